@@ -1,0 +1,170 @@
+#include "services/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "test_support.h"
+
+namespace helvo::log {
+namespace {
+
+namespace fs = std::filesystem;
+using helvo::testing::read_file;
+using helvo::testing::ScopedEnv;
+using helvo::testing::TempDir;
+using helvo::testing::write_file;
+
+const UtcTime fixed_time{1772619630, 456'789'000};  // 2026-03-04T10:20:30.456789Z
+
+TEST(LogFilter, OwnAndForeignTargetsByLevel) {
+    struct Case {
+        Level level;
+        std::string_view target;
+        bool without_debug, with_debug;
+    };
+    const Case cases[] = {
+        {Level::error, "helvo_lib::sidecar", true, true},
+        {Level::info, "helvo_lib::sidecar", true, true},
+        {Level::debug, "helvo_lib::sidecar", false, true},
+        {Level::trace, "helvo_lib::sidecar", false, false},
+        {Level::debug, "helvo", false, true},
+        {Level::warn, "webkit::network", true, true},
+        {Level::info, "webkit::network", false, false},
+        {Level::debug, "webkit::network", false, false},
+        {Level::trace, "webkit::network", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " " + std::string(level_name(c.level)));
+        {
+            ScopedEnv off("HELVO_LOG_DEBUG", std::nullopt);
+            EXPECT_EQ(log_enabled(c.level, c.target), c.without_debug);
+        }
+        {
+            ScopedEnv on("HELVO_LOG_DEBUG", "");  // set, even when empty
+            EXPECT_EQ(log_enabled(c.level, c.target), c.with_debug);
+        }
+    }
+    ScopedEnv not_text("HELVO_LOG_DEBUG", "\xFF");
+    EXPECT_FALSE(log_enabled(Level::debug, "helvo_lib::sidecar"));
+}
+
+TEST(LogLabel, ShortensTargets) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"helvo_lib::services::consultation", "services::consultation"},
+        {"helvo_lib::commands::updater", "commands::updater"},
+        {"helvo_lib::sidecar", "sidecar"},
+        {"helvo_lib", "helvo_lib"},
+        {"helvo::services::a::b", "a::b"},
+        {"a::b::c::d", "c::d"},
+        {"plain", "plain"},
+    };
+    for (const auto& [target, shortened] : cases) EXPECT_EQ(strip_target_prefix(target), shortened) << target;
+    EXPECT_EQ(label_for("helvo_lib::services::usage"), "app:services::usage");
+    EXPECT_EQ(label_for("a::b::c::d"), "app:ext:c::d");
+}
+
+class LogFileTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path path = dir.path() / "helvo.log";
+    LogFileWriter writer{path, [] { return fixed_time; }};
+
+    fs::path sibling(int n) const { return fs::path(path).concat("." + std::to_string(n)); }
+};
+
+TEST_F(LogFileTest, WritesTheLineFormatScrubbedWithLineBreaksKept) {
+    writer.append("WARN", "app:sidecar", "TC 12345678901 bulundu");
+    writer.append("STDERR", "engine", "iki\nsatır");
+    EXPECT_EQ(read_file(path),
+              "2026-03-04T10:20:30.456Z [WARN] [app:sidecar] TC [REDACTED-TC] bulundu\n"
+              "2026-03-04T10:20:30.456Z [STDERR] [engine] iki\nsatır\n");
+}
+
+TEST_F(LogFileTest, RecordsGoUnscrubbedToStandardErrorAndScrubbedToTheFile) {
+    ScopedEnv off("HELVO_LOG_DEBUG", std::nullopt);
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    log_record_to(writer, err, Level::info, "helvo_lib::services::usage", "hasta 12345678901");
+    log_record_to(writer, err, Level::info, "a::b::c::d", "yabancı bilgi");  // foreign INFO: dropped
+    log_record_to(writer, err, Level::warn, "a::b::c::d", "yabancı uyarı");
+    log_record_to(writer, err, Level::debug, "helvo_lib::sidecar", "ayrıntı");  // debug off: dropped
+
+    std::string console(512, '\0');
+    std::rewind(err);
+    console.resize(std::fread(console.data(), 1, console.size(), err));
+    std::fclose(err);
+    EXPECT_EQ(console,
+              "[INFO] [app:services::usage] hasta 12345678901\n"
+              "[WARN] [app:ext:c::d] yabancı uyarı\n");
+    EXPECT_EQ(read_file(path),
+              "2026-03-04T10:20:30.456Z [INFO] [app:services::usage] hasta [REDACTED-TC]\n"
+              "2026-03-04T10:20:30.456Z [WARN] [app:ext:c::d] yabancı uyarı\n");
+}
+
+TEST_F(LogFileTest, RotatesOnlyFromTheExactThreshold) {
+    write_file(path, "");
+    fs::resize_file(path, LogFileWriter::rotation_threshold - 1);
+    writer.append("INFO", "t", "a");
+    EXPECT_FALSE(fs::exists(sibling(1)));
+    EXPECT_GT(fs::file_size(path), LogFileWriter::rotation_threshold);
+
+    // The file is now above the threshold: the next line goes to a fresh file.
+    const auto full_size = fs::file_size(path);
+    writer.append("INFO", "t", "b");
+    ASSERT_TRUE(fs::exists(sibling(1)));
+    EXPECT_EQ(fs::file_size(sibling(1)), full_size);
+    EXPECT_EQ(read_file(path), "2026-03-04T10:20:30.456Z [INFO] [t] b\n");
+
+    // Exactly at the threshold also rotates.
+    fs::resize_file(path, LogFileWriter::rotation_threshold);
+    writer.append("INFO", "t", "c");
+    EXPECT_EQ(fs::file_size(sibling(2)), full_size);
+    EXPECT_EQ(fs::file_size(sibling(1)), LogFileWriter::rotation_threshold);
+    EXPECT_EQ(read_file(path), "2026-03-04T10:20:30.456Z [INFO] [t] c\n");
+}
+
+TEST_F(LogFileTest, RotationShiftsThreeOldFilesAndDropsTheOldest) {
+    write_file(path, "");
+    fs::resize_file(path, LogFileWriter::rotation_threshold);
+    write_file(sibling(1), "one");
+    write_file(sibling(2), "two");
+    write_file(sibling(3), "three");
+    writer.append("INFO", "t", "new");
+    EXPECT_EQ(fs::file_size(sibling(1)), LogFileWriter::rotation_threshold);
+    EXPECT_EQ(read_file(sibling(2)), "one");
+    EXPECT_EQ(read_file(sibling(3)), "two");
+    EXPECT_FALSE(fs::exists(sibling(4)));
+    EXPECT_EQ(read_file(path), "2026-03-04T10:20:30.456Z [INFO] [t] new\n");
+}
+
+TEST(LogFileWriterOpen, DropsLinesWhileTheFolderIsMissingAndRecoversLater) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "logs";
+    LogFileWriter writer(folder / "helvo.log", [] { return fixed_time; });
+    writer.append("INFO", "t", "lost");
+    EXPECT_FALSE(fs::exists(folder / "helvo.log"));
+    fs::create_directories(folder);
+    writer.append("INFO", "t", "kept");
+    EXPECT_EQ(read_file(folder / "helvo.log"), "2026-03-04T10:20:30.456Z [INFO] [t] kept\n");
+}
+
+TEST(LogDir, RoamingFolderElseRelativeLogs) {
+    TempDir dir;
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().string());
+        EXPECT_EQ(log_dir(), dir.path() / "helvo" / "logs");
+        EXPECT_TRUE(fs::is_directory(dir.path() / "helvo" / "logs"));
+        EXPECT_EQ(log_file_path(), dir.path() / "helvo" / "logs" / "helvo.log");
+    }
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+        ScopedEnv home("HOME", std::nullopt);
+        helvo::testing::ScopedCwd cwd(dir.path());
+        EXPECT_EQ(log_dir(), fs::path(".") / "logs");
+        EXPECT_TRUE(fs::is_directory(dir.path() / "logs"));
+    }
+}
+
+}  // namespace
+}  // namespace helvo::log

@@ -1,0 +1,114 @@
+#include "services/pii_scrub.h"
+
+#include <gtest/gtest.h>
+
+namespace helvo::services {
+namespace {
+
+struct ScrubCase {
+    std::string_view what;
+    std::string_view input;
+    std::string_view expected;
+};
+
+void expect_scrubbed(std::span<const ScrubCase> cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(scrub_pii(c.input), c.expected);
+    }
+}
+
+TEST(ScrubPii, IdentityNumbersAndDigitRuns) {
+    const ScrubCase cases[] = {
+        {"empty", "", ""},
+        {"nothing to do", "Hasta listesi 2024 yılı için yüklendi", "Hasta listesi 2024 yılı için yüklendi"},
+        {"plain", "TC 12345678901 kayıtlı", "TC [REDACTED-TC] kayıtlı"},
+        {"3-3-3-2 spaces", "no: 123 456 789 01.", "no: [REDACTED-TC]."},
+        {"3-3-3-2 hyphens", "123-456-789-01", "[REDACTED-TC]"},
+        {"4-4-3 dots", "1234.5678.901", "[REDACTED-TC]"},
+        {"glued to letters", "abc12345678901", "abc12345678901"},
+        {"glued to a unit", "süre 123456ms", "süre 123456ms"},
+        {"duration with unit", "süre 123456 ms", "süre [REDACTED-ID] ms"},
+        {"port of five digits", "localhost:54321 açık", "localhost:[REDACTED-ID] açık"},
+        {"four digits stay", "port 8080, yıl 2026", "port 8080, yıl 2026"},
+        {"Arabic-Indic digits", "kimlik ١٢٣٤٥٦٧٨٩٠١", "kimlik [REDACTED-TC]"},
+        // "²" is not a word character, so a boundary stands between it and the digits.
+        {"superscript before digits", "x²12345", "x²[REDACTED-ID]"},
+        // A combining mark is a word character: no boundary after the last digit.
+        {"combining mark after digits", "12345\u0301 ve 67890", "12345\u0301 ve [REDACTED-ID]"},
+        {"underscore glues", "id_12345", "id_12345"},
+    };
+    expect_scrubbed(cases);
+}
+
+TEST(ScrubPii, MobileNumbers) {
+    const ScrubCase cases[] = {
+        {"ten digits", "5321234567", "[REDACTED-PHONE]"},
+        {"grouped with spaces", "(532 123 45 67)", "([REDACTED-PHONE])"},
+        {"leading zero, dots", "0532.123.45.67", "[REDACTED-PHONE]"},
+        {"leading zero, hyphens", "0532-123-45-67", "[REDACTED-PHONE]"},
+        // Eleven digits: the identity rule runs first.
+        {"leading zero, no separators", "05321234567", "[REDACTED-TC]"},
+        // A space and "+" are both non-word characters, so the match starts at the space after "+90".
+        {"+90 then space", "Tel: +90 532 123 45 67", "Tel: +90[REDACTED-PHONE]"},
+        // The match may begin at a space that follows a word character, and takes the space with it.
+        {"after a word", "tel 532 123 45 67", "tel[REDACTED-PHONE]"},
+        // No boundary in front of "5" inside "+905...": the twelve digits fall to the digit-run rule.
+        {"+90 glued", "Tel: +905321234567", "Tel: +[REDACTED-ID]"},
+    };
+    expect_scrubbed(cases);
+}
+
+TEST(ScrubPii, EmailAndSecrets) {
+    const ScrubCase cases[] = {
+        {"email", "mail ahmet.yilmaz@hastane.gov.tr adresine", "mail [REDACTED-EMAIL] adresine"},
+        {"key=value", "password=hunter2 tamam", "password=[REDACTED-SECRET] tamam"},
+        {"JSON member keeps its quotes", R"({"password": "s3cr3t", "x": 1})",
+         R"({"password": "[REDACTED-SECRET]", "x": 1})"},
+        {"key word inside a longer name", "access_token=abc.def&x=1", "access_token=[REDACTED-SECRET]"},
+        {"cookie keeps its attributes", "Cookie: JSESSIONID=ABC123XYZ; Path=/",
+         "Cookie: JSESSIONID=[REDACTED-SECRET]; Path=/"},
+        {"only the first word of the value", "şifre: gizli kelime burada", "şifre: [REDACTED-SECRET] kelime burada"},
+        {"plain capital I folds", "ŞIFRE=abc", "ŞIFRE=[REDACTED-SECRET]"},
+        {"dotted capital İ does not fold", "ŞİFRE=abc", "ŞİFRE=abc"},
+        {"api key variants", "API-KEY: k1 apikey=k2 api_key='k3'",
+         "API-KEY: [REDACTED-SECRET] apikey=[REDACTED-SECRET] api_key='[REDACTED-SECRET]'"},
+        {"bearer token", "Authorization: Bearer abcdefgh.12345", "Authorization: Bearer [REDACTED-SECRET]"},
+        {"basic keeps its case", "BASIC    dXNlcjpwYXNz", "BASIC [REDACTED-SECRET]"},
+        {"short token stays", "bearer short", "bearer short"},
+        // The key word rule takes only the scheme word; the token after it is no longer after a scheme word.
+        {"token=Bearer", "token=Bearer abcdefghijk", "token=[REDACTED-SECRET] abcdefghijk"},
+    };
+    expect_scrubbed(cases);
+}
+
+TEST(ScrubPii, InvalidUtf8IsDecodedThenScrubbed) {
+    EXPECT_EQ(scrub_pii("TC 12345678901 \xFF\xFE son"), "TC [REDACTED-TC] \uFFFD\uFFFD son");
+    // A broken byte between digits separates them like any non-word character.
+    EXPECT_EQ(scrub_pii("123\x80" "45678"), "123\uFFFD[REDACTED-ID]");
+}
+
+TEST(ScrubJsonStrings, ScrubsStringValuesAtEveryDepthOnly) {
+    auto value = nlohmann::json::parse(R"({
+        "12345678901": "tc 12345678901",
+        "count": 12345678901,
+        "ok": true,
+        "none": null,
+        "nested": [["mail a.b@c.com"], {"password": "password=x"}]
+    })");
+    scrub_json_strings(value);
+    EXPECT_EQ(value, nlohmann::json::parse(R"({
+        "12345678901": "tc [REDACTED-TC]",
+        "count": 12345678901,
+        "ok": true,
+        "none": null,
+        "nested": [["mail [REDACTED-EMAIL]"], {"password": "password=[REDACTED-SECRET]"}]
+    })"));
+
+    auto ordered = nlohmann::ordered_json::array({"5321234567", 5321234567});
+    scrub_json_strings(ordered);
+    EXPECT_EQ(ordered.dump(), R"(["[REDACTED-PHONE]",5321234567])");
+}
+
+}  // namespace
+}  // namespace helvo::services
