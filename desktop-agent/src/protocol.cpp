@@ -1,0 +1,145 @@
+#include "protocol.h"
+
+#include <array>
+
+#include "common/json.h"
+
+namespace helvo::agent {
+
+namespace {
+
+struct CodeNames {
+    std::string_view wire;
+    std::string_view variant;
+};
+
+constexpr std::array<CodeNames, 19> code_names = {{
+    {"BAD_REQUEST", "BadRequest"},
+    {"UNKNOWN_TYPE", "UnknownType"},
+    {"NOT_ATTACHED", "NotAttached"},
+    {"TARGET_GONE", "TargetGone"},
+    {"UNKNOWN_REF", "UnknownRef"},
+    {"ELEMENT_GONE", "ElementGone"},
+    {"TIMEOUT", "Timeout"},
+    {"ACCESS_DENIED", "AccessDenied"},
+    {"ELEVATED_TARGET", "ElevatedTarget"},
+    {"UNSUPPORTED_PLATFORM", "UnsupportedPlatform"},
+    {"BACKEND_ERROR", "Backend"},
+    {"INTERNAL", "Internal"},
+    {"CLIPBOARD_NOT_ALLOWED", "ClipboardNotAllowed"},
+    {"CLIPBOARD_HISTORY_ON", "ClipboardHistoryOn"},
+    {"AGENT_PANIC", "Panic"},
+    {"UNSUPPORTED_ACTION", "UnsupportedAction"},
+    {"FORBIDDEN_KEY", "ForbiddenKey"},
+    {"CLIPBOARD_BUSY", "ClipboardBusy"},
+    {"ELEMENT_DISABLED", "ElementDisabled"},
+}};
+
+constexpr std::string_view unwritable_line =
+    "{\"id\":null,\"type\":\"error\",\"payload\":{\"code\":\"INTERNAL\",\"message\":\"Yanıt yazılamadı.\"}}\n";
+
+}  // namespace
+
+std::string_view error_code_str(ErrorCode code) { return code_names[static_cast<std::size_t>(code)].wire; }
+std::string_view error_code_name(ErrorCode code) { return code_names[static_cast<std::size_t>(code)].variant; }
+
+std::string AgentError::debug_string() const {
+    std::string out = "AgentError { code: ";
+    out += error_code_name(code);
+    out += ", message: ";
+    json::append_string_literal(out, message, true);
+    out += " }";
+    return out;
+}
+
+std::expected<Request, RequestLineError> parse_request_line(std::string_view line) {
+    auto value = json::parse(line, {.max_depth = request_max_depth, .duplicate_keys = json::DuplicateKeys::last_wins});
+    if (!value) {
+        return std::unexpected(RequestLineError{AgentError::make(ErrorCode::BadRequest, not_json_line_message), {}});
+    }
+    std::optional<std::string> error_id;
+    if (value->is_object()) {
+        const auto id = value->find("id");
+        if (id != value->end() && id->is_string()) error_id = id->get<std::string>();
+    }
+    const auto bad = [&] {
+        return std::unexpected(RequestLineError{AgentError::make(ErrorCode::BadRequest, bad_envelope_message), error_id});
+    };
+    Request request;
+    if (value->is_object()) {
+        const auto id = value->find("id");
+        const auto type = value->find("type");
+        if (id == value->end() || !id->is_string() || type == value->end() || !type->is_string()) return bad();
+        request.id = id->get<std::string>();
+        request.type = type->get<std::string>();
+        const auto payload = value->find("payload");
+        if (payload != value->end()) request.payload = std::move(*payload);
+    } else if (value->is_array()) {
+        if (value->size() < 2 || value->size() > 3) return bad();
+        if (!(*value)[0].is_string() || !(*value)[1].is_string()) return bad();
+        request.id = (*value)[0].get<std::string>();
+        request.type = (*value)[1].get<std::string>();
+        if (value->size() == 3) request.payload = std::move((*value)[2]);
+    } else {
+        return bad();
+    }
+    return request;
+}
+
+nlohmann::json str_to_value(std::string_view text) { return nlohmann::json(std::string(text)); }
+
+AgentMessage result_message(std::string_view id, nlohmann::json payload) {
+    return {std::string(id), "result", std::move(payload)};
+}
+
+AgentMessage error_message(const std::optional<std::string>& id, const AgentError& error) {
+    nlohmann::json payload = nlohmann::json::object();
+    payload["code"] = std::string(error_code_str(error.code));
+    payload["message"] = error.message;
+    return {id, "error", std::move(payload)};
+}
+
+AgentMessage event_message(std::string_view name, nlohmann::json payload) {
+    return {std::nullopt, std::string(name), std::move(payload)};
+}
+
+std::string serialize_message(const AgentMessage& message) {
+    std::string line;
+    line.reserve(128);
+    line += "{\"id\":";
+    bool ok = true;
+    if (message.id) {
+        ok = json::append_string_literal(line, *message.id);
+    } else {
+        line += "null";
+    }
+    line += ",\"type\":";
+    ok = ok && json::append_string_literal(line, message.type);
+    line += ",\"payload\":";
+    ok = ok && json::append_compact(line, message.payload).has_value();
+    if (!ok) return std::string(unwritable_line);
+    line += "}\n";
+    return line;
+}
+
+bool FileSink::write_all(std::string_view bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+}
+
+bool FileSink::flush() { return std::fflush(file_) == 0; }
+
+MessageWriter::MessageWriter(std::unique_ptr<ByteSink> sink) : shared_(std::make_shared<Shared>()) {
+    shared_->sink = std::move(sink);
+}
+
+bool MessageWriter::write_line(const AgentMessage& message) const {
+    std::lock_guard lock(shared_->mutex);
+    const std::string line = serialize_message(message);
+    const bool written = shared_->sink->write_all(line);
+    const bool flushed = shared_->sink->flush();
+    return written && flushed;
+}
+
+bool write_message(const MessageWriter& writer, AgentMessage message) { return writer.write_line(message); }
+
+}  // namespace helvo::agent
