@@ -5,89 +5,20 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include "common/utf8.h"
+
 namespace helvo {
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at `i`, or 0 with `consumed` set to the length of the maximal
-// ill-formed subpart (at least 1), which is replaced by one U+FFFD.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& consumed) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) return 1;
-    std::size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        consumed = 1;
-        return 0;
-    }
-    for (std::size_t k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) {
-            consumed = k;
-            return 0;
-        }
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        const unsigned char min = k == 1 ? lo : 0x80;
-        const unsigned char max = k == 1 ? hi : 0xBF;
-        if (b < min || b > max) {
-            consumed = k;
-            return 0;
-        }
-    }
-    return need + 1;
-}
-
-bool is_valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        // ASCII runs are the common case in log text.
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t consumed = 0;
-        const std::size_t len = utf8_sequence(s, i, consumed);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
-
-std::string decode_lossy(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + 8);
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::size_t consumed = 0;
-        const std::size_t len = utf8_sequence(s, i, consumed);
-        if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            i += consumed;
-        } else {
-            out.append(s.substr(i, len));
-            i += len;
-        }
-    }
-    return out;
-}
 
 // The subject as PCRE2 sees it: the caller's text when it is valid UTF-8, else a decoded copy.
 class Subject {
 public:
     explicit Subject(std::string_view text) {
-        if (is_valid_utf8(text)) {
+        if (utf8::is_valid(text)) {
             view_ = text;
         } else {
-            owned_ = decode_lossy(text);
+            owned_ = utf8::decode_lossy(text);
             view_ = owned_;
         }
     }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/utf8.h"
 #include "platform/known_folders.h"
 #include "services/pii_scrub.h"
 
@@ -15,41 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // HELVO_LOG_DEBUG counts as set only with a value that is valid UTF-8 (the empty value included).
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        std::size_t need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b0 < 0x80) {
-            ++i;
-            continue;
-        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-            need = 1;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            need = 2;
-            if (b0 == 0xE0) lo = 0xA0;
-            if (b0 == 0xED) hi = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            need = 3;
-            if (b0 == 0xF0) lo = 0x90;
-            if (b0 == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        for (std::size_t k = 1; k <= need; ++k) {
-            if (i + k >= s.size()) return false;
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return false;
-        }
-        i += need + 1;
-    }
-    return true;
-}
-
 bool debug_enabled() {
     const char* value = std::getenv("HELVO_LOG_DEBUG");
-    return value != nullptr && valid_utf8(value);
+    return value != nullptr && utf8::is_valid(value);
 }
 
 LogFileWriter& process_writer() {
