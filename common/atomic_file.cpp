@@ -1,0 +1,170 @@
+#include "common/atomic_file.h"
+
+#include <atomic>
+#include <chrono>
+
+#include <fmt/format.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace helvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint64_t wall_clock_nanos() {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+    return ns < 0 ? 0 : static_cast<std::uint64_t>(ns);
+}
+
+std::uint64_t process_id() {
+#ifdef _WIN32
+    return GetCurrentProcessId();
+#else
+    return static_cast<std::uint64_t>(::getpid());
+#endif
+}
+
+// The clock alone can repeat between threads (and between fast calls on coarse clocks): the process id and a
+// per-process sequence number make every temporary name this process uses distinct.
+std::string unique_suffix() {
+    static std::atomic<std::uint64_t> sequence{0};
+    return fmt::format("{}-{}-{}", wall_clock_nanos(), process_id(), sequence.fetch_add(1));
+}
+
+std::error_code last_error() {
+#ifdef _WIN32
+    return {static_cast<int>(GetLastError()), std::system_category()};
+#else
+    return {errno, std::system_category()};
+#endif
+}
+
+void remove_quietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+#ifdef _WIN32
+
+std::expected<void, std::error_code> write_and_flush(const fs::path& temp, std::string_view data,
+                                                     const AtomicWriteOptions&) {
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, data.data() + done, chunk, &written, nullptr)) {
+            const auto error = last_error();
+            CloseHandle(file);
+            return std::unexpected(error);
+        }
+        done += written;
+    }
+    if (!FlushFileBuffers(file)) {
+        const auto error = last_error();
+        CloseHandle(file);
+        return std::unexpected(error);
+    }
+    if (!CloseHandle(file)) return std::unexpected(last_error());
+    return {};
+}
+
+std::expected<void, std::error_code> replace_target(const fs::path& temp, const fs::path& path) {
+    if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return std::unexpected(last_error());
+    }
+    return {};
+}
+
+#else
+
+std::expected<void, std::error_code> write_and_flush(const fs::path& temp, std::string_view data,
+                                                     const AtomicWriteOptions& options) {
+    const mode_t mode = options.owner_only ? 0600 : 0666;
+    // O_EXCL: the name is ours alone; an existing file of that name is an error, never shared.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return std::unexpected(last_error());
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const auto error = last_error();
+            ::close(fd);
+            return std::unexpected(error);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // Flushed before the rename, so a crash right after it cannot leave an empty or partial target.
+    if (::fsync(fd) != 0) {
+        const auto error = last_error();
+        ::close(fd);
+        return std::unexpected(error);
+    }
+    if (::close(fd) != 0) return std::unexpected(last_error());
+    return {};
+}
+
+std::expected<void, std::error_code> replace_target(const fs::path& temp, const fs::path& path) {
+    if (::rename(temp.c_str(), path.c_str()) != 0) return std::unexpected(last_error());
+    // Make the rename itself durable; a failure here changes nothing about the result.
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+#endif
+
+}  // namespace
+
+fs::path atomic_temp_path(const fs::path& path, std::string_view unique) {
+    const std::string name = path.filename().string();
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    return path.parent_path() / fmt::format("{}.tmp.{}", stem, unique);
+}
+
+std::expected<void, std::error_code> write_file_atomic(const fs::path& path, std::string_view data,
+                                                       const AtomicWriteOptions& options) {
+    if (path.has_parent_path()) {
+        std::error_code error;
+        fs::create_directories(path.parent_path(), error);
+        if (error) return std::unexpected(error);
+    }
+    const fs::path temp = atomic_temp_path(path, unique_suffix());
+    if (auto written = write_and_flush(temp, data, options); !written) {
+        remove_quietly(temp);
+        return written;
+    }
+    if (auto replaced = replace_target(temp, path); !replaced) {
+        remove_quietly(temp);
+        return replaced;
+    }
+    return {};
+}
+
+std::expected<void, std::error_code> write_file_atomic(const fs::path& path, std::span<const std::uint8_t> data,
+                                                       const AtomicWriteOptions& options) {
+    return write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                             options);
+}
+
+std::string os_error_text(const std::error_code& error) {
+    return fmt::format("{} (os error {})", error.message(), error.value());
+}
+
+}  // namespace helvo
