@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
+#include "common/random.h"
 #include "common/utf8.h"
 
 namespace helvo::crypto {
@@ -65,10 +65,7 @@ SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {
 }
 
 CryptoResult<void> fill_random(std::span<std::uint8_t> out) {
-  if (out.empty()) return {};
-  if (out.size() > static_cast<std::size_t>(INT_MAX) || RAND_bytes(out.data(), static_cast<int>(out.size())) != 1) {
-    return std::unexpected(CryptoError::cipher("rastgele sayı üreteci başarısız"));
-  }
+  if (auto filled = helvo::fill_random(out); !filled) return std::unexpected(CryptoError::cipher(filled.error().message));
   return {};
 }
 

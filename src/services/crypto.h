@@ -90,8 +90,7 @@ private:
   std::vector<std::uint8_t> bytes_;
 };
 
-// Fills `out` from OpenSSL's generator, which the operating system's random source seeds. There is no fallback
-// source: a failure is a Cipher error.
+// Fills `out` from the operating system's random source. There is no fallback source: a failure is a Cipher error.
 CryptoResult<void> fill_random(std::span<std::uint8_t> out);
 
 CryptoResult<std::vector<std::uint8_t>> encrypt_blob(std::span<const std::uint8_t> key, std::string_view plaintext);
