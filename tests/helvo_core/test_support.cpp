@@ -7,6 +7,28 @@
 
 namespace helvo::testing {
 
+namespace {
+
+// Every test process gets a private roaming folder before any test runs, so nothing a test logs or saves through
+// the process-wide paths reaches the user's own folders.
+struct PrivateRoaming {
+    std::filesystem::path root;
+    PrivateRoaming() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "helvo-roaming-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) {
+            root = pattern;
+            ::setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
+        }
+    }
+    ~PrivateRoaming() {
+        std::error_code ignored;
+        if (!root.empty()) std::filesystem::remove_all(root, ignored);
+    }
+};
+const PrivateRoaming private_roaming;
+
+}  // namespace
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "helvo-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
