@@ -1,0 +1,84 @@
+#include "commands/crypto.h"
+
+#include "common/base64.h"
+#include "common/path_id.h"
+#include "services/crypto_master_key.h"
+
+namespace helvo::commands {
+namespace {
+
+using crypto::CryptoError;
+using crypto::CryptoErrorKind;
+using crypto::KeyState;
+using crypto::UserId;
+
+std::expected<UserId, std::string> checked_user(const std::optional<std::string>& user_id) {
+  if (!user_id) return UserId{};
+  if (auto ok = check_path_id(*user_id); !ok) return std::unexpected(ok.error());
+  return UserId{*user_id};
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> crypto_probe_key_state(const std::optional<std::string>& user_id) {
+  auto user = checked_user(user_id);
+  if (!user) return std::unexpected(user.error());
+  return std::string(crypto::key_state_name(crypto::probe_key_state(*user)));
+}
+
+std::expected<std::string, std::string> crypto_provision_master_key(const std::optional<std::string>& user_id) {
+  auto user = checked_user(user_id);
+  if (!user) return std::unexpected(user.error());
+  switch (crypto::probe_key_state(*user)) {
+    case KeyState::AllSourcesMissing: {
+      const auto paths = crypto::key_file_paths(*user);
+      auto key = crypto::generate_master_key(*keyring::keyring_handle(), crypto::keyring_account(*user),
+                                             paths.primary, paths.backup, crypto::CanaryWrite::replace);
+      if (!key) return std::unexpected(key.error().display());
+      return base64_encode(key->view());
+    }
+    case KeyState::KeyringUnavailable:
+      return std::unexpected(
+          CryptoError::keyring_unavailable("provision: keychain erişilemiyor — üretim ertelendi").display());
+    case KeyState::Corrupt:
+      return std::unexpected(
+          CryptoError::keyring_corrupt("provision: keychain entry bozuk — manuel onarım gerekli, üretilmedi")
+              .display());
+    case KeyState::Present:
+      break;
+  }
+  auto key = crypto::load_master_key(*user);
+  if (!key) return std::unexpected(key.error().display());
+  // A missing key-check file is accepted as it is; only a present one that does not match refuses the key.
+  if (auto checked = crypto::verify_canary(*user); !checked) return std::unexpected(checked.error().display());
+  return base64_encode(key->view());
+}
+
+std::expected<std::string, std::string> crypto_get_master_key(const std::optional<std::string>& user_id) {
+  auto user = checked_user(user_id);
+  if (!user) return std::unexpected(user.error());
+  auto key = crypto::load_master_key(*user);
+  if (!key) return std::unexpected(key.error().display());
+  return base64_encode(key->view());
+}
+
+std::expected<nlohmann::ordered_json, std::string> crypto_build_key_backup(const std::optional<std::string>& user_id,
+                                                                           const std::string& password) {
+  auto user = checked_user(user_id);
+  if (!user) return std::unexpected(user.error());
+  auto backup = crypto::build_key_backup(*user, password);
+  if (!backup) return std::unexpected(backup.error().display());
+  return std::move(*backup);
+}
+
+std::expected<void, std::string> crypto_restore_key_backup(const std::optional<std::string>& user_id,
+                                                           const std::string& password, const std::string& blob,
+                                                           const crypto::KdfParams& kdf_params) {
+  // The blob's Base64 is checked first, before the id: that is the order the page's messages expect.
+  if (auto decoded = base64_decode(blob); !decoded) return std::unexpected("blob base64 decode fail: " + decoded.error());
+  auto user = checked_user(user_id);
+  if (!user) return std::unexpected(user.error());
+  return crypto::restore_key_backup(*user, password, blob, kdf_params);
+}
+
+}  // namespace helvo::commands

@@ -1,0 +1,31 @@
+#pragma once
+// The page's key commands, all synchronous. Each takes its arguments already read from the page's JSON (a missing
+// or null userId means the device key) and answers a JSON value or the error text the page shows.
+// A userId that could not be a file name is refused with "Geçersiz kimlik: {id}" before anything is touched.
+// Callers should wipe the password they hold once the command has returned; the commands wipe their own copies.
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "services/crypto_backup.h"
+
+namespace helvo::commands {
+
+// "Present", "AllSourcesMissing", "KeyringUnavailable" or "Corrupt".
+std::expected<std::string, std::string> crypto_probe_key_state(const std::optional<std::string>& user_id);
+// The user's key as Base64 (44 characters), creating it when no source holds one.
+std::expected<std::string, std::string> crypto_provision_master_key(const std::optional<std::string>& user_id);
+// The user's key as Base64; creates only the device key, and only on a machine that has none.
+std::expected<std::string, std::string> crypto_get_master_key(const std::optional<std::string>& user_id);
+// {blob, kdfParams}.
+std::expected<nlohmann::ordered_json, std::string> crypto_build_key_backup(const std::optional<std::string>& user_id,
+                                                                           const std::string& password);
+// Null on success.
+std::expected<void, std::string> crypto_restore_key_backup(const std::optional<std::string>& user_id,
+                                                           const std::string& password, const std::string& blob,
+                                                           const crypto::KdfParams& kdf_params);
+
+}  // namespace helvo::commands
