@@ -46,26 +46,34 @@ Status read_mouse_button(const Node& node, MouseButton& out) {
     return std::unexpected(invalid_type(node, "a mouse button"));
 }
 
+// Fields after "pid" of the kinds that carry one.
+template <class K>
+std::vector<Field> fields_with_pid(K& k) {
+    Field pid{"pid", true, [&k](const Node& v) { return read_u32(v, k.pid); }};
+    if constexpr (std::is_same_v<K, ScriptWindowOpened>) {
+        return {pid, {"hwnd", true, [&k](const Node& v) { return read_u64(v, k.hwnd); }},
+                {"className", true, [&k](const Node& v) { return read_string(v, k.class_name); }},
+                {"kind", false, [&k](const Node& v) { return read_window_kind(v, k.kind); }}};
+    } else if constexpr (std::is_same_v<K, ScriptWindowClosed>) {
+        return {pid, {"hwnd", true, [&k](const Node& v) { return read_u64(v, k.hwnd); }},
+                {"className", false,
+                 [&k](const Node& v) { return read_nullable<std::string>(v, k.class_name, read_string); }}};
+    } else if constexpr (std::is_same_v<K, ScriptWindowForeground>) {
+        return {pid, {"hwnd", true, [&k](const Node& v) { return read_u64(v, k.hwnd); }},
+                {"className", true, [&k](const Node& v) { return read_string(v, k.class_name); }}};
+    } else if constexpr (std::is_same_v<K, ScriptMenuStart> || std::is_same_v<K, ScriptMenuEnd>) {
+        return {pid, {"popup", false, [&k](const Node& v) { return read_bool(v, k.popup); }}};
+    } else {
+        return {pid};
+    }
+}
+
 // The kind's own fields, in their order, reading into `kind`.
 std::vector<Field> kind_fields(ScriptEventKind& kind) {
     return std::visit(
         [](auto& k) -> std::vector<Field> {
             using K = std::decay_t<decltype(k)>;
-            const auto pid = Field{"pid", true, [&k](const Node& v) { return read_u32(v, k.pid); }};
-            if constexpr (std::is_same_v<K, ScriptWindowOpened>) {
-                return {pid, {"hwnd", true, [&k](const Node& v) { return read_u64(v, k.hwnd); }},
-                        {"className", true, [&k](const Node& v) { return read_string(v, k.class_name); }},
-                        {"kind", false, [&k](const Node& v) { return read_window_kind(v, k.kind); }}};
-            } else if constexpr (std::is_same_v<K, ScriptWindowClosed>) {
-                return {pid, {"hwnd", true, [&k](const Node& v) { return read_u64(v, k.hwnd); }},
-                        {"className", false,
-                         [&k](const Node& v) { return read_nullable<std::string>(v, k.class_name, read_string); }}};
-            } else if constexpr (std::is_same_v<K, ScriptWindowForeground>) {
-                return {pid, {"hwnd", true, [&k](const Node& v) { return read_u64(v, k.hwnd); }},
-                        {"className", true, [&k](const Node& v) { return read_string(v, k.class_name); }}};
-            } else if constexpr (std::is_same_v<K, ScriptMenuStart> || std::is_same_v<K, ScriptMenuEnd>) {
-                return {pid, {"popup", false, [&k](const Node& v) { return read_bool(v, k.popup); }}};
-            } else if constexpr (std::is_same_v<K, ScriptFocus>) {
+            if constexpr (std::is_same_v<K, ScriptFocus>) {
                 return {{"x", true, [&k](const Node& v) { return read_i32(v, k.x); }},
                         {"y", true, [&k](const Node& v) { return read_i32(v, k.y); }}};
             } else if constexpr (std::is_same_v<K, ScriptClick>) {
@@ -73,7 +81,7 @@ std::vector<Field> kind_fields(ScriptEventKind& kind) {
                         {"y", true, [&k](const Node& v) { return read_i32(v, k.y); }},
                         {"button", false, [&k](const Node& v) { return read_mouse_button(v, k.button); }}};
             } else {
-                return {pid};
+                return fields_with_pid(k);
             }
         },
         kind);

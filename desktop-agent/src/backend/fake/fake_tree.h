@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/fake/fake_shared.h"
+#include "backend/desktop_event.h"
+#include "backend/element.h"
+#include "backend/records.h"
 #include "backend/fake/fixture_node.h"
 
 namespace helvo::agent::fake {

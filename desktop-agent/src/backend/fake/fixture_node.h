@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "backend/fake/fake_shared.h"
+#include "backend/desktop_event.h"
+#include "backend/element.h"
+#include "backend/records.h"
 
 namespace helvo::agent::fake {
 

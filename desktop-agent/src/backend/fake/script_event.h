@@ -6,7 +6,9 @@
 #include <string>
 #include <variant>
 
-#include "backend/fake/fake_shared.h"
+#include "backend/desktop_event.h"
+#include "backend/element.h"
+#include "backend/records.h"
 
 namespace helvo::agent::fake {
 
