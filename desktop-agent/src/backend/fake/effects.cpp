@@ -7,27 +7,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "common/time_math.h"
+
 namespace helvo::agent::fake {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// `at` plus `ms` milliseconds, held at the clock's last instant instead of wrapping: a fixture may ask for delays
-// up to the largest 64-bit number.
-Instant add_ms_saturating(Instant at, std::uint64_t ms) {
-    using std::chrono::milliseconds;
-    const auto room = std::chrono::duration_cast<milliseconds>(Instant::max() - at).count();
-    if (room <= 0 || ms >= static_cast<std::uint64_t>(room)) return Instant::max();
-    return at + milliseconds(static_cast<milliseconds::rep>(ms));
-}
-
-std::chrono::milliseconds add_age_saturating(std::chrono::milliseconds age, std::uint64_t ms) {
-    using Rep = std::chrono::milliseconds::rep;
-    const auto room = static_cast<std::uint64_t>(std::numeric_limits<Rep>::max() - age.count());
-    if (ms >= room) return std::chrono::milliseconds(std::numeric_limits<Rep>::max());
-    return age + std::chrono::milliseconds(static_cast<Rep>(ms));
-}
 
 // Cursor position after a move, kept between 0 and `last` without overflowing on any step.
 std::int64_t moved_cursor(std::int64_t position, std::int64_t step, std::int64_t last) {
@@ -98,17 +84,19 @@ void apply(FakeWorld& world, effect::DisableFor& disable, Instant now) {
     const auto index = find_node_by_tag(world.nodes, disable.tag);
     if (!index) return;
     world.nodes[*index].element.enabled = false;
-    world.reenables.push_back(Reenable{*index, add_ms_saturating(now, disable.ms)});
+    world.reenables.push_back(Reenable{*index, time_math::plus_ms(now, disable.ms)});
 }
 
 void apply(FakeWorld& world, effect::ActionError&, Instant) { world.action_error = true; }
 
 void apply(FakeWorld& world, effect::SnapshotErrors& errors, Instant) { world.snapshot_errors = errors.count; }
 
-void apply(FakeWorld& world, effect::AgeRefs& age, Instant) { world.ref_age = add_age_saturating(world.ref_age, age.ms); }
+void apply(FakeWorld& world, effect::AgeRefs& age, Instant) {
+    world.ref_age = time_math::from_ms(time_math::add_ms(time_math::to_ms(world.ref_age), age.ms));
+}
 
 void apply(FakeWorld& world, effect::After& after, Instant now) {
-    world.pending_effects.push_back(PendingEffect{add_ms_saturating(now, after.ms), std::move(after.effects)});
+    world.pending_effects.push_back(PendingEffect{time_math::plus_ms(now, after.ms), std::move(after.effects)});
 }
 
 void apply(FakeWorld& world, effect::SetChildren& set, Instant) {
