@@ -28,6 +28,12 @@ FakeWorld build_fake_world(Fixture fixture) {
     return world;
 }
 
+std::shared_ptr<SharedFakeWorld> make_shared_fake_world(Fixture fixture) {
+    auto shared = std::make_shared<SharedFakeWorld>();
+    shared->world = build_fake_world(std::move(fixture));
+    return shared;
+}
+
 FakeProcess* find_process(FakeWorld& world, std::uint32_t pid) {
     for (FakeProcess& process : world.processes) {
         if (process.pid == pid) return &process;

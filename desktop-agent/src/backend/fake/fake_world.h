@@ -85,6 +85,9 @@ struct SharedFakeWorld {
 // file order (the first window of the first process is arena index 0), the rest taken over as read.
 FakeWorld build_fake_world(Fixture fixture);
 
+// The world of a run, built from its fixture and ready to be shared behind its lock.
+std::shared_ptr<SharedFakeWorld> make_shared_fake_world(Fixture fixture);
+
 // The first process with `pid`, whether alive or not (a later process with the same pid is never found).
 FakeProcess* find_process(FakeWorld& world, std::uint32_t pid);
 const FakeProcess* find_process(const FakeWorld& world, std::uint32_t pid);
