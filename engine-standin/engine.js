@@ -1,0 +1,443 @@
+'use strict';
+// Stand-in automation engine for development and tests on Linux.
+//
+// Speaks the engine's line protocol on its standard streams: one JSON object per line; requests carry `id`, `type`
+// and an optional `payload`; replies carry the request's `id` and type "result" (or "error" with {code, message});
+// events carry no `id`. It announces itself with "engine.ready", answers "ping" with "pong", runs a few demo
+// automations, and ends as soon as its standard input closes.
+//
+// Behaviour can be scripted per request type, so tests can make it misbehave on purpose:
+//   HELVO_STANDIN_SCENARIO  a JSON object, inline (starting with "{") or the path of a file holding one:
+//     { "ready": true,                 announce "engine.ready" at start (default true)
+//       "readyDelayMs": 0,
+//       "lineEnding": "\n",            "\r\n" ends every line with CRLF
+//       "ignoreStdinClose": false,     keep running after standard input closed
+//       "startup": [step],             steps run once at start, after the announcement
+//       "handlers": { "<type>": step | [step, ...] } }   a list is used in turn, its last step repeating
+//   A step: { "delayMs": n, "jitterMs": n (adds a random 0..n to the delay),
+//             "raw": ["verbatim line", ...], "rawBase64": ["bytes written as they are, line ending included"],
+//             "events": [{"type", "payload"}], "stderr": ["line"],
+//             "reply": value | "error": {"code", "message"} | "errorPayload": value | "noReply": true |
+//             "echoRequest": true (the reply is the request as received) | "echoPayload": true,
+//             "replyType": "result", "replyId": "another id", "omitPayload": true,
+//             "eventsAfter": [{"type", "payload"}], "exit": code }
+//   HELVO_STANDIN_TESTING=1 also accepts the test-only requests "standin.configure" (merges handlers and options),
+//   "standin.emit" (runs its payload as a step), "standin.info" (argv, environment and working folder) and
+//   "standin.exit" (ends the process at once, without answering).
+//   HELVO_STANDIN_STEP_MS  pause between the steps of a demo run (default 400 ms).
+//
+// Payloads may hold keys and passwords: nothing here ever writes a payload to standard error.
+
+const fs = require('fs');
+const path = require('path');
+const crypto = require('crypto');
+
+const TESTING = process.env.HELVO_STANDIN_TESTING === '1';
+const STEP_MS = numberOr(process.env.HELVO_STANDIN_STEP_MS, 400);
+
+const config = {
+  ready: true,
+  readyDelayMs: 0,
+  lineEnding: '\n',
+  ignoreStdinClose: false,
+  startup: [],
+  handlers: {},
+};
+const handlerTurns = new Map();
+
+function numberOr(text, fallback) {
+  const n = Number(text);
+  return text !== undefined && text !== '' && Number.isFinite(n) && n >= 0 ? n : fallback;
+}
+
+function note(text) {
+  process.stderr.write(`[standin] ${text}\n`);
+}
+
+function loadScenario() {
+  const source = process.env.HELVO_STANDIN_SCENARIO;
+  if (!source || source.trim() === '') return;
+  let text = source;
+  if (!source.trimStart().startsWith('{')) {
+    try {
+      text = fs.readFileSync(source, 'utf8');
+    } catch (err) {
+      note(`senaryo okunamadı: ${source}: ${err.message}`);
+      return;
+    }
+  }
+  try {
+    merge(JSON.parse(text));
+  } catch (err) {
+    note(`senaryo geçersiz: ${err.message}`);
+  }
+}
+
+function merge(scenario) {
+  if (!scenario || typeof scenario !== 'object') return;
+  for (const key of ['ready', 'readyDelayMs', 'lineEnding', 'ignoreStdinClose', 'startup']) {
+    if (key in scenario) config[key] = scenario[key];
+  }
+  if (scenario.handlers && typeof scenario.handlers === 'object') {
+    for (const [type, steps] of Object.entries(scenario.handlers)) {
+      config.handlers[type] = steps;
+      handlerTurns.delete(type);
+    }
+  }
+}
+
+// ---- output
+
+function writeLine(text) {
+  process.stdout.write(text + config.lineEnding);
+}
+
+function send(message) {
+  writeLine(JSON.stringify(message));
+}
+
+function emit(type, payload) {
+  const message = { type };
+  if (payload !== undefined) message.payload = payload;
+  send(message);
+}
+
+function reply(id, payload) {
+  const message = { id, type: 'result' };
+  if (payload !== undefined) message.payload = payload;
+  send(message);
+}
+
+function replyError(id, code, message) {
+  send({ id, type: 'error', payload: { code, message } });
+}
+
+// ---- scripted steps
+
+function nextStep(type) {
+  const entry = config.handlers[type];
+  if (entry === undefined) return undefined;
+  if (!Array.isArray(entry)) return entry;
+  if (entry.length === 0) return undefined;
+  const turn = handlerTurns.get(type) || 0;
+  handlerTurns.set(type, turn + 1);
+  return entry[Math.min(turn, entry.length - 1)];
+}
+
+function runStep(step, request) {
+  const go = () => {
+    for (const line of step.raw || []) writeLine(String(line));
+    for (const bytes of step.rawBase64 || []) process.stdout.write(Buffer.from(String(bytes), 'base64'));
+    for (const event of step.events || []) emit(event.type, event.payload);
+    if (request && !step.noReply) {
+      const id = step.replyId !== undefined ? step.replyId : request.id;
+      if (step.error !== undefined) {
+        send({ id, type: 'error', payload: step.error });
+      } else if (step.errorPayload !== undefined || step.omitPayload) {
+        const message = { id, type: 'error' };
+        if (!step.omitPayload) message.payload = step.errorPayload;
+        if (step.replyType !== undefined) message.type = step.replyType;
+        send(message);
+      } else {
+        const message = { id, type: step.replyType || 'result' };
+        if (step.echoRequest) message.payload = request;
+        else if (step.echoPayload) message.payload = request.payload;
+        else if (step.reply !== undefined) message.payload = step.reply;
+        send(message);
+      }
+    }
+    for (const event of step.eventsAfter || []) emit(event.type, event.payload);
+    for (const line of step.stderr || []) process.stderr.write(String(line) + '\n');
+    if (typeof step.exit === 'number') process.exit(step.exit);
+  };
+  const delay = numberOr(step.delayMs, 0) + Math.random() * numberOr(step.jitterMs, 0);
+  if (delay > 0) setTimeout(go, delay);
+  else go();
+}
+
+// ---- demo automations
+
+const DEMOS = [
+  {
+    id: 'demo-hasta-listesi',
+    name: 'Hasta listesi dökümü',
+    category: 'Örnek',
+    patients: ['Hasta A', 'Hasta B', 'Hasta C'],
+    fails: false,
+  },
+  {
+    id: 'demo-gunluk-ozet',
+    name: 'Günlük servis özeti',
+    category: 'Örnek',
+    patients: ['Hasta D', 'Hasta E'],
+    fails: false,
+  },
+  {
+    id: 'demo-hatali',
+    name: 'Hata veren örnek',
+    category: 'Örnek',
+    patients: ['Hasta F'],
+    fails: true,
+  },
+];
+
+let currentRun = null;
+
+function folderStamp(date) {
+  // 2026-03-04T10:20:30.456Z -> 2026-03-04T10-20-30-456Z
+  return date.toISOString().replace(/:/g, '-').replace('.', '-');
+}
+
+function writeRunJson(run, status, progress) {
+  if (!run.dir) return;
+  const record = {
+    automationId: run.demo.id,
+    automationName: run.demo.name,
+    category: run.demo.category,
+    startedAt: run.startedAt,
+    status,
+    progress,
+  };
+  if (run.finishedAt) record.finishedAt = run.finishedAt;
+  record.fileCount = run.files;
+  fs.writeFileSync(path.join(run.dir, '_run.json'), JSON.stringify(record, null, 2));
+}
+
+function startRun(request) {
+  const payload = request.payload && typeof request.payload === 'object' ? request.payload : {};
+  const demo = DEMOS.find((d) => d.id === payload.automationId);
+  if (!demo) {
+    replyError(request.id, 'AUTOMATION_NOT_FOUND', `Otomasyon bulunamadı: ${String(payload.automationId)}`);
+    return;
+  }
+  if (currentRun) {
+    replyError(request.id, 'RUN_IN_PROGRESS', 'Başka bir otomasyon çalışıyor.');
+    return;
+  }
+  const runId = typeof payload.runId === 'string' ? payload.runId : crypto.randomUUID();
+  const started = new Date();
+  const run = {
+    request,
+    runId,
+    demo,
+    startedAt: started.toISOString(),
+    finishedAt: null,
+    dir: null,
+    files: 0,
+    cancelled: false,
+    timer: null,
+    state: 'running',
+  };
+  currentRun = run;
+
+  const root = (process.env.HELVO_OUTPUT_ROOT || '').trim() ? process.env.HELVO_OUTPUT_ROOT : null;
+  if (root) {
+    try {
+      run.dir = path.join(root, demo.id, `${folderStamp(started)}__${runId.slice(0, 8)}`);
+      fs.mkdirSync(run.dir, { recursive: true });
+      writeRunJson(run, 'running', 0);
+    } catch (err) {
+      note(`çıktı klasörü yazılamadı: ${err.message}`);
+      run.dir = null;
+    }
+  } else {
+    note('HELVO_OUTPUT_ROOT yok; çıktı yazılmayacak');
+  }
+
+  const lifecycle = (phase, extra) =>
+    emit('automation.lifecycle', Object.assign({ runId, automationId: demo.id, phase }, extra || {}));
+  const log = (level, message) =>
+    emit('automation.log', { runId, level, message, ts: new Date().toISOString() });
+  const progress = (percent, message) => emit('automation.progress', { runId, percent, message });
+
+  lifecycle('started');
+  log('info', `${demo.name} başladı`);
+
+  const total = demo.patients.length;
+  let index = 0;
+  const finish = (phase, errorMessage) => {
+    run.finishedAt = new Date().toISOString();
+    run.state = phase;
+    currentRun = null;
+    const percent = phase === 'completed' ? 100 : Math.round((index / total) * 100);
+    try {
+      writeRunJson(run, phase, percent);
+    } catch (err) {
+      note(`_run.json yazılamadı: ${err.message}`);
+    }
+    if (phase === 'completed') {
+      lifecycle('completed', {
+        runResult: {
+          data: {
+            storageRunId: runId,
+            artifactDir: run.dir,
+            artifactFileCount: run.files,
+            patientCount: total,
+          },
+        },
+      });
+    } else {
+      lifecycle(phase, { error: { message: errorMessage } });
+    }
+    reply(request.id, { runId, status: phase });
+  };
+
+  const step = () => {
+    if (run.cancelled) {
+      log('warn', 'Kullanıcı çalışmayı durdurdu');
+      finish('cancelled', 'Çalışma iptal edildi');
+      return;
+    }
+    if (demo.fails && index === total) {
+      log('error', 'Örnek hata: HBYS yanıt vermedi');
+      finish('failed', 'HBYS yanıt vermedi (örnek hata)');
+      return;
+    }
+    if (index === total) {
+      if (run.dir) {
+        const lines = demo.patients.map((p, i) => `${i + 1};${p}`).join('\n');
+        try {
+          fs.writeFileSync(path.join(run.dir, 'hastalar.csv'), `sira;hasta\n${lines}\n`);
+          fs.writeFileSync(path.join(run.dir, 'rapor.txt'), `${demo.name}\n${total} hasta işlendi.\n`);
+          run.files = 2;
+        } catch (err) {
+          note(`çıktı yazılamadı: ${err.message}`);
+        }
+      }
+      progress(100, 'Tamamlandı');
+      log('info', `${total} hasta işlendi`);
+      finish('completed');
+      return;
+    }
+    const patient = demo.patients[index];
+    index += 1;
+    progress(Math.round(((index - 0.5) / total) * 100), `${patient} işleniyor (${index}/${total})`);
+    log('info', `${patient} işlendi`);
+    run.timer = setTimeout(step, STEP_MS);
+  };
+  run.timer = setTimeout(step, STEP_MS);
+}
+
+// ---- requests
+
+function builtIn(request) {
+  const { id, type } = request;
+  switch (type) {
+    case 'ping':
+      reply(id, 'pong');
+      return;
+    case 'automation.list':
+      reply(
+        id,
+        DEMOS.map((d) => ({ id: d.id, name: d.name, category: d.category })),
+      );
+      return;
+    case 'automation.run':
+      startRun(request);
+      return;
+    case 'automation.status':
+      reply(id, {
+        inFlight: currentRun !== null,
+        current: currentRun ? { runId: currentRun.runId, automationId: currentRun.demo.id, state: 'running' } : null,
+      });
+      return;
+    case 'automation.cancel':
+      if (currentRun) currentRun.cancelled = true;
+      reply(id, { cancelled: currentRun !== null });
+      return;
+    case 'automation.promptResponse':
+    case 'automation.packageChanged':
+    case 'crypto.set_master_key':
+      reply(id, { ok: true });
+      return;
+    default:
+      break;
+  }
+  if (TESTING) {
+    switch (type) {
+      case 'standin.configure':
+        merge(request.payload);
+        reply(id, { ok: true });
+        return;
+      case 'standin.emit':
+        runStep(Object.assign({}, request.payload || {}), request);
+        return;
+      case 'standin.info':
+        reply(id, { argv: process.argv.slice(1), env: process.env, cwd: process.cwd(), pid: process.pid });
+        return;
+      case 'standin.exit':
+        process.exit(numberOr(request.payload && request.payload.code, 0));
+        return;
+      default:
+        break;
+    }
+  }
+  replyError(id, 'UNSUPPORTED', `Desteklenmeyen istek türü: ${type}`);
+}
+
+function handleLine(line) {
+  if (line.trim() === '') return;
+  let request;
+  try {
+    request = JSON.parse(line);
+  } catch (err) {
+    note(`okunamayan satır atlandı (${line.length} bayt)`);
+    return;
+  }
+  if (!request || typeof request !== 'object' || typeof request.type !== 'string') {
+    note('türü olmayan ileti atlandı');
+    return;
+  }
+  if (typeof request.id !== 'string') {
+    note(`kimliksiz istek atlandı: type=${request.type}`);
+    return;
+  }
+  const step = nextStep(request.type);
+  if (step !== undefined && step !== null && typeof step === 'object') {
+    runStep(step, request);
+    return;
+  }
+  builtIn(request);
+}
+
+// ---- main
+
+function main() {
+  loadScenario();
+
+  let buffered = '';
+  process.stdin.setEncoding('utf8');
+  process.stdin.on('data', (chunk) => {
+    buffered += chunk;
+    let newline;
+    while ((newline = buffered.indexOf('\n')) >= 0) {
+      let line = buffered.slice(0, newline);
+      buffered = buffered.slice(newline + 1);
+      if (line.endsWith('\r')) line = line.slice(0, -1);
+      handleLine(line);
+    }
+  });
+  process.stdin.on('end', () => {
+    if (buffered !== '') handleLine(buffered);
+    buffered = '';
+    if (config.ignoreStdinClose) {
+      note('standart girdi kapandı; senaryo gereği çalışmaya devam');
+      setInterval(() => {}, 1 << 30);
+      return;
+    }
+    process.exit(0);
+  });
+  process.stdin.on('error', () => process.exit(0));
+  // A host that went away closes our output too; there is nobody left to answer.
+  process.stdout.on('error', () => process.exit(0));
+
+  const announce = () => {
+    if (config.ready) emit('engine.ready', { version: 'standin', pid: process.pid });
+    for (const step of config.startup || []) runStep(step, null);
+  };
+  const delay = numberOr(config.readyDelayMs, 0);
+  if (delay > 0) setTimeout(announce, delay);
+  else announce();
+}
+
+main();

@@ -1,0 +1,631 @@
+#include "services/sidecar.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "common/json.h"
+#include "common/utf8.h"
+#include "common/uuid.h"
+#include "services/log.h"
+
+namespace helvo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+using LogLevel = log::Level;
+
+void sidecar_log(LogLevel level, const std::string& message) {
+  if (log::log_enabled(level, sidecar_log_target)) log::log_record(level, sidecar_log_target, message);
+}
+
+// A fresh request id; the system's random source failing is reported as a failed send.
+std::expected<std::string, SidecarError> new_request_id() {
+  auto id = new_uuid_v4();
+  if (!id) return std::unexpected(SidecarError::send_failed(id.error().message));
+  return format_uuid(*id);
+}
+
+std::string short_id(std::string_view id) { return std::string(id.substr(0, 8)); }
+
+std::uint64_t elapsed_ms_since(Clock::time_point start) {
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  return elapsed < 0 ? 0 : static_cast<std::uint64_t>(elapsed);
+}
+
+bool is_blank(std::string_view line) {
+  return std::all_of(line.begin(), line.end(),
+                     [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// The time-out timer of asynchronous requests: one thread per manager, started on first use.
+
+class DeadlineTimer {
+ public:
+  using Task = std::move_only_function<void()>;
+
+  DeadlineTimer()
+      : thread_([this](std::stop_token stop) { run(stop); }) {}
+
+  ~DeadlineTimer() {
+    thread_.request_stop();
+    cv_.notify_all();
+    // The last reference to the manager may be dropped by a task running here; a thread cannot join itself.
+    if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+  }
+
+  void schedule(Clock::time_point when, Task task) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.emplace(when, std::move(task));
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void run(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+      if (queue_.empty()) {
+        cv_.wait(lock, stop, [this] { return !queue_.empty(); });
+        continue;
+      }
+      auto first = queue_.begin()->first;
+      if (Clock::now() < first) {
+        cv_.wait_until(lock, stop, first, [this, first] { return !queue_.empty() && queue_.begin()->first < first; });
+        continue;
+      }
+      auto task = std::move(queue_.begin()->second);
+      queue_.erase(queue_.begin());
+      lock.unlock();
+      try {
+        task();
+      } catch (...) {
+        // A completion that throws must not end the timer for every other request.
+      }
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable_any cv_;
+  std::multimap<Clock::time_point, Task> queue_;
+  std::jthread thread_;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Messages
+
+std::expected<SidecarMessage, std::string> parse_sidecar_message(std::string_view line) {
+  auto parsed = json::parse(line);
+  if (!parsed) return std::unexpected(parsed.error().describe());
+  const Json& value = *parsed;
+  if (!value.is_object()) return std::unexpected("invalid type: expected struct SidecarMessage");
+  SidecarMessage message;
+  auto type = value.find("type");
+  if (type == value.end()) return std::unexpected("missing field `type`");
+  if (!type->is_string()) return std::unexpected("invalid type for field `type`: expected a string");
+  message.type = type->get<std::string>();
+  if (auto id = value.find("id"); id != value.end() && !id->is_null()) {
+    if (!id->is_string()) return std::unexpected("invalid type for field `id`: expected a string");
+    message.id = id->get<std::string>();
+  }
+  if (auto payload = value.find("payload"); payload != value.end() && !payload->is_null()) message.payload = *payload;
+  return message;
+}
+
+std::string serialize_request(std::string_view id, std::string_view type, const std::optional<Json>& payload) {
+  std::string line;
+  line.reserve(128);
+  line += "{\"id\":";
+  json::append_string_literal(line, id, true);
+  line += ",\"type\":";
+  json::append_string_literal(line, type, true);
+  if (payload) {
+    line += ",\"payload\":";
+    line += json::write_compact_lossy(*payload);
+  }
+  line += '}';
+  return line;
+}
+
+std::string SidecarError::text() const {
+  switch (kind) {
+    case Kind::not_running:
+      return "Sidecar not running";
+    case Kind::spawn_failed:
+      return "Spawn failed: " + detail;
+    case Kind::send_failed:
+      return "Send failed: " + detail;
+    case Kind::engine_error:
+      return fmt::format("Sidecar returned error: [{}] {}", code, detail);
+    case Kind::response_channel_closed:
+      return "Response channel closed";
+    case Kind::timed_out:
+      return fmt::format("Sidecar request timed out: type={} elapsed={}ms", request_type, elapsed_ms);
+  }
+  return "Sidecar not running";
+}
+
+std::string sidecar_event_name(std::string_view type) {
+  std::string name = "sidecar:";
+  for (char c : type) name += c == '.' ? '_' : c;
+  return name;
+}
+
+std::string debug_list(const std::vector<std::string>& items) {
+  std::string out = "[";
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out += ", ";
+    first = false;
+    out += '"';
+    for (unsigned char c : item) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+          if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
+          else out += static_cast<char>(c);
+      }
+    }
+    out += '"';
+  }
+  out += ']';
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Reply slots
+
+bool ReplySlot::settle(std::optional<SidecarMessage> message) {
+  Callback callback;
+  {
+    std::lock_guard lock(mutex_);
+    if (settled_) return false;
+    settled_ = true;
+    if (callback_) {
+      callback = std::move(callback_);
+    } else {
+      message_ = std::move(message);
+    }
+  }
+  settled_cv_.notify_all();
+  if (callback) callback(std::move(message));
+  return true;
+}
+
+bool ReplySlot::deliver(SidecarMessage message) { return settle(std::move(message)); }
+
+bool ReplySlot::close() { return settle(std::nullopt); }
+
+bool ReplySlot::give_up() {
+  std::lock_guard lock(mutex_);
+  if (settled_) return false;
+  settled_ = true;
+  given_up_ = true;
+  callback_ = nullptr;
+  return true;
+}
+
+std::optional<std::optional<SidecarMessage>> ReplySlot::wait_until(std::optional<Clock::time_point> deadline) {
+  std::unique_lock lock(mutex_);
+  if (deadline) {
+    if (!settled_cv_.wait_until(lock, *deadline, [this] { return settled_; })) {
+      settled_ = true;  // a reply that comes later finds the slot closed and is dropped
+      given_up_ = true;
+      return std::nullopt;
+    }
+  } else {
+    settled_cv_.wait(lock, [this] { return settled_; });
+  }
+  return std::optional<std::optional<SidecarMessage>>(std::move(message_));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The manager
+
+std::shared_ptr<SidecarManager> SidecarManager::create(SidecarOptions options) {
+  return std::shared_ptr<SidecarManager>(new SidecarManager(options));
+}
+
+SidecarManager::SidecarManager(SidecarOptions options) : options(options) {}
+
+SidecarManager::~SidecarManager() { shutdown(std::chrono::milliseconds(500)); }
+
+void SidecarManager::reader_started() {
+  std::lock_guard lock(readers_mutex_);
+  ++live_readers_;
+}
+
+void SidecarManager::reader_finished() {
+  {
+    std::lock_guard lock(readers_mutex_);
+    --live_readers_;
+  }
+  readers_cv_.notify_all();
+}
+
+DeadlineTimer& SidecarManager::timer() {
+  std::call_once(timer_once_, [this] { timer_ = std::make_unique<DeadlineTimer>(); });
+  return *timer_;
+}
+
+void SidecarManager::shutdown(std::chrono::milliseconds grace) {
+  {
+    std::lock_guard lock(stdin_mutex);
+    if (stdin_pipe) stdin_pipe->close();
+    stdin_pipe.reset();
+  }
+  std::optional<Process> process;
+  {
+    std::lock_guard lock(child_mutex);
+    process = std::move(child);
+    child.reset();
+  }
+  if (process) {
+    if (!process->wait_for(grace)) {
+      process->kill();
+      process->wait();
+    }
+  }
+  std::unique_lock lock(readers_mutex_);
+  readers_cv_.wait_for(lock, grace, [this] { return live_readers_ == 0; });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Requests
+
+namespace {
+
+// Registers the request and writes its line. Returns the instant the write finished.
+std::expected<Clock::time_point, SidecarError> register_and_write(SidecarManager& manager, const std::string& id,
+                                                                  std::string_view type,
+                                                                  const std::optional<Json>& payload,
+                                                                  std::shared_ptr<ReplySlot> slot) {
+  {
+    std::lock_guard lock(manager.pending_mutex);
+    if (manager.stdout_closed.load()) return std::unexpected(SidecarError::not_running());
+    manager.pending[id] = PendingEntry{manager.generation.load(), std::move(slot)};
+  }
+  std::string line = serialize_request(id, type, payload);
+  line += '\n';
+  std::optional<SidecarError> failure;
+  {
+    std::lock_guard lock(manager.stdin_mutex);
+    if (!manager.stdin_pipe || !manager.stdin_pipe->is_open()) {
+      failure = SidecarError::not_running();
+    } else if (auto written = manager.stdin_pipe->write_all(line); !written) {
+      failure = SidecarError::send_failed(written.error().message);
+    }
+  }
+  if (failure) {
+    std::lock_guard lock(manager.pending_mutex);
+    manager.pending.erase(id);
+    return std::unexpected(*failure);
+  }
+  return Clock::now();
+}
+
+EngineReply finish_with_reply(const std::string& type, const std::string& id, Clock::time_point start,
+                              SidecarMessage reply, std::chrono::milliseconds slow_threshold) {
+  auto elapsed = elapsed_ms_since(start);
+  if (reply.type == "error") {
+    std::string code = "UNKNOWN";
+    std::string message = "Unknown error";
+    if (reply.payload && reply.payload->is_object()) {
+      auto c = reply.payload->find("code");
+      auto m = reply.payload->find("message");
+      if (c != reply.payload->end() && c->is_string() && m != reply.payload->end() && m->is_string()) {
+        code = c->get<std::string>();
+        message = m->get<std::string>();
+      }
+    }
+    sidecar_log(LogLevel::warn,
+                fmt::format("request failed: type={} id={} code={} elapsed={}ms", type, short_id(id), code, elapsed));
+    return std::unexpected(SidecarError::engine_error(std::move(code), std::move(message)));
+  }
+  if (elapsed > static_cast<std::uint64_t>(slow_threshold.count())) {
+    sidecar_log(LogLevel::info, fmt::format("slow request: type={} id={} elapsed={}ms", type, short_id(id), elapsed));
+  }
+  return std::move(reply.payload);
+}
+
+SidecarError finish_with_timeout(SidecarManager& manager, const std::string& type, const std::string& id,
+                                 Clock::time_point start) {
+  {
+    std::lock_guard lock(manager.pending_mutex);
+    manager.pending.erase(id);
+  }
+  auto elapsed = elapsed_ms_since(start);
+  sidecar_log(LogLevel::warn, fmt::format("request timeout: type={} id={} elapsed={}ms", type, short_id(id), elapsed));
+  return SidecarError::timed_out(type, elapsed);
+}
+
+}  // namespace
+
+EngineReply engine_request(SidecarManager& manager, std::string_view type, std::optional<Json> payload,
+                           std::optional<std::chrono::milliseconds> timeout) {
+  auto made_id = new_request_id();
+  if (!made_id) return std::unexpected(made_id.error());
+  const std::string id = std::move(*made_id);
+  const std::string type_text(type);
+  const auto start = Clock::now();
+  auto slot = std::make_shared<ReplySlot>();
+  auto written = register_and_write(manager, id, type, payload, slot);
+  if (!written) return std::unexpected(written.error());
+
+  std::optional<Clock::time_point> deadline;
+  if (timeout) deadline = *written + *timeout;
+  auto outcome = slot->wait_until(deadline);
+  if (!outcome) return std::unexpected(finish_with_timeout(manager, type_text, id, start));
+  if (!outcome->has_value()) return std::unexpected(SidecarError::response_channel_closed());
+  return finish_with_reply(type_text, id, start, std::move(**outcome), manager.options.slow_request_threshold);
+}
+
+void engine_request_async(SidecarManager& manager, std::string_view type, std::optional<Json> payload,
+                          std::optional<std::chrono::milliseconds> timeout, EngineCompletion done) {
+  auto made_id = new_request_id();
+  if (!made_id) {
+    done(std::unexpected(made_id.error()));
+    return;
+  }
+  const std::string id = std::move(*made_id);
+  const std::string type_text(type);
+  const auto start = Clock::now();
+  const auto threshold = manager.options.slow_request_threshold;
+  // The completion is shared by the reply path and the time-out path; whichever settles the slot first runs it.
+  auto completion = std::make_shared<EngineCompletion>(std::move(done));
+  auto slot = std::make_shared<ReplySlot>(
+      [completion, type_text, id, start, threshold](std::optional<SidecarMessage> reply) mutable {
+        if (!reply) {
+          (*completion)(std::unexpected(SidecarError::response_channel_closed()));
+          return;
+        }
+        (*completion)(finish_with_reply(type_text, id, start, std::move(*reply), threshold));
+      });
+  auto written = register_and_write(manager, id, type, payload, slot);
+  if (!written) {
+    (*completion)(std::unexpected(written.error()));
+    return;
+  }
+  if (!timeout) return;
+  std::weak_ptr<SidecarManager> weak = manager.weak_from_this();
+  std::weak_ptr<ReplySlot> weak_slot = slot;
+  manager.timer().schedule(*written + *timeout, [weak, weak_slot, completion, type_text, id, start]() mutable {
+    auto slot = weak_slot.lock();
+    if (!slot) return;  // settled and gone
+    // Take the slot over so that a reply arriving from now on is dropped; the completion runs here instead.
+    if (!slot->give_up()) return;
+    auto manager = weak.lock();
+    if (!manager) return;
+    (*completion)(std::unexpected(finish_with_timeout(*manager, type_text, id, start)));
+  });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Readers
+
+namespace {
+
+void handle_engine_line(SidecarManager& manager, const SidecarHost& host, const std::string& line) {
+  if (is_blank(line)) return;
+  auto parsed = parse_sidecar_message(line);
+  if (!parsed) {
+    sidecar_log(LogLevel::error, fmt::format("stdout parse error: {} | line={}", parsed.error(), line));
+    return;
+  }
+  SidecarMessage& message = *parsed;
+  if (message.id) {
+    std::shared_ptr<ReplySlot> slot;
+    {
+      std::lock_guard lock(manager.pending_mutex);
+      if (auto found = manager.pending.find(*message.id); found != manager.pending.end()) {
+        slot = std::move(found->second.slot);
+        manager.pending.erase(found);
+      }
+    }
+    // Delivered outside the lock: an asynchronous completion may send the next request at once.
+    if (slot) slot->deliver(std::move(message));
+    return;
+  }
+  if (message.type == "engine.ready") {
+    std::lock_guard lock(manager.running_mutex);
+    manager.running = true;
+  }
+  if (host.run_reports) {
+    if (auto hook = host.run_reports()) hook->record_lifecycle_event(message.type, message.payload);
+  }
+  if (host.events) host.events->emit(sidecar_event_name(message.type), message.payload ? *message.payload : Json());
+}
+
+void end_of_engine_output(SidecarManager& manager, const SidecarHost& host, std::uint64_t generation) {
+  std::vector<std::shared_ptr<ReplySlot>> dropped;
+  {
+    std::lock_guard lock(manager.pending_mutex);
+    if (manager.generation.load() == generation) manager.stdout_closed.store(true);
+    for (auto it = manager.pending.begin(); it != manager.pending.end();) {
+      if (it->second.generation <= generation) {
+        dropped.push_back(std::move(it->second.slot));
+        it = manager.pending.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& slot : dropped) slot->close();
+  sidecar_log(LogLevel::warn, fmt::format("stdout closed (sidecar exited or pipe broke); dropped {} pending request(s)",
+                                          dropped.size()));
+  if (host.run_reports) {
+    if (auto hook = host.run_reports()) hook->fail_open_runs();
+  }
+}
+
+}  // namespace
+
+void engine_stdout_reader(std::shared_ptr<SidecarManager> manager, PipeEnd stdout_pipe, std::uint64_t generation,
+                          SidecarHost host) {
+  LineReader lines(stdout_pipe, 8192);
+  for (;;) {
+    auto line = lines.next();
+    // A read error and a line that is not UTF-8 end the reading like the end of the output.
+    if (!line || !line->has_value() || !utf8::is_valid(**line)) break;
+    try {
+      handle_engine_line(*manager, host, **line);
+    } catch (const std::exception& e) {
+      // One bad event must not leave every later reply undelivered.
+      sidecar_log(LogLevel::error, fmt::format("engine output handling failed: {}", e.what()));
+    } catch (...) {
+      sidecar_log(LogLevel::error, "engine output handling failed");
+    }
+  }
+  try {
+    end_of_engine_output(*manager, host, generation);
+  } catch (...) {
+  }
+}
+
+void engine_stderr_reader(PipeEnd stderr_pipe) {
+  LineReader lines(stderr_pipe, 8192);
+  for (;;) {
+    auto line = lines.next();
+    if (!line || !line->has_value() || !utf8::is_valid(**line)) return;
+    std::string console = "[engine] " + **line + "\n";
+    std::fwrite(console.data(), 1, console.size(), stderr);
+    log::append_log_line("STDERR", "engine", **line);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Spawning
+
+std::expected<void, SidecarError> spawn_engine(const SidecarHost& host, SidecarManager& manager,
+                                               const std::string& program, const std::vector<std::string>& args,
+                                               const Environment& env) {
+  {
+    std::lock_guard lock(manager.spawn_spec_mutex);
+    manager.spawn_spec = SpawnSpec{host, program, args, env};
+  }
+  ProcessSpec spec;
+  spec.program = program;
+  spec.args = args;
+  spec.environment = current_environment();
+  for (const auto& [name, value] : env) (*spec.environment)[name] = value;
+
+  sidecar_log(LogLevel::info, fmt::format("spawning sidecar: command={} args={}", program, debug_list(args)));
+  auto process = Process::spawn(spec);
+  if (!process) {
+    sidecar_log(LogLevel::error, fmt::format("spawn failed: command={} args={} error={}", program, debug_list(args),
+                                             process.error().message));
+    return std::unexpected(SidecarError::spawn_failed(process.error().message));
+  }
+  auto stdin_pipe = process->take_stdin();
+  if (!stdin_pipe) return std::unexpected(SidecarError::spawn_failed("Failed to capture stdin"));
+
+  const std::uint64_t generation = manager.generation.fetch_add(1) + 1;
+  manager.stdout_closed.store(false);
+  {
+    std::lock_guard lock(manager.stdin_mutex);
+    // Closing the previous engine's stdin is what ends that engine.
+    if (manager.stdin_pipe) manager.stdin_pipe->close();
+    manager.stdin_pipe = std::move(*stdin_pipe);
+  }
+  auto stdout_pipe = process->take_stdout();
+  if (!stdout_pipe) return std::unexpected(SidecarError::spawn_failed("Failed to capture stdout"));
+  auto stderr_pipe = process->take_stderr();
+  if (!stderr_pipe) {
+    stdout_pipe->close();
+    return std::unexpected(SidecarError::spawn_failed("Failed to capture stderr"));
+  }
+  {
+    std::lock_guard lock(manager.child_mutex);
+    if (manager.child) manager.child->release();
+    manager.child = std::move(*process);
+  }
+
+  auto shared = manager.shared_from_this();
+  // A reader whose thread cannot be started counts as an output that ended at once.
+  shared->reader_started();
+  try {
+    std::thread([shared, pipe = std::move(*stdout_pipe), generation, host]() mutable {
+      engine_stdout_reader(shared, std::move(pipe), generation, host);
+      shared->reader_finished();
+    }).detach();
+  } catch (const std::system_error&) {
+    shared->reader_finished();
+    end_of_engine_output(*shared, host, generation);
+  }
+  shared->reader_started();
+  try {
+    std::thread([shared, pipe = std::move(*stderr_pipe)]() mutable {
+      engine_stderr_reader(std::move(pipe));
+      shared->reader_finished();
+    }).detach();
+  } catch (const std::system_error&) {
+    shared->reader_finished();
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Commands
+
+namespace {
+
+Json ping_answer(const std::optional<Json>& payload) {
+  if (payload && payload->is_string()) return *payload;
+  return Json("unknown");
+}
+
+// The reply payload for the page: null when the reply had none.
+[[gnu::noinline]] CommandResult request_answer(EngineReply reply) {
+  if (!reply) return std::unexpected(reply.error().text());
+  std::optional<Json> payload = std::move(*reply);
+  return payload ? std::move(*payload) : Json();
+}
+
+}  // namespace
+
+CommandResult ping_sidecar(SidecarManager& manager) {
+  auto reply = engine_request(manager, "ping", std::nullopt, default_request_timeout);
+  if (!reply) return std::unexpected(reply.error().text());
+  return ping_answer(*reply);
+}
+
+void ping_sidecar_async(SidecarManager& manager, CommandCompletion done) {
+  engine_request_async(manager, "ping", std::nullopt, default_request_timeout,
+                       [done = std::move(done)](EngineReply reply) mutable {
+                         if (!reply) done(std::unexpected(reply.error().text()));
+                         else done(ping_answer(*reply));
+                       });
+}
+
+CommandResult sidecar_request(SidecarManager& manager, const std::string& msg_type, std::optional<Json> payload) {
+  if (payload && payload->is_null()) payload.reset();
+  return request_answer(engine_request(manager, msg_type, std::move(payload), default_request_timeout));
+}
+
+void sidecar_request_async(SidecarManager& manager, const std::string& msg_type, std::optional<Json> payload,
+                           CommandCompletion done) {
+  if (payload && payload->is_null()) payload.reset();
+  engine_request_async(manager, msg_type, std::move(payload), default_request_timeout,
+                       [done = std::move(done)](EngineReply reply) mutable { done(request_answer(std::move(reply))); });
+}
+
+Json sidecar_status(SidecarManager& manager) {
+  std::lock_guard lock(manager.running_mutex);
+  return Json(manager.running);
+}
+
+}  // namespace helvo

@@ -1,0 +1,260 @@
+#pragma once
+// The engine bridge: helvo's side of the automation engine's line protocol.
+//
+// The engine is an outside program started with three pipes (see engine_launch.h). Requests go to its standard
+// input as one JSON object per line; its standard output carries replies (with the id of the request they answer)
+// and events (without id), which are forwarded to the page as `sidecar:<type>` events; its standard error is
+// copied into helvo's log.
+//
+// Line I/O (the readers, the request writer) is kept apart from the request bookkeeping (`pending`, ReplySlot):
+// a request registers a reply slot, writes its line, and then either blocks on the slot (engine_request) or lets
+// the reader complete it through a callback (engine_request_async), which is what asynchronous commands use so
+// that a request without a time-out never holds a task-pool thread.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/process.h"
+#include "events.h"
+
+namespace helvo {
+
+using Json = nlohmann::json;
+
+// Time-outs the callers pass to engine_request.
+inline constexpr std::chrono::milliseconds default_request_timeout{300'000};
+inline constexpr std::chrono::milliseconds short_request_timeout{5'000};
+// Replies slower than this are logged at INFO (exactly this long is not slow).
+inline constexpr std::chrono::milliseconds slow_request_threshold{2'000};
+
+inline constexpr std::string_view sidecar_log_target = "helvo_lib::sidecar";
+
+// One line of the engine protocol, in either direction.
+struct SidecarMessage {
+  std::optional<std::string> id;  // request id; absent in an event
+  std::string type;
+  std::optional<Json> payload;    // absent when missing or null
+};
+
+// Reads one line as a SidecarMessage: a JSON object with a string `type`; `id` a string or null/absent;
+// `payload` any value (null counts as absent); other keys ignored; nothing but white space after the object.
+// The error is the reader's message.
+std::expected<SidecarMessage, std::string> parse_sidecar_message(std::string_view line);
+
+// The compact request line (without the line feed): keys `id`, `type`, `payload` in that order; no `payload`
+// key at all when there is none. Objects inside the payload have their keys in ascending byte order.
+std::string serialize_request(std::string_view id, std::string_view type, const std::optional<Json>& payload);
+
+// The error of every engine request. text() is what commands hand to the page.
+struct SidecarError {
+  enum class Kind { not_running, spawn_failed, send_failed, engine_error, response_channel_closed, timed_out };
+  Kind kind = Kind::not_running;
+  std::string detail;   // spawn_failed / send_failed: the system's text; engine_error: the message
+  std::string code;     // engine_error: the engine's code
+  std::string request_type;  // timed_out
+  std::uint64_t elapsed_ms = 0;  // timed_out
+
+  static SidecarError not_running() { return {Kind::not_running}; }
+  static SidecarError spawn_failed(std::string text) { return {Kind::spawn_failed, std::move(text)}; }
+  static SidecarError send_failed(std::string text) { return {Kind::send_failed, std::move(text)}; }
+  static SidecarError engine_error(std::string code, std::string message) {
+    return {Kind::engine_error, std::move(message), std::move(code)};
+  }
+  static SidecarError response_channel_closed() { return {Kind::response_channel_closed}; }
+  static SidecarError timed_out(std::string type, std::uint64_t elapsed_ms) {
+    return {Kind::timed_out, {}, {}, std::move(type), elapsed_ms};
+  }
+  std::string text() const;
+  bool operator==(const SidecarError&) const = default;
+};
+
+using EngineReply = std::expected<std::optional<Json>, SidecarError>;
+using EngineCompletion = std::move_only_function<void(EngineReply)>;
+
+// The run-report tracker as the output reader sees it. The tracker itself lives elsewhere and plugs in here.
+// Threading: called from the engine's stdout reader thread, one call at a time per engine process.
+class RunReportHook {
+ public:
+  virtual ~RunReportHook() = default;
+  // Every engine message without id, after "engine.ready" handling and before it is forwarded to the page.
+  virtual void record_lifecycle_event(std::string_view type, const std::optional<Json>& payload) = 0;
+  // Once when the engine's output has ended, after the waiting requests were failed.
+  virtual void fail_open_runs() = 0;
+};
+
+// What the bridge needs of the application: the page's event path, the run-report tracker (looked up at each
+// use: none while the application state is not obtainable) and the window host's resource folder. Copies are
+// cheap and share everything.
+struct SidecarHost {
+  std::shared_ptr<EventEmitter> events;
+  std::function<std::shared_ptr<RunReportHook>()> run_reports;
+  std::function<std::optional<std::filesystem::path>()> resource_dir;
+};
+
+// Where an engine request waits for its reply. Filled once: a message, or closed without one.
+// Threading: deliver/close come from the reader (or the time-out timer); the waiter or the callback consumes.
+class ReplySlot {
+ public:
+  using Callback = std::move_only_function<void(std::optional<SidecarMessage>)>;
+  ReplySlot() = default;
+  explicit ReplySlot(Callback callback) : callback_(std::move(callback)) {}
+
+  // Hands the message over; false when the slot was already closed (the waiter gave up) — the message is dropped.
+  bool deliver(SidecarMessage message);
+  // Closes without a message (the waiter sees "Response channel closed"); false when already settled.
+  bool close();
+  // The waiter stops waiting (time-out): the slot counts as closed, a later delivery is dropped and the callback
+  // does not run. False when a reply or the close came first.
+  bool give_up();
+  // Blocks until settled or the deadline passes. std::nullopt: deadline passed and the slot is now closed (a
+  // later delivery is dropped). Otherwise the message, or an empty optional for a closed slot.
+  std::optional<std::optional<SidecarMessage>> wait_until(std::optional<std::chrono::steady_clock::time_point> deadline);
+
+ private:
+  bool settle(std::optional<SidecarMessage> message);
+
+  std::mutex mutex_;
+  std::condition_variable settled_cv_;
+  bool settled_ = false;
+  bool given_up_ = false;
+  std::optional<SidecarMessage> message_;
+  Callback callback_;
+};
+
+struct PendingEntry {
+  std::uint64_t generation = 0;
+  std::shared_ptr<ReplySlot> slot;
+};
+
+// What the restart needs to start the engine again.
+struct SpawnSpec {
+  SidecarHost host;
+  std::string program;
+  std::vector<std::string> args;
+  Environment env;  // added to the inherited environment
+};
+
+struct SidecarOptions {
+  // Replies slower than this are logged (tests shorten it).
+  std::chrono::milliseconds slow_request_threshold = helvo::slow_request_threshold;
+};
+
+class DeadlineTimer;
+
+// The bridge's shared state, created once and held by the application state.
+// Threading: every member may be used from any thread under its own lock; requests, readers, the launch and the
+// restart run concurrently. Locks are taken one at a time; in particular `pending_mutex` and `stdin_mutex` are
+// never held together, so a request blocked on a full pipe never keeps the reader from completing others.
+// Reader threads and completion callbacks hold a shared_ptr to the manager, so it lives as long as they do.
+class SidecarManager : public std::enable_shared_from_this<SidecarManager> {
+ public:
+  static std::shared_ptr<SidecarManager> create(SidecarOptions options = {});
+  // Closes the engine's stdin, waits briefly for the engine to end and kills it if it does not.
+  ~SidecarManager();
+
+  // Ends the engine the way the program's exit does: close its stdin (it ends by itself), wait up to `grace`,
+  // then kill it; waits for its readers. Pending requests fail as the readers see the end of the output.
+  void shutdown(std::chrono::milliseconds grace = std::chrono::milliseconds(2'000));
+
+  const SidecarOptions options;
+
+  std::mutex stdin_mutex;
+  std::optional<PipeEnd> stdin_pipe;
+
+  std::mutex pending_mutex;
+  std::unordered_map<std::string, PendingEntry> pending;
+
+  std::mutex child_mutex;
+  std::optional<Process> child;
+
+  std::mutex running_mutex;
+  bool running = false;
+
+  std::atomic<bool> stdout_closed{false};
+  std::atomic<std::uint64_t> generation{0};
+
+  std::mutex spawn_spec_mutex;
+  std::optional<SpawnSpec> spawn_spec;
+
+  // Serialises restarts against each other and against runs being started. A semaphore, not a mutex: a run
+  // started asynchronously releases it from the thread that completes the run's request.
+  std::binary_semaphore restart_lock{1};
+  std::atomic<std::uint64_t> restart_epoch{0};
+  std::atomic<bool> restart_pending{false};
+
+  // Internal: reader bookkeeping and the time-out timer of asynchronous requests.
+  void reader_started();
+  void reader_finished();
+  DeadlineTimer& timer();
+
+ private:
+  explicit SidecarManager(SidecarOptions options);
+
+  std::mutex readers_mutex_;
+  std::condition_variable readers_cv_;
+  int live_readers_ = 0;
+  std::once_flag timer_once_;
+  std::unique_ptr<DeadlineTimer> timer_;
+};
+
+// Sends one request and blocks until its reply, its time-out (counted from the end of the write) or the end of
+// the engine's output. `timeout` std::nullopt waits without limit: use it only off the task pool's threads, or
+// prefer engine_request_async.
+EngineReply engine_request(SidecarManager& manager, std::string_view type, std::optional<Json> payload,
+                           std::optional<std::chrono::milliseconds> timeout);
+
+// The same without holding a thread while waiting: `done` runs exactly once, on the engine's reader thread, the
+// time-out timer's thread, or (for failures before the write) the caller's thread. `done` must not block.
+void engine_request_async(SidecarManager& manager, std::string_view type, std::optional<Json> payload,
+                          std::optional<std::chrono::milliseconds> timeout, EngineCompletion done);
+
+// Starts the engine process and its readers (see the launch for the arguments' meaning).
+std::expected<void, SidecarError> spawn_engine(const SidecarHost& host, SidecarManager& manager,
+                                               const std::string& program, const std::vector<std::string>& args,
+                                               const Environment& env);
+
+// Readers of one engine process; each runs on its own thread until its pipe ends.
+void engine_stdout_reader(std::shared_ptr<SidecarManager> manager, PipeEnd stdout_pipe, std::uint64_t generation,
+                          SidecarHost host);
+void engine_stderr_reader(PipeEnd stderr_pipe);
+
+// The page event name for an engine event type: "sidecar:" + type with every "." replaced by "_".
+std::string sidecar_event_name(std::string_view type);
+
+// Rust-style debug form of an argument list, as the launch logs it: ["a", "b\"c"].
+std::string debug_list(const std::vector<std::string>& items);
+
+// ---- command bodies (the dispatcher routes the page's commands here)
+
+using CommandResult = std::expected<Json, std::string>;
+using CommandCompletion = std::move_only_function<void(CommandResult)>;
+
+// "ping" with the 300 s time-out: the reply payload when it is a string, otherwise "unknown".
+CommandResult ping_sidecar(SidecarManager& manager);
+void ping_sidecar_async(SidecarManager& manager, CommandCompletion done);
+// `msg_type` with `payload` (null counts as absent) and the 300 s time-out: the reply payload, null when none.
+CommandResult sidecar_request(SidecarManager& manager, const std::string& msg_type, std::optional<Json> payload);
+void sidecar_request_async(SidecarManager& manager, const std::string& msg_type, std::optional<Json> payload,
+                           CommandCompletion done);
+// The `running` flag.
+Json sidecar_status(SidecarManager& manager);
+
+}  // namespace helvo

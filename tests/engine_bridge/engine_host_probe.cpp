@@ -1,0 +1,21 @@
+// Starts the stand-in engine through the bridge, prints the engine's pid on one line, then sleeps until killed.
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "services/sidecar.h"
+
+int main() {
+  using namespace helvo;
+  auto manager = SidecarManager::create();
+  Environment env{{"HELVO_STANDIN_TESTING", "1"}};
+  SidecarHost host;
+  if (!spawn_engine(host, *manager, HELVO_BINARY_DIR "/src/resources/node",
+                    {HELVO_SOURCE_DIR "/engine-standin/engine.js"}, env))
+    return 1;
+  auto info = engine_request(*manager, "standin.info", std::nullopt, std::chrono::seconds(20));
+  if (!info || !info->has_value()) return 2;
+  std::printf("%lld\n", (**info)["pid"].get<long long>());
+  std::fflush(stdout);
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(60));
+}
