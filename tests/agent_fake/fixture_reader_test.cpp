@@ -404,21 +404,21 @@ TEST_F(FixtureFile, ReadErrorsAndContentErrorsHaveTheirOwnTexts) {
         {"empty.json", "", "Sahte arka uç fikstürü okunamadı: "},
     };
     for (const FileCase& c : cases) {
-        const auto result = load_fixture(write(c.name, c.bytes));
+        const auto result = load_fixture(write(c.name, c.bytes).string());
         ASSERT_FALSE(result.has_value()) << c.name;
         EXPECT_EQ(result.error().rfind(c.prefix, 0), 0u) << c.name << ": " << result.error();
     }
 
-    const auto missing = load_fixture(dir_ / "absent.json");
+    const auto missing = load_fixture((dir_ / "absent.json").string());
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().rfind("fikstür okunamadı: ", 0), 0u) << missing.error();
     EXPECT_NE(missing.error().find("absent.json"), std::string::npos) << missing.error();
 
-    const auto folder = load_fixture(dir_);
+    const auto folder = load_fixture(dir_.string());
     ASSERT_FALSE(folder.has_value());
     EXPECT_EQ(folder.error().rfind("fikstür okunamadı: ", 0), 0u) << folder.error();
 
-    const auto good = load_fixture(write("good.json", "{\"processes\":[{\"pid\":1,\"name\":\"ç.exe\"}]}\n"));
+    const auto good = load_fixture(write("gün.json", "{\"processes\":[{\"pid\":1,\"name\":\"ç.exe\"}]}\n").string());
     ASSERT_TRUE(good.has_value()) << good.error();
     EXPECT_EQ(good->processes.at(0).name, "ç.exe");
 }

@@ -1,6 +1,7 @@
 #include "backend/fake/fixture_reader.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -201,11 +202,11 @@ std::expected<Fixture, std::string> read_fixture_text(std::string_view text) {
     return fixture;
 }
 
-std::expected<Fixture, std::string> load_fixture(const std::filesystem::path& path) {
-    const std::u8string path_u8 = path.u8string();
-    const std::string shown(path_u8.begin(), path_u8.end());
+std::expected<Fixture, std::string> load_fixture(std::string_view path_utf8) {
+    // Built from UTF-8 explicitly: a narrow path would be taken in the Windows code page.
+    const std::filesystem::path path(std::u8string(path_utf8.begin(), path_utf8.end()));
     auto unreadable = [&](std::string_view why) {
-        return std::unexpected("fikstür okunamadı: " + shown + ": " + std::string(why));
+        return std::unexpected("fikstür okunamadı: " + std::string(path_utf8) + ": " + std::string(why));
     };
     std::error_code status_error;
     if (std::filesystem::is_directory(path, status_error)) return unreadable("bir klasör, dosya değil");

@@ -2,7 +2,6 @@
 // Loading the fixture file of the scripted desktop.
 
 #include <expected>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -17,9 +16,9 @@ inline constexpr std::size_t fixture_max_depth = 127;
 // mark. On failure: the description of the first problem with its line and column.
 std::expected<Fixture, std::string> read_fixture_text(std::string_view text);
 
-// Reads the file at `path`. On failure the full text the agent logs before it ends with exit code 2:
+// Reads the file at `path` (UTF-8, as the command line gives it). On failure the full text the agent logs before it ends with exit code 2:
 // "fikstür okunamadı: ..." when the file cannot be read or is not UTF-8, "Sahte arka uç fikstürü okunamadı: ..."
 // when its content is not a fixture.
-std::expected<Fixture, std::string> load_fixture(const std::filesystem::path& path);
+std::expected<Fixture, std::string> load_fixture(std::string_view path);
 
 }  // namespace helvo::agent::fake
