@@ -338,3 +338,79 @@ TEST(EngineLifetime, KillingTheHostLeavesNoEngineBehind) {
 
 }  // namespace
 }  // namespace helvo::test
+
+namespace helvo::test {
+namespace {
+
+using StandinEngine = EngineTest;
+
+TEST_F(StandinEngine, DemoRunReportsProgressAndWritesItsRunFolder) {
+  auto root = private_home() / "demo outputs";
+  std::filesystem::remove_all(root);
+  ::setenv("HELVO_OUTPUT_ROOT", root.c_str(), 1);
+  start();
+  ::unsetenv("HELVO_OUTPUT_ROOT");
+  const std::string run_id = "5b0c2f0e-7d7a-4c43-9a7e-2f1f3c4d5e6f";
+  Json payload = {{"accountId", "acc"}, {"automationId", "demo-hasta-listesi"}, {"config", nullptr},
+                  {"runId", run_id},    {"source", "prod"},                      {"storageUserId", nullptr}};
+  auto reply = request("automation.run", payload, std::nullopt);
+  ASSERT_TRUE(reply.has_value()) << reply.error().text();
+  EXPECT_EQ((**reply)["runId"], run_id);
+
+  auto lifecycle = recorder->find_event("sidecar:automation_lifecycle");
+  ASSERT_TRUE(lifecycle.has_value());
+  EXPECT_TRUE(recorder->find_event("sidecar:automation_progress").has_value());
+  EXPECT_TRUE(recorder->find_event("sidecar:automation_log").has_value());
+  // The terminal event is the last lifecycle event of the run and names its folder.
+  Json terminal;
+  for (auto& e : recorder->events())
+    if (e.name == "sidecar:automation_lifecycle") terminal = Json::parse(e.payload);
+  EXPECT_EQ(terminal["phase"], "completed");
+  EXPECT_EQ(terminal["runId"], run_id);
+  EXPECT_EQ(terminal["runResult"]["data"]["patientCount"], 3);
+  std::filesystem::path dir = terminal["runResult"]["data"]["artifactDir"].get<std::string>();
+  EXPECT_EQ(dir.parent_path(), root / "demo-hasta-listesi");
+  std::ifstream run_json(dir / "_run.json");
+  ASSERT_TRUE(run_json.good());
+  Json record = Json::parse(run_json);
+  EXPECT_EQ(record["status"], "completed");
+  EXPECT_EQ(record["progress"], 100);
+  EXPECT_EQ(record["fileCount"], 2);
+  EXPECT_TRUE(std::filesystem::exists(dir / "rapor.txt"));
+
+  EXPECT_EQ(error_text(request("automation.run", Json{{"automationId", "yok"}, {"runId", run_id}})),
+            "Sidecar returned error: [AUTOMATION_NOT_FOUND] Otomasyon bulunamadı: yok");
+}
+
+TEST_F(StandinEngine, SecretsInPayloadsNeverReachItsStandardError) {
+  start();
+  const std::string secret = "gizliAnahtarDegeriQmFzZQ";  // letters only: nothing the scrubber would mask
+  EXPECT_TRUE(request("crypto.set_master_key", Json{{"key", secret}}).has_value());
+  EXPECT_FALSE(request("no.such.type", Json{{"password", secret}}).has_value());
+  // A line it cannot read is noted by its length only.
+  {
+    std::lock_guard lock(manager->stdin_mutex);
+    ASSERT_TRUE(manager->stdin_pipe->write_all("{broken " + secret + "\n").has_value());
+  }
+  ASSERT_TRUE(request("standin.emit", Json{{"stderr", {"end of secrets check"}}}).has_value());
+  ASSERT_TRUE(eventually([] { return log_contains("end of secrets check"); }));
+  EXPECT_TRUE(log_contains("[STDERR] [engine] [standin] okunamayan satır atlandı"));
+  EXPECT_FALSE(log_contains(secret));
+}
+
+TEST_F(StandinEngine, OrderlyShutdownKillsAnEngineThatIgnoresItsClosedStdin) {
+  start(R"({"ignoreStdinClose": true})");
+  long pid = 0;
+  {
+    std::lock_guard lock(manager->child_mutex);
+    pid = manager->child->id();
+  }
+  auto started = std::chrono::steady_clock::now();
+  manager->shutdown(300ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
+  EXPECT_TRUE(log_contains("[standin] standart girdi kapandı; senaryo gereği çalışmaya devam"));
+}
+
+}  // namespace
+}  // namespace helvo::test
