@@ -175,6 +175,12 @@ CryptoResult<SecretBytes> load_key(UserId user, LoadMode mode, bool& no_key_foun
 
 fs::path credentials_dir() { return platform::helvo_roaming_dir() / "credentials"; }
 
+fs::path ensure_credentials_dir() {
+  fs::path dir = credentials_dir();
+  (void)platform::ensure_private_dir(dir);
+  return dir;
+}
+
 CryptoResult<void> check_user(UserId user) {
   if (!user) return {};
   if (auto ok = check_path_id(*user); !ok) return std::unexpected(CryptoError::invalid_data(ok.error()));

@@ -51,6 +51,8 @@ enum class CanaryWrite { replace, keep_existing };
 
 // "credentials" in the program's roaming folder. Not created here.
 std::filesystem::path credentials_dir();
+// The same folder, created owner-only if missing (a failure is ignored: the writes that follow report it).
+std::filesystem::path ensure_credentials_dir();
 
 // Nothing for the device key or a valid id; InvalidData "Geçersiz kimlik: ..." otherwise.
 CryptoResult<void> check_user(UserId user);

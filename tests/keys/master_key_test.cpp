@@ -120,6 +120,10 @@ TEST_F(MasterKeys, UnreachableStoreGeneratesNothing) {
             "(gnome-keyring/Keychain/Credential Manager).");
   EXPECT_FALSE(fs::exists(credentials_dir()));
   EXPECT_EQ(probe_key_state(std::nullopt), KeyState::KeyringUnavailable);
+  // Start-up creates the folder before its key check; that creates no key.
+  EXPECT_EQ(ensure_credentials_dir(), credentials_dir());
+  EXPECT_EQ(mode_of(credentials_dir()), 0700u);
+  EXPECT_TRUE(fs::is_empty(credentials_dir()));
   EXPECT_EQ(probe_key_state("u1"), KeyState::KeyringUnavailable);
 
   // With a key file present the store is not needed at all.
