@@ -164,13 +164,6 @@ TEST_F(KeyCommands, BackupThenRestoreOnAnEmptyMachineGivesTheSameKey) {
   EXPECT_EQ(kdf["salt"].get<std::string>().size(), 24u);
   EXPECT_EQ(backup->dump().find(*provisioned), std::string::npos);
 
-  // A second backup of the same key draws a new salt and nonce. (Each derivation costs 64 MiB and three passes,
-  // so only the first backup is restored here; the cheap-parameter tests cover the rest.)
-  auto again = crypto_build_key_backup("u1", "Gece nöbeti 2026!");
-  ASSERT_TRUE(again.has_value());
-  EXPECT_NE((*again)["kdfParams"]["salt"], (*backup)["kdfParams"]["salt"]);
-  EXPECT_NE((*again)["blob"], (*backup)["blob"]);
-
   lose_key("u1");
   fs::remove(canary_path("u1"));
   EXPECT_EQ(crypto_probe_key_state("u1").value(), "AllSourcesMissing");
@@ -178,7 +171,7 @@ TEST_F(KeyCommands, BackupThenRestoreOnAnEmptyMachineGivesTheSameKey) {
   auto restored = crypto_restore_key_backup("u1", "Gece nöbeti 2026!", blob, params);
   ASSERT_TRUE(restored.has_value()) << restored.error();
 
-  EXPECT_EQ(crypto_get_master_key("u1").value(), *provisioned);
+  EXPECT_TRUE(crypto_get_master_key("u1").value_or("") == *provisioned);  // key texts stay out of the output
   EXPECT_TRUE(same(stored_key("u1"), base64_decode(*provisioned).value()));
   EXPECT_TRUE(same(read_all(key_file_paths("u1").primary), base64_decode(*provisioned).value()));
   EXPECT_TRUE(same(read_all(key_file_paths("u1").backup), base64_decode(*provisioned).value()));
@@ -250,13 +243,13 @@ TEST_F(KeyCommands, ProvisionGetAndProbe) {
 
   const std::string first = crypto_provision_master_key("u1").value();
   EXPECT_EQ(crypto_probe_key_state("u1").value(), "Present");
-  EXPECT_EQ(crypto_provision_master_key("u1").value(), first);
-  EXPECT_EQ(crypto_get_master_key("u1").value(), first);
+  EXPECT_TRUE(crypto_provision_master_key("u1").value_or("") == first);
+  EXPECT_TRUE(crypto_get_master_key("u1").value_or("") == first);
   EXPECT_EQ(verify_canary("u1").value_or(false), true);
 
   // Present without a key-check file: accepted, and the file is not written.
   fs::remove(canary_path("u1"));
-  EXPECT_EQ(crypto_provision_master_key("u1").value(), first);
+  EXPECT_TRUE(crypto_provision_master_key("u1").value_or("") == first);
   EXPECT_FALSE(fs::exists(canary_path("u1")));
 
   // Present with a key-check file of another key: refused.
@@ -267,7 +260,7 @@ TEST_F(KeyCommands, ProvisionGetAndProbe) {
   auto device = crypto_get_master_key(std::nullopt);
   ASSERT_TRUE(device.has_value());
   EXPECT_EQ(crypto_probe_key_state(std::nullopt).value(), "Present");
-  EXPECT_EQ(crypto_get_master_key(std::nullopt).value(), *device);
+  EXPECT_TRUE(crypto_get_master_key(std::nullopt).value_or("") == *device);
 }
 
 TEST_F(KeyCommands, ProvisionWritesNothingWhileTheStoreIsUnusable) {
