@@ -131,24 +131,35 @@ TEST(Keyring, SecondCallForABusyPairIsRefusedAtOnce) {
   EXPECT_EQ(keyring.get_secret("helvo.hbys", "ayse").value(), "p1");
 }
 
+// A caller that gave up leaves its pair blocked while the store may still be showing a window; the pair is freed
+// when that worker ends, whether it answered late or died without an answer.
 TEST(Keyring, TimedOutPairStaysBlockedUntilItsWorkerEnds) {
-  auto store = std::make_shared<MemoryCredentialStore>();
-  OsKeyring keyring(store, 50ms);
-  Gate gate;
-  store->set_hook([&](Op op, std::string_view, std::string_view) -> std::optional<std::string> {
-    if (op == Op::Write) gate.wait();
-    return std::nullopt;
-  });
-  auto r = keyring.set_secret("helvo.master", "user:u1", "late");
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().display(), "keyring backend hatası: " + std::string(timeout_text));
+  for (const bool worker_dies : {false, true}) {
+    SCOPED_TRACE(worker_dies ? "worker dies" : "worker answers late");
+    auto store = std::make_shared<MemoryCredentialStore>();
+    OsKeyring keyring(store, 50ms);
+    Gate gate;
+    store->set_hook([&](Op op, std::string_view, std::string_view) -> std::optional<std::string> {
+      if (op == Op::Write) {
+        gate.wait();
+        if (worker_dies) throw std::runtime_error("worker died");
+      }
+      return std::nullopt;
+    });
+    auto r = keyring.set_secret("helvo.master", "user:u1", "late");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().display(), "keyring backend hatası: " + std::string(timeout_text));
 
-  // The permission window is still open: nobody asks again.
-  EXPECT_EQ(keyring.get_secret("helvo.master", "user:u1").error().text, busy_text);
+    // The permission window is still open: nobody asks again.
+    EXPECT_EQ(keyring.get_secret("helvo.master", "user:u1").error().text, busy_text);
+    EXPECT_EQ(keyring.delete_secret("helvo.master", "user:u1").error().text, busy_text);
 
-  gate.open();  // the user answers at last; the answer is dropped but the pair is freed
-  ASSERT_TRUE(pair_becomes_free(keyring, "helvo.master", "user:u1"));
-  EXPECT_EQ(keyring.get_secret("helvo.master", "user:u1").value(), "late");
+    gate.open();
+    ASSERT_TRUE(pair_becomes_free(keyring, "helvo.master", "user:u1"));
+    // A late answer was still carried out by the store; it is only the caller that no longer hears of it.
+    EXPECT_EQ(keyring.get_secret("helvo.master", "user:u1").value(),
+              worker_dies ? std::nullopt : std::optional<std::string>("late"));
+  }
 }
 
 TEST(Keyring, WorkerThatDiesAnswersWithTheTimeOutTextAtOnce) {

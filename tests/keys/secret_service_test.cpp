@@ -1,8 +1,11 @@
 // The Linux credential store against a real Secret Service. scripts/test provides one (a private D-Bus session
 // with an unlocked gnome-keyring) and sets HELVO_TEST_SECRET_SERVICE=1, which makes a missing service a failure;
 // run bare, without a session bus, these tests skip and say why.
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,27 @@ TEST_F(SecretService, ThroughTheKeyringWorkers) {
   EXPECT_TRUE(back->has_value() && **back == text);  // no key text in the output on failure
   EXPECT_TRUE(keyring.delete_secret(service_, account_).has_value());
   EXPECT_EQ(keyring.get_secret(service_, account_).value(), std::nullopt);
+}
+
+// Worker threads call the store at the same time for different entries; each must get its own answer.
+TEST_F(SecretService, ConcurrentCallsForDifferentEntries) {
+  keyring::OsKeyring keyring(backend_);
+  constexpr int n = 8;
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int i = 0; i < n; ++i) {
+    threads.emplace_back([&, i] {
+      const std::string account = account_ + "-" + std::to_string(i);
+      const std::string value = "değer-" + std::to_string(i);
+      if (keyring.set_secret(service_, account, value).has_value() &&
+          keyring.get_secret(service_, account).value_or(std::nullopt) == value &&
+          keyring.delete_secret(service_, account).has_value()) {
+        ++good;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(good.load(), n);
 }
 
 // Without a reachable bus every call fails fast with the "cannot reach" text. Run in a child process, because the
