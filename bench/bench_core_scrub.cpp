@@ -1,0 +1,73 @@
+// Throughput of the personal-data scrubber on log text like the program writes: most lines carry nothing to
+// scrub, some carry identity numbers, phone numbers, e-mail addresses, cookies, tokens and long ids.
+
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "services/pii_scrub.h"
+
+namespace {
+
+std::vector<std::string> realistic_lines(std::size_t total_bytes) {
+    const char* templates[] = {
+        "[sidecar] motor hazır, sürüm 1.{} yüklendi",
+        "[consultation] {} konsültasyon istemi alındı, servis Dahiliye, öncelik normal",
+        "[usage] çalışma {}-4e2b-9c1d-5f6a7b8c9d0e kuyruğa eklendi",
+        "[crypto] kullanıcı anahtarı doğrulandı",
+        "[hbys] hasta TC 1234567{:04} için vizite listesi okundu",
+        "[mail] bildirim ahmet.yilmaz{}@hastane.gov.tr adresine gönderildi",
+        "[auth] Cookie: JSESSIONID=A1B2C3D4E5F6{}; Path=/hbys; HttpOnly",
+        "[cloud] istek başlığı Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.{}.sig",
+        "[hbys] telefon 0532 123 {:02} 67 kayıtlı",
+        "[engine] süre {} ms, protokol 20260304{}",
+        "ui:nav sayfa /raporlar/{} açıldı",
+        "[alarm] kural {} tetiklendi, 3 konsültasyon bekliyor",
+    };
+    std::vector<std::string> lines;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; bytes < total_bytes; ++i) {
+        const char* t = templates[i % std::size(templates)];
+        std::string line = fmt::format(fmt::runtime(t), i % 100, i);
+        bytes += line.size() + 1;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void BM_ScrubLines(benchmark::State& state) {
+    const auto lines = realistic_lines(1 << 20);
+    std::size_t bytes = 0;
+    for (const auto& line : lines) bytes += line.size();
+    for (auto _ : state) {
+        for (const auto& line : lines) {
+            auto scrubbed = helvo::services::scrub_pii(line);
+            benchmark::DoNotOptimize(scrubbed);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    state.counters["lines"] = static_cast<double>(lines.size());
+}
+BENCHMARK(BM_ScrubLines)->Unit(benchmark::kMillisecond);
+
+void BM_ScrubWholeText(benchmark::State& state) {
+    std::ostringstream joined;
+    for (const auto& line : realistic_lines(1 << 20)) joined << line << '\n';
+    const std::string text = joined.str();
+    for (auto _ : state) {
+        auto scrubbed = helvo::services::scrub_pii(text);
+        if (scrubbed == helvo::services::scrub_failed_marker) {
+            state.SkipWithError("scrubbing failed");
+            break;
+        }
+        benchmark::DoNotOptimize(scrubbed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+BENCHMARK(BM_ScrubWholeText)->Unit(benchmark::kMillisecond);
+
+}  // namespace
