@@ -313,3 +313,25 @@ TEST(ConfigStoreSave, ModifyAndSaveWritesUnderOneHold) {
 
 }  // namespace
 }  // namespace helvo::services
+
+#include "commands/config.h"
+
+namespace helvo::commands {
+namespace {
+
+TEST(ConfigCommands, GetAnswersNullForNoSectionAndSetPassesErrorsOn) {
+    helvo::testing::TempDir dir;
+    services::ConfigStore store(services::LoadedConfig{services::default_config(), false},
+                                dir.path() / "config.json");
+    EXPECT_EQ(config_get(store, "hbys"), nlohmann::json({{"url", "http://hbys/"}}));
+    EXPECT_TRUE(config_get(store, "cloud.apiUrl").is_null());
+    const auto refused = config_set(store, "email", {{"smtp_port", 70000}});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "invalid value: integer `70000`, expected u16");
+    ASSERT_TRUE(config_set(store, "general", {{"language", "en"}, {"startMinimized", true}, {"closeToTray", false}})
+                    .has_value());
+    EXPECT_EQ(config_get(store, "general")["language"], "en");
+}
+
+}  // namespace
+}  // namespace helvo::commands
