@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "common/utf8.h"
+
 
 namespace helvo::agent {
 
@@ -16,13 +18,6 @@ constexpr std::array<std::string_view, 11> kNamedKeys = {
     "Enter", "Ctrl+A", "Ctrl+C", "Up", "Down", "Left", "Right", "Home", "End", "PageUp", "PageDown"};
 
 constexpr size_t kMaxHeaderCells = 200;
-
-// Characters of valid UTF-8 text: every byte that does not continue a sequence starts one.
-uint64_t count_chars(std::string_view text) {
-    uint64_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 }  // namespace
 
@@ -81,7 +76,7 @@ std::optional<KeyStroke> named_key_stroke(std::string_view name) {
 
 TableShape table_shape_of_text(std::string_view text) {
     TableShape shape;
-    shape.length = count_chars(text);
+    shape.length = utf8::count_code_points(text);
     size_t end = text.size();
     while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n')) --end;
     if (end == 0) return shape;

@@ -1,0 +1,392 @@
+#include "filter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <expected>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/regex.h"
+#include "common/text_fold.h"
+#include "common/unicode.h"
+#include "common/utf8.h"
+
+namespace helvo::agent {
+
+namespace {
+
+constexpr std::array<std::string_view, 32> kMonthNames = {
+    "ocak", "şubat", "subat", "mart", "nisan", "mayıs", "mayis", "haziran", "temmuz", "ağustos", "agustos",
+    "eylül", "eylul", "ekim", "kasım", "kasim", "aralık", "aralik", "oca", "şub", "sub", "mar", "nis", "may",
+    "haz", "tem", "ağu", "agu", "eyl", "eki", "kas", "ara"};
+
+constexpr std::array<std::string_view, 16> kUnitWords = {"mmHg", "mcg", "mg", "kg", "ml", "mL", "cm", "mm",
+                                                         "IU",   "gün", "dk", "sa", "g",  "%",  "U",  "L"};
+
+constexpr std::array<std::string_view, 5> kDataControlTypes = {"Edit", "Document", "DataItem", "ListItem",
+                                                               "ComboBox"};
+constexpr std::array<std::string_view, 7> kValueClassFragments = {"edit", "rich", "combo", "label",
+                                                                  "grid", "spin", "memo"};
+
+constexpr size_t kMaskLimit = 80;
+constexpr std::string_view kEllipsis = "…";
+
+// The fixed patterns, in the engine's syntax. PCRE2's \b is not the Unicode word boundary, so the month pattern
+// spells its boundaries as look-arounds; and PCRE2 has no class intersection, so "a space separator, U+200B or
+// U+FEFF, but not U+0020" is a negative look-ahead in front of the class.
+constexpr std::string_view kDateYmd = R"(\d{4}[./ -](?:1[0-2]|0?[1-9])[./ -](?:3[01]|[12]\d|0?[1-9]))";
+constexpr std::string_view kDateDmy = R"((?:3[01]|[12]\d|0?[1-9])[./ -](?:1[0-2]|0?[1-9])[./ -](?:\d{4}|\d{2}))";
+constexpr std::string_view kNumberRun = R"(\d+(?:[ .\-]\d+)*)";
+constexpr std::string_view kTime = R"(^\d{1,2}:\d{2}(?::\d{2})?$)";
+constexpr std::string_view kNumberUnit = R"(^(?:(%)\s*)?[+-]?\d+(?:[.,]\d+)*(?:\s*(\S+))?$)";
+constexpr std::string_view kLineBreak = R"([\r\n\t]+)";
+constexpr std::string_view kOddSpace = R"((?! )[\p{Zs}\x{200B}\x{FEFF}])";
+constexpr std::string_view kMaskToken = R"(\[(?:tarih|TC\??|sayı:\d+|BÜYÜK HARF: \d+ kelime)\])";
+
+// A fixed pattern that does not compile is a fault of this file; the agent cannot filter without it.
+[[noreturn]] void fixed_pattern_failed(const char* what, const RegexError& error) {
+    std::fprintf(stderr, "[desktop-agent error] %s: %s\n", what, error.message.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+Regex compile_fixed(std::string_view pattern, const char* what = "sabit desen derlenir") {
+    auto compiled = Regex::compile(pattern);
+    if (!compiled) fixed_pattern_failed(what, compiled.error());
+    return std::move(*compiled);
+}
+
+// Each name rewritten so that every i-letter matches all four Turkish i's, joined in table order.
+std::string month_alternation() {
+    std::string out;
+    for (size_t n = 0; n < kMonthNames.size(); ++n) {
+        if (n) out += '|';
+        std::string_view name = kMonthNames[n];
+        for (size_t pos = 0; pos < name.size();) {
+            auto step = utf8::next(name, pos);
+            if (step.code_point == U'i' || step.code_point == U'ı') {
+                out += "[ıiIİ]";
+            } else {
+                if (step.code_point < 0x80 && std::string_view(R"(\^$.|?*+()[]{}-/#)").find(
+                                                      static_cast<char>(step.code_point)) != std::string_view::npos)
+                    out += '\\';
+                out.append(name.substr(pos, step.length));
+            }
+            pos += step.length;
+        }
+    }
+    return out;
+}
+
+std::string month_date_pattern() {
+    const std::string months = month_alternation();
+    const std::string not_after_word = fmt::format("(?<![{}])", regex_word_class);
+    const std::string not_before_word = fmt::format("(?![{}])", regex_word_class);
+    return fmt::format(R"((?i)\d{{1,2}}[./ -]?{0}(?:{1}){2}\.?(?:[./ -]?\d{{4}}|[./ -]?\d{{2}}{2})?|)"
+                       R"({0}(?:{1}){2}\.?[./ -]?\d{{4}})",
+                       not_after_word, months, not_before_word);
+}
+
+const Regex& date_regex(DatePattern pattern) {
+    static const Regex ymd = compile_fixed(kDateYmd);
+    static const Regex dmy = compile_fixed(kDateDmy);
+    static const Regex month = compile_fixed(month_date_pattern(), "ay deseni derlenir");
+    switch (pattern) {
+        case DatePattern::year_month_day: return ymd;
+        case DatePattern::day_month_year: return dmy;
+        case DatePattern::month_name: return month;
+    }
+    return ymd;
+}
+
+const Regex& number_run_regex() {
+    static const Regex r = compile_fixed(kNumberRun);
+    return r;
+}
+const Regex& time_regex() {
+    static const Regex r = compile_fixed(kTime);
+    return r;
+}
+const Regex& number_unit_regex() {
+    static const Regex r = compile_fixed(kNumberUnit);
+    return r;
+}
+const Regex& line_break_regex() {
+    static const Regex r = compile_fixed(kLineBreak);
+    return r;
+}
+const Regex& odd_space_regex() {
+    static const Regex r = compile_fixed(kOddSpace);
+    return r;
+}
+
+// The text as valid UTF-8, so that match offsets refer to the text we cut; copies only when it must.
+std::string_view valid_utf8(std::string_view text, std::string& storage) {
+    if (utf8::is_valid(text)) return text;
+    storage = utf8::decode_lossy(text);
+    return storage;
+}
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_all_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Stands in for a text whose filtering failed (a match limit hit on an absurd input): it tells the length only,
+// so a failure never lets the text itself through.
+std::string failed_filter_shape(std::string_view text) {
+    return fmt::format("[metin, {} kr]", utf8::count_code_points(text));
+}
+
+using Filtered = std::expected<std::string, RegexError>;
+
+Filtered collapse_checked(std::string_view text) {
+    std::string out(text);
+    if (out.find_first_of("\r\n\t") != std::string::npos) {
+        auto replaced = line_break_regex().replace_all(out, " ");
+        if (!replaced) return std::unexpected(replaced.error());
+        out = std::move(*replaced);
+    }
+    // Every odd space lies outside ASCII.
+    if (!is_all_ascii(out)) {
+        auto replaced = odd_space_regex().replace_all(out, " ");
+        if (!replaced) return std::unexpected(replaced.error());
+        out = std::move(*replaced);
+    }
+    return out;
+}
+
+Filtered replace_dates_checked(std::string_view text, DatePattern pattern) {
+    auto matches = date_regex(pattern).find_all(text);
+    if (!matches) return std::unexpected(matches.error());
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    for (const auto& m : *matches) {
+        bool digit_before = m.start > 0 && is_ascii_digit(text[m.start - 1]);
+        bool digit_after = m.end < text.size() && is_ascii_digit(text[m.end]);
+        if (digit_before || digit_after) continue;
+        out.append(text.substr(copied, m.start - copied));
+        out += "[tarih]";
+        copied = m.end;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+Filtered replace_all_dates(std::string_view text) {
+    auto ymd = replace_dates_checked(text, DatePattern::year_month_day);
+    if (!ymd) return ymd;
+    auto dmy = replace_dates_checked(*ymd, DatePattern::day_month_year);
+    if (!dmy) return dmy;
+    return replace_dates_checked(*dmy, DatePattern::month_name);
+}
+
+// The decimal digits of a number run, of any script, as values 0..9; separators are skipped.
+std::vector<int> digit_values(std::string_view run) {
+    std::vector<int> digits;
+    for (size_t pos = 0; pos < run.size();) {
+        auto step = utf8::next(run, pos);
+        int value = unicode::decimal_digit_value(step.code_point);
+        if (value >= 0) digits.push_back(value);
+        pos += step.length;
+    }
+    return digits;
+}
+
+Filtered mask_digit_runs(std::string_view text) {
+    auto matches = number_run_regex().find_all(text);
+    if (!matches) return std::unexpected(matches.error());
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    for (const auto& m : *matches) {
+        std::string_view run = text.substr(m.start, m.end - m.start);
+        std::vector<int> digits = digit_values(run);
+        out.append(text.substr(copied, m.start - copied));
+        if (digits.size() == 11 && is_valid_identity_number(digits))
+            out += "[TC]";
+        else if (digits.size() <= 5)
+            out.append(run);
+        else
+            out += fmt::format("[sayı:{}]", digits.size());
+        copied = m.end;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+Filtered mask_checked(std::string_view text, bool mask_dates) {
+    auto c = collapse_checked(text);
+    if (!c) return c;
+    if (mask_dates) {
+        c = replace_all_dates(*c);
+        if (!c) return c;
+    }
+    auto masked = mask_digit_runs(*c);
+    if (!masked) return masked;
+    return truncate_chars(*masked, kMaskLimit);
+}
+
+std::vector<std::string_view> split_white_space(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    size_t piece_start = std::string_view::npos;
+    for (size_t pos = 0; pos < text.size();) {
+        auto step = utf8::next(text, pos);
+        if (unicode::is_white_space(step.code_point)) {
+            if (piece_start != std::string_view::npos) pieces.push_back(text.substr(piece_start, pos - piece_start));
+            piece_start = std::string_view::npos;
+        } else if (piece_start == std::string_view::npos) {
+            piece_start = pos;
+        }
+        pos += step.length;
+    }
+    if (piece_start != std::string_view::npos) pieces.push_back(text.substr(piece_start));
+    return pieces;
+}
+
+Filtered value_shape_checked(std::string_view text) {
+    auto collapsed = collapse_checked(text);
+    if (!collapsed) return collapsed;
+    std::string_view t = unicode::trim_white_space(*collapsed);
+    if (t.empty()) return std::string("[boş]");
+
+    auto d = replace_all_dates(t);
+    if (!d) return d;
+    auto pieces = split_white_space(*d);
+    if (!pieces.empty() && pieces.front() == "[tarih]") {
+        bool all_times = true;
+        for (size_t i = 1; i < pieces.size() && all_times; ++i) {
+            auto is_time = time_regex().is_match(pieces[i]);
+            if (!is_time) return std::unexpected(is_time.error());
+            all_times = *is_time;
+        }
+        if (all_times) return std::string("[tarih]");
+    }
+
+    auto number = number_unit_regex().find(t);
+    if (!number) return std::unexpected(number.error());
+    if (*number) {
+        const auto& groups = (*number)->groups;
+        std::optional<std::string> unit;
+        if (groups.size() > 1 && groups[1]) unit = groups[1];
+        else if (groups.size() > 2 && groups[2]) unit = groups[2];
+        if (!unit) return std::string("[sayı]");
+        if (std::find(kUnitWords.begin(), kUnitWords.end(), *unit) != kUnitWords.end())
+            return fmt::format("[sayı+birim:{}]", *unit);
+    }
+    return fmt::format("[metin, {} kr]", utf8::count_code_points(t));
+}
+
+}  // namespace
+
+std::span<const std::string_view> month_names() { return kMonthNames; }
+std::span<const std::string_view> unit_words() { return kUnitWords; }
+
+bool is_valid_identity_number(std::span<const int> d) {
+    if (d.size() != 11 || d[0] == 0) return false;
+    int odd = d[0] + d[2] + d[4] + d[6] + d[8];
+    int even = d[1] + d[3] + d[5] + d[7];
+    int tenth = (odd * 7 - even) % 10;
+    if (tenth < 0) tenth += 10;
+    if (tenth != d[9]) return false;
+    int sum = 0;
+    for (size_t i = 0; i < 10; ++i) sum += d[i];
+    return sum % 10 == d[10];
+}
+
+std::string collapse_whitespace(std::string_view text) {
+    std::string storage;
+    std::string_view valid = valid_utf8(text, storage);
+    auto out = collapse_checked(valid);
+    return out ? std::move(*out) : failed_filter_shape(valid);
+}
+
+std::string replace_dates(std::string_view text, DatePattern pattern) {
+    std::string storage;
+    std::string_view valid = valid_utf8(text, storage);
+    auto out = replace_dates_checked(valid, pattern);
+    return out ? std::move(*out) : failed_filter_shape(valid);
+}
+
+std::string mask_text(std::string_view text, bool mask_dates) {
+    if (text.empty()) return {};
+    std::string storage;
+    std::string_view valid = valid_utf8(text, storage);
+    auto out = mask_checked(valid, mask_dates);
+    return out ? std::move(*out) : failed_filter_shape(valid);
+}
+
+bool mask_changes_text(std::string_view text) {
+    std::string storage;
+    std::string_view valid = valid_utf8(text, storage);
+    auto masked = mask_checked(valid, true);
+    auto collapsed = collapse_checked(valid);
+    // A text the filter could not read counts as changed: the caller must not show it as it is.
+    if (!masked || !collapsed) return true;
+    return *masked != *collapsed;
+}
+
+std::string truncate_chars(std::string_view text, size_t limit) {
+    size_t count = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        if (count == limit) return std::string(text.substr(0, pos)) + std::string(kEllipsis);
+        pos += utf8::next(text, pos).length;
+        ++count;
+    }
+    return std::string(text);
+}
+
+std::string_view element_text(const ElementProps& element) {
+    if ((element.control_type == "Edit" || element.control_type == "Document") && !element.value.empty())
+        return element.value;
+    return element.name;
+}
+
+bool is_data_control(std::string_view control_type, bool in_grid, bool forced) {
+    if (forced) return true;
+    if (std::find(kDataControlTypes.begin(), kDataControlTypes.end(), control_type) != kDataControlTypes.end())
+        return true;
+    return in_grid && control_type != "Header" && control_type != "HeaderItem";
+}
+
+bool is_value_control(const ElementProps& element, bool in_grid) {
+    if (is_data_control(element.control_type, in_grid, false)) return true;
+    if (element.control_type == "Spinner" || element.control_type == "ComboBox") return true;
+    return contains_any_folded(element.class_name, std::span<const std::string_view>(kValueClassFragments));
+}
+
+std::string shape_value(const ElementProps& element, bool in_grid) {
+    if (!is_value_control(element, in_grid)) return plain_text_shape(element_text(element));
+    std::string storage;
+    std::string_view valid = valid_utf8(element_text(element), storage);
+    auto out = value_shape_checked(valid);
+    return out ? std::move(*out) : failed_filter_shape(valid);
+}
+
+std::string plain_text_shape(std::string_view text) {
+    // A digit run is what "\d+" finds under Unicode rules: a maximal run of decimal digits of any script.
+    size_t chars = 0;
+    size_t runs = 0;
+    bool in_run = false;
+    for (size_t pos = 0; pos < text.size();) {
+        auto step = utf8::next(text, pos);
+        bool digit = unicode::decimal_digit_value(step.code_point) >= 0;
+        if (digit && !in_run) ++runs;
+        in_run = digit;
+        ++chars;
+        pos += step.length;
+    }
+    return fmt::format("[metin, {} kr, {} sayı]", chars, runs);
+}
+
+const Regex& mask_token_regex() {
+    static const Regex r = compile_fixed(kMaskToken);
+    return r;
+}
+
+}  // namespace helvo::agent
