@@ -26,23 +26,35 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kRoles =
     {"Hyperlink", "link"},
 }};
 
-// Writes the members shared by ElementInfo and ElementNode.
-void write_info_members(const ElementInfo& info, nlohmann::json& out) {
-    out["ref"] = info.ref;
-    out["id"] = info.ref;
-    out["className"] = info.class_name;
-    out["controlType"] = info.control_type;
-    if (info.name) out["name"] = *info.name;
-    if (info.name_shape) out["nameShape"] = *info.name_shape;
-    if (info.automation_id) out["automationId"] = *info.automation_id;
-    out["enabled"] = info.enabled;
-    out["visible"] = info.visible;
-    if (info.bounds) out["bounds"] = serialize_bounds(*info.bounds);
-    out["childCount"] = info.child_count;
-    out["hasHwnd"] = info.has_hwnd;
-    out["patterns"] = info.patterns;
-    out["type"] = info.type();
-    out["state"] = info.state();
+// Writes the members of an ElementInfo, and for a node its "children" and "isEndNode", in ascending key order.
+// Appending at the end of the sorted map in that order spares every insertion its search; an element tree of a
+// few thousand nodes is written for every snapshot.
+void write_element(const ElementInfo& info, const ElementNode* node, nlohmann::json& out) {
+    auto& obj = out.get_ref<nlohmann::json::object_t&>();
+    auto put = [&obj](const char* key, nlohmann::json value) { obj.emplace_hint(obj.end(), key, std::move(value)); };
+    if (info.automation_id) put("automationId", *info.automation_id);
+    if (info.bounds) put("bounds", serialize_bounds(*info.bounds));
+    put("childCount", info.child_count);
+    if (node) {
+        nlohmann::json children = nlohmann::json::array();
+        auto& items = children.get_ref<nlohmann::json::array_t&>();
+        items.reserve(node->children.size());
+        for (const auto& child : node->children) items.push_back(serialize_element_node(child));
+        put("children", std::move(children));
+    }
+    put("className", info.class_name);
+    put("controlType", info.control_type);
+    put("enabled", info.enabled);
+    put("hasHwnd", info.has_hwnd);
+    put("id", info.ref);
+    if (node) put("isEndNode", node->is_end_node());
+    if (info.name) put("name", *info.name);
+    if (info.name_shape) put("nameShape", *info.name_shape);
+    put("patterns", info.patterns);
+    put("ref", info.ref);
+    put("state", info.state());
+    put("type", info.type());
+    put("visible", info.visible);
 }
 
 }  // namespace
@@ -79,18 +91,13 @@ nlohmann::json serialize_bounds(const Bounds& bounds) {
 
 nlohmann::json serialize_element_info(const ElementInfo& info) {
     nlohmann::json out = nlohmann::json::object();
-    write_info_members(info, out);
+    write_element(info, nullptr, out);
     return out;
 }
 
 nlohmann::json serialize_element_node(const ElementNode& node) {
     nlohmann::json out = nlohmann::json::object();
-    write_info_members(node.info, out);
-    nlohmann::json children = nlohmann::json::array();
-    children.get_ref<nlohmann::json::array_t&>().reserve(node.children.size());
-    for (const auto& child : node.children) children.push_back(serialize_element_node(child));
-    out["children"] = std::move(children);
-    out["isEndNode"] = node.is_end_node();
+    write_element(node.info, &node, out);
     return out;
 }
 
