@@ -27,10 +27,9 @@
 #include "backend/desktop_event.h"
 #include "backend/element.h"
 #include "backend/records.h"
-namespace helvo::agent {
+#include "protocol.h"
 
-// The agent's error value (code and Turkish message), defined with the line protocol.
-struct AgentError;
+namespace helvo::agent {
 
 // Result of keyboard_focus_in_target.
 struct KeyboardFocus {
