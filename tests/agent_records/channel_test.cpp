@@ -29,7 +29,9 @@ TEST(EventChannel, DeliversInOrderFromManySendersThenCloses) {
     int count = 0;
     while (auto event = receiver.recv()) {
         auto hwnd = std::get<desktop_event::Focus>(event->kind).hwnd;
-        if (hwnd != 1000) EXPECT_EQ(hwnd, expected++);
+        if (hwnd != 1000) {
+            EXPECT_EQ(hwnd, expected++);
+        }
         ++count;
     }
     EXPECT_EQ(count, 101);
