@@ -1,0 +1,28 @@
+#pragma once
+// The one managed state of helvo, built by start-up before the first command and handed to every command.
+// Each service guards what it holds with its own locks; AppState itself is filled once and then only read.
+// Threading: the members are set before the dispatcher serves its first call and never reassigned afterwards, so
+// any thread may read them; a member left empty means its service is not part of this build of the program yet.
+
+#include <memory>
+
+namespace helvo {
+
+class SidecarManager;       // engine bridge
+class ConfigHandle;         // the live configuration behind its one lock
+class CredentialStore;      // shared credential-store handle
+class ConsultationService;  // consultation monitor
+class AlarmService;         // alarms
+class UsageTracker;         // run-report queue
+
+struct AppState {
+    std::shared_ptr<SidecarManager> sidecar;
+    std::shared_ptr<ConfigHandle> config;
+    std::shared_ptr<CredentialStore> credential_store;
+    std::shared_ptr<ConsultationService> consultation;
+    std::shared_ptr<AlarmService> alarm;
+    std::shared_ptr<UsageTracker> usage;
+    bool previous_crash = false;
+};
+
+}  // namespace helvo

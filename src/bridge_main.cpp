@@ -1,0 +1,125 @@
+// helvo-bridge: helvo's command dispatcher and services without the window, for tests and the page's harness.
+// Never installed and never started by helvo.
+//
+// Standard input, one call per line:  {"id":N,"cmd":NAME,"args":{...}}
+// Standard output, one line per answer and per event:
+//   {"id":N,"ok":VALUE}   {"id":N,"err":VALUE}   {"event":NAME,"payload":VALUE}
+// A name that is no command is answered as the window host answers it: err "Command NAME not found".
+// At the end of input the bridge waits until every call has been answered, then ends.
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app_state.h"
+#include "commands/mod.h"
+#include "events.h"
+#include "invoke_call.h"
+
+namespace {
+
+// Whole lines to standard output, one writer at a time. Threading: write_line may be called from any thread.
+class LineOutput {
+public:
+    void write_line(const std::string& line) {
+        std::lock_guard lock(mutex_);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    std::mutex mutex_;
+};
+
+class BridgeEventSink : public helvo::EventSink {
+public:
+    explicit BridgeEventSink(LineOutput& out) : out_(out) {}
+    void deliver_event(std::string_view name, std::string payload_json) override {
+        out_.write_line("{\"event\":" + helvo::json_string_text(name) + ",\"payload\":" + payload_json + "}");
+    }
+
+private:
+    LineOutput& out_;
+};
+
+// Counts the calls still waiting for their answer. Threading: any thread.
+class OpenCalls {
+public:
+    void opened() {
+        std::lock_guard lock(mutex_);
+        ++open_;
+    }
+    void closed() {
+        std::lock_guard lock(mutex_);
+        --open_;
+        changed_.notify_all();
+    }
+    void wait_all_closed() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return open_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    long open_ = 0;
+};
+
+std::string id_text(const nlohmann::json& id) {
+    return id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+int main() {
+    std::ios::sync_with_stdio(false);
+    LineOutput out;
+    OpenCalls open_calls;
+
+    // The start-up of helvo, without its window: the managed state and the event path the services use.
+    auto events = std::make_shared<helvo::EventEmitter>(std::make_shared<BridgeEventSink>(out));
+    auto state = std::make_shared<helvo::AppState>();
+    (void)events;  // handed to the services as they join the start-up
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        nlohmann::json request;
+        try {
+            request = nlohmann::json::parse(line);
+        } catch (const nlohmann::json::exception& e) {
+            out.write_line("{\"id\":null,\"err\":" + helvo::json_string_text(std::string("bad request line: ") + e.what()) +
+                           "}");
+            continue;
+        }
+        nlohmann::json id = request.is_object() && request.contains("id") ? request["id"] : nlohmann::json();
+        if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+            out.write_line("{\"id\":" + id_text(id) + ",\"err\":\"bad request line: cmd must be a string\"}");
+            continue;
+        }
+
+        helvo::InvokeCall call;
+        call.cmd = request["cmd"].get<std::string>();
+        call.window_label = "main";
+        if (auto it = request.find("args"); it != request.end()) call.args = std::move(*it);
+        open_calls.opened();
+        call.responder = helvo::Responder([&out, &open_calls, prefix = "{\"id\":" + id_text(id)](
+                                              bool ok, std::string value) {
+            out.write_line(prefix + (ok ? ",\"ok\":" : ",\"err\":") + value + "}");
+            open_calls.closed();
+        });
+        helvo::dispatch_call(state, std::move(call));
+    }
+
+    open_calls.wait_all_closed();
+    std::fflush(stdout);
+    // Pool threads may still be parked; they hold nothing that needs an orderly end.
+    std::quick_exit(0);
+}

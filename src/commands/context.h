@@ -1,0 +1,22 @@
+#pragma once
+// What a command's body receives from the dispatcher.
+
+#include <string_view>
+
+#include "app_state.h"
+#include "commands/args.h"
+#include "commands/result.h"
+#include "invoke_call.h"
+
+namespace helvo {
+
+struct CommandContext {
+    std::string_view cmd;
+    AppState* state;  // set for the commands that take the managed state; may be null for the others
+    Args& args;       // read and checked by the dispatcher before the body runs
+    InvokeCall& call; // the window that made the call; the responder is the dispatcher's to use
+};
+
+using CommandBody = CommandResult (*)(CommandContext& ctx);
+
+}  // namespace helvo

@@ -1,0 +1,119 @@
+#include "commands/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "platform/desktop_launcher.h"
+
+namespace helvo {
+
+namespace {
+
+std::string os_error_text(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
+
+// Closes the descriptor and removes the temporary file unless it was committed.
+class TempFile {
+public:
+    TempFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!committed_) ::unlink(path_.c_str());
+    }
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    int close() {
+        int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+    void commit() { committed_ = true; }
+
+private:
+    int fd_;
+    std::string path_;
+    bool committed_ = false;
+};
+
+std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(os_error_text(errno));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_text_file(const std::string& path, std::string_view content) {
+    // Write through a link to the file it names, as opening the path for writing would.
+    std::string target = path;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        auto resolved = std::filesystem::canonical(path, ec);
+        if (!ec) target = resolved.string();
+    }
+    struct stat existing{};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) return std::unexpected(os_error_text(EISDIR));
+
+    static std::atomic<unsigned> counter{0};
+    int fd = -1;
+    std::string temp_path;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp_path = fmt::format("{}.{}-{}.tmp", target, ::getpid(), counter.fetch_add(1));
+        fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return std::unexpected(os_error_text(errno));
+    }
+    if (fd < 0) return std::unexpected(os_error_text(EEXIST));
+    TempFile temp(fd, temp_path);
+
+    // An existing file keeps its permission bits.
+    if (exists) (void)::fchmod(temp.fd(), existing.st_mode & 07777);
+    if (auto written = write_all(temp.fd(), content); !written) return written;
+    if (::fsync(temp.fd()) != 0) return std::unexpected(os_error_text(errno));
+    if (temp.close() != 0) return std::unexpected(os_error_text(errno));
+    if (::rename(temp.path().c_str(), target.c_str()) != 0) return std::unexpected(os_error_text(errno));
+    temp.commit();
+    return {};
+}
+
+bool file_exists(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+CommandResult cmd_write_text_file(CommandContext& ctx) {
+    auto written = write_text_file(ctx.args.text("filePath"), ctx.args.text("content"));
+    if (!written) return fail_message(written.error());
+    return answer_null();
+}
+
+CommandResult cmd_file_exists(CommandContext& ctx) {
+    return answer_json(nlohmann::json(file_exists(ctx.args.text("filePath"))));
+}
+
+CommandResult cmd_check_app_translocation(CommandContext&) {
+    // Only a platform that runs downloaded programs from a relocated copy can say yes; this one never does.
+    return answer_json(nlohmann::json(false));
+}
+
+CommandResult cmd_open_path(CommandContext& ctx) {
+    auto opened = open_with_default_application(ctx.args.text("filePath"));
+    if (!opened) return fail_message(opened.error());
+    return answer_null();
+}
+
+}  // namespace helvo

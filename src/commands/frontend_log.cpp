@@ -1,0 +1,91 @@
+#include "commands/frontend_log.h"
+
+
+#include "common/typed_json.h"
+#include "common/unicode.h"
+#include "common/utf8.h"
+#include "services/log.h"
+
+namespace helvo {
+
+namespace {
+
+struct Entry {
+    std::string level;
+    std::string scope;
+    std::string message;
+};
+
+using typed_json::Node;
+using typed_json::Reader;
+
+const typed_json::Field<Entry> kEntryFields[] = {
+    {"level", [](const Reader& r, const Node& n, Entry& e) { return typed_json::assign(r.string(n), e.level); }},
+    {"scope", [](const Reader& r, const Node& n, Entry& e) { return typed_json::assign(r.string(n), e.scope); }},
+    {"message", [](const Reader& r, const Node& n, Entry& e) { return typed_json::assign(r.string(n), e.message); }},
+};
+
+typed_json::Result<Entry> read_entry(const nlohmann::json& value) {
+    return typed_json::read_record<Entry>(Reader(), typed_json::node_from_json(value), "FrontendLogEntry",
+                                          kEntryFields, Entry{});
+}
+
+std::string level_name(const std::string& word) {
+    if (word == "error") return "ERROR";
+    if (word == "warn") return "WARN";
+    return "INFO";
+}
+
+// Letters and digits in the Unicode sense (Alphabetic, Nd, Nl, No) and '-', '.', '_'; at most 48 kept.
+std::string clean_scope(std::string_view scope) {
+    std::string kept;
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < scope.size() && count < kFrontendLogMaxScope;) {
+        auto step = utf8::next(scope, pos);
+        char32_t cp = step.code_point;
+        if (unicode::is_alphanumeric(cp) || cp == U'-' || cp == U'.' || cp == U'_') {
+            utf8::append(kept, cp);
+            ++count;
+        }
+        pos += step.length;
+    }
+    return kept.empty() ? std::string("ui") : kept;
+}
+
+std::string first_code_points(std::string_view text, std::size_t limit) {
+    std::size_t pos = 0;
+    for (std::size_t count = 0; pos < text.size() && count < limit; ++count) pos += utf8::next(text, pos).length;
+    return std::string(text.substr(0, pos));
+}
+
+}  // namespace
+
+std::optional<std::string> check_frontend_log_entry(const nlohmann::json& entry) {
+    auto read = read_entry(entry);
+    if (read) return std::nullopt;
+    return read.error();
+}
+
+FrontendLogLine frontend_log_line(const nlohmann::json& entry) {
+    Entry e = read_entry(entry).value();
+    return {level_name(e.level), "ui:" + clean_scope(e.scope), first_code_points(e.message, kFrontendLogMaxMessage)};
+}
+
+void write_frontend_log_batch(const nlohmann::json& entries, const LogLineWriter& write) {
+    std::size_t written = 0;
+    for (const auto& entry : entries) {
+        if (written++ == kFrontendLogMaxEntries) break;
+        auto line = frontend_log_line(entry);
+        write(line.level, line.target, line.message);
+    }
+}
+
+CommandResult cmd_frontend_log_batch(CommandContext& ctx) {
+    write_frontend_log_batch(ctx.args.value("entries"),
+                             [](std::string_view level, std::string_view target, std::string_view message) {
+                                 log::append_log_line(level, target, message);
+                             });
+    return answer_null();
+}
+
+}  // namespace helvo

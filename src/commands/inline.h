@@ -1,0 +1,24 @@
+#pragma once
+// Commands whose bodies the dispatcher carries itself, and the shape checks of records whose services do not
+// read them here yet.
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/context.h"
+
+namespace helvo {
+
+// dev_lab_clear_checkpoint: deletes checkpoint.json of a package's state folder; a missing file is no failure.
+std::expected<void, std::string> clear_dev_lab_checkpoint(std::string_view package_id);
+
+CommandResult cmd_dev_lab_clear_checkpoint(CommandContext& ctx);
+CommandResult cmd_consultation_inject_dummy(CommandContext& ctx);
+
+// The alarm rules as the page sends them: {"rules": [...]} or its one-field array form [[...]]. A bare list of
+// rules is refused, as the rules themselves are not a sequence of lists.
+std::optional<std::string> check_alarm_rules_shape(const nlohmann::json& value);
+
+}  // namespace helvo

@@ -1,0 +1,280 @@
+#include "commands/mod.h"
+
+#include <exception>
+
+#include <fmt/format.h>
+
+#include "commands/files.h"
+#include "commands/frontend_log.h"
+#include "commands/inline.h"
+#include "task_pool.h"
+
+namespace helvo {
+
+namespace {
+
+using K = ArgKind;
+
+// Argument lists, in reading order. Shared where several commands read the same keys.
+constexpr std::span<const ArgSpec> kNone{};
+constexpr ArgSpec kFilePath[] = {{"filePath", K::text}};
+constexpr ArgSpec kWriteTextFile[] = {{"filePath", K::text}, {"content", K::text}};
+constexpr ArgSpec kKey[] = {{"key", K::text}};
+constexpr ArgSpec kKeyValue[] = {{"key", K::text}, {"value", K::json}};
+constexpr ArgSpec kCollectBundle[] = {{"lines", K::opt_count}, {"clientState", K::opt_json}};
+constexpr ArgSpec kSubmitDiagnostic[] = {{"args", K::record, "SubmitDiagnosticArgs"}};
+constexpr ArgSpec kLogBatch[] = {{"entries", K::record_list, "FrontendLogEntry", check_frontend_log_entry}};
+constexpr ArgSpec kSidecarRequest[] = {{"msgType", K::text}, {"payload", K::opt_json}};
+constexpr ArgSpec kAutomationRun[] = {{"automationId", K::text},
+                                      {"accountId", K::text},
+                                      {"storageUserId", K::opt_text},
+                                      {"config", K::opt_json},
+                                      {"source", K::opt_text}};
+constexpr ArgSpec kPromptResponse[] = {{"promptId", K::text}, {"value", K::json}};
+constexpr ArgSpec kAuthAttach[] = {{"accountId", K::text}, {"silentLogin", K::opt_record, "SilentLoginPayload"}};
+constexpr ArgSpec kAuthAttachTarget[] = {{"accountId", K::text}, {"url", K::text}, {"successSelector", K::opt_text}};
+constexpr ArgSpec kAccountId[] = {{"accountId", K::text}};
+constexpr ArgSpec kUserId[] = {{"userId", K::text}};
+constexpr ArgSpec kOptUserId[] = {{"userId", K::opt_text}};
+constexpr ArgSpec kRunIds[] = {{"runIds", K::text_list}};
+constexpr ArgSpec kSaveTokens[] = {{"userId", K::text}, {"tokens", K::record, "StoredAuthTokens"}};
+constexpr ArgSpec kSaveProfile[] = {{"userId", K::text}, {"profile", K::record, "CachedProfile"}};
+constexpr ArgSpec kUrl[] = {{"url", K::text}};
+constexpr ArgSpec kEmail[] = {{"email", K::text}};
+constexpr ArgSpec kBuildKeyBackup[] = {{"userId", K::opt_text}, {"password", K::text}};
+constexpr ArgSpec kRestoreKeyBackup[] = {{"userId", K::opt_text},
+                                         {"password", K::text},
+                                         {"blob", K::text},
+                                         {"kdfParams", K::record, "KdfParams"}};
+constexpr ArgSpec kAccountsSave[] = {{"account", K::record, "HbysAccount"}, {"password", K::opt_text}};
+constexpr ArgSpec kUsername[] = {{"username", K::text}};
+constexpr ArgSpec kId[] = {{"id", K::text}};
+constexpr ArgSpec kIdRunId[] = {{"id", K::text}, {"runId", K::text}};
+constexpr ArgSpec kRunId[] = {{"runId", K::text}};
+constexpr ArgSpec kPatientId[] = {{"patientId", K::text}};
+constexpr ArgSpec kNoteWrite[] = {{"patientId", K::text}, {"text", K::text}};
+constexpr ArgSpec kDir[] = {{"dir", K::text}};
+constexpr ArgSpec kPath[] = {{"path", K::text}};
+constexpr ArgSpec kSourceDir[] = {{"sourceDir", K::text}};
+constexpr ArgSpec kHlvPath[] = {{"hlvPath", K::text}};
+constexpr ArgSpec kAutomationId[] = {{"automationId", K::text}};
+constexpr ArgSpec kResumeClear[] = {{"automationId", K::text}, {"keys", K::opt_text_list}};
+constexpr ArgSpec kPackageId[] = {{"packageId", K::text}};
+constexpr ArgSpec kMarketplaceInstall[] = {{"automationId", K::text}, {"artifact", K::record, "PackageArtifact"}};
+constexpr ArgSpec kArtifact[] = {{"artifact", K::record, "PackageArtifact"}};
+constexpr ArgSpec kFetchNow[] = {{"accountId", K::text}, {"birimId", K::u32}};
+constexpr ArgSpec kMarkRead[] = {{"id", K::text}, {"read", K::boolean}};
+constexpr ArgSpec kStartPolling[] = {{"accountId", K::text}, {"birimId", K::u32}, {"intervalSecs", K::opt_u64}};
+constexpr ArgSpec kEnabled[] = {{"enabled", K::boolean}};
+constexpr ArgSpec kInjectDummy[] = {{"count", K::opt_count},
+                                    {"department", K::opt_text},
+                                    {"priority", K::opt_text},
+                                    {"waitMinutes", K::opt_i64}};
+constexpr ArgSpec kAlarmRules[] = {{"rules", K::record, "AlarmRules", check_alarm_rules_shape}};
+constexpr ArgSpec kRuleId[] = {{"ruleId", K::text}};
+constexpr ArgSpec kSnooze[] = {{"ruleId", K::text}, {"minutes", K::i64}};
+
+constexpr auto S = CommandMode::sync;
+constexpr auto T = CommandMode::task;
+constexpr bool state = true;
+constexpr bool no_state = false;
+
+// Every command of the page. A null body answers that the command is not available yet, after its arguments have
+// been read like any other command's.
+constexpr CommandEntry kCommands[] = {
+    // Shell and files
+    // open_path waits for the desktop's launcher, which can take seconds: it runs as a task so that the window's
+    // thread never waits on it.
+    {"open_path", T, kFilePath, no_state, cmd_open_path},
+    {"file_exists", S, kFilePath, no_state, cmd_file_exists},
+    {"write_text_file", S, kWriteTextFile, no_state, cmd_write_text_file},
+    {"check_app_translocation", S, kNone, no_state, cmd_check_app_translocation},
+    // Configuration, diagnostics and updates
+    {"config_get", S, kKey, state, nullptr},
+    {"config_set", S, kKeyValue, state, nullptr},
+    {"diagnostic_open_log_dir", S, kNone, no_state, nullptr},
+    {"diagnostic_log_dir_path", S, kNone, no_state, nullptr},
+    {"diagnostic_previous_crash", S, kNone, state, nullptr},
+    {"diagnostic_collect_bundle", S, kCollectBundle, state, nullptr},
+    {"diagnostic_submit", T, kSubmitDiagnostic, state, nullptr},
+    {"frontend_log_batch", S, kLogBatch, no_state, cmd_frontend_log_batch},
+    {"check_for_update", T, kNone, state, nullptr},
+    {"install_update", T, kNone, state, nullptr},
+    // Engine bridge and automation runs
+    {"ping_sidecar", T, kNone, state, nullptr},
+    {"sidecar_request", T, kSidecarRequest, state, nullptr},
+    {"sidecar_status", T, kNone, state, nullptr},
+    {"automation_list", T, kNone, state, nullptr},
+    {"automation_run", T, kAutomationRun, state, nullptr},
+    {"automation_cancel", T, kNone, state, nullptr},
+    {"automation_status", T, kNone, state, nullptr},
+    {"automation_prompt_response", T, kPromptResponse, state, nullptr},
+    {"auth_attach", T, kAuthAttach, state, nullptr},
+    {"auth_attach_target", T, kAuthAttachTarget, state, nullptr},
+    {"auth_authorize", T, kAccountId, state, nullptr},
+    {"auth_logout", T, kAccountId, state, nullptr},
+    {"auth_check_session", T, kAccountId, state, nullptr},
+    {"usage_pending", S, kUserId, state, nullptr},
+    {"usage_ack", S, kRunIds, state, nullptr},
+    // Keys, credentials and accounts
+    {"cloud_save_tokens", S, kSaveTokens, no_state, nullptr},
+    {"cloud_load_tokens", S, kUserId, no_state, nullptr},
+    {"cloud_clear_tokens", S, kUserId, no_state, nullptr},
+    {"cloud_remember_last_user", S, kUserId, no_state, nullptr},
+    {"cloud_get_last_user", S, kNone, no_state, nullptr},
+    {"cloud_clear_last_user", S, kNone, no_state, nullptr},
+    {"cloud_save_profile", S, kSaveProfile, no_state, nullptr},
+    {"cloud_load_profile", S, kUserId, no_state, nullptr},
+    {"cloud_clear_profile", S, kUserId, no_state, nullptr},
+    {"cloud_get_api_url", S, kNone, state, nullptr},
+    {"cloud_set_api_url", S, kUrl, state, nullptr},
+    {"cloud_get_known_emails", S, kNone, state, nullptr},
+    {"cloud_add_known_email", S, kEmail, state, nullptr},
+    {"cloud_remove_known_email", S, kEmail, state, nullptr},
+    {"client_identity", S, kOptUserId, no_state, nullptr},
+    {"crypto_get_master_key", S, kOptUserId, no_state, nullptr},
+    {"crypto_provision_master_key", S, kOptUserId, no_state, nullptr},
+    {"crypto_build_key_backup", S, kBuildKeyBackup, no_state, nullptr},
+    {"crypto_restore_key_backup", S, kRestoreKeyBackup, no_state, nullptr},
+    {"crypto_probe_key_state", S, kOptUserId, no_state, nullptr},
+    {"hbys_delete_credentials", S, kNone, state, nullptr},
+    {"hbys_get_credentials_info", S, kNone, state, nullptr},
+    {"hbys_credentials_for_engine", S, kNone, state, nullptr},
+    {"hbys_accounts_list", S, kNone, state, nullptr},
+    {"hbys_accounts_save", S, kAccountsSave, state, nullptr},
+    {"hbys_accounts_remove", S, kUsername, state, nullptr},
+    // User data, packages and run outputs
+    {"set_current_user", S, kOptUserId, state, nullptr},
+    {"migrate_legacy_data_for_user", S, kUserId, no_state, nullptr},
+    {"patient_list", S, kNone, no_state, nullptr},
+    {"patient_read_meta", S, kId, no_state, nullptr},
+    {"patient_list_visits", S, kId, no_state, nullptr},
+    {"patient_read_visit", S, kIdRunId, no_state, nullptr},
+    {"run_list", S, kNone, no_state, nullptr},
+    {"run_read_meta", S, kRunId, no_state, nullptr},
+    {"run_read_patient_ids", S, kRunId, no_state, nullptr},
+    {"index_read", S, kNone, no_state, nullptr},
+    {"run_delete", S, kRunId, no_state, nullptr},
+    {"verification_read", S, kRunId, no_state, nullptr},
+    {"storage_open_data_dir", S, kNone, no_state, nullptr},
+    {"storage_data_dir_path", S, kNone, no_state, nullptr},
+    {"note_read", S, kPatientId, no_state, nullptr},
+    {"note_write", S, kNoteWrite, no_state, nullptr},
+    {"artifact_run_list", T, kNone, no_state, nullptr},
+    {"artifact_run_files", T, kDir, no_state, nullptr},
+    {"artifact_open_path", S, kPath, no_state, nullptr},
+    {"outputs_root_path", S, kNone, no_state, nullptr},
+    {"automation_install", S, kSourceDir, no_state, nullptr},
+    {"automation_install_hlv", S, kHlvPath, no_state, nullptr},
+    {"automation_delete", S, kAutomationId, no_state, nullptr},
+    {"automation_resume_state", S, kAutomationId, no_state, nullptr},
+    {"automation_resume_clear", S, kResumeClear, no_state, nullptr},
+    {"dev_lab_list_packages", S, kNone, no_state, nullptr},
+    {"dev_lab_list_runs", S, kPackageId, no_state, nullptr},
+    {"dev_lab_get_checkpoint", S, kPackageId, no_state, nullptr},
+    {"dev_lab_clear_checkpoint", S, kPackageId, no_state, cmd_dev_lab_clear_checkpoint},
+    {"dev_lab_install_package", T, kSourceDir, state, nullptr},
+    {"dev_lab_remove_package", T, kId, state, nullptr},
+    {"marketplace_install", T, kMarketplaceInstall, state, nullptr},
+    {"marketplace_uninstall", T, kAutomationId, state, nullptr},
+    {"marketplace_verify", S, kArtifact, no_state, nullptr},
+    // Consultation monitoring and alarms
+    {"consultation_fetch_now", T, kFetchNow, state, nullptr},
+    {"hbys_check_reachable", T, kNone, state, nullptr},
+    {"consultation_get_all", S, kNone, state, nullptr},
+    {"consultation_mark_read", S, kMarkRead, state, nullptr},
+    {"consultation_clear", S, kNone, state, nullptr},
+    {"consultation_pending_count", S, kNone, state, nullptr},
+    {"consultation_start_polling", S, kStartPolling, state, nullptr},
+    {"consultation_stop_polling", S, kNone, state, nullptr},
+    {"consultation_set_night_duty", S, kEnabled, state, nullptr},
+    {"consultation_inject_dummy", S, kInjectDummy, no_state, cmd_consultation_inject_dummy},
+    {"alarm_get_rules", S, kNone, state, nullptr},
+    {"alarm_set_rules", S, kAlarmRules, state, nullptr},
+    {"alarm_get_state", S, kNone, state, nullptr},
+    {"alarm_dismiss", S, kRuleId, state, nullptr},
+    {"alarm_dismiss_all", S, kNone, state, nullptr},
+    {"alarm_snooze", S, kSnooze, state, nullptr},
+    {"alarm_cancel_snooze", S, kRuleId, state, nullptr},
+};
+
+static_assert(std::size(kCommands) == 106);
+
+CommandResult not_available(CommandContext& ctx) {
+    return fail_message(fmt::format("{}{}", kNotAvailablePrefix, ctx.cmd));
+}
+
+CommandResult run_command(const CommandEntry& entry, AppState* state, InvokeCall& call) {
+    AppState* managed = state;
+    if (entry.takes_state) {
+        auto got = app_state_arg(entry.name, state);
+        if (!got) return std::unexpected(json_string_text(got.error()));
+        managed = *got;
+    }
+    auto args = read_args(entry.name, entry.args, call);
+    if (!args) return std::unexpected(json_string_text(args.error()));
+    CommandContext ctx{entry.name, managed, *args, call};
+    return entry.body ? entry.body(ctx) : not_available(ctx);
+}
+
+// One arm: reads, runs and answers. Whatever the body does, the call is answered exactly once; an exception that
+// escapes a body becomes an error text instead of a page call left pending.
+void run_arm(const CommandEntry& entry, AppState* state, InvokeCall& call) {
+    CommandResult result;
+    try {
+        result = run_command(entry, state, call);
+    } catch (const std::exception& e) {
+        result = fail_message(fmt::format("Komut beklenmedik bir hatayla sonlandı ({}): {}", entry.name, e.what()));
+    } catch (...) {
+        result = fail_message(fmt::format("Komut beklenmedik bir hatayla sonlandı ({})", entry.name));
+    }
+    if (result) {
+        call.responder.resolve(std::move(*result));
+    } else {
+        call.responder.reject(std::move(result.error()));
+    }
+}
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return kCommands; }
+
+const CommandEntry* find_command(std::string_view name) {
+    for (const CommandEntry& entry : kCommands) {
+        if (entry.name.size() == name.size() && entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+std::expected<AppState*, std::string> app_state_arg(std::string_view cmd, AppState* state) {
+    if (state) return state;
+    return std::unexpected(fmt::format(
+        "state not managed for field `state` on command `{}`. You must call `.manage()` before using this command",
+        cmd));
+}
+
+void invoke_entry(const CommandEntry& entry, std::shared_ptr<AppState> state, InvokeCall call) {
+    if (entry.mode == CommandMode::sync) {
+        run_arm(entry, state.get(), call);
+        return;
+    }
+    // A task that never runs (the pool is stopping) drops its call, and the responder then answers for it.
+    shared_task_pool().spawn([entry, state = std::move(state), call = std::move(call)]() mutable {
+        run_arm(entry, state.get(), call);
+    });
+}
+
+bool invoke_handler(std::shared_ptr<AppState> state, InvokeCall&& call) {
+    const CommandEntry* entry = find_command(call.cmd);
+    if (!entry) return false;
+    invoke_entry(*entry, std::move(state), std::move(call));
+    return true;
+}
+
+void dispatch_call(std::shared_ptr<AppState> state, InvokeCall call) {
+    // invoke_handler leaves the call untouched when it declines it, so it is still ours to answer.
+    if (invoke_handler(std::move(state), std::move(call))) return;
+    call.responder.reject_message(fmt::format("Command {} not found", call.cmd));
+}
+
+}  // namespace helvo

@@ -1,0 +1,42 @@
+#pragma once
+// What a command answers: success as JSON text, failure as a JSON value (a JSON string for every command but the
+// two token-store ones, which fail with an object). Both sides are kept as text ready for the page.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "invoke_call.h"
+
+namespace helvo {
+
+using CommandResult = std::expected<std::string, std::string>;
+
+inline std::string to_json_text(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+inline std::string to_json_text(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+inline CommandResult answer_null() { return std::string("null"); }
+inline CommandResult answer_json(const nlohmann::json& value) { return to_json_text(value); }
+inline CommandResult answer_json(const nlohmann::ordered_json& value) { return to_json_text(value); }
+// An optional value: present as JSON, missing as null.
+inline CommandResult answer_optional(const std::optional<nlohmann::json>& value) {
+    return value ? to_json_text(*value) : std::string("null");
+}
+
+// The failure as the command's error text, sent as a JSON string.
+inline std::unexpected<std::string> fail_message(std::string_view message) {
+    return std::unexpected(json_string_text(message));
+}
+// The failure as a JSON value (the token-store commands' {kind, message} objects).
+inline std::unexpected<std::string> fail_value(const nlohmann::json& value) {
+    return std::unexpected(to_json_text(value));
+}
+
+}  // namespace helvo

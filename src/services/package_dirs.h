@@ -1,0 +1,38 @@
+#pragma once
+// Folders of automation packages and their resume checkpoints: the folder of a package id inside a store root
+// (never outside it), the engine's state folder of an automation, and the checkpoint files in it.
+// Nothing here keeps state or takes a lock.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace helvo {
+
+// One or more ASCII letters, digits, '-' or '_'.
+bool is_safe_id(std::string_view id);
+
+// The folder of `id` in `root`. A folder that does not exist yet is returned as joined; an existing one is
+// resolved and must still lie inside the resolved root (so a link leading out is refused).
+std::expected<std::filesystem::path, std::string> package_dir_in_root(const std::filesystem::path& root,
+                                                                      std::string_view id);
+
+// The profile folder's ".config/helvo/dev-state", where the engine keeps its resume checkpoints.
+std::expected<std::filesystem::path, std::string> state_root();
+
+// package_dir_in_root of the state root and the automation id.
+std::expected<std::filesystem::path, std::string> state_dir_for(std::string_view automation_id);
+
+// "checkpoint.json", or "checkpoint-" + one or more ASCII letters, digits, '-' or '_' + ".json".
+bool checkpoint_key(std::string_view file_name);
+
+// Full paths of the checkpoint files in the folder, in listing order; folders and links are passed over.
+// Empty when the folder is missing or cannot be listed.
+std::vector<std::filesystem::path> list_checkpoints(const std::filesystem::path& folder);
+
+// The file name without its last extension (a leading dot is no extension), as UTF-8 text.
+std::string file_stem_text(const std::filesystem::path& path);
+
+}  // namespace helvo

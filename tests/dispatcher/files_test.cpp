@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "call_helper.h"
+#include "commands/files.h"
+#include "platform/desktop_launcher.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+using helvo::testing::call_command;
+using helvo::testing::TempDir;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(WriteTextFile, WritesExactBytesAndReplacesWhole) {
+    TempDir dir;
+    const auto target = dir / "rapor.txt";
+    const std::string turkish = "Hasta: Şükrü Işıkçı\r\nİlaç: ğ ü ö ç\n";
+
+    auto a = call_command("write_text_file", {{"filePath", target.string()}, {"content", turkish}});
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.json, "null");
+    EXPECT_EQ(read_file(target), turkish) << "UTF-8 as given: no byte-order mark, line ends untouched";
+
+    ASSERT_TRUE(helvo::write_text_file(target.string(), "kısa"));
+    EXPECT_EQ(read_file(target), "kısa") << "a shorter text leaves nothing of the longer one";
+
+    ASSERT_TRUE(helvo::write_text_file(target.string(), ""));
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(fs::file_size(target), 0u);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"rapor.txt"}) << "no temporary file stays behind";
+}
+
+TEST(WriteTextFile, KeepsModeAndWritesThroughLinks) {
+    TempDir dir;
+    const auto real = dir / "gercek.txt";
+    const auto link = dir / "baglanti.txt";
+    ASSERT_TRUE(helvo::write_text_file(real.string(), "eski"));
+    ::chmod(real.c_str(), 0600);
+    fs::create_symlink(real, link);
+
+    ASSERT_TRUE(helvo::write_text_file(link.string(), "yeni"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(real), "yeni");
+    struct stat st{};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(WriteTextFile, FailuresAreSystemTextsAndChangeNothing) {
+    TempDir dir;
+    const auto missing_folder = dir / "yok" / "dosya.txt";
+    auto a = call_command("write_text_file", {{"filePath", missing_folder.string()}, {"content", "x"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.message(), "No such file or directory (os error 2)");
+    EXPECT_FALSE(fs::exists(dir / "yok")) << "no folder is created";
+
+    a = call_command("write_text_file", {{"filePath", dir.path().string()}, {"content", "x"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.message(), "Is a directory (os error 21)");
+
+    if (::geteuid() != 0) {
+        // A folder we may not write into keeps its file as it was.
+        const auto locked = dir / "kilitli";
+        fs::create_directory(locked);
+        ASSERT_TRUE(helvo::write_text_file((locked / "f.txt").string(), "önce"));
+        ::chmod(locked.c_str(), 0500);
+        auto failed = helvo::write_text_file((locked / "f.txt").string(), "sonra");
+        ::chmod(locked.c_str(), 0700);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error(), "Permission denied (os error 13)");
+        EXPECT_EQ(read_file(locked / "f.txt"), "önce");
+    }
+}
+
+TEST(FileExists, FilesFoldersLinksAndNothing) {
+    TempDir dir;
+    ASSERT_TRUE(helvo::write_text_file((dir / "a.txt").string(), "x"));
+    fs::create_symlink(dir / "a.txt", dir / "iyi");
+    fs::create_symlink(dir / "yok.txt", dir / "kirik");
+    struct Case {
+        std::string path;
+        bool exists;
+    };
+    const Case cases[] = {
+        {(dir / "a.txt").string(), true}, {dir.path().string(), true},   {(dir / "iyi").string(), true},
+        {(dir / "kirik").string(), false}, {(dir / "b.txt").string(), false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        auto a = call_command("file_exists", {{"filePath", c.path}});
+        EXPECT_TRUE(a.ok);
+        EXPECT_EQ(a.json, c.exists ? "true" : "false") << c.path;
+    }
+}
+
+namespace {
+
+// A launcher that writes each argument it got on a line of its own, then exits with the given status.
+helvo::LauncherCommand recording_launcher(const TempDir& dir, int status, const std::string& extra = "") {
+    const auto script = dir / "launcher.sh";
+    std::ofstream out(script);
+    out << "#!/bin/sh\n"
+        << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (dir / "args.txt").string() << "'\n"
+        << extra << "exit " << status << "\n";
+    out.close();
+    fs::permissions(script, fs::perms::owner_all);
+    return {script.string(), {"open"}, false};
+}
+
+}  // namespace
+
+TEST(OpenPath, PathReachesTheLauncherAsOneArgument) {
+    TempDir dir;
+    auto launcher = recording_launcher(dir, 0);
+    struct Case {
+        std::string path;
+        std::string argument;
+    };
+    const auto cwd = fs::current_path();
+    const Case cases[] = {
+        {"/tmp/Çıktılar/a b; rm -rf ~ $(id).pdf", "/tmp/Çıktılar/a b; rm -rf ~ $(id).pdf"},
+        {"-h", (cwd / "-h").string()},  // never read as an option
+        {"alt/klasör", (cwd / "alt/klasör").string()},
+        {"file:///tmp/a%20b.pdf", "file:///tmp/a%20b.pdf"},
+    };
+    for (const auto& c : cases) {
+        auto opened = helvo::open_with_launcher(launcher, c.path, std::chrono::seconds(10));
+        ASSERT_TRUE(opened) << opened.error();
+        EXPECT_EQ(read_file(dir / "args.txt"), "open\n" + c.argument + "\n") << c.path;
+    }
+}
+
+TEST(OpenPath, Refusals) {
+    TempDir dir;
+    auto launcher = recording_launcher(dir, 0);
+    for (std::string path : {std::string("/tmp/a\nb"), std::string("/tmp/a\x1b[2Jb"), std::string("a\0b", 3),
+                             std::string("")}) {
+        auto opened = helvo::open_with_launcher(launcher, path, std::chrono::seconds(10));
+        EXPECT_FALSE(opened);
+    }
+    EXPECT_FALSE(fs::exists(dir / "args.txt")) << "a refused path never starts the launcher";
+
+    auto failing = recording_launcher(dir, 3);
+    auto opened = helvo::open_with_launcher(failing, "/tmp/yok.pdf", std::chrono::seconds(10));
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "Launcher " + failing.program + " open /tmp/yok.pdf failed with exit code 3");
+
+    auto missing = helvo::open_with_launcher({(dir / "no-launcher").string(), {}, false}, "/tmp", std::chrono::seconds(10));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+}
+
+TEST(OpenPath, BusyLauncherIsLeftToFinish) {
+    TempDir dir;
+    auto slow = recording_launcher(dir, 0, "sleep 5\n");
+    auto started = std::chrono::steady_clock::now();
+    auto opened = helvo::open_with_launcher(slow, "/tmp", std::chrono::milliseconds(50));
+    EXPECT_TRUE(opened);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+}

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "call_helper.h"
+#include "commands/frontend_log.h"
+
+using helvo::testing::call_command;
+using nlohmann::json;
+
+namespace {
+
+struct Written {
+    std::string level, target, message;
+    bool operator==(const Written&) const = default;
+};
+
+std::vector<Written> write_batch(const json& entries) {
+    std::vector<Written> lines;
+    helvo::write_frontend_log_batch(entries, [&](std::string_view l, std::string_view t, std::string_view m) {
+        lines.push_back({std::string(l), std::string(t), std::string(m)});
+    });
+    return lines;
+}
+
+std::string repeat(const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+}  // namespace
+
+TEST(FrontendLog, LevelsScopesAndMessages) {
+    struct Case {
+        json entry;
+        Written line;
+    };
+    const Case cases[] = {
+        {{{"level", "error"}, {"scope", "ipc"}, {"message", "m"}}, {"ERROR", "ui:ipc", "m"}},
+        {{{"level", "warn"}, {"scope", "nav"}, {"message", "m"}}, {"WARN", "ui:nav", "m"}},
+        {json::array({"ERROR", "ipc", "m"}), {"INFO", "ui:ipc", "m"}},
+        {json::array({"Warn", "ipc", "m"}), {"INFO", "ui:ipc", "m"}},
+        {json::array({"debug", "ipc", "m"}), {"INFO", "ui:ipc", "m"}},
+        {json::array({"", "ipc", "m"}), {"INFO", "ui:ipc", "m"}},
+        {json::array({"warn", repeat("a", 60), "m"}), {"WARN", "ui:" + repeat("a", 48), "m"}},
+        {json::array({"warn", " / /  ", "m"}), {"WARN", "ui:ui", "m"}},
+        {json::array({"warn", "", "m"}), {"WARN", "ui:ui", "m"}},
+        {json::array({"info", "cloud auth:token/refresh", "m"}), {"INFO", "ui:cloudauthtokenrefresh", "m"}},
+        {json::array({"info", "şık-ı.2_Ⅷ²", "m"}), {"INFO", "ui:şık-ı.2_Ⅷ²", "m"}},
+        {json::array({"info", "a\tb\u0301🙂\nc", "m"}), {"INFO", "ui:abc", "m"}},
+        // 48 kept characters counted as characters, not bytes; what follows them is not looked at
+        {json::array({"info", repeat("ş", 50), "m"}), {"INFO", "ui:" + repeat("ş", 48), "m"}},
+        {json::array({"info", "x", repeat("a", 2500)}), {"INFO", "ui:x", repeat("a", 2000)}},
+        {json::array({"info", "x", repeat("ğ", 2000)}), {"INFO", "ui:x", repeat("ğ", 2000)}},
+        {json::array({"info", "x", repeat("ğ", 2001)}), {"INFO", "ui:x", repeat("ğ", 2000)}},
+        {json::array({"info", "x", "satır 1\nsatır 2"}), {"INFO", "ui:x", "satır 1\nsatır 2"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(helvo::check_frontend_log_entry(c.entry), std::nullopt) << c.entry.dump();
+        auto lines = write_batch(json::array({c.entry}));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.line) << c.entry.dump();
+    }
+}
+
+TEST(FrontendLog, FirstTwoHundredInOrder) {
+    json entries = json::array();
+    for (int i = 0; i < 250; ++i) entries.push_back(json::array({"info", "s", std::to_string(i)}));
+    auto lines = write_batch(entries);
+    ASSERT_EQ(lines.size(), 200u);
+    EXPECT_EQ(lines.front().message, "0");
+    EXPECT_EQ(lines.back().message, "199");
+    EXPECT_TRUE(write_batch(json::array()).empty());
+}
+
+TEST(FrontendLog, MalformedBatchIsRefusedWhole) {
+    const json good = {{"level", "info"}, {"scope", "s"}, {"message", "m"}};
+    struct Case {
+        json args;
+        std::string detail;
+    };
+    auto batch = [](json entries) {
+        json args = json::object();
+        args["entries"] = std::move(entries);
+        return args;
+    };
+    using A = json::array_t;
+    const Case cases[] = {
+        {json::object(), "command frontend_log_batch missing required key entries"},
+        {batch(nullptr), "invalid type: null, expected a sequence"},
+        {batch(good), "invalid type: map, expected a sequence"},
+        {batch(A{good, {{"level", "info"}, {"scope", "s"}}}), "missing field `message`"},
+        {batch(A{good, {{"level", 5}, {"scope", "s"}, {"message", "m"}}}),
+         "invalid type: integer `5`, expected a string"},
+        {batch(A{good, {{"level", "info"}, {"scope", nullptr}, {"message", "m"}}}),
+         "invalid type: null, expected a string"},
+        {batch(A{A{"info", "s"}}), "invalid length 2, expected struct FrontendLogEntry with 3 elements"},
+        {batch(A{A{"info", "s", "m", "x"}}), "invalid length 4, expected struct FrontendLogEntry with 3 elements"},
+        {batch(A{A{"info", "s", 1}}), "invalid type: integer `1`, expected a string"},
+        {batch(A{good, "metin"}), "invalid type: string \"metin\", expected struct FrontendLogEntry"},
+        {batch(A{nullptr}), "invalid type: null, expected struct FrontendLogEntry"},
+    };
+    for (const auto& c : cases) {
+        auto a = call_command("frontend_log_batch", c.args);
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.message(), "invalid args `entries` for command `frontend_log_batch`: " + c.detail) << c.args.dump();
+    }
+    // A malformed entry past the 200th still refuses the batch.
+    json entries = json::array();
+    for (int i = 0; i < 230; ++i) entries.push_back(good);
+    entries.push_back(json::array({"info"}));
+    EXPECT_FALSE(call_command("frontend_log_batch", {{"entries", entries}}).ok);
+}
