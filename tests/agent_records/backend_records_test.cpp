@@ -164,3 +164,49 @@ TEST(TreeLimitsBudget, ZeroNodesIsOne) {
 
 }  // namespace
 }  // namespace helvo::agent
+
+namespace helvo::agent {
+namespace {
+
+ClipboardReading target_reading(std::vector<std::string> header) {
+    ClipboardReading r;
+    r.owner_pid = 40;
+    r.sequence = 7;
+    r.formats = {"CF_UNICODETEXT", "HTML Format", "Hasta 10000000146", "CF_LOCALE"};
+    r.text = TableShape{120, 4, 3};
+    r.header = std::move(header);
+    return r;
+}
+
+TEST(ClipboardShapeReply, OnlyTheTargetsClipboardIsDescribed) {
+    ClipboardReading none = target_reading({"Ad"});
+    none.owner_pid.reset();
+    ClipboardReading other = target_reading({"Ad"});
+    other.owner_pid = 41;
+    for (const auto& [reading, owner] : {std::pair{none, "none"}, std::pair{other, "other"}}) {
+        EXPECT_EQ(serialize_clipboard_shape(clipboard_shape_reply(reading, 40)).dump(),
+                  std::string(R"({"formats":[],"headerLooksLikeData":false,"owner":")") + owner +
+                      R"(","sequence":7})");
+    }
+}
+
+TEST(ClipboardShapeReply, TargetHeaderFormatsAndData) {
+    auto plain = clipboard_shape_reply(target_reading({"Ad", "Soyad", "Doğum Tarihi"}), 40);
+    EXPECT_EQ(plain.owner, ClipboardShape::Owner::target);
+    EXPECT_EQ(plain.text, (TableShape{120, 4, 3}));
+    EXPECT_EQ(plain.formats, (Cells{"CF_UNICODETEXT", "HTML Format", "Hasta [TC]", "CF_LOCALE"}));
+    EXPECT_EQ(plain.header, (Cells{"Ad", "Soyad", "Doğum Tarihi"}));
+    EXPECT_FALSE(plain.header_looks_like_data);
+
+    // A first line that holds data (a date, an identity number) is not shown at all.
+    auto data = clipboard_shape_reply(target_reading({"Ayşe", "15.03.1980"}), 40);
+    EXPECT_FALSE(data.header);
+    EXPECT_TRUE(data.header_looks_like_data);
+
+    auto no_cells = clipboard_shape_reply(target_reading({}), 40);
+    EXPECT_FALSE(no_cells.header);
+    EXPECT_FALSE(no_cells.header_looks_like_data);
+}
+
+}  // namespace
+}  // namespace helvo::agent

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/utf8.h"
+#include "filter.h"
 
 
 namespace helvo::agent {
@@ -135,6 +136,40 @@ nlohmann::json serialize_clipboard_shape(const ClipboardShape& shape) {
     out["sequence"] = shape.sequence;
     if (shape.text) out["text"] = table_shape_to_json(*shape.text);
     return out;
+}
+
+ClipboardShape clipboard_shape_reply(const ClipboardReading& reading, uint32_t target_pid) {
+    // The predefined clipboard formats (ids 1 to 17); names of registered formats come from applications.
+    static constexpr std::array<std::string_view, 17> kStandardFormats = {
+        "CF_TEXT",    "CF_BITMAP", "CF_METAFILEPICT", "CF_SYLK",        "CF_DIF",   "CF_TIFF",
+        "CF_OEMTEXT", "CF_DIB",    "CF_PALETTE",      "CF_PENDATA",     "CF_RIFF",  "CF_WAVE",
+        "CF_UNICODETEXT", "CF_ENHMETAFILE", "CF_HDROP", "CF_LOCALE", "CF_DIBV5"};
+
+    ClipboardShape shape;
+    shape.sequence = reading.sequence;
+    if (!reading.owner_pid) return shape;
+    if (*reading.owner_pid != target_pid) {
+        shape.owner = ClipboardShape::Owner::other;
+        return shape;
+    }
+    shape.owner = ClipboardShape::Owner::target;
+    shape.text = reading.text;
+    for (const auto& format : reading.formats) {
+        bool standard = std::find(kStandardFormats.begin(), kStandardFormats.end(), format) != kStandardFormats.end();
+        shape.formats.push_back(standard ? format : mask_text(format, true));
+    }
+    if (reading.header.empty()) return shape;
+    bool looks_like_data = std::any_of(reading.header.begin(), reading.header.end(),
+                                       [](const std::string& cell) { return mask_changes_text(cell); });
+    if (looks_like_data) {
+        shape.header_looks_like_data = true;
+        return shape;
+    }
+    std::vector<std::string> cells;
+    cells.reserve(reading.header.size());
+    for (const auto& cell : reading.header) cells.push_back(mask_text(cell, true));
+    shape.header = std::move(cells);
+    return shape;
 }
 
 std::string_view probe_message_text(ProbeMessage message) {

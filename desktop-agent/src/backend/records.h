@@ -216,6 +216,12 @@ struct ClipboardShape {
 std::string_view clipboard_owner_text(ClipboardShape::Owner owner);
 nlohmann::json serialize_clipboard_shape(const ClipboardShape& shape);
 
+// The reply made of a backend's reading for the target process. Of another application's clipboard only the
+// sequence number leaves the agent. Of the target's: the text shape, the standard format names as they are and
+// registered names through the privacy filter, and the first-line cells (filtered) only when none of them looks
+// like data; otherwise header_looks_like_data.
+ClipboardShape clipboard_shape_reply(const ClipboardReading& reading, uint32_t target_pid);
+
 // ---- window-message probe ----
 
 enum class ProbeMessage : uint8_t { wm_gettext, wm_copy };
