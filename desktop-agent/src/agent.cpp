@@ -1,0 +1,213 @@
+#include "agent.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+#include "backend/no_desktop.h"
+#include "dispatch.h"
+#include "hotkey.h"
+#include "logging.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace helvo::agent {
+
+namespace {
+
+constexpr const char* agent_target = "helvo_desktop_agent::agent";
+
+bool is_drive_request(std::string_view type) {
+    return type == "drive.step" || type == "drive.goHome" || type == "drive.readChannel";
+}
+
+std::shared_ptr<BackendFactory> make_platform_factory() {
+#ifdef _WIN32
+    // The UI Automation backend takes this place when it is built.
+    return make_no_desktop_factory("windows");
+#else
+    return make_no_desktop_factory("linux");
+#endif
+}
+
+// Positions are in physical pixels only when the process is per-monitor DPI aware.
+void make_dpi_aware() {
+#ifdef _WIN32
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto set_context = user32 ? reinterpret_cast<SetContext>(
+                                    reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
+                              : nullptr;
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 is the context value -4.
+    if (!set_context || !set_context(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)))) {
+        log_warn(agent_target, "DPI farkındalığı ayarlanamadı; ölçeklemeli ekranda konumlar kayabilir");
+    }
+#endif
+}
+
+void stop_held_observation(Agent& agent) {
+    if (agent.observation) (void)stop_observation(std::move(agent.observation));
+}
+
+}  // namespace
+
+std::expected<LaunchOptions, std::string> parse_command_line(const std::vector<std::string>& args) {
+    LaunchOptions options;
+    std::vector<std::string> rest;
+    for (const std::string& arg : args) {
+        if (arg == "--allow-clipboard") {
+            options.allow_clipboard = true;
+        } else if (arg == "--allow-input") {
+            options.allow_input = true;
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    if (rest.empty()) return options;
+    if (rest.size() == 2 && rest[0] == "--fake") {
+        options.fixture = rest[1];
+        return options;
+    }
+    return std::unexpected(std::string(usage_message));
+}
+
+Agent::~Agent() {
+    stop_held_observation(*this);
+    awake.reset();
+}
+
+std::unique_ptr<Agent> make_agent(std::shared_ptr<BackendFactory> factory, const LaunchOptions& options,
+                                  KeepAwakeTiming timing) {
+    auto agent = std::make_unique<Agent>();
+    agent->platform = factory->describe_platform();
+    agent->events = factory->event_source();
+    agent->awake = std::make_unique<AwakeHandle>(factory->keep_awake(), std::move(timing));
+    agent->drive = std::make_shared<DriveControl>();
+    agent->awake->set_stop_probe([drive = agent->drive] { return drive->stopped.load(); });
+    agent->worker = std::make_shared<Worker>(std::move(factory));
+    agent->allow_clipboard = options.allow_clipboard;
+    agent->allow_input = options.allow_input;
+    return agent;
+}
+
+AgentMessage ready_message(const Agent& agent) {
+    return event_message("agent.ready",
+                         {{"version", agent_version}, {"protocol", protocol_version}, {"platform", agent.platform.name}});
+}
+
+AgentMessage send_panic_error() {
+    return error_message(std::nullopt,
+                         AgentError::make(ErrorCode::Panic,
+                                          "Masaüstü bileşeni beklenmedik biçimde durdu. Helvo onu yeniden başlatabilir."));
+}
+
+int run_request_loop(Agent& agent, LineReceiver& lines, const MessageWriter& writer) {
+    for (;;) {
+        std::optional<LineItem> item = lines.recv();
+        if (!item || !*item) {
+            log_info(agent_target, "stdin kapandı, ajan çıkıyor");
+            stop_held_observation(agent);
+            return exit_ok;
+        }
+        const std::string& line = **item;
+
+        bool shutdown = false;
+        std::optional<AgentMessage> reply;
+        auto request = parse_request_line(line);
+        if (!request) {
+            reply = error_message(request.error().id, request.error().error);
+        } else if (request->type == "shutdown") {
+            stop_held_observation(agent);
+            agent.awake->set_observing(false);
+            agent.awake->clear_awake_deadline();
+            reply = result_message(request->id, nlohmann::json::object());
+            shutdown = true;
+        } else {
+            const bool drive_request = is_drive_request(request->type);
+            if (drive_request) agent.awake->begin_drive_request();
+            auto result = dispatch_request(agent, *request);
+            if (drive_request) agent.awake->end_drive_request();
+            if (request->type == "drive.stop") agent.awake->clear_awake_deadline();
+            agent.awake->set_observing(agent.observation && agent.observation->live());
+            if (result) {
+                reply = result_message(request->id, std::move(*result));
+            } else {
+                log_warn(agent_target, "{} başarısız: {}", request->type, error_code_str(result.error().code));
+                reply = error_message(request->id, result.error());
+            }
+        }
+
+        if (!write_message(writer, std::move(*reply))) {
+            log_info(agent_target, "stdout kapandı, ajan çıkıyor");
+            return exit_ok;
+        }
+        if (shutdown) {
+            log_info(agent_target, "shutdown istendi");
+            return exit_ok;
+        }
+        if (agent.worker->abandoned() >= recycle_threshold) {
+            log_warn(agent_target,
+                     "çok sayıda asılı iş parçacığı bırakıldı, ajan yeniden başlatılmak üzere çıkıyor");
+            stop_held_observation(agent);
+            (void)write_message(writer, event_message("agent.recycle",
+                                                      {{"abandoned", recycle_threshold}, {"code", "INTERNAL"}}));
+            return exit_recycle;
+        }
+    }
+}
+
+int agent_main(const std::vector<std::string>& args, AgentIo io) {
+    set_thread_name("main");
+    init_logging(log_level_from_env(io.log_env));
+    make_dpi_aware();
+
+    auto options = parse_command_line(args);
+    if (!options) {
+        log_error(agent_target, "{}", options.error());
+        return exit_usage;
+    }
+    std::shared_ptr<BackendFactory> factory;
+    if (options->fixture) {
+        // The scripted fake desktop comes with its fixture reader.
+        log_error(agent_target, "Sahte arka uç fikstürü okunamadı: sahte arka uç bu sürümde yok");
+        return exit_usage;
+    }
+    factory = make_platform_factory();
+
+    MessageWriter writer(std::move(io.output));
+    std::unique_ptr<Agent> agent;
+    try {
+        agent = make_agent(factory, *options);
+        log_info(agent_target, "başladı, platform {}, pano {}, gerçek girdi {}", agent->platform.name,
+                 options->allow_clipboard, options->allow_input);
+        agent->writer = writer;
+        if (!write_message(writer, ready_message(*agent))) {
+            agent.reset();
+            return exit_ok;
+        }
+        start_hotkey_thread(agent->drive, writer);
+
+        auto [line_sender, line_receiver] = make_channel<LineItem>();
+        try {
+            std::thread(read_stdin_lines, std::move(line_sender), std::move(io.input), agent->drive).detach();
+        } catch (const std::system_error&) {
+            log_error(agent_target, "stdin okuyucusu başlatılamadı, ajan çıkıyor");
+            agent.reset();
+            return exit_ok;
+        }
+        const int code = run_request_loop(*agent, line_receiver, writer);
+        { LineReceiver released = std::move(line_receiver); }
+        agent.reset();
+        return code;
+    } catch (...) {
+        log_panic(std::current_exception());
+        (void)write_message(writer, send_panic_error());
+        // The process ends at once; the agent's threads are not awaited.
+        (void)agent.release();
+        return exit_panic;
+    }
+}
+
+}  // namespace helvo::agent

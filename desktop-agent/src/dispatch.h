@@ -1,0 +1,25 @@
+#pragma once
+// The single entry from the request loop into request handling: matches the request type (exactly, byte for
+// byte), runs the handler and returns the reply payload or the error. `shutdown` never arrives here.
+//
+// Threading: main thread only, one request at a time.
+
+#include <expected>
+
+#include <nlohmann/json.hpp>
+
+#include "agent.h"
+#include "protocol.h"
+
+namespace helvo::agent {
+
+std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const Request& request);
+
+// Every request type the agent knows (shutdown included).
+bool is_known_request_type(std::string_view type);
+
+nlohmann::json handle_hello(const Agent& agent);
+std::expected<nlohmann::json, AgentError> handle_observe_mark(Agent& agent, const nlohmann::json& payload);
+nlohmann::json handle_observe_stop(Agent& agent);
+
+}  // namespace helvo::agent

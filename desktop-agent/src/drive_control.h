@@ -1,0 +1,49 @@
+#pragma once
+// The drive state every drive request shares: the stop flag, the one-job-at-a-time flag, the count of recorded
+// outcomes and the latest outcome's summary.
+//
+// Threading: shared (std::shared_ptr) by the request loop, the stdin reader, the hotkey thread, the keep-awake
+// stop probe and drive jobs on the worker thread. `stopped`, `busy` and `steps` are atomics; `last` is read and
+// replaced only under its own mutex.
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <mutex>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "protocol.h"
+
+namespace helvo::agent {
+
+struct Agent;
+
+class DriveControl {
+public:
+    std::atomic<uint64_t> steps{0};
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> busy{false};
+
+    // Adds one to `steps` and makes `summary` the latest outcome.
+    void record(nlohmann::json summary);
+    // A copy of the latest summary; none before the first outcome.
+    std::optional<nlohmann::json> last() const;
+
+private:
+    mutable std::mutex last_mutex_;
+    std::optional<nlohmann::json> last_;
+};
+
+// The same STOPPED outcome every time: the answer of drive requests while the stop flag is up.
+nlohmann::json stopped_outcome();
+
+// drive.resume: refused while a job runs, else lowers the stop flag.
+std::expected<nlohmann::json, AgentError> handle_drive_resume(Agent& agent);
+// drive.status: the flags, the count and the latest summary; never fails.
+nlohmann::json handle_drive_status(const Agent& agent);
+// drive.stop: raises the stop flag; never fails.
+std::expected<nlohmann::json, AgentError> handle_drive_stop(Agent& agent);
+
+}  // namespace helvo::agent
