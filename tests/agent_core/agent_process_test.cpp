@@ -1,0 +1,174 @@
+// Runs the built agent on the transcripts in transcripts/: each file is one scenario. Lines:
+//   # ...             a comment
+//   args: a b         command-line arguments (split at spaces)
+//   env: NAME=VALUE   an environment variable for the agent (repeatable)
+//   > text            a line sent to the agent's standard input, with a newline
+//   >| text           the same without the newline (the input ends right after it)
+//   >bytes HEX        raw bytes, written as hexadecimal pairs
+//   < json            the next line the agent must write; compared as JSON values unless it starts with "="
+//   <= text           the next line, byte for byte
+//   close-stdout      the test closes the agent's standard output before sending input
+//   exit: N           the exit code (default 0)
+//   stderr: text      a line the agent must write to standard error
+//   stderr-not: text  a text standard error must not contain
+// All input is written at once and standard input is then closed; the agent answers in order.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "common/json.h"
+#include "common/process.h"
+
+namespace {
+
+struct Transcript {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string input;
+    std::vector<std::string> expected;  // "<" lines (with their marker)
+    std::vector<std::string> stderr_has;
+    std::vector<std::string> stderr_not;
+    bool close_stdout = false;
+    int exit_code = 0;
+};
+
+std::string unhex(std::string_view hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        if (hex[i] == ' ') {
+            --i;
+            continue;
+        }
+        out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    }
+    return out;
+}
+
+Transcript load(const std::filesystem::path& path) {
+    Transcript t;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        auto rest = [&](std::size_t n) { return line.substr(std::min(n, line.size())); };
+        if (line.rfind("args:", 0) == 0) {
+            std::istringstream words(rest(5));
+            std::string w;
+            while (words >> w) t.args.push_back(w);
+        } else if (line.rfind("env:", 0) == 0) {
+            const std::string kv = rest(5);
+            t.env[kv.substr(0, kv.find('='))] = kv.substr(kv.find('=') + 1);
+        } else if (line.rfind(">bytes ", 0) == 0) {
+            t.input += unhex(rest(7));
+        } else if (line.rfind(">| ", 0) == 0) {
+            t.input += rest(3);
+        } else if (line.rfind("> ", 0) == 0) {
+            t.input += rest(2) + "\n";
+        } else if (line.rfind("<", 0) == 0) {
+            t.expected.push_back(line);
+        } else if (line.rfind("exit:", 0) == 0) {
+            t.exit_code = std::stoi(rest(5));
+        } else if (line.rfind("stderr-not:", 0) == 0) {
+            t.stderr_not.push_back(rest(12));
+        } else if (line.rfind("stderr:", 0) == 0) {
+            t.stderr_has.push_back(rest(8));
+        } else if (line == "close-stdout") {
+            t.close_stdout = true;
+        } else {
+            ADD_FAILURE() << path << ": unknown line: " << line;
+        }
+    }
+    return t;
+}
+
+std::string drain(helvo::PipeEnd& pipe) {
+    std::string out;
+    char buf[8192];
+    for (;;) {
+        auto n = pipe.read_some(buf);
+        if (!n || *n == 0) break;
+        out.append(buf, *n);
+    }
+    return out;
+}
+
+class AgentTranscript : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AgentTranscript, Runs) {
+    const Transcript t = load(std::filesystem::path(HELVO_TRANSCRIPT_DIR) / GetParam());
+    helvo::ProcessSpec spec;
+    spec.program = HELVO_AGENT_EXE;
+    spec.args = t.args;
+    auto env = helvo::current_environment();
+    env.erase("HELVO_AGENT_LOG");
+    for (const auto& [k, v] : t.env) env[k] = v;
+    spec.environment = env;
+    auto process = helvo::Process::spawn(spec);
+    ASSERT_TRUE(process.has_value()) << process.error().message;
+    auto in = process->take_stdin();
+    auto out = process->take_stdout();
+    auto err = process->take_stderr();
+    if (t.close_stdout) out->close();
+
+    std::string out_text, err_text;
+    std::thread out_reader([&] {
+        if (out->is_open()) out_text = drain(*out);
+    });
+    std::thread err_reader([&] { err_text = drain(*err); });
+    (void)in->write_all(t.input);  // may fail when the agent already left
+    in->close();
+    out_reader.join();
+    err_reader.join();
+    auto status = process->wait();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, t.exit_code) << status->describe() << "\nstderr:\n" << err_text;
+    EXPECT_EQ(status->signal, 0);
+
+    std::vector<std::string> lines;
+    std::istringstream got(out_text);
+    for (std::string l; std::getline(got, l);) lines.push_back(l);
+    EXPECT_TRUE(out_text.empty() || out_text.back() == '\n');
+    ASSERT_EQ(lines.size(), t.expected.size()) << out_text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& want = t.expected[i];
+        if (want.rfind("<= ", 0) == 0) {
+            EXPECT_EQ(lines[i], want.substr(3)) << "line " << i + 1;
+        } else {
+            auto expected = helvo::json::parse(want.substr(2));
+            ASSERT_TRUE(expected.has_value()) << GetParam() << ": bad expected line " << want;
+            auto actual = helvo::json::parse(lines[i]);
+            ASSERT_TRUE(actual.has_value()) << lines[i];
+            EXPECT_EQ(*actual, *expected) << "line " << i + 1;
+        }
+    }
+    for (const auto& text : t.stderr_has) {
+        EXPECT_NE(err_text.find(text + "\n"), std::string::npos) << "missing on stderr: " << text << "\n" << err_text;
+    }
+    for (const auto& text : t.stderr_not) {
+        EXPECT_EQ(err_text.find(text), std::string::npos) << "unexpected on stderr: " << text << "\n" << err_text;
+    }
+}
+
+std::vector<std::string> transcripts() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(HELVO_TRANSCRIPT_DIR)) {
+        if (entry.path().extension() == ".txt") names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Agent, AgentTranscript, ::testing::ValuesIn(transcripts()),
+                         [](const auto& info) {
+                             std::string name = info.param.substr(0, info.param.size() - 4);
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace
