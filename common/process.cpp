@@ -307,6 +307,9 @@ std::expected<Process, ProcessError> Process::spawn(const ProcessSpec& spec) {
   if (auto r = wire(spec.stdin_mode, 0, in, true); !r) return std::unexpected(r.error());
   if (auto r = wire(spec.stdout_mode, 1, out, false); !r) return std::unexpected(r.error());
   if (auto r = wire(spec.stderr_mode, 2, err, false); !r) return std::unexpected(r.error());
+  // Descriptors that other code opened without close-on-exec stay out of the child too: an inherited pipe end
+  // would keep some other child's input open after its owner closed it.
+  if (int rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3); rc != 0) return std::unexpected(errno_error(rc));
   if (!spec.working_dir.empty()) {
     if (int rc = posix_spawn_file_actions_addchdir_np(&actions, spec.working_dir.c_str()); rc != 0)
       return std::unexpected(errno_error(rc));

@@ -1,8 +1,9 @@
 // Child processes with pipes: an argument vector (never a shell), an explicit environment, a working folder,
 // standard streams connected to anonymous pipes, /dev/null (NUL) or inherited; kill, wait and timed waits.
 //
-// Linux: posix_spawn. Every pipe end the parent keeps is close-on-exec, so a later child never inherits (and keeps
-// open) another child's standard input; the child gets default signal dispositions and an empty signal mask.
+// Linux: posix_spawn. The child gets its three standard streams and no other descriptor (pipe ends this process
+// keeps are close-on-exec as well), so a later child never inherits, and keeps open, another child's standard
+// input; it starts with default signal dispositions and an empty signal mask.
 // Windows: CreateProcessW with CREATE_NO_WINDOW, a UTF-16 environment block and anonymous pipes; only the child's
 // three standard handles are inherited (an explicit handle list), for the same reason.
 //

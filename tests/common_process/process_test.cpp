@@ -133,6 +133,22 @@ TEST(ProcessPipes, StdinClosingEndsAChildEvenWhenAnotherChildIsRunning) {
   bystander.wait();
 }
 
+TEST(ProcessPipes, ChildInheritsNoDescriptorBeyondItsStandardStreams) {
+  // A descriptor opened elsewhere without close-on-exec must not leak into the child.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  int leaked = ::fcntl(fds[1], F_DUPFD, 50);
+  ASSERT_GE(leaked, 50);
+  const std::string probe = "test -e /proc/self/fd/" + std::to_string(leaked);
+  auto child = spawn_ok({.program = "/bin/sh", .args = {"-c", probe}, .stdin_mode = StdioMode::null});
+  auto status = child.wait();
+  ::close(fds[0]);
+  ::close(fds[1]);
+  ::close(leaked);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->code, 1) << "descriptor " << leaked << " reached the child";
+}
+
 TEST(ProcessPipes, WritingToAVanishedReaderIsAnErrorNotASignal) {
   auto child = spawn_ok({.program = "/bin/true"});
   child.wait();
