@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <vector>
 #include <fmt/format.h>
 
 #include "common/regex.h"
