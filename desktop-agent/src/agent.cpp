@@ -4,6 +4,8 @@
 #include <system_error>
 #include <thread>
 
+#include "backend/fake/effects.h"
+#include "backend/fake/fixture_reader.h"
 #include "backend/no_desktop.h"
 #include "dispatch.h"
 #include "hotkey.h"
@@ -170,8 +172,23 @@ int agent_main(const std::vector<std::string>& args, AgentIo io) {
     }
     std::shared_ptr<BackendFactory> factory;
     if (options->fixture) {
-        // The scripted fake desktop comes with its fixture reader.
-        log_error(agent_target, "Sahte arka uç fikstürü okunamadı: sahte arka uç bu sürümde yok");
+        // The fixture is read before any thread starts; its errors end the agent like a usage error.
+        auto fixture = fake::load_fixture(*options->fixture);
+        if (!fixture) {
+            log_error(agent_target, "{}", fixture.error());
+            return exit_usage;
+        }
+        auto world = fake::make_shared_fake_world(std::move(*fixture));
+        if (!fake::start_effect_scheduler(world)) {
+            try {
+                panic("sahte arka uç: efekt zamanlayıcısı başlatılamadı");
+            } catch (...) {
+                log_panic(std::current_exception());
+            }
+            return exit_start_panic;
+        }
+        // The fake backend factory over this world comes with the fake backend itself.
+        log_error(agent_target, "sahte arka uç bu sürümde henüz yok; fikstür okundu");
         return exit_usage;
     }
     factory = make_platform_factory();

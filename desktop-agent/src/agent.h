@@ -29,6 +29,8 @@ inline constexpr int exit_ok = 0;
 inline constexpr int exit_usage = 2;
 inline constexpr int exit_panic = 70;
 inline constexpr int exit_recycle = 75;
+// A panic before the guarded part of the start-up (the fake desktop's effect scheduler could not start).
+inline constexpr int exit_start_panic = 101;
 
 inline constexpr const char* usage_message =
     "kullanım: helvo-desktop-agent [--allow-clipboard] [--allow-input] [--fake <fikstür.json>]";
