@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/backend.h"
+#include "backend/no_desktop.h"
 #include "backend/records.h"
 
 namespace helvo::agent {
@@ -206,6 +207,27 @@ TEST(ClipboardShapeReply, TargetHeaderFormatsAndData) {
     auto no_cells = clipboard_shape_reply(target_reading({}), 40);
     EXPECT_FALSE(no_cells.header);
     EXPECT_FALSE(no_cells.header_looks_like_data);
+}
+
+}  // namespace
+}  // namespace helvo::agent
+
+namespace helvo::agent {
+namespace {
+
+TEST(NoDesktopFactory, EveryBackendFailsWithUnsupportedPlatform) {
+    auto factory = make_no_desktop_factory("linux");
+    EXPECT_EQ(factory->describe_platform().name, "linux");
+    EXPECT_TRUE(factory->describe_platform().capabilities.empty());
+    EXPECT_EQ(factory->event_source(), nullptr);
+    ASSERT_NE(factory->keep_awake(), nullptr);
+    factory->keep_awake()->set_awake(true);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto backend = factory->create_backend();
+        ASSERT_FALSE(backend);
+        EXPECT_EQ(backend.error().code, ErrorCode::UnsupportedPlatform);
+        EXPECT_EQ(backend.error().message, no_desktop_backend_message);
+    }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ public:
     explicit NoDesktopFactory(std::string name) : name_(std::move(name)) {}
 
     std::expected<std::unique_ptr<Backend>, AgentError> create_backend() override {
-        return std::unexpected(AgentError::make(ErrorCode::Backend, not_supported_yet_message));
+        return std::unexpected(AgentError::make(ErrorCode::UnsupportedPlatform, no_desktop_backend_message));
     }
     PlatformInfo describe_platform() override { return PlatformInfo{{}, name_}; }
     std::shared_ptr<EventSource> event_source() override { return nullptr; }
