@@ -1,7 +1,27 @@
-# Libraries for the Windows cross build of the agent. nlohmann-json and fmt are portable headers: use the host's
-# copies (fmt in header-only mode). PCRE2 is built from Debian's source package by scripts/build-pcre2-mingw.
+# Libraries for the Windows cross build of the agent. nlohmann-json and fmt are portable headers: the host's copies
+# are used (fmt in header-only mode) through a folder that holds only them, so the host's C library headers never
+# shadow mingw's. PCRE2 is built for the target by scripts/build-windows-agent from Debian's source package.
+set(helvo_host_headers ${CMAKE_BINARY_DIR}/host-include)
+file(MAKE_DIRECTORY ${helvo_host_headers})
+foreach(dir nlohmann fmt)
+  if(NOT EXISTS ${helvo_host_headers}/${dir})
+    file(CREATE_LINK ${HELVO_HOST_INCLUDE_DIR}/${dir} ${helvo_host_headers}/${dir} SYMBOLIC)
+  endif()
+endforeach()
+
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
-target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${HELVO_HOST_INCLUDE_DIR})
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${helvo_host_headers})
 add_library(fmt::fmt INTERFACE IMPORTED)
-target_include_directories(fmt::fmt SYSTEM INTERFACE ${HELVO_HOST_INCLUDE_DIR})
+target_include_directories(fmt::fmt SYSTEM INTERFACE ${helvo_host_headers})
 target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY=1)
+
+set(HELVO_PCRE2_PREFIX "${PROJECT_SOURCE_DIR}/build-windows-deps/pcre2" CACHE PATH "PCRE2 built for Windows")
+if(NOT EXISTS ${HELVO_PCRE2_PREFIX}/lib/libpcre2-8.a)
+  message(FATAL_ERROR "PCRE2 for Windows not found in ${HELVO_PCRE2_PREFIX}: run scripts/build-windows-agent")
+endif()
+# The same name as the host build's pkg-config target, so common/ links it the same way.
+add_library(PkgConfig::PCRE2 STATIC IMPORTED)
+set_target_properties(PkgConfig::PCRE2 PROPERTIES
+  IMPORTED_LOCATION ${HELVO_PCRE2_PREFIX}/lib/libpcre2-8.a
+  INTERFACE_INCLUDE_DIRECTORIES ${HELVO_PCRE2_PREFIX}/include
+  INTERFACE_COMPILE_DEFINITIONS PCRE2_STATIC)

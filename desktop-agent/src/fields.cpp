@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <fmt/format.h>
+
 #include "agent.h"
 #include "common/time_math.h"
 
@@ -20,11 +22,11 @@ const nlohmann::json* member(const nlohmann::json& payload, std::string_view nam
 }  // namespace
 
 AgentError wrong_kind_error(std::string_view name) {
-    return AgentError::make(ErrorCode::BadRequest, "\"" + std::string(name) + "\" alanının türü geçersiz.");
+    return AgentError::make(ErrorCode::BadRequest, fmt::format("\"{}\" alanının türü geçersiz.", name));
 }
 
 AgentError missing_field_error(std::string_view name) {
-    return AgentError::make(ErrorCode::BadRequest, "\"" + std::string(name) + "\" alanı gerekli.");
+    return AgentError::make(ErrorCode::BadRequest, fmt::format("\"{}\" alanı gerekli.", name));
 }
 
 std::expected<std::optional<std::string>, AgentError> opt_string_field(const nlohmann::json& payload,

@@ -28,7 +28,11 @@ int run(std::vector<std::string> args) {
     const int code = helvo::agent::agent_main(args, std::move(io));
     std::fflush(stdout);
     std::fflush(stderr);
+#ifdef _WIN32
+    std::_Exit(code);  // mingw's runtime has no quick_exit; neither runs atexit handlers or static destructors
+#else
     std::quick_exit(code);
+#endif
 }
 
 }  // namespace
