@@ -8,17 +8,21 @@
 
 namespace helvo {
 
-class SidecarManager;       // engine bridge
-class ConfigHandle;         // the live configuration behind its one lock
-class CredentialStore;      // shared credential-store handle
+class SidecarManager;  // engine bridge
+namespace services {
+class ConfigStore;  // the live configuration behind its one lock
+}
+namespace keyring {
+class CredentialStore;  // shared credential-store handle
+}
 class ConsultationService;  // consultation monitor
 class AlarmService;         // alarms
 class UsageTracker;         // run-report queue
 
 struct AppState {
     std::shared_ptr<SidecarManager> sidecar;
-    std::shared_ptr<ConfigHandle> config;
-    std::shared_ptr<CredentialStore> credential_store;
+    std::shared_ptr<services::ConfigStore> config;
+    std::shared_ptr<keyring::CredentialStore> credential_store;
     std::shared_ptr<ConsultationService> consultation;
     std::shared_ptr<AlarmService> alarm;
     std::shared_ptr<UsageTracker> usage;

@@ -19,8 +19,13 @@
 
 #include "app_state.h"
 #include "commands/mod.h"
+#include "engine_launch.h"
 #include "events.h"
 #include "invoke_call.h"
+#include "services/config.h"
+#include "services/keyring.h"
+#include "services/sidecar.h"
+#include "task_pool.h"
 
 namespace {
 
@@ -86,7 +91,11 @@ int main() {
     // The start-up of helvo, without its window: the managed state and the event path the services use.
     auto events = std::make_shared<helvo::EventEmitter>(std::make_shared<BridgeEventSink>(out));
     auto state = std::make_shared<helvo::AppState>();
-    (void)events;  // handed to the services as they join the start-up
+    state->credential_store = helvo::keyring::init_keyring();
+    state->config = helvo::services::open_config_store();
+    state->sidecar = helvo::SidecarManager::create();
+    helvo::SidecarHost host{events, {}, {}};
+    helvo::shared_task_pool().spawn([host, sidecar = state->sidecar] { helvo::launch_engine(host, sidecar); });
 
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -119,6 +128,7 @@ int main() {
     }
 
     open_calls.wait_all_closed();
+    state->sidecar->shutdown();
     std::fflush(stdout);
     // Pool threads may still be parked; they hold nothing that needs an orderly end.
     std::quick_exit(0);

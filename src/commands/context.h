@@ -17,6 +17,6 @@ struct CommandContext {
     InvokeCall& call; // the window that made the call; the responder is the dispatcher's to use
 };
 
-using CommandBody = CommandResult (*)(CommandContext& ctx);
+using CommandBody = CommandOutcome (*)(CommandContext& ctx);
 
 }  // namespace helvo

@@ -95,22 +95,22 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-CommandResult cmd_write_text_file(CommandContext& ctx) {
+CommandOutcome cmd_write_text_file(CommandContext& ctx) {
     auto written = write_text_file(ctx.args.text("filePath"), ctx.args.text("content"));
     if (!written) return fail_message(written.error());
     return answer_null();
 }
 
-CommandResult cmd_file_exists(CommandContext& ctx) {
+CommandOutcome cmd_file_exists(CommandContext& ctx) {
     return answer_json(nlohmann::json(file_exists(ctx.args.text("filePath"))));
 }
 
-CommandResult cmd_check_app_translocation(CommandContext&) {
+CommandOutcome cmd_check_app_translocation(CommandContext&) {
     // Only a platform that runs downloaded programs from a relocated copy can say yes; this one never does.
     return answer_json(nlohmann::json(false));
 }
 
-CommandResult cmd_open_path(CommandContext& ctx) {
+CommandOutcome cmd_open_path(CommandContext& ctx) {
     auto opened = open_with_default_application(ctx.args.text("filePath"));
     if (!opened) return fail_message(opened.error());
     return answer_null();

@@ -17,9 +17,9 @@ std::expected<void, std::string> write_text_file(const std::string& path, std::s
 // True when the path names an existing file or folder (links followed); every failure counts as absent.
 bool file_exists(const std::string& path);
 
-CommandResult cmd_open_path(CommandContext& ctx);
-CommandResult cmd_file_exists(CommandContext& ctx);
-CommandResult cmd_write_text_file(CommandContext& ctx);
-CommandResult cmd_check_app_translocation(CommandContext& ctx);
+CommandOutcome cmd_open_path(CommandContext& ctx);
+CommandOutcome cmd_file_exists(CommandContext& ctx);
+CommandOutcome cmd_write_text_file(CommandContext& ctx);
+CommandOutcome cmd_check_app_translocation(CommandContext& ctx);
 
 }  // namespace helvo

@@ -80,7 +80,7 @@ void write_frontend_log_batch(const nlohmann::json& entries, const LogLineWriter
     }
 }
 
-CommandResult cmd_frontend_log_batch(CommandContext& ctx) {
+CommandOutcome cmd_frontend_log_batch(CommandContext& ctx) {
     write_frontend_log_batch(ctx.args.value("entries"),
                              [](std::string_view level, std::string_view target, std::string_view message) {
                                  log::append_log_line(level, target, message);

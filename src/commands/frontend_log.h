@@ -36,6 +36,6 @@ using LogLineWriter = std::function<void(std::string_view level, std::string_vie
 void write_frontend_log_batch(const nlohmann::json& entries, const LogLineWriter& write);
 
 // frontend_log_batch: straight to the log file's writer, past the level filter of the program's own records.
-CommandResult cmd_frontend_log_batch(CommandContext& ctx);
+CommandOutcome cmd_frontend_log_batch(CommandContext& ctx);
 
 }  // namespace helvo

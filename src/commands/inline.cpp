@@ -27,13 +27,13 @@ std::expected<void, std::string> clear_dev_lab_checkpoint(std::string_view packa
     return {};
 }
 
-CommandResult cmd_dev_lab_clear_checkpoint(CommandContext& ctx) {
+CommandOutcome cmd_dev_lab_clear_checkpoint(CommandContext& ctx) {
     auto cleared = clear_dev_lab_checkpoint(ctx.args.text("packageId"));
     if (!cleared) return fail_message(cleared.error());
     return answer_null();
 }
 
-CommandResult cmd_consultation_inject_dummy(CommandContext&) {
+CommandOutcome cmd_consultation_inject_dummy(CommandContext&) {
     return fail_message("Dev tools disabled in release build");
 }
 

@@ -7,6 +7,7 @@
 #include "commands/files.h"
 #include "commands/frontend_log.h"
 #include "commands/inline.h"
+#include "commands/routed.h"
 #include "task_pool.h"
 
 namespace helvo {
@@ -45,7 +46,7 @@ constexpr ArgSpec kBuildKeyBackup[] = {{"userId", K::opt_text}, {"password", K::
 constexpr ArgSpec kRestoreKeyBackup[] = {{"userId", K::opt_text},
                                          {"password", K::text},
                                          {"blob", K::text},
-                                         {"kdfParams", K::record, "KdfParams"}};
+                                         {"kdfParams", K::record, "KdfParams", check_kdf_params}};
 constexpr ArgSpec kAccountsSave[] = {{"account", K::record, "HbysAccount"}, {"password", K::opt_text}};
 constexpr ArgSpec kUsername[] = {{"username", K::text}};
 constexpr ArgSpec kId[] = {{"id", K::text}};
@@ -90,8 +91,8 @@ constexpr CommandEntry kCommands[] = {
     {"write_text_file", S, kWriteTextFile, no_state, cmd_write_text_file},
     {"check_app_translocation", S, kNone, no_state, cmd_check_app_translocation},
     // Configuration, diagnostics and updates
-    {"config_get", S, kKey, state, nullptr},
-    {"config_set", S, kKeyValue, state, nullptr},
+    {"config_get", S, kKey, state, cmd_config_get},
+    {"config_set", S, kKeyValue, state, cmd_config_set},
     {"diagnostic_open_log_dir", S, kNone, no_state, nullptr},
     {"diagnostic_log_dir_path", S, kNone, no_state, nullptr},
     {"diagnostic_previous_crash", S, kNone, state, nullptr},
@@ -101,9 +102,9 @@ constexpr CommandEntry kCommands[] = {
     {"check_for_update", T, kNone, state, nullptr},
     {"install_update", T, kNone, state, nullptr},
     // Engine bridge and automation runs
-    {"ping_sidecar", T, kNone, state, nullptr},
-    {"sidecar_request", T, kSidecarRequest, state, nullptr},
-    {"sidecar_status", T, kNone, state, nullptr},
+    {"ping_sidecar", T, kNone, state, cmd_ping_sidecar},
+    {"sidecar_request", T, kSidecarRequest, state, cmd_sidecar_request},
+    {"sidecar_status", T, kNone, state, cmd_sidecar_status},
     {"automation_list", T, kNone, state, nullptr},
     {"automation_run", T, kAutomationRun, state, nullptr},
     {"automation_cancel", T, kNone, state, nullptr},
@@ -132,11 +133,11 @@ constexpr CommandEntry kCommands[] = {
     {"cloud_add_known_email", S, kEmail, state, nullptr},
     {"cloud_remove_known_email", S, kEmail, state, nullptr},
     {"client_identity", S, kOptUserId, no_state, nullptr},
-    {"crypto_get_master_key", S, kOptUserId, no_state, nullptr},
-    {"crypto_provision_master_key", S, kOptUserId, no_state, nullptr},
-    {"crypto_build_key_backup", S, kBuildKeyBackup, no_state, nullptr},
-    {"crypto_restore_key_backup", S, kRestoreKeyBackup, no_state, nullptr},
-    {"crypto_probe_key_state", S, kOptUserId, no_state, nullptr},
+    {"crypto_get_master_key", S, kOptUserId, no_state, cmd_crypto_get_master_key},
+    {"crypto_provision_master_key", S, kOptUserId, no_state, cmd_crypto_provision_master_key},
+    {"crypto_build_key_backup", S, kBuildKeyBackup, no_state, cmd_crypto_build_key_backup},
+    {"crypto_restore_key_backup", S, kRestoreKeyBackup, no_state, cmd_crypto_restore_key_backup},
+    {"crypto_probe_key_state", S, kOptUserId, no_state, cmd_crypto_probe_key_state},
     {"hbys_delete_credentials", S, kNone, state, nullptr},
     {"hbys_get_credentials_info", S, kNone, state, nullptr},
     {"hbys_credentials_for_engine", S, kNone, state, nullptr},
@@ -200,11 +201,11 @@ constexpr CommandEntry kCommands[] = {
 
 static_assert(std::size(kCommands) == 106);
 
-CommandResult not_available(CommandContext& ctx) {
+CommandOutcome not_available(CommandContext& ctx) {
     return fail_message(fmt::format("{}{}", kNotAvailablePrefix, ctx.cmd));
 }
 
-CommandResult run_command(const CommandEntry& entry, AppState* state, InvokeCall& call) {
+CommandOutcome run_command(const CommandEntry& entry, AppState* state, InvokeCall& call) {
     AppState* managed = state;
     if (entry.takes_state) {
         auto got = app_state_arg(entry.name, state);
@@ -220,7 +221,7 @@ CommandResult run_command(const CommandEntry& entry, AppState* state, InvokeCall
 // One arm: reads, runs and answers. Whatever the body does, the call is answered exactly once; an exception that
 // escapes a body becomes an error text instead of a page call left pending.
 void run_arm(const CommandEntry& entry, AppState* state, InvokeCall& call) {
-    CommandResult result;
+    CommandOutcome result;
     try {
         result = run_command(entry, state, call);
     } catch (const std::exception& e) {

@@ -13,7 +13,7 @@
 
 namespace helvo {
 
-using CommandResult = std::expected<std::string, std::string>;
+using CommandOutcome = std::expected<std::string, std::string>;
 
 inline std::string to_json_text(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -22,13 +22,17 @@ inline std::string to_json_text(const nlohmann::ordered_json& value) {
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-inline CommandResult answer_null() { return std::string("null"); }
-inline CommandResult answer_json(const nlohmann::json& value) { return to_json_text(value); }
-inline CommandResult answer_json(const nlohmann::ordered_json& value) { return to_json_text(value); }
+inline CommandOutcome answer_null() { return std::string("null"); }
+inline CommandOutcome answer_json(const nlohmann::json& value) { return to_json_text(value); }
+inline CommandOutcome answer_json(const nlohmann::ordered_json& value) { return to_json_text(value); }
 // An optional value: present as JSON, missing as null.
-inline CommandResult answer_optional(const std::optional<nlohmann::json>& value) {
+inline CommandOutcome answer_optional(const std::optional<nlohmann::json>& value) {
     return value ? to_json_text(*value) : std::string("null");
 }
+
+// A body that has handed its call's responder to work still under way (an engine request) answers nothing here;
+// the dispatcher's own answer is then a no-op, as the responder is gone from the call.
+inline CommandOutcome answer_deferred() { return std::string(); }
 
 // The failure as the command's error text, sent as a JSON string.
 inline std::unexpected<std::string> fail_message(std::string_view message) {

@@ -90,6 +90,9 @@ TEST(Bridge, Transcripts) {
         TempDir home;
         auto run = run_bridge(in, home.path());
         EXPECT_EQ(run.exit_code, 0) << file;
+        // Events (the engine announcing itself) count only in transcripts that expect some.
+        auto is_event = [](const std::string& l) { return l.rfind("{\"event\":", 0) == 0; };
+        if (std::none_of(expected.begin(), expected.end(), is_event)) std::erase_if(run.out, is_event);
         std::sort(expected.begin(), expected.end());
         std::sort(run.out.begin(), run.out.end());
         EXPECT_EQ(run.out, expected) << file.filename();
@@ -106,6 +109,7 @@ TEST(Bridge, PageLogLinesReachTheLogFileScrubbedAndUnfiltered) {
          R"({"id":2,"cmd":"frontend_log_batch","args":{"entries":[["warn","ipc","yazılmamalı"],["warn"]]}})"},
         home.path());
     ASSERT_EQ(run.exit_code, 0);
+    std::erase_if(run.out, [](const std::string& l) { return l.rfind("{\"event\":", 0) == 0; });
     std::sort(run.out.begin(), run.out.end());
     ASSERT_EQ(run.out.size(), 2u);
     EXPECT_EQ(run.out[0], R"({"id":1,"ok":null})");

@@ -190,8 +190,8 @@ TEST(Dispatcher, BytesPayloadIsAnArgumentError) {
 
 namespace {
 
-helvo::CommandResult throwing_body(helvo::CommandContext&) { throw std::runtime_error("disk gitti"); }
-helvo::CommandResult throwing_other(helvo::CommandContext&) { throw 7; }
+helvo::CommandOutcome throwing_body(helvo::CommandContext&) { throw std::runtime_error("disk gitti"); }
+helvo::CommandOutcome throwing_other(helvo::CommandContext&) { throw 7; }
 
 }  // namespace
 
@@ -301,13 +301,14 @@ TEST(CommandTable, EveryCommandOfThePageIsServedAsListed) {
     }
 }
 
-// Every name reaches its command (nothing answers "not found"); a name that differs in one byte does not.
+// Every name reaches its command; a name that differs in one byte does not. (The bodies are not run here: some
+// reach the credential store or the engine.)
 TEST(CommandTable, ExactNamesOnly) {
     auto listed = read_command_list();
     for (const auto& t : listed) {
-        auto a = call_command(t.name, json::object());
-        EXPECT_EQ(a.answers, 1) << t.name;
-        EXPECT_EQ(a.message().find("not found"), std::string::npos) << t.name << ": " << a.json;
+        const auto* entry = helvo::find_command(t.name);
+        ASSERT_NE(entry, nullptr) << t.name;
+        EXPECT_EQ(entry->name, t.name);
 
         std::string upper = t.name;
         upper[0] = static_cast<char>(upper[0] - 'a' + 'A');

@@ -1,0 +1,124 @@
+#include "commands/routed.h"
+
+#include "commands/config.h"
+#include "commands/mod.h"
+#include "commands/crypto.h"
+#include "services/config.h"
+#include "services/crypto.h"
+#include "services/crypto_backup.h"
+#include "services/sidecar.h"
+
+namespace helvo {
+
+namespace {
+
+// The body of a command whose part of the program is missing from this build's start-up.
+CommandOutcome service_missing(CommandContext& ctx) {
+    return fail_message(std::string(kNotAvailablePrefix) + std::string(ctx.cmd));
+}
+
+// The engine's commands answer from the thread that completes their request (the engine's reader or the
+// time-out timer), so no pool thread waits on the engine.
+CommandCompletion answer_later(CommandContext& ctx) {
+    return [responder = std::move(ctx.call.responder)](helvo::CommandResult result) mutable {
+        if (result) {
+            responder.resolve(to_json_text(*result));
+        } else {
+            responder.reject_message(result.error());
+        }
+    };
+}
+
+// The password argument moved out of the arguments, so that this is its only copy; wiped when done.
+class PasswordArg {
+public:
+    explicit PasswordArg(Args& args) {
+        nlohmann::json value = args.take("password");
+        auto& text = value.get_ref<std::string&>();
+        text_ = text;
+        crypto::wipe(text);
+    }
+    ~PasswordArg() { crypto::wipe(text_); }
+    PasswordArg(const PasswordArg&) = delete;
+    PasswordArg& operator=(const PasswordArg&) = delete;
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+template <class T>
+CommandOutcome answer_text(const std::expected<T, std::string>& result) {
+    if (!result) return fail_message(result.error());
+    return answer_json(nlohmann::json(*result));
+}
+
+}  // namespace
+
+CommandOutcome cmd_config_get(CommandContext& ctx) {
+    if (!ctx.state->config) return service_missing(ctx);
+    return answer_json(commands::config_get(*ctx.state->config, ctx.args.text("key")));
+}
+
+CommandOutcome cmd_config_set(CommandContext& ctx) {
+    if (!ctx.state->config) return service_missing(ctx);
+    auto set = commands::config_set(*ctx.state->config, ctx.args.text("key"), ctx.args.take("value"));
+    if (!set) return fail_message(set.error());
+    return answer_null();
+}
+
+CommandOutcome cmd_ping_sidecar(CommandContext& ctx) {
+    if (!ctx.state->sidecar) return service_missing(ctx);
+    ping_sidecar_async(*ctx.state->sidecar, answer_later(ctx));
+    return answer_deferred();
+}
+
+CommandOutcome cmd_sidecar_request(CommandContext& ctx) {
+    if (!ctx.state->sidecar) return service_missing(ctx);
+    auto msg_type = ctx.args.text("msgType");
+    auto payload = ctx.args.opt_value("payload");
+    sidecar_request_async(*ctx.state->sidecar, msg_type, std::move(payload), answer_later(ctx));
+    return answer_deferred();
+}
+
+CommandOutcome cmd_sidecar_status(CommandContext& ctx) {
+    if (!ctx.state->sidecar) return service_missing(ctx);
+    return answer_json(sidecar_status(*ctx.state->sidecar));
+}
+
+CommandOutcome cmd_crypto_get_master_key(CommandContext& ctx) {
+    return answer_text(commands::crypto_get_master_key(ctx.args.opt_text("userId")));
+}
+
+CommandOutcome cmd_crypto_provision_master_key(CommandContext& ctx) {
+    return answer_text(commands::crypto_provision_master_key(ctx.args.opt_text("userId")));
+}
+
+CommandOutcome cmd_crypto_build_key_backup(CommandContext& ctx) {
+    PasswordArg password(ctx.args);
+    auto backup = commands::crypto_build_key_backup(ctx.args.opt_text("userId"), password.text());
+    if (!backup) return fail_message(backup.error());
+    return answer_json(*backup);
+}
+
+CommandOutcome cmd_crypto_restore_key_backup(CommandContext& ctx) {
+    auto params = crypto::kdf_params_from_json(ctx.args.value("kdfParams"));
+    if (!params) return fail_message(params.error());
+    PasswordArg password(ctx.args);
+    auto restored = commands::crypto_restore_key_backup(ctx.args.opt_text("userId"), password.text(),
+                                                        ctx.args.text("blob"), *params);
+    if (!restored) return fail_message(restored.error());
+    return answer_null();
+}
+
+CommandOutcome cmd_crypto_probe_key_state(CommandContext& ctx) {
+    return answer_text(commands::crypto_probe_key_state(ctx.args.opt_text("userId")));
+}
+
+std::optional<std::string> check_kdf_params(const nlohmann::json& value) {
+    auto params = crypto::kdf_params_from_json(value);
+    if (params) return std::nullopt;
+    return params.error();
+}
+
+}  // namespace helvo

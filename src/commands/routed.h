@@ -1,0 +1,30 @@
+#pragma once
+// Arms that hand a call to the command functions of other areas (configuration, engine bridge, keys): they take
+// the arguments the dispatcher has read, call the area's function and turn its result into the answer.
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/context.h"
+
+namespace helvo {
+
+CommandOutcome cmd_config_get(CommandContext& ctx);
+CommandOutcome cmd_config_set(CommandContext& ctx);
+
+CommandOutcome cmd_ping_sidecar(CommandContext& ctx);
+CommandOutcome cmd_sidecar_request(CommandContext& ctx);
+CommandOutcome cmd_sidecar_status(CommandContext& ctx);
+
+CommandOutcome cmd_crypto_get_master_key(CommandContext& ctx);
+CommandOutcome cmd_crypto_provision_master_key(CommandContext& ctx);
+CommandOutcome cmd_crypto_build_key_backup(CommandContext& ctx);
+CommandOutcome cmd_crypto_restore_key_backup(CommandContext& ctx);
+CommandOutcome cmd_crypto_probe_key_state(CommandContext& ctx);
+
+// The key backup's parameters as the page sends them, checked by the key service's reader.
+std::optional<std::string> check_kdf_params(const nlohmann::json& value);
+
+}  // namespace helvo
