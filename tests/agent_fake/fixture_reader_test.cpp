@@ -77,6 +77,9 @@ TEST(FixtureReader, FixtureProcessClipboardAndFaultRecords) {
         {Place::fixture, R"({"processes":[{"pid":1.0,"name":"a"}]})", "invalid type: floating point `1.0`"},
         {Place::fixture, R"({"processes":[{"pid":1e2,"name":"a"}]})", "invalid type: floating point `1e2`"},
         {Place::fixture, R"({"processes":[{"pid":"1","name":"a"}]})", "invalid type: string \"1\""},
+        // A long value is quoted in part; the cut falls before the two-byte letter that would straddle it.
+        {Place::fixture, R"({"processes":[{"pid":")" + std::string(63, 'x') + "ğ" + std::string(1000, 'y') + R"(","name":"a"}]})",
+         "invalid type: string \"" + std::string(63, 'x') + "…\", expected"},
         {Place::fixture, R"({"processes":[],"processes":[]})", "duplicate field `processes`"},
         {Place::fixture, R"({"processes":[{"pid":1,"name":"a","name":"b"}]})", "duplicate field `name`"},
         {Place::fixture, R"({"processes":[],"faults":{"panicOn":[],"panicOn":[]}})", "duplicate field `panicOn`"},

@@ -3,7 +3,21 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/utf8.h"
+
 namespace helvo::agent::fake::reader {
+
+namespace {
+
+// A text as quoted in a message: long ones are cut (on a character boundary) so one bad value cannot flood the log.
+std::string quote_for_message(std::string_view text) {
+    constexpr std::size_t limit = 64;
+    if (text.size() <= limit) return "\"" + std::string(text) + "\"";
+    const std::string_view cut = text.substr(0, utf8::valid_prefix_length(text.substr(0, limit)));
+    return "\"" + std::string(cut) + "…\"";
+}
+
+}  // namespace
 
 std::string describe_value(const Node& node) {
     switch (node.kind) {
@@ -11,7 +25,7 @@ std::string describe_value(const Node& node) {
         case Node::Kind::boolean: return node.boolean ? "boolean `true`" : "boolean `false`";
         case Node::Kind::number:
             return (node.is_integer_form() ? "integer `" : "floating point `") + node.text + "`";
-        case Node::Kind::string: return "string \"" + node.text + "\"";
+        case Node::Kind::string: return "string " + quote_for_message(node.text);
         case Node::Kind::array: return "sequence";
         case Node::Kind::object: return "map";
     }
