@@ -1,0 +1,110 @@
+#pragma once
+// The window host: the program's windows by label, each showing the embedded page, with the command bridge
+// (the page's `invoke` calls), events into the page, and the built-in operations the page uses (windows, events,
+// dialogs, application information). What every platform shares lives in WindowBridge (window_bridge.h); a
+// platform implements WindowPlatform's few hooks and the run loop.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app_context.h"
+#include "events.h"
+
+namespace helvo {
+
+// One call of the page: the program's command name (or a reserved "host:" name) and its JSON arguments.
+struct InvokeRequest {
+  std::string window_label;
+  std::string command;
+  nlohmann::json args;
+};
+
+// The answer of one call: the JSON answer, or the error as a JSON value (a string for almost every command).
+struct InvokeResult {
+  bool ok = true;
+  nlohmann::json value;
+  static InvokeResult success(nlohmann::json v) { return {true, std::move(v)}; }
+  static InvokeResult failure(nlohmann::json v) { return {false, std::move(v)}; }
+};
+
+// Called once with the answer, from any thread; the host moves it onto its own thread.
+using InvokeResponder = std::move_only_function<void(InvokeResult)>;
+
+// Where the program's own commands go (the command dispatcher). Called on the host's thread; it must not block
+// there for long: slow commands answer later through the responder.
+using CommandRouter = std::function<void(InvokeRequest, InvokeResponder)>;
+
+struct DialogFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot
+};
+
+struct MessageDialogOptions {
+  std::string title;
+  std::string message;
+  std::string kind = "info";  // "info", "warning" or "error"
+  std::optional<std::string> ok_label;
+  std::optional<std::string> cancel_label;  // set: the dialog asks, and answers true only for OK
+};
+
+struct FileDialogOptions {
+  std::string title;
+  std::string default_path;
+  std::vector<DialogFilter> filters;
+  bool multiple = false;   // open only
+  bool directory = false;  // open only
+};
+
+// What the shared bridge needs of a platform. Threading: every hook is called on the host's UI thread only.
+class WindowPlatform {
+ public:
+  virtual ~WindowPlatform() = default;
+  // `settings.url` is already an absolute address of the application's own origin.
+  virtual std::expected<void, std::string> create_window(const WindowSettings& settings) = 0;
+  virtual std::expected<void, std::string> close_window(std::string_view label) = 0;
+  virtual std::expected<void, std::string> focus_window(std::string_view label) = 0;
+  virtual std::vector<std::string> window_labels() const = 0;
+  // Runs `script` in the bridge's script world of the window's top frame.
+  virtual void evaluate_in_page(std::string_view label, const std::string& script) = 0;
+  // The answer goes to `done`: message → true/false, open → path, list of paths or null, save → path or null.
+  virtual void show_message_dialog(std::string_view label, MessageDialogOptions options,
+                                   std::move_only_function<void(nlohmann::json)> done) = 0;
+  virtual void show_file_dialog(std::string_view label, FileDialogOptions options, bool save,
+                                std::move_only_function<void(nlohmann::json)> done) = 0;
+};
+
+// The host as the program sees it.
+// Threading: run() and quit() on the thread that built the host (the main thread); post() and the EventSink side
+// from any thread.
+class WindowHost : public EventSink {
+ public:
+  // Runs the event loop until the last window closes or quit() is called; answers the process exit code.
+  virtual int run() = 0;
+  virtual void quit() = 0;
+  // Runs `work` on the host's UI thread.
+  virtual void post(std::move_only_function<void()> work) = 0;
+};
+
+struct WindowHostOptions {
+  // Called on the UI thread once the context's windows exist, before the loop runs.
+  std::function<void(WindowHost&)> on_ready;
+  // Called on the UI thread when the page of a window has said it is ready (tests and the benchmark wait on it).
+  std::function<void(std::string_view label)> on_page_ready;
+  // Where the host's own notes go (refused navigations, windows that failed to open); standard error when unset.
+  std::function<void(const std::string& line)> log;
+};
+
+// Fails cleanly (an error text) when there is no display. The caller usually makes the host the emitter's sink.
+std::expected<std::shared_ptr<WindowHost>, std::string> make_window_host(const AppContext& context,
+                                                                         std::shared_ptr<EventEmitter> emitter,
+                                                                         CommandRouter router,
+                                                                         WindowHostOptions options = {});
+
+}  // namespace helvo
