@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/known_folders.h"
+
 
 namespace helvo {
 
@@ -307,8 +309,7 @@ int smoke_test(const SmokeSettings& settings) {
 
 int run_smoke_mode(SmokeLookups lookups) {
   SmokeSettings settings;
-  const char* tmp = std::getenv("TMPDIR");
-  settings.log_path = fs::path(tmp && *tmp ? tmp : "/tmp") / "helvo-smoke.log";
+  settings.log_path = platform::temp_dir() / "helvo-smoke.log";
   settings.find_resource_dir = std::move(lookups.find_resource_dir);
   settings.agent_path = std::move(lookups.agent_path);
   settings.environment = current_environment();

@@ -20,6 +20,7 @@
 #include "platform/linux/webkit_bridge_scripts.h"
 #include "platform/window_bridge.h"
 #include "platform/window_host.h"
+#include "services/log.h"
 
 namespace helvo {
 
@@ -48,12 +49,28 @@ struct GObjectDeleter {
 
 class WebKitWindowHost;
 
+// One window. It holds its own references to the web view and the content manager, so that the signal handlers
+// that point at it can be taken off before it goes, whatever order GTK tears the widgets down in.
 struct Window {
   WebKitWindowHost* host = nullptr;
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
+
+  Window() = default;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  ~Window() {
+    if (view) {
+      g_signal_handlers_disconnect_by_data(view, this);
+      g_object_unref(view);
+    }
+    if (content) {
+      g_signal_handlers_disconnect_by_data(content, this);
+      g_object_unref(content);
+    }
+  }
 };
 
 class WebKitWindowHost final : public WindowHost, public WindowPlatform {
@@ -146,6 +163,7 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
 
     w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                            w->content, "settings", view_settings, nullptr));
+    g_object_ref_sink(w->view);
     g_object_unref(view_settings);
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(&on_decide_policy), w.get());
     g_signal_connect(w->view, "load-changed", G_CALLBACK(&on_load_changed), w.get());
@@ -283,7 +301,7 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
     if (options_.log) {
       options_.log(line);
     } else {
-      std::fprintf(stderr, "%s\n", line.c_str());
+      log::warn("helvo_lib::window", "{}", line);
     }
   }
 
@@ -329,6 +347,7 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     // Nothing of the page is cached: every request decompresses anew from the table.
     soup_message_headers_append(headers, "Cache-Control", "no-store");
+    soup_message_headers_append(headers, "Content-Type", response->content_type.c_str());
     if (response->content_policy) {
       soup_message_headers_append(headers, "Content-Security-Policy", response->content_policy->c_str());
     }
