@@ -1,0 +1,56 @@
+// Four worker threads abandoned after real time-outs end the agent: the reply of the request first, then
+// agent.recycle, then exit code 75. Runs in a child process because the agent leaves with quick_exit and the hung
+// threads are never joined.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "agent.h"
+#include "scripted_backend.h"
+#include "stdin_reader.h"
+#include "worker.h"
+
+namespace helvo::agent {
+namespace {
+
+using namespace std::chrono_literals;
+
+[[noreturn]] void hang_four_times_then_serve_one_request() {
+    init_logging(LogLevel::warn, stderr);
+    auto script = std::make_shared<testing::Script>();
+    auto agent = make_agent(std::make_shared<testing::ScriptedFactory>(script), LaunchOptions{});
+    static std::mutex never;
+    static std::condition_variable never_cv;
+    for (int i = 0; i < 4; ++i) {
+        auto hung = worker_call(*agent->worker, 50ms, [](Backend&) -> std::expected<int, AgentError> {
+            std::unique_lock lock(never);
+            never_cv.wait(lock, [] { return false; });
+            return 0;
+        });
+        if (hung || hung.error().code != ErrorCode::Timeout) std::_Exit(3);
+    }
+    auto [sender, receiver] = make_channel<LineItem>();
+    sender.send(std::string(R"({"id":"1","type":"drive.status"})"));
+    sender.send(std::string(R"({"id":"2","type":"drive.status"})"));
+    // Protocol lines go to standard error here so that the death test can read them beside the log lines.
+    MessageWriter writer(std::make_unique<FileSink>(stderr));
+    const int code = run_request_loop(*agent, receiver, writer);
+    std::fflush(stderr);
+    std::quick_exit(code);
+}
+
+TEST(WorkerRecycle, FourHangsEndTheProcessWithAgentRecycleAndExit75) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(hang_four_times_then_serve_one_request(), ::testing::ExitedWithCode(exit_recycle),
+                "arka uç 50 ms içinde yanıt vermedi, iş parçacığı bırakıldı"
+                ".*\\{\"id\":\"1\",\"type\":\"result\""
+                ".*\\{\"id\":null,\"type\":\"agent.recycle\",\"payload\":\\{\"abandoned\":4,\"code\":\"INTERNAL\"\\}\\}");
+}
+
+}  // namespace
+}  // namespace helvo::agent

@@ -1,0 +1,190 @@
+#include "scripted_backend.h"
+
+#include <stdexcept>
+
+namespace helvo::agent::testing {
+
+namespace {
+
+AgentError not_scripted(std::string_view op) {
+    return AgentError::make(ErrorCode::UnsupportedAction, std::string(op) + " betikte yok");
+}
+
+}  // namespace
+
+std::optional<AgentError> ScriptedBackend::enter(const std::string& op) {
+    std::lock_guard guard(script_->mutex);
+    script_->note(op);
+    if (auto kill = script_->kills.find(op); kill != script_->kills.end()) script_->dead.insert(kill->second);
+    if (auto failure = script_->failures.find(op); failure != script_->failures.end()) return failure->second;
+    return std::nullopt;
+}
+
+std::expected<std::vector<ProcessEntry>, AgentError> ScriptedBackend::list_processes() {
+    if (auto failure = enter("list_processes")) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    std::vector<ProcessEntry> running;
+    for (const auto& p : script_->processes) {
+        if (!script_->dead.contains(p.pid)) running.push_back(p);
+    }
+    return running;
+}
+
+bool ScriptedBackend::process_alive(uint32_t pid) {
+    (void)enter("process_alive");
+    std::lock_guard guard(script_->mutex);
+    return !script_->dead.contains(pid);
+}
+
+std::expected<TargetIntegrity, AgentError> ScriptedBackend::process_integrity(uint32_t pid) {
+    if (auto failure = enter("process_integrity")) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    auto found = script_->integrity.find(pid);
+    return found == script_->integrity.end() ? TargetIntegrity{false, IntegrityLevel::medium} : found->second;
+}
+
+IntegrityLevel ScriptedBackend::own_integrity() {
+    (void)enter("own_integrity");
+    std::lock_guard guard(script_->mutex);
+    return script_->own;
+}
+
+std::expected<std::vector<TopWindow>, AgentError> ScriptedBackend::process_windows(uint32_t pid) {
+    if (auto failure = enter("process_windows")) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    auto found = script_->windows.find(pid);
+    return found == script_->windows.end() ? std::vector<TopWindow>{} : found->second;
+}
+
+std::expected<TreeRead, AgentError> ScriptedBackend::read_tree(uint32_t, const TreeScope&, const TreeLimits&) {
+    if (auto failure = enter("read_tree")) return std::unexpected(*failure);
+    return TreeRead{};
+}
+
+std::expected<std::optional<std::vector<ElementProps>>, AgentError> ScriptedBackend::read_focus_chain(uint32_t) {
+    if (auto failure = enter("read_focus_chain")) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    return script_->focus_chain;
+}
+
+std::expected<std::vector<std::string>, AgentError> ScriptedBackend::element_patterns(uint32_t, std::string_view) {
+    if (auto failure = enter("element_patterns")) return std::unexpected(*failure);
+    return std::vector<std::string>{"Invoke"};
+}
+
+std::expected<std::vector<MessageProbeResult>, AgentError> ScriptedBackend::probe_window_message(
+    uint32_t, std::string_view, const std::vector<ProbeMessage>& messages) {
+    if (auto failure = enter("probe_window_message")) return std::unexpected(*failure);
+    std::vector<MessageProbeResult> results;
+    for (ProbeMessage m : messages) results.push_back(message_probe_text(m, "a\tb"));
+    return results;
+}
+
+bool ScriptedBackend::clipboard_history_enabled() {
+    (void)enter("clipboard_history_enabled");
+    std::lock_guard guard(script_->mutex);
+    return script_->clipboard_history;
+}
+
+std::expected<ClipboardReading, AgentError> ScriptedBackend::read_clipboard_shape(uint32_t) {
+    if (auto failure = enter("read_clipboard_shape")) return std::unexpected(*failure);
+    return ClipboardReading{};
+}
+
+void ScriptedBackend::forget_refs() { (void)enter("forget_refs"); }
+
+// The rest is not scripted: a test that reaches one of them sees UNSUPPORTED_ACTION naming it.
+#define HELVO_UNSCRIPTED(op)                                  \
+    if (auto failure = enter(op)) return std::unexpected(*failure); \
+    return std::unexpected(not_scripted(op))
+
+std::expected<std::optional<std::vector<ElementProps>>, AgentError> ScriptedBackend::element_at_point(uint32_t, int32_t,
+                                                                                                      int32_t) {
+    HELVO_UNSCRIPTED("element_at_point");
+}
+std::expected<std::optional<std::vector<ElementProps>>, AgentError> ScriptedBackend::element_for_window(uint32_t,
+                                                                                                        uint64_t) {
+    HELVO_UNSCRIPTED("element_for_window");
+}
+std::expected<bool, AgentError> ScriptedBackend::foreground_in_target(uint32_t) { HELVO_UNSCRIPTED("foreground_in_target"); }
+std::expected<std::optional<FocusSummary>, AgentError> ScriptedBackend::focused_element_summary(uint32_t) {
+    HELVO_UNSCRIPTED("focused_element_summary");
+}
+std::expected<std::vector<std::string>, AgentError> ScriptedBackend::mdi_child_classes(uint32_t, uint64_t) {
+    HELVO_UNSCRIPTED("mdi_child_classes");
+}
+std::expected<std::vector<TreeRead>, AgentError> ScriptedBackend::read_tree_by_path(uint32_t,
+                                                                                   const std::vector<EvidenceStep>&,
+                                                                                   const TreeLimits&) {
+    HELVO_UNSCRIPTED("read_tree_by_path");
+}
+std::expected<ElementWithPath, AgentError> ScriptedBackend::element_with_path(uint32_t, std::string_view) {
+    HELVO_UNSCRIPTED("element_with_path");
+}
+std::expected<void, AgentError> ScriptedBackend::act_by_pattern(uint32_t, std::string_view, const PatternAction&) {
+    HELVO_UNSCRIPTED("act_by_pattern");
+}
+std::expected<void, AgentError> ScriptedBackend::bring_into_view(uint32_t, std::string_view) {
+    HELVO_UNSCRIPTED("bring_into_view");
+}
+std::expected<void, AgentError> ScriptedBackend::close_window(uint32_t, std::string_view) {
+    HELVO_UNSCRIPTED("close_window");
+}
+std::expected<void, AgentError> ScriptedBackend::post_click(uint32_t, std::string_view) { HELVO_UNSCRIPTED("post_click"); }
+std::expected<void, AgentError> ScriptedBackend::post_click_at(uint32_t, std::string_view, ClickKind,
+                                                               std::optional<OffsetPx>) {
+    HELVO_UNSCRIPTED("post_click_at");
+}
+std::expected<bool, AgentError> ScriptedBackend::point_hits_target(uint32_t, std::string_view,
+                                                                   std::optional<OffsetPx>) {
+    HELVO_UNSCRIPTED("point_hits_target");
+}
+std::expected<void, AgentError> ScriptedBackend::send_mouse_click(uint32_t, std::string_view, ClickKind,
+                                                                  std::optional<OffsetPx>) {
+    HELVO_UNSCRIPTED("send_mouse_click");
+}
+std::expected<void, AgentError> ScriptedBackend::post_set_text(uint32_t, std::string_view, std::string_view) {
+    HELVO_UNSCRIPTED("post_set_text");
+}
+std::expected<std::optional<std::string>, AgentError> ScriptedBackend::read_value_pattern(uint32_t, std::string_view) {
+    HELVO_UNSCRIPTED("read_value_pattern");
+}
+std::expected<std::string, AgentError> ScriptedBackend::send_get_text(uint32_t, std::string_view) {
+    HELVO_UNSCRIPTED("send_get_text");
+}
+std::expected<KeyboardFocus, AgentError> ScriptedBackend::keyboard_focus_in_target(uint32_t, std::string_view) {
+    HELVO_UNSCRIPTED("keyboard_focus_in_target");
+}
+std::expected<void, AgentError> ScriptedBackend::set_focus(uint32_t, std::string_view) { HELVO_UNSCRIPTED("set_focus"); }
+std::expected<void, AgentError> ScriptedBackend::send_key(const KeyStroke&) { HELVO_UNSCRIPTED("send_key"); }
+std::expected<void, AgentError> ScriptedBackend::set_input_watch(bool) { HELVO_UNSCRIPTED("set_input_watch"); }
+bool ScriptedBackend::user_input_seen() {
+    (void)enter("user_input_seen");
+    return false;
+}
+std::expected<uint32_t, AgentError> ScriptedBackend::backup_clipboard() { HELVO_UNSCRIPTED("backup_clipboard"); }
+uint32_t ScriptedBackend::clipboard_sequence() {
+    (void)enter("clipboard_sequence");
+    return 0;
+}
+std::expected<void, AgentError> ScriptedBackend::send_copy_message(uint32_t, std::string_view) {
+    HELVO_UNSCRIPTED("send_copy_message");
+}
+std::expected<ClipboardText, AgentError> ScriptedBackend::read_clipboard_text(uint32_t) {
+    HELVO_UNSCRIPTED("read_clipboard_text");
+}
+std::expected<bool, AgentError> ScriptedBackend::restore_clipboard(uint32_t, uint32_t) {
+    HELVO_UNSCRIPTED("restore_clipboard");
+}
+void ScriptedBackend::discard_clipboard_backup() { (void)enter("discard_clipboard_backup"); }
+
+#undef HELVO_UNSCRIPTED
+
+std::expected<std::unique_ptr<Backend>, AgentError> ScriptedFactory::create_backend() {
+    ++created;
+    if (throw_on_create) throw std::runtime_error("scripted build failure");
+    if (refuse) return std::unexpected(*refuse);
+    return std::make_unique<ScriptedBackend>(script_);
+}
+
+}  // namespace helvo::agent::testing
