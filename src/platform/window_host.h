@@ -26,12 +26,16 @@ struct InvokeRequest {
   nlohmann::json args;
 };
 
-// The answer of one call: the JSON answer, or the error as a JSON value (a string for almost every command).
+// The answer of one call as JSON text: the answer, or the error (a JSON string for almost every command).
 struct InvokeResult {
   bool ok = true;
-  nlohmann::json value;
-  static InvokeResult success(nlohmann::json v) { return {true, std::move(v)}; }
-  static InvokeResult failure(nlohmann::json v) { return {false, std::move(v)}; }
+  std::string json_text = "null";
+  static InvokeResult success(const nlohmann::json& v) { return {true, dump(v)}; }
+  static InvokeResult failure(const nlohmann::json& v) { return {false, dump(v)}; }
+  // Invalid UTF-8 in a text is replaced, never thrown out of a command's thread.
+  static std::string dump(const nlohmann::json& v) {
+    return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
 };
 
 // Called once with the answer, from any thread; the host moves it onto its own thread.

@@ -145,18 +145,24 @@ struct BridgeFixture : ::testing::Test {
 
   BridgeFixture() { sink->bridge = &bridge; }
 
-  InvokeResult call(std::string label, std::string command, json args = json::object(),
-                    std::string page = "helvo://localhost/index.html") {
+  struct Answer {
+    bool ok = false;
+    json value;
+  };
+
+  Answer call(std::string label, std::string command, json args = json::object(),
+              std::string page = "helvo://localhost/index.html") {
     std::optional<InvokeResult> out;
     bridge.on_invoke(label, page, std::move(command), std::move(args), [&](InvokeResult r) { out = std::move(r); });
     EXPECT_TRUE(out) << "no answer";
-    return out.value_or(InvokeResult::failure("none"));
+    if (!out) return {};
+    return {out->ok, json::parse(out->json_text)};
   }
 };
 
 TEST_F(BridgeFixture, ProgramCommandsReachTheRouterFromEveryWindowOfOurOrigin) {
   for (const char* label : {"main", "mainX", "report-1"}) {
-    InvokeResult r = call(label, "config_get", {{"key", "hbys"}});
+    Answer r = call(label, "config_get", {{"key", "hbys"}});
     EXPECT_TRUE(r.ok) << label;
     EXPECT_EQ(r.value, json({{"echo", "config_get"}}));
   }
@@ -167,8 +173,8 @@ TEST_F(BridgeFixture, ProgramCommandsReachTheRouterFromEveryWindowOfOurOrigin) {
 
 TEST_F(BridgeFixture, PagesFromAnyOtherOriginCallNothing) {
   for (const char* page : {"file:///tmp/dropped.html", "https://example.org/", "helvo://elsewhere/", ""}) {
-    InvokeResult program = call("main", "crypto_get_master_key", json::object(), page);
-    InvokeResult builtin = call("main", "host:app.version", json::object(), page);
+    Answer program = call("main", "crypto_get_master_key", json::object(), page);
+    Answer builtin = call("main", "host:app.version", json::object(), page);
     EXPECT_FALSE(program.ok) << page;
     EXPECT_FALSE(builtin.ok) << page;
   }
@@ -179,14 +185,14 @@ TEST_F(BridgeFixture, BuiltinsAreCheckedAgainstTheWindowsGrants) {
   EXPECT_EQ(call("main", "host:app.version").value, "0.8.3");
   EXPECT_EQ(call("auth-panel-", "host:app.name").value, "Helvo");
 
-  InvokeResult refused = call("mainX", "host:app.version");
+  Answer refused = call("mainX", "host:app.version");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value, "İzin verilmeyen işlem: app.version (mainX penceresi)");
   EXPECT_FALSE(call("main", "host:window.set_title", {{"title", "x"}}).ok);
   EXPECT_FALSE(call("main", "host:shell.open", {{"path", "https://example.org"}}).ok);
 
   // Granted but not carried out by this host: a clear error, not a silent success.
-  InvokeResult unsupported = call("main", "host:tray.new");
+  Answer unsupported = call("main", "host:tray.new");
   EXPECT_FALSE(unsupported.ok);
   EXPECT_EQ(unsupported.value, "Bu işlem desteklenmiyor: tray.new");
   EXPECT_TRUE(routed.empty());
@@ -228,7 +234,7 @@ TEST_F(BridgeFixture, PageEventsGoThroughTheNameFilterToAllOrOneWindow) {
 
   EXPECT_TRUE(call("report-1", "host:event.emit", {{"event", "helvo:automations-changed"}}).ok);
   EXPECT_EQ(platform.evaluated.size(), 2u);
-  InvokeResult bad = call("main", "host:event.emit", {{"event", "x\");alert(1);//"}, {"payload", 1}});
+  Answer bad = call("main", "host:event.emit", {{"event", "x\");alert(1);//"}, {"payload", 1}});
   EXPECT_FALSE(bad.ok);
   EXPECT_FALSE(call("main", "host:event.emit_to", {{"event", "a b"}, {"target", "main"}}).ok);
   EXPECT_EQ(platform.evaluated.size(), 2u);
@@ -240,7 +246,7 @@ TEST_F(BridgeFixture, PageEventsGoThroughTheNameFilterToAllOrOneWindow) {
 }
 
 TEST_F(BridgeFixture, CreatingAWindowKeepsItOnOurOriginAndItsLabelUnique) {
-  InvokeResult taken = call("main", "host:webview.create_webview_window", {{"label", "main"}});
+  Answer taken = call("main", "host:webview.create_webview_window", {{"label", "main"}});
   EXPECT_FALSE(taken.ok);
   EXPECT_EQ(taken.value, "Bu etiketle bir pencere zaten açık: main");
   EXPECT_FALSE(call("main", "host:webview.create_webview_window",
@@ -249,7 +255,7 @@ TEST_F(BridgeFixture, CreatingAWindowKeepsItOnOurOriginAndItsLabelUnique) {
   EXPECT_FALSE(call("main", "host:webview.create_webview_window", {{"label", "bad label"}}).ok);
   EXPECT_TRUE(platform.created.empty());
 
-  InvokeResult made = call("main", "host:webview.create_webview_window",
+  Answer made = call("main", "host:webview.create_webview_window",
                            {{"label", "auth-panel-acc_1"},
                             {"url", "index.html?authPanel=acc_1&target=https%3A%2F%2Fhbys%2F"},
                             {"title", "Yetkilendirme — Helvo"},

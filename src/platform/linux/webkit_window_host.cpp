@@ -365,8 +365,8 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
     g_object_ref(js);
     // The answer is handed back on the main thread whichever thread produced it.
     auto respond = [reply, js](InvokeResult result) {
-      std::string text = json{{"ok", result.ok}, {"value", std::move(result.value)}}.dump(
-          -1, ' ', false, json::error_handler_t::replace);
+      // The answer is already JSON text: it is wrapped, not parsed again.
+      std::string text = (result.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"value":)") + result.json_text + "}";
       auto finish = [reply, js, text = std::move(text)] {
         JSCValue* value = jsc_value_new_string(js, text.c_str());
         webkit_script_message_reply_return_value(reply, value);
