@@ -195,7 +195,7 @@ int agent_main(const std::vector<std::string>& args, AgentIo io) {
 
     MessageWriter writer(std::move(io.output));
     std::unique_ptr<Agent> agent;
-    try {
+    const int code = run_guarded(writer, [&] {
         agent = make_agent(factory, *options);
         log_info(agent_target, "başladı, platform {}, pano {}, gerçek girdi {}", agent->platform.name,
                  options->allow_clipboard, options->allow_input);
@@ -214,15 +214,22 @@ int agent_main(const std::vector<std::string>& args, AgentIo io) {
             agent.reset();
             return exit_ok;
         }
-        const int code = run_request_loop(*agent, line_receiver, writer);
+        const int loop_code = run_request_loop(*agent, line_receiver, writer);
         { LineReceiver released = std::move(line_receiver); }
         agent.reset();
-        return code;
+        return loop_code;
+    });
+    // After a panic the process ends at once; the agent's threads (and a hung pump) are not awaited.
+    if (code == exit_panic) (void)agent.release();
+    return code;
+}
+
+int run_guarded(const MessageWriter& writer, const std::function<int()>& body) {
+    try {
+        return body();
     } catch (...) {
         log_panic(std::current_exception());
         (void)write_message(writer, send_panic_error());
-        // The process ends at once; the agent's threads are not awaited.
-        (void)agent.release();
         return exit_panic;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,10 @@ AgentMessage send_panic_error();
 // The request loop over the line channel until the end of input, a failed write, shutdown or a recycle; returns
 // the exit code (0 or 75).
 int run_request_loop(Agent& agent, LineReceiver& lines, const MessageWriter& writer);
+
+// Runs the guarded part of the main thread: a panic is logged, answered with the AGENT_PANIC line (id null) and
+// turned into exit code 70.
+int run_guarded(const MessageWriter& writer, const std::function<int()>& body);
 
 // Standard streams and environment of one run (the process's own outside tests).
 struct AgentIo {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "agent.h"
 #include "backend/no_desktop.h"
+#include "logging.h"
 #include "common/json.h"
 #include "test_sinks.h"
 
@@ -140,6 +142,36 @@ TEST_F(LoopTest, TheEndOfInputStopsAnOpenObservation) {
     EXPECT_TRUE(agent->awake->state().observing);  // reported after the request, while the pump ran
     EXPECT_EQ(r.exit_code, exit_ok);
     EXPECT_EQ(agent->observation, nullptr);  // taken and its pump joined
+}
+
+}  // namespace
+}  // namespace helvo::agent
+
+namespace helvo::agent {
+namespace {
+
+TEST(MainThreadPanic, IsLoggedAnsweredAndEndsWith70) {
+    auto capture = std::make_shared<testing::CaptureSink::Shared>();
+    MessageWriter writer(std::make_unique<testing::CaptureSink>(capture));
+    std::FILE* log = std::tmpfile();
+    init_logging(LogLevel::info, log);
+    set_thread_name("main");
+    const int code = run_guarded(writer, []() -> int { panic("beklenmedik"); });
+    EXPECT_EQ(code, exit_panic);
+    EXPECT_EQ(capture->text,
+              "{\"id\":null,\"type\":\"error\",\"payload\":{\"code\":\"AGENT_PANIC\",\"message\":\"Masaüstü bileşeni "
+              "beklenmedik biçimde durdu. Helvo onu yeniden başlatabilir.\"}}\n");
+    std::rewind(log);
+    char buf[512] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, log);
+    EXPECT_NE(std::string(buf, n).find("[desktop-agent ERROR] panik: iş parçacığı main konum agent_loop_test.cpp:"),
+              std::string::npos)
+        << std::string(buf, n);
+    std::fclose(log);
+    init_logging(LogLevel::info, stderr);
+
+    // A body that ends normally passes its code through.
+    EXPECT_EQ(run_guarded(writer, [] { return exit_recycle; }), exit_recycle);
 }
 
 }  // namespace
