@@ -41,6 +41,12 @@ struct KeepAwakeTiming {
 // drive request runs, or before the deadline.
 bool wanted_awake(AwakeState& state, bool stop_flag, SteadyClock::time_point now);
 
+#ifdef _WIN32
+// The Windows switch: SetThreadExecutionState on the calling thread (only "guc" calls it, since the request belongs
+// to the thread that made it).
+std::shared_ptr<KeepAwake> make_windows_keep_awake();
+#endif
+
 class AwakeHandle {
 public:
     // Starts "guc" over `keep_awake` (which may be null: nothing to switch). A thread that cannot be started is

@@ -1,5 +1,6 @@
 #include "backend/no_desktop.h"
 
+#include "awake.h"
 #include "logging.h"
 #include "protocol.h"
 
@@ -7,12 +8,14 @@ namespace helvo::agent {
 
 namespace {
 
+#ifndef _WIN32
 class LoggedKeepAwake final : public KeepAwake {
 public:
     void set_awake(bool on) override {
         log_debug("helvo_desktop_agent::awake", "uyku engeli bu platformda yok (istenen: {})", on ? "açık" : "kapalı");
     }
 };
+#endif
 
 class NoDesktopFactory final : public BackendFactory {
 public:
@@ -23,7 +26,13 @@ public:
     }
     PlatformInfo describe_platform() override { return PlatformInfo{{}, name_}; }
     std::shared_ptr<EventSource> event_source() override { return nullptr; }
-    std::shared_ptr<KeepAwake> keep_awake() override { return std::make_shared<LoggedKeepAwake>(); }
+    std::shared_ptr<KeepAwake> keep_awake() override {
+#ifdef _WIN32
+        return make_windows_keep_awake();
+#else
+        return std::make_shared<LoggedKeepAwake>();
+#endif
+    }
 
 private:
     std::string name_;
