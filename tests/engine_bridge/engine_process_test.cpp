@@ -4,7 +4,13 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <regex>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine_test_support.h"
 #include "task_pool.h"
@@ -13,6 +19,31 @@ namespace helvo::test {
 namespace {
 
 std::string error_text(const EngineReply& reply) { return reply ? "<success>" : reply.error().text(); }
+
+// Where an asynchronous completion leaves its outcome. A request can outlive the test body (the engine answers it
+// only when it ends, in TearDown or later), so the completion shares this record instead of pointing into the
+// body's stack frame.
+struct AsyncOutcome {
+  std::mutex mutex;
+  std::optional<std::string> text;  // error_text of the reply, once it came
+
+  static std::shared_ptr<AsyncOutcome> make() { return std::make_shared<AsyncOutcome>(); }
+  bool done() {
+    std::lock_guard lock(mutex);
+    return text.has_value();
+  }
+  std::string result() {
+    std::lock_guard lock(mutex);
+    return text.value_or("<pending>");
+  }
+};
+
+EngineCompletion record_into(const std::shared_ptr<AsyncOutcome>& outcome) {
+  return [outcome](EngineReply reply) {
+    std::lock_guard lock(outcome->mutex);
+    outcome->text = error_text(reply);
+  };
+}
 
 using EngineRequests = EngineTest;
 
@@ -121,6 +152,29 @@ TEST_F(EngineRequests, AsynchronousTimeOutCompletesOnceAndDropsTheLateReply) {
   EXPECT_EQ(pending_count(), 0u);
 }
 
+// A command's completion may hold the manager; when the time-out runs it after everyone else let go, the manager
+// and its timer end on the timer's own thread, which must neither join itself nor touch the ended timer.
+TEST(EngineTimer, ACompletionHoldingTheLastManagerReferenceEndsItOnTheTimerThread) {
+  private_home();
+  auto manager = SidecarManager::create();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  PipeEnd engine_input(fds[0]);  // an engine that reads requests and never answers
+  {
+    std::lock_guard lock(manager->stdin_mutex);
+    manager->stdin_pipe.emplace(fds[1]);
+  }
+  auto outcome = AsyncOutcome::make();
+  engine_request_async(*manager, "test.hang", std::nullopt, 20ms,
+                       [manager, record = record_into(outcome)](EngineReply reply) mutable { record(std::move(reply)); });
+  std::weak_ptr<SidecarManager> watch = manager;
+  manager.reset();
+
+  ASSERT_TRUE(eventually([&] { return outcome->done(); }));
+  EXPECT_TRUE(outcome->result().starts_with("Sidecar request timed out: type=test.hang elapsed=")) << outcome->result();
+  EXPECT_TRUE(eventually([&] { return watch.expired(); }));
+}
+
 TEST_F(EngineRequests, EngineRepliesOfTypeErrorFailWithTheEnginesCodeOrUnknown) {
   start(R"({"handlers": {
     "e.full": {"error": {"code": "X", "message": "Y", "extra": 1}},
@@ -192,27 +246,28 @@ TEST_F(EngineRequests, WaitersFailWhenTheEngineExitsAndTheCountIsLogged) {
 
 TEST_F(EngineRequests, OlderEnginesEndFailsOnlyItsOwnGeneration) {
   start(R"({"handlers": {"test.hang": {"noReply": true}}})");
-  std::atomic<bool> old_done{false};
-  std::string old_text;
-  engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, [&](EngineReply reply) {
-    old_text = error_text(reply);
-    old_done = true;
-  });
+  auto old_request = AsyncOutcome::make();
+  engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(old_request));
   ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
 
   // A second spawn closes the first engine's stdin (so it ends) and releases its handle without killing it.
   start(R"({"handlers": {"test.hang": {"noReply": true}}})", false);
-  std::atomic<bool> new_done{false};
-  engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, [&](EngineReply) { new_done = true; });
+  auto new_request = AsyncOutcome::make();
+  engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(new_request));
 
-  ASSERT_TRUE(eventually([&] { return old_done.load(); }));
-  EXPECT_EQ(old_text, "Response channel closed");
+  ASSERT_TRUE(eventually([&] { return old_request->done(); }));
+  EXPECT_EQ(old_request->result(), "Response channel closed");
   EXPECT_TRUE(eventually([] { return log_contains("dropped 1 pending request(s)"); }));
-  EXPECT_FALSE(new_done.load());
+  EXPECT_FALSE(new_request->done());
   EXPECT_FALSE(manager->stdout_closed.load());
   EXPECT_EQ(manager->generation.load(), 2u);
   EXPECT_EQ(ping_sidecar(*manager), CommandResult(Json("pong")));
   EXPECT_EQ(pending_count(), 1u);
+
+  // The second engine's own end fails its request.
+  manager->shutdown();
+  EXPECT_TRUE(eventually([&] { return new_request->done(); }));
+  EXPECT_EQ(new_request->result(), "Response channel closed");
 }
 
 TEST_F(EngineRequests, WaitingWithoutLimitHoldsNoPoolThread) {
@@ -290,18 +345,14 @@ TEST_F(EngineOutput, MalformedBlankAndUnclaimedLinesAreSkippedAndCrlfIsRead) {
 
 TEST_F(EngineOutput, InvalidUtf8EndsTheOutputLikeAnExit) {
   start(R"({"handlers": {"test.hang": {"noReply": true}}})");
-  std::atomic<bool> done{false};
-  std::string text;
-  engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, [&](EngineReply reply) {
-    text = error_text(reply);
-    done = true;
-  });
+  auto hung = AsyncOutcome::make();
+  engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(hung));
   ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
   // {"type":"x\xff"}\n
   engine_request_async(*manager, "standin.emit", Json{{"rawBase64", {"eyJ0eXBlIjoieP8ifQo="}}}, std::nullopt,
                        [](EngineReply) {});
-  ASSERT_TRUE(eventually([&] { return done.load(); }));
-  EXPECT_EQ(text, "Response channel closed");
+  ASSERT_TRUE(eventually([&] { return hung->done(); }));
+  EXPECT_EQ(hung->result(), "Response channel closed");
   EXPECT_TRUE(manager->stdout_closed.load());
   EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
 }
