@@ -46,57 +46,68 @@ bool is_blank(std::string_view line) {
 
 // ---------------------------------------------------------------------------------------------------------------
 // The time-out timer of asynchronous requests: one thread per manager, started on first use.
+//
+// The queue lives in a State that the thread shares: a task (or the completion it drops) may release the last
+// reference to the manager, so the timer is then destroyed on its own thread, which cannot join itself. The
+// thread is detached instead and must not touch the destroyed timer while it winds down.
 
 class DeadlineTimer {
  public:
   using Task = std::move_only_function<void()>;
 
-  DeadlineTimer()
-      : thread_([this](std::stop_token stop) { run(stop); }) {}
+  DeadlineTimer() : state_(std::make_shared<State>()) {
+    thread_ = std::jthread([state = state_](std::stop_token stop) { run(*state, stop); });
+  }
 
   ~DeadlineTimer() {
     thread_.request_stop();
-    cv_.notify_all();
-    // The last reference to the manager may be dropped by a task running here; a thread cannot join itself.
+    state_->cv.notify_all();
     if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) thread_.detach();
   }
 
   void schedule(Clock::time_point when, Task task) {
     {
-      std::lock_guard lock(mutex_);
-      queue_.emplace(when, std::move(task));
+      std::lock_guard lock(state_->mutex);
+      state_->queue.emplace(when, std::move(task));
     }
-    cv_.notify_all();
+    state_->cv.notify_all();
   }
 
  private:
-  void run(std::stop_token stop) {
-    std::unique_lock lock(mutex_);
+  struct State {
+    std::mutex mutex;
+    std::condition_variable_any cv;
+    std::multimap<Clock::time_point, Task> queue;
+  };
+
+  static void run(State& state, std::stop_token stop) {
+    std::unique_lock lock(state.mutex);
     while (!stop.stop_requested()) {
-      if (queue_.empty()) {
-        cv_.wait(lock, stop, [this] { return !queue_.empty(); });
+      if (state.queue.empty()) {
+        state.cv.wait(lock, stop, [&state] { return !state.queue.empty(); });
         continue;
       }
-      auto first = queue_.begin()->first;
+      auto first = state.queue.begin()->first;
       if (Clock::now() < first) {
-        cv_.wait_until(lock, stop, first, [this, first] { return !queue_.empty() && queue_.begin()->first < first; });
+        state.cv.wait_until(lock, stop, first,
+                            [&state, first] { return !state.queue.empty() && state.queue.begin()->first < first; });
         continue;
       }
-      auto task = std::move(queue_.begin()->second);
-      queue_.erase(queue_.begin());
+      auto task = std::move(state.queue.begin()->second);
+      state.queue.erase(state.queue.begin());
       lock.unlock();
       try {
         task();
       } catch (...) {
         // A completion that throws must not end the timer for every other request.
       }
+      // Dropped before the lock is taken again: what the task held may end the manager, and with it this timer.
+      task = nullptr;
       lock.lock();
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable_any cv_;
-  std::multimap<Clock::time_point, Task> queue_;
+  std::shared_ptr<State> state_;
   std::jthread thread_;
 };
 
