@@ -11,12 +11,20 @@
 //   exit: N           the exit code (default 0)
 //   stderr: text      a line the agent must write to standard error
 //   stderr-not: text  a text standard error must not contain
-// All input is written at once and standard input is then closed; the agent answers in order.
+//   await             send the input after this only once the agent has written every "<" line above it
+// The input between awaits is written at once and standard input is closed after the last of it; the agent
+// answers in order. An await orders the agent's input against its own answers: the stdin reader acts on some
+// lines as soon as it reads them (a drive.stop raises the stop flag before the loop gets to it), so without one
+// such a line may act before or after the loop handles the lines above it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -28,7 +36,9 @@ namespace {
 struct Transcript {
     std::vector<std::string> args;
     std::map<std::string, std::string> env;
-    std::string input;
+    // The input in the pieces between awaits; piece i is sent once the agent wrote after_lines[i] lines.
+    std::vector<std::string> input{""};
+    std::vector<std::size_t> after_lines{0};
     std::vector<std::string> expected;  // "<" lines (with their marker)
     std::vector<std::string> stderr_has;
     std::vector<std::string> stderr_not;
@@ -63,11 +73,14 @@ Transcript load(const std::filesystem::path& path) {
             const std::string kv = rest(5);
             t.env[kv.substr(0, kv.find('='))] = kv.substr(kv.find('=') + 1);
         } else if (line.rfind(">bytes ", 0) == 0) {
-            t.input += unhex(rest(7));
+            t.input.back() += unhex(rest(7));
         } else if (line.rfind(">| ", 0) == 0) {
-            t.input += rest(3);
+            t.input.back() += rest(3);
         } else if (line.rfind("> ", 0) == 0) {
-            t.input += rest(2) + "\n";
+            t.input.back() += rest(2) + "\n";
+        } else if (line == "await") {
+            t.input.emplace_back();
+            t.after_lines.push_back(t.expected.size());
         } else if (line.rfind("<", 0) == 0) {
             t.expected.push_back(line);
         } else if (line.rfind("exit:", 0) == 0) {
@@ -96,6 +109,48 @@ std::string drain(helvo::PipeEnd& pipe) {
     return out;
 }
 
+// The agent's standard output as it arrives, so that the input can wait for answers.
+class OutputWatch {
+public:
+    void drain(helvo::PipeEnd& pipe) {
+        char buf[8192];
+        for (;;) {
+            auto n = pipe.read_some(buf);
+            std::lock_guard lock(mutex_);
+            if (!n || *n == 0) {
+                ended_ = true;
+                changed_.notify_all();
+                return;
+            }
+            text_.append(buf, *n);
+            changed_.notify_all();
+        }
+    }
+    void end() {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+    // True once `lines` complete lines came; false when the output ended first or nothing came for a long while
+    // (a broken agent must fail the test, not hang it).
+    bool wait_for_lines(std::size_t lines) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
+            return ended_ || static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) >= lines;
+        }) && static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) >= lines;
+    }
+    std::string text() {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string text_;
+    bool ended_ = false;
+};
+
 class AgentTranscript : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(AgentTranscript, Runs) {
@@ -114,15 +169,24 @@ TEST_P(AgentTranscript, Runs) {
     auto err = process->take_stderr();
     if (t.close_stdout) out->close();
 
-    std::string out_text, err_text;
+    std::string err_text;
+    OutputWatch output;
     std::thread out_reader([&] {
-        if (out->is_open()) out_text = drain(*out);
+        if (out->is_open()) output.drain(*out);
+        else output.end();
     });
     std::thread err_reader([&] { err_text = drain(*err); });
-    (void)in->write_all(t.input);  // may fail when the agent already left
+    for (std::size_t i = 0; i < t.input.size(); ++i) {
+        if (!output.wait_for_lines(t.after_lines[i])) {
+            ADD_FAILURE() << "the agent did not write the " << t.after_lines[i] << " line(s) before an await";
+            break;
+        }
+        (void)in->write_all(t.input[i]);  // may fail when the agent already left
+    }
     in->close();
     out_reader.join();
     err_reader.join();
+    const std::string out_text = output.text();
     auto status = process->wait();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->code, t.exit_code) << status->describe() << "\nstderr:\n" << err_text;
