@@ -14,7 +14,11 @@ AgentError unknown_ref() { return AgentError::make(ErrorCode::UnknownRef, unknow
 
 }  // namespace
 
-std::string fake_ref_text(NodeIndex index) { return "f" + std::to_string(index); }
+std::string fake_ref_text(NodeIndex index) {
+    std::string text = "f";
+    text += std::to_string(index);
+    return text;
+}
 
 std::optional<NodeIndex> parse_fake_ref(std::string_view ref) {
     if (ref.empty() || ref.front() != 'f') return std::nullopt;

@@ -98,7 +98,11 @@ std::uint64_t live_child_count(const FakeNodes& nodes, NodeIndex index) {
 
 std::string node_call_key(const FakeNodes& nodes, NodeIndex index) {
     const std::string& tag = nodes.at(index).element.tag;
-    return tag.empty() ? "#" + std::to_string(index) : tag;
+    if (!tag.empty()) return tag;
+    // Appended rather than "#" + text: g++ 12 warns falsely (-Wrestrict) on that form.
+    std::string key = "#";
+    key += std::to_string(index);
+    return key;
 }
 
 std::vector<NodeIndex> match_window_path(const FakeNodes& nodes, const std::vector<NodeIndex>& windows,
