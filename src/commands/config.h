@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/config.h"
+#include "services/keyring.h"
 
 namespace helvo::commands {
 
@@ -15,7 +16,13 @@ namespace helvo::commands {
 nlohmann::json config_get(services::ConfigStore& config, const std::string& key);
 
 // Null on success; otherwise the reader's or the save's error text for the page.
+// An "email" section that carries a password never reaches config.json with it: the password goes to the
+// credential store (service helvo.email, the user name as account) first and the section is saved with an empty
+// password. When the store refuses, or there is no user name to file it under, nothing is changed or written.
+// The store used is the process-wide handle, or `store` when given.
 std::expected<void, std::string> config_set(services::ConfigStore& config, const std::string& key,
                                             nlohmann::json value);
+std::expected<void, std::string> config_set(services::ConfigStore& config, const std::string& key,
+                                            nlohmann::json value, keyring::CredentialStore& store);
 
 }  // namespace helvo::commands

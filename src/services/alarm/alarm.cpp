@@ -1,0 +1,43 @@
+#include "services/alarm/alarm.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/json.h"
+#include "services/data_dir.h"
+
+namespace helvo {
+
+std::vector<nlohmann::json> load_alarm_rules_from(const std::filesystem::path& folder) {
+    std::ifstream in(folder / std::string(alarm_rules_file_name), std::ios::binary);
+    if (!in) return {};
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto value = json::parse(text);
+    if (!value || !value->is_object()) return {};
+    auto rules = value->find("rules");
+    if (rules == value->end() || !rules->is_array()) return {};
+    return std::vector<nlohmann::json>(rules->begin(), rules->end());
+}
+
+std::vector<nlohmann::json> load_alarm_rules() { return load_alarm_rules_from(services::active_data_dir()); }
+
+AlarmService::AlarmService(std::shared_ptr<ConsultationService> consultation, std::vector<nlohmann::json> rules)
+    : consultation_(std::move(consultation)), rules_(std::move(rules)) {}
+
+std::vector<nlohmann::json> AlarmService::rules() const {
+    std::lock_guard lock(rules_mutex_);
+    return rules_;
+}
+
+void AlarmService::replace_rules(std::vector<nlohmann::json> rules) {
+    std::lock_guard lock(rules_mutex_);
+    rules_ = std::move(rules);
+}
+
+AlarmState AlarmService::state() const {
+    std::lock_guard lock(state_mutex_);
+    return state_;
+}
+
+}  // namespace helvo

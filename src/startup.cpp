@@ -1,0 +1,211 @@
+#include "startup.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "common/atomic_file.h"
+#include "common/json.h"
+#include "common/utf8.h"
+#include "engine_launch.h"
+#include "services/alarm/alarm.h"
+#include "services/config.h"
+#include "services/consultation/consultation.h"
+#include "services/crypto_master_key.h"
+#include "services/keyring.h"
+#include "services/log.h"
+#include "services/sidecar.h"
+#include "services/usage.h"
+#include "task_pool.h"
+
+namespace helvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::int64_t system_now_seconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::optional<std::string> read_whole_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+
+// The part after the name's last dot, when that dot is not the first character.
+std::string_view extension_of(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return name.substr(dot + 1);
+}
+
+}  // namespace
+
+fs::path running_marker_path() { return log::log_dir() / ".running"; }
+
+bool take_crash_marker() {
+    const fs::path marker = running_marker_path();
+    std::error_code ec;
+    const bool previous_crash = fs::exists(fs::symlink_status(marker, ec));
+    std::ofstream(marker, std::ios::binary | std::ios::trunc);  // a marker that cannot be written is not fatal
+    return previous_crash;
+}
+
+void remove_crash_marker() {
+    std::error_code ec;
+    fs::remove(running_marker_path(), ec);
+}
+
+void remove_legacy_hbys_accounts(const fs::path& config_file, keyring::CredentialStore& store) {
+    auto text = read_whole_file(config_file);
+    if (!text) return;
+    // Member order is kept, so the rewritten file differs from the old one only by the removed members.
+    auto document = json::parse_ordered(*text);
+    if (!document || !document->is_object()) return;
+    auto hbys = document->find("hbys");
+    if (hbys == document->end() || !hbys->is_object()) return;
+
+    if (auto accounts = hbys->find("accounts"); accounts != hbys->end() && accounts->is_array()) {
+        for (const auto& account : *accounts) {
+            if (!account.is_object()) continue;
+            auto id = account.find("id");
+            if (id == account.end() || !id->is_string()) continue;
+            (void)store.delete_secret(legacy_hbys_service, id->get_ref<const std::string&>());
+        }
+    }
+    const auto removed = hbys->erase("accounts") + hbys->erase("activeAccountId");
+    if (removed == 0) return;
+    (void)write_file_atomic(config_file, services::write_pretty_json(*document));
+}
+
+void remove_legacy_credential_files(const fs::path& credentials_dir) {
+    std::error_code ec;
+    fs::directory_iterator it(credentials_dir, ec);
+    if (ec) return;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) return;
+        const std::string name = it->path().filename().string();
+        if (!utf8::is_valid(name)) continue;
+        if (extension_of(name) != "enc" || name.starts_with(".canary-")) continue;
+        // Only plain files: a folder or a link that happens to carry the name is not one of ours to delete.
+        std::error_code status_error;
+        if (!fs::is_regular_file(it->symlink_status(status_error))) continue;
+        std::error_code remove_error;
+        fs::remove(it->path(), remove_error);
+    }
+}
+
+void move_email_password(services::ConfigStore& config, keyring::CredentialStore& store) {
+    // Start-up runs alone, so the snapshot cannot go stale between the check and the change below.
+    const services::EmailConfig email = config.snapshot().email;
+    if (email.password.empty() || email.username.empty()) return;
+    if (auto stored = store.set_secret(email_password_service, email.username, email.password); !stored) {
+        log::error(migration_log_target, "[migration] email password keychain'e taşınamadı: {}",
+                   stored.error().display());
+        return;
+    }
+    (void)config.modify_and_save([](services::HelvoConfig& live) { live.email.password.clear(); });
+    log::info(migration_log_target, "[migration] email SMTP password keychain'e taşındı: {}", email.username);
+}
+
+std::optional<StartupStop> check_default_key() {
+    crypto::ensure_credentials_dir();
+    const fs::path canary = crypto::canary_path(std::nullopt);
+    std::error_code ec;
+    crypto::CryptoResult<void> checked;
+    if (!fs::exists(fs::symlink_status(canary, ec))) {
+        auto key = crypto::load_master_key(std::nullopt);
+        if (!key) {
+            checked = std::unexpected(std::move(key.error()));
+        } else {
+            checked = crypto::write_canary(canary, key->view());
+        }
+    } else if (auto verified = crypto::verify_canary(std::nullopt); !verified) {
+        checked = std::unexpected(std::move(verified.error()));
+    }
+
+    if (checked) {
+        log::info(startup_log_target, "[crypto] canary OK (default user)");
+        return std::nullopt;
+    }
+    if (checked.error().kind == crypto::CryptoErrorKind::CanaryMismatch) {
+        log::warn(startup_log_target, "{}", key_mismatch_warning);
+        return StartupStop{std::string(key_mismatch_fatal_text)};
+    }
+    log::warn(startup_log_target, "[crypto] canary check err (devam): {}", checked.error().display());
+    return std::nullopt;
+}
+
+std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams) {
+    const auto now_seconds = seams.now_seconds ? seams.now_seconds : system_now_seconds;
+
+    // The logger needs no installing: the facade writes from the first record on.
+    const bool previous_crash = take_crash_marker();
+    log::info(startup_log_target, "helvo startup — version={} previous_crash={}", helvo_app_version,
+              previous_crash ? "true" : "false");
+
+    auto sidecar = SidecarManager::create();
+
+    auto config = std::make_shared<services::ConfigStore>(services::load_config_file(services::config_file_path()),
+                                                          services::config_file_path(), now_seconds);
+
+    auto credential_store =
+        seams.install_credential_store ? seams.install_credential_store() : keyring::init_keyring();
+
+    remove_legacy_hbys_accounts(config->file(), *credential_store);
+    remove_legacy_credential_files(crypto::credentials_dir());
+    move_email_password(*config, *credential_store);
+
+    if (auto stop = check_default_key()) return std::unexpected(std::move(*stop));
+
+    auto consultation = std::make_shared<ConsultationService>();
+    auto alarm = std::make_shared<AlarmService>(consultation, load_alarm_rules());
+
+    auto secret = services::load_install_secret();
+    if (!secret) return std::unexpected(StartupStop{secret.error().message});
+    const fs::path queue_path = usage_queue_path();
+    auto usage = std::make_shared<UsageTracker>(queue_path, std::string(helvo_app_version),
+                                                std::string(usage_platform), *secret,
+                                                load_usage_queue(queue_path, now_seconds));
+
+    StartedApp app;
+    app.state = std::make_shared<AppState>();
+    app.state->sidecar = std::move(sidecar);
+    app.state->config = std::move(config);
+    app.state->credential_store = std::move(credential_store);
+    app.state->consultation = std::move(consultation);
+    app.state->alarm = std::move(alarm);
+    app.state->usage = std::move(usage);
+    app.state->previous_crash = previous_crash;
+    app.events = std::make_shared<EventEmitter>();
+    app.install_secret = *secret;
+    app.updater_install_id = services::install_id_for(*secret, "updater");
+    return app;
+}
+
+void setup_app(const StartedApp& app, const std::function<std::optional<fs::path>()>& resource_dir) {
+    SidecarHost host{app.events, {}, resource_dir};
+    shared_task_pool().spawn([host, sidecar = app.state->sidecar] { launch_engine(host, sidecar); });
+}
+
+int run_app(const std::function<int(StartedApp&)>& open_window, const StartupSeams& seams) {
+    auto app = start_services(seams);
+    if (!app) {
+        std::fprintf(stderr, "%s\n", app.error().message.c_str());
+        std::fflush(stderr);
+        return app.error().exit_status;
+    }
+    const int status = open_window(*app);
+    remove_crash_marker();
+    return status;
+}
+
+}  // namespace helvo
