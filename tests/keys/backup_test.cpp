@@ -164,6 +164,12 @@ TEST_F(KeyCommands, BackupThenRestoreOnAnEmptyMachineGivesTheSameKey) {
   EXPECT_EQ(kdf["salt"].get<std::string>().size(), 24u);
   EXPECT_EQ(backup->dump().find(*provisioned), std::string::npos);
 
+  // A second backup of the same key draws a new salt and nonce.
+  auto again = crypto_build_key_backup("u1", "Gece nöbeti 2026!");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_NE((*again)["kdfParams"]["salt"], (*backup)["kdfParams"]["salt"]);
+  EXPECT_NE((*again)["blob"], (*backup)["blob"]);
+
   lose_key("u1");
   fs::remove(canary_path("u1"));
   EXPECT_EQ(crypto_probe_key_state("u1").value(), "AllSourcesMissing");
