@@ -37,6 +37,9 @@ using Result = std::expected<T, std::string>;
 
 // What was found, as the texts name it: "null", "boolean `true`", "integer `-1`", "floating point `30.0`",
 // "string \"abc\"", "sequence" or "map".
+// A text between double quotation marks with the escapes a debug view uses (also for log lines).
+std::string debug_quoted(std::string_view s);
+
 std::string found_text(const Node& node);
 std::string found_text(const nlohmann::json& value);
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/json.h"
+#include "common/typed_json.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
 #include "services/log.h"
@@ -173,25 +174,9 @@ std::string sidecar_event_name(std::string_view type) {
 
 std::string debug_list(const std::vector<std::string>& items) {
   std::string out = "[";
-  bool first = true;
-  for (const auto& item : items) {
-    if (!first) out += ", ";
-    first = false;
-    out += '"';
-    for (unsigned char c : item) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
-        default:
-          if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
-          else out += static_cast<char>(c);
-      }
-    }
-    out += '"';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += typed_json::debug_quoted(items[i]);
   }
   out += ']';
   return out;
