@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <expected>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -49,9 +50,15 @@ public:
     explicit TreeReader(std::shared_ptr<SharedFakeWorld> shared) : shared_(std::move(shared)) {}
     explicit TreeReader(const std::string& fixture_text) : TreeReader(world_from(fixture_text)) {}
 
-    TreeRead read(NodeIndex index, const TreeLimits& limits, bool path_mode = false) {
+    std::expected<TreeRead, AgentError> try_read(NodeIndex index, const TreeLimits& limits, bool path_mode = false) {
         return read_fake_tree(*shared_, refs_, index, limits, path_mode,
                               [this](std::uint64_t us) { sleeps_.push_back(us); });
+    }
+
+    TreeRead read(NodeIndex index, const TreeLimits& limits, bool path_mode = false) {
+        auto read = try_read(index, limits, path_mode);
+        EXPECT_TRUE(read.has_value()) << (read ? "" : read.error().message);
+        return read.value_or(TreeRead{});
     }
 
     FakeWorld& world() { return shared_->world; }
@@ -357,6 +364,16 @@ TEST(FakeSubtree, RemovedElementsAreNeverRead) {
     reader.sleeps().clear();
     EXPECT_EQ(outline(reader.read(0, limits(100, 0)).root), "W/3");
     EXPECT_EQ(reader.sleeps(), std::vector<std::uint64_t>{4});
+
+    // A root removed after the caller found it: nothing is read, counted or slept.
+    reader.sleeps().clear();
+    const std::uint32_t reads = reader.world().snapshot_reads;
+    remove_fake_node(reader.world().nodes, 0);
+    const auto gone = reader.try_read(0, limits(100, 5));
+    ASSERT_FALSE(gone.has_value());
+    EXPECT_EQ(gone.error().code, ErrorCode::ElementGone);
+    EXPECT_EQ(reader.world().snapshot_reads, reads);
+    EXPECT_TRUE(reader.sleeps().empty());
 }
 
 // ---- whole tree reads ----
@@ -441,7 +458,7 @@ TEST(FakeTreeRead, SleepsWithoutTheLockAfterTheEffects) {
         "processes":[{"pid":1,"name":"a","windows":[{"controlType":"Window"}]}]})");
     FakeRefTable refs;
     bool slept = false;
-    read_fake_tree(*shared, refs, 0, limits(10, 2), false, [&](std::uint64_t us) {
+    (void)read_fake_tree(*shared, refs, 0, limits(10, 2), false, [&](std::uint64_t us) {
         slept = true;
         EXPECT_EQ(us, 1000u);
         // Another thread may take the world while the reader sleeps; the read is counted and its effects done.

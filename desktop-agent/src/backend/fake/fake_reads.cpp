@@ -153,13 +153,15 @@ std::uint64_t tree_read_delay_us(std::uint64_t visited, bool batch, std::uint64_
     return delay;
 }
 
-TreeRead read_fake_tree(SharedFakeWorld& shared, FakeRefTable& refs, NodeIndex index, const TreeLimits& limits,
-                        bool path_mode, const ReadDelaySleep& sleep) {
+std::expected<TreeRead, AgentError> read_fake_tree(SharedFakeWorld& shared, FakeRefTable& refs, NodeIndex index,
+                                                    const TreeLimits& limits, bool path_mode,
+                                                    const ReadDelaySleep& sleep) {
     TreeRead read;
     std::uint64_t delay_us = 0;
     {
         std::lock_guard lock(shared.mutex);
         const FakeWorld& world = shared.world;
+        if (world.nodes.at(index).removed) return std::unexpected(element_gone_error());
         const std::vector<NodeIndex> chain = ancestor_indices(world.nodes, index);
         read.ancestors.reserve(chain.size() - 1);
         for (std::size_t i = 0; i + 1 < chain.size(); ++i) {

@@ -4,14 +4,15 @@
 // the per-node read delay and the effects a fixture fires after a tree read.
 //
 // Removed entries are never read: a removed child is skipped and left out of its parent's child count, so a read
-// never hands out a reference that the next lookup would refuse as gone. The callers check the read root itself
-// (a reference lookup or a process's window list never yields a removed entry).
+// never hands out a reference that the next lookup would refuse as gone. A read root removed after the caller
+// found it (another thread may close a window between the caller's lock and the read's) is answered ELEMENT_GONE.
 //
 // Threading: fake_element_props, ancestor_indices and read_fake_subtree work on an arena the caller has locked;
 // read_fake_tree takes and releases the world's lock itself (the caller must not hold it) and sleeps without it.
 // All of them run on the worker thread that owns `refs`.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "backend/fake/fake_refs.h"
 #include "backend/fake/fake_tree.h"
 #include "backend/fake/fake_world.h"
+#include "protocol.h"
 
 namespace helvo::agent::fake {
 
@@ -56,8 +58,8 @@ std::uint64_t tree_read_delay_us(std::uint64_t visited, bool batch, std::uint64_
 // the root's parent (control types left empty in path mode, where only window classes matter), the top-level
 // window's bounds and whether the budget cut the read. Then counts the read in `snapshot_reads`, fires the
 // `afterSnapshot` entry of that count, and sleeps the read delay outside the lock. The tree returned is the one
-// read before those effects.
-TreeRead read_fake_tree(SharedFakeWorld& shared, FakeRefTable& refs, NodeIndex index, const TreeLimits& limits,
+// read before those effects. ELEMENT_GONE when the root has been removed: nothing is read, counted or slept.
+std::expected<TreeRead, AgentError> read_fake_tree(SharedFakeWorld& shared, FakeRefTable& refs, NodeIndex index, const TreeLimits& limits,
                         bool path_mode, const ReadDelaySleep& sleep = sleep_microseconds);
 
 }  // namespace helvo::agent::fake

@@ -68,9 +68,11 @@ std::expected<NodeIndex, AgentError> FakeRefTable::lookup(const FakeWorld& world
     const auto index = parse_fake_ref(ref);
     if (!index || !issued_.contains(*index)) return std::unexpected(unknown_ref());
     if (*index >= world.nodes.size() || world.nodes[*index].pid != pid) return std::unexpected(unknown_ref());
-    if (world.nodes[*index].removed) return std::unexpected(AgentError::make(ErrorCode::ElementGone, element_gone_text));
+    if (world.nodes[*index].removed) return std::unexpected(element_gone_error());
     return *index;
 }
+
+AgentError element_gone_error() { return AgentError::make(ErrorCode::ElementGone, element_gone_text); }
 
 std::expected<void, AgentError> check_live_process(const FakeWorld& world, std::uint32_t pid) {
     const FakeProcess* process = find_process(world, pid);

@@ -49,6 +49,9 @@ private:
     std::unordered_map<NodeIndex, Instant> issued_;
 };
 
+// ELEMENT_GONE for an element that was removed after it was found.
+AgentError element_gone_error();
+
 // TARGET_GONE unless the first process with `pid` exists and is alive. The caller holds the world's lock.
 std::expected<void, AgentError> check_live_process(const FakeWorld& world, std::uint32_t pid);
 
