@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "services/config.h"
 #include "services/keyring.h"
 #include "services/sidecar.h"
+#include "services/usage.h"
 #include "task_pool.h"
 
 namespace {
@@ -94,7 +96,14 @@ int main() {
     state->credential_store = helvo::keyring::init_keyring();
     state->config = helvo::services::open_config_store();
     state->sidecar = helvo::SidecarManager::create();
-    helvo::SidecarHost host{events, {}, {}};
+    // The run-report queue, as start-up loads it; without an installation identity there are no reports.
+    if (auto secret = helvo::services::load_install_secret()) {
+        state->usage = helvo::load_usage_tracker(*secret, events, [] {
+            return static_cast<std::int64_t>(std::time(nullptr));
+        });
+    }
+    helvo::SidecarHost host{events,
+                            [usage = state->usage]() -> std::shared_ptr<helvo::RunReportHook> { return usage; }, {}};
     helvo::shared_task_pool().spawn([host, sidecar = state->sidecar] { helvo::launch_engine(host, sidecar); });
 
     std::string line;

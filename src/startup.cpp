@@ -171,10 +171,9 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams)
 
     auto secret = services::load_install_secret();
     if (!secret) return std::unexpected(StartupStop{secret.error().message});
-    const fs::path queue_path = usage_queue_path();
-    auto usage = std::make_shared<UsageTracker>(queue_path, std::string(helvo_app_version),
-                                                std::string(usage_platform), *secret,
-                                                load_usage_queue(queue_path, now_seconds));
+    // The run-report tracker announces new reports on the page's event path, so that path exists from here on.
+    auto events = std::make_shared<EventEmitter>();
+    auto usage = load_usage_tracker(*secret, events, now_seconds);
 
     StartedApp app;
     app.state = std::make_shared<AppState>();
@@ -185,14 +184,17 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams)
     app.state->alarm = std::move(alarm);
     app.state->usage = std::move(usage);
     app.state->previous_crash = previous_crash;
-    app.events = std::make_shared<EventEmitter>();
+    app.events = std::move(events);
     app.install_secret = *secret;
     app.updater_install_id = services::install_id_for(*secret, "updater");
     return app;
 }
 
 void setup_app(const StartedApp& app, const std::function<std::optional<fs::path>()>& resource_dir) {
-    SidecarHost host{app.events, {}, resource_dir};
+    // The tracker is captured on its own (not the whole state): the engine bridge keeps the host, and the state
+    // holds the bridge.
+    SidecarHost host{app.events, [usage = app.state->usage]() -> std::shared_ptr<RunReportHook> { return usage; },
+                     resource_dir};
     shared_task_pool().spawn([host, sidecar = app.state->sidecar] { launch_engine(host, sidecar); });
 }
 

@@ -8,6 +8,7 @@
 #include "commands/frontend_log.h"
 #include "commands/inline.h"
 #include "commands/routed.h"
+#include "commands/usage.h"
 #include "task_pool.h"
 
 namespace helvo {
@@ -115,8 +116,8 @@ constexpr CommandEntry kCommands[] = {
     {"auth_authorize", T, kAccountId, state, nullptr},
     {"auth_logout", T, kAccountId, state, nullptr},
     {"auth_check_session", T, kAccountId, state, nullptr},
-    {"usage_pending", S, kUserId, state, nullptr},
-    {"usage_ack", S, kRunIds, state, nullptr},
+    {"usage_pending", S, kUserId, state, cmd_usage_pending},
+    {"usage_ack", S, kRunIds, state, cmd_usage_ack},
     // Keys, credentials and accounts
     {"cloud_save_tokens", S, kSaveTokens, no_state, nullptr},
     {"cloud_load_tokens", S, kUserId, no_state, nullptr},
@@ -145,7 +146,7 @@ constexpr CommandEntry kCommands[] = {
     {"hbys_accounts_save", S, kAccountsSave, state, nullptr},
     {"hbys_accounts_remove", S, kUsername, state, nullptr},
     // User data, packages and run outputs
-    {"set_current_user", S, kOptUserId, state, nullptr},
+    {"set_current_user", S, kOptUserId, state, cmd_set_current_user},
     {"migrate_legacy_data_for_user", S, kUserId, no_state, nullptr},
     {"patient_list", S, kNone, no_state, nullptr},
     {"patient_read_meta", S, kId, no_state, nullptr},

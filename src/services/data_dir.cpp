@@ -1,31 +1,78 @@
 #include "services/data_dir.h"
 
 #include <cstdlib>
-#include <string_view>
+#include <mutex>
+#include <utility>
 
+#include "common/path_id.h"
+#include "common/unicode.h"
+#include "common/utf8.h"
 #include "platform/known_folders.h"
+#include "services/alarm/alarm.h"
 
 namespace helvo::services {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+// The process-wide current user. Kept here rather than in AppState because every path computation reads it
+// without having the state at hand (the alarm rules, the key lookups, the run reports).
+struct CurrentUserSlot {
+    std::mutex mutex;
+    std::optional<std::string> user_id;
+};
+
+CurrentUserSlot& current_user_slot() {
+    static CurrentUserSlot slot;
+    return slot;
 }
 
 }  // namespace
 
 std::filesystem::path data_root() {
     if (const char* value = std::getenv("HELVO_DATA_DIR")) {
-        if (auto trimmed = trim(value); !trimmed.empty()) return std::filesystem::path(trimmed);
+        const std::string_view text(value);
+        if (utf8::is_valid(text)) {
+            if (auto trimmed = unicode::trim_white_space(text); !trimmed.empty()) {
+                return std::filesystem::path(std::string(trimmed));
+            }
+        }
     }
     const auto roaming = platform::roaming_app_data_dir();
     return (roaming ? *roaming : std::filesystem::path(".")) / "helvo" / "data";
 }
 
-std::filesystem::path active_data_dir() { return data_root(); }
+std::filesystem::path user_data_dir(std::string_view user_id) {
+    return data_root() / "users" / std::filesystem::path(std::string(user_id));
+}
+
+std::optional<std::string> current_user_id() {
+    auto& slot = current_user_slot();
+    std::lock_guard lock(slot.mutex);
+    return slot.user_id;
+}
+
+std::filesystem::path active_data_dir() {
+    auto user = current_user_id();
+    return user ? user_data_dir(*user) : data_root();
+}
+
+std::expected<void, std::string> set_current_user(std::optional<std::string> user_id, AlarmService* alarm) {
+    // The id becomes a folder name under users/: an id with a separator or ".." would point every per-user
+    // reader and writer outside the user's folder.
+    if (user_id) {
+        if (auto checked = check_path_id(*user_id); !checked) return std::unexpected(std::move(checked.error()));
+    }
+    {
+        auto& slot = current_user_slot();
+        std::lock_guard lock(slot.mutex);
+        slot.user_id = std::move(user_id);
+    }
+    if (alarm) {
+        // Read outside every lock: the file read must not hold up the alarm checks.
+        alarm->replace_rules(load_alarm_rules());
+        alarm->clear_alarms();
+    }
+    return {};
+}
 
 }  // namespace helvo::services

@@ -1,17 +1,46 @@
 #pragma once
-// Where the clinical data lives: the data root, and the active data folder (the signed-in user's folder, or the
-// root while nobody is signed in). Both are resolved again at every call, so a changed environment takes effect
-// at once.
+// Where the clinical data lives, and who is signed in.
+//
+// The data root, the user folders and the active data folder are resolved again at every call from the
+// environment and the current user, so that a changed HELVO_DATA_DIR or a change of user redirects every reader
+// and writer at once. Nothing here creates a folder: a user's folder comes into being when something first writes
+// into it.
+//
+// The current user is one process-wide slot that only set_current_user changes; it is empty from start until the
+// page's first call and is never saved.
+// Threading: every function may be called from any thread. The slot's lock is held only to copy or replace the id,
+// never across file access or another lock.
 
+#include <expected>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace helvo {
+class AlarmService;
+}
 
 namespace helvo::services {
 
-// HELVO_DATA_DIR (trimmed) when it is set and not blank; else "data" in the roaming helvo folder, with "." in place
-// of the roaming folder when that cannot be found.
+// HELVO_DATA_DIR without Unicode white space at either end, when it is set, valid UTF-8 and not blank (a relative
+// value stays relative to the working directory); else "helvo/data" in the roaming folder, with "." in place of
+// the roaming folder when that cannot be found.
 std::filesystem::path data_root();
 
-// The folder the current user's records are read from. No user can be signed in yet, so this is the data root.
+// data_root()/users/<user_id>. The id is joined as it is: callers that take ids from outside check them first.
+std::filesystem::path user_data_dir(std::string_view user_id);
+
+// A copy of the signed-in user's id; nothing while nobody is signed in.
+std::optional<std::string> current_user_id();
+
+// The current user's folder, or the data root while nobody is signed in.
 std::filesystem::path active_data_dir();
+
+// Makes `user_id` the current user (nothing: nobody), then reloads the alarm rules from the new active data folder
+// and empties the active and snoozed alarms. Three locks, taken one after the other: the slot's, the rule list's,
+// the alarm state's. An id that cannot be a folder name is refused with "Geçersiz kimlik: {id}" before anything
+// changes. `alarm` may be null (a program without the alarm service); the slot still changes.
+std::expected<void, std::string> set_current_user(std::optional<std::string> user_id, AlarmService* alarm);
 
 }  // namespace helvo::services

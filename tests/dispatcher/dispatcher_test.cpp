@@ -102,8 +102,8 @@ TEST(Dispatcher, ArgumentKinds) {
         {"boolean as 1", "consultation_set_night_duty", {{"enabled", 1}},
          arg_error("enabled", "consultation_set_night_duty", "invalid type: integer `1`, expected a boolean")},
         // text, optional
-        {"optional text absent", "set_current_user", json::object(), ""},
-        {"optional text null", "set_current_user", {{"userId", nullptr}}, ""},
+        {"optional text absent", "client_identity", json::object(), ""},
+        {"optional text null", "client_identity", {{"userId", nullptr}}, ""},
         {"optional text wrong type", "set_current_user", {{"userId", 7}},
          arg_error("userId", "set_current_user", "invalid type: integer `7`, expected a string")},
         // JSON

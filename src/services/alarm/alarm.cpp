@@ -40,4 +40,15 @@ AlarmState AlarmService::state() const {
     return state_;
 }
 
+void AlarmService::update_state(const std::function<void(AlarmState&)>& change) {
+    std::lock_guard lock(state_mutex_);
+    change(state_);
+}
+
+void AlarmService::clear_alarms() {
+    std::lock_guard lock(state_mutex_);
+    state_.active.clear();
+    state_.snoozed.clear();
+}
+
 }  // namespace helvo

@@ -6,6 +6,7 @@
 // from any thread.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -36,7 +37,12 @@ public:
 
     std::vector<nlohmann::json> rules() const;
     void replace_rules(std::vector<nlohmann::json> rules);
+    // A copy of the active and snoozed alarms.
     AlarmState state() const;
+    // Changes the alarm state under its lock; `change` must not call back into the service.
+    void update_state(const std::function<void(AlarmState&)>& change);
+    // Empties the active and snoozed alarms (a change of user: the alarms belonged to the previous one).
+    void clear_alarms();
 
     const std::shared_ptr<ConsultationService>& consultation() const { return consultation_; }
 

@@ -1,0 +1,41 @@
+#include "commands/usage.h"
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/mod.h"
+#include "services/data_dir.h"
+#include "services/usage.h"
+
+namespace helvo {
+
+namespace {
+
+CommandOutcome tracker_missing(CommandContext& ctx) {
+    return fail_message(std::string(kNotAvailablePrefix) + std::string(ctx.cmd));
+}
+
+}  // namespace
+
+CommandOutcome cmd_usage_pending(CommandContext& ctx) {
+    if (!ctx.state->usage) return tracker_missing(ctx);
+    auto answer = nlohmann::ordered_json::array();
+    for (const UsageRun& run : ctx.state->usage->usage_pending(ctx.args.text("userId"))) {
+        answer.push_back(usage_run_json(run));
+    }
+    return answer_json(answer);
+}
+
+CommandOutcome cmd_usage_ack(CommandContext& ctx) {
+    if (!ctx.state->usage) return tracker_missing(ctx);
+    return answer_json(nlohmann::json(ctx.state->usage->usage_ack(ctx.args.text_list("runIds"))));
+}
+
+CommandOutcome cmd_set_current_user(CommandContext& ctx) {
+    auto set = services::set_current_user(ctx.args.opt_text("userId"), ctx.state->alarm.get());
+    if (!set) return fail_message(set.error());
+    return answer_null();
+}
+
+}  // namespace helvo

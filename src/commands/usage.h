@@ -1,0 +1,15 @@
+#pragma once
+// The page's commands of the run-report queue and of the current user.
+
+#include "commands/context.h"
+
+namespace helvo {
+
+// usage_pending {userId} -> the user's waiting reports (at most 100), each with its keys in their fixed order.
+CommandOutcome cmd_usage_pending(CommandContext& ctx);
+// usage_ack {runIds} -> how many queue entries were removed.
+CommandOutcome cmd_usage_ack(CommandContext& ctx);
+// set_current_user {userId: text or null} -> null; refuses an id that cannot be a folder name.
+CommandOutcome cmd_set_current_user(CommandContext& ctx);
+
+}  // namespace helvo
