@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "attach.h"
 #include "awake.h"
 #include "backend/backend.h"
 #include "drive_control.h"
@@ -46,8 +47,10 @@ struct LaunchOptions {
 // The arguments after the program name; the usage message on error.
 std::expected<LaunchOptions, std::string> parse_command_line(const std::vector<std::string>& args);
 
-// The state the loop keeps between requests. The attached target joins it with the attach request.
+// The state the loop keeps between requests.
 struct Agent {
+    // None until the first successful target.attach; replaced by each later one.
+    std::optional<AttachedTarget> target;
     std::unique_ptr<ObservationSession> observation;
     PlatformInfo platform;
     std::unique_ptr<AwakeHandle> awake;

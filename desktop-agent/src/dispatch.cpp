@@ -3,10 +3,14 @@
 #include <array>
 #include <chrono>
 
+#include "attach.h"
 #include "backend/no_desktop.h"
+#include "common/json.h"
 #include "common/utf8.h"
 #include "fields.h"
 #include "hotkey.h"
+#include "worker.h"
+#include "worker_jobs.h"
 
 namespace helvo::agent {
 
@@ -23,6 +27,11 @@ constexpr std::array<std::string_view, 24> known_types = {
 constexpr std::size_t max_mark_label_chars = 200;
 
 AgentError bad_request(std::string message) { return AgentError::make(ErrorCode::BadRequest, message); }
+
+constexpr std::string_view clipboard_not_allowed_message =
+    "Pano yoklaması bu pakete açık değil. Paket panoyu kullandığını beyan etmeli ve istekte açıkça izin vermeli.";
+constexpr std::string_view profile_needs_pattern_message = "Uygulama profilinde \"processPattern\" gerekli.";
+constexpr std::string_view clipboard_shape_unwritable_message = "Pano biçimi yazılamadı.";
 
 }  // namespace
 
@@ -52,6 +61,72 @@ nlohmann::json handle_hello(const Agent& agent) {
         {"protocol", protocol_version},
         {"version", agent_version},
     };
+}
+
+std::expected<nlohmann::json, AgentError> handle_targets_list(Agent& agent, const nlohmann::json& payload) {
+    auto pattern = opt_string_field(payload, "processPattern");
+    if (!pattern) return std::unexpected(pattern.error());
+    const bool has_pattern = pattern->has_value();
+    CompiledProfile profile = compile_empty_profile();
+    if (has_pattern) {
+        AppProfile only_pattern;
+        only_pattern.process_pattern = std::move(**pattern);
+        auto compiled = compile_profile(std::move(only_pattern));
+        if (!compiled) return std::unexpected(compiled.error());
+        profile = std::move(*compiled);
+    }
+    auto timeout = read_timeout_ms(payload);
+    if (!timeout) return std::unexpected(timeout.error());
+    auto targets = worker_call(*agent.worker, *timeout, list_targets_job(std::move(profile), has_pattern));
+    if (!targets) return std::unexpected(std::move(targets.error()));
+    return nlohmann::json{{"targets", std::move(*targets)}};
+}
+
+std::expected<nlohmann::json, AgentError> handle_session_probe(Agent& agent, const nlohmann::json& payload) {
+    auto profile = read_app_profile(payload);
+    if (!profile) return std::unexpected(profile.error());
+    if (!*profile) return std::unexpected(missing_field_error("appProfile"));
+    if (!(*profile)->profile.process_pattern) return std::unexpected(bad_request(std::string(profile_needs_pattern_message)));
+    auto timeout = read_timeout_ms(payload);
+    if (!timeout) return std::unexpected(timeout.error());
+    // The probe looks for a usable process; it does not change the attached target.
+    return worker_call(*agent.worker, *timeout, session_probe_job(std::move(**profile)));
+}
+
+std::expected<nlohmann::json, AgentError> handle_integrity_level(Agent& agent, const nlohmann::json& payload) {
+    auto timeout = read_timeout_ms(payload);
+    if (!timeout) return std::unexpected(timeout.error());
+    auto target = require_target(agent);
+    if (!target) return std::unexpected(target.error());
+    auto levels = worker_call(*agent.worker, *timeout, integrity_level_job((*target)->pid));
+    if (!levels) return std::unexpected(std::move(levels.error()));
+    const bool elevated = is_elevated(TargetIntegrity{levels->token_access_denied, levels->target}, levels->own);
+    return nlohmann::json{{"elevated", elevated}, {"level", integrity_level_name(levels->target)}};
+}
+
+std::expected<nlohmann::json, AgentError> clipboard_shape_json_or_error(nlohmann::json value) {
+    std::string line;
+    if (!json::append_compact(line, value)) {
+        return std::unexpected(AgentError::make(ErrorCode::Internal, clipboard_shape_unwritable_message));
+    }
+    return value;
+}
+
+std::expected<nlohmann::json, AgentError> handle_clipboard_shape(Agent& agent, const nlohmann::json& payload) {
+    auto allowed = opt_bool_field(payload, "allowClipboard");
+    if (!allowed) return std::unexpected(allowed.error());
+    // Both the package (in its request) and whoever started the agent must have allowed the clipboard.
+    if (*allowed != true || !agent.allow_clipboard) {
+        return std::unexpected(AgentError::make(ErrorCode::ClipboardNotAllowed, clipboard_not_allowed_message));
+    }
+    auto timeout = read_timeout_ms(payload);
+    if (!timeout) return std::unexpected(timeout.error());
+    auto target = require_target(agent);
+    if (!target) return std::unexpected(target.error());
+    const uint32_t pid = (*target)->pid;
+    auto reading = worker_call(*agent.worker, *timeout, clipboard_shape_job(pid));
+    if (!reading) return std::unexpected(std::move(reading.error()));
+    return clipboard_shape_json_or_error(serialize_clipboard_shape(clipboard_shape_reply(*reading, pid)));
 }
 
 std::expected<nlohmann::json, AgentError> handle_observe_mark(Agent& agent, const nlohmann::json& payload) {
@@ -89,6 +164,11 @@ std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const R
     if (type == "drive.status") return handle_drive_status(agent);
     if (type == "observe.stop") return handle_observe_stop(agent);
     if (type == "observe.mark") return handle_observe_mark(agent, request.payload);
+    if (type == "targets.list") return handle_targets_list(agent, request.payload);
+    if (type == "session.probe") return handle_session_probe(agent, request.payload);
+    if (type == "target.attach") return handle_target_attach(agent, request.payload);
+    if (type == "integrityLevel") return handle_integrity_level(agent, request.payload);
+    if (type == "clipboardShape") return handle_clipboard_shape(agent, request.payload);
     if (type != "shutdown" && is_known_request_type(type)) {
         // The desktop requests come with the backend work that answers them.
         return std::unexpected(AgentError::make(ErrorCode::Backend, not_supported_yet_message));

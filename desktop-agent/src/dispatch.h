@@ -19,6 +19,12 @@ std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const R
 bool is_known_request_type(std::string_view type);
 
 nlohmann::json handle_hello(const Agent& agent);
+std::expected<nlohmann::json, AgentError> handle_targets_list(Agent& agent, const nlohmann::json& payload);
+std::expected<nlohmann::json, AgentError> handle_session_probe(Agent& agent, const nlohmann::json& payload);
+std::expected<nlohmann::json, AgentError> handle_integrity_level(Agent& agent, const nlohmann::json& payload);
+std::expected<nlohmann::json, AgentError> handle_clipboard_shape(Agent& agent, const nlohmann::json& payload);
+// The value, or INTERNAL "Pano biçimi yazılamadı." when it cannot be written as a protocol line.
+std::expected<nlohmann::json, AgentError> clipboard_shape_json_or_error(nlohmann::json value);
 std::expected<nlohmann::json, AgentError> handle_observe_mark(Agent& agent, const nlohmann::json& payload);
 nlohmann::json handle_observe_stop(Agent& agent);
 

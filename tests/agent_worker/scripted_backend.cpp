@@ -88,7 +88,8 @@ bool ScriptedBackend::clipboard_history_enabled() {
 
 std::expected<ClipboardReading, AgentError> ScriptedBackend::read_clipboard_shape(uint32_t) {
     if (auto failure = enter("read_clipboard_shape")) return std::unexpected(*failure);
-    return ClipboardReading{};
+    std::lock_guard guard(script_->mutex);
+    return script_->clipboard;
 }
 
 void ScriptedBackend::forget_refs() { (void)enter("forget_refs"); }

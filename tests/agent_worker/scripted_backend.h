@@ -31,6 +31,7 @@ public:
     std::map<std::string, uint32_t> kills;                  // operation name -> pid that ends when it runs
     std::optional<std::vector<ElementProps>> focus_chain;
     bool clipboard_history = false;
+    ClipboardReading clipboard;                             // what read_clipboard_shape reports
 
     void lock() { mutex.lock(); }
     void unlock() { mutex.unlock(); }
