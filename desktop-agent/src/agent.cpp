@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "backend/fake/effects.h"
+#include "backend/fake/fake_backend.h"
 #include "backend/fake/fixture_reader.h"
 #include "backend/no_desktop.h"
 #include "dispatch.h"
@@ -187,11 +188,10 @@ int agent_main(const std::vector<std::string>& args, AgentIo io) {
             }
             return exit_start_panic;
         }
-        // The fake backend factory over this world comes with the fake backend itself.
-        log_error(agent_target, "sahte arka uç bu sürümde henüz yok; fikstür okundu");
-        return exit_usage;
+        factory = std::make_shared<fake::FakeBackendFactory>(std::move(world));
+    } else {
+        factory = make_platform_factory();
     }
-    factory = make_platform_factory();
 
     MessageWriter writer(std::move(io.output));
     std::unique_ptr<Agent> agent;

@@ -120,6 +120,7 @@ void Worker::run_worker(Receiver<std::shared_ptr<JobItem>> jobs, std::shared_ptr
         created = factory->create_backend();
     } catch (...) {
         build_panicked = true;
+        log_panic(std::current_exception());
         log_error(worker_log_target, "arka uç kurulurken panik");
     }
     factory.reset();
@@ -139,6 +140,8 @@ void Worker::run_worker(Receiver<std::shared_ptr<JobItem>> jobs, std::shared_ptr
         try {
             result = current->job(*backend);
         } catch (...) {
+            // The panic line names this thread and the place; the line after it says what the worker does.
+            log_panic(std::current_exception());
             log_error(worker_log_target, "arka uç işinde panik, arka uç yeniden kurulacak");
             result = std::unexpected(internal(job_panicked));
             backend.reset();

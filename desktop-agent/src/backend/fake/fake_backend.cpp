@@ -1,0 +1,452 @@
+#include "backend/fake/fake_backend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <type_traits>
+#include <utility>
+
+#include "backend/fake/fake_events.h"
+#include "backend/fake/fake_reads.h"
+#include "backend/fake/faults.h"
+#include "backend/no_desktop.h"
+
+namespace helvo::agent::fake {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Lock = std::lock_guard<std::mutex>;
+
+constexpr std::string_view snapshot_errors_text = "Ağaç okunamadı (sahte: snapshotErrors).";
+constexpr std::string_view no_visible_window_text = "Hedef uygulamanın görünür bir penceresi yok.";
+constexpr std::string_view window_list_changed_text = "Pencere dizilişi okuma sırasında değişti.";
+constexpr std::string_view mdi_client_class = "MDIClient";
+// The MDI client lies at most this many levels below its top-level window.
+constexpr int mdi_client_max_depth = 3;
+
+AgentError backend_error(std::string_view text) { return AgentError::make(ErrorCode::Backend, text); }
+
+// Operations 20 to 40 come with the actions of the fake desktop.
+AgentError not_yet() { return backend_error(not_supported_yet_message); }
+
+// The MDI client searched from `index` at `depth`: never inside a nested window element, never below depth 3.
+std::optional<NodeIndex> find_mdi_client(const FakeNodes& nodes, NodeIndex index, int depth) {
+    if (nodes.at(index).element.class_name == mdi_client_class) return index;
+    if (depth == mdi_client_max_depth) return std::nullopt;
+    for (NodeIndex child : nodes[index].child_indices) {
+        const FakeNode& node = nodes.at(child);
+        if (node.removed || node.element.control_type == "Window") continue;
+        if (auto found = find_mdi_client(nodes, child, depth + 1)) return found;
+    }
+    return std::nullopt;
+}
+
+// The first live element with keyboard focus, in arena order.
+std::optional<NodeIndex> focused_node(const FakeNodes& nodes) {
+    for (NodeIndex i = 0; i < nodes.size(); ++i) {
+        if (!nodes[i].removed && nodes[i].element.focused) return i;
+    }
+    return std::nullopt;
+}
+
+// The steps from the top-level window down to the parent of `index`. A step carries its control type only up to
+// the nearest ancestor with a window of its own: above that, the Windows backend knows plain windows by their
+// class alone, and the fake answers the same.
+std::vector<EvidenceStep> ancestor_path(const FakeNodes& nodes, NodeIndex index) {
+    std::vector<EvidenceStep> path;
+    bool window_below = false;
+    for (auto at = nodes.at(index).parent_index; at; at = nodes.at(*at).parent_index) {
+        const FakeNode& node = nodes.at(*at);
+        EvidenceStep step;
+        step.class_name = node.element.class_name;
+        if (!window_below) step.control_type = node.element.control_type;
+        step.has_hwnd = has_own_window(node);
+        window_below = window_below || has_own_window(node);
+        path.push_back(std::move(step));
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+// ---- keep-awake recorder ----
+
+void KeepAwakeRecorder::set_awake(bool on) {
+    Lock lock(mutex_);
+    states_.push_back(on ? 1 : 0);
+}
+
+std::vector<std::uint8_t> KeepAwakeRecorder::recorded() const {
+    Lock lock(mutex_);
+    return states_;
+}
+
+// ---- factory ----
+
+FakeBackendFactory::FakeBackendFactory(std::shared_ptr<SharedFakeWorld> world)
+    : world_(std::move(world)),
+      events_(std::make_shared<FakeEventSource>(world_)),
+      keep_awake_(std::make_shared<KeepAwakeRecorder>()) {}
+
+std::expected<std::unique_ptr<Backend>, AgentError> FakeBackendFactory::create_backend() {
+    return std::make_unique<FakeBackend>(world_);
+}
+
+PlatformInfo FakeBackendFactory::describe_platform() { return PlatformInfo{capability_list(), "fake"}; }
+
+std::shared_ptr<EventSource> FakeBackendFactory::event_source() { return events_; }
+
+std::shared_ptr<KeepAwake> FakeBackendFactory::keep_awake() { return keep_awake_; }
+
+// ---- operations 0 to 19 ----
+
+std::vector<ElementProps> FakeBackend::element_chain(const FakeWorld& world, NodeIndex index) {
+    const Instant now = Clock::now();
+    std::vector<ElementProps> chain;
+    for (NodeIndex at : ancestor_indices(world.nodes, index)) chain.push_back(fake_element_props(refs_, world.nodes, at, now));
+    return chain;
+}
+
+std::string FakeBackend::backend_name() { return "fake"; }
+
+std::expected<std::vector<ProcessEntry>, AgentError> FakeBackend::list_processes() {
+    take_fault(*world_, fault_key::targets_list);
+    Lock lock(world_->mutex);
+    std::vector<ProcessEntry> entries;
+    for (const FakeProcess& process : world_->world.processes) {
+        if (process.alive) entries.push_back(ProcessEntry{process.name, process.pid});
+    }
+    return entries;
+}
+
+bool FakeBackend::process_alive(std::uint32_t pid) {
+    Lock lock(world_->mutex);
+    const FakeProcess* process = find_process(world_->world, pid);
+    return process && process->alive;
+}
+
+std::expected<TargetIntegrity, AgentError> FakeBackend::process_integrity(std::uint32_t pid) {
+    Lock lock(world_->mutex);
+    if (auto alive = check_live_process(world_->world, pid); !alive) return std::unexpected(alive.error());
+    const FakeProcess& process = *find_process(world_->world, pid);
+    if (process.token_access_denied) return TargetIntegrity{true, IntegrityLevel::unknown};
+    return TargetIntegrity{false, process.integrity};
+}
+
+IntegrityLevel FakeBackend::own_integrity() {
+    Lock lock(world_->mutex);
+    return world_->world.own_integrity;
+}
+
+std::expected<std::vector<TopWindow>, AgentError> FakeBackend::process_windows(std::uint32_t pid) {
+    Lock lock(world_->mutex);
+    const FakeWorld& world = world_->world;
+    if (auto alive = check_live_process(world, pid); !alive) return std::unexpected(alive.error());
+    std::vector<TopWindow> windows;
+    for (NodeIndex index : find_process(world, pid)->windows) {
+        const FakeNode& node = world.nodes.at(index);
+        windows.push_back(TopWindow{node.element.class_name, node.element.bounds, fake_window_visible(world.nodes, index),
+                                    node.element.window_kind.value_or(WindowKind::window)});
+    }
+    return windows;
+}
+
+std::expected<TreeRead, AgentError> FakeBackend::read_tree(std::uint32_t pid, const TreeScope& scope,
+                                                           const TreeLimits& limits) {
+    take_fault(*world_, fault_key::snapshot);
+    {
+        Lock lock(world_->mutex);
+        apply_due_reenables(world_->world, Clock::now());
+    }
+    {
+        Lock lock(world_->mutex);
+        FakeWorld& world = world_->world;
+        inject_chaos_box(world, Clock::now());
+        if (world.snapshot_errors != 0) {
+            --world.snapshot_errors;
+            return std::unexpected(backend_error(snapshot_errors_text));
+        }
+    }
+
+    std::expected<NodeIndex, AgentError> root = std::unexpected(backend_error(no_visible_window_text));
+    {
+        Lock lock(world_->mutex);
+        FakeWorld& world = world_->world;
+        root = std::visit(
+            [&](const auto& s) -> std::expected<NodeIndex, AgentError> {
+                using S = std::decay_t<decltype(s)>;
+                if constexpr (std::is_same_v<S, ForegroundScope>) {
+                    // The newest visible window of the process, whatever application the world puts in front.
+                    if (auto alive = check_live_process(world, pid); !alive) return std::unexpected(alive.error());
+                    for (NodeIndex window : find_process(world, pid)->windows) {
+                        if (fake_window_visible(world.nodes, window)) return window;
+                    }
+                    return std::unexpected(backend_error(no_visible_window_text));
+                } else if constexpr (std::is_same_v<S, ElementScope>) {
+                    return refs_.lookup(world, pid, s.ref);
+                } else {
+                    // Counted (and its effects fired) before the checks, so a fixture can close the window that
+                    // the agent is about to read.
+                    (void)fire_read_effects(world, ReadEffects::before_top_window_snapshot, Clock::now());
+                    if (auto alive = check_live_process(world, pid); !alive) return std::unexpected(alive.error());
+                    const auto& windows = find_process(world, pid)->windows;
+                    if (s.index >= windows.size()) return std::unexpected(backend_error(window_list_changed_text));
+                    return windows[s.index];
+                }
+            },
+            scope);
+    }
+    if (!root) return std::unexpected(root.error());
+    return read_fake_tree(*world_, refs_, *root, limits, false);
+}
+
+std::expected<std::optional<std::vector<ElementProps>>, AgentError> FakeBackend::read_focus_chain(std::uint32_t pid) {
+    take_fault(*world_, fault_key::focus_chain);
+    Lock lock(world_->mutex);
+    const FakeWorld& world = world_->world;
+    const auto focused = focused_node(world.nodes);
+    if (!focused || world.nodes[*focused].pid != pid) return std::nullopt;
+    return element_chain(world, *focused);
+}
+
+std::expected<std::optional<std::vector<ElementProps>>, AgentError> FakeBackend::element_at_point(std::uint32_t pid,
+                                                                                                  std::int32_t x,
+                                                                                                  std::int32_t y) {
+    take_fault(*world_, fault_key::element_from_point);
+    Lock lock(world_->mutex);
+    const FakeWorld& world = world_->world;
+    if (auto alive = check_live_process(world, pid); !alive) return std::unexpected(alive.error());
+    const auto hit = fake_hit_test(world, x, y);
+    if (!hit || hit->pid != pid) return std::nullopt;
+    return element_chain(world, hit->element);
+}
+
+std::expected<std::optional<std::vector<ElementProps>>, AgentError> FakeBackend::element_for_window(
+    std::uint32_t pid, std::uint64_t window_handle) {
+    take_fault(*world_, fault_key::element_from_handle);
+    Lock lock(world_->mutex);
+    const FakeWorld& world = world_->world;
+    if (auto alive = check_live_process(world, pid); !alive) return std::unexpected(alive.error());
+    if (window_handle == 0) return std::nullopt;
+    const NodeIndex index = window_handle - 1;
+    if (index >= world.nodes.size()) return std::nullopt;
+    const FakeNode& node = world.nodes[index];
+    if (node.pid != pid || node.removed || !has_own_window(node)) return std::nullopt;
+    return element_chain(world, index);
+}
+
+std::expected<std::vector<std::string>, AgentError> FakeBackend::element_patterns(std::uint32_t pid,
+                                                                                  std::string_view ref) {
+    Lock lock(world_->mutex);
+    const FakeWorld& world = world_->world;
+    auto index = refs_.lookup(world, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    return world.nodes[*index].element.patterns;
+}
+
+std::expected<std::vector<MessageProbeResult>, AgentError> FakeBackend::probe_window_message(
+    std::uint32_t pid, std::string_view ref, const std::vector<ProbeMessage>& messages) {
+    Lock lock(world_->mutex);
+    const FakeWorld& world = world_->world;
+    auto index = refs_.lookup(world, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    const FixtureNode& element = world.nodes[*index].element;
+    // The element's scripted answers stand in for the application's; the clipboard is never touched.
+    std::vector<MessageProbeResult> results;
+    for (ProbeMessage message : messages) {
+        if (!element.has_hwnd) {
+            results.push_back(message_probe_failure(message, "no-hwnd"));
+            continue;
+        }
+        const auto answer = element.messages.find(std::string(probe_message_text(message)));
+        if (answer != element.messages.end()) {
+            results.push_back(message_probe_text(message, answer->second));
+        } else {
+            results.push_back(message_probe_failure(message, message == ProbeMessage::wm_gettext ? "timeout" : "no-change"));
+        }
+    }
+    return results;
+}
+
+bool FakeBackend::clipboard_history_enabled() {
+    Lock lock(world_->mutex);
+    return world_->world.clipboard_history_on;
+}
+
+std::expected<ClipboardReading, AgentError> FakeBackend::read_clipboard_shape(std::uint32_t pid) {
+    take_fault(*world_, fault_key::clipboard_shape);
+    Lock lock(world_->mutex);
+    const auto& clipboard = world_->world.clipboard;
+    ClipboardReading reading;
+    if (!clipboard) return reading;
+    reading.owner_pid = clipboard->owner_pid;
+    reading.sequence = clipboard->sequence;
+    // Of another application's clipboard only the sequence is shown, never its formats or text.
+    if (clipboard->owner_pid != pid) return reading;
+    reading.formats = clipboard->formats;
+    if (clipboard->text) {
+        reading.text = table_shape_of_text(*clipboard->text);
+        reading.header = header_cells(*clipboard->text);
+    }
+    return reading;
+}
+
+void FakeBackend::forget_refs() { refs_.forget(); }
+
+std::expected<bool, AgentError> FakeBackend::foreground_in_target(std::uint32_t pid) {
+    Lock lock(world_->mutex);
+    const auto& foreground = world_->world.foreground_pid;
+    return !foreground || *foreground == pid;
+}
+
+std::expected<std::optional<FocusSummary>, AgentError> FakeBackend::focused_element_summary(std::uint32_t pid) {
+    sleep_node_read_delay(*world_);
+    Lock lock(world_->mutex);
+    const FakeNodes& nodes = world_->world.nodes;
+    const auto focused = focused_node(nodes);
+    if (!focused || nodes[*focused].pid != pid) return std::nullopt;
+    const FixtureNode& element = nodes[*focused].element;
+    return FocusSummary{element.class_name, element.control_type};
+}
+
+std::expected<std::vector<std::string>, AgentError> FakeBackend::mdi_child_classes(std::uint32_t pid,
+                                                                                   std::uint64_t top_window_index) {
+    Lock lock(world_->mutex);
+    const FakeWorld& world = world_->world;
+    if (auto alive = check_live_process(world, pid); !alive) return std::unexpected(alive.error());
+    const auto& windows = find_process(world, pid)->windows;
+    if (top_window_index >= windows.size()) return std::unexpected(backend_error(window_list_changed_text));
+    std::vector<std::string> classes;
+    const auto client = find_mdi_client(world.nodes, windows[top_window_index], 0);
+    if (!client) return classes;
+    for (NodeIndex child : world.nodes[*client].child_indices) {
+        if (fake_window_visible(world.nodes, child)) classes.push_back(world.nodes[child].element.class_name);
+    }
+    return classes;
+}
+
+std::expected<std::vector<TreeRead>, AgentError> FakeBackend::read_tree_by_path(std::uint32_t pid,
+                                                                                const std::vector<EvidenceStep>& path,
+                                                                                const TreeLimits& limits) {
+    take_fault(*world_, fault_key::snapshot);
+    {
+        Lock lock(world_->mutex);
+        apply_due_reenables(world_->world, Clock::now());
+    }
+    std::vector<NodeIndex> matched;
+    {
+        Lock lock(world_->mutex);
+        FakeWorld& world = world_->world;
+        inject_chaos_box(world, Clock::now());
+        (void)fire_read_effects(world, ReadEffects::before_path_snapshot, Clock::now());
+        if (auto alive = check_live_process(world, pid); !alive) return std::unexpected(alive.error());
+        if (path.empty()) return std::vector<TreeRead>{};
+        // Only the window classes are compared: control types and handles of recorded paths vary between reads.
+        std::vector<std::string> classes;
+        classes.reserve(path.size());
+        for (const EvidenceStep& step : path) classes.push_back(step.class_name);
+        matched = match_window_path(world.nodes, find_process(world, pid)->windows, classes);
+    }
+    std::vector<TreeRead> reads;
+    reads.reserve(matched.size());
+    for (NodeIndex index : matched) reads.push_back(read_fake_tree(*world_, refs_, index, limits, true));
+    return reads;
+}
+
+std::expected<ElementWithPath, AgentError> FakeBackend::element_with_path(std::uint32_t pid, std::string_view ref) {
+    {
+        Lock lock(world_->mutex);
+        if (auto index = require_live_process(world_->world, refs_, pid, ref); !index) {
+            return std::unexpected(index.error());
+        }
+    }
+    sleep_node_read_delay(*world_);
+    Lock lock(world_->mutex);
+    const FakeWorld& world = world_->world;
+    // Looked up again: the element may have gone while the delay slept.
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+
+    const Instant now = Clock::now();
+    ElementWithPath result;
+    // Asking for a path must not make the reference younger: its issue instant is put back after the read.
+    const auto issued = refs_.issued_at(*index);
+    result.element = fake_element_props(refs_, world.nodes, *index, now);
+    refs_.restore(*index, issued);
+    if (issued) {
+        const std::chrono::milliseconds age = refs_.age(*index, now, world.ref_age);
+        // The world's extra age saturates in milliseconds; the record's finer unit must not wrap.
+        constexpr auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration::max());
+        result.ref_age = age >= longest ? Clock::duration::max() : std::chrono::duration_cast<Clock::duration>(age);
+    }
+    result.path = ancestor_path(world.nodes, *index);
+    const NodeIndex top = ancestor_indices(world.nodes, *index).front();
+    const auto& windows = find_process(world, pid)->windows;
+    result.top_window_visible = world.nodes[top].element.visible &&
+                                std::find(windows.begin(), windows.end(), top) != windows.end();
+    return result;
+}
+
+// ---- operations 20 to 40 ----
+
+std::expected<void, AgentError> FakeBackend::act_by_pattern(std::uint32_t, std::string_view, const PatternAction&) {
+    return std::unexpected(not_yet());
+}
+std::expected<void, AgentError> FakeBackend::bring_into_view(std::uint32_t, std::string_view) {
+    return std::unexpected(not_yet());
+}
+std::expected<void, AgentError> FakeBackend::close_window(std::uint32_t, std::string_view) {
+    return std::unexpected(not_yet());
+}
+std::expected<void, AgentError> FakeBackend::post_click(std::uint32_t, std::string_view) {
+    return std::unexpected(not_yet());
+}
+std::expected<void, AgentError> FakeBackend::post_click_at(std::uint32_t, std::string_view, ClickKind,
+                                                           std::optional<OffsetPx>) {
+    return std::unexpected(not_yet());
+}
+std::expected<bool, AgentError> FakeBackend::point_hits_target(std::uint32_t, std::string_view,
+                                                               std::optional<OffsetPx>) {
+    return std::unexpected(not_yet());
+}
+std::expected<void, AgentError> FakeBackend::send_mouse_click(std::uint32_t, std::string_view, ClickKind,
+                                                              std::optional<OffsetPx>) {
+    return std::unexpected(not_yet());
+}
+std::expected<void, AgentError> FakeBackend::post_set_text(std::uint32_t, std::string_view, std::string_view) {
+    return std::unexpected(not_yet());
+}
+std::expected<std::optional<std::string>, AgentError> FakeBackend::read_value_pattern(std::uint32_t,
+                                                                                      std::string_view) {
+    return std::unexpected(not_yet());
+}
+std::expected<std::string, AgentError> FakeBackend::send_get_text(std::uint32_t, std::string_view) {
+    return std::unexpected(not_yet());
+}
+std::expected<KeyboardFocus, AgentError> FakeBackend::keyboard_focus_in_target(std::uint32_t, std::string_view) {
+    return std::unexpected(not_yet());
+}
+std::expected<void, AgentError> FakeBackend::set_focus(std::uint32_t, std::string_view) {
+    return std::unexpected(not_yet());
+}
+std::expected<void, AgentError> FakeBackend::send_key(const KeyStroke&) { return std::unexpected(not_yet()); }
+std::expected<void, AgentError> FakeBackend::set_input_watch(bool) { return std::unexpected(not_yet()); }
+bool FakeBackend::user_input_seen() { return false; }
+std::expected<std::uint32_t, AgentError> FakeBackend::backup_clipboard() { return std::unexpected(not_yet()); }
+std::uint32_t FakeBackend::clipboard_sequence() {
+    Lock lock(world_->mutex);
+    return world_->world.clipboard ? world_->world.clipboard->sequence : 0;
+}
+std::expected<void, AgentError> FakeBackend::send_copy_message(std::uint32_t, std::string_view) {
+    return std::unexpected(not_yet());
+}
+std::expected<ClipboardText, AgentError> FakeBackend::read_clipboard_text(std::uint32_t) {
+    return std::unexpected(not_yet());
+}
+std::expected<bool, AgentError> FakeBackend::restore_clipboard(std::uint32_t, std::uint32_t) {
+    return std::unexpected(not_yet());
+}
+void FakeBackend::discard_clipboard_backup() {}
+
+}  // namespace helvo::agent::fake
