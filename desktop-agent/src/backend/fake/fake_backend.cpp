@@ -350,7 +350,15 @@ std::expected<std::vector<TreeRead>, AgentError> FakeBackend::read_tree_by_path(
     }
     std::vector<TreeRead> reads;
     reads.reserve(matched.size());
-    for (NodeIndex index : matched) reads.push_back(read_fake_tree(*world_, refs_, index, limits, true));
+    for (NodeIndex index : matched) {
+        std::expected<TreeRead, AgentError> read = read_fake_tree(*world_, refs_, index, limits, true);
+        if (read) {
+            reads.push_back(std::move(*read));
+        } else if (read.error().code != ErrorCode::ElementGone) {
+            return std::unexpected(read.error());
+        }
+        // A window closed between the match and its read no longer ends the path; the others still do.
+    }
     return reads;
 }
 
