@@ -21,12 +21,22 @@
 //             "echoRequest": true (the reply is the request as received) | "echoPayload": true,
 //             "replyType": "result", "replyId": "another id", "omitPayload": true,
 //             "eventsAfter": [{"type", "payload"}], "exit": code }
+//   Inside a step, a string that is exactly "${payload.KEY}" stands for that member of the request's payload (for
+//   example the run id that "automation.run" carries), so a scripted run can speak of the run it answers.
 //   HELVO_STANDIN_TESTING=1 also accepts the test-only requests "standin.configure" (merges handlers and options),
-//   "standin.emit" (runs its payload as a step), "standin.info" (argv, environment and working folder) and
+//   "standin.emit" (runs its payload as a step), "standin.info" (argv, environment and working folder),
+//   "standin.requests" (the requests received so far, oldest first, at most 200, each {type, hasPayload, payload,
+//   keys: the payload's member names in written order, nested ones as "a.b"}; a payload {"type": T} keeps only
+//   those of type T; every "password" member is given as "sha256:" and its hex digest) and
 //   "standin.exit" (ends the process at once, without answering).
 //   HELVO_STANDIN_STEP_MS  pause between the steps of a demo run (default 400 ms).
 //
-// Payloads may hold keys and passwords: nothing here ever writes a payload to standard error.
+// Without a script, the engine also keeps HBYS sessions by account id ("session.attach", "session.authorize",
+// "session.close", "session.check", each telling the page through "session.status"), and one demo automation asks
+// the user a question through "automation.prompt_request" and waits for "automation.promptResponse".
+//
+// Payloads may hold keys and passwords: nothing here ever writes a payload to standard error, and the request
+// record keeps only a digest of each password.
 
 const fs = require('fs');
 const path = require('path');
@@ -124,7 +134,25 @@ function nextStep(type) {
   return entry[Math.min(turn, entry.length - 1)];
 }
 
-function runStep(step, request) {
+// "${payload.KEY}" strings replaced by the request's payload members, everywhere inside `value`.
+function fillIn(value, request) {
+  if (typeof value === 'string') {
+    const match = /^\$\{payload\.([^}]+)\}$/.exec(value);
+    if (!match) return value;
+    const payload = request && request.payload && typeof request.payload === 'object' ? request.payload : {};
+    return payload[match[1]] === undefined ? null : payload[match[1]];
+  }
+  if (Array.isArray(value)) return value.map((item) => fillIn(item, request));
+  if (value && typeof value === 'object') {
+    const out = {};
+    for (const [key, item] of Object.entries(value)) out[key] = fillIn(item, request);
+    return out;
+  }
+  return value;
+}
+
+function runStep(rawStep, request) {
+  const step = request ? fillIn(rawStep, request) : rawStep;
   const go = () => {
     for (const line of step.raw || []) writeLine(String(line));
     for (const bytes of step.rawBase64 || []) process.stdout.write(Buffer.from(String(bytes), 'base64'));
@@ -173,6 +201,26 @@ const DEMOS = [
     fails: false,
   },
   {
+    id: 'demo-onayli-liste',
+    name: 'Onaylı hasta listesi',
+    category: 'Örnek',
+    patients: ['Hasta G', 'Hasta H'],
+    fails: false,
+    // Asked before the first patient; "iptal" cancels the run, any other answer goes on.
+    prompt: {
+      question: 'Hangi servis işlensin?',
+      options: {
+        type: 'select',
+        defaultValue: 'dahiliye',
+        options: [
+          { value: 'dahiliye', label: 'Dahiliye' },
+          { value: 'cerrahi', label: 'Cerrahi' },
+          { value: 'iptal', label: 'Vazgeç' },
+        ],
+      },
+    },
+  },
+  {
     id: 'demo-hatali',
     name: 'Hata veren örnek',
     category: 'Örnek',
@@ -182,6 +230,13 @@ const DEMOS = [
 ];
 
 let currentRun = null;
+// Questions waiting for the user's answer: promptId -> function(value).
+const openPrompts = new Map();
+// HBYS sessions: accountId -> {url, username}.
+const sessions = new Map();
+// What the engine was asked, for tests (see "standin.requests").
+const received = [];
+let promptCounter = 0;
 
 function folderStamp(date) {
   // 2026-03-04T10:20:30.456Z -> 2026-03-04T10-20-30-456Z
@@ -259,6 +314,11 @@ function startRun(request) {
     run.finishedAt = new Date().toISOString();
     run.state = phase;
     currentRun = null;
+    if (run.promptId) {
+      openPrompts.delete(run.promptId);
+      emit('automation.prompt_closed', { promptId: run.promptId });
+      run.promptId = null;
+    }
     const percent = phase === 'completed' ? 100 : Math.round((index / total) * 100);
     try {
       writeRunJson(run, phase, percent);
@@ -280,6 +340,20 @@ function startRun(request) {
       lifecycle(phase, { error: { message: errorMessage } });
     }
     reply(request.id, { runId, status: phase });
+  };
+
+  const ask = (then) => {
+    promptCounter += 1;
+    const promptId = `soru-${promptCounter}`;
+    run.promptId = promptId;
+    openPrompts.set(promptId, (value) => {
+      run.promptId = null;
+      emit('automation.prompt_closed', { promptId });
+      log('info', `Yanıt alındı: ${JSON.stringify(value)}`);
+      if (value === 'iptal') run.cancelled = true;
+      run.timer = setTimeout(then, STEP_MS);
+    });
+    emit('automation.prompt_request', Object.assign({ runId, promptId }, demo.prompt));
   };
 
   const step = () => {
@@ -315,7 +389,85 @@ function startRun(request) {
     log('info', `${patient} işlendi`);
     run.timer = setTimeout(step, STEP_MS);
   };
-  run.timer = setTimeout(step, STEP_MS);
+  if (demo.prompt) run.timer = setTimeout(() => ask(step), STEP_MS);
+  else run.timer = setTimeout(step, STEP_MS);
+}
+
+function cancelRun() {
+  if (!currentRun) return false;
+  currentRun.cancelled = true;
+  // A run waiting for an answer goes on at once to its end.
+  const waiting = currentRun.promptId && openPrompts.get(currentRun.promptId);
+  if (waiting) {
+    openPrompts.delete(currentRun.promptId);
+    waiting(null);
+  }
+  return true;
+}
+
+// ---- HBYS sessions
+
+function sessionStatus(accountId, state, message) {
+  emit('session.status', { accountId, state, message: message || '' });
+}
+
+function attachSession(request) {
+  const payload = request.payload && typeof request.payload === 'object' ? request.payload : {};
+  const accountId = String(payload.accountId);
+  sessionStatus(accountId, 'connecting');
+  const login = payload.silentLogin;
+  if (login && typeof login === 'object') {
+    sessionStatus(accountId, 'logging_in');
+    if (!login.username || !login.password) {
+      const error = 'Kullanıcı adı veya şifre hatalı.';
+      sessionStatus(accountId, 'error', error);
+      reply(request.id, { success: false, error, code: 'AUTH_INVALID_CREDENTIALS' });
+      return;
+    }
+  }
+  sessions.set(accountId, { url: payload.url, username: login && login.username ? String(login.username) : null });
+  sessionStatus(accountId, 'connected');
+  reply(request.id, { success: true, error: null, code: null });
+}
+
+function accountOf(request) {
+  return request.payload && typeof request.payload === 'object' ? String(request.payload.accountId) : 'undefined';
+}
+
+// ---- request record
+
+function digestPasswords(value) {
+  if (Array.isArray(value)) return value.map(digestPasswords);
+  if (value && typeof value === 'object') {
+    const out = {};
+    for (const [key, item] of Object.entries(value)) {
+      out[key] =
+        key === 'password' && typeof item === 'string'
+          ? 'sha256:' + crypto.createHash('sha256').update(item, 'utf8').digest('hex')
+          : digestPasswords(item);
+    }
+    return out;
+  }
+  return value;
+}
+
+// The member names of every object inside `value`, in the order the line wrote them ("a", "a.b", ...).
+function keyOrder(value, prefix, out) {
+  if (value && typeof value === 'object' && !Array.isArray(value)) {
+    for (const [key, item] of Object.entries(value)) {
+      out.push(prefix + key);
+      keyOrder(item, `${prefix}${key}.`, out);
+    }
+  }
+  return out;
+}
+
+function remember(request) {
+  if (request.type.startsWith('standin.')) return;
+  const entry = { type: request.type, hasPayload: 'payload' in request, keys: keyOrder(request.payload, '', []) };
+  if ('payload' in request) entry.payload = digestPasswords(request.payload);
+  received.push(entry);
+  if (received.length > 200) received.shift();
 }
 
 // ---- requests
@@ -342,10 +494,36 @@ function builtIn(request) {
       });
       return;
     case 'automation.cancel':
-      if (currentRun) currentRun.cancelled = true;
-      reply(id, { cancelled: currentRun !== null });
+      reply(id, { cancelled: cancelRun() });
       return;
-    case 'automation.promptResponse':
+    case 'automation.promptResponse': {
+      const answer = request.payload && typeof request.payload === 'object' ? request.payload : {};
+      const waiting = openPrompts.get(answer.promptId);
+      if (!waiting) {
+        replyError(id, 'PROMPT_NOT_FOUND', `Bekleyen soru yok: ${String(answer.promptId)}`);
+        return;
+      }
+      openPrompts.delete(answer.promptId);
+      reply(id, { ok: true });
+      waiting(answer.value === undefined ? null : answer.value);
+      return;
+    }
+    case 'session.attach':
+      attachSession(request);
+      return;
+    case 'session.authorize':
+      reply(id, { success: sessions.has(accountOf(request)) });
+      return;
+    case 'session.close': {
+      const accountId = accountOf(request);
+      const closed = sessions.delete(accountId);
+      if (closed) sessionStatus(accountId, 'disconnected');
+      reply(id, { closed });
+      return;
+    }
+    case 'session.check':
+      reply(id, { alive: sessions.has(accountOf(request)) });
+      return;
     case 'automation.packageChanged':
     case 'crypto.set_master_key':
       reply(id, { ok: true });
@@ -362,6 +540,11 @@ function builtIn(request) {
       case 'standin.emit':
         runStep(Object.assign({}, request.payload || {}), request);
         return;
+      case 'standin.requests': {
+        const only = request.payload && typeof request.payload === 'object' ? request.payload.type : undefined;
+        reply(id, typeof only === 'string' ? received.filter((r) => r.type === only) : received.slice());
+        return;
+      }
       case 'standin.info':
         reply(id, { argv: process.argv.slice(1), env: process.env, cwd: process.cwd(), pid: process.pid });
         return;
@@ -392,6 +575,7 @@ function handleLine(line) {
     note(`kimliksiz istek atlandı: type=${request.type}`);
     return;
   }
+  remember(request);
   const step = nextStep(request.type);
   if (step !== undefined && step !== null && typeof step === 'object') {
     runStep(step, request);

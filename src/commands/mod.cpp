@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/auth.h"
 #include "commands/files.h"
 #include "commands/frontend_log.h"
 #include "commands/inline.h"
@@ -33,7 +34,8 @@ constexpr ArgSpec kAutomationRun[] = {{"automationId", K::text},
                                       {"config", K::opt_json},
                                       {"source", K::opt_text}};
 constexpr ArgSpec kPromptResponse[] = {{"promptId", K::text}, {"value", K::json}};
-constexpr ArgSpec kAuthAttach[] = {{"accountId", K::text}, {"silentLogin", K::opt_record, "SilentLoginPayload"}};
+constexpr ArgSpec kAuthAttach[] = {{"accountId", K::text},
+                                   {"silentLogin", K::opt_record, "SilentLoginPayload", check_silent_login_payload}};
 constexpr ArgSpec kAuthAttachTarget[] = {{"accountId", K::text}, {"url", K::text}, {"successSelector", K::opt_text}};
 constexpr ArgSpec kAccountId[] = {{"accountId", K::text}};
 constexpr ArgSpec kUserId[] = {{"userId", K::text}};
@@ -111,11 +113,11 @@ constexpr CommandEntry kCommands[] = {
     {"automation_cancel", T, kNone, state, nullptr},
     {"automation_status", T, kNone, state, nullptr},
     {"automation_prompt_response", T, kPromptResponse, state, nullptr},
-    {"auth_attach", T, kAuthAttach, state, nullptr},
-    {"auth_attach_target", T, kAuthAttachTarget, state, nullptr},
-    {"auth_authorize", T, kAccountId, state, nullptr},
-    {"auth_logout", T, kAccountId, state, nullptr},
-    {"auth_check_session", T, kAccountId, state, nullptr},
+    {"auth_attach", T, kAuthAttach, state, cmd_auth_attach},
+    {"auth_attach_target", T, kAuthAttachTarget, state, cmd_auth_attach_target},
+    {"auth_authorize", T, kAccountId, state, cmd_auth_authorize},
+    {"auth_logout", T, kAccountId, state, cmd_auth_logout},
+    {"auth_check_session", T, kAccountId, state, cmd_auth_check_session},
     {"usage_pending", S, kUserId, state, cmd_usage_pending},
     {"usage_ack", S, kRunIds, state, cmd_usage_ack},
     // Keys, credentials and accounts

@@ -12,23 +12,6 @@ namespace helvo {
 
 namespace {
 
-// The body of a command whose part of the program is missing from this build's start-up.
-CommandOutcome service_missing(CommandContext& ctx) {
-    return fail_message(std::string(kNotAvailablePrefix) + std::string(ctx.cmd));
-}
-
-// The engine's commands answer from the thread that completes their request (the engine's reader or the
-// time-out timer), so no pool thread waits on the engine.
-CommandCompletion answer_later(CommandContext& ctx) {
-    return [responder = std::move(ctx.call.responder)](helvo::CommandResult result) mutable {
-        if (result) {
-            responder.resolve(to_json_text(*result));
-        } else {
-            responder.reject_message(result.error());
-        }
-    };
-}
-
 // The password argument moved out of the arguments, so that this is its only copy; wiped when done.
 class PasswordArg {
 public:
@@ -54,6 +37,20 @@ CommandOutcome answer_text(const std::expected<T, std::string>& result) {
 }
 
 }  // namespace
+
+CommandCompletion answer_later(CommandContext& ctx) {
+    return [responder = std::move(ctx.call.responder)](helvo::CommandResult result) mutable {
+        if (result) {
+            responder.resolve(to_json_text(*result));
+        } else {
+            responder.reject_message(result.error());
+        }
+    };
+}
+
+CommandOutcome service_missing(CommandContext& ctx) {
+    return fail_message(std::string(kNotAvailablePrefix) + std::string(ctx.cmd));
+}
 
 CommandOutcome cmd_config_get(CommandContext& ctx) {
     if (!ctx.state->config) return service_missing(ctx);

@@ -8,8 +8,17 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/context.h"
+#include "services/sidecar.h"
 
 namespace helvo {
+
+// The engine's commands answer from the thread that completes their request (the engine's reader or the
+// time-out timer), so no pool thread waits on the engine. The completion takes the call's responder; the body
+// then returns answer_deferred().
+CommandCompletion answer_later(CommandContext& ctx);
+
+// The answer of a command whose part of the program is missing from this build's start-up.
+CommandOutcome service_missing(CommandContext& ctx);
 
 CommandOutcome cmd_config_get(CommandContext& ctx);
 CommandOutcome cmd_config_set(CommandContext& ctx);

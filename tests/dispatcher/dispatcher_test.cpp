@@ -136,10 +136,11 @@ TEST(Dispatcher, ArgumentKinds) {
     for (const auto& c : cases) {
         auto answer = call_command(c.cmd, c.args);
         EXPECT_EQ(answer.answers, 1) << c.what;
-        EXPECT_FALSE(answer.ok) << c.what;
         if (c.error.empty()) {
+            // Read without complaint; the command may then answer either way (the attach commands never fail).
             EXPECT_EQ(answer.message().rfind("invalid args", 0), std::string::npos) << c.what << ": " << answer.json;
         } else {
+            EXPECT_FALSE(answer.ok) << c.what;
             EXPECT_EQ(answer.message(), c.error) << c.what;
         }
     }

@@ -1,0 +1,214 @@
+#include "commands/auth.h"
+
+#include <utility>
+
+#include "commands/routed.h"
+#include "common/typed_json.h"
+#include "common/unicode.h"
+#include "services/config.h"
+#include "services/crypto.h"
+
+namespace helvo {
+
+namespace {
+
+using typed_json::assign;
+using typed_json::Field;
+using typed_json::Node;
+using typed_json::Reader;
+using typed_json::Result;
+
+Result<std::string> string_value(const Reader& r, const Node& n) { return r.string(n); }
+
+const Field<SilentLoginPayload> silent_login_fields[] = {
+    {"username",
+     [](const Reader& r, const Node& n, SilentLoginPayload& p) { return assign(r.string(n), p.username); }},
+    {"password",
+     [](const Reader& r, const Node& n, SilentLoginPayload& p) { return assign(r.string(n), p.password); }},
+    {"organizasyonId",
+     [](const Reader& r, const Node& n, SilentLoginPayload& p) -> Result<void> {
+         if (n.is_null()) return {};
+         return assign(r.u32(n), p.organizasyon_id);
+     },
+     false},
+    {"candidateDoctors",
+     [](const Reader& r, const Node& n, SilentLoginPayload& p) -> Result<void> {
+         if (n.is_null()) return {};
+         return assign(r.sequence<std::string>(n, string_value), p.candidate_doctors);
+     },
+     false},
+};
+
+// Wipes the password inside the page's own value of the argument (object or positional form).
+void wipe_password_in(nlohmann::json& value) {
+    nlohmann::json* password = nullptr;
+    if (value.is_object()) {
+        if (auto it = value.find("password"); it != value.end()) password = &*it;
+    } else if (value.is_array() && value.size() > 1) {
+        password = &value[1];
+    }
+    if (password && password->is_string()) crypto::wipe(password->get_ref<std::string&>());
+}
+
+// The engine bridge of the call, or nothing when this build started none.
+SidecarManager* sidecar_of(CommandContext& ctx) { return ctx.state ? ctx.state->sidecar.get() : nullptr; }
+
+// Sends one "session.attach" and answers the call with its AttachResult, whatever happens.
+CommandOutcome send_attach(CommandContext& ctx, nlohmann::json payload) {
+    SidecarManager* sidecar = sidecar_of(ctx);
+    if (!sidecar) {
+        return answer_json(attach_result_json(attach_result_from_reply(std::unexpected(SidecarError::not_running()))));
+    }
+    engine_request_async(*sidecar, "session.attach", std::move(payload), std::nullopt,
+                         [responder = std::move(ctx.call.responder)](EngineReply reply) mutable {
+                             responder.resolve(to_json_text(attach_result_json(attach_result_from_reply(reply))));
+                         });
+    return answer_deferred();
+}
+
+// The three pass-through commands: {accountId} with the usual time-out.
+CommandOutcome send_account_request(CommandContext& ctx, std::string_view type) {
+    SidecarManager* sidecar = sidecar_of(ctx);
+    if (!sidecar) return service_missing(ctx);
+    nlohmann::json payload = {{"accountId", ctx.args.text("accountId")}};
+    sidecar_request_async(*sidecar, std::string(type), std::move(payload), answer_later(ctx));
+    return answer_deferred();
+}
+
+}  // namespace
+
+// ---- SilentLoginPayload
+
+SilentLoginPayload::SilentLoginPayload(SilentLoginPayload&& other) noexcept
+    : username(std::move(other.username)),
+      password(std::move(other.password)),
+      organizasyon_id(other.organizasyon_id),
+      candidate_doctors(std::move(other.candidate_doctors)) {
+    // A short password may live inside the moved-from object's own storage: clear what stays behind.
+    crypto::wipe(other.password);
+    other.password.clear();
+}
+
+SilentLoginPayload& SilentLoginPayload::operator=(const SilentLoginPayload& other) {
+    if (this == &other) return *this;
+    crypto::wipe(password);
+    username = other.username;
+    password = other.password;
+    organizasyon_id = other.organizasyon_id;
+    candidate_doctors = other.candidate_doctors;
+    return *this;
+}
+
+SilentLoginPayload& SilentLoginPayload::operator=(SilentLoginPayload&& other) noexcept {
+    if (this == &other) return *this;
+    crypto::wipe(password);
+    username = std::move(other.username);
+    password = std::move(other.password);
+    organizasyon_id = other.organizasyon_id;
+    candidate_doctors = std::move(other.candidate_doctors);
+    crypto::wipe(other.password);
+    other.password.clear();
+    return *this;
+}
+
+SilentLoginPayload::~SilentLoginPayload() { crypto::wipe(password); }
+
+std::expected<SilentLoginPayload, std::string> silent_login_from_json(const nlohmann::json& value) {
+    Reader reader;
+    return typed_json::read_record<SilentLoginPayload>(reader, typed_json::node_from_json(value), "SilentLoginPayload",
+                                                       silent_login_fields, SilentLoginPayload{});
+}
+
+std::optional<std::string> check_silent_login_payload(const nlohmann::json& value) {
+    auto read = silent_login_from_json(value);
+    if (read) return std::nullopt;
+    return std::move(read.error());
+}
+
+nlohmann::json silent_login_to_json(const SilentLoginPayload& login) {
+    nlohmann::json out = nlohmann::json::object();
+    if (login.candidate_doctors) out["candidateDoctors"] = *login.candidate_doctors;
+    if (login.organizasyon_id) out["organizasyonId"] = *login.organizasyon_id;
+    out["password"] = login.password;
+    out["username"] = login.username;
+    return out;
+}
+
+// ---- AttachResult
+
+nlohmann::ordered_json attach_result_json(const AttachResult& result) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["success"] = result.success;
+    out["error"] = result.error ? nlohmann::ordered_json(*result.error) : nlohmann::ordered_json();
+    out["code"] = result.code ? nlohmann::ordered_json(*result.code) : nlohmann::ordered_json();
+    return out;
+}
+
+AttachResult attach_result_from_reply(const EngineReply& reply) {
+    if (!reply) return {false, reply.error().text(), std::string(attach_code_sidecar_not_ready)};
+    const std::optional<nlohmann::json>& payload = *reply;
+    AttachResult result;
+    if (!payload || !payload->is_object()) return result;
+    if (auto it = payload->find("success"); it != payload->end() && it->is_boolean()) result.success = it->get<bool>();
+    if (auto it = payload->find("error"); it != payload->end() && it->is_string()) result.error = it->get<std::string>();
+    if (auto it = payload->find("code"); it != payload->end() && it->is_string()) result.code = it->get<std::string>();
+    return result;
+}
+
+// ---- payloads
+
+nlohmann::json attach_payload(const std::string& account_id, const std::string& url,
+                              const std::optional<SilentLoginPayload>& silent_login) {
+    nlohmann::json payload = {{"accountId", account_id}, {"url", url}};
+    if (silent_login) payload["silentLogin"] = silent_login_to_json(*silent_login);
+    return payload;
+}
+
+nlohmann::json attach_target_payload(const std::string& account_id, const std::string& url,
+                                     const std::optional<std::string>& success_selector) {
+    nlohmann::json payload = {{"accountId", account_id}, {"loginDetection", "user-confirm"}, {"url", url}};
+    if (success_selector) payload["successSelector"] = *success_selector;
+    return payload;
+}
+
+bool is_blank_address(std::string_view url) { return unicode::trim_white_space(url).empty(); }
+
+// ---- commands
+
+CommandOutcome cmd_auth_attach(CommandContext& ctx) {
+    const std::string account_id = ctx.args.text("accountId");
+    std::optional<SilentLoginPayload> silent_login;
+    if (ctx.args.opt_value("silentLogin")) {
+        nlohmann::json value = ctx.args.take("silentLogin");
+        auto read = silent_login_from_json(value);
+        wipe_password_in(value);
+        // The dispatcher has already checked the value, so this read cannot fail.
+        if (read) silent_login = std::move(*read);
+    }
+    std::string url;
+    if (ctx.state && ctx.state->config) url = services::config_snapshot(*ctx.state->config).hbys.url;
+    if (is_blank_address(url)) {
+        return answer_json(attach_result_json(
+            {false, std::string(attach_no_hbys_url_text), std::string(attach_code_unknown)}));
+    }
+    nlohmann::json payload = attach_payload(account_id, url, silent_login);
+    return send_attach(ctx, std::move(payload));
+}
+
+CommandOutcome cmd_auth_attach_target(CommandContext& ctx) {
+    const std::string url = ctx.args.text("url");
+    if (is_blank_address(url)) {
+        return answer_json(attach_result_json(
+            {false, std::string(attach_empty_target_text), std::string(attach_code_unknown)}));
+    }
+    return send_attach(ctx,
+                       attach_target_payload(ctx.args.text("accountId"), url, ctx.args.opt_text("successSelector")));
+}
+
+CommandOutcome cmd_auth_authorize(CommandContext& ctx) { return send_account_request(ctx, "session.authorize"); }
+
+CommandOutcome cmd_auth_logout(CommandContext& ctx) { return send_account_request(ctx, "session.close"); }
+
+CommandOutcome cmd_auth_check_session(CommandContext& ctx) { return send_account_request(ctx, "session.check"); }
+
+}  // namespace helvo

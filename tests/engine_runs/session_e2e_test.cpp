@@ -1,0 +1,263 @@
+// HBYS session commands through helvo-bridge and the stand-in engine: what reaches the engine, how each kind of
+// engine answer comes back to the page, and that a silent login's password stays out of every log.
+
+#include <gtest/gtest.h>
+
+#include <openssl/sha.h>
+
+#include "bridge_session.h"
+
+namespace helvo::e2e {
+namespace {
+
+json attach_result(bool success, json error, json code) {
+    return json{{"success", success}, {"error", std::move(error)}, {"code", std::move(code)}};
+}
+
+// Scripts the stand-in's answer to one request type (null: its own behaviour).
+void script(BridgeSession& bridge, const std::string& type, const json& step) {
+    auto done = bridge.call("sidecar_request",
+                            {{"msgType", "standin.configure"}, {"payload", {{"handlers", {{type, step}}}}}});
+    ASSERT_TRUE(done.ok) << done.value;
+}
+
+// The requests of one type the stand-in has received so far.
+json received(BridgeSession& bridge, const std::string& type) {
+    auto got = bridge.call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", type}}}});
+    EXPECT_TRUE(got.ok) << got.value;
+    return got.value;
+}
+
+void set_hbys_url(BridgeSession& bridge, const std::string& url) {
+    auto set = bridge.call("config_set", {{"key", "hbys"}, {"value", {{"url", url}}}});
+    ASSERT_TRUE(set.ok) << set.value;
+}
+
+std::string sha256_hex(const std::string& text) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    static const char* hex = "0123456789abcdef";
+    std::string out = "sha256:";
+    for (unsigned char b : digest) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+TEST(SessionCommands, AttachAnswersEveryEngineReplyAsAnAttachResult) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    set_hbys_url(bridge, "http://hbys.test/");
+
+    struct Case {
+        const char* what;
+        json step;  // the engine's scripted answer; null: the stand-in's own session handling
+        json expected;
+    };
+    const Case cases[] = {
+        {"engine opens the session", nullptr, attach_result(true, nullptr, nullptr)},
+        {"HBYS refuses the login",
+         {{"reply", {{"success", false}, {"error", "Şifre hatalı"}, {"code", "AUTH_INVALID_CREDENTIALS"}}}},
+         attach_result(false, "Şifre hatalı", "AUTH_INVALID_CREDENTIALS")},
+        {"success that is no bool", {{"reply", {{"success", "yes"}}}}, attach_result(false, nullptr, nullptr)},
+        {"code that is no text, extra keys dropped",
+         {{"reply", {{"success", true}, {"code", 5}, {"sessionId", "s-1"}}}}, attach_result(true, nullptr, nullptr)},
+        {"error that is no text", {{"reply", {{"success", false}, {"error", {{"m", "x"}}}, {"code", "E"}}}},
+         attach_result(false, nullptr, "E")},
+        {"reply that is no object", {{"reply", "bağlandı"}}, attach_result(false, nullptr, nullptr)},
+        {"reply without payload", {{"omitPayload", true}, {"replyType", "result"}},
+         attach_result(false, nullptr, nullptr)},
+        {"engine error reply, its own code not carried over",
+         {{"error", {{"code", "AUTH_INVALID_CREDENTIALS"}, {"message", "oturum açılamadı"}}}},
+         attach_result(false, "Sidecar returned error: [AUTH_INVALID_CREDENTIALS] oturum açılamadı",
+                       "SIDECAR_NOT_READY")},
+    };
+    for (const auto& c : cases) {
+        script(bridge, "session.attach", c.step);
+        auto got = bridge.call("auth_attach", {{"accountId", "hesap-a"}});
+        EXPECT_TRUE(got.ok) << c.what;
+        EXPECT_EQ(got.value, c.expected) << c.what;
+        // auth_attach_target turns the same answer the same way.
+        auto target = bridge.call("auth_attach_target", {{"accountId", "hesap-a"}, {"url", "http://hedef.test/"}});
+        EXPECT_TRUE(target.ok) << c.what;
+        EXPECT_EQ(target.value, c.expected) << c.what;
+    }
+    // The page gets the result's keys in their fixed order, with nulls written out.
+    script(bridge, "session.attach", {{"reply", {{"code", "C"}, {"success", true}}}});
+    int id = bridge.send("auth_attach", {{"accountId", "hesap-a"}});
+    ASSERT_TRUE(bridge.answer(id));
+    for (const auto& line : bridge.lines()) {
+        if (!line.is_event() && line.value["id"] == id) {
+            EXPECT_EQ(line.raw, "{\"id\":" + std::to_string(id) + ",\"ok\":{\"success\":true,\"error\":null,\"code\":\"C\"}}");
+        }
+    }
+}
+
+TEST(SessionCommands, AttachWaitsForTheEngineAndAnswersWhenItsOutputEnds) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    // The engine never answers the attach and then goes away.
+    script(bridge, "session.attach", {{"noReply", true}, {"delayMs", 300}, {"exit", 3}});
+    auto attach = bridge.call("auth_attach", {{"accountId", "hesap-a"}});
+    EXPECT_TRUE(attach.ok);
+    EXPECT_EQ(attach.value, attach_result(false, "Response channel closed", "SIDECAR_NOT_READY"));
+
+    // With the engine gone the attach commands still answer, the others fail with the bridge's text.
+    EXPECT_EQ(bridge.call("auth_attach", {{"accountId", "hesap-a"}}).value,
+              attach_result(false, "Sidecar not running", "SIDECAR_NOT_READY"));
+    EXPECT_EQ(bridge.call("auth_attach_target", {{"accountId", "hesap-a"}, {"url", "http://h/"}}).value,
+              attach_result(false, "Sidecar not running", "SIDECAR_NOT_READY"));
+    for (const char* cmd : {"auth_logout", "auth_authorize", "auth_check_session"}) {
+        auto got = bridge.call(cmd, {{"accountId", "hesap-a"}});
+        EXPECT_FALSE(got.ok) << cmd;
+        EXPECT_EQ(got.value, "Sidecar not running") << cmd;
+    }
+    EXPECT_EQ(bridge.finish(), 0);
+}
+
+TEST(SessionCommands, WhatTheEngineIsSent) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+
+    // Blank addresses are refused here, before anything is sent.
+    set_hbys_url(bridge, "   ");
+    EXPECT_EQ(bridge.call("auth_attach", {{"accountId", "hesap-a"}}).value,
+              attach_result(false, "HBYS URL ayarlanmamış. Önce ayarlardan HBYS adresini girin.", "UNKNOWN"));
+    for (const char* url : {"", " \t", "\u3000\u00a0"}) {
+        EXPECT_EQ(bridge.call("auth_attach_target", {{"accountId", "hesap-a"}, {"url", url}}).value,
+                  attach_result(false, "Hedef adres boş olamaz.", "UNKNOWN"))
+            << json(url);
+    }
+    EXPECT_EQ(received(bridge, "session.attach"), json::array());
+
+    // The configured address goes out as stored, blanks kept; no stored credentials without silentLogin.
+    set_hbys_url(bridge, "  http://hbys.test/giris  ");
+    ASSERT_TRUE(bridge.call("auth_attach", {{"accountId", "hesap-a"}}).ok);
+    const std::string password = "Parola ğüş";
+    ASSERT_TRUE(bridge
+                    .call("auth_attach",
+                          {{"accountId", "hesap-b"},
+                           {"silentLogin",
+                            {{"username", "dr.ayse"},
+                             {"password", password},
+                             {"candidateDoctors", nullptr},
+                             {"organizasyonId", 2},
+                             {"beklenmeyen", true}}}})
+                    .ok);
+    ASSERT_TRUE(bridge
+                    .call("auth_attach", {{"accountId", "hesap-c"},
+                                          {"silentLogin", json::array({"dr.can", password, nullptr,
+                                                                       json::array({"Dr. A", "Dr. B"})})}})
+                    .ok);
+    ASSERT_TRUE(bridge.call("auth_attach_target", {{"accountId", "hesap-d"}, {"url", " http://hedef/ "},
+                                                   {"successSelector", nullptr}})
+                    .ok);
+    ASSERT_TRUE(bridge.call("auth_attach_target", {{"accountId", "hesap-e"}, {"url", "http://hedef/"},
+                                                   {"successSelector", ".ux-desktop-shortcut"}})
+                    .ok);
+
+    auto sent = received(bridge, "session.attach");
+    ASSERT_EQ(sent.size(), 5u) << sent;
+    EXPECT_EQ(sent[0]["payload"], (json{{"accountId", "hesap-a"}, {"url", "  http://hbys.test/giris  "}}));
+    EXPECT_EQ(sent[0]["keys"], json::array({"accountId", "url"}));
+    EXPECT_EQ(sent[1]["payload"]["silentLogin"],
+              (json{{"organizasyonId", 2}, {"password", sha256_hex(password)}, {"username", "dr.ayse"}}));
+    EXPECT_EQ(sent[1]["keys"], json::array({"accountId", "silentLogin", "silentLogin.organizasyonId",
+                                            "silentLogin.password", "silentLogin.username", "url"}));
+    EXPECT_EQ(sent[2]["payload"]["silentLogin"],
+              (json{{"candidateDoctors", {"Dr. A", "Dr. B"}}, {"password", sha256_hex(password)}, {"username", "dr.can"}}));
+    EXPECT_EQ(sent[2]["keys"][2], "silentLogin.candidateDoctors");
+    EXPECT_EQ(sent[3]["payload"],
+              (json{{"accountId", "hesap-d"}, {"loginDetection", "user-confirm"}, {"url", " http://hedef/ "}}));
+    EXPECT_EQ(sent[3]["keys"], json::array({"accountId", "loginDetection", "url"}));
+    EXPECT_EQ(sent[4]["keys"], json::array({"accountId", "loginDetection", "successSelector", "url"}));
+    EXPECT_EQ(sent[4]["payload"]["successSelector"], ".ux-desktop-shortcut");
+}
+
+TEST(SessionCommands, AuthorizeCloseAndCheckPassTheEngineAnswerThrough) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    set_hbys_url(bridge, "http://hbys.test/");
+
+    EXPECT_EQ(bridge.call("auth_check_session", {{"accountId", "hesap-a"}}).value, (json{{"alive", false}}));
+    ASSERT_EQ(bridge.call("auth_attach", {{"accountId", "hesap-a"}}).value, attach_result(true, nullptr, nullptr));
+    EXPECT_TRUE(bridge.wait_event("sidecar:session_status", [](const json& p) {
+        return p["accountId"] == "hesap-a" && p["state"] == "connected";
+    }));
+    EXPECT_EQ(bridge.call("auth_authorize", {{"accountId", "hesap-a"}}).value, (json{{"success", true}}));
+    EXPECT_EQ(bridge.call("auth_check_session", {{"accountId", "hesap-a"}}).value, (json{{"alive", true}}));
+    EXPECT_EQ(bridge.call("auth_logout", {{"accountId", "hesap-a"}}).value, (json{{"closed", true}}));
+    EXPECT_TRUE(bridge.wait_event("sidecar:session_status", [](const json& p) {
+        return p["accountId"] == "hesap-a" && p["state"] == "disconnected";
+    }));
+    EXPECT_EQ(bridge.call("auth_check_session", {{"accountId", "hesap-a"}}).value, (json{{"alive", false}}));
+
+    // Each sends {accountId} only.
+    for (const char* type : {"session.authorize", "session.close", "session.check"}) {
+        auto sent = received(bridge, type);
+        ASSERT_FALSE(sent.empty()) << type;
+        EXPECT_EQ(sent[0]["payload"], (json{{"accountId", "hesap-a"}})) << type;
+    }
+
+    // A reply without payload is null for the page; an error reply is the bridge's error text.
+    script(bridge, "session.check", {{"omitPayload", true}, {"replyType", "result"}});
+    auto none = bridge.call("auth_check_session", {{"accountId", "hesap-a"}});
+    EXPECT_TRUE(none.ok);
+    EXPECT_EQ(none.value, nullptr);
+    script(bridge, "session.close", {{"error", {{"code", "SESSION_GONE"}, {"message", "oturum yok"}}}});
+    auto refused = bridge.call("auth_logout", {{"accountId", "hesap-a"}});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.value, "Sidecar returned error: [SESSION_GONE] oturum yok");
+
+    // Argument errors are the only failures of the attach commands.
+    auto bad = bridge.call("auth_attach", {{"accountId", "hesap-a"}, {"silentLogin", {{"username", "u"}}}});
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.value, "invalid args `silentLogin` for command `auth_attach`: missing field `password`");
+}
+
+// The password of a silent login travels only to the engine: not into helvo's log (with debug records on), not
+// into what helvo or the engine write to standard error, not into any answer the page gets.
+TEST(SessionCommands, SilentLoginPasswordReachesNoLogAndNoOutput) {
+    TempHome home;
+    const std::string password = "Gizli-Parola-Kuzey";  // letters only, so no scrubber could hide a leak
+    std::string bridge_stderr;
+    std::vector<BridgeLine> lines;
+    {
+        BridgeSession bridge(home.path(), {{"HELVO_LOG_DEBUG", "1"}});
+        ASSERT_TRUE(bridge.wait_engine_ready());
+        set_hbys_url(bridge, "http://hbys.test/");
+        json login = {{"username", "dr.ayse"}, {"password", password}, {"organizasyonId", 7}};
+        EXPECT_EQ(bridge.call("auth_attach", {{"accountId", "hesap-a"}, {"silentLogin", login}}).value,
+                  attach_result(true, nullptr, nullptr));
+        // Refused by the engine, refused by an error reply, and refused by the argument reader.
+        EXPECT_EQ(bridge.call("auth_attach", {{"accountId", "hesap-b"},
+                                              {"silentLogin", {{"username", ""}, {"password", password}}}})
+                      .value["code"],
+                  "AUTH_INVALID_CREDENTIALS");
+        script(bridge, "session.attach", {{"error", {{"code", "E"}, {"message", "kırık"}}}, {"stderr", {"oturum"}}});
+        EXPECT_EQ(bridge.call("auth_attach", {{"accountId", "hesap-c"}, {"silentLogin", login}}).value["code"],
+                  "SIDECAR_NOT_READY");
+        json bad = login;
+        bad["organizasyonId"] = -1;
+        EXPECT_FALSE(bridge.call("auth_attach", {{"accountId", "hesap-d"}, {"silentLogin", bad}}).ok);
+        EXPECT_EQ(bridge.finish(), 0);
+        bridge_stderr = bridge.stderr_text();
+        lines = bridge.lines();
+    }
+    const std::string log = read_text(home.path() / ".config/helvo/logs/helvo.log");
+    ASSERT_NE(log.find("oturum"), std::string::npos) << "the engine's standard error reached the log";
+    // Never print the texts themselves: a failure here must not put the password into the test's output.
+    EXPECT_EQ(log.find(password), std::string::npos) << "password in helvo.log";
+    EXPECT_EQ(bridge_stderr.find(password), std::string::npos) << "password on standard error";
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.value.dump().find(password), std::string::npos) << "password in an answer or event";
+    }
+}
+
+}  // namespace
+}  // namespace helvo::e2e
