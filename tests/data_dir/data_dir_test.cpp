@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "../dispatcher/call_helper.h"
+#include "../helvo_core/test_support.h"
+#include "services/alarm/alarm.h"
+#include "services/data_dir.h"
+
+namespace helvo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using services::active_data_dir;
+using services::current_user_id;
+using services::data_root;
+using services::set_current_user;
+
+class DataDirTest : public ::testing::Test {
+protected:
+    DataDirTest()
+        : roaming_("XDG_CONFIG_HOME", (dir_.path() / "roaming").string()),
+          data_("HELVO_DATA_DIR", (dir_.path() / "data").string()) {}
+    // The slot is process-wide: every test leaves it empty as the next one expects.
+    ~DataDirTest() override { (void)set_current_user(std::nullopt, nullptr); }
+
+    fs::path root() const { return dir_.path() / "data"; }
+
+    void write_rules(const fs::path& folder, const json& rules) {
+        fs::create_directories(folder);
+        write_file(folder / "alarm-rules.json", json{{"rules", rules}}.dump());
+    }
+
+    TempDir dir_;
+    ScopedEnv roaming_;
+    ScopedEnv data_;
+};
+
+TEST_F(DataDirTest, DataRootFollowsTheEnvironmentAtEveryCall) {
+    const fs::path roaming_data = dir_.path() / "roaming" / "helvo" / "data";
+    const std::string nbsp = "\u00a0", ideographic_space = "\u3000", line_separator = "\u2028";
+    struct Case {
+        std::string what;
+        std::optional<std::string> value;
+        fs::path expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "/srv/helvo data", "/srv/helvo data"},
+        {"ASCII blanks around", " \t/srv/veri\n ", "/srv/veri"},
+        {"Unicode blanks around", nbsp + ideographic_space + "/srv/veri" + line_separator, "/srv/veri"},
+        {"blank inside kept", "/srv/a" + nbsp + "b", "/srv/a" + nbsp + "b"},
+        {"relative stays relative", " veri ", "veri"},
+        {"only blanks", " " + nbsp + "\t", roaming_data},
+        {"empty", "", roaming_data},
+        {"not UTF-8", std::string("/srv/\xff"), roaming_data},
+        {"unset", std::nullopt, roaming_data},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env("HELVO_DATA_DIR", c.value);
+        EXPECT_EQ(data_root(), c.expected) << c.what;
+    }
+
+    ScopedEnv no_data("HELVO_DATA_DIR", std::nullopt);
+    ScopedEnv no_xdg("XDG_CONFIG_HOME", std::nullopt);
+    ScopedEnv no_home("HOME", std::nullopt);
+    EXPECT_EQ(data_root(), fs::path(".") / "helvo" / "data") << "no roaming folder: relative to the working folder";
+}
+
+TEST_F(DataDirTest, ActiveFolderFollowsTheCurrentUserAndNothingIsCreated) {
+    EXPECT_EQ(current_user_id(), std::nullopt);
+    EXPECT_EQ(active_data_dir(), root());
+
+    ASSERT_TRUE(set_current_user("u-42", nullptr).has_value());
+    EXPECT_EQ(current_user_id(), "u-42");
+    EXPECT_EQ(active_data_dir(), root() / "users" / "u-42");
+    EXPECT_EQ(services::user_data_dir("u-7"), root() / "users" / "u-7");
+
+    ScopedEnv moved("HELVO_DATA_DIR", (dir_.path() / "elsewhere").string());
+    EXPECT_EQ(active_data_dir(), dir_.path() / "elsewhere" / "users" / "u-42");
+
+    ASSERT_TRUE(set_current_user(std::nullopt, nullptr).has_value());
+    EXPECT_EQ(active_data_dir(), dir_.path() / "elsewhere");
+    EXPECT_FALSE(fs::exists(root()));
+    EXPECT_FALSE(fs::exists(dir_.path() / "elsewhere"));
+}
+
+TEST_F(DataDirTest, ChangeOfUserReloadsRulesAndClearsAlarms) {
+    write_rules(root(), json::array({{{"id", "root-rule"}}}));
+    write_rules(root() / "users" / "u1", json::array({{{"id", "u1-a"}}, {{"id", "u1-b"}}}));
+    AlarmService alarm(nullptr, load_alarm_rules());
+    ASSERT_EQ(alarm.rules().size(), 1u);
+    auto raise_alarms = [&] {
+        alarm.update_state([](AlarmState& s) {
+            s.active.push_back({{"ruleId", "x"}});
+            s.snoozed.push_back({{"ruleId", "y"}});
+        });
+    };
+
+    raise_alarms();
+    ASSERT_TRUE(set_current_user("u1", &alarm).has_value());
+    EXPECT_EQ(alarm.rules(), (std::vector<json>{{{"id", "u1-a"}}, {{"id", "u1-b"}}}));
+    EXPECT_TRUE(alarm.state().active.empty());
+    EXPECT_TRUE(alarm.state().snoozed.empty());
+
+    raise_alarms();
+    ASSERT_TRUE(set_current_user("u2", &alarm).has_value());
+    EXPECT_TRUE(alarm.rules().empty()) << "a user without a rules file has no rules";
+    EXPECT_TRUE(alarm.state().active.empty());
+
+    // The same user again reloads all the same.
+    write_rules(root() / "users" / "u2", json::array({{{"id", "u2-new"}}}));
+    ASSERT_TRUE(set_current_user("u2", &alarm).has_value());
+    EXPECT_EQ(alarm.rules().size(), 1u);
+
+    ASSERT_TRUE(set_current_user(std::nullopt, &alarm).has_value());
+    EXPECT_EQ(alarm.rules(), (std::vector<json>{{{"id", "root-rule"}}}));
+}
+
+TEST_F(DataDirTest, IdsThatCannotBeFolderNamesChangeNothing) {
+    write_rules(root() / "users" / "u1", json::array({{{"id", "u1-a"}}}));
+    AlarmService alarm(nullptr, {});
+    ASSERT_TRUE(set_current_user("u1", &alarm).has_value());
+    alarm.update_state([](AlarmState& s) { s.active.push_back({{"ruleId", "x"}}); });
+
+    const std::vector<std::string> refused_ids = {
+        "", ".", "..", "../u2", "a/b", "a\\b", std::string("a\0b", 3), "a\nb", "a\x7f"};
+    for (const std::string& id : refused_ids) {
+        auto refused = set_current_user(id, &alarm);
+        ASSERT_FALSE(refused.has_value()) << id;
+        EXPECT_EQ(refused.error(), "Geçersiz kimlik: " + id);
+        EXPECT_EQ(current_user_id(), "u1") << id;
+        EXPECT_EQ(alarm.rules().size(), 1u) << id;
+        EXPECT_EQ(alarm.state().active.size(), 1u) << id;
+    }
+}
+
+TEST_F(DataDirTest, PageSetsAndClearsTheUser) {
+    auto state = std::make_shared<AppState>();
+    state->alarm = std::make_shared<AlarmService>(nullptr, std::vector<json>{});
+
+    auto set = call_command("set_current_user", {{"userId", "u9"}}, state);
+    EXPECT_TRUE(set.ok);
+    EXPECT_EQ(set.json, "null");
+    EXPECT_EQ(current_user_id(), "u9");
+
+    auto refused = call_command("set_current_user", {{"userId", "../u9"}}, state);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.message(), "Geçersiz kimlik: ../u9");
+    EXPECT_EQ(current_user_id(), "u9");
+
+    EXPECT_TRUE(call_command("set_current_user", json::object(), state).ok);
+    EXPECT_EQ(current_user_id(), std::nullopt) << "an absent key signs the user out";
+}
+
+}  // namespace
+}  // namespace helvo::testing
