@@ -334,5 +334,23 @@ TEST_F(TrackerTest, BrokenOrEmptyQueueFileIsSetAsideAtStart) {
     }
 }
 
+TEST_F(TrackerTest, BrokenQueueFileThatCannotBeMovedIsOverwrittenByTheNextSave) {
+    fs::create_directories(queue_file().string() + ".bozuk-77/occupied");
+    write_file(queue_file(), "[{");
+    std::shared_ptr<UsageTracker> loaded;
+    std::string err =
+        stderr_of([&] { loaded = load_usage_tracker(test_secret(), nullptr, [] { return std::int64_t{77}; }); });
+    EXPECT_NE(err.find("[usage] kuyruk dosyası bozuk ("), std::string::npos) << err;
+    EXPECT_NE(err.find(") ve kenara alınamadı ("), std::string::npos) << err;
+    EXPECT_NE(err.find("), boş başlanıyor"), std::string::npos) << err;
+    EXPECT_TRUE(loaded->queue_snapshot().empty());
+    EXPECT_EQ(read_file(queue_file()), "[{") << "left where it was";
+
+    loaded->enqueue_usage_run("u1", queued("u1", nth_uuid(1), "2026-03-04T00:00:00.000Z").run);
+    auto parsed = parse_usage_queue(read_file(queue_file()));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->size(), 1u);
+}
+
 }  // namespace
 }  // namespace helvo::testing
