@@ -136,6 +136,15 @@ TEST_F(TrackerTest, PatientCountOnlyForCompletedRunsAndCapped) {
         EXPECT_EQ(queue.back().run.patient_count, c.expected) << c.phase << " " << c.count_json;
         EXPECT_EQ(queue.back().run.outcome, c.phase);
     }
+
+    // Results shaped otherwise on the way to the count give no count, and no failure.
+    for (const json& result : {json::array({1, 2}), json("x"), json{{"data", json::array({{{"patientCount", 3}}})}},
+                               json{{"data", 5}}}) {
+        auto run = tracker->build_usage_run(lifecycle(run_1, "completed", {{"runResult", result}}), std::nullopt,
+                                            base_time(), "u1");
+        ASSERT_TRUE(run.has_value()) << result.dump();
+        EXPECT_EQ(run->patient_count, 0u) << result.dump();
+    }
 }
 
 TEST_F(TrackerTest, DurationIsTruncatedAndClamped) {
