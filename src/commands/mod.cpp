@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "commands/auth.h"
+#include "commands/automation.h"
 #include "commands/files.h"
 #include "commands/frontend_log.h"
 #include "commands/inline.h"
@@ -108,11 +109,11 @@ constexpr CommandEntry kCommands[] = {
     {"ping_sidecar", T, kNone, state, cmd_ping_sidecar},
     {"sidecar_request", T, kSidecarRequest, state, cmd_sidecar_request},
     {"sidecar_status", T, kNone, state, cmd_sidecar_status},
-    {"automation_list", T, kNone, state, nullptr},
-    {"automation_run", T, kAutomationRun, state, nullptr},
-    {"automation_cancel", T, kNone, state, nullptr},
-    {"automation_status", T, kNone, state, nullptr},
-    {"automation_prompt_response", T, kPromptResponse, state, nullptr},
+    {"automation_list", T, kNone, state, cmd_automation_list},
+    {"automation_run", T, kAutomationRun, state, cmd_automation_run},
+    {"automation_cancel", T, kNone, state, cmd_automation_cancel},
+    {"automation_status", T, kNone, state, cmd_automation_status},
+    {"automation_prompt_response", T, kPromptResponse, state, cmd_automation_prompt_response},
     {"auth_attach", T, kAuthAttach, state, cmd_auth_attach},
     {"auth_attach_target", T, kAuthAttachTarget, state, cmd_auth_attach_target},
     {"auth_authorize", T, kAccountId, state, cmd_auth_authorize},

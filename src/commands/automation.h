@@ -1,0 +1,50 @@
+#pragma once
+// The page's automation commands: list, run, cancel, status and the answer to a running automation's question.
+// Each is one request to the engine; the engine's reply goes to the page unchanged (null when it has none), a
+// failed request as the engine bridge's error text.
+//
+// automation_run does more than send: it makes the run's id, registers the run with the run-report tracker before
+// the engine sees it, keeps the consultation poller away while the run is being started, and holds the engine's
+// restart lock until the engine has answered, so that a run is never sent to an engine being replaced and a
+// restart never ends an engine with a run request outstanding.
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/context.h"
+#include "services/sidecar.h"
+
+namespace helvo {
+
+// The "automation.run" payload: all six keys always present, absent optional values as null.
+nlohmann::json automation_run_payload(const std::string& account_id, const std::string& automation_id,
+                                      std::optional<nlohmann::json> config, const std::string& run_id,
+                                      const std::optional<std::string>& source,
+                                      const std::optional<std::string>& storage_user_id);
+
+// What becomes of the run registered under the command's own id once the engine has answered.
+struct RunFollowUp {
+    enum class Kind {
+        keep,    // the run stays registered (a success naming the same id or none; or the engine's output ended,
+                 // which the tracker closes as a failed run)
+        forget,  // the request failed: the run never started
+        rekey,   // the engine runs it under another id: registered again under `engine_run_id`
+    };
+    Kind kind = Kind::keep;
+    std::string engine_run_id;
+    bool operator==(const RunFollowUp&) const = default;
+};
+
+RunFollowUp run_follow_up(const std::string& run_id, const EngineReply& reply);
+
+// Command bodies (the dispatcher's table routes to them). They answer from the thread that completes their engine
+// request; automation_run first waits for the restart lock on its own task.
+CommandOutcome cmd_automation_list(CommandContext& ctx);
+CommandOutcome cmd_automation_run(CommandContext& ctx);
+CommandOutcome cmd_automation_cancel(CommandContext& ctx);
+CommandOutcome cmd_automation_status(CommandContext& ctx);
+CommandOutcome cmd_automation_prompt_response(CommandContext& ctx);
+
+}  // namespace helvo

@@ -1,0 +1,305 @@
+// automation_run inside one process: the dispatcher, the engine bridge on the stand-in engine, and a real
+// run-report tracker whose pending table the tests look into. What becomes of the registered run depends on how
+// the engine answers; the restart lock and the consultation counter are held exactly while the run is started.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app_state.h"
+#include "commands/automation.h"
+#include "commands/mod.h"
+#include "common/rfc3339.h"
+#include "common/uuid.h"
+#include "events.h"
+#include "invoke_call.h"
+#include "services/consultation/consultation.h"
+#include "services/data_dir.h"
+#include "services/sidecar.h"
+#include "services/usage.h"
+
+namespace helvo {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// HOME and the XDG folders of this test program, so that the log and the data folders stay private.
+const fs::path& private_home() {
+    static const fs::path& home = *new fs::path([] {
+        std::random_device random;
+        std::string name = "helvo-run-cmd-";
+        for (int i = 0; i < 10; ++i) name += static_cast<char>('a' + random() % 26);
+        auto dir = fs::temp_directory_path() / name;
+        fs::create_directories(dir / ".config");
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(private_home(), ec);
+        });
+        ::setenv("HOME", dir.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir / ".config").c_str(), 1);
+        ::unsetenv("HELVO_DATA_DIR");
+        ::unsetenv("HELVO_OUTPUT_ROOT");
+        return dir;
+    }());
+    return home;
+}
+
+class NoEvents : public EventSink {
+public:
+    void deliver_event(std::string_view, std::string) override {}
+};
+
+struct Outcome {
+    bool ok = false;
+    json value;
+};
+
+// Runs one command through the dispatcher and hands back a future of its answer.
+std::future<Outcome> invoke(const std::shared_ptr<AppState>& state, const std::string& cmd, json args) {
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    auto future = promise->get_future();
+    InvokeCall call;
+    call.cmd = cmd;
+    call.args = std::move(args);
+    call.window_label = "main";
+    call.responder = Responder([promise](bool ok, std::string text) {
+        promise->set_value(Outcome{ok, json::parse(text)});
+    });
+    dispatch_call(state, std::move(call));
+    return future;
+}
+
+Outcome await(std::future<Outcome> future) {
+    if (future.wait_for(20s) != std::future_status::ready) {
+        ADD_FAILURE() << "no answer";
+        return {false, "no answer"};
+    }
+    return future.get();
+}
+
+class RunCommand : public ::testing::Test {
+protected:
+    RunCommand() {
+        private_home();
+        (void)services::set_current_user("kullanici-a", nullptr);
+        state->sidecar = SidecarManager::create();
+        state->consultation = std::make_shared<ConsultationService>();
+        state->usage = std::make_shared<UsageTracker>(private_home() / "queue" / "usage-queue.json", "0.8.3",
+                                                      "windows-x86_64", services::InstallSecret{},
+                                                      std::vector<QueuedRun>{}, events);
+        host = SidecarHost{events, [usage = state->usage]() -> std::shared_ptr<RunReportHook> { return usage; }, {}};
+    }
+    ~RunCommand() override {
+        state->sidecar->shutdown();
+        (void)services::set_current_user(std::nullopt, nullptr);
+    }
+
+    void start_engine() {
+        Environment env{{"HELVO_STANDIN_TESTING", "1"}, {"HELVO_STANDIN_STEP_MS", "5"}};
+        auto spawned = spawn_engine(host, *state->sidecar, HELVO_BINARY_DIR "/src/resources/node",
+                                    {HELVO_SOURCE_DIR "/engine-standin/engine.js"}, env);
+        ASSERT_TRUE(spawned.has_value()) << spawned.error().text();
+        // The announcement marks the engine as running.
+        for (int i = 0; i < 2000 && !sidecar_status(*state->sidecar).get<bool>(); ++i) std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(sidecar_status(*state->sidecar).get<bool>());
+    }
+
+    // Scripts the stand-in's answer to "automation.run".
+    void script_run(const json& step) {
+        auto done = engine_request(*state->sidecar, "standin.configure",
+                                   json{{"handlers", {{"automation.run", step}}}}, 10s);
+        ASSERT_TRUE(done.has_value());
+    }
+
+    // The run ids of the "automation.run" requests the stand-in received.
+    std::vector<std::string> sent_run_ids() {
+        auto got = engine_request(*state->sidecar, "standin.requests", json{{"type", "automation.run"}}, 10s);
+        std::vector<std::string> ids;
+        if (got && *got) {
+            for (const auto& r : **got) ids.push_back(r["payload"]["runId"].get<std::string>());
+        }
+        return ids;
+    }
+
+    static json run_args(std::optional<std::string> storage_user_id = std::nullopt) {
+        json args = {{"automationId", "demo-hasta-listesi"}, {"accountId", "hesap-a"}};
+        if (storage_user_id) args["storageUserId"] = *storage_user_id;
+        return args;
+    }
+
+    std::shared_ptr<EventEmitter> events = std::make_shared<EventEmitter>(std::make_shared<NoEvents>());
+    std::shared_ptr<AppState> state = std::make_shared<AppState>();
+    SidecarHost host;
+};
+
+TEST(RunFollowUp, WhatTheEngineAnswerMeansForTheRegisteredRun) {
+    using Kind = RunFollowUp::Kind;
+    struct Case {
+        const char* what;
+        EngineReply reply;
+        RunFollowUp expected;
+    };
+    const std::string own = "9b2f4c1e-5a6d-4e7f-8a9b-0c1d2e3f4a5b";
+    const Case cases[] = {
+        {"same id", json{{"runId", own}}, {Kind::keep, {}}},
+        {"another id", json{{"runId", "motor-1"}}, {Kind::rekey, "motor-1"}},
+        {"same id in upper case is another id", json{{"runId", "9B2F4C1E-5A6D-4E7F-8A9B-0C1D2E3F4A5B"}},
+         {Kind::rekey, "9B2F4C1E-5A6D-4E7F-8A9B-0C1D2E3F4A5B"}},
+        {"id that is a number", json{{"runId", 5}}, {Kind::keep, {}}},
+        {"no id", json{{"status", "completed"}}, {Kind::keep, {}}},
+        {"reply that is no object", json::array({own}), {Kind::keep, {}}},
+        {"reply without payload", std::optional<json>(), {Kind::keep, {}}},
+        {"engine's output ended", std::unexpected(SidecarError::response_channel_closed()), {Kind::keep, {}}},
+        {"engine not running", std::unexpected(SidecarError::not_running()), {Kind::forget, {}}},
+        {"write failed", std::unexpected(SidecarError::send_failed("Broken pipe")), {Kind::forget, {}}},
+        {"engine error", std::unexpected(SidecarError::engine_error("E", "m")), {Kind::forget, {}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run_follow_up(own, c.reply), c.expected) << c.what;
+}
+
+TEST(RunPayload, AllSixKeysAlwaysPresentInByteOrder) {
+    EXPECT_EQ(automation_run_payload("hesap", "otomasyon", std::nullopt, "r", std::nullopt, std::nullopt).dump(),
+              R"({"accountId":"hesap","automationId":"otomasyon","config":null,"runId":"r","source":null,)"
+              R"("storageUserId":null})");
+    EXPECT_EQ(automation_run_payload("hesap", "otomasyon", json{{"b", 1}, {"a", false}}, "r", "prod", "u").dump(),
+              R"({"accountId":"hesap","automationId":"otomasyon","config":{"a":false,"b":1},"runId":"r",)"
+              R"("source":"prod","storageUserId":"u"})");
+}
+
+TEST_F(RunCommand, AReplyWithTheSameIdKeepsTheRunUnderTheCommandsId) {
+    start_engine();
+    script_run({{"reply", {{"runId", "${payload.runId}"}, {"status", "started"}}}});
+    auto answer = await(invoke(state, "automation_run", run_args("bulut-kullanici")));
+    ASSERT_TRUE(answer.ok) << answer.value;
+    const std::string run_id = answer.value["runId"];
+    EXPECT_TRUE(parse_uuid(run_id).has_value());
+    EXPECT_EQ(format_uuid(*parse_uuid(run_id)), run_id) << "lower-case hyphenated";
+    auto pending = state->usage->take_pending_run(run_id);
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->automation_id, "demo-hasta-listesi");
+    EXPECT_EQ(pending->user_id, "kullanici-a") << "the signed-in storage user, not the page's storageUserId";
+    EXPECT_EQ(state->consultation->running_automations.load(), 0u);
+}
+
+TEST_F(RunCommand, AnotherIdFromTheEngineMovesTheRunThere) {
+    start_engine();
+    script_run({{"delayMs", 150}, {"reply", {{"runId", "motor-kosu-1"}}}});
+    const UtcTime before = utc_now();
+    auto answer = await(invoke(state, "automation_run", run_args()));
+    ASSERT_TRUE(answer.ok);
+    EXPECT_EQ(answer.value, (json{{"runId", "motor-kosu-1"}}));
+    auto own = sent_run_ids();
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_FALSE(state->usage->take_pending_run(own[0]));
+    auto moved = state->usage->take_pending_run("motor-kosu-1");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->automation_id, "demo-hasta-listesi");
+    EXPECT_EQ(moved->user_id, "kullanici-a");
+    // Started when the reply arrived, not when the command sent the request.
+    EXPECT_GE(format_rfc3339_millis(moved->started_at), format_rfc3339_millis(before));
+    EXPECT_GE(moved->started_at.unix_millis() - before.unix_millis(), 100);
+}
+
+TEST_F(RunCommand, RepliesThatNameNoOtherRunChangeNothing) {
+    start_engine();
+    for (const json& reply : {json{{"runId", 5}}, json("başladı"), json::array()}) {
+        script_run({{"reply", reply}});
+        auto answer = await(invoke(state, "automation_run", run_args()));
+        ASSERT_TRUE(answer.ok) << reply;
+        EXPECT_EQ(answer.value, reply);
+        auto own = sent_run_ids();
+        ASSERT_FALSE(own.empty());
+        EXPECT_TRUE(state->usage->take_pending_run(own.back())) << reply;
+    }
+}
+
+TEST_F(RunCommand, AFailedRequestForgetsTheRunAndRestoresTheCounter) {
+    start_engine();
+    script_run({{"error", {{"code", "RUN_IN_PROGRESS"}, {"message", "Başka bir otomasyon çalışıyor."}}}});
+    state->consultation->running_automations.store(2);
+    auto refused = await(invoke(state, "automation_run", run_args()));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.value, "Sidecar returned error: [RUN_IN_PROGRESS] Başka bir otomasyon çalışıyor.");
+    auto own = sent_run_ids();
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_FALSE(state->usage->take_pending_run(own[0]));
+    EXPECT_EQ(state->consultation->running_automations.load(), 2u);
+
+    // With the engine gone the request fails at once; nothing stays pending (closing open runs queues nothing).
+    // A run left open before the engine ends shows when the bridge has told the tracker of the end.
+    state->usage->register_pending_run("0f8c6d2a-1b3e-4c5d-9e6f-7a8b9c0d1e2f", utc_now(), "demo", "kullanici-a");
+    ASSERT_TRUE(engine_request(*state->sidecar, "standin.exit", std::nullopt, 1s).error().kind ==
+                SidecarError::Kind::response_channel_closed);
+    for (int i = 0; i < 1000 && state->usage->queue_snapshot().empty(); ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(state->usage->queue_snapshot().size(), 1u);
+    auto down = await(invoke(state, "automation_run", run_args()));
+    EXPECT_FALSE(down.ok);
+    EXPECT_EQ(down.value, "Sidecar not running");
+    state->usage->fail_open_runs();
+    EXPECT_EQ(state->usage->queue_snapshot().size(), 1u);
+    EXPECT_EQ(state->consultation->running_automations.load(), 2u);
+}
+
+TEST_F(RunCommand, TheEngineEndingWhileARunStartsLeavesAFailedReport) {
+    start_engine();
+    script_run({{"noReply", true}, {"delayMs", 50}, {"exit", 0}});
+    auto closed = await(invoke(state, "automation_run", run_args()));
+    EXPECT_FALSE(closed.ok);
+    EXPECT_EQ(closed.value, "Response channel closed");
+    // The bridge answers the waiting request first and then tells the tracker that the output ended.
+    for (int i = 0; i < 1000 && state->usage->queue_snapshot().empty(); ++i) std::this_thread::sleep_for(5ms);
+    auto queue = state->usage->queue_snapshot();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].user_id, "kullanici-a");
+    EXPECT_EQ(queue[0].run.outcome, "failed");
+    EXPECT_EQ(state->consultation->running_automations.load(), 0u);
+}
+
+TEST_F(RunCommand, WithNobodySignedInTheRunIsRegisteredWithoutUser) {
+    (void)services::set_current_user(std::nullopt, nullptr);
+    start_engine();
+    script_run({{"reply", {{"runId", "${payload.runId}"}}}});
+    auto answer = await(invoke(state, "automation_run", run_args("bulut-kullanici")));
+    ASSERT_TRUE(answer.ok);
+    auto pending = state->usage->take_pending_run(answer.value["runId"].template get<std::string>());
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->user_id, std::nullopt);
+}
+
+// A run waits for a restart in progress (the restart holds the lock), with the poller already kept away, and is
+// sent only once the lock is free; it then holds the lock itself until the engine has answered.
+TEST_F(RunCommand, ARunWaitsForTheRestartLockAndHoldsItUntilAnswered) {
+    start_engine();
+    script_run({{"delayMs", 200}, {"reply", {{"runId", "${payload.runId}"}}}});
+    state->sidecar->restart_lock.acquire();
+    auto pending_answer = invoke(state, "automation_run", run_args());
+    for (int i = 0; i < 400 && state->consultation->running_automations.load() == 0; ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(state->consultation->running_automations.load(), 1u);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(sent_run_ids().empty()) << "nothing is sent while the restart holds the lock";
+    state->sidecar->restart_lock.release();
+
+    for (int i = 0; i < 400 && sent_run_ids().empty(); ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(sent_run_ids().size(), 1u);
+    EXPECT_FALSE(state->sidecar->restart_lock.try_acquire()) << "held while the request is outstanding";
+    auto answer = await(std::move(pending_answer));
+    EXPECT_TRUE(answer.ok);
+    EXPECT_TRUE(state->sidecar->restart_lock.try_acquire()) << "given back once answered";
+    state->sidecar->restart_lock.release();
+    EXPECT_EQ(state->consultation->running_automations.load(), 0u);
+}
+
+}  // namespace
+}  // namespace helvo
