@@ -1,6 +1,7 @@
 // Runs the built agent on the transcripts in transcripts/: each file is one scenario. Lines:
 //   # ...             a comment
-//   args: a b         command-line arguments (split at spaces)
+//   args: a b         command-line arguments (split at spaces; "${FIXTURES}/" at the start of one stands for the
+//                     shared fake-desktop fixture folder tests/fixtures/fake/)
 //   env: NAME=VALUE   an environment variable for the agent (repeatable)
 //   > text            a line sent to the agent's standard input, with a newline
 //   >| text           the same without the newline (the input ends right after it)
@@ -68,7 +69,13 @@ Transcript load(const std::filesystem::path& path) {
         if (line.rfind("args:", 0) == 0) {
             std::istringstream words(rest(5));
             std::string w;
-            while (words >> w) t.args.push_back(w);
+            while (words >> w) {
+                constexpr std::string_view fixtures = "${FIXTURES}/";
+                if (w.rfind(fixtures, 0) == 0) {
+                    w = std::string(HELVO_SOURCE_DIR) + "/tests/fixtures/fake/" + w.substr(fixtures.size());
+                }
+                t.args.push_back(w);
+            }
         } else if (line.rfind("env:", 0) == 0) {
             const std::string kv = rest(5);
             t.env[kv.substr(0, kv.find('='))] = kv.substr(kv.find('=') + 1);
