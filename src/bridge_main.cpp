@@ -1,5 +1,7 @@
 // helvo-bridge: helvo's command dispatcher and services without the window, for tests and the page's harness.
-// Never installed and never started by helvo.
+// Never installed and never started by helvo. It starts as helvo does up to the window (crash marker, keys,
+// services, then the alarm ticker and the engine launch); a refused start writes its text to standard error and
+// ends with a non-zero status before reading any input.
 //
 // Standard input, one call per line:  {"id":N,"cmd":NAME,"args":{...}}
 // Standard output, one line per answer and per event:
@@ -10,7 +12,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -20,14 +21,10 @@
 
 #include "app_state.h"
 #include "commands/mod.h"
-#include "engine_launch.h"
 #include "events.h"
 #include "invoke_call.h"
-#include "services/config.h"
-#include "services/keyring.h"
 #include "services/sidecar.h"
-#include "services/usage.h"
-#include "task_pool.h"
+#include "startup.h"
 
 namespace {
 
@@ -90,21 +87,16 @@ int main() {
     LineOutput out;
     OpenCalls open_calls;
 
-    // The start-up of helvo, without its window: the managed state and the event path the services use.
-    auto events = std::make_shared<helvo::EventEmitter>(std::make_shared<BridgeEventSink>(out));
-    auto state = std::make_shared<helvo::AppState>();
-    state->credential_store = helvo::keyring::init_keyring();
-    state->config = helvo::services::open_config_store();
-    state->sidecar = helvo::SidecarManager::create();
-    // The run-report queue, as start-up loads it; without an installation identity there are no reports.
-    if (auto secret = helvo::services::load_install_secret()) {
-        state->usage = helvo::load_usage_tracker(*secret, events, [] {
-            return static_cast<std::int64_t>(std::time(nullptr));
-        });
+    // helvo's start-up up to its window; a refused start ends here as it does in helvo.
+    auto app = helvo::start_services();
+    if (!app) {
+        std::fprintf(stderr, "%s\n", app.error().message.c_str());
+        std::fflush(stderr);
+        return app.error().exit_status;
     }
-    helvo::SidecarHost host{events,
-                            [usage = state->usage]() -> std::shared_ptr<helvo::RunReportHook> { return usage; }, {}};
-    helvo::shared_task_pool().spawn([host, sidecar = state->sidecar] { helvo::launch_engine(host, sidecar); });
+    app->events->set_sink(std::make_shared<BridgeEventSink>(out));
+    helvo::setup_app(*app, {});
+    const std::shared_ptr<helvo::AppState> state = app->state;
 
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -138,6 +130,8 @@ int main() {
 
     open_calls.wait_all_closed();
     state->sidecar->shutdown();
+    // The end of input is the bridge's normal exit.
+    helvo::remove_crash_marker();
     std::fflush(stdout);
     // Pool threads may still be parked; they hold nothing that needs an orderly end.
     std::quick_exit(0);

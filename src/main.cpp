@@ -1,9 +1,10 @@
-// helvo's entry. Provisional: opens the window with the embedded page and routes the page's commands to the
-// dispatcher, or runs the self-test with --smoke. The full start-up sequence (logger, crash marker,
-// configuration, keys, services in AppState, engine launch) replaces this body.
+// helvo's entry: the self-test when "--smoke" is one of the arguments, otherwise the normal start (the services,
+// then the window with the embedded page, whose commands go to the dispatcher).
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "app_context.h"
@@ -15,25 +16,30 @@
 #include "invoke_call.h"
 #include "platform/window_host.h"
 #include "smoke.h"
+#include "startup.h"
 
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--smoke") {
-      return helvo::run_smoke_mode({
-          .find_resource_dir = [] { return helvo::find_engine_resource_dir(nullptr); },
-          .agent_path = [](const std::filesystem::path& dir) -> std::optional<std::string> {
-            auto agent = helvo::desktop_agent_path(dir);
-            if (!agent) return std::nullopt;
-            return helvo::strip_extended_length_prefix(helvo::path_text(*agent));
-          },
-      });
-    }
+namespace {
+
+int run_smoke() {
+  return helvo::run_smoke_mode({
+      .find_resource_dir = [] { return helvo::find_engine_resource_dir(nullptr); },
+      .agent_path = [](const std::filesystem::path& dir) -> std::optional<std::string> {
+        auto agent = helvo::desktop_agent_path(dir);
+        if (!agent) return std::nullopt;
+        return helvo::strip_extended_length_prefix(helvo::path_text(*agent));
+      },
+  });
+}
+
+// The window application: the context, the host with the dispatcher and the set-up hook, then its event loop
+// until the last window closes.
+std::expected<int, helvo::StartupStop> open_window(helvo::StartedApp& app) {
+  std::optional<helvo::AppContext> context;
+  if (auto stop = helvo::run_on_large_stack([&] { context = helvo::generate_context(helvo::embedded_assets()); })) {
+    return std::unexpected(std::move(*stop));
   }
 
-  const helvo::AppContext context = helvo::generate_context(helvo::embedded_assets());
-  auto emitter = std::make_shared<helvo::EventEmitter>();
-  auto state = std::make_shared<helvo::AppState>();
-  helvo::CommandRouter router = [state](helvo::InvokeRequest request, helvo::InvokeResponder respond) {
+  helvo::CommandRouter router = [state = app.state](helvo::InvokeRequest request, helvo::InvokeResponder respond) {
     helvo::InvokeCall call;
     call.cmd = std::move(request.command);
     call.args = std::move(request.args);
@@ -43,11 +49,27 @@ int main(int argc, char** argv) {
     });
     helvo::dispatch_call(state, std::move(call));
   };
-  auto host = helvo::make_window_host(context, emitter, router);
+  helvo::WindowHostOptions options;
+  options.on_ready = [&app](helvo::WindowHost& host) { helvo::setup_app(app, {.windows = &host}); };
+
+  auto host = helvo::make_window_host(*context, app.events, std::move(router), std::move(options));
   if (!host) {
-    std::fprintf(stderr, "[helvo] %s\n", host.error().c_str());
-    return 1;
+    return std::unexpected(helvo::StartupStop{"[helvo] Helvo uygulaması oluşturulamadı: " + host.error()});
   }
-  emitter->set_sink(*host);
+  app.events->set_sink(*host);
   return (*host)->run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--smoke") return run_smoke();
+  }
+  const int status = helvo::run_app(open_window);
+  // The services' tasks (the alarm ticker, the engine's readers) still run on other threads: the process ends
+  // here without tearing down what they use.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::quick_exit(status);
 }

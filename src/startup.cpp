@@ -1,16 +1,23 @@
 #include "startup.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "common/atomic_file.h"
 #include "common/json.h"
 #include "common/utf8.h"
 #include "engine_launch.h"
+#include "platform/window_host.h"
 #include "services/alarm/alarm.h"
 #include "services/config.h"
 #include "services/consultation/consultation.h"
@@ -20,6 +27,7 @@
 #include "services/sidecar.h"
 #include "services/usage.h"
 #include "task_pool.h"
+#include "window_icon.h"
 
 namespace helvo {
 
@@ -190,24 +198,91 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams)
     return app;
 }
 
-void setup_app(const StartedApp& app, const std::function<std::optional<fs::path>()>& resource_dir) {
+void setup_app(const StartedApp& app, const SetupHookOptions& options) {
+    if (options.windows && options.windows->has_window("main")) {
+        if (auto icon = decode_png_rgba(window_icon_png()); !icon) {
+            log::warn(startup_log_target, "[helvo] icon decode failed: {}", icon.error());
+        } else if (auto set = options.windows->set_window_icon("main", *icon); !set) {
+            log::warn(startup_log_target, "[helvo] window.set_icon failed: {}", set.error());
+        }
+    }
+
+    auto spawn = options.spawn;
+    if (!spawn) {
+        spawn = [](std::string_view, std::move_only_function<void()> task) { shared_task_pool().spawn(std::move(task)); };
+    }
+    // Neither task is waited for or kept: both run until they end by themselves or the process ends.
+    spawn("alarm_ticker", [alarm = app.state->alarm, events = app.events] { alarm_ticker(alarm, events); });
     // The tracker is captured on its own (not the whole state): the engine bridge keeps the host, and the state
     // holds the bridge.
     SidecarHost host{app.events, [usage = app.state->usage]() -> std::shared_ptr<RunReportHook> { return usage; },
-                     resource_dir};
-    shared_task_pool().spawn([host, sidecar = app.state->sidecar] { launch_engine(host, sidecar); });
+                     options.resource_dir};
+    spawn("launch_engine", [host, sidecar = app.state->sidecar] { launch_engine(host, sidecar); });
 }
 
-int run_app(const std::function<int(StartedApp&)>& open_window, const StartupSeams& seams) {
-    auto app = start_services(seams);
-    if (!app) {
-        std::fprintf(stderr, "%s\n", app.error().message.c_str());
-        std::fflush(stderr);
-        return app.error().exit_status;
+std::expected<UpdaterBuilder, std::string> add_install_id_header(UpdaterBuilder builder, std::string_view id) {
+    // A header value may hold visible characters, blanks and tabs, but never a line break or NUL, and no blank at
+    // either end.
+    const auto bad = [](unsigned char c) { return c == 0x7f || (c < 0x20 && c != '\t'); };
+    if (std::any_of(id.begin(), id.end(), bad) || (!id.empty() && (id.front() == ' ' || id.front() == '\t' ||
+                                                                   id.back() == ' ' || id.back() == '\t'))) {
+        return std::unexpected(fmt::format("failed to parse header value: {}", id));
     }
-    const int status = open_window(*app);
+    builder.headers.emplace_back(std::string(install_id_header), std::string(id));
+    return builder;
+}
+
+UpdaterBuilder updater_with_install_id(std::string_view install_id) {
+    auto with_header = add_install_id_header({}, install_id);
+    if (with_header) return std::move(*with_header);
+    log::warn(updater_log_target, "[updater] kurulum kimliği başlığı eklenemedi: {}", with_header.error());
+    return {};
+}
+
+std::optional<StartupStop> run_on_large_stack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) {
+        return StartupStop{"unable to create thread with 8MiB stack"};
+    }
+    struct Job {
+        const std::function<void()>* work;
+    } job{&work};
+    pthread_t thread;
+    const bool created = ::pthread_attr_setstacksize(&attributes, context_thread_stack_bytes) == 0 &&
+                         ::pthread_create(
+                             &thread, &attributes,
+                             [](void* arg) -> void* {
+                                 try {
+                                     (*static_cast<Job*>(arg)->work)();
+                                 } catch (...) {
+                                     std::fputs("generated application context panicked during creation\n", stderr);
+                                     std::fflush(stderr);
+                                     std::_Exit(context_panic_status);
+                                 }
+                                 return nullptr;
+                             },
+                             &job) == 0;
+    ::pthread_attr_destroy(&attributes);
+    if (!created) return StartupStop{"unable to create thread with 8MiB stack"};
+    ::pthread_join(thread, nullptr);
+    return std::nullopt;
+}
+
+int run_app(const std::function<std::expected<int, StartupStop>(StartedApp&)>& open_window,
+            const StartupSeams& seams) {
+    auto app = start_services(seams);
+    const auto stop = [](const StartupStop& why) {
+        std::fprintf(stderr, "%s\n", why.message.c_str());
+        std::fflush(stderr);
+        return why.exit_status;
+    };
+    if (!app) return stop(app.error());
+    app->updater = updater_with_install_id(app->updater_install_id);
+    auto status = open_window(*app);
+    // A window application that could not be built is a refused start: the marker stays for the next start.
+    if (!status) return stop(status.error());
     remove_crash_marker();
-    return status;
+    return *status;
 }
 
 }  // namespace helvo

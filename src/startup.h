@@ -11,6 +11,7 @@
 // The crash marker `.running` in the log folder is written at start and removed only by a normal exit, so a run
 // that was killed, crashed or refused to start is reported by the next one.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -19,6 +20,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app_state.h"
 #include "events.h"
@@ -26,6 +29,7 @@
 
 namespace helvo {
 
+class WindowHost;
 namespace keyring {
 class CredentialStore;
 }
@@ -89,6 +93,16 @@ struct StartupSeams {
     std::function<std::int64_t()> now_seconds;
 };
 
+inline constexpr std::string_view install_id_header = "X-Helvo-Install-Id";
+
+// What the updater facility is given before the window opens: the headers it sends with every request.
+struct UpdaterBuilder {
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Adds X-Helvo-Install-Id with `id`; an error text when the value cannot travel as an HTTP header value.
+std::expected<UpdaterBuilder, std::string> add_install_id_header(UpdaterBuilder builder, std::string_view id);
+
 struct StartedApp {
     std::shared_ptr<AppState> state;
     // The page's event path; the window host (or helvo-bridge) gives it its sink.
@@ -96,18 +110,44 @@ struct StartedApp {
     services::InstallSecret install_secret{};
     // The id the updater sends as X-Helvo-Install-Id.
     std::string updater_install_id;
+    // Filled by run_app just before the window: with the install-id header, or without it when that failed.
+    UpdaterBuilder updater;
 };
 
 // Runs the start-up sequence up to the window. Call once, on the main thread.
 std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams = {});
 
-// What the window host's ready hook does: starts the engine launch on the task pool (the window's own part, its
-// icon, belongs to the host). Never fails; does not wait.
-void setup_app(const StartedApp& app, const std::function<std::optional<std::filesystem::path>()>& resource_dir);
+// What the set-up hook needs besides the started services. Threading: setup_app runs on the window host's UI
+// thread (helvo) or the main thread (helvo-bridge).
+struct SetupHookOptions {
+    // The window host whose "main" window gets the icon; none in helvo-bridge.
+    WindowHost* windows = nullptr;
+    std::function<std::optional<std::filesystem::path>()> resource_dir;
+    // Where the long-running start-up tasks run, each under its name ("alarm_ticker", "launch_engine"); the
+    // shared task pool unless a test says otherwise.
+    std::function<void(std::string_view name, std::move_only_function<void()> task)> spawn;
+};
 
-// helvo's normal start: start_services, then `open_window` (which runs the window until the program ends and
-// answers its exit status), then the exit's clean-up. A refused start writes its text to standard error and
-// answers its status, leaving the crash marker in place.
-int run_app(const std::function<int(StartedApp&)>& open_window, const StartupSeams& seams = {});
+// The set-up hook, run once when the windows exist: the main window's icon, then the alarm ticker, then the
+// engine launch, both started without waiting. Never fails: an icon that cannot be set is a warning.
+void setup_app(const StartedApp& app, const SetupHookOptions& options);
+
+// The updater's builder with the install-id header; on failure a warning and a builder without it.
+UpdaterBuilder updater_with_install_id(std::string_view install_id);
+
+// helvo's normal start: start_services, the updater's header, then `open_window` (which runs the window until the
+// program ends and answers its exit status, or a stop when the window application cannot be built), then the
+// exit's clean-up. A refused start writes its text to standard error and answers its status, leaving the crash
+// marker in place.
+int run_app(const std::function<std::expected<int, StartupStop>(StartedApp&)>& open_window,
+            const StartupSeams& seams = {});
+
+inline constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
+inline constexpr int context_panic_status = 101;
+
+// Runs `work` on a thread of its own with an 8 MiB stack and waits for it (helvo builds its application context
+// there: its tables are large). A thread that cannot be made is a stop; an exception escaping `work` writes one
+// line to standard error and ends the process with status 101.
+std::optional<StartupStop> run_on_large_stack(const std::function<void()>& work);
 
 }  // namespace helvo

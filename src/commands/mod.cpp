@@ -99,7 +99,7 @@ constexpr CommandEntry kCommands[] = {
     {"config_set", S, kKeyValue, state, cmd_config_set},
     {"diagnostic_open_log_dir", S, kNone, no_state, nullptr},
     {"diagnostic_log_dir_path", S, kNone, no_state, nullptr},
-    {"diagnostic_previous_crash", S, kNone, state, nullptr},
+    {"diagnostic_previous_crash", S, kNone, state, cmd_diagnostic_previous_crash},
     {"diagnostic_collect_bundle", S, kCollectBundle, state, nullptr},
     {"diagnostic_submit", T, kSubmitDiagnostic, state, nullptr},
     {"frontend_log_batch", S, kLogBatch, no_state, cmd_frontend_log_batch},

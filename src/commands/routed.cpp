@@ -64,6 +64,11 @@ CommandOutcome cmd_config_set(CommandContext& ctx) {
     return answer_null();
 }
 
+// Whether this start found the crash marker of the previous run.
+CommandOutcome cmd_diagnostic_previous_crash(CommandContext& ctx) {
+    return answer_json(nlohmann::json(ctx.state->previous_crash));
+}
+
 CommandOutcome cmd_ping_sidecar(CommandContext& ctx) {
     if (!ctx.state->sidecar) return service_missing(ctx);
     ping_sidecar_async(*ctx.state->sidecar, answer_later(ctx));

@@ -22,6 +22,7 @@ CommandOutcome service_missing(CommandContext& ctx);
 
 CommandOutcome cmd_config_get(CommandContext& ctx);
 CommandOutcome cmd_config_set(CommandContext& ctx);
+CommandOutcome cmd_diagnostic_previous_crash(CommandContext& ctx);
 
 CommandOutcome cmd_ping_sidecar(CommandContext& ctx);
 CommandOutcome cmd_sidecar_request(CommandContext& ctx);

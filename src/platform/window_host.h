@@ -4,10 +4,12 @@
 // dialogs, application information). What every platform shares lives in WindowBridge (window_bridge.h); a
 // platform implements WindowPlatform's few hooks and the run loop.
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +68,16 @@ struct FileDialogOptions {
   bool directory = false;  // open only
 };
 
+// An image as 8-bit RGBA pixels, row by row without padding (width × height × 4 bytes).
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// Decodes PNG bytes into RGBA pixels; the decoder's error text on failure. Needs no display.
+std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const std::uint8_t> png);
+
 // What the shared bridge needs of a platform. Threading: every hook is called on the host's UI thread only.
 class WindowPlatform {
  public:
@@ -94,6 +106,10 @@ class WindowHost : public EventSink {
   virtual void quit() = 0;
   // Runs `work` on the host's UI thread.
   virtual void post(std::move_only_function<void()> work) = 0;
+  // Whether a window with this label is open. UI thread only.
+  virtual bool has_window(std::string_view label) const = 0;
+  // Gives the window its icon. UI thread only.
+  virtual std::expected<void, std::string> set_window_icon(std::string_view label, const RgbaImage& icon) = 0;
 };
 
 struct WindowHostOptions {

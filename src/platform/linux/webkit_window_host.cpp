@@ -123,6 +123,26 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
 
   void post(std::move_only_function<void()> work) override { post_to_main(std::move(work)); }
 
+  bool has_window(std::string_view label) const override { return windows_.contains(std::string(label)); }
+
+  std::expected<void, std::string> set_window_icon(std::string_view label, const RgbaImage& icon) override {
+    auto it = windows_.find(std::string(label));
+    if (it == windows_.end()) return std::unexpected(fmt::format("Pencere bulunamadı: {}", label));
+    if (icon.width <= 0 || icon.height <= 0 ||
+        icon.pixels.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
+      return std::unexpected(std::string("invalid RGBA image size"));
+    }
+    // GTK keeps its own reference: the pixels are copied into bytes the pixbuf owns.
+    GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
+                                                  icon.width * 4);
+    g_bytes_unref(bytes);
+    if (!pixbuf) return std::unexpected(std::string("pixbuf could not be created"));
+    gtk_window_set_icon(GTK_WINDOW(it->second->window), pixbuf);
+    g_object_unref(pixbuf);
+    return {};
+  }
+
   void deliver_event(std::string_view name, std::string payload_json) override {
     post_to_main([this, name = std::string(name), payload = std::move(payload_json)] {
       bridge_.deliver(name, payload);

@@ -1,10 +1,13 @@
 #include "services/alarm/alarm.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "common/json.h"
+#include "events.h"
 #include "services/data_dir.h"
 
 namespace helvo {
@@ -49,6 +52,31 @@ void AlarmService::clear_alarms() {
     std::lock_guard lock(state_mutex_);
     state_.active.clear();
     state_.snoozed.clear();
+}
+
+nlohmann::json alarm_state_json(const AlarmState& state) {
+    return {{"active", state.active}, {"snoozed", state.snoozed}};
+}
+
+bool evaluate_alarms(AlarmService&) { return false; }
+
+void alarm_ticker(const std::shared_ptr<AlarmService>& alarm, const std::shared_ptr<EventEmitter>& events,
+                  std::stop_token stop, AlarmTickerOptions options) {
+    using clock = std::chrono::steady_clock;
+    const auto period = std::max(options.period, std::chrono::milliseconds(1));
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    auto due = clock::now();
+    while (!stop.stop_requested()) {
+        if (options.pass(*alarm) && events) (void)events->emit("alarm:state", alarm_state_json(alarm->state()));
+        due += period;
+        if (const auto now = clock::now(); now > due) {
+            // Overran: skip to the next point of the grid that is still ahead.
+            due += period * ((now - due) / period + 1);
+        }
+        std::unique_lock lock(mutex);
+        wake.wait_until(lock, stop, due, [] { return false; });
+    }
 }
 
 }  // namespace helvo

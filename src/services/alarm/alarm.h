@@ -5,10 +5,12 @@
 // Threading: the rule list and the alarm state each sit behind a lock of their own; every member may be called
 // from any thread.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,7 @@
 namespace helvo {
 
 class ConsultationService;
+class EventEmitter;
 
 inline constexpr std::string_view alarm_rules_file_name = "alarm-rules.json";
 
@@ -53,5 +56,25 @@ private:
     mutable std::mutex state_mutex_;
     AlarmState state_;
 };
+
+// The state as the page receives it: {"active":[...],"snoozed":[...]}.
+nlohmann::json alarm_state_json(const AlarmState& state);
+
+// One evaluation pass; true when it changed the stored state. Matching the rules against the consultations is
+// not part of this build yet, so a pass finds nothing to change.
+bool evaluate_alarms(AlarmService& alarm);
+
+inline constexpr std::chrono::milliseconds alarm_tick_period{2000};
+
+struct AlarmTickerOptions {
+    std::chrono::milliseconds period = alarm_tick_period;
+    std::function<bool(AlarmService&)> pass = evaluate_alarms;
+};
+
+// The ticker that start-up runs once for the whole life of the program: a pass at once, then one on every point
+// of a fixed grid of `period`. A slow pass drops the ticks it overran, so passes never pile up. After a pass that
+// changed the state, `alarm:state` carries the state to the page. Returns only when `stop` is requested (tests).
+void alarm_ticker(const std::shared_ptr<AlarmService>& alarm, const std::shared_ptr<EventEmitter>& events,
+                  std::stop_token stop = {}, AlarmTickerOptions options = {});
 
 }  // namespace helvo

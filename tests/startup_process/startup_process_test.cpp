@@ -1,0 +1,273 @@
+// helvo and helvo-bridge as processes, each run on a private home (HOME and the XDG folders in a temporary
+// folder), so the crash marker, the log and the key files are theirs alone.
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/process.h"
+#include "services/crypto.h"
+#include "services/crypto_master_key.h"
+#include "startup.h"
+
+namespace helvo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::size_t count_of(const std::string& text, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+std::vector<std::uint8_t> random_key() {
+    std::vector<std::uint8_t> key(32);
+    EXPECT_TRUE(crypto::fill_random(key).has_value());
+    return key;
+}
+
+struct Finished {
+    std::vector<std::string> out;  // standard output, line by line
+    std::string err;               // standard error
+    std::optional<ExitStatus> status;
+};
+
+// A started program with its standard error drained on a thread of its own, so that neither pipe can stall it.
+class Running {
+public:
+    explicit Running(Process process) : process_(std::move(process)) {
+        in_ = process_.take_stdin();
+        out_ = process_.take_stdout();
+        if (out_) reader_.emplace(*out_);
+        if (auto err = process_.take_stderr()) {
+            err_pipe_.emplace(std::move(*err));
+            drain_ = std::jthread([this] {
+                char buffer[4096];
+                while (true) {
+                    auto n = err_pipe_->read_some(buffer);
+                    if (!n || *n == 0) break;
+                    err_.append(buffer, *n);
+                }
+            });
+        }
+    }
+
+    void send(const std::string& line) { ASSERT_TRUE(in_ && in_->write_all(line + "\n").has_value()); }
+
+    // Reads output lines until one starts with `prefix` (that line is answered); nothing at the end of output.
+    std::optional<std::string> read_until(const std::string& prefix) {
+        while (reader_) {
+            auto line = reader_->next();
+            if (!line || !*line) return std::nullopt;
+            out_lines_.push_back(**line);
+            if (out_lines_.back().starts_with(prefix)) return out_lines_.back();
+        }
+        return std::nullopt;
+    }
+
+    void kill() { ASSERT_TRUE(process_.kill().has_value()); }
+
+    // Closes the input, reads the rest of the output and waits for the end.
+    Finished finish() {
+        if (in_) in_->close();
+        while (read_until("\x01")) {
+        }
+        Finished done;
+        done.status = process_.wait_for(30s);
+        if (!done.status) (void)process_.kill(), (void)process_.wait();
+        if (drain_.joinable()) drain_.join();
+        done.out = out_lines_;
+        done.err = err_;
+        return done;
+    }
+
+private:
+    Process process_;
+    std::optional<PipeEnd> in_, out_, err_pipe_;
+    std::optional<LineReader> reader_;
+    std::vector<std::string> out_lines_;
+    std::string err_;
+    std::jthread drain_;
+};
+
+class StartupProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/helvo-startproc-XXXXXX";
+        ASSERT_NE(::mkdtemp(templ), nullptr);
+        home_ = templ;
+        // This process uses the same folders when it prepares key files for the programs.
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "TMPDIR",
+                                 "HELVO_DATA_DIR", "HELVO_LOG_DEBUG"}) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        }
+        ::setenv("HOME", home_.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (home_ / ".cache").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home_ / ".local/share").c_str(), 1);
+        ::setenv("TMPDIR", home_.c_str(), 1);
+        ::unsetenv("HELVO_DATA_DIR");
+        ::unsetenv("HELVO_LOG_DEBUG");
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+
+    Running start(const std::string& program, std::vector<std::string> args = {}, bool with_display = true) {
+        ProcessSpec spec;
+        spec.program = std::string(HELVO_BINARY_DIR "/src/") + program;
+        spec.args = std::move(args);
+        Environment env = current_environment();
+        if (!with_display) {
+            env.erase("DISPLAY");
+            env.erase("WAYLAND_DISPLAY");
+        }
+        spec.environment = env;
+        auto process = Process::spawn(spec);
+        EXPECT_TRUE(process.has_value()) << (process ? "" : process.error().message);
+        return Running(std::move(*process));
+    }
+
+    fs::path helvo_dir() const { return home_ / ".config/helvo"; }
+    fs::path marker() const { return helvo_dir() / "logs/.running"; }
+    std::string log_text() const { return read_text(helvo_dir() / "logs/helvo.log"); }
+
+    // Asks a fresh bridge whether its start found a crash marker, then lets it end normally.
+    std::optional<std::string> previous_crash_answer() {
+        auto bridge = start("helvo-bridge");
+        bridge.send(R"({"id":1,"cmd":"diagnostic_previous_crash"})");
+        auto answer = bridge.read_until(R"({"id":1,)");
+        auto done = bridge.finish();
+        EXPECT_TRUE(done.status && done.status->success()) << done.err;
+        return answer;
+    }
+
+    fs::path home_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(StartupProcess, KilledBridgeLeavesTheMarkerThatTheNextStartReportsAndANormalEndRemovesIt) {
+    EXPECT_EQ(previous_crash_answer(), R"({"id":1,"ok":false})") << "first start on a clean machine";
+    EXPECT_FALSE(fs::exists(marker())) << "a normal end removes the marker";
+
+    {
+        auto bridge = start("helvo-bridge");
+        bridge.send(R"({"id":1,"cmd":"diagnostic_previous_crash"})");
+        ASSERT_EQ(bridge.read_until(R"({"id":1,)"), R"({"id":1,"ok":false})");
+        EXPECT_TRUE(fs::exists(marker())) << "the marker stands while the program runs";
+        bridge.kill();
+        auto done = bridge.finish();
+        ASSERT_TRUE(done.status.has_value());
+        EXPECT_EQ(done.status->signal, SIGKILL);
+    }
+    EXPECT_TRUE(fs::exists(marker()));
+
+    EXPECT_EQ(previous_crash_answer(), R"({"id":1,"ok":true})");
+    EXPECT_FALSE(fs::exists(marker()));
+    EXPECT_EQ(previous_crash_answer(), R"({"id":1,"ok":false})") << "one crash is reported once";
+
+    const std::string log = log_text();
+    EXPECT_EQ(count_of(log, "helvo startup — version=0.8.3 previous_crash=true"), 1u) << log;
+    EXPECT_EQ(count_of(log, "helvo startup — version=0.8.3 previous_crash=false"), 3u) << log;
+}
+
+TEST_F(StartupProcess, BridgeRefusesToStartWhenTheDeviceKeyNoLongerOpensItsKeyCheckFile) {
+    // The device key on disk and a key-check file written under another key: the data was sealed elsewhere.
+    ASSERT_TRUE(crypto::write_key_file(crypto::key_file_paths(std::nullopt).primary, random_key(), true).has_value());
+    ASSERT_TRUE(crypto::write_canary(crypto::canary_path(std::nullopt), random_key()).has_value());
+    const std::string broken_queue = "[{\"userId\":";
+    std::ofstream(helvo_dir() / "usage-queue.json") << broken_queue;
+
+    auto bridge = start("helvo-bridge");
+    bridge.send(R"({"id":1,"cmd":"diagnostic_previous_crash"})");
+    auto done = bridge.finish();
+
+    ASSERT_TRUE(done.status.has_value());
+    EXPECT_EQ(done.status->signal, 0);
+    EXPECT_NE(done.status->code, 0);
+    EXPECT_NE(done.err.find(std::string(key_mismatch_fatal_text)), std::string::npos) << done.err;
+    EXPECT_TRUE(done.out.empty()) << "no call answered, no engine announced: " << done.out.front();
+    EXPECT_TRUE(fs::exists(marker())) << "a refused start counts as a crash at the next start";
+    EXPECT_EQ(read_text(helvo_dir() / "usage-queue.json"), broken_queue) << "no step after the key check ran";
+
+    const std::string log = log_text();
+    EXPECT_NE(log.find(std::string(key_mismatch_warning)), std::string::npos) << log;
+    EXPECT_EQ(log.find("[usage]"), std::string::npos) << log;
+
+    // The next start is refused again, and says that the previous one did not end normally.
+    auto again = start("helvo-bridge").finish();
+    ASSERT_TRUE(again.status.has_value());
+    EXPECT_NE(again.status->code, 0);
+    EXPECT_NE(again.err.find("previous_crash=true"), std::string::npos) << again.err;
+}
+
+TEST_F(StartupProcess, HelvoWithoutADisplayStopsCleanlyBeforeAnyWindow) {
+    auto done = start("helvo", {}, /*with_display=*/false).finish();
+    ASSERT_TRUE(done.status.has_value());
+    EXPECT_EQ(done.status->signal, 0) << done.err;
+    EXPECT_NE(done.status->code, 0);
+    EXPECT_NE(done.err.find("Helvo uygulaması oluşturulamadı: Pencere açılamadı: ekran bağlantısı yok"),
+              std::string::npos)
+        << done.err;
+    // The services were started before the window was tried; the stop leaves the marker like any fatal stop.
+    EXPECT_NE(log_text().find("[crypto] canary"), std::string::npos) << log_text();
+    EXPECT_TRUE(fs::exists(marker()));
+}
+
+TEST_F(StartupProcess, OnlyTheExactSmokeArgumentRunsTheSelfTest) {
+    struct Case {
+        std::vector<std::string> args;
+        bool self_test;
+    };
+    const Case cases[] = {
+        {{"--verbose", "--smoke"}, true},
+        {{"--SMOKE"}, false},
+        {{"--smoke=1"}, false},
+        {{"-smoke"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::error_code ec;
+        fs::remove_all(helvo_dir(), ec);
+        auto done = start("helvo", c.args, /*with_display=*/false).finish();
+        ASSERT_TRUE(done.status.has_value());
+        if (c.self_test) {
+            EXPECT_EQ(done.status->code, 0) << done.err;
+            EXPECT_NE(done.err.find("[smoke] PASS — engine.ready + ping/pong"), std::string::npos) << done.err;
+            EXPECT_TRUE(fs::exists(home_ / "helvo-smoke.log"));
+            EXPECT_FALSE(fs::exists(helvo_dir() / "logs")) << "the self-test neither logs nor marks a run";
+        } else {
+            EXPECT_NE(done.status->code, 0);
+            EXPECT_EQ(done.err.find("[smoke]"), std::string::npos) << done.err;
+            EXPECT_NE(done.err.find("helvo startup — version=0.8.3"), std::string::npos) << done.err;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace helvo::testing
