@@ -31,6 +31,10 @@ BridgeRun run_bridge(const std::vector<std::string>& lines, const fs::path& home
     env["HOME"] = home.string();
     env["XDG_CONFIG_HOME"] = (home / ".config").string();
     env.erase("HELVO_LOG_DEBUG");
+    // The bridge has no window. Without a session bus, a display would let the credential store's start-up key
+    // check wait for a keyring unlock prompt that nobody answers.
+    env.erase("DISPLAY");
+    env.erase("WAYLAND_DISPLAY");
     spec.environment = env;
     spec.stderr_mode = helvo::StdioMode::null;
     auto child = helvo::Process::spawn(spec);

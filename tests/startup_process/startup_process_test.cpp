@@ -138,15 +138,15 @@ protected:
         fs::remove_all(home_, ec);
     }
 
-    Running start(const std::string& program, std::vector<std::string> args = {}, bool with_display = true) {
+    Running start(const std::string& program, std::vector<std::string> args = {}) {
         ProcessSpec spec;
         spec.program = std::string(HELVO_BINARY_DIR "/src/") + program;
         spec.args = std::move(args);
         Environment env = current_environment();
-        if (!with_display) {
-            env.erase("DISPLAY");
-            env.erase("WAYLAND_DISPLAY");
-        }
+        // Neither program opens a window here. Without a session bus, a display would also let the credential
+        // store start one whose keyring waits for an unlock prompt nobody answers (its full time-out per call).
+        env.erase("DISPLAY");
+        env.erase("WAYLAND_DISPLAY");
         spec.environment = env;
         auto process = Process::spawn(spec);
         EXPECT_TRUE(process.has_value()) << (process ? "" : process.error().message);
@@ -227,7 +227,7 @@ TEST_F(StartupProcess, BridgeRefusesToStartWhenTheDeviceKeyNoLongerOpensItsKeyCh
 }
 
 TEST_F(StartupProcess, HelvoWithoutADisplayStopsCleanlyBeforeAnyWindow) {
-    auto done = start("helvo", {}, /*with_display=*/false).finish();
+    auto done = start("helvo").finish();
     ASSERT_TRUE(done.status.has_value());
     EXPECT_EQ(done.status->signal, 0) << done.err;
     EXPECT_NE(done.status->code, 0);
@@ -254,7 +254,7 @@ TEST_F(StartupProcess, OnlyTheExactSmokeArgumentRunsTheSelfTest) {
         SCOPED_TRACE(c.args.back());
         std::error_code ec;
         fs::remove_all(helvo_dir(), ec);
-        auto done = start("helvo", c.args, /*with_display=*/false).finish();
+        auto done = start("helvo", c.args).finish();
         ASSERT_TRUE(done.status.has_value());
         if (c.self_test) {
             EXPECT_EQ(done.status->code, 0) << done.err;
