@@ -1,0 +1,248 @@
+// Automation runs through helvo-bridge and the stand-in engine: the run's events reaching the page in order, the
+// report each finished run leaves for the signed-in user, the question a run asks and its answer, and the queue
+// file as start-up finds it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "bridge_session.h"
+
+namespace helvo::e2e {
+namespace {
+
+// The events that belong to one run (by its runId), plus every "usage:queued", in the order the page got them.
+std::vector<std::pair<std::string, json>> run_events(BridgeSession& bridge, const std::string& run_id) {
+    std::vector<std::pair<std::string, json>> out;
+    for (auto& [name, payload] : bridge.events()) {
+        bool ours = payload.is_object() && payload.value("runId", json()) == run_id;
+        if (ours || name == "usage:queued") out.emplace_back(name, payload);
+    }
+    return out;
+}
+
+json received(BridgeSession& bridge, const std::string& type) {
+    auto got = bridge.call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", type}}}});
+    EXPECT_TRUE(got.ok) << got.value;
+    return got.value;
+}
+
+void sign_in(BridgeSession& bridge, const std::string& user) {
+    auto set = bridge.call("set_current_user", {{"userId", user}});
+    ASSERT_TRUE(set.ok) << set.value;
+}
+
+const json run_args = {{"automationId", "demo-hasta-listesi"}, {"accountId", "hesap-a"}, {"source", "prod"}};
+
+TEST(AutomationRuns, EventsReachThePageInOrderAndTheRunLeavesOneReport) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "kullanici-a");
+
+    auto run = bridge.call("automation_run", run_args);
+    ASSERT_TRUE(run.ok) << run.value;
+    const std::string run_id = run.value["runId"];
+    EXPECT_EQ(run.value["status"], "completed");
+    ASSERT_TRUE(bridge.wait_event("sidecar:automation_lifecycle",
+                                  [&](const json& p) { return p["runId"] == run_id && p["phase"] == "completed"; }));
+
+    auto events = run_events(bridge, run_id);
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events.front().first, "sidecar:automation_lifecycle");
+    EXPECT_EQ(events.front().second["phase"], "started");
+    // The report is announced before the page hears that the run ended.
+    EXPECT_EQ(events[events.size() - 2].first, "usage:queued");
+    EXPECT_EQ(events[events.size() - 2].second, nullptr);
+    EXPECT_EQ(events.back().first, "sidecar:automation_lifecycle");
+    EXPECT_EQ(events.back().second["runResult"]["data"]["patientCount"], 3);
+    std::vector<int> percents;
+    for (auto& [name, payload] : events) {
+        if (name == "sidecar:automation_progress") percents.push_back(payload["percent"].get<int>());
+    }
+    EXPECT_EQ(percents.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& e) { return e.first == "usage:queued"; }), 1);
+
+    // One report, for the signed-in user only.
+    auto pending = bridge.call("usage_pending", {{"userId", "kullanici-a"}});
+    ASSERT_TRUE(pending.ok);
+    ASSERT_EQ(pending.value.size(), 1u) << pending.value;
+    const json& report = pending.value[0];
+    EXPECT_EQ(report["runId"], run_id);
+    EXPECT_EQ(report["automationId"], "yerel");
+    EXPECT_EQ(report["outcome"], "completed");
+    EXPECT_EQ(report["patientCount"], 3);
+    EXPECT_EQ(report["platform"], "windows-x86_64");
+    EXPECT_EQ(report["appVersion"], "0.8.3");
+    EXPECT_LE(report["startedAt"].get<std::string>(), report["finishedAt"].get<std::string>());
+    EXPECT_EQ(bridge.call("usage_pending", {{"userId", "kullanici-b"}}).value, json::array());
+    auto file = json::parse(read_text(bridge.queue_file()));
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_EQ(file[0]["userId"], "kullanici-a");
+
+    // Delivered reports are acknowledged away; ids that are not queued count for nothing.
+    EXPECT_EQ(bridge.call("usage_ack", {{"runIds", {run_id, "baska-kosu"}}}).value, 1);
+    EXPECT_EQ(bridge.call("usage_pending", {{"userId", "kullanici-a"}}).value, json::array());
+    EXPECT_EQ(bridge.call("usage_ack", {{"runIds", {run_id}}}).value, 0);
+    EXPECT_EQ(json::parse(read_text(bridge.queue_file())), json::array());
+    EXPECT_EQ(bridge.finish(), 0);
+}
+
+TEST(AutomationRuns, ARunsQuestionIsAnsweredFromThePage) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "kullanici-a");
+
+    int run = bridge.send("automation_run", {{"automationId", "demo-onayli-liste"}, {"accountId", "hesap-a"}});
+    auto prompt = bridge.wait_event("sidecar:automation_prompt_request");
+    ASSERT_TRUE(prompt);
+    const std::string prompt_id = (*prompt)["promptId"];
+    EXPECT_EQ((*prompt)["options"]["type"], "select");
+    EXPECT_EQ((*prompt)["options"]["defaultValue"], "dahiliye");
+    EXPECT_FALSE(bridge.answer(run, 50ms)) << "the run waits for the answer";
+
+    auto answered = bridge.call("automation_prompt_response", {{"promptId", prompt_id}, {"value", "cerrahi"}});
+    EXPECT_TRUE(answered.ok);
+    EXPECT_EQ(answered.value, (json{{"ok", true}}));
+    EXPECT_TRUE(bridge.wait_event("sidecar:automation_prompt_closed",
+                                  [&](const json& p) { return p["promptId"] == prompt_id; }));
+    auto finished = bridge.answer(run);
+    ASSERT_TRUE(finished && finished->ok);
+    EXPECT_EQ(finished->value["status"], "completed");
+    EXPECT_TRUE(bridge.wait_event("sidecar:automation_log", [](const json& p) {
+        return p["message"].get<std::string>().find("cerrahi") != std::string::npos;
+    }));
+
+    // An answer to no open question is the engine's error; the value goes out as it is, false included.
+    auto stray = bridge.call("automation_prompt_response", {{"promptId", "yok"}, {"value", false}});
+    EXPECT_FALSE(stray.ok);
+    EXPECT_EQ(stray.value, "Sidecar returned error: [PROMPT_NOT_FOUND] Bekleyen soru yok: yok");
+    auto sent = received(bridge, "automation.promptResponse");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]["payload"], (json{{"promptId", "yok"}, {"value", false}}));
+    EXPECT_EQ(sent[1]["keys"], json::array({"promptId", "value"}));
+    auto missing = bridge.call("automation_prompt_response", {{"promptId", "yok"}});
+    EXPECT_EQ(missing.value,
+              "invalid args `value` for command `automation_prompt_response`: command automation_prompt_response "
+              "missing required key value");
+}
+
+TEST(AutomationRuns, ARunCancelledWhileItAsksIsReportedCancelled) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "kullanici-a");
+
+    int run = bridge.send("automation_run", {{"automationId", "demo-onayli-liste"}, {"accountId", "hesap-a"}});
+    ASSERT_TRUE(bridge.wait_event("sidecar:automation_prompt_request"));
+    auto status = bridge.call("automation_status");
+    EXPECT_EQ(status.value["inFlight"], true);
+    EXPECT_EQ(status.value["current"]["state"], "running");
+    EXPECT_EQ(bridge.call("automation_cancel").value, (json{{"cancelled", true}}));
+    auto finished = bridge.answer(run);
+    ASSERT_TRUE(finished && finished->ok);
+    EXPECT_EQ(finished->value["status"], "cancelled");
+    EXPECT_EQ(bridge.call("automation_status").value["inFlight"], false);
+
+    auto list = bridge.call("automation_list");
+    ASSERT_TRUE(list.ok);
+    EXPECT_TRUE(std::any_of(list.value.begin(), list.value.end(),
+                            [](const json& a) { return a["id"] == "demo-onayli-liste"; }));
+    // These three carry no payload at all.
+    for (const char* type : {"automation.list", "automation.cancel", "automation.status"}) {
+        auto sent = received(bridge, type);
+        ASSERT_FALSE(sent.empty()) << type;
+        for (const auto& r : sent) EXPECT_EQ(r["hasPayload"], false) << type;
+    }
+    // The run request carries all six keys, absent ones as null.
+    auto runs = received(bridge, "automation.run");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]["keys"], json::array({"accountId", "automationId", "config", "runId", "source", "storageUserId"}));
+    EXPECT_EQ(runs[0]["payload"]["config"], nullptr);
+    EXPECT_EQ(runs[0]["payload"]["source"], nullptr);
+    EXPECT_EQ(runs[0]["payload"]["storageUserId"], nullptr);
+
+    auto pending = bridge.call("usage_pending", {{"userId", "kullanici-a"}});
+    ASSERT_EQ(pending.value.size(), 1u);
+    EXPECT_EQ(pending.value[0]["outcome"], "cancelled");
+    EXPECT_EQ(pending.value[0]["patientCount"], 0);
+}
+
+TEST(AutomationRuns, TheEngineEndingMidRunLeavesAFailedReport) {
+    TempHome home;
+    BridgeSession bridge(home.path(), {{"HELVO_STANDIN_STEP_MS", "5000"}});
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "kullanici-a");
+
+    int run = bridge.send("automation_run", run_args);
+    auto started = bridge.wait_event("sidecar:automation_lifecycle");
+    ASSERT_TRUE(started);
+    const std::string run_id = (*started)["runId"];
+    EXPECT_EQ(bridge.call("sidecar_request", {{"msgType", "standin.exit"}}).value, "Response channel closed");
+    auto ended = bridge.answer(run);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(ended->ok);
+    EXPECT_EQ(ended->value, "Response channel closed");
+    ASSERT_TRUE(bridge.wait_event("usage:queued"));
+    auto pending = bridge.call("usage_pending", {{"userId", "kullanici-a"}});
+    ASSERT_EQ(pending.value.size(), 1u);
+    EXPECT_EQ(pending.value[0]["runId"], run_id);
+    EXPECT_EQ(pending.value[0]["outcome"], "failed");
+    // With the engine gone a new run fails at once and leaves nothing behind.
+    EXPECT_EQ(bridge.call("automation_run", run_args).value, "Sidecar not running");
+    EXPECT_EQ(bridge.call("usage_pending", {{"userId", "kullanici-a"}}).value.size(), 1u);
+}
+
+TEST(RunReportQueue, ABrokenFileIsSetAsideAtStartAndAGoodOneIsServed) {
+    TempHome broken_home;
+    const fs::path queue = broken_home.path() / ".config/helvo/usage-queue.json";
+    write_text(queue, R"([{"userId":"kullanici-a","run":{"runId":"x"}}])");
+    {
+        BridgeSession bridge(broken_home.path());
+        ASSERT_TRUE(bridge.wait_engine_ready());
+        EXPECT_EQ(bridge.call("usage_pending", {{"userId", "kullanici-a"}}).value, json::array());
+        EXPECT_EQ(bridge.finish(), 0);
+    }
+    EXPECT_FALSE(fs::exists(queue)) << "nothing saved since, so nothing written in its place";
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(queue.parent_path())) {
+        if (e.path().filename().string().rfind("usage-queue.json.bozuk-", 0) == 0) aside.push_back(e.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(read_text(aside[0]), R"([{"userId":"kullanici-a","run":{"runId":"x"}}])");
+    const std::string log = read_text(broken_home.path() / ".config/helvo/logs/helvo.log");
+    EXPECT_NE(log.find("[usage] kuyruk dosyası bozuk ("), std::string::npos) << log;
+    EXPECT_NE(log.find("), kenara alındı, boş başlanıyor"), std::string::npos) << log;
+
+    // A queue written by an earlier run is served to its user.
+    TempHome good_home;
+    const std::string finished = [] {
+        auto now = std::chrono::system_clock::now() - std::chrono::hours(1);
+        std::time_t t = std::chrono::system_clock::to_time_t(now);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", std::gmtime(&t));
+        return std::string(text);
+    }();
+    json report = {{"runId", "0f8c6d2a-1b3e-4c5d-9e6f-7a8b9c0d1e2f"},
+                   {"automationId", "yerel"},
+                   {"appVersion", "0.8.2"},
+                   {"platform", "windows-x86_64"},
+                   {"installId", "5b0e6f36-8a8e-4c3a-9b9f-1d2e3f4a5b6c"},
+                   {"patientCount", 4},
+                   {"durationMs", 1200},
+                   {"outcome", "completed"},
+                   {"startedAt", finished},
+                   {"finishedAt", finished}};
+    write_text(good_home.path() / ".config/helvo/usage-queue.json",
+               json::array({{{"userId", "kullanici-a"}, {"run", report}}}).dump());
+    BridgeSession bridge(good_home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    auto pending = bridge.call("usage_pending", {{"userId", "kullanici-a"}});
+    ASSERT_EQ(pending.value.size(), 1u);
+    EXPECT_EQ(pending.value[0], report);
+}
+
+}  // namespace
+}  // namespace helvo::e2e
