@@ -75,6 +75,13 @@ CommandOutcome send_account_request(CommandContext& ctx, std::string_view type) 
     return answer_deferred();
 }
 
+// Clears a text the password was moved out of: a short text lives inside the string object itself, and moving it
+// copies the bytes without clearing them, so the whole inline buffer is wiped, not just the (now empty) text.
+void wipe_moved_from(std::string& text) {
+    crypto::wipe(text.data(), text.capacity());
+    text.clear();
+}
+
 }  // namespace
 
 // ---- SilentLoginPayload
@@ -84,9 +91,7 @@ SilentLoginPayload::SilentLoginPayload(SilentLoginPayload&& other) noexcept
       password(std::move(other.password)),
       organizasyon_id(other.organizasyon_id),
       candidate_doctors(std::move(other.candidate_doctors)) {
-    // A short password may live inside the moved-from object's own storage: clear what stays behind.
-    crypto::wipe(other.password);
-    other.password.clear();
+    wipe_moved_from(other.password);
 }
 
 SilentLoginPayload& SilentLoginPayload::operator=(const SilentLoginPayload& other) {
@@ -106,8 +111,7 @@ SilentLoginPayload& SilentLoginPayload::operator=(SilentLoginPayload&& other) no
     password = std::move(other.password);
     organizasyon_id = other.organizasyon_id;
     candidate_doctors = std::move(other.candidate_doctors);
-    crypto::wipe(other.password);
-    other.password.clear();
+    wipe_moved_from(other.password);
     return *this;
 }
 
