@@ -94,7 +94,10 @@ public:
         environment["XDG_DATA_HOME"] = (home / ".local/share").string();
         environment["HELVO_STANDIN_TESTING"] = "1";
         environment["HELVO_STANDIN_STEP_MS"] = "5";
-        for (const char* name : {"HELVO_LOG_DEBUG", "HELVO_DATA_DIR", "HELVO_OUTPUT_ROOT", "HELVO_STANDIN_SCENARIO"}) {
+        // The bridge has no window. Without a session bus, a display would let the credential store's start-up key
+        // check wait for a keyring unlock prompt that nobody answers.
+        for (const char* name : {"HELVO_LOG_DEBUG", "HELVO_DATA_DIR", "HELVO_OUTPUT_ROOT", "HELVO_STANDIN_SCENARIO",
+                                 "DISPLAY", "WAYLAND_DISPLAY"}) {
             environment.erase(name);
         }
         for (auto& [name, value] : env) {
