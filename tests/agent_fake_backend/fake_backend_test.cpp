@@ -402,6 +402,43 @@ TEST(FakeBackend, ElementWithPathNamesAncestorsAndKeepsTheReferenceAge) {
     EXPECT_EQ(backend.element_with_path(1, "f3").error().code, ErrorCode::TargetGone);
 }
 
+TEST(FakeBackend, ReadDelaysSleepWithoutTheWorldLock) {
+    // Each call sleeps 300 ms once; meanwhile another thread changes the world, which the call must then see.
+    auto world = shared_world(R"({"faults":{"nodeReadUs":300000},"processes":[{"pid":1,"name":"a.exe","windows":[
+      {"controlType":"Window","className":"Frame","children":[
+        {"controlType":"Pane","className":"Host","tag":"host","children":[
+          {"controlType":"Edit","className":"Field","focused":true}]}]}]}]})");
+    FakeBackend backend(world);
+    ASSERT_TRUE(backend.read_focus_chain(1));  // issues f0 to f2 without a delay
+
+    auto remove_field_meanwhile = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::unique_lock lock(world->mutex, std::try_to_lock);
+        EXPECT_TRUE(lock.owns_lock()) << "the world stayed locked during the delay";
+        if (lock) apply_effect(world->world, Effect{effect::SetChildren{"host", {}}}, std::chrono::steady_clock::now());
+    };
+    std::thread during_path(remove_field_meanwhile);
+    auto path = backend.element_with_path(1, "f2");
+    during_path.join();
+    ASSERT_FALSE(path);
+    EXPECT_EQ(path.error().code, ErrorCode::ElementGone);
+
+    {
+        std::lock_guard lock(world->mutex);
+        world->world.nodes[1].element.focused = true;
+    }
+    auto blur_meanwhile = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::unique_lock lock(world->mutex, std::try_to_lock);
+        EXPECT_TRUE(lock.owns_lock()) << "the world stayed locked during the delay";
+        if (lock) world->world.nodes[1].element.focused = false;
+    };
+    std::thread during_summary(blur_meanwhile);
+    auto summary = backend.focused_element_summary(1);
+    during_summary.join();
+    EXPECT_EQ(*summary, std::nullopt);
+}
+
 TEST(FakeBackend, EachFaultKeyBelongsToItsOperations) {
     struct Case {
         std::string key;
