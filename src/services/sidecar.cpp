@@ -10,6 +10,7 @@
 #include "common/typed_json.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
+#include "services/crypto.h"
 #include "services/log.h"
 
 namespace helvo {
@@ -134,15 +135,19 @@ std::expected<SidecarMessage, std::string> parse_sidecar_message(std::string_vie
 }
 
 std::string serialize_request(std::string_view id, std::string_view type, const std::optional<Json>& payload) {
+  // Payloads can carry passwords (silent logins): the line is sized once so that no grown-out copy of it is left
+  // behind in freed memory, and the payload's own text is wiped once copied.
+  std::string payload_text = payload ? json::write_compact_lossy(*payload) : std::string();
   std::string line;
-  line.reserve(128);
+  line.reserve(64 + 2 * (id.size() + type.size()) + payload_text.size());
   line += "{\"id\":";
   json::append_string_literal(line, id, true);
   line += ",\"type\":";
   json::append_string_literal(line, type, true);
   if (payload) {
     line += ",\"payload\":";
-    line += json::write_compact_lossy(*payload);
+    line += payload_text;
+    crypto::wipe(payload_text);
   }
   line += '}';
   return line;
@@ -306,6 +311,7 @@ std::expected<Clock::time_point, SidecarError> register_and_write(SidecarManager
       failure = SidecarError::send_failed(written.error().message);
     }
   }
+  crypto::wipe(line);
   if (failure) {
     std::lock_guard lock(manager.pending_mutex);
     manager.pending.erase(id);
