@@ -20,18 +20,6 @@ std::string listed(std::span<const std::string_view> names) {
     return list;
 }
 
-Status read_window_kind(const Node& node, WindowKind& out) {
-    if (!node.is_string()) return std::unexpected(invalid_type(node, "a window kind"));
-    const auto kind = window_kind_from_text(node.text);
-    if (!kind) {
-        return std::unexpected(Failure{"unknown variant `" + node.text +
-                                           "`, expected one of `window`, `dialog`, `menu`, `tool`, `owned`",
-                                       node.end});
-    }
-    out = *kind;
-    return {};
-}
-
 Status read_mouse_button(const Node& node, MouseButton& out) {
     if (node.is_string()) {
         for (MouseButton button : {MouseButton::left, MouseButton::right, MouseButton::middle}) {

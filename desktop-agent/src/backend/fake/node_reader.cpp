@@ -26,22 +26,6 @@ Status read_bounds(const Node& node, std::optional<PixelRect>& out) {
     return {};
 }
 
-Status read_window_kind(const Node& node, std::optional<WindowKind>& out) {
-    if (node.is_null()) {
-        out.reset();
-        return {};
-    }
-    if (!node.is_string()) return std::unexpected(invalid_type(node, "null or a window kind"));
-    const auto kind = window_kind_from_text(node.text);
-    if (!kind) {
-        return std::unexpected(Failure{"unknown variant `" + node.text +
-                                           "`, expected one of `window`, `dialog`, `menu`, `tool`, `owned`",
-                                       node.end});
-    }
-    out = *kind;
-    return {};
-}
-
 Status read_heavy_items(const Node& node, std::uint32_t& out) {
     if (auto status = read_u32(node, out); !status) return status;
     if (out > max_heavy_items_per_node) {
@@ -68,7 +52,12 @@ Status read_fixture_node(const Node& node, FixtureNode& out, ReadContext& contex
         {"patterns", false, [&](const Node& v) { return read_string_list(v, result.patterns); }},
         {"messages", false, [&](const Node& v) { return read_string_map(v, result.messages); }},
         {"focused", false, [&](const Node& v) { return read_bool(v, result.focused); }},
-        {"windowKind", false, [&](const Node& v) { return read_window_kind(v, result.window_kind); }},
+        {"windowKind", false,
+         [&](const Node& v) {
+             return read_nullable(v, result.window_kind, [](const Node& n, WindowKind& kind) {
+                 return read_window_kind(n, kind, "null or a window kind");
+             });
+         }},
         {"tag", false, [&](const Node& v) { return read_string(v, result.tag); }},
         {"value", false, [&](const Node& v) { return read_string(v, result.value); }},
         {"focusable", false, [&](const Node& v) { return read_bool(v, result.focusable); }},

@@ -46,6 +46,18 @@ Status read_string(const Node& node, std::string& out) {
     return {};
 }
 
+Status read_window_kind(const Node& node, WindowKind& out, std::string_view expected) {
+    if (!node.is_string()) return std::unexpected(invalid_type(node, expected));
+    const auto kind = window_kind_from_text(node.text);
+    if (!kind) {
+        return std::unexpected(Failure{"unknown variant `" + node.text +
+                                           "`, expected one of `window`, `dialog`, `menu`, `tool`, `owned`",
+                                       node.end});
+    }
+    out = *kind;
+    return {};
+}
+
 Status read_bool(const Node& node, bool& out) {
     if (!node.is_bool()) return std::unexpected(invalid_type(node, "a boolean"));
     out = node.boolean;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/element.h"
 #include "common/json.h"
 
 namespace helvo::agent::fake {
@@ -59,6 +60,9 @@ Status read_u64(const Node& node, std::uint64_t& out);
 Status read_i32(const Node& node, std::int32_t& out);
 Status read_i64(const Node& node, std::int64_t& out);
 Status read_string_list(const Node& node, std::vector<std::string>& out);
+// One of the window kinds by its text; `expected` names the accepted values in a type error.
+Status read_window_kind(const Node& node, WindowKind& out, std::string_view expected = "a window kind");
+
 // An object of texts; a key given twice keeps its later value.
 Status read_string_map(const Node& node, std::map<std::string, std::string>& out);
 
