@@ -27,9 +27,16 @@
 //   "standin.emit" (runs its payload as a step), "standin.info" (argv, environment and working folder),
 //   "standin.requests" (the requests received so far, oldest first, at most 200, each {type, hasPayload, payload,
 //   keys: the payload's member names in written order, nested ones as "a.b"}; a payload {"type": T} keeps only
-//   those of type T; every "password" member is given as "sha256:" and its hex digest) and
+//   those of type T; every "password" member, and the "key" of "crypto.set_master_key", is given as "sha256:" and
+//   its hex digest) and
 //   "standin.exit" (ends the process at once, without answering).
 //   HELVO_STANDIN_STEP_MS  pause between the steps of a demo run (default 400 ms).
+//
+// A completed demo run also writes one patient's records (meta.json, one visit, the patient index and the run's
+// run.json) into users/<storageUserId> of the data root, found as helvo finds it (HELVO_DATA_DIR trimmed, else
+// helvo/data in the roaming folder). They are sealed as EngineBlobs under the key that the last
+// "crypto.set_master_key" gave for that user id, or written as plain JSON when no key was given. Keys stay in
+// memory only and are never printed.
 //
 // Without a script, the engine also keeps HBYS sessions by account id ("session.attach", "session.authorize",
 // "session.close", "session.check", each telling the page through "session.status"), and one demo automation asks
@@ -192,6 +199,13 @@ const DEMOS = [
     category: 'Örnek',
     patients: ['Hasta A', 'Hasta B', 'Hasta C'],
     fails: false,
+    // The one patient whose records a completed run leaves in the user's data folder.
+    record: {
+      id: '100001',
+      ad: 'Hasta A',
+      meta: { yas: 54, cinsiyet: 'K', servis: 'Dahiliye', oda: '12', yatak: '2' },
+      unit: { id: 7, name: 'Dahiliye' },
+    },
   },
   {
     id: 'demo-gunluk-ozet',
@@ -199,6 +213,13 @@ const DEMOS = [
     category: 'Örnek',
     patients: ['Hasta D', 'Hasta E'],
     fails: false,
+    // The one patient whose records a completed run leaves in the user's data folder.
+    record: {
+      id: '100004',
+      ad: 'Hasta D',
+      meta: { yas: 71, cinsiyet: 'E', servis: 'Kardiyoloji', oda: '3', yatak: '1' },
+      unit: { id: 9, name: 'Kardiyoloji' },
+    },
   },
   {
     id: 'demo-onayli-liste',
@@ -206,6 +227,13 @@ const DEMOS = [
     category: 'Örnek',
     patients: ['Hasta G', 'Hasta H'],
     fails: false,
+    // The one patient whose records a completed run leaves in the user's data folder.
+    record: {
+      id: '100007',
+      ad: 'Hasta G',
+      meta: { yas: 38, cinsiyet: 'K', servis: 'Genel Cerrahi', oda: '21', yatak: '4' },
+      unit: { id: 4, name: 'Genel Cerrahi' },
+    },
     // Asked before the first patient; "iptal" cancels the run, any other answer goes on.
     prompt: {
       question: 'Hangi servis işlensin?',
@@ -226,8 +254,136 @@ const DEMOS = [
     category: 'Örnek',
     patients: ['Hasta F'],
     fails: true,
+    // The one patient whose records a completed run leaves in the user's data folder.
+    record: {
+      id: '100006',
+      ad: 'Hasta F',
+      meta: { yas: 63, cinsiyet: 'E', servis: 'Nöroloji', oda: '5', yatak: '3' },
+      unit: { id: 11, name: 'Nöroloji' },
+    },
   },
 ];
+
+// ---- patient records of a demo run
+
+// The last key "crypto.set_master_key" gave, per user id (32 bytes each). Memory only.
+const masterKeys = new Map();
+
+function rememberMasterKey(payload) {
+  if (!payload || typeof payload !== 'object' || typeof payload.userId !== 'string') return;
+  const key = typeof payload.key === 'string' ? Buffer.from(payload.key, 'base64') : Buffer.alloc(0);
+  if (key.length === 32 && key.toString('base64') === payload.key) masterKeys.set(payload.userId, key);
+  else masterKeys.delete(payload.userId);
+}
+
+// The same rule helvo applies to an id that becomes a folder name.
+function isPathSafeId(id) {
+  if (typeof id !== 'string' || id === '' || id === '.' || id === '..') return false;
+  return !/[\u0000-\u001f\u007f-\u009f/\\]/.test(id);
+}
+
+function dataRoot() {
+  const fromEnv = (process.env.HELVO_DATA_DIR || '').trim();
+  if (fromEnv !== '') return fromEnv;
+  const absolute = (value) => (value && path.isAbsolute(value) ? value : null);
+  const home = absolute(process.env.HOME);
+  const roaming = absolute(process.env.XDG_CONFIG_HOME) || (home ? path.join(home, '.config') : '.');
+  return path.join(roaming, 'helvo', 'data');
+}
+
+// EngineBlob: 0x01 | nonce(12) | ciphertext | tag(16), AES-256-GCM without associated data.
+function sealEngineBlob(key, plain) {
+  const nonce = crypto.randomBytes(12);
+  const cipher = crypto.createCipheriv('aes-256-gcm', key, nonce);
+  const body = Buffer.concat([cipher.update(plain), cipher.final()]);
+  return Buffer.concat([Buffer.from([1]), nonce, body, cipher.getAuthTag()]);
+}
+
+function openEngineBlob(key, blob) {
+  const decipher = crypto.createDecipheriv('aes-256-gcm', key, blob.subarray(1, 13));
+  decipher.setAuthTag(blob.subarray(blob.length - 16));
+  return Buffer.concat([decipher.update(blob.subarray(13, blob.length - 16)), decipher.final()]);
+}
+
+// All or nothing: a temporary file beside the target, then a rename.
+function writeRecord(file, value, key) {
+  const plain = Buffer.from(JSON.stringify(value, null, 2), 'utf8');
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  const temp = `${file}.${process.pid}.tmp`;
+  fs.writeFileSync(temp, key ? sealEngineBlob(key, plain) : plain);
+  fs.renameSync(temp, file);
+}
+
+// A stored record's value; null when there is none; throws when it exists but cannot be read with `key`.
+function readRecord(file, key) {
+  let bytes;
+  try {
+    bytes = fs.readFileSync(file);
+  } catch (err) {
+    if (err.code === 'ENOENT') return null;
+    throw err;
+  }
+  if (bytes.length > 0 && bytes[0] === 1) {
+    if (!key) throw new Error('şifreli kayıt, anahtar yok');
+    bytes = openEngineBlob(key, bytes);
+  }
+  return JSON.parse(bytes.toString('utf8'));
+}
+
+function writePatientRecords(run) {
+  const userId = run.request.payload && run.request.payload.storageUserId;
+  if (userId === null || userId === undefined) return;
+  if (!isPathSafeId(userId) || !isPathSafeId(run.runId)) {
+    note('hasta kaydı yazılmadı: geçersiz kullanıcı veya koşu kimliği');
+    return;
+  }
+  const key = masterKeys.get(userId) || null;
+  const folder = path.join(dataRoot(), 'users', userId);
+  const patient = run.demo.record;
+  const ts = run.finishedAt;
+  try {
+    const patientDir = path.join(folder, 'patients', patient.id);
+    writeRecord(path.join(patientDir, 'meta.json'), Object.assign({ ad: patient.ad }, patient.meta), key);
+    writeRecord(
+      path.join(patientDir, 'visits', `${run.runId}.json`),
+      {
+        automationId: run.demo.id,
+        runId: run.runId,
+        ts,
+        unit: { id: patient.unit.id, name: patient.unit.name },
+        extras: { ozet: `${run.demo.name}: ${patient.ad}` },
+      },
+      key,
+    );
+    const indexFile = path.join(folder, '.index', 'patients.json');
+    let index = null;
+    try {
+      index = readRecord(indexFile, key) || {};
+    } catch (err) {
+      note(`hasta dizini okunamadı, olduğu gibi bırakıldı: ${err.message}`);
+    }
+    if (index && typeof index === 'object' && !Array.isArray(index)) {
+      index[patient.id] = { ad: patient.ad, lastVisit: ts.slice(0, 10), lastVisitTs: ts };
+      writeRecord(indexFile, index, key);
+    }
+    writeRecord(
+      path.join(folder, 'runs', run.runId, 'run.json'),
+      {
+        meta: {
+          automationId: run.demo.id,
+          category: run.demo.category,
+          startedAt: run.startedAt,
+          finishedAt: ts,
+          hastaSayisi: 1,
+        },
+        patientIds: [patient.id],
+      },
+      key,
+    );
+  } catch (err) {
+    note(`hasta kaydı yazılamadı: ${err.message}`);
+  }
+}
 
 let currentRun = null;
 // Questions waiting for the user's answer: promptId -> function(value).
@@ -326,6 +482,7 @@ function startRun(request) {
       note(`_run.json yazılamadı: ${err.message}`);
     }
     if (phase === 'completed') {
+      writePatientRecords(run);
       lifecycle('completed', {
         runResult: {
           data: {
@@ -466,6 +623,10 @@ function remember(request) {
   if (request.type.startsWith('standin.')) return;
   const entry = { type: request.type, hasPayload: 'payload' in request, keys: keyOrder(request.payload, '', []) };
   if ('payload' in request) entry.payload = digestPasswords(request.payload);
+  // A master key is kept as its digest only, like a password.
+  if (request.type === 'crypto.set_master_key' && entry.payload && typeof entry.payload.key === 'string') {
+    entry.payload.key = 'sha256:' + crypto.createHash('sha256').update(entry.payload.key, 'utf8').digest('hex');
+  }
   received.push(entry);
   if (received.length > 200) received.shift();
 }
@@ -524,8 +685,11 @@ function builtIn(request) {
     case 'session.check':
       reply(id, { alive: sessions.has(accountOf(request)) });
       return;
-    case 'automation.packageChanged':
     case 'crypto.set_master_key':
+      rememberMasterKey(request.payload);
+      reply(id, { ok: true });
+      return;
+    case 'automation.packageChanged':
       reply(id, { ok: true });
       return;
     default:
