@@ -6,6 +6,7 @@
 
 #include "commands/auth.h"
 #include "commands/automation.h"
+#include "commands/cloud.h"
 #include "commands/files.h"
 #include "commands/frontend_log.h"
 #include "commands/inline.h"
@@ -42,8 +43,10 @@ constexpr ArgSpec kAccountId[] = {{"accountId", K::text}};
 constexpr ArgSpec kUserId[] = {{"userId", K::text}};
 constexpr ArgSpec kOptUserId[] = {{"userId", K::opt_text}};
 constexpr ArgSpec kRunIds[] = {{"runIds", K::text_list}};
-constexpr ArgSpec kSaveTokens[] = {{"userId", K::text}, {"tokens", K::record, "StoredAuthTokens"}};
-constexpr ArgSpec kSaveProfile[] = {{"userId", K::text}, {"profile", K::record, "CachedProfile"}};
+constexpr ArgSpec kSaveTokens[] = {{"userId", K::text},
+                                   {"tokens", K::record, "StoredAuthTokens", commands::check_stored_auth_tokens}};
+constexpr ArgSpec kSaveProfile[] = {{"userId", K::text},
+                                    {"profile", K::record, "CachedProfile", commands::check_cached_profile}};
 constexpr ArgSpec kUrl[] = {{"url", K::text}};
 constexpr ArgSpec kEmail[] = {{"email", K::text}};
 constexpr ArgSpec kBuildKeyBackup[] = {{"userId", K::opt_text}, {"password", K::text}};
@@ -122,15 +125,15 @@ constexpr CommandEntry kCommands[] = {
     {"usage_pending", S, kUserId, state, cmd_usage_pending},
     {"usage_ack", S, kRunIds, state, cmd_usage_ack},
     // Keys, credentials and accounts
-    {"cloud_save_tokens", S, kSaveTokens, no_state, nullptr},
-    {"cloud_load_tokens", S, kUserId, no_state, nullptr},
-    {"cloud_clear_tokens", S, kUserId, no_state, nullptr},
-    {"cloud_remember_last_user", S, kUserId, no_state, nullptr},
-    {"cloud_get_last_user", S, kNone, no_state, nullptr},
-    {"cloud_clear_last_user", S, kNone, no_state, nullptr},
-    {"cloud_save_profile", S, kSaveProfile, no_state, nullptr},
-    {"cloud_load_profile", S, kUserId, no_state, nullptr},
-    {"cloud_clear_profile", S, kUserId, no_state, nullptr},
+    {"cloud_save_tokens", S, kSaveTokens, no_state, commands::cmd_cloud_save_tokens},
+    {"cloud_load_tokens", S, kUserId, no_state, commands::cmd_cloud_load_tokens},
+    {"cloud_clear_tokens", S, kUserId, no_state, commands::cmd_cloud_clear_tokens},
+    {"cloud_remember_last_user", S, kUserId, no_state, commands::cmd_cloud_remember_last_user},
+    {"cloud_get_last_user", S, kNone, no_state, commands::cmd_cloud_get_last_user},
+    {"cloud_clear_last_user", S, kNone, no_state, commands::cmd_cloud_clear_last_user},
+    {"cloud_save_profile", S, kSaveProfile, no_state, commands::cmd_cloud_save_profile},
+    {"cloud_load_profile", S, kUserId, no_state, commands::cmd_cloud_load_profile},
+    {"cloud_clear_profile", S, kUserId, no_state, commands::cmd_cloud_clear_profile},
     {"cloud_get_api_url", S, kNone, state, nullptr},
     {"cloud_set_api_url", S, kUrl, state, nullptr},
     {"cloud_get_known_emails", S, kNone, state, nullptr},

@@ -3,6 +3,7 @@
 #include "commands/config.h"
 #include "commands/mod.h"
 #include "commands/crypto.h"
+#include "commands/password_arg.h"
 #include "services/config.h"
 #include "services/crypto.h"
 #include "services/crypto_backup.h"
@@ -11,24 +12,6 @@
 namespace helvo {
 
 namespace {
-
-// The password argument moved out of the arguments, so that this is its only copy; wiped when done.
-class PasswordArg {
-public:
-    explicit PasswordArg(Args& args) {
-        nlohmann::json value = args.take("password");
-        auto& text = value.get_ref<std::string&>();
-        text_ = text;
-        crypto::wipe(text);
-    }
-    ~PasswordArg() { crypto::wipe(text_); }
-    PasswordArg(const PasswordArg&) = delete;
-    PasswordArg& operator=(const PasswordArg&) = delete;
-    const std::string& text() const { return text_; }
-
-private:
-    std::string text_;
-};
 
 template <class T>
 CommandOutcome answer_text(const std::expected<T, std::string>& result) {
