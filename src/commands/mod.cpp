@@ -7,8 +7,10 @@
 #include "commands/auth.h"
 #include "commands/automation.h"
 #include "commands/cloud.h"
+#include "commands/cloud_settings.h"
 #include "commands/files.h"
 #include "commands/frontend_log.h"
+#include "commands/hbys_accounts.h"
 #include "commands/inline.h"
 #include "commands/routed.h"
 #include "commands/usage.h"
@@ -54,7 +56,8 @@ constexpr ArgSpec kRestoreKeyBackup[] = {{"userId", K::opt_text},
                                          {"password", K::text},
                                          {"blob", K::text},
                                          {"kdfParams", K::record, "KdfParams", check_kdf_params}};
-constexpr ArgSpec kAccountsSave[] = {{"account", K::record, "HbysAccount"}, {"password", K::opt_text}};
+constexpr ArgSpec kAccountsSave[] = {{"account", K::record, "HbysAccount", commands::check_hbys_account},
+                                     {"password", K::opt_text}};
 constexpr ArgSpec kUsername[] = {{"username", K::text}};
 constexpr ArgSpec kId[] = {{"id", K::text}};
 constexpr ArgSpec kIdRunId[] = {{"id", K::text}, {"runId", K::text}};
@@ -134,23 +137,23 @@ constexpr CommandEntry kCommands[] = {
     {"cloud_save_profile", S, kSaveProfile, no_state, commands::cmd_cloud_save_profile},
     {"cloud_load_profile", S, kUserId, no_state, commands::cmd_cloud_load_profile},
     {"cloud_clear_profile", S, kUserId, no_state, commands::cmd_cloud_clear_profile},
-    {"cloud_get_api_url", S, kNone, state, nullptr},
-    {"cloud_set_api_url", S, kUrl, state, nullptr},
-    {"cloud_get_known_emails", S, kNone, state, nullptr},
-    {"cloud_add_known_email", S, kEmail, state, nullptr},
-    {"cloud_remove_known_email", S, kEmail, state, nullptr},
-    {"client_identity", S, kOptUserId, no_state, nullptr},
+    {"cloud_get_api_url", S, kNone, state, commands::cmd_cloud_get_api_url},
+    {"cloud_set_api_url", S, kUrl, state, commands::cmd_cloud_set_api_url},
+    {"cloud_get_known_emails", S, kNone, state, commands::cmd_cloud_get_known_emails},
+    {"cloud_add_known_email", S, kEmail, state, commands::cmd_cloud_add_known_email},
+    {"cloud_remove_known_email", S, kEmail, state, commands::cmd_cloud_remove_known_email},
+    {"client_identity", S, kOptUserId, no_state, commands::cmd_client_identity},
     {"crypto_get_master_key", S, kOptUserId, no_state, cmd_crypto_get_master_key},
     {"crypto_provision_master_key", S, kOptUserId, no_state, cmd_crypto_provision_master_key},
     {"crypto_build_key_backup", S, kBuildKeyBackup, no_state, cmd_crypto_build_key_backup},
     {"crypto_restore_key_backup", S, kRestoreKeyBackup, no_state, cmd_crypto_restore_key_backup},
     {"crypto_probe_key_state", S, kOptUserId, no_state, cmd_crypto_probe_key_state},
-    {"hbys_delete_credentials", S, kNone, state, nullptr},
-    {"hbys_get_credentials_info", S, kNone, state, nullptr},
-    {"hbys_credentials_for_engine", S, kNone, state, nullptr},
-    {"hbys_accounts_list", S, kNone, state, nullptr},
-    {"hbys_accounts_save", S, kAccountsSave, state, nullptr},
-    {"hbys_accounts_remove", S, kUsername, state, nullptr},
+    {"hbys_delete_credentials", S, kNone, state, commands::cmd_hbys_delete_credentials},
+    {"hbys_get_credentials_info", S, kNone, state, commands::cmd_hbys_get_credentials_info},
+    {"hbys_credentials_for_engine", S, kNone, state, commands::cmd_hbys_credentials_for_engine},
+    {"hbys_accounts_list", S, kNone, state, commands::cmd_hbys_accounts_list},
+    {"hbys_accounts_save", S, kAccountsSave, state, commands::cmd_hbys_accounts_save},
+    {"hbys_accounts_remove", S, kUsername, state, commands::cmd_hbys_accounts_remove},
     // User data, packages and run outputs
     {"set_current_user", S, kOptUserId, state, cmd_set_current_user},
     {"migrate_legacy_data_for_user", S, kUserId, no_state, nullptr},

@@ -1,0 +1,362 @@
+// Saved HBYS accounts through the dispatcher, on an in-memory credential store: the file and its load step, the
+// passwords and the active account in the store, the password index, and the accounts file that is never lost.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "account_env.h"
+#include "commands/hbys_accounts.h"
+#include "platform/credential_store.h"
+
+namespace helvo::testing {
+namespace {
+
+using commands::active_username_account;
+using commands::hbys_service;
+
+json account(const std::string& username, json extra = json::object()) {
+    json a = {{"username", username}, {"birimAdi", "Acil"}, {"candidateDoctors", json::array({"Dr. Ak"})},
+              {"organizasyonId", 2}, {"ownerUserId", "cloud-1"}};
+    for (auto& [key, value] : extra.items()) a[key] = value;
+    return a;
+}
+
+ino_t inode_of(const fs::path& p) {
+    struct stat st{};
+    ::stat(p.c_str(), &st);
+    return st.st_ino;
+}
+
+class HbysAccounts : public AccountEnv {
+protected:
+    void SetUp() override {
+        AccountEnv::SetUp();
+        memory_->set_hook([this](Op op, std::string_view, std::string_view) -> std::optional<std::string> {
+            if (op == Op::Read) ++reads_;
+            if (fail_ops_ & (1 << static_cast<int>(op))) return std::string(platform::store_failure_prefix) + "kapalı";
+            return std::nullopt;
+        });
+    }
+    fs::path accounts_file() const { return data_root() / "hbys-accounts.json"; }
+    fs::path index_file() const { return data_root() / "hbys-password-index.json"; }
+
+    json save(const json& acc, json password = nullptr) {
+        json args = {{"account", acc}};
+        if (!password.is_null()) args["password"] = password;
+        return ok_value("hbys_accounts_save", args);
+    }
+    json list() { return ok_value("hbys_accounts_list"); }
+    // user name -> hasSavedPassword, from the list.
+    std::map<std::string, bool> saved_flags() {
+        std::map<std::string, bool> out;
+        for (const auto& v : list()) out[v["username"]] = v["hasSavedPassword"];
+        return out;
+    }
+    void fail(Op op) { fail_ops_ |= 1 << static_cast<int>(op); }
+
+    std::atomic<int> reads_{0};
+    std::atomic<int> fail_ops_{0};
+};
+
+// What the load step makes of hand-written files: defaults, the older doctor field, and files that read as empty.
+TEST_F(HbysAccounts, LoadStep) {
+    struct Case {
+        const char* what;
+        std::string file;
+        json listed;  // the list's answer
+    };
+    const json empty = json::array();
+    const auto view = [](json doctors, json owner = nullptr, json org = 2) {
+        return json::array({{{"username", "u"}, {"birimAdi", "B"}, {"candidateDoctors", doctors},
+                             {"hasSavedPassword", false}, {"ownerUserId", owner}, {"organizasyonId", org}}});
+    };
+    const std::vector<Case> cases = {
+        {"older doctor field, spaces kept", R"([{"username":"u","birimAdi":"B","defaultDoctor":"  Dr. Öz "}])",
+         view({"  Dr. Öz "})},
+        {"older doctor field, blank", R"([{"username":"u","birimAdi":"B","candidateDoctors":[],"defaultDoctor":" \t"}])",
+         view(json::array())},
+        {"candidates win over the older field",
+         R"([{"username":"u","birimAdi":"B","candidateDoctors":["X"],"defaultDoctor":"Y"}])", view({"X"})},
+        {"unknown keys, owner and organisation",
+         R"( [{"username":"u","birimAdi":"B","extra":{"a":[1]},"ownerUserId":"c9","organizasyonId":4294967295}] )",
+         view(json::array(), "c9", 4294967295LL)},
+        {"organisation -1", R"([{"username":"u","birimAdi":"B","organizasyonId":-1}])", empty},
+        {"organisation 2^32", R"([{"username":"u","birimAdi":"B","organizasyonId":4294967296}])", empty},
+        {"organisation 7.0", R"([{"username":"u","birimAdi":"B","organizasyonId":7.0}])", empty},
+        {"organisation null", R"([{"username":"u","birimAdi":"B","organizasyonId":null}])", empty},
+        {"unit null", R"([{"username":"u","birimAdi":null}])", empty},
+        {"doctor list null", R"([{"username":"u","birimAdi":"B","candidateDoctors":null}])", empty},
+        {"owner a number", R"([{"username":"u","birimAdi":"B","ownerUserId":5}])", empty},
+        {"no user name", R"([{"birimAdi":"B"}])", empty},
+        {"one bad record among good ones",
+         R"([{"username":"a","birimAdi":"B"},{"username":"u","birimAdi":"B","organizasyonId":-1}])", empty},
+        {"an object", R"({"username":"u","birimAdi":"B"})", empty},
+        {"text behind the list", R"([] x)", empty},
+        {"not UTF-8", "[{\"username\":\"\xff\",\"birimAdi\":\"B\"}]", empty},
+        {"empty file", "", empty},
+    };
+    put_file(index_file(), "{}");
+    for (const auto& c : cases) {
+        put_file(accounts_file(), c.file);
+        EXPECT_EQ(list(), c.listed) << c.what;
+        EXPECT_EQ(read_file(accounts_file()), c.file) << c.what << ": reading never writes";
+    }
+    EXPECT_EQ(reads_, 0);
+}
+
+TEST_F(HbysAccounts, FileFormAndTheOlderDoctorFieldDroppedOnTheNextSave) {
+    put_file(accounts_file(), R"([{"username":"eski","birimAdi":"Dahiliye","defaultDoctor":" Dr. Öz"}])");
+    save(account("yeni", {{"ownerUserId", nullptr}, {"organizasyonId", 7}, {"candidateDoctors", json::array()}}));
+    EXPECT_EQ(read_file(accounts_file()),
+              "[\n"
+              "  {\n"
+              "    \"username\": \"eski\",\n"
+              "    \"birimAdi\": \"Dahiliye\",\n"
+              "    \"candidateDoctors\": [\n"
+              "      \" Dr. Öz\"\n"
+              "    ],\n"
+              "    \"organizasyonId\": 2,\n"
+              "    \"ownerUserId\": null\n"
+              "  },\n"
+              "  {\n"
+              "    \"username\": \"yeni\",\n"
+              "    \"birimAdi\": \"Acil\",\n"
+              "    \"candidateDoctors\": [],\n"
+              "    \"organizasyonId\": 7,\n"
+              "    \"ownerUserId\": null\n"
+              "  }\n"
+              "]");
+    // The organisation is listed, so that the page's account form saves it back unchanged.
+    EXPECT_EQ(list()[1]["organizasyonId"], 7);
+    ok_value("hbys_accounts_remove", {{"username", "eski"}});
+    ok_value("hbys_accounts_remove", {{"username", "yeni"}});
+    EXPECT_EQ(read_file(accounts_file()), "[]");
+    // A defaultDoctor sent by the page is stored while it is not empty.
+    save(account("d", {{"defaultDoctor", "Dr. X"}, {"candidateDoctors", json::array({"Dr. Y"})}}));
+    EXPECT_NE(read_file(accounts_file()).find("\"defaultDoctor\": \"Dr. X\",\n    \"organizasyonId\""),
+              std::string::npos);
+}
+
+TEST_F(HbysAccounts, PasswordsAndTheActiveAccount) {
+    save(account("A"), "parola-A");
+    save(account("B"), "parola-B");
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), json::array({"B", "parola-B"}));
+    EXPECT_EQ(ok_value("hbys_get_credentials_info"), (json{{"hasSaved", true}, {"username", "B"}}));
+    EXPECT_EQ(call("hbys_get_credentials_info").json, R"({"hasSaved":true,"username":"B"})");
+    EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"A", true}, {"B", true}}));
+
+    // Saving without a password keeps the password and the active account; so does an empty one.
+    save(account("A", {{"birimAdi", "Dahiliye"}}));
+    save(account("A"), "");
+    EXPECT_EQ(memory_->peek(hbys_service, "A"), "parola-A");
+    EXPECT_EQ(memory_->peek(hbys_service, active_username_account), "B");
+    EXPECT_EQ(saved_flags()["A"], true);
+    // White space alone is a password.
+    save(account("A"), " ");
+    EXPECT_EQ(memory_->peek(hbys_service, "A"), " ");
+    EXPECT_EQ(memory_->peek(hbys_service, active_username_account), "A");
+
+    // Removing the active account deletes its password and the active marker.
+    ok_value("hbys_accounts_remove", {{"username", "A"}});
+    EXPECT_FALSE(memory_->peek(hbys_service, "A"));
+    EXPECT_FALSE(memory_->peek(hbys_service, active_username_account));
+    EXPECT_EQ(ok_value("hbys_get_credentials_info"), (json{{"hasSaved", false}, {"username", nullptr}}));
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
+    EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"B", true}}));
+
+    // Deleting the credentials of the active account keeps the account, without its password.
+    save(account("B"), "parola-B2");
+    EXPECT_EQ(ok_value("hbys_delete_credentials"), nullptr);
+    EXPECT_FALSE(memory_->peek(hbys_service, "B"));
+    EXPECT_FALSE(memory_->peek(hbys_service, active_username_account));
+    EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"B", false}}));
+    // With no active account only the (missing) marker is deleted.
+    EXPECT_EQ(ok_value("hbys_delete_credentials"), nullptr);
+
+    // An active name whose password is gone counts as nothing saved.
+    memory_->put(hbys_service, active_username_account, "B");
+    EXPECT_EQ(ok_value("hbys_get_credentials_info"), (json{{"hasSaved", false}, {"username", nullptr}}));
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
+}
+
+TEST_F(HbysAccounts, UserNamesAreMatchedExactly) {
+    put_file(accounts_file(), R"([{"username":"ali","birimAdi":"1"},{"username":"ali","birimAdi":"2"},)"
+                              R"({"username":"Ali","birimAdi":"3"}])");
+    save(account("ali", {{"birimAdi", "yeni"}}));
+    auto listed = list();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0]["birimAdi"], "yeni");
+    EXPECT_EQ(listed[1]["birimAdi"], "2");
+    EXPECT_EQ(listed[2]["username"], "Ali");
+    ok_value("hbys_accounts_remove", {{"username", "ali"}});
+    listed = list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["username"], "Ali");
+
+    for (const std::string blank : {"", " \t", "\u3000"}) {
+        auto a = call("hbys_accounts_save", {{"account", account(blank)}, {"password", "p"}});
+        EXPECT_FALSE(a.ok);
+        EXPECT_EQ(a.message(), "Kullanıcı adı boş olamaz");
+    }
+    EXPECT_EQ(list().size(), 1u);
+    EXPECT_FALSE(memory_->peek(hbys_service, active_username_account));
+}
+
+TEST_F(HbysAccounts, RemovingANameNoAccountCarries) {
+    save(account("A"));
+    memory_->put(hbys_service, "ghost", "p");
+    put_file(index_file(), R"({"ghost": true, "A": false})");
+    const ino_t before = inode_of(accounts_file());
+    const std::string text = read_file(accounts_file());
+    EXPECT_EQ(ok_value("hbys_accounts_remove", {{"username", "ghost"}}), nullptr);
+    EXPECT_EQ(inode_of(accounts_file()), before) << "the accounts file is not written";
+    EXPECT_EQ(read_file(accounts_file()), text);
+    EXPECT_FALSE(memory_->peek(hbys_service, "ghost"));
+    EXPECT_EQ(json::parse(read_file(index_file())), (json{{"A", false}}));
+}
+
+// The index answers the list; the store is probed only when there is no readable index.
+TEST_F(HbysAccounts, ListingReadsTheIndexNotTheStore) {
+    save(account("A"));
+    save(account("B"));
+    memory_->put(hbys_service, "A", "p");
+    put_file(index_file(), "{}");
+    EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"A", false}, {"B", false}}));
+    put_file(index_file(), "  {\"B\": true, \"C\": true}\n");
+    EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"A", false}, {"B", true}}));
+    EXPECT_EQ(reads_, 0);
+
+    for (const std::string broken : {"", "[]", R"({"A": 1})", R"({"A": true} x)"}) {
+        put_file(index_file(), broken);
+        reads_ = 0;
+        EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"A", true}, {"B", false}})) << broken;
+        EXPECT_EQ(reads_, 2) << broken;
+        EXPECT_EQ(read_file(index_file()), "{\n  \"A\": true\n}") << broken;
+    }
+    fs::remove(index_file());
+    reads_ = 0;
+    EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"A", true}, {"B", false}}));
+    EXPECT_EQ(reads_, 2);
+    // Store failures while rebuilding count as no password.
+    fs::remove(index_file());
+    fail(Op::Read);
+    EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"A", false}, {"B", false}}));
+    EXPECT_EQ(read_file(index_file()), "{}");
+}
+
+TEST_F(HbysAccounts, AnIndexThatCannotBeWrittenIsLoggedAndTheCommandGoesOn) {
+    fs::create_directories(index_file() / "blocked");
+    std::string logged = log_lines_during([&] { save(account("A"), "gizli-parola-1"); });
+    EXPECT_NE(logged.find("[hbys] parola indeksi yazılamadı: "), std::string::npos) << logged;
+    EXPECT_NE(logged.find("[hbys] parola indeksi güncellenemedi: "), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("gizli-parola-1"), std::string::npos);
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), json::array({"A", "gizli-parola-1"}));
+    logged = log_lines_during([&] { EXPECT_EQ(saved_flags()["A"], true); });
+    EXPECT_NE(logged.find("[hbys] parola indeksi yazılamadı: "), std::string::npos) << logged;
+}
+
+TEST_F(HbysAccounts, StoreFailures) {
+    save(account("A"), "p");
+    fail(Op::Read);
+    const std::string failed = "Keychain hatası: keyring backend hatası: Platform secure storage failure: kapalı";
+    for (const std::string cmd : {"hbys_get_credentials_info", "hbys_credentials_for_engine", "hbys_delete_credentials"}) {
+        auto a = call(cmd);
+        EXPECT_FALSE(a.ok) << cmd;
+        EXPECT_EQ(a.message(), failed) << cmd;
+    }
+    // Removing ignores the store.
+    EXPECT_EQ(ok_value("hbys_accounts_remove", {{"username", "A"}}), nullptr);
+    EXPECT_TRUE(list().empty());
+
+    // A save that fails at the store has already written the account; the index and the active account stay.
+    fail_ops_ = 0;
+    fail(Op::Write);
+    auto a = call("hbys_accounts_save", {{"account", account("B")}, {"password", "p"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.message(), failed);
+    EXPECT_EQ(list().size(), 1u);
+    fail_ops_ = 0;
+    EXPECT_EQ(memory_->peek(hbys_service, active_username_account), "A");
+}
+
+// A file that holds accounts this program cannot read is kept before it is replaced.
+TEST_F(HbysAccounts, AnUnreadableAccountsFileIsKeptAside) {
+    const std::string broken = R"([{"username":"ali","birimAdi":"B","organizasyonId":-1}])";
+    put_file(accounts_file(), broken);
+    std::string logged = log_lines_during([&] { save(account("A")); });
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(data_root())) {
+        if (e.path().filename().string().starts_with("hbys-accounts.json.bozuk-")) kept.push_back(e.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_file(kept[0]), broken);
+    // The log file masks the digits of the seconds.
+    EXPECT_NE(logged.find("[hbys] okunamayan hbys-accounts.json yedeklendi: " + (data_root() / "hbys-accounts.json.bozuk-").string()),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(list().size(), 1u);
+    // The next save finds a valid file: nothing more is kept.
+    save(account("B"));
+    std::size_t count = 0;
+    for (const auto& e : fs::directory_iterator(data_root())) count += e.path().filename().string().find(".bozuk-") != std::string::npos;
+    EXPECT_EQ(count, 1u);
+}
+
+TEST_F(HbysAccounts, AnUnreadableAccountsFileThatCannotBeKeptIsNotReplaced) {
+    const std::string broken = "[{\"username\": \"ali\", bozuk";
+    put_file(accounts_file(), broken);
+    // Folders where the copies would go, for the seconds this test may take.
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    for (auto s = now; s < now + 30; ++s) {
+        fs::create_directories(data_root() / ("hbys-accounts.json.bozuk-" + std::to_string(s)) / "x");
+    }
+    auto a = call("hbys_accounts_save", {{"account", account("A")}, {"password", "p"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.message().rfind("Okunamayan hbys-accounts.json yedeklenemedi: ", 0), 0u) << a.json;
+    EXPECT_EQ(read_file(accounts_file()), broken);
+    EXPECT_FALSE(memory_->peek(hbys_service, "A"));
+}
+
+// The file is replaced by a rename: a reader holding the old file (here a second link) sees it whole.
+TEST_F(HbysAccounts, TheAccountsFileIsReplacedWhole) {
+    save(account("A"));
+    const std::string before = read_file(accounts_file());
+    fs::create_hard_link(accounts_file(), data_root() / "held");
+    save(account("B"));
+    EXPECT_EQ(read_file(data_root() / "held"), before);
+    EXPECT_EQ(list().size(), 2u);
+}
+
+TEST_F(HbysAccounts, ReaderOfTheAccountArgument) {
+    struct Case {
+        json value;
+        std::string error;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {{{"username", "u"}, {"birimAdi", "b"}}, ""},
+        {json::array({"u", "b", json::array({"d"}), "", 5, nullptr}), ""},
+        {{{"username", "u"}}, "missing field `birimAdi`"},
+        {{{"username", "u"}, {"birimAdi", "b"}, {"ownerUserId", 1}}, "invalid type: integer `1`, expected a string"},
+        {{{"username", "u"}, {"birimAdi", "b"}, {"organizasyonId", -1}}, "invalid value: integer `-1`, expected u32"},
+        {{{"username", "u"}, {"birimAdi", "b"}, {"candidateDoctors", json::array({1})}},
+         "invalid type: integer `1`, expected a string"},
+        {{{"username", "u"}, {"birimAdi", "b"}, {"defaultDoctor", nullptr}}, "invalid type: null, expected a string"},
+    };
+    for (const auto& c : cases) {
+        auto a = call("hbys_accounts_save", {{"account", c.value}});
+        if (c.error.empty()) {
+            EXPECT_TRUE(a.ok) << c.value << ": " << a.json;
+        } else {
+            EXPECT_EQ(a.message(), "invalid args `account` for command `hbys_accounts_save`: " + c.error) << c.value;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace helvo::testing
