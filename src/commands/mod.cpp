@@ -13,6 +13,7 @@
 #include "commands/hbys_accounts.h"
 #include "commands/inline.h"
 #include "commands/routed.h"
+#include "commands/storage.h"
 #include "commands/usage.h"
 #include "task_pool.h"
 
@@ -156,21 +157,22 @@ constexpr CommandEntry kCommands[] = {
     {"hbys_accounts_remove", S, kUsername, state, commands::cmd_hbys_accounts_remove},
     // User data, packages and run outputs
     {"set_current_user", S, kOptUserId, state, cmd_set_current_user},
-    {"migrate_legacy_data_for_user", S, kUserId, no_state, nullptr},
-    {"patient_list", S, kNone, no_state, nullptr},
-    {"patient_read_meta", S, kId, no_state, nullptr},
-    {"patient_list_visits", S, kId, no_state, nullptr},
-    {"patient_read_visit", S, kIdRunId, no_state, nullptr},
-    {"run_list", S, kNone, no_state, nullptr},
-    {"run_read_meta", S, kRunId, no_state, nullptr},
-    {"run_read_patient_ids", S, kRunId, no_state, nullptr},
-    {"index_read", S, kNone, no_state, nullptr},
-    {"run_delete", S, kRunId, no_state, nullptr},
-    {"verification_read", S, kRunId, no_state, nullptr},
-    {"storage_open_data_dir", S, kNone, no_state, nullptr},
-    {"storage_data_dir_path", S, kNone, no_state, nullptr},
-    {"note_read", S, kPatientId, no_state, nullptr},
-    {"note_write", S, kNoteWrite, no_state, nullptr},
+    {"migrate_legacy_data_for_user", S, kUserId, no_state, cmd_migrate_legacy_data_for_user},
+    {"patient_list", S, kNone, no_state, cmd_patient_list},
+    {"patient_read_meta", S, kId, no_state, cmd_patient_read_meta},
+    {"patient_list_visits", S, kId, no_state, cmd_patient_list_visits},
+    {"patient_read_visit", S, kIdRunId, no_state, cmd_patient_read_visit},
+    {"run_list", S, kNone, no_state, cmd_run_list},
+    {"run_read_meta", S, kRunId, no_state, cmd_run_read_meta},
+    {"run_read_patient_ids", S, kRunId, no_state, cmd_run_read_patient_ids},
+    {"index_read", S, kNone, no_state, cmd_index_read},
+    {"run_delete", S, kRunId, no_state, cmd_run_delete},
+    {"verification_read", S, kRunId, no_state, cmd_verification_read},
+    // storage_open_data_dir waits for the desktop's launcher, like open_path.
+    {"storage_open_data_dir", T, kNone, no_state, cmd_storage_open_data_dir},
+    {"storage_data_dir_path", S, kNone, no_state, cmd_storage_data_dir_path},
+    {"note_read", S, kPatientId, no_state, cmd_note_read},
+    {"note_write", S, kNoteWrite, no_state, cmd_note_write},
     {"artifact_run_list", T, kNone, no_state, nullptr},
     {"artifact_run_files", T, kDir, no_state, nullptr},
     {"artifact_open_path", S, kPath, no_state, nullptr},

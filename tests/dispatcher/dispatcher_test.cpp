@@ -289,8 +289,9 @@ TEST(CommandTable, EveryCommandOfThePageIsServedAsListed) {
     for (const auto& t : listed) {
         const auto* entry = helvo::find_command(t.name);
         ASSERT_NE(entry, nullptr) << t.name;
-        // open_path waits for the desktop launcher and runs as a task instead of on the window's thread.
-        const std::string expected_mode = t.name == "open_path" ? "task" : t.mode;
+        // These wait for the desktop launcher and run as tasks instead of on the window's thread.
+        const bool launcher = t.name == "open_path" || t.name == "storage_open_data_dir";
+        const std::string expected_mode = launcher ? "task" : t.mode;
         EXPECT_EQ(entry->mode == helvo::CommandMode::sync ? "sync" : "task", expected_mode) << t.name;
         std::vector<std::string> actual;
         for (const auto& spec : entry->args) {

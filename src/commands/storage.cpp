@@ -1,0 +1,105 @@
+#include "commands/storage.h"
+
+#include "services/legacy_migration.h"
+#include "services/notes.h"
+#include "services/storage.h"
+
+namespace helvo {
+
+namespace {
+
+using services::UserStore;
+
+template <class T>
+CommandOutcome answer(std::expected<T, std::string> result) {
+    if (!result) return fail_message(result.error());
+    return answer_json(*result);
+}
+
+}  // namespace
+
+CommandOutcome cmd_patient_list(CommandContext&) {
+    UserStore store;
+    return answer_json(services::patient_list(store));
+}
+
+CommandOutcome cmd_patient_read_meta(CommandContext& ctx) {
+    UserStore store;
+    return answer(services::patient_read_meta(store, ctx.args.text("id")));
+}
+
+CommandOutcome cmd_patient_list_visits(CommandContext& ctx) {
+    UserStore store;
+    return answer(services::patient_list_visits(store, ctx.args.text("id")));
+}
+
+CommandOutcome cmd_patient_read_visit(CommandContext& ctx) {
+    UserStore store;
+    return answer(services::patient_read_visit(store, ctx.args.text("id"), ctx.args.text("runId")));
+}
+
+CommandOutcome cmd_index_read(CommandContext&) {
+    UserStore store;
+    return answer_json(services::index_read(store));
+}
+
+CommandOutcome cmd_run_list(CommandContext&) {
+    UserStore store;
+    return answer(services::run_list(store));
+}
+
+CommandOutcome cmd_run_read_meta(CommandContext& ctx) {
+    UserStore store;
+    return answer(services::run_read_meta(store, ctx.args.text("runId")));
+}
+
+CommandOutcome cmd_run_read_patient_ids(CommandContext& ctx) {
+    UserStore store;
+    return answer(services::run_read_patient_ids(store, ctx.args.text("runId")));
+}
+
+CommandOutcome cmd_verification_read(CommandContext& ctx) {
+    UserStore store;
+    return answer(services::verification_read(store, ctx.args.text("runId")));
+}
+
+CommandOutcome cmd_run_delete(CommandContext& ctx) {
+    UserStore store;
+    if (auto deleted = services::run_delete(store, ctx.args.text("runId")); !deleted) {
+        return fail_message(deleted.error());
+    }
+    return answer_null();
+}
+
+CommandOutcome cmd_storage_data_dir_path(CommandContext&) {
+    return answer_json(nlohmann::json(services::storage_data_dir_path()));
+}
+
+CommandOutcome cmd_storage_open_data_dir(CommandContext&) {
+    auto opened = services::storage_open_data_dir();
+    if (!opened) return fail_message(opened.error());
+    return answer_json(nlohmann::json(*opened));
+}
+
+CommandOutcome cmd_note_read(CommandContext& ctx) {
+    UserStore store;
+    auto note = services::note_read(store, ctx.args.text("patientId"));
+    if (!note) return fail_message(note.error());
+    if (!*note) return answer_null();
+    return answer_json(nlohmann::json(std::move(**note)));
+}
+
+CommandOutcome cmd_note_write(CommandContext& ctx) {
+    UserStore store;
+    auto written = services::note_write(store, ctx.args.text("patientId"), ctx.args.text("text"));
+    if (!written) return fail_message(written.error());
+    return answer_null();
+}
+
+CommandOutcome cmd_migrate_legacy_data_for_user(CommandContext& ctx) {
+    auto report = services::migrate_legacy_data_for_user(ctx.args.text("userId"));
+    if (!report) return fail_message(report.error());
+    return answer_json(report->to_json());
+}
+
+}  // namespace helvo

@@ -1,0 +1,25 @@
+#pragma once
+// The page's commands of the user's clinical records, the doctor's notes and the copy of the older shared store.
+// All synchronous but storage_open_data_dir, which waits for the desktop's launcher and runs as a task.
+
+#include "commands/context.h"
+
+namespace helvo {
+
+CommandOutcome cmd_patient_list(CommandContext& ctx);
+CommandOutcome cmd_patient_read_meta(CommandContext& ctx);
+CommandOutcome cmd_patient_list_visits(CommandContext& ctx);
+CommandOutcome cmd_patient_read_visit(CommandContext& ctx);
+CommandOutcome cmd_index_read(CommandContext& ctx);
+CommandOutcome cmd_run_list(CommandContext& ctx);
+CommandOutcome cmd_run_read_meta(CommandContext& ctx);
+CommandOutcome cmd_run_read_patient_ids(CommandContext& ctx);
+CommandOutcome cmd_verification_read(CommandContext& ctx);
+CommandOutcome cmd_run_delete(CommandContext& ctx);
+CommandOutcome cmd_storage_data_dir_path(CommandContext& ctx);
+CommandOutcome cmd_storage_open_data_dir(CommandContext& ctx);
+CommandOutcome cmd_note_read(CommandContext& ctx);
+CommandOutcome cmd_note_write(CommandContext& ctx);
+CommandOutcome cmd_migrate_legacy_data_for_user(CommandContext& ctx);
+
+}  // namespace helvo
