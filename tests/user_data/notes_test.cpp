@@ -222,6 +222,13 @@ TEST_F(NotesTest, AnOlderNoteThatCannotBeReadIsKept) {
     // notes.md exists now, so what is left is not merged again.
     EXPECT_EQ(read(), "## a\n\nokunur not");
     EXPECT_EQ(names_in(patient() / "notes").size(), 3u);
+
+    // A link in place of the folder is not merged through, so nothing it points at is deleted.
+    write_bytes(dir_.path() / "baska/a.md", "baskasinin notu");
+    fs::create_directories(patient("p2"));
+    fs::create_directory_symlink(dir_.path() / "baska", patient("p2") / "notes");
+    EXPECT_EQ(read("p2"), nullptr);
+    EXPECT_EQ(read_file(dir_.path() / "baska/a.md"), "baskasinin notu");
 }
 
 TEST_F(NotesTest, AFailedWriteKeepsTheStoredNote) {
