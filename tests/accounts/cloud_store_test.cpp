@@ -207,6 +207,16 @@ TEST_F(CloudStore, MarkersDecideWhetherTheOlderStoreIsAsked) {
     }
 }
 
+// Nothing anywhere: the first request makes the user's folder and the marker, and the store is asked only then.
+TEST_F(CloudStore, AFirstRequestWithNothingStoredLeavesTheMarker) {
+    EXPECT_EQ(ok_value("cloud_load_tokens", {{"userId", "yeni"}}), nullptr);
+    EXPECT_TRUE(fs::is_directory(data_root() / "users" / "yeni"));
+    EXPECT_EQ(read_file(keychain_marker_path(token_file("yeni"))), "1");
+    EXPECT_FALSE(fs::exists(token_file("yeni")));
+    EXPECT_EQ(ok_value("cloud_load_tokens", {{"userId", "yeni"}}), nullptr);
+    EXPECT_EQ(store_reads(), 1);
+}
+
 TEST_F(CloudStore, TokensMovedFromTheOlderStoreAreSealedAndTheEntryDeleted) {
     memory_->put(legacy_cloud_service, "u1", kTokensText);
     std::string logged = log_lines_during([&] { EXPECT_EQ(ok_value("cloud_load_tokens", {{"userId", "u1"}}), kTokens); });
