@@ -1,8 +1,21 @@
+import { readFileSync } from 'node:fs';
 import { defineConfig } from 'vitest/config';
 
-// The page is served by the program from its embedded asset table, under its own origin's root.
+// The cloud service's built-in address comes from the program's own constant, so the page, the configuration
+// default and the content policy never disagree.
+function cloudServiceUrl(): string {
+  const header = readFileSync(new URL('../src/app_context.h', import.meta.url), 'utf8');
+  const m = header.match(/cloud_service_url\s*=\s*"([^"]+)"/);
+  if (!m) throw new Error('cloud_service_url not found in src/app_context.h');
+  return m[1];
+}
+
+// The page is served by the program from its embedded asset table, under its own origin's root. No script is
+// inlined into index.html (the content policy allows only the bundle's own file).
 export default defineConfig({
   base: '/',
-  build: { outDir: 'dist', emptyOutDir: true, assetsInlineLimit: 0 },
-  test: { environment: 'jsdom', include: ['src/**/*.test.ts'] },
+  define: { __HELVO_CLOUD_URL__: JSON.stringify(cloudServiceUrl()) },
+  oxc: { jsx: { runtime: 'automatic' } },
+  build: { outDir: 'dist', emptyOutDir: true, assetsInlineLimit: 0, modulePreload: { polyfill: false } },
+  test: { environment: 'jsdom', include: ['src/**/*.test.{ts,tsx}'] },
 });

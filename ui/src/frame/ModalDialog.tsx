@@ -1,0 +1,157 @@
+// The one dialog behaviour of the page: dialogs stack and only the top-most reacts to the keyboard; Escape and a
+// click on the dimmed area close it unless told not to; the focus moves into the box, stays inside it on Tab, and
+// returns where it was when the dialog closes.
+
+import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
+
+export type DialogSize = 'sm' | 'md' | 'lg' | 'xl' | '2xl' | 'bare';
+
+export interface ModalDialogProps {
+  open: boolean;
+  onClose: () => void;
+  title?: string;
+  ariaLabel?: string;
+  size?: DialogSize;
+  closeOnEscape?: boolean;
+  closeOnOutsideClick?: boolean;
+  children: ReactNode;
+  footer?: ReactNode;
+}
+
+const stack: number[] = [];
+let nextId = 1;
+
+const NOT_TEXT = new Set(['checkbox', 'radio', 'button', 'submit', 'reset', 'hidden', 'range', 'color', 'file', 'image']);
+const FOCUSABLE =
+  'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+function firstTextField(box: HTMLElement): HTMLElement | null {
+  for (const el of box.querySelectorAll<HTMLElement>('input, textarea')) {
+    if ((el as HTMLInputElement).disabled) continue;
+    if (el instanceof HTMLInputElement && NOT_TEXT.has(el.type)) continue;
+    return el;
+  }
+  return null;
+}
+
+export function focusableIn(box: HTMLElement): HTMLElement[] {
+  return [...box.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((el) => !el.hasAttribute('inert'));
+}
+
+export function ModalDialog(props: ModalDialogProps) {
+  if (!props.open) return null;
+  return <OpenDialog {...props} />;
+}
+
+function OpenDialog({
+  onClose,
+  title,
+  ariaLabel,
+  size = 'md',
+  closeOnEscape = true,
+  closeOnOutsideClick = true,
+  children,
+  footer,
+}: ModalDialogProps) {
+  const boxRef = useRef<HTMLDivElement>(null);
+  const titleId = useId();
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
+
+  useEffect(() => {
+    const id = nextId++;
+    stack.push(id);
+    const before = document.activeElement as HTMLElement | null;
+    const box = boxRef.current!;
+    (firstTextField(box) ?? box).focus();
+
+    const onKey = (e: KeyboardEvent) => {
+      if (stack[stack.length - 1] !== id) return;
+      if (e.key === 'Escape') {
+        if (!closeOnEscape) return;
+        e.preventDefault();
+        e.stopPropagation();
+        closeRef.current();
+        return;
+      }
+      if (e.key !== 'Tab') return;
+      const items = focusableIn(box);
+      if (items.length === 0) {
+        e.preventDefault();
+        box.focus();
+        return;
+      }
+      const at = items.indexOf(document.activeElement as HTMLElement);
+      const next = e.shiftKey ? (at <= 0 ? items.length - 1 : at - 1) : at === -1 || at === items.length - 1 ? 0 : at + 1;
+      e.preventDefault();
+      items[next].focus();
+    };
+    document.addEventListener('keydown', onKey, true);
+    return () => {
+      document.removeEventListener('keydown', onKey, true);
+      const at = stack.indexOf(id);
+      if (at >= 0) stack.splice(at, 1);
+      if (before && before.isConnected) before.focus();
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  return createPortal(
+    <div
+      className="modal-backdrop"
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget && closeOnOutsideClick) onClose();
+      }}
+    >
+      <div
+        ref={boxRef}
+        className={`modal-box modal-${size}`}
+        role="dialog"
+        aria-modal="true"
+        aria-label={title ? undefined : ariaLabel}
+        aria-labelledby={title ? titleId : undefined}
+        tabIndex={-1}
+      >
+        {title && (
+          <h2 className="modal-title" id={titleId}>
+            {title}
+          </h2>
+        )}
+        <div className="modal-body">{children}</div>
+        {footer && <div className="modal-footer">{footer}</div>}
+      </div>
+    </div>,
+    document.body,
+  );
+}
+
+// A yes/no question drawn by the page itself (not the window's dialog).
+export function ConfirmDialog(props: {
+  open: boolean;
+  message: string;
+  confirmLabel: string;
+  onConfirm: () => void;
+  onCancel: () => void;
+}) {
+  return (
+    <ModalDialog
+      open={props.open}
+      onClose={props.onCancel}
+      ariaLabel={props.message}
+      size="sm"
+      footer={
+        <>
+          <button type="button" className="btn btn-quiet" onClick={props.onCancel}>
+            Vazgeç
+          </button>
+          <button type="button" className="btn btn-primary" onClick={props.onConfirm}>
+            {props.confirmLabel}
+          </button>
+        </>
+      }
+    >
+      <p>{props.message}</p>
+    </ModalDialog>
+  );
+}

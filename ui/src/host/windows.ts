@@ -1,0 +1,104 @@
+// The page's extra windows: every window loads this same page, and the query of its address picks the view. The
+// labels, addresses, titles and sizes live here once; screens call the openers below.
+
+import { closeWindow, createWindow, focusWindow, windowLabels } from './index';
+
+// Every character of an id other than an ASCII letter, a digit, "_" or "-" becomes "_" in a window label.
+export function labelId(id: string): string {
+  return id.replace(/[^A-Za-z0-9_-]/g, '_');
+}
+
+export interface ExtraWindow {
+  label: string;
+  url: string;
+  title: string;
+  width: number;
+  height: number;
+  resizable: boolean;
+  alwaysOnTop: boolean;
+  center: boolean;
+}
+
+export function authPanelWindow(accountId: string, target: string, capture = false): ExtraWindow {
+  const id = capture ? 'guided-capture' : accountId;
+  const query = `authPanel=${encodeURIComponent(id)}&target=${encodeURIComponent(target)}`;
+  return {
+    label: `auth-panel-${labelId(id)}`,
+    url: `index.html?${query}${capture ? '&flow=capture' : ''}`,
+    title: capture ? 'Guided gezinme — Helvo' : 'Yetkilendirme — Helvo',
+    width: 380,
+    height: capture ? 460 : 420,
+    resizable: false,
+    alwaysOnTop: true,
+    center: false,
+  };
+}
+
+export function capturePreviewWindow(captureId: string): ExtraWindow {
+  return {
+    label: `capture-preview-${labelId(captureId)}`,
+    url: `index.html?capturePreview=${encodeURIComponent(captureId)}`,
+    title: 'Gönderilecek kayıt — önizleme',
+    width: 760,
+    height: 660,
+    resizable: true,
+    alwaysOnTop: false,
+    center: false,
+  };
+}
+
+export function reportWindow(runId: string): ExtraWindow {
+  return {
+    label: `report-${labelId(runId)}`,
+    url: `index.html?reportRun=${encodeURIComponent(runId)}`,
+    title: `Rapor — ${runId}`,
+    width: 1200,
+    height: 800,
+    resizable: true,
+    alwaysOnTop: false,
+    center: true,
+  };
+}
+
+function create(w: ExtraWindow): Promise<unknown> {
+  return createWindow({
+    label: w.label,
+    url: w.url,
+    title: w.title,
+    width: w.width,
+    height: w.height,
+    resizable: w.resizable,
+    alwaysOnTop: w.alwaysOnTop,
+    center: w.center,
+  });
+}
+
+// Closes a window of the same label first (a stale panel of an earlier attempt), then opens it anew. A failure
+// is written to the console with `consoleLine` and rethrown, so the caller decides whether it carries on.
+export async function reopenWindow(w: ExtraWindow, consoleLine: string): Promise<void> {
+  try {
+    const open = await windowLabels().catch(() => [] as string[]);
+    if (open.includes(w.label)) await closeWindow(w.label).catch(() => undefined);
+    await create(w);
+  } catch (err) {
+    console.error(consoleLine, err);
+    throw err;
+  }
+}
+
+// Opens one run's report in a window of its own; a report window that is already open is only brought to the
+// front.
+export async function openReportWindow(runId: string): Promise<void> {
+  const w = reportWindow(runId);
+  try {
+    const open = await windowLabels().catch(() => [] as string[]);
+    if (open.includes(w.label)) {
+      await focusWindow(w.label);
+      return;
+    }
+    await create(w);
+  } catch (err) {
+    console.error('Rapor penceresi açılamadı:', err);
+    throw err;
+  }
+}

@@ -1,0 +1,24 @@
+// The page's entry: the theme goes on before anything is drawn, then the view this window's address asks for.
+
+import { createRoot } from 'react-dom/client';
+import { App } from './frame/App';
+import { ready } from './host';
+import { applyStoredTheme } from './frame/theme';
+import { runMainStartup } from './startup/mainStartup';
+import { chooseView } from './views/chooseView';
+import { ExtraView } from './views/ExtraViews';
+import './styles/tokens.css';
+import './styles/themes.css';
+import './styles/app.css';
+
+applyStoredTheme();
+const view = chooseView(window.location.search);
+const root = createRoot(document.getElementById('root')!);
+if (view.kind === 'main') {
+  root.render(<App />);
+  void runMainStartup();
+} else {
+  root.render(<ExtraView view={view} />);
+  // Extra windows subscribe in their own views; nothing they wait for is held back.
+  void ready().catch(() => undefined);
+}
