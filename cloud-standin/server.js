@@ -497,9 +497,23 @@ async function testRoute(state, req, res, pathname) {
 
 // ---- TLS for the built-in host
 
+// A folder that already holds the pair is reused, so that several stand-ins of one test run share one
+// certificate (and a browser trusts it once).
 function makeCertificate(dir) {
   const key = path.join(dir, 'standin-key.pem');
   const cert = path.join(dir, 'standin-cert.pem');
+  if (!(fs.existsSync(key) && fs.existsSync(cert))) makePair(key, cert);
+  const pem = fs.readFileSync(cert);
+  const spki = new crypto.X509Certificate(pem).publicKey.export({ type: 'spki', format: 'der' });
+  return {
+    key: fs.readFileSync(key),
+    cert: pem,
+    certPath: cert,
+    spki: crypto.createHash('sha256').update(spki).digest('base64'),
+  };
+}
+
+function makePair(key, cert) {
   execFileSync(
     'openssl',
     [
@@ -509,14 +523,6 @@ function makeCertificate(dir) {
     ],
     { stdio: 'ignore' },
   );
-  const pem = fs.readFileSync(cert);
-  const spki = new crypto.X509Certificate(pem).publicKey.export({ type: 'spki', format: 'der' });
-  return {
-    key: fs.readFileSync(key),
-    cert: pem,
-    certPath: cert,
-    spki: crypto.createHash('sha256').update(spki).digest('base64'),
-  };
 }
 
 function start({ port = 0, seed = {}, certDir } = {}) {

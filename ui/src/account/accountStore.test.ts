@@ -1,0 +1,255 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installMockHost, type MockHost } from '../host/mock';
+import { getCloudTokens, setCloudBaseUrl } from '../cloud/client';
+import { pageLog } from '../core/pageLog';
+import {
+  accountStore,
+  init,
+  login,
+  logout,
+  refreshBuiltins,
+  resetAccountForTests,
+  TEXT_KEYSTORE_SILENT,
+  TEXT_SESSION_FILE,
+  TEXT_TOKENS_UNREADABLE,
+} from './accountStore';
+
+const USER = { id: 'u-1', email: 'ayse@hastane.test', firstName: 'Ayşe', lastName: 'Demir', workplace: null };
+const PROFILE = { id: 'u-1', email: 'ayse@hastane.test', firstName: 'Ayşe', lastName: 'Demir' };
+const future = (h: number) => new Date(Date.now() + h * 3_600_000).toISOString();
+const TOKENS = { accessToken: 'at-1', refreshToken: 'rt-1', accessExpiresAt: future(1), refreshExpiresAt: future(48) };
+
+let host: MockHost;
+let cloud: { method: string; path: string }[];
+
+// The cloud service behind fetch: `answers` by "METHOD /path"; an Error value is thrown as a network failure.
+function cloudService(answers: Record<string, { status: number; body?: unknown } | Error>) {
+  cloud = [];
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async (url: string, init: RequestInit) => {
+      const key = `${init.method} ${url.replace('https://cloud.test', '')}`;
+      cloud.push({ method: String(init.method), path: url.replace('https://cloud.test', '') });
+      const a = answers[key] ?? { status: 404, body: { code: 'NOT_FOUND', message: 'yok' } };
+      if (a instanceof Error) throw a;
+      return new Response(a.status === 204 ? null : JSON.stringify(a.body ?? {}), { status: a.status });
+    }),
+  );
+}
+
+const ONLINE = {
+  'GET /me': { status: 200, body: { user: USER } },
+  'GET /catalog/builtins': {
+    status: 200,
+    body: { items: [{ id: 'hematoloji-vizit', audienceMatched: false }, { id: 'x', audienceMatched: true }] },
+  },
+  'POST /auth/login': { status: 200, body: { user: USER, tokens: TOKENS } },
+  'POST /auth/logout': { status: 204 },
+};
+
+async function logLines(): Promise<string[]> {
+  await pageLog.flush();
+  return host.callsOf('frontend_log_batch').flatMap((a) => a.entries.map((e: any) => `${e.level} ${e.scope} ${e.message}`));
+}
+
+function savedSignIn(tokens: unknown = TOKENS) {
+  host.answer('cloud_get_last_user', 'u-1');
+  host.answer('cloud_load_tokens', tokens);
+  host.answer('cloud_load_profile', PROFILE);
+  for (const c of ['cloud_clear_tokens', 'cloud_clear_profile', 'cloud_clear_last_user', 'cloud_save_tokens',
+    'cloud_remember_last_user', 'cloud_save_profile', 'cloud_add_known_email']) host.answer(c, null);
+}
+
+beforeEach(() => {
+  host = installMockHost();
+  resetAccountForTests();
+  setCloudBaseUrl('');
+});
+afterEach(() => {
+  resetAccountForTests();
+  vi.unstubAllGlobals();
+});
+
+describe('restore at start', () => {
+  it('signs the saved user in with the service and reads the hidden built-in tools', async () => {
+    savedSignIn();
+    cloudService(ONLINE);
+    await init('https://cloud.test');
+    expect(accountStore.getState()).toMatchObject({
+      user: USER,
+      isInitializing: false,
+      offline: false,
+      error: null,
+      hiddenBuiltinIds: ['hematoloji-vizit'],
+    });
+    expect(getCloudTokens()).toEqual(TOKENS);
+    expect(host.callsOf('cloud_load_tokens')).toEqual([{ userId: 'u-1' }]);
+  });
+
+  it.each([
+    ['no saved tokens', null, null, null],
+    ['unreadable tokens', { kind: 'unreadable', message: 'kayıtlı oturum okunamadı: kısa' }, TEXT_TOKENS_UNREADABLE,
+      'warn cloud-auth kayıtlı oturum okunamadı (token deposu unreadable) — giriş ekranı'],
+    ['a command error', 'Command cloud_load_tokens not found', TEXT_TOKENS_UNREADABLE,
+      'warn cloud-auth kayıtlı oturum okunamadı (bilinmeyen) — giriş ekranı'],
+    ['a silent key store', { kind: 'keyringUnavailable', message: 'anahtar deposuna erişilemiyor: x' }, TEXT_KEYSTORE_SILENT,
+      'warn cloud-auth token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı'],
+    ['an unreadable token file', { kind: 'io', message: 'oturum dosyası G/Ç hatası: x' }, TEXT_SESSION_FILE,
+      'warn cloud-auth token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı'],
+  ])('%s without a cached profile shows the sign-in screen', async (_n, load, error, line) => {
+    savedSignIn();
+    host.answer('cloud_load_profile', null);
+    if (load === null || typeof load !== 'object' && typeof load !== 'string') host.answer('cloud_load_tokens', null);
+    else host.fail('cloud_load_tokens', load);
+    cloudService(ONLINE);
+    await init('https://cloud.test');
+    expect(accountStore.getState()).toMatchObject({ user: null, isInitializing: false, error });
+    expect(cloud).toEqual([]);
+    if (line) expect(await logLines()).toContain(line);
+  });
+
+  it('a file error is tried once more after 200 ms; three such loads in a row raise the banner', async () => {
+    savedSignIn();
+    host.answer('cloud_load_profile', null);
+    host.fail('cloud_load_tokens', { kind: 'io', message: 'oturum dosyası G/Ç hatası: izin' });
+    cloudService(ONLINE);
+    for (let i = 1; i <= 3; i++) {
+      await init('https://cloud.test');
+      expect(host.callsOf('cloud_load_tokens')).toHaveLength(2 * i);
+      expect(accountStore.getState().sessionFileUnreadable).toBe(i === 3);
+    }
+  });
+
+  it('with the key store silent and a cached profile, opens offline and keeps trying', async () => {
+    savedSignIn();
+    host.fail('cloud_load_tokens', { kind: 'keyringUnavailable', message: 'x' });
+    cloudService(ONLINE);
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    try {
+      await init('https://cloud.test');
+      expect(accountStore.getState()).toMatchObject({ user: PROFILE, offline: true, error: null });
+      // The key store answers again; the next retry goes back online.
+      host.answer('cloud_load_tokens', TOKENS);
+      vi.advanceTimersByTime(60_000);
+      await vi.waitFor(() => expect(accountStore.getState().offline).toBe(false));
+      expect(accountStore.getState().user).toEqual(USER);
+      expect(await logLines()).toContain('info cevrimdisi bağlantı geri geldi — çevrimiçi moda dönüldü');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('a refresh token that has expired clears the saved sign-in without an error', async () => {
+    savedSignIn({ ...TOKENS, refreshExpiresAt: new Date(Date.now() - 1000).toISOString() });
+    cloudService(ONLINE);
+    await init('https://cloud.test');
+    expect(accountStore.getState()).toMatchObject({ user: null, error: null, isInitializing: false });
+    expect(host.calls.map((c) => c.cmd).filter((c) => c.startsWith('cloud_clear'))).toEqual([
+      'cloud_clear_tokens',
+      'cloud_clear_profile',
+      'cloud_clear_last_user',
+    ]);
+    expect(cloud).toEqual([]);
+  });
+
+  it.each([
+    ['unreachable, with a cached profile', new TypeError('Failed to fetch'), true, null],
+    ['answering 503, with a cached profile', { status: 503, body: { code: 'DOWN', message: 'bakım' } }, true, null],
+    ['rejecting the session', { status: 403, body: { code: 'USER_SUSPENDED', message: 's' } }, false,
+      'Hesabınız askıya alındı. Helvo ekibine ulaşın.'],
+  ])('a service %s', async (_n, answer, offline, error) => {
+    savedSignIn();
+    cloudService({ ...ONLINE, 'GET /me': answer as any });
+    await init('https://cloud.test');
+    expect(accountStore.getState()).toMatchObject({ offline, error, user: offline ? PROFILE : null });
+    expect(getCloudTokens() !== null).toBe(offline);
+  });
+
+  it('an unreachable service without a cached profile shows the network text', async () => {
+    savedSignIn();
+    host.answer('cloud_load_profile', null);
+    cloudService({ ...ONLINE, 'GET /me': new TypeError('Failed to fetch') });
+    await init('https://cloud.test');
+    expect(accountStore.getState()).toMatchObject({
+      user: null,
+      offline: false,
+      error: 'Sunucuya ulaşılamadı. İnternet bağlantınızı kontrol edin veya Helvo sunucusu erişilemez olabilir.',
+    });
+    expect(await logLines()).toContain('warn cloud-auth sunucuya ulaşılamadı (ağ), çevrimdışı kimlik yok — giriş ekranı');
+  });
+});
+
+describe('sign-in', () => {
+  it.each([
+    [true, ['cloud_save_tokens', 'cloud_remember_last_user', 'cloud_save_profile', 'cloud_add_known_email']],
+    [false, ['cloud_add_known_email']],
+  ])('with "remember" %s stores %o', async (remember, stored) => {
+    savedSignIn();
+    cloudService(ONLINE);
+    setCloudBaseUrl('https://cloud.test');
+    expect(await login({ email: 'ayse@hastane.test', password: 'Gizli-Parola-1' }, remember)).toBe(true);
+    expect(host.calls.map((c) => c.cmd).filter((c) => c.startsWith('cloud_'))).toEqual(stored);
+    if (remember) {
+      expect(host.callsOf('cloud_save_tokens')).toEqual([{ userId: 'u-1', tokens: TOKENS }]);
+      expect(host.callsOf('cloud_save_profile')).toEqual([{ userId: 'u-1', profile: PROFILE }]);
+    }
+    expect(accountStore.getState()).toMatchObject({ user: USER, isPending: false, hiddenBuiltinIds: ['hematoloji-vizit'] });
+    expect(JSON.stringify(host.calls)).not.toContain('Gizli-Parola-1');
+  });
+
+  it.each([
+    ['wrong password', { 'POST /auth/login': { status: 401, body: { code: 'INVALID_CREDENTIALS', message: 'x' } } },
+      'Email veya parola hatalı.'],
+    ['a token file that cannot be written', {}, 'Bilinmeyen hata.'],
+  ])('%s answers false with its text', async (name, answers, text) => {
+    savedSignIn();
+    if (name.startsWith('a token')) host.fail('cloud_save_tokens', { kind: 'io', message: 'oturum dosyası G/Ç hatası: x' });
+    cloudService({ ...ONLINE, ...answers });
+    setCloudBaseUrl('https://cloud.test');
+    expect(await login({ email: 'ayse@hastane.test', password: 'yanlis-parola' })).toBe(false);
+    expect(accountStore.getState()).toMatchObject({ user: null, isPending: false, error: text });
+    expect(await logLines()).not.toContain('yanlis-parola');
+  });
+});
+
+describe('sign-out', () => {
+  it('clears tokens, last user and profile, and keeps going when a step fails', async () => {
+    savedSignIn();
+    cloudService(ONLINE);
+    await init('https://cloud.test');
+    host.fail('cloud_clear_tokens', { kind: 'io', message: 'oturum dosyası G/Ç hatası: x' });
+    await logout();
+    expect(host.calls.map((c) => c.cmd).filter((c) => c.startsWith('cloud_clear'))).toEqual([
+      'cloud_clear_tokens',
+      'cloud_clear_last_user',
+      'cloud_clear_profile',
+    ]);
+    expect(cloud.at(-1)).toEqual({ method: 'POST', path: '/auth/logout' });
+    expect(accountStore.getState()).toMatchObject({ user: null, offline: false, error: null, hiddenBuiltinIds: [] });
+    expect(getCloudTokens()).toBeNull();
+  });
+
+  it('signs out even when the service cannot be reached', async () => {
+    savedSignIn();
+    cloudService(ONLINE);
+    await init('https://cloud.test');
+    cloudService({ 'POST /auth/logout': new TypeError('Failed to fetch') });
+    await logout();
+    expect(accountStore.getState().user).toBeNull();
+    expect(host.callsOf('cloud_clear_last_user')).toHaveLength(1);
+  });
+});
+
+describe('hidden built-in tools', () => {
+  it('reload while signed in; an unreachable catalogue hides nothing', async () => {
+    savedSignIn();
+    cloudService(ONLINE);
+    await init('https://cloud.test');
+    cloudService({ 'GET /catalog/builtins': { status: 200, body: { items: [{ id: 'automations', audienceMatched: false }] } } });
+    await refreshBuiltins();
+    expect(accountStore.getState().hiddenBuiltinIds).toEqual(['automations']);
+    cloudService({ 'GET /catalog/builtins': new TypeError('Failed to fetch') });
+    await refreshBuiltins();
+    expect(accountStore.getState().hiddenBuiltinIds).toEqual([]);
+  });
+});
