@@ -68,6 +68,9 @@ export async function startHarness(options = {}) {
   const saveDir = options.saveDir ?? path.join(home, 'kayitlar');
   fs.mkdirSync(saveDir, { recursive: true });
   const log = options.log ?? (() => undefined);
+  // Answers in place of helvo-bridge for single commands, for faults the real services cannot be brought to
+  // (a token file the disk refuses); set with `override(cmd, fn)`, removed with `override(cmd, null)`.
+  const overrides = new Map();
 
   const context = JSON.parse(execFileSync(path.join(build, 'src/helvo-page-context'), { encoding: 'utf8' }));
   const certDir = options.certDir ?? fs.mkdtempSync(path.join(home, 'cert-'));
@@ -296,6 +299,15 @@ export async function startHarness(options = {}) {
         }
         const cmd = String(m.cmd);
         if (cmd.startsWith('host:')) return builtin(page, m.id, cmd.slice(5), m.args ?? {});
+        if (overrides.has(cmd)) {
+          Promise.resolve()
+            .then(() => overrides.get(cmd)(m.args ?? {}))
+            .then(
+              (value) => reply(page, { id: m.id, ok: true, value: value ?? null }),
+              (value) => reply(page, { id: m.id, ok: false, value }),
+            );
+          return;
+        }
         if (bridgeEnded) return reply(page, { id: m.id, ok: false, value: 'helvo-bridge çalışmıyor' });
         const id = `p${nextCall++}`;
         calls.set(id, { page, id: m.id });
@@ -342,6 +354,7 @@ export async function startHarness(options = {}) {
       return m.ok;
     },
     bridgeStderr: () => bridgeErr,
+    override: (cmd, fn) => (fn ? overrides.set(cmd, fn) : overrides.delete(cmd)),
     close,
   };
 }

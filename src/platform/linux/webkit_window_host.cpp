@@ -86,6 +86,7 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(app_scheme).c_str());
     webkit_web_context_register_uri_scheme(web_context_, std::string(app_scheme).c_str(), &serve_request, this,
                                            nullptr);
+    route_cloud_to_standin();
   }
 
   ~WebKitWindowHost() override {
@@ -316,6 +317,34 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
 
  private:
   using DialogDone = std::move_only_function<void(GtkDialog*, int)>;
+
+  // With HELVO_CLOUD_STANDIN (a loopback proxy address) and HELVO_CLOUD_STANDIN_CERT (its certificate file), the
+  // page's HTTPS requests go through the stand-in of the cloud service, which tunnels only the service's built-in
+  // host, and that certificate is trusted for the built-in host alone. The page keeps its built-in address; only
+  // the route to it changes.
+  void route_cloud_to_standin() {
+    const char* proxy = std::getenv("HELVO_CLOUD_STANDIN");
+    const char* cert_path = std::getenv("HELVO_CLOUD_STANDIN_CERT");
+    if (proxy == nullptr || *proxy == '\0') return;
+    const std::string host = std::string(cloud_service_url.substr(cloud_service_url.find("://") + 3));
+    if (cert_path != nullptr && *cert_path != '\0') {
+      GError* error = nullptr;
+      GTlsCertificate* cert = g_tls_certificate_new_from_file(cert_path, &error);
+      if (cert == nullptr) {
+        log(fmt::format("[helvo] bulut yedeği sertifikası okunamadı: {}", error ? error->message : cert_path));
+        if (error) g_error_free(error);
+        return;
+      }
+      webkit_web_context_allow_tls_certificate_for_host(web_context_, cert, host.c_str());
+      g_object_unref(cert);
+    }
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(nullptr, nullptr);
+    webkit_network_proxy_settings_add_proxy_for_scheme(settings, "https", proxy);
+    webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(web_context_),
+                                                            WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+    log(fmt::format("[helvo] bulut hizmeti ({}) yerel yedek üzerinden: {}", host, proxy));
+  }
 
   void log(const std::string& line) const {
     if (options_.log) {

@@ -1,0 +1,310 @@
+// The built page in Chromium against helvo-bridge and the cloud stand-in (through the harness): sign-in, restore,
+// sign-out, the frame's menu, the themes. Screenshots land in $HELVO_SCREENSHOTS (a temporary folder otherwise).
+//
+// Run: node --test ui/e2e/page.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { startHarness } from '../harness/harness.mjs';
+import { launchBrowser, makeCertDir, newPage, shot } from './browser.mjs';
+
+const PASSWORD = 'Gece-Vizit-2026!';
+const AYSE = { id: 'u-ayse', email: 'ayse@hastane.test', password: PASSWORD, firstName: 'Ayşe', lastName: 'Demir' };
+const build = process.env.HELVO_BUILD;
+const certDir = makeCertDir();
+let browser;
+const harnesses = [];
+
+async function harness(seed) {
+  const h = await startHarness({ seed, certDir, ...(build ? { build } : {}) });
+  harnesses.push(h);
+  if (!browser) browser = await launchBrowser(h.cloudSpki);
+  return h;
+}
+
+// The account commands come with the cloud sign-in store; until helvo-bridge serves them these tests cannot run.
+async function accountCommandsServed(h) {
+  try {
+    await h.command('cloud_get_api_url');
+    return true;
+  } catch (err) {
+    return !String(err).startsWith('Bu komut henüz kullanılamıyor');
+  }
+}
+
+after(async () => {
+  await browser?.close();
+  for (const h of harnesses) await h.close();
+  fs.rmSync(certDir, { recursive: true, force: true });
+});
+
+const menu = (page) => page.getByRole('navigation', { name: 'Ana menü' });
+
+async function signIn(page, email, password, { remember = true } = {}) {
+  await page.getByLabel('Email adresiniz').fill(email);
+  await page.getByLabel('Parolanız').fill(password);
+  if (!remember) await page.getByText('Beni hatırla').click();
+  await page.getByRole('button', { name: 'Giriş Yap' }).click();
+}
+
+function filesUnder(dir) {
+  const out = [];
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+    const p = path.join(dir, entry.name);
+    if (entry.isDirectory()) out.push(...filesUnder(p));
+    else if (entry.isFile()) out.push(p);
+  }
+  return out;
+}
+
+// No file of the private home (the log included), no console line and nothing helvo-bridge wrote holds `secret`.
+function assertNowhere(h, consoleLines, secret) {
+  const holders = filesUnder(h.home).filter((f) => fs.readFileSync(f).includes(secret));
+  assert.deepEqual(holders, []);
+  assert.ok(!consoleLines.some((l) => l.includes(secret)), 'a console line holds the password');
+  assert.ok(!h.bridgeStderr().includes(secret));
+  const logs = filesUnder(h.home).filter((f) => f.endsWith('helvo.log'));
+  assert.ok(logs.length > 0, 'helvo.log was written');
+}
+
+// Every visible text of the page: at least 14 px, and a contrast of 4.5:1 against what lies behind it (3:1 for
+// large text). Answers the offenders.
+function textOffenders(page) {
+  return page.evaluate(() => {
+    const parse = (c) => {
+      const m = c.match(/rgba?\(([^)]+)\)/);
+      if (!m) return [0, 0, 0, 0];
+      const [r, g, b, a = '1'] = m[1].split(/[ ,/]+/).filter(Boolean);
+      return [Number(r), Number(g), Number(b), Number(a)];
+    };
+    const lum = ([r, g, b]) => {
+      const f = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+    };
+    const over = (top, bottom) => {
+      const a = top[3];
+      return [0, 1, 2].map((i) => top[i] * a + bottom[i] * (1 - a)).concat(1);
+    };
+    const background = (el) => {
+      const layers = [];
+      for (let e = el; e; e = e.parentElement) {
+        const bg = parse(getComputedStyle(e).backgroundColor);
+        if (bg[3] > 0) layers.push(bg);
+        if (bg[3] >= 1) break;
+      }
+      let color = [255, 255, 255, 1];
+      for (const layer of layers.reverse()) color = over(layer, color);
+      return color;
+    };
+    const out = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const text = node.textContent.trim();
+      const el = node.parentElement;
+      if (!text || !el || el.closest('[hidden], [disabled], [aria-hidden="true"]')) continue;
+      const style = getComputedStyle(el);
+      if (style.visibility === 'hidden' || el.getClientRects().length === 0) continue;
+      const size = parseFloat(style.fontSize);
+      const bg = background(el);
+      const fg = over(parse(style.color), bg);
+      const [hi, lo] = [lum(fg), lum(bg)].sort((a, b) => b - a);
+      const ratio = (hi + 0.05) / (lo + 0.05);
+      const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
+      if (size < 14 || ratio < (large ? 3 : 4.5)) out.push(`${text} (${size}px, ${ratio.toFixed(2)}:1)`);
+    }
+    return out;
+  });
+}
+
+describe('signing in and out', async () => {
+  let h;
+  let skip = false;
+  before(async () => {
+    h = await harness({ users: [AYSE] });
+    skip = !(await accountCommandsServed(h));
+  });
+
+  it('a wrong password shows the error; the right one opens the frame and remembers the address', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context, consoleLines } = await newPage(browser, h);
+    await page.goto(h.url);
+    await signIn(page, AYSE.email, 'yanlis-parola-1');
+    await page.getByRole('alert').filter({ hasText: 'Email veya parola hatalı.' }).waitFor();
+    assert.equal(await page.getByLabel('Parolanız').inputValue(), '');
+    await shot(page, 'signin-wrong-light');
+
+    await signIn(page, AYSE.email, PASSWORD);
+    await menu(page).waitFor();
+    await page.getByRole('heading', { name: 'Hoş geldiniz, Ayşe' }).waitFor();
+    await shot(page, 'frame-light');
+    assert.deepEqual(
+      h.cloud.state.log.filter((r) => r.path === '/auth/login').map((r) => r.status),
+      [401, 200],
+    );
+    assert.deepEqual(await h.command('cloud_get_known_emails'), [AYSE.email]);
+    assert.equal(await h.command('cloud_get_last_user'), AYSE.id);
+
+    // The saved sign-in comes back on reload without asking for the password again.
+    const logins = h.cloud.state.log.filter((r) => r.path === '/auth/login').length;
+    await page.reload();
+    await page.getByRole('heading', { name: 'Hoş geldiniz, Ayşe' }).waitFor();
+    assert.equal(h.cloud.state.log.filter((r) => r.path === '/auth/login').length, logins);
+    assert.ok(h.cloud.state.log.some((r) => r.path === '/me' && r.status === 200));
+
+    await page.evaluate(() => window.dispatchEvent(new Event('beforeunload')));
+    await context.close();
+    assertNowhere(h, consoleLines, 'yanlis-parola-1');
+    assertNowhere(h, consoleLines, PASSWORD);
+  });
+
+  it('"Çıkış Yap" asks first; declining keeps the user, confirming shows the sign-in screen with the address', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context, consoleLines } = await newPage(browser, h);
+    await page.goto(h.url);
+    await menu(page).waitFor(); // restored from the previous test's saved sign-in
+    const openMenu = () => page.getByRole('button', { name: 'Ayşe' }).click();
+
+    await openMenu();
+    await shot(page, 'user-menu-light');
+    await page.getByRole('menuitem', { name: 'Çıkış Yap' }).click();
+    const question = page.getByRole('dialog', { name: 'Helvo hesabınızdan çıkış yapmak istediğinize emin misiniz?' });
+    await question.waitFor();
+    await shot(page, 'signout-question-light');
+    await page.keyboard.press('Escape');
+    await question.waitFor({ state: 'detached' });
+    assert.ok(await menu(page).isVisible());
+
+    await openMenu();
+    await page.getByRole('menuitem', { name: 'Çıkış Yap' }).click();
+    await question.getByRole('button', { name: 'Çıkış Yap' }).click();
+    await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
+    await page.getByRole('heading', { name: 'Son giriş yapan hesaplar' }).waitFor();
+    await shot(page, 'signin-known-light');
+    assert.equal(await h.command('cloud_get_last_user'), null);
+    assert.equal(await h.command('cloud_load_tokens', { userId: AYSE.id }), null);
+    assert.ok(h.cloud.state.log.some((r) => r.path === '/auth/logout' && r.status === 204));
+
+    // Choosing the known address fills the field and moves on to the password.
+    await page.getByRole('button', { name: AYSE.email, exact: true }).click();
+    assert.equal(await page.getByLabel('Email adresiniz').inputValue(), AYSE.email);
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('type')), 'password');
+
+    // Without "Beni hatırla" nothing is stored: a reload asks again.
+    await signIn(page, AYSE.email, PASSWORD, { remember: false });
+    await menu(page).waitFor();
+    assert.equal(await h.command('cloud_get_last_user'), null);
+    await page.reload();
+    await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
+
+    // "Hesap Değiştir" signs out without asking.
+    await signIn(page, AYSE.email, PASSWORD);
+    await menu(page).waitFor();
+    await openMenu();
+    await page.getByRole('menuitem', { name: 'Hesap Değiştir' }).click();
+    await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
+    await context.close();
+    assertNowhere(h, consoleLines, PASSWORD);
+  });
+
+  it('each theme is drawn before the first screen, with legible text on the sign-in screen and in the frame', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context } = await newPage(browser, h);
+    await page.goto(h.url);
+    await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
+    for (const theme of ['light', 'dark', 'high-contrast', 'reading']) {
+      await page.evaluate((id) => localStorage.setItem('helvo:theme', id), theme);
+      await page.reload();
+      const form = page.getByRole('button', { name: 'Giriş Yap' });
+      await form.waitFor();
+      assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), theme);
+      await page.getByLabel('Email adresiniz').fill(AYSE.email);
+      await page.getByLabel('Parolanız').fill('x');
+      await shot(page, `signin-${theme}`);
+      assert.deepEqual(await textOffenders(page), [], `sign-in screen, ${theme}`);
+      await page.getByLabel('Parolanız').fill('');
+      await signIn(page, AYSE.email, PASSWORD, { remember: false });
+      await menu(page).waitFor();
+      await shot(page, `frame-${theme}`);
+      assert.deepEqual(await textOffenders(page), [], `frame, ${theme}`);
+      await page.getByRole('button', { name: 'Ayşe' }).click();
+      await page.getByRole('menuitem', { name: 'Hesap Değiştir' }).click();
+      await form.waitFor();
+    }
+    // An unknown stored theme falls back to light.
+    await page.evaluate(() => localStorage.setItem('helvo:theme', 'sepia'));
+    await page.reload();
+    await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
+    await context.close();
+  });
+});
+
+describe('a saved sign-in whose refresh token has expired', async () => {
+  let h;
+  let skip = false;
+  before(async () => {
+    // Tokens are born with an expired refresh token.
+    h = await harness({ users: [AYSE], refreshTtlMs: -60_000 });
+    skip = !(await accountCommandsServed(h));
+  });
+
+  it('opens the sign-in screen without an error and leaves no saved tokens, profile or last user', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context } = await newPage(browser, h);
+    await page.goto(h.url);
+    await signIn(page, AYSE.email, PASSWORD);
+    await menu(page).waitFor();
+    assert.equal(await h.command('cloud_get_last_user'), AYSE.id);
+    await page.reload();
+    await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
+    assert.equal(await page.getByRole('alert').count(), 0);
+    await shot(page, 'restore-expired');
+    assert.equal(await h.command('cloud_get_last_user'), null);
+    assert.equal(await h.command('cloud_load_tokens', { userId: AYSE.id }), null);
+    assert.equal(await h.command('cloud_load_profile', { userId: AYSE.id }), null);
+    assert.ok(!h.cloud.state.log.some((r) => r.path === '/me'), 'no service call for an expired sign-in');
+    await context.close();
+  });
+});
+
+describe('the menu', async () => {
+  let h;
+  let skip = false;
+  before(async () => {
+    // Both visit automations are meant for another hospital: "Vizitler" leaves the menu.
+    h = await harness({
+      users: [AYSE],
+      orgs: [{ id: 'org-a', name: 'A Hastanesi' }],
+      builtins: [
+        { id: 'hematoloji-vizit', orgIds: ['org-x'] },
+        { id: 'yogun-bakim-vizit', orgIds: ['org-x'] },
+      ],
+    });
+    skip = !(await accountCommandsServed(h));
+  });
+
+  it('hides tools the service does not mean for the user, points to the unit choice, keeps collapse across restarts', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context } = await newPage(browser, h);
+    await page.goto(h.url);
+    await signIn(page, AYSE.email, PASSWORD);
+    const nav = menu(page);
+    await nav.waitFor();
+    assert.equal(await nav.getByRole('button', { name: 'Vizitler' }).count(), 0);
+    await nav.getByRole('button', { name: 'Konsültasyon Bildirimi' }).click();
+    assert.equal(await page.getByRole('heading', { level: 1 }).textContent(), 'Konsültasyon Bildirimi');
+    await page.getByText('kurum ve biriminizi seçin').waitFor();
+    await shot(page, 'menu-hidden-tool');
+
+    await nav.getByRole('button', { name: 'Bölümü kapat' }).click();
+    assert.equal(await nav.getByRole('button', { name: 'Özel İş Akışları' }).count(), 0);
+    await page.reload();
+    await nav.getByRole('button', { name: 'Bölümü aç' }).waitFor();
+    assert.equal(await nav.getByRole('button', { name: 'Özel İş Akışları' }).count(), 0);
+    await nav.getByRole('button', { name: 'Bölümü aç' }).click();
+    await nav.getByRole('button', { name: 'Özel İş Akışları' }).waitFor();
+    await context.close();
+  });
+});
