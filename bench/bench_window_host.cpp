@@ -1,12 +1,14 @@
-// The window under a display (run it under xvfb-run): cold start of the host to the page's first answered
-// command, the round trip of one `invoke` from the page to the program and back, and the resident memory of the
-// program and its web-content processes once the page is up.
+// The window under a display (run it under xvfb-run): cold start of the host until the real page says it is ready
+// (after its first commands and subscriptions), the round trip of one `invoke` from the page to the program and
+// back, the same round trip through a bare web view that answers its script messages at once (the floor the host
+// is measured against), and the resident memory of the program and its web-content processes once the page is up.
 //
 //   xvfb-run -a build/bench/bench_window_host
 #include <benchmark/benchmark.h>
 #include <brotli/encode.h>
 #include <glib.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <deque>
@@ -61,17 +63,6 @@ long children_rss_kib() {
   return total;
 }
 
-// Forwards events to the host and notes when the page's own event comes back, which the real page sends only
-// after its first command has been answered.
-struct WatchingSink : EventSink {
-  std::shared_ptr<WindowHost> host;
-  std::function<void(std::string_view)> seen;
-  void deliver_event(std::string_view name, std::string payload_json) override {
-    if (seen) seen(name);
-    host->deliver_event(name, std::move(payload_json));
-  }
-};
-
 void pump_until(const bool& flag) {
   while (!flag) g_main_context_iteration(nullptr, TRUE);
 }
@@ -88,46 +79,46 @@ void when_running(std::function<void()> job) {
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-void BM_ColdStartToFirstAnsweredCommand(benchmark::State& state) {
+void BM_ColdStartToPageReady(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     AppContext context = generate_context(embedded_assets());
     auto emitter = std::make_shared<EventEmitter>();
     bool routed = false;
-    bool answered = false;
-    Clock::time_point routed_at, answered_at;
-    auto host = make_window_host(context, emitter, [&](InvokeRequest, InvokeResponder respond) {
-      if (!routed) routed_at = Clock::now();
-      routed = true;
-      respond(InvokeResult::success(false));
-    });
+    bool page_ready = false;
+    Clock::time_point routed_at, ready_at;
+    WindowHostOptions options;
+    options.on_page_ready = [&](std::string_view) {
+      if (!page_ready) ready_at = Clock::now();
+      page_ready = true;
+    };
+    auto host = make_window_host(
+        context, emitter,
+        [&](InvokeRequest, InvokeResponder respond) {
+          if (!routed) routed_at = Clock::now();
+          routed = true;
+          respond(InvokeResult::success(nullptr));
+        },
+        std::move(options));
     if (!host) {
       state.SkipWithError("no display");
       return;
     }
-    auto sink = std::make_shared<WatchingSink>();
-    sink->host = *host;
-    sink->seen = [&](std::string_view name) {
-      if (name == "page:loaded" && !answered) {
-        answered = true;
-        answered_at = Clock::now();
-      }
-    };
-    emitter->set_sink(sink);
-    // run() opens the main window and enters the loop; this posted job pumps it until the page has its answer.
+    emitter->set_sink(*host);
+    // run() opens the main window and enters the loop; this posted job pumps it until the page is ready.
     WindowHost& h = **host;
     when_running([&] {
-      pump_until(answered);
+      pump_until(page_ready);
       h.quit();
     });
     h.run();
-    state.SetIterationTime(std::chrono::duration<double>(answered_at - start).count());
+    state.SetIterationTime(std::chrono::duration<double>(ready_at - start).count());
     state.counters["to_command_ms"] = std::chrono::duration<double, std::milli>(routed_at - start).count();
     state.counters["rss_main_MiB"] = rss_kib(::getpid()) / 1024.0;
     state.counters["rss_children_MiB"] = children_rss_kib() / 1024.0;
   }
 }
-BENCHMARK(BM_ColdStartToFirstAnsweredCommand)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStartToPageReady)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A page that answers each "bench:go" event with a batch of invokes and reports how long the batch took.
 constexpr std::string_view bench_html =
@@ -194,6 +185,73 @@ void BM_InvokeRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InvokeRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+// The floor: a bare web view whose page posts the same JSON text to a script-message handler in its own world,
+// answered at once on the main thread with the same reply text. No bridge world, no permission check, no router.
+constexpr std::string_view minimal_html = R"HTML(<!doctype html><html><body><script>
+const post = (m) => window.webkit.messageHandlers.invoke.postMessage(JSON.stringify(m));
+window.runBatch = async (n) => {
+  const t0 = performance.now();
+  for (let i = 0; i < n; i++) JSON.parse(await post({ cmd: 'bench_echo', args: { i } }));
+  await post({ cmd: 'bench_done', args: { ms: performance.now() - t0 } });
+};
+post({ cmd: 'bench_ready', args: {} });
+</script></body></html>)HTML";
+
+struct MinimalPage {
+  bool ready = false;
+  bool done = false;
+  double ms = 0;
+};
+
+gboolean on_minimal_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                            gpointer data) {
+  auto* page = static_cast<MinimalPage*>(data);
+  gchar* text = jsc_value_to_string(message);
+  json request = json::parse(text, nullptr, false);
+  g_free(text);
+  const std::string cmd = request.value("cmd", "");
+  if (cmd == "bench_ready") page->ready = true;
+  if (cmd == "bench_done") {
+    page->ms = request["args"].value("ms", 0.0);
+    page->done = true;
+  }
+  std::string answer = R"({"ok":true,"value":)" + request["args"].dump() + "}";
+  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answer.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  return TRUE;
+}
+
+void BM_InvokeRoundTripMinimalHost(benchmark::State& state) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    state.SkipWithError("no display");
+    return;
+  }
+  MinimalPage page;
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-with-reply-received::invoke", G_CALLBACK(&on_minimal_message), &page);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "invoke", nullptr);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  gtk_widget_show_all(window);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), std::string(minimal_html).c_str(), "helvo-bench://localhost/");
+  pump_until(page.ready);
+  const int batch = 200;
+  for (auto _ : state) {
+    page.done = false;
+    std::string script = "runBatch(" + std::to_string(batch) + ")";
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+    pump_until(page.done);
+    state.SetIterationTime(page.ms / 1000.0 / batch);
+  }
+  gtk_widget_destroy(window);
+  g_object_unref(content);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_InvokeRoundTripMinimalHost)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 }  // namespace
 }  // namespace helvo

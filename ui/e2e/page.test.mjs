@@ -36,7 +36,10 @@ async function accountCommandsServed(h) {
 
 after(async () => {
   await browser?.close();
-  for (const h of harnesses) await h.close();
+  for (const h of harnesses) {
+    await h.close();
+    fs.rmSync(h.home, { recursive: true, force: true });
+  }
   fs.rmSync(certDir, { recursive: true, force: true });
 });
 
@@ -155,8 +158,12 @@ describe('signing in and out', async () => {
 
     await page.evaluate(() => window.dispatchEvent(new Event('beforeunload')));
     await context.close();
+    assert.deepEqual(consoleLines.filter((l) => /Content Security Policy|Refused to/.test(l)), []);
     assertNowhere(h, consoleLines, 'yanlis-parola-1');
     assertNowhere(h, consoleLines, PASSWORD);
+    for (const token of [...h.cloud.state.access.keys(), ...h.cloud.state.refresh.keys()]) {
+      assertNowhere(h, consoleLines, token);
+    }
   });
 
   it('"Çıkış Yap" asks first; declining keeps the user, confirming shows the sign-in screen with the address', async (t) => {

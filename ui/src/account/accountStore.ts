@@ -214,9 +214,11 @@ async function restore(userId: string): Promise<void> {
   }
 
   keepTokens(userId, tokens, true);
+  // The hidden tools are asked for alongside the profile; they count only when the profile comes.
+  const hidden = loadHiddenBuiltins();
   try {
     const answer = await cloudRequest<{ user: CloudUser }>('me.get');
-    const hiddenBuiltinIds = await loadHiddenBuiltins();
+    const hiddenBuiltinIds = await hidden;
     stopRetry();
     store.setState({ user: answer.user, offline: false, hiddenBuiltinIds });
     startUpload(answer.user.id);
@@ -261,9 +263,10 @@ export async function retryOnline(): Promise<void> {
     }
     keepTokens(userId!, load.tokens, true);
   }
+  const hidden = loadHiddenBuiltins();
   try {
     const answer = await cloudRequest<{ user: CloudUser }>('me.get');
-    const hiddenBuiltinIds = await loadHiddenBuiltins();
+    const hiddenBuiltinIds = await hidden;
     stopRetry();
     store.setState({ user: answer.user, offline: false, error: null, hiddenBuiltinIds });
     pageLog.info('cevrimdisi', 'bağlantı geri geldi — çevrimiçi moda dönüldü');
@@ -294,6 +297,7 @@ export async function login(credentials: Credentials, remember = true): Promise<
     });
     const user = answer.user;
     keepTokens(user.id, answer.tokens, remember);
+    const hidden = loadHiddenBuiltins();
     if (remember) {
       await invokeCommand('cloud_save_tokens', { userId: user.id, tokens: answer.tokens });
       await invokeCommand('cloud_remember_last_user', { userId: user.id });
@@ -303,7 +307,7 @@ export async function login(credentials: Credentials, remember = true): Promise<
       }).catch(() => undefined);
     }
     await invokeCommand('cloud_add_known_email', { email: user.email }).catch(() => undefined);
-    const hiddenBuiltinIds = await loadHiddenBuiltins();
+    const hiddenBuiltinIds = await hidden;
     stopRetry();
     store.setState({ user, isPending: false, offline: false, hiddenBuiltinIds });
     try {

@@ -1,0 +1,62 @@
+// scripts/page-harness as a process: its one line, the page it serves under the program's content policy, and
+// its end on the end of its input without leaving helvo-bridge behind.
+
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
+
+function children(pid) {
+  try {
+    return execFileSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' }).trim().split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+it('prints its line, serves the page under the content policy, and ends with its input leaving no child', async () => {
+  const harness = spawn(path.join(repo, 'scripts/page-harness'), ['--build', build], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const exited = new Promise((r) => harness.on('exit', (code, signal) => r({ code, signal })));
+  const line = await new Promise((resolve, reject) => {
+    let text = '';
+    harness.stdout.on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(text.slice(0, text.indexOf('\n')));
+    });
+    harness.on('exit', () => reject(new Error('page-harness ended before its line')));
+  });
+  const info = JSON.parse(line);
+  assert.deepEqual(Object.keys(info).sort(), ['cloudProxy', 'cloudSpki', 'home', 'url']);
+  assert.ok(fs.statSync(info.home).isDirectory());
+
+  const page = await fetch(new URL('/settings', info.url)); // any route of the page gets the page
+  const policy = page.headers.get('content-security-policy');
+  const expected = JSON.parse(execFileSync(path.join(build, 'src/helvo-page-context'), { encoding: 'utf8' })).policy;
+  const port = new URL(info.url).port;
+  assert.equal(policy, expected.replace(/(connect-src [^;]*)/, `$1 ws://127.0.0.1:${port}`));
+  const html = await page.text();
+  assert.ok(html.indexOf('/__harness/bridge.js') < html.indexOf('type="module"'), 'the bridge comes first');
+  assert.ok(!/<script>/.test(html), 'no inline script');
+
+  // helvo-bridge runs as the harness's child (node may sit between the wrapper and it).
+  const descendants = (pid) => children(pid).flatMap((c) => [c, ...descendants(c)]);
+  const before = descendants(harness.pid);
+  assert.ok(before.length > 0);
+  harness.stdin.end();
+  assert.deepEqual(await exited, { code: 0, signal: null });
+  const alive = before.filter((pid) => {
+    try {
+      process.kill(Number(pid), 0);
+      return true;
+    } catch {
+      return false;
+    }
+  });
+  assert.deepEqual(alive, []);
+  fs.rmSync(info.home, { recursive: true, force: true });
+});

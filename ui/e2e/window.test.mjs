@@ -1,0 +1,126 @@
+// The page in the real window (helvo under Xvfb), reaching the cloud stand-in under the built-in address through
+// HELVO_CLOUD_STANDIN: the sign-in is typed into the window, the frame appears. Screenshots of the window go to
+// $HELVO_SCREENSHOTS.
+//
+// Run: node --test ui/e2e/window.test.mjs (inside scripts/with-test-env, after the C++ build).
+
+import assert from 'node:assert/strict';
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { after, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { SHOTS } from './browser.mjs';
+import { grabWindow, pixel } from './xwd.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
+const standin = createRequire(import.meta.url)(path.join(repo, 'cloud-standin/server.js'));
+const PASSWORD = 'Pencere-Deneme-2026';
+const USER = { id: 'u-pencere', email: 'pencere@hastane.test', password: PASSWORD, firstName: 'Selin', lastName: 'Kaya' };
+
+const cleanups = [];
+after(async () => {
+  for (const c of cleanups.reverse()) await c();
+});
+
+function privateHome() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-window-'));
+  cleanups.push(() => fs.rmSync(home, { recursive: true, force: true }));
+  return {
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    HELVO_OUTPUT_ROOT: path.join(home, 'outputs'),
+  };
+}
+
+// True when helvo answers the account commands (they come with the cloud sign-in store).
+function accountCommandsServed(env) {
+  const out = execFileSync(path.join(build, 'src/helvo-bridge'), {
+    env: { ...process.env, ...env },
+    input: '{"id":1,"cmd":"cloud_get_api_url","args":{}}\n',
+    encoding: 'utf8',
+  });
+  return !out.includes('Bu komut henüz kullanılamıyor');
+}
+
+// Waits for a condition that another process brings about, checking every 100 ms.
+async function until(what, check, ms = 30_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+const xdotool = (...args) =>
+  new Promise((resolve, reject) =>
+    execFile('xdotool', args, { timeout: 30_000 }, (err, out) => (err ? reject(err) : resolve(out.trim()))),
+  );
+
+function filesUnder(dir) {
+  return fs.readdirSync(dir, { withFileTypes: true, recursive: true })
+    .filter((e) => e.isFile())
+    .map((e) => path.join(e.parentPath ?? e.path, e.name));
+}
+
+it('signs in through the real window and shows the frame', async (t) => {
+  if (!process.env.DISPLAY) return t.skip('no display');
+  const env = privateHome();
+  if (!accountCommandsServed(env)) return t.skip('account commands not served yet');
+
+  const certDir = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-window-cert-'));
+  cleanups.push(() => fs.rmSync(certDir, { recursive: true, force: true }));
+  const cloud = await standin.start({ seed: { users: [USER] }, certDir });
+  cleanups.push(() => cloud.close());
+
+  const helvo = spawn(path.join(build, 'src/helvo'), [], {
+    env: {
+      ...process.env,
+      ...env,
+      HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`,
+      HELVO_CLOUD_STANDIN_CERT: cloud.certPath,
+    },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let stderr = '';
+  helvo.stderr.on('data', (d) => (stderr += d));
+  const exited = new Promise((r) => helvo.on('exit', r));
+  cleanups.push(async () => {
+    helvo.kill('SIGTERM');
+    await exited;
+  });
+
+  const windowId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^Helvo$')).split('\n')[0];
+  const shot = (name) => grabWindow(windowId, path.join(SHOTS, `${name}.png`));
+  // The sign-in card is drawn (white) where the loading text leaves the grey page background.
+  await until('the sign-in screen', () => pixel(shot('window-signin'), 400, 400).join() === '255,255,255');
+
+  const signedIn = () => cloud.state.log.some((r) => r.path === '/auth/login' && r.status === 200);
+  await xdotool('mousemove', '--window', windowId, '600', '292', 'click', '1');
+  await xdotool('type', '--window', windowId, '--delay', '20', USER.email);
+  await xdotool('key', '--window', windowId, 'Tab');
+  await xdotool('type', '--window', windowId, '--delay', '20', PASSWORD);
+  await xdotool('key', '--window', windowId, 'Return');
+  await until('the sign-in request', signedIn);
+  await until('the frame', () => cloud.state.log.some((r) => r.path === '/catalog/builtins'));
+  // The sidebar's own background stands where the sign-in screen had the page's.
+  const frame = await until('the frame drawn', () => {
+    const image = shot('window-frame');
+    return pixel(image, 100, 400).join() === '234,238,241' ? image : null;
+  });
+  assert.equal(frame.width, 1200);
+
+  helvo.kill('SIGTERM');
+  await exited;
+  const holders = filesUnder(env.HOME).filter((f) => fs.readFileSync(f).includes(PASSWORD));
+  assert.deepEqual(holders, []);
+  assert.ok(!stderr.includes(PASSWORD));
+  assert.match(stderr + fs.readFileSync(filesUnder(env.HOME).find((f) => f.endsWith('helvo.log'))), /yerel yedek/);
+});
