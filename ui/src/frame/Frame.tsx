@@ -115,7 +115,7 @@ function Sidebar({ tools, screen }: { tools: typeof toolRegistry; screen: string
     writeSetting(storageKeys.panelCollapsed, JSON.stringify(next));
   };
 
-  const someBuiltinHidden = toolRegistry.some((t) => !toolVisible(t.id, hidden));
+  const someBuiltinHidden = hidden.length > 0;
 
   return (
     <nav className="sidebar" aria-label="Ana menü">

@@ -3,7 +3,7 @@
 
 import { invokeCommand } from '../core/invokeCommand';
 import { storageKeys } from '../core/storageKeys';
-import { frameSlots } from './slots';
+import { keyDialogState } from './slots';
 
 export type StartupNotice = () => Promise<void>;
 
@@ -26,9 +26,13 @@ async function relocationCheck(): Promise<void> {
 }
 
 function keyDialogClosed(): Promise<void> {
+  if (!keyDialogState.getState().open) return Promise.resolve();
   return new Promise((resolve) => {
-    const check = () => (frameSlots.keyDialogOpen() ? setTimeout(check, 250) : resolve());
-    check();
+    const stop = keyDialogState.subscribe((s) => {
+      if (s.open) return;
+      stop();
+      resolve();
+    });
   });
 }
 

@@ -1,0 +1,107 @@
+import { act, cleanup, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { accountStore, resetAccountForTests, type CloudUser } from '../account/accountStore';
+import { installMockHost } from '../host/mock';
+import { App } from './App';
+import { navigate, navigationStore, takeSettingsTab } from './navigation';
+import { screenRegistry } from './screens';
+import { updaterStatus } from './statusSources';
+
+const USER: CloudUser = { id: 'u1', email: 'ayse@hastane.test', firstName: 'ayşe', lastName: 'Demir' };
+
+beforeEach(() => {
+  installMockHost();
+  resetAccountForTests();
+  navigationStore.setState({ screen: 'home', settingsTab: null });
+  updaterStatus.setState({ available: null });
+});
+afterEach(() => {
+  cleanup();
+  delete screenRegistry['consultation-alarm'];
+});
+
+describe('the gate', () => {
+  it.each([
+    ['restoring', { isInitializing: true, user: null }, 'Yükleniyor...'],
+    ['signed out', { isInitializing: false, user: null }, 'Giriş Yap'],
+    ['a forced password change', { isInitializing: false, user: { ...USER, mustChangePassword: true } }, 'Yeni parola belirleyin'],
+    ['an unverified address', { isInitializing: false, user: { ...USER, emailVerifyRequired: true, emailVerifiedAt: null } },
+      'E-postanızı doğrulayın'],
+    ['a verified address', { isInitializing: false, user: { ...USER, emailVerifyRequired: true, emailVerifiedAt: '2026-01-01' } },
+      'Hoş geldiniz, ayşe'],
+  ])('%s shows "%s"', async (_n, state, text) => {
+    accountStore.setState(state);
+    render(<App />);
+    expect(await screen.findAllByText(text)).not.toHaveLength(0);
+  });
+});
+
+describe('the frame', () => {
+  it('keeps a running tool mounted while other screens show, and destroys it on sign-out', async () => {
+    let mounts = 0;
+    function Tracker() {
+      const [count, setCount] = useState(0);
+      useState(() => mounts++);
+      return <button onClick={() => setCount(count + 1)}>sayaç {count}</button>;
+    }
+    screenRegistry['consultation-alarm'] = Tracker;
+    accountStore.setState({ isInitializing: false, user: USER });
+    const user = userEvent.setup();
+    render(<App />);
+    await user.click(screen.getByRole('button', { name: 'Konsültasyon Bildirimi' }));
+    await user.click(screen.getByRole('button', { name: 'sayaç 0' }));
+    await user.click(screen.getByRole('button', { name: 'Anasayfa' }));
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Anasayfa');
+    await user.click(screen.getByRole('button', { name: 'Konsültasyon Bildirimi' }));
+    expect(screen.getByRole('button', { name: 'sayaç 1' })).toBeTruthy();
+    expect(mounts).toBe(1);
+    act(() => accountStore.setState({ user: null }));
+    expect(screen.queryByText(/sayaç/)).toBeNull();
+  });
+
+  it('a screen of a tool that becomes hidden gives way to home', async () => {
+    accountStore.setState({ isInitializing: false, user: USER });
+    render(<App />);
+    act(() => navigate('automations'));
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Vizitler');
+    act(() => accountStore.setState({ hiddenBuiltinIds: ['hematoloji-vizit'] }));
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Vizitler');
+    act(() => accountStore.setState({ hiddenBuiltinIds: ['automations'] }));
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Anasayfa');
+    expect(screen.queryByRole('button', { name: 'Vizitler' })).toBeNull();
+  });
+
+  it('"Ayarlar" while an update is available opens the settings on the update tab, once', () => {
+    navigate('settings');
+    expect(takeSettingsTab()).toBeNull();
+    updaterStatus.setState({ available: { version: '0.9.0' } });
+    navigate('settings');
+    expect(takeSettingsTab()).toBe('update');
+    expect(takeSettingsTab()).toBeNull();
+  });
+
+  it('"Hesap Değiştir" signs out at once; "Çıkış Yap" asks and does nothing when declined', async () => {
+    accountStore.setState({ isInitializing: false, user: USER });
+    const user = userEvent.setup();
+    render(<App />);
+    const menuButton = screen.getByRole('button', { name: 'ayşe' });
+    expect(menuButton.textContent).toContain('A'); // the avatar's letter in Turkish upper case
+    await user.click(menuButton);
+    expect(screen.getByText('Ayşe Demir'.replace('A', 'a'))).toBeTruthy();
+    await user.click(screen.getByRole('menuitem', { name: 'Çıkış Yap' }));
+    const question = screen.getByRole('dialog', { name: 'Helvo hesabınızdan çıkış yapmak istediğinize emin misiniz?' });
+    await user.click(screen.getByRole('button', { name: 'Vazgeç' }));
+    expect(question.isConnected).toBe(false);
+    expect(accountStore.getState().user).toEqual(USER);
+
+    await user.click(screen.getByRole('button', { name: 'ayşe' }));
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('menu')).toBeNull();
+    await user.click(screen.getByRole('button', { name: 'ayşe' }));
+    await user.click(screen.getByRole('menuitem', { name: 'Hesap Değiştir' }));
+    await screen.findByRole('button', { name: 'Giriş Yap' });
+    expect(accountStore.getState().user).toBeNull();
+  });
+});
