@@ -118,7 +118,6 @@ void BM_ColdStartToPageReady(benchmark::State& state) {
     state.counters["rss_children_MiB"] = children_rss_kib() / 1024.0;
   }
 }
-BENCHMARK(BM_ColdStartToPageReady)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A page that answers each "bench:go" event with a batch of invokes and reports how long the batch took.
 constexpr std::string_view bench_html =
@@ -252,6 +251,10 @@ void BM_InvokeRoundTripMinimalHost(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InvokeRoundTripMinimalHost)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+// Last: the real page keeps calling commands after it is ready, and answers still on their way when the host
+// goes are not waited for.
+BENCHMARK(BM_ColdStartToPageReady)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace helvo
