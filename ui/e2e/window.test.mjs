@@ -99,15 +99,20 @@ it('signs in through the real window and shows the frame', async (t) => {
 
   const windowId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^Helvo$')).split('\n')[0];
   const shot = (name) => grabWindow(windowId, path.join(SHOTS, `${name}.png`));
-  // The sign-in card is drawn (white) where the loading text leaves the grey page background.
-  await until('the sign-in screen', () => pixel(shot('window-signin'), 400, 400).join() === '255,255,255');
+  // The sign-in card is drawn (white) on the page's grey background (a window not drawn yet is all white).
+  await until('the sign-in screen', () => {
+    const image = shot('window-signin');
+    return pixel(image, 50, 50).join() === '243,245,247' && pixel(image, 400, 400).join() === '255,255,255';
+  });
 
   const signedIn = () => cloud.state.log.some((r) => r.path === '/auth/login' && r.status === 200);
-  await xdotool('mousemove', '--window', windowId, '600', '292', 'click', '1');
-  await xdotool('type', '--window', windowId, '--delay', '20', USER.email);
-  await xdotool('key', '--window', windowId, 'Tab');
-  await xdotool('type', '--window', windowId, '--delay', '20', PASSWORD);
-  await xdotool('key', '--window', windowId, 'Return');
+  // Real input (XTEST), as a user's: the window takes the focus, the e-mail field gets a click.
+  await xdotool('windowfocus', '--sync', windowId);
+  await xdotool('mousemove', '--window', windowId, '600', '329', 'click', '1'); // the e-mail field of the 1200 × 800 window
+  await xdotool('type', '--delay', '20', USER.email);
+  await xdotool('key', 'Tab');
+  await xdotool('type', '--delay', '20', PASSWORD);
+  await xdotool('key', 'Return');
   await until('the sign-in request', signedIn);
   await until('the frame', () => cloud.state.log.some((r) => r.path === '/catalog/builtins'));
   // The sidebar's own background stands where the sign-in screen had the page's.
