@@ -127,5 +127,5 @@ it('signs in through the real window and shows the frame', async (t) => {
   const holders = filesUnder(env.HOME).filter((f) => fs.readFileSync(f).includes(PASSWORD));
   assert.deepEqual(holders, []);
   assert.ok(!stderr.includes(PASSWORD));
-  assert.match(stderr + fs.readFileSync(filesUnder(env.HOME).find((f) => f.endsWith('helvo.log'))), /yerel yedek/);
+  assert.match(stderr + fs.readFileSync(filesUnder(env.HOME).find((f) => f.endsWith('helvo.log'))), /yerel deneme sunucusu/);
 });

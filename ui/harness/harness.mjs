@@ -92,7 +92,8 @@ export async function startHarness(options = {}) {
   let bridgeErr = '';
   bridge.stderr.on('data', (d) => (bridgeErr += d.toString()));
 
-  const calls = new Map(); // bridge id -> {page, id}
+  const calls = new Map(); // bridge id -> {page, id, cmd, at}
+  const trace = []; // the pages' answered commands: {cmd, at, ms, ok}, oldest first
   let nextCall = 1;
   const pages = new Map(); // label -> page
   const opening = new Map(); // label -> time requested
@@ -118,6 +119,7 @@ export async function startHarness(options = {}) {
       const call = calls.get(m.id);
       if (!call) continue;
       calls.delete(m.id);
+      if (call.cmd) trace.push({ cmd: call.cmd, at: call.at, ms: Date.now() - call.at, ok: 'ok' in m });
       if (call.resolve) call.resolve(m);
       else reply(call.page, { id: call.id, ok: 'ok' in m, value: 'ok' in m ? m.ok : m.err });
     }
@@ -310,7 +312,7 @@ export async function startHarness(options = {}) {
         }
         if (bridgeEnded) return reply(page, { id: m.id, ok: false, value: 'helvo-bridge çalışmıyor' });
         const id = `p${nextCall++}`;
-        calls.set(id, { page, id: m.id });
+        calls.set(id, { page, id: m.id, cmd, at: Date.now() });
         bridge.stdin.write(`${JSON.stringify({ id, cmd, args: m.args ?? {} })}\n`);
       });
     });
@@ -348,6 +350,7 @@ export async function startHarness(options = {}) {
     cloud,
     pages,
     policy,
+    trace,
     command: async (cmd, args = {}) => {
       const m = await toBridge(cmd, args);
       if ('err' in m) throw m.err;

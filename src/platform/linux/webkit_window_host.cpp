@@ -331,7 +331,7 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
       GError* error = nullptr;
       GTlsCertificate* cert = g_tls_certificate_new_from_file(cert_path, &error);
       if (cert == nullptr) {
-        log(fmt::format("[helvo] bulut yedeği sertifikası okunamadı: {}", error ? error->message : cert_path));
+        log(fmt::format("[helvo] bulut deneme sunucusunun sertifikası okunamadı: {}", error ? error->message : cert_path));
         if (error) g_error_free(error);
         return;
       }
@@ -343,7 +343,7 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
     webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(web_context_),
                                                             WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
     webkit_network_proxy_settings_free(settings);
-    log(fmt::format("[helvo] bulut hizmeti ({}) yerel yedek üzerinden: {}", host, proxy));
+    log(fmt::format("[helvo] bulut hizmeti ({}) yerel deneme sunucusu üzerinden: {}", host, proxy));
   }
 
   void log(const std::string& line) const {

@@ -32,8 +32,14 @@ export async function chooseCloudBaseUrl(): Promise<string | null> {
   return url;
 }
 
-// Step of the main window's start-up: choose the address, then restore the signed-in user.
-export async function startCloudAccount(): Promise<void> {
-  const url = await chooseCloudBaseUrl();
-  if (url) await init(url);
+let running: Promise<void> = Promise.resolve();
+
+// Step of the main window's start-up: choose the address, then restore the signed-in user. Runs asked for while
+// one is under way follow it, so that two restores never interleave their token loads and profile calls.
+export function startCloudAccount(): Promise<void> {
+  running = running.then(async () => {
+    const url = await chooseCloudBaseUrl();
+    if (url) await init(url);
+  });
+  return running;
 }

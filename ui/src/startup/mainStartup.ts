@@ -42,9 +42,13 @@ export async function runMainStartup(): Promise<void> {
   await runHook('nightDuty');
   await runHook('updates');
 
-  await listen('sidecar:engine_ready', () => engineStore.setState({ sidecarReady: true })).catch(() => undefined);
-  await listen('sidecar:restarting', () => engineStore.setState({ sidecarReady: false })).catch(() => undefined);
-  const status = invokeCommand<unknown>('sidecar_status')
+  await Promise.all([
+    listen('sidecar:engine_ready', () => engineStore.setState({ sidecarReady: true })).catch(() => undefined),
+    listen('sidecar:restarting', () => engineStore.setState({ sidecarReady: false })).catch(() => undefined),
+  ]);
+  // The engine's current state is known before the account start-up first runs, so that an engine that is already
+  // up does not count as a change and restore the account a second time.
+  await invokeCommand<unknown>('sidecar_status')
     .then((answer) => engineStore.setState({ sidecarReady: readyFrom(answer) }))
     .catch(() => undefined);
 
@@ -59,7 +63,6 @@ export async function runMainStartup(): Promise<void> {
 
   await runHook('inbox');
   await ready().catch(() => undefined);
-  await status;
 }
 
 // `sidecar_status` answers the engine's status; a boolean, or an object with `ready`.
