@@ -14,6 +14,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "backend/windows/windows_backend.h"
 #endif
 
 namespace helvo::agent {
@@ -28,8 +30,7 @@ bool is_drive_request(std::string_view type) {
 
 std::shared_ptr<BackendFactory> make_platform_factory() {
 #ifdef _WIN32
-    // The UI Automation backend takes this place when it is built.
-    return make_no_desktop_factory("windows");
+    return win::make_windows_backend_factory();
 #else
     return make_no_desktop_factory("linux");
 #endif
