@@ -164,6 +164,34 @@ TEST(WindowsElementQueries, ElementPathWithoutAnyWindow) {
     EXPECT_FALSE(result->top_window_visible);
 }
 
+// Climbs stop after 64 parents, and where the desktop comparison fails.
+TEST(WindowsElementQueries, ClimbsAreBounded) {
+    Rig rig;
+    ScriptedDesktop& d = rig.desktop;
+    Spec deepest = tagged("Button", "Btn", "deep");
+    for (int i = 0; i < 70; ++i) deepest = tagged("Pane", "Level" + std::to_string(69 - i), "", {deepest});
+    d.add_tree(deepest);
+    const int deep = d.find("deep");
+
+    d.focused_element = deep;
+    auto chain = read_focus_chain(rig.uia, target_pid);
+    ASSERT_TRUE(chain && *chain);
+    ASSERT_EQ((*chain)->size(), 65u);  // 64 ancestors and the element
+    EXPECT_EQ((*chain)->front().class_name, "Level6");
+    const std::string ref = rig.refs.issue(target_pid, d.handle(deep));
+    auto path = element_with_path(rig.uia, target_pid, ref);
+    ASSERT_TRUE(path);
+    ASSERT_EQ(path->path.size(), 64u);
+    EXPECT_EQ(path->path.front().class_name, "Level6");
+    EXPECT_EQ(path->path.back().class_name, "Level69");
+
+    d.comparison_fails_for = *d.element(deep).parent;
+    EXPECT_EQ(ancestors_of(d, d.handle(deep)).size(), 0u);
+    EXPECT_TRUE(element_with_path(rig.uia, target_pid, ref)->path.empty());
+    d.comparison_fails_for = *d.element(*d.element(deep).parent).parent;
+    EXPECT_EQ(ancestors_of(d, d.handle(deep)).size(), 1u);
+}
+
 TEST(WindowsElementQueries, ElementPathReportsTheReferenceAge) {
     RefClock::time_point now{50s};
     ScriptedDesktop d;

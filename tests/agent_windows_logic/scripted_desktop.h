@@ -108,6 +108,7 @@ public:
     void bind_window(WindowHandle handle, int element) { by_window_[handle] = element; }
 
     std::optional<int> focused_element;
+    std::optional<int> comparison_fails_for;  // comparing this element with the desktop fails
     std::optional<int> element_at;
     WindowHandle foreground_window = 0;
 
@@ -208,7 +209,10 @@ public:
         if (!parent) return std::nullopt;
         return this->handle(*parent);
     }
-    std::optional<bool> is_desktop(const ElementHandle& handle) override { return index_of(handle) == 0; }
+    std::optional<bool> is_desktop(const ElementHandle& handle) override {
+        if (comparison_fails_for == index_of(handle)) return std::nullopt;
+        return index_of(handle) == 0;
+    }
 
     // ---- WindowSource ----
     std::vector<WindowHandle> top_level_windows() override { return top_order_; }
