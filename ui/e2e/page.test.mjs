@@ -315,3 +315,82 @@ describe('the menu', async () => {
     await context.close();
   });
 });
+
+describe('extra windows and events through the harness', async () => {
+  let h;
+  before(async () => {
+    h = await harness({ users: [AYSE] });
+  });
+
+  it('a report window opens by its label, answers the host as its own window, and closes itself', async () => {
+    const { page, context } = await newPage(browser, h);
+    await page.goto(h.url);
+    await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
+    const invoke = (cmd, args) =>
+      page.evaluate(([c, a]) => window.__HELVO__.invoke(c, a).then((v) => ({ ok: v }), (e) => ({ err: e })), [cmd, args]);
+    const settings = { label: 'report-r_1', url: 'index.html?reportRun=r%2F1', title: 'Rapor — r/1', width: 900, height: 700 };
+
+    const popupEvent = context.waitForEvent('page');
+    assert.deepEqual(await invoke('host:webview.create_webview_window', settings), { ok: null });
+    const popup = await popupEvent;
+    await popup.getByRole('heading', { name: 'Rapor — r/1' }).waitFor();
+    await shot(popup, 'report-window-slot');
+    assert.deepEqual(await invoke('host:webview.create_webview_window', settings), {
+      err: 'Bu etiketle bir pencere zaten açık: report-r_1',
+    });
+    assert.deepEqual(await invoke('host:webview.create_webview_window', { ...settings, label: 'x', url: 'https://a.test/' }), {
+      err: 'Pencere yalnızca uygulamanın kendi sayfasını açabilir: https://a.test/',
+    });
+    assert.deepEqual((await invoke('host:window.get_all_windows')).ok.sort(), ['main', 'report-r_1']);
+    const fromPopup = await popup.evaluate(() =>
+      window.__HELVO__.invoke('host:window.set_title', { title: 'x' }).then(
+        () => 'allowed',
+        (e) => e,
+      ),
+    );
+    assert.equal(fromPopup, 'İzin verilmeyen işlem: window.set_title (report-r_1 penceresi)');
+
+    // An event for the report window alone reaches it and not the main page.
+    await popup.evaluate(() => {
+      window.__seen = [];
+      return window.__HELVO__.listen('rapor:yenile', (e) => window.__seen.push(e.payload));
+    });
+    await page.evaluate(() => {
+      window.__seen = [];
+      return window.__HELVO__.listen('rapor:yenile', (e) => window.__seen.push(e.payload));
+    });
+    await invoke('host:event.emit_to', { target: 'report-r_1', event: 'rapor:yenile', payload: { n: 1 } });
+    await popup.waitForFunction(() => window.__seen.length === 1);
+    assert.deepEqual(await page.evaluate(() => window.__seen), []);
+
+    const closed = popup.waitForEvent('close');
+    await popup.getByRole('button', { name: 'Kapat' }).click();
+    await closed;
+    await page.waitForFunction(() =>
+      window.__HELVO__.invoke('host:window.get_all_windows').then((l) => l.length === 1),
+    );
+    await context.close();
+  });
+
+  it('a page gets the events raised before it said it was ready, once it does', async () => {
+    const { WebSocket } = await import('ws');
+    const socket = new WebSocket(`${h.url.replace('http', 'ws')}__harness/socket?label=report-bekleyen`);
+    const messages = [];
+    const waiting = [];
+    socket.on('message', (d) => {
+      messages.push(JSON.parse(d.toString()));
+      for (const w of waiting.splice(0)) w();
+    });
+    const seen = async (test) => {
+      while (!messages.some(test)) await new Promise((r) => waiting.push(r));
+    };
+    await new Promise((r) => socket.on('open', r));
+    socket.send(JSON.stringify({ id: 1, cmd: 'host:event.emit', args: { event: 'test:erken', payload: 7 } }));
+    await seen((m) => m.id === 1);
+    assert.deepEqual(messages, [{ id: 1, ok: true, value: null }]);
+    socket.send(JSON.stringify({ id: 2, cmd: 'host:ready', args: {} }));
+    await seen((m) => m.event === 'test:erken');
+    assert.deepEqual(messages.slice(1), [{ event: 'test:erken', payload: 7 }, { id: 2, ok: true, value: null }]);
+    socket.close();
+  });
+});
