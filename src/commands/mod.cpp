@@ -12,6 +12,7 @@
 #include "commands/frontend_log.h"
 #include "commands/hbys_accounts.h"
 #include "commands/inline.h"
+#include "commands/packages.h"
 #include "commands/routed.h"
 #include "commands/storage.h"
 #include "commands/usage.h"
@@ -177,11 +178,11 @@ constexpr CommandEntry kCommands[] = {
     {"artifact_run_files", T, kDir, no_state, nullptr},
     {"artifact_open_path", S, kPath, no_state, nullptr},
     {"outputs_root_path", S, kNone, no_state, nullptr},
-    {"automation_install", S, kSourceDir, no_state, nullptr},
-    {"automation_install_hlv", S, kHlvPath, no_state, nullptr},
-    {"automation_delete", S, kAutomationId, no_state, nullptr},
-    {"automation_resume_state", S, kAutomationId, no_state, nullptr},
-    {"automation_resume_clear", S, kResumeClear, no_state, nullptr},
+    {"automation_install", S, kSourceDir, no_state, cmd_automation_install},
+    {"automation_install_hlv", S, kHlvPath, no_state, cmd_automation_install_hlv},
+    {"automation_delete", S, kAutomationId, no_state, cmd_automation_delete},
+    {"automation_resume_state", S, kAutomationId, no_state, cmd_automation_resume_state},
+    {"automation_resume_clear", S, kResumeClear, no_state, cmd_automation_resume_clear},
     {"dev_lab_list_packages", S, kNone, no_state, nullptr},
     {"dev_lab_list_runs", S, kPackageId, no_state, nullptr},
     {"dev_lab_get_checkpoint", S, kPackageId, no_state, nullptr},

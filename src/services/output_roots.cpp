@@ -1,8 +1,11 @@
 #include "services/output_roots.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <system_error>
 
+#include "common/rfc3339.h"
 #include "common/utf8.h"
 #include "platform/known_folders.h"
 
@@ -64,6 +67,14 @@ std::vector<RunOutputRoot> output_roots_for(const std::optional<std::string>& en
 
 std::expected<fs::path, std::string> primary_output_root() {
   return primary_output_root_for(env_output_root(), platform::profile_dir());
+}
+
+std::optional<std::string> modified_at_rfc3339(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  if (info.st_mtim.tv_sec < 0) return std::nullopt;
+  UtcTime time{static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::uint32_t>(info.st_mtim.tv_nsec)};
+  return format_rfc3339(time, FractionDigits::auto_, UtcSuffix::plus_zero);
 }
 
 std::vector<RunOutputRoot> output_roots() { return output_roots_for(env_output_root(), platform::profile_dir()); }

@@ -37,4 +37,8 @@ std::expected<std::filesystem::path, std::string> primary_output_root_for(
 std::vector<RunOutputRoot> output_roots_for(const std::optional<std::string>& env_output_root,
                                             const std::optional<std::filesystem::path>& profile);
 
+// The last modification time of `path` (links followed) as RFC 3339 with "+00:00" and only the fraction digits
+// the time needs; nothing when it cannot be read or lies before 1970.
+std::optional<std::string> modified_at_rfc3339(const std::filesystem::path& path);
+
 }  // namespace helvo

@@ -1,0 +1,123 @@
+#pragma once
+// The store of installed automation packages: one folder per package id below the profile's
+// ".config/helvo/automations", each holding the package's `manifest.json`, its `index.js` and whatever else it
+// ships. Packages come from a folder, a `.hlv` file (a ZIP archive) or a signed marketplace artifact; the engine
+// runs them and keeps resume checkpoints of interrupted runs in its state folder.
+//
+// A package that replaces an installed one is first made complete in a fresh folder beside it and then swapped in
+// (old renamed aside, new renamed in, old deleted), so that a failure never leaves the package deleted or half
+// written. Temporary folders are removed after success and after every failure.
+//
+// Nothing here keeps state or takes a lock; two changes of the same package at the same moment are not
+// coordinated (the last rename wins). Every failure is the text the page shows.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace helvo {
+
+// The profile folder's ".config/helvo/automations"; nothing without a profile folder. Not created here.
+std::optional<std::filesystem::path> automations_root();
+
+// A package id that becomes one folder name in the store: not empty, one ordinary path component (no "/", "\",
+// "..", ".", drive designation or root), and no control characters. Fails with "Güvensiz paket id: {id}".
+std::expected<void, std::string> check_path_component(std::string_view id);
+
+// Copies `source` into `target` (created with every missing level): folders that are not links recursively,
+// everything else as a file (a link in the source is followed) over a file of the same name. A link already at a
+// target name is never written through. The first failure stops the copy and is returned as the system's text;
+// what was copied stays.
+std::expected<void, std::string> copy_dir_recursive(const std::filesystem::path& source,
+                                                    const std::filesystem::path& target);
+
+// ---- manifest.json
+
+// The manifest's `id` when the document is an object with a text `id`.
+std::optional<std::string> manifest_id(const nlohmann::json& manifest);
+
+// The manifest as the lists show it, members in this order: `id`, `name` ("(adı yok)"), `version` ("0.0.0"),
+// `description` (""), `icon` (null), `output` (null), `configSchema` (only when present); defaults in brackets
+// apply to a member that is missing or not text. `id` is the given one.
+nlohmann::ordered_json manifest_summary(const nlohmann::json& manifest, const std::string& id);
+
+// The manifest of a package folder, read strictly as UTF-8 JSON. Failures: the system's text when the file cannot
+// be read (also for invalid UTF-8), else "manifest.json geçersiz JSON.".
+std::expected<nlohmann::json, std::string> read_manifest_file(const std::filesystem::path& manifest_path);
+
+// ---- swap-in install
+
+// Where a package is made complete before it replaces the installed one: a fresh name in the same folder as
+// `package_dir` (so the final rename stays on one volume), never a valid package id.
+std::expected<std::filesystem::path, std::string> staging_dir_beside(const std::filesystem::path& package_dir);
+
+struct SwapError {
+    enum class Step { move_aside, move_in };
+    Step step;
+    std::error_code error;
+};
+
+// Puts the complete folder `staged` (beside `package_dir`) in place of `package_dir`: an installed package is
+// renamed aside, `staged` renamed in, and then the old one deleted (a failure to delete it is ignored). When the
+// new one cannot be renamed in, the old one is put back.
+std::expected<void, SwapError> swap_in_package(const std::filesystem::path& staged,
+                                               const std::filesystem::path& package_dir);
+
+// Removes a folder with its content when it goes out of scope, unless released; failures are ignored.
+class FolderCleanup {
+public:
+    explicit FolderCleanup(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    ~FolderCleanup();
+    FolderCleanup(const FolderCleanup&) = delete;
+    FolderCleanup& operator=(const FolderCleanup&) = delete;
+    void release() { folder_.clear(); }
+
+private:
+    std::filesystem::path folder_;
+};
+
+// ---- package files
+
+// The most a package file may hold: entries, and bytes once unpacked (all entries together).
+struct HlvLimits {
+    std::uint64_t max_entries = 50'000;
+    std::uint64_t max_total_bytes = 512ull * 1024 * 1024;
+};
+
+inline constexpr std::string_view hlv_package_format = "hlv-open-v1";
+
+// ---- the five commands
+
+// Installs the package folder `source_dir` into `root`: creates the package folder, then copies the top-level
+// regular files of the source over it (a repeated install merges). Answers the package id.
+std::expected<std::string, std::string> install_package_folder(const std::optional<std::filesystem::path>& root,
+                                                               const std::string& source_dir);
+
+// Installs the package file `hlv_path` into `root`, replacing an installed package of the same id wholesale.
+// Unpacks into a fresh folder in `temp_dir` first. Answers the package id.
+std::expected<std::string, std::string> install_package_file(const std::optional<std::filesystem::path>& root,
+                                                             const std::string& hlv_path,
+                                                             const std::filesystem::path& temp_dir,
+                                                             const HlvLimits& limits = {});
+
+// Deletes the installed package `automation_id`.
+std::expected<void, std::string> delete_package(const std::optional<std::filesystem::path>& root,
+                                                const std::string& automation_id);
+
+// {hasCheckpoint, updatedAt, checkpoints: [{key, updatedAt}]} for the checkpoint files in `state_dir`.
+nlohmann::ordered_json resume_state_of(const std::filesystem::path& state_dir);
+
+// Deletes the checkpoints of `state_dir` whose keys are given (all of them without `keys`); answers how many were
+// deleted. Every key is checked before anything is deleted.
+std::expected<std::uint64_t, std::string> clear_checkpoints(const std::filesystem::path& state_dir,
+                                                            const std::optional<std::vector<std::string>>& keys);
+
+}  // namespace helvo

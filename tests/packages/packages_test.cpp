@@ -1,0 +1,262 @@
+// The store of installed packages: folder installs, deletion, resume checkpoints, the id test of the marketplace
+// and the copy of a folder; the five commands through the dispatcher with HOME pointed at a test folder.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <future>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "../helvo_core/test_support.h"
+#include "app_state.h"
+#include "commands/mod.h"
+#include "invoke_call.h"
+#include "services/output_roots.h"
+#include "services/packages.h"
+
+namespace helvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes a file, making its folders first.
+void write_file(const fs::path& path, std::string_view content) {
+    fs::create_directories(path.parent_path());
+    testing::write_file(path, content);
+}
+
+// The id, or the error marked as one, so that a failed install shows its text.
+std::string outcome(const std::expected<std::string, std::string>& installed) {
+    return installed ? *installed : "error: " + installed.error();
+}
+using nlohmann::json;
+using testing::read_file;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+std::set<std::string> tree(const fs::path& dir) {
+    std::set<std::string> out;
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) return out;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        std::string rel = fs::relative(entry.path(), dir).string();
+        out.insert(entry.is_directory() && !entry.is_symlink() ? rel + "/" : rel);
+    }
+    return out;
+}
+
+void set_mtime(const fs::path& path, std::int64_t seconds, long nanos) {
+    struct timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST(CheckPathComponent, AcceptsOneOrdinaryNameOnly) {
+    for (const std::string id : {"paket", "Paket.v2", "a b", "ü-1", ".gizli"}) {
+        EXPECT_TRUE(check_path_component(id).has_value()) << id;
+    }
+    for (const std::string& id : std::vector<std::string>{"", ".", "..", "a..b", "a/b", "/abs", "a\\b", "C:", "c:x", std::string("a\0b", 3),
+                                 "a\nb", "a\x7f", "a\xc2\x85"}) {
+        EXPECT_EQ(check_path_component(id).error(), "Güvensiz paket id: " + id) << json(id).dump();
+    }
+}
+
+TEST(ModifiedAt, WritesTheFractionTheTimeNeeds) {
+    TempDir dir;
+    const fs::path file = dir.path() / "f";
+    write_file(file, "");
+    struct Case {
+        std::int64_t seconds;
+        long nanos;
+        std::optional<std::string> text;
+    };
+    for (const Case& c : {Case{1772619630, 0, "2026-03-04T10:20:30+00:00"},
+                          Case{1772619630, 456'000'000, "2026-03-04T10:20:30.456+00:00"},
+                          Case{1772619630, 456'100'000, "2026-03-04T10:20:30.456100+00:00"},
+                          Case{1772619630, 1, "2026-03-04T10:20:30.000000001+00:00"},
+                          Case{0, 0, "1970-01-01T00:00:00+00:00"}, Case{-1, 0, std::nullopt}}) {
+        set_mtime(file, c.seconds, c.nanos);
+        EXPECT_EQ(modified_at_rfc3339(file), c.text) << c.seconds;
+    }
+    EXPECT_EQ(modified_at_rfc3339(dir.path() / "yok"), std::nullopt);
+}
+
+TEST(CopyDirRecursive, CopiesFoldersAndNeverWritesThroughALinkAtTheTarget) {
+    TempDir source, target, outside;
+    write_file(source.path() / "a.txt", "a");
+    write_file(source.path() / "alt" / "b.txt", "b");
+    write_file(outside.path() / "hedef.txt", "dokunulmamalı");
+    fs::create_directories(target.path() / "kopya");
+    fs::create_symlink(outside.path() / "hedef.txt", target.path() / "kopya" / "a.txt");
+
+    EXPECT_FALSE(copy_dir_recursive(source.path(), target.path() / "kopya").has_value());
+    EXPECT_EQ(read_file(outside.path() / "hedef.txt"), "dokunulmamalı");
+
+    ASSERT_TRUE(copy_dir_recursive(source.path(), target.path() / "yeni" / "derin").has_value());
+    EXPECT_EQ(tree(target.path() / "yeni" / "derin"), (std::set<std::string>{"a.txt", "alt/", "alt/b.txt"}));
+    EXPECT_FALSE(copy_dir_recursive(source.path() / "yok", target.path() / "x").has_value());
+}
+
+class FolderInstall : public ::testing::Test {
+protected:
+    fs::path root() const { return dir_.path() / "automations"; }
+    fs::path source() const { return dir_.path() / "kaynak"; }
+    std::expected<std::string, std::string> install() { return install_package_folder(root(), source().string()); }
+
+    TempDir dir_;
+};
+
+TEST_F(FolderInstall, RepeatedInstallMergesTopLevelFilesOnly) {
+    write_file(source() / "manifest.json", R"({"id":"paket","name":"Paket"})");
+    write_file(source() / "index.js", "v1");
+    write_file(source() / "eski.js", "eski");
+    write_file(source() / "alt" / "derin.js", "asla");
+    fs::create_symlink(source() / "index.js", source() / "bag.js");
+    ASSERT_EQ(outcome(install()), "paket");
+    EXPECT_EQ(tree(root() / "paket"), (std::set<std::string>{"eski.js", "index.js", "manifest.json"}));
+
+    fs::remove(source() / "eski.js");
+    write_file(source() / "index.js", "v2");
+    write_file(source() / "yeni.js", "yeni");
+    ASSERT_EQ(outcome(install()), "paket");
+    EXPECT_EQ(tree(root() / "paket"), (std::set<std::string>{"eski.js", "index.js", "manifest.json", "yeni.js"}));
+    EXPECT_EQ(read_file(root() / "paket" / "index.js"), "v2");
+}
+
+TEST_F(FolderInstall, Refusals) {
+    EXPECT_EQ(install_package_folder(std::nullopt, source().string()).error(), "Home dizini bulunamadı.");
+    EXPECT_EQ(install().error(), "Seçilen klasörde manifest.json bulunamadı.");
+    struct Case {
+        std::string manifest;
+        bool index_js;
+        std::string error;
+    };
+    for (const Case& c : {Case{"{", true, "manifest.json geçersiz JSON."},
+                          Case{R"({"id":7})", true, "manifest.json içinde 'id' alanı bulunamadı."},
+                          Case{R"({"name":"x"})", true, "manifest.json içinde 'id' alanı bulunamadı."},
+                          Case{R"({"id":"paket"})", false, "Seçilen klasörde index.js bulunamadı."},
+                          Case{R"({"id":"a b"})", true, "Güvensiz paket id: a b"},
+                          Case{R"({"id":"a.b"})", true, "Güvensiz paket id: a.b"},
+                          Case{R"({"id":"../x"})", true, "Güvensiz paket id: ../x"}}) {
+        SCOPED_TRACE(c.manifest);
+        fs::remove_all(source());
+        write_file(source() / "manifest.json", c.manifest);
+        if (c.index_js) write_file(source() / "index.js", "");
+        EXPECT_EQ(install().error(), c.error);
+        EXPECT_FALSE(fs::exists(root()));
+    }
+    fs::remove_all(source());
+    write_file(source() / "manifest.json", "{\"id\":\"p\xff\"}");
+    write_file(source() / "index.js", "");
+    EXPECT_EQ(install().error(), "stream did not contain valid UTF-8");
+}
+
+TEST_F(FolderInstall, DeleteRemovesOnlyAnInstalledPackage) {
+    write_file(source() / "manifest.json", R"({"id":"paket"})");
+    write_file(source() / "index.js", "");
+    ASSERT_TRUE(install().has_value());
+    EXPECT_EQ(delete_package(root(), "yok").error(), "Otomasyon bulunamadı: yok");
+    EXPECT_EQ(delete_package(root(), "a.b").error(), "Güvensiz paket id: a.b");
+    EXPECT_EQ(delete_package(std::nullopt, "paket").error(), "Home dizini bulunamadı.");
+    ASSERT_TRUE(delete_package(root(), "paket").has_value());
+    EXPECT_TRUE(tree(root()).empty());
+    EXPECT_EQ(delete_package(root(), "paket").error(), "Otomasyon bulunamadı: paket");
+}
+
+class Checkpoints : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_file(state() / "checkpoint.json", "{}");
+        write_file(state() / "checkpoint-b.json", "{}");
+        write_file(state() / "checkpoint-a_1.json", "{}");
+        write_file(state() / "notlar.txt", "");
+        write_file(state() / "checkpoint-.json", "");
+        fs::create_directories(state() / "checkpoint-c.json");
+        set_mtime(state() / "checkpoint.json", 1772619630, 0);
+        set_mtime(state() / "checkpoint-b.json", 1772619631, 500'000'000);
+        set_mtime(state() / "checkpoint-a_1.json", 1772619629, 0);
+    }
+    fs::path state() const { return dir_.path() / "state" / "paket"; }
+    TempDir dir_;
+};
+
+TEST_F(Checkpoints, StateListsCheckpointsSortedWithTheLatestTime) {
+    EXPECT_EQ(resume_state_of(state()).dump(),
+              R"({"hasCheckpoint":true,"updatedAt":"2026-03-04T10:20:31.500+00:00","checkpoints":[)"
+              R"({"key":"checkpoint","updatedAt":"2026-03-04T10:20:30+00:00"},)"
+              R"({"key":"checkpoint-a_1","updatedAt":"2026-03-04T10:20:29+00:00"},)"
+              R"({"key":"checkpoint-b","updatedAt":"2026-03-04T10:20:31.500+00:00"}]})");
+    EXPECT_EQ(resume_state_of(dir_.path() / "yok").dump(), R"({"hasCheckpoint":false,"updatedAt":null,"checkpoints":[]})");
+}
+
+TEST_F(Checkpoints, ClearDeletesTheChosenKeysAfterCheckingEveryKey) {
+    using Keys = std::optional<std::vector<std::string>>;
+    EXPECT_EQ(clear_checkpoints(state(), Keys{std::vector<std::string>{}}), 0u);
+    EXPECT_EQ(clear_checkpoints(state(), Keys{{"checkpoint-b", "a b"}}).error(), "Yarım koşu kaydı değil: a b");
+    EXPECT_EQ(clear_checkpoints(state(), Keys{{"checkpoint-"}}).error(), "Yarım koşu kaydı değil: checkpoint-");
+    EXPECT_EQ(tree(state()).size(), 6u);
+    EXPECT_EQ(clear_checkpoints(state(), Keys{{"checkpoint", "checkpoint-yok", "checkpoint-B"}}), 1u);
+    EXPECT_FALSE(fs::exists(state() / "checkpoint.json"));
+    EXPECT_EQ(clear_checkpoints(state(), std::nullopt), 2u);
+    EXPECT_EQ(tree(state()), (std::set<std::string>{"checkpoint-.json", "checkpoint-c.json/", "notlar.txt"}));
+    EXPECT_EQ(clear_checkpoints(dir_.path() / "yok", std::nullopt), 0u);
+}
+
+// ---- through the dispatcher
+
+struct Outcome {
+    bool ok = false;
+    json value;
+};
+
+Outcome invoke(const std::string& cmd, json args) {
+    std::promise<Outcome> promise;
+    auto future = promise.get_future();
+    InvokeCall call;
+    call.cmd = cmd;
+    call.args = std::move(args);
+    call.window_label = "main";
+    call.responder = Responder([&promise](bool ok, std::string text) { promise.set_value({ok, json::parse(text)}); });
+    dispatch_call(std::make_shared<AppState>(), std::move(call));
+    return future.get();
+}
+
+TEST(PackageCommands, ServeTheStoreBelowTheProfileFolder) {
+    TempDir home;
+    ScopedEnv home_env("HOME", home.path().string());
+    const fs::path source = home.path() / "kaynak";
+    write_file(source / "manifest.json", R"({"id":"paket"})");
+    write_file(source / "index.js", "");
+
+    auto installed = invoke("automation_install", {{"sourceDir", source.string()}});
+    EXPECT_TRUE(installed.ok);
+    EXPECT_EQ(installed.value, "paket");
+    EXPECT_TRUE(fs::exists(home.path() / ".config/helvo/automations/paket/index.js"));
+
+    auto nul = invoke("automation_install", {{"sourceDir", source.string() + std::string("\0x", 2)}});
+    EXPECT_FALSE(nul.ok);
+    EXPECT_EQ(nul.value, "Invalid argument (os error 22)");
+    EXPECT_EQ(invoke("automation_install_hlv", {{"hlvPath", "/yok.hlv"}}).value, ".hlv dosyası bulunamadı: /yok.hlv");
+
+    write_file(home.path() / ".config/helvo/dev-state/paket/checkpoint.json", "{}");
+    auto state = invoke("automation_resume_state", {{"automationId", "paket"}});
+    EXPECT_TRUE(state.ok);
+    EXPECT_EQ(state.value["checkpoints"][0]["key"], "checkpoint");
+    EXPECT_EQ(invoke("automation_resume_state", {{"automationId", "a/b"}}).value, "Güvensiz paket id: a/b");
+    EXPECT_EQ(invoke("automation_resume_clear", {{"automationId", "paket"}, {"keys", nullptr}}).value, 1);
+    EXPECT_FALSE(invoke("automation_resume_clear", {{"automationId", "paket"}, {"keys", "checkpoint"}}).ok);
+
+    EXPECT_EQ(invoke("automation_delete", {{"automationId", "paket"}}).value, nullptr);
+    EXPECT_FALSE(fs::exists(home.path() / ".config/helvo/automations/paket"));
+
+    ScopedEnv no_home("HOME", std::nullopt);
+    EXPECT_EQ(invoke("automation_delete", {{"automationId", "paket"}}).value, "Home dizini bulunamadı.");
+}
+
+}  // namespace
+}  // namespace helvo
