@@ -42,6 +42,12 @@
 // "session.close", "session.check", each telling the page through "session.status"), and one demo automation asks
 // the user a question through "automation.prompt_request" and waits for "automation.promptResponse".
 //
+// Installed packages: every folder found at start in the profile's .config/helvo/automations and
+// .config/helvo/dev-automations is listed by "automation.list" after the demos (`id` the folder name, `name` the
+// manifest's). "automation.packageChanged" answers whether a restart would pick the change up (the package's folder
+// exists now or was loaded at start), the package's `sessionKind` (its manifest's, else "desktop-app"), whether an
+// HBYS session is open and whether a run is in flight.
+//
 // Payloads may hold keys and passwords: nothing here ever writes a payload to standard error, and the request
 // record keeps only a digest of each password.
 
@@ -385,6 +391,60 @@ function writePatientRecords(run) {
   }
 }
 
+// ---- installed packages
+
+function packageRoots() {
+  const home = process.env.HOME && path.isAbsolute(process.env.HOME) ? process.env.HOME : null;
+  if (!home) return [];
+  return ['automations', 'dev-automations'].map((name) => path.join(home, '.config', 'helvo', name));
+}
+
+function readManifest(folder) {
+  try {
+    const value = JSON.parse(fs.readFileSync(path.join(folder, 'manifest.json'), 'utf8'));
+    return value && typeof value === 'object' && !Array.isArray(value) ? value : {};
+  } catch (err) {
+    return {};
+  }
+}
+
+// The package folders present now, in store order; folders whose names begin with "." are work in progress.
+function findPackages() {
+  const found = [];
+  for (const root of packageRoots()) {
+    let names = [];
+    try {
+      names = fs.readdirSync(root, { withFileTypes: true }).filter((d) => d.isDirectory() && !d.name.startsWith('.'));
+    } catch (err) {
+      continue;
+    }
+    for (const entry of names.map((d) => d.name).sort()) {
+      const manifest = readManifest(path.join(root, entry));
+      found.push({ id: entry, name: typeof manifest.name === 'string' ? manifest.name : entry, folder: path.join(root, entry) });
+    }
+  }
+  return found;
+}
+
+const loadedPackages = findPackages();
+
+function packageChanged(payload) {
+  const id = payload && typeof payload === 'object' ? payload.automationId : undefined;
+  let folder = null;
+  if (isPathSafeId(id)) {
+    folder = packageRoots()
+      .map((root) => path.join(root, id))
+      .find((candidate) => fs.existsSync(candidate)) || null;
+  }
+  const manifest = folder ? readManifest(folder) : {};
+  return {
+    restartNeeded: folder !== null || loadedPackages.some((p) => p.id === id),
+    sessionKind: typeof manifest.sessionKind === 'string' ? manifest.sessionKind : 'desktop-app',
+    hbysSessionOpen: sessions.size > 0,
+    running: currentRun !== null,
+  };
+}
+
 let currentRun = null;
 // Questions waiting for the user's answer: promptId -> function(value).
 const openPrompts = new Map();
@@ -642,7 +702,9 @@ function builtIn(request) {
     case 'automation.list':
       reply(
         id,
-        DEMOS.map((d) => ({ id: d.id, name: d.name, category: d.category })),
+        DEMOS.map((d) => ({ id: d.id, name: d.name, category: d.category })).concat(
+          loadedPackages.map((p) => ({ id: p.id, name: p.name })),
+        ),
       );
       return;
     case 'automation.run':
@@ -690,7 +752,7 @@ function builtIn(request) {
       reply(id, { ok: true });
       return;
     case 'automation.packageChanged':
-      reply(id, { ok: true });
+      reply(id, packageChanged(request.payload));
       return;
     default:
       break;

@@ -5,6 +5,7 @@
 // any thread may read them; a member left empty means its service is not part of this build of the program yet.
 
 #include <memory>
+#include <vector>
 
 namespace helvo {
 
@@ -18,6 +19,7 @@ class CredentialStore;  // shared credential-store handle
 class ConsultationService;  // consultation monitor
 class AlarmService;         // alarms
 class UsageTracker;         // run-report queue
+struct PublisherKey;        // a trusted package-signing key
 
 struct AppState {
     std::shared_ptr<SidecarManager> sidecar;
@@ -26,6 +28,8 @@ struct AppState {
     std::shared_ptr<ConsultationService> consultation;
     std::shared_ptr<AlarmService> alarm;
     std::shared_ptr<UsageTracker> usage;
+    // The package-signing keys trusted in place of the built-in ones; empty in helvo, set by helvo-bridge alone.
+    std::shared_ptr<const std::vector<PublisherKey>> publisher_keys;
     bool previous_crash = false;
 };
 

@@ -8,6 +8,9 @@
 //   {"id":N,"ok":VALUE}   {"id":N,"err":VALUE}   {"event":NAME,"payload":VALUE}
 // A name that is no command is answered as the window host answers it: err "Command NAME not found".
 // At the end of input the bridge waits until every call has been answered, then ends.
+//
+// HELVO_BRIDGE_PUBLISHER_KEYS, the path of a JSON array of {keyId, publicKey, validFrom, validUntil}, replaces the
+// trusted package-signing keys, so that tests can sign packages with keys of their own. helvo never reads it.
 
 #include <condition_variable>
 #include <cstdio>
@@ -23,7 +26,9 @@
 #include "commands/mod.h"
 #include "events.h"
 #include "invoke_call.h"
+#include "services/marketplace.h"
 #include "services/sidecar.h"
+#include "services/storage.h"
 #include "startup.h"
 
 namespace {
@@ -76,6 +81,18 @@ private:
     long open_ = 0;
 };
 
+// The key table of HELVO_BRIDGE_PUBLISHER_KEYS; nothing when the variable is unset. The error says why it cannot
+// be used.
+std::expected<std::shared_ptr<const helvo::PublisherKeyTable>, std::string> publisher_keys_from_env() {
+    const char* path = std::getenv("HELVO_BRIDGE_PUBLISHER_KEYS");
+    if (path == nullptr || *path == '\0') return nullptr;
+    auto text = helvo::services::read_file_bytes(path);
+    if (!text) return std::unexpected(std::string("HELVO_BRIDGE_PUBLISHER_KEYS: ") + text.error().message());
+    auto table = helvo::read_publisher_key_table(*text);
+    if (!table) return std::unexpected("HELVO_BRIDGE_PUBLISHER_KEYS: " + table.error());
+    return std::make_shared<const helvo::PublisherKeyTable>(std::move(*table));
+}
+
 std::string id_text(const nlohmann::json& id) {
     return id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -87,6 +104,12 @@ int main() {
     LineOutput out;
     OpenCalls open_calls;
 
+    auto publisher_keys = publisher_keys_from_env();
+    if (!publisher_keys) {
+        std::fprintf(stderr, "%s\n", publisher_keys.error().c_str());
+        return 2;
+    }
+
     // helvo's start-up up to its window; a refused start ends here as it does in helvo.
     auto app = helvo::start_services();
     if (!app) {
@@ -94,6 +117,7 @@ int main() {
         std::fflush(stderr);
         return app.error().exit_status;
     }
+    app->state->publisher_keys = *publisher_keys;
     app->events->set_sink(std::make_shared<BridgeEventSink>(out));
     helvo::setup_app(*app, {});
     const std::shared_ptr<helvo::AppState> state = app->state;

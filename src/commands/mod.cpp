@@ -12,6 +12,7 @@
 #include "commands/frontend_log.h"
 #include "commands/hbys_accounts.h"
 #include "commands/inline.h"
+#include "commands/marketplace.h"
 #include "commands/packages.h"
 #include "commands/routed.h"
 #include "commands/storage.h"
@@ -73,8 +74,8 @@ constexpr ArgSpec kHlvPath[] = {{"hlvPath", K::text}};
 constexpr ArgSpec kAutomationId[] = {{"automationId", K::text}};
 constexpr ArgSpec kResumeClear[] = {{"automationId", K::text}, {"keys", K::opt_text_list}};
 constexpr ArgSpec kPackageId[] = {{"packageId", K::text}};
-constexpr ArgSpec kMarketplaceInstall[] = {{"automationId", K::text}, {"artifact", K::record, "PackageArtifact"}};
-constexpr ArgSpec kArtifact[] = {{"artifact", K::record, "PackageArtifact"}};
+constexpr ArgSpec kMarketplaceInstall[] = {{"automationId", K::text}, {"artifact", K::record, "PackageArtifact", check_package_artifact}};
+constexpr ArgSpec kArtifact[] = {{"artifact", K::record, "PackageArtifact", check_package_artifact}};
 constexpr ArgSpec kFetchNow[] = {{"accountId", K::text}, {"birimId", K::u32}};
 constexpr ArgSpec kMarkRead[] = {{"id", K::text}, {"read", K::boolean}};
 constexpr ArgSpec kStartPolling[] = {{"accountId", K::text}, {"birimId", K::u32}, {"intervalSecs", K::opt_u64}};
@@ -189,9 +190,9 @@ constexpr CommandEntry kCommands[] = {
     {"dev_lab_clear_checkpoint", S, kPackageId, no_state, cmd_dev_lab_clear_checkpoint},
     {"dev_lab_install_package", T, kSourceDir, state, nullptr},
     {"dev_lab_remove_package", T, kId, state, nullptr},
-    {"marketplace_install", T, kMarketplaceInstall, state, nullptr},
-    {"marketplace_uninstall", T, kAutomationId, state, nullptr},
-    {"marketplace_verify", S, kArtifact, no_state, nullptr},
+    {"marketplace_install", T, kMarketplaceInstall, state, cmd_marketplace_install},
+    {"marketplace_uninstall", T, kAutomationId, state, cmd_marketplace_uninstall},
+    {"marketplace_verify", S, kArtifact, no_state, cmd_marketplace_verify},
     // Consultation monitoring and alarms
     {"consultation_fetch_now", T, kFetchNow, state, nullptr},
     {"hbys_check_reachable", T, kNone, state, nullptr},

@@ -152,9 +152,19 @@ struct SpawnSpec {
   Environment env;  // added to the inherited environment
 };
 
+// The waits of an engine restart after a package change (tests shorten them).
+struct RestartTimings {
+  std::chrono::milliseconds request_timeout{5'000};   // "automation.packageChanged" and "automation.status"
+  std::chrono::milliseconds deferred_interval{2'000};  // between the deferred task's checks
+  std::chrono::milliseconds exit_wait{7'000};          // for the old engine to end once its input closed
+  std::chrono::milliseconds ready_wait{20'000};        // for the new engine's "engine.ready"
+  std::chrono::milliseconds poll{100};                 // how often both waits look
+};
+
 struct SidecarOptions {
   // Replies slower than this are logged (tests shorten it).
   std::chrono::milliseconds slow_request_threshold = helvo::slow_request_threshold;
+  RestartTimings restart = {};
 };
 
 class DeadlineTimer;
