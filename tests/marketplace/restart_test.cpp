@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -115,6 +116,26 @@ TEST_F(RestartTest, DecisionFollowsTheReplyAndTheConsultationMonitor) {
     auto asked = request("standin.requests", Json{{"type", "automation.packageChanged"}});
     ASSERT_TRUE(asked.has_value());
     EXPECT_EQ((**asked)[0]["payload"], (Json{{"automationId", "p"}}));
+}
+
+TEST_F(RestartTest, TheStandInAnswersFromThePackageFolders) {
+    const auto store = private_home() / ".config/helvo/automations";
+    std::filesystem::create_directories(store / "masaustu");
+    std::ofstream(store / "masaustu" / "manifest.json") << R"({"id":"masaustu"})";
+    std::filesystem::create_directories(store / "tarayici");
+    std::ofstream(store / "tarayici" / "manifest.json") << R"({"id":"tarayici","sessionKind":"browser"})";
+    start();
+    struct Case {
+        const char* id;
+        RestartDecision decision;
+    };
+    for (const Case& c : {Case{"masaustu", RestartDecision::restart_now}, Case{"tarayici", RestartDecision::nothing},
+                          Case{"hic-kurulmamis", RestartDecision::nothing}, Case{"../masaustu", RestartDecision::nothing}}) {
+        EXPECT_EQ(check_package_change(*manager, consultation.get(), c.id), c.decision) << c.id;
+    }
+    ASSERT_TRUE(request("session.attach", Json{{"accountId", "hesap"}, {"url", "http://hbys/"}}).has_value());
+    EXPECT_EQ(check_package_change(*manager, consultation.get(), "masaustu"), RestartDecision::nothing);
+    std::filesystem::remove_all(store);
 }
 
 TEST_F(RestartTest, ARestartReplacesTheEngineAndTellsThePageFirst) {
