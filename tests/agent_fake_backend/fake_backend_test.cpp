@@ -452,6 +452,7 @@ TEST(FakeBackend, EachFaultKeyBelongsToItsOperations) {
         {"elementFromPoint", [](Backend& b) { (void)b.element_at_point(10, 1, 1); }},
         {"elementFromHandle", [](Backend& b) { (void)b.element_for_window(10, 1); }},
         {"clipboardShape", [](Backend& b) { (void)b.read_clipboard_shape(10); }},
+        {"act", [](Backend& b) { (void)b.act_by_pattern(10, "f0", PatternAction::invoke()); }},
     };
     for (const Case& c : cases) {
         auto world = shared_world(R"({"processes":[{"pid":10,"name":"a.exe","windows":[{"controlType":"Window"}]}],
@@ -465,7 +466,9 @@ TEST(FakeBackend, EachFaultKeyBelongsToItsOperations) {
         }
         // The other operations go on undisturbed; the world's lock was not held by the panic.
         for (const Case& other : cases) {
-            if (other.key != c.key) EXPECT_NO_THROW(other.call(backend)) << c.key << " / " << other.key;
+            if (other.key != c.key) {
+                EXPECT_NO_THROW(other.call(backend)) << c.key << " / " << other.key;
+            }
         }
     }
 }

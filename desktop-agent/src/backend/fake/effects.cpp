@@ -40,20 +40,7 @@ void apply(FakeWorld& world, effect::Open& open, Instant) {
 }
 
 void apply(FakeWorld& world, effect::Close& close, Instant) {
-    const auto index = find_node_by_tag(world.nodes, close.tag);
-    if (!index) return;
-    bool top_level = false;
-    for (FakeProcess& process : world.processes) {
-        const auto old_size = process.windows.size();
-        std::erase(process.windows, *index);
-        top_level = top_level || process.windows.size() != old_size;
-    }
-    remove_fake_node(world.nodes, *index);
-    const FakeNode& node = world.nodes[*index];
-    if (top_level) {
-        publish(world, node.pid, desktop_event::WindowClosed{fake_window_handle(*index), node.element.class_name});
-    }
-    publish(world, node.pid, desktop_event::TreeChanged{});
+    if (const auto index = find_node_by_tag(world.nodes, close.tag)) close_fake_node(world, *index);
 }
 
 void apply(FakeWorld& world, effect::Exit& exit, Instant) {
@@ -153,6 +140,21 @@ void apply(FakeWorld& world, effect::Cursor& cursor, Instant) {
 }
 
 }  // namespace
+
+void close_fake_node(FakeWorld& world, NodeIndex index) {
+    bool top_level = false;
+    for (FakeProcess& process : world.processes) {
+        const auto old_size = process.windows.size();
+        std::erase(process.windows, index);
+        top_level = top_level || process.windows.size() != old_size;
+    }
+    remove_fake_node(world.nodes, index);
+    const FakeNode& node = world.nodes.at(index);
+    if (top_level) {
+        publish(world, node.pid, desktop_event::WindowClosed{fake_window_handle(index), node.element.class_name});
+    }
+    publish(world, node.pid, desktop_event::TreeChanged{});
+}
 
 void apply_effect(FakeWorld& world, Effect effect, Instant now) {
     std::visit([&](auto& kind) { apply(world, kind, now); }, effect.kind);

@@ -14,6 +14,11 @@ namespace helvo::agent::fake {
 // `after` only schedules its effects; no effect applies another directly.
 void apply_effect(FakeWorld& world, Effect effect, Instant now);
 
+// Closes the entry at `index` as the `close` effect closes a tagged one: it and its subtree are removed, it leaves
+// every process's window list, and a window-closed event (only for a listed top-level window) and a tree-changed
+// event go out with the entry's pid. The caller has locked the world.
+void close_fake_node(FakeWorld& world, NodeIndex index);
+
 // One scheduler pass at `now` on a locked world: the batches due at `now` leave `pending_effects` and are applied
 // in the order they were scheduled; batches scheduled meanwhile wait for a later pass.
 void run_scheduler_pass(FakeWorld& world, Instant now);

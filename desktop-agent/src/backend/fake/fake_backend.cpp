@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "backend/fake/effects.h"
 #include "backend/fake/fake_events.h"
 #include "backend/fake/fake_reads.h"
 #include "backend/fake/faults.h"
-#include "backend/no_desktop.h"
+#include "backend/tree_helpers.h"
+#include "backend/wiped_text.h"
+#include "common/utf8.h"
 
 namespace helvo::agent::fake {
 
@@ -26,8 +32,45 @@ constexpr int mdi_client_max_depth = 3;
 
 AgentError backend_error(std::string_view text) { return AgentError::make(ErrorCode::Backend, text); }
 
-// Operations 20 to 40 come with the actions of the fake desktop.
-AgentError not_yet() { return backend_error(not_supported_yet_message); }
+constexpr std::string_view element_disabled_text = "Hedef eleman şu an etkin değil.";
+constexpr std::string_view bad_offset_text = "offsetPx hedefin sınırları dışında.";
+constexpr std::string_view action_error_text = "Eleman artık yok (sahte: eylem yapıldı, çağrı hata döndü).";
+constexpr std::string_view mouse_error_text = "Fare sonrası hata (sahte).";
+constexpr std::string_view key_error_text = "Girdi sonrası hata (sahte: tuş gitti, çağrı hata döndü).";
+constexpr std::string_view mouse_without_watch_text = "Girdi izleyicisi kapalıyken fare gönderilmez.";
+constexpr std::string_view no_clipboard_backup_text = "Pano yedeği yok.";
+
+// Classic outline items reached through the accessibility proxy: role 36, and the proxy named in the provider.
+constexpr std::uint32_t legacy_role_outline_item = 36;
+constexpr std::string_view accessibility_proxy_marker = "MSAA Proxy";
+// Where an element without bounds lands once scrolled into view.
+constexpr PixelRect scrolled_in_bounds{0, 0, 200, 18};
+
+// The element does not offer `way` (a pattern, a message, a click kind): the caller tries its next way.
+AgentError unsupported(std::string_view way) {
+    return AgentError::make(ErrorCode::UnsupportedAction, fmt::format("Eleman bu yolu desteklemiyor: {}.", way));
+}
+
+AgentError bad_offset_error() { return AgentError::make(ErrorCode::BadRequest, bad_offset_text); }
+
+bool has_pattern(const FixtureNode& element, std::string_view pattern) {
+    return std::find(element.patterns.begin(), element.patterns.end(), pattern) != element.patterns.end();
+}
+
+bool offset_inside(const PixelRect& bounds, const OffsetPx& offset) {
+    return 0 <= offset.x && offset.x < bounds.width && 0 <= offset.y && offset.y < bounds.height;
+}
+
+// The hit under the click point of an element: its top-left corner plus the offset, or plus half its size
+// (rounded toward zero) without one. A point beyond the screen's coordinate range hits nothing.
+std::optional<FakeHit> hit_at(const FakeWorld& world, const PixelRect& bounds, std::optional<OffsetPx> offset) {
+    const std::int64_t x = std::int64_t{bounds.left} + (offset ? offset->x : bounds.width / 2);
+    const std::int64_t y = std::int64_t{bounds.top} + (offset ? offset->y : bounds.height / 2);
+    constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
+    if (x < lowest || x > highest || y < lowest || y > highest) return std::nullopt;
+    return fake_hit_test(world, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+}
 
 // The MDI client searched from `index` at `depth`: never inside a nested window element, never below depth 3.
 std::optional<NodeIndex> find_mdi_client(const FakeNodes& nodes, NodeIndex index, int depth) {
@@ -398,63 +441,338 @@ std::expected<ElementWithPath, AgentError> FakeBackend::element_with_path(std::u
 
 // ---- operations 20 to 40 ----
 
-std::expected<void, AgentError> FakeBackend::act_by_pattern(std::uint32_t, std::string_view, const PatternAction&) {
-    return std::unexpected(not_yet());
+ClipboardBackup::~ClipboardBackup() {
+    if (contents) drop_wiped_text(contents->text);
 }
-std::expected<void, AgentError> FakeBackend::bring_into_view(std::uint32_t, std::string_view) {
-    return std::unexpected(not_yet());
+
+std::expected<void, AgentError> FakeBackend::act_by_pattern(std::uint32_t pid, std::string_view ref,
+                                                            const PatternAction& action) {
+    take_fault(*world_, fault_key::act);
+    Lock lock(world_->mutex);
+    FakeWorld& world = world_->world;
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    const Instant now = Clock::now();
+    apply_due_reenables(world, now);
+    const std::string key = node_call_key(world.nodes, *index);
+
+    // A disabled element refuses every action, whether or not it has the pattern.
+    if (!world.nodes[*index].element.enabled) {
+        fire_reactions(world, "disabled:" + key, now);
+        return std::unexpected(AgentError::make(ErrorCode::ElementDisabled, element_disabled_text));
+    }
+    const std::string_view pattern = pattern_of_action(action.kind);
+    if (has_pattern(world.nodes[*index].element, pattern)) {
+        if (action.kind == PatternAction::Kind::set_value) {
+            world.nodes[*index].element.value = action.text;
+            publish_desktop_event(world.subscribers, world.nodes[*index].pid, desktop_event::TreeChanged{});
+        }
+        fire_reactions(world, fmt::format("{}:{}", action_call_word(action.kind), key), now);
+        // The action and its reactions have happened; the call still reports the error the fixture asked for.
+        if (std::exchange(world.action_error, false)) return std::unexpected(backend_error(action_error_text));
+        return {};
+    }
+
+    const bool wants_expand = action.kind == PatternAction::Kind::expand;
+    if (!wants_expand && action.kind != PatternAction::Kind::collapse) return std::unexpected(unsupported(pattern));
+    // Classic outline items seen through the accessibility proxy expand and collapse by their default action.
+    FixtureNode& element = world.nodes[*index].element;
+    if (element.legacy_role != legacy_role_outline_item ||
+        element.provider_description.find(accessibility_proxy_marker) == std::string::npos) {
+        return std::unexpected(unsupported(pattern));
+    }
+    auto toggle = legacy_expand_toggle(element.legacy_state, wants_expand);
+    if (!toggle) return std::unexpected(toggle.error());
+    if (!*toggle) return {};
+    element.legacy_state ^= kLegacyStateExpanded | kLegacyStateCollapsed;
+    fire_reactions(world, "defaultAction:" + key, now);
+    return {};
 }
-std::expected<void, AgentError> FakeBackend::close_window(std::uint32_t, std::string_view) {
-    return std::unexpected(not_yet());
+
+std::expected<void, AgentError> FakeBackend::bring_into_view(std::uint32_t pid, std::string_view ref) {
+    Lock lock(world_->mutex);
+    FakeWorld& world = world_->world;
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    FixtureNode& element = world.nodes[*index].element;
+    if (!has_pattern(element, "ScrollItem")) return std::unexpected(unsupported("ScrollItem"));
+    // An element already on screen is left alone; no call is logged for it.
+    if (element.visible && element.bounds) return {};
+    element.visible = true;
+    if (!element.bounds) element.bounds = scrolled_in_bounds;
+    fire_reactions(world, element_call_key("scrollIntoView", world.nodes, *index), Clock::now());
+    return {};
 }
-std::expected<void, AgentError> FakeBackend::post_click(std::uint32_t, std::string_view) {
-    return std::unexpected(not_yet());
+
+std::expected<void, AgentError> FakeBackend::close_window(std::uint32_t pid, std::string_view ref) {
+    Lock lock(world_->mutex);
+    FakeWorld& world = world_->world;
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    const auto& windows = find_process(world, pid)->windows;
+    if (std::find(windows.begin(), windows.end(), *index) == windows.end()) {
+        return std::unexpected(unsupported("WindowPattern.Close"));
+    }
+    // A fixture that answers the close itself (a confirmation box, a refusal) does so with a reaction on the key;
+    // otherwise the window closes, tagged or not.
+    if (!fire_reactions(world, element_call_key("close", world.nodes, *index), Clock::now())) {
+        close_fake_node(world, *index);
+    }
+    return {};
 }
-std::expected<void, AgentError> FakeBackend::post_click_at(std::uint32_t, std::string_view, ClickKind,
-                                                           std::optional<OffsetPx>) {
-    return std::unexpected(not_yet());
+
+std::expected<void, AgentError> FakeBackend::post_click(std::uint32_t pid, std::string_view ref) {
+    Lock lock(world_->mutex);
+    FakeWorld& world = world_->world;
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    if (!world.nodes[*index].element.has_hwnd) return std::unexpected(unsupported("PostMessage"));
+    fire_reactions(world, element_call_key("postClick", world.nodes, *index), Clock::now());
+    return {};
 }
-std::expected<bool, AgentError> FakeBackend::point_hits_target(std::uint32_t, std::string_view,
-                                                               std::optional<OffsetPx>) {
-    return std::unexpected(not_yet());
+
+std::expected<void, AgentError> FakeBackend::post_click_at(std::uint32_t pid, std::string_view ref, ClickKind kind,
+                                                           std::optional<OffsetPx> offset) {
+    Lock lock(world_->mutex);
+    FakeWorld& world = world_->world;
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    const FakeNode& node = world.nodes[*index];
+    if (!node.element.bounds) return std::unexpected(unsupported(click_kind_name(kind)));
+    const PixelRect bounds = *node.element.bounds;
+    if (offset && !offset_inside(bounds, *offset)) return std::unexpected(bad_offset_error());
+
+    // An element with a window of its own takes the posted click; any other needs its owning window to be the
+    // one under the point (or an ancestor of it), as a posted click lands on whatever window is there.
+    if (!node.element.has_hwnd && node.parent_index) {
+        const NodeIndex owner = owning_window_index(world.nodes, *index);
+        const auto hit = hit_at(world, bounds, offset);
+        if (!hit || hit->pid != pid) return std::unexpected(unsupported(click_kind_name(kind)));
+        const auto hit_chain = ancestor_indices(world.nodes, owning_window_index(world.nodes, hit->element));
+        if (std::find(hit_chain.begin(), hit_chain.end(), owner) == hit_chain.end()) {
+            return std::unexpected(unsupported(click_kind_name(kind)));
+        }
+    }
+    fire_reactions(world, element_call_key(post_click_call_word(kind), world.nodes, *index), Clock::now());
+    return {};
 }
-std::expected<void, AgentError> FakeBackend::send_mouse_click(std::uint32_t, std::string_view, ClickKind,
+
+std::expected<bool, AgentError> FakeBackend::point_hits_target(std::uint32_t pid, std::string_view ref,
+                                                               std::optional<OffsetPx> offset) {
+    {
+        Lock lock(world_->mutex);
+        if (auto index = require_live_process(world_->world, refs_, pid, ref); !index) {
+            return std::unexpected(index.error());
+        }
+    }
+    sleep_node_read_delay(*world_);
+    Lock lock(world_->mutex);
+    const FakeWorld& world = world_->world;
+    // Looked up again: the element may have gone while the delay slept.
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    const FixtureNode& element = world.nodes[*index].element;
+    if (!element.bounds || !element.visible) return false;
+    if (offset && !offset_inside(*element.bounds, *offset)) return std::unexpected(bad_offset_error());
+    const auto hit = hit_at(world, *element.bounds, offset);
+    if (!hit || hit->pid != pid) return false;
+    const auto hit_chain = ancestor_indices(world.nodes, hit->element);
+    return std::find(hit_chain.begin(), hit_chain.end(), *index) != hit_chain.end();
+}
+
+std::expected<void, AgentError> FakeBackend::send_mouse_click(std::uint32_t pid, std::string_view ref, ClickKind kind,
                                                               std::optional<OffsetPx>) {
-    return std::unexpected(not_yet());
+    Lock lock(world_->mutex);
+    FakeWorld& world = world_->world;
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    // Real input is sent only while the watch that notices the user's own input runs.
+    if (!world.input_watch) return std::unexpected(AgentError::make(ErrorCode::Internal, mouse_without_watch_text));
+    fire_reactions(world, element_call_key(mouse_click_call_word(kind), world.nodes, *index), Clock::now());
+    if (std::exchange(world.action_error, false)) return std::unexpected(backend_error(mouse_error_text));
+    return {};
 }
-std::expected<void, AgentError> FakeBackend::post_set_text(std::uint32_t, std::string_view, std::string_view) {
-    return std::unexpected(not_yet());
+
+std::expected<void, AgentError> FakeBackend::post_set_text(std::uint32_t pid, std::string_view ref,
+                                                           std::string_view text) {
+    Lock lock(world_->mutex);
+    FakeWorld& world = world_->world;
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    if (!world.nodes[*index].element.has_hwnd) return std::unexpected(unsupported("WM_SETTEXT"));
+    // A posted text changes the window without a tree-changed event, as the message does on a real desktop.
+    world.nodes[*index].element.value = std::string(text);
+    fire_reactions(world, element_call_key("setText", world.nodes, *index), Clock::now());
+    return {};
 }
-std::expected<std::optional<std::string>, AgentError> FakeBackend::read_value_pattern(std::uint32_t,
-                                                                                      std::string_view) {
-    return std::unexpected(not_yet());
+
+std::expected<std::optional<std::string>, AgentError> FakeBackend::read_value_pattern(std::uint32_t pid,
+                                                                                       std::string_view ref) {
+    Lock lock(world_->mutex);
+    const FakeWorld& world = world_->world;
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    const FixtureNode& element = world.nodes[*index].element;
+    if (!has_pattern(element, "Value")) return std::unexpected(unsupported("Value"));
+    return element.value;
 }
-std::expected<std::string, AgentError> FakeBackend::send_get_text(std::uint32_t, std::string_view) {
-    return std::unexpected(not_yet());
+
+std::expected<std::string, AgentError> FakeBackend::send_get_text(std::uint32_t pid, std::string_view ref) {
+    Lock lock(world_->mutex);
+    const FakeWorld& world = world_->world;
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    const FixtureNode& element = world.nodes[*index].element;
+    const auto answer = element.messages.find("WM_GETTEXT");
+    if (!element.has_hwnd || answer == element.messages.end()) return std::unexpected(unsupported("WM_GETTEXT"));
+    return answer->second;
 }
-std::expected<KeyboardFocus, AgentError> FakeBackend::keyboard_focus_in_target(std::uint32_t, std::string_view) {
-    return std::unexpected(not_yet());
+
+std::expected<KeyboardFocus, AgentError> FakeBackend::keyboard_focus_in_target(std::uint32_t pid,
+                                                                               std::string_view ref) {
+    Lock lock(world_->mutex);
+    const FakeWorld& world = world_->world;
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    KeyboardFocus focus;
+    focus.foreground_in_target = !world.foreground_pid || *world.foreground_pid == pid;
+    if (const auto focused = focused_node(world.nodes)) {
+        const auto chain = ancestor_indices(world.nodes, *focused);
+        focus.focus_in_element = std::find(chain.begin(), chain.end(), *index) != chain.end();
+    }
+    return focus;
 }
-std::expected<void, AgentError> FakeBackend::set_focus(std::uint32_t, std::string_view) {
-    return std::unexpected(not_yet());
+
+std::expected<void, AgentError> FakeBackend::set_focus(std::uint32_t pid, std::string_view ref) {
+    Lock lock(world_->mutex);
+    FakeWorld& world = world_->world;
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    if (world.nodes[*index].element.focusable) {
+        for (FakeNode& node : world.nodes) node.element.focused = false;
+        world.nodes[*index].element.focused = true;
+        world.foreground_pid = pid;
+    }
+    fire_reactions(world, element_call_key("setFocus", world.nodes, *index), Clock::now());
+    return {};
 }
-std::expected<void, AgentError> FakeBackend::send_key(const KeyStroke&) { return std::unexpected(not_yet()); }
-std::expected<void, AgentError> FakeBackend::set_input_watch(bool) { return std::unexpected(not_yet()); }
-bool FakeBackend::user_input_seen() { return false; }
-std::expected<std::uint32_t, AgentError> FakeBackend::backup_clipboard() { return std::unexpected(not_yet()); }
+
+std::expected<void, AgentError> FakeBackend::send_key(const KeyStroke& key) {
+    Lock lock(world_->mutex);
+    FakeWorld& world = world_->world;
+    const Instant now = Clock::now();
+    const auto focused = focused_node(world.nodes);
+    // The key names the element that had focus when the stroke came, whatever the stroke then changes.
+    std::string call_key = key_call_key(key, world.nodes, focused);
+    switch (key.kind) {
+        case KeyStroke::Kind::ctrl_a:
+            world.select_all_pending = true;
+            break;
+        case KeyStroke::Kind::character:
+            // Typing replaces a selection made by Ctrl+A; with nothing focused the selection waits.
+            if (focused) {
+                std::string& value = world.nodes[*focused].element.value;
+                if (std::exchange(world.select_all_pending, false)) value.clear();
+                utf8::append(value, key.character);
+            }
+            break;
+        case KeyStroke::Kind::ctrl_c:
+            if (focused) {
+                const FakeNode& node = world.nodes[*focused];
+                if (auto copied = node.element.messages.find("CTRL_C"); copied != node.element.messages.end()) {
+                    apply_effect(world, Effect{effect::Clipboard{copied->second, node.pid}}, now);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    fire_reactions(world, std::move(call_key), now);
+    if (std::exchange(world.action_error, false)) return std::unexpected(backend_error(key_error_text));
+    return {};
+}
+
+std::expected<void, AgentError> FakeBackend::set_input_watch(bool on) {
+    Lock lock(world_->mutex);
+    FakeWorld& world = world_->world;
+    world.input_watch = on;
+    // A watch that starts has seen nothing yet.
+    if (on) world.user_input = false;
+    return {};
+}
+
+bool FakeBackend::user_input_seen() {
+    Lock lock(world_->mutex);
+    return world_->world.input_watch && world_->world.user_input;
+}
+
+std::expected<std::uint32_t, AgentError> FakeBackend::backup_clipboard() {
+    Lock lock(world_->mutex);
+    const auto& clipboard = world_->world.clipboard;
+    clipboard_backup_.reset();  // a backup held before is dropped (and wiped) first
+    clipboard_backup_.emplace(clipboard);
+    return clipboard ? clipboard->sequence : 0u;
+}
+
 std::uint32_t FakeBackend::clipboard_sequence() {
     Lock lock(world_->mutex);
     return world_->world.clipboard ? world_->world.clipboard->sequence : 0;
 }
-std::expected<void, AgentError> FakeBackend::send_copy_message(std::uint32_t, std::string_view) {
-    return std::unexpected(not_yet());
+
+std::expected<void, AgentError> FakeBackend::send_copy_message(std::uint32_t pid, std::string_view ref) {
+    Lock lock(world_->mutex);
+    FakeWorld& world = world_->world;
+    auto index = require_live_process(world, refs_, pid, ref);
+    if (!index) return std::unexpected(index.error());
+    const FixtureNode& element = world.nodes[*index].element;
+    if (!element.has_hwnd) return std::unexpected(unsupported("WM_COPY"));
+    const Instant now = Clock::now();
+    if (auto copied = element.messages.find("WM_COPY"); copied != element.messages.end()) {
+        apply_effect(world, Effect{effect::Clipboard{copied->second, pid}}, now);
+    }
+    fire_reactions(world, element_call_key("copy", world.nodes, *index), now);
+    return {};
 }
-std::expected<ClipboardText, AgentError> FakeBackend::read_clipboard_text(std::uint32_t) {
-    return std::unexpected(not_yet());
+
+std::expected<ClipboardText, AgentError> FakeBackend::read_clipboard_text(std::uint32_t pid) {
+    Lock lock(world_->mutex);
+    FakeWorld& world = world_->world;
+    ClipboardText read;
+    if (const auto& clipboard = world.clipboard) {
+        read.sequence = clipboard->sequence;
+        // Another application's text never leaves the clipboard; only the sequence is told.
+        read.owner_is_target = clipboard->owner_pid == pid;
+        if (read.owner_is_target) read.text = clipboard->text;
+    }
+    fire_reactions(world, "clipboardRead", Clock::now());
+    return read;
 }
-std::expected<bool, AgentError> FakeBackend::restore_clipboard(std::uint32_t, std::uint32_t) {
-    return std::unexpected(not_yet());
+
+std::expected<bool, AgentError> FakeBackend::restore_clipboard(std::uint32_t expected_sequence, std::uint32_t pid) {
+    if (!clipboard_backup_) return std::unexpected(AgentError::make(ErrorCode::Internal, no_clipboard_backup_text));
+    // The slot is empty afterwards whatever happens below; the backup's text is wiped with it.
+    struct EmptySlot {
+        std::optional<ClipboardBackup>& slot;
+        ~EmptySlot() { slot.reset(); }
+    } empty_slot{clipboard_backup_};
+
+    Lock lock(world_->mutex);
+    FakeWorld& world = world_->world;
+    // Written back only while the clipboard still holds what the target put there: anything newer is the user's
+    // or another application's and stays.
+    const auto& current = world.clipboard;
+    if (!current || current->sequence != expected_sequence || current->owner_pid != pid) return false;
+    if (const auto& saved = clipboard_backup_->contents) {
+        // Copied, not moved: the backup's own text is wiped when the slot empties. The sequence wraps like the
+        // system's 32-bit counter.
+        world.clipboard = FixtureClipboard{saved->owner_pid, saved->text, saved->formats, expected_sequence + 1u};
+    } else {
+        world.clipboard.reset();
+    }
+    fire_reactions(world, "clipboardRestore", Clock::now());
+    return true;
 }
-void FakeBackend::discard_clipboard_backup() {}
+
+void FakeBackend::discard_clipboard_backup() { clipboard_backup_.reset(); }
 
 }  // namespace helvo::agent::fake

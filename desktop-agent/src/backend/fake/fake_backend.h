@@ -27,10 +27,24 @@ private:
     std::vector<std::uint8_t> states_;
 };
 
-// One worker thread's view of the fake desktop. Operations 20 to 40 (actions, input, clipboard transfer) are not
-// built yet and answer the agent's "not yet supported" error, or their neutral value where they cannot fail.
-// Threading: made and used on one worker thread; its reference table needs no lock. Every read or write of the
-// world holds the world's mutex, which is always released before a fault hang or a read delay sleeps.
+// The user's clipboard as backup_clipboard saved it: no contents for a clipboard that was empty. Its text is wiped
+// when the backup is dropped; it is never copied or moved, so no unwiped copy is left behind.
+struct ClipboardBackup {
+    explicit ClipboardBackup(const std::optional<FixtureClipboard>& saved) : contents(saved) {}
+    ~ClipboardBackup();
+    ClipboardBackup(const ClipboardBackup&) = delete;
+    ClipboardBackup& operator=(const ClipboardBackup&) = delete;
+
+    std::optional<FixtureClipboard> contents;
+};
+
+// One worker thread's view of the fake desktop. Most actions only check that the element supports the way asked
+// for and fire the fixture's reactions on the call's key; what the application does in answer comes from those
+// reactions. A few change the world themselves: set-value and posted text, focus, typed characters, scrolling,
+// closing a window, copy keys and messages, and the clipboard restore.
+// Threading: made and used on one worker thread; its reference table and clipboard backup need no lock. Every
+// read or write of the world holds the world's mutex, which is always released before a fault hang or a read
+// delay sleeps; reactions and their effects run inside that hold.
 class FakeBackend final : public Backend {
 public:
     explicit FakeBackend(std::shared_ptr<SharedFakeWorld> world) : world_(std::move(world)) {}
@@ -97,6 +111,8 @@ public:
     // The references this backend issued (the element reads record into it).
     FakeRefTable& refs() { return refs_; }
     const std::shared_ptr<SharedFakeWorld>& world() const { return world_; }
+    // The clipboard backup slot: none, or the saved clipboard (itself none when the clipboard was empty).
+    const std::optional<ClipboardBackup>& clipboard_backup() const { return clipboard_backup_; }
 
 private:
     // The element and its ancestors as properties, top-level window first; every reference in it is issued anew.
@@ -105,6 +121,7 @@ private:
 
     std::shared_ptr<SharedFakeWorld> world_;
     FakeRefTable refs_;
+    std::optional<ClipboardBackup> clipboard_backup_;
 };
 
 // The BackendFactory of --fake over one shared world.
