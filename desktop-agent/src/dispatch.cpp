@@ -9,6 +9,7 @@
 #include "common/utf8.h"
 #include "fields.h"
 #include "hotkey.h"
+#include "observe/window_watch.h"
 #include "worker.h"
 #include "worker_jobs.h"
 
@@ -25,6 +26,8 @@ constexpr std::array<std::string_view, 24> known_types = {
 };
 
 constexpr std::size_t max_mark_label_chars = 200;
+constexpr uint64_t max_watch_windows_ms = 60000;
+constexpr std::chrono::milliseconds watch_target_timeout{5000};
 
 AgentError bad_request(std::string message) { return AgentError::make(ErrorCode::BadRequest, message); }
 
@@ -129,6 +132,27 @@ std::expected<nlohmann::json, AgentError> handle_clipboard_shape(Agent& agent, c
     return clipboard_shape_json_or_error(serialize_clipboard_shape(clipboard_shape_reply(*reading, pid)));
 }
 
+std::expected<nlohmann::json, AgentError> handle_watch_windows(Agent& agent, const nlohmann::json& payload) {
+    auto ms = opt_u64_field(payload, "ms");
+    if (!ms) return std::unexpected(ms.error());
+    if (!*ms) return std::unexpected(missing_field_error("ms"));
+    if (**ms < 1 || **ms > max_watch_windows_ms) {
+        return std::unexpected(bad_request("ms 1 ile " + std::to_string(max_watch_windows_ms) + " arasında olmalı."));
+    }
+    auto events = require_event_source(agent);
+    if (!events) return std::unexpected(events.error());
+    auto target = require_target(agent);
+    if (!target) return std::unexpected(target.error());
+    const uint32_t pid = (*target)->pid;
+    // The request has no time-out of its own; the liveness check gets a fixed one.
+    auto alive = worker_call(*agent.worker, watch_target_timeout, watch_target_job(pid));
+    if (!alive) return std::unexpected(std::move(alive.error()));
+    if (!*alive) return std::unexpected(AgentError::make(ErrorCode::TargetGone, target_gone_message));
+    auto reply = watch_windows_step(**events, pid, (*target)->profile.profile.ignored_classes, **ms);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    return window_watch_json(*reply);
+}
+
 std::expected<nlohmann::json, AgentError> handle_observe_mark(Agent& agent, const nlohmann::json& payload) {
     auto label = required_string_field(payload, "label");
     if (!label) return std::unexpected(label.error());
@@ -169,6 +193,7 @@ std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const R
     if (type == "target.attach") return handle_target_attach(agent, request.payload);
     if (type == "integrityLevel") return handle_integrity_level(agent, request.payload);
     if (type == "clipboardShape") return handle_clipboard_shape(agent, request.payload);
+    if (type == "watchWindows") return handle_watch_windows(agent, request.payload);
     if (type != "shutdown" && is_known_request_type(type)) {
         // The desktop requests come with the backend work that answers them.
         return std::unexpected(AgentError::make(ErrorCode::Backend, not_supported_yet_message));

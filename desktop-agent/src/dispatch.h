@@ -25,6 +25,9 @@ std::expected<nlohmann::json, AgentError> handle_integrity_level(Agent& agent, c
 std::expected<nlohmann::json, AgentError> handle_clipboard_shape(Agent& agent, const nlohmann::json& payload);
 // The value, or INTERNAL "Pano biçimi yazılamadı." when it cannot be written as a protocol line.
 std::expected<nlohmann::json, AgentError> clipboard_shape_json_or_error(nlohmann::json value);
+// watchWindows: `ms` (1 to 60000), then the event source, the attachment and the target's liveness, then the
+// window watch on this thread for `ms` milliseconds.
+std::expected<nlohmann::json, AgentError> handle_watch_windows(Agent& agent, const nlohmann::json& payload);
 std::expected<nlohmann::json, AgentError> handle_observe_mark(Agent& agent, const nlohmann::json& payload);
 nlohmann::json handle_observe_stop(Agent& agent);
 

@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include <fmt/format.h>
+
 namespace helvo::agent {
 
 std::string_view mouse_button_text(MouseButton button) {
@@ -12,6 +14,8 @@ std::string_view mouse_button_text(MouseButton button) {
     }
     return "left";
 }
+
+std::string hwnd_text(uint64_t hwnd) { return fmt::format("0x{:X}", hwnd); }
 
 bool watch_admits(const WatchFilter& filter, const DesktopEvent::Kind& kind) {
     return std::visit(

@@ -82,6 +82,10 @@ struct Mark {
 
 }  // namespace desktop_event
 
+// A window handle as replies and observation events show it: "0x" and upper-case hexadecimal digits without
+// leading zeros ("0x0" for no window).
+std::string hwnd_text(uint64_t hwnd);
+
 // One raw desktop event: the process it belongs to, the monotonic instant its producer saw it, and its kind.
 struct DesktopEvent {
     using Kind = std::variant<desktop_event::WindowOpened, desktop_event::WindowClosed, desktop_event::Foreground,
