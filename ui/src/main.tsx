@@ -1,6 +1,7 @@
 // The page's entry: the theme goes on before anything is drawn, then the view this window's address asks for.
 
 import { createRoot } from 'react-dom/client';
+import { installAccountParts } from './account/install';
 import { App } from './frame/App';
 import { ready } from './host';
 import { applyStoredTheme } from './frame/theme';
@@ -15,6 +16,7 @@ applyStoredTheme();
 const view = chooseView(window.location.search);
 const root = createRoot(document.getElementById('root')!);
 if (view.kind === 'main') {
+  installAccountParts();
   root.render(<App />);
   void runMainStartup();
 } else {

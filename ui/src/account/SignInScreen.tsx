@@ -1,10 +1,14 @@
-// The screens before the application: sign-in with the known addresses, and its two side screens.
+// The screens before the application: sign-in with the known addresses, registration and the reset notice.
 
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { invokeCommand } from '../core/invokeCommand';
 import { useStore } from '../core/store';
 import { Logo } from '../frame/Logo';
-import { accountStore, clearError, login } from './accountStore';
+import { accountStore, clearError, login, register, type Workplace } from './accountStore';
+import { registrationProblem } from './accountChecks';
+import { KvkkNoticeDialog } from './KvkkNotice';
+import { PasswordMeter } from './PasswordMeter';
+import { WorkplacePicker } from './WorkplacePicker';
 
 type Side = 'signin' | 'register' | 'reset';
 
@@ -15,7 +19,7 @@ export function AccountScreens() {
       <div className="account-card">
         {side === 'signin' && <SignIn onSide={setSide} />}
         {side === 'reset' && <PasswordReset onBack={() => setSide('signin')} />}
-        {side === 'register' && <RegisterSlot onBack={() => setSide('signin')} />}
+        {side === 'register' && <Registration onBack={() => setSide('signin')} />}
       </div>
     </main>
   );
@@ -185,22 +189,152 @@ function PasswordReset({ onBack }: { onBack: () => void }) {
   );
 }
 
-// Registration arrives with its own screen; until then the link explains where to turn.
-function RegisterSlot({ onBack }: { onBack: () => void }) {
+function Registration({ onBack }: { onBack: () => void }) {
+  const error = useStore(accountStore, (s) => s.error);
+  const pending = useStore(accountStore, (s) => s.isPending);
+  const [firstName, setFirstName] = useState('');
+  const [lastName, setLastName] = useState('');
+  const [email, setEmail] = useState('');
+  const [phone, setPhone] = useState('');
+  const [workplace, setWorkplace] = useState<Workplace | null>(null);
+  const [password, setPassword] = useState('');
+  const [passwordAgain, setPasswordAgain] = useState('');
+  const [invite, setInvite] = useState('');
+  const [kvkk, setKvkk] = useState(false);
+  const [remember, setRemember] = useState(true);
+  const [noticeOpen, setNoticeOpen] = useState(false);
+  const [problem, setProblem] = useState<string | null>(null);
+
+  useEffect(() => clearError, []);
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    if (pending) return;
+    const found = registrationProblem({ email, phoneNumber: phone, password, passwordAgain, kvkkAccepted: kvkk });
+    setProblem(found);
+    if (found) return;
+    const code = invite.trim();
+    await register(
+      {
+        firstName: firstName.trim(),
+        lastName: lastName.trim(),
+        email: email.trim(),
+        phoneNumber: phone.trim(),
+        password,
+        kvkkAccepted: true,
+        ...(code ? { inviteCode: code } : {}),
+        ...(workplace ? { workplace } : {}),
+      },
+      remember,
+    );
+  };
+
+  const shown = problem ?? error;
   return (
     <>
       <header className="account-head">
         <Logo size={44} />
         <h1>Yeni hesap oluşturun</h1>
       </header>
-      <div className="notice">
-        <p>Bu sürümde hesaplar Helvo ekibi tarafından açılıyor. Hesap açtırmak için Helvo beta sahibine ulaşın.</p>
-      </div>
-      <div className="account-actions">
-        <button type="button" className="btn btn-primary" onClick={onBack}>
+      <form className="account-form" onSubmit={submit} noValidate>
+        <div className="field-row">
+          <TextField label="Ad" value={firstName} onChange={setFirstName} autoComplete="given-name" />
+          <TextField label="Soyad" value={lastName} onChange={setLastName} autoComplete="family-name" />
+        </div>
+        <TextField label="Email" type="email" value={email} onChange={setEmail} autoComplete="email" />
+        <TextField label="Telefon (örn. 0555 123 45 67)" type="tel" value={phone} onChange={setPhone} autoComplete="tel" />
+        <WorkplacePicker value={workplace} onChange={setWorkplace} />
+        <div className="field">
+          <TextField
+            label="Parola (en az 10 karakter)"
+            type="password"
+            value={password}
+            onChange={setPassword}
+            autoComplete="new-password"
+          />
+          <PasswordMeter password={password} email={email} />
+          <p className="hint">
+            Verilerinizin bulut yedeği parolanızla şifrelenir; güçlü bir parola yedeğinizi de güçlü korur.
+          </p>
+        </div>
+        <TextField
+          label="Parola tekrar"
+          type="password"
+          value={passwordAgain}
+          onChange={setPasswordAgain}
+          autoComplete="new-password"
+        />
+        <div className="field">
+          <TextField
+            label="Davet kodu (varsa)"
+            value={invite}
+            onChange={(v) => setInvite(v.toLocaleUpperCase('tr'))}
+            autoComplete="off"
+          />
+          <p className="hint">Helvo şu an kapalı beta — davet kodu olmadan kayıt olamayabilirsiniz.</p>
+        </div>
+        <label className="check">
+          <input type="checkbox" checked={kvkk} onChange={(e) => setKvkk(e.target.checked)} />
+          <span>
+            <button type="button" className="link" onClick={() => setNoticeOpen(true)}>
+              KVKK aydınlatma metnini
+            </button>{' '}
+            okudum ve hesabımın oluşturulması için kişisel verilerimin (ad, soyad, e-posta) işlendiği konusunda
+            bilgilendirildim. Hasta verileri yalnızca cihazımda şifreli saklanır, sunucuya gönderilmez.
+          </span>
+        </label>
+        <label className="switch">
+          <input type="checkbox" role="switch" checked={remember} onChange={(e) => setRemember(e.target.checked)} />
+          <span className="switch-track" aria-hidden="true" />
+          <span className="switch-text">
+            <span>Beni hatırla</span>
+            <span className="hint">{remember ? 'Bu cihazda otomatik giriş' : 'Yalnızca bu oturum için'}</span>
+          </span>
+        </label>
+        {shown && (
+          <p className="form-error" role="alert">
+            {shown}
+          </p>
+        )}
+        <button type="submit" className="btn btn-primary btn-block" disabled={pending}>
+          {pending ? 'Oluşturuluyor...' : 'Hesap Oluştur'}
+        </button>
+      </form>
+      <nav className="account-links">
+        <button type="button" className="link" onClick={onBack}>
           Hesabınız var mı? Giriş yapın
         </button>
-      </div>
+      </nav>
+      <KvkkNoticeDialog open={noticeOpen} onClose={() => setNoticeOpen(false)} />
     </>
+  );
+}
+
+export function TextField({
+  label,
+  value,
+  onChange,
+  type = 'text',
+  autoComplete,
+  placeholder,
+}: {
+  label: string;
+  value: string;
+  onChange: (v: string) => void;
+  type?: string;
+  autoComplete?: string;
+  placeholder?: string;
+}) {
+  return (
+    <label className="field">
+      <span>{label}</span>
+      <input
+        type={type}
+        value={value}
+        autoComplete={autoComplete}
+        placeholder={placeholder}
+        onChange={(e) => onChange(e.target.value)}
+      />
+    </label>
   );
 }

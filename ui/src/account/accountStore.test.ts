@@ -7,7 +7,12 @@ import {
   init,
   login,
   logout,
+  accountHooks,
+  changePassword,
+  kvkkNoticeAcknowledged,
   refreshBuiltins,
+  register,
+  retryOnline,
   resetAccountForTests,
   TEXT_KEYSTORE_SILENT,
   TEXT_SESSION_FILE,
@@ -251,5 +256,119 @@ describe('hidden built-in tools', () => {
     cloudService({ 'GET /catalog/builtins': new TypeError('Failed to fetch') });
     await refreshBuiltins();
     expect(accountStore.getState().hiddenBuiltinIds).toEqual([]);
+  });
+});
+
+describe('registration', () => {
+  const DATA = {
+    firstName: 'Ayşe', lastName: 'Demir', email: 'ayse@hastane.test', phoneNumber: '05551234567',
+    password: 'Kış-Nöbeti-42', kvkkAccepted: true, inviteCode: 'BETA1',
+  };
+
+  it.each([
+    ['the key is made', null, []],
+    ['a key that cannot be made is warned about', { kind: 'keyring', message: 'x' },
+      ['[keybackup] register provision başarısız (bootstrap fallback devreye girer):']],
+  ])('%s; the notice counts as read and the backup is refreshed with the typed password', async (_n, failure, warnings) => {
+    savedSignIn();
+    if (failure) host.fail('crypto_provision_master_key', failure);
+    else host.answer('crypto_provision_master_key', null);
+    cloudService({ ...ONLINE, 'POST /auth/register': { status: 201, body: { user: USER, tokens: TOKENS } } });
+    setCloudBaseUrl('https://cloud.test');
+    const refreshed: string[] = [];
+    accountHooks.refreshKeyBackup = (password) => {
+      refreshed.push(password);
+      expect(host.callsOf('crypto_provision_master_key')).toEqual([{ userId: 'u-1' }]);
+    };
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    try {
+      expect(kvkkNoticeAcknowledged('u-1')).toBe(false);
+      expect(await register(DATA)).toBe(true);
+      expect(kvkkNoticeAcknowledged('u-1')).toBe(true);
+      expect(refreshed).toEqual(['Kış-Nöbeti-42']);
+      expect(warn.mock.calls.map((c) => c[0])).toEqual(warnings);
+      expect(JSON.stringify(warn.mock.calls)).not.toContain('Kış-Nöbeti-42');
+    } finally {
+      warn.mockRestore();
+      delete accountHooks.refreshKeyBackup;
+      localStorage.clear();
+    }
+  });
+
+  it('a refused registration answers false with the service text and makes no key', async () => {
+    savedSignIn();
+    cloudService({ ...ONLINE, 'POST /auth/register': { status: 409, body: { code: 'EMAIL_TAKEN', message: 'x' } } });
+    setCloudBaseUrl('https://cloud.test');
+    expect(await register(DATA)).toBe(false);
+    expect(accountStore.getState()).toMatchObject({ user: null, isPending: false });
+    expect(accountStore.getState().error).toBeTruthy();
+    expect(host.callsOf('crypto_provision_master_key')).toEqual([]);
+  });
+
+  it('a password change uploads the backup under the new password, and not when the change fails', async () => {
+    cloudService({ 'POST /me/password-change': { status: 200, body: { ok: true } } });
+    setCloudBaseUrl('https://cloud.test');
+    const uploaded: string[] = [];
+    accountHooks.uploadKeyBackup = (p) => uploaded.push(p);
+    try {
+      await changePassword('Gecici-Parola-1', 'Kış-Nöbeti-42');
+      cloudService({ 'POST /me/password-change': { status: 401, body: { code: 'INVALID_CREDENTIALS', message: 'x' } } });
+      await expect(changePassword('yanlis', 'Kış-Nöbeti-43')).rejects.toThrow();
+      expect(uploaded).toEqual(['Kış-Nöbeti-42']);
+    } finally {
+      delete accountHooks.uploadKeyBackup;
+    }
+  });
+});
+
+describe('offline and back', () => {
+  // Starts offline: the service is away at start and a cached profile exists.
+  async function startOffline() {
+    savedSignIn();
+    cloudService({ ...ONLINE, 'GET /me': new TypeError('Failed to fetch') });
+    await init('https://cloud.test');
+    expect(accountStore.getState()).toMatchObject({ user: PROFILE, offline: true });
+  }
+
+  it.each([
+    ['the service answers again', { 'GET /me': { status: 200, body: { user: USER } } },
+      { user: USER, offline: false, error: null }, 'info cevrimdisi bağlantı geri geldi — çevrimiçi moda dönüldü'],
+    ['the service is still away', { 'GET /me': new TypeError('Failed to fetch') },
+      { user: PROFILE, offline: true }, null],
+    ['a server error keeps the page offline', { 'GET /me': { status: 503, body: { code: 'UNAVAILABLE', message: 'x' } } },
+      { user: PROFILE, offline: true }, null],
+    ['the session is refused', {
+      'GET /me': { status: 401, body: { code: 'TOKEN_INVALID', message: 'x' } },
+      'POST /auth/refresh': { status: 401, body: { code: 'TOKEN_INVALID', message: 'x' } },
+    }, { user: null, offline: false }, 'warn cevrimdisi çevrimdışından giriş ekranına dönülüyor: oturum reddedildi'],
+    ['a format rejection is noted and the session kept', {
+      'GET /me': { status: 415, body: { code: 'UNSUPPORTED_MEDIA_TYPE', message: 'x' } },
+    }, { user: PROFILE, offline: true }, 'warn cloud-auth oturum ucu istemci hatası döndü'],
+  ])('%s', async (_n, answers, state, line) => {
+    await startOffline();
+    cloudService({ ...ONLINE, ...answers });
+    await retryOnline();
+    expect(accountStore.getState()).toMatchObject(state);
+    if (line) expect((await logLines()).some((l) => l.startsWith(line))).toBe(true);
+  });
+
+  it.each([
+    ['nothing saved any more', null, TEXT_TOKENS_UNREADABLE, 'kayıtlı token yeniden okunamadı (kayıt yok)', true],
+    ['the key store still silent', { kind: 'keyringUnavailable', message: 'x' }, null, null, false],
+    ['the token file still failing', { kind: 'io', message: 'x' }, null, null, false],
+  ])('without tokens in memory, %s', async (_n, failure, error, reason, signedOut) => {
+    savedSignIn();
+    host.fail('cloud_load_tokens', { kind: 'keyringUnavailable', message: 'x' });
+    cloudService(ONLINE);
+    await init('https://cloud.test');
+    expect(accountStore.getState().offline).toBe(true);
+    if (failure) host.fail('cloud_load_tokens', failure);
+    else host.answer('cloud_load_tokens', null);
+    await retryOnline();
+    expect(accountStore.getState()).toMatchObject(
+      signedOut ? { user: null, offline: false, error } : { user: PROFILE, offline: true },
+    );
+    if (reason) expect(await logLines()).toContain(`warn cevrimdisi çevrimdışından giriş ekranına dönülüyor: ${reason}`);
+    if (!signedOut) expect(cloud.filter((c) => c.path === '/me')).toEqual([]);
   });
 });

@@ -18,6 +18,7 @@ import {
 } from '../cloud/client';
 import { invokeCommand } from '../core/invokeCommand';
 import { pageLog } from '../core/pageLog';
+import { storageKeys } from '../core/storageKeys';
 import { createStore } from '../core/store';
 
 export interface Workplace {
@@ -60,6 +61,7 @@ export const IO_RETRY_DELAY_MS = 200;
 export const accountHooks: {
   startUpload?: (userId: string) => void;
   refreshKeyBackup?: (password: string, passwordChangedAt: string | null | undefined) => void;
+  uploadKeyBackup?: (password: string) => void;
 } = {};
 
 const initial: AccountState = {
@@ -288,13 +290,55 @@ export interface Credentials {
   password: string;
 }
 
-export async function login(credentials: Credentials, remember = true): Promise<boolean> {
+export interface RegisterData {
+  firstName: string;
+  lastName: string;
+  email: string;
+  phoneNumber: string;
+  password: string;
+  kvkkAccepted: boolean;
+  inviteCode?: string;
+  workplace?: Workplace;
+}
+
+// The version of the data-protection notice the page shows; a user who acknowledged it is not shown it again.
+export const KVKK_NOTICE_VERSION = 2;
+
+export function kvkkNoticeAcknowledged(userId: string): boolean {
+  try {
+    return Number(localStorage.getItem(storageKeys.kvkkNoticeAck(userId)) ?? 0) >= KVKK_NOTICE_VERSION;
+  } catch {
+    return false;
+  }
+}
+
+export function acknowledgeKvkkNotice(userId: string): void {
+  try {
+    localStorage.setItem(storageKeys.kvkkNoticeAck(userId), String(KVKK_NOTICE_VERSION));
+  } catch {
+    // the notice shows again next time
+  }
+}
+
+function refreshKeyBackup(password: string, passwordChangedAt: string | null | undefined): void {
+  try {
+    accountHooks.refreshKeyBackup?.(password, passwordChangedAt);
+  } catch {
+    // the key backup is refreshed another time
+  }
+}
+
+// Sign-in and registration share their path: keep the tokens, save them when remembered, note the address.
+async function signIn(
+  route: 'auth.login' | 'auth.register',
+  body: object,
+  password: string,
+  remember: boolean,
+  afterSignIn?: (user: CloudUser) => Promise<void>,
+): Promise<boolean> {
   store.setState({ isPending: true, error: null });
   try {
-    const answer = await cloudRequest<{ user: CloudUser; tokens: StoredAuthTokens }>('auth.login', {
-      email: credentials.email,
-      password: credentials.password,
-    });
+    const answer = await cloudRequest<{ user: CloudUser; tokens: StoredAuthTokens }>(route, body);
     const user = answer.user;
     keepTokens(user.id, answer.tokens, remember);
     const hidden = loadHiddenBuiltins();
@@ -310,17 +354,52 @@ export async function login(credentials: Credentials, remember = true): Promise<
     const hiddenBuiltinIds = await hidden;
     stopRetry();
     store.setState({ user, isPending: false, offline: false, hiddenBuiltinIds });
-    try {
-      accountHooks.refreshKeyBackup?.(credentials.password, user.passwordChangedAt);
-    } catch {
-      // the key backup is refreshed another time
-    }
+    if (afterSignIn) await afterSignIn(user);
+    else refreshKeyBackup(password, user.passwordChangedAt);
     startUpload(user.id);
     return true;
   } catch (err) {
     store.setState({ error: cloudErrorText(err), isPending: false });
     return false;
   }
+}
+
+export function login(credentials: Credentials, remember = true): Promise<boolean> {
+  return signIn('auth.login', { email: credentials.email, password: credentials.password }, credentials.password, remember);
+}
+
+// Registration stores the notice as read (the new user accepted it on the form) and makes the user's key at once,
+// so that its first backup can be made with the typed password.
+export function register(data: RegisterData, remember = true): Promise<boolean> {
+  return signIn('auth.register', data, data.password, remember, async (user) => {
+    acknowledgeKvkkNotice(user.id);
+    try {
+      await invokeCommand('crypto_provision_master_key', { userId: user.id });
+    } catch (err) {
+      console.warn('[keybackup] register provision başarısız (bootstrap fallback devreye girer):', cloudErrorClass(err));
+    }
+    refreshKeyBackup(data.password, user.passwordChangedAt);
+  });
+}
+
+// Changes the password; the key backup is made again under the new one, without asking whether it is stale.
+export async function changePassword(currentPassword: string, newPassword: string): Promise<void> {
+  await cloudRequest('me.passwordChange', { currentPassword, newPassword });
+  try {
+    accountHooks.uploadKeyBackup?.(newPassword);
+  } catch {
+    // the backup is made again at the next sign-in
+  }
+}
+
+// After a successful forced change the screen gives way to the application.
+export function passwordChanged(): void {
+  const user = store.getState().user;
+  if (user) store.setState({ user: { ...user, mustChangePassword: false } });
+}
+
+export function replaceUser(user: CloudUser): void {
+  store.setState({ user });
 }
 
 // Signs out. Every clear step is tried even when an earlier one fails: a last user left behind without tokens
@@ -370,6 +449,7 @@ export const accountStore = {
   init,
   retryOnline,
   login,
+  register,
   logout,
   refreshBuiltins,
   clearError,

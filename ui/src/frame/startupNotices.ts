@@ -7,8 +7,14 @@ import { keyDialogState } from './slots';
 
 export type StartupNotice = () => Promise<void>;
 
-// Later notices are appended here, in their order.
+// The notes shown after an update come right after the relocation check; later notices (the data-protection
+// notice) are appended to `startupNotices`, in their order.
+export const noticeHooks: { postUpdate?: StartupNotice } = {};
 export const startupNotices: StartupNotice[] = [];
+
+const postUpdate: StartupNotice = async () => {
+  await noticeHooks.postUpdate?.();
+};
 
 function dismissedThisSession(): boolean {
   try {
@@ -37,7 +43,7 @@ function keyDialogClosed(): Promise<void> {
 }
 
 export async function runStartupNotices(): Promise<void> {
-  for (const notice of [relocationCheck, ...startupNotices]) {
+  for (const notice of [relocationCheck, postUpdate, ...startupNotices]) {
     await keyDialogClosed();
     try {
       await notice();
