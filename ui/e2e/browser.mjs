@@ -4,6 +4,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 
 export const CHROMIUM = process.env.HELVO_CHROMIUM ?? '/usr/bin/chromium';
@@ -30,7 +31,7 @@ export async function launchBrowser(spki) {
   });
 }
 
-export async function newPage(browser, harness, { width = 1200, height = 800 } = {}) {
+async function rawPage(browser, harness, { width = 1200, height = 800 } = {}) {
   const context = await browser.newContext({
     viewport: { width, height },
     locale: 'tr-TR',
@@ -52,4 +53,55 @@ fs.mkdirSync(SHOTS, { recursive: true });
 
 export async function shot(page, name) {
   await page.screenshot({ path: path.join(SHOTS, `${name}.png`) });
+}
+
+// A fresh page whose users have read the data-protection notice already, unless the test is about the notice.
+export async function newPage(b, h, { showNotice = false, ...size } = {}) {
+  const made = await rawPage(b, h, size);
+  if (!showNotice) {
+    const ids = [...h.cloud.state.users.values()].map((u) => u.id);
+    await made.context.addInitScript((list) => {
+      for (const id of list) localStorage.setItem(`helvo:kvkk-notice-ack:${id}`, '2');
+    }, ids);
+  }
+  return made;
+}
+
+export const menu = (page) => page.getByRole('navigation', { name: 'Ana menü' });
+
+// The account commands come with the cloud sign-in store; until helvo-bridge serves them these tests cannot run.
+export async function accountCommandsServed(h) {
+  try {
+    await h.command('cloud_get_api_url');
+    return true;
+  } catch (err) {
+    return !String(err).startsWith('Bu komut henüz kullanılamıyor');
+  }
+}
+
+export async function signIn(page, email, password, { remember = true } = {}) {
+  await page.getByLabel('Email adresiniz').fill(email);
+  await page.getByLabel('Parolanız').fill(password);
+  if (!remember) await page.getByText('Beni hatırla').click();
+  await page.getByRole('button', { name: 'Giriş Yap' }).click();
+}
+
+function filesUnder(dir) {
+  const out = [];
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+    const p = path.join(dir, entry.name);
+    if (entry.isDirectory()) out.push(...filesUnder(p));
+    else if (entry.isFile()) out.push(p);
+  }
+  return out;
+}
+
+// No file of the private home (the log included), no console line and nothing helvo-bridge wrote holds `secret`.
+export function assertNowhere(h, consoleLines, secret) {
+  const holders = filesUnder(h.home).filter((f) => fs.readFileSync(f).includes(secret));
+  assert.deepEqual(holders, []);
+  assert.ok(!consoleLines.some((l) => l.includes(secret)), 'a console line holds the password');
+  assert.ok(!h.bridgeStderr().includes(secret));
+  const logs = filesUnder(h.home).filter((f) => f.endsWith('helvo.log'));
+  assert.ok(logs.length > 0, 'helvo.log was written');
 }

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startHarness } from '../harness/harness.mjs';
-import { launchBrowser, makeCertDir, newPage, shot } from './browser.mjs';
+import { accountCommandsServed, assertNowhere, launchBrowser, makeCertDir, menu, newPage, shot, signIn } from './browser.mjs';
 
 const PASSWORD = 'Gece-Vizit-2026!';
 const AYSE = { id: 'u-ayse', email: 'ayse@hastane.test', password: PASSWORD, firstName: 'Ayşe', lastName: 'Demir' };
@@ -24,15 +24,6 @@ async function harness(seed) {
   return h;
 }
 
-// The account commands come with the cloud sign-in store; until helvo-bridge serves them these tests cannot run.
-async function accountCommandsServed(h) {
-  try {
-    await h.command('cloud_get_api_url');
-    return true;
-  } catch (err) {
-    return !String(err).startsWith('Bu komut henüz kullanılamıyor');
-  }
-}
 
 after(async () => {
   await browser?.close();
@@ -43,34 +34,10 @@ after(async () => {
   fs.rmSync(certDir, { recursive: true, force: true });
 });
 
-const menu = (page) => page.getByRole('navigation', { name: 'Ana menü' });
 
-async function signIn(page, email, password, { remember = true } = {}) {
-  await page.getByLabel('Email adresiniz').fill(email);
-  await page.getByLabel('Parolanız').fill(password);
-  if (!remember) await page.getByText('Beni hatırla').click();
-  await page.getByRole('button', { name: 'Giriş Yap' }).click();
-}
 
-function filesUnder(dir) {
-  const out = [];
-  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
-    const p = path.join(dir, entry.name);
-    if (entry.isDirectory()) out.push(...filesUnder(p));
-    else if (entry.isFile()) out.push(p);
-  }
-  return out;
-}
 
-// No file of the private home (the log included), no console line and nothing helvo-bridge wrote holds `secret`.
-function assertNowhere(h, consoleLines, secret) {
-  const holders = filesUnder(h.home).filter((f) => fs.readFileSync(f).includes(secret));
-  assert.deepEqual(holders, []);
-  assert.ok(!consoleLines.some((l) => l.includes(secret)), 'a console line holds the password');
-  assert.ok(!h.bridgeStderr().includes(secret));
-  const logs = filesUnder(h.home).filter((f) => f.endsWith('helvo.log'));
-  assert.ok(logs.length > 0, 'helvo.log was written');
-}
+
 
 // Every visible text of the page: at least 14 px, and a contrast of 4.5:1 against what lies behind it (3:1 for
 // large text). Answers the offenders.
