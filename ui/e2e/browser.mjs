@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
 
 export const CHROMIUM = process.env.HELVO_CHROMIUM ?? '/usr/bin/chromium';
@@ -104,4 +105,35 @@ export function assertNowhere(h, consoleLines, secret) {
   assert.ok(!h.bridgeStderr().includes(secret));
   const logs = filesUnder(h.home).filter((f) => f.endsWith('helvo.log'));
   assert.ok(logs.length > 0, 'helvo.log was written');
+}
+
+// An engine that is up: its readiness and the key hand-over answered in place of the real engine. Only the user
+// the key was handed for is kept.
+export function engineUp(h) {
+  const handed = [];
+  h.override('sidecar_status', () => ({ ready: true }));
+  h.override('sidecar_request', (args) => {
+    if (args.msgType === 'crypto.set_master_key') handed.push(args.payload?.userId ?? null);
+    return null;
+  });
+  return handed;
+}
+
+// Removes a user's key from the session's key store, as on a device that never held it.
+export function forgetKeyInKeyStore(userId) {
+  const found = execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.secrets', '--object-path',
+    '/org/freedesktop/secrets', '--method', 'org.freedesktop.Secret.Service.SearchItems',
+    `{'service': 'helvo.master', 'account': 'user:${userId}'}`], { encoding: 'utf8' });
+  for (const item of found.match(/\/org\/freedesktop\/secrets\/collection\/[\w/]+/g) ?? []) {
+    execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.secrets', '--object-path', item,
+      '--method', 'org.freedesktop.Secret.Item.Delete']);
+  }
+}
+
+export async function assertEventually(check, ms = 15000) {
+  const until = Date.now() + ms;
+  while (!(await check())) {
+    if (Date.now() > until) assert.fail('condition not reached in time');
+    await new Promise((r) => setTimeout(r, 100));
+  }
 }
