@@ -11,9 +11,9 @@ namespace {
 using namespace fake_test;
 using namespace std::chrono_literals;
 
-const Instant t0 = std::chrono::steady_clock::now();
+const Instant refs_t0 = std::chrono::steady_clock::now();
 
-const std::string desktop = R"({"processes":[
+const std::string refs_desktop = R"({"processes":[
   {"pid":10,"name":"his.exe","windows":[
     {"controlType":"Window","tag":"main","children":[{"controlType":"Button","tag":"save"}]}]},
   {"pid":20,"name":"other.exe","windows":[{"controlType":"Window","tag":"other"}]},
@@ -35,11 +35,11 @@ TEST(FakeRefs, ReferenceTexts) {
 }
 
 TEST(FakeRefs, LookupRefusesWhatThisBackendCannotVouchFor) {
-    FakeWorld world = world_from(desktop);
+    FakeWorld world = world_from(refs_desktop);
     FakeRefTable refs;
-    EXPECT_EQ(refs.issue(1, t0), "f1");
-    refs.issue(2, t0);
-    refs.issue(99, t0);  // issued, but outside the arena
+    EXPECT_EQ(refs.issue(1, refs_t0), "f1");
+    refs.issue(2, refs_t0);
+    refs.issue(99, refs_t0);  // issued, but outside the arena
 
     const AgentError unknown = AgentError::make(ErrorCode::UnknownRef,
                                                 "Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
@@ -50,7 +50,7 @@ TEST(FakeRefs, LookupRefusesWhatThisBackendCannotVouchFor) {
     EXPECT_EQ(refs.lookup(world, 10, "f99"), std::unexpected(unknown));
     EXPECT_EQ(refs.lookup(world, 10, "x1"), std::unexpected(unknown));
 
-    apply_effect(world, Effect{effect::Close{"save"}}, t0);
+    apply_effect(world, Effect{effect::Close{"save"}}, refs_t0);
     EXPECT_EQ(refs.lookup(world, 10, "f1"),
               std::unexpected(AgentError::make(ErrorCode::ElementGone,
                                                "Eleman artık ekranda yok. Yeni bir anlık görüntü alın.")));
@@ -62,15 +62,15 @@ TEST(FakeRefs, LookupRefusesWhatThisBackendCannotVouchFor) {
 }
 
 TEST(FakeRefs, OnlyTheFirstProcessWithAPidCounts) {
-    FakeWorld world = world_from(desktop);
+    FakeWorld world = world_from(refs_desktop);
     FakeRefTable refs;
-    refs.issue(2, t0);
+    refs.issue(2, refs_t0);
     const AgentError gone =
         AgentError::make(ErrorCode::TargetGone, "Hedef uygulama kapandı. Uygulamayı yeniden açıp tekrar seçin.");
 
     EXPECT_EQ(require_live_process(world, refs, 20, "f2"), NodeIndex{2});
     EXPECT_EQ(check_live_process(world, 30), std::unexpected(gone));
-    apply_effect(world, Effect{effect::Exit{20}}, t0);
+    apply_effect(world, Effect{effect::Exit{20}}, refs_t0);
     // The later process with the same pid is alive, but never found.
     EXPECT_EQ(check_live_process(world, 20), std::unexpected(gone));
     // The process check comes first, whatever the reference.
@@ -78,26 +78,26 @@ TEST(FakeRefs, OnlyTheFirstProcessWithAPidCounts) {
 }
 
 TEST(FakeRefs, AgeCountsFromTheLastIssuePlusTheWorldsExtraAge) {
-    FakeWorld world = world_from(desktop);
+    FakeWorld world = world_from(refs_desktop);
     FakeRefTable refs;
-    refs.issue(0, t0);
-    EXPECT_EQ(refs.age(0, t0 + 250ms, world.ref_age), 250ms);
+    refs.issue(0, refs_t0);
+    EXPECT_EQ(refs.age(0, refs_t0 + 250ms, world.ref_age), 250ms);
 
-    apply_effect(world, Effect{effect::AgeRefs{1000}}, t0);
-    refs.issue(1, t0 + 300ms);  // issued after the effect: still older by the same amount
-    EXPECT_EQ(refs.age(0, t0 + 300ms, world.ref_age), 1300ms);
-    EXPECT_EQ(refs.age(1, t0 + 300ms, world.ref_age), 1000ms);
+    apply_effect(world, Effect{effect::AgeRefs{1000}}, refs_t0);
+    refs.issue(1, refs_t0 + 300ms);  // issued after the effect: still older by the same amount
+    EXPECT_EQ(refs.age(0, refs_t0 + 300ms, world.ref_age), 1300ms);
+    EXPECT_EQ(refs.age(1, refs_t0 + 300ms, world.ref_age), 1000ms);
 
     // Reading an element's path puts its old issue instant back.
     const auto before = refs.issued_at(0);
-    refs.issue(0, t0 + 300ms);
+    refs.issue(0, refs_t0 + 300ms);
     refs.restore(0, before);
-    EXPECT_EQ(refs.age(0, t0 + 300ms, world.ref_age), 1300ms);
+    EXPECT_EQ(refs.age(0, refs_t0 + 300ms, world.ref_age), 1300ms);
     refs.restore(5, std::nullopt);
     EXPECT_FALSE(refs.issued_at(5).has_value());
 
-    apply_effect(world, Effect{effect::AgeRefs{std::numeric_limits<std::uint64_t>::max()}}, t0);
-    EXPECT_EQ(refs.age(0, t0 + 300ms, world.ref_age), std::chrono::milliseconds::max());
+    apply_effect(world, Effect{effect::AgeRefs{std::numeric_limits<std::uint64_t>::max()}}, refs_t0);
+    EXPECT_EQ(refs.age(0, refs_t0 + 300ms, world.ref_age), std::chrono::milliseconds::max());
 }
 
 }  // namespace

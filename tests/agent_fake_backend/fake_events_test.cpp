@@ -19,7 +19,7 @@ using namespace helvo::agent::fake;
 using namespace std::chrono_literals;
 namespace de = desktop_event;
 
-std::shared_ptr<SharedFakeWorld> shared_world(const std::string& fixture_text) {
+std::shared_ptr<SharedFakeWorld> events_world(const std::string& fixture_text) {
     auto fixture = read_fixture_text(fixture_text);
     EXPECT_TRUE(fixture.has_value()) << (fixture ? "" : fixture.error());
     return make_shared_fake_world(fixture.value_or(Fixture{}));
@@ -54,7 +54,7 @@ const std::string points = R"({"processes":[
   {"pid":20,"name":"b.exe","windows":[{"controlType":"Window","className":"Under","bounds":[0,0,300,300]}]}]})";
 
 TEST(FakeHitTest, FindsTheDeepestElementOfTheFirstWindowUnderThePoint) {
-    auto world = shared_world(points);
+    auto world = events_world(points);
     struct Case {
         std::int32_t x, y;
         std::optional<FakeHit> hit;
@@ -87,7 +87,7 @@ TEST(FakeEventSource, ReplaysTheScriptToEachWatchFromItsStart) {
         {"atMs":0,"type":"focus","x":15,"y":15},
         {"atMs":0,"type":"tree.changed","pid":10},
         {"atMs":0,"type":"exit","pid":10}]})";
-    auto world = shared_world(fixture);
+    auto world = events_world(fixture);
     FakeEventSource source(world);
 
     // Only windows and clicks: menus, focus and tree changes are skipped; the exit always comes.
@@ -120,7 +120,7 @@ TEST(FakeEventSource, ReplaysTheScriptToEachWatchFromItsStart) {
 
     // A watch with focus on (in a world where the process still runs): a miss changes nothing, a hit moves the
     // focus to the element under the point.
-    world = shared_world(fixture);
+    world = events_world(fixture);
     FakeEventSource focus_source(world);
     auto [focus_sender, focus_receiver] = make_channel<DesktopEvent>();
     auto focus_watch = focus_source.start_watch(10, WatchFilter{false, false, true, false, false, false}, focus_sender);
@@ -133,7 +133,7 @@ TEST(FakeEventSource, ReplaysTheScriptToEachWatchFromItsStart) {
 }
 
 TEST(FakeEventSource, WatchesShareEffectEventsAndStopOnTheirOwn) {
-    auto world = shared_world(R"({"processes":[{"pid":10,"name":"a.exe"}],
+    auto world = events_world(R"({"processes":[{"pid":10,"name":"a.exe"}],
       "events":[{"atMs":60000,"type":"tree.changed","pid":10}]})");
     FakeEventSource source(world);
     auto [first_sender, first] = make_channel<DesktopEvent>();

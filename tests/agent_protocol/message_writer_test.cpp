@@ -56,7 +56,7 @@ TEST(MessageWriter, TwoThreadsOverOnePipeNeverMixLines) {
     std::vector<int> next(2, 0);
     int count = 0;
     while (std::getline(lines, line)) {
-        auto v = json::parse(line);
+        auto v = helvo::json::parse(line);
         ASSERT_TRUE(v.has_value()) << line.substr(0, 80);
         const int who = (*v)["type"] == "a" ? 0 : 1;
         EXPECT_EQ((*v)["payload"]["text"], who == 0 ? big_a : big_b);

@@ -21,7 +21,7 @@ std::vector<std::pair<std::string, json>> run_events(BridgeSession& bridge, cons
     return out;
 }
 
-json received(BridgeSession& bridge, const std::string& type) {
+json requests_received(BridgeSession& bridge, const std::string& type) {
     auto got = bridge.call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", type}}}});
     EXPECT_TRUE(got.ok) << got.value;
     return got.value;
@@ -119,7 +119,7 @@ TEST(AutomationRuns, ARunsQuestionIsAnsweredFromThePage) {
     auto stray = bridge.call("automation_prompt_response", {{"promptId", "yok"}, {"value", false}});
     EXPECT_FALSE(stray.ok);
     EXPECT_EQ(stray.value, "Sidecar returned error: [PROMPT_NOT_FOUND] Bekleyen soru yok: yok");
-    auto sent = received(bridge, "automation.promptResponse");
+    auto sent = requests_received(bridge, "automation.promptResponse");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1]["payload"], (json{{"promptId", "yok"}, {"value", false}}));
     EXPECT_EQ(sent[1]["keys"], json::array({"promptId", "value"}));
@@ -152,12 +152,12 @@ TEST(AutomationRuns, ARunCancelledWhileItAsksIsReportedCancelled) {
                             [](const json& a) { return a["id"] == "demo-onayli-liste"; }));
     // These three carry no payload at all.
     for (const char* type : {"automation.list", "automation.cancel", "automation.status"}) {
-        auto sent = received(bridge, type);
+        auto sent = requests_received(bridge, type);
         ASSERT_FALSE(sent.empty()) << type;
         for (const auto& r : sent) EXPECT_EQ(r["hasPayload"], false) << type;
     }
     // The run request carries all six keys, absent ones as null.
-    auto runs = received(bridge, "automation.run");
+    auto runs = requests_received(bridge, "automation.run");
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0]["keys"], json::array({"accountId", "automationId", "config", "runId", "source", "storageUserId"}));
     EXPECT_EQ(runs[0]["payload"]["config"], nullptr);

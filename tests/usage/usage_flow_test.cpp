@@ -13,7 +13,7 @@
 namespace helvo::testing {
 namespace {
 
-constexpr std::string_view run_1 = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
+constexpr std::string_view flow_run = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
 
 class UsageFlowTest : public TrackerTest {
 protected:
@@ -37,15 +37,15 @@ TEST_F(UsageFlowTest, PageHearsOfTheReportBeforeTheRunsEnd) {
         return R"({"type":"automation.lifecycle","payload":{"runId":")" + std::string(run_id) +
                R"(","automationId":")" + std::string(automation) + R"(","phase":")" + std::string(phase) + "\"}}";
     };
-    engine_says({line(run_1, "hasta-listesi", "running"), R"({"type":"automation.log","payload":{"line":"ok"}})",
-                 line(run_1, "hasta-listesi", "completed"), line(nth_uuid(7), "x", "running")});
+    engine_says({line(flow_run, "hasta-listesi", "running"), R"({"type":"automation.log","payload":{"line":"ok"}})",
+                 line(flow_run, "hasta-listesi", "completed"), line(nth_uuid(7), "x", "running")});
 
     auto forwarded = [](std::string_view payload) { return "sidecar:automation_lifecycle " + std::string(payload); };
     const std::vector<std::string> expected = {
-        forwarded(R"({"automationId":"hasta-listesi","phase":"running","runId":")" + std::string(run_1) + "\"}"),
+        forwarded(R"({"automationId":"hasta-listesi","phase":"running","runId":")" + std::string(flow_run) + "\"}"),
         R"(sidecar:automation_log {"line":"ok"})",
         std::string(queued_line),
-        forwarded(R"({"automationId":"hasta-listesi","phase":"completed","runId":")" + std::string(run_1) + "\"}"),
+        forwarded(R"({"automationId":"hasta-listesi","phase":"completed","runId":")" + std::string(flow_run) + "\"}"),
         forwarded(R"({"automationId":"x","phase":"running","runId":")" + nth_uuid(7) + "\"}"),
         // The output ended with a run still open: it is reported as failed.
         std::string(queued_line),
