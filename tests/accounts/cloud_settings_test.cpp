@@ -12,7 +12,7 @@
 namespace helvo::testing {
 namespace {
 
-ino_t inode_of(const fs::path& p) {
+ino_t settings_inode(const fs::path& p) {
     struct stat st{};
     ::stat(p.c_str(), &st);
     return st.st_ino;
@@ -65,12 +65,12 @@ TEST_F(CloudSettings, KnownEmails) {
     for (const auto& c : cases) {
         start_with(c.before);
         const std::string text = read_file(file());
-        const ino_t inode = inode_of(file());
+        const ino_t inode = settings_inode(file());
         EXPECT_EQ(ok_value("cloud_get_known_emails"), json(c.before)) << c.what;
         EXPECT_EQ(ok_value(c.cmd, {{"email", c.email}}), nullptr) << c.what;
         EXPECT_EQ(ok_value("cloud_get_known_emails"), json(c.after)) << c.what;
         EXPECT_EQ(stored_emails(), json(c.after)) << c.what;
-        EXPECT_EQ(inode_of(file()) != inode, c.written) << c.what;
+        EXPECT_EQ(settings_inode(file()) != inode, c.written) << c.what;
         if (!c.written) {
             EXPECT_EQ(read_file(file()), text) << c.what;
         }
