@@ -17,13 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Writes a file, making its folders first.
-void write_file(const fs::path& path, std::string_view content) {
+void put_file(const fs::path& path, std::string_view content) {
     fs::create_directories(path.parent_path());
     testing::write_file(path, content);
 }
 
 // The id, or the error marked as one, so that a failed install shows its text.
-std::string outcome(const std::expected<std::string, std::string>& installed) {
+std::string install_outcome(const std::expected<std::string, std::string>& installed) {
     return installed ? *installed : "error: " + installed.error();
 }
 using testing::python_zip;
@@ -34,7 +34,7 @@ using testing::ZipEntrySpec;
 const std::string kManifest = R"({"id":"paket","name":"Paket","packageFormat":"hlv-open-v1"})";
 
 // Every path below `dir`, relative, folders ending in "/".
-std::set<std::string> tree(const fs::path& dir) {
+std::set<std::string> files_under(const fs::path& dir) {
     std::set<std::string> out;
     std::error_code ec;
     if (!fs::exists(dir, ec)) return out;
@@ -60,15 +60,16 @@ protected:
     // Installs a first version of "paket" that later failures must leave alone.
     void install_old_version() {
         python_zip(archive("old.hlv"), {{"manifest.json", kManifest}, {"index.js", "eski"}, {"lib/a.js", "a"}});
-        ASSERT_EQ(outcome(install(archive("old.hlv"))), "paket");
+        ASSERT_EQ(install_outcome(install(archive("old.hlv"))), "paket");
     }
 
     void expect_old_version_kept_and_no_leftovers() {
-        EXPECT_EQ(tree(root() / "paket"), (std::set<std::string>{"index.js", "lib/", "lib/a.js", "manifest.json"}));
+        EXPECT_EQ(files_under(root() / "paket"),
+                  (std::set<std::string>{"index.js", "lib/", "lib/a.js", "manifest.json"}));
         EXPECT_EQ(read_file(root() / "paket" / "index.js"), "eski");
-        EXPECT_TRUE(tree(temp()).empty()) << "temporary folder left behind";
-        EXPECT_EQ(tree(root()).count("paket/"), 1u);
-        for (const auto& name : tree(root())) EXPECT_FALSE(name.starts_with(".helvo-")) << name;
+        EXPECT_TRUE(files_under(temp()).empty()) << "temporary folder left behind";
+        EXPECT_EQ(files_under(root()).count("paket/"), 1u);
+        for (const auto& name : files_under(root())) EXPECT_FALSE(name.starts_with(".helvo-")) << name;
     }
 
     TempDir home_;
@@ -124,7 +125,7 @@ TEST_F(HlvInstall, PackageFormatMissingOrNotTextIsAccepted) {
         python_zip(archive(), {{"manifest.json", manifest}});
         EXPECT_TRUE(install(archive()).has_value());
     }
-    EXPECT_EQ(tree(root()), (std::set<std::string>{"a/", "a/manifest.json", "b/", "b/manifest.json", "c/",
+    EXPECT_EQ(files_under(root()), (std::set<std::string>{"a/", "a/manifest.json", "b/", "b/manifest.json", "c/",
                                                    "c/manifest.json"}));
 }
 
@@ -133,7 +134,7 @@ TEST_F(HlvInstall, MissingUnreadableOrBrokenFiles) {
     EXPECT_EQ(install_package_file(std::nullopt, archive("yok.hlv").string(), temp()).error(),
               ".hlv dosyası bulunamadı: " + archive("yok.hlv").string());
 
-    write_file(archive(), "PK but not a zip");
+    put_file(archive(), "PK but not a zip");
     EXPECT_EQ(install_package_file(std::nullopt, archive().string(), temp()).error(), "Home dizini bulunamadı.");
     auto not_zip = install(archive());
     ASSERT_FALSE(not_zip.has_value());
@@ -144,7 +145,7 @@ TEST_F(HlvInstall, MissingUnreadableOrBrokenFiles) {
     ASSERT_FALSE(folder.has_value());
     EXPECT_TRUE(folder.error().starts_with("Geçersiz zip: ") || folder.error().starts_with("Paket okunamadı: "))
         << folder.error();
-    EXPECT_TRUE(tree(temp()).empty());
+    EXPECT_TRUE(files_under(temp()).empty());
 }
 
 TEST_F(HlvInstall, DamagedEntryFailsTheChecksumAndKeepsTheOldPackage) {
@@ -154,7 +155,7 @@ TEST_F(HlvInstall, DamagedEntryFailsTheChecksumAndKeepsTheOldPackage) {
     auto at = bytes.find("0123456789abcdef");
     ASSERT_NE(at, std::string::npos);
     bytes[at] = 'X';
-    write_file(archive(), bytes);
+    put_file(archive(), bytes);
     auto damaged = install(archive());
     ASSERT_FALSE(damaged.has_value());
     EXPECT_TRUE(damaged.error().starts_with("IO hatası: ")) << damaged.error();
@@ -186,8 +187,8 @@ TEST_F(HlvInstall, DirectoryEntriesAreSkippedAndLinksBecomeRegularFiles) {
                            {"lib/", "", "dir"},
                            {"lib/a.js", "a"},
                            {"lnk", "/etc", "link"}});
-    ASSERT_EQ(outcome(install(archive())), "paket");
-    EXPECT_EQ(tree(root() / "paket"), (std::set<std::string>{"lib/", "lib/a.js", "lnk", "manifest.json"}));
+    ASSERT_EQ(install_outcome(install(archive())), "paket");
+    EXPECT_EQ(files_under(root() / "paket"), (std::set<std::string>{"lib/", "lib/a.js", "lnk", "manifest.json"}));
     EXPECT_FALSE(fs::is_symlink(root() / "paket" / "lnk"));
     EXPECT_EQ(read_file(root() / "paket" / "lnk"), "/etc");
 
@@ -198,32 +199,32 @@ TEST_F(HlvInstall, DirectoryEntriesAreSkippedAndLinksBecomeRegularFiles) {
     auto through = install(archive("through.hlv"));
     ASSERT_FALSE(through.has_value());
     EXPECT_TRUE(through.error().starts_with("IO hatası: ")) << through.error();
-    EXPECT_TRUE(tree(outside.path()).empty());
+    EXPECT_TRUE(files_under(outside.path()).empty());
     EXPECT_EQ(read_file(root() / "paket" / "lnk"), "/etc");
-    EXPECT_TRUE(tree(temp()).empty());
+    EXPECT_TRUE(files_under(temp()).empty());
 }
 
 TEST_F(HlvInstall, ReplacesTheInstalledPackageWholesale) {
     // Made by Info-ZIP's zip from folders on disk.
     TempDir first, second;
-    write_file(first.path() / "manifest.json", kManifest);
-    write_file(first.path() / "index.js", "v1");
-    write_file(first.path() / "eski.js", "kalmamalı");
-    write_file(first.path() / "lib" / "a.js", "a1");
+    put_file(first.path() / "manifest.json", kManifest);
+    put_file(first.path() / "index.js", "v1");
+    put_file(first.path() / "eski.js", "kalmamalı");
+    put_file(first.path() / "lib" / "a.js", "a1");
     testing::info_zip(archive("v1.hlv"), first.path());
-    write_file(second.path() / "manifest.json", kManifest);
-    write_file(second.path() / "index.js", "v2");
-    write_file(second.path() / "lib" / "b.js", "b2");
+    put_file(second.path() / "manifest.json", kManifest);
+    put_file(second.path() / "index.js", "v2");
+    put_file(second.path() / "lib" / "b.js", "b2");
     fs::create_directories(second.path() / "bos");
     testing::info_zip(archive("v2.hlv"), second.path());
 
     ASSERT_TRUE(install(archive("v1.hlv")).has_value());
-    write_file(root() / "paket" / "kullanici.txt", "elle eklenen");
-    ASSERT_EQ(outcome(install(archive("v2.hlv"))), "paket");
-    EXPECT_EQ(tree(root()), (std::set<std::string>{"paket/", "paket/index.js", "paket/lib/", "paket/lib/b.js",
+    put_file(root() / "paket" / "kullanici.txt", "elle eklenen");
+    ASSERT_EQ(install_outcome(install(archive("v2.hlv"))), "paket");
+    EXPECT_EQ(files_under(root()), (std::set<std::string>{"paket/", "paket/index.js", "paket/lib/", "paket/lib/b.js",
                                                    "paket/manifest.json"}));
     EXPECT_EQ(read_file(root() / "paket" / "index.js"), "v2");
-    EXPECT_TRUE(tree(temp()).empty());
+    EXPECT_TRUE(files_under(temp()).empty());
 }
 
 }  // namespace
