@@ -27,7 +27,7 @@ namespace de = desktop_event;
 // In main: buttons, an edit with a window of its own, outline items, labels to click, a child window `child`
 // holding `inner` and `deep`, an `overlay` label over `deep`, and a pair `odd`/`oddRight` that tells a centre
 // rounded toward zero from one rounded up. Behind main: the dialog `dlg` and an untagged window.
-const std::string desktop = R"({
+const std::string actions_desktop = R"({
   "foregroundPid": 1,
   "processes": [
     {"pid": 2, "name": "other.exe", "windows": [
@@ -81,7 +81,7 @@ std::optional<AgentError> error_of(const std::expected<T, AgentError>& result) {
 // One backend over a fresh world of `fixture`; references are issued by tag, the call log is taken piecewise.
 class FakeActions : public ::testing::Test {
 protected:
-    explicit FakeActions(const std::string& fixture = desktop) : world(load(fixture)), backend(world) {}
+    explicit FakeActions(const std::string& fixture = actions_desktop) : world(load(fixture)), backend(world) {}
 
     static std::shared_ptr<SharedFakeWorld> load(const std::string& text) {
         auto fixture = read_fixture_text(text);
