@@ -115,10 +115,13 @@ it('signs in through the real window and shows the frame', async (t) => {
   await xdotool('key', 'Return');
   await until('the sign-in request', signedIn);
   await until('the frame', () => cloud.state.log.some((r) => r.path === '/catalog/builtins'));
-  // The sidebar's own background stands where the sign-in screen had the page's.
-  const frame = await until('the frame drawn', () => {
+  // The sidebar's own background stands where the sign-in screen had the page's, once the data-protection notice
+  // shown to a first sign-in is closed (Escape, as a user may).
+  const frame = await until('the frame drawn', async () => {
     const image = shot('window-frame');
-    return pixel(image, 100, 400).join() === '234,238,241' ? image : null;
+    if (pixel(image, 100, 400).join() === '234,238,241') return image;
+    await xdotool('key', 'Escape');
+    return null;
   });
   assert.equal(frame.width, 1200);
 
