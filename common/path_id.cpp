@@ -1,9 +1,28 @@
 #include "common/path_id.h"
 
+#include <cerrno>
+#include <system_error>
+
+#include <fmt/format.h>
+
 namespace helvo {
 
+namespace {
+
+bool is_continuation_byte(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// At most `limit` bytes of `text`, never ending inside a UTF-8 sequence, with "…" when something was cut.
+std::string shown_prefix(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  std::size_t end = limit;
+  while (end > 0 && is_continuation_byte(static_cast<unsigned char>(text[end]))) --end;
+  return std::string(text.substr(0, end)) + "…";
+}
+
+}  // namespace
+
 bool is_path_safe_id(std::string_view id) {
-  if (id.empty() || id == "." || id == "..") return false;
+  if (id.empty() || id.size() > path_id_max_bytes || id == "." || id == "..") return false;
   for (std::size_t i = 0; i < id.size(); ++i) {
     const auto c = static_cast<unsigned char>(id[i]);
     if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
@@ -15,7 +34,13 @@ bool is_path_safe_id(std::string_view id) {
 
 std::expected<void, std::string> check_path_id(std::string_view id) {
   if (is_path_safe_id(id)) return {};
-  return std::unexpected("Geçersiz kimlik: " + std::string(id));
+  return std::unexpected("Geçersiz kimlik: " + shown_prefix(id, path_id_shown_bytes));
+}
+
+std::expected<void, std::string> check_path_argument(std::string_view path) {
+  if (path.find('\0') == std::string_view::npos) return {};
+  const std::error_code invalid(EINVAL, std::generic_category());
+  return std::unexpected(fmt::format("{} (os error {})", invalid.message(), invalid.value()));
 }
 
 }  // namespace helvo

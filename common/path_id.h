@@ -1,18 +1,30 @@
 #pragma once
-// The one check for an id that becomes a folder or file name (user, patient, run, package ids): not empty, no "/",
-// "\", NUL or other control characters, and not "." or "..". Refused ids change nothing; the caller answers with
-// the error text. Checks with stricter rules of their own (package ids, patient ids) run in addition to this one.
+// The one check for an id that becomes a folder or file name (user, patient, run, package ids): not empty, at most
+// 255 bytes (the longest file name the file systems we run on accept), no "/", "\", NUL or other control
+// characters, and not "." or "..". Refused ids change nothing; the caller answers with the error text. Checks with
+// stricter rules of their own (package ids, patient ids) run in addition to this one.
+//
+// The one check for a path the page hands to a file command: a path holding NUL is refused before it reaches the
+// file system (the operating system would read only up to the NUL and act on another file).
 // Pure; safe from any thread.
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
 
 namespace helvo {
 
+inline constexpr std::size_t path_id_max_bytes = 255;
+// How much of a refused id its error text repeats, in bytes (then "…").
+inline constexpr std::size_t path_id_shown_bytes = 64;
+
 bool is_path_safe_id(std::string_view id);
 
-// Nothing, or "Geçersiz kimlik: {id}".
+// Nothing, or "Geçersiz kimlik: {id}" with the id cut to its first 64 bytes (whole characters) and "…" when longer.
 std::expected<void, std::string> check_path_id(std::string_view id);
+
+// Nothing, or "Invalid argument (os error 22)" (the system's text for EINVAL) when the path holds NUL.
+std::expected<void, std::string> check_path_argument(std::string_view path);
 
 }  // namespace helvo

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "common/path_id.h"
 #include "common/typed_json.h"
 
 namespace helvo {
@@ -14,6 +15,7 @@ namespace {
 bool is_optional(ArgKind kind) {
     switch (kind) {
     case ArgKind::opt_text:
+    case ArgKind::opt_path:
     case ArgKind::opt_u64:
     case ArgKind::opt_count:
     case ArgKind::opt_i64:
@@ -66,7 +68,9 @@ std::string arg_error_text(std::string_view key, std::string_view cmd, std::stri
 std::optional<std::string> check_arg_value(const ArgSpec& spec, const nlohmann::json& v) {
     switch (spec.kind) {
     case ArgKind::text:
-    case ArgKind::opt_text: return detail_of(typed_json::read_string(v));
+    case ArgKind::opt_text:
+    case ArgKind::path:
+    case ArgKind::opt_path: return detail_of(typed_json::read_string(v));
     case ArgKind::boolean: return detail_of(typed_json::read_bool(v));
     case ArgKind::u32: return detail_of(typed_json::read_u32(v));
     case ArgKind::i64:
@@ -114,6 +118,12 @@ std::expected<Args, std::string> read_args(std::string_view cmd, std::span<const
                 arg_error_text(spec.key, cmd, fmt::format("command {} missing required key {}", cmd, spec.key)));
         }
         if (auto detail = check_arg_value(spec, *found)) return std::unexpected(arg_error_text(spec.key, cmd, *detail));
+        if (spec.kind == ArgKind::path || spec.kind == ArgKind::opt_path) {
+            // Refused here, before any body can hand the path to the system, which would stop reading at the NUL.
+            if (auto usable = check_path_argument(found->get_ref<const std::string&>()); !usable) {
+                return std::unexpected(std::move(usable.error()));
+            }
+        }
         values.emplace_back(std::move(*found));
     }
     return Args(specs, std::move(values));

@@ -19,6 +19,8 @@ namespace helvo {
 enum class ArgKind {
     text,
     opt_text,
+    path,      // text naming a file or folder: a NUL in it refuses the call (check_path_argument)
+    opt_path,
     boolean,
     u32,
     i64,
@@ -75,7 +77,8 @@ private:
 };
 
 // Reads every argument in order. The error is the whole argument error text
-// "invalid args `{key}` for command `{cmd}`: {detail}".
+// "invalid args `{key}` for command `{cmd}`: {detail}", or for a path argument holding NUL the system's text
+// "Invalid argument (os error 22)", as the file system would answer a path it cannot take.
 // The values are moved out of the call's arguments: the call is answered, never read again, after this.
 std::expected<Args, std::string> read_args(std::string_view cmd, std::span<const ArgSpec> specs, InvokeCall& call);
 

@@ -54,6 +54,18 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
+// The temporary file's path without its suffix: the target's own path, its file name cut to whole characters
+// within 200 bytes, so that a target whose name is near the system's 255-byte limit can still be written.
+std::string temp_name_stem(const std::string& target) {
+    constexpr std::size_t name_limit = 200;
+    const std::size_t slash = target.rfind('/');
+    const std::size_t name_begin = slash == std::string::npos ? 0 : slash + 1;
+    if (target.size() - name_begin <= name_limit) return target;
+    std::size_t end = name_begin + name_limit;
+    while (end > name_begin && (static_cast<unsigned char>(target[end]) & 0xC0) == 0x80) --end;
+    return target.substr(0, end);
+}
+
 }  // namespace
 
 std::expected<void, std::string> write_text_file(const std::string& path, std::string_view content) {
@@ -71,8 +83,9 @@ std::expected<void, std::string> write_text_file(const std::string& path, std::s
     static std::atomic<unsigned> counter{0};
     int fd = -1;
     std::string temp_path;
+    const std::string temp_stem = temp_name_stem(target);
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp_path = fmt::format("{}.{}-{}.tmp", target, ::getpid(), counter.fetch_add(1));
+        temp_path = fmt::format("{}.{}-{}.tmp", temp_stem, ::getpid(), counter.fetch_add(1));
         fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return std::unexpected(os_error_text(errno));
     }

@@ -27,8 +27,8 @@ using K = ArgKind;
 
 // Argument lists, in reading order. Shared where several commands read the same keys.
 constexpr std::span<const ArgSpec> kNone{};
-constexpr ArgSpec kFilePath[] = {{"filePath", K::text}};
-constexpr ArgSpec kWriteTextFile[] = {{"filePath", K::text}, {"content", K::text}};
+constexpr ArgSpec kFilePath[] = {{"filePath", K::path}};
+constexpr ArgSpec kWriteTextFile[] = {{"filePath", K::path}, {"content", K::text}};
 constexpr ArgSpec kKey[] = {{"key", K::text}};
 constexpr ArgSpec kKeyValue[] = {{"key", K::text}, {"value", K::json}};
 constexpr ArgSpec kCollectBundle[] = {{"lines", K::opt_count}, {"clientState", K::opt_json}};
@@ -67,10 +67,10 @@ constexpr ArgSpec kIdRunId[] = {{"id", K::text}, {"runId", K::text}};
 constexpr ArgSpec kRunId[] = {{"runId", K::text}};
 constexpr ArgSpec kPatientId[] = {{"patientId", K::text}};
 constexpr ArgSpec kNoteWrite[] = {{"patientId", K::text}, {"text", K::text}};
-constexpr ArgSpec kDir[] = {{"dir", K::text}};
-constexpr ArgSpec kPath[] = {{"path", K::text}};
-constexpr ArgSpec kSourceDir[] = {{"sourceDir", K::text}};
-constexpr ArgSpec kHlvPath[] = {{"hlvPath", K::text}};
+constexpr ArgSpec kDir[] = {{"dir", K::path}};
+constexpr ArgSpec kPath[] = {{"path", K::path}};
+constexpr ArgSpec kSourceDir[] = {{"sourceDir", K::path}};
+constexpr ArgSpec kHlvPath[] = {{"hlvPath", K::path}};
 constexpr ArgSpec kAutomationId[] = {{"automationId", K::text}};
 constexpr ArgSpec kResumeClear[] = {{"automationId", K::text}, {"keys", K::opt_text_list}};
 constexpr ArgSpec kPackageId[] = {{"packageId", K::text}};

@@ -152,5 +152,27 @@ TEST_F(DataDirTest, PageSetsAndClearsTheUser) {
     EXPECT_EQ(current_user_id(), std::nullopt) << "an absent key signs the user out";
 }
 
+// An id longer than a file name may be is refused when it is set, not later by the first file or key it names.
+TEST_F(DataDirTest, IdsLongerThanAFileNameAreRefusedWhenSet) {
+    auto state = std::make_shared<AppState>();
+    state->alarm = std::make_shared<AlarmService>(nullptr, std::vector<json>{});
+    std::string longest;
+    for (int i = 0; i < 127; ++i) longest += "ş";
+    longest += "a";  // 255 bytes
+    ASSERT_TRUE(call_command("set_current_user", {{"userId", longest}}, state).ok);
+    EXPECT_EQ(current_user_id(), longest);
+    write_rules(services::user_data_dir(longest), json::array({{{"id", "uzun"}}}));
+    EXPECT_EQ(load_alarm_rules().size(), 1u) << "a 255-byte id is a usable folder name";
+
+    for (const std::size_t length : {256u, 300u, 100000u}) {
+        auto refused = call_command("set_current_user", {{"userId", std::string(length, 'k')}}, state);
+        EXPECT_FALSE(refused.ok) << length;
+        EXPECT_EQ(refused.message(), "Geçersiz kimlik: " + std::string(64, 'k') + "…") << length;
+        EXPECT_EQ(current_user_id(), longest) << length;
+        auto key = call_command("crypto_probe_key_state", {{"userId", std::string(length, 'k')}});
+        EXPECT_EQ(key.message(), "Geçersiz kimlik: " + std::string(64, 'k') + "…") << length;
+    }
+}
+
 }  // namespace
 }  // namespace helvo::testing

@@ -262,6 +262,9 @@ std::string kind_name(helvo::ArgKind kind) {
     switch (kind) {
     case K::text: return "text";
     case K::opt_text: return "opt_text";
+    // A path is text on the page's side; the dispatcher only refuses what the system would cut (files_test).
+    case K::path: return "text";
+    case K::opt_path: return "opt_text";
     case K::boolean: return "boolean";
     case K::u32: return "u32";
     case K::i64: return "i64";

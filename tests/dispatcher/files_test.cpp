@@ -182,3 +182,63 @@ TEST(OpenPath, BusyLauncherIsLeftToFinish) {
     EXPECT_TRUE(opened);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
 }
+
+// A path the page sends with a NUL in it would be cut there by the system and act on another file: every command
+// that takes a path refuses it before touching anything, in the system's own words for a path it cannot take.
+TEST(PathArguments, NulIsRefusedBeforeTheFileSystemIsTouched) {
+    using namespace std::string_literals;
+    TempDir dir;
+    ASSERT_TRUE(helvo::write_text_file((dir / "ok.txt").string(), "önce"));
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"in the middle", (dir / "ok.txt").string() + "\0/../../../x"s},
+        {"at the end", (dir / "ok.txt").string() + "\0"s},
+        {"in a folder name", (dir / "kla\0sör"s / "ok.txt").string()},
+        {"first", "\0"s + (dir / "ok.txt").string()},
+    };
+    for (const auto& c : cases) {
+        for (const std::string cmd : {"write_text_file", "file_exists", "open_path"}) {
+            auto a = call_command(cmd, {{"filePath", c.path}, {"content", "sonra"}});
+            EXPECT_FALSE(a.ok) << cmd << ", NUL " << c.what << ": " << a.json;
+            EXPECT_EQ(a.message(), "Invalid argument (os error 22)") << cmd << ", NUL " << c.what;
+        }
+    }
+    EXPECT_EQ(read_file(dir / "ok.txt"), "önce");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"ok.txt"}) << "nothing written, nothing created";
+
+    // The commands still to come read their paths the same way.
+    for (const auto& [cmd, key] : std::vector<std::pair<std::string, std::string>>{
+             {"artifact_run_files", "dir"}, {"artifact_open_path", "path"}, {"automation_install", "sourceDir"},
+             {"automation_install_hlv", "hlvPath"}}) {
+        auto a = call_command(cmd, {{key, "/tmp/a\0b"s}});
+        EXPECT_EQ(a.message(), "Invalid argument (os error 22)") << cmd;
+    }
+
+    // A missing or mistyped path is still the argument error.
+    auto missing = call_command("write_text_file", {{"content", "x"}});
+    EXPECT_EQ(missing.message(),
+              "invalid args `filePath` for command `write_text_file`: command write_text_file missing required key "
+              "filePath");
+    auto mistyped = call_command("file_exists", {{"filePath", 5}});
+    EXPECT_EQ(mistyped.message(), "invalid args `filePath` for command `file_exists`: invalid type: integer `5`, "
+                                  "expected a string");
+}
+
+TEST(PathArguments, LongAndOrdinaryPathsWorkUnchanged) {
+    TempDir dir;
+    const std::string long_name = std::string(250, 'u') + ".txt";
+    const std::vector<fs::path> paths = {dir / "rapor.txt", dir / long_name, dir / "boşluklu ad; $(id).txt"};
+    for (const auto& path : paths) {
+        auto written = call_command("write_text_file", {{"filePath", path.string()}, {"content", "ç"}});
+        EXPECT_TRUE(written.ok) << path << ": " << written.json;
+        EXPECT_EQ(read_file(path), "ç");
+        auto exists = call_command("file_exists", {{"filePath", path.string()}});
+        EXPECT_EQ(exists.json, "true") << path;
+    }
+    auto too_long = call_command("write_text_file", {{"filePath", (dir / (long_name + "123456")).string()},
+                                                     {"content", "x"}});
+    EXPECT_EQ(too_long.message(), "File name too long (os error 36)") << "the system's own answer, as before";
+}

@@ -166,6 +166,14 @@ TEST_F(MasterKeys, IdsThatAreNotFileNamesAreRefusedBeforeAnyAccess) {
     EXPECT_EQ(r.error().display(), "Invalid data: Geçersiz kimlik: " + id);
     EXPECT_FALSE(verify_canary(id).has_value());
   }
+  // Longer than a file name may be: refused by the same check, the message repeating only the id's start.
+  for (const std::size_t length : {256u, 300u, 100000u}) {
+    const std::string id(length, 'u');
+    auto r = load_master_key(id);
+    ASSERT_FALSE(r.has_value()) << length;
+    EXPECT_EQ(r.error().display(), "Invalid data: Geçersiz kimlik: " + std::string(64, 'u') + "…") << length;
+    EXPECT_EQ(probe_key_state(id), KeyState::Corrupt) << length;
+  }
   EXPECT_EQ(store_->calls(Op::Read), 0);
   EXPECT_FALSE(fs::exists(credentials_dir()));
   EXPECT_TRUE(load_master_key("ayşe.yılmaz@hastane").error().kind == CryptoErrorKind::KeyNotProvisioned);
