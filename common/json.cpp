@@ -1,6 +1,8 @@
 #include "common/json.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -244,7 +246,7 @@ class Reader {
   }
 
   bool enter() {
-    if (++depth_ > opt_.max_depth) return fail_at_byte("recursion limit exceeded");
+    if (++depth_ > opt_.max_depth) return fail_at_byte(std::string(recursion_limit_message));
     return true;
   }
 
@@ -574,6 +576,37 @@ J node_to(const Node& n) {
 }
 
 }  // namespace
+
+namespace {
+
+// Depth-first over the containers only, with an explicit stack; stops once `stop_above` is passed.
+template <class J>
+std::size_t measure_depth(const J& value, std::size_t stop_above) {
+  if (!value.is_structured()) return 0;
+  std::vector<std::pair<const J*, std::size_t>> pending{{&value, 1}};
+  std::size_t deepest = 0;
+  while (!pending.empty()) {
+    const auto [current, depth] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, depth);
+    if (deepest > stop_above) return deepest;
+    for (const auto& element : *current) {
+      if (element.is_structured()) pending.emplace_back(&element, depth + 1);
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+std::size_t nesting_depth(const Json& value) { return measure_depth(value, SIZE_MAX); }
+std::size_t nesting_depth(const OrderedJson& value) { return measure_depth(value, SIZE_MAX); }
+bool nests_deeper_than(const Json& value, std::size_t max_depth) {
+  return measure_depth(value, max_depth) > max_depth;
+}
+bool nests_deeper_than(const OrderedJson& value, std::size_t max_depth) {
+  return measure_depth(value, max_depth) > max_depth;
+}
 
 Json Node::to_json() const { return node_to<Json>(*this); }
 OrderedJson Node::to_ordered_json() const { return node_to<OrderedJson>(*this); }

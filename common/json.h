@@ -55,8 +55,16 @@ enum class DuplicateKeys {
   refuse,     // a repeated member name fails the read: "duplicate field `name`"
 };
 
+// The depth limit of every message that reaches a program from outside: a request or answer line between the
+// programs, an invoke message of the page. Files have limits of their own.
+inline constexpr std::size_t message_max_depth = 128;
+
+// The reader's text for nesting beyond the limit (also used where a value built elsewhere is measured).
+inline constexpr std::string_view recursion_limit_message = "recursion limit exceeded";
+
 struct ReadOptions {
-  std::size_t max_depth = 128;
+  // The reader descends recursively: keep this small (hundreds at most), as every caller here does.
+  std::size_t max_depth = message_max_depth;
   DuplicateKeys duplicate_keys = DuplicateKeys::last_wins;
 };
 
@@ -131,6 +139,15 @@ struct Node {
 };
 
 std::expected<Node, ReadError> parse_tree(std::string_view text, const ReadOptions& options = {});
+
+// Nesting depth of arrays and objects (a scalar 0, an array or object 1 plus its deepest element), and whether a
+// value nests deeper than `max_depth` (which stops as soon as it knows). Both walk without recursion, so they can
+// measure any value; everything else that walks a value (copying, comparing, writing, record readers) recurses,
+// and so must only ever see values whose depth was checked, by the reader or by these.
+std::size_t nesting_depth(const Json& value);
+std::size_t nesting_depth(const OrderedJson& value);
+bool nests_deeper_than(const Json& value, std::size_t max_depth);
+bool nests_deeper_than(const OrderedJson& value, std::size_t max_depth);
 
 // Compact writing (see the header comment). Fails only when a string holds ill-formed UTF-8 (or the value holds a
 // binary or discarded value), naming the problem.

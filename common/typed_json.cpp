@@ -59,10 +59,26 @@ Result<nlohmann::json> read_as(const Node& node, const Reader& reader, std::stri
     return node.to_json();
 }
 
+// The value as a node without its elements: enough to read a scalar or to name what was found, and never a copy
+// of a whole (possibly large or deep) array or object.
+Node shallow_node(const nlohmann::json& value) {
+    if (value.is_array()) {
+        Node node;
+        node.kind = Node::Kind::array;
+        return node;
+    }
+    if (value.is_object()) {
+        Node node;
+        node.kind = Node::Kind::object;
+        return node;
+    }
+    return node_from_json(value);
+}
+
 template <class T>
 Result<T> read_value(const nlohmann::json& value, Result<T> (Reader::*read)(const Node&) const) {
     const Reader reader;
-    return (reader.*read)(node_from_json(value));
+    return (reader.*read)(shallow_node(value));
 }
 
 }  // namespace
@@ -102,7 +118,7 @@ std::string found_text(const Node& node) {
     return "null";
 }
 
-std::string found_text(const nlohmann::json& value) { return found_text(node_from_json(value)); }
+std::string found_text(const nlohmann::json& value) { return found_text(shallow_node(value)); }
 
 std::string invalid_type(std::string_view found, std::string_view expected) {
     return fmt::format("invalid type: {}, expected {}", found, expected);

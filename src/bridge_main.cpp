@@ -6,7 +6,8 @@
 // Standard input, one call per line:  {"id":N,"cmd":NAME,"args":{...}}
 // Standard output, one line per answer and per event:
 //   {"id":N,"ok":VALUE}   {"id":N,"err":VALUE}   {"event":NAME,"payload":VALUE}
-// A name that is no command is answered as the window host answers it: err "Command NAME not found".
+// A name that is no command is answered as the window host answers it: err "Command NAME not found". A line that
+// is not one JSON value (or nests deeper than 128 levels) is answered {"id":null,"err":"bad request line: ..."}.
 // At the end of input the bridge waits until every call has been answered, then ends.
 //
 // HELVO_BRIDGE_PUBLISHER_KEYS, the path of a JSON array of {keyId, publicKey, validFrom, validUntil}, replaces the
@@ -23,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_state.h"
+#include "common/json.h"
 #include "commands/mod.h"
 #include "events.h"
 #include "invoke_call.h"
@@ -125,14 +127,15 @@ int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        nlohmann::json request;
-        try {
-            request = nlohmann::json::parse(line);
-        } catch (const nlohmann::json::exception& e) {
-            out.write_line("{\"id\":null,\"err\":" + helvo::json_string_text(std::string("bad request line: ") + e.what()) +
-                           "}");
+        // The strict reader, with the depth limit of every message: a line nested deeper is refused here, before
+        // any copy or walk of it could exhaust the stack.
+        auto parsed = helvo::json::parse(line, {.max_depth = helvo::json::message_max_depth});
+        if (!parsed) {
+            out.write_line("{\"id\":null,\"err\":" +
+                           helvo::json_string_text("bad request line: " + parsed.error().describe()) + "}");
             continue;
         }
+        nlohmann::json request = std::move(*parsed);
         nlohmann::json id = request.is_object() && request.contains("id") ? request["id"] : nlohmann::json();
         if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
             out.write_line("{\"id\":" + id_text(id) + ",\"err\":\"bad request line: cmd must be a string\"}");

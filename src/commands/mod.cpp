@@ -17,6 +17,7 @@
 #include "commands/routed.h"
 #include "commands/storage.h"
 #include "commands/usage.h"
+#include "common/json.h"
 #include "task_pool.h"
 
 namespace helvo {
@@ -287,6 +288,12 @@ bool invoke_handler(std::shared_ptr<AppState> state, InvokeCall&& call) {
 }
 
 void dispatch_call(std::shared_ptr<AppState> state, InvokeCall call) {
+    // Every host reads its messages with the depth limit; a host that built a deeper value some other way gets the
+    // reader's refusal here, before a command copies or walks the value (both recurse).
+    if (json::nests_deeper_than(call.args, json::message_max_depth)) {
+        call.responder.reject_message(json::recursion_limit_message);
+        return;
+    }
     // invoke_handler leaves the call untouched when it declines it, so it is still ours to answer.
     if (invoke_handler(std::move(state), std::move(call))) return;
     call.responder.reject_message(fmt::format("Command {} not found", call.cmd));

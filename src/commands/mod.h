@@ -38,7 +38,8 @@ bool invoke_handler(std::shared_ptr<AppState> state, InvokeCall&& call);
 // uses it for the table's entries; tests use it with entries of their own.
 void invoke_entry(const CommandEntry& entry, std::shared_ptr<AppState> state, InvokeCall call);
 
-// invoke_handler plus the host's rejection of unknown names; the window host and helvo-bridge use it alike.
+// invoke_handler plus the host's rejections: arguments nested deeper than the messages' depth limit ("recursion limit
+// exceeded") and unknown names. The window host and helvo-bridge use it alike.
 void dispatch_call(std::shared_ptr<AppState> state, InvokeCall call);
 
 // The managed state, or the argument error a command answers when none is registered.

@@ -125,14 +125,6 @@ Result<HelvoConfig> read_config_node(const Reader& reader, const Node& node) {
     return typed_json::read_record<HelvoConfig>(reader, node, "HelvoConfig", config_fields, std::move(start));
 }
 
-// Nesting depth of arrays and objects, the value itself counting as the first level.
-std::size_t nesting_depth(const nlohmann::json& value) {
-    if (!value.is_array() && !value.is_object()) return 0;
-    std::size_t deepest = 0;
-    for (const auto& element : value) deepest = std::max(deepest, nesting_depth(element));
-    return deepest + 1;
-}
-
 // --- Writing -------------------------------------------------------------------------------------------------------
 
 template <class Json>
@@ -275,7 +267,9 @@ std::expected<HelvoConfig, std::string> read_config_text(std::string_view text) 
 std::expected<HelvoConfig, std::string> read_config_value(const nlohmann::json& value) {
     // The file reader refuses deeper nesting; a value that could not be read back from its own file is refused
     // here too, so both inputs accept the same documents.
-    if (nesting_depth(value) > config_max_depth) return std::unexpected(std::string("recursion limit exceeded"));
+    if (json::nests_deeper_than(value, config_max_depth)) {
+        return std::unexpected(std::string(json::recursion_limit_message));
+    }
     return read_config_node(Reader(), typed_json::node_from_json(value));
 }
 

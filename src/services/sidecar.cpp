@@ -117,7 +117,7 @@ class DeadlineTimer {
 // Messages
 
 std::expected<SidecarMessage, std::string> parse_sidecar_message(std::string_view line) {
-  auto parsed = json::parse(line);
+  auto parsed = json::parse(line, {.max_depth = json::message_max_depth});
   if (!parsed) return std::unexpected(parsed.error().describe());
   const Json& value = *parsed;
   if (!value.is_object()) return std::unexpected("invalid type: expected struct SidecarMessage");

@@ -135,6 +135,54 @@ TEST(JsonRead, DepthLimitCountsTheOutermostContainerAsOne) {
   EXPECT_FALSE(parse("{\"a\":" + objects + "}", files).has_value());
 }
 
+// Far beyond the limit the reader stops at the limit: no stack is spent on the rest, whichever result is built.
+TEST(JsonRead, MillionLevelsAreRefusedAtTheLimit) {
+  std::string objects;
+  for (int i = 0; i < 1000000; ++i) objects += "{\"a\":";
+  for (const std::string& text : {nested(1000000), objects, "[" + nested(1000000)}) {
+    auto v = parse(text);
+    ASSERT_FALSE(v.has_value());
+    EXPECT_EQ(v.error().describe(), "recursion limit exceeded at line 1 column " +
+                                        std::to_string(text[0] == '[' ? 129 : 129 * 5 - 4));
+    EXPECT_FALSE(parse_ordered(text).has_value());
+    EXPECT_FALSE(parse_tree(text).has_value());
+  }
+}
+
+// Values built at run time are measured without recursion, however deep.
+TEST(JsonDepth, MeasuredWithoutRecursion) {
+  using helvo::json::Json;
+  using helvo::json::nesting_depth;
+  using helvo::json::nests_deeper_than;
+  struct Case {
+    const char* text;
+    std::size_t depth;
+  };
+  const Case cases[] = {
+      {"1", 0}, {"\"[[\"", 0}, {"[]", 1}, {"{}", 1}, {"[1,[2],{\"a\":[[3]]}]", 4}, {"{\"a\":{},\"b\":[[]]}", 3},
+  };
+  for (const auto& c : cases) {
+    const Json v = parse(c.text).value();
+    EXPECT_EQ(nesting_depth(v), c.depth) << c.text;
+    EXPECT_EQ(nests_deeper_than(v, c.depth), false) << c.text;
+    if (c.depth > 0) {
+      EXPECT_EQ(nests_deeper_than(v, c.depth - 1), true) << c.text;
+    }
+    EXPECT_EQ(nesting_depth(parse_ordered(c.text).value()), c.depth) << c.text;
+  }
+
+  // Built by moves (a copy would itself recurse); nlohmann takes such a value apart without recursion.
+  Json deep = Json::array();
+  for (int i = 1; i < 1000000; ++i) {
+    Json outer = Json::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  EXPECT_EQ(nesting_depth(deep), 1000000u);
+  EXPECT_TRUE(nests_deeper_than(deep, 128));
+  EXPECT_FALSE(nests_deeper_than(deep, 1000000));
+}
+
 TEST(JsonRead, DuplicateMembersLastWinsOrRefusedAsAsked) {
   const std::string text = R"({"id":"a","x":{"k":1,"k":2},"id":"b"})";
   auto last = parse(text);

@@ -135,3 +135,49 @@ TEST(Bridge, PageLogLinesReachTheLogFileScrubbedAndUnfiltered) {
     EXPECT_EQ(lines[2].find("10000000146"), std::string::npos) << "identity number scrubbed";
     EXPECT_EQ(log.find("yazılmamalı"), std::string::npos) << "a refused batch writes nothing";
 }
+
+namespace {
+
+std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+}  // namespace
+
+// A line nested deeper than any message may be is refused by the reader with its error line; the process lives on
+// and answers what follows. The limit is the messages' 128 levels, the request object counting as the first.
+TEST(Bridge, DeepLinesAreRefusedAndTheBridgeAnswersTheNextCall) {
+    struct Case {
+        std::string what;
+        std::string line;
+        std::size_t limit_column;  // where the 129th level opens
+    };
+    std::vector<Case> cases;
+    for (const std::size_t levels : {std::size_t{100000}, std::size_t{1000000}}) {
+        const std::string id_prefix = R"({"id":)";
+        cases.push_back({"id " + std::to_string(levels), id_prefix + nested_arrays(levels) + R"(,"cmd":"file_exists"})",
+                         id_prefix.size() + 128});
+        const std::string payload_prefix = R"({"id":7,"cmd":"sidecar_request","args":{"msgType":"x","payload":)";
+        cases.push_back({"payload " + std::to_string(levels), payload_prefix + nested_arrays(levels) + "}}",
+                         payload_prefix.size() + 127});
+    }
+    std::vector<std::string> lines;
+    for (const auto& c : cases) {
+        lines.push_back(c.line);
+        lines.push_back(R"({"id":")" + c.what + R"(","cmd":"check_app_translocation"})");
+    }
+    // The deepest line that is still a message: its id is answered as sent.
+    const std::string deepest_id = nested_arrays(127);
+    lines.push_back(R"({"id":)" + deepest_id + R"(,"cmd":"check_app_translocation"})");
+
+    TempDir home;
+    auto run = run_bridge(lines, home.path());
+    EXPECT_EQ(run.exit_code, 0) << "the bridge ends normally at the end of its input";
+    std::erase_if(run.out, [](const std::string& l) { return l.rfind("{\"event\":", 0) == 0; });
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        expected.push_back(R"({"id":null,"err":"bad request line: recursion limit exceeded at line 1 column )" +
+                           std::to_string(c.limit_column) + R"("})");
+        expected.push_back(R"({"id":")" + c.what + R"(","ok":false})");
+    }
+    expected.push_back(R"({"id":)" + deepest_id + R"(,"ok":false})");
+    EXPECT_EQ(run.out, expected);
+}

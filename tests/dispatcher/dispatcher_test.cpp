@@ -189,6 +189,33 @@ TEST(Dispatcher, BytesPayloadIsAnArgumentError) {
               "filePath but the IPC call used a bytes payload");
 }
 
+// However a host built the arguments, a value nested deeper than a message may be never reaches a command (whose
+// copies and walks of it would recurse); the call is refused in the reader's words.
+TEST(Dispatcher, ArgumentsNestedBeyondTheMessageLimitAreRefused) {
+    const auto nested = [](std::size_t levels) {
+        json value = json::array();
+        for (std::size_t i = 1; i < levels; ++i) {
+            json outer = json::array();
+            outer.push_back(std::move(value));
+            value = std::move(outer);
+        }
+        return value;
+    };
+    for (const std::size_t levels : {std::size_t{128}, std::size_t{100000}, std::size_t{1000000}}) {
+        json args = json::object();
+        args["msgType"] = "x";
+        args["payload"] = nested(levels);
+        auto a = call_command("sidecar_request", std::move(args));
+        EXPECT_FALSE(a.ok) << levels;
+        EXPECT_EQ(a.message(), "recursion limit exceeded") << levels;
+    }
+    // Within the limit the arguments are read as always: here a text that is an array instead.
+    json args = json::object();
+    args["filePath"] = nested(127);
+    EXPECT_EQ(call_command("file_exists", std::move(args)).message(),
+              "invalid args `filePath` for command `file_exists`: invalid type: sequence, expected a string");
+}
+
 namespace {
 
 helvo::CommandOutcome throwing_body(helvo::CommandContext&) { throw std::runtime_error("disk gitti"); }

@@ -159,6 +159,18 @@ TEST(ConfigReading, DepthLimitIs127LevelsForTextAndValues) {
     ASSERT_FALSE(text_error.has_value());
     EXPECT_TRUE(text_error.error().starts_with("recursion limit exceeded")) << text_error.error();
     EXPECT_EQ(read_config_value(too_deep).error(), "recursion limit exceeded");
+
+    // A value from the page can be far deeper: measuring it must not recurse (built by moves; a copy would).
+    json abyss = json::array();
+    for (int i = 1; i < 1000000; ++i) {
+        json outer = json::array();
+        outer.push_back(std::move(abyss));
+        abyss = std::move(outer);
+    }
+    json document = minimal_document();
+    document["automations"] = json::object();
+    document["automations"]["deep"] = std::move(abyss);
+    EXPECT_EQ(read_config_value(document).error(), "recursion limit exceeded");
 }
 
 TEST(ConfigLoad, MissingOrRefusedFilesGiveDefaults) {

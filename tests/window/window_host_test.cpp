@@ -117,6 +117,47 @@ TEST(WindowHost, PageRunsUnderThePolicyAndGetsEarlyEventsOnceReady) {
   EXPECT_EQ(image["csp"], nullptr);
 }
 
+// An invoke message nested deeper than a message may be is refused by the host's reader: the page's promise is
+// rejected with the reader's error, the command never runs, and the window goes on answering.
+TEST(WindowHost, DeepInvokeIsRejectedAndTheWindowStays) {
+  Harness h;
+  START_OR_SKIP(h);
+  std::deque<json> steps = {
+      {{"step", "deep"}, {"levels", 126}},  // {"cmd","args":{"v":...}}: 128 levels in all
+      {{"step", "deep"}, {"levels", 127}},
+      {{"step", "deep"}, {"levels", 20000}},
+      {{"step", "invoke"}, {"cmd", "host:app.version"}},
+  };
+  h.on_call = [&](const std::string& name, const json&) {
+    if (name != "loaded" && name != "result") return;
+    if (steps.empty()) {
+      h.host->quit();
+      return;
+    }
+    h.step(steps.front());
+    steps.pop_front();
+  };
+  h.run();
+  ASSERT_FALSE(h.timed_out) << "page stopped answering after " << h.calls.size() << " calls";
+
+  std::vector<std::pair<std::string, json>> seen;
+  for (const auto& call : h.calls) {
+    if (call.first != "loaded" && call.first != "result") seen.push_back(call);
+  }
+  std::vector<json> results;
+  for (const auto& call : h.calls) {
+    if (call.first == "result") results.push_back(call.second);
+  }
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_EQ(results[0], json({{"ok", true}, {"value", nullptr}})) << "128 levels are still a message";
+  // `{"cmd":"deep","args":{"v":` is 26 bytes; the arrays open at column 27 on level 3, so level 129 at 153.
+  EXPECT_EQ(results[1], json({{"ok", false}, {"value", "recursion limit exceeded at line 1 column 153"}}));
+  EXPECT_EQ(results[2], json({{"ok", false}, {"value", "recursion limit exceeded at line 1 column 153"}}));
+  EXPECT_EQ(results[3], json({{"ok", true}, {"value", "0.8.3"}})) << "the window still answers";
+  ASSERT_EQ(seen.size(), 1u) << "only the message within the limit reached the program";
+  EXPECT_EQ(seen[0].first, "deep");
+}
+
 TEST(WindowHost, NoWindowLeavesTheApplicationsOrigin) {
   Harness h;
   START_OR_SKIP(h);

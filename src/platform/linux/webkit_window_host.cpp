@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "asset_server.h"
+#include "common/json.h"
 #include "platform/linux/webkit_bridge_scripts.h"
 #include "platform/window_bridge.h"
 #include "platform/window_host.h"
@@ -431,12 +432,22 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
     bool parsed = false;
     if (jsc_value_is_string(message)) {
       gchar* text = jsc_value_to_string(message);
-      json request = json::parse(text, nullptr, false);
+      // The strict reader with the messages' depth limit: the page decides what it sends, and a value nested
+      // deeper would exhaust the stack of whatever copies or walks it next.
+      auto request = helvo::json::parse(text, {.max_depth = helvo::json::message_max_depth});
       g_free(text);
-      if (request.is_object() && request.contains("cmd") && request["cmd"].is_string()) {
-        command = request["cmd"].get<std::string>();
-        args = request.contains("args") ? request["args"] : json(nullptr);
-        parsed = true;
+      if (!request) {
+        respond(InvokeResult::failure(request.error().describe()));
+        return TRUE;
+      }
+      if (request->is_object()) {
+        auto cmd = request->find("cmd");
+        if (cmd != request->end() && cmd->is_string()) {
+          command = cmd->get<std::string>();
+          auto given = request->find("args");
+          args = given != request->end() ? std::move(*given) : json(nullptr);
+          parsed = true;
+        }
       }
     }
     if (!parsed) {
