@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -9,6 +10,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -161,6 +163,78 @@ std::expected<void, std::error_code> write_file_atomic(const fs::path& path, std
                                                        const AtomicWriteOptions& options) {
     return write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
                              options);
+}
+
+namespace {
+
+std::optional<std::uint64_t> decimal(std::string_view text) {
+    if (text.empty() || text.size() > 20) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<AtomicTempName> parse_atomic_temp_name(std::string_view file_name) {
+    constexpr std::string_view marker = ".tmp.";
+    const std::size_t at = file_name.rfind(marker);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view unique = file_name.substr(at + marker.size());
+    const std::size_t first_dash = unique.find('-');
+    if (first_dash == std::string_view::npos) return std::nullopt;
+    const std::size_t second_dash = unique.find('-', first_dash + 1);
+    if (second_dash == std::string_view::npos) return std::nullopt;
+    const auto nanos = decimal(unique.substr(0, first_dash));
+    const auto pid = decimal(unique.substr(first_dash + 1, second_dash - first_dash - 1));
+    const auto sequence = decimal(unique.substr(second_dash + 1));
+    if (!nanos || !pid || !sequence) return std::nullopt;
+    return AtomicTempName{*nanos, *pid, *sequence};
+}
+
+bool process_is_running(std::uint64_t pid) {
+#ifdef _WIN32
+    if (pid == 0 || pid > 0xFFFFFFFFu) return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+#else
+    // 0 and negative ids name process groups for kill(), never one process.
+    if (pid == 0 || pid > static_cast<std::uint64_t>(INT32_MAX)) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0) return true;
+    return errno == EPERM;
+#endif
+}
+
+std::size_t remove_stale_atomic_temps(const fs::path& folder, const StaleTempOptions& options) {
+    std::size_t removed = 0;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) return 0;
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        const auto name = parse_atomic_temp_name(it->path().filename().string());
+        if (!name) continue;
+        // Only plain files: a link or a folder that happens to carry such a name is not ours.
+        std::error_code status_error;
+        if (!fs::is_regular_file(it->symlink_status(status_error))) continue;
+        std::error_code time_error;
+        const auto written = fs::last_write_time(it->path(), time_error);
+        const bool too_old = !time_error && now - written > options.max_age;
+        const bool writer_running = options.is_running && options.is_running(name->pid);
+        if (writer_running && !too_old) continue;
+        std::error_code remove_error;
+        if (fs::remove(it->path(), remove_error)) ++removed;
+    }
+    return removed;
 }
 
 std::string os_error_text(const std::error_code& error) {

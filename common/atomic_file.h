@@ -2,9 +2,13 @@
 // All-or-nothing file writes: the data goes to a temporary file beside the target, is flushed to the disk, and
 // only then renamed over the target. A reader sees the old file or the new one, never a part.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +37,34 @@ std::expected<void, std::error_code> write_file_atomic(const std::filesystem::pa
 // name's first character) replaced by "tmp." + `unique`; a name without extension gets ".tmp." + `unique`.
 // "usage-queue.json" -> "usage-queue.tmp.<unique>", "install-secret" -> "install-secret.tmp.<unique>".
 std::filesystem::path atomic_temp_path(const std::filesystem::path& path, std::string_view unique);
+
+// What write_file_atomic names its temporaries with after "tmp.": "<ns>-<pid>-<seq>" (the wall clock in
+// nanoseconds, the writer's process id, the writer's own sequence number).
+struct AtomicTempName {
+    std::uint64_t nanos = 0;
+    std::uint64_t pid = 0;
+    std::uint64_t sequence = 0;
+};
+
+// The parts of a file name when it is one of write_file_atomic's temporaries ("<stem>.tmp.<ns>-<pid>-<seq>", all
+// three decimal); nothing for any other name.
+std::optional<AtomicTempName> parse_atomic_temp_name(std::string_view file_name);
+
+// Whether a process with this id runs now (one we may not signal counts as running).
+bool process_is_running(std::uint64_t pid);
+
+struct StaleTempOptions {
+    // A temporary this old is removed even when its writer's id belongs to a running process (ids are reused).
+    std::chrono::seconds max_age = std::chrono::hours(1);
+    std::function<bool(std::uint64_t pid)> is_running = process_is_running;
+};
+
+// Removes the temporaries that write_file_atomic left directly in `folder` (never below it) when a process ended
+// between creating and renaming one: regular files of its naming whose writer no longer runs or that are older
+// than `max_age`. A temporary of a running writer is its work in progress and is kept. Files are never opened or
+// read (key temporaries hold raw key bytes) and their names are not reported. Answers how many were removed; a
+// folder that cannot be listed and a file that cannot be removed are skipped.
+std::size_t remove_stale_atomic_temps(const std::filesystem::path& folder, const StaleTempOptions& options = {});
 
 // The text of an operating-system error as users and logs see it: the system's message, " (os error N)".
 std::string os_error_text(const std::error_code& error);

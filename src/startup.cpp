@@ -17,10 +17,12 @@
 #include "common/json.h"
 #include "common/utf8.h"
 #include "engine_launch.h"
+#include "platform/known_folders.h"
 #include "platform/window_host.h"
 #include "services/alarm/alarm.h"
 #include "services/config.h"
 #include "services/consultation/consultation.h"
+#include "services/data_dir.h"
 #include "services/crypto_master_key.h"
 #include "services/keyring.h"
 #include "services/log.h"
@@ -152,13 +154,47 @@ std::optional<StartupStop> check_default_key() {
     return std::nullopt;
 }
 
+std::vector<fs::path> atomic_write_folders() {
+    std::vector<fs::path> folders;
+    const auto add = [&folders](fs::path folder) {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    };
+    add(platform::helvo_roaming_dir());
+    add(crypto::credentials_dir());
+    add(log::log_dir());
+    add(usage_queue_path().parent_path());
+    const fs::path root = services::data_root();
+    add(root);
+    std::error_code ec;
+    fs::directory_iterator users(root / "users", ec);
+    if (!ec) {
+        for (const fs::directory_iterator end; users != end; users.increment(ec)) {
+            if (ec) break;
+            std::error_code status_error;
+            if (fs::is_directory(users->symlink_status(status_error))) add(users->path());
+        }
+    }
+    return folders;
+}
+
+std::size_t remove_stale_temporaries(const StaleTempOptions& options) {
+    std::size_t removed = 0;
+    for (const fs::path& folder : atomic_write_folders()) removed += remove_stale_atomic_temps(folder, options);
+    return removed;
+}
+
 std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams) {
     const auto now_seconds = seams.now_seconds ? seams.now_seconds : system_now_seconds;
+
+    // Before anything is written: a temporary left by a killed save is never read again, and one of a key holds
+    // raw key bytes.
+    const std::size_t stale_temporaries = remove_stale_temporaries();
 
     // The logger needs no installing: the facade writes from the first record on.
     const bool previous_crash = take_crash_marker();
     log::info(startup_log_target, "helvo startup — version={} previous_crash={}", helvo_app_version,
               previous_crash ? "true" : "false");
+    log::info(startup_log_target, "[startup] yarım kalmış geçici dosyalar silindi: {}", stale_temporaries);
 
     auto sidecar = SidecarManager::create();
 

@@ -3,7 +3,8 @@
 // window exists. The window itself is started by the caller (helvo's entry) once start_services has answered;
 // helvo-bridge runs the same sequence without a window.
 //
-// Order, each step only after the one before: crash marker and the start-up line; the engine bridge (not
+// Order, each step only after the one before: removal of the temporary files that killed writers left behind;
+// crash marker and the start-up line (then the count of removed temporaries); the engine bridge (not
 // started); the configuration; the credential store; the clean-up of secrets that older versions left in
 // config.json and the credentials folder; the check of the device key (a mismatch refuses the start); the
 // consultation and alarm services; the run-report queue; the installation secret; the application state.
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "common/atomic_file.h"
 #include "events.h"
 #include "services/install_id.h"
 
@@ -84,6 +86,15 @@ void move_email_password(services::ConfigStore& config, keyring::CredentialStore
 
 // Writes or checks the device key's key-check file. A mismatch answers the stop; other failures are logged.
 std::optional<StartupStop> check_default_key();
+
+// The folders whose files helvo rewrites all-or-nothing (write_file_atomic): the roaming helvo folder
+// (configuration, installation secret, run-report queue), its credentials and logs folders, the data root and
+// every user's folder in it. Each once, in that order; folders that do not exist are listed all the same.
+std::vector<std::filesystem::path> atomic_write_folders();
+
+// Removes the temporaries that writers killed between creating and renaming one left in atomic_write_folders()
+// (see remove_stale_atomic_temps); answers how many. Runs before start-up writes anything.
+std::size_t remove_stale_temporaries(const StaleTempOptions& options = {});
 
 // Hooks for tests and tools; the defaults are what helvo uses.
 struct StartupSeams {

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 namespace helvo {
@@ -129,6 +135,103 @@ TEST_F(AtomicFileTest, ConcurrentWritersNeverShareATemporaryFile) {
     const std::string final_content = read(target);
     EXPECT_NE(std::find(payloads.begin(), payloads.end(), final_content), payloads.end());
     EXPECT_EQ(names_in(dir), std::set<std::string>{"queue.json"});
+}
+
+TEST_F(AtomicFileTest, TemporaryNamesAreRecognisedByTheirWholeForm) {
+    struct Case {
+        std::string name;
+        std::optional<std::uint64_t> pid;
+    };
+    const Case cases[] = {
+        {"config.tmp.1765670400123456789-4242-0", 4242},
+        {".master-ayşe.tmp.1-2-3", 2},               // a key file's temporary
+        {"install-secret.tmp.0-1-18446744073709551615", 1},
+        {"a.tmp.b.tmp.9-8-7", 8},                    // the last ".tmp." counts
+        {"usage-queue.tmp.1765670400", std::nullopt},  // clock alone: not this program's naming
+        {"config.tmp.1-2", std::nullopt},
+        {"config.tmp.1-2-", std::nullopt},
+        {"config.tmp.1-2-3.bak", std::nullopt},
+        {"config.tmp.1--3", std::nullopt},
+        {"config.tmp.1-2-18446744073709551616", std::nullopt},  // beyond 64 bits
+        {"rapor.txt.4242-0.tmp", std::nullopt},     // the page's text files name theirs otherwise
+        {"config.json", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse_atomic_temp_name(c.name);
+        EXPECT_EQ(parsed ? std::optional<std::uint64_t>(parsed->pid) : std::nullopt, c.pid) << c.name;
+    }
+    const auto made = parse_atomic_temp_name(atomic_temp_path(dir / "usage-queue.json", "5-6-7").filename().string());
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(made->nanos, 5u);
+    EXPECT_EQ(made->pid, 6u);
+    EXPECT_EQ(made->sequence, 7u);
+}
+
+TEST_F(AtomicFileTest, ProcessIsRunningTellsAnEndedChildFromALiveOne) {
+    EXPECT_TRUE(process_is_running(static_cast<std::uint64_t>(::getpid())));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(process_is_running(static_cast<std::uint64_t>(child)));
+    for (const std::uint64_t never : {std::uint64_t{0}, std::uint64_t{1} << 40}) {
+        EXPECT_FALSE(process_is_running(never)) << never;
+    }
+}
+
+TEST_F(AtomicFileTest, StaleTemporariesAreRemovedAndWorkInProgressIsKept) {
+    constexpr std::uint64_t running_pid = 100, ended_pid = 200;
+    const auto touch = [](const fs::path& p, std::chrono::seconds age) {
+        std::ofstream(p) << "içerik";
+        fs::last_write_time(p, fs::file_time_type::clock::now() - age);
+    };
+    using std::chrono::minutes;
+    touch(dir / "config.tmp.1-200-0", minutes(0));               // writer ended: removed
+    touch(dir / ".master-u1.tmp.1-200-1", minutes(0));           // a key's, writer ended: removed
+    touch(dir / "usage-queue.tmp.1-100-0", minutes(59));         // writer running, recent: kept
+    touch(dir / "install-secret.tmp.1-100-1", minutes(61));      // writer id running but an hour old: removed
+    touch(dir / "config.json", minutes(120));                    // not a temporary
+    touch(dir / "notlar.tmp.txt", minutes(120));                 // not this naming
+    fs::create_directory(dir / "klasor.tmp.1-200-2");            // a folder with the name: not ours
+    fs::create_symlink(dir / "config.json", dir / "bag.tmp.1-200-3");  // a link with the name: not ours
+    fs::create_directory(dir / "users");
+    touch(dir / "users" / "config.tmp.1-200-4", minutes(120));  // below the folder: not looked at
+
+    const StaleTempOptions options{.is_running = [](std::uint64_t pid) { return pid == running_pid; }};
+    static_assert(ended_pid != running_pid);
+    EXPECT_EQ(remove_stale_atomic_temps(dir, options), 3u);
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"usage-queue.tmp.1-100-0", "config.json", "notlar.tmp.txt",
+                                                     "klasor.tmp.1-200-2", "bag.tmp.1-200-3", "users"}));
+    EXPECT_TRUE(fs::exists(dir / "users" / "config.tmp.1-200-4"));
+    EXPECT_EQ(remove_stale_atomic_temps(dir / "yok", options), 0u) << "a missing folder is nothing to do";
+}
+
+// A writer killed between creating its temporary and renaming it leaves the temporary behind; the clean-up of a
+// later start removes it and the target stays the last whole version.
+TEST_F(AtomicFileTest, TemporaryOfAKilledWriterIsRemovedLater) {
+    const fs::path target = dir / "config.json";
+    ASSERT_TRUE(write_file_atomic(target, std::string_view("v0")).has_value());
+    const std::string big(4 << 20, 'x');
+    std::size_t left_behind = 0;
+    for (int round = 0; round < 20 && left_behind == 0; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) (void)write_file_atomic(target, big);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + round * 3));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        for (const auto& name : names_in(dir)) left_behind += parse_atomic_temp_name(name).has_value() ? 1 : 0;
+    }
+    ASSERT_GT(left_behind, 0u) << "no kill landed inside a write in 20 tries";
+    const std::string content = read(target);
+    EXPECT_TRUE(content == "v0" || content == big) << "the target is one whole version";
+
+    EXPECT_EQ(remove_stale_atomic_temps(dir), left_behind);
+    EXPECT_EQ(names_in(dir), std::set<std::string>{"config.json"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // folder), so the crash marker, the log and the key files are theirs alone.
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/atomic_file.h"
 #include "common/process.h"
 #include "services/crypto.h"
 #include "services/crypto_master_key.h"
@@ -267,6 +269,105 @@ TEST_F(StartupProcess, OnlyTheExactSmokeArgumentRunsTheSelfTest) {
             EXPECT_NE(done.err.find("helvo startup — version=0.8.3"), std::string::npos) << done.err;
         }
     }
+}
+
+// Temporaries of write_file_atomic ("<name>.tmp.<ns>-<pid>-<seq>") in the folders helvo writes, by folder.
+std::vector<fs::path> atomic_temporaries(const std::vector<fs::path>& folders) {
+    std::vector<fs::path> found;
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (parse_atomic_temp_name(it->path().filename().string())) found.push_back(it->path());
+        }
+    }
+    return found;
+}
+
+void plant(const fs::path& path, std::string_view bytes, std::chrono::seconds age = std::chrono::seconds(0)) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+}
+
+// Saves killed half-way leave their temporaries; the next start removes them before it writes anything, keeps the
+// one a running writer is still filling, counts them in one INFO line, and reads the configuration and the keys
+// that were saved whole.
+TEST_F(StartupProcess, TemporariesOfKilledSavesAreRemovedAtTheNextStart) {
+    const std::string big(1 << 20, 'b');
+    std::string key_u1;
+    {
+        auto bridge = start("helvo-bridge");
+        bridge.send(R"({"id":1,"cmd":"crypto_provision_master_key","args":{"userId":"u1"}})");
+        auto provisioned = bridge.read_until(R"({"id":1,)");
+        ASSERT_TRUE(provisioned && provisioned->starts_with(R"({"id":1,"ok":")")) << provisioned.value_or("");
+        key_u1 = provisioned->substr(14, provisioned->size() - 16);
+        bridge.send(R"({"id":2,"cmd":"set_current_user","args":{"userId":"u1"}})");
+        ASSERT_EQ(bridge.read_until(R"({"id":2,)"), R"({"id":2,"ok":null})");
+        EXPECT_TRUE(bridge.finish().status->success());
+    }
+
+    // Rounds of saves (1 MiB each) and key provisioning, each ended by kill -9 at a different moment.
+    int next_id = 10;
+    for (int round = 0; round < 6; ++round) {
+        auto bridge = start("helvo-bridge");
+        bridge.send(R"({"id":1,"cmd":"check_app_translocation"})");
+        ASSERT_TRUE(bridge.read_until(R"({"id":1,)")) << "round " << round;
+        for (int i = 0; i < 12; ++i) {
+            bridge.send(R"({"id":)" + std::to_string(next_id++) +
+                        R"(,"cmd":"config_set","args":{"key":"automations","value":{"big":")" + big + R"(","n":)" +
+                        std::to_string(i) + "}}}");
+            bridge.send(R"({"id":)" + std::to_string(next_id++) +
+                        R"(,"cmd":"crypto_provision_master_key","args":{"userId":"k)" + std::to_string(round) +
+                        "-" + std::to_string(i) + R"("}})");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 37 * round));
+        bridge.kill();
+        auto done = bridge.finish();
+        ASSERT_TRUE(done.status.has_value());
+        EXPECT_EQ(done.status->signal, SIGKILL) << "round " << round;
+    }
+
+    // Besides what the kills left: a key temporary and a user folder's one of writers that ended, the temporary of
+    // a second program still writing (this test process stands in for it), and one of a running process's id
+    // that is older than an hour (the id was reused).
+    const fs::path credentials = helvo_dir() / "credentials";
+    const fs::path user_folder = helvo_dir() / "data" / "users" / "u1";
+    const std::string own = std::to_string(::getpid());
+    const std::string ended = "999999999";  // beyond any process id this system hands out
+    plant(credentials / (".master-yarim.tmp.1-" + ended + "-0"), std::string(32, '\x5a'));
+    plant(user_folder / ("alarm-rules.tmp.2-" + ended + "-0"), "{");
+    const fs::path in_progress = helvo_dir() / ("config.tmp.3-" + own + "-0");
+    plant(in_progress, "{");
+    plant(helvo_dir() / ("usage-queue.tmp.4-" + own + "-1"), "[", std::chrono::hours(2));
+
+    const std::vector<fs::path> folders = {helvo_dir(), credentials, helvo_dir() / "logs", helvo_dir() / "data",
+                                           user_folder};
+    const auto before = atomic_temporaries(folders);
+    const std::size_t expected_removed = before.size() - 1;
+    ASSERT_GE(expected_removed, 3u);
+
+    auto bridge = start("helvo-bridge");
+    bridge.send(R"({"id":1,"cmd":"config_get","args":{"key":"general"}})");
+    auto general = bridge.read_until(R"({"id":1,)");
+    ASSERT_TRUE(general && general->starts_with(R"({"id":1,"ok":{)")) << general.value_or("");
+    bridge.send(R"({"id":2,"cmd":"crypto_get_master_key","args":{"userId":"u1"}})");
+    EXPECT_EQ(bridge.read_until(R"({"id":2,)"), R"({"id":2,"ok":")" + key_u1 + R"("})");
+    bridge.send(R"({"id":3,"cmd":"config_get","args":{"key":"automations"}})");
+    auto automations = bridge.read_until(R"({"id":3,)");
+    ASSERT_TRUE(automations.has_value());
+    EXPECT_TRUE(automations->starts_with(R"({"id":3,"ok":{"big":")") || *automations == R"({"id":3,"ok":{}})")
+        << "the configuration holds one whole save: " << automations->substr(0, 40);
+    auto done = bridge.finish();
+    EXPECT_TRUE(done.status && done.status->success()) << done.err;
+
+    EXPECT_EQ(atomic_temporaries(folders), std::vector<fs::path>{in_progress});
+    const std::string whole_log = log_text();
+    const std::string log = whole_log.substr(whole_log.rfind("helvo startup — "));
+    EXPECT_EQ(count_of(log, "[startup] yarım kalmış geçici dosyalar silindi: " + std::to_string(expected_removed)),
+              1u)
+        << log;
+    EXPECT_EQ(log.find("yarim"), std::string::npos) << "no temporary is named in the log";
 }
 
 }  // namespace
