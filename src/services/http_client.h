@@ -1,0 +1,78 @@
+#pragma once
+// The one HTTP client of helvo: a single request (GET or POST) over http or https, on libcurl.
+//
+// Every request carries a time-out for the whole exchange, follows at most 10 redirects and never leaves http and
+// https, not even through a redirect. Header values holding CR, LF or another control character are refused before
+// anything is sent. Certificates are verified unless the request turns that off. Header values and bodies are never
+// logged.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace helvo::http {
+
+enum class Method { get, post };
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+inline constexpr std::chrono::milliseconds default_timeout{30'000};
+inline constexpr long max_redirects = 10;
+
+struct Request {
+    Method method = Method::get;
+    std::string url;
+    Headers headers;
+    std::string body;                                   // sent with POST
+    std::chrono::milliseconds timeout = default_timeout;  // the whole request; zero or less means the default
+    bool verify_tls = true;
+    // False: the exchange ends as soon as the final response's headers are in; the body is never read.
+    bool read_body = true;
+};
+
+struct Response {
+    long status = 0;
+    Headers headers;   // the final response's headers, in the order received, names as sent
+    std::string body;  // empty when the body went to a chunk callback or was not read
+
+    // The first header of that name (ASCII case-insensitive), if any.
+    std::optional<std::string_view> header(std::string_view name) const;
+};
+
+enum class ErrorKind {
+    invalid_request,    // refused before sending (scheme, header, method)
+    timeout,
+    connect,            // name resolution or connection
+    tls,                // handshake or certificate
+    too_many_redirects,
+    protocol,           // a scheme other than http/https reached through a redirect, or a malformed reply
+    aborted,            // the chunk callback asked to stop
+    other,
+};
+
+struct Error {
+    ErrorKind kind = ErrorKind::other;
+    std::string message;
+};
+
+// Receives the body piece by piece; content_length is the announced length when the response gave one.
+// Returning false ends the transfer with ErrorKind::aborted.
+using ChunkSink = std::function<bool(std::string_view chunk, std::optional<std::uint64_t> content_length)>;
+
+// Sends the request and returns the final response with its whole body.
+std::expected<Response, Error> send(const Request& request);
+
+// Sends the request and hands the body to `sink` as it arrives.
+std::expected<Response, Error> send(const Request& request, const ChunkSink& sink);
+
+// The check applied to every header before sending: a non-empty token name and a value without control characters
+// (horizontal tab allowed).
+std::optional<Error> check_header(std::string_view name, std::string_view value);
+
+}  // namespace helvo::http

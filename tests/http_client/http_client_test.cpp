@@ -1,0 +1,240 @@
+#include "services/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "loopback_server.h"
+
+namespace helvo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LoopbackServer;
+using test::SilentSocket;
+
+TEST(HttpClient, GetReturnsStatusHeadersAndBody) {
+    LoopbackServer srv;
+    srv.server().Get("/teapot", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = 418;
+        res.set_header("X-Echo", req.get_header_value("X-Token"));
+        res.set_content("short and stout", "text/plain");
+    });
+    srv.start();
+
+    auto r = http::send({.url = srv.url("/teapot"), .headers = {{"X-Token", "abc def"}}});
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    EXPECT_EQ(r->status, 418);
+    EXPECT_EQ(r->body, "short and stout");
+    EXPECT_EQ(r->header("x-echo"), "abc def");
+    EXPECT_EQ(r->header("content-type"), "text/plain");
+    EXPECT_FALSE(r->header("X-Missing").has_value());
+}
+
+TEST(HttpClient, PostSendsBodyAndHeaders) {
+    LoopbackServer srv;
+    std::string seen_body, seen_type;
+    srv.server().Post("/in", [&](const httplib::Request& req, httplib::Response& res) {
+        seen_body = req.body;
+        seen_type = req.get_header_value("Content-Type");
+        res.set_content("ok", "text/plain");
+    });
+    srv.start();
+
+    auto r = http::send({.method = http::Method::post,
+                         .url = srv.url("/in"),
+                         .headers = {{"Content-Type", "application/json"}},
+                         .body = R"({"a":1})"});
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(seen_body, R"({"a":1})");
+    EXPECT_EQ(seen_type, "application/json");
+}
+
+TEST(HttpClient, HeadersFromTheFinalResponseAfterRedirects) {
+    LoopbackServer srv;
+    srv.server().Get("/a", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("X-Hop", "first");
+        res.set_redirect("/b");
+    });
+    srv.server().Get("/b", [](const httplib::Request&, httplib::Response& res) { res.set_content("end", "text/plain"); });
+    srv.start();
+
+    auto r = http::send({.url = srv.url("/a")});
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "end");
+    EXPECT_FALSE(r->header("X-Hop").has_value());
+}
+
+TEST(HttpClient, ChunkSinkReceivesTheWholeBodyWithItsLength) {
+    LoopbackServer srv;
+    const std::string payload(300'000, 'x');
+    srv.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(payload, "application/octet-stream");
+    });
+    srv.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+            sink.write("ab", 2);
+            sink.write("cd", 2);
+            sink.done();
+            return true;
+        });
+    });
+    srv.start();
+
+    std::string got;
+    std::vector<std::optional<std::uint64_t>> lengths;
+    auto collect = [&](std::string_view chunk, std::optional<std::uint64_t> length) {
+        got.append(chunk);
+        lengths.push_back(length);
+        return true;
+    };
+    auto r = http::send({.url = srv.url("/big")}, collect);
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    EXPECT_EQ(got, payload);
+    EXPECT_TRUE(r->body.empty());
+    ASSERT_FALSE(lengths.empty());
+    EXPECT_EQ(lengths.front(), payload.size());
+
+    got.clear();
+    lengths.clear();
+    r = http::send({.url = srv.url("/chunked")}, collect);
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    EXPECT_EQ(got, "abcd");
+    EXPECT_EQ(lengths.front(), std::nullopt);
+
+    // The receiver may stop the transfer.
+    r = http::send({.url = srv.url("/big")}, [](std::string_view, std::optional<std::uint64_t>) { return false; });
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().kind, http::ErrorKind::aborted);
+}
+
+TEST(HttpClient, RefusesBadHeadersAndSchemesBeforeSending) {
+    LoopbackServer srv;
+    std::atomic<int> hits{0};
+    srv.server().Get("/", [&](const httplib::Request&, httplib::Response& res) {
+        ++hits;
+        res.set_content("x", "text/plain");
+    });
+    srv.start();
+
+    struct Case {
+        const char* what;
+        http::Request request;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF in value", {.url = srv.url("/"), .headers = {{"X-A", "v\r\nX-Injected: 1"}}}},
+        {"LF alone", {.url = srv.url("/"), .headers = {{"X-A", "v\nw"}}}},
+        {"NUL", {.url = srv.url("/"), .headers = {{"X-A", std::string("v\0w", 3)}}}},
+        {"DEL", {.url = srv.url("/"), .headers = {{"X-A", "v\x7fw"}}}},
+        {"escape", {.url = srv.url("/"), .headers = {{"X-A", "\x1b[0m"}}}},
+        {"space in name", {.url = srv.url("/"), .headers = {{"X A", "v"}}}},
+        {"empty name", {.url = srv.url("/"), .headers = {{"", "v"}}}},
+        {"file scheme", {.url = "file:///etc/passwd"}},
+        {"ftp scheme", {.url = "ftp://127.0.0.1/"}},
+        {"no scheme", {.url = "127.0.0.1/"}},
+    };
+    for (const auto& c : cases) {
+        auto r = http::send(c.request);
+        ASSERT_FALSE(r.has_value()) << c.what;
+        EXPECT_EQ(r.error().kind, http::ErrorKind::invalid_request) << c.what;
+    }
+    EXPECT_EQ(hits.load(), 0);
+
+    // A tab is an ordinary part of a header value.
+    auto ok = http::send({.url = srv.url("/"), .headers = {{"X-A", "a\tb"}}});
+    ASSERT_TRUE(ok.has_value()) << ok.error().message;
+    EXPECT_EQ(hits.load(), 1);
+}
+
+TEST(HttpClient, RedirectsStayOnHttpAndStopAfterTen) {
+    LoopbackServer srv;
+    std::atomic<int> hops{0};
+    srv.server().Get("/loop", [&](const httplib::Request&, httplib::Response& res) {
+        ++hops;
+        res.set_redirect("/loop");
+    });
+    srv.server().Get(R"(/chain/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+        const int n = std::stoi(req.matches[1]);
+        if (n == 0) {
+            res.set_content("arrived", "text/plain");
+        } else {
+            res.set_redirect("/chain/" + std::to_string(n - 1));
+        }
+    });
+    srv.server().Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("file:///etc/passwd");
+    });
+    srv.start();
+
+    auto loop = http::send({.url = srv.url("/loop")});
+    ASSERT_FALSE(loop.has_value());
+    EXPECT_EQ(loop.error().kind, http::ErrorKind::too_many_redirects);
+    EXPECT_EQ(hops.load(), 11);  // the first request and ten redirects
+
+    auto ten = http::send({.url = srv.url("/chain/10")});
+    ASSERT_TRUE(ten.has_value()) << ten.error().message;
+    EXPECT_EQ(ten->body, "arrived");
+    EXPECT_FALSE(http::send({.url = srv.url("/chain/11")}).has_value());
+
+    auto file = http::send({.url = srv.url("/to-file")});
+    ASSERT_FALSE(file.has_value());
+    EXPECT_EQ(file.error().kind, http::ErrorKind::protocol);
+}
+
+TEST(HttpClient, TimeOutCoversASilentServer) {
+    SilentSocket silent;
+    const auto start = std::chrono::steady_clock::now();
+    auto r = http::send({.url = silent.url("/"), .timeout = 300ms});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().kind, http::ErrorKind::timeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+TEST(HttpClient, CertificatesAreVerifiedUnlessTurnedOff) {
+    LoopbackServer srv(/*tls=*/true);
+    srv.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("secure", "text/plain");
+    });
+    srv.start();
+
+    auto strict = http::send({.url = srv.url("/")});
+    ASSERT_FALSE(strict.has_value());
+    EXPECT_EQ(strict.error().kind, http::ErrorKind::tls) << strict.error().message;
+
+    auto lax = http::send({.url = srv.url("/"), .verify_tls = false});
+    ASSERT_TRUE(lax.has_value()) << lax.error().message;
+    EXPECT_EQ(lax->body, "secure");
+}
+
+TEST(HttpClient, HeadersOnlyRequestEndsWithoutTheBody) {
+    LoopbackServer srv;
+    std::atomic<bool> provider_finished{false};
+    srv.server().Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 503;
+        res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+            // Streams for as long as anyone reads.
+            for (int i = 0; i < 10'000; ++i) {
+                if (!sink.write("0123456789", 10)) return false;
+                std::this_thread::sleep_for(1ms);
+            }
+            provider_finished = true;
+            sink.done();
+            return true;
+        });
+    });
+    srv.server().Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/endless"); });
+    srv.start();
+
+    auto r = http::send({.url = srv.url("/moved"), .timeout = 5s, .read_body = false});
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    EXPECT_EQ(r->status, 503);
+    EXPECT_TRUE(r->body.empty());
+    EXPECT_FALSE(provider_finished.load());
+}
+
+}  // namespace
+}  // namespace helvo
