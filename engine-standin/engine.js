@@ -30,6 +30,8 @@
 //   those of type T; every "password" member, and the "key" of "crypto.set_master_key", is given as "sha256:" and
 //   its hex digest) and
 //   "standin.exit" (ends the process at once, without answering).
+//   "standin.dropSession" {accountId} makes that account's "consultation.fetch" answer AUTH_SESSION_LOST until a
+//   later "session.attach" for it succeeds.
 //   HELVO_STANDIN_STEP_MS  pause between the steps of a demo run (default 400 ms).
 //
 // A completed demo run also writes one patient's records (meta.json, one visit, the patient index and the run's
@@ -37,6 +39,9 @@
 // helvo/data in the roaming folder). They are sealed as EngineBlobs under the key that the last
 // "crypto.set_master_key" gave for that user id, or written as plain JSON when no key was given. Keys stay in
 // memory only and are never printed.
+//
+// "consultation.fetch" {accountId, baseUrl, birimId} answers {consultations}: the scenario member "consultations"
+// as given, or four demo requests made 3, 20, 45 and 120 minutes ago (one urgent, one accepted).
 //
 // Without a script, the engine also keeps HBYS sessions by account id ("session.attach", "session.authorize",
 // "session.close", "session.check", each telling the page through "session.status"), and one demo automation asks
@@ -101,6 +106,7 @@ function merge(scenario) {
   for (const key of ['ready', 'readyDelayMs', 'lineEnding', 'ignoreStdinClose', 'startup']) {
     if (key in scenario) config[key] = scenario[key];
   }
+  if ('consultations' in scenario) config.consultations = scenario.consultations;
   if (scenario.handlers && typeof scenario.handlers === 'object') {
     for (const [type, steps] of Object.entries(scenario.handlers)) {
       config.handlers[type] = steps;
@@ -643,8 +649,55 @@ function attachSession(request) {
     }
   }
   sessions.set(accountId, { url: payload.url, username: login && login.username ? String(login.username) : null });
+  droppedSessions.delete(accountId);
   sessionStatus(accountId, 'connected');
   reply(request.id, { success: true, error: null, code: null });
+}
+
+// ---- consultations
+
+// Accounts whose HBYS session a test has dropped ("standin.dropSession").
+const droppedSessions = new Set();
+
+function demoConsultations() {
+  const minutesAgo = (m) => new Date(Date.now() - m * 60000).toISOString();
+  const base = (id, minutes, priority, status, department, reason) => ({
+    id,
+    receivedAt: minutesAgo(minutes),
+    department: 'Kardiyoloji',
+    patientRef: `P-${id}`,
+    priority,
+    status,
+    requestingDept: department,
+    requestingBranch: 'Dahiliye',
+    patientAge: 40 + minutes % 37,
+    triage: priority === 'urgent' ? 'Kırmızı' : 'Yeşil',
+    istemSebebi: reason,
+  });
+  return [
+    base('K-1001', 3, 'urgent', 'pending', 'Acil Servis', 'Göğüs ağrısı'),
+    base('K-1002', 20, 'normal', 'pending', 'Genel Cerrahi', 'Ameliyat öncesi değerlendirme'),
+    base('K-1003', 45, 'normal', 'accepted', 'Nöroloji', 'Çarpıntı'),
+    base('K-1004', 120, 'normal', 'pending', 'Ortopedi', ''),
+  ];
+}
+
+function fetchConsultations(request) {
+  const payload = request.payload;
+  const valid =
+    payload && typeof payload === 'object' && !Array.isArray(payload) &&
+    typeof payload.accountId === 'string' && typeof payload.baseUrl === 'string' &&
+    Number.isInteger(payload.birimId) && payload.birimId >= 0 && payload.birimId <= 4294967295;
+  if (!valid) {
+    replyError(request.id, 'BAD_REQUEST', 'consultation.fetch: accountId, baseUrl ve birimId gerekli');
+    return;
+  }
+  if (droppedSessions.has(payload.accountId)) {
+    replyError(request.id, 'AUTH_SESSION_LOST', 'HBYS oturumu düştü (CORE-00012)');
+    return;
+  }
+  const list = 'consultations' in config ? config.consultations : demoConsultations();
+  reply(request.id, { consultations: list });
 }
 
 function accountOf(request) {
@@ -754,6 +807,9 @@ function builtIn(request) {
     case 'automation.packageChanged':
       reply(id, packageChanged(request.payload));
       return;
+    case 'consultation.fetch':
+      fetchConsultations(request);
+      return;
     default:
       break;
   }
@@ -773,6 +829,10 @@ function builtIn(request) {
       }
       case 'standin.info':
         reply(id, { argv: process.argv.slice(1), env: process.env, cwd: process.cwd(), pid: process.pid });
+        return;
+      case 'standin.dropSession':
+        droppedSessions.add(accountOf(request));
+        reply(id, { ok: true });
         return;
       case 'standin.exit':
         process.exit(numberOr(request.payload && request.payload.code, 0));

@@ -13,6 +13,7 @@
 // HELVO_BRIDGE_PUBLISHER_KEYS, the path of a JSON array of {keyId, publicKey, validFrom, validUntil}, replaces the
 // trusted package-signing keys, so that tests can sign packages with keys of their own. helvo never reads it.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "commands/mod.h"
 #include "events.h"
 #include "invoke_call.h"
+#include "services/consultation/consultation.h"
 #include "services/marketplace.h"
 #include "services/sidecar.h"
 #include "services/storage.h"
@@ -123,6 +125,12 @@ int main() {
     app->events->set_sink(std::make_shared<BridgeEventSink>(out));
     helvo::setup_app(*app, {});
     const std::shared_ptr<helvo::AppState> state = app->state;
+    // Test-only: how many milliseconds one second of the consultation poller's waits lasts.
+    if (const char* second = std::getenv("HELVO_BRIDGE_POLL_SECOND_MS"); second && *second) {
+        char* end = nullptr;
+        const long ms = std::strtol(second, &end, 10);
+        if (end && *end == '\0' && ms > 0) state->consultation->set_poll_timing(std::chrono::milliseconds(ms), {});
+    }
 
     std::string line;
     while (std::getline(std::cin, line)) {

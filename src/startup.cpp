@@ -217,6 +217,7 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams)
     if (!secret) return std::unexpected(StartupStop{secret.error().message});
     // The run-report tracker announces new reports on the page's event path, so that path exists from here on.
     auto events = std::make_shared<EventEmitter>();
+    consultation->set_events(events);
     auto usage = load_usage_tracker(*secret, events, now_seconds);
 
     StartedApp app;

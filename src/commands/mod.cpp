@@ -8,6 +8,7 @@
 #include "commands/automation.h"
 #include "commands/cloud.h"
 #include "commands/cloud_settings.h"
+#include "commands/consultation.h"
 #include "commands/files.h"
 #include "commands/frontend_log.h"
 #include "commands/hbys_accounts.h"
@@ -195,15 +196,15 @@ constexpr CommandEntry kCommands[] = {
     {"marketplace_uninstall", T, kAutomationId, state, cmd_marketplace_uninstall},
     {"marketplace_verify", S, kArtifact, no_state, cmd_marketplace_verify},
     // Consultation monitoring and alarms
-    {"consultation_fetch_now", T, kFetchNow, state, nullptr},
-    {"hbys_check_reachable", T, kNone, state, nullptr},
-    {"consultation_get_all", S, kNone, state, nullptr},
-    {"consultation_mark_read", S, kMarkRead, state, nullptr},
-    {"consultation_clear", S, kNone, state, nullptr},
-    {"consultation_pending_count", S, kNone, state, nullptr},
-    {"consultation_start_polling", S, kStartPolling, state, nullptr},
-    {"consultation_stop_polling", S, kNone, state, nullptr},
-    {"consultation_set_night_duty", S, kEnabled, state, nullptr},
+    {"consultation_fetch_now", T, kFetchNow, state, cmd_consultation_fetch_now},
+    {"hbys_check_reachable", T, kNone, state, cmd_hbys_check_reachable},
+    {"consultation_get_all", S, kNone, state, cmd_consultation_get_all},
+    {"consultation_mark_read", S, kMarkRead, state, cmd_consultation_mark_read},
+    {"consultation_clear", S, kNone, state, cmd_consultation_clear},
+    {"consultation_pending_count", S, kNone, state, cmd_consultation_pending_count},
+    {"consultation_start_polling", S, kStartPolling, state, cmd_consultation_start_polling},
+    {"consultation_stop_polling", S, kNone, state, cmd_consultation_stop_polling},
+    {"consultation_set_night_duty", S, kEnabled, state, cmd_consultation_set_night_duty},
     {"consultation_inject_dummy", S, kInjectDummy, no_state, cmd_consultation_inject_dummy},
     {"alarm_get_rules", S, kNone, state, nullptr},
     {"alarm_set_rules", S, kAlarmRules, state, nullptr},

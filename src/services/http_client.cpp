@@ -140,7 +140,7 @@ std::expected<Response, Error> perform(const Request& request, const ChunkSink* 
 
     global_init();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl) return std::unexpected(Error{ErrorKind::other, "HTTP client could not be created"});
+    if (!curl) return std::unexpected(Error{ErrorKind::setup, "HTTP client could not be created"});
     CURL* h = curl.get();
 
     Transfer transfer;

@@ -53,6 +53,7 @@ enum class ErrorKind {
     too_many_redirects,
     protocol,           // a scheme other than http/https reached through a redirect, or a malformed reply
     aborted,            // the chunk callback asked to stop
+    setup,              // the client itself could not be made
     other,
 };
 

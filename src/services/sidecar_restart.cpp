@@ -15,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 // The consultation monitor's idle test, asked in this one place: busy while polling is configured or night duty
 // is on.
 bool consultation_busy(ConsultationService* consultation) {
-    return consultation != nullptr && consultation->is_busy();
+    return consultation != nullptr && !consultation->polling_idle();
 }
 
 bool is_true(const Json& object, const char* key) {

@@ -52,10 +52,9 @@ protected:
     }
 
     void set_polling(bool on) {
-        ConsultationStore* store = nullptr;
-        auto lock = consultation->lock_consultations(store);
-        if (on) store->poll = PollConfig{"hesap", 7, 60};
-        else store->poll.reset();
+        auto poll = consultation->lock_active_poll();
+        if (on) *poll = PollConfig{"hesap", "http://hbys.test/", 60, 7};
+        else poll->reset();
     }
 
     const Json restartable = {{"restartNeeded", true}, {"sessionKind", "desktop-app"}, {"hbysSessionOpen", false}};

@@ -1,0 +1,112 @@
+#include "commands/consultation.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "commands/auth.h"
+#include "commands/routed.h"
+#include "services/config.h"
+#include "services/consultation/consultation.h"
+#include "services/consultation/fetch.h"
+#include "services/consultation/night_duty.h"
+#include "services/consultation/poller.h"
+#include "services/http_client.h"
+#include "services/sidecar.h"
+
+namespace helvo {
+namespace {
+
+constexpr std::string_view no_hbys_url_text = "HBYS URL ayarlanmamış";
+constexpr std::chrono::seconds hbys_probe_timeout{3};
+
+std::string configured_hbys_url(CommandContext& ctx) {
+    if (!ctx.state || !ctx.state->config) return {};
+    return services::config_snapshot(*ctx.state->config).hbys.url;
+}
+
+}  // namespace
+
+CommandOutcome cmd_consultation_get_all(CommandContext& ctx) {
+    if (!ctx.state->consultation) return service_missing(ctx);
+    return answer_json(views_json(ctx.state->consultation->list_consultations()));
+}
+
+CommandOutcome cmd_consultation_mark_read(CommandContext& ctx) {
+    if (!ctx.state->consultation) return service_missing(ctx);
+    const bool found = ctx.state->consultation->set_consultation_read(ctx.args.text("id"), ctx.args.boolean("read"));
+    return answer_json(nlohmann::json(found));
+}
+
+CommandOutcome cmd_consultation_clear(CommandContext& ctx) {
+    if (!ctx.state->consultation) return service_missing(ctx);
+    ctx.state->consultation->clear_consultations();
+    return answer_null();
+}
+
+CommandOutcome cmd_consultation_pending_count(CommandContext& ctx) {
+    if (!ctx.state->consultation) return service_missing(ctx);
+    return answer_json(nlohmann::json(ctx.state->consultation->count_pending_consultations()));
+}
+
+CommandOutcome cmd_consultation_fetch_now(CommandContext& ctx) {
+    if (!ctx.state->consultation || !ctx.state->sidecar) return service_missing(ctx);
+    const std::string url = configured_hbys_url(ctx);
+    if (is_blank_address(url)) return fail_message(no_hbys_url_text);
+
+    auto payload = fetch_payload(ctx.args.text("accountId"), url, ctx.args.u32("birimId"));
+    // Completed from the engine's reader (or the time-out timer): no pool thread waits for the reply.
+    engine_request_async(
+        *ctx.state->sidecar, consultation_fetch_type, std::move(payload), consultation_fetch_timeout,
+        [service = ctx.state->consultation, done = answer_later(ctx)](EngineReply reply) mutable {
+            if (!reply) {
+                done(std::unexpected(reply.error().text()));
+                return;
+            }
+            auto fetched = read_fetch_reply(*reply);
+            if (!fetched) {
+                done(std::unexpected(
+                    fmt::format("parse error: {} (payload şekli: {})", fetched.error().reader_error,
+                                fetched.error().shape)));
+                return;
+            }
+            done(nlohmann::json(apply_fetched(*service, *fetched)));
+        });
+    return answer_deferred();
+}
+
+CommandOutcome cmd_hbys_check_reachable(CommandContext& ctx) {
+    const std::string url = configured_hbys_url(ctx);
+    if (is_blank_address(url)) return fail_message(no_hbys_url_text);
+    http::Request probe{.url = url, .timeout = hbys_probe_timeout, .verify_tls = false, .read_body = false};
+    auto response = http::send(probe);
+    if (!response && response.error().kind == http::ErrorKind::setup) return fail_message(response.error().message);
+    return answer_json(nlohmann::json(response.has_value()));
+}
+
+// The three commands below run where the dispatcher receives them (synchronous), so the keep-awake request is made
+// and given back on one thread, as Windows requires.
+CommandOutcome cmd_consultation_start_polling(CommandContext& ctx) {
+    if (!ctx.state->consultation) return service_missing(ctx);
+    auto started = start_polling(*ctx.state, ctx.args.text("accountId"), ctx.args.u32("birimId"),
+                                 ctx.args.opt_u64("intervalSecs"));
+    if (!started) return fail_message(started.error());
+    return answer_null();
+}
+
+CommandOutcome cmd_consultation_stop_polling(CommandContext& ctx) {
+    if (!ctx.state->consultation) return service_missing(ctx);
+    stop_polling(*ctx.state->consultation);
+    return answer_null();
+}
+
+CommandOutcome cmd_consultation_set_night_duty(CommandContext& ctx) {
+    if (!ctx.state->consultation) return service_missing(ctx);
+    set_night_duty(*ctx.state->consultation, ctx.args.boolean("enabled"));
+    return answer_null();
+}
+
+}  // namespace helvo
