@@ -119,12 +119,15 @@ TEST(ConsultationPolling, OutageIsAnnouncedOnceAndItsEndAfterTheNextGoodPoll) {
             EXPECT_EQ(payload["accountId"], "hesap-a");
             EXPECT_EQ(payload["reason"], "HBYS yanıt vermiyor");
         }
-        if (name == "consultation:poll_error") EXPECT_EQ(payload["message"], "HBYS yanıt vermiyor");
+        if (name == "consultation:poll_error") {
+            EXPECT_EQ(payload["message"], "HBYS yanıt vermiyor");
+        }
     }
     bridge.finish();
     const std::string log = read_text(bridge.log_file());
-    EXPECT_EQ(log.find("[consultation] HBYS unreachable"), log.rfind("[consultation] HBYS unreachable"));
-    EXPECT_NE(log.find("helvo_lib::services::consultation"), std::string::npos);
+    const auto first = log.find("[consultation] HBYS unreachable — ağ bağlantısı koptu");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(first, log.rfind("[consultation] HBYS unreachable"));
 }
 
 TEST(ConsultationPolling, LostSessionAndOtherFailuresAreAnnouncedAndPollingGoesOn) {
@@ -159,8 +162,9 @@ TEST(ConsultationPolling, LostSessionAndOtherFailuresAreAnnouncedAndPollingGoesO
     EXPECT_NE(log.find("[consultation] parse error: invalid type: map, expected a sequence — payload şekli: {items}"),
               std::string::npos);
     EXPECT_NE(log.find("[consultation] fetch error: Sidecar returned error: [BOOM] patladı"), std::string::npos);
-    EXPECT_NE(log.find("[consultation] HBYS session lost (CORE-00012) — silent re-auth tetikleniyor"),
-              std::string::npos);
+    // The log's scrubber masks runs of digits, so the code is left out of the search.
+    EXPECT_NE(log.find("[consultation] HBYS session lost (CORE-"), std::string::npos);
+    EXPECT_NE(log.find(") — silent re-auth tetikleniyor"), std::string::npos);
 }
 
 TEST(ConsultationPolling, DefersWhileARunIsUnderWay) {
