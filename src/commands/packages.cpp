@@ -2,35 +2,21 @@
 
 #include <string>
 
-#include "common/atomic_file.h"
 #include "platform/known_folders.h"
 #include "services/package_dirs.h"
 #include "services/packages.h"
 
 namespace helvo {
 
-namespace {
-
-// A path from the page that holds NUL would reach the system cut at the NUL, naming another file.
-std::expected<void, std::string> check_path_text(const std::string& path) {
-    if (path.find('\0') == std::string::npos) return {};
-    return std::unexpected(os_error_text(std::make_error_code(std::errc::invalid_argument)));
-}
-
-}  // namespace
-
 CommandOutcome cmd_automation_install(CommandContext& ctx) {
-    const std::string source_dir = ctx.args.text("sourceDir");
-    if (auto checked = check_path_text(source_dir); !checked) return fail_message(checked.error());
-    auto installed = install_package_folder(automations_root(), source_dir);
+    // The dispatcher has already refused a path holding NUL (a path argument).
+    auto installed = install_package_folder(automations_root(), ctx.args.text("sourceDir"));
     if (!installed) return fail_message(installed.error());
     return answer_json(nlohmann::json(*installed));
 }
 
 CommandOutcome cmd_automation_install_hlv(CommandContext& ctx) {
-    const std::string hlv_path = ctx.args.text("hlvPath");
-    if (auto checked = check_path_text(hlv_path); !checked) return fail_message(checked.error());
-    auto installed = install_package_file(automations_root(), hlv_path, platform::temp_dir());
+    auto installed = install_package_file(automations_root(), ctx.args.text("hlvPath"), platform::temp_dir());
     if (!installed) return fail_message(installed.error());
     return answer_json(nlohmann::json(*installed));
 }
