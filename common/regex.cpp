@@ -162,6 +162,13 @@ std::size_t Regex::capture_count() const { return compiled_->captures; }
 
 const std::string& Regex::pattern() const { return compiled_->pattern; }
 
+std::optional<std::size_t> Regex::group_number(std::string_view name) const {
+    const std::string owned(name);
+    const int n = pcre2_substring_number_from_name(compiled_->code, reinterpret_cast<PCRE2_SPTR>(owned.c_str()));
+    if (n <= 0) return std::nullopt;
+    return static_cast<std::size_t>(n);
+}
+
 std::expected<bool, RegexError> Regex::is_match(std::string_view text) const {
     Subject subject(text);
     bool found = false;

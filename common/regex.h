@@ -66,6 +66,9 @@ public:
                                                        std::string_view replacement) const;
 
     std::size_t capture_count() const;
+    // The number of the group called `name` (its index in RegexMatch::groups), or none when the pattern has no
+    // group of that name.
+    std::optional<std::size_t> group_number(std::string_view name) const;
     const std::string& pattern() const;
 
     struct Compiled;

@@ -38,6 +38,22 @@ TEST(Regex, ReplacementReferences) {
     }
 }
 
+TEST(Regex, NamedGroupNumbers) {
+    const Regex re = compiled(R"((?:(a)|(?<show>\w+)) (?<tail>\d)?)");
+    EXPECT_EQ(re.group_number("show"), std::optional<std::size_t>(2));
+    EXPECT_EQ(re.group_number("tail"), std::optional<std::size_t>(3));
+    EXPECT_EQ(re.group_number("Show"), std::nullopt);  // names are case-sensitive
+    EXPECT_EQ(re.group_number(""), std::nullopt);
+    EXPECT_EQ(compiled("(x)").group_number("1"), std::nullopt);  // numbered groups have no name
+
+    // Whether the named group took part is read from the match at that number.
+    auto m = re.find("a ").value();
+    ASSERT_TRUE(m.has_value());
+    EXPECT_FALSE(m->groups[*re.group_number("show")].has_value());
+    m = re.find("bc 7").value();
+    EXPECT_EQ(m->groups[*re.group_number("show")], std::optional<std::string>("bc"));
+}
+
 TEST(Regex, EmptyMatchesAdvanceByWholeCharacters) {
     auto out = compiled("x*").replace_all("aşb", "-");
     ASSERT_TRUE(out.has_value());
