@@ -54,9 +54,7 @@ constexpr std::string_view kMaskToken = R"(\[(?:tarih|TC\??|sayı:\d+|BÜYÜK HA
 }
 
 Regex compile_fixed(std::string_view pattern, const char* what = "sabit desen derlenir") {
-    auto compiled = Regex::compile(pattern);
-    if (!compiled) fixed_pattern_failed(what, compiled.error());
-    return std::move(*compiled);
+    return compile_fixed_pattern(pattern, what);
 }
 
 // Each name rewritten so that every i-letter matches all four Turkish i's, joined in table order.
@@ -284,6 +282,12 @@ Filtered value_shape_checked(std::string_view text) {
 
 }  // namespace
 
+Regex compile_fixed_pattern(std::string_view pattern, const char* what) {
+    auto compiled = Regex::compile(pattern);
+    if (!compiled) fixed_pattern_failed(what, compiled.error());
+    return std::move(*compiled);
+}
+
 std::span<const std::string_view> month_names() { return kMonthNames; }
 std::span<const std::string_view> unit_words() { return kUnitWords; }
 
@@ -357,7 +361,11 @@ bool is_data_control(std::string_view control_type, bool in_grid, bool forced) {
 bool is_value_control(const ElementProps& element, bool in_grid) {
     if (is_data_control(element.control_type, in_grid, false)) return true;
     if (element.control_type == "Spinner" || element.control_type == "ComboBox") return true;
-    return contains_any_folded(element.class_name, std::span<const std::string_view>(kValueClassFragments));
+    return has_value_class_fragment(element.class_name);
+}
+
+bool has_value_class_fragment(std::string_view class_name) {
+    return contains_any_folded(class_name, std::span<const std::string_view>(kValueClassFragments));
 }
 
 std::string shape_value(const ElementProps& element, bool in_grid) {

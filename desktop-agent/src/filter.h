@@ -49,6 +49,8 @@ std::string truncate_chars(std::string_view text, size_t limit);
 std::string_view element_text(const ElementProps& element);
 bool is_data_control(std::string_view control_type, bool in_grid, bool forced);
 bool is_value_control(const ElementProps& element, bool in_grid);
+// True when the class name, folded, contains one of the fragments of value classes ("edit", "grid", ...).
+bool has_value_class_fragment(std::string_view class_name);
 
 // "[boş]", "[tarih]", "[sayı]", "[sayı+birim:kg]" or "[metin, n kr]" for value controls; plain_text_shape of
 // the element text for every other element.
@@ -56,6 +58,10 @@ std::string shape_value(const ElementProps& element, bool in_grid);
 
 // "[metin, n kr, m sayı]": n characters, m digit runs.
 std::string plain_text_shape(std::string_view text);
+
+// Compiles one of the agent's own fixed patterns; a failure is a fault of the program and stops the agent with
+// `what` on standard error.
+Regex compile_fixed_pattern(std::string_view pattern, const char* what = "sabit desen derlenir");
 
 // The pattern of the tokens the filter writes (and two it accepts but never writes), for telling masked texts.
 const Regex& mask_token_regex();

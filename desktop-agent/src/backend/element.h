@@ -128,6 +128,9 @@ std::string_view role_of_control_type(std::string_view control_type);
 struct ElementNode {
     ElementInfo info;
     std::vector<ElementNode> children;
+    // The element's rectangle in screen pixels as the backend read it. Never written out (the written bounds are
+    // window fractions); kept for tests against screen points, such as a recorded click position.
+    std::optional<PixelRect> screen_rect;
     // True when the element reports no children, whatever was read below it.
     bool is_end_node() const { return info.child_count == 0; }
     friend bool operator==(const ElementNode&, const ElementNode&) = default;
