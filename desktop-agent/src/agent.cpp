@@ -131,12 +131,13 @@ int run_request_loop(Agent& agent, LineReceiver& lines, const MessageWriter& wri
         } else {
             const bool drive_request = is_drive_request(request->type);
             if (drive_request) agent.awake->begin_drive_request();
-            auto result = dispatch_request(agent, *request);
+            auto result = dispatch_reply(agent, *request);
             if (drive_request) agent.awake->end_drive_request();
             if (request->type == "drive.stop") agent.awake->clear_awake_deadline();
             agent.awake->set_observing(agent.observation && agent.observation->live());
             if (result) {
-                reply = result_message(request->id, std::move(*result));
+                reply = result->text.empty() ? result_message(request->id, std::move(result->value))
+                                             : result_message_text(request->id, std::move(result->text));
             } else {
                 log_warn(agent_target, "{} başarısız: {}", request->type, error_code_str(result.error().code));
                 reply = error_message(request->id, result.error());

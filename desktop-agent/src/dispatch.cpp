@@ -10,6 +10,8 @@
 #include "fields.h"
 #include "hotkey.h"
 #include "observe/window_watch.h"
+#include "probe_requests.h"
+#include "tree_requests.h"
 #include "worker.h"
 #include "worker_jobs.h"
 
@@ -31,8 +33,6 @@ constexpr std::chrono::milliseconds watch_target_timeout{5000};
 
 AgentError bad_request(std::string message) { return AgentError::make(ErrorCode::BadRequest, message); }
 
-constexpr std::string_view clipboard_not_allowed_message =
-    "Pano yoklaması bu pakete açık değil. Paket panoyu kullandığını beyan etmeli ve istekte açıkça izin vermeli.";
 constexpr std::string_view profile_needs_pattern_message = "Uygulama profilinde \"processPattern\" gerekli.";
 constexpr std::string_view clipboard_shape_unwritable_message = "Pano biçimi yazılamadı.";
 
@@ -194,11 +194,34 @@ std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const R
     if (type == "integrityLevel") return handle_integrity_level(agent, request.payload);
     if (type == "clipboardShape") return handle_clipboard_shape(agent, request.payload);
     if (type == "watchWindows") return handle_watch_windows(agent, request.payload);
+    if (type == "snapshot") {
+        auto text = handle_snapshot(agent, request.payload);
+        if (!text) return std::unexpected(std::move(text.error()));
+        // Read back for callers that want the value; the request loop takes the text (dispatch_reply).
+        auto value = json::parse(*text);
+        if (!value) return std::unexpected(AgentError::make(ErrorCode::Internal, snapshot_unwritable_message));
+        return std::move(*value);
+    }
+    if (type == "focusChain") return handle_focus_chain(agent, request.payload);
+    if (type == "resolve") return handle_resolve(agent, request.payload);
+    if (type == "probePatterns") return handle_probe_patterns(agent, request.payload);
+    if (type == "probeMessages") return handle_probe_messages(agent, request.payload);
     if (type != "shutdown" && is_known_request_type(type)) {
         // The desktop requests come with the backend work that answers them.
         return std::unexpected(AgentError::make(ErrorCode::Backend, not_supported_yet_message));
     }
     return std::unexpected(AgentError::make(ErrorCode::UnknownType, "Bilinmeyen komut: " + type));
+}
+
+std::expected<Reply, AgentError> dispatch_reply(Agent& agent, const Request& request) {
+    if (request.type == "snapshot") {
+        auto text = handle_snapshot(agent, request.payload);
+        if (!text) return std::unexpected(std::move(text.error()));
+        return Reply{nullptr, std::move(*text)};
+    }
+    auto value = dispatch_request(agent, request);
+    if (!value) return std::unexpected(std::move(value.error()));
+    return Reply{std::move(*value), {}};
 }
 
 }  // namespace helvo::agent

@@ -15,6 +15,16 @@ namespace helvo::agent {
 
 std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const Request& request);
 
+// A reply payload as the request loop writes it: a JSON value, or (when `text` is not empty) compact JSON text
+// written straight from the records, as the snapshot reply is.
+struct Reply {
+    nlohmann::json value;
+    std::string text;
+};
+
+// The request loop's entry: dispatch_request, with the replies that are written as text kept as text.
+std::expected<Reply, AgentError> dispatch_reply(Agent& agent, const Request& request);
+
 // Every request type the agent knows (shutdown included).
 bool is_known_request_type(std::string_view type);
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "agent.h"
+#include "attach.h"
 #include "common/time_math.h"
 
 namespace helvo::agent {
@@ -69,6 +70,11 @@ std::expected<std::optional<bool>, AgentError> opt_bool_field(const nlohmann::js
 
 std::expected<std::optional<uint64_t>, AgentError> read_max_nodes(const nlohmann::json& payload) {
     return opt_u64_field(payload, "maxNodes");
+}
+
+std::expected<std::string, AgentError> ref_field(const Agent& agent, const nlohmann::json& payload) {
+    if (auto target = require_target(agent); !target) return std::unexpected(target.error());
+    return required_string_field(payload, "ref");
 }
 
 std::expected<std::shared_ptr<EventSource>, AgentError> require_event_source(const Agent& agent) {

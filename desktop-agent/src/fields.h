@@ -31,6 +31,10 @@ std::expected<std::optional<uint64_t>, AgentError> opt_u64_field(const nlohmann:
 std::expected<std::optional<bool>, AgentError> opt_bool_field(const nlohmann::json& payload, std::string_view name);
 std::expected<std::optional<uint64_t>, AgentError> read_max_nodes(const nlohmann::json& payload);
 
+// The element reference "ref" of a request on the attached target: NOT_ATTACHED comes first, then the member is
+// required text.
+std::expected<std::string, AgentError> ref_field(const Agent& agent, const nlohmann::json& payload);
+
 // The agent's event source, or UNSUPPORTED_PLATFORM.
 std::expected<std::shared_ptr<EventSource>, AgentError> require_event_source(const Agent& agent);
 

@@ -92,6 +92,10 @@ AgentMessage result_message(std::string_view id, nlohmann::json payload) {
     return {std::string(id), "result", std::move(payload)};
 }
 
+AgentMessage result_message_text(std::string_view id, std::string payload_text) {
+    return {std::string(id), "result", nullptr, std::move(payload_text)};
+}
+
 AgentMessage error_message(const std::optional<std::string>& id, const AgentError& error) {
     nlohmann::json payload = nlohmann::json::object();
     payload["code"] = std::string(error_code_str(error.code));
@@ -116,7 +120,11 @@ std::string serialize_message(const AgentMessage& message) {
     line += ",\"type\":";
     ok = ok && json::append_string_literal(line, message.type);
     line += ",\"payload\":";
-    ok = ok && json::append_compact(line, message.payload).has_value();
+    if (!message.payload_text.empty()) {
+        line += message.payload_text;
+    } else {
+        ok = ok && json::append_compact(line, message.payload).has_value();
+    }
     if (!ok) return std::string(unwritable_line);
     line += "}\n";
     return line;

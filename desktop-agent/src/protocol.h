@@ -86,9 +86,14 @@ struct AgentMessage {
     std::optional<std::string> id;
     std::string type;
     nlohmann::json payload;
+    // When not empty: the payload already written as compact JSON, spliced into the line in place of `payload`.
+    // Large replies (snapshots of thousands of elements) are written straight from their records this way.
+    std::string payload_text;
 };
 
 AgentMessage result_message(std::string_view id, nlohmann::json payload);
+// A result whose payload is compact JSON text written beforehand (valid JSON; the writer does not look into it).
+AgentMessage result_message_text(std::string_view id, std::string payload_text);
 AgentMessage error_message(const std::optional<std::string>& id, const AgentError& error);
 AgentMessage event_message(std::string_view name, nlohmann::json payload);
 

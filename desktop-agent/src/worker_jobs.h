@@ -30,6 +30,8 @@ inline constexpr std::string_view target_gone_message = "Hedef uygulama kapandı
 inline constexpr std::string_view elevated_target_message =
     "Hedef uygulama yönetici olarak çalışıyor, Helvo bu yüzden ekranını okuyamıyor. Helvo'yu da yönetici olarak "
     "başlatın ya da hedef uygulamayı normal kullanıcı olarak yeniden açın.";
+inline constexpr std::string_view clipboard_not_allowed_message =
+    "Pano yoklaması bu pakete açık değil. Paket panoyu kullandığını beyan etmeli ve istekte açıkça izin vermeli.";
 inline constexpr std::string_view clipboard_history_on_message =
     "Windows pano geçmişi ya da bulut panosu açık. Kopyalanan içerik geçmişe ya da başka cihaza düşebileceği için "
     "pano kullanılmadı.";

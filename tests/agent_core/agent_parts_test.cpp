@@ -205,7 +205,7 @@ TEST_F(DispatchTest, TypesAreMatchedExactly) {
         EXPECT_EQ(r.error().code, ErrorCode::UnknownType) << type;
         EXPECT_EQ(r.error().message, std::string("Bilinmeyen komut: ") + type);
     }
-    auto desktop = send("snapshot");
+    auto desktop = send("whereAmI");
     EXPECT_EQ(desktop.error().code, ErrorCode::Backend);
 }
 

@@ -12,6 +12,7 @@
 //   exit: N           the exit code (default 0)
 //   stderr: text      a line the agent must write to standard error
 //   stderr-not: text  a text standard error must not contain
+//   stdout-not: text  a text standard output must not contain (patient data a reply must never carry)
 //   await             send the input after this only once the agent has written every "<" line above it
 // The input between awaits is written at once and standard input is closed after the last of it; the agent
 // answers in order. An await orders the agent's input against its own answers: the stdin reader acts on some
@@ -43,6 +44,7 @@ struct Transcript {
     std::vector<std::string> expected;  // "<" lines (with their marker)
     std::vector<std::string> stderr_has;
     std::vector<std::string> stderr_not;
+    std::vector<std::string> stdout_not;
     bool close_stdout = false;
     int exit_code = 0;
 };
@@ -94,6 +96,8 @@ Transcript load(const std::filesystem::path& path) {
             t.exit_code = std::stoi(rest(5));
         } else if (line.rfind("stderr-not:", 0) == 0) {
             t.stderr_not.push_back(rest(12));
+        } else if (line.rfind("stdout-not:", 0) == 0) {
+            t.stdout_not.push_back(rest(12));
         } else if (line.rfind("stderr:", 0) == 0) {
             t.stderr_has.push_back(rest(8));
         } else if (line == "close-stdout") {
@@ -218,6 +222,9 @@ TEST_P(AgentTranscript, Runs) {
     }
     for (const auto& text : t.stderr_has) {
         EXPECT_NE(err_text.find(text + "\n"), std::string::npos) << "missing on stderr: " << text << "\n" << err_text;
+    }
+    for (const auto& text : t.stdout_not) {
+        EXPECT_EQ(out_text.find(text), std::string::npos) << "unexpected on stdout: " << text;
     }
     for (const auto& text : t.stderr_not) {
         EXPECT_EQ(err_text.find(text), std::string::npos) << "unexpected on stderr: " << text << "\n" << err_text;
