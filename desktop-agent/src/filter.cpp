@@ -130,10 +130,6 @@ std::string_view valid_utf8(std::string_view text, std::string& storage) {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_all_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Stands in for a text whose filtering failed (a match limit hit on an absurd input): it tells the length only,
 // so a failure never lets the text itself through.
 std::string failed_filter_shape(std::string_view text) {
@@ -142,21 +138,56 @@ std::string failed_filter_shape(std::string_view text) {
 
 using Filtered = std::expected<std::string, RegexError>;
 
-Filtered collapse_checked(std::string_view text) {
+// What a text holds that some pass of the filter looks for. A pass whose pattern cannot match is skipped: most
+// names of a screen hold no digit and no odd space, and each pass is a regular-expression search.
+struct TextTraits {
+    bool line_break = false;  // CR, LF or tab
+    bool odd_space = false;   // a space separator other than U+0020, U+200B or U+FEFF
+    bool digit = false;       // a decimal digit of any script: everything "\d" matches under Unicode rules
+};
+
+bool is_odd_space(char32_t cp) {
+    return (cp != U' ' && unicode::general_category(cp) == unicode::GeneralCategory::Zs) || cp == 0x200B ||
+           cp == 0xFEFF;
+}
+
+TextTraits traits_of(std::string_view text) {
+    TextTraits t;
+    for (size_t pos = 0; pos < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80) {
+            t.line_break = t.line_break || byte == '\r' || byte == '\n' || byte == '\t';
+            t.digit = t.digit || (byte >= '0' && byte <= '9');
+            ++pos;
+            continue;
+        }
+        const auto step = utf8::next(text, pos);
+        t.odd_space = t.odd_space || is_odd_space(step.code_point);
+        t.digit = t.digit || unicode::decimal_digit_value(step.code_point) >= 0;
+        pos += step.length;
+    }
+    return t;
+}
+
+Filtered collapse_checked(std::string_view text, const TextTraits& traits) {
     std::string out(text);
-    if (out.find_first_of("\r\n\t") != std::string::npos) {
+    if (traits.line_break) {
         auto replaced = line_break_regex().replace_all(out, " ");
         if (!replaced) return std::unexpected(replaced.error());
         out = std::move(*replaced);
     }
-    // Every odd space lies outside ASCII.
-    if (!is_all_ascii(out)) {
+    if (traits.odd_space) {
         auto replaced = odd_space_regex().replace_all(out, " ");
         if (!replaced) return std::unexpected(replaced.error());
         out = std::move(*replaced);
     }
     return out;
 }
+
+// Every pass runs: what the shortcuts above are checked against.
+constexpr TextTraits kEveryPass{true, true, true};
+
+Filtered collapse_checked(std::string_view text) { return collapse_checked(text, traits_of(text)); }
 
 Filtered replace_dates_checked(std::string_view text, DatePattern pattern) {
     auto matches = date_regex(pattern).find_all(text);
@@ -218,17 +249,23 @@ Filtered mask_digit_runs(std::string_view text) {
     return out;
 }
 
-Filtered mask_checked(std::string_view text, bool mask_dates) {
-    auto c = collapse_checked(text);
+Filtered mask_checked(std::string_view text, bool mask_dates, const TextTraits& traits) {
+    auto c = collapse_checked(text, traits);
     if (!c) return c;
-    if (mask_dates) {
-        c = replace_all_dates(*c);
+    // Collapsing only turns spaces into spaces: a text without digits has none after it either, and every date
+    // pattern and the number runs need one.
+    if (traits.digit) {
+        if (mask_dates) {
+            c = replace_all_dates(*c);
+            if (!c) return c;
+        }
+        c = mask_digit_runs(*c);
         if (!c) return c;
     }
-    auto masked = mask_digit_runs(*c);
-    if (!masked) return masked;
-    return truncate_chars(*masked, kMaskLimit);
+    return truncate_chars(*c, kMaskLimit);
 }
+
+Filtered mask_checked(std::string_view text, bool mask_dates) { return mask_checked(text, mask_dates, traits_of(text)); }
 
 std::vector<std::string_view> split_white_space(std::string_view text) {
     std::vector<std::string_view> pieces;
@@ -253,7 +290,9 @@ Filtered value_shape_checked(std::string_view text) {
     std::string_view t = unicode::trim_white_space(*collapsed);
     if (t.empty()) return std::string("[boş]");
 
-    auto d = replace_all_dates(t);
+    // Dates and numbers need a digit; without one only the text's length is left to tell.
+    const bool digit = traits_of(t).digit;
+    auto d = digit ? replace_all_dates(t) : Filtered(std::string(t));
     if (!d) return d;
     auto pieces = split_white_space(*d);
     if (!pieces.empty() && pieces.front() == "[tarih]") {
@@ -266,7 +305,7 @@ Filtered value_shape_checked(std::string_view text) {
         if (all_times) return std::string("[tarih]");
     }
 
-    auto number = number_unit_regex().find(t);
+    auto number = digit ? number_unit_regex().find(t) : std::expected<std::optional<RegexMatch>, RegexError>();
     if (!number) return std::unexpected(number.error());
     if (*number) {
         const auto& groups = (*number)->groups;
@@ -325,11 +364,30 @@ std::string mask_text(std::string_view text, bool mask_dates) {
     return out ? std::move(*out) : failed_filter_shape(valid);
 }
 
+std::string mask_text_every_pass(std::string_view text, bool mask_dates) {
+    if (text.empty()) return {};
+    std::string storage;
+    std::string_view valid = valid_utf8(text, storage);
+    auto out = mask_checked(valid, mask_dates, kEveryPass);
+    return out ? std::move(*out) : failed_filter_shape(valid);
+}
+
+std::string collapse_whitespace_every_pass(std::string_view text) {
+    std::string storage;
+    std::string_view valid = valid_utf8(text, storage);
+    auto out = collapse_checked(valid, kEveryPass);
+    return out ? std::move(*out) : failed_filter_shape(valid);
+}
+
+bool is_filter_digit(char32_t cp) { return unicode::decimal_digit_value(cp) >= 0; }
+bool is_filter_odd_space(char32_t cp) { return is_odd_space(cp); }
+
 bool mask_changes_text(std::string_view text) {
     std::string storage;
     std::string_view valid = valid_utf8(text, storage);
-    auto masked = mask_checked(valid, true);
-    auto collapsed = collapse_checked(valid);
+    const TextTraits traits = traits_of(valid);
+    auto masked = mask_checked(valid, true, traits);
+    auto collapsed = collapse_checked(valid, traits);
     // A text the filter could not read counts as changed: the caller must not show it as it is.
     if (!masked || !collapsed) return true;
     return *masked != *collapsed;

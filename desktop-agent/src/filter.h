@@ -39,6 +39,15 @@ std::string replace_dates(std::string_view text, DatePattern pattern);
 // digits ("[sayı:n]"), then cuts the result to 80 characters plus "…".
 std::string mask_text(std::string_view text, bool mask_dates);
 
+// mask_text and collapse_whitespace with every pass run whatever the text holds. The filter skips a pass whose
+// pattern cannot match (no digit: no dates and number runs; no CR, LF, tab or odd space: no collapsing); these are
+// the reference that shortcut is tested against.
+std::string mask_text_every_pass(std::string_view text, bool mask_dates);
+std::string collapse_whitespace_every_pass(std::string_view text);
+// The characters the shortcut looks for: decimal digits of any script, and the odd spaces of collapse_whitespace.
+bool is_filter_digit(char32_t cp);
+bool is_filter_odd_space(char32_t cp);
+
 // True when mask_text (dates masked) changes the text beyond collapsing its white space.
 bool mask_changes_text(std::string_view text);
 

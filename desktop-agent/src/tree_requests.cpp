@@ -9,6 +9,7 @@
 #include "drive/resolve.h"
 #include "fields.h"
 #include "present/snapshot.h"
+#include "present/snapshot_writer.h"
 #include "worker.h"
 #include "worker_jobs.h"
 
@@ -41,8 +42,9 @@ std::expected<nlohmann::json, AgentError> json_or_internal(nlohmann::json value,
 }  // namespace
 
 std::expected<std::string, AgentError> snapshot_text_or_error(const Snapshot& snapshot) {
+    // Written straight from the records: a value tree of a few thousand elements would cost more than the read.
     std::string text;
-    if (!json::append_compact(text, serialize_snapshot(snapshot))) return std::unexpected(internal(snapshot_unwritable_message));
+    if (!append_snapshot_json(text, snapshot)) return std::unexpected(internal(snapshot_unwritable_message));
     return text;
 }
 
