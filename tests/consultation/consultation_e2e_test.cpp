@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "bridge_session.h"
+#include "stand_in_steps.h"
 #include "loopback_server.h"
 
 namespace helvo::e2e {
@@ -25,11 +26,6 @@ json record(const std::string& id, const std::string& status = "pending") {
                 {"istemSebebi", "Çarpıntı"}};
 }
 
-void configure(BridgeSession& bridge, const json& scenario) {
-    auto done = bridge.call("sidecar_request", {{"msgType", "standin.configure"}, {"payload", scenario}});
-    ASSERT_TRUE(done.ok) << done.value;
-}
-
 void script(BridgeSession& bridge, const std::string& type, const json& step) {
     configure(bridge, {{"handlers", {{type, step}}}});
 }
@@ -38,11 +34,6 @@ json received(BridgeSession& bridge, const std::string& type) {
     auto got = bridge.call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", type}}}});
     EXPECT_TRUE(got.ok) << got.value;
     return got.value;
-}
-
-void set_hbys_url(BridgeSession& bridge, const std::string& url) {
-    auto set = bridge.call("config_set", {{"key", "hbys"}, {"value", {{"url", url}}}});
-    ASSERT_TRUE(set.ok) << set.value;
 }
 
 std::vector<std::string> ids_of(const json& views) {

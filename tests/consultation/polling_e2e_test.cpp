@@ -6,21 +6,17 @@
 #include <algorithm>
 
 #include "bridge_session.h"
+#include "stand_in_steps.h"
 #include "fake_login1.h"
 
 namespace helvo::e2e {
 namespace {
 
-json record(const std::string& id, const std::string& status = "pending") {
+json polled_record(const std::string& id, const std::string& status = "pending") {
     return json{{"id", id},         {"receivedAt", "2024-05-01T05:30:00Z"}, {"department", "Kardiyoloji"},
                 {"patientRef", "P"}, {"priority", "normal"},                  {"status", status},
                 {"requestingDept", "Acil"}, {"requestingBranch", "Dahiliye"}, {"patientAge", 45},
                 {"triage", ""},      {"istemSebebi", ""}};
-}
-
-void configure(BridgeSession& bridge, const json& scenario) {
-    auto done = bridge.call("sidecar_request", {{"msgType", "standin.configure"}, {"payload", scenario}});
-    ASSERT_TRUE(done.ok) << done.value;
 }
 
 json received(BridgeSession& bridge) {
@@ -28,11 +24,6 @@ json received(BridgeSession& bridge) {
         bridge.call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", "consultation.fetch"}}}});
     EXPECT_TRUE(got.ok) << got.value;
     return got.value;
-}
-
-void set_hbys_url(BridgeSession& bridge, const std::string& url) {
-    auto set = bridge.call("config_set", {{"key", "hbys"}, {"value", {{"url", url}}}});
-    ASSERT_TRUE(set.ok) << set.value;
 }
 
 std::vector<std::string> event_names(BridgeSession& bridge, const std::string& prefix_a, const std::string& prefix_b) {
@@ -102,7 +93,7 @@ TEST(ConsultationPolling, OutageIsAnnouncedOnceAndItsEndAfterTheNextGoodPoll) {
     const json unreachable = {{"error", {{"code", "HBYS_UNREACHABLE"}, {"message", "HBYS yanıt vermiyor"}}}};
     configure(bridge, {{"handlers", {{"consultation.fetch", json::array({unreachable, unreachable, unreachable,
                                                                          {{"reply", {{"consultations",
-                                                                                      json::array({record("K1")})}}}}})}}}});
+                                                                                      json::array({polled_record("K1")})}}}}})}}}});
     ASSERT_TRUE(bridge.call("consultation_start_polling", start_args).ok);
     ASSERT_TRUE(bridge.wait_event("session:connection_restored"));
     ASSERT_TRUE(bridge.call("consultation_stop_polling").ok);
@@ -198,7 +189,7 @@ TEST(ConsultationPolling, StopAndRestartLeaveOneTaskFetching) {
     set_hbys_url(bridge, "http://hbys.test/");
 
     // A reply that arrives after the stop is merged once; then nothing more is sent.
-    configure(bridge, {{"handlers", {{"consultation.fetch", {{"delayMs", 300}, {"reply", {{"consultations", json::array({record("K1")})}}}}}}}});
+    configure(bridge, {{"handlers", {{"consultation.fetch", {{"delayMs", 300}, {"reply", {{"consultations", json::array({polled_record("K1")})}}}}}}}});
     ASSERT_TRUE(bridge.call("consultation_start_polling", start_args).ok);
     ASSERT_TRUE(wait_for([&] { return !received(bridge).empty(); }));
     ASSERT_TRUE(bridge.call("consultation_stop_polling").ok);
