@@ -326,13 +326,16 @@ class ValueSink {
   std::string string(std::string&& s, std::size_t, std::size_t) { return place(J(std::move(s))); }
   std::string number(std::string_view text, bool integer_form, std::size_t, std::size_t) {
     if (integer_form) {
-      std::int64_t i = 0;
-      auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), i);
-      if (ec == std::errc()) return place(J(i));
+      // Non-negative integers are stored unsigned and negative ones signed, as nlohmann's own parser stores them:
+      // readers of the values (u32 fields, counts) test for the unsigned kind first.
       if (text[0] != '-') {
         std::uint64_t u = 0;
-        auto [ptr2, ec2] = std::from_chars(text.data(), text.data() + text.size(), u);
-        if (ec2 == std::errc()) return place(J(u));
+        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), u);
+        if (ec == std::errc()) return place(J(u));
+      } else {
+        std::int64_t i = 0;
+        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), i);
+        if (ec == std::errc()) return place(J(i));
       }
     }
     const auto d = parse_double(text);

@@ -53,6 +53,23 @@ TEST(JsonRead, AcceptsStrictJsonOfEveryKind) {
   for (const auto& c : cases) EXPECT_EQ(reread(c.text), c.written) << c.text;
 }
 
+// Readers of u32 fields and counts test for the unsigned kind first, as values from nlohmann's own parser have it:
+// a non-negative integer must read unsigned, a negative one signed.
+TEST(JsonRead, IntegersKeepTheKindsOfTheLibrarysParser) {
+  for (std::string_view text : {"0", "19", "9223372036854775807", "18446744073709551615"}) {
+    auto v = parse(text);
+    ASSERT_TRUE(v) << text;
+    EXPECT_TRUE(v->is_number_unsigned()) << text;
+    EXPECT_EQ(*v, nlohmann::json::parse(text)) << text;
+  }
+  for (std::string_view text : {"-1", "-9223372036854775808"}) {
+    auto v = parse(text);
+    ASSERT_TRUE(v) << text;
+    EXPECT_FALSE(v->is_number_unsigned()) << text;
+    EXPECT_TRUE(v->is_number_integer()) << text;
+  }
+}
+
 TEST(JsonRead, RefusesWhatStrictJsonForbidsWithPlace) {
   struct Case {
     std::string text;
