@@ -5,45 +5,22 @@
 // Run: node --test ui/e2e/account.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import { after, before, describe, it } from 'node:test';
-import { startHarness } from '../harness/harness.mjs';
+import { before, describe, it } from 'node:test';
 import {
+  AYSE,
+  PASSWORD,
   accountCommandsServed,
   assertEventually,
   assertNowhere,
+  browserSuite,
   engineUp,
-  forgetKeyInKeyStore,
-  launchBrowser,
-  makeCertDir,
   menu,
-  newPage,
   shot,
   signIn,
 } from './browser.mjs';
 
-const PASSWORD = 'Gece-Vizit-2026!';
-const AYSE = { id: 'u-ayse', email: 'ayse@hastane.test', password: PASSWORD, firstName: 'Ayşe', lastName: 'Demir' };
-const build = process.env.HELVO_BUILD;
-const certDir = makeCertDir();
-let browser;
-const harnesses = [];
-
-async function harness(seed) {
-  const h = await startHarness({ seed, certDir, ...(build ? { build } : {}) });
-  harnesses.push(h);
-  if (!browser) browser = await launchBrowser(h.cloudSpki);
-  return h;
-}
-
-after(async () => {
-  await browser?.close();
-  for (const h of harnesses) {
-    await h.close();
-    fs.rmSync(h.home, { recursive: true, force: true });
-  }
-  fs.rmSync(certDir, { recursive: true, force: true });
-});
+const suite = browserSuite();
+const harness = suite.harness;
 
 const NEW_PASSWORD = 'Kış-Nöbeti-2026!';
 const SEED_ORGS = {
@@ -70,7 +47,7 @@ describe('account screens', async () => {
   it('registration: the checks in order, the workplace, then the frame without the notice and with a key backup', async (t) => {
     if (skip) return t.skip('account commands not served yet');
     const handed = engineUp(h);
-    const { page, context, consoleLines } = await newPage(browser, h, { height: 1250 });
+    const { page, context, consoleLines } = await suite.newPage(h, { height: 1250 });
     await page.goto(h.url);
     await page.getByRole('button', { name: 'Hesap oluştur' }).click();
     await page.getByLabel('Ad', { exact: true }).fill('Elif');
@@ -126,7 +103,7 @@ describe('account screens', async () => {
   it('a reset password is replaced before anything else; the backup follows the new password', async (t) => {
     if (skip) return t.skip('account commands not served yet');
     engineUp(h);
-    const { page, context, consoleLines } = await newPage(browser, h, { height: 900 });
+    const { page, context, consoleLines } = await suite.newPage(h, { height: 900 });
     await page.goto(h.url);
     await signIn(page, TEMP.email, TEMP.password, { remember: false });
     await page.getByRole('heading', { name: 'Yeni parola belirleyin' }).waitFor();
@@ -150,7 +127,7 @@ describe('account screens', async () => {
 
   it('e-mail verification: resend counts down, the mailed token in the address verifies at once', async (t) => {
     if (skip) return t.skip('account commands not served yet');
-    const { page, context } = await newPage(browser, h, { height: 900 });
+    const { page, context } = await suite.newPage(h, { height: 900 });
     await page.goto(h.url);
     await signIn(page, UNVERIFIED.email, UNVERIFIED.password);
     await page.getByRole('heading', { name: 'E-postanızı doğrulayın' }).waitFor();

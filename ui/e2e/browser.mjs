@@ -6,7 +6,9 @@ import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { after } from 'node:test';
 import { chromium } from 'playwright-core';
+import { startHarness } from '../harness/harness.mjs';
 
 export const CHROMIUM = process.env.HELVO_CHROMIUM ?? '/usr/bin/chromium';
 
@@ -47,6 +49,38 @@ async function rawPage(browser, harness, { width = 1200, height = 800 } = {}) {
 
 export function makeCertDir() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-e2e-cert-'));
+}
+
+// The user most suites sign in as.
+export const PASSWORD = 'Gece-Vizit-2026!';
+export const AYSE = { id: 'u-ayse', email: 'ayse@hastane.test', password: PASSWORD, firstName: 'Ayşe', lastName: 'Demir' };
+
+// One browser for a suite file and the harnesses its tests start (one certificate folder for all of them); the
+// browser, every harness and its private home are removed when the file's tests are over.
+export function browserSuite() {
+  const build = process.env.HELVO_BUILD;
+  const certDir = makeCertDir();
+  let browser;
+  const harnesses = [];
+  after(async () => {
+    await browser?.close();
+    for (const h of harnesses) {
+      await h.close();
+      fs.rmSync(h.home, { recursive: true, force: true });
+    }
+    fs.rmSync(certDir, { recursive: true, force: true });
+  });
+  return {
+    async harness(seed) {
+      const h = await startHarness({ seed, certDir, ...(build ? { build } : {}) });
+      harnesses.push(h);
+      if (!browser) browser = await launchBrowser(h.cloudSpki);
+      return h;
+    },
+    // a fresh page in the suite's browser (see newPage)
+    newPage: (h, options) => newPage(browser, h, options),
+    browser: () => browser,
+  };
 }
 
 export const SHOTS = process.env.HELVO_SCREENSHOTS ?? path.join(os.tmpdir(), 'helvo-screens');

@@ -5,45 +5,23 @@
 // Run: node --test ui/e2e/key.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import { after, before, describe, it } from 'node:test';
-import { startHarness } from '../harness/harness.mjs';
+import { before, describe, it } from 'node:test';
 import {
+  AYSE,
+  PASSWORD,
   accountCommandsServed,
   assertEventually,
   assertNowhere,
+  browserSuite,
   engineUp,
   forgetKeyInKeyStore,
-  launchBrowser,
-  makeCertDir,
   menu,
-  newPage,
   shot,
   signIn,
 } from './browser.mjs';
 
-const PASSWORD = 'Gece-Vizit-2026!';
-const AYSE = { id: 'u-ayse', email: 'ayse@hastane.test', password: PASSWORD, firstName: 'Ayşe', lastName: 'Demir' };
-const build = process.env.HELVO_BUILD;
-const certDir = makeCertDir();
-let browser;
-const harnesses = [];
-
-async function harness(seed) {
-  const h = await startHarness({ seed, certDir, ...(build ? { build } : {}) });
-  harnesses.push(h);
-  if (!browser) browser = await launchBrowser(h.cloudSpki);
-  return h;
-}
-
-after(async () => {
-  await browser?.close();
-  for (const h of harnesses) {
-    await h.close();
-    fs.rmSync(h.home, { recursive: true, force: true });
-  }
-  fs.rmSync(certDir, { recursive: true, force: true });
-});
+const suite = browserSuite();
+const harness = suite.harness;
 
 describe('offline and the notice', async () => {
   let h;
@@ -55,7 +33,7 @@ describe('offline and the notice', async () => {
 
   it('the notice shows once; with the service cut at start the page opens offline and comes back on a click', async (t) => {
     if (skip) return t.skip('account commands not served yet');
-    const first = await newPage(browser, h, { showNotice: true });
+    const first = await suite.newPage(h, { showNotice: true });
     await first.page.goto(h.url);
     await signIn(first.page, AYSE.email, PASSWORD);
     const notice = first.page.getByRole('dialog', { name: 'KVKK Aydınlatma Metni' });
@@ -69,7 +47,7 @@ describe('offline and the notice', async () => {
 
     // The same profile again, with the service cut: the saved sign-in opens offline, and no notice.
     h.cloud.state.scripts.push({ method: 'GET', path: '/me', cut: true, times: 1000 });
-    const context = await browser.newContext({
+    const context = await suite.browser().newContext({
       storageState: storage,
       viewport: { width: 1200, height: 800 },
       locale: 'tr-TR',
@@ -107,7 +85,7 @@ describe('the key on a second device', async () => {
   it('a first sign-in backs the key up; another home restores it (wrong, then right password)', async (t) => {
     if (skip) return t.skip('account commands not served yet');
     const handedA = engineUp(a);
-    const one = await newPage(browser, a);
+    const one = await suite.newPage(a);
     await one.page.goto(a.url);
     await signIn(one.page, KEYUSER.email, KEYUSER.password);
     await menu(one.page).waitFor();
@@ -119,7 +97,7 @@ describe('the key on a second device', async () => {
     b.cloud.state.keyBackups.set(KEYUSER.id, { ...a.cloud.state.keyBackups.get(KEYUSER.id) });
     forgetKeyInKeyStore(KEYUSER.id);
     const handedB = engineUp(b);
-    const two = await newPage(browser, b);
+    const two = await suite.newPage(b);
     await two.page.goto(b.url);
     await signIn(two.page, KEYUSER.email, KEYUSER.password);
     const dialog = two.page.getByRole('dialog', { name: 'Anahtarınızı geri yükleyin' });
@@ -155,7 +133,7 @@ describe('the key on a second device', async () => {
     engineUp(c);
     c.cloud.state.keyBackups.set(KEYUSER.id, { ...a.cloud.state.keyBackups.get(KEYUSER.id) });
     c.cloud.state.scripts.push({ method: 'GET', path: '/me/key-backup/status', cut: true, times: 1000 });
-    const { page, context } = await newPage(browser, c);
+    const { page, context } = await suite.newPage(c);
     await page.goto(c.url);
     await signIn(page, KEYUSER.email, KEYUSER.password);
     const dialog = page.getByRole('dialog', { name: 'Anahtar durumu doğrulanamadı' });

@@ -4,40 +4,21 @@
 // Run: node --test ui/e2e/page.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { startHarness } from '../harness/harness.mjs';
-import { accountCommandsServed, assertNowhere, launchBrowser, makeCertDir, menu, newPage, shot, signIn } from './browser.mjs';
+import { before, describe, it } from 'node:test';
+import {
+  AYSE,
+  PASSWORD,
+  accountCommandsServed,
+  assertNowhere,
+  browserSuite,
+  menu,
+  shot,
+  signIn,
+} from './browser.mjs';
 
-const PASSWORD = 'Gece-Vizit-2026!';
-const AYSE = { id: 'u-ayse', email: 'ayse@hastane.test', password: PASSWORD, firstName: 'Ayşe', lastName: 'Demir' };
-const build = process.env.HELVO_BUILD;
-const certDir = makeCertDir();
-let browser;
-const harnesses = [];
-
-async function harness(seed) {
-  const h = await startHarness({ seed, certDir, ...(build ? { build } : {}) });
-  harnesses.push(h);
-  if (!browser) browser = await launchBrowser(h.cloudSpki);
-  return h;
-}
-
-
-after(async () => {
-  await browser?.close();
-  for (const h of harnesses) {
-    await h.close();
-    fs.rmSync(h.home, { recursive: true, force: true });
-  }
-  fs.rmSync(certDir, { recursive: true, force: true });
-});
-
-
-
-
-
+const suite = browserSuite();
+const harness = suite.harness;
 
 // Every visible text of the page: at least 14 px, and a contrast of 4.5:1 against what lies behind it (3:1 for
 // large text). Answers the offenders.
@@ -98,7 +79,7 @@ describe('signing in and out', async () => {
 
   it('a wrong password shows the error; the right one opens the frame and remembers the address', async (t) => {
     if (skip) return t.skip('account commands not served yet');
-    const { page, context, consoleLines } = await newPage(browser, h);
+    const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, 'yanlis-parola-1');
     await page.getByRole('alert').filter({ hasText: 'Email veya parola hatalı.' }).waitFor();
@@ -135,7 +116,7 @@ describe('signing in and out', async () => {
 
   it('"Çıkış Yap" asks first; declining keeps the user, confirming shows the sign-in screen with the address', async (t) => {
     if (skip) return t.skip('account commands not served yet');
-    const { page, context, consoleLines } = await newPage(browser, h);
+    const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     await menu(page).waitFor(); // restored from the previous test's saved sign-in
     const openMenu = () => page.getByRole('button', { name: 'Ayşe' }).click();
@@ -184,7 +165,7 @@ describe('signing in and out', async () => {
 
   it('each theme is drawn before the first screen, with legible text on the sign-in screen and in the frame', async (t) => {
     if (skip) return t.skip('account commands not served yet');
-    const { page, context } = await newPage(browser, h);
+    const { page, context } = await suite.newPage(h);
     await page.goto(h.url);
     await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
     for (const theme of ['light', 'dark', 'high-contrast', 'reading']) {
@@ -226,7 +207,7 @@ describe('a saved sign-in whose refresh token has expired', async () => {
 
   it('opens the sign-in screen without an error and leaves no saved tokens, profile or last user', async (t) => {
     if (skip) return t.skip('account commands not served yet');
-    const { page, context } = await newPage(browser, h);
+    const { page, context } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);
     await menu(page).waitFor();
@@ -261,7 +242,7 @@ describe('the menu', async () => {
 
   it('hides tools the service does not mean for the user, points to the unit choice, keeps collapse across restarts', async (t) => {
     if (skip) return t.skip('account commands not served yet');
-    const { page, context } = await newPage(browser, h);
+    const { page, context } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);
     const nav = menu(page);
@@ -290,7 +271,7 @@ describe('extra windows and events through the harness', async () => {
   });
 
   it('a report window opens by its label, answers the host as its own window, and closes itself', async () => {
-    const { page, context } = await newPage(browser, h);
+    const { page, context } = await suite.newPage(h);
     await page.goto(h.url);
     await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
     const invoke = (cmd, args) =>
