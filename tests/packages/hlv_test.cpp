@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/packages.h"
+#include "package_files.h"
 #include "zip_oracle.h"
 
 namespace helvo {
@@ -16,34 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Writes a file, making its folders first.
-void put_file(const fs::path& path, std::string_view content) {
-    fs::create_directories(path.parent_path());
-    testing::write_file(path, content);
-}
-
-// The id, or the error marked as one, so that a failed install shows its text.
-std::string install_outcome(const std::expected<std::string, std::string>& installed) {
-    return installed ? *installed : "error: " + installed.error();
-}
+using testing::files_under;
+using testing::install_outcome;
+using testing::put_file;
 using testing::python_zip;
 using testing::read_file;
 using testing::TempDir;
 using testing::ZipEntrySpec;
 
 const std::string kManifest = R"({"id":"paket","name":"Paket","packageFormat":"hlv-open-v1"})";
-
-// Every path below `dir`, relative, folders ending in "/".
-std::set<std::string> files_under(const fs::path& dir) {
-    std::set<std::string> out;
-    std::error_code ec;
-    if (!fs::exists(dir, ec)) return out;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        std::string rel = fs::relative(entry.path(), dir).string();
-        out.insert(entry.is_directory() && !entry.is_symlink() ? rel + "/" : rel);
-    }
-    return out;
-}
 
 class HlvInstall : public ::testing::Test {
 protected:

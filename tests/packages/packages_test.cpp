@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../helvo_core/test_support.h"
+#include "package_files.h"
 #include "app_state.h"
 #include "commands/mod.h"
 #include "invoke_call.h"
@@ -25,31 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Writes a file, making its folders first.
-void write_file(const fs::path& path, std::string_view content) {
-    fs::create_directories(path.parent_path());
-    testing::write_file(path, content);
-}
-
-// The id, or the error marked as one, so that a failed install shows its text.
-std::string outcome(const std::expected<std::string, std::string>& installed) {
-    return installed ? *installed : "error: " + installed.error();
-}
 using nlohmann::json;
+using testing::files_under;
+using testing::install_outcome;
+using testing::put_file;
 using testing::read_file;
 using testing::ScopedEnv;
 using testing::TempDir;
-
-std::set<std::string> tree(const fs::path& dir) {
-    std::set<std::string> out;
-    std::error_code ec;
-    if (!fs::exists(dir, ec)) return out;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        std::string rel = fs::relative(entry.path(), dir).string();
-        out.insert(entry.is_directory() && !entry.is_symlink() ? rel + "/" : rel);
-    }
-    return out;
-}
 
 void set_mtime(const fs::path& path, std::int64_t seconds, long nanos) {
     struct timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
@@ -69,7 +52,7 @@ TEST(CheckPathComponent, AcceptsOneOrdinaryNameOnly) {
 TEST(ModifiedAt, WritesTheFractionTheTimeNeeds) {
     TempDir dir;
     const fs::path file = dir.path() / "f";
-    write_file(file, "");
+    put_file(file, "");
     struct Case {
         std::int64_t seconds;
         long nanos;
@@ -88,9 +71,9 @@ TEST(ModifiedAt, WritesTheFractionTheTimeNeeds) {
 
 TEST(CopyDirRecursive, CopiesFoldersAndNeverWritesThroughALinkAtTheTarget) {
     TempDir source, target, outside;
-    write_file(source.path() / "a.txt", "a");
-    write_file(source.path() / "alt" / "b.txt", "b");
-    write_file(outside.path() / "hedef.txt", "dokunulmamalı");
+    put_file(source.path() / "a.txt", "a");
+    put_file(source.path() / "alt" / "b.txt", "b");
+    put_file(outside.path() / "hedef.txt", "dokunulmamalı");
     fs::create_directories(target.path() / "kopya");
     fs::create_symlink(outside.path() / "hedef.txt", target.path() / "kopya" / "a.txt");
 
@@ -98,7 +81,7 @@ TEST(CopyDirRecursive, CopiesFoldersAndNeverWritesThroughALinkAtTheTarget) {
     EXPECT_EQ(read_file(outside.path() / "hedef.txt"), "dokunulmamalı");
 
     ASSERT_TRUE(copy_dir_recursive(source.path(), target.path() / "yeni" / "derin").has_value());
-    EXPECT_EQ(tree(target.path() / "yeni" / "derin"), (std::set<std::string>{"a.txt", "alt/", "alt/b.txt"}));
+    EXPECT_EQ(files_under(target.path() / "yeni" / "derin"), (std::set<std::string>{"a.txt", "alt/", "alt/b.txt"}));
     EXPECT_FALSE(copy_dir_recursive(source.path() / "yok", target.path() / "x").has_value());
 }
 
@@ -112,19 +95,19 @@ protected:
 };
 
 TEST_F(FolderInstall, RepeatedInstallMergesTopLevelFilesOnly) {
-    write_file(source() / "manifest.json", R"({"id":"paket","name":"Paket"})");
-    write_file(source() / "index.js", "v1");
-    write_file(source() / "eski.js", "eski");
-    write_file(source() / "alt" / "derin.js", "asla");
+    put_file(source() / "manifest.json", R"({"id":"paket","name":"Paket"})");
+    put_file(source() / "index.js", "v1");
+    put_file(source() / "eski.js", "eski");
+    put_file(source() / "alt" / "derin.js", "asla");
     fs::create_symlink(source() / "index.js", source() / "bag.js");
-    ASSERT_EQ(outcome(install()), "paket");
-    EXPECT_EQ(tree(root() / "paket"), (std::set<std::string>{"eski.js", "index.js", "manifest.json"}));
+    ASSERT_EQ(install_outcome(install()), "paket");
+    EXPECT_EQ(files_under(root() / "paket"), (std::set<std::string>{"eski.js", "index.js", "manifest.json"}));
 
     fs::remove(source() / "eski.js");
-    write_file(source() / "index.js", "v2");
-    write_file(source() / "yeni.js", "yeni");
-    ASSERT_EQ(outcome(install()), "paket");
-    EXPECT_EQ(tree(root() / "paket"), (std::set<std::string>{"eski.js", "index.js", "manifest.json", "yeni.js"}));
+    put_file(source() / "index.js", "v2");
+    put_file(source() / "yeni.js", "yeni");
+    ASSERT_EQ(install_outcome(install()), "paket");
+    EXPECT_EQ(files_under(root() / "paket"), (std::set<std::string>{"eski.js", "index.js", "manifest.json", "yeni.js"}));
     EXPECT_EQ(read_file(root() / "paket" / "index.js"), "v2");
 }
 
@@ -145,37 +128,37 @@ TEST_F(FolderInstall, Refusals) {
                           Case{R"({"id":"../x"})", true, "Güvensiz paket id: ../x"}}) {
         SCOPED_TRACE(c.manifest);
         fs::remove_all(source());
-        write_file(source() / "manifest.json", c.manifest);
-        if (c.index_js) write_file(source() / "index.js", "");
+        put_file(source() / "manifest.json", c.manifest);
+        if (c.index_js) put_file(source() / "index.js", "");
         EXPECT_EQ(install().error(), c.error);
         EXPECT_FALSE(fs::exists(root()));
     }
     fs::remove_all(source());
-    write_file(source() / "manifest.json", "{\"id\":\"p\xff\"}");
-    write_file(source() / "index.js", "");
+    put_file(source() / "manifest.json", "{\"id\":\"p\xff\"}");
+    put_file(source() / "index.js", "");
     EXPECT_EQ(install().error(), "stream did not contain valid UTF-8");
 }
 
 TEST_F(FolderInstall, DeleteRemovesOnlyAnInstalledPackage) {
-    write_file(source() / "manifest.json", R"({"id":"paket"})");
-    write_file(source() / "index.js", "");
+    put_file(source() / "manifest.json", R"({"id":"paket"})");
+    put_file(source() / "index.js", "");
     ASSERT_TRUE(install().has_value());
     EXPECT_EQ(delete_package(root(), "yok").error(), "Otomasyon bulunamadı: yok");
     EXPECT_EQ(delete_package(root(), "a.b").error(), "Güvensiz paket id: a.b");
     EXPECT_EQ(delete_package(std::nullopt, "paket").error(), "Home dizini bulunamadı.");
     ASSERT_TRUE(delete_package(root(), "paket").has_value());
-    EXPECT_TRUE(tree(root()).empty());
+    EXPECT_TRUE(files_under(root()).empty());
     EXPECT_EQ(delete_package(root(), "paket").error(), "Otomasyon bulunamadı: paket");
 }
 
 class Checkpoints : public ::testing::Test {
 protected:
     void SetUp() override {
-        write_file(state() / "checkpoint.json", "{}");
-        write_file(state() / "checkpoint-b.json", "{}");
-        write_file(state() / "checkpoint-a_1.json", "{}");
-        write_file(state() / "notlar.txt", "");
-        write_file(state() / "checkpoint-.json", "");
+        put_file(state() / "checkpoint.json", "{}");
+        put_file(state() / "checkpoint-b.json", "{}");
+        put_file(state() / "checkpoint-a_1.json", "{}");
+        put_file(state() / "notlar.txt", "");
+        put_file(state() / "checkpoint-.json", "");
         fs::create_directories(state() / "checkpoint-c.json");
         set_mtime(state() / "checkpoint.json", 1772619630, 0);
         set_mtime(state() / "checkpoint-b.json", 1772619631, 500'000'000);
@@ -199,11 +182,11 @@ TEST_F(Checkpoints, ClearDeletesTheChosenKeysAfterCheckingEveryKey) {
     EXPECT_EQ(clear_checkpoints(state(), Keys{std::vector<std::string>{}}), 0u);
     EXPECT_EQ(clear_checkpoints(state(), Keys{{"checkpoint-b", "a b"}}).error(), "Yarım koşu kaydı değil: a b");
     EXPECT_EQ(clear_checkpoints(state(), Keys{{"checkpoint-"}}).error(), "Yarım koşu kaydı değil: checkpoint-");
-    EXPECT_EQ(tree(state()).size(), 6u);
+    EXPECT_EQ(files_under(state()).size(), 6u);
     EXPECT_EQ(clear_checkpoints(state(), Keys{{"checkpoint", "checkpoint-yok", "checkpoint-B"}}), 1u);
     EXPECT_FALSE(fs::exists(state() / "checkpoint.json"));
     EXPECT_EQ(clear_checkpoints(state(), std::nullopt), 2u);
-    EXPECT_EQ(tree(state()), (std::set<std::string>{"checkpoint-.json", "checkpoint-c.json/", "notlar.txt"}));
+    EXPECT_EQ(files_under(state()), (std::set<std::string>{"checkpoint-.json", "checkpoint-c.json/", "notlar.txt"}));
     EXPECT_EQ(clear_checkpoints(dir_.path() / "yok", std::nullopt), 0u);
 }
 
@@ -230,8 +213,8 @@ TEST(PackageCommands, ServeTheStoreBelowTheProfileFolder) {
     TempDir home;
     ScopedEnv home_env("HOME", home.path().string());
     const fs::path source = home.path() / "kaynak";
-    write_file(source / "manifest.json", R"({"id":"paket"})");
-    write_file(source / "index.js", "");
+    put_file(source / "manifest.json", R"({"id":"paket"})");
+    put_file(source / "index.js", "");
 
     auto installed = invoke("automation_install", {{"sourceDir", source.string()}});
     EXPECT_TRUE(installed.ok);
@@ -243,7 +226,7 @@ TEST(PackageCommands, ServeTheStoreBelowTheProfileFolder) {
     EXPECT_EQ(nul.value, "Invalid argument (os error 22)");
     EXPECT_EQ(invoke("automation_install_hlv", {{"hlvPath", "/yok.hlv"}}).value, ".hlv dosyası bulunamadı: /yok.hlv");
 
-    write_file(home.path() / ".config/helvo/dev-state/paket/checkpoint.json", "{}");
+    put_file(home.path() / ".config/helvo/dev-state/paket/checkpoint.json", "{}");
     auto state = invoke("automation_resume_state", {{"automationId", "paket"}});
     EXPECT_TRUE(state.ok);
     EXPECT_EQ(state.value["checkpoints"][0]["key"], "checkpoint");
