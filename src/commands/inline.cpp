@@ -1,37 +1,10 @@
 #include "commands/inline.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "common/typed_json.h"
-#include "services/package_dirs.h"
 
 namespace helvo {
-
-std::expected<void, std::string> clear_dev_lab_checkpoint(std::string_view package_id) {
-    auto dir = state_dir_for(package_id);
-    if (!dir) return std::unexpected(dir.error());
-    const std::string path = (*dir / "checkpoint.json").string();
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return {};  // nothing to delete
-    if (::unlink(path.c_str()) != 0) {
-        int code = errno;
-        return std::unexpected(fmt::format("Checkpoint silinemedi: {} (os error {})", std::strerror(code), code));
-    }
-    return {};
-}
-
-CommandOutcome cmd_dev_lab_clear_checkpoint(CommandContext& ctx) {
-    auto cleared = clear_dev_lab_checkpoint(ctx.args.text("packageId"));
-    if (!cleared) return fail_message(cleared.error());
-    return answer_null();
-}
 
 CommandOutcome cmd_consultation_inject_dummy(CommandContext&) {
     return fail_message("Dev tools disabled in release build");

@@ -11,10 +11,6 @@
 
 namespace helvo {
 
-// dev_lab_clear_checkpoint: deletes checkpoint.json of a package's state folder; a missing file is no failure.
-std::expected<void, std::string> clear_dev_lab_checkpoint(std::string_view package_id);
-
-CommandOutcome cmd_dev_lab_clear_checkpoint(CommandContext& ctx);
 CommandOutcome cmd_consultation_inject_dummy(CommandContext& ctx);
 
 // The alarm rules as the page sends them: {"rules": [...]} or its one-field array form [[...]]. A bare list of

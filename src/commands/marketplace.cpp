@@ -11,6 +11,7 @@
 #include "common/base64.h"
 #include "engine_launch.h"
 #include "services/marketplace.h"
+#include "services/package_dirs.h"
 #include "services/packages.h"
 #include "services/sidecar_restart.h"
 
@@ -106,11 +107,6 @@ std::expected<void, std::string> write_package(const fs::path& package_dir, cons
     return {};
 }
 
-bool starts_with_components(const fs::path& path, const fs::path& root) {
-    auto [root_end, path_end] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-    return root_end == root.end();
-}
-
 }  // namespace
 
 std::optional<std::string> check_package_artifact(const nlohmann::json& value) {
@@ -149,7 +145,7 @@ CommandOutcome cmd_marketplace_uninstall(CommandContext& ctx) {
         if (ec) return fail_message(os_error_text(ec));
         auto resolved = fs::canonical(package_dir, ec);
         if (ec) return fail_message(os_error_text(ec));
-        if (!starts_with_components(resolved, resolved_root)) return fail_message("Paket dizini beklenen konumda değil");
+        if (!path_within(resolved, resolved_root)) return fail_message("Paket dizini beklenen konumda değil");
         fs::remove_all(resolved, ec);
         if (ec) return fail_message("Silinemedi: " + os_error_text(ec));
     }

@@ -4,11 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "commands/artifacts.h"
 #include "commands/auth.h"
 #include "commands/automation.h"
 #include "commands/cloud.h"
 #include "commands/cloud_settings.h"
 #include "commands/consultation.h"
+#include "commands/dev_lab.h"
 #include "commands/files.h"
 #include "commands/frontend_log.h"
 #include "commands/hbys_accounts.h"
@@ -177,21 +179,22 @@ constexpr CommandEntry kCommands[] = {
     {"storage_data_dir_path", S, kNone, no_state, cmd_storage_data_dir_path},
     {"note_read", S, kPatientId, no_state, cmd_note_read},
     {"note_write", S, kNoteWrite, no_state, cmd_note_write},
-    {"artifact_run_list", T, kNone, no_state, nullptr},
-    {"artifact_run_files", T, kDir, no_state, nullptr},
-    {"artifact_open_path", S, kPath, no_state, nullptr},
-    {"outputs_root_path", S, kNone, no_state, nullptr},
+    {"artifact_run_list", T, kNone, no_state, cmd_artifact_run_list},
+    {"artifact_run_files", T, kDir, no_state, cmd_artifact_run_files},
+    // artifact_open_path waits for the desktop's launcher, like open_path.
+    {"artifact_open_path", T, kPath, no_state, cmd_artifact_open_path},
+    {"outputs_root_path", S, kNone, no_state, cmd_outputs_root_path},
     {"automation_install", S, kSourceDir, no_state, cmd_automation_install},
     {"automation_install_hlv", S, kHlvPath, no_state, cmd_automation_install_hlv},
     {"automation_delete", S, kAutomationId, no_state, cmd_automation_delete},
     {"automation_resume_state", S, kAutomationId, no_state, cmd_automation_resume_state},
     {"automation_resume_clear", S, kResumeClear, no_state, cmd_automation_resume_clear},
-    {"dev_lab_list_packages", S, kNone, no_state, nullptr},
-    {"dev_lab_list_runs", S, kPackageId, no_state, nullptr},
-    {"dev_lab_get_checkpoint", S, kPackageId, no_state, nullptr},
+    {"dev_lab_list_packages", S, kNone, no_state, cmd_dev_lab_list_packages},
+    {"dev_lab_list_runs", S, kPackageId, no_state, cmd_dev_lab_list_runs},
+    {"dev_lab_get_checkpoint", S, kPackageId, no_state, cmd_dev_lab_get_checkpoint},
     {"dev_lab_clear_checkpoint", S, kPackageId, no_state, cmd_dev_lab_clear_checkpoint},
-    {"dev_lab_install_package", T, kSourceDir, state, nullptr},
-    {"dev_lab_remove_package", T, kId, state, nullptr},
+    {"dev_lab_install_package", T, kSourceDir, state, cmd_dev_lab_install_package},
+    {"dev_lab_remove_package", T, kId, state, cmd_dev_lab_remove_package},
     {"marketplace_install", T, kMarketplaceInstall, state, cmd_marketplace_install},
     {"marketplace_uninstall", T, kAutomationId, state, cmd_marketplace_uninstall},
     {"marketplace_verify", S, kArtifact, no_state, cmd_marketplace_verify},

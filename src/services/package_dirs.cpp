@@ -18,14 +18,14 @@ bool is_key_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-bool starts_with_components(const std::filesystem::path& path, const std::filesystem::path& root) {
-    auto [root_end, path_end] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-    return root_end == root.end();
-}
-
 }  // namespace
 
 bool is_safe_id(std::string_view id) { return !id.empty() && std::all_of(id.begin(), id.end(), is_key_char); }
+
+bool path_within(const std::filesystem::path& path, const std::filesystem::path& root) {
+    auto [root_end, path_end] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return root_end == root.end();
+}
 
 std::expected<std::filesystem::path, std::string> package_dir_in_root(const std::filesystem::path& root,
                                                                       std::string_view id) {
@@ -39,7 +39,7 @@ std::expected<std::filesystem::path, std::string> package_dir_in_root(const std:
     if (ec) return std::unexpected(fmt::format("Kök dizin çözülemedi: {}", error_text(ec)));
     auto resolved = std::filesystem::canonical(joined, ec);
     if (ec) return std::unexpected(fmt::format("Hedef dizin çözülemedi: {}", error_text(ec)));
-    if (!starts_with_components(resolved, resolved_root)) {
+    if (!path_within(resolved, resolved_root)) {
         return std::unexpected(std::string("Paket dizini beklenen konumda değil"));
     }
     return resolved;

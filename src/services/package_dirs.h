@@ -14,6 +14,10 @@ namespace helvo {
 // One or more ASCII letters, digits, '-' or '_'.
 bool is_safe_id(std::string_view id);
 
+// True when `path` is `root` or lies below it, compared component by component (both as given: resolve them
+// first when links or ".." may be involved).
+bool path_within(const std::filesystem::path& path, const std::filesystem::path& root);
+
 // The folder of `id` in `root`. A folder that does not exist yet is returned as joined; an existing one is
 // resolved and must still lie inside the resolved root (so a link leading out is refused).
 std::expected<std::filesystem::path, std::string> package_dir_in_root(const std::filesystem::path& root,

@@ -39,11 +39,6 @@ bool is_drive_designation(std::string_view text) {
            ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
 }
 
-bool starts_with_components(const fs::path& path, const fs::path& root) {
-    auto [root_end, path_end] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-    return root_end == root.end();
-}
-
 // Closes a descriptor when it goes out of scope.
 class Fd {
 public:
@@ -180,7 +175,7 @@ std::optional<fs::path> entry_target(const fs::path& base, std::string_view name
     std::replace(relative.begin(), relative.end(), '\\', '/');
     fs::path target = base / relative;
     fs::path folder = target.has_parent_path() ? target.parent_path() : target;
-    if (!starts_with_components(folder, base)) return std::nullopt;
+    if (!path_within(folder, base)) return std::nullopt;
     return target;
 }
 
@@ -252,7 +247,8 @@ std::expected<void, std::string> check_path_component(std::string_view id) {
     return {};
 }
 
-std::expected<void, std::string> copy_dir_recursive(const fs::path& source, const fs::path& target) {
+std::expected<void, std::string> copy_dir_recursive(const fs::path& source, const fs::path& target,
+                                                    std::span<const std::string_view> skipped_folders) {
     std::error_code ec;
     fs::create_directories(target, ec);
     if (ec) return std::unexpected(os_error_text(ec));
@@ -265,7 +261,11 @@ std::expected<void, std::string> copy_dir_recursive(const fs::path& source, cons
         auto type = it->symlink_status(ec).type();
         if (ec) return std::unexpected(os_error_text(ec));
         if (type == fs::file_type::directory) {
-            if (auto copied = copy_dir_recursive(from, to); !copied) return copied;
+            const fs::path name = from.filename();
+            if (std::find(skipped_folders.begin(), skipped_folders.end(), name.native()) != skipped_folders.end()) {
+                continue;
+            }
+            if (auto copied = copy_dir_recursive(from, to, skipped_folders); !copied) return copied;
         } else if (auto copied = copy_file_over(from, to); !copied) {
             return copied;
         }
@@ -306,10 +306,16 @@ nlohmann::ordered_json manifest_summary(const nlohmann::json& manifest, const st
     return out;
 }
 
-std::expected<nlohmann::json, std::string> read_manifest_file(const fs::path& manifest_path) {
-    auto bytes = services::read_file_bytes(manifest_path);
+std::expected<std::string, std::string> read_utf8_file(const fs::path& path) {
+    auto bytes = services::read_file_bytes(path);
     if (!bytes) return std::unexpected(os_error_text(bytes.error()));
     if (!utf8::is_valid(*bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+    return std::move(*bytes);
+}
+
+std::expected<nlohmann::json, std::string> read_manifest_file(const fs::path& manifest_path) {
+    auto bytes = read_utf8_file(manifest_path);
+    if (!bytes) return std::unexpected(bytes.error());
     auto parsed = json::parse(*bytes);
     if (!parsed) return std::unexpected(std::string("manifest.json geçersiz JSON."));
     return std::move(*parsed);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -33,11 +34,13 @@ std::optional<std::filesystem::path> automations_root();
 std::expected<void, std::string> check_path_component(std::string_view id);
 
 // Copies `source` into `target` (created with every missing level): folders that are not links recursively,
-// everything else as a file (a link in the source is followed) over a file of the same name. A link already at a
-// target name is never written through. The first failure stops the copy and is returned as the system's text;
-// what was copied stays.
+// everything else as a file (a link in the source is followed, so a dangling link or a link to a folder fails)
+// over a file of the same name. A link already at a target name is never written through. Folders (not links)
+// whose names are exactly one of `skipped_folders` are passed over at any depth. The first failure stops the copy
+// and is returned as the system's text; what was copied stays.
 std::expected<void, std::string> copy_dir_recursive(const std::filesystem::path& source,
-                                                    const std::filesystem::path& target);
+                                                    const std::filesystem::path& target,
+                                                    std::span<const std::string_view> skipped_folders = {});
 
 // ---- manifest.json
 
@@ -48,6 +51,9 @@ std::optional<std::string> manifest_id(const nlohmann::json& manifest);
 // `description` (""), `icon` (null), `output` (null), `configSchema` (only when present); defaults in brackets
 // apply to a member that is missing or not text. `id` is the given one.
 nlohmann::ordered_json manifest_summary(const nlohmann::json& manifest, const std::string& id);
+
+// The whole file as UTF-8 text. Failures: the system's text, or "stream did not contain valid UTF-8".
+std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path);
 
 // The manifest of a package folder, read strictly as UTF-8 JSON. Failures: the system's text when the file cannot
 // be read (also for invalid UTF-8), else "manifest.json geçersiz JSON.".
