@@ -8,12 +8,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "../helvo_core/test_support.h"
+#include "package_files.h"
 #include "commands/dev_lab.h"
 
 namespace helvo::dev_lab_tests {
@@ -24,22 +24,7 @@ using nlohmann::json;
 using testing::ScopedEnv;
 using testing::TempDir;
 
-void put(const fs::path& path, std::string_view content = "") {
-    fs::create_directories(path.parent_path());
-    testing::write_file(path, content);
-}
-
-// Every entry below `dir`, relative, folders with "/" appended.
-std::set<std::string> entries_below(const fs::path& dir) {
-    std::set<std::string> out;
-    std::error_code ec;
-    if (!fs::exists(dir, ec)) return out;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        const std::string rel = fs::relative(entry.path(), dir).string();
-        out.insert(entry.is_directory() && !entry.is_symlink() ? rel + "/" : rel);
-    }
-    return out;
-}
+void put(const fs::path& path, std::string_view content = "") { testing::put_file(path, content); }
 
 std::string installed_or_error(const std::expected<DevInstall, std::string>& installed) {
     return installed ? installed->manifest.dump() : "error: " + installed.error();
@@ -74,7 +59,7 @@ TEST_F(DevLabStore, TheCopyLeavesOutGitAndNodeModulesFoldersAtAnyDepth) {
 
     const fs::path target = dir_.path() / "hedef";
     ASSERT_TRUE(copy_package_tree(work(), target).has_value());
-    EXPECT_EQ(entries_below(target), (std::set<std::string>{".gitattributes", ".gitignore", "index.js", "lib/",
+    EXPECT_EQ(testing::files_under(target), (std::set<std::string>{".gitattributes", ".gitignore", "index.js", "lib/",
                                                             "lib/a.js", "lib/ic/", "lib/ic/.git", "link.js"}));
     EXPECT_FALSE(fs::is_symlink(target / "link.js")) << "a link is copied as the file it points to";
     EXPECT_EQ(testing::read_file(target / "link.js"), "a");
@@ -92,7 +77,7 @@ TEST_F(DevLabStore, TheCopyLeavesOutGitAndNodeModulesFoldersAtAnyDepth) {
 TEST_F(DevLabStore, AnInstallRefusesBeforeAnythingChanges) {
     working_folder(R"({"dev":true,"id":"paket","name":"Eski"})");
     ASSERT_TRUE(install_dev_package(store(), work().string()).has_value());
-    const auto before = entries_below(root());
+    const auto before = testing::files_under(root());
 
     struct Case {
         std::string manifest;  // empty: no manifest.json
@@ -118,7 +103,7 @@ TEST_F(DevLabStore, AnInstallRefusesBeforeAnythingChanges) {
         if (c.index_js) put(source.path() / "index.js");
         EXPECT_EQ(installed_or_error(install_dev_package(store(), source.path().string())), "error: " + c.error)
             << c.manifest;
-        EXPECT_EQ(entries_below(root()), before) << c.manifest;
+        EXPECT_EQ(testing::files_under(root()), before) << c.manifest;
     }
     EXPECT_EQ(installed_or_error(install_dev_package(std::unexpected(std::string("Home dizini bulunamadı.")),
                                                      work().string())),
@@ -151,7 +136,7 @@ TEST_F(DevLabStore, AReinstallReplacesThePackageOrKeepsItWhenTheCopyFails) {
     put(work() / "yeni.js");
     put(work() / "manifest.json", R"({"dev":true,"id":"paket","version":"2"})");
     ASSERT_TRUE(install_dev_package(store(), work().string()).has_value());
-    EXPECT_EQ(entries_below(root()), (std::set<std::string>{"paket/", "paket/index.js", "paket/manifest.json",
+    EXPECT_EQ(testing::files_under(root()), (std::set<std::string>{"paket/", "paket/index.js", "paket/manifest.json",
                                                             "paket/yeni.js"}));
 
     // A file that cannot be copied: the installed version stays whole and nothing is left beside it.
@@ -161,13 +146,13 @@ TEST_F(DevLabStore, AReinstallReplacesThePackageOrKeepsItWhenTheCopyFails) {
     ASSERT_FALSE(failed.has_value());
     EXPECT_TRUE(failed.error().starts_with("Kopyalama başarısız: ")) << failed.error();
     EXPECT_EQ(testing::read_file(root() / "paket/manifest.json"), R"({"dev":true,"id":"paket","version":"2"})");
-    EXPECT_EQ(entries_below(root()), (std::set<std::string>{"paket/", "paket/index.js", "paket/manifest.json",
+    EXPECT_EQ(testing::files_under(root()), (std::set<std::string>{"paket/", "paket/index.js", "paket/manifest.json",
                                                             "paket/yeni.js"}));
 
     // The installed package can be reinstalled from its own folder.
     fs::remove(work() / "kirik.js");
     ASSERT_TRUE(install_dev_package(store(), (root() / "paket").string()).has_value());
-    EXPECT_EQ(entries_below(root()).size(), 4u);
+    EXPECT_EQ(testing::files_under(root()).size(), 4u);
 
     EXPECT_TRUE(remove_dev_package(store(), "paket").has_value());
     EXPECT_FALSE(fs::exists(root() / "paket"));

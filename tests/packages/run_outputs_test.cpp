@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../helvo_core/test_support.h"
+#include "package_files.h"
 #include "app_state.h"
 #include "commands/artifacts.h"
 #include "commands/mod.h"
@@ -31,10 +32,7 @@ using nlohmann::json;
 using testing::ScopedEnv;
 using testing::TempDir;
 
-void put_file(const fs::path& path, std::string_view content = "") {
-    fs::create_directories(path.parent_path());
-    testing::write_file(path, content);
-}
+void put_file(const fs::path& path, std::string_view content = "") { testing::put_file(path, content); }
 
 void set_folder_mtime(const fs::path& path, std::int64_t seconds) {
     struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
