@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,6 +52,30 @@ void many_files(const fs::path& folder, int count) {
         ASSERT_EQ(::link(source.c_str(), name.c_str()), 0) << name;
     }
 }
+
+// A folder for the fixture of 100,005 files: in memory (/dev/shm) when the system has ample room there, since making
+// and removing that many entries on a journaling disk takes seconds; else in the temporary folder.
+class ScratchDir {
+public:
+    ScratchDir() {
+        struct statvfs shm {};
+        const bool roomy = ::statvfs("/dev/shm", &shm) == 0 && ::access("/dev/shm", W_OK) == 0 &&
+                           shm.f_favail > 1'000'000 &&
+                           static_cast<std::uint64_t>(shm.f_bavail) * shm.f_frsize > 1'000'000'000ull;
+        std::string pattern = ((roomy ? fs::path("/dev/shm") : fs::temp_directory_path()) / "helvo-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
 
 // The runs as the page gets them, by run id.
 std::map<std::string, json> runs_by_id(const std::vector<RunFolderSummary>& runs) {
@@ -183,7 +208,8 @@ TEST(RunOutputs, ListingSkipsHiddenFoldersAndOrdersNewestFirst) {
 }
 
 TEST(RunOutputs, CountsStopAtTheFileAndDepthLimits) {
-    TempDir dir;
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
     const fs::path run = dir.path() / "otomasyon/kosu";
     many_files(run / "sayfalar", 100'005);
     // Nine levels deep: the deepest is never looked into.
@@ -211,7 +237,7 @@ TEST(RunOutputs, CountsStopAtTheFileAndDepthLimits) {
     fs::remove_all(deep);
     EXPECT_FALSE(count_run_files(dir.path() / "derin/kosu", 0, count));
     EXPECT_EQ(count, 8u);
-    many_files(dir.path() / "duz", 5);
+    for (int i = 0; i < 5; ++i) put_file(dir.path() / "duz" / std::to_string(i));
     count = 99'995;
     EXPECT_FALSE(count_run_files(dir.path() / "duz", 0, count));
     EXPECT_EQ(count, 100'000u);
