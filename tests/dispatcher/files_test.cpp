@@ -209,7 +209,7 @@ TEST(PathArguments, NulIsRefusedBeforeTheFileSystemIsTouched) {
     EXPECT_EQ(read_file(dir / "ok.txt"), "önce");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"ok.txt"}) << "nothing written, nothing created";
 
-    // The commands still to come read their paths the same way.
+    // The other commands with path arguments refuse them the same way, before touching the file system.
     for (const auto& [cmd, key] : std::vector<std::pair<std::string, std::string>>{
              {"artifact_run_files", "dir"}, {"artifact_open_path", "path"}, {"automation_install", "sourceDir"},
              {"automation_install_hlv", "hlvPath"}}) {
