@@ -47,6 +47,14 @@
 // "session.close", "session.check", each telling the page through "session.status"), and one demo automation asks
 // the user a question through "automation.prompt_request" and waits for "automation.promptResponse".
 //
+// The demos are listed with `version`, `description`, `guide`, `configSchema` and `session` as the page reads them;
+// two are visit automations ("vizit-mock" needs no HBYS session, "hematoloji-vizit" has one field of each setting
+// type and asks one question). Terminal lifecycle events carry `storageRunId`, `artifactDir` and
+// `artifactFileCount`; "demo-gunluk-ozet" also hands back an observation output. A cancelled "hematoloji-vizit"
+// run leaves checkpoint.json in its state folder (.config/helvo/dev-state/<id> of the profile); a run started with
+// `__helvoCardResume` in its config goes on from it, and a completed run removes it. Log records carry `channel`
+// ("user" or "debug") and `timestamp`.
+//
 // Installed packages: every folder found at start in the profile's .config/helvo/automations and
 // .config/helvo/dev-automations is listed by "automation.list" after the demos (`id` the folder name, `name` the
 // manifest's). "automation.packageChanged" answers whether a restart would pick the change up (the package's folder
@@ -232,6 +240,7 @@ const DEMOS = [
       meta: { yas: 71, cinsiyet: 'E', servis: 'Kardiyoloji', oda: '3', yatak: '1' },
       unit: { id: 9, name: 'Kardiyoloji' },
     },
+    observation: true,
   },
   {
     id: 'demo-onayli-liste',
@@ -274,7 +283,123 @@ const DEMOS = [
       unit: { id: 11, name: 'Nöroloji' },
     },
   },
+  {
+    id: 'vizit-mock',
+    name: 'Örnek Vizit',
+    category: 'vizit',
+    version: '1.0.0',
+    description: 'HBYS oturumu gerekmeden örnek hastalarla vizit raporu hazırlar.',
+    guide: 'Ayarlardan en az bir birim seçin, sonra Çalıştır ile başlatın.',
+    noSession: true,
+    configSchema: {
+      birimler: { type: 'birim-select', label: 'Birimler', required: true, hint: 'Vizit yapılacak birimler' },
+    },
+    patients: ['Örnek Hasta 1', 'Örnek Hasta 2'],
+    fails: false,
+    record: {
+      id: '200001',
+      ad: 'Örnek Hasta 1',
+      meta: { yas: 47, cinsiyet: 'E', servis: 'Enfeksiyon', oda: '8', yatak: '1' },
+      unit: { id: 1529, name: 'Enfeksiyon Hast. Konsültasyon' },
+    },
+  },
+  {
+    id: 'hematoloji-vizit',
+    name: 'Hematoloji Vizit',
+    category: 'vizit',
+    version: '2.3.1',
+    description: 'Hematoloji servisindeki hastaların lab, vital ve notlarını tek vizit raporunda toplar.',
+    guide: 'HBYS oturumu açıkken çalışır. Yarıda kalırsa kaldığı yerden sürdürülebilir.',
+    session: { kind: 'hbys-web' },
+    configSchema: {
+      birimler: {
+        type: 'birim-select',
+        label: 'Birimler',
+        required: true,
+        hint: 'Vizit yapılacak hematoloji birimleri',
+        filter: 'Hematoloji',
+      },
+      rapor: {
+        type: 'select',
+        label: 'Rapor türü',
+        default: 'kisa',
+        hint: 'Raporun ayrıntı düzeyi',
+        options: [
+          { value: 'kisa', label: 'Kısa' },
+          { value: 'ayrintili', label: 'Ayrıntılı' },
+        ],
+      },
+      bolumler: {
+        type: 'multi-select',
+        label: 'Bölümler',
+        default: ['lab', 'vital'],
+        hint: 'Rapora girecek bölümler',
+        options: [
+          { value: 'lab', label: 'Laboratuvar' },
+          { value: 'vital', label: 'Vital bulgular' },
+          { value: 'notlar', label: 'Doktor notları' },
+        ],
+      },
+      kulturler: { type: 'boolean', label: 'Kültür sonuçları', default: true, hint: 'Kültür sonuçlarını ekle' },
+      hastaSiniri: { type: 'number', label: 'Hasta sınırı', default: 0, hint: 'En çok bu kadar hasta işlenir' },
+      not: { type: 'text', label: 'Rapor notu', hint: 'Raporun başına eklenecek not' },
+    },
+    patients: ['Hasta K', 'Hasta L', 'Hasta M', 'Hasta N'],
+    fails: false,
+    // A cancelled run keeps its place in the package's state folder; a resumed run goes on from there.
+    checkpoints: true,
+    record: {
+      id: '100011',
+      ad: 'Hasta K',
+      meta: { yas: 66, cinsiyet: 'K', servis: 'Hematoloji', oda: '14', yatak: '1' },
+      unit: { id: 1463, name: 'Hematoloji Servisi' },
+    },
+    prompt: {
+      question: 'Hangi hasta grubu işlensin?',
+      options: {
+        type: 'select',
+        options: [
+          { value: 'yatan', label: 'Yatan hastalar' },
+          { value: 'tumu', label: 'Tüm hastalar' },
+        ],
+      },
+    },
+  },
 ];
+
+// The member of `automation.list` that describes a demo.
+function listEntry(d) {
+  const entry = { id: d.id, name: d.name, category: d.category, version: d.version || '0.1.0' };
+  entry.description = d.description || `${d.name} (örnek otomasyon)`;
+  if (d.guide) entry.guide = d.guide;
+  if (d.configSchema) entry.configSchema = d.configSchema;
+  if (!d.noSession) entry.session = d.session || { kind: 'hbys-web' };
+  return entry;
+}
+
+// What an observation run of the desktop agent hands back: the folder to send, what was recorded and what could
+// not be read.
+function observationOutput(dir) {
+  const base = dir || path.join(require('os').tmpdir(), 'gozlem');
+  return {
+    dir: base,
+    sendDir: path.join(base, 'gonderilecek'),
+    files: ['ozet.md', 'ekranlar.json'],
+    findings: [{ file: 'ozet.md', kind: 'tc-kimlik' }],
+    screens: [
+      { id: 1, window: 'Hasta Listesi', mdiChild: null, visits: 3 },
+      { id: 2, window: 'Hasta Kartı', mdiChild: 'Lab Sonuçları', visits: 2 },
+    ],
+    interruptions: [{ className: '#32770', kind: 'uyarı', buttons: ['Tamam'], count: 1 }],
+    transitions: 4,
+    marks: 1,
+    events: 12,
+    mapWritten: true,
+    mapProblem: null,
+    zipPath: path.join(base, 'gonderilecek.zip'),
+    unreadable: { clicks: 0, unboundClicks: 1, truncatedSkeletons: 0, screenErrors: 0, dropped: 2, targetGone: false },
+  };
+}
 
 // ---- patient records of a demo run
 
@@ -523,8 +648,10 @@ function startRun(request) {
 
   const lifecycle = (phase, extra) =>
     emit('automation.lifecycle', Object.assign({ runId, automationId: demo.id, phase }, extra || {}));
-  const log = (level, message) =>
-    emit('automation.log', { runId, level, message, ts: new Date().toISOString() });
+  const log = (level, message, channel) => {
+    const at = new Date().toISOString();
+    emit('automation.log', { runId, level, message, channel: channel || 'user', timestamp: at, ts: at });
+  };
   const progress = (percent, message) => emit('automation.progress', { runId, percent, message });
 
   lifecycle('started');
@@ -532,6 +659,16 @@ function startRun(request) {
 
   const total = demo.patients.length;
   let index = 0;
+  const config = payload.config && typeof payload.config === 'object' ? payload.config : {};
+  const checkpoint = demo.checkpoints ? checkpointFile(demo.id) : null;
+  if (checkpoint && config.__helvoCardResume === true) {
+    const saved = readCheckpoint(checkpoint);
+    if (saved && Number.isInteger(saved.index) && saved.index >= 0 && saved.index <= total) {
+      index = saved.index;
+      log('info', `Kaldığı yerden sürüyor (${index}/${total})`);
+    }
+  }
+  log('debug', `ayarlar: ${Object.keys(config).sort().join(', ') || 'yok'}`, 'debug');
   const finish = (phase, errorMessage) => {
     run.finishedAt = new Date().toISOString();
     run.state = phase;
@@ -547,20 +684,15 @@ function startRun(request) {
     } catch (err) {
       note(`_run.json yazılamadı: ${err.message}`);
     }
+    const data = { storageRunId: runId, artifactDir: run.dir, artifactFileCount: run.files, patientCount: total };
+    if (checkpoint && phase === 'cancelled') writeCheckpoint(checkpoint, index);
+    if (checkpoint && phase === 'completed') removeCheckpoint(checkpoint);
     if (phase === 'completed') {
       writePatientRecords(run);
-      lifecycle('completed', {
-        runResult: {
-          data: {
-            storageRunId: runId,
-            artifactDir: run.dir,
-            artifactFileCount: run.files,
-            patientCount: total,
-          },
-        },
-      });
+      if (demo.observation) data.observationOutput = observationOutput(run.dir);
+      lifecycle('completed', { runResult: { data } });
     } else {
-      lifecycle(phase, { error: { message: errorMessage } });
+      lifecycle(phase, { runResult: { data }, error: { message: errorMessage } });
     }
     reply(request.id, { runId, status: phase });
   };
@@ -609,11 +741,45 @@ function startRun(request) {
     const patient = demo.patients[index];
     index += 1;
     progress(Math.round(((index - 0.5) / total) * 100), `${patient} işleniyor (${index}/${total})`);
-    log('info', `${patient} işlendi`);
+    log('debug', `hasta ${index}/${total} okunuyor`, 'debug');
+    log(index === total ? 'ok' : 'info', `${patient} işlendi`);
     run.timer = setTimeout(step, STEP_MS);
   };
   if (demo.prompt) run.timer = setTimeout(() => ask(step), STEP_MS);
   else run.timer = setTimeout(step, STEP_MS);
+}
+
+// ---- checkpoints of interrupted runs, in the package's state folder as helvo finds it
+
+function checkpointFile(automationId) {
+  const home = process.env.HOME && path.isAbsolute(process.env.HOME) ? process.env.HOME : null;
+  if (!home || !isPathSafeId(automationId)) return null;
+  return path.join(home, '.config', 'helvo', 'dev-state', automationId, 'checkpoint.json');
+}
+
+function readCheckpoint(file) {
+  try {
+    return JSON.parse(fs.readFileSync(file, 'utf8'));
+  } catch (err) {
+    return null;
+  }
+}
+
+function writeCheckpoint(file, index) {
+  try {
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, JSON.stringify({ index, updatedAt: new Date().toISOString() }));
+  } catch (err) {
+    note(`checkpoint yazılamadı: ${err.message}`);
+  }
+}
+
+function removeCheckpoint(file) {
+  try {
+    fs.rmSync(file, { force: true });
+  } catch (err) {
+    note(`checkpoint silinemedi: ${err.message}`);
+  }
 }
 
 function cancelRun() {
@@ -753,12 +919,7 @@ function builtIn(request) {
       reply(id, 'pong');
       return;
     case 'automation.list':
-      reply(
-        id,
-        DEMOS.map((d) => ({ id: d.id, name: d.name, category: d.category })).concat(
-          loadedPackages.map((p) => ({ id: p.id, name: p.name })),
-        ),
-      );
+      reply(id, DEMOS.map(listEntry).concat(loadedPackages.map((p) => ({ id: p.id, name: p.name }))));
       return;
     case 'automation.run':
       startRun(request);

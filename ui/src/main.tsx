@@ -2,6 +2,7 @@
 
 import { createRoot } from 'react-dom/client';
 import { installAccountParts } from './account/install';
+import { installAutomationParts } from './automations/install';
 import { App } from './frame/App';
 import { ready } from './host';
 import { applyStoredTheme } from './frame/theme';
@@ -17,6 +18,7 @@ const view = chooseView(window.location.search);
 const root = createRoot(document.getElementById('root')!);
 if (view.kind === 'main') {
   installAccountParts();
+  installAutomationParts();
   root.render(<App />);
   void runMainStartup();
 } else {

@@ -1,0 +1,317 @@
+// One card's run, kept outside the components: starting a run, following the engine's progress, lifecycle and
+// log events of that run, stopping it (with a fallback when the engine does not answer), resetting and resuming an
+// interrupted run, and what the card knows of earlier runs.
+
+import { accountStore } from '../account/accountStore';
+import { errorText, invokeCommand } from '../core/invokeCommand';
+import { createStore, type Store } from '../core/store';
+import { listen, type Unlisten } from '../host';
+import { hbysSeam } from './hbysSeam';
+import {
+  acceptObservation,
+  MOCK_AUTOMATION_ID,
+  needsUnit,
+  RESUME_MARKER,
+  type AutomationInfo,
+  type ConfigValues,
+  type ObservationOutput,
+  type OutputRun,
+  type ResumeState,
+} from './rules';
+import { engineCurrent, loadRunInfo, runsHere, type EngineCurrent } from './runInfo';
+
+export type RunState = 'idle' | 'running' | 'completed' | 'failed' | 'cancelled';
+
+export interface LogRecord {
+  message: string;
+  level?: string;
+  channel?: string;
+  timestamp?: string;
+  runId?: string;
+}
+
+export interface CardRunState {
+  state: RunState;
+  runId: string | null;
+  percent: number;
+  message: string;
+  error: string | null;
+  lastLog: LogRecord | null;
+  logs: LogRecord[];
+  storageRunId: string | null;
+  output: { dir: string; fileCount: number } | null;
+  observation: ObservationOutput | null;
+  cardMessage: string | null;
+  notice: string | null;
+  stopAsked: boolean;
+  settingsOpen: boolean;
+  resume: ResumeState | null;
+  current: EngineCurrent | null;
+  runs: OutputRun[];
+}
+
+export const CANCEL_FALLBACK_MS = 15_000;
+
+export const TEXT_NEEDS_UNIT = 'Çalıştırmadan önce ayarlardan en az bir birim seçmelisiniz.';
+export const TEXT_NO_HBYS = 'HBYS bağlantısı yok. Sağ üstteki “Yetkilendir” ile HBYS oturumu açın.';
+export const TEXT_CANCEL_UNANSWERED = 'İptal sinyali gönderildi ancak otomasyon yanıt vermedi.';
+export const TEXT_RESET_WHILE_RUNNING = 'Koşu sürüyor, şu an sıfırlanamaz.';
+
+const cleared = {
+  runId: null,
+  percent: 0,
+  message: '',
+  error: null,
+  lastLog: null,
+  logs: [] as LogRecord[],
+} satisfies Partial<CardRunState>;
+
+function initial(): CardRunState {
+  return {
+    state: 'idle',
+    ...cleared,
+    storageRunId: null,
+    output: null,
+    observation: null,
+    cardMessage: null,
+    notice: null,
+    stopAsked: false,
+    settingsOpen: false,
+    resume: null,
+    current: null,
+    runs: [],
+  };
+}
+
+export interface CardRun {
+  store: Store<CardRunState>;
+  start(resume?: boolean): Promise<void>;
+  askStop(): void;
+  dismissStop(): void;
+  confirmStop(): Promise<void>;
+  resetFinished(): void;
+  resumeRun(): Promise<void>;
+  clearCheckpoints(keys: string[]): Promise<void>;
+  refreshInfo(): Promise<void>;
+  openPath(path: string, failurePrefix: string, into: 'error' | 'cardMessage'): Promise<void>;
+  dismissNotice(): void;
+  setSettingsOpen(open: boolean): void;
+  dispose(): void;
+}
+
+export interface CardRunDeps {
+  config: () => ConfigValues;
+}
+
+function isRecord(v: unknown): v is Record<string, unknown> {
+  return Boolean(v) && typeof v === 'object' && !Array.isArray(v);
+}
+
+export function isResumable(s: CardRunState, automationId: string): boolean {
+  return Boolean(s.resume?.hasCheckpoint) && s.state !== 'running' && !runsHere(s.current, automationId);
+}
+
+// The `config` argument of a start: with the resume flag the settings plus the marker, else the settings or null
+// when there are none.
+export function runConfig(values: ConfigValues, resume: boolean): ConfigValues | null {
+  if (resume) return { ...values, [RESUME_MARKER]: true };
+  return Object.keys(values).length > 0 ? values : null;
+}
+
+export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): CardRun {
+  const store = createStore<CardRunState>(initial());
+  let subscriptions: Unlisten[] = [];
+  let cancelTimer: ReturnType<typeof setTimeout> | null = null;
+  let disposed = false;
+
+  const endSubscriptions = () => {
+    subscriptions.forEach((end) => end());
+    subscriptions = [];
+  };
+  const clearCancelTimer = () => {
+    if (cancelTimer !== null) clearTimeout(cancelTimer);
+    cancelTimer = null;
+  };
+
+  const running = () => store.getState().state === 'running';
+  // The run id, when known, must match; before `automation_run` answers every run is taken as this one.
+  const otherRun = (runId: unknown) => {
+    const known = store.getState().runId;
+    return known !== null && runId !== known;
+  };
+
+  const onProgress = (p: unknown) => {
+    if (!running() || !isRecord(p) || otherRun(p.runId)) return;
+    const patch: Partial<CardRunState> = {};
+    if (typeof p.percent === 'number') patch.percent = p.percent;
+    if (typeof p.message === 'string') patch.message = p.message;
+    store.setState(patch);
+  };
+
+  const onLifecycle = (p: unknown) => {
+    if (!running() || !isRecord(p) || p.automationId !== automation.id || otherRun(p.runId)) return;
+    const phase = p.phase;
+    if (phase !== 'completed' && phase !== 'failed' && phase !== 'cancelled') return;
+    const data = isRecord(p.runResult) && isRecord(p.runResult.data) ? p.runResult.data : {};
+    const observation = acceptObservation(data.observationOutput);
+    if (phase === 'completed') {
+      const dir = typeof data.artifactDir === 'string' && data.artifactDir !== '' ? data.artifactDir : null;
+      store.setState({
+        state: 'completed',
+        observation,
+        storageRunId: typeof data.storageRunId === 'string' && data.storageRunId !== '' ? data.storageRunId : null,
+        output: dir
+          ? { dir, fileCount: typeof data.artifactFileCount === 'number' ? data.artifactFileCount : 0 }
+          : null,
+      });
+    } else if (phase === 'failed') {
+      const message = isRecord(p.error) && typeof p.error.message === 'string' ? p.error.message : '';
+      store.setState({ state: 'failed', observation, error: message || 'Bilinmeyen hata' });
+    } else {
+      store.setState({ state: 'cancelled', observation });
+    }
+  };
+
+  const onLog = (p: unknown) => {
+    if (!running() || !isRecord(p) || typeof p.message !== 'string') return;
+    if (typeof p.runId === 'string' && otherRun(p.runId)) return;
+    const record = p as unknown as LogRecord;
+    store.setState((s) => ({ lastLog: record, logs: [...s.logs, record] }));
+  };
+
+  const subscribe = async () => {
+    endSubscriptions();
+    const made = await Promise.all([
+      listen('sidecar:automation_progress', (e) => onProgress(e.payload)).catch(() => null),
+      listen('sidecar:automation_lifecycle', (e) => onLifecycle(e.payload)).catch(() => null),
+      listen('sidecar:automation_log', (e) => onLog(e.payload)).catch(() => null),
+    ]);
+    const ends = made.filter((m): m is Unlisten => m !== null);
+    if (!running() || disposed) ends.forEach((end) => end());
+    else subscriptions = ends;
+  };
+
+  const refreshInfo = async () => {
+    const info = await loadRunInfo(automation.id);
+    if (!disposed) store.setState({ resume: info.resume, current: info.current, runs: info.runs });
+  };
+
+  // Leaving "running" ends the subscriptions and the cancel fallback and brings the run information up to date.
+  store.subscribe((s, prev) => {
+    if (prev.state === 'running' && s.state !== 'running') {
+      endSubscriptions();
+      clearCancelTimer();
+      void refreshInfo();
+    }
+  });
+
+  const start = async (resume = false) => {
+    if (running()) return;
+    const values = deps.config();
+    if (needsUnit(automation, values)) {
+      store.setState({ notice: TEXT_NEEDS_UNIT });
+      return;
+    }
+    const kind = automation.session?.kind ?? 'hbys-web';
+    const hbys = hbysSeam.read();
+    if (automation.id !== MOCK_AUTOMATION_ID && kind === 'hbys-web' && !hbys.connected) {
+      store.setState({ state: 'failed', error: TEXT_NO_HBYS });
+      return;
+    }
+    store.setState({
+      state: 'running',
+      ...cleared,
+      message: 'Başlatılıyor...',
+      storageRunId: null,
+      output: null,
+      observation: null,
+      stopAsked: false,
+      settingsOpen: false,
+    });
+    await subscribe();
+    try {
+      const answer = await invokeCommand<{ runId?: unknown }>('automation_run', {
+        source: 'prod',
+        automationId: automation.id,
+        accountId: hbys.currentAccountId ?? 'manual-session',
+        storageUserId: accountStore.getState().user?.id ?? null,
+        config: runConfig(values, resume),
+      });
+      if (isRecord(answer) && typeof answer.runId === 'string') store.setState({ runId: answer.runId });
+    } catch (err) {
+      if (running()) store.setState({ state: 'failed', error: errorText(err) });
+    }
+  };
+
+  const confirmStop = async () => {
+    try {
+      await invokeCommand('automation_cancel');
+    } catch (err) {
+      console.error('Cancel failed:', err);
+      store.setState({ stopAsked: false });
+      return;
+    }
+    store.setState({ stopAsked: false });
+    if (!running()) return;
+    store.setState({ message: 'İptal ediliyor...' });
+    clearCancelTimer();
+    cancelTimer = setTimeout(() => {
+      cancelTimer = null;
+      if (running()) store.setState({ state: 'cancelled', error: TEXT_CANCEL_UNANSWERED });
+    }, CANCEL_FALLBACK_MS);
+  };
+
+  const resetFinished = () => {
+    if (running()) return;
+    store.setState({ state: 'idle', ...cleared });
+  };
+
+  const clearCheckpoints = async (keys: string[]) => {
+    try {
+      if (runsHere(await engineCurrent(), automation.id)) {
+        store.setState({ cardMessage: TEXT_RESET_WHILE_RUNNING });
+        return;
+      }
+      await invokeCommand('automation_resume_clear', keys.length > 0 ? { automationId: automation.id, keys } : {
+        automationId: automation.id,
+      });
+      if (!running()) store.setState({ state: 'idle', ...cleared, cardMessage: null });
+    } catch (err) {
+      store.setState({ cardMessage: `Kayıt silinemedi: ${errorText(err)}` });
+    } finally {
+      await refreshInfo();
+    }
+  };
+
+  const openPath = async (path: string, failurePrefix: string, into: 'error' | 'cardMessage') => {
+    try {
+      await invokeCommand('artifact_open_path', { path });
+    } catch (err) {
+      store.setState({ [into]: `${failurePrefix}${errorText(err)}` });
+    }
+  };
+
+  return {
+    store,
+    start,
+    askStop: () => store.setState({ stopAsked: true }),
+    dismissStop: () => store.setState({ stopAsked: false }),
+    confirmStop,
+    resetFinished,
+    resumeRun: async () => {
+      store.setState({ cardMessage: null });
+      resetFinished();
+      await start(true);
+    },
+    clearCheckpoints,
+    refreshInfo,
+    openPath,
+    dismissNotice: () => store.setState({ notice: null }),
+    setSettingsOpen: (open) => store.setState({ settingsOpen: open }),
+    dispose: () => {
+      disposed = true;
+      endSubscriptions();
+      clearCancelTimer();
+    },
+  };
+}

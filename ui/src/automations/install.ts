@@ -1,0 +1,19 @@
+// Plugs the automations into the frame: the "Vizitler" screen, the installed workflows on the workflows tool's
+// screen (unless that tool brings a screen of its own, which then shows the list itself), and the run prompt
+// dialog above every page.
+
+import { frameSlots } from '../frame/slots';
+import { screenRegistry } from '../frame/screens';
+import { InstalledWorkflowsList, VizitlerScreen } from './AutomationList';
+import { PromptDialog } from './PromptDialog';
+import './automations.css';
+
+let installed = false;
+
+export function installAutomationParts(): void {
+  if (installed) return;
+  installed = true;
+  screenRegistry.automations = VizitlerScreen;
+  if (!Object.hasOwn(screenRegistry, 'marketplace')) screenRegistry.marketplace = InstalledWorkflowsList;
+  frameSlots.overlays.push(PromptDialog);
+}
