@@ -395,6 +395,7 @@ function LogBox({ run }: { run: CardRun }) {
   const [showDebug, setShowDebug] = useState(readShowDebug);
   const box = useRef<HTMLOListElement>(null);
   const shown = showDebug ? logs : logs.filter((r) => (r.channel ?? 'user') === 'user');
+  // With developer lines on, the header tells how many of all records are the user's own.
   const userCount = showDebug ? logs.filter((r) => (r.channel ?? 'user') === 'user').length : shown.length;
 
   useLayoutEffect(() => {
@@ -408,7 +409,7 @@ function LogBox({ run }: { run: CardRun }) {
         <span>
           Durum{' '}
           <span className="muted">
-            ({showDebug && userCount < logs.length ? `${shown.length}/${logs.length}` : shown.length})
+            ({showDebug && userCount < logs.length ? `${userCount}/${logs.length}` : shown.length})
           </span>
         </span>
         <label className="log-toggle">

@@ -1,0 +1,229 @@
+// The automation lists and run cards in Chromium against helvo-bridge and the stand-in engine: the visit list, the
+// unit picker, runs that complete, ask, fail, stop and resume, order and settings across a reload, and a run that
+// goes on while the user is elsewhere. Screenshots land in $HELVO_SCREENSHOTS.
+//
+// Run: node --test ui/e2e/automations.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { startHarness } from '../harness/harness.mjs';
+import { accountCommandsServed, assertEventually, launchBrowser, makeCertDir, menu, newPage, shot, signIn } from './browser.mjs';
+
+const PASSWORD = 'Gece-Vizit-2026!';
+const AYSE = { id: 'u-ayse', email: 'ayse@hastane.test', password: PASSWORD, firstName: 'Ayşe', lastName: 'Demir' };
+const build = process.env.HELVO_BUILD;
+const certDir = makeCertDir();
+let browser;
+let h;
+let skip = false;
+
+before(async () => {
+  h = await startHarness({
+    seed: { users: [AYSE] },
+    certDir,
+    env: { HELVO_STANDIN_STEP_MS: '150', HELVO_STANDIN_TESTING: '1' },
+    ...(build ? { build } : {}),
+  });
+  browser = await launchBrowser(h.cloudSpki);
+  skip = !(await accountCommandsServed(h));
+});
+
+after(async () => {
+  await browser?.close();
+  await h?.close();
+  if (h) fs.rmSync(h.home, { recursive: true, force: true });
+  fs.rmSync(certDir, { recursive: true, force: true });
+});
+
+// Signed in, or restored from the sign-in an earlier test saved.
+async function signedIn() {
+  const made = await newPage(browser, h);
+  await made.page.goto(h.url);
+  const form = made.page.getByLabel('Email adresiniz');
+  await Promise.race([form.waitFor(), menu(made.page).waitFor()]);
+  if (await form.isVisible()) await signIn(made.page, AYSE.email, PASSWORD);
+  await menu(made.page).waitFor();
+  return made;
+}
+
+// The run output folders are listed once the program serves them.
+async function runListServed() {
+  try {
+    await h.command('artifact_run_list');
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+const card = (page, name) => page.getByRole('article', { name });
+const open = (page, tool) => menu(page).getByRole('button', { name: tool }).click();
+
+async function chooseUnit(page, cardName, search, unitName) {
+  await card(page, cardName).getByRole('button', { name: 'Ayarlar' }).click();
+  const settings = page.getByRole('dialog', { name: `${cardName} — Ayarlar` });
+  await settings.getByRole('button', { name: 'Birim seçmek için tıklayın...' }).click();
+  const picker = page.getByRole('dialog', { name: 'Birim Seçimi' });
+  await picker.getByRole('searchbox').fill(search);
+  await picker.getByRole('button', { name: unitName }).click();
+  await shot(page, `unit-picker-${search.replace(/\W+/g, "-")}`);
+  await picker.getByRole('button', { name: 'Tamam' }).click();
+  await settings.getByRole('button', { name: 'Kaydet' }).click();
+  await settings.waitFor({ state: 'detached' });
+}
+
+// The page's HBYS session, opened the way the engine reports it.
+async function connectHbys() {
+  await h.command('sidecar_request', {
+    msgType: 'standin.emit',
+    payload: { events: [{ type: 'session.status', payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' } }] },
+  });
+}
+
+describe('automation lists and run cards', () => {
+  it('Vizitler lists both visit demos; a unit found by its id lets the mock run complete while the user is elsewhere', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context, consoleLines } = await signedIn();
+    await open(page, 'Vizitler');
+    await card(page, 'Örnek Vizit').waitFor();
+    await card(page, 'Hematoloji Vizit').waitFor();
+    await page.getByRole('heading', { name: 'Vizitler (2)' }).waitFor();
+    await page.getByText('Birim seçilmedi — ayarlardan birim seçin').first().waitFor();
+    const run = card(page, 'Örnek Vizit').getByRole('button', { name: 'Çalıştır' });
+    assert.ok(await run.isDisabled());
+    await shot(page, 'vizitler-no-unit');
+
+    await chooseUnit(page, 'Örnek Vizit', '1529', 'Enfeksiyon Hast. Konsültasyon');
+    assert.ok(await run.isEnabled());
+    await run.click();
+    await card(page, 'Örnek Vizit').getByRole('button', { name: 'Durdur' }).waitFor();
+    await page.getByRole('button', { name: 'Anasayfa' }).click();
+    await page.getByRole('heading', { name: 'Hoş geldiniz, Ayşe' }).waitFor();
+    await open(page, 'Vizitler');
+    const mock = card(page, 'Örnek Vizit');
+    await mock.getByText('Rapor hazır.').waitFor();
+    await mock.getByText('2 dosya üretildi.').waitFor();
+    await mock.getByText('Örnek Hasta 2 işlendi').first().waitFor();
+    if (await runListServed()) await mock.getByText('Son koşular (1)').waitFor();
+    await shot(page, 'vizitler-mock-completed');
+
+    // Developer lines come with their times and the count of all records.
+    await mock.getByLabel('Geliştirici logları').check();
+    await mock.getByText('[debug]').first().waitFor();
+    assert.match(await mock.locator('.log-head').innerText(), /\(\d+\/\d+\)/);
+    await shot(page, 'vizitler-mock-debug-lines');
+
+    // Without a session the HBYS card refuses to start.
+    await chooseUnit(page, 'Hematoloji Vizit', 'hematoloji servisi', /^Hematoloji Servisi \d+$/);
+    await card(page, 'Hematoloji Vizit').getByRole('button', { name: 'Çalıştır' }).click();
+    await card(page, 'Hematoloji Vizit').getByText('HBYS bağlantısı yok.', { exact: false }).waitFor();
+    await shot(page, 'vizitler-no-hbys');
+    await context.close();
+    assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
+  });
+
+  it('order and display settings survive a reload', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context } = await signedIn();
+    await open(page, 'Vizitler');
+    await card(page, 'Örnek Vizit').waitFor();
+    const titles = () => page.getByRole('region', { name: 'Vizitler' }).locator('.card-title strong').allInnerTexts();
+    const before = await titles();
+    await page.getByRole('button', { name: 'Sırala' }).click();
+    await page.getByRole('button', { name: 'Aşağı taşı' }).first().click();
+    await shot(page, 'vizitler-ordering');
+    await page.getByRole('button', { name: 'Sıralamayı bitir' }).click();
+    assert.deepEqual(await titles(), [...before].reverse());
+
+    await card(page, 'Hematoloji Vizit').getByRole('button', { name: 'Ayarlar' }).click();
+    const settings = page.getByRole('dialog', { name: 'Hematoloji Vizit — Ayarlar' });
+    await settings.getByLabel('Görünen ad').fill('Hematoloji sabah');
+    await settings.getByRole('button', { name: 'Mavi' }).click();
+    await settings.getByRole('radio', { name: 'Sınır belirle' }).click();
+    await settings.getByRole('button', { name: 'Artır' }).click();
+    await shot(page, 'hematoloji-settings');
+    await settings.getByRole('button', { name: 'Kaydet' }).click();
+
+    await page.reload();
+    await open(page, 'Vizitler');
+    const renamed = card(page, 'Hematoloji sabah');
+    await renamed.waitFor();
+    assert.deepEqual(await titles(), ['Hematoloji sabah', 'Örnek Vizit']);
+    assert.match(await renamed.getAttribute('style'), /border-left: 3px solid (rgb\(59, 130, 246\)|#3b82f6)/);
+    await renamed.getByRole('button', { name: /Hematoloji sabah/ }).click();
+    await renamed.getByText('Hasta sınırı').waitFor();
+    await renamed.locator('dd', { hasText: /^2$/ }).waitFor();
+    await shot(page, 'hematoloji-details');
+    await context.close();
+  });
+
+  it('with a session: a run answers its prompt and completes; a stopped run resumes and is reset; the failing demo shows its error', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context } = await signedIn();
+    await open(page, 'Vizitler');
+    await connectHbys();
+    const connected = await page
+      .getByText('HBYS — Manuel')
+      .first()
+      .waitFor({ timeout: 3000 })
+      .then(() => true, () => false);
+    if (!connected) {
+      await context.close();
+      return t.skip('the page keeps no HBYS session yet');
+    }
+    const hema = card(page, 'Hematoloji sabah');
+    await hema.getByRole('button', { name: 'Çalıştır' }).click();
+    const prompt = page.getByRole('dialog', { name: 'Hangi hasta grubu işlensin?' });
+    await prompt.waitFor();
+    assert.ok(await prompt.getByRole('button', { name: 'Tamam' }).isDisabled());
+    await prompt.getByRole('combobox').selectOption('yatan');
+    await shot(page, 'hematoloji-prompt');
+    await prompt.getByRole('button', { name: 'Tamam' }).click();
+    await hema.getByText('Rapor hazır.').waitFor();
+    await hema.getByText('Hasta N işlendi').first().waitFor();
+
+    // Stopped while it waits for its answer: the checkpoint stays and the card offers to go on.
+    await hema.getByRole('button', { name: 'Sıfırla' }).click();
+    await hema.getByRole('button', { name: 'Çalıştır' }).click();
+    await prompt.waitFor();
+    await prompt.getByRole('combobox').selectOption('tumu');
+    await prompt.getByRole('button', { name: 'Tamam' }).click();
+    await hema.getByRole('button', { name: 'Durdur' }).click();
+    await hema.getByRole('group', { name: 'Emin misiniz?' }).getByRole('button', { name: 'Evet' }).click();
+    await hema.getByText('Yarım kalan koşu var', { exact: false }).waitFor();
+    const checkpoint = path.join(h.home, '.config/helvo/dev-state/hematoloji-vizit/checkpoint.json');
+    assert.ok(fs.existsSync(checkpoint));
+    await shot(page, 'hematoloji-interrupted');
+
+    await hema.getByRole('button', { name: 'Kaldığı yerden devam et' }).click();
+    await prompt.waitFor();
+    await prompt.getByRole('combobox').selectOption('yatan');
+    await prompt.getByRole('button', { name: 'Tamam' }).click();
+    await hema.getByText('Kaldığı yerden sürüyor', { exact: false }).first().waitFor();
+    await hema.getByText('Rapor hazır.').waitFor();
+    await assertEventually(() => !fs.existsSync(checkpoint));
+
+    // Interrupted once more, then reset: the record goes and the card starts afresh.
+    await hema.getByRole('button', { name: 'Sıfırla' }).click();
+    await hema.getByRole('button', { name: 'Çalıştır' }).click();
+    await prompt.waitFor();
+    await hema.getByRole('button', { name: 'Durdur' }).click();
+    await hema.getByRole('group', { name: 'Emin misiniz?' }).getByRole('button', { name: 'Evet' }).click();
+    await hema.getByText('Yarım kalan koşu var', { exact: false }).waitFor();
+    await hema.getByRole('button', { name: 'Sıfırla' }).click();
+    const reset = page.getByRole('dialog', { name: 'Koşu sıfırlansın mı?' });
+    await shot(page, 'hematoloji-reset-dialog');
+    await reset.getByRole('button', { name: 'Kaydı sil' }).click();
+    await hema.getByRole('button', { name: 'Çalıştır' }).waitFor();
+    assert.ok(!fs.existsSync(checkpoint));
+
+    await open(page, 'Özel İş Akışları');
+    const failing = card(page, 'Hata veren örnek');
+    await failing.getByRole('button', { name: 'Çalıştır' }).click();
+    await failing.getByText('HBYS yanıt vermedi (örnek hata)').waitFor();
+    await shot(page, 'kurulu-failed');
+    await context.close();
+  });
+});

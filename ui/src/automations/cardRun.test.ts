@@ -1,0 +1,262 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { accountStore, resetAccountForTests } from '../account/accountStore';
+import { hbysStatus } from '../frame/statusSources';
+import { installMockHost, type MockHost } from '../host/mock';
+import { CANCEL_FALLBACK_MS, createCardRun, isResumable, TEXT_CANCEL_UNANSWERED, TEXT_NEEDS_UNIT, TEXT_NO_HBYS } from './cardRun';
+import type { AutomationInfo, ConfigValues } from './rules';
+import { loadOutputRuns } from './runInfo';
+
+const HEMA: AutomationInfo = {
+  id: 'hematoloji-vizit',
+  name: 'Hematoloji Vizit',
+  category: 'vizit',
+  configSchema: { birimler: { type: 'birim-select', required: true } },
+  session: { kind: 'hbys-web' },
+};
+const PLAIN: AutomationInfo = { id: 'liste', name: 'Liste', category: 'Örnek' };
+
+let host: MockHost;
+let resolveRun: (v: unknown) => void;
+
+function card(a: AutomationInfo, config: ConfigValues = {}) {
+  return createCardRun(a, { config: () => config });
+}
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+beforeEach(async () => {
+  host = installMockHost();
+  resetAccountForTests();
+  hbysStatus.setState({ state: 'connected', currentAccount: 'manual-session' });
+  host.answer('automation_run', () => new Promise((r) => (resolveRun = r)));
+  host.answer('automation_cancel', { cancelled: true });
+  host.answer('automation_status', { current: null });
+  host.answer('automation_resume_state', { hasCheckpoint: false, checkpoints: [] });
+  host.answer('artifact_run_list', []);
+  await host.bridge.ready();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  hbysStatus.setState({ state: 'disconnected', currentAccount: null });
+});
+
+describe('starting', () => {
+  it.each([
+    ['settings present', PLAIN, { a: 1 }, false, { a: 1 }],
+    ['no settings', PLAIN, {}, false, null],
+    ['resume without settings', PLAIN, {}, true, { __helvoCardResume: true }],
+    ['resume with settings', PLAIN, { a: 1 }, true, { a: 1, __helvoCardResume: true }],
+  ])('sends config for %s', async (_n, a, config, resume, expected) => {
+    const run = card(a, config);
+    void run.start(resume);
+    await flush();
+    expect(host.callsOf('automation_run')).toEqual([
+      { source: 'prod', automationId: a.id, accountId: 'manual-session', storageUserId: null, config: expected },
+    ]);
+  });
+
+  it('passes the signed-in user and the current account', async () => {
+    accountStore.setState({ user: { id: 'u-7', email: 'a@b.test', firstName: 'A', lastName: 'B' } });
+    hbysStatus.setState({ currentAccount: 'hesap-9' });
+    void card(PLAIN).start();
+    await flush();
+    expect(host.callsOf('automation_run')[0]).toMatchObject({ accountId: 'hesap-9', storageUserId: 'u-7' });
+  });
+
+  it('refuses without a unit, and without an HBYS session unless the automation needs none', async () => {
+    const noUnit = card(HEMA, {});
+    await noUnit.start();
+    expect(noUnit.store.getState()).toMatchObject({ state: 'idle', notice: TEXT_NEEDS_UNIT });
+
+    hbysStatus.setState({ state: 'disconnected' });
+    const noSession = card(HEMA, { birimler: [1463] });
+    await noSession.start();
+    expect(noSession.store.getState()).toMatchObject({ state: 'failed', error: TEXT_NO_HBYS });
+
+    for (const a of [
+      { ...HEMA, id: 'vizit-mock', session: undefined },
+      { ...HEMA, session: { kind: 'desktop-app' } },
+    ]) {
+      void card(a, { birimler: [1529] }).start();
+      await flush();
+    }
+    expect(host.callsOf('automation_run').map((c) => c.automationId)).toEqual(['vizit-mock', 'hematoloji-vizit']);
+  });
+
+  it('fails with the command error when the engine does not take the run', async () => {
+    host.fail('automation_run', 'Sidecar not running');
+    const run = card(PLAIN);
+    await run.start();
+    expect(run.store.getState()).toMatchObject({ state: 'failed', error: 'Sidecar not running' });
+  });
+});
+
+describe('following a run', () => {
+  it('shows progress before the run id is known, then only its own run', async () => {
+    const run = card(PLAIN);
+    void run.start();
+    await flush();
+    host.fire('sidecar:automation_progress', { runId: 'r-1', percent: 30, message: 'Hasta 1' });
+    expect(run.store.getState()).toMatchObject({ percent: 30, message: 'Hasta 1' });
+
+    resolveRun({ runId: 'r-1' });
+    await flush();
+    host.fire('sidecar:automation_progress', { runId: 'r-other', percent: 90, message: 'başka' });
+    host.fire('sidecar:automation_log', { runId: 'r-other', message: 'başka', level: 'info' });
+    host.fire('sidecar:automation_lifecycle', { runId: 'r-other', automationId: 'liste', phase: 'failed' });
+    host.fire('sidecar:automation_lifecycle', { runId: 'r-1', automationId: 'baska', phase: 'failed' });
+    expect(run.store.getState()).toMatchObject({ state: 'running', percent: 30, logs: [] });
+
+    host.fire('sidecar:automation_log', { message: 'Hasta 2 işlendi', level: 'ok', channel: 'user' });
+    host.fire('sidecar:automation_progress', { runId: 'r-1', percent: 100, message: 'Tamamlandı' });
+    expect(run.store.getState()).toMatchObject({ percent: 100, lastLog: { message: 'Hasta 2 işlendi' } });
+  });
+
+  it.each([
+    [
+      'completed with report and outputs',
+      { phase: 'completed', runResult: { data: { storageRunId: 's-1', artifactDir: '/out/x', artifactFileCount: 3 } } },
+      { state: 'completed', storageRunId: 's-1', output: { dir: '/out/x', fileCount: 3 }, error: null },
+    ],
+    [
+      'completed without a file count',
+      { phase: 'completed', runResult: { data: { artifactDir: '/out/y' } } },
+      { state: 'completed', storageRunId: null, output: { dir: '/out/y', fileCount: 0 } },
+    ],
+    ['failed with its message', { phase: 'failed', error: { message: 'HBYS yanıt vermedi' } }, { state: 'failed', error: 'HBYS yanıt vermedi' }],
+    ['failed without a message', { phase: 'failed' }, { state: 'failed', error: 'Bilinmeyen hata' }],
+    ['cancelled', { phase: 'cancelled' }, { state: 'cancelled' }],
+  ])('ends %s', async (_n, event, expected) => {
+    const run = card(PLAIN);
+    void run.start();
+    await flush();
+    host.fire('sidecar:automation_lifecycle', { runId: 'r-1', automationId: 'liste', ...event });
+    expect(run.store.getState()).toMatchObject(expected);
+    // Events after the end no longer reach the card.
+    host.fire('sidecar:automation_log', { message: 'geç kalan' });
+    expect(run.store.getState().logs).toEqual([]);
+  });
+
+  it('keeps an observation output only in the accepted shape', async () => {
+    const shape = { sendDir: '/g/s', dir: '/g', files: [], findings: [], screens: [], interruptions: [], unreadable: {} };
+    for (const [observationOutput, kept] of [
+      [shape, true],
+      [{ ...shape, files: 'x' }, false],
+    ] as const) {
+      const run = card(PLAIN);
+      void run.start();
+      await flush();
+      host.fire('sidecar:automation_lifecycle', {
+        automationId: 'liste',
+        phase: 'completed',
+        runResult: { data: { observationOutput } },
+      });
+      expect(run.store.getState().observation !== null).toBe(kept);
+      run.dispose();
+    }
+  });
+});
+
+describe('stopping', () => {
+  it('falls back to "cancelled" 15 s after the stop when the engine stays silent', async () => {
+    vi.useFakeTimers();
+    const run = card(PLAIN);
+    void run.start();
+    await vi.advanceTimersByTimeAsync(0);
+    run.askStop();
+    await run.confirmStop();
+    expect(host.callsOf('automation_cancel')).toHaveLength(1);
+    expect(run.store.getState()).toMatchObject({ state: 'running', stopAsked: false, message: 'İptal ediliyor...' });
+    await vi.advanceTimersByTimeAsync(CANCEL_FALLBACK_MS - 1);
+    expect(run.store.getState().state).toBe('running');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(run.store.getState()).toMatchObject({ state: 'cancelled', error: TEXT_CANCEL_UNANSWERED });
+  });
+
+  it('does not fire the fallback after an early "cancelled", even when a new run has started', async () => {
+    vi.useFakeTimers();
+    const run = card(PLAIN);
+    void run.start();
+    await vi.advanceTimersByTimeAsync(0);
+    await run.confirmStop();
+    await vi.advanceTimersByTimeAsync(2_000);
+    host.fire('sidecar:automation_lifecycle', { automationId: 'liste', phase: 'cancelled' });
+    expect(run.store.getState()).toMatchObject({ state: 'cancelled', error: null });
+    run.resetFinished();
+    void run.start();
+    await vi.advanceTimersByTimeAsync(CANCEL_FALLBACK_MS);
+    expect(run.store.getState()).toMatchObject({ state: 'running', error: null });
+  });
+
+  it('writes a failed stop to the console and closes the question', async () => {
+    host.fail('automation_cancel', 'Sidecar not running');
+    const err = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const run = card(PLAIN);
+    void run.start();
+    await flush();
+    run.askStop();
+    await run.confirmStop();
+    expect(err).toHaveBeenCalledWith('Cancel failed:', 'Sidecar not running');
+    expect(run.store.getState()).toMatchObject({ state: 'running', stopAsked: false, message: 'Başlatılıyor...' });
+    err.mockRestore();
+  });
+});
+
+describe('run information', () => {
+  it('shares one artifact_run_list call between cards while it is in flight', async () => {
+    let answer: (v: unknown) => void = () => undefined;
+    host.answer('artifact_run_list', () => new Promise((r) => (answer = r)));
+    const cards = [card(PLAIN), card({ ...PLAIN, id: 'iki' }), card(HEMA)];
+    const loading = cards.map((c) => c.refreshInfo());
+    await flush();
+    expect(host.callsOf('artifact_run_list')).toHaveLength(1);
+    answer([{ dir: '/o/1', automationId: 'liste', status: 'completed' }]);
+    await Promise.all(loading);
+    expect(cards.map((c) => c.store.getState().runs.length)).toEqual([1, 1, 1]);
+    // A later load makes a new call.
+    host.answer('artifact_run_list', []);
+    await loadOutputRuns();
+    expect(host.callsOf('artifact_run_list')).toHaveLength(2);
+  });
+
+  it('counts failures as nothing known', async () => {
+    for (const cmd of ['artifact_run_list', 'automation_status', 'automation_resume_state']) host.fail(cmd, 'yok');
+    const run = card(PLAIN);
+    await run.refreshInfo();
+    expect(run.store.getState()).toMatchObject({ runs: [], current: null, resume: null });
+  });
+
+  it('is resumable with a checkpoint unless the engine runs this automation', async () => {
+    host.answer('automation_resume_state', { hasCheckpoint: true, updatedAt: '2026-01-01T10:00:00Z', checkpoints: [{ key: 'checkpoint' }] });
+    const run = card(PLAIN);
+    await run.refreshInfo();
+    expect(isResumable(run.store.getState(), 'liste')).toBe(true);
+    host.answer('automation_status', { current: { state: 'running', automationId: 'liste' } });
+    await run.refreshInfo();
+    expect(isResumable(run.store.getState(), 'liste')).toBe(false);
+  });
+});
+
+describe('resetting an interrupted run', () => {
+  it('refuses while the engine runs this automation and deletes nothing', async () => {
+    host.answer('automation_status', { current: { state: 'running', automationId: 'liste' } });
+    const run = card(PLAIN);
+    await run.clearCheckpoints([]);
+    expect(run.store.getState().cardMessage).toBe('Koşu sürüyor, şu an sıfırlanamaz.');
+    expect(host.callsOf('automation_resume_clear')).toEqual([]);
+  });
+
+  it('clears the chosen keys (all without a choice), and shows a failure', async () => {
+    host.answer('automation_resume_clear', 1);
+    const run = card(PLAIN);
+    await run.clearCheckpoints(['checkpoint-prova']);
+    await run.clearCheckpoints([]);
+    expect(host.callsOf('automation_resume_clear')).toEqual([
+      { automationId: 'liste', keys: ['checkpoint-prova'] },
+      { automationId: 'liste' },
+    ]);
+    host.fail('automation_resume_clear', 'Yarım koşu kaydı silinemedi: izin yok');
+    await run.clearCheckpoints([]);
+    expect(run.store.getState().cardMessage).toBe('Kayıt silinemedi: Yarım koşu kaydı silinemedi: izin yok');
+  });
+});
