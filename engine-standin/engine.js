@@ -240,6 +240,8 @@ const DEMOS = [
       meta: { yas: 71, cinsiyet: 'E', servis: 'Kardiyoloji', oda: '3', yatak: '1' },
       unit: { id: 9, name: 'Kardiyoloji' },
     },
+    // Works on the desktop application through the agent, not in an HBYS session.
+    session: { kind: 'desktop-app' },
     observation: true,
   },
   {

@@ -7,39 +7,21 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { startHarness } from '../harness/harness.mjs';
-import { accountCommandsServed, assertEventually, launchBrowser, makeCertDir, menu, newPage, shot, signIn } from './browser.mjs';
+import { before, describe, it } from 'node:test';
+import { accountCommandsServed, assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
 
-const PASSWORD = 'Gece-Vizit-2026!';
-const AYSE = { id: 'u-ayse', email: 'ayse@hastane.test', password: PASSWORD, firstName: 'Ayşe', lastName: 'Demir' };
-const build = process.env.HELVO_BUILD;
-const certDir = makeCertDir();
-let browser;
+const suite = browserSuite();
 let h;
 let skip = false;
 
 before(async () => {
-  h = await startHarness({
-    seed: { users: [AYSE] },
-    certDir,
-    env: { HELVO_STANDIN_STEP_MS: '150', HELVO_STANDIN_TESTING: '1' },
-    ...(build ? { build } : {}),
-  });
-  browser = await launchBrowser(h.cloudSpki);
+  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '150', HELVO_STANDIN_TESTING: '1' } });
   skip = !(await accountCommandsServed(h));
-});
-
-after(async () => {
-  await browser?.close();
-  await h?.close();
-  if (h) fs.rmSync(h.home, { recursive: true, force: true });
-  fs.rmSync(certDir, { recursive: true, force: true });
 });
 
 // Signed in, or restored from the sign-in an earlier test saved.
 async function signedIn() {
-  const made = await newPage(browser, h);
+  const made = await suite.newPage(h);
   await made.page.goto(h.url);
   const form = made.page.getByLabel('Email adresiniz');
   await Promise.race([form.waitFor(), menu(made.page).waitFor()]);
@@ -156,6 +138,24 @@ describe('automation lists and run cards', () => {
     await renamed.getByText('Hasta sınırı').waitFor();
     await renamed.locator('dd', { hasText: /^2$/ }).waitFor();
     await shot(page, 'hematoloji-details');
+    await context.close();
+  });
+
+  it('a desktop workflow runs without an HBYS session and hands back its observation output', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context } = await signedIn();
+    await open(page, 'Özel İş Akışları');
+    const daily = card(page, 'Günlük servis özeti');
+    await daily.getByRole('button', { name: 'Çalıştır' }).click();
+    await daily.getByText('Gözlem çıktısı hazır. Hasta verisine benzeyen alan var, göndermeden önce bakın.').waitFor();
+    await shot(page, 'kurulu-observation-ready');
+    await daily.getByRole('button', { name: /^Gözlem çıktısını göster/ }).click();
+    const dialog = page.getByRole('dialog', { name: 'Gözlem çıktısı' });
+    await dialog.getByText('Hasta verisine benzeyen 1 alan bulundu (ozet.md).').waitFor();
+    await dialog.getByText('2 ekran, 4 geçiş, 1 kesinti, 1 etiket (12 olay)').waitFor();
+    await dialog.getByText('2: Hasta Kartı / Lab Sonuçları · 2 ziyaret').waitFor();
+    await shot(page, 'kurulu-observation-dialog');
+    await dialog.getByRole('button', { name: 'Kapat' }).click();
     await context.close();
   });
 

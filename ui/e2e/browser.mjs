@@ -71,8 +71,9 @@ export function browserSuite() {
     fs.rmSync(certDir, { recursive: true, force: true });
   });
   return {
-    async harness(seed) {
-      const h = await startHarness({ seed, certDir, ...(build ? { build } : {}) });
+    // `options` go to startHarness as they are (env, ...)
+    async harness(seed, options = {}) {
+      const h = await startHarness({ ...options, seed, certDir, ...(build ? { build } : {}) });
       harnesses.push(h);
       if (!browser) browser = await launchBrowser(h.cloudSpki);
       return h;

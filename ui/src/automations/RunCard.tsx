@@ -2,7 +2,7 @@
 // log while a run is on, and the dialogs for settings, stopping, resetting and the observation output. The run
 // itself is kept by the card's controller (cardRun.ts); the card only draws it.
 
-import { memo, useDeferredValue, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { readSetting, useStore, writeSetting } from '../core/store';
 import { storageKeys } from '../core/storageKeys';
 import { ModalDialog } from '../frame/ModalDialog';
@@ -371,10 +371,12 @@ function ProgressArea({ run }: { run: CardRun }) {
   );
 }
 
+const timeFormat = new Intl.DateTimeFormat('tr-TR', { hour: '2-digit', minute: '2-digit', second: '2-digit' });
+
 function logTime(ts: string | undefined): string {
   if (!ts) return '';
   const d = new Date(ts);
-  return Number.isNaN(d.getTime()) ? '' : d.toLocaleTimeString('tr-TR');
+  return Number.isNaN(d.getTime()) ? '' : timeFormat.format(d);
 }
 
 const LogLine = memo(function LogLine({ record, withTime }: { record: LogRecord; withTime: boolean }) {
@@ -388,13 +390,17 @@ const LogLine = memo(function LogLine({ record, withTime }: { record: LogRecord;
   );
 });
 
-// The log box: the user's lines, or every line with times when developer lines are on. Drawing follows the
-// records at React's deferred pace, so a busy run never holds up the user's clicks.
+// The log box: the user's lines, or every line with times when developer lines are on. The lines follow the
+// records and the checkbox at React's deferred pace, so a busy run never holds up the user's clicks.
 function LogBox({ run }: { run: CardRun }) {
   const logs = useDeferredValue(useStore(run.store, (x) => x.logs));
-  const [showDebug, setShowDebug] = useState(readShowDebug);
+  const [debugChecked, setShowDebug] = useState(readShowDebug);
+  const showDebug = useDeferredValue(debugChecked);
   const box = useRef<HTMLOListElement>(null);
-  const shown = showDebug ? logs : logs.filter((r) => (r.channel ?? 'user') === 'user');
+  const shown = useMemo(
+    () => (showDebug ? logs : logs.filter((r) => (r.channel ?? 'user') === 'user')),
+    [logs, showDebug],
+  );
   // With developer lines on, the header tells how many of all records are the user's own.
   const userCount = showDebug ? logs.filter((r) => (r.channel ?? 'user') === 'user').length : shown.length;
 
@@ -415,7 +421,7 @@ function LogBox({ run }: { run: CardRun }) {
         <label className="log-toggle">
           <input
             type="checkbox"
-            checked={showDebug}
+            checked={debugChecked}
             onChange={(e) => {
               setShowDebug(e.target.checked);
               writeSetting(storageKeys.showDebugLogs, e.target.checked ? '1' : '0');

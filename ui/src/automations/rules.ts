@@ -175,9 +175,7 @@ export function fieldSummary(f: FieldSpec, value: unknown): string {
     return value === undefined || value === null || value === '' || !n ? 'Sınır yok' : String(n);
   }
   if (Array.isArray(value)) return value.length === 0 ? 'Tümü' : value.map(String).join(', ');
-  if (f.type === 'boolean') return value === true ? 'Evet' : value === false ? 'Hayır' : '-';
   if (value === undefined || value === null || value === '') return '-';
-  if (f.type === 'select') return f.options?.find((o) => o.value === value)?.label ?? String(value);
   return String(value);
 }
 
