@@ -390,6 +390,17 @@ const LogLine = memo(function LogLine({ record, withTime }: { record: LogRecord;
   );
 });
 
+// Redrawn only when the records or the switch change, not with every redraw of the card.
+const LogLines = memo(function LogLines({ records, withTime }: { records: LogRecord[]; withTime: boolean }) {
+  return (
+    <>
+      {records.map((r, i) => (
+        <LogLine key={i} record={r} withTime={withTime} />
+      ))}
+    </>
+  );
+});
+
 // The log box: the user's lines, or every line with times when developer lines are on. The lines follow the
 // records and the checkbox at React's deferred pace, so a busy run never holds up the user's clicks.
 function LogBox({ run }: { run: CardRun }) {
@@ -434,9 +445,7 @@ function LogBox({ run }: { run: CardRun }) {
         <p className="muted log-empty">Henüz log yok</p>
       ) : (
         <ol className="log-lines" ref={box} aria-label="Durum kayıtları">
-          {shown.map((r, i) => (
-            <LogLine key={i} record={r} withTime={showDebug} />
-          ))}
+          <LogLines records={shown} withTime={showDebug} />
         </ol>
       )}
     </div>

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { accountStore, resetAccountForTests } from '../account/accountStore';
 import { hbysStatus } from '../frame/statusSources';
 import { installMockHost, type MockHost } from '../host/mock';
-import { CANCEL_FALLBACK_MS, createCardRun, isResumable, TEXT_CANCEL_UNANSWERED, TEXT_NEEDS_UNIT, TEXT_NO_HBYS } from './cardRun';
+import { CANCEL_FALLBACK_MS, createCardRun, LOG_FLUSH_MS, isResumable, TEXT_CANCEL_UNANSWERED, TEXT_NEEDS_UNIT, TEXT_NO_HBYS } from './cardRun';
 import type { AutomationInfo, ConfigValues } from './rules';
 import { loadOutputRuns } from './runInfo';
 
@@ -135,6 +135,24 @@ describe('following a run', () => {
     // Events after the end no longer reach the card.
     host.fire('sidecar:automation_log', { message: 'geç kalan' });
     expect(run.store.getState().logs).toEqual([]);
+  });
+
+  it('draws a burst of log records together, and none is lost when the run ends inside the burst', async () => {
+    vi.useFakeTimers();
+    const run = card(PLAIN);
+    void run.start();
+    await vi.advanceTimersByTimeAsync(0);
+    const changes = vi.fn();
+    run.store.subscribe(changes);
+    for (let i = 1; i <= 4; i++) host.fire('sidecar:automation_log', { message: `satır ${i}` });
+    expect(run.store.getState().logs.map((l) => l.message)).toEqual(['satır 1']);
+    await vi.advanceTimersByTimeAsync(LOG_FLUSH_MS);
+    expect(run.store.getState()).toMatchObject({ logs: { length: 4 }, lastLog: { message: 'satır 4' } });
+    expect(changes).toHaveBeenCalledTimes(2);
+    host.fire('sidecar:automation_log', { message: 'satır 5' });
+    host.fire('sidecar:automation_log', { message: 'satır 6' });
+    host.fire('sidecar:automation_lifecycle', { automationId: 'liste', phase: 'completed' });
+    expect(run.store.getState()).toMatchObject({ state: 'completed', logs: { length: 6 }, lastLog: { message: 'satır 6' } });
   });
 
   it('keeps an observation output only in the accepted shape', async () => {

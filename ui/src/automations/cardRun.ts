@@ -51,6 +51,7 @@ export interface CardRunState {
 }
 
 export const CANCEL_FALLBACK_MS = 15_000;
+export const LOG_FLUSH_MS = 100;
 
 export const TEXT_NEEDS_UNIT = 'Çalıştırmadan önce ayarlardan en az bir birim seçmelisiniz.';
 export const TEXT_NO_HBYS = 'HBYS bağlantısı yok. Sağ üstteki “Yetkilendir” ile HBYS oturumu açın.';
@@ -152,6 +153,7 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
     if (!running() || !isRecord(p) || p.automationId !== automation.id || otherRun(p.runId)) return;
     const phase = p.phase;
     if (phase !== 'completed' && phase !== 'failed' && phase !== 'cancelled') return;
+    flushLogs();
     const data = isRecord(p.runResult) && isRecord(p.runResult.data) ? p.runResult.data : {};
     const observation = acceptObservation(data.observationOutput);
     if (phase === 'completed') {
@@ -172,11 +174,28 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
     }
   };
 
+  // Log records reach the card at most once per LOG_FLUSH_MS: the first of a quiet spell at once, the rest of a
+  // burst together at the end of the window, so a chatty run does not redraw the card for every line.
+  let pendingLogs: LogRecord[] = [];
+  let logTimer: ReturnType<typeof setTimeout> | null = null;
+  const flushLogs = () => {
+    if (logTimer !== null) clearTimeout(logTimer);
+    logTimer = null;
+    if (pendingLogs.length === 0) return;
+    const batch = pendingLogs;
+    pendingLogs = [];
+    store.setState((s) => ({ lastLog: batch[batch.length - 1], logs: s.logs.concat(batch) }));
+  };
   const onLog = (p: unknown) => {
     if (!running() || !isRecord(p) || typeof p.message !== 'string') return;
     if (typeof p.runId === 'string' && otherRun(p.runId)) return;
     const record = p as unknown as LogRecord;
-    store.setState((s) => ({ lastLog: record, logs: [...s.logs, record] }));
+    if (logTimer === null) {
+      store.setState((s) => ({ lastLog: record, logs: [...s.logs, record] }));
+      logTimer = setTimeout(flushLogs, LOG_FLUSH_MS);
+    } else {
+      pendingLogs.push(record);
+    }
   };
 
   const subscribe = async () => {
@@ -199,6 +218,7 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
   // Leaving "running" ends the subscriptions and the cancel fallback and brings the run information up to date.
   store.subscribe((s, prev) => {
     if (prev.state === 'running' && s.state !== 'running') {
+      flushLogs();
       endSubscriptions();
       clearCancelTimer();
       void refreshInfo();
@@ -257,7 +277,9 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
     clearCancelTimer();
     cancelTimer = setTimeout(() => {
       cancelTimer = null;
-      if (running()) store.setState({ state: 'cancelled', error: TEXT_CANCEL_UNANSWERED });
+      if (!running()) return;
+      flushLogs();
+      store.setState({ state: 'cancelled', error: TEXT_CANCEL_UNANSWERED });
     }, CANCEL_FALLBACK_MS);
   };
 
@@ -312,6 +334,7 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
       disposed = true;
       endSubscriptions();
       clearCancelTimer();
+      if (logTimer !== null) clearTimeout(logTimer);
     },
   };
 }
