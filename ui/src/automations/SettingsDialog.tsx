@@ -82,7 +82,6 @@ export function SettingsDialog(props: SettingsDialogProps) {
               if (e.key === 'Enter') {
                 e.preventDefault();
                 saveName();
-                props.onClose();
               }
             }}
           />
