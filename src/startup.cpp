@@ -20,6 +20,7 @@
 #include "platform/known_folders.h"
 #include "platform/window_host.h"
 #include "services/alarm/alarm.h"
+#include "services/consultation/watchdog.h"
 #include "services/config.h"
 #include "services/consultation/consultation.h"
 #include "services/data_dir.h"
@@ -218,6 +219,9 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams)
     // The run-report tracker announces new reports on the page's event path, so that path exists from here on.
     auto events = std::make_shared<EventEmitter>();
     consultation->set_events(events);
+    // A poll that finds the HBYS session lost starts a silent re-login; a good poll clears its state.
+    install_watchdog({.store = consultation, .credentials = credential_store, .events = events,
+                      .attach = attach_over(sidecar)});
     auto usage = load_usage_tracker(*secret, events, now_seconds);
 
     StartedApp app;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/alarm.h"
 #include "commands/artifacts.h"
 #include "commands/auth.h"
 #include "commands/automation.h"
@@ -20,6 +21,7 @@
 #include "commands/routed.h"
 #include "commands/storage.h"
 #include "commands/usage.h"
+#include "services/alarm/rules.h"
 #include "common/json.h"
 #include "task_pool.h"
 
@@ -88,7 +90,7 @@ constexpr ArgSpec kInjectDummy[] = {{"count", K::opt_count},
                                     {"department", K::opt_text},
                                     {"priority", K::opt_text},
                                     {"waitMinutes", K::opt_i64}};
-constexpr ArgSpec kAlarmRules[] = {{"rules", K::record, "AlarmRules", check_alarm_rules_shape}};
+constexpr ArgSpec kAlarmRules[] = {{"rules", K::record, "AlarmRules", check_alarm_rules}};
 constexpr ArgSpec kRuleId[] = {{"ruleId", K::text}};
 constexpr ArgSpec kSnooze[] = {{"ruleId", K::text}, {"minutes", K::i64}};
 
@@ -209,13 +211,13 @@ constexpr CommandEntry kCommands[] = {
     {"consultation_stop_polling", S, kNone, state, cmd_consultation_stop_polling},
     {"consultation_set_night_duty", S, kEnabled, state, cmd_consultation_set_night_duty},
     {"consultation_inject_dummy", S, kInjectDummy, no_state, cmd_consultation_inject_dummy},
-    {"alarm_get_rules", S, kNone, state, nullptr},
-    {"alarm_set_rules", S, kAlarmRules, state, nullptr},
-    {"alarm_get_state", S, kNone, state, nullptr},
-    {"alarm_dismiss", S, kRuleId, state, nullptr},
-    {"alarm_dismiss_all", S, kNone, state, nullptr},
-    {"alarm_snooze", S, kSnooze, state, nullptr},
-    {"alarm_cancel_snooze", S, kRuleId, state, nullptr},
+    {"alarm_get_rules", S, kNone, state, cmd_alarm_get_rules},
+    {"alarm_set_rules", S, kAlarmRules, state, cmd_alarm_set_rules},
+    {"alarm_get_state", S, kNone, state, cmd_alarm_get_state},
+    {"alarm_dismiss", S, kRuleId, state, cmd_alarm_dismiss},
+    {"alarm_dismiss_all", S, kNone, state, cmd_alarm_dismiss_all},
+    {"alarm_snooze", S, kSnooze, state, cmd_alarm_snooze},
+    {"alarm_cancel_snooze", S, kRuleId, state, cmd_alarm_cancel_snooze},
 };
 
 static_assert(std::size(kCommands) == 106);

@@ -26,9 +26,17 @@ protected:
 
     fs::path root() const { return dir_.path() / "data"; }
 
-    void write_rules(const fs::path& folder, const json& rules) {
+    // Rules given by id alone: each gets a name, which a rule must have.
+    void write_rules(const fs::path& folder, json rules) {
+        for (auto& rule : rules) rule["name"] = "kural";
         fs::create_directories(folder);
         write_file(folder / "alarm-rules.json", json{{"rules", rules}}.dump());
+    }
+
+    static std::vector<std::string> rule_ids(const AlarmService& alarm) {
+        std::vector<std::string> ids;
+        for (const Rule& rule : alarm.rules()) ids.push_back(rule.id);
+        return ids;
     }
 
     TempDir dir_;
@@ -91,14 +99,14 @@ TEST_F(DataDirTest, ChangeOfUserReloadsRulesAndClearsAlarms) {
     ASSERT_EQ(alarm.rules().size(), 1u);
     auto raise_alarms = [&] {
         alarm.update_state([](AlarmState& s) {
-            s.active.push_back({{"ruleId", "x"}});
-            s.snoozed.push_back({{"ruleId", "y"}});
+            s.active.push_back({.rule_id = "x"});
+            s.snoozed.push_back({.rule_id = "y"});
         });
     };
 
     raise_alarms();
     ASSERT_TRUE(set_current_user("u1", &alarm).has_value());
-    EXPECT_EQ(alarm.rules(), (std::vector<json>{{{"id", "u1-a"}}, {{"id", "u1-b"}}}));
+    EXPECT_EQ(rule_ids(alarm), (std::vector<std::string>{"u1-a", "u1-b"}));
     EXPECT_TRUE(alarm.state().active.empty());
     EXPECT_TRUE(alarm.state().snoozed.empty());
 
@@ -113,14 +121,14 @@ TEST_F(DataDirTest, ChangeOfUserReloadsRulesAndClearsAlarms) {
     EXPECT_EQ(alarm.rules().size(), 1u);
 
     ASSERT_TRUE(set_current_user(std::nullopt, &alarm).has_value());
-    EXPECT_EQ(alarm.rules(), (std::vector<json>{{{"id", "root-rule"}}}));
+    EXPECT_EQ(rule_ids(alarm), (std::vector<std::string>{"root-rule"}));
 }
 
 TEST_F(DataDirTest, IdsThatCannotBeFolderNamesChangeNothing) {
     write_rules(root() / "users" / "u1", json::array({{{"id", "u1-a"}}}));
     AlarmService alarm(nullptr, {});
     ASSERT_TRUE(set_current_user("u1", &alarm).has_value());
-    alarm.update_state([](AlarmState& s) { s.active.push_back({{"ruleId", "x"}}); });
+    alarm.update_state([](AlarmState& s) { s.active.push_back({.rule_id = "x"}); });
 
     const std::vector<std::string> refused_ids = {
         "", ".", "..", "../u2", "a/b", "a\\b", std::string("a\0b", 3), "a\nb", "a\x7f"};
@@ -136,7 +144,7 @@ TEST_F(DataDirTest, IdsThatCannotBeFolderNamesChangeNothing) {
 
 TEST_F(DataDirTest, PageSetsAndClearsTheUser) {
     auto state = std::make_shared<AppState>();
-    state->alarm = std::make_shared<AlarmService>(nullptr, std::vector<json>{});
+    state->alarm = std::make_shared<AlarmService>(nullptr, std::vector<Rule>{});
 
     auto set = call_command("set_current_user", {{"userId", "u9"}}, state);
     EXPECT_TRUE(set.ok);
@@ -155,7 +163,7 @@ TEST_F(DataDirTest, PageSetsAndClearsTheUser) {
 // An id longer than a file name may be is refused when it is set, not later by the first file or key it names.
 TEST_F(DataDirTest, IdsLongerThanAFileNameAreRefusedWhenSet) {
     auto state = std::make_shared<AppState>();
-    state->alarm = std::make_shared<AlarmService>(nullptr, std::vector<json>{});
+    state->alarm = std::make_shared<AlarmService>(nullptr, std::vector<Rule>{});
     std::string longest;
     for (int i = 0; i < 127; ++i) longest += "ş";
     longest += "a";  // 255 bytes

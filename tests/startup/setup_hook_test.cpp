@@ -126,7 +126,7 @@ TEST(WindowIcon, EmbeddedIconDecodesToRgbaAndBrokenBytesGiveTheDecodersText) {
 }
 
 TEST(AlarmTicker, PassesRunAtOnceThenOnTheGridAndOnlyChangesAreSent) {
-    auto alarm = std::make_shared<AlarmService>(nullptr, std::vector<nlohmann::json>{});
+    auto alarm = std::make_shared<AlarmService>(nullptr, std::vector<Rule>{});
     auto recorder = std::make_shared<Recorder>();
     auto events = std::make_shared<EventEmitter>(recorder);
     std::atomic<int> passes{0};

@@ -46,7 +46,7 @@ using StartupTest = StartupEnv;
 TEST_F(StartupTest, FullStartRunsItsStepsInOrderAndFillsTheState) {
     ASSERT_TRUE(services::save_config_to(config_file(), config_with_email("nurse", "gece-nobeti-9")).has_value());
     write_text(helvo_dir() / "usage-queue.json", "[{\"userId\":\"u1\"}");  // cut short
-    write_text(root_ / "data" / "alarm-rules.json", R"({"rules":[{"id":"r1"},{"id":"r2"}]})");
+    write_text(root_ / "data" / "alarm-rules.json", R"({"rules":[{"id":"r1","name":"a"},{"id":"r2","name":"b"}]})");
 
     ::testing::internal::CaptureStderr();
     auto app = start_services(seams_);

@@ -1,12 +1,14 @@
 #pragma once
 // The consultation monitor's shared object: the consultation requests fetched from the HBYS (kept in memory only),
-// the poll that is on, the held keep-awake request, and the counters the poller and the engine bridge read.
+// the poll that is on, the held keep-awake request, the silent re-login's state, and the counters the poller and
+// the engine bridge read.
 //
 // Records come from the engine's "consultation.fetch" reply, are read by parse_consultation_list, merged into the
 // store (read marks survive) and listed for the page as views (the record plus its age in minutes).
 //
-// Threading: the records, the poll settings and the keep-awake request each sit behind their own short blocking
-// lock; no two of them are held at once. The counters and the night-duty flag are atomics read without a lock.
+// Threading: the records, the poll settings, the keep-awake request and the re-login state each sit behind their
+// own short blocking lock; no two of them are held at once. The counters and the night-duty flag are atomics read
+// without a lock.
 
 #include <atomic>
 #include <chrono>
@@ -102,6 +104,16 @@ private:
     T* value_;
 };
 
+// The silent re-login's shared state (see watchdog.h): one attempt at a time, failures counted since the last
+// good poll, a waiting time after each failure, and a latch once the HBYS refused the account.
+struct WatchdogState {
+    std::optional<std::chrono::steady_clock::time_point> cooldown_until;  // no attempt starts before it
+    std::uint32_t attempts = 0;                   // ordinary failures in a row
+    std::uint32_t doctors_unavailable_count = 0;  // "no doctor available" answers in a row
+    bool in_progress = false;
+    bool credential_error_latched = false;
+};
+
 // What the session watchdog plugs in: clearing its state after a good poll, and the silent re-login after the
 // engine reported a lost HBYS session. Either may be left empty.
 struct WatchdogHooks {
@@ -127,6 +139,8 @@ public:
     Locked<ConsultationMap> lock_consultations() { return {consultations_mutex_, consultations_}; }
     Locked<std::optional<PollConfig>> lock_active_poll() { return {poll_mutex_, active_poll_}; }
     Locked<std::unique_ptr<KeepAwakeRequest>> lock_keep_awake_guard() { return {guard_mutex_, keep_awake_guard_}; }
+    // Held only for the re-login's gate and for settling its outcome, never across a wait.
+    Locked<WatchdogState> lock_watchdog() { return {watchdog_mutex_, watchdog_state_}; }
 
     // Takes a fetched list over: known ids are updated (read marks and alarm flags kept, an empty reason leaves the
     // stored one), new ids are inserted, pending records missing from the list are removed.
@@ -170,6 +184,8 @@ private:
     std::optional<PollConfig> active_poll_;
     std::mutex guard_mutex_;
     std::unique_ptr<KeepAwakeRequest> keep_awake_guard_;
+    std::mutex watchdog_mutex_;
+    WatchdogState watchdog_state_;
 
     mutable std::mutex hooks_mutex_;
     std::shared_ptr<EventEmitter> events_;

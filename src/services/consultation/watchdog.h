@@ -1,0 +1,68 @@
+#pragma once
+// The silent re-login after the engine reported a lost HBYS session during a poll: the active HBYS account's user
+// name and password from the credential store, its candidate doctors from the saved accounts, and one
+// "session.attach" with a silent-login payload. The shared WatchdogState (in the consultation store) lets one
+// attempt run at a time, stops after 3 ordinary failures in a row, makes each failure wait longer before the next
+// attempt, waits longer still when no doctor was available, and stops altogether once the HBYS refused the
+// account; a good poll clears it. Every step is told to the page as a `session:reauth_*` event.
+//
+// Threading: run_silent_reauth may be called from any thread and returns at once. The state's lock is held only
+// for the gate and for settling the outcome. The credential reads (each up to the keyring's time-out) run on a
+// thread of their own and the engine's reply completes the attempt from its reader, so an attempt never holds a
+// pool thread while it waits. The password is wiped once the request is written and never logged.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/hbys_accounts.h"
+#include "services/consultation/consultation.h"
+#include "services/sidecar.h"
+
+namespace helvo {
+
+class EventEmitter;
+namespace keyring {
+class CredentialStore;
+}
+
+inline constexpr std::uint32_t reauth_max_attempts = 3;
+inline constexpr std::uint64_t reauth_backoff_secs[] = {30, 120, 600};
+inline constexpr std::uint64_t reauth_doctor_backoff_secs[] = {900, 1800, 3600};
+inline constexpr std::chrono::seconds reauth_attach_timeout{300};
+
+using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// What one attempt works with. The defaults are the program's own; tests replace the engine, the clock and where
+// the blocking reads run.
+struct ReauthDeps {
+    std::shared_ptr<ConsultationService> store;  // the watchdog state
+    std::shared_ptr<keyring::CredentialStore> credentials;
+    std::shared_ptr<EventEmitter> events;
+    // Sends "session.attach" with the payload and calls `done` once with the engine's answer; must not block.
+    std::function<void(nlohmann::json payload, EngineCompletion done)> attach;
+    std::function<std::vector<commands::HbysAccount>()> load_accounts = commands::load_hbys_accounts;
+    MonotonicClock clock = [] { return std::chrono::steady_clock::now(); };
+    // Runs work that blocks (the credential reads); by default a thread of its own.
+    std::function<void(std::move_only_function<void()>)> run_blocking;
+};
+
+// The attach request over the engine bridge, with the 300 s time-out.
+std::function<void(nlohmann::json, EngineCompletion)> attach_over(std::shared_ptr<SidecarManager> sidecar);
+
+// One attempt at most, then the task ends; never retries by itself.
+void run_silent_reauth(const ReauthDeps& deps, const std::string& account_id, const std::string& base_url,
+                       const std::string& reason);
+
+// After a good poll: no waiting, counters 0, latch off (an attempt under way stays under way).
+void clear_watchdog(ConsultationService& store);
+
+// Plugs the re-login and the clearing into the poller's hooks. The hooks keep the store only weakly.
+void install_watchdog(const ReauthDeps& deps);
+
+}  // namespace helvo
