@@ -83,10 +83,19 @@ public:
     fs::path log_file() const { return helvo_dir() / "logs" / "helvo.log"; }
     fs::path queue_file() const { return helvo_dir() / "usage-queue.json"; }
 
-    // Starts the bridge; `env` adds to (or, with an empty value, removes from) the environment.
-    explicit BridgeSession(const fs::path& home, std::map<std::string, std::string> env = {}) : home_(home) {
+    // Starts the bridge; `env` adds to (or, with an empty value, removes from) the environment. A `wrapper` (a
+    // program found in PATH and its arguments) starts the bridge as its last argument instead.
+    explicit BridgeSession(const fs::path& home, std::map<std::string, std::string> env = {},
+                           std::vector<std::string> wrapper = {})
+        : home_(home) {
         ProcessSpec spec;
         spec.program = HELVO_BINARY_DIR "/src/helvo-bridge";
+        if (!wrapper.empty()) {
+            spec.args.assign(wrapper.begin() + 1, wrapper.end());
+            spec.args.push_back(spec.program);
+            spec.program = wrapper.front();
+            spec.search_path = true;
+        }
         auto environment = current_environment();
         environment["HOME"] = home.string();
         environment["XDG_CONFIG_HOME"] = (home / ".config").string();

@@ -1,0 +1,125 @@
+// Alarm rules and alarms through helvo-bridge: a user's rules file, the rule commands' refusals, and an alarm
+// raised by the ticker from requests the stand-in engine hands over, then snoozed, brought back and dismissed.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "bridge_session.h"
+#include "stand_in_steps.h"
+
+namespace helvo::e2e {
+namespace {
+
+std::string minutes_ago(int minutes) {
+    const auto t = std::chrono::system_clock::now() - std::chrono::minutes(minutes);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+    std::time_t tt = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    gmtime_r(&tt, &utc);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return buffer;
+}
+
+json waiting_request(const std::string& id, int minutes) {
+    return json{{"id", id},          {"receivedAt", minutes_ago(minutes)}, {"department", "Kardiyoloji"},
+                {"patientRef", "P"}, {"priority", "normal"},               {"status", "pending"},
+                {"requestingDept", "Acil"}, {"requestingBranch", "Dahiliye"}, {"patientAge", 45},
+                {"triage", ""},      {"istemSebebi", ""}};
+}
+
+fs::path rules_file(BridgeSession& bridge, const std::string& user) {
+    return bridge.helvo_dir() / "data" / "users" / user / "alarm-rules.json";
+}
+
+TEST(AlarmRulesE2e, AUsersFileIsLoadedAndRefusedSetsChangeNothing) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    write_text(rules_file(bridge, "ayse"),
+               R"({"rules":[{"id":"a","name":"Varsayılan","ignored":1},)"
+               R"({"id":"b","name":"Sessiz","playMode":{"silent":null},"periodicIntervalSec":2}]})");
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "ayse"}}).ok);
+    auto rules = bridge.call("alarm_get_rules");
+    ASSERT_TRUE(rules.ok) << rules.value;
+    ASSERT_EQ(rules.value["rules"].size(), 2u);
+    EXPECT_EQ(rules.value["rules"][0]["periodicIntervalSec"], 3.0);
+    EXPECT_EQ(rules.value["rules"][1]["periodicIntervalSec"], 2.0);
+    EXPECT_EQ(rules.value["rules"][1]["playMode"], "silent");
+    EXPECT_FALSE(rules.value["rules"][0].contains("ignored"));
+
+    const std::string before = read_text(rules_file(bridge, "ayse"));
+    const std::pair<json, std::string> refusals[] = {
+        {{{"volume", json::parse("70.0")}}, "invalid type: floating point `70.0`, expected u8"},
+        {{{"volume", 256}}, "invalid value: integer `256`, expected u8"},
+        {{{"playMode", "loud"}}, "unknown variant `loud`, expected one of `once`, `periodic`, `silent`"},
+        {{{"conditions", {{{"type", "department"}, {"op", "in"}, {"value", "Acil"}}}}},
+         "invalid type: string \"Acil\", expected a sequence"},
+    };
+    for (const auto& [extra, error] : refusals) {
+        json rule = {{"id", "x"}, {"name", "x"}};
+        rule.update(extra);
+        auto refused = bridge.call("alarm_set_rules", {{"rules", {{"rules", {rule}}}}});
+        EXPECT_FALSE(refused.ok) << error;
+        EXPECT_EQ(refused.value, "invalid args `rules` for command `alarm_set_rules`: " + error);
+    }
+    EXPECT_EQ(read_text(rules_file(bridge, "ayse")), before);
+    EXPECT_EQ(bridge.call("alarm_get_rules").value, rules.value);
+}
+
+TEST(AlarmsE2e, TheTickerRaisesOnceAndTheCommandsSnoozeCancelAndDismiss) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    set_hbys_url(bridge, "http://hbys.test/");
+    configure(bridge, {{"consultations", json::array({waiting_request("K45", 45), waiting_request("K10", 10)})}});
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "ayse"}}).ok);
+    const json rule = {{"id", "r"},
+                       {"name", "Uzun bekleyen"},
+                       {"conditions", {{{"type", "maxWait"}, {"op", "gt"}, {"value", 30}}}}};
+    ASSERT_TRUE(bridge.call("alarm_set_rules", {{"rules", {{"rules", {rule}}}}}).ok);
+    EXPECT_NE(read_text(rules_file(bridge, "ayse")).find("\"value\": 30.0"), std::string::npos);
+
+    ASSERT_EQ(bridge.call("consultation_fetch_now", {{"accountId", "hesap-a"}, {"birimId", 7}}).value, 2);
+    const auto fetched = std::chrono::steady_clock::now();
+    ASSERT_TRUE(bridge.wait_event("alarm:state", {}, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - fetched, 3s) << "within one tick";
+    std::string raw;
+    for (const auto& line : bridge.lines()) {
+        if (line.event() == "alarm:state") raw = line.raw;
+    }
+    const auto first = bridge.wait_event("alarm:state");
+    const std::string triggered = (*first)["active"][0]["triggeredAt"];
+    EXPECT_NE(raw.find(R"("payload":{"active":[{"ruleId":"r","ruleName":"Uzun bekleyen","triggeredAt":")" + triggered +
+                       R"(","consultationIds":["K45"]}],"snoozed":[]})"),
+              std::string::npos)
+        << raw;
+    // Later passes find the same alarm and say nothing.
+    EXPECT_FALSE(bridge.wait_event("alarm:state", [&](const json& p) { return p != *first; }, 2200ms));
+
+    auto snoozed = bridge.call("alarm_snooze", {{"ruleId", "r"}, {"minutes", 10}});
+    ASSERT_TRUE(snoozed.ok) << snoozed.value;
+    EXPECT_TRUE(snoozed.value["active"].empty());
+    ASSERT_EQ(snoozed.value["snoozed"].size(), 1u);
+    EXPECT_EQ(snoozed.value["snoozed"][0]["triggeredAt"], triggered);
+
+    auto back = bridge.call("alarm_cancel_snooze", {{"ruleId", "r"}});
+    ASSERT_EQ(back.value["active"].size(), 1u);
+    EXPECT_NE(back.value["active"][0]["triggeredAt"], triggered) << "a new trigger";
+    EXPECT_TRUE(back.value["snoozed"].empty());
+
+    auto huge = bridge.call("alarm_snooze", {{"ruleId", "r"}, {"minutes", json::parse("9223372036854775807")}});
+    ASSERT_EQ(huge.value["snoozed"].size(), 1u);
+    EXPECT_EQ(huge.value["snoozed"][0]["snoozeUntil"], "9999-12-31T23:59:59.999999999Z");
+    ASSERT_EQ(bridge.call("alarm_cancel_snooze", {{"ruleId", "r"}}).value["active"].size(), 1u);
+
+    auto dismissed = bridge.call("alarm_dismiss", {{"ruleId", "r"}});
+    EXPECT_EQ(dismissed.value, json::parse(R"({"active":[],"snoozed":[]})"));
+    for (const auto& view : bridge.call("consultation_get_all").value) {
+        EXPECT_EQ(view["notificationRead"], view["id"] == "K45") << view["id"];
+    }
+    EXPECT_EQ(bridge.call("alarm_get_state").value, dismissed.value) << "the rule stays quiet";
+}
+
+}  // namespace
+}  // namespace helvo::e2e
