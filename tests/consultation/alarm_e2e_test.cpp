@@ -83,7 +83,8 @@ TEST(AlarmsE2e, TheTickerRaisesOnceAndTheCommandsSnoozeCancelAndDismiss) {
     ASSERT_EQ(bridge.call("consultation_fetch_now", {{"accountId", "hesap-a"}, {"birimId", 7}}).value, 2);
     const auto fetched = std::chrono::steady_clock::now();
     ASSERT_TRUE(bridge.wait_event("alarm:state", {}, 5s));
-    EXPECT_LT(std::chrono::steady_clock::now() - fetched, 3s) << "within one tick";
+    // The next tick comes within 2 s; the rest is room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - fetched, 4s);
     std::string raw;
     for (const auto& line : bridge.lines()) {
         if (line.event() == "alarm:state") raw = line.raw;

@@ -41,7 +41,9 @@ Outcome outcome_of(const EngineReply& reply) {
     if (payload && payload->is_object()) {
         if (auto it = payload->find("success"); it != payload->end() && *it == true) return {true, {}, {}};
         Outcome out = failure("Otomatik giriş başarısız");
-        if (auto it = payload->find("error"); it != payload->end() && it->is_string()) out.message = it->get<std::string>();
+        if (auto it = payload->find("error"); it != payload->end() && it->is_string()) {
+            out.message = it->get<std::string>();
+        }
         if (auto it = payload->find("code"); it != payload->end() && it->is_string()) out.code = it->get<std::string>();
         return out;
     }
@@ -170,7 +172,8 @@ void run_silent_reauth(const ReauthDeps& deps, const std::string& account_id, co
     emit(deps, "session:reauth_started",
          {{"attempt", attempt}, {"maxAttempts", reauth_max_attempts}, {"reason", reason}});
     if (!deps.credentials) {
-        settle(deps, attempt, failure(fmt::format("keyring read: {}", keyring::KeyringError::backend("kimlik deposu yok").display())));
+        const auto missing = keyring::KeyringError::backend("kimlik deposu yok");
+        settle(deps, attempt, failure(fmt::format("keyring read: {}", missing.display())));
         return;
     }
     auto work = [deps, attempt, account_id, base_url] {
