@@ -348,6 +348,7 @@ const DEMOS = [
     },
     patients: ['Hasta K', 'Hasta L', 'Hasta M', 'Hasta N'],
     fails: false,
+    pace: 4,
     // A cancelled run keeps its place in the package's state folder; a resumed run goes on from there.
     checkpoints: true,
     record: {
@@ -660,6 +661,8 @@ function startRun(request) {
   log('info', `${demo.name} başladı`);
 
   const total = demo.patients.length;
+  // Each patient of a visit takes a few steps' time, so a user can stop a run half-way.
+  const pace = STEP_MS * (demo.pace || 1);
   let index = 0;
   const config = payload.config && typeof payload.config === 'object' ? payload.config : {};
   const checkpoint = demo.checkpoints ? checkpointFile(demo.id) : null;
@@ -708,7 +711,7 @@ function startRun(request) {
       emit('automation.prompt_closed', { promptId });
       log('info', `Yanıt alındı: ${JSON.stringify(value)}`);
       if (value === 'iptal') run.cancelled = true;
-      run.timer = setTimeout(then, STEP_MS);
+      run.timer = setTimeout(then, pace);
     });
     emit('automation.prompt_request', Object.assign({ runId, promptId }, demo.prompt));
   };
@@ -745,10 +748,10 @@ function startRun(request) {
     progress(Math.round(((index - 0.5) / total) * 100), `${patient} işleniyor (${index}/${total})`);
     log('debug', `hasta ${index}/${total} okunuyor`, 'debug');
     log(index === total ? 'ok' : 'info', `${patient} işlendi`);
-    run.timer = setTimeout(step, STEP_MS);
+    run.timer = setTimeout(step, pace);
   };
-  if (demo.prompt) run.timer = setTimeout(() => ask(step), STEP_MS);
-  else run.timer = setTimeout(step, STEP_MS);
+  if (demo.prompt) run.timer = setTimeout(() => ask(step), pace);
+  else run.timer = setTimeout(step, pace);
 }
 
 // ---- checkpoints of interrupted runs, in the package's state folder as helvo finds it

@@ -88,7 +88,11 @@ describe('automation lists and run cards', () => {
     await mock.getByText('Rapor hazır.').waitFor();
     await mock.getByText('2 dosya üretildi.').waitFor();
     await mock.getByText('Örnek Hasta 2 işlendi').first().waitFor();
-    if (await runListServed()) await mock.getByText('Son koşular (1)').waitFor();
+    if (await runListServed()) {
+      await mock.getByText('Son koşular (1)').click();
+      await mock.getByText('Tamamlandı', { exact: true }).waitFor();
+      await mock.getByText('2 dosya', { exact: true }).waitFor();
+    }
     await shot(page, 'vizitler-mock-completed');
 
     // Developer lines come with their times and the count of all records.
@@ -173,7 +177,8 @@ describe('automation lists and run cards', () => {
       await context.close();
       return t.skip('the page keeps no HBYS session yet');
     }
-    const hema = card(page, 'Hematoloji sabah');
+    await chooseUnit(page, 'Hematoloji Vizit', 'hematoloji servisi', /^Hematoloji Servisi \d+$/);
+    const hema = card(page, 'Hematoloji Vizit');
     await hema.getByRole('button', { name: 'Çalıştır' }).click();
     const prompt = page.getByRole('dialog', { name: 'Hangi hasta grubu işlensin?' });
     await prompt.waitFor();
@@ -209,6 +214,8 @@ describe('automation lists and run cards', () => {
     await hema.getByRole('button', { name: 'Sıfırla' }).click();
     await hema.getByRole('button', { name: 'Çalıştır' }).click();
     await prompt.waitFor();
+    await prompt.getByRole('combobox').selectOption('yatan');
+    await prompt.getByRole('button', { name: 'Tamam' }).click();
     await hema.getByRole('button', { name: 'Durdur' }).click();
     await hema.getByRole('group', { name: 'Emin misiniz?' }).getByRole('button', { name: 'Evet' }).click();
     await hema.getByText('Yarım kalan koşu var', { exact: false }).waitFor();
