@@ -90,8 +90,10 @@ describe('automation lists and run cards', () => {
     await mock.getByText('Örnek Hasta 2 işlendi').first().waitFor();
     if (await runListServed()) {
       await mock.getByText('Son koşular (1)').click();
-      await mock.getByText('Tamamlandı', { exact: true }).waitFor();
-      await mock.getByText('2 dosya', { exact: true }).waitFor();
+      const line = mock.locator('.recent-run');
+      await line.getByText('Tamamlandı', { exact: true }).waitFor();
+      await line.getByText('2 dosya', { exact: true }).waitFor();
+      await shot(page, 'vizitler-recent-runs');
     }
     await shot(page, 'vizitler-mock-completed');
 
