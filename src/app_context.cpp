@@ -1,5 +1,6 @@
 #include "app_context.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace helvo {
@@ -17,18 +18,70 @@ std::optional<unsigned> parse_number(std::string_view text) {
   return value;
 }
 
+bool is_numeric(std::string_view id) {
+  return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Dot-separated identifiers of ASCII letters, digits and "-", none empty; numeric ones in the pre-release part
+// without leading zeros.
+bool valid_identifiers(std::string_view text, bool pre_release) {
+  while (true) {
+    const auto dot = text.find('.');
+    const std::string_view id = text.substr(0, dot);
+    if (id.empty()) return false;
+    for (char c : id) {
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-')) return false;
+    }
+    if (pre_release && is_numeric(id) && id.size() > 1 && id[0] == '0') return false;
+    if (dot == std::string_view::npos) return true;
+    text.remove_prefix(dot + 1);
+  }
+}
+
+int compare_pre_release(std::string_view a, std::string_view b) {
+  // A release ranks above any pre-release of the same version.
+  if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : (a.empty() ? 1 : -1);
+  while (true) {
+    const auto da = a.find('.'), db = b.find('.');
+    const std::string_view ia = a.substr(0, da), ib = b.substr(0, db);
+    const bool na = is_numeric(ia), nb = is_numeric(ib);
+    int order = 0;
+    if (na && nb) {
+      order = ia.size() != ib.size() ? (ia.size() < ib.size() ? -1 : 1) : ia.compare(ib);
+    } else if (na != nb) {
+      order = na ? -1 : 1;  // numeric identifiers rank below alphanumeric ones
+    } else {
+      order = ia.compare(ib);
+    }
+    if (order != 0) return order < 0 ? -1 : 1;
+    if (da == std::string_view::npos || db == std::string_view::npos) {
+      if (da == db) return 0;
+      return da == std::string_view::npos ? -1 : 1;  // fewer identifiers rank lower
+    }
+    a.remove_prefix(da + 1);
+    b.remove_prefix(db + 1);
+  }
+}
+
 }  // namespace
+
+int compare_semantic_versions(const SemanticVersion& a, const SemanticVersion& b) {
+  if (a.major != b.major) return a.major < b.major ? -1 : 1;
+  if (a.minor != b.minor) return a.minor < b.minor ? -1 : 1;
+  if (a.patch != b.patch) return a.patch < b.patch ? -1 : 1;
+  return compare_pre_release(a.pre_release, b.pre_release);
+}
 
 std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
   SemanticVersion v;
   if (auto plus = text.find('+'); plus != std::string_view::npos) {
     v.build = text.substr(plus + 1);
-    if (v.build.empty()) return std::nullopt;
+    if (!valid_identifiers(v.build, false)) return std::nullopt;
     text = text.substr(0, plus);
   }
   if (auto dash = text.find('-'); dash != std::string_view::npos) {
     v.pre_release = text.substr(dash + 1);
-    if (v.pre_release.empty()) return std::nullopt;
+    if (!valid_identifiers(v.pre_release, true)) return std::nullopt;
     text = text.substr(0, dash);
   }
   auto dot1 = text.find('.');

@@ -39,8 +39,12 @@ struct SemanticVersion {
   std::string pre_release, build;
 };
 
-// Parses "major.minor.patch" with optional "-pre" and "+build"; nothing on any other text.
+// Parses "major.minor.patch" with optional "-pre" and "+build" (dot-separated identifiers of letters, digits and
+// "-"); nothing on any other text.
 std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
+
+// Precedence: -1, 0 or 1 as `a` ranks below, with or above `b`. Build metadata is not compared.
+int compare_semantic_versions(const SemanticVersion& a, const SemanticVersion& b);
 
 struct BuildInfo {
   std::string name;

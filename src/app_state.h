@@ -20,6 +20,7 @@ class ConsultationService;  // consultation monitor
 class AlarmService;         // alarms
 class UsageTracker;         // run-report queue
 struct PublisherKey;        // a trusted package-signing key
+struct UpdaterHost;         // what the update commands need of the application
 
 struct AppState {
     std::shared_ptr<SidecarManager> sidecar;
@@ -30,6 +31,8 @@ struct AppState {
     std::shared_ptr<UsageTracker> usage;
     // The package-signing keys trusted in place of the built-in ones; empty in helvo, set by helvo-bridge alone.
     std::shared_ptr<const std::vector<PublisherKey>> publisher_keys;
+    // The updater's settings, headers, events and restart; helvo-bridge gives it its own server and key.
+    std::shared_ptr<UpdaterHost> updater;
     bool previous_crash = false;
 };
 

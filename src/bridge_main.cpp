@@ -11,7 +11,10 @@
 // At the end of input the bridge waits until every call has been answered, then ends.
 //
 // HELVO_BRIDGE_PUBLISHER_KEYS, the path of a JSON array of {keyId, publicKey, validFrom, validUntil}, replaces the
-// trusted package-signing keys, so that tests can sign packages with keys of their own. helvo never reads it.
+// trusted package-signing keys, so that tests can sign packages with keys of their own. HELVO_UPDATE_ENDPOINT and
+// HELVO_UPDATE_PUBKEY (base64 of a minisign public-key file) replace the update server and its key likewise. helvo
+// never reads any of them. Where helvo would restart after an installed update, the bridge ends with status 0,
+// answering nothing more.
 
 #include <chrono>
 #include <condition_variable>
@@ -24,7 +27,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_context.h"
 #include "app_state.h"
+#include "commands/updater.h"
 #include "common/json.h"
 #include "commands/mod.h"
 #include "events.h"
@@ -97,6 +102,11 @@ std::expected<std::shared_ptr<const helvo::PublisherKeyTable>, std::string> publ
     return std::make_shared<const helvo::PublisherKeyTable>(std::move(*table));
 }
 
+std::string env_or(const char* name, std::string_view fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(value) : std::string(fallback);
+}
+
 std::string id_text(const nlohmann::json& id) {
     return id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -122,6 +132,14 @@ int main() {
         return app.error().exit_status;
     }
     app->state->publisher_keys = *publisher_keys;
+    app->updater = helvo::updater_with_install_id(app->updater_install_id);
+    app->state->updater = helvo::make_updater_host(*app, env_or("HELVO_UPDATE_ENDPOINT", helvo::update_endpoint),
+                                                   env_or("HELVO_UPDATE_PUBKEY", helvo::update_public_key));
+    app->state->updater->restart = [] {
+        std::fflush(stdout);
+        helvo::remove_crash_marker();
+        std::quick_exit(0);
+    };
     app->events->set_sink(std::make_shared<BridgeEventSink>(out));
     helvo::setup_app(*app, {});
     const std::shared_ptr<helvo::AppState> state = app->state;

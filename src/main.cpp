@@ -11,6 +11,8 @@
 #include "app_state.h"
 #include "asset_table.h"
 #include "commands/mod.h"
+#include "commands/updater.h"
+#include "services/log.h"
 #include "engine_launch.h"
 #include "events.h"
 #include "invoke_call.h"
@@ -57,6 +59,16 @@ std::expected<int, helvo::StartupStop> open_window(helvo::StartedApp& app) {
     return std::unexpected(helvo::StartupStop{"[helvo] Helvo uygulaması oluşturulamadı: " + host.error()});
   }
   app.events->set_sink(*host);
+  if (app.state->updater) {
+    // After a staged update: a normal exit's clean-up, then a fresh start of the new version.
+    app.state->updater->restart = [weak = std::weak_ptr<helvo::WindowHost>(*host)] {
+      helvo::remove_crash_marker();
+      if (auto window_host = weak.lock()) {
+        const std::string failure = window_host->restart();
+        helvo::log::error(helvo::updater_log_target, "[helvo] updater: yeniden başlatılamadı: {}", failure);
+      }
+    };
+  }
   return (*host)->run();
 }
 

@@ -16,6 +16,8 @@
 #include "common/atomic_file.h"
 #include "common/json.h"
 #include "common/utf8.h"
+#include "commands/updater.h"
+#include "app_context.h"
 #include "engine_launch.h"
 #include "platform/known_folders.h"
 #include "platform/window_host.h"
@@ -280,6 +282,20 @@ UpdaterBuilder updater_with_install_id(std::string_view install_id) {
     return {};
 }
 
+std::shared_ptr<UpdaterHost> make_updater_host(const StartedApp& app, std::string endpoint, std::string public_key) {
+    auto host = std::make_shared<UpdaterHost>();
+    host->endpoint = std::move(endpoint);
+    host->public_key = std::move(public_key);
+    host->current_version = std::string(helvo_app_version);
+    host->headers = app.updater.headers;
+    host->staging_dir = update_staging_dir();
+    host->events = app.events;
+    host->cleanup_before_exit = [sidecar = app.state->sidecar] {
+        if (sidecar) sidecar->shutdown();
+    };
+    return host;
+}
+
 std::optional<StartupStop> run_on_large_stack(const std::function<void()>& work) {
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0) {
@@ -319,6 +335,7 @@ int run_app(const std::function<std::expected<int, StartupStop>(StartedApp&)>& o
     };
     if (!app) return stop(app.error());
     app->updater = updater_with_install_id(app->updater_install_id);
+    app->state->updater = make_updater_host(*app, std::string(update_endpoint), std::string(update_public_key));
     auto status = open_window(*app);
     // A window application that could not be built is a refused start: the marker stays for the next start.
     if (!status) return stop(status.error());

@@ -12,6 +12,7 @@
 #include "commands/cloud_settings.h"
 #include "commands/consultation.h"
 #include "commands/dev_lab.h"
+#include "commands/diagnostics.h"
 #include "commands/files.h"
 #include "commands/frontend_log.h"
 #include "commands/hbys_accounts.h"
@@ -20,6 +21,7 @@
 #include "commands/packages.h"
 #include "commands/routed.h"
 #include "commands/storage.h"
+#include "commands/updater.h"
 #include "commands/usage.h"
 #include "services/alarm/rules.h"
 #include "common/json.h"
@@ -38,7 +40,7 @@ constexpr ArgSpec kWriteTextFile[] = {{"filePath", K::path}, {"content", K::text
 constexpr ArgSpec kKey[] = {{"key", K::text}};
 constexpr ArgSpec kKeyValue[] = {{"key", K::text}, {"value", K::json}};
 constexpr ArgSpec kCollectBundle[] = {{"lines", K::opt_count}, {"clientState", K::opt_json}};
-constexpr ArgSpec kSubmitDiagnostic[] = {{"args", K::record, "SubmitDiagnosticArgs"}};
+constexpr ArgSpec kSubmitDiagnostic[] = {{"args", K::record, "SubmitDiagnosticArgs", check_submit_diagnostic_args}};
 constexpr ArgSpec kLogBatch[] = {{"entries", K::record_list, "FrontendLogEntry", check_frontend_log_entry}};
 constexpr ArgSpec kSidecarRequest[] = {{"msgType", K::text}, {"payload", K::opt_json}};
 constexpr ArgSpec kAutomationRun[] = {{"automationId", K::text},
@@ -112,14 +114,15 @@ constexpr CommandEntry kCommands[] = {
     // Configuration, diagnostics and updates
     {"config_get", S, kKey, state, cmd_config_get},
     {"config_set", S, kKeyValue, state, cmd_config_set},
-    {"diagnostic_open_log_dir", S, kNone, no_state, nullptr},
-    {"diagnostic_log_dir_path", S, kNone, no_state, nullptr},
+    // diagnostic_open_log_dir waits for the desktop's launcher, like open_path.
+    {"diagnostic_open_log_dir", T, kNone, no_state, cmd_diagnostic_open_log_dir},
+    {"diagnostic_log_dir_path", S, kNone, no_state, cmd_diagnostic_log_dir_path},
     {"diagnostic_previous_crash", S, kNone, state, cmd_diagnostic_previous_crash},
-    {"diagnostic_collect_bundle", S, kCollectBundle, state, nullptr},
-    {"diagnostic_submit", T, kSubmitDiagnostic, state, nullptr},
+    {"diagnostic_collect_bundle", S, kCollectBundle, state, cmd_diagnostic_collect_bundle},
+    {"diagnostic_submit", T, kSubmitDiagnostic, state, cmd_diagnostic_submit},
     {"frontend_log_batch", S, kLogBatch, no_state, cmd_frontend_log_batch},
-    {"check_for_update", T, kNone, state, nullptr},
-    {"install_update", T, kNone, state, nullptr},
+    {"check_for_update", T, kNone, state, cmd_check_for_update},
+    {"install_update", T, kNone, state, cmd_install_update},
     // Engine bridge and automation runs
     {"ping_sidecar", T, kNone, state, cmd_ping_sidecar},
     {"sidecar_request", T, kSidecarRequest, state, cmd_sidecar_request},

@@ -18,6 +18,7 @@
 
 #include "app_context.h"
 #include "events.h"
+#include "platform/process_restart.h"
 
 namespace helvo {
 
@@ -110,6 +111,9 @@ class WindowHost : public EventSink {
   virtual bool has_window(std::string_view label) const = 0;
   // Gives the window its icon. UI thread only.
   virtual std::expected<void, std::string> set_window_icon(std::string_view label, const RgbaImage& icon) = 0;
+  // Starts the application anew with the same arguments, in place of this process (after an update). Returns only
+  // when that failed, with the failure's text. Any thread.
+  virtual std::string restart() { return restart_current_process(); }
 };
 
 struct WindowHostOptions {

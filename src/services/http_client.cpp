@@ -60,6 +60,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (starts_with_icase(line, "HTTP/")) {
         // A new response (the first, a redirect's target, or after a 100 Continue): start its headers afresh.
         t->response.headers.clear();
+        t->response.body.clear();
         t->in_headers = true;
         return n;
     }
@@ -92,7 +93,9 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         t->stopped_after_headers = true;
         return 0;
     }
-    if (t->sink != nullptr) {
+    long status = 0;
+    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (t->sink != nullptr && status >= 200 && status <= 299) {
         curl_off_t length = -1;
         curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         std::optional<std::uint64_t> announced;

@@ -69,7 +69,8 @@ using ChunkSink = std::function<bool(std::string_view chunk, std::optional<std::
 // Sends the request and returns the final response with its whole body.
 std::expected<Response, Error> send(const Request& request);
 
-// Sends the request and hands the body to `sink` as it arrives.
+// Sends the request and hands the body of a successful (2xx) response to `sink` as it arrives; the body of any
+// other status (an error page) is kept in Response::body instead, so the sink only ever sees the resource.
 std::expected<Response, Error> send(const Request& request, const ChunkSink& sink);
 
 // The check applied to every header before sending: a non-empty token name and a value without control characters
