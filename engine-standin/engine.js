@@ -976,6 +976,11 @@ function builtIn(request) {
     case 'consultation.fetch':
       fetchConsultations(request);
       return;
+    // Notices around an update's installation: nothing of the stand-in's needs to be set aside.
+    case 'desktop.prepareUpdate':
+    case 'desktop.updateAborted':
+      reply(id, { ok: true });
+      return;
     default:
       break;
   }

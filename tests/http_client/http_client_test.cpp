@@ -83,6 +83,10 @@ TEST(HttpClient, ChunkSinkReceivesTheWholeBodyWithItsLength) {
             return true;
         });
     });
+    srv.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("<html>yok</html>", "text/html");
+    });
     srv.start();
 
     std::string got;
@@ -105,6 +109,14 @@ TEST(HttpClient, ChunkSinkReceivesTheWholeBodyWithItsLength) {
     ASSERT_TRUE(r.has_value()) << r.error().message;
     EXPECT_EQ(got, "abcd");
     EXPECT_EQ(lengths.front(), std::nullopt);
+
+    // An error page is no part of the resource: it stays in the response, the receiver never sees it.
+    got.clear();
+    r = http::send({.url = srv.url("/missing")}, collect);
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    EXPECT_EQ(r->status, 404);
+    EXPECT_EQ(r->body, "<html>yok</html>");
+    EXPECT_TRUE(got.empty());
 
     // The receiver may stop the transfer.
     r = http::send({.url = srv.url("/big")}, [](std::string_view, std::optional<std::uint64_t>) { return false; });

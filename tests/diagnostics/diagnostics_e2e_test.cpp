@@ -1,0 +1,251 @@
+// Diagnostics and updates through helvo-bridge, as the page drives them: the bundle preview, the problem report to
+// a loopback cloud service named in the configuration, and update checks and installs against a loopback update
+// server whose releases are signed with a key of the test's own (HELVO_UPDATE_ENDPOINT, HELVO_UPDATE_PUBKEY).
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "../engine_runs/bridge_session.h"
+#include "update_server.h"
+#include "update_signer.h"
+
+namespace helvo::e2e {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The answer line of call `id` as the bridge wrote it (member order kept).
+std::string raw_answer(BridgeSession& bridge, int id) {
+    for (const auto& line : bridge.lines()) {
+        if (!line.is_event() && line.value.value("id", 0) == id) return line.raw;
+    }
+    return {};
+}
+
+TEST(DiagnosticsE2E, BundlePreviewLogFolderAndAReportToTheConfiguredService) {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, json>> received;  // path, body
+    test::LoopbackServer service;
+    service.server().Post(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        received.emplace_back(req.path, json::parse(req.body));
+        res.status = 201;
+        res.set_content(R"({"id":"48213577"})", "application/json");
+    });
+    service.start();
+
+    TempHome home;
+    BridgeSession bridge(home.path());
+
+    const int bundle_id = bridge.send("diagnostic_collect_bundle");
+    auto bundle = *bridge.answer(bundle_id);
+    ASSERT_TRUE(bundle.ok) << bundle.value;
+    EXPECT_FALSE(bundle.value.contains("clientState"));
+    EXPECT_TRUE(contains(bundle.value["helvoLogTail"].front().get<std::string>(), "helvo startup"))
+        << bundle.value["helvoLogTail"];
+    // The answer keeps the bundle's member order.
+    const std::string raw = raw_answer(bridge, bundle_id);
+    EXPECT_TRUE(raw.starts_with(R"({"id":1,"ok":{"appVersion":"0.8.3","os":"linux","arch":"x86_64","helvoLogTail":)"))
+        << raw;
+    for (const json& lines : {json(-1), json(1.5), json("5")}) {
+        auto refused = bridge.call("diagnostic_collect_bundle", {{"lines", lines}});
+        EXPECT_FALSE(refused.ok);
+        EXPECT_TRUE(contains(refused.value.get<std::string>(), "invalid args `lines`")) << refused.value;
+    }
+
+    auto folder = bridge.call("diagnostic_log_dir_path");
+    EXPECT_EQ(folder.value, bridge.log_file().parent_path().string());
+
+    ASSERT_TRUE(bridge.call("cloud_set_api_url", {{"url", service.url("///")}}).ok);
+    auto submitted = bridge.call(
+        "diagnostic_submit",
+        {{"args", json::array({"Ayşe Hanım 0532 123 45 67 arıyor", true, "user_report", nullptr, {{"ekran", "ayarlar"}}})}});
+    ASSERT_TRUE(submitted.ok) << submitted.value;
+    EXPECT_EQ(submitted.value, (json{{"reportId", "48213577"}}));
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].first, "/me/diagnostics");
+        EXPECT_EQ(received[0].second["description"], "Ayşe Hanım [REDACTED-PHONE] arıyor");
+        EXPECT_EQ(received[0].second["bundle"]["clientState"], (json{{"ekran", "ayarlar"}}));
+        EXPECT_FALSE(received[0].second["bundle"]["helvoLogTail"].empty());
+    }
+    EXPECT_EQ(bridge.finish(), 0);
+    const std::string log = read_text(bridge.log_file());
+    EXPECT_TRUE(contains(log, "[INFO] [app:diagnostics] diagnostic submitted: id=[REDACTED-ID]")) << log;
+    EXPECT_FALSE(contains(log, "48213577"));
+}
+
+class UpdatesE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        key_ = testing::minisign_key(home_.path(), "release");
+        package_ = std::string(5000, 'k') + "sürüm paketi";
+        write_text(home_.path() / "helvo.pkg", package_);
+        signature_ = testing::minisign_sign(key_, home_.path() / "helvo.pkg");
+    }
+
+    std::map<std::string, std::string> env() const {
+        return {{"HELVO_UPDATE_ENDPOINT", server_.endpoint()}, {"HELVO_UPDATE_PUBKEY", key_.public_key}};
+    }
+    fs::path staged() const { return home_.path() / ".config/helvo/updates/helvo-0.9.0.pkg"; }
+    fs::path marker() const { return home_.path() / ".config/helvo/updater-first-check"; }
+    std::vector<std::string> staging_files() const {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(home_.path() / ".config/helvo/updates", ec)) {
+            out.push_back(e.path().filename().string());
+        }
+        return out;
+    }
+    // The update notices the stand-in engine received, in order, each with whether it carried a payload.
+    std::vector<std::string> engine_notices(BridgeSession& bridge) {
+        std::vector<std::string> out;
+        auto requests = bridge.call("sidecar_request", {{"msgType", "standin.requests"}});
+        for (const auto& r : requests.value) {
+            const std::string type = r["type"];
+            if (type.starts_with("desktop.")) out.push_back(type + (r["hasPayload"].get<bool>() ? "+payload" : ""));
+        }
+        return out;
+    }
+    std::vector<json> progress(BridgeSession& bridge) {
+        std::vector<json> out;
+        for (const auto& [name, payload] : bridge.events()) {
+            if (name == "updater://progress") out.push_back(payload);
+        }
+        return out;
+    }
+
+    TempHome home_;
+    testing::UpdateServer server_;
+    testing::MinisignKey key_;
+    std::string package_;
+    std::string signature_;
+};
+
+TEST_F(UpdatesE2E, TheFirstCheckHeaderLastsUntilACheckSucceeds) {
+    BridgeSession bridge(home_.path(), env());
+    // Answered once start-up is through, which made the secret and the marker.
+    ASSERT_TRUE(bridge.call("diagnostic_log_dir_path").ok);
+    ASSERT_TRUE(fs::exists(marker()));
+
+    server_.answer(500, "{}");
+    EXPECT_EQ(bridge.call("check_for_update").value, nullptr);
+    EXPECT_TRUE(fs::exists(marker()));
+    server_.answer(204);
+    EXPECT_EQ(bridge.call("check_for_update").value, nullptr);
+    EXPECT_FALSE(fs::exists(marker()));
+    server_.offer("0.9.0", signature_);
+    const int offer = bridge.send("check_for_update");
+    ASSERT_TRUE(bridge.answer(offer));
+    EXPECT_TRUE(raw_answer(bridge, offer).ends_with(R"("ok":{"version":"0.9.0","body":"Yenilikler"}})"))
+        << raw_answer(bridge, offer);
+
+    const auto checks = server_.checks();
+    ASSERT_EQ(checks.size(), 3u);
+    EXPECT_TRUE(checks[0].first_check && checks[0].first_check_value == "1");
+    EXPECT_TRUE(checks[1].first_check && checks[1].first_check_value == "1");
+    EXPECT_FALSE(checks[2].first_check);
+    for (const auto& check : checks) {
+        EXPECT_EQ(check.install_id.size(), 36u);
+        EXPECT_EQ(check.install_id, checks[0].install_id);
+    }
+
+    // Nothing newer at install time: null, and the engine hears nothing.
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    server_.answer(204);
+    EXPECT_EQ(bridge.call("install_update").value, nullptr);
+    EXPECT_TRUE(engine_notices(bridge).empty());
+    EXPECT_EQ(bridge.finish(), 0);
+
+    const std::string log = read_text(bridge.log_file());
+    for (const std::string line :
+         {"[ERROR] [app:commands::updater] [helvo] updater: check başarısız — the update server answered with status "
+          "500",
+          "[ERROR] [app:commands::updater] [helvo] updater:   detay: Status(",
+          "[INFO] [app:commands::updater] [helvo] updater: check başlıyor (current=0.8.3)",
+          "[INFO] [app:commands::updater] [helvo] updater: güncel sürüm",
+          "[INFO] [app:commands::updater] [helvo] updater: yeni sürüm bulundu — 0.8.3 → 0.9.0"}) {
+        EXPECT_TRUE(contains(log, line)) << line << "\n" << log;
+    }
+}
+
+TEST_F(UpdatesE2E, AFailedInstallTellsTheEngineAndStagesNothing) {
+    BridgeSession bridge(home_.path(), env());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    server_.offer("0.9.0", signature_);
+    server_.serve(package_ + "değişti");
+    auto refused = bridge.call("install_update");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.value, "the update package's signature is not valid");
+    EXPECT_EQ(engine_notices(bridge), (std::vector<std::string>{"desktop.prepareUpdate", "desktop.updateAborted"}));
+    EXPECT_FALSE(progress(bridge).empty());
+    EXPECT_TRUE(staging_files().empty());
+    EXPECT_EQ(bridge.finish(), 0);
+
+    const std::string log = read_text(bridge.log_file());
+    for (const std::string line :
+         {"[helvo] updater: desktop.prepareUpdate → {\"ok\":true}",
+          "[helvo] updater: indirme tamamlandı, kurulum başlıyor",
+          "[ERROR] [app:commands::updater] [helvo] updater: install_update başarısız — the update package's "
+          "signature is not valid",
+          "[helvo] updater:   caused by: the package's signature does not hold",
+          "[helvo] updater: desktop.updateAborted → {\"ok\":true}"}) {
+        EXPECT_TRUE(contains(log, line)) << line << "\n" << log;
+    }
+}
+
+TEST_F(UpdatesE2E, AVerifiedPackageIsStagedAndTheBridgeEndsWithoutAnswering) {
+    BridgeSession bridge(home_.path(), env());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    server_.offer("0.9.0", signature_);
+    server_.serve(package_);
+    const int id = bridge.send("install_update");
+    EXPECT_EQ(bridge.finish(), 0);
+    EXPECT_FALSE(bridge.answer(id, std::chrono::milliseconds(0)));
+    EXPECT_EQ(read_text(staged()), package_);
+    EXPECT_EQ(staging_files(), std::vector<std::string>{"helvo-0.9.0.pkg"});
+
+    const auto events = progress(bridge);
+    ASSERT_FALSE(events.empty());
+    std::uint64_t previous = 0;
+    for (const auto& p : events) {
+        EXPECT_EQ(p.dump().rfind(R"({"downloaded":)", 0), 0u) << p;
+        EXPECT_GT(p["downloaded"].get<std::uint64_t>(), previous);
+        previous = p["downloaded"];
+        EXPECT_EQ(p["total"], package_.size());
+    }
+    EXPECT_EQ(previous, package_.size());
+    EXPECT_TRUE(contains(read_text(bridge.log_file()), "[helvo] updater: desktop.prepareUpdate → {\"ok\":true}"));
+}
+
+TEST_F(UpdatesE2E, WithTheEngineDownTheNoticesWarnAndTheInstallGoesOn) {
+    BridgeSession bridge(home_.path(), env());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    (void)bridge.call("sidecar_request", {{"msgType", "standin.exit"}});
+    // Once the engine's output has closed, requests fail at once.
+    Answer ping;
+    for (int i = 0; i < 500; ++i) {
+        ping = bridge.call("ping_sidecar");
+        if (!ping.ok && ping.value == "Sidecar not running") break;
+    }
+    ASSERT_EQ(ping.value, "Sidecar not running");
+
+    // Chunked: no Content-Length, so every event's total is null.
+    server_.offer("0.9.0", signature_);
+    server_.serve(package_, true);
+    bridge.send("install_update");
+    EXPECT_EQ(bridge.finish(), 0);
+    EXPECT_EQ(read_text(staged()), package_);
+    const auto events = progress(bridge);
+    ASSERT_FALSE(events.empty());
+    for (const auto& p : events) EXPECT_EQ(p["total"], nullptr) << p;
+    EXPECT_EQ(events.back()["downloaded"], package_.size());
+    EXPECT_TRUE(contains(read_text(bridge.log_file()),
+                         "[WARN] [app:commands::updater] [helvo] updater: desktop.prepareUpdate başarısız (güncelleme "
+                         "sürüyor): Sidecar not running"));
+}
+
+}  // namespace
+}  // namespace helvo::e2e
