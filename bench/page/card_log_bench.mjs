@@ -58,17 +58,12 @@ try {
     for (let i = 0; i < KEPT; i += 500) await emitLogs(h, i, 500);
     await card.getByText(`Hasta ${KEPT - 1} işlendi`).first().waitFor({ timeout: 30_000 });
 
+    const base = 'article[aria-label="Örnek Vizit"]';
+    // The same clicks with the 5,000 records kept and nothing arriving, for comparison.
+    result.quiet = {};
+
     let next = KEPT;
     let stop = false;
-    feeding = (async () => {
-      // 20 records every 100 ms
-      while (!stop) {
-        const t0 = Date.now();
-        await emitLogs(h, next, PER_SECOND / 10);
-        next += PER_SECOND / 10;
-        await new Promise((r) => setTimeout(r, Math.max(0, 100 - (Date.now() - t0))));
-      }
-    })();
     const measure = (selector) =>
       page.evaluate(
         async ({ selector, n }) => {
@@ -86,7 +81,17 @@ try {
         },
         { selector, n: runs },
       );
-    const base = 'article[aria-label="Örnek Vizit"]';
+    result.quiet.toggleDeveloperLinesMs = stats(await measure(`${base} .log-toggle input`));
+    result.quiet.openDetailsMs = stats(await measure(`${base} .card-title`));
+    feeding = (async () => {
+      // 20 records every 100 ms
+      while (!stop) {
+        const t0 = Date.now();
+        await emitLogs(h, next, PER_SECOND / 10);
+        next += PER_SECOND / 10;
+        await new Promise((r) => setTimeout(r, Math.max(0, 100 - (Date.now() - t0))));
+      }
+    })();
     result.toggleDeveloperLinesMs = stats(await measure(`${base} .log-toggle input`));
     result.openDetailsMs = stats(await measure(`${base} .card-title`));
     stop = true;

@@ -7,6 +7,7 @@ import { installMockHost, type MockHost } from '../host/mock';
 import { engineStore } from '../startup/engine';
 import { AutomationList, OZEL_LIST, VIZIT_LIST } from './AutomationList';
 import type { AutomationInfo } from './rules';
+import { logWindow } from './RunCard';
 
 const MOCK: AutomationInfo = {
   id: 'vizit-mock',
@@ -194,5 +195,15 @@ describe('run card', () => {
     expect(host.callsOf('marketplace_uninstall')).toEqual([{ automationId: 'liste' }]);
     expect(host.callsOf('host:event.emit').map((c) => c.event)).toContain(AUTOMATIONS_CHANGED);
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
+
+describe('log box window', () => {
+  it.each([
+    ['the top of a long log', 5000, 0, { start: 0, end: 24 }],
+    ['its end: the rows in view and fifteen above', 5000, 5000 * 21 - 180, { start: 4991 - 15, end: 5000 }],
+    ['a short log', 6, 0, { start: 0, end: 6 }],
+  ])('%s', (_n, count, scrollTop, expected) => {
+    expect(logWindow(count, scrollTop)).toEqual(expected);
   });
 });

@@ -385,18 +385,35 @@ const LogLine = memo(function LogLine({ record, withTime }: { record: LogRecord;
     <li className={`log-line level-${record.level ?? 'info'}`}>
       {withTime && <span className="log-time">{logTime(record.timestamp)}</span>}
       {withTime && debug && <span className="log-debug">[debug]</span>}
-      <span className="log-message">{record.message}</span>
+      <span className="log-message" title={record.message}>
+        {record.message}
+      </span>
     </li>
   );
 });
 
-// Redrawn only when the records or the switch change, not with every redraw of the card.
-const LogLines = memo(function LogLines({ records, withTime }: { records: LogRecord[]; withTime: boolean }) {
+// The log box draws only the lines in and near its view, so a run with thousands of records stays quick to use;
+// every line keeps one row's height (longer messages are cut, the whole text as the tooltip).
+const LOG_ROW_PX = 21;
+const LOG_BOX_PX = 180;
+const LOG_OVERSCAN = 15;
+
+export function logWindow(count: number, scrollTop: number): { start: number; end: number } {
+  const first = Math.floor(scrollTop / LOG_ROW_PX);
+  const start = Math.max(0, Math.min(first, count) - LOG_OVERSCAN);
+  const end = Math.min(count, first + Math.ceil(LOG_BOX_PX / LOG_ROW_PX) + LOG_OVERSCAN);
+  return { start, end };
+}
+
+const LogLines = memo(function LogLines(props: { records: LogRecord[]; withTime: boolean; start: number; end: number }) {
+  const { records, withTime, start, end } = props;
   return (
     <>
-      {records.map((r, i) => (
-        <LogLine key={i} record={r} withTime={withTime} />
+      {start > 0 && <li aria-hidden="true" style={{ height: start * LOG_ROW_PX }} />}
+      {records.slice(start, end).map((r, i) => (
+        <LogLine key={start + i} record={r} withTime={withTime} />
       ))}
+      {end < records.length && <li aria-hidden="true" style={{ height: (records.length - end) * LOG_ROW_PX }} />}
     </>
   );
 });
@@ -407,6 +424,7 @@ function LogBox({ run }: { run: CardRun }) {
   const logs = useDeferredValue(useStore(run.store, (x) => x.logs));
   const [debugChecked, setShowDebug] = useState(readShowDebug);
   const showDebug = useDeferredValue(debugChecked);
+  const [scrollTop, setScrollTop] = useState(0);
   const box = useRef<HTMLOListElement>(null);
   const shown = useMemo(
     () => (showDebug ? logs : logs.filter((r) => (r.channel ?? 'user') === 'user')),
@@ -414,10 +432,13 @@ function LogBox({ run }: { run: CardRun }) {
   );
   // With developer lines on, the header tells how many of all records are the user's own.
   const userCount = showDebug ? logs.filter((r) => (r.channel ?? 'user') === 'user').length : shown.length;
+  const { start, end } = logWindow(shown.length, scrollTop);
 
   useLayoutEffect(() => {
     const el = box.current;
-    if (el) el.scrollTop = el.scrollHeight;
+    if (!el) return;
+    el.scrollTop = el.scrollHeight;
+    setScrollTop(el.scrollTop);
   }, [logs, showDebug]);
 
   return (
@@ -444,8 +465,13 @@ function LogBox({ run }: { run: CardRun }) {
       {shown.length === 0 ? (
         <p className="muted log-empty">Henüz log yok</p>
       ) : (
-        <ol className="log-lines" ref={box} aria-label="Durum kayıtları">
-          <LogLines records={shown} withTime={showDebug} />
+        <ol
+          className="log-lines"
+          ref={box}
+          aria-label="Durum kayıtları"
+          onScroll={(e) => setScrollTop(e.currentTarget.scrollTop)}
+        >
+          <LogLines records={shown} withTime={showDebug} start={start} end={end} />
         </ol>
       )}
     </div>
