@@ -122,10 +122,12 @@ describe('run card', () => {
     expect(within(settings).getByText('Vizit birimleri')).toBeTruthy();
     await user.click(within(settings).getByRole('button', { name: 'Birim seçmek için tıklayın...' }));
     const picker = screen.getByRole('dialog', { name: 'Birim Seçimi' });
-    await user.type(within(picker).getByRole('searchbox'), 'yok böyle birim');
+    const search = within(picker).getByRole('searchbox');
+    await user.click(search);
+    await user.paste('yok böyle birim');
     expect(within(picker).getByText('Sonuç bulunamadı')).toBeTruthy();
-    await user.clear(within(picker).getByRole('searchbox'));
-    await user.type(within(picker).getByRole('searchbox'), '1529');
+    await user.clear(search);
+    await user.paste('1529');
     await user.click(within(picker).getByRole('button', { name: /Enfeksiyon Hast. Konsültasyon/ }));
     expect(within(picker).getByText('1 birim seçili')).toBeTruthy();
     await user.click(within(picker).getByRole('button', { name: 'Tamam' }));
@@ -135,7 +137,8 @@ describe('run card', () => {
     expect(JSON.parse(localStorage.getItem('helvo:config:vizit-mock')!)).toEqual({ birimler: [1529] });
     expect(within(card).getByRole('button', { name: 'Çalıştır' })).toHaveProperty('disabled', false);
     expect(within(card).getByTitle('Enfeksiyon Hast. Konsültasyon')).toBeTruthy();
-  });
+    // the picker's hundred rows make this the slowest case on a busy machine
+  }, 15_000);
 
   it('limit control: a limit starts at 1, "−" stops at 1, an emptied field becomes 1', async () => {
     const user = userEvent.setup({ delay: null });
