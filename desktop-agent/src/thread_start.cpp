@@ -63,4 +63,69 @@ bool start_detached_thread(const std::string& name, std::size_t stack_bytes, std
 #endif
 }
 
+JoinableThread::JoinableThread(JoinableThread&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+JoinableThread& JoinableThread::operator=(JoinableThread&& other) noexcept {
+    if (this != &other) {
+        detach();
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+
+#ifdef _WIN32
+void JoinableThread::join() {
+    if (!handle_) return;
+    HANDLE handle = static_cast<HANDLE>(std::exchange(handle_, nullptr));
+    WaitForSingleObject(handle, INFINITE);
+    CloseHandle(handle);
+}
+
+void JoinableThread::detach() {
+    if (handle_) CloseHandle(static_cast<HANDLE>(std::exchange(handle_, nullptr)));
+}
+
+std::optional<JoinableThread> start_thread(const std::string& name, std::size_t stack_bytes,
+                                           std::function<void()> body) {
+    auto start = std::make_unique<Start>(Start{name, std::move(body)});
+    uintptr_t handle = _beginthreadex(nullptr, static_cast<unsigned>(stack_bytes), &thread_entry, start.get(),
+                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (handle == 0) return std::nullopt;
+    start.release();
+    JoinableThread thread;
+    thread.handle_ = reinterpret_cast<void*>(handle);
+    return thread;
+}
+#else
+void JoinableThread::join() {
+    if (!handle_) return;
+    auto* thread = static_cast<pthread_t*>(std::exchange(handle_, nullptr));
+    (void)pthread_join(*thread, nullptr);
+    delete thread;
+}
+
+void JoinableThread::detach() {
+    if (!handle_) return;
+    auto* thread = static_cast<pthread_t*>(std::exchange(handle_, nullptr));
+    (void)pthread_detach(*thread);
+    delete thread;
+}
+
+std::optional<JoinableThread> start_thread(const std::string& name, std::size_t stack_bytes,
+                                           std::function<void()> body) {
+    auto start = std::make_unique<Start>(Start{name, std::move(body)});
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return std::nullopt;
+    auto thread = std::make_unique<pthread_t>();
+    bool ok = pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
+              pthread_create(thread.get(), &attr, &thread_entry, start.get()) == 0;
+    pthread_attr_destroy(&attr);
+    if (!ok) return std::nullopt;
+    start.release();
+    JoinableThread joinable;
+    joinable.handle_ = thread.release();
+    return joinable;
+}
+#endif
+
 }  // namespace helvo::agent

@@ -82,8 +82,11 @@ std::expected<bool, AgentError> legacy_expand_toggle(uint32_t state, bool want_e
     bool collapsed = (state & kLegacyStateCollapsed) != 0;
     if (expanded && !collapsed) return !want_expanded;
     if (collapsed && !expanded) return want_expanded;
-    return std::unexpected(AgentError{ErrorCode::UnsupportedAction,
-                                            fmt::format("Eleman bu yolu desteklemiyor: {}.", "ExpandCollapse")});
+    return std::unexpected(unsupported_way_error("ExpandCollapse"));
+}
+
+AgentError unsupported_way_error(std::string_view way) {
+    return AgentError{ErrorCode::UnsupportedAction, fmt::format("Eleman bu yolu desteklemiyor: {}.", way)};
 }
 
 bool is_grid_like(std::string_view control_type, std::string_view class_name) {

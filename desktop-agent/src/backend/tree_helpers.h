@@ -21,6 +21,10 @@ std::optional<uint32_t> parse_small_number(std::string_view text);
 // comes back unchanged. Moved parents get their child count set to their new direct children.
 std::vector<UiNode> nest_items_by_level(std::vector<UiNode> items);
 
+// UNSUPPORTED_ACTION "Eleman bu yolu desteklemiyor: {way}.": a means the element does not offer; the caller tries
+// its next means.
+AgentError unsupported_way_error(std::string_view way);
+
 // Legacy state bits of an outline item.
 inline constexpr uint32_t kLegacyStateExpanded = 0x200;
 inline constexpr uint32_t kLegacyStateCollapsed = 0x400;

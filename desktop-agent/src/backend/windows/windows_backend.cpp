@@ -7,9 +7,13 @@
 #include "awake.h"
 #include "backend/no_desktop.h"
 #include "backend/windows/desktop_calls.h"
+#include "backend/windows/drive/clipboard.h"
+#include "backend/windows/drive/element_actions.h"
+#include "backend/windows/drive/input.h"
 #include "backend/windows/logic/errors.h"
 #include "backend/windows/logic/tree_reads.h"
 #include "backend/windows/uia_elements.h"
+#include "backend/windows/windows_events.h"
 #include "logging.h"
 
 namespace helvo::agent::win {
@@ -101,8 +105,6 @@ std::expected<UiaClient, AgentError> make_client() {
     return client;
 }
 
-AgentError not_yet() { return AgentError::make(ErrorCode::Backend, not_supported_yet_message); }
-
 // One worker thread's backend. The members go in reverse order: the references and the client before the
 // apartment is left.
 class WindowsBackend final : public Backend {
@@ -150,13 +152,12 @@ public:
         return win::element_patterns(d, pid, ref);
     }
     std::expected<std::vector<MessageProbeResult>, AgentError> probe_window_message(
-        std::uint32_t, std::string_view, const std::vector<ProbeMessage>&) override {
-        return std::unexpected(not_yet());
+        std::uint32_t pid, std::string_view ref, const std::vector<ProbeMessage>& messages) override {
+        return actions().probe_window_message(pid, ref, messages);
     }
-    // Until the clipboard operations exist, the history counts as on: the agent then leaves the clipboard alone.
-    bool clipboard_history_enabled() override { return true; }
-    std::expected<ClipboardReading, AgentError> read_clipboard_shape(std::uint32_t) override {
-        return std::unexpected(not_yet());
+    bool clipboard_history_enabled() override { return win::clipboard_history_enabled(); }
+    std::expected<ClipboardReading, AgentError> read_clipboard_shape(std::uint32_t pid) override {
+        return clipboard_.read_shape(pid);
     }
     void forget_refs() override { refs_.forget(); }
     std::expected<bool, AgentError> foreground_in_target(std::uint32_t pid) override {
@@ -181,71 +182,76 @@ public:
         return win::element_with_path(d, pid, ref);
     }
 
-    // Actions, input and the clipboard come with their own operations.
-    std::expected<void, AgentError> act_by_pattern(std::uint32_t, std::string_view, const PatternAction&) override {
-        return std::unexpected(not_yet());
+    std::expected<void, AgentError> act_by_pattern(std::uint32_t pid, std::string_view ref,
+                                                   const PatternAction& action) override {
+        return actions().act_by_pattern(pid, ref, action);
     }
-    std::expected<void, AgentError> bring_into_view(std::uint32_t, std::string_view) override {
-        return std::unexpected(not_yet());
+    std::expected<void, AgentError> bring_into_view(std::uint32_t pid, std::string_view ref) override {
+        return actions().bring_into_view(pid, ref);
     }
-    std::expected<void, AgentError> close_window(std::uint32_t, std::string_view) override {
-        return std::unexpected(not_yet());
+    std::expected<void, AgentError> close_window(std::uint32_t pid, std::string_view ref) override {
+        return actions().close_window(pid, ref);
     }
-    std::expected<void, AgentError> post_click(std::uint32_t, std::string_view) override {
-        return std::unexpected(not_yet());
+    std::expected<void, AgentError> post_click(std::uint32_t pid, std::string_view ref) override {
+        return actions().post_click(pid, ref);
     }
-    std::expected<void, AgentError> post_click_at(std::uint32_t, std::string_view, ClickKind,
-                                                  std::optional<OffsetPx>) override {
-        return std::unexpected(not_yet());
+    std::expected<void, AgentError> post_click_at(std::uint32_t pid, std::string_view ref, ClickKind kind,
+                                                  std::optional<OffsetPx> offset) override {
+        return actions().post_click_at(pid, ref, kind, offset);
     }
-    std::expected<bool, AgentError> point_hits_target(std::uint32_t, std::string_view,
-                                                      std::optional<OffsetPx>) override {
-        return std::unexpected(not_yet());
+    std::expected<bool, AgentError> point_hits_target(std::uint32_t pid, std::string_view ref,
+                                                      std::optional<OffsetPx> offset) override {
+        return actions().point_hits_target(pid, ref, offset);
     }
-    std::expected<void, AgentError> send_mouse_click(std::uint32_t, std::string_view, ClickKind,
-                                                     std::optional<OffsetPx>) override {
-        return std::unexpected(not_yet());
+    std::expected<void, AgentError> send_mouse_click(std::uint32_t pid, std::string_view ref, ClickKind kind,
+                                                     std::optional<OffsetPx> offset) override {
+        return actions().send_mouse_click(input_, pid, ref, kind, offset);
     }
-    std::expected<void, AgentError> post_set_text(std::uint32_t, std::string_view, std::string_view) override {
-        return std::unexpected(not_yet());
+    std::expected<void, AgentError> post_set_text(std::uint32_t pid, std::string_view ref,
+                                                  std::string_view text) override {
+        return actions().post_set_text(pid, ref, text);
     }
-    std::expected<std::optional<std::string>, AgentError> read_value_pattern(std::uint32_t,
-                                                                             std::string_view) override {
-        return std::unexpected(not_yet());
+    std::expected<std::optional<std::string>, AgentError> read_value_pattern(std::uint32_t pid,
+                                                                             std::string_view ref) override {
+        return actions().read_value_pattern(pid, ref);
     }
-    std::expected<std::string, AgentError> send_get_text(std::uint32_t, std::string_view) override {
-        return std::unexpected(not_yet());
+    std::expected<std::string, AgentError> send_get_text(std::uint32_t pid, std::string_view ref) override {
+        return actions().send_get_text(pid, ref);
     }
-    std::expected<KeyboardFocus, AgentError> keyboard_focus_in_target(std::uint32_t, std::string_view) override {
-        return std::unexpected(not_yet());
+    std::expected<KeyboardFocus, AgentError> keyboard_focus_in_target(std::uint32_t pid,
+                                                                      std::string_view ref) override {
+        return actions().keyboard_focus_in_target(pid, ref);
     }
-    std::expected<void, AgentError> set_focus(std::uint32_t, std::string_view) override {
-        return std::unexpected(not_yet());
+    std::expected<void, AgentError> set_focus(std::uint32_t pid, std::string_view ref) override {
+        return actions().set_focus(pid, ref);
     }
-    std::expected<void, AgentError> send_key(const KeyStroke&) override { return std::unexpected(not_yet()); }
-    std::expected<void, AgentError> set_input_watch(bool) override { return std::unexpected(not_yet()); }
-    bool user_input_seen() override { return false; }
-    std::expected<std::uint32_t, AgentError> backup_clipboard() override { return std::unexpected(not_yet()); }
-    std::uint32_t clipboard_sequence() override { return 0; }
-    std::expected<void, AgentError> send_copy_message(std::uint32_t, std::string_view) override {
-        return std::unexpected(not_yet());
+    std::expected<void, AgentError> send_key(const KeyStroke& key) override { return send_key_inputs(input_, key); }
+    std::expected<void, AgentError> set_input_watch(bool on) override { return input_.set(on); }
+    bool user_input_seen() override { return input_.user_input_seen(); }
+    std::expected<std::uint32_t, AgentError> backup_clipboard() override { return clipboard_.backup(); }
+    std::uint32_t clipboard_sequence() override { return clipboard_.sequence(); }
+    std::expected<void, AgentError> send_copy_message(std::uint32_t pid, std::string_view ref) override {
+        return actions().send_copy_message(pid, ref);
     }
-    std::expected<ClipboardText, AgentError> read_clipboard_text(std::uint32_t) override {
-        return std::unexpected(not_yet());
+    std::expected<ClipboardText, AgentError> read_clipboard_text(std::uint32_t pid) override {
+        return clipboard_.read_text(pid);
     }
-    std::expected<bool, AgentError> restore_clipboard(std::uint32_t, std::uint32_t) override {
-        return std::unexpected(not_yet());
+    std::expected<bool, AgentError> restore_clipboard(std::uint32_t expected_sequence, std::uint32_t pid) override {
+        return clipboard_.restore(expected_sequence, pid);
     }
-    void discard_clipboard_backup() override {}
+    void discard_clipboard_backup() override { clipboard_.discard(); }
 
 private:
     UiaDesktop desktop() { return UiaDesktop{elements_, *windows_, refs_}; }
+    ElementActions actions() { return ElementActions(desktop(), client_); }
 
     std::unique_ptr<ComApartment> apartment_;
     UiaClient client_;
     UiaElements elements_;
     std::unique_ptr<WindowSource> windows_;
     RefTable refs_;
+    WindowsClipboard clipboard_;
+    InputWatch input_;  // stopped first when the backend goes
 };
 
 class WindowsBackendFactory final : public BackendFactory {
@@ -260,12 +266,12 @@ public:
         return std::make_unique<WindowsBackend>(std::move(apartment), std::move(*client), counter_);
     }
     PlatformInfo describe_platform() override { return PlatformInfo{capability_list(), "windows"}; }
-    // The desktop event thread comes with its own operations; until then observation answers UNSUPPORTED_PLATFORM.
-    std::shared_ptr<EventSource> event_source() override { return nullptr; }
+    std::shared_ptr<EventSource> event_source() override { return events_; }
     std::shared_ptr<KeepAwake> keep_awake() override { return make_windows_keep_awake(); }
 
 private:
     std::shared_ptr<RefCounter> counter_ = std::make_shared<RefCounter>();
+    std::shared_ptr<EventSource> events_ = make_windows_event_source();
 };
 
 }  // namespace
