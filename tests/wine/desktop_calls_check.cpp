@@ -1,7 +1,8 @@
 // Checks the process and window calls of the Windows backend on a live window manager. It creates a main window
 // with an MDI client (one visible and one hidden document), a tool window, an owned window and a hidden window,
-// starts a copy of itself that exits at once, and compares what the calls report with what it made. One line per
-// check; the exit code is the number of failed checks (0: all passed).
+// starts a copy of itself that exits at once, and compares what the calls report with what it made; then the
+// clipboard, window-message, input-watcher and desktop-event checks of drive_check.cpp. One line per check; the
+// exit code is the number of failed checks (0: all passed).
 
 #include <windows.h>
 
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "backend/windows/desktop_calls.h"
+
+int run_drive_checks();
+int run_event_child();
 
 namespace {
 
@@ -79,6 +83,7 @@ const TopWindow* find_window(const std::vector<TopWindow>& windows, const std::s
 
 int wmain(int argc, wchar_t** argv) {
     if (argc > 1 && std::wstring(argv[1]) == L"--exit") return 0;
+    if (argc > 1 && std::wstring(argv[1]) == L"--event-child") return run_event_child();
     const DWORD pid = GetCurrentProcessId();
 
     // Processes.
@@ -162,6 +167,7 @@ int wmain(int argc, wchar_t** argv) {
     check(!past && past.error().message == "Pencere dizilişi okuma sırasında değişti.",
           "mdi_child_classes past the end says the windows changed");
 
+    failures += run_drive_checks();
     std::printf("%d failed\n", failures);
     return failures;
 }
