@@ -7,6 +7,7 @@
 #include "backend/no_desktop.h"
 #include "common/json.h"
 #include "common/utf8.h"
+#include "drive_requests.h"
 #include "fields.h"
 #include "hotkey.h"
 #include "observe/window_watch.h"
@@ -186,6 +187,8 @@ std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const R
     if (type == "drive.stop") return handle_drive_stop(agent);
     if (type == "drive.resume") return handle_drive_resume(agent);
     if (type == "drive.status") return handle_drive_status(agent);
+    if (type == "drive.step") return handle_drive_step(agent, request.payload);
+    if (type == "drive.goHome") return handle_drive_go_home(agent, request.payload);
     if (type == "observe.stop") return handle_observe_stop(agent);
     if (type == "observe.mark") return handle_observe_mark(agent, request.payload);
     if (type == "targets.list") return handle_targets_list(agent, request.payload);
