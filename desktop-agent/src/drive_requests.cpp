@@ -139,26 +139,32 @@ std::expected<nlohmann::json, AgentError> handle_drive_step(Agent& agent, const 
     return run_drive_job(agent, std::move(*env), drive_step_job(std::move(*step)), budget);
 }
 
+std::expected<bool, AgentError> check_go_home_request(GoHomeRequest& request) {
+    if (request.path.size() > max_go_home_steps) {
+        return std::unexpected(bad_request("path en çok 20 adım olabilir."));
+    }
+    if (request.home_state.has_value() == request.home_at.has_value()) {
+        return std::unexpected(bad_request("goHome homeState ya da homeAt'ten tam birini taşımalı."));
+    }
+    bool input_asked = request.allow_input;
+    for (StepRequest& step : request.path) {
+        if (!step.mode) step.mode = request.mode;
+        if (auto valid = validate_step_request(step); !valid) return std::unexpected(std::move(valid.error()));
+        input_asked = input_asked || step.allow_input;
+    }
+    return input_asked;
+}
+
 std::expected<nlohmann::json, AgentError> handle_drive_go_home(Agent& agent, const nlohmann::json& payload) {
     auto request = read_go_home_request(payload);
     if (!request) {
         return std::unexpected(bad_request("goHome okunamadı: " + truncate_chars(request.error(), max_reason_chars)));
     }
-    if (request->path.size() > max_go_home_steps) {
-        return std::unexpected(bad_request("path en çok 20 adım olabilir."));
-    }
-    if (request->home_state.has_value() == request->home_at.has_value()) {
-        return std::unexpected(bad_request("goHome homeState ya da homeAt'ten tam birini taşımalı."));
-    }
-    bool input_asked = request->allow_input;
-    for (StepRequest& step : request->path) {
-        if (!step.mode) step.mode = request->mode;
-        if (auto valid = validate_step_request(step); !valid) return std::unexpected(std::move(valid.error()));
-        input_asked = input_asked || step.allow_input;
-    }
+    auto input_asked = check_go_home_request(*request);
+    if (!input_asked) return std::unexpected(std::move(input_asked.error()));
     if (auto target = require_target(agent); !target) return std::unexpected(target.error());
     if (agent.drive->stopped.load()) return stopped_outcome();
-    auto env = make_drive_env(agent, input_asked);
+    auto env = make_drive_env(agent, *input_asked);
     if (!env) return std::unexpected(std::move(env.error()));
     const auto budget = go_home_budget(*request);
     return run_drive_job(agent, std::move(*env), go_home_job(std::move(*request)), budget);

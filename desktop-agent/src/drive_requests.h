@@ -55,6 +55,11 @@ DriveJob go_home_job(GoHomeRequest request);
 // drive.step: read ("Adım okunamadı: ..."), validate, attached target, the stop flag (STOPPED, nothing recorded),
 // the DriveEnv, then the job with the step's budget.
 std::expected<nlohmann::json, AgentError> handle_drive_step(Agent& agent, const nlohmann::json& payload);
+// The checks of a read go-home request across its fields: at most 20 path steps, exactly one of homeState and
+// homeAt, then each path step (given the request's mode when it has none) validated in order. Answers whether
+// real input is asked for (by the request or any of its steps).
+std::expected<bool, AgentError> check_go_home_request(GoHomeRequest& request);
+
 // drive.goHome: read ("goHome okunamadı: ..."), at most 20 path steps, exactly one of homeState and homeAt, each
 // path step (given the request's mode when it has none) validated in order, then as drive.step.
 std::expected<nlohmann::json, AgentError> handle_drive_go_home(Agent& agent, const nlohmann::json& payload);
