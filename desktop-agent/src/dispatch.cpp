@@ -207,6 +207,8 @@ std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const R
     }
     if (type == "focusChain") return handle_focus_chain(agent, request.payload);
     if (type == "resolve") return handle_resolve(agent, request.payload);
+    if (type == "whereAmI") return handle_where_am_i(agent, request.payload);
+    if (type == "drive.where") return handle_drive_where(agent, request.payload);
     if (type == "probePatterns") return handle_probe_patterns(agent, request.payload);
     if (type == "probeMessages") return handle_probe_messages(agent, request.payload);
     if (type != "shutdown" && is_known_request_type(type)) {

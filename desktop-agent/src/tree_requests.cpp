@@ -8,6 +8,7 @@
 #include "drive/evidence.h"
 #include "drive/resolve.h"
 #include "fields.h"
+#include "present/screen_view.h"
 #include "present/snapshot.h"
 #include "present/snapshot_writer.h"
 #include "worker.h"
@@ -21,6 +22,9 @@ constexpr uint32_t kDefaultDepth = 8;
 constexpr uint32_t kMaxDepth = 40;
 constexpr uint64_t kDefaultMaxNodes = 3000;
 constexpr uint64_t kMaxNodes = 20000;
+constexpr uint64_t kDefaultScreenTimeoutMs = 5000;
+constexpr uint64_t kDefaultScreenMaxNodes = 4000;
+constexpr uint32_t kScreenDepth = 10;
 
 AgentError bad_request(std::string message) { return AgentError{ErrorCode::BadRequest, std::move(message)}; }
 AgentError internal(std::string_view message) { return AgentError::make(ErrorCode::Internal, message); }
@@ -117,6 +121,40 @@ std::expected<nlohmann::json, AgentError> handle_resolve(Agent& agent, const nlo
     if (!read) return std::unexpected(std::move(read.error()));
     const Snapshot snapshot = build_snapshot(SnapshotOptions{(*target)->profile, true}, *read);
     return resolution_json_or_error(serialize_resolution(resolve_by_evidence(snapshot.root, *evidence)));
+}
+
+std::expected<nlohmann::json, AgentError> handle_where_am_i(Agent& agent, const nlohmann::json& payload) {
+    auto target = require_target(agent);
+    if (!target) return std::unexpected(target.error());
+    const ScreenProfile& screen = (*target)->profile.profile.screen;
+    auto given_timeout = opt_u64_field(payload, "timeoutMs");
+    if (!given_timeout) return std::unexpected(given_timeout.error());
+    std::chrono::nanoseconds timeout = std::chrono::milliseconds(screen.timeout_ms.value_or(kDefaultScreenTimeoutMs));
+    if (*given_timeout) {
+        auto read = read_timeout_ms(payload);
+        if (!read) return std::unexpected(read.error());
+        timeout = *read;
+    }
+    auto max_nodes = read_max_nodes(payload);
+    if (!max_nodes) return std::unexpected(max_nodes.error());
+    if (auto checked = check_screen_max_nodes(*max_nodes, "maxNodes"); !checked)
+        return std::unexpected(checked.error());
+
+    const TreeLimits limits{max_nodes->value_or(screen.max_nodes.value_or(kDefaultScreenMaxNodes)), kScreenDepth, true,
+                            false};
+    auto view = worker_call(*agent.worker, timeout, where_am_i_job((*target)->profile, limits, (*target)->pid));
+    if (!view) return std::unexpected(std::move(view.error()));
+    return screen_json_or_error(serialize_screen_view(*view));
+}
+
+std::expected<nlohmann::json, AgentError> handle_drive_where(Agent& agent, const nlohmann::json& payload) {
+    auto target = require_target(agent);
+    if (!target) return std::unexpected(target.error());
+    auto timeout = read_timeout_ms(payload);
+    if (!timeout) return std::unexpected(timeout.error());
+    auto state = worker_call(*agent.worker, *timeout, drive_where_job((*target)->profile, (*target)->pid));
+    if (!state) return std::unexpected(std::move(state.error()));
+    return json_or_internal(where_state_to_json(*state), where_unwritable_message);
 }
 
 }  // namespace helvo::agent

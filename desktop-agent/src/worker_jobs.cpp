@@ -193,4 +193,22 @@ JobFn<bool> clipboard_history_job(uint32_t pid) {
     };
 }
 
+JobFn<ScreenView> where_am_i_job(CompiledProfile profile, TreeLimits limits, uint32_t pid) {
+    return [profile = std::move(profile), limits, pid](Backend& backend) {
+        return with_gone_check(backend, pid, [&]() -> std::expected<ScreenView, AgentError> {
+            if (auto refused = ensure_not_elevated(backend, pid); !refused) return std::unexpected(refused.error());
+            return build_screen_view(backend, pid, profile, limits);
+        });
+    };
+}
+
+JobFn<WhereState> drive_where_job(CompiledProfile profile, uint32_t pid) {
+    return [profile = std::move(profile), pid](Backend& backend) {
+        return with_gone_check(backend, pid, [&]() -> std::expected<WhereState, AgentError> {
+            if (auto refused = ensure_not_elevated(backend, pid); !refused) return std::unexpected(refused.error());
+            return read_where_state(backend, pid, profile);
+        });
+    };
+}
+
 }  // namespace helvo::agent

@@ -21,6 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/backend.h"
+#include "drive/where.h"
+#include "present/screen_view.h"
 #include "profile.h"
 #include "protocol.h"
 
@@ -96,5 +98,9 @@ JobFn<IntegrityLevels> integrity_level_job(uint32_t pid);
 JobFn<AttachInfo> attach_job(CompiledProfile profile, uint32_t pid);
 JobFn<bool> watch_target_job(uint32_t pid);
 JobFn<bool> clipboard_history_job(uint32_t pid);
+// The screen view of the target under `profile`, every window read with `limits`.
+JobFn<ScreenView> where_am_i_job(CompiledProfile profile, TreeLimits limits, uint32_t pid);
+// The window-level state of the target under `profile`.
+JobFn<WhereState> drive_where_job(CompiledProfile profile, uint32_t pid);
 
 }  // namespace helvo::agent

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,8 @@ struct DriveEnv {
     // Raised by the job runner when the job overran its budget: an abandoned job that comes back from a hung call
     // stops at its next wait instead of acting further on the desktop.
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    // Raised by the user-input watcher while real input may be sent: the user took over, the drive stops.
+    std::shared_ptr<std::atomic<bool>> user_input = std::make_shared<std::atomic<bool>>(false);
     std::optional<MessageWriter> writer;  // drive events are dropped without one
     std::optional<std::string> input_blocked_by;  // "launch-flag", "request" or "observation"; none: input allowed
     std::shared_ptr<EventSource> events;
@@ -125,8 +128,9 @@ struct StepRun {
     std::vector<nlohmann::json> interruptions;
     std::vector<nlohmann::json> attempts;
     bool nameless_offset_click = false;
-    // The monotonic clock of this step; tests replace it.
+    // The monotonic clock of this step and its sleep; tests replace both.
     std::function<SteadyClock::time_point()> now = [] { return SteadyClock::now(); };
+    std::function<void(SteadyClock::duration)> sleep = [](SteadyClock::duration d) { std::this_thread::sleep_for(d); };
 };
 
 // Deadline 10 s from now; every log and timer empty.
