@@ -206,7 +206,7 @@ TEST_F(DispatchTest, TypesAreMatchedExactly) {
         EXPECT_EQ(r.error().message, std::string("Bilinmeyen komut: ") + type);
     }
     auto desktop = send("whereAmI");
-    EXPECT_EQ(desktop.error().code, ErrorCode::Backend);
+    EXPECT_EQ(desktop.error().code, ErrorCode::NotAttached);
 }
 
 TEST_F(DispatchTest, StopResumeAndStatus) {

@@ -6,7 +6,8 @@
 //   > text            a line sent to the agent's standard input, with a newline
 //   >| text           the same without the newline (the input ends right after it)
 //   >bytes HEX        raw bytes, written as hexadecimal pairs
-//   < json            the next line the agent must write; compared as JSON values unless it starts with "="
+//   < json            the next line the agent must write; compared as JSON values unless it starts with "="; a
+//                     value "$number" in it matches any number there (durations measured by the agent)
 //   <= text           the next line, byte for byte
 //   close-stdout      the test closes the agent's standard output before sending input
 //   exit: N           the exit code (default 0)
@@ -34,6 +35,19 @@
 #include "common/process.h"
 
 namespace {
+
+// Puts the actual number wherever the expected value holds "$number", so that only the rest is compared.
+void fill_number_wildcards(nlohmann::json& expected, const nlohmann::json& actual) {
+    if (expected.is_string() && expected.get_ref<const std::string&>() == "$number") {
+        if (actual.is_number()) expected = actual;
+    } else if (expected.is_object() && actual.is_object()) {
+        for (auto& [key, value] : expected.items()) {
+            if (auto found = actual.find(key); found != actual.end()) fill_number_wildcards(value, *found);
+        }
+    } else if (expected.is_array() && actual.is_array()) {
+        for (std::size_t i = 0; i < expected.size() && i < actual.size(); ++i) fill_number_wildcards(expected[i], actual[i]);
+    }
+}
 
 struct Transcript {
     std::vector<std::string> args;
@@ -217,6 +231,7 @@ TEST_P(AgentTranscript, Runs) {
             ASSERT_TRUE(expected.has_value()) << GetParam() << ": bad expected line " << want;
             auto actual = helvo::json::parse(lines[i]);
             ASSERT_TRUE(actual.has_value()) << lines[i];
+            fill_number_wildcards(*expected, *actual);
             EXPECT_EQ(*actual, *expected) << "line " << i + 1;
         }
     }
