@@ -56,8 +56,15 @@ std::expected<std::vector<TopWindow>, AgentError> ScriptedBackend::process_windo
     return found == script_->windows.end() ? std::vector<TopWindow>{} : found->second;
 }
 
-std::expected<TreeRead, AgentError> ScriptedBackend::read_tree(uint32_t, const TreeScope&, const TreeLimits&) {
+std::expected<TreeRead, AgentError> ScriptedBackend::read_tree(uint32_t, const TreeScope& scope,
+                                                               const TreeLimits& limits) {
     if (auto failure = enter("read_tree")) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    script_->tree_limits.push_back(limits);
+    if (const auto* window = std::get_if<TopWindowScope>(&scope)) {
+        script_->tree_reads.push_back(window->index);
+        if (auto found = script_->trees.find(window->index); found != script_->trees.end()) return found->second;
+    }
     return TreeRead{};
 }
 
@@ -107,12 +114,23 @@ std::expected<std::optional<std::vector<ElementProps>>, AgentError> ScriptedBack
                                                                                                         uint64_t) {
     HELVO_UNSCRIPTED("element_for_window");
 }
-std::expected<bool, AgentError> ScriptedBackend::foreground_in_target(uint32_t) { HELVO_UNSCRIPTED("foreground_in_target"); }
+std::expected<bool, AgentError> ScriptedBackend::foreground_in_target(uint32_t) {
+    if (auto failure = enter("foreground_in_target")) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    if (script_->foreground) return *script_->foreground;
+    return std::unexpected(not_scripted("foreground_in_target"));
+}
 std::expected<std::optional<FocusSummary>, AgentError> ScriptedBackend::focused_element_summary(uint32_t) {
-    HELVO_UNSCRIPTED("focused_element_summary");
+    if (auto failure = enter("focused_element_summary")) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    if (script_->focus) return std::optional<FocusSummary>(*script_->focus);
+    return std::unexpected(not_scripted("focused_element_summary"));
 }
 std::expected<std::vector<std::string>, AgentError> ScriptedBackend::mdi_child_classes(uint32_t, uint64_t) {
-    HELVO_UNSCRIPTED("mdi_child_classes");
+    if (auto failure = enter("mdi_child_classes")) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    if (script_->mdi_children) return *script_->mdi_children;
+    return std::unexpected(not_scripted("mdi_child_classes"));
 }
 std::expected<std::vector<TreeRead>, AgentError> ScriptedBackend::read_tree_by_path(uint32_t,
                                                                                    const std::vector<EvidenceStep>&,

@@ -32,6 +32,13 @@ public:
     std::optional<std::vector<ElementProps>> focus_chain;
     bool clipboard_history = false;
     ClipboardReading clipboard;                             // what read_clipboard_shape reports
+    std::map<uint64_t, TreeRead> trees;                     // by top-window index; absent: an empty read
+    std::vector<uint64_t> tree_reads;                       // the top-window indexes read, in order
+    std::vector<TreeLimits> tree_limits;                    // the limits of every read, in order
+    // Answers of the window questions; absent: UNSUPPORTED_ACTION.
+    std::optional<std::vector<std::string>> mdi_children;
+    std::optional<bool> foreground;
+    std::optional<FocusSummary> focus;
 
     void lock() { mutex.lock(); }
     void unlock() { mutex.unlock(); }
