@@ -46,6 +46,19 @@
 // Without a script, the engine also keeps HBYS sessions by account id ("session.attach", "session.authorize",
 // "session.close", "session.check", each telling the page through "session.status"), and one demo automation asks
 // the user a question through "automation.prompt_request" and waits for "automation.promptResponse".
+// An attach with `loginDetection` "user-confirm" stands for the browser login the user finishes by hand: it reports
+// "connecting", then "awaiting_user_login", and answers only when "session.authorize" confirms it (true, then
+// "connected") or "session.attach.cancel" ends it (`success` false, then "disconnected"). "session.authorize"
+// answers a bare truth value: whether such an attach was waiting.
+//
+// Guided captures, per account: "capture.start" {accountId, url} starts recording ("capture.status" event with
+// state "recording"); "capture.status" answers {recording, lastOutcome}; "capture.stop" {accountId, discard} ends
+// the recording, discarded (event state "discarded") or kept under a new captureId ("capture.completed" event);
+// "capture.read", "capture.write" and "capture.discard" {captureId} read, replace and delete a kept record. A
+// written record is refused with code "PII_LINT_FAILED" when one of its texts holds a run of nine or more digits,
+// an e-mail address or a date (the record's own startedAt and finishedAt excepted); each finding's `hint` names the
+// member, never the value. The scenario member "captureRecord" replaces the demo record's host, requests and
+// navigation.
 //
 // The demos are listed with `version`, `description`, `guide`, `configSchema` and `session` as the page reads them;
 // two are visit automations ("vizit-mock" needs no HBYS session, "hematoloji-vizit" has one field of each setting
@@ -115,6 +128,7 @@ function merge(scenario) {
     if (key in scenario) config[key] = scenario[key];
   }
   if ('consultations' in scenario) config.consultations = scenario.consultations;
+  if ('captureRecord' in scenario) config.captureRecord = scenario.captureRecord;
   if (scenario.handlers && typeof scenario.handlers === 'object') {
     for (const [type, steps] of Object.entries(scenario.handlers)) {
       config.handlers[type] = steps;
@@ -805,10 +819,20 @@ function sessionStatus(accountId, state, message) {
   emit('session.status', { accountId, state, message: message || '' });
 }
 
+// Attaches waiting for the user's confirmation, by account id: the request to answer once it ends.
+const waitingAttaches = new Map();
+
 function attachSession(request) {
   const payload = request.payload && typeof request.payload === 'object' ? request.payload : {};
   const accountId = String(payload.accountId);
   sessionStatus(accountId, 'connecting');
+  if (payload.loginDetection === 'user-confirm') {
+    // A newer attach for the same account replaces the one that waited.
+    endWaitingAttach(accountId, { success: false, error: 'Yerine yeni bir yetkilendirme başladı.', code: 'CANCELLED' });
+    waitingAttaches.set(accountId, { id: request.id, url: payload.url });
+    sessionStatus(accountId, 'awaiting_user_login');
+    return;
+  }
   const login = payload.silentLogin;
   if (login && typeof login === 'object') {
     sessionStatus(accountId, 'logging_in');
@@ -819,10 +843,182 @@ function attachSession(request) {
       return;
     }
   }
-  sessions.set(accountId, { url: payload.url, username: login && login.username ? String(login.username) : null });
+  connectSession(accountId, payload.url, login && login.username ? String(login.username) : null);
+  reply(request.id, { success: true, error: null, code: null });
+}
+
+function connectSession(accountId, url, username) {
+  sessions.set(accountId, { url, username });
   droppedSessions.delete(accountId);
   sessionStatus(accountId, 'connected');
-  reply(request.id, { success: true, error: null, code: null });
+}
+
+// Answers a waiting attach with `result`; false when none waited.
+function endWaitingAttach(accountId, result) {
+  const waiting = waitingAttaches.get(accountId);
+  if (!waiting) return false;
+  waitingAttaches.delete(accountId);
+  reply(waiting.id, result);
+  return true;
+}
+
+function authorizeSession(request) {
+  const accountId = accountOf(request);
+  const waiting = waitingAttaches.get(accountId);
+  if (!waiting) {
+    reply(request.id, false);
+    return;
+  }
+  connectSession(accountId, waiting.url, null);
+  endWaitingAttach(accountId, { success: true, error: null, code: null });
+  reply(request.id, true);
+}
+
+function cancelAttach(request) {
+  const accountId = accountOf(request);
+  if (endWaitingAttach(accountId, { success: false, error: 'Yetkilendirme iptal edildi.', code: 'CANCELLED' })) {
+    sessionStatus(accountId, 'disconnected', 'Yetkilendirme iptal edildi.');
+  }
+  reply(request.id, null);
+}
+
+// ---- guided captures
+
+const recordings = new Map(); // accountId -> the record being made
+const lastOutcomes = new Map(); // accountId -> {kind, captureId?, message?}
+const keptCaptures = new Map(); // captureId -> record
+let captureCount = 0;
+
+function payloadOf(request) {
+  return request.payload && typeof request.payload === 'object' && !Array.isArray(request.payload) ? request.payload : {};
+}
+
+function demoCaptureParts(url) {
+  let host = String(url);
+  try {
+    host = new URL(String(url)).host || host;
+  } catch {
+    // not an address: kept as given
+  }
+  const given = config.captureRecord && typeof config.captureRecord === 'object' ? config.captureRecord : {};
+  return {
+    host: 'host' in given ? given.host : host,
+    requests:
+      'requests' in given
+        ? given.requests
+        : [
+            { method: 'GET', path: '/api/servis/hastalar', query: { birimId: '12' }, status: 200 },
+            { method: 'POST', path: '/api/konsultasyon/liste', query: {}, status: 200 },
+          ],
+    navigation:
+      'navigation' in given
+        ? given.navigation
+        : [
+            { path: '/masaustu', title: 'Masaüstü' },
+            { path: '/servis/hasta-listesi', title: 'Hasta Listesi' },
+          ],
+  };
+}
+
+function startCapture(request) {
+  const payload = payloadOf(request);
+  const accountId = String(payload.accountId);
+  if (typeof payload.url !== 'string' || payload.url.trim() === '') {
+    reply(request.id, { success: false, error: 'Gezinme adresi boş olamaz.' });
+    return;
+  }
+  lastOutcomes.delete(accountId);
+  recordings.set(accountId, { startedAt: new Date().toISOString(), ...demoCaptureParts(payload.url) });
+  emit('capture.status', { accountId, state: 'recording', message: '' });
+  reply(request.id, { success: true, error: null });
+}
+
+function captureStatus(request) {
+  const accountId = accountOf(request);
+  const answer = { recording: recordings.has(accountId) };
+  if (lastOutcomes.has(accountId)) answer.lastOutcome = lastOutcomes.get(accountId);
+  reply(request.id, answer);
+}
+
+function stopCapture(request) {
+  const payload = payloadOf(request);
+  const accountId = String(payload.accountId);
+  const recording = recordings.get(accountId);
+  if (!recording) {
+    reply(request.id, { success: false, error: 'Süren bir gezinme kaydı yok.' });
+    return;
+  }
+  recordings.delete(accountId);
+  if (payload.discard === true) {
+    lastOutcomes.set(accountId, { kind: 'discarded' });
+    emit('capture.status', { accountId, state: 'discarded', message: 'Gezinme kaydı silindi.' });
+    reply(request.id, { success: true, error: null });
+    return;
+  }
+  const captureId = `cap-${++captureCount}-${crypto.randomBytes(4).toString('hex')}`;
+  const { startedAt, ...rest } = recording;
+  keptCaptures.set(captureId, { host: rest.host, startedAt, finishedAt: new Date().toISOString(),
+    requests: rest.requests, navigation: rest.navigation });
+  lastOutcomes.set(accountId, { kind: 'completed', captureId });
+  emit('capture.completed', { accountId, captureId });
+  reply(request.id, { success: true, error: null, captureId });
+}
+
+function readCapture(request) {
+  const id = String(payloadOf(request).captureId);
+  const capture = keptCaptures.get(id);
+  if (!capture) reply(request.id, { success: false, error: `Kayıt bulunamadı: ${id}` });
+  else reply(request.id, { success: true, error: null, capture });
+}
+
+const PII_CHECKS = [
+  [/\d{9,}/, '9+ haneli sayı'],
+  [/[\w.+-]+@[\w-]+\.[\w.]+/, 'e-posta'],
+  [/\b\d{1,2}[./-]\d{1,2}[./-]\d{4}\b|\b\d{4}-\d{2}-\d{2}\b/, 'tarih'],
+];
+
+// Every text (and number) of a record with its member path; the record's own times are not the user's data.
+function lintFindings(value, at, out) {
+  if (typeof value === 'string' || typeof value === 'number') {
+    const text = String(value);
+    for (const [pattern, kind] of PII_CHECKS) {
+      if (pattern.test(text)) out.push({ path: at, kind, hint: `${at}: ${kind}` });
+    }
+  } else if (Array.isArray(value)) {
+    value.forEach((item, i) => lintFindings(item, `${at}[${i}]`, out));
+  } else if (value && typeof value === 'object') {
+    for (const [key, item] of Object.entries(value)) {
+      if (at === '' && (key === 'startedAt' || key === 'finishedAt')) continue;
+      lintFindings(item, at === '' ? key : `${at}.${key}`, out);
+    }
+  }
+  return out;
+}
+
+function writeCapture(request) {
+  const payload = payloadOf(request);
+  const id = String(payload.captureId);
+  if (!keptCaptures.has(id)) {
+    reply(request.id, { success: false, error: `Kayıt bulunamadı: ${id}`, code: 'NOT_FOUND' });
+    return;
+  }
+  const capture = payload.capture;
+  if (!capture || typeof capture !== 'object' || Array.isArray(capture)) {
+    reply(request.id, { success: false, error: 'Kayıt bir nesne olmalı.', code: 'INVALID' });
+    return;
+  }
+  const findings = lintFindings(capture, '', []);
+  if (findings.length > 0) {
+    reply(request.id, {
+      success: false,
+      error: 'Kayıtta kişisel veri olabilecek desen bulundu.',
+      code: 'PII_LINT_FAILED',
+      findings,
+    });
+    return;
+  }
+  keptCaptures.set(id, capture);
+  reply(request.id, { success: true, error: null });
 }
 
 // ---- consultations
@@ -954,7 +1150,29 @@ function builtIn(request) {
       attachSession(request);
       return;
     case 'session.authorize':
-      reply(id, { success: sessions.has(accountOf(request)) });
+      authorizeSession(request);
+      return;
+    case 'session.attach.cancel':
+      cancelAttach(request);
+      return;
+    case 'capture.start':
+      startCapture(request);
+      return;
+    case 'capture.status':
+      captureStatus(request);
+      return;
+    case 'capture.stop':
+      stopCapture(request);
+      return;
+    case 'capture.read':
+      readCapture(request);
+      return;
+    case 'capture.write':
+      writeCapture(request);
+      return;
+    case 'capture.discard':
+      keptCaptures.delete(String(payloadOf(request).captureId));
+      reply(id, null);
       return;
     case 'session.close': {
       const accountId = accountOf(request);

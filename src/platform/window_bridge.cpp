@@ -307,6 +307,12 @@ void WindowBridge::on_page_loading(std::string_view label) { page(label).ready =
 void WindowBridge::on_window_closed(std::string_view label) {
   auto it = pages_.find(label);
   if (it != pages_.end()) pages_.erase(it);
+  // The other windows learn that this one is gone: an opener waits on its companion or preview window, which the
+  // user may close by hand. The closing window itself may still be listed by the platform; it gets nothing.
+  std::string script = event_script("window:destroyed", nlohmann::json{{"label", label}}.dump());
+  for (const std::string& other : platform_.window_labels()) {
+    if (other != label) deliver_to(other, script);
+  }
 }
 
 void WindowBridge::deliver_to(std::string_view label, std::string script) {

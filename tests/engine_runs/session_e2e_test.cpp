@@ -153,12 +153,30 @@ TEST(SessionCommands, WhatTheEngineIsSent) {
                                           {"silentLogin", json::array({"dr.can", password, nullptr,
                                                                        json::array({"Dr. A", "Dr. B"})})}})
                     .ok);
-    ASSERT_TRUE(bridge.call("auth_attach_target", {{"accountId", "hesap-d"}, {"url", " http://hedef/ "},
-                                                   {"successSelector", nullptr}})
+    // A browser login waits for the user: confirmed by an authorisation, or ended by a cancel.
+    const int confirmed = bridge.send("auth_attach_target", {{"accountId", "hesap-d"}, {"url", " http://hedef/ "},
+                                                             {"successSelector", nullptr}});
+    const int cancelled = bridge.send("auth_attach_target", {{"accountId", "hesap-e"}, {"url", "http://hedef/"},
+                                                             {"successSelector", ".ux-desktop-shortcut"}});
+    EXPECT_TRUE(bridge.wait_event("sidecar:session_status", [](const json& p) {
+        return p["accountId"] == "hesap-e" && p["state"] == "awaiting_user_login";
+    }));
+    EXPECT_FALSE(bridge.answer(confirmed, 200ms)) << "answered before the user confirmed";
+    EXPECT_EQ(bridge.call("auth_authorize", {{"accountId", "hesap-d"}}).value, json(true));
+    auto confirmed_answer = bridge.answer(confirmed);
+    ASSERT_TRUE(confirmed_answer);
+    EXPECT_EQ(confirmed_answer->value, attach_result(true, nullptr, nullptr));
+    EXPECT_TRUE(bridge.call("sidecar_request", {{"msgType", "session.attach.cancel"},
+                                                {"payload", {{"accountId", "hesap-e"}}}})
                     .ok);
-    ASSERT_TRUE(bridge.call("auth_attach_target", {{"accountId", "hesap-e"}, {"url", "http://hedef/"},
-                                                   {"successSelector", ".ux-desktop-shortcut"}})
-                    .ok);
+    auto cancelled_answer = bridge.answer(cancelled);
+    ASSERT_TRUE(cancelled_answer);
+    EXPECT_EQ(cancelled_answer->value["success"], false);
+    EXPECT_TRUE(bridge.wait_event("sidecar:session_status", [](const json& p) {
+        return p["accountId"] == "hesap-e" && p["state"] == "disconnected";
+    }));
+    // Nothing waits any more.
+    EXPECT_EQ(bridge.call("auth_authorize", {{"accountId", "hesap-e"}}).value, json(false));
 
     auto sent = received(bridge, "session.attach");
     ASSERT_EQ(sent.size(), 5u) << sent;
@@ -189,7 +207,8 @@ TEST(SessionCommands, AuthorizeCloseAndCheckPassTheEngineAnswerThrough) {
     EXPECT_TRUE(bridge.wait_event("sidecar:session_status", [](const json& p) {
         return p["accountId"] == "hesap-a" && p["state"] == "connected";
     }));
-    EXPECT_EQ(bridge.call("auth_authorize", {{"accountId", "hesap-a"}}).value, (json{{"success", true}}));
+    // A session that did not wait for the user has nothing to authorise.
+    EXPECT_EQ(bridge.call("auth_authorize", {{"accountId", "hesap-a"}}).value, json(false));
     EXPECT_EQ(bridge.call("auth_check_session", {{"accountId", "hesap-a"}}).value, (json{{"alive", true}}));
     EXPECT_EQ(bridge.call("auth_logout", {{"accountId", "hesap-a"}}).value, (json{{"closed", true}}));
     EXPECT_TRUE(bridge.wait_event("sidecar:session_status", [](const json& p) {

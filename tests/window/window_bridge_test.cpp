@@ -245,6 +245,19 @@ TEST_F(BridgeFixture, PageEventsGoThroughTheNameFilterToAllOrOneWindow) {
   EXPECT_EQ(platform.evaluated.back().second, R"(window.__helvoDeliver("report:close",7);)");
 }
 
+TEST_F(BridgeFixture, AClosedWindowIsAnnouncedToTheOthersOnly) {
+  platform.labels = {"main", "auth-panel-guided-capture", "capture-preview-c1"};
+  call("main", "host:ready");
+  call("capture-preview-c1", "host:ready");
+  // The host still lists the window while it is being destroyed.
+  bridge.on_window_closed("auth-panel-guided-capture");
+  std::vector<std::pair<std::string, std::string>> want = {
+      {"main", R"(window.__helvoDeliver("window:destroyed",{"label":"auth-panel-guided-capture"});)"},
+      {"capture-preview-c1", R"(window.__helvoDeliver("window:destroyed",{"label":"auth-panel-guided-capture"});)"}};
+  EXPECT_EQ(platform.evaluated, want);
+  EXPECT_EQ(bridge.queued_events("auth-panel-guided-capture"), 0u);
+}
+
 TEST_F(BridgeFixture, CreatingAWindowKeepsItOnOurOriginAndItsLabelUnique) {
   Answer taken = call("main", "host:webview.create_webview_window", {{"label", "main"}});
   EXPECT_FALSE(taken.ok);

@@ -290,7 +290,10 @@ export async function startHarness(options = {}) {
       opening.delete(label);
       log(`page ${label} connected`);
       ws.on('close', () => {
-        if (pages.get(label) === page) pages.delete(label);
+        if (pages.get(label) !== page) return;
+        pages.delete(label);
+        // As the window host does: the other windows learn that this one is gone.
+        for (const other of pages.values()) deliver(other, 'window:destroyed', { label });
       });
       ws.on('message', (data) => {
         let m;

@@ -3,6 +3,8 @@
 import { createRoot } from 'react-dom/client';
 import { installAccountParts } from './account/install';
 import { installAutomationParts } from './automations/install';
+import { installHbysParts } from './hbys/install';
+import { installHbysViews } from './hbys/views';
 import { App } from './frame/App';
 import { ready } from './host';
 import { applyStoredTheme } from './frame/theme';
@@ -19,9 +21,11 @@ const root = createRoot(document.getElementById('root')!);
 if (view.kind === 'main') {
   installAccountParts();
   installAutomationParts();
+  installHbysParts();
   root.render(<App />);
   void runMainStartup();
 } else {
+  installHbysViews();
   root.render(<ExtraView view={view} />);
   // Extra windows subscribe in their own views; nothing they wait for is held back.
   void ready().catch(() => undefined);

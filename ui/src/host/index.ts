@@ -157,3 +157,13 @@ export function focusWindow(label?: string): Promise<unknown> {
 export function windowLabels(): Promise<string[]> {
   return invoke<string[]>('host:window.get_all_windows');
 }
+
+// Raised by the host in every other window when a window closes, by the user or by the page.
+export const WINDOW_DESTROYED = 'window:destroyed';
+
+// Calls `handler` once the window `label` is gone; answers the function that stops listening.
+export function onWindowDestroyed(label: string, handler: () => void): Promise<Unlisten> {
+  return listen<{ label?: unknown }>(WINDOW_DESTROYED, (e) => {
+    if (e.payload && e.payload.label === label) handler();
+  });
+}

@@ -60,9 +60,12 @@ export function createMockHost(label = 'main'): MockHost {
         if (windows.has(args.label)) throw `Bu etiketle bir pencere zaten açık: ${args.label}`;
         windows.add(args.label);
         return null;
-      case 'window.close':
-        windows.delete(args.label ?? label);
+      case 'window.close': {
+        const closed = args.label ?? label;
+        // The other windows hear of it, as from the window host; this mock is one of them.
+        if (windows.delete(closed) && closed !== label) fire('window:destroyed', { label: closed });
         return null;
+      }
       case 'window.set_focus':
         return null;
       case 'window.get_all_windows':

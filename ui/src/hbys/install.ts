@@ -1,0 +1,63 @@
+// Plugs the HBYS session into the main window: the store's start-up, night duty, the frame's HBYS button and
+// status entry, and the two dialogs.
+
+import { createElement } from 'react';
+import { useStore } from '../core/store';
+import { screenRegistry } from '../frame/screens';
+import { frameSlots } from '../frame/slots';
+import { hbysStatus, type HbysConnection } from '../frame/statusSources';
+import { startupHooks } from '../startup/mainStartup';
+import { engineStore } from '../startup/engine';
+import { HbysAuthDialog } from './HbysAuthDialog';
+import { NightDutyDialog } from './NightDutyDialog';
+import { ConsultationPlaceholder } from './ConsultationPlaceholder';
+import { hbysDialogs, openHbysAuthDialog } from './dialogs';
+import { startNightDuty } from './nightDuty';
+import { hbysSessionStore, hbysStatusSummary, type HbysSessionState } from './sessionStore';
+import '../styles/hbys.css';
+
+// What the frame's header button and status entry show for the session.
+export function frameStatus(state: HbysSessionState) {
+  const summary = hbysStatusSummary(state);
+  const connection: HbysConnection = summary.connected
+    ? 'connected'
+    : summary.connecting
+      ? 'connecting'
+      : summary.error
+        ? 'failed'
+        : 'needsAuth';
+  return {
+    state: connection,
+    label: summary.label,
+    error: summary.error,
+    currentAccount: state.currentAccount?.id ?? null,
+  };
+}
+
+function HbysDialogs() {
+  const open = useStore(hbysDialogs, (s) => s);
+  const sidecarReady = useStore(engineStore, (s) => s.sidecarReady);
+  return createElement(
+    'div',
+    { className: 'hbys-dialogs' },
+    open.auth &&
+      createElement(HbysAuthDialog, { sidecarReady, onClose: () => hbysDialogs.setState({ auth: false }) }),
+    open.nightDuty &&
+      createElement(NightDutyDialog, { sidecarReady, onClose: () => hbysDialogs.setState({ nightDuty: false }) }),
+  );
+}
+
+let installed = false;
+
+export function installHbysParts(): void {
+  if (installed) return;
+  installed = true;
+  startupHooks.nightDuty = startNightDuty;
+  startupHooks.hbysSession = () => hbysSessionStore.init();
+  hbysStatus.setState(frameStatus(hbysSessionStore.getState()));
+  hbysSessionStore.subscribe((s) => hbysStatus.setState(frameStatus(s)));
+  frameSlots.openHbysDialog = openHbysAuthDialog;
+  frameSlots.overlays.push(HbysDialogs);
+  // The consultation tool's own screen opens the night-duty dialog once it is there; until then a small page does.
+  if (!Object.hasOwn(screenRegistry, 'consultation-alarm')) screenRegistry['consultation-alarm'] = ConsultationPlaceholder;
+}
