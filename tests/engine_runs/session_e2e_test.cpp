@@ -79,10 +79,19 @@ TEST(SessionCommands, AttachAnswersEveryEngineReplyAsAnAttachResult) {
         auto got = bridge.call("auth_attach", {{"accountId", "hesap-a"}});
         EXPECT_TRUE(got.ok) << c.what;
         EXPECT_EQ(got.value, c.expected) << c.what;
-        // auth_attach_target turns the same answer the same way.
-        auto target = bridge.call("auth_attach_target", {{"accountId", "hesap-a"}, {"url", "http://hedef.test/"}});
-        EXPECT_TRUE(target.ok) << c.what;
-        EXPECT_EQ(target.value, c.expected) << c.what;
+        // auth_attach_target turns the same answer the same way; the stand-in's own browser login waits for the
+        // user's confirmation first.
+        const int sent = bridge.send("auth_attach_target", {{"accountId", "hesap-a"}, {"url", "http://hedef.test/"}});
+        if (c.step.is_null()) {
+            ASSERT_TRUE(bridge.wait_event("sidecar:session_status", [](const json& p) {
+                return p["accountId"] == "hesap-a" && p["state"] == "awaiting_user_login";
+            }));
+            EXPECT_EQ(bridge.call("auth_authorize", {{"accountId", "hesap-a"}}).value, json(true));
+        }
+        auto target = bridge.answer(sent);
+        ASSERT_TRUE(target) << c.what;
+        EXPECT_TRUE(target->ok) << c.what;
+        EXPECT_EQ(target->value, c.expected) << c.what;
     }
     // The page gets the result's keys in their fixed order, with nulls written out.
     script(bridge, "session.attach", {{"reply", {{"code", "C"}, {"success", true}}}});

@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { SHOTS } from './browser.mjs';
-import { grabWindow, pixel } from './xwd.mjs';
+import { grabWindow, pixel, pngOf, readXwd } from './xwd.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
@@ -75,6 +75,13 @@ it('signs in through the real window and shows the frame', async (t) => {
   const env = privateHome();
   if (!accountCommandsServed(env)) return t.skip('account commands not served yet');
 
+  // An HBYS address, so that the companion window can be opened from the frame.
+  execFileSync(path.join(build, 'src/helvo-bridge'), {
+    env: { ...process.env, ...env },
+    input: '{"id":1,"cmd":"config_set","args":{"key":"hbys","value":{"url":"http://127.0.0.1:9/"}}}\n',
+    encoding: 'utf8',
+  });
+
   const certDir = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-window-cert-'));
   cleanups.push(() => fs.rmSync(certDir, { recursive: true, force: true }));
   const cloud = await standin.start({ seed: { users: [USER] }, certDir });
@@ -124,6 +131,41 @@ it('signs in through the real window and shows the frame', async (t) => {
     return null;
   });
   assert.equal(frame.width, 1200);
+
+  // The HBYS button (drawn in the accent colour while no session is open) opens the dialog; once the engine is
+  // ready its "Tarayıcıyı Aç" button (the dialog's only accent-coloured area) opens the companion window, which
+  // stands above the main window.
+  const accentIn = (image, x0, y0, x1, y1) => {
+    let sx = 0;
+    let sy = 0;
+    let n = 0;
+    for (let y = y0; y < y1; y += 2) {
+      for (let x = x0; x < x1; x += 2) {
+        if (pixel(image, x, y).join() === '31,106,138') {
+          sx += x;
+          sy += y;
+          n++;
+        }
+      }
+    }
+    return n > 20 ? [Math.round(sx / n), Math.round(sy / n)] : null;
+  };
+  const hbysButton = await until('the HBYS button', () => accentIn(shot('window-frame'), 900, 0, 1200, 60));
+  await xdotool('mousemove', '--window', windowId, String(hbysButton[0]), String(hbysButton[1]), 'click', '1');
+  const openButton = await until('"Tarayıcıyı Aç" enabled', () => accentIn(shot('window-hbys-dialog'), 300, 150, 900, 700));
+  await xdotool('mousemove', '--window', windowId, String(openButton[0]), String(openButton[1]), 'click', '1');
+  const companionId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^Yetkilendirme — Helvo$')).split('\n')[0];
+  const companion = await until('the companion drawn', () => {
+    const image = grabWindow(companionId, path.join(SHOTS, 'window-companion.png'));
+    return pixel(image, 190, 10).join() === '255,255,255' && accentIn(image, 0, 200, 380, 420) ? image : null;
+  });
+  assert.deepEqual([companion.width, companion.height], [380, 420]);
+  // The screen as the user sees it: the companion over the main window.
+  const screen = readXwd(execFileSync('xwd', ['-silent', '-root'], { maxBuffer: 64 << 20 }));
+  fs.writeFileSync(path.join(SHOTS, 'window-companion-on-top.png'), pngOf(screen));
+  const geometry = await xdotool('getwindowgeometry', companionId);
+  const [, cx, cy] = geometry.match(/Position: (\d+),(\d+)/).map(Number);
+  assert.deepEqual(pixel(screen, cx + 190, cy + 10), pixel(companion, 190, 10));
 
   helvo.kill('SIGTERM');
   await exited;

@@ -85,7 +85,7 @@ export function HbysAuthDialog({ sidecarReady, onClose }: { sidecarReady: boolea
       {connected ? (
         <SessionActive />
       ) : (
-        <>
+        <div className="dialog-text">
           <Paragraph
             before="Bir tarayıcı penceresi ve küçük bir yoldaş pencere açılır. Tarayıcıda HBYS girişinizi yapın, sonra yoldaş penceredeki"
             bold="Yetkilendir"
@@ -106,7 +106,7 @@ export function HbysAuthDialog({ sidecarReady, onClose }: { sidecarReady: boolea
               {sidecarReady ? 'Tarayıcıyı Aç' : 'Engine bekleniyor...'}
             </button>
           </div>
-        </>
+        </div>
       )}
     </ModalDialog>
   );

@@ -17,7 +17,7 @@ import {
   nightDutyStore,
   setNightDuty,
 } from './nightDuty';
-import { hbysSessionStore, MANUAL_SESSION } from './sessionStore';
+import { hbysSessionStore, MANUAL_SESSION, readCredentials } from './sessionStore';
 
 export interface HbysAccount {
   username: string;
@@ -63,6 +63,16 @@ function readAccounts(value: unknown): HbysAccount[] {
       ownerUserId: typeof a.ownerUserId === 'string' ? a.ownerUserId : undefined,
       hasSavedPassword: a.hasSavedPassword === true,
     }));
+}
+
+function KeyIcon() {
+  return (
+    <svg width="15" height="15" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.8"
+      strokeLinecap="round" strokeLinejoin="round" aria-hidden="true" focusable="false">
+      <circle cx="8" cy="15" r="4" />
+      <path d="M11 12l9-9M17 6l3 3M15 8l2 2" />
+    </svg>
+  );
 }
 
 export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boolean; onClose: () => void }) {
@@ -157,7 +167,7 @@ export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boole
           birimAdi: form.birimAdi.trim(),
           candidateDoctors: form.candidateDoctors.map((d) => d.trim()).filter((d) => d !== ''),
           organizasyonId: form.organizasyonId || 2,
-          ownerUserId: accountStore.getState().user?.id ?? '',
+          ownerUserId: accountStore.getState().user?.id ?? null,
         },
         password: form.password === '' ? null : form.password,
       });
@@ -190,7 +200,7 @@ export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boole
     let password: string | null = form.password.trim();
     if (!password && account.hasSavedPassword) {
       try {
-        const saved = await invokeCommand<{ username: string; password: string } | null>('hbys_credentials_for_engine');
+        const saved = readCredentials(await invokeCommand('hbys_credentials_for_engine'));
         password = saved && saved.username === account.username ? saved.password : '';
       } catch (err) {
         console.error('[nobet] keychain read failed:', errorText(err));
@@ -276,7 +286,7 @@ export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boole
                     {summary && <span className="muted">{summary}</span>}
                     {a.hasSavedPassword && (
                       <span className="key-mark" title="Şifre keychain'de" aria-label="Şifre keychain'de">
-                        🔑
+                        <KeyIcon />
                       </span>
                     )}
                   </button>

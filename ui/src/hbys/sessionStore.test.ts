@@ -208,7 +208,7 @@ describe('startupAutoLogin', () => {
   const arrange = (over: { reachable?: unknown; creds?: unknown; list?: unknown } = {}) => {
     signedIn();
     host.answer('hbys_check_reachable', 'reachable' in over ? over.reachable : true);
-    host.answer('hbys_credentials_for_engine', 'creds' in over ? over.creds : { username: 'dr.ayse', password: 'gizli' });
+    host.answer('hbys_credentials_for_engine', 'creds' in over ? over.creds : ['dr.ayse', 'gizli']);
     host.answer('hbys_accounts_list', 'list' in over ? over.list : [SAVED]);
     host.answer('auth_attach', { success: true, error: null, code: null });
   };
@@ -231,6 +231,7 @@ describe('startupAutoLogin', () => {
     ['no matching account', { list: [{ ...SAVED, username: 'dr.can' }] }],
     ['a failing list', { list: undefined }],
     ['no credentials', { creds: null }],
+    ['credentials of another shape', { creds: { username: 'dr.ayse' } }],
   ])('stops silently with %s', async (_n, over) => {
     arrange(over);
     if (over.list === undefined && 'list' in over) host.fail('hbys_accounts_list', 'x');

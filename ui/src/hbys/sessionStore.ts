@@ -204,9 +204,20 @@ interface SavedAccount {
   ownerUserId?: string;
 }
 
-interface EngineCredentials {
+export interface EngineCredentials {
   username: string;
   password: string;
+}
+
+// The active saved account's username and password, as `hbys_credentials_for_engine` answers them: a pair
+// (positional, as the program writes it) or an object; null for anything else.
+export function readCredentials(value: unknown): EngineCredentials | null {
+  const [username, password] = Array.isArray(value)
+    ? value
+    : value && typeof value === 'object'
+      ? [(value as { username?: unknown }).username, (value as { password?: unknown }).password]
+      : [];
+  return typeof username === 'string' && typeof password === 'string' ? { username, password } : null;
 }
 
 let autoLogin: Promise<void> | null = null;
@@ -230,8 +241,8 @@ async function runAutoLogin(): Promise<void> {
     store.setState({ hbysError: HBYS_ERROR_TEXTS.NETWORK_UNREACHABLE });
     return;
   }
-  let credentials = await invokeCommand<EngineCredentials | null>('hbys_credentials_for_engine').catch(() => null);
-  if (!credentials || typeof credentials.username !== 'string' || typeof credentials.password !== 'string') return;
+  let credentials = readCredentials(await invokeCommand('hbys_credentials_for_engine').catch(() => null));
+  if (!credentials) return;
   try {
     const accounts = await invokeCommand<SavedAccount[]>('hbys_accounts_list').catch(() => [] as SavedAccount[]);
     const account = (Array.isArray(accounts) ? accounts : []).find((a) => a && a.username === credentials!.username);

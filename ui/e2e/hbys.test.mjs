@@ -1,0 +1,265 @@
+// The HBYS session in Chromium against helvo-bridge, the stand-in engine and the cloud stand-in: the browser login
+// with the companion window (authorised, cancelled, no address), the silent login with a saved account, night
+// duty's automatic login, and a guided capture through its preview. Screenshots land in $HELVO_SCREENSHOTS.
+//
+// Run: node --test ui/e2e/hbys.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import { after, before, describe, it } from 'node:test';
+import { startHarness } from '../harness/harness.mjs';
+import {
+  accountCommandsServed,
+  assertEventually,
+  assertNowhere,
+  launchBrowser,
+  makeCertDir,
+  menu,
+  newPage,
+  shot,
+  signIn,
+} from './browser.mjs';
+
+const PASSWORD = 'Gece-Vizit-2026!';
+const HBYS_PASSWORD = 'Hbys-Nobet-Sifre-77';
+const AYSE = { id: 'u-ayse', email: 'ayse@hastane.test', password: PASSWORD, firstName: 'Ayşe', lastName: 'Demir' };
+const build = process.env.HELVO_BUILD;
+const certDir = makeCertDir();
+let browser;
+let h;
+let skip = false;
+let hbysServer;
+let hbysUrl;
+
+before(async () => {
+  // A loopback stand-in for the HBYS address: it only has to answer the reachability check.
+  hbysServer = http.createServer((_req, res) => res.end('HBYS'));
+  await new Promise((r) => hbysServer.listen(0, '127.0.0.1', r));
+  hbysUrl = `http://127.0.0.1:${hbysServer.address().port}/`;
+  h = await startHarness({ seed: { users: [AYSE] }, certDir, env: { HELVO_STANDIN_TESTING: '1' }, ...(build ? { build } : {}) });
+  browser = await launchBrowser(h.cloudSpki);
+  skip = !(await accountCommandsServed(h));
+});
+
+after(async () => {
+  await browser?.close();
+  await h?.close();
+  if (h) fs.rmSync(h.home, { recursive: true, force: true });
+  fs.rmSync(certDir, { recursive: true, force: true });
+  hbysServer?.close();
+});
+
+const setHbysUrl = (url) => h.command('config_set', { key: 'hbys', value: { url } });
+const engineRequests = (type) => h.command('sidecar_request', { msgType: 'standin.requests', payload: { type } });
+const statusBar = (page) => page.getByRole('contentinfo', { name: 'Durum çubuğu' });
+
+async function signedIn() {
+  const made = await newPage(browser, h);
+  await made.page.goto(h.url);
+  const restored = await Promise.race([
+    menu(made.page).waitFor().then(() => true),
+    made.page.getByRole('button', { name: 'Giriş Yap' }).waitFor().then(() => false),
+  ]);
+  if (!restored) {
+    await signIn(made.page, AYSE.email, PASSWORD);
+    await menu(made.page).waitFor();
+  }
+  // The engine is up before anything is opened.
+  await made.page.getByRole('button', { name: 'Yetkilendir' }).waitFor();
+  return made;
+}
+
+async function disconnect(page) {
+  await page.getByRole('button', { name: 'HBYS', exact: true }).click();
+  const dialog = page.getByRole('dialog', { name: 'HBYS Yetkilendirme' });
+  await dialog.getByRole('button', { name: 'Bağlantıyı Kes' }).click();
+  await dialog.getByRole('button', { name: 'Tarayıcıyı Aç' }).waitFor();
+  await dialog.getByRole('button', { name: 'Kapat' }).click();
+}
+
+describe('HBYS session', () => {
+  it('browser login: the companion window authorises, the status bar connects, the companion closes; cancel and no address', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    await setHbysUrl(hbysUrl);
+    const { page, context, consoleLines } = await signedIn();
+    await statusBar(page).getByText('HBYS: Bağlı değil').waitFor();
+    await shot(page, 'hbys-frame-not-connected');
+
+    await page.getByRole('button', { name: 'Yetkilendir' }).click();
+    const dialog = page.getByRole('dialog', { name: 'HBYS Yetkilendirme' });
+    await dialog.waitFor();
+    await page.keyboard.press('Escape');
+    assert.ok(await dialog.isVisible(), 'Escape does not close the dialog');
+    await shot(page, 'hbys-auth-dialog');
+
+    const popupOpened = context.waitForEvent('page');
+    await dialog.getByRole('button', { name: 'Tarayıcıyı Aç' }).click();
+    const popup = await popupOpened;
+    await popup.getByRole('heading', { name: 'Yetkilendirme' }).waitFor();
+    await popup.getByText("Tarayıcıda giriş yapın, sonra Yetkilendir'e basın.").waitFor();
+    await shot(popup, 'hbys-companion-waiting');
+    await statusBar(page).getByText('HBYS: Bağlı değil').waitFor();
+    const popupClosed = popup.waitForEvent('close');
+    await popup.getByRole('button', { name: 'Yetkilendir' }).click();
+    await popupClosed;
+    await statusBar(page).getByText('HBYS — Manuel').waitFor();
+    await page.getByRole('button', { name: 'HBYS', exact: true }).waitFor();
+    await shot(page, 'hbys-frame-connected');
+    const attaches = await engineRequests('session.attach');
+    assert.deepEqual(attaches.at(-1).payload, {
+      accountId: 'manual-session',
+      loginDetection: 'user-confirm',
+      successSelector: '.ux-desktop-shortcut',
+      url: hbysUrl,
+    });
+
+    // Cancelled in the companion: the engine gives up the login and the window goes.
+    await disconnect(page);
+    await page.getByRole('button', { name: 'Yetkilendir' }).click();
+    const again = context.waitForEvent('page');
+    await dialog.getByRole('button', { name: 'Tarayıcıyı Aç' }).click();
+    const second = await again;
+    const secondClosed = second.waitForEvent('close');
+    await second.getByRole('button', { name: 'İptal' }).click();
+    await secondClosed;
+    await statusBar(page).getByText('HBYS: Bağlı değil').waitFor();
+    assert.deepEqual((await engineRequests('session.attach.cancel')).map((r) => r.payload), [{ accountId: 'manual-session' }]);
+
+    // No address: the dialog says so and stays.
+    await setHbysUrl('  ');
+    await page.getByRole('button', { name: 'Yetkilendir' }).click();
+    await dialog.getByRole('button', { name: 'Tarayıcıyı Aç' }).click();
+    await dialog.getByText('HBYS adresi ayarlanmamış. Önce ayarlardan HBYS adresini girin.').waitFor();
+    await shot(page, 'hbys-auth-no-address');
+    await dialog.getByRole('button', { name: 'Kapat' }).click();
+    await context.close();
+    assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
+  });
+
+  it('night duty: an account saved in the dialog connects silently, and switching night duty on logs in once by itself', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    await setHbysUrl(hbysUrl);
+    const { page, context, consoleLines } = await signedIn();
+    await menu(page).getByRole('button', { name: 'Konsültasyon Bildirimi' }).click();
+    await page.getByRole('button', { name: 'Nöbet & Otomatik Giriş' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Nöbet & Otomatik Giriş' });
+    await dialog.getByText('Henüz kayıtlı hesap yok. Aşağıdan ilkini ekleyin.').waitFor();
+    await dialog.getByPlaceholder('HBYS kullanıcı adı').fill('dr.ayse');
+    await dialog.getByLabel('Şifre').fill(HBYS_PASSWORD);
+    for (const name of ['Dr. İlker Işık', 'dr. ilker ışık', 'Dr. Can Demir']) {
+      await dialog.getByLabel('Aday doktor').fill(name);
+      await dialog.getByLabel('Aday doktor').press('Enter');
+    }
+    await dialog.getByRole('button', { name: 'Yukarı: Dr. Can Demir' }).click();
+    await dialog.getByRole('button', { name: 'Hesabı Kaydet' }).click();
+    await dialog.getByTitle('Kullanıcı: dr.ayse · Aday: · Dr. Can Demir +1').waitFor();
+    await dialog.getByPlaceholder('Kayıtlı — değiştirmek için yazın').waitFor();
+    await shot(page, 'night-duty-dialog');
+
+    await dialog.getByRole('button', { name: 'Şimdi Bağlan' }).click();
+    await dialog.getByRole('button', { name: 'Oturum aktif' }).waitFor();
+    await statusBar(page).getByText('HBYS — Otomatik').waitFor();
+    await shot(page, 'night-duty-connected');
+    const silent = (await engineRequests('session.attach')).at(-1).payload;
+    assert.deepEqual(silent.silentLogin.candidateDoctors, ['Dr. Can Demir', 'Dr. İlker Işık']);
+    assert.equal(silent.silentLogin.username, 'dr.ayse');
+
+    // Night duty on, with the session closed: the saved account logs in once, without the user.
+    await dialog.getByRole('button', { name: 'Bağlantıyı Kes' }).first().click();
+    await statusBar(page).getByText('HBYS: Bağlı değil').waitFor();
+    const before = (await engineRequests('session.attach')).length;
+    await dialog.getByRole('switch', { name: 'Nöbet modu' }).check({ force: true });
+    await statusBar(page).getByText('HBYS — Otomatik').waitFor();
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal((await engineRequests('session.attach')).length, before + 1);
+    await dialog.getByRole('button', { name: 'Kapat' }).click();
+    await context.close();
+    assertNowhere(h, consoleLines, HBYS_PASSWORD);
+  });
+
+  it('guided capture: the companion records, the preview refuses a national id, then confirms the cleaned record', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    await h.command('sidecar_request', {
+      msgType: 'standin.configure',
+      payload: { captureRecord: { requests: [{ method: 'GET', path: '/hasta/12345678901/ozet', status: 200 }] } },
+    });
+    const { page, context } = await signedIn();
+    // The request form's steps, as it takes them: the companion window, the recording, then the preview.
+    const popupOpened = context.waitForEvent('page');
+    await page.evaluate(async () => {
+      const host = window.__HELVO__;
+      window.__seen = [];
+      await host.listen('window:destroyed', (e) => window.__seen.push(e.payload.label));
+      await host.listen('capture:preview_confirmed', (e) => window.__seen.push(`confirmed:${e.payload.captureId}`));
+      await host.invoke('host:webview.create_webview_window', {
+        label: 'auth-panel-guided-capture', title: 'Guided gezinme — Helvo', width: 380, height: 460,
+        url: `index.html?authPanel=guided-capture&target=${encodeURIComponent('http://his.test/servis')}&flow=capture`,
+      });
+    });
+    const companion = await popupOpened;
+    await companion.getByRole('heading', { name: 'Guided gezinme' }).waitFor();
+    const started = await page.evaluate(() =>
+      window.__HELVO__.invoke('sidecar_request', { msgType: 'capture.start', payload: { accountId: 'guided-capture', url: 'http://his.test/servis' } }));
+    assert.equal(started.success, true);
+    await companion.getByRole('button', { name: 'Vazgeç' }).waitFor();
+    await shot(companion, 'capture-companion-recording');
+    await companion.getByRole('button', { name: 'Gezinmeyi tamamla' }).click();
+    await companion.getByText('Kayıt hazır — talep penceresine dönün.').waitFor();
+    const status = await page.evaluate(() =>
+      window.__HELVO__.invoke('sidecar_request', { msgType: 'capture.status', payload: { accountId: 'guided-capture' } }));
+    const captureId = status.lastOutcome.captureId;
+    assert.equal(status.lastOutcome.kind, 'completed');
+    const companionClosed = companion.waitForEvent('close');
+    await page.evaluate(() => window.__HELVO__.invoke('host:window.close', { label: 'auth-panel-guided-capture' }));
+    await companionClosed;
+    await assertEventually(async () => (await page.evaluate(() => window.__seen)).includes('auth-panel-guided-capture'));
+
+    const previewOpened = context.waitForEvent('page');
+    await page.evaluate((id) => window.__HELVO__.invoke('host:webview.create_webview_window', {
+      label: `capture-preview-${id}`, title: 'Gönderilecek kayıt — önizleme', width: 760, height: 660,
+      url: `index.html?capturePreview=${encodeURIComponent(id)}`,
+    }), captureId);
+    const preview = await previewOpened;
+    await preview.setViewportSize({ width: 760, height: 660 });
+    const editor = preview.getByLabel('Kayıt');
+    await editor.waitFor();
+    await preview.getByText('1 şüpheli desen').waitFor();
+    await shot(preview, 'capture-preview-hint');
+    await preview.getByRole('button', { name: 'İnceledim, onaylıyorum' }).click();
+    await preview.getByText(/^Kayıtta kişisel veri olabilecek desen\(ler\) bulundu: requests\[0\]\.path/).waitFor();
+    await shot(preview, 'capture-preview-refused');
+
+    await preview.getByLabel('Ara').fill('12345678901');
+    await preview.getByLabel('Değiştir').fill('{hastaNo}');
+    await preview.getByRole('button', { name: 'Tümü (1)' }).click();
+    await preview.getByText('Şüpheli kişisel-veri deseni bulunamadı — yine de gözle kontrol edin.').waitFor();
+    await shot(preview, 'capture-preview-clean');
+    const previewClosed = preview.waitForEvent('close');
+    await preview.getByRole('button', { name: 'İnceledim, onaylıyorum' }).click();
+    await previewClosed;
+    await assertEventually(async () => (await page.evaluate(() => window.__seen)).includes(`confirmed:${captureId}`));
+    const stored = await h.command('sidecar_request', { msgType: 'capture.read', payload: { captureId } });
+    assert.equal(stored.capture.requests[0].path, '/hasta/{hastaNo}/ozet');
+    await context.close();
+  });
+
+  it('closing the capture companion by hand is announced to the opener', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context } = await signedIn();
+    const popupOpened = context.waitForEvent('page');
+    await page.evaluate(async () => {
+      window.__seen = [];
+      await window.__HELVO__.listen('window:destroyed', (e) => window.__seen.push(e.payload.label));
+      await window.__HELVO__.invoke('host:webview.create_webview_window', {
+        label: 'auth-panel-guided-capture', title: 'Guided gezinme — Helvo', width: 380, height: 460,
+        url: 'index.html?authPanel=guided-capture&target=x&flow=capture',
+      });
+    });
+    const companion = await popupOpened;
+    await companion.getByRole('heading', { name: 'Guided gezinme' }).waitFor();
+    await companion.close();
+    await assertEventually(async () => (await page.evaluate(() => window.__seen)).includes('auth-panel-guided-capture'));
+    await context.close();
+  });
+});
