@@ -5,28 +5,22 @@
 // Run: node --test ui/e2e/hbys.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import http from 'node:http';
 import { after, before, describe, it } from 'node:test';
-import { startHarness } from '../harness/harness.mjs';
 import {
+  AYSE,
+  PASSWORD,
   accountCommandsServed,
   assertEventually,
   assertNowhere,
-  launchBrowser,
-  makeCertDir,
+  browserSuite,
   menu,
-  newPage,
   shot,
   signIn,
 } from './browser.mjs';
 
-const PASSWORD = 'Gece-Vizit-2026!';
 const HBYS_PASSWORD = 'Hbys-Nobet-Sifre-77';
-const AYSE = { id: 'u-ayse', email: 'ayse@hastane.test', password: PASSWORD, firstName: 'Ayşe', lastName: 'Demir' };
-const build = process.env.HELVO_BUILD;
-const certDir = makeCertDir();
-let browser;
+const suite = browserSuite();
 let h;
 let skip = false;
 let hbysServer;
@@ -37,25 +31,18 @@ before(async () => {
   hbysServer = http.createServer((_req, res) => res.end('HBYS'));
   await new Promise((r) => hbysServer.listen(0, '127.0.0.1', r));
   hbysUrl = `http://127.0.0.1:${hbysServer.address().port}/`;
-  h = await startHarness({ seed: { users: [AYSE] }, certDir, env: { HELVO_STANDIN_TESTING: '1' }, ...(build ? { build } : {}) });
-  browser = await launchBrowser(h.cloudSpki);
+  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_TESTING: '1' } });
   skip = !(await accountCommandsServed(h));
 });
 
-after(async () => {
-  await browser?.close();
-  await h?.close();
-  if (h) fs.rmSync(h.home, { recursive: true, force: true });
-  fs.rmSync(certDir, { recursive: true, force: true });
-  hbysServer?.close();
-});
+after(() => hbysServer?.close());
 
 const setHbysUrl = (url) => h.command('config_set', { key: 'hbys', value: { url } });
 const engineRequests = (type) => h.command('sidecar_request', { msgType: 'standin.requests', payload: { type } });
 const statusBar = (page) => page.getByRole('contentinfo', { name: 'Durum çubuğu' });
 
 async function signedIn() {
-  const made = await newPage(browser, h);
+  const made = await suite.newPage(h);
   await made.page.goto(h.url);
   const restored = await Promise.race([
     menu(made.page).waitFor().then(() => true),

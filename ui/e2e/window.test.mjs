@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { SHOTS } from './browser.mjs';
-import { grabWindow, pixel, pngOf, readXwd } from './xwd.mjs';
+import { grabWindow, pixel, pngOf } from './xwd.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
@@ -152,7 +152,11 @@ it('signs in through the real window and shows the frame', async (t) => {
   };
   const hbysButton = await until('the HBYS button', () => accentIn(shot('window-frame'), 900, 0, 1200, 60));
   await xdotool('mousemove', '--window', windowId, String(hbysButton[0]), String(hbysButton[1]), 'click', '1');
-  const openButton = await until('"Tarayıcıyı Aç" enabled', () => accentIn(shot('window-hbys-dialog'), 300, 150, 900, 700));
+  // Under the dialog's dimmed backdrop nothing else keeps the pure accent colour.
+  const openButton = await until('"Tarayıcıyı Aç" enabled', () => {
+    const image = shot('window-hbys-dialog');
+    return pixel(image, 1100, 700).join() !== '243,245,247' ? accentIn(image, 260, 60, 1200, 760) : null;
+  });
   await xdotool('mousemove', '--window', windowId, String(openButton[0]), String(openButton[1]), 'click', '1');
   const companionId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^Yetkilendirme — Helvo$')).split('\n')[0];
   const companion = await until('the companion drawn', () => {
@@ -160,12 +164,20 @@ it('signs in through the real window and shows the frame', async (t) => {
     return pixel(image, 190, 10).join() === '255,255,255' && accentIn(image, 0, 200, 380, 420) ? image : null;
   });
   assert.deepEqual([companion.width, companion.height], [380, 420]);
-  // The screen as the user sees it: the companion over the main window.
-  const screen = readXwd(execFileSync('xwd', ['-silent', '-root'], { maxBuffer: 64 << 20 }));
-  fs.writeFileSync(path.join(SHOTS, 'window-companion-on-top.png'), pngOf(screen));
+  // The companion stands above the main window in the display's stacking order (xwininfo lists the top first)...
+  const stacking = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
+  const at = (title) => stacking.split('\n').findIndex((line) => line.includes(`"${title}":`));
+  assert.ok(at('Yetkilendirme — Helvo') >= 0 && at('Yetkilendirme — Helvo') < at('Helvo'), stacking);
+  // ...and a picture of the screen shows it there. Xvfb's image of the root leaves a window of another depth than
+  // the root's black, so the companion's own image is laid over the main window's at the companion's place.
   const geometry = await xdotool('getwindowgeometry', companionId);
   const [, cx, cy] = geometry.match(/Position: (\d+),(\d+)/).map(Number);
-  assert.deepEqual(pixel(screen, cx + 190, cy + 10), pixel(companion, 190, 10));
+  const screen = grabWindow(windowId, path.join(SHOTS, 'window-main-under-companion.png'));
+  for (let y = 0; y < companion.height && cy + y < screen.height; y++) {
+    const row = companion.rgb.subarray(y * companion.width * 3, (y + 1) * companion.width * 3);
+    screen.rgb.set(row.subarray(0, Math.min(row.length, (screen.width - cx) * 3)), ((cy + y) * screen.width + cx) * 3);
+  }
+  fs.writeFileSync(path.join(SHOTS, 'window-companion-on-top.png'), pngOf(screen));
 
   helvo.kill('SIGTERM');
   await exited;
