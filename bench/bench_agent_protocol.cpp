@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "test_paths.h"
 #include "agent.h"
 #include "backend/no_desktop.h"
 #include "common/process.h"
@@ -68,7 +69,7 @@ void round_trips(benchmark::State& state, const helvo::ProcessSpec& spec, bool s
 
 void BM_HelloRoundTripThroughAgent(benchmark::State& state) {
     helvo::ProcessSpec spec;
-    spec.program = HELVO_BINARY_DIR "/desktop-agent/helvo-desktop-agent";
+    spec.program = helvo::testing::binary_path("/desktop-agent/helvo-desktop-agent");
     auto env = helvo::current_environment();
     env["HELVO_AGENT_LOG"] = "off";
     spec.environment = env;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "test_paths.h"
 #include "services/sidecar.h"
 
 namespace {
@@ -24,8 +25,8 @@ const bool private_log_folder = [] {
   return true;
 }();
 
-const std::string node_program = HELVO_BINARY_DIR "/src/resources/node";
-const std::string standin_script = HELVO_SOURCE_DIR "/engine-standin/engine.js";
+const std::string node_program = helvo::testing::binary_path("/src/resources/node");
+const std::string standin_script = helvo::testing::source_path("/engine-standin/engine.js");
 
 std::shared_ptr<SidecarManager> start_engine() {
   auto manager = SidecarManager::create();

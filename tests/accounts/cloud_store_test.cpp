@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_paths.h"
 #include "account_env.h"
 #include "commands/cloud.h"
 #include "common/path_id.h"
@@ -51,7 +52,7 @@ std::string node_open_crypto_blob(std::span<const std::uint8_t> key, const std::
     write_file(input, "open-crypto " + hex({reinterpret_cast<const char*>(key.data()), key.size()}) + " " + hex(blob) +
                           "\n");
     const std::string cmd =
-        "node '" HELVO_SOURCE_DIR "/tests/keys/gcm_oracle.cjs' < '" + input.string() + "'";
+        "node '" + helvo::testing::source_path("/tests/keys/gcm_oracle.cjs") + "' < '" + input.string() + "'";
     std::string out;
     if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
         char buffer[4096];

@@ -31,6 +31,7 @@
 #include <sstream>
 #include <thread>
 
+#include "test_paths.h"
 #include "common/json.h"
 #include "common/process.h"
 
@@ -88,7 +89,7 @@ Transcript load(const std::filesystem::path& path) {
             while (words >> w) {
                 constexpr std::string_view fixtures = "${FIXTURES}/";
                 if (w.rfind(fixtures, 0) == 0) {
-                    w = std::string(HELVO_SOURCE_DIR) + "/tests/fixtures/fake/" + w.substr(fixtures.size());
+                    w = helvo::testing::source_path("/tests/fixtures/fake/") + w.substr(fixtures.size());
                 }
                 t.args.push_back(w);
             }
@@ -176,12 +177,15 @@ private:
     bool ended_ = false;
 };
 
+// The folder of this program's transcripts (HELVO_TRANSCRIPT_DIR is relative to the source folder).
+std::string transcript_dir() { return helvo::testing::source_path("/" HELVO_TRANSCRIPT_DIR); }
+
 class AgentTranscript : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(AgentTranscript, Runs) {
-    const Transcript t = load(std::filesystem::path(HELVO_TRANSCRIPT_DIR) / GetParam());
+    const Transcript t = load(std::filesystem::path(transcript_dir()) / GetParam());
     helvo::ProcessSpec spec;
-    spec.program = HELVO_AGENT_EXE;
+    spec.program = helvo::testing::agent_program();
     spec.args = t.args;
     auto env = helvo::current_environment();
     env.erase("HELVO_AGENT_LOG");
@@ -248,7 +252,7 @@ TEST_P(AgentTranscript, Runs) {
 
 std::vector<std::string> transcripts() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(HELVO_TRANSCRIPT_DIR)) {
+    for (const auto& entry : std::filesystem::directory_iterator(transcript_dir())) {
         if (entry.path().extension() == ".txt") names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());

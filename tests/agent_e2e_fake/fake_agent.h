@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "test_paths.h"
 #include "common/process.h"
 
 namespace fake_agent_test {
@@ -22,14 +23,16 @@ namespace fake_agent_test {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-inline std::string fixture(const std::string& name) { return std::string(HELVO_FAKE_FIXTURES) + "/" + name; }
+inline std::string fixture(const std::string& name) {
+    return helvo::testing::source_path("/tests/fixtures/fake/") + name;
+}
 
 // One running agent: its output lines as they come, its standard error in full.
 class FakeAgent {
 public:
     explicit FakeAgent(const std::string& fixture_path, std::vector<std::string> extra_args = {}) {
         helvo::ProcessSpec spec;
-        spec.program = HELVO_AGENT_EXE;
+        spec.program = helvo::testing::agent_program();
         spec.args = std::move(extra_args);
         spec.args.push_back("--fake");
         spec.args.push_back(fixture_path);

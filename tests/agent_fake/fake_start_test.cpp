@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "test_paths.h"
 #include "common/process.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::string drain(helvo::PipeEnd& pipe) {
 
 AgentRun run_agent(const std::vector<std::string>& args) {
     helvo::ProcessSpec spec;
-    spec.program = HELVO_AGENT_EXE;
+    spec.program = helvo::testing::agent_program();
     spec.args = args;
     auto env = helvo::current_environment();
     env.erase("HELVO_AGENT_LOG");

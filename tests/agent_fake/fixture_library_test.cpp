@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "test_paths.h"
 #include "backend/fake/effects.h"
 #include "fake_test_support.h"
 
@@ -11,7 +12,7 @@ using namespace fake_test;
 using namespace std::chrono_literals;
 
 FakeWorld load_world(const std::string& name) {
-    auto fixture = load_fixture(std::string(HELVO_SOURCE_DIR) + "/tests/fixtures/fake/" + name);
+    auto fixture = load_fixture(helvo::testing::source_path("/tests/fixtures/fake/") + name);
     EXPECT_TRUE(fixture.has_value()) << name << ": " << (fixture ? "" : fixture.error());
     return build_fake_world(fixture.value_or(Fixture{}));
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "test_paths.h"
 #include "backend/fake/fake_reads.h"
 #include "backend/fake/fixture_reader.h"
 
@@ -24,7 +25,7 @@ std::shared_ptr<SharedFakeWorld> world_from(const std::string& fixture_text) {
 }
 
 std::shared_ptr<SharedFakeWorld> world_from_file(const std::string& name) {
-    auto fixture = load_fixture(std::string(HELVO_SOURCE_DIR) + "/tests/fixtures/fake/" + name);
+    auto fixture = load_fixture(helvo::testing::source_path("/tests/fixtures/fake/") + name);
     EXPECT_TRUE(fixture.has_value()) << name << ": " << (fixture ? "" : fixture.error());
     return make_shared_fake_world(fixture.value_or(Fixture{}));
 }

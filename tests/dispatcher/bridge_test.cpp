@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "test_paths.h"
 #include "common/process.h"
 #include "temp_dir.h"
 
@@ -26,7 +27,7 @@ struct BridgeRun {
 // Feeds the lines to a fresh helvo-bridge whose home is `home`, closes its input and collects every output line.
 BridgeRun run_bridge(const std::vector<std::string>& lines, const fs::path& home) {
     helvo::ProcessSpec spec;
-    spec.program = HELVO_BINARY_DIR "/src/helvo-bridge";
+    spec.program = helvo::testing::binary_path("/src/helvo-bridge");
     auto env = helvo::current_environment();
     env["HOME"] = home.string();
     env["XDG_CONFIG_HOME"] = (home / ".config").string();
@@ -70,7 +71,7 @@ std::string read_file(const fs::path& p) {
 
 std::vector<fs::path> transcripts() {
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(HELVO_SOURCE_DIR "/tests/dispatcher/transcripts")) {
+    for (const auto& e : fs::directory_iterator(helvo::testing::source_path("/tests/dispatcher/transcripts"))) {
         if (e.path().extension() == ".txt") files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());

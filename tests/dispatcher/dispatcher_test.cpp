@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "test_paths.h"
 #include "call_helper.h"
 #include "commands/mod.h"
 #include "task_pool.h"
@@ -269,7 +270,7 @@ struct TableLine {
 };
 
 std::vector<TableLine> read_command_list() {
-    std::ifstream in(HELVO_SOURCE_DIR "/tests/dispatcher/commands.txt");
+    std::ifstream in(helvo::testing::source_path("/tests/dispatcher/commands.txt"));
     std::vector<TableLine> lines;
     std::string line;
     while (std::getline(in, line)) {

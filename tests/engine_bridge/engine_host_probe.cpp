@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "test_paths.h"
 #include "services/sidecar.h"
 
 int main() {
@@ -10,8 +11,8 @@ int main() {
   auto manager = SidecarManager::create();
   Environment env{{"HELVO_STANDIN_TESTING", "1"}};
   SidecarHost host;
-  if (!spawn_engine(host, *manager, HELVO_BINARY_DIR "/src/resources/node",
-                    {HELVO_SOURCE_DIR "/engine-standin/engine.js"}, env))
+  if (!spawn_engine(host, *manager, helvo::testing::binary_path("/src/resources/node"),
+                    {helvo::testing::source_path("/engine-standin/engine.js")}, env))
     return 1;
   auto info = engine_request(*manager, "standin.info", std::nullopt, std::chrono::seconds(20));
   if (!info || !info->has_value()) return 2;

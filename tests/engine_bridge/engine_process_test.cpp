@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "test_paths.h"
 #include "engine_test_support.h"
 #include "task_pool.h"
 
@@ -365,7 +366,8 @@ TEST_F(EngineOutput, StandardErrorLinesGoToTheLogFileAsEngineRecords) {
 
 TEST(EngineLifetime, KillingTheHostLeavesNoEngineBehind) {
   private_home();
-  auto probe = Process::spawn({.program = HELVO_ENGINE_HOST_PROBE, .stdin_mode = StdioMode::null,
+  auto probe = Process::spawn({.program = helvo::testing::binary_path("/tests/engine_bridge/engine_host_probe"),
+                               .stdin_mode = StdioMode::null,
                                .stderr_mode = StdioMode::null});
   ASSERT_TRUE(probe.has_value()) << probe.error().message;
   LineReader lines(*probe->stdout_pipe());

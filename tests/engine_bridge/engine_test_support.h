@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "test_paths.h"
 #include "services/log.h"
 #include "services/sidecar.h"
 
@@ -24,8 +25,8 @@ namespace helvo::test {
 
 using namespace std::chrono_literals;
 
-inline const std::string node_program = HELVO_BINARY_DIR "/src/resources/node";
-inline const std::string standin_script = HELVO_SOURCE_DIR "/engine-standin/engine.js";
+inline const std::string node_program = helvo::testing::binary_path("/src/resources/node");
+inline const std::string standin_script = helvo::testing::source_path("/engine-standin/engine.js");
 
 // Points HOME and the XDG folders at a fresh folder once per test program, before anything logs. The folder's
 // name holds letters only: the log's personal-data scrubber would mask a run of digits in the paths we look for.

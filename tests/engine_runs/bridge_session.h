@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "test_paths.h"
 #include "common/process.h"
 
 namespace helvo::e2e {
@@ -89,7 +90,7 @@ public:
                            std::vector<std::string> wrapper = {})
         : home_(home) {
         ProcessSpec spec;
-        spec.program = HELVO_BINARY_DIR "/src/helvo-bridge";
+        spec.program = helvo::testing::binary_path("/src/helvo-bridge");
         if (!wrapper.empty()) {
             spec.args.assign(wrapper.begin() + 1, wrapper.end());
             spec.args.push_back(spec.program);

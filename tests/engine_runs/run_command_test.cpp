@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "test_paths.h"
 #include "app_state.h"
 #include "commands/automation.h"
 #include "commands/mod.h"
@@ -108,8 +109,8 @@ protected:
 
     void start_engine() {
         Environment env{{"HELVO_STANDIN_TESTING", "1"}, {"HELVO_STANDIN_STEP_MS", "5"}};
-        auto spawned = spawn_engine(host, *state->sidecar, HELVO_BINARY_DIR "/src/resources/node",
-                                    {HELVO_SOURCE_DIR "/engine-standin/engine.js"}, env);
+        auto spawned = spawn_engine(host, *state->sidecar, helvo::testing::binary_path("/src/resources/node"),
+                                    {helvo::testing::source_path("/engine-standin/engine.js")}, env);
         ASSERT_TRUE(spawned.has_value()) << spawned.error().text();
         // The announcement marks the engine as running.
         for (int i = 0; i < 2000 && !sidecar_status(*state->sidecar).get<bool>(); ++i) std::this_thread::sleep_for(5ms);

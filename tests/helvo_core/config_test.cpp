@@ -1,3 +1,4 @@
+#include "test_paths.h"
 #include "services/config.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,9 @@ using helvo::testing::TempDir;
 using helvo::testing::write_file;
 using nlohmann::json;
 
-fs::path fixture(std::string_view name) { return fs::path(HELVO_SOURCE_DIR) / "tests/helvo_core/fixtures" / name; }
+fs::path fixture(std::string_view name) {
+    return fs::path(helvo::testing::source_path("/tests/helvo_core/fixtures")) / name;
+}
 
 // The smallest document that reads: the four required sections with their required fields.
 json minimal_document() {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_paths.h"
 #include "services/crypto.h"
 
 namespace helvo::crypto {
@@ -47,7 +48,7 @@ std::vector<std::string> node_oracle(const std::vector<std::string>& requests) {
     for (const auto& r : requests) std::fprintf(f, "%s\n", r.c_str());
     std::fclose(f);
   }
-  const std::string cmd = "node '" + std::string(HELVO_SOURCE_DIR) + "/tests/keys/gcm_oracle.cjs' < '" +
+  const std::string cmd = "node '" + helvo::testing::source_path("/tests/keys/gcm_oracle.cjs") + "' < '" +
                           input.string() + "'";
   std::vector<std::string> lines;
   if (std::FILE* pipe = ::popen(cmd.c_str(), "r")) {

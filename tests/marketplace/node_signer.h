@@ -11,11 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "test_paths.h"
 #include "../helvo_core/test_support.h"
 
 namespace helvo::testing {
 
-inline const std::string node_program = HELVO_BINARY_DIR "/src/resources/node";
+inline const std::string node_program = helvo::testing::binary_path("/src/resources/node");
 
 // `sign`: "key" (the pair's key), "other" (another Ed25519 key), "hs256" (HMAC over the pair's public key bytes),
 // "none" (an empty signature). Segments are base64url without fill unless `padded`. "${HASH}" in the claims stands

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_paths.h"
 #include "common/atomic_file.h"
 #include "common/process.h"
 #include "services/crypto.h"
@@ -142,7 +143,7 @@ protected:
 
     Running start(const std::string& program, std::vector<std::string> args = {}) {
         ProcessSpec spec;
-        spec.program = std::string(HELVO_BINARY_DIR "/src/") + program;
+        spec.program = helvo::testing::binary_path("/src/") + program;
         spec.args = std::move(args);
         Environment env = current_environment();
         // Neither program opens a window here. Without a session bus, a display would also let the credential

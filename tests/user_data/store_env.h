@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "test_paths.h"
 #include "../dispatcher/call_helper.h"
 #include "../helvo_core/test_support.h"
 #include "common/base64.h"
@@ -55,7 +56,7 @@ inline std::string node_oracle(const std::string& request) {
     const fs::path input = dir.path() / "in.txt";
     write_file(input, request + "\n");
     const std::string cmd =
-        "node '" HELVO_SOURCE_DIR "/tests/keys/gcm_oracle.cjs' < '" + input.string() + "'";
+        "node '" + helvo::testing::source_path("/tests/keys/gcm_oracle.cjs") + "' < '" + input.string() + "'";
     std::string out;
     if (std::FILE* pipe = ::popen(cmd.c_str(), "r")) {
         char buffer[4096];

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "test_paths.h"
 #include "asset_table.h"
 
 namespace helvo {
@@ -21,10 +22,11 @@ std::string read(const fs::path& p) {
 TEST(PackAssets, EveryFileOfThePageComesBackByteForByte) {
   const AssetTable& table = embedded_assets();
   std::size_t files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(FIXTURE_PAGE)) {
+  const std::string fixture_page = helvo::testing::source_path("/tests/window/fixtures/page");
+  for (const auto& entry : fs::recursive_directory_iterator(fixture_page)) {
     if (!entry.is_regular_file()) continue;
     ++files;
-    std::string path = "/" + fs::relative(entry.path(), FIXTURE_PAGE).generic_string();
+    std::string path = "/" + fs::relative(entry.path(), fixture_page).generic_string();
     auto got = table.get_asset(path);
     ASSERT_TRUE(got) << path;
     EXPECT_EQ(std::string(got->begin(), got->end()), read(entry.path())) << path;
@@ -35,7 +37,7 @@ TEST(PackAssets, EveryFileOfThePageComesBackByteForByte) {
 }
 
 TEST(PackAssets, TheModuleScriptOfTheIndexPageIsHashedForThePolicy) {
-  std::string script = read(fs::path(FIXTURE_PAGE) / "probe.js");
+  std::string script = read(fs::path(helvo::testing::source_path("/tests/window/fixtures/page")) / "probe.js");
   unsigned char digest[32];
   unsigned int length = 0;
   ASSERT_TRUE(EVP_Digest(script.data(), script.size(), digest, &length, EVP_sha256(), nullptr));
