@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../helvo_core/test_support.h"
+#include "test_paths.h"
 #include "common/base64.h"
 
 namespace helvo::testing {
@@ -86,7 +87,7 @@ const sig = 'untrusted comment: node signature\n' +
   'trusted comment: ' + trusted + '\n' + b64(global) + '\n';
 process.stdout.write(JSON.stringify({ publicKey: b64(pub), signature: b64(sig) }));
 )JS");
-    const std::string node = HELVO_BINARY_DIR "/src/resources/node";
+    const std::string node = helvo::testing::binary_path("/src/resources/node");
     const std::string command = node + " " + shell_quote((dir.path() / "sign.js").string()) + " " +
                                 shell_quote(file.string()) + " " + algorithm + " " + key_id + " > " +
                                 shell_quote((dir.path() / "out.json").string());
