@@ -321,8 +321,8 @@ TEST(CommandTable, EveryCommandOfThePageIsServedAsListed) {
         const auto* entry = helvo::find_command(t.name);
         ASSERT_NE(entry, nullptr) << t.name;
         // These wait for the desktop launcher and run as tasks instead of on the window's thread.
-        const bool launcher =
-            t.name == "open_path" || t.name == "storage_open_data_dir" || t.name == "diagnostic_open_log_dir";
+        const bool launcher = t.name == "open_path" || t.name == "storage_open_data_dir" ||
+                              t.name == "diagnostic_open_log_dir" || t.name == "artifact_open_path";
         const std::string expected_mode = launcher ? "task" : t.mode;
         EXPECT_EQ(entry->mode == helvo::CommandMode::sync ? "sync" : "task", expected_mode) << t.name;
         std::vector<std::string> actual;
