@@ -10,6 +10,7 @@
 #include "drive_requests.h"
 #include "fields.h"
 #include "hotkey.h"
+#include "observe/observe_start.h"
 #include "observe/window_watch.h"
 #include "probe_requests.h"
 #include "tree_requests.h"
@@ -162,7 +163,7 @@ std::expected<nlohmann::json, AgentError> handle_observe_mark(Agent& agent, cons
         return std::unexpected(
             bad_request("label 1 ile " + std::to_string(max_mark_label_chars) + " karakter arasında olmalı."));
     }
-    const AgentError not_open = bad_request("Gözlem açık değil.");
+    const AgentError not_open = bad_request(std::string(observation_closed_message));
     if (!agent.observation || !agent.observation->live()) return std::unexpected(not_open);
     DesktopEvent mark{agent.observation->pid(), std::chrono::steady_clock::now(), desktop_event::Mark{std::move(*label)}};
     if (!agent.observation->send(std::move(mark))) return std::unexpected(not_open);
@@ -170,14 +171,13 @@ std::expected<nlohmann::json, AgentError> handle_observe_mark(Agent& agent, cons
 }
 
 nlohmann::json handle_observe_stop(Agent& agent) {
-    auto session = std::move(agent.observation);
-    const bool had_one = session != nullptr;
-    const ObservationSummary summary = stop_observation(std::move(session));
+    const std::optional<ObservationSummary> summary = stop_observation(std::move(agent.observation));
+    const ObservationSummary counts = summary.value_or(ObservationSummary{});
     return {
-        {"dropped", summary.dropped},
-        {"events", summary.events},
-        {"stopped", had_one},
-        {"targetGone", summary.target_gone},
+        {"dropped", counts.dropped},
+        {"events", counts.events},
+        {"stopped", summary.has_value()},
+        {"targetGone", counts.target_gone},
     };
 }
 
@@ -191,6 +191,7 @@ std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const R
     if (type == "drive.goHome") return handle_drive_go_home(agent, request.payload);
     if (type == "observe.stop") return handle_observe_stop(agent);
     if (type == "observe.mark") return handle_observe_mark(agent, request.payload);
+    if (type == "observe.start") return handle_observe_start(agent, request.payload);
     if (type == "targets.list") return handle_targets_list(agent, request.payload);
     if (type == "session.probe") return handle_session_probe(agent, request.payload);
     if (type == "target.attach") return handle_target_attach(agent, request.payload);

@@ -8,25 +8,34 @@ ObservationSession::ObservationSession(PumpSender sender, std::shared_ptr<WatchS
       watch_(std::move(watch)),
       pump_(std::move(pump)),
       outcome_(std::move(outcome)),
-      pid_(pid) {}
+      pid_(pid),
+      held_(pump_.joinable() || outcome_ != nullptr) {}
 
 ObservationSession::~ObservationSession() { (void)stop(); }
 
-bool ObservationSession::live() const { return pump_.joinable() && !(outcome_ && outcome_->finished.load()); }
+bool ObservationSession::live() const { return held_ && !(outcome_ && outcome_->finished.load()); }
 
-ObservationSummary ObservationSession::stop() {
+std::optional<ObservationSummary> ObservationSession::stop() {
     if (watch_) {
         if (auto watch = watch_->take_source_stopper()) watch->stop_watch();
     }
     (void)sender_.send(PumpStop{});  // a pump that is gone already does not need it
-    if (!pump_.joinable()) return {};
-    pump_.join();
-    if (!outcome_ || !outcome_->summary) return {};
-    return *outcome_->summary;
+    if (!held_) return std::nullopt;
+    held_ = false;
+    if (pump_.joinable()) {
+        pump_.join();
+    } else if (outcome_) {
+        outcome_->wait();
+    }
+    // The channel's sender goes with the stop, so the pump's channel closes with it.
+    sender_ = PumpSender();
+    if (!outcome_) return std::nullopt;
+    std::lock_guard lock(outcome_->mutex);
+    return outcome_->summary;
 }
 
-ObservationSummary stop_observation(std::unique_ptr<ObservationSession> session) {
-    if (!session) return {};
+std::optional<ObservationSummary> stop_observation(std::unique_ptr<ObservationSession> session) {
+    if (!session) return std::nullopt;
     return session->stop();
 }
 

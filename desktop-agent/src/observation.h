@@ -1,12 +1,13 @@
 #pragma once
 // One open observation as the request loop holds it: the channel into its pump thread, the shared slot of the
-// running desktop event watch, the pump thread and the target pid. The pump itself (what it writes) lives with the
-// observation requests; this file owns starting nothing, only holding and stopping.
+// running desktop event watch, the pump thread and the target pid. Starting one and the pump itself live in
+// observe/; this file only holds and stops.
 //
 // Threading: an ObservationSession belongs to the request loop. The watch slot is shared with the pump under its
 // own lock (whoever takes the watch out first stops it); the pump's outcome is published when its thread ends.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -46,14 +47,33 @@ private:
     std::unique_ptr<EventWatch> watch_;
 };
 
-// Set by the pump thread as its last act: the summary, or none when the pump ended by a panic.
+// Set by the pump thread as its last act: the summary, or none when the pump ended by a panic. A pump on a
+// detached thread publishes through `publish`, which wakes `wait`.
 struct PumpOutcome {
     std::atomic<bool> finished{false};
     std::optional<ObservationSummary> summary;
+
+    void publish(std::optional<ObservationSummary> result) {
+        {
+            std::lock_guard lock(mutex);
+            summary = result;
+            finished = true;
+        }
+        done.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return finished.load(); });
+    }
+
+    std::mutex mutex;
+    std::condition_variable done;
 };
 
 class ObservationSession {
 public:
+    // `pump` is the joinable pump thread, or an empty thread when the pump runs detached and is awaited through
+    // `outcome`.
     ObservationSession(PumpSender sender, std::shared_ptr<WatchSlot> watch, std::thread pump,
                        std::shared_ptr<PumpOutcome> outcome, uint32_t pid);
     // A session that was not stopped is stopped here.
@@ -61,15 +81,15 @@ public:
     ObservationSession(const ObservationSession&) = delete;
     ObservationSession& operator=(const ObservationSession&) = delete;
 
-    // Live while the pump thread is held and has not finished.
+    // Live while the pump is held and has not finished.
     bool live() const;
     uint32_t pid() const { return pid_; }
     // False when the pump no longer listens.
     bool send(PumpMessage message) const { return sender_.send(std::move(message)); }
 
-    // Stops the watch, tells the pump to end, waits for it and returns its summary (zero when it panicked or was
-    // already collected). A second call returns the zero summary.
-    ObservationSummary stop();
+    // Stops the watch, tells the pump to end, waits for it and returns its summary; none when it ended without
+    // one (a panic past its guard) or was already collected.
+    std::optional<ObservationSummary> stop();
 
 private:
     PumpSender sender_;
@@ -77,9 +97,10 @@ private:
     std::thread pump_;
     std::shared_ptr<PumpOutcome> outcome_;
     uint32_t pid_;
+    bool held_;  // false once stopped
 };
 
-// Stops and releases the session.
-ObservationSummary stop_observation(std::unique_ptr<ObservationSession> session);
+// Stops and releases the session; none without a session or without a summary.
+std::optional<ObservationSummary> stop_observation(std::unique_ptr<ObservationSession> session);
 
 }  // namespace helvo::agent
