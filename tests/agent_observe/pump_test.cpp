@@ -16,6 +16,8 @@
 #include "backend/fake/fixture_reader.h"
 #include "observe/enrichment.h"
 #include "observe/pump.h"
+#include "common/json.h"
+#include "present/snapshot.h"
 
 namespace helvo::agent {
 namespace {
@@ -262,6 +264,43 @@ TEST_F(PumpTest, TheTargetGoneDuringAnEnrichmentEndsThePumpAfterTheEvent) {
     EXPECT_FALSE(out[0]["payload"].contains("element"));
     EXPECT_EQ(out[1]["type"], "target.gone");
     EXPECT_EQ(summary, (ObservationSummary{2, 0, true}));
+}
+
+TEST_F(PumpTest, ASkeletonWrittenAsTextHasTheBytesOfItsJsonValue) {
+    auto read = worker_call(*worker, 5s, skeleton_tree_job(target_pid, TreeLimits{3000, 8, false, false}));
+    ASSERT_TRUE(read);
+    const CompiledProfile profile = compile_empty_profile();
+    const Snapshot snapshot = build_snapshot(SnapshotOptions{profile, false}, *read);
+    for (const json& screen : {json{{"screen", {{"state", nullptr}, {"versiyon", "ç"}}}}, json{{"screenError", "TIMEOUT"}}}) {
+        SCOPED_TRACE(screen.dump());
+        capture->text.clear();
+        PumpState state = make_state({});
+        auto seen = std::make_shared<std::vector<std::string>>();
+        struct Keep final : RecordSink {
+            explicit Keep(std::shared_ptr<std::vector<std::string>> out) : out(std::move(out)) {}
+            bool write_line(std::string_view line) override {
+                out->emplace_back(line);
+                return true;
+            }
+            std::shared_ptr<std::vector<std::string>> out;
+        };
+        state.record = std::make_unique<Keep>(seen);
+        state.seq = 6;
+        emit_skeleton_snapshot(state, snapshot, screen, false, base + 1234ms);
+
+        json payload = serialize_snapshot(snapshot);
+        payload.update(screen);
+        payload["settled"] = false;
+        payload["seq"] = 7;
+        payload["t"] = 1234;
+        EXPECT_EQ(capture->text, serialize_message(event_message("skeleton", payload)));
+        payload["type"] = "skeleton";
+        std::string line;
+        ASSERT_TRUE(helvo::json::append_compact(line, payload));
+        ASSERT_EQ(seen->size(), 1u);
+        EXPECT_EQ(seen->front(), line);
+        EXPECT_EQ(state.events, 1u);
+    }
 }
 
 // ---- enrichment ----

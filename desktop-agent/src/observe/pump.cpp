@@ -11,6 +11,7 @@
 #include "logging.h"
 #include "observe/enrichment.h"
 #include "present/snapshot.h"
+#include "present/snapshot_writer.h"
 #include "worker_jobs.h"
 
 namespace helvo::agent {
@@ -103,22 +104,72 @@ std::unique_ptr<PumpInbox> channel_inbox(Receiver<PumpMessage> receiver) {
     return std::make_unique<ChannelInbox>(std::move(receiver));
 }
 
-void emit_observation_event(PumpState& state, std::string_view type, nlohmann::json payload, PumpClock::time_point at) {
+namespace {
+
+// The record line, or on its failure the record closed and the error line on the stream.
+void write_record_line(PumpState& state, std::string_view line, bool written) {
+    if (!state.record) return;
+    if (written && state.record->write_line(line)) return;
+    log_warn(observe_log_target, "kayıt dosyasına yazılamadı, dosya kaydı kapatıldı");
+    state.record.reset();
+    (void)write_message(state.writer,
+                        error_message(std::nullopt, AgentError::make(ErrorCode::Backend, record_write_failed_message)));
+}
+
+uint64_t stamp(PumpState& state, PumpClock::time_point at) {
     state.seq += 1;
+    return time_math::ms_between(state.start, at);
+}
+
+}  // namespace
+
+void emit_observation_event(PumpState& state, std::string_view type, nlohmann::json payload, PumpClock::time_point at) {
+    const uint64_t t = stamp(state, at);
     payload["seq"] = state.seq;
-    payload["t"] = time_math::ms_between(state.start, at);
+    payload["t"] = t;
     if (state.record) {
         nlohmann::json line = payload;
         line["type"] = type;
         std::string text;
-        if (!json::append_compact(text, line) || !state.record->write_line(text)) {
-            log_warn(observe_log_target, "kayıt dosyasına yazılamadı, dosya kaydı kapatıldı");
-            state.record.reset();
-            (void)write_message(state.writer,
-                                error_message(std::nullopt, AgentError::make(ErrorCode::Backend, record_write_failed_message)));
-        }
+        const bool written = json::append_compact(text, line).has_value();
+        write_record_line(state, text, written);
     }
     (void)write_message(state.writer, event_message(type, std::move(payload)));
+    state.events += 1;
+}
+
+void emit_skeleton_snapshot(PumpState& state, const Snapshot& snapshot, const nlohmann::json& screen_member,
+                            bool settled, PumpClock::time_point at) {
+    // Written as text: a skeleton of thousands of elements costs many times more through JSON values. The members
+    // come in byte order: nodeCount, root, screen or screenError, seq, settled, t, truncated (then type).
+    std::string text = "{\"nodeCount\":" + std::to_string(snapshot.node_count) + ",\"root\":";
+    bool written = append_element_node_json(text, snapshot.root);
+    for (const auto& [key, value] : screen_member.items()) {
+        text += ",";
+        written = written && json::append_string_literal(text, key);
+        text += ":";
+        written = written && json::append_compact(text, value).has_value();
+    }
+    if (!written) {
+        // A text that is not UTF-8: the value path gives it the handling of any unwritable line.
+        nlohmann::json payload = serialize_snapshot(snapshot);
+        payload.update(screen_member);
+        payload["settled"] = settled;
+        emit_observation_event(state, "skeleton", std::move(payload), at);
+        return;
+    }
+    const uint64_t t = stamp(state, at);
+    text += ",\"seq\":" + std::to_string(state.seq) + ",\"settled\":" + (settled ? "true" : "false") +
+            ",\"t\":" + std::to_string(t) + ",\"truncated\":" + (snapshot.truncated ? "true" : "false");
+    if (state.record) {
+        std::string line = text;
+        line += ",\"type\":\"skeleton\"}";
+        write_record_line(state, line, true);
+    }
+    text += "}";
+    AgentMessage message = event_message("skeleton", nullptr);
+    message.payload_text = std::move(text);
+    (void)write_message(state.writer, std::move(message));
     state.events += 1;
 }
 
@@ -209,19 +260,19 @@ bool take_skeleton(PumpState& state, bool settled) {
         emit_observation_event(state, "skeleton", {{"error", code_text(read.error())}, {"settled", settled}}, at);
         return false;
     }
-    nlohmann::json payload = serialize_snapshot(build_snapshot(SnapshotOptions{state.profile, false}, *read));
-    payload["settled"] = settled;
+    const Snapshot snapshot = build_snapshot(SnapshotOptions{state.profile, false}, *read);
     auto screen = worker_call(*state.worker, skeleton_job_timeout, screen_view_job(state.profile, state.pid));
+    nlohmann::json screen_member = nlohmann::json::object();
     if (!screen) {
         if (screen.error().code == ErrorCode::TargetGone) {
             emit_target_gone(state, state.inbox->now());
             return true;
         }
-        payload["screenError"] = code_text(screen.error());
+        screen_member["screenError"] = code_text(screen.error());
     } else {
-        payload["screen"] = std::move(*screen);
+        screen_member["screen"] = std::move(*screen);
     }
-    emit_observation_event(state, "skeleton", std::move(payload), at);
+    emit_skeleton_snapshot(state, snapshot, screen_member, settled, at);
     return false;
 }
 

@@ -88,6 +88,9 @@ bool process_desktop_event(PumpState& state, const DesktopEvent& event);
 // BACKEND_ERROR line), then the event line.
 void emit_observation_event(PumpState& state, std::string_view type, nlohmann::json payload, PumpClock::time_point at);
 void emit_target_gone(PumpState& state, PumpClock::time_point at);
+// The "skeleton" event of a snapshot, with `screen_member` ({"screen": ...} or {"screenError": ...}) beside it.
+void emit_skeleton_snapshot(PumpState& state, const Snapshot& snapshot, const nlohmann::json& screen_member,
+                            bool settled, PumpClock::time_point at);
 
 // Reads and writes one skeleton; true when the target was found gone.
 bool take_skeleton(PumpState& state, bool settled);
