@@ -69,10 +69,8 @@ void BM_PumpSkeletonOwnWork(benchmark::State& bench) {
     const TreeRead read = read_form();
     const auto at = PumpClock::now();
     for (auto _ : bench) {
-        nlohmann::json payload = serialize_snapshot(build_snapshot(SnapshotOptions{pump.state.profile, false}, read));
-        payload["settled"] = true;
-        payload["screen"] = nullptr;
-        emit_observation_event(pump.state, "skeleton", std::move(payload), at);
+        const Snapshot snapshot = build_snapshot(SnapshotOptions{pump.state.profile, false}, read);
+        emit_skeleton_snapshot(pump.state, snapshot, {{"screen", nullptr}}, true, at);
     }
     if (!pump.state.record) bench.SkipWithError("record closed");
 }
