@@ -18,7 +18,7 @@ namespace helvo::agent {
 namespace {
 
 #ifdef _WIN32
-constexpr intptr_t no_handle = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+const intptr_t no_handle = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
 
 std::wstring wide(std::string_view text) {
     const std::u16string utf16 = utf8::to_utf16(text);

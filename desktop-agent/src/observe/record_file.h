@@ -5,6 +5,7 @@
 //
 // Threading: one owner at a time (the request loop while starting, then the pump thread).
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
