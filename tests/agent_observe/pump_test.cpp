@@ -16,6 +16,7 @@
 #include "backend/fake/fixture_reader.h"
 #include "observe/enrichment.h"
 #include "observe/pump.h"
+#include "test_paths.h"
 #include "common/json.h"
 #include "present/snapshot.h"
 
@@ -96,7 +97,7 @@ private:
 class PumpTest : public ::testing::Test {
 protected:
     PumpTest() {
-        auto fixture = fake::load_fixture(std::string(HELVO_SOURCE_DIR) + "/tests/fixtures/fake/observe_session.json");
+        auto fixture = fake::load_fixture(helvo::testing::source_path("/tests/fixtures/fake/observe_session.json"));
         EXPECT_TRUE(fixture) << (fixture ? "" : fixture.error());
         world = fake::make_shared_fake_world(std::move(*fixture));
         worker = std::make_shared<Worker>(std::make_shared<fake::FakeBackendFactory>(world));

@@ -10,6 +10,7 @@
 #include "filter.h"
 #include "logging.h"
 #include "observe/enrichment.h"
+#include "present/screen_view.h"
 #include "present/snapshot.h"
 #include "present/snapshot_writer.h"
 #include "worker_jobs.h"
@@ -242,9 +243,9 @@ TreeLimits screen_view_limits(const CompiledProfile& profile) {
 JobFn<nlohmann::json> screen_view_job(CompiledProfile profile, uint32_t pid) {
     return [profile = std::move(profile), pid](Backend& backend) {
         return with_gone_check(backend, pid, [&]() -> std::expected<nlohmann::json, AgentError> {
-            (void)profile;
-            // The screen view read is not part of the agent yet.
-            return std::unexpected(AgentError::make(ErrorCode::Backend, "Ekran görünümü henüz yok."));
+            auto view = build_screen_view(backend, pid, profile, screen_view_limits(profile));
+            if (!view) return std::unexpected(view.error());
+            return serialize_screen_view(*view);
         });
     };
 }
