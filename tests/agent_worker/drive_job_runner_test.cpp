@@ -24,28 +24,10 @@ using nlohmann::json;
 
 constexpr uint32_t target_pid = 4100;
 
-// Hanging jobs wait here; opened when the test ends so abandoned threads finish.
-struct HangGate {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool open = false;
-    void wait() {
-        std::unique_lock lock(mutex);
-        cv.wait(lock, [&] { return open; });
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        cv.notify_all();
-    }
-};
-
 struct DriveJobRunner : ::testing::Test {
     std::shared_ptr<testing::Script> script = std::make_shared<testing::Script>();
     std::unique_ptr<Agent> agent;
-    std::shared_ptr<HangGate> gate = std::make_shared<HangGate>();
+    std::shared_ptr<testing::Gate> gate = std::make_shared<testing::Gate>();
 
     DriveJobRunner() { agent = make_agent_with(LaunchOptions{false, true, std::nullopt}); }
     ~DriveJobRunner() override { gate->release(); }

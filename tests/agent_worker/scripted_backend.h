@@ -7,6 +7,7 @@
 // Threading: the Script is shared by the test thread and the worker threads; every member takes its mutex.
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -127,6 +128,24 @@ public:
 
 private:
     std::shared_ptr<Script> script_;
+};
+
+// A gate that hanging jobs wait on; opened when the test ends, so abandoned threads finish and free their backend.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    void wait() {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return open; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        cv.notify_all();
+    }
 };
 
 }  // namespace helvo::agent::testing

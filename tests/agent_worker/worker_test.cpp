@@ -28,29 +28,11 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// A gate that hanging jobs wait on; opened when the test ends, so abandoned threads finish and free their backend.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool open = false;
-    void wait() {
-        std::unique_lock lock(mutex);
-        cv.wait(lock, [&] { return open; });
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        cv.notify_all();
-    }
-};
-
 struct WorkerFixture : ::testing::Test {
     std::shared_ptr<testing::Script> script = std::make_shared<testing::Script>();
     std::shared_ptr<testing::ScriptedFactory> factory = std::make_shared<testing::ScriptedFactory>(script);
     Worker worker{factory};
-    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::shared_ptr<testing::Gate> gate = std::make_shared<testing::Gate>();
 
     ~WorkerFixture() override { gate->release(); }
 
