@@ -198,11 +198,16 @@ TEST(SessionCommands, WhatTheEngineIsSent) {
     EXPECT_EQ(sent[2]["payload"]["silentLogin"],
               (json{{"candidateDoctors", {"Dr. A", "Dr. B"}}, {"password", sha256_hex(password)}, {"username", "dr.can"}}));
     EXPECT_EQ(sent[2]["keys"][2], "silentLogin.candidateDoctors");
-    EXPECT_EQ(sent[3]["payload"],
+    // The two browser logins were sent side by side: the engine may see them in either order.
+    const bool d_first = sent[3]["payload"]["accountId"] == "hesap-d";
+    const json& target_d = sent[d_first ? 3 : 4];
+    const json& target_e = sent[d_first ? 4 : 3];
+    EXPECT_EQ(target_d["payload"],
               (json{{"accountId", "hesap-d"}, {"loginDetection", "user-confirm"}, {"url", " http://hedef/ "}}));
-    EXPECT_EQ(sent[3]["keys"], json::array({"accountId", "loginDetection", "url"}));
-    EXPECT_EQ(sent[4]["keys"], json::array({"accountId", "loginDetection", "successSelector", "url"}));
-    EXPECT_EQ(sent[4]["payload"]["successSelector"], ".ux-desktop-shortcut");
+    EXPECT_EQ(target_d["keys"], json::array({"accountId", "loginDetection", "url"}));
+    EXPECT_EQ(target_e["payload"]["accountId"], "hesap-e");
+    EXPECT_EQ(target_e["keys"], json::array({"accountId", "loginDetection", "successSelector", "url"}));
+    EXPECT_EQ(target_e["payload"]["successSelector"], ".ux-desktop-shortcut");
 }
 
 TEST(SessionCommands, AuthorizeCloseAndCheckPassTheEngineAnswerThrough) {
