@@ -65,6 +65,11 @@ std::expected<TreeRead, AgentError> ScriptedBackend::read_tree(uint32_t, const T
         script_->tree_reads.push_back(window->index);
         if (auto found = script_->trees.find(window->index); found != script_->trees.end()) return found->second;
     }
+    if (const auto* element = std::get_if<ElementScope>(&scope)) {
+        auto found = script_->element_trees.find(element->ref);
+        if (found == script_->element_trees.end()) return std::unexpected(AgentError::make(ErrorCode::ElementGone, "x"));
+        return found->second;
+    }
     return TreeRead{};
 }
 
@@ -132,13 +137,20 @@ std::expected<std::vector<std::string>, AgentError> ScriptedBackend::mdi_child_c
     if (script_->mdi_children) return *script_->mdi_children;
     return std::unexpected(not_scripted("mdi_child_classes"));
 }
-std::expected<std::vector<TreeRead>, AgentError> ScriptedBackend::read_tree_by_path(uint32_t,
-                                                                                   const std::vector<EvidenceStep>&,
-                                                                                   const TreeLimits&) {
-    HELVO_UNSCRIPTED("read_tree_by_path");
+std::expected<std::vector<TreeRead>, AgentError> ScriptedBackend::read_tree_by_path(
+    uint32_t, const std::vector<EvidenceStep>& path, const TreeLimits& limits) {
+    if (auto failure = enter("read_tree_by_path")) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    script_->path_asks.push_back(path);
+    script_->tree_limits.push_back(limits);
+    return script_->path_reads;
 }
-std::expected<ElementWithPath, AgentError> ScriptedBackend::element_with_path(uint32_t, std::string_view) {
-    HELVO_UNSCRIPTED("element_with_path");
+std::expected<ElementWithPath, AgentError> ScriptedBackend::element_with_path(uint32_t, std::string_view ref) {
+    if (auto failure = enter("element_with_path")) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    auto found = script_->elements.find(std::string(ref));
+    if (found == script_->elements.end()) return std::unexpected(AgentError::make(ErrorCode::UnknownRef, "x"));
+    return found->second;
 }
 std::expected<void, AgentError> ScriptedBackend::act_by_pattern(uint32_t, std::string_view, const PatternAction&) {
     HELVO_UNSCRIPTED("act_by_pattern");

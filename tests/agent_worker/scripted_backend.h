@@ -40,6 +40,11 @@ public:
     std::optional<std::vector<std::string>> mdi_children;
     std::optional<bool> foreground;
     std::optional<FocusSummary> focus;
+    // Element questions by reference; absent: UNKNOWN_REF.
+    std::map<std::string, ElementWithPath> elements;
+    std::map<std::string, TreeRead> element_trees;          // read_tree of an element scope, by reference
+    std::vector<TreeRead> path_reads;                       // what every read_tree_by_path answers
+    std::vector<std::vector<EvidenceStep>> path_asks;       // the window paths asked for, in order
 
     void lock() { mutex.lock(); }
     void unlock() { mutex.unlock(); }
