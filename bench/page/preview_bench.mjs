@@ -1,7 +1,10 @@
-// The capture preview's editor on a 1 MB record in Chromium through the harness and the stand-in engine (run inside
-// scripts/with-test-env after the build): keystroke-to-paint, from the key going down to the next painted frame,
-// with the suspicious-pattern scan and a search running on every change. Goal: at most 100 ms. Prints one JSON
-// object.
+// The capture preview's editor on a 2 MB record in Chromium through the harness and the stand-in engine (run inside
+// scripts/with-test-env after the build), with a search for a word the record holds 9,000 times. Goal: at most
+// 100 ms from a key going down to the next painted frame. Prints one JSON object with three figures:
+//   keystrokeToPaintMs   keys in quick succession;
+//   keysDuringScanMs     each key just after the pause that starts the pattern scan and the search, so that it
+//                        meets them at work;
+//   keyToHintsMs         from a key to the frame showing the hints it changed (the pause and the scan included).
 //
 //   scripts/with-test-env node bench/page/preview_bench.mjs [--runs N]
 
@@ -35,6 +38,12 @@ const harness = await startHarness({ certDir: makeCertDir(), env: { HELVO_STANDI
 const browser = await launchBrowser(harness.cloudSpki);
 const result = {};
 try {
+  // helvo-bridge starts the engine on its own; its messages are refused until it reports ready.
+  for (const until = Date.now() + 30_000; ; await new Promise((r) => setTimeout(r, 100))) {
+    const status = await harness.command('sidecar_status', {}).catch(() => null);
+    if (status === true || status?.ready === true) break;
+    if (Date.now() > until) throw new Error(`engine not ready: ${JSON.stringify(status)}`);
+  }
   const record = bigRecord();
   await harness.command('sidecar_request', { msgType: 'standin.configure', payload: { captureRecord: record } });
   await harness.command('sidecar_request', {
@@ -46,30 +55,72 @@ try {
   await page.goto(`${harness.url}index.html?capturePreview=${encodeURIComponent(stopped.captureId)}`);
   const editor = page.getByLabel('Kayıt');
   await editor.waitFor({ timeout: 30_000 });
-  result.recordBytes = Buffer.byteLength(await editor.inputValue());
+  result.recordBytes = await page.evaluate(() =>
+    new TextEncoder().encode([...document.querySelector('.preview-editor').children].map((c) => c.textContent).join('\n')).length);
   await page.getByLabel('Ara').fill('hasta');
   result.searchMatches = await page.getByLabel('Eşleşme').textContent();
   result.hints = await page.locator('.preview-hints').textContent();
 
+  const hintsText = page.locator('.preview-hints');
   await page.evaluate(() => {
     window.__paints = [];
-    const area = document.querySelector('textarea.preview-editor');
+    window.__hintPaints = [];
+    const area = document.querySelector('.preview-editor');
     area.addEventListener(
       'keydown',
       () => {
         const t0 = performance.now();
         requestAnimationFrame(() => setTimeout(() => window.__paints.push(performance.now() - t0), 0));
+        // the first frame after the hint counter changed
+        const before = document.querySelector('.preview-hints').textContent;
+        const watch = new MutationObserver(() => {
+          if (document.querySelector('.preview-hints').textContent === before) return;
+          watch.disconnect();
+          requestAnimationFrame(() => setTimeout(() => window.__hintPaints.push(performance.now() - t0), 0));
+        });
+        watch.observe(document.querySelector('.preview'), { subtree: true, childList: true, characterData: true });
+        window.__watch?.disconnect();
+        window.__watch = watch;
       },
       true,
     );
+    // the caret in the middle of the record
     area.focus();
-    area.setSelectionRange(area.value.length / 2, area.value.length / 2);
+    const middle = area.children[area.children.length >> 1].firstChild;
+    getSelection().collapse(middle, 10);
   });
   for (let i = 0; i < runs; i++) {
     await page.keyboard.press(i % 2 ? 'Backspace' : 'x');
     await page.waitForFunction((n) => window.__paints.length >= n, i + 1);
   }
   result.keystrokeToPaintMs = stats(await page.evaluate(() => window.__paints));
+
+  const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+  await pause(400);
+  await page.evaluate(() => (window.__paints = []));
+  for (let i = 0; i < runs; i++) {
+    await pause(150 + (i % 4) * 10);
+    await page.keyboard.press(i % 2 ? 'Backspace' : 'x');
+    await page.waitForFunction((n) => window.__paints.length >= n, i + 1);
+  }
+  result.keysDuringScanMs = stats(await page.evaluate(() => window.__paints));
+
+  // Keys that split a nine-digit number and join it again, each changing the hint count.
+  await pause(400);
+  await page.evaluate(() => {
+    window.__hintPaints = [];
+    const area = document.querySelector('.preview-editor');
+    const chunk = [...area.children].find((c) => c.textContent.includes('protokol 1'));
+    getSelection().collapse(chunk.firstChild, chunk.textContent.indexOf('protokol 1') + 'protokol '.length + 4);
+  });
+  const hintRuns = Math.max(6, runs >> 2);
+  for (let i = 0; i < hintRuns; i++) {
+    const shown = await hintsText.textContent();
+    await page.keyboard.press(i % 2 ? 'Backspace' : 'x');
+    await page.waitForFunction((n) => window.__hintPaints.length >= n, i + 1);
+    if ((await hintsText.textContent()) === shown) throw new Error('the hints did not follow the text');
+  }
+  result.keyToHintsMs = stats(await page.evaluate(() => window.__hintPaints));
 } finally {
   await browser.close();
   await harness.close();

@@ -1,10 +1,15 @@
 // The preview window of a recorded capture: the whole record as editable JSON, with search and replace, undo,
 // the suspicious-pattern hints, and the confirmation that sends it through the engine's last check.
+//
+// The editor is not redrawn by React: it keeps its own content, and the window reads the text when it needs it.
+// Typing only marks the text as changed; the hints and the search results follow once typing pauses for
+// SCAN_DELAY_MS, and every command (search, replace, undo, confirm) reads the text first.
 
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { errorText } from '../core/invokeCommand';
 import { closeWindow, emit } from '../host';
 import type { View } from '../views/chooseView';
+import { ChunkedEditor } from './chunkedEditor';
 import { engineMessage } from './engineMessage';
 import { PREVIEW_CONFIRMED, TEXT_READ_FAILED } from './guidedCapture';
 import {
@@ -13,6 +18,7 @@ import {
   findMatches,
   replaceRanges,
   scanHints,
+  type Hint,
   scrollTopFor,
   stepIndex,
   type Range,
@@ -37,10 +43,30 @@ interface WriteAnswer {
 
 type Load = { kind: 'loading' } | { kind: 'error'; text: string } | { kind: 'ready' };
 
+// The pause in typing after which the hints and the search results follow the text.
+export const SCAN_DELAY_MS = 150;
+
+// What an edit puts in place of the selection, for the edits the editor makes itself when the selection reaches
+// over several blocks; null for others (dragging, composing), which the browser makes.
+function replacementOf(e: InputEvent): string | null {
+  const type = e.inputType;
+  if (type === 'insertText' || type === 'insertReplacementText') return e.data ?? e.dataTransfer?.getData('text/plain') ?? '';
+  if (type === 'insertFromPaste' || type === 'insertFromPasteAsQuotation' || type === 'insertFromYank')
+    return e.dataTransfer?.getData('text/plain') ?? e.data ?? '';
+  if (type === 'insertLineBreak' || type === 'insertParagraph') return '\n';
+  if (type.startsWith('delete') && type !== 'deleteByDrag') return '';
+  return null;
+}
+
 export function CapturePreview({ view, now = () => Date.now() }: { view: PreviewView; now?: () => number }) {
   const { captureId } = view;
   const history = useRef<EditHistory | null>(null);
-  const editor = useRef<HTMLTextAreaElement>(null);
+  const editorNode = useRef<HTMLDivElement>(null);
+  const editor = useRef<ChunkedEditor | null>(null);
+  // The editor holds edits the history's text does not have yet.
+  const dirty = useRef(false);
+  const scanTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // The text the hints and the search results were found in.
   const [text, setText] = useState('');
   const [load, setLoad] = useState<Load>({ kind: 'loading' });
   const [query, setQuery] = useState('');
@@ -77,57 +103,171 @@ export function CapturePreview({ view, now = () => Date.now() }: { view: Preview
   const shownCurrent = matches.length === 0 ? 0 : Math.min(current, matches.length - 1);
   const shownHint = hints.length === 0 ? 0 : Math.min(hintAt, hints.length - 1);
 
-  const sync = () => {
-    setText(history.current!.text);
+  const cancelScan = () => {
+    if (scanTimer.current !== null) clearTimeout(scanTimer.current);
+    scanTimer.current = null;
+  };
+
+  // Brings the history's text up to date with the editor.
+  const pull = useCallback(() => {
+    if (!dirty.current || !editor.current || !history.current) return;
+    history.current.settle(editor.current.read());
+    dirty.current = false;
+  }, []);
+
+  // The text as it stands now, with the hints and the search results following it (at the next render).
+  const settle = (): string => {
+    cancelScan();
+    pull();
+    const t = history.current?.text ?? '';
+    if (t !== text) setText(t);
+    return t;
+  };
+
+  // The search results over the current text: those of the last render unless the text moved on since.
+  const currentMatches = (): Range[] => {
+    const t = settle();
+    return t === text ? matches : findMatches(t, query);
+  };
+  const currentHints = (): Hint[] => {
+    const t = settle();
+    return t === text ? hints : scanHints(t);
+  };
+
+  // Shows a text the history changed to (undo, redo, replace) in the editor.
+  const show = () => {
+    const h = history.current!;
+    const ed = editor.current;
+    if (ed) {
+      const caret = ed.caretOffset();
+      ed.setText(h.text, caret === null ? undefined : Math.min(caret, h.text.length));
+    }
+    dirty.current = false;
+    setText(h.text);
     setVersion((v) => v + 1);
   };
 
+  const undo = () => {
+    settle();
+    if (history.current?.undo()) show();
+  };
+  const redo = () => {
+    settle();
+    if (history.current?.redo()) show();
+  };
+  const undoRef = useRef(undo);
+  const redoRef = useRef(redo);
+  undoRef.current = undo;
+  redoRef.current = redo;
+
+  // The editor: its content set once at load, then edited by the user and by the commands above.
+  useLayoutEffect(() => {
+    const node = editorNode.current;
+    if (load.kind !== 'ready' || !node || !history.current) return;
+    const lineHeight = parseFloat(getComputedStyle(node).lineHeight) || DEFAULT_LINE_HEIGHT;
+    const ed = new ChunkedEditor(node, lineHeight);
+    ed.setText(history.current.text);
+    editor.current = ed;
+
+    const scanLater = () => {
+      if (scanTimer.current !== null) clearTimeout(scanTimer.current);
+      scanTimer.current = setTimeout(() => {
+        scanTimer.current = null;
+        if (dirty.current && editor.current && history.current) {
+          history.current.settle(editor.current.reshape());
+          dirty.current = false;
+        }
+        // The scans in a task of their own, so that a key pressed meanwhile is not held up by both.
+        scanTimer.current = setTimeout(() => {
+          scanTimer.current = null;
+          setText(history.current!.text);
+          setVersion((v) => v + 1);
+        }, 0);
+      }, SCAN_DELAY_MS);
+    };
+    const beforeInput = (e: Event) => {
+      const type = (e as InputEvent).inputType;
+      if (type === 'historyUndo' || type === 'historyRedo') {
+        e.preventDefault();
+        (type === 'historyUndo' ? undoRef : redoRef).current();
+        return;
+      }
+      // The step an edit starts holds the text from before it: read it while the editor still has it.
+      if (history.current?.startsBurst) pull();
+      const data = replacementOf(e as InputEvent);
+      if (data !== null && ed.selectionSpansBlocks()) {
+        e.preventDefault();
+        ed.replaceSelection(data);
+        input();
+      }
+    };
+    const input = () => {
+      const h = history.current;
+      if (h) {
+        const could = h.canUndo && !h.canRedo;
+        h.edited();
+        // the undo and redo buttons follow at once
+        if (could !== (h.canUndo && !h.canRedo)) setVersion((v) => v + 1);
+      }
+      dirty.current = true;
+      scanLater();
+    };
+    node.addEventListener('beforeinput', beforeInput);
+    node.addEventListener('input', input);
+    return () => {
+      node.removeEventListener('beforeinput', beforeInput);
+      node.removeEventListener('input', input);
+      if (scanTimer.current !== null) clearTimeout(scanTimer.current);
+      scanTimer.current = null;
+      editor.current = null;
+    };
+  }, [load.kind, pull]);
+
   const goTo = (r: Range) => {
-    const el = editor.current;
-    if (!el) return;
-    el.focus();
-    el.setSelectionRange(r.start, r.end);
+    const ed = editor.current;
+    const el = editorNode.current;
+    if (!ed || !el) return;
+    ed.select(r.start, r.end);
     const lineHeight = parseFloat(getComputedStyle(el).lineHeight) || DEFAULT_LINE_HEIGHT;
-    el.scrollTop = scrollTopFor(el.value, r.start, lineHeight, el.clientHeight);
+    el.scrollTop = scrollTopFor(history.current?.text ?? '', r.start, lineHeight, el.clientHeight);
   };
 
   const moveMatch = (by: 1 | -1) => {
-    if (matches.length === 0) return;
-    const next = stepIndex(shownCurrent, matches.length, by);
+    const found = currentMatches();
+    if (found.length === 0) return;
+    const at = Math.min(current, found.length - 1);
+    const next = stepIndex(at, found.length, by);
     setCurrent(next);
-    goTo(matches[next]);
+    goTo(found[next]);
   };
 
   const moveHint = (by: 1 | -1) => {
-    if (hints.length === 0) return;
-    const next = stepIndex(shownHint, hints.length, by);
+    const found = currentHints();
+    if (found.length === 0) return;
+    const at = Math.min(hintAt, found.length - 1);
+    const next = stepIndex(at, found.length, by);
     setHintAt(next);
-    goTo(hints[next]);
+    goTo(found[next]);
   };
 
   const replaceOne = () => {
     const h = history.current;
-    const m = matches[shownCurrent];
+    const found = currentMatches();
+    const m = found[Math.min(current, found.length - 1)];
     if (!h || !m) return;
     h.replace(replaceRanges(h.text, [m], replacement));
-    sync();
+    show();
   };
 
   const replaceAll = () => {
     const h = history.current;
-    if (!h || matches.length === 0) return;
-    h.replace(replaceRanges(h.text, matches, replacement));
-    sync();
+    const found = currentMatches();
+    if (!h || found.length === 0) return;
+    h.replace(replaceRanges(h.text, found, replacement));
+    show();
   };
 
-  const undo = () => {
-    if (history.current?.undo()) sync();
-  };
-  const redo = () => {
-    if (history.current?.redo()) sync();
-  };
-
-  const onEditorKey = (e: KeyboardEvent<HTMLTextAreaElement>) => {
+  const onEditorKey = (e: KeyboardEvent<HTMLDivElement>) => {
     if (!(e.ctrlKey || e.metaKey)) return;
     const key = e.key.toLowerCase();
     if (key === 'z' && !e.shiftKey) {
@@ -142,7 +282,7 @@ export function CapturePreview({ view, now = () => Date.now() }: { view: Preview
   const confirm = async () => {
     let record: unknown;
     try {
-      record = JSON.parse(text);
+      record = JSON.parse(settle());
     } catch {
       setError(TEXT_BROKEN_JSON);
       return;
@@ -188,6 +328,7 @@ export function CapturePreview({ view, now = () => Date.now() }: { view: Preview
           placeholder="Ara…"
           value={query}
           onChange={(e) => {
+            settle();
             setQuery(e.target.value);
             setCurrent(0);
           }}
@@ -234,16 +375,13 @@ export function CapturePreview({ view, now = () => Date.now() }: { view: Preview
         </p>
       )}
       {ready && (
-        <textarea
-          ref={editor}
+        <div
+          ref={editorNode}
           className="preview-editor"
+          role="textbox"
+          aria-multiline="true"
           aria-label="Kayıt"
           spellCheck={false}
-          value={text}
-          onChange={(e) => {
-            history.current!.type(e.target.value);
-            sync();
-          }}
           onKeyDown={onEditorKey}
         />
       )}

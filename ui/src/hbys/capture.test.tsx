@@ -13,7 +13,8 @@ import {
   type CompanionState,
 } from './companion';
 import { CompanionWindow } from './CompanionWindow';
-import { CapturePreview, TEXT_BROKEN_JSON, lintRefusalText } from './CapturePreview';
+import { CapturePreview, SCAN_DELAY_MS, TEXT_BROKEN_JSON, lintRefusalText } from './CapturePreview';
+import { ChunkedEditor, LINES_PER_CHUNK, readEditorText, splitChunks } from './chunkedEditor';
 import { discardCapture, openCapturePreview, readCapture, startGuidedCapture } from './guidedCapture';
 import { EditHistory, blankTimestamps, findMatches, replaceRanges, scanHints, scrollTopFor, stepIndex } from './previewText';
 
@@ -305,6 +306,100 @@ describe('preview text rules', () => {
   });
 });
 
+describe('the preview editor', () => {
+  // Shapes the browser leaves the editor's blocks in after edits (Enter at a block's end adds a newline of its own,
+  // Backspace at a block's start joins one line, select-all-and-delete leaves a bare <br>, …), and the text each
+  // stands for.
+  it.each([
+    ['Enter at the end of a block', '<div>a1\na2\n\n</div><div>b1\nb2</div>', 'a1\na2\n\nb1\nb2'],
+    ['a block that ends with a newline it shows', '<div>a1\n\n\n</div><div>b</div>', 'a1\n\n\nb'],
+    ['Backspace at the start of a block', '<div>a1\na2b1</div><div>b2</div>', 'a1\na2b1\nb2'],
+    ['a block emptied', '<div>a1</div><div><br></div><div>c1</div>', 'a1\n\nc1'],
+    ['everything deleted', '<br>', ''],
+    ['nothing at all', '', ''],
+    ['text typed straight into the editor', 'q\nr', 'q\nr'],
+    ['text before the first block', '}}<div>{\n}</div>', '}}\n{\n}'],
+    ['nested blocks', '<div>x<div>y</div>z</div>', 'x\ny\nz'],
+    ['an empty block shows no line', '<div></div><div>a</div>', 'a'],
+    ['line breaks as elements', '<div>a<br>b<br></div><div>c</div>', 'a\nb\nc'],
+    ['inline elements', '<div>a<span>b\nc</span></div>', 'ab\nc'],
+  ])('reads %s', (_n, html, text) => {
+    const root = document.createElement('div');
+    root.innerHTML = html;
+    expect(readEditorText(root)).toBe(text);
+  });
+
+  const lines = (n: number, empty: (i: number) => boolean = () => false) =>
+    Array.from({ length: n }, (_, i) => (empty(i) ? '' : `line ${i}`)).join('\n');
+
+  it.each([
+    ['empty', ''],
+    ['one line', 'a'],
+    ['a trailing newline', 'a\n'],
+    ['only newlines', '\n\n'],
+    ['empty lines where blocks end and start', lines(2 * LINES_PER_CHUNK + 50, (i) => i % LINES_PER_CHUNK === 99 || i % LINES_PER_CHUNK === 0)],
+    ['exactly two blocks', lines(2 * LINES_PER_CHUNK)],
+  ])('writes and reads back: %s', (_n, text) => {
+    expect(splitChunks(text).join('\n')).toBe(text);
+    const root = document.createElement('div');
+    const editor = new ChunkedEditor(root);
+    editor.setText(text);
+    expect(root.children).toHaveLength(splitChunks(text).length);
+    expect(editor.read()).toBe(text);
+    expect(readEditorText(root)).toBe(text);
+  });
+
+  it('selects text offsets across blocks and puts a reshaped editor back into blocks with the caret kept', () => {
+    const root = document.createElement('div');
+    document.body.append(root);
+    const editor = new ChunkedEditor(root);
+    const text = lines(3 * LINES_PER_CHUNK);
+    editor.setText(text);
+    const start = text.indexOf('line 95');
+    const end = text.indexOf('line 205') + 4;
+    editor.select(start, end);
+    // the selection's text leaves out the two newlines between blocks
+    expect(document.getSelection()!.toString()).toBe(text.slice(start, end).replace('line 99\n', 'line 99').replace('line 199\n', 'line 199'));
+    expect(editor.caretOffset()).toBe(start);
+
+    // what select-all and typing leaves: bare text, no blocks
+    root.innerHTML = '';
+    root.append(document.createTextNode(`${text}\nx`));
+    document.getSelection()!.collapse(root.firstChild, start);
+    expect(editor.reshape()).toBe(`${text}\nx`);
+    expect(root.children).toHaveLength(4);
+    expect(editor.caretOffset()).toBe(start);
+    root.remove();
+  });
+
+  it('an edit over several blocks is made by the editor, which writes only the blocks it touched', () => {
+    const root = document.createElement('div');
+    document.body.append(root);
+    const editor = new ChunkedEditor(root);
+    const text = lines(4 * LINES_PER_CHUNK);
+    editor.setText(text);
+    const untouched = [root.children[0], root.children[3]];
+    const start = text.indexOf('line 150') + 2;
+    const end = text.indexOf('line 250\n') + 'line 250\n'.length;
+    editor.select(start, end);
+    expect(editor.selectionSpansBlocks()).toBe(true);
+    editor.replaceSelection('Q\n');
+    const want = text.slice(0, start) + 'Q\n' + text.slice(end);
+    expect(editor.read()).toBe(want);
+    expect(editor.caretOffset()).toBe(start + 2);
+    expect([root.children[0], root.children[root.children.length - 1]]).toEqual(untouched);
+
+    // everything selected (the editor itself holds the selection's ends)
+    document.getSelection()!.selectAllChildren(root);
+    expect(editor.selectionSpansBlocks()).toBe(true);
+    editor.replaceSelection('');
+    expect(editor.read()).toBe('');
+    editor.select(0, 0);
+    expect(editor.selectionSpansBlocks()).toBe(false);
+    root.remove();
+  });
+});
+
 describe('the preview window', () => {
   const RECORD = {
     host: 'his',
@@ -325,8 +420,8 @@ describe('the preview window', () => {
     host.bridge.listen('capture:preview_confirmed', (e) => void confirmed.push(e.payload));
     const user = userEvent.setup();
     render(<CapturePreview view={{ kind: 'capturePreview', captureId: 'c1' }} />);
-    const editor = (await screen.findByLabelText('Kayıt')) as HTMLTextAreaElement;
-    expect(editor.value).toBe(JSON.stringify(RECORD, null, 2));
+    const editor = await screen.findByLabelText('Kayıt');
+    expect(readEditorText(editor)).toBe(JSON.stringify(RECORD, null, 2));
     expect(screen.getByText('2 şüpheli desen')).toBeTruthy();
 
     await user.click(screen.getByRole('button', { name: 'İnceledim, onaylıyorum' }));
@@ -336,14 +431,14 @@ describe('the preview window', () => {
     expect(screen.getByLabelText('Eşleşme').textContent).toBe('1/2');
     await user.type(screen.getByLabelText('Ara'), '{Shift>}{Enter}{/Shift}');
     expect(screen.getByLabelText('Eşleşme').textContent).toBe('2/2');
-    expect(editor.value.slice(editor.selectionStart, editor.selectionEnd)).toBe('12345678901');
+    expect(document.getSelection()!.toString()).toBe('12345678901');
     // an empty replacement removes every match
     await user.click(screen.getByRole('button', { name: 'Tümü (2)' }));
     expect(screen.getByLabelText('Eşleşme').textContent).toBe('0/0');
-    expect(editor.value).not.toContain('12345678901');
+    expect(readEditorText(editor)).not.toContain('12345678901');
     expect(screen.getByText('Şüpheli kişisel-veri deseni bulunamadı — yine de gözle kontrol edin.')).toBeTruthy();
     await user.click(screen.getByRole('button', { name: 'Geri al' }));
-    expect(editor.value).toContain('12345678901');
+    expect(readEditorText(editor)).toContain('12345678901');
     await user.click(screen.getByRole('button', { name: 'İleri al' }));
 
     await user.click(screen.getByRole('button', { name: 'İnceledim, onaylıyorum' }));
@@ -355,14 +450,96 @@ describe('the preview window', () => {
     engine({ 'capture.read': { success: true, capture: { a: 1 } } });
     const user = userEvent.setup();
     render(<CapturePreview view={{ kind: 'capturePreview', captureId: 'c1' }} />);
-    const editor = (await screen.findByLabelText('Kayıt')) as HTMLTextAreaElement;
+    const editor = await screen.findByLabelText('Kayıt');
     await user.type(editor, '}}');
     await user.click(screen.getByRole('button', { name: 'İnceledim, onaylıyorum' }));
     expect(await screen.findByText(TEXT_BROKEN_JSON)).toBeTruthy();
     expect(sent('capture.write')).toEqual([]);
     editor.focus();
     await user.keyboard('{Control>}z{/Control}');
-    expect(editor.value).toBe('{\n  "a": 1\n}');
+    expect(readEditorText(editor)).toBe('{\n  "a": 1\n}');
+  });
+
+  // Typing as the browser does it: the edit announced, made in the editor's first block, then reported.
+  const typeAtStart = (editor: HTMLElement, text: string) => {
+    const block = editor.firstElementChild!.firstChild as Text;
+    let at = 0;
+    for (const ch of text) {
+      editor.dispatchEvent(new InputEvent('beforeinput', { inputType: 'insertText', data: ch, cancelable: true, bubbles: true }));
+      block.insertData(at++, ch);
+      editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: ch, bubbles: true }));
+    }
+  };
+
+  it('the hints and the search results follow typing once it pauses', async () => {
+    vi.useFakeTimers();
+    engine({ 'capture.read': { success: true, capture: { q: 'abc' } } });
+    render(<CapturePreview view={{ kind: 'capturePreview', captureId: 'c1' }} />);
+    await act(async () => vi.advanceTimersByTimeAsync(0));
+    const editor = screen.getByLabelText('Kayıt');
+    const search = screen.getByLabelText('Ara');
+    fireEvent.change(search, { target: { value: 'abc' } });
+    expect(screen.getByLabelText('Eşleşme').textContent).toBe('1/1');
+
+    act(() => typeAtStart(editor, ' abc 123456789'));
+    await act(async () => vi.advanceTimersByTimeAsync(SCAN_DELAY_MS - 20));
+    expect(screen.getByLabelText('Eşleşme').textContent).toBe('1/1');
+    await act(async () => vi.advanceTimersByTimeAsync(25));
+    expect(screen.getByLabelText('Eşleşme').textContent).toBe('1/2');
+    expect(screen.getByText('1 şüpheli desen')).toBeTruthy();
+    expect(screen.getByText('— 9+ haneli sayı (TC/telefon/protokol olabilir)')).toBeTruthy();
+
+    // a search changed before the pause is over already sees the latest text, and so does its navigation
+    act(() => typeAtStart(editor, 'abc'));
+    fireEvent.change(search, { target: { value: 'ab' } });
+    expect(screen.getByLabelText('Eşleşme').textContent).toBe('1/3');
+    act(() => typeAtStart(editor, 'ab'));
+    fireEvent.keyDown(search, { key: 'Enter' });
+    expect(screen.getByLabelText('Eşleşme').textContent).toBe('2/4');
+    expect(document.getSelection()!.toString()).toBe('ab');
+    expect(editor.contains(document.getSelection()!.anchorNode)).toBe(true);
+  });
+
+  it('an edit over several blocks goes through the editor and is one undo step', async () => {
+    const requests = Array.from({ length: 120 }, (_, i) => ({ path: `/r/${i}` }));
+    engine({ 'capture.read': { success: true, capture: { requests } } });
+    const user = userEvent.setup();
+    render(<CapturePreview view={{ kind: 'capturePreview', captureId: 'c1' }} />);
+    const editor = await screen.findByLabelText('Kayıt');
+    const loaded = readEditorText(editor);
+    expect(editor.children.length).toBeGreaterThan(2);
+    const range = document.createRange();
+    range.setStart(editor.children[0].firstChild!, 1);
+    range.setEnd(editor.children[2].firstChild!, 0);
+    document.getSelection()!.removeAllRanges();
+    document.getSelection()!.addRange(range);
+    const typed = new InputEvent('beforeinput', { inputType: 'insertText', data: 'x', cancelable: true, bubbles: true });
+    act(() => void editor.dispatchEvent(typed));
+    expect(typed.defaultPrevented).toBe(true);
+    const start2 = loaded.split('\n').slice(0, 2 * LINES_PER_CHUNK).join('\n').length + 1;
+    expect(readEditorText(editor)).toBe(`${loaded[0]}x${loaded.slice(start2)}`);
+    await user.click(screen.getByRole('button', { name: 'Geri al' }));
+    expect(readEditorText(editor)).toBe(loaded);
+  });
+
+  it('typing bursts are undo steps even when the scan has not run between them', async () => {
+    let t = 0;
+    engine({ 'capture.read': { success: true, capture: { a: 1 } } });
+    const user = userEvent.setup();
+    render(<CapturePreview view={{ kind: 'capturePreview', captureId: 'c1' }} now={() => t} />);
+    const editor = await screen.findByLabelText('Kayıt');
+    const loaded = readEditorText(editor);
+    await user.type(editor, 'xy');
+    t += 700;
+    await user.type(editor, 'z');
+    t += 100;
+    await user.keyboard('{Control>}z{/Control}');
+    expect(readEditorText(editor)).toBe(`xy\n${loaded}`);
+    // the browser's own undo (its menu) is the window's undo
+    act(() => void editor.dispatchEvent(new InputEvent('beforeinput', { inputType: 'historyUndo', cancelable: true, bubbles: true })));
+    expect(readEditorText(editor)).toBe(loaded);
+    await user.click(screen.getByRole('button', { name: 'İleri al' }));
+    expect(readEditorText(editor)).toBe(`xy\n${loaded}`);
   });
 
   it.each([

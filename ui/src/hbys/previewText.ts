@@ -1,5 +1,5 @@
 // The capture preview's text rules: search, the suspicious-pattern hints, and the editor's undo history. Plain
-// functions over the text, so that a keystroke on a large record costs a few linear scans and nothing more.
+// functions over the text; the window runs the scans after a pause in typing, never per keystroke.
 
 export interface Range {
   start: number;
@@ -60,20 +60,22 @@ const PATTERNS: ReadonlyArray<[RegExp, string]> = [
 
 const TIME_KEYS = new Set(['startedAt', 'finishedAt']);
 
-// The ranges of the string values of the top-level members `startedAt` and `finishedAt` (their contents, without
-// the quotes) in a text that parses as a JSON object. A scanner over the top level only; `null` for a text that
-// is not such an object.
-function timeValueRanges(text: string): Range[] | null {
+// The ranges of the non-empty string values of the top-level members `startedAt` and `finishedAt` (their
+// contents, without the quotes) in a text that parses as a JSON object; none for any other text. A scanner over
+// the top level finds them; the text is parsed (the costly part) only when it found some.
+function timeValueRanges(text: string): Range[] {
+  const found = scanTimeValues(text);
+  if (found.length === 0) return [];
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);
   } catch {
-    return null;
+    return [];
   }
-  if (!parsed || typeof parsed !== 'object' || Array.isArray(parsed)) return null;
-  const wanted = parsed as Record<string, unknown>;
-  if (![...TIME_KEYS].some((k) => typeof wanted[k] === 'string' && wanted[k] !== '')) return [];
+  return parsed && typeof parsed === 'object' && !Array.isArray(parsed) ? found : [];
+}
 
+function scanTimeValues(text: string): Range[] {
   const out: Range[] = [];
   let depth = 0;
   let expectKey = false;
@@ -87,7 +89,11 @@ function timeValueRanges(text: string): Range[] | null {
       while (j < text.length && text[j] !== '"') j += text[j] === '\\' ? 2 : 1;
       if (depth === 1) {
         if (expectKey) {
-          lastKey = JSON.parse(text.slice(i, j + 1)) as string;
+          try {
+            lastKey = JSON.parse(text.slice(i, j + 1)) as string;
+          } catch {
+            lastKey = null;
+          }
           expectKey = false;
         } else if (afterColon && lastKey !== null && TIME_KEYS.has(lastKey) && j > start) {
           out.push({ start, end: j });
@@ -116,7 +122,7 @@ function timeValueRanges(text: string): Range[] | null {
 // The text the hints are looked for in: the run's own start and end times become spaces of the same length.
 export function blankTimestamps(text: string): string {
   const ranges = timeValueRanges(text);
-  if (!ranges || ranges.length === 0) return text;
+  if (ranges.length === 0) return text;
   let out = '';
   let at = 0;
   for (const r of ranges) {
@@ -169,11 +175,26 @@ export class EditHistory {
 
   type(next: string): void {
     if (next === this.text) return;
+    this.edited();
+    this.text = next;
+  }
+
+  // Whether an edit now would start a new step (the text must be up to date before it is made).
+  get startsBurst(): boolean {
+    return this.now() - this.lastEditAt > BURST_MS;
+  }
+
+  // An edit made in an editor whose text is read later: records the step it starts, if any, with the text as it
+  // stood before the edit; `settle` brings the text up to date afterwards.
+  edited(): void {
     const at = this.now();
     if (at - this.lastEditAt > BURST_MS) this.record();
     this.lastEditAt = at;
     this.redoList = [];
-    this.text = next;
+  }
+
+  settle(text: string): void {
+    this.text = text;
   }
 
   replace(next: string): void {
