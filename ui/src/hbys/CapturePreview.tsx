@@ -270,7 +270,11 @@ export function CapturePreview({ view, now = () => Date.now() }: { view: Preview
   const onEditorKey = (e: KeyboardEvent<HTMLDivElement>) => {
     if (!(e.ctrlKey || e.metaKey)) return;
     const key = e.key.toLowerCase();
-    if (key === 'z' && !e.shiftKey) {
+    if (key === 'a' && !e.shiftKey && !e.altKey) {
+      e.preventDefault();
+      settle();
+      editor.current?.selectAll();
+    } else if (key === 'z' && !e.shiftKey) {
       e.preventDefault();
       undo();
     } else if (key === 'y' || (key === 'z' && e.shiftKey)) {

@@ -520,6 +520,12 @@ describe('the preview window', () => {
     expect(readEditorText(editor)).toBe(`${loaded[0]}x${loaded.slice(start2)}`);
     await user.click(screen.getByRole('button', { name: 'Geri al' }));
     expect(readEditorText(editor)).toBe(loaded);
+
+    // Ctrl+A selects the whole text, blocks out of view included
+    editor.focus();
+    await user.keyboard('{Control>}a{/Control}');
+    await user.keyboard('q');
+    expect(readEditorText(editor)).toBe('q');
   });
 
   it('typing bursts are undo steps even when the scan has not run between them', async () => {

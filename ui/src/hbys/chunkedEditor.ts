@@ -169,11 +169,24 @@ export class ChunkedEditor {
     this.place(start, end);
   }
 
+  // Selects the whole text (the browser's own select-all stops where the blocks it laid out end).
+  selectAll(): void {
+    const text = this.reshape();
+    this.root.focus({ preventScroll: true });
+    this.place(0, text.length);
+  }
+
   private place(start: number, end: number): void {
     const doc = this.root.ownerDocument;
     const range = doc.createRange();
     const [sn, so] = this.position(start);
     const [en, eo] = this.position(end);
+    // A selection the page sets inside a block the browser has not laid out yet is not always where typing goes:
+    // the blocks holding its ends are laid out like any other element from now on.
+    for (const n of [sn, en]) {
+      const block = n.parentNode;
+      if (block instanceof HTMLElement && block.parentNode === this.root) block.style.contentVisibility = 'visible';
+    }
     range.setStart(sn, so);
     range.setEnd(en, eo);
     const sel = doc.getSelection();
