@@ -144,8 +144,12 @@ TEST(HandleBoxes, DecisionsByPolicy) {
         const json& payload = drive.run.interruptions.front();
         EXPECT_EQ(payload["action"], c.action);
         EXPECT_EQ(payload["className"], "TUyari");
-        if (std::string(c.action) == "confirmed") EXPECT_EQ(payload["button"], c.button_or_why);
-        if (std::string(c.action) == "blocked") EXPECT_EQ(payload["why"], c.button_or_why);
+        const std::string action = c.action;
+        if (action == "confirmed") {
+            EXPECT_EQ(payload["button"], c.button_or_why);
+        } else if (action == "blocked") {
+            EXPECT_EQ(payload["why"], c.button_or_why);
+        }
         EXPECT_EQ(drive.run.confirmations.size(), c.confirmations);
         // The event carries the same payload, in the same order.
         const auto events = drive.events();

@@ -119,6 +119,14 @@ struct FakeDrive {
         return world->world.call_log;
     }
 
+    // Changes the live element with this tag.
+    void with_node(std::string_view tag, const std::function<void(fake::FixtureNode&)>& change) {
+        std::lock_guard lock(world->mutex);
+        auto index = fake::find_node_by_tag(world->world.nodes, tag);
+        ASSERT_TRUE(index.has_value()) << tag;
+        change(world->world.nodes[*index].element);
+    }
+
     // The events written so far, as parsed lines.
     std::vector<json> events() {
         std::vector<json> out;

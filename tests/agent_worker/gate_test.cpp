@@ -196,7 +196,9 @@ TEST(GateFast, WritableFieldsNeedAnAnchor) {
         profile.profile.writable_fields = {c.field};
         auto result = gate_target_fast(act(ActionKind::set_value), info("Edit", "TEdit", "Not", c.target_id), steps, profile);
         EXPECT_EQ(result.has_value(), c.writable);
-        if (!c.writable) EXPECT_EQ(result.error().detail["why"], "not-writable");
+        if (!c.writable) {
+            EXPECT_EQ(result.error().detail["why"], "not-writable");
+        }
     }
 }
 
