@@ -249,4 +249,74 @@ describe('HBYS session', () => {
     await assertEventually(async () => (await page.evaluate(() => window.__seen)).includes('auth-panel-guided-capture'));
     await context.close();
   });
+
+  it('the preview editor keeps the text exact through the browser\'s own edits across its blocks', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    await assertEventually(async () => {
+      const s = await h.command('sidecar_status').catch(() => null);
+      return s === true || s?.ready === true;
+    });
+    const requests = Array.from({ length: 120 }, (_, i) => ({ method: 'GET', path: `/api/${i}` }));
+    await h.command('sidecar_request', { msgType: 'standin.configure', payload: { captureRecord: { host: 'his.test', requests } } });
+    await h.command('sidecar_request', { msgType: 'capture.start', payload: { accountId: 'guided-capture', url: 'http://his.test/' } });
+    const { captureId } = await h.command('sidecar_request', { msgType: 'capture.stop', payload: { accountId: 'guided-capture' } });
+    const { page, context } = await suite.newPage(h, { width: 760, height: 660 });
+    await page.goto(`${h.url}index.html?capturePreview=${encodeURIComponent(captureId)}`);
+    await page.getByLabel('Kayıt').waitFor();
+    // The editor's blocks (the last newline of each is the browser's own), and a selection by text offsets.
+    const blocks = () => page.evaluate(() => {
+      const editor = document.querySelector('.preview-editor');
+      const whole = [...editor.childNodes].every((c) => c.nodeName === 'DIV' && c.childNodes.length === 1 && c.firstChild.nodeType === 3);
+      return whole ? [...editor.children].map((c) => c.textContent.replace(/\n$/, '')) : null;
+    });
+    const select = (start, end = start) => page.evaluate(([start, end]) => {
+      const editor = document.querySelector('.preview-editor');
+      const at = (offset) => {
+        for (const c of editor.children) {
+          const length = c.textContent.replace(/\n$/, '').length;
+          if (offset <= length) return [c.firstChild, offset];
+          offset -= length + 1;
+        }
+      };
+      editor.focus();
+      const range = document.createRange();
+      range.setStart(...at(start));
+      range.setEnd(...at(end));
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+    }, [start, end]);
+    let text = (await blocks()).join('\n');
+    const expectText = async (want) => {
+      await assertEventually(async () => (await blocks())?.join('\n') === want, 5000);
+      text = want;
+    };
+    const firstBlockEnd = (await blocks())[0].length;
+
+    await select(firstBlockEnd);
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('xy');
+    await expectText(`${text.slice(0, firstBlockEnd)}\nxy${text.slice(firstBlockEnd)}`);
+    // joining blocks with the caret in a block out of view (the editor shows its top)
+    const secondBlockStart = (await blocks())[0].length + 1;
+    await select(secondBlockStart);
+    await page.keyboard.press('Backspace');
+    await expectText(text.slice(0, secondBlockStart - 1) + text.slice(secondBlockStart));
+    const [first, second] = await blocks();
+    const secondBlockEnd = first.length + 1 + second.length;
+    await select(secondBlockEnd);
+    await page.keyboard.press('Delete');
+    await expectText(text.slice(0, secondBlockEnd) + text.slice(secondBlockEnd + 1));
+    // from the top into a block far out of view
+    await page.evaluate(() => (document.querySelector('.preview-editor').scrollTop = 0));
+    await select(10, text.length - 20);
+    await page.keyboard.type('Q');
+    await expectText(`${text.slice(0, 10)}Q${text.slice(text.length - 20)}`);
+    await shot(page, 'capture-preview-edited');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('q');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('r');
+    await expectText('q\nr');
+    await context.close();
+  });
 });

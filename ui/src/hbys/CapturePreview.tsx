@@ -194,11 +194,20 @@ export function CapturePreview({ view, now = () => Date.now() }: { view: Preview
       }
       // The step an edit starts holds the text from before it: read it while the editor still has it.
       if (history.current?.startsBurst) pull();
+      // Edits that join or span blocks are made here; the browser loses text making them in a block it has not
+      // laid out (one scrolled far away).
       const data = replacementOf(e as InputEvent);
       if (data !== null && ed.selectionSpansBlocks()) {
         e.preventDefault();
         ed.replaceSelection(data);
         input();
+      } else if (type.startsWith('delete') && type !== 'deleteByDrag' && type !== 'deleteByCut') {
+        const backward = type.endsWith('Backward');
+        if ((backward || type.endsWith('Forward')) && ed.caretAtBlockEdge(backward)) {
+          e.preventDefault();
+          ed.joinAtCaret(backward);
+          input();
+        }
       }
     };
     const input = () => {

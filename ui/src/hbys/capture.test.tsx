@@ -372,6 +372,29 @@ describe('the preview editor', () => {
     root.remove();
   });
 
+  it.each<[string, (root: HTMLElement) => [Node, number], boolean, string | null, number]>([
+    ['the start of the second block, backward', (r) => [r.children[1].firstChild!, 0], true, 'a1\na2b1\nb2\nc1', 5],
+    ['the end of the second block, forward', (r) => [r.children[1].firstChild!, 5], false, 'a1\na2\nb1\nb2c1', 11],
+    ['the editor between two blocks, backward', (r) => [r, 1], true, 'a1\na2b1\nb2\nc1', 5],
+    ['the start of the first block, backward', (r) => [r.children[0].firstChild!, 0], true, null, 0],
+    ['the end of the last block, forward', (r) => [r.children[2].firstChild!, 2], false, null, 0],
+    ['the middle of a block', (r) => [r.children[1].firstChild!, 3], true, null, 0],
+  ])('deleting at %s joins blocks only there', (_n, at, backward, joined, caret) => {
+    const root = document.createElement('div');
+    document.body.append(root);
+    const editor = new ChunkedEditor(root);
+    editor.setText('a1\na2\nb1\nb2\nc1');
+    root.innerHTML = '<div>a1\na2</div><div>b1\nb2</div><div>c1</div>';
+    document.getSelection()!.collapse(...at(root));
+    expect(editor.caretAtBlockEdge(backward)).toBe(joined !== null);
+    if (joined !== null) {
+      editor.joinAtCaret(backward);
+      expect(editor.read()).toBe(joined);
+      expect(editor.caretOffset()).toBe(caret);
+    }
+    root.remove();
+  });
+
   it('an edit over several blocks is made by the editor, which writes only the blocks it touched', () => {
     const root = document.createElement('div');
     document.body.append(root);

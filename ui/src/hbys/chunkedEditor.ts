@@ -219,14 +219,53 @@ export class ChunkedEditor {
     return a === null || b === null || a !== b;
   }
 
+  // Whether a collapsed caret stands at the start (`backward`) or the end of a block that has a neighbour on that
+  // side: deleting from there joins two blocks, which the browser gets wrong for a block it skipped laying out.
+  caretAtBlockEdge(backward: boolean): boolean {
+    const sel = this.root.ownerDocument.getSelection();
+    if (!sel || sel.rangeCount === 0 || !sel.isCollapsed) return false;
+    const r = sel.getRangeAt(0);
+    let block: Node | null = r.startContainer;
+    let before = r.startOffset;
+    if (block === this.root) {
+      const child = this.root.childNodes[backward ? r.startOffset : r.startOffset - 1];
+      return backward ? r.startOffset > 0 && child !== undefined : r.startOffset < this.root.childNodes.length && child !== undefined;
+    }
+    if (block.nodeType === Node.TEXT_NODE) {
+      for (let n = block.previousSibling; n; n = n.previousSibling) before += n.textContent?.length ?? 0;
+      block = block.parentNode;
+    } else {
+      let count = 0;
+      for (let i = 0; i < r.startOffset; i++) count += block.childNodes[i].textContent?.length ?? 0;
+      before = count;
+    }
+    if (!block || block.parentNode !== this.root) return false;
+    if (backward) return before === 0 && block.previousSibling !== null;
+    return before >= closeRun(block.textContent ?? '').length && block.nextSibling !== null;
+  }
+
+  // Deletes the newline between the caret's block and the one before (`backward`) or after it.
+  joinAtCaret(backward: boolean): void {
+    this.read();
+    const at = this.caretOffset();
+    if (at === null) return;
+    this.replaceRange(backward ? at - 1 : at, backward ? at : at + 1, '');
+  }
+
   // Replaces the selection by `data` and puts the caret after it.
   replaceSelection(data: string): void {
     const sel = this.root.ownerDocument.getSelection();
     if (!sel || sel.rangeCount === 0) return;
     const r = sel.getRangeAt(0);
-    const text = this.read();
+    this.read();
     const start = this.offsetAt(r.startContainer, r.startOffset);
-    const end = Math.max(start, this.offsetAt(r.endContainer, r.endOffset));
+    this.replaceRange(start, Math.max(start, this.offsetAt(r.endContainer, r.endOffset)), data);
+  }
+
+  // Replaces [start, end) of the text by `data` and puts the caret after it.
+  private replaceRange(start: number, end: number, data: string): void {
+    const text = this.read();
+    if (start < 0 || end > text.length) return;
     const caret = start + data.length;
     if (!this.shaped) {
       this.setText(text.slice(0, start) + data + text.slice(end), caret);
