@@ -8,6 +8,7 @@
 #include "common/json.h"
 #include "common/utf8.h"
 #include "drive_requests.h"
+#include "read_channel_request.h"
 #include "fields.h"
 #include "hotkey.h"
 #include "observe/observe_start.h"
@@ -189,6 +190,7 @@ std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const R
     if (type == "drive.status") return handle_drive_status(agent);
     if (type == "drive.step") return handle_drive_step(agent, request.payload);
     if (type == "drive.goHome") return handle_drive_go_home(agent, request.payload);
+    if (type == "drive.readChannel") return handle_drive_read_channel(agent, request.payload);
     if (type == "observe.stop") return handle_observe_stop(agent);
     if (type == "observe.mark") return handle_observe_mark(agent, request.payload);
     if (type == "observe.start") return handle_observe_start(agent, request.payload);
