@@ -8,7 +8,13 @@
 #include "drive/channel_result.h"
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN  // keeps the sockets header out: it names a macro NO_DATA
+#endif
 #include <windows.h>
+#ifdef NO_DATA
+#undef NO_DATA
+#endif
 #else
 #include <dirent.h>
 #include <fcntl.h>
