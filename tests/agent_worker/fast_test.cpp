@@ -308,4 +308,43 @@ TEST_F(ResolveByPath, NamelessOffsetClicksNeedThePathAndErrorsAreMapped) {
     EXPECT_EQ(resolve_fast(run, evidence).error(), (DriveFailure{DriveCode::TIMEOUT, {{"code", "TIMEOUT"}}}));
 }
 
+// ---- the settled layout ----
+
+using SettledLayout = FastRunFixture;
+
+TEST_F(SettledLayout, TheLayoutOnceNoBoxStandsInFront) {
+    set_windows({top("TMain")});
+    script->mdi_children = std::vector<std::string>{"TMuayene"};
+    const auto where = read_screen_settled_fast(run, {});
+    ASSERT_TRUE(where.has_value()) << where.error().detail;
+    EXPECT_EQ(where->window, "TMain");
+    EXPECT_EQ(where->mdi_child, "TMuayene");
+}
+
+TEST_F(SettledLayout, BoxesAreAnsweredByTheRulesAndABoxThatStaysIsRepeating) {
+    // The box's read shows another window each time (it is being rebuilt): every pass finds it in front again.
+    set_windows({top("#32770", WindowKind::dialog), top("TMain")});
+    EXPECT_EQ(read_screen_settled_fast(run, {}).error(),
+              (DriveFailure{DriveCode::BLOCKED_BY_DIALOG, {{"why", "repeating"}}}));
+    EXPECT_EQ(script->tree_reads.size(), 8u);
+
+    {
+        std::lock_guard guard(script->mutex);
+        script->trees[0].root = node(props("b", "Window", "#32770"), {node(props("ok", "Button", "Button", "Tamam"))});
+    }
+    const std::vector<InterruptionRule> stop = {{"#32770", InterruptionAction::stop, std::nullopt}};
+    const auto blocked = where_fast_phase(run, stop);
+    ASSERT_FALSE(blocked.has_value());
+    EXPECT_EQ(blocked.error().code, DriveCode::BLOCKED_BY_DIALOG);
+    EXPECT_EQ(blocked.error().detail["why"], "policy");
+    EXPECT_EQ(run.interruptions.size(), 1u);
+}
+
+TEST_F(SettledLayout, AStoppedDriveReadsNothing) {
+    set_windows({top("TMain")});
+    run.env.user_input->store(true);
+    EXPECT_EQ(arrive_fast_phase(run, {}).error(), (DriveFailure{DriveCode::STOPPED, json::object()}));
+    EXPECT_TRUE(script->calls().empty());
+}
+
 }  // namespace helvo::agent::fast_tests

@@ -4,7 +4,9 @@
 #include <array>
 #include <string>
 
+#include "drive/boxes.h"
 #include "drive/resolve.h"
+#include "drive/screen_read.h"
 #include "present/snapshot.h"
 
 namespace helvo::agent {
@@ -173,6 +175,40 @@ std::expected<void, DriveFailure> check_at_precondition(const std::optional<AtSt
     const bool mdi_ok = !at->mdi_child || where.mdi_child == at->mdi_child;
     if (window_ok && mdi_ok) return {};
     return drive_failure(DriveCode::UNEXPECTED_STATE, {{"why", "precondition"}});
+}
+
+std::expected<WhereState, DriveFailure> read_screen_settled_fast(StepRun& run, const std::vector<InterruptionRule>& rules) {
+    for (int pass = 0; pass < settled_box_passes; ++pass) {
+        if (drive_interrupted(run.env)) return drive_failure(DriveCode::STOPPED);
+        auto windows = check_session(run);
+        if (!windows) return std::unexpected(std::move(windows.error()));
+        if (front_box(*windows, run.env.target)) {
+            phase_begin(run, StepPhase::boxes);
+            auto handled = handle_boxes(run, rules);
+            phase_end(run);
+            if (!handled) return std::unexpected(std::move(handled.error()));
+            continue;
+        }
+        auto where = read_where_state(*run.backend, run.env.pid, run.env.target);
+        if (!where) return std::unexpected(drive_code_from_agent_error(where.error().code, *run.backend, run.env.pid));
+        // A box listed here opened between the two reads: the next pass treats it.
+        if (where->boxes.empty()) return std::move(*where);
+    }
+    return drive_failure(DriveCode::BLOCKED_BY_DIALOG, {{"why", "repeating"}});
+}
+
+std::expected<WhereState, DriveFailure> where_fast_phase(StepRun& run, const std::vector<InterruptionRule>& rules) {
+    phase_begin(run, StepPhase::where);
+    auto where = read_screen_settled_fast(run, rules);
+    phase_end(run);
+    return where;
+}
+
+std::expected<WhereState, DriveFailure> arrive_fast_phase(StepRun& run, const std::vector<InterruptionRule>& rules) {
+    phase_begin(run, StepPhase::arrive);
+    auto where = read_screen_settled_fast(run, rules);
+    phase_end(run);
+    return where;
 }
 
 DriveFailure stale_ref_failure(std::string_view why) { return DriveFailure{DriveCode::STALE_REF, {{"why", why}}}; }

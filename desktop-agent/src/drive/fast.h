@@ -45,6 +45,15 @@ bool path_matches(const std::optional<std::vector<EvidenceStep>>& recorded, cons
 // layout. UNEXPECTED_STATE {"why": "precondition"} otherwise.
 std::expected<void, DriveFailure> check_at_precondition(const std::optional<AtState>& at, const WhereState& where);
 
+// The layout once no box stands in front: boxes are answered by the rules (timed as boxes) and the layout read
+// again; BLOCKED_BY_DIALOG {"why": "repeating"} after eight passes, STOPPED when the drive is stopped or the user
+// takes over.
+std::expected<WhereState, DriveFailure> read_screen_settled_fast(StepRun& run, const std::vector<InterruptionRule>& rules);
+
+// read_screen_settled_fast timed as where, and as arrive.
+std::expected<WhereState, DriveFailure> where_fast_phase(StepRun& run, const std::vector<InterruptionRule>& rules);
+std::expected<WhereState, DriveFailure> arrive_fast_phase(StepRun& run, const std::vector<InterruptionRule>& rules);
+
 // STALE_REF {"why": why}.
 DriveFailure stale_ref_failure(std::string_view why);
 
