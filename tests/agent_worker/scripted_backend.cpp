@@ -2,9 +2,18 @@
 
 #include <stdexcept>
 
+#include <fmt/format.h>
+
+#include "common/utf8.h"
+
 namespace helvo::agent::testing {
 
 namespace {
+
+std::string_view pattern_action_word(PatternAction::Kind kind) {
+    constexpr std::string_view words[] = {"Invoke", "SetValue", "Select", "Expand", "Collapse"};
+    return words[static_cast<std::size_t>(kind)];
+}
 
 AgentError not_scripted(std::string_view op) {
     return AgentError::make(ErrorCode::UnsupportedAction, std::string(op) + " betikte yok");
@@ -15,9 +24,41 @@ AgentError not_scripted(std::string_view op) {
 std::optional<AgentError> ScriptedBackend::enter(const std::string& op) {
     std::lock_guard guard(script_->mutex);
     script_->note(op);
+    if (script_->on_call) script_->on_call(op);
     if (auto kill = script_->kills.find(op); kill != script_->kills.end()) script_->dead.insert(kill->second);
+    if (auto queued = script_->answers.find(op); queued != script_->answers.end() && !queued->second.empty()) {
+        std::optional<AgentError> answer = std::move(queued->second.front());
+        queued->second.pop_front();
+        return answer;
+    }
     if (auto failure = script_->failures.find(op); failure != script_->failures.end()) return failure->second;
     return std::nullopt;
+}
+
+static std::string offset_text(std::optional<OffsetPx> offset) {
+    return offset ? fmt::format("{},{}", offset->x, offset->y) : "centre";
+}
+
+static std::string key_text(const KeyStroke& key) {
+    if (key.kind != KeyStroke::Kind::character) return std::string(key_stroke_name(key));
+    std::string text = "Char:";
+    utf8::append(text, key.character);
+    return text;
+}
+
+std::expected<void, AgentError> ScriptedBackend::act(const std::string& op, std::string args) {
+    if (auto failure = enter(op)) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    script_->acts.push_back(op + " " + args);
+    return {};
+}
+
+std::expected<void, AgentError> ScriptedBackend::input(const std::string& op, std::string args) {
+    if (auto failure = enter(op)) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    if (!script_->input_watch) return std::unexpected(AgentError::make(ErrorCode::Internal, op + " izleyici kapalıyken"));
+    script_->acts.push_back(op + " " + args);
+    return {};
 }
 
 std::expected<std::vector<ProcessEntry>, AgentError> ScriptedBackend::list_processes() {
@@ -152,30 +193,37 @@ std::expected<ElementWithPath, AgentError> ScriptedBackend::element_with_path(ui
     if (found == script_->elements.end()) return std::unexpected(AgentError::make(ErrorCode::UnknownRef, "x"));
     return found->second;
 }
-std::expected<void, AgentError> ScriptedBackend::act_by_pattern(uint32_t, std::string_view, const PatternAction&) {
-    HELVO_UNSCRIPTED("act_by_pattern");
+std::expected<void, AgentError> ScriptedBackend::act_by_pattern(uint32_t, std::string_view ref,
+                                                                const PatternAction& action) {
+    std::string args = fmt::format("{} {}", pattern_action_word(action.kind), ref);
+    if (action.kind == PatternAction::Kind::set_value) args += " " + action.text;
+    return act("act_by_pattern", std::move(args));
 }
 std::expected<void, AgentError> ScriptedBackend::bring_into_view(uint32_t, std::string_view) {
     HELVO_UNSCRIPTED("bring_into_view");
 }
-std::expected<void, AgentError> ScriptedBackend::close_window(uint32_t, std::string_view) {
-    HELVO_UNSCRIPTED("close_window");
+std::expected<void, AgentError> ScriptedBackend::close_window(uint32_t, std::string_view ref) {
+    return act("close_window", std::string(ref));
 }
-std::expected<void, AgentError> ScriptedBackend::post_click(uint32_t, std::string_view) { HELVO_UNSCRIPTED("post_click"); }
-std::expected<void, AgentError> ScriptedBackend::post_click_at(uint32_t, std::string_view, ClickKind,
-                                                               std::optional<OffsetPx>) {
-    HELVO_UNSCRIPTED("post_click_at");
+std::expected<void, AgentError> ScriptedBackend::post_click(uint32_t, std::string_view ref) {
+    return act("post_click", std::string(ref));
+}
+std::expected<void, AgentError> ScriptedBackend::post_click_at(uint32_t, std::string_view ref, ClickKind kind,
+                                                               std::optional<OffsetPx> offset) {
+    return act("post_click_at", fmt::format("{} {} {}", click_kind_name(kind), ref, offset_text(offset)));
 }
 std::expected<bool, AgentError> ScriptedBackend::point_hits_target(uint32_t, std::string_view,
                                                                    std::optional<OffsetPx>) {
-    HELVO_UNSCRIPTED("point_hits_target");
+    if (auto failure = enter("point_hits_target")) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    return script_->point_hits;
 }
-std::expected<void, AgentError> ScriptedBackend::send_mouse_click(uint32_t, std::string_view, ClickKind,
-                                                                  std::optional<OffsetPx>) {
-    HELVO_UNSCRIPTED("send_mouse_click");
+std::expected<void, AgentError> ScriptedBackend::send_mouse_click(uint32_t, std::string_view ref, ClickKind kind,
+                                                                  std::optional<OffsetPx> offset) {
+    return input("send_mouse_click", fmt::format("{} {} {}", click_kind_name(kind), ref, offset_text(offset)));
 }
-std::expected<void, AgentError> ScriptedBackend::post_set_text(uint32_t, std::string_view, std::string_view) {
-    HELVO_UNSCRIPTED("post_set_text");
+std::expected<void, AgentError> ScriptedBackend::post_set_text(uint32_t, std::string_view ref, std::string_view text) {
+    return act("post_set_text", fmt::format("{} {}", ref, text));
 }
 std::expected<std::optional<std::string>, AgentError> ScriptedBackend::read_value_pattern(uint32_t, std::string_view) {
     HELVO_UNSCRIPTED("read_value_pattern");
@@ -184,14 +232,28 @@ std::expected<std::string, AgentError> ScriptedBackend::send_get_text(uint32_t, 
     HELVO_UNSCRIPTED("send_get_text");
 }
 std::expected<KeyboardFocus, AgentError> ScriptedBackend::keyboard_focus_in_target(uint32_t, std::string_view) {
-    HELVO_UNSCRIPTED("keyboard_focus_in_target");
+    if (auto failure = enter("keyboard_focus_in_target")) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    if (script_->keyboard_focus_answers.empty()) return script_->keyboard_focus;
+    const KeyboardFocus focus = script_->keyboard_focus_answers.front();
+    script_->keyboard_focus_answers.pop_front();
+    return focus;
 }
-std::expected<void, AgentError> ScriptedBackend::set_focus(uint32_t, std::string_view) { HELVO_UNSCRIPTED("set_focus"); }
-std::expected<void, AgentError> ScriptedBackend::send_key(const KeyStroke&) { HELVO_UNSCRIPTED("send_key"); }
-std::expected<void, AgentError> ScriptedBackend::set_input_watch(bool) { HELVO_UNSCRIPTED("set_input_watch"); }
+std::expected<void, AgentError> ScriptedBackend::set_focus(uint32_t, std::string_view ref) {
+    return act("set_focus", std::string(ref));
+}
+std::expected<void, AgentError> ScriptedBackend::send_key(const KeyStroke& key) { return input("send_key", key_text(key)); }
+std::expected<void, AgentError> ScriptedBackend::set_input_watch(bool on) {
+    if (auto failure = enter("set_input_watch")) return std::unexpected(*failure);
+    std::lock_guard guard(script_->mutex);
+    script_->input_watch = on;
+    if (on) script_->user_input = false;
+    return {};
+}
 bool ScriptedBackend::user_input_seen() {
     (void)enter("user_input_seen");
-    return false;
+    std::lock_guard guard(script_->mutex);
+    return script_->input_watch && script_->user_input;
 }
 std::expected<uint32_t, AgentError> ScriptedBackend::backup_clipboard() { HELVO_UNSCRIPTED("backup_clipboard"); }
 uint32_t ScriptedBackend::clipboard_sequence() {

@@ -1,13 +1,16 @@
 #pragma once
 // A backend for tests whose answers a test writes down beforehand: processes, windows, integrity levels, failures
-// per operation, a process that ends when a given operation runs. Every operation call is logged by name so a
-// test can check order and absence. The factory builds backends over one shared Script and can be told to throw
-// or refuse.
+// per operation (lasting, or a queue of answers one per call), a process that ends when a given operation runs.
+// Every operation call is logged by name so a test can check order and absence; the actions and the real input
+// also log their arguments. The factory builds backends over one shared Script and can be told to throw or
+// refuse.
 //
 // Threading: the Script is shared by the test thread and the worker threads; every member takes its mutex.
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +48,20 @@ public:
     std::map<std::string, TreeRead> element_trees;          // read_tree of an element scope, by reference
     std::vector<TreeRead> path_reads;                       // what every read_tree_by_path answers
     std::vector<std::vector<EvidenceStep>> path_asks;       // the window paths asked for, in order
+
+    // Answers taken one per call before `failures` is looked at: an error, or none for success.
+    std::map<std::string, std::deque<std::optional<AgentError>>> answers;
+    // Runs at the start of every operation, with the script locked: it may change the script's fields directly
+    // (raise user input on the third key, make the element gone after the first click, ...).
+    std::function<void(const std::string& op)> on_call;
+    // The actions and the real input succeed unless scripted otherwise; each call's arguments are kept here in
+    // call order, one line per call ("act_by_pattern Invoke e1", "send_key Char:a", "post_click_at Click e1 3,4").
+    std::vector<std::string> acts;
+    bool point_hits = true;                       // point_hits_target
+    std::deque<KeyboardFocus> keyboard_focus_answers;  // taken one per call before `keyboard_focus`
+    KeyboardFocus keyboard_focus{true, true};
+    bool input_watch = false;                     // set by set_input_watch; real input is refused while off
+    bool user_input = false;                      // seen by user_input_seen while the watch runs; cleared by its start
 
     void lock() { mutex.lock(); }
     void unlock() { mutex.unlock(); }
@@ -114,6 +131,9 @@ public:
 private:
     // Logs the call, ends the process the script ties to it, and gives the scripted failure if any.
     std::optional<AgentError> enter(const std::string& op);
+    // An action: entered, then its arguments kept. Real input is refused with INTERNAL while the watch is off.
+    std::expected<void, AgentError> act(const std::string& op, std::string args);
+    std::expected<void, AgentError> input(const std::string& op, std::string args);
 
     std::shared_ptr<Script> script_;
 };

@@ -1,0 +1,51 @@
+#pragma once
+// What a step expects to see after its action, and the check that waits for it. expect_holds judges one screen
+// against the step's Expect (no box in front, state keys, a change of screen, an element present or absent);
+// check_postcondition re-reads the settled screen until the expectation holds or the step's deadline passes, and
+// when the screen cannot be read at all after the action it looks for other traces that the action took effect.
+// screen_digest is the compact form of a screen that failure details carry.
+//
+// Window, MDI-child, focus and region expectations are not judged here: the arrival wait watches for those.
+//
+// Threading: the worker thread of the step's job; the stop, cancel and user-input flags are read through
+// wait_or_stop.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/element.h"
+#include "drive/drive_records.h"
+#include "drive/outcomes.h"
+#include "drive/step_request.h"
+#include "present/screen_view.h"
+
+namespace helvo::agent {
+
+inline constexpr uint64_t postcondition_poll_ms = 100;
+inline constexpr int unreadable_screen_reads = 5;
+
+// The screen's state key and sub-state key; none without a main window.
+std::optional<std::string> screen_state_key(const ScreenView& view);
+std::optional<std::string> screen_sub_state_key(const ScreenView& view);
+
+// The key is one of the accepted keys (exact comparison); a screen without a key matches nothing.
+bool state_match_holds(const StateMatch& match, const std::optional<std::string>& state_key);
+
+// {"interruptions": [{"buttons", "className", "kind"}...], "mdiChild", "stateKey", "subStateKey", "window"}; the four
+// texts are null without a main window.
+nlohmann::json screen_digest(const ScreenView& view);
+
+// True when the expectation asks something of the screen itself (stateKey, subStateKey, present, absent, or changed
+// true): only then can a screen tell that the step was done.
+bool expect_names_screen(const Expect& expect);
+
+// Whether the screen after the action shows what `expect` asks, compared with the screen before where it asks for
+// a change. A failed present/absent search is the result.
+std::expected<bool, DriveFailure> expect_holds(StepRun& run, const Expect& expect, const ScreenView& after,
+                                               const ScreenView& before);
+
+}  // namespace helvo::agent
