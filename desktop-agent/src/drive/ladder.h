@@ -18,10 +18,37 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/element.h"
 #include "backend/records.h"
 #include "drive/outcomes.h"
+#include "drive/step_request.h"
+#include "present/screen_view.h"
 
 namespace helvo::agent {
+
+inline constexpr uint32_t disabled_retries = 15;
+inline constexpr uint64_t disabled_retry_ms = 200;
+inline constexpr uint64_t manual_poll_ms = 300;
+
+// The rung and the method ("uia", "message.click", "message.settext", "message.mouse", "input.mouse",
+// "input.keys", "manual") that did the action.
+struct LadderSuccess {
+    uint8_t rung = 0;
+    std::string_view method;
+    friend bool operator==(const LadderSuccess&, const LadderSuccess&) = default;
+};
+using LadderResult = std::expected<LadderSuccess, DriveFailure>;
+
+// Tries the step's rungs in order (its own ladder, else 1-4 careful, 1-3 fast) on the target until one acts.
+// `before` is the screen read before the action; none in fast mode. Appends one attempt record per rung tried to
+// run.attempts ({"rung", "result"}, plus "method" on success and "code" when an error was accepted because its
+// effect showed); emits drive.manual when the person at the desk is asked.
+LadderResult run_ladder(StepRun& run, const StepRequest& request, const ElementInfo& target, const ScreenView* before);
+
+// Whether an action whose call reported an error shows its effect anyway: careful (with `before`) a box that
+// opened, a screen that changed, the expectation met or the target gone from the screen; fast an open box, the
+// element gone or its top-level window hidden. False while the process is not running.
+bool action_effect_seen(StepRun& run, const StepRequest& request, std::string_view ref, const ScreenView* before);
 
 // The characters rung 3 may type for a setValue: letters and numbers of any script and ", - . / : " (space).
 bool is_typable_text(std::string_view text);

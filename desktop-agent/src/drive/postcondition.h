@@ -48,4 +48,19 @@ bool expect_names_screen(const Expect& expect);
 std::expected<bool, DriveFailure> expect_holds(StepRun& run, const Expect& expect, const ScreenView& after,
                                                const ScreenView& before);
 
+// What the step knew of its target just before the action, for the case that no screen can be read after it.
+struct ActionCapture {
+    std::optional<std::vector<TopWindow>> windows;  // the target's top windows; none when not read before the action
+    std::optional<ElementInfo> element;             // the element acted on
+};
+
+// Waits for the expectation on the settled screen (reads 100 ms apart) and gives the screen after, read again once
+// the step's settle time has passed (none with settleMs 0). UNEXPECTED_STATE or TIMEOUT {"why": "postcondition",
+// "screen"} when the deadline passes first. A screen that stays unreadable (five reads) counts as done
+// (OK_AFTER_ERROR, an empty view) only when the target shows a trace of the action: its element gone or its
+// top-level window hidden, a new window of some class when a change was asked, or the expected window opened or
+// closed.
+std::expected<ScreenView, DriveFailure> check_postcondition(StepRun& run, const StepRequest& request,
+                                                            const ScreenView& before, const ActionCapture& captured);
+
 }  // namespace helvo::agent
