@@ -203,6 +203,25 @@ TEST_F(ResolveByRef, AgeLimitNameWithoutEvidenceAndOtherBackendErrors) {
     EXPECT_EQ(resolve().error().code, DriveCode::TARGET_GONE);
 }
 
+TEST_F(ResolveByRef, TheGateJudgesTheElementOverItsPath) {
+    script->elements["r1"] = element;
+    Action invoke;
+    invoke.kind = ActionKind::invoke;
+    run.env.target.profile.allowed_buttons = {AllowedButton{"TMain", "ara"}};
+    const auto allowed = resolve_and_gate_fast(run, invoke, evidence);
+    ASSERT_TRUE(allowed.has_value()) << allowed.error().detail;
+    EXPECT_EQ(allowed->element.ref, "r1");
+
+    // The form of the allow list must be a window above the button.
+    run.env.target.profile.allowed_buttons = {AllowedButton{"TPanel2", "Ara"}};
+    EXPECT_EQ(resolve_and_gate_fast(run, invoke, evidence).error(),
+              (DriveFailure{DriveCode::TARGET_NOT_ALLOWED,
+                            {{"className", "TButton"}, {"controlType", "Button"}, {"why", "not-allowed-button"}}}));
+    // A stale reference never reaches the gate.
+    evidence.name = "Bul";
+    EXPECT_EQ(resolve_and_gate_fast(run, invoke, evidence).error(), stale_ref_failure("name"));
+}
+
 TEST_F(ResolveByRef, WindowStepsWithoutTypesStillPlaceTheElementInsideACombo) {
     // Inside a combo box's drop-down window nothing but its choices is shown, so a button there has no name to
     // compare; the same button in an ordinary window shows it.

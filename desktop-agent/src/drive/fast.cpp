@@ -5,6 +5,8 @@
 #include <string>
 
 #include "drive/boxes.h"
+#include "drive/careful_step.h"
+#include "drive/gate.h"
 #include "drive/resolve.h"
 #include "drive/screen_read.h"
 #include "present/snapshot.h"
@@ -76,6 +78,14 @@ std::expected<ResolvedElement, DriveFailure> resolve_by_ref(StepRun& run, const 
         return std::unexpected(stale_ref_failure("automationId"));
     if (!path_matches(evidence.path, found->path)) return std::unexpected(stale_ref_failure("path"));
     return ResolvedElement{std::move(info), std::move(found->path)};
+}
+
+std::vector<FastPathStep> fast_path_steps(const std::vector<EvidenceStep>& path) {
+    std::vector<FastPathStep> steps;
+    steps.reserve(path.size());
+    for (const EvidenceStep& step : path)
+        steps.push_back(FastPathStep{step.class_name, step.control_type, step.has_hwnd.value_or(false)});
+    return steps;
 }
 
 // One window's best answer: a found element, or a tie at that score.
@@ -209,6 +219,17 @@ std::expected<WhereState, DriveFailure> arrive_fast_phase(StepRun& run, const st
     auto where = read_screen_settled_fast(run, rules);
     phase_end(run);
     return where;
+}
+
+std::expected<ResolvedElement, DriveFailure> resolve_and_gate_fast(StepRun& run, const Action& action,
+                                                                   const Evidence& evidence) {
+    auto resolved = in_phase(run, StepPhase::resolve, [&] { return resolve_fast(run, evidence); });
+    if (!resolved) return resolved;
+    auto gated = in_phase(run, StepPhase::gate, [&] {
+        return gate_target_fast(action, resolved->element, fast_path_steps(resolved->path), run.env.target);
+    });
+    if (!gated) return std::unexpected(std::move(gated.error()));
+    return resolved;
 }
 
 DriveFailure stale_ref_failure(std::string_view why) { return DriveFailure{DriveCode::STALE_REF, {{"why", why}}}; }

@@ -19,6 +19,7 @@
 #include "backend/records.h"
 #include "drive/drive_records.h"
 #include "drive/outcomes.h"
+#include "drive/step_request.h"
 #include "drive/where.h"
 
 namespace helvo::agent {
@@ -53,6 +54,10 @@ std::expected<WhereState, DriveFailure> read_screen_settled_fast(StepRun& run, c
 // read_screen_settled_fast timed as where, and as arrive.
 std::expected<WhereState, DriveFailure> where_fast_phase(StepRun& run, const std::vector<InterruptionRule>& rules);
 std::expected<WhereState, DriveFailure> arrive_fast_phase(StepRun& run, const std::vector<InterruptionRule>& rules);
+
+// resolve_fast timed as the resolve phase, then the fast gate for the step's action timed as the gate phase.
+std::expected<ResolvedElement, DriveFailure> resolve_and_gate_fast(StepRun& run, const Action& action,
+                                                                   const Evidence& evidence);
 
 // STALE_REF {"why": why}.
 DriveFailure stale_ref_failure(std::string_view why);
