@@ -5,6 +5,7 @@
 #include "agent.h"
 #include "attach.h"
 #include "backend/no_desktop.h"
+#include "drive/step.h"
 #include "drive/validate.h"
 #include "filter.h"
 
@@ -123,14 +124,28 @@ std::chrono::milliseconds go_home_budget(const GoHomeRequest& request) {
     return budget;
 }
 
-// The step engine comes with the careful and fast step work; until then the jobs answer the not-yet error.
-DriveJob drive_step_job(StepRequest) { return not_yet_job(); }
+DriveJob drive_step_job(StepRequest step) {
+    return [step = std::move(step)](Backend& backend, DriveEnv env) -> std::expected<nlohmann::json, AgentError> {
+        if (!backend.process_alive(env.pid))
+            return std::unexpected(AgentError::make(ErrorCode::TargetGone, target_gone_message));
+        const SteadyClock::time_point start = SteadyClock::now();
+        StepRun run = new_step_run(backend, std::move(env));
+        const StepOutcome outcome = run_step(run, step);
+        return step_report(outcome, run, start);
+    };
+}
+
+// Go-home comes with its own work; until then its job answers the not-yet error.
 DriveJob go_home_job(GoHomeRequest) { return not_yet_job(); }
 
 std::expected<nlohmann::json, AgentError> handle_drive_step(Agent& agent, const nlohmann::json& payload) {
     auto step = read_step_request(payload);
     if (!step) return std::unexpected(bad_request("Adım okunamadı: " + truncate_chars(step.error(), max_reason_chars)));
     if (auto valid = validate_step_request(*step); !valid) return std::unexpected(std::move(valid.error()));
+    // A fast step needs its own frame, which is not built yet: it is refused before any job runs rather than run
+    // without its waits.
+    if (step->effective_mode() == DriveMode::fast)
+        return std::unexpected(AgentError::make(ErrorCode::Backend, not_supported_yet_message));
     if (auto target = require_target(agent); !target) return std::unexpected(target.error());
     if (agent.drive->stopped.load()) return stopped_outcome();
     auto env = make_drive_env(agent, step->allow_input);

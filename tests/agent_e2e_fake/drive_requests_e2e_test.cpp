@@ -99,12 +99,13 @@ TEST(DriveRequestsE2E, PayloadChecksComeFirstAndAStoppedDriveAnswersStopped) {
     EXPECT_EQ(status["last"], nullptr);
 
     EXPECT_EQ(agent.request("5", "drive.resume")["payload"], (json{{"stopped", false}}));
-    // Resumed, the step reaches the runner; without a step engine its job answers an error line, not recorded.
-    EXPECT_EQ(agent.request("6", "drive.step", invoke_step())["type"], "error");
+    // Resumed, the step runs: the gate refuses the save button, and the step is recorded.
+    EXPECT_EQ(agent.request("6", "drive.step", invoke_step())["payload"]["reason"], "FORBIDDEN_TARGET");
     const json after = agent.request("7", "drive.status")["payload"];
     EXPECT_EQ(after["stopped"], false);
     EXPECT_EQ(after["busy"], false);
-    EXPECT_EQ(after["steps"], 0);
+    EXPECT_EQ(after["steps"], 1);
+    EXPECT_EQ(after["last"], (json{{"ok", false}, {"reason", "FORBIDDEN_TARGET"}, {"rung", nullptr}}));
     agent.close_input();
     EXPECT_EQ(agent.exit_code(), 0);
 }

@@ -191,8 +191,9 @@ TEST_F(DriveJobRunner, BudgetsAddEachStepsTimeoutsAndMargins) {
     EXPECT_EQ(go_home_budget(home), 155s);
 }
 
-TEST_F(DriveJobRunner, AStepWithoutItsEngineAnswersTheNotYetErrorAndRecordsNothing) {
-    auto answered = handle_drive_step(*agent, json::parse(R"({"action": ["none"]})"));
+TEST_F(DriveJobRunner, AFastStepAndGoHomeAnswerTheNotYetErrorAndRecordNothing) {
+    auto answered = handle_drive_step(
+        *agent, json::parse(R"({"mode": "fast", "action": {"kind": "none"}, "at": {"window": "TAnaForm"}})"));
     ASSERT_FALSE(answered.has_value());
     EXPECT_EQ(answered.error().code, ErrorCode::Backend);
     auto home = handle_drive_go_home(*agent, json::parse(R"({"homeState": "K"})"));
