@@ -4,8 +4,8 @@
 
 #include "agent.h"
 #include "attach.h"
-#include "backend/no_desktop.h"
 #include "drive/step.h"
+#include "drive/go_home.h"
 #include "drive/validate.h"
 #include "filter.h"
 
@@ -42,12 +42,6 @@ nlohmann::json member_or_null(const nlohmann::json& outcome, const char* key) {
     if (!outcome.is_object()) return nullptr;
     const auto found = outcome.find(key);
     return found == outcome.end() ? nlohmann::json(nullptr) : *found;
-}
-
-DriveJob not_yet_job() {
-    return [](Backend&, DriveEnv) -> std::expected<nlohmann::json, AgentError> {
-        return std::unexpected(AgentError::make(ErrorCode::Backend, not_supported_yet_message));
-    };
 }
 
 }  // namespace
@@ -135,17 +129,16 @@ DriveJob drive_step_job(StepRequest step) {
     };
 }
 
-// Go-home comes with its own work; until then its job answers the not-yet error.
-DriveJob go_home_job(GoHomeRequest) { return not_yet_job(); }
+DriveJob go_home_job(GoHomeRequest request) {
+    return [request = std::move(request)](Backend& backend, DriveEnv env) -> std::expected<nlohmann::json, AgentError> {
+        return run_go_home(backend, std::move(env), request);
+    };
+}
 
 std::expected<nlohmann::json, AgentError> handle_drive_step(Agent& agent, const nlohmann::json& payload) {
     auto step = read_step_request(payload);
     if (!step) return std::unexpected(bad_request("Adım okunamadı: " + truncate_chars(step.error(), max_reason_chars)));
     if (auto valid = validate_step_request(*step); !valid) return std::unexpected(std::move(valid.error()));
-    // A fast step needs its own frame, which is not built yet: it is refused before any job runs rather than run
-    // without its waits.
-    if (step->effective_mode() == DriveMode::fast)
-        return std::unexpected(AgentError::make(ErrorCode::Backend, not_supported_yet_message));
     if (auto target = require_target(agent); !target) return std::unexpected(target.error());
     if (agent.drive->stopped.load()) return stopped_outcome();
     auto env = make_drive_env(agent, step->allow_input);

@@ -191,16 +191,26 @@ TEST_F(DriveJobRunner, BudgetsAddEachStepsTimeoutsAndMargins) {
     EXPECT_EQ(go_home_budget(home), 155s);
 }
 
-TEST_F(DriveJobRunner, AFastStepAndGoHomeAnswerTheNotYetErrorAndRecordNothing) {
+TEST_F(DriveJobRunner, AFastStepAndGoHomeRunAsJobsAndAreRecorded) {
+    // No window at all: the fast step's at does not hold, and home is never reached.
     auto answered = handle_drive_step(
         *agent, json::parse(R"({"mode": "fast", "action": {"kind": "none"}, "at": {"window": "TAnaForm"}})"));
-    ASSERT_FALSE(answered.has_value());
-    EXPECT_EQ(answered.error().code, ErrorCode::Backend);
+    ASSERT_TRUE(answered.has_value()) << answered.error().message;
+    EXPECT_EQ((*answered)["reason"], "UNEXPECTED_STATE");
+    EXPECT_EQ((*answered)["where"]["window"], nullptr);
     auto home = handle_drive_go_home(*agent, json::parse(R"({"homeState": "K"})"));
-    ASSERT_FALSE(home.has_value());
-    EXPECT_EQ(home.error().code, ErrorCode::Backend);
-    EXPECT_EQ(drive().steps.load(), 0u);
+    ASSERT_TRUE(home.has_value()) << home.error().message;
+    EXPECT_EQ((*home)["reason"], "HOME_UNREACHABLE");
+    EXPECT_EQ((*home)["detail"]["cause"], "UNEXPECTED_STATE");
+    EXPECT_EQ(drive().steps.load(), 2u);
     EXPECT_FALSE(drive().busy.load());
+
+    // A target that has ended answers TARGET_GONE before any report.
+    script->dead.insert(target_pid);
+    home = handle_drive_go_home(*agent, json::parse(R"({"homeState": "K"})"));
+    ASSERT_TRUE(home.has_value());
+    EXPECT_EQ((*home)["reason"], "TARGET_GONE");
+    EXPECT_EQ((*home)["detail"], json::object());
 }
 
 }  // namespace drive_job_runner_test

@@ -4,6 +4,7 @@
 #include "drive/arrival.h"
 #include "drive/boxes.h"
 #include "drive/careful_step.h"
+#include "drive/fast_step.h"
 #include "drive/ladder.h"
 #include "drive/postcondition.h"
 #include "drive/screen_read.h"
@@ -152,9 +153,11 @@ StepOutcome run_step(StepRun& run, const StepRequest& request, std::optional<Scr
     if (!fast) run.nameless_offset_click = is_nameless_offset_click(request.action);
     run.attempts.clear();
     run.step_context = step_context_value(request);
-    if (drive_interrupted(run.env)) return drive_failure(DriveCode::STOPPED);
-    // Fast steps are refused before the job runs until fast mode exists.
-    if (fast) return drive_failure(DriveCode::ACTION_FAILED, {{"why", "fast-mode"}});
+    if (drive_interrupted(run.env)) {
+        if (fast) record_fast_where(run);
+        return drive_failure(DriveCode::STOPPED);
+    }
+    if (fast) return run_fast_step(run, request);
     return run_careful_step(run, request, screen_after);
 }
 
