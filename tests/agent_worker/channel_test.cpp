@@ -13,6 +13,7 @@
 #include "backend/clipboard_lock.h"
 #include "backend/fake/fake_backend.h"
 #include "backend/fake/fixture_reader.h"
+#include "worker_jobs.h"
 
 namespace helvo::agent {
 namespace channel_test {
@@ -33,7 +34,9 @@ const std::string channel_desktop = R"({
       {"controlType": "Edit", "className": "Edit", "tag": "empty", "patterns": ["Value"], "value": ""},
       {"controlType": "Edit", "className": "Edit", "tag": "texted", "hasHwnd": true,
        "messages": {"WM_GETTEXT": "Mehmet", "WM_COPY": "a\tb\r\nc\td\te\r\n"}},
-      {"controlType": "Text", "className": "Label", "tag": "plain"}]},
+      {"controlType": "Text", "className": "Label", "tag": "plain"},
+      {"controlType": "DataGrid", "className": "Grid", "tag": "grid", "hasHwnd": true, "bounds": [0, 100, 400, 100],
+       "messages": {"WM_COPY": "x\ty"}}]},
     {"controlType": "Menu", "className": "#32768", "tag": "menu", "visible": false}]}],
   "clipboard": {"ownerPid": 7, "text": "kullanıcının", "formats": ["CF_UNICODETEXT"], "sequence": 41}
 })";
@@ -273,6 +276,73 @@ TEST_F(Channels, APopupMenuIsAwaitedOpenOrClosed) {
 
     change([](FakeWorld& w) { fake::find_process(w, pid)->alive = false; });
     EXPECT_EQ(wait_popup_menu(run, true).error().code, DriveCode::TARGET_GONE);
+}
+
+// ---- the job ----
+
+ChannelRequest grid_table() {
+    ChannelRequest request;
+    request.channel.value = Channel::ClipboardTable{Evidence{"Grid", "DataGrid"}, std::nullopt};
+    request.allow_clipboard = true;
+    return request;
+}
+
+TEST_F(Channels, WhileAnotherUserHoldsTheClipboardNothingIsSaved) {
+    {
+        OtherClipboardUser other;
+        EXPECT_EQ(read_clipboard_table(run, grid_table(), Evidence{"Grid", "DataGrid"}, std::nullopt),
+                  drive_failure(DriveCode::CLIPBOARD_BUSY));
+        EXPECT_GE(elapsed(), 3000ms);
+        EXPECT_EQ(backend.restore_clipboard(0, pid).error().code, ErrorCode::Internal);  // no backup held
+    }
+    auto copied = read_clipboard_table(run, grid_table(), Evidence{"Grid", "DataGrid"}, std::nullopt);
+    ASSERT_TRUE(copied.has_value()) << copied.error().detail.dump();
+    EXPECT_EQ((*copied)["rung"], 2);
+    EXPECT_EQ((*copied)["data"], (json{{"text", "x\ty"}}));
+    EXPECT_EQ((*copied)["restored"], true);
+    EXPECT_EQ(clipboard(), (FixtureClipboard{7, "kullanıcının", {"CF_UNICODETEXT"}, 43}));
+}
+
+struct ChannelJob : Channels {
+    DriveEnv job_env() {
+        DriveEnv env;
+        env.pid = pid;
+        env.drive = std::make_shared<DriveControl>();
+        return env;
+    }
+};
+
+TEST_F(ChannelJob, EndsBeforeAnyPhaseWhenStoppedGoneOrAnExport) {
+    DriveEnv stopped = job_env();
+    stopped.drive->stopped = true;
+    auto report = read_channel_job(std::move(stopped), grid_table(), backend);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ((*report)["reason"], "STOPPED");
+    EXPECT_FALSE(report->contains("where"));
+    EXPECT_EQ(clipboard(), (FixtureClipboard{7, "kullanıcının", {"CF_UNICODETEXT"}, 41}));
+
+    ChannelRequest export_file;
+    export_file.channel.value = Channel::ExportFile{"/tmp", {}, std::nullopt};
+    report = read_channel_job(job_env(), export_file, backend);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ((*report)["detail"], (json{{"why", "wrong-thread"}}));
+
+    change([](FakeWorld& w) { fake::find_process(w, pid)->alive = false; });
+    report = read_channel_job(job_env(), grid_table(), backend);
+    EXPECT_EQ(report.error(), AgentError::make(ErrorCode::TargetGone, target_gone_message));
+}
+
+TEST_F(ChannelJob, AFailedFastChannelReportsWhereTheTargetStandsNow) {
+    ChannelRequest request;
+    request.mode = DriveMode::fast;
+    Evidence stale{"Edit", "Edit"};
+    stale.ref = "f999";
+    request.channel.value = Channel::ValueOf{stale};
+    auto report = read_channel_job(job_env(), request, backend);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ((*report)["ok"], false);
+    EXPECT_EQ((*report)["where"]["window"], "Main");
+    EXPECT_EQ((*report)["detail"]["where"], (*report)["where"]);
 }
 
 }  // namespace channel_test

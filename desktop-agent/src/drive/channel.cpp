@@ -3,10 +3,16 @@
 #include <utility>
 
 #include "backend/clipboard_lock.h"
-#include "backend/no_desktop.h"
 #include "backend/wiped_text.h"
 #include "common/time_math.h"
 #include "common/utf8.h"
+#include "drive/boxes.h"
+#include "drive/careful_step.h"
+#include "drive/fast.h"
+#include "drive/gate.h"
+#include "drive/ladder.h"
+#include "drive/screen_read.h"
+#include "drive/step.h"
 #include "drive/where.h"
 #include "worker_jobs.h"
 
@@ -17,7 +23,10 @@ namespace {
 using Failure = std::unexpected<DriveFailure>;
 
 // STOPPED when the drive was stopped, the job cancelled or the user took over; looked at without waiting.
-std::expected<void, DriveFailure> check_stop(StepRun& run) { return wait_or_stop(run, 0); }
+std::expected<void, DriveFailure> check_stop(StepRun& run) {
+    if (drive_interrupted(run.env)) return drive_failure(DriveCode::STOPPED);
+    return {};
+}
 
 DriveFailure mapped(StepRun& run, const AgentError& error) {
     return drive_code_from_agent_error(error.code, *run.backend, run.env.pid);
@@ -34,6 +43,205 @@ struct ActionPhase {
 
 bool popup_menu_window(const TopWindow& window) {
     return window.visible && (window.kind == WindowKind::menu || window.class_name == "#32768");
+}
+
+std::expected<ElementInfo, DriveFailure> locate_careful(StepRun& run, const ChannelRequest& request,
+                                                        const Evidence& target, const Action* action,
+                                                        bool* where_done) {
+    auto screen = in_phase(run, StepPhase::where, [&] { return read_screen_settled(run, request.policy.interruptions); });
+    if (!screen) return Failure(std::move(screen.error()));
+    if (where_done) *where_done = true;
+    if (auto pre = check_precondition(request.state, *screen); !pre) return Failure(std::move(pre.error()));
+    auto found = resolve_phase(run, target);
+    if (!found) return Failure(std::move(found.error()));
+    if (action) {
+        if (auto gated = gate_phase(run, *action, *found); !gated) return Failure(std::move(gated.error()));
+    }
+    return std::move(found->element);
+}
+
+std::expected<ElementInfo, DriveFailure> locate_fast(StepRun& run, const ChannelRequest& request,
+                                                     const Evidence& target, const Action* action) {
+    auto layout = where_fast_phase(run, request.policy.interruptions);
+    if (!layout) return Failure(std::move(layout.error()));
+    if (auto at = check_at_precondition(request.at, *layout); !at) return Failure(std::move(at.error()));
+    if (request.state) {
+        auto screen =
+            in_phase(run, StepPhase::where, [&] { return read_screen_settled(run, request.policy.interruptions); });
+        if (!screen) return Failure(std::move(screen.error()));
+        if (auto pre = check_precondition(request.state, *screen); !pre) return Failure(std::move(pre.error()));
+    }
+    auto found = action ? resolve_and_gate_fast(run, *action, target)
+                        : in_phase(run, StepPhase::resolve, [&] { return resolve_fast(run, target); });
+    if (!found) return Failure(std::move(found.error()));
+    return std::move(found->element);
+}
+
+// Takes the clipboard lock and saves the user's clipboard; the backup's sequence.
+std::expected<uint32_t, DriveFailure> save_user_clipboard(StepRun& run, ClipboardLockHold& hold) {
+    auto lock = acquire_clipboard_lock(run);
+    if (!lock) return Failure(std::move(lock.error()));
+    hold = std::move(*lock);
+    if (auto stop = check_stop(run); !stop) return Failure(stop.error());
+    auto sequence = run.backend->backup_clipboard();
+    if (!sequence) return Failure(mapped(run, sequence.error()));
+    return *sequence;
+}
+
+// Opens the context menu on the target: a posted right click, or a real one when the backend cannot post it.
+std::expected<void, DriveFailure> open_context_menu(StepRun& run, const ElementInfo& target,
+                                                    const std::optional<OffsetPx>& offset_px) {
+    auto posted = run.backend->post_click_at(run.env.pid, target.ref, ClickKind::right_click, offset_px);
+    if (posted) return {};
+    if (posted.error().code != ErrorCode::UnsupportedAction) return Failure(mapped(run, posted.error()));
+    if (run.env.input_blocked_by) {
+        return drive_failure(DriveCode::INPUT_NOT_ALLOWED, {{"inputBlockedBy", *run.env.input_blocked_by}});
+    }
+    return act_mouse(run, target.ref, ClickKind::right_click, offset_px);
+}
+
+struct ClickDone {
+    int rung = 0;
+    std::string_view method;
+};
+
+// The click first: a posted left click, or a real one when the backend cannot post it; then a short pause.
+std::expected<ClickDone, DriveFailure> click_first(StepRun& run, const ElementInfo& target, const ClickFirst& click) {
+    if (auto stop = check_stop(run); !stop) return Failure(stop.error());
+    auto box = modal_box_open(run);
+    if (!box) return Failure(std::move(box.error()));
+    if (*box) return drive_failure(DriveCode::BLOCKED_BY_DIALOG, {{"why", "modal-before-action"}});
+    ClickDone done{rung_message, "message.mouse"};
+    auto posted = run.backend->post_click_at(run.env.pid, target.ref, ClickKind::click, click.offset_px);
+    if (!posted) {
+        const ErrorCode code = posted.error().code;
+        if (code == ErrorCode::BadRequest) {
+            return drive_failure(DriveCode::ACTION_FAILED, {{"code", "BAD_REQUEST"}, {"why", "offset-outside-target"}});
+        }
+        if (code != ErrorCode::UnsupportedAction) return Failure(mapped(run, posted.error()));
+        if (run.env.input_blocked_by) {
+            return drive_failure(DriveCode::INPUT_NOT_ALLOWED, {{"inputBlockedBy", *run.env.input_blocked_by}});
+        }
+        if (auto clicked = act_mouse(run, target.ref, ClickKind::click, click.offset_px); !clicked) {
+            return Failure(std::move(clicked.error()));
+        }
+        done = ClickDone{rung_input, "input.mouse"};
+    }
+    if (auto paused = wait_or_stop(run, click_first_pause_ms); !paused) return Failure(paused.error());
+    return done;
+}
+
+nlohmann::json manual_payload(const ChannelRequest& request, const ElementInfo& target) {
+    return {
+        {"instruction", request.instruction ? nlohmann::json(*request.instruction) : nlohmann::json(nullptr)},
+        {"target",
+         {{"className", target.class_name},
+          {"controlType", target.control_type},
+          {"name", target.name ? nlohmann::json(*target.name) : nlohmann::json(nullptr)}}},
+        {"timeoutMs", request.manual_timeout_ms.value_or(default_manual_timeout_ms)},
+        {"waitsFor", "clipboard"},
+    };
+}
+
+struct Copied {
+    int rung = 0;
+    std::string_view method;
+};
+
+// The copy rungs in ladder order; the rung that copied, or the failure when none did.
+std::expected<Copied, DriveFailure> copy_by_ladder(StepRun& run, const ChannelRequest& request,
+                                                   const ElementInfo& target, bool clicked, uint32_t backup_sequence) {
+    static const std::vector<uint8_t> careful_ladder = {rung_message, rung_input, rung_manual};
+    static const std::vector<uint8_t> fast_ladder = {rung_message, rung_input};
+    const std::vector<uint8_t>& ladder =
+        request.ladder ? *request.ladder
+                       : (request.effective_mode() == DriveMode::fast ? fast_ladder : careful_ladder);
+    // After a click first the grid already has the selection the click made.
+    const std::vector<KeyStroke> keys =
+        clicked ? std::vector<KeyStroke>{KeyStroke::named(KeyStroke::Kind::ctrl_c)}
+                : std::vector<KeyStroke>{KeyStroke::named(KeyStroke::Kind::ctrl_a), KeyStroke::named(KeyStroke::Kind::ctrl_c)};
+    bool input_refused = false;
+    for (const uint8_t rung : ladder) {
+        if (auto stop = check_stop(run); !stop) return Failure(stop.error());
+        if (rung == rung_message) {
+            if (!target.has_hwnd) continue;
+            auto sent = run.backend->send_copy_message(run.env.pid, target.ref);
+            if (!sent) {
+                if (sent.error().code == ErrorCode::UnsupportedAction) continue;
+                return Failure(mapped(run, sent.error()));
+            }
+            auto changed = wait_clipboard_change(run, backup_sequence, request.copy_wait_ms.value_or(default_copy_wait_ms));
+            if (!changed) return Failure(std::move(changed.error()));
+            if (*changed) return Copied{rung_message, "message.copy"};
+        } else if (rung == rung_input) {
+            if (run.env.input_blocked_by) {
+                input_refused = true;
+                continue;
+            }
+            if (auto typed = act_keys(run, target.ref, keys); !typed) return Failure(std::move(typed.error()));
+            auto changed = wait_clipboard_change(run, backup_sequence, input_copy_wait_ms);
+            if (!changed) return Failure(std::move(changed.error()));
+            if (*changed) return Copied{rung_input, "input.keys"};
+        } else if (rung == rung_manual) {
+            emit_drive_event(run.env, "drive.manual", manual_payload(request, target));
+            auto changed = wait_clipboard_change(run, backup_sequence,
+                                                 request.manual_timeout_ms.value_or(default_manual_timeout_ms));
+            if (!changed) return Failure(std::move(changed.error()));
+            if (*changed) return Copied{rung_manual, "manual"};
+            return drive_failure(DriveCode::MANUAL_TIMEOUT, {{"waitsFor", "clipboard"}});
+        }
+    }
+    if (input_refused) {
+        return drive_failure(DriveCode::INPUT_NOT_ALLOWED, {{"inputBlockedBy", *run.env.input_blocked_by}});
+    }
+    return drive_failure(DriveCode::ACTION_FAILED, {{"why", "no-rung"}});
+}
+
+// The copy of clipboardTable once the clipboard is saved.
+StepOutcome copy_table(StepRun& run, const ChannelRequest& request, const ElementInfo& target,
+                       const std::optional<ClickFirst>& click, uint32_t backup_sequence) {
+    ActionPhase phase(run);
+    std::optional<ClickDone> clicked;
+    if (click) {
+        auto done = click_first(run, target, *click);
+        if (!done) return Failure(std::move(done.error()));
+        clicked = *done;
+    }
+    auto copied = copy_by_ladder(run, request, target, clicked.has_value(), backup_sequence);
+    if (!copied) return Failure(std::move(copied.error()));
+    nlohmann::json data = {{"channel", "clipboardTable"}, {"rung", copied->rung}, {"method", copied->method}};
+    if (clicked) data["click"] = {{"method", clicked->method}, {"rung", clicked->rung}};
+    return finish_clipboard_copy(run, std::move(data));
+}
+
+StepOutcome run_channel(StepRun& run, const ChannelRequest& request, bool& where_done) {
+    if (auto stop = check_stop(run); !stop) return Failure(stop.error());
+    return std::visit(
+        [&](const auto& channel) -> StepOutcome {
+            using C = std::decay_t<decltype(channel)>;
+            if constexpr (std::is_same_v<C, Channel::ValueOf>) {
+                auto target = locate_channel_target(run, request, channel.target, nullptr, &where_done);
+                if (!target) return Failure(std::move(target.error()));
+                return read_value_of(run, *target);
+            } else if constexpr (std::is_same_v<C, Channel::MenuCopy>) {
+                auto target = locate_channel_target(run, request, channel.target, nullptr, &where_done);
+                if (!target) return Failure(std::move(target.error()));
+                if (target->name && is_forbidden_name(*target->name)) {
+                    return drive_failure(DriveCode::FORBIDDEN_TARGET, {{"why", "forbidden-name"}});
+                }
+                ClipboardLockHold hold;
+                auto backup = save_user_clipboard(run, hold);
+                if (!backup) return Failure(std::move(backup.error()));
+                StepOutcome outcome = read_menu_copy(run, channel.items, *target, channel.offset_px, *backup);
+                if (!outcome) settle_failed_clipboard(run, *backup);
+                return outcome;
+            } else if constexpr (std::is_same_v<C, Channel::ClipboardTable>) {
+                return read_clipboard_table(run, request, channel.target, channel.click, &where_done);
+            } else {
+                return drive_failure(DriveCode::ACTION_FAILED, {{"why", "wrong-thread"}});
+            }
+        },
+        request.channel.value);
 }
 
 }  // namespace
@@ -85,6 +293,14 @@ std::expected<bool, DriveFailure> wait_popup_menu(StepRun& run, bool open) {
         if (run.now() >= deadline) return false;
         if (auto waited = wait_or_stop(run, popup_menu_poll_ms); !waited) return Failure(waited.error());
     }
+}
+
+std::expected<ElementInfo, DriveFailure> locate_channel_target(StepRun& run, const ChannelRequest& request,
+                                                               const Evidence& target, const Action* action,
+                                                               bool* where_done) {
+    if (auto stop = check_stop(run); !stop) return Failure(stop.error());
+    if (request.effective_mode() == DriveMode::fast) return locate_fast(run, request, target, action);
+    return locate_careful(run, request, target, action, where_done);
 }
 
 StepOutcome read_value_of(StepRun& run, const ElementInfo& target) {
@@ -146,6 +362,59 @@ StepOutcome finish_clipboard_copy(StepRun& run, nlohmann::json data) {
     return data;
 }
 
+StepOutcome read_menu_copy(StepRun& run, const std::vector<std::string>& items, const ElementInfo& target,
+                           const std::optional<OffsetPx>& offset_px, uint32_t backup_sequence) {
+    ActionPhase phase(run);
+    for (const std::string& name : items) {
+        if (auto stop = check_stop(run); !stop) return Failure(stop.error());
+        if (auto opened = open_context_menu(run, target, offset_px); !opened) return Failure(std::move(opened.error()));
+        auto open = wait_popup_menu(run, true);
+        if (!open) return Failure(std::move(open.error()));
+        if (!*open) return drive_failure(DriveCode::NOT_ARRIVED, {{"why", "menu-not-opened"}});
+        auto item = open_menu_item(run, name);
+        if (!item) return Failure(std::move(item.error()));
+        Action menu_item;
+        menu_item.kind = ActionKind::menu_item;
+        menu_item.name = name;
+        if (auto gated = gate_phase(run, menu_item, *item); !gated) return Failure(std::move(gated.error()));
+        if (auto stop = check_stop(run); !stop) return Failure(stop.error());
+        auto invoked = run.backend->act_by_pattern(run.env.pid, item->element.ref, PatternAction::invoke());
+        if (!invoked) {
+            if (invoked.error().code == ErrorCode::UnsupportedAction) {
+                return drive_failure(DriveCode::ACTION_FAILED, {{"why", "menu-item-not-invokable"}});
+            }
+            return Failure(mapped(run, invoked.error()));
+        }
+        auto closed = wait_popup_menu(run, false);
+        if (!closed) return Failure(std::move(closed.error()));
+        if (!*closed) return drive_failure(DriveCode::ACTION_FAILED, {{"why", "menu-not-closed"}});
+    }
+    auto changed = wait_clipboard_change(run, backup_sequence, menu_copy_wait_ms);
+    if (!changed) return Failure(std::move(changed.error()));
+    if (!*changed) return drive_failure(DriveCode::NO_DATA, {{"why", "clipboard-unchanged"}});
+    return finish_clipboard_copy(run, {{"channel", "menuCopy"}, {"method", "context-menu"}});
+}
+
+StepOutcome read_clipboard_table(StepRun& run, const ChannelRequest& request, const Evidence& target,
+                                 const std::optional<ClickFirst>& click, bool* where_done) {
+    std::optional<Action> click_action;
+    if (click) {
+        click_action.emplace();
+        click_action->kind = ActionKind::click;
+        click_action->target = target;
+        click_action->offset_px = click->offset_px;
+        run.nameless_offset_click = is_nameless_offset_click(*click_action);
+    }
+    auto located = locate_channel_target(run, request, target, click_action ? &*click_action : nullptr, where_done);
+    if (!located) return Failure(std::move(located.error()));
+    ClipboardLockHold hold;
+    auto backup = save_user_clipboard(run, hold);
+    if (!backup) return Failure(std::move(backup.error()));
+    StepOutcome outcome = copy_table(run, request, *located, click, *backup);
+    if (!outcome) settle_failed_clipboard(run, *backup);
+    return outcome;
+}
+
 std::expected<nlohmann::json, AgentError> read_channel_job(DriveEnv env, ChannelRequest request, Backend& backend) {
     if (!backend.process_alive(env.pid)) {
         return std::unexpected(AgentError::make(ErrorCode::TargetGone, target_gone_message));
@@ -153,16 +422,11 @@ std::expected<nlohmann::json, AgentError> read_channel_job(DriveEnv env, Channel
     const SteadyClock::time_point start = SteadyClock::now();
     StepRun run = new_step_run(backend, std::move(env));
     run.deadline = time_math::plus_ms(start, request.timeout_ms.value_or(default_channel_timeout_ms));
-    StepOutcome outcome;
-    switch (request.channel.kind()) {
-        case ChannelKind::export_file:
-            outcome = drive_failure(DriveCode::ACTION_FAILED, {{"why", "wrong-thread"}});
-            break;
-        default:
-            // Finding the target takes the phases of the careful and fast steps, which come with that work.
-            return std::unexpected(AgentError::make(ErrorCode::Backend, not_supported_yet_message));
-    }
-    if (!outcome && request.effective_mode() == DriveMode::fast) run.where = where_state_value(run);
+    bool where_done = false;
+    const StepOutcome outcome = run_channel(run, request, where_done);
+    // A failure reports where the target stood: read afresh in fast mode, and in careful mode once its where phase
+    // has run (read here rather than in that phase, so a channel that succeeds pays nothing for it).
+    if (!outcome && (request.effective_mode() == DriveMode::fast || where_done)) run.where = where_state_value(run);
     return step_report(outcome, run, start);
 }
 

@@ -62,8 +62,10 @@ std::expected<bool, DriveFailure> wait_popup_menu(StepRun& run, bool open);
 
 // Where the channel's target is, found with the phases of a drive step (careful: settled screen, state check,
 // resolve, and with an action the gate; fast: window layout, `at`, optionally the state, fast resolve, gate).
+// `where_done`, when given, is set once a careful where phase has read the screen.
 std::expected<ElementInfo, DriveFailure> locate_channel_target(StepRun& run, const ChannelRequest& request,
-                                                               const Evidence& target, const Action* action);
+                                                               const Evidence& target, const Action* action,
+                                                               bool* where_done = nullptr);
 
 // The channels' copy work once the target is located (and, for the clipboard channels, the lock is held and the
 // clipboard saved).
@@ -71,14 +73,15 @@ StepOutcome read_value_of(StepRun& run, const ElementInfo& target);
 StepOutcome read_menu_copy(StepRun& run, const std::vector<std::string>& items, const ElementInfo& target,
                            const std::optional<OffsetPx>& offset_px, uint32_t backup_sequence);
 StepOutcome read_clipboard_table(StepRun& run, const ChannelRequest& request, const Evidence& target,
-                                 const std::optional<ClickFirst>& click);
+                                 const std::optional<ClickFirst>& click, bool* where_done = nullptr);
 
 // The after-copy part both clipboard channels share: the clipboard read, the owner check, the restore, the
 // measure, added to the channel's own success data.
 StepOutcome finish_clipboard_copy(StepRun& run, nlohmann::json data);
 
 // The whole job: TARGET_GONE (agent error) when the target has ended before anything ran; otherwise the step report
-// of the channel's outcome. A failed fast channel reports a freshly read where state.
+// of the channel's outcome. A failed channel reports a freshly read where state (fast mode always, careful mode once
+// its where phase has run).
 std::expected<nlohmann::json, AgentError> read_channel_job(DriveEnv env, ChannelRequest request, Backend& backend);
 
 }  // namespace helvo::agent
