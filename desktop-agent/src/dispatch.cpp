@@ -34,7 +34,6 @@ constexpr std::size_t max_mark_label_chars = 200;
 constexpr uint64_t max_watch_windows_ms = 60000;
 constexpr std::chrono::milliseconds watch_target_timeout{5000};
 
-AgentError bad_request(std::string message) { return AgentError::make(ErrorCode::BadRequest, message); }
 
 constexpr std::string_view profile_needs_pattern_message = "Uygulama profilinde \"processPattern\" gerekli.";
 constexpr std::string_view clipboard_shape_unwritable_message = "Pano biçimi yazılamadı.";

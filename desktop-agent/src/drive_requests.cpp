@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds per_step_margin = 5s;
 constexpr std::chrono::milliseconds go_home_margin = 10s;
 
-AgentError bad_request(std::string message) { return AgentError::make(ErrorCode::BadRequest, message); }
 
 // Clears the busy flag however the call ends.
 struct BusyGuard {

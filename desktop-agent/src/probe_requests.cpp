@@ -13,7 +13,6 @@ namespace helvo::agent {
 
 namespace {
 
-AgentError bad_request(std::string_view message) { return AgentError::make(ErrorCode::BadRequest, message); }
 
 // Every malformed list (absent, null, not a list, an element of another shape) gets the same one text.
 std::expected<std::vector<ProbeMessage>, AgentError> read_messages(const nlohmann::json& payload) {

@@ -29,7 +29,6 @@ constexpr std::array<std::string_view, 3> kOverBroadSamples = {
     "ÇĞİÖŞÜ-ab_1 !?#\u00A0.",
 };
 
-AgentError bad_request(std::string message) { return AgentError{ErrorCode::BadRequest, std::move(message)}; }
 
 bool blank(std::string_view text) { return unicode::trim_white_space(text).empty(); }
 

@@ -58,6 +58,9 @@ struct AgentError {
     friend bool operator==(const AgentError&, const AgentError&) = default;
 };
 
+inline AgentError bad_request(std::string_view message) { return AgentError::make(ErrorCode::BadRequest, message); }
+inline AgentError internal_error(std::string_view message) { return AgentError::make(ErrorCode::Internal, message); }
+
 // One request line after reading. `payload` is null when the line gave none.
 struct Request {
     std::string id;

@@ -26,8 +26,6 @@ constexpr uint64_t kDefaultScreenTimeoutMs = 5000;
 constexpr uint64_t kDefaultScreenMaxNodes = 4000;
 constexpr uint32_t kScreenDepth = 10;
 
-AgentError bad_request(std::string message) { return AgentError{ErrorCode::BadRequest, std::move(message)}; }
-AgentError internal(std::string_view message) { return AgentError::make(ErrorCode::Internal, message); }
 
 // Absent, null and "foreground" name the foreground window; any other text (the empty one too) is a reference.
 std::expected<TreeScope, AgentError> read_scope(const nlohmann::json& payload) {
@@ -39,7 +37,7 @@ std::expected<TreeScope, AgentError> read_scope(const nlohmann::json& payload) {
 
 std::expected<nlohmann::json, AgentError> json_or_internal(nlohmann::json value, std::string_view message) {
     std::string line;
-    if (!json::append_compact(line, value)) return std::unexpected(internal(message));
+    if (!json::append_compact(line, value)) return std::unexpected(internal_error(message));
     return value;
 }
 
@@ -48,7 +46,7 @@ std::expected<nlohmann::json, AgentError> json_or_internal(nlohmann::json value,
 std::expected<std::string, AgentError> snapshot_text_or_error(const Snapshot& snapshot) {
     // Written straight from the records: a value tree of a few thousand elements would cost more than the read.
     std::string text;
-    if (!append_snapshot_json(text, snapshot)) return std::unexpected(internal(snapshot_unwritable_message));
+    if (!append_snapshot_json(text, snapshot)) return std::unexpected(internal_error(snapshot_unwritable_message));
     return text;
 }
 

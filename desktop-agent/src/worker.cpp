@@ -10,7 +10,6 @@ namespace helvo::agent {
 
 namespace {
 
-AgentError internal(std::string_view message) { return AgentError::make(ErrorCode::Internal, message); }
 
 constexpr std::string_view thread_start_failed = "Gözlem iş parçacığı başlatılamadı.";
 constexpr std::string_view worker_unreachable = "Gözlem iş parçacığına ulaşılamadı.";
@@ -71,7 +70,7 @@ std::expected<Sender<std::shared_ptr<Worker::JobItem>>, AgentError> Worker::ensu
         run_worker(std::move(*receiver), std::move(factory));
     };
     if (!start_detached_thread(fmt::format("uia-{}", generation_), worker_stack_bytes, std::move(body))) {
-        return std::unexpected(internal(thread_start_failed));
+        return std::unexpected(internal_error(thread_start_failed));
     }
     jobs_ = std::move(sender);
     return *jobs_;
@@ -90,7 +89,7 @@ JobResult Worker::call(std::chrono::nanoseconds timeout, WorkerJob job) {
         jobs_.reset();
         jobs = ensure_worker();
         if (!jobs) return std::unexpected(jobs.error());
-        if (!jobs->send(item)) return std::unexpected(internal(worker_unreachable));
+        if (!jobs->send(item)) return std::unexpected(internal_error(worker_unreachable));
     }
     item.reset();
 
@@ -102,7 +101,7 @@ JobResult Worker::call(std::chrono::nanoseconds timeout, WorkerJob job) {
             return std::move(*answer);
         case Receiver<JobResult>::Status::closed:
             jobs_.reset();
-            return std::unexpected(internal(worker_stopped));
+            return std::unexpected(internal_error(worker_stopped));
         case Receiver<JobResult>::Status::timeout:
             break;
     }
@@ -114,7 +113,7 @@ JobResult Worker::call(std::chrono::nanoseconds timeout, WorkerJob job) {
 }
 
 void Worker::run_worker(Receiver<std::shared_ptr<JobItem>> jobs, std::shared_ptr<BackendFactory> factory) {
-    std::expected<std::unique_ptr<Backend>, AgentError> created = std::unexpected(internal(backend_build_panicked));
+    std::expected<std::unique_ptr<Backend>, AgentError> created = std::unexpected(internal_error(backend_build_panicked));
     bool build_panicked = false;
     try {
         created = factory->create_backend();
@@ -127,7 +126,7 @@ void Worker::run_worker(Receiver<std::shared_ptr<JobItem>> jobs, std::shared_ptr
 
     if (build_panicked || !created) {
         // No backend: every job gets the same answer until the channel closes.
-        const AgentError answer = build_panicked ? internal(backend_build_panicked) : created.error();
+        const AgentError answer = build_panicked ? internal_error(backend_build_panicked) : created.error();
         while (auto item = jobs.recv()) (*item)->reply.send(std::unexpected(answer));
         return;
     }
@@ -143,7 +142,7 @@ void Worker::run_worker(Receiver<std::shared_ptr<JobItem>> jobs, std::shared_ptr
             // The panic line names this thread and the place; the line after it says what the worker does.
             log_panic(std::current_exception());
             log_error(worker_log_target, "arka uç işinde panik, arka uç yeniden kurulacak");
-            result = std::unexpected(internal(job_panicked));
+            result = std::unexpected(internal_error(job_panicked));
             backend.reset();
         }
         current->reply.send(std::move(*result));

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view log_target = "helvo_lib::services::install_id";
+constexpr std::string_view install_id_log_target = "helvo_lib::services::install_id";
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> read_whole(const fs::path& path) {
@@ -55,7 +55,7 @@ std::expected<InstallSecret, RandomError> load_or_create_install_secret(const fs
             std::copy(content->begin(), content->end(), secret.begin());
             return secret;
         }
-        log::warn(log_target, "[install-id] kurulum sırrı bozuk, yenisi üretiliyor");
+        log::warn(install_id_log_target, "[install-id] kurulum sırrı bozuk, yenisi üretiliyor");
     }
 
     InstallSecret secret{};
@@ -63,10 +63,10 @@ std::expected<InstallSecret, RandomError> load_or_create_install_secret(const fs
 
     if (auto written = write_file_atomic(path, std::span<const std::uint8_t>(secret), {.owner_only = true});
         !written) {
-        log::warn(log_target, "[install-id] kurulum sırrı yazılamadı: {}", os_error_text(written.error()));
+        log::warn(install_id_log_target, "[install-id] kurulum sırrı yazılamadı: {}", os_error_text(written.error()));
     }
     if (auto marked = create_empty_file(dir / "updater-first-check"); !marked) {
-        log::warn(log_target, "[install-id] ilk kontrol işareti yazılamadı: {}", os_error_text(marked.error()));
+        log::warn(install_id_log_target, "[install-id] ilk kontrol işareti yazılamadı: {}", os_error_text(marked.error()));
     }
     std::error_code ignored;
     fs::remove(dir / "install-id", ignored);

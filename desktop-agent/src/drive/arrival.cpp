@@ -13,7 +13,6 @@ namespace helvo::agent {
 
 namespace {
 
-constexpr std::string_view drive_log_target = "helvo_desktop_agent::drive";
 
 // Window, focus, tree and value changes: what can move an arrival forward. Menus and clicks cannot.
 constexpr WatchFilter arrival_filter{true, false, true, false, true, true};

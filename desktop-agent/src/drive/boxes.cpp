@@ -19,7 +19,6 @@ namespace helvo::agent {
 
 namespace {
 
-constexpr std::string_view drive_log_target = "helvo_desktop_agent::drive";
 constexpr uint64_t default_box_max_nodes = 4000;
 constexpr int box_gone_checks = 15;
 constexpr uint64_t box_gone_poll_ms = 100;

@@ -14,7 +14,6 @@ namespace helvo::agent {
 
 namespace {
 
-constexpr std::string_view drive_log_target = "helvo_desktop_agent::drive";
 constexpr uint64_t enabled_poll_ms = 100;
 constexpr std::chrono::seconds enabled_wait_limit{3};
 // A popup menu is small: one batched read of a few levels.

@@ -170,7 +170,6 @@ Refusal read_request_field(std::size_t index, const nlohmann::json& value, Chann
     }
 }
 
-AgentError bad_request(std::string_view message) { return AgentError::make(ErrorCode::BadRequest, std::string(message)); }
 
 bool blank(std::string_view text) { return unicode::trim_white_space(text).empty(); }
 

@@ -16,7 +16,6 @@ namespace helvo::agent {
 
 namespace {
 
-constexpr std::string_view drive_log_target = "helvo_desktop_agent::drive";
 constexpr std::chrono::seconds enabled_wait_limit{3};
 
 nlohmann::json target_value(const ElementInfo& element) {

@@ -16,7 +16,6 @@ namespace helvo::agent {
 
 namespace {
 
-constexpr std::string_view drive_log_target = "helvo_desktop_agent::drive";
 constexpr uint64_t input_pause_ms = 60;
 constexpr uint64_t focus_settle_ms = 150;
 const std::vector<uint8_t> careful_ladder = {rung_uia, rung_message, rung_input, rung_manual};

@@ -10,7 +10,6 @@ namespace helvo::agent {
 
 namespace {
 
-constexpr std::string_view drive_log_target = "helvo_desktop_agent::drive";
 
 struct CodeText {
     std::string_view name;

@@ -34,6 +34,9 @@
 
 namespace helvo::agent {
 
+// The log target of every drive step line.
+inline constexpr std::string_view drive_log_target = "helvo_desktop_agent::drive";
+
 enum class DriveCode : uint8_t {
     NOT_FOUND,
     AMBIGUOUS,

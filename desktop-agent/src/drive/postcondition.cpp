@@ -11,7 +11,6 @@ namespace helvo::agent {
 
 namespace {
 
-constexpr std::string_view drive_log_target = "helvo_desktop_agent::drive";
 
 std::expected<bool, DriveFailure> resolves_to(StepRun& run, const Evidence& evidence, ResolutionStatus wanted) {
     auto resolution = resolve_evidence_once(run, evidence);

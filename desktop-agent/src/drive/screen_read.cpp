@@ -8,7 +8,6 @@ namespace helvo::agent {
 
 namespace {
 
-constexpr std::string_view drive_log_target = "helvo_desktop_agent::drive";
 
 std::expected<void, DriveFailure> boxes_phase(StepRun& run, const std::vector<InterruptionRule>& rules) {
     phase_begin(run, StepPhase::boxes);

@@ -11,7 +11,6 @@ namespace helvo::agent {
 
 namespace {
 
-constexpr std::string_view drive_log_target = "helvo_desktop_agent::drive";
 
 // A backend error that left the process running: the tree may read fine a moment later.
 bool is_retryable(const DriveFailure& failure) {

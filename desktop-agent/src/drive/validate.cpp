@@ -15,7 +15,6 @@ namespace helvo::agent {
 
 namespace {
 
-AgentError bad_request(std::string message) { return AgentError::make(ErrorCode::BadRequest, message); }
 
 std::unexpected<AgentError> refuse(std::string message) { return std::unexpected(bad_request(std::move(message))); }
 

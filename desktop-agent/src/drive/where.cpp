@@ -11,7 +11,6 @@ namespace helvo::agent {
 
 namespace {
 
-constexpr std::string_view drive_log_target = "helvo_desktop_agent::drive";
 constexpr uint64_t session_poll_ms = 100;
 
 bool visible_class(const std::vector<TopWindow>& windows, std::string_view class_name) {

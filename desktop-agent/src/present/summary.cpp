@@ -128,13 +128,13 @@ const ElementNode* find_mdi_child_at(const ElementNode& node, uint32_t depth) {
     return nullptr;
 }
 
-void append_text(std::string& out, std::string_view text) { json::append_string_literal(out, text, true); }
+void append_skeleton_text(std::string& out, std::string_view text) { json::append_string_literal(out, text, true); }
 
 void append_text_array(std::string& out, const std::vector<std::string>& texts) {
     out.push_back('[');
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i != 0) out.push_back(',');
-        append_text(out, texts[i]);
+        append_skeleton_text(out, texts[i]);
     }
     out.push_back(']');
 }
@@ -147,11 +147,11 @@ void append_skeleton_json(std::string& out, const WindowSummary& summary) {
         const SummaryControl& control = summary.controls[i];
         if (i != 0) out.push_back(',');
         out += "{\"controlType\":";
-        append_text(out, control.control_type);
+        append_skeleton_text(out, control.control_type);
         out += ",\"className\":";
-        append_text(out, control.class_name);
+        append_skeleton_text(out, control.class_name);
         out += ",\"name\":";
-        append_text(out, control.name);
+        append_skeleton_text(out, control.name);
         out.push_back('}');
     }
     out += "],\"columns\":";
@@ -212,7 +212,7 @@ std::string write_region_text(const std::vector<Region>& regions) {
     for (std::size_t i = 0; i < regions.size(); ++i) {
         if (i != 0) out.push_back(',');
         out += "{\"at\":";
-        append_text(out, regions[i].at);
+        append_skeleton_text(out, regions[i].at);
         out += ",\"tabs\":";
         append_text_array(out, regions[i].tabs);
         // The summary goes in as the object itself, not as a quoted text.

@@ -75,7 +75,7 @@ std::vector<Field> kind_fields(ScriptEventKind& kind) {
         kind);
 }
 
-ScriptEventKind kind_at(std::size_t index) {
+ScriptEventKind event_kind_at(std::size_t index) {
     switch (index) {
         case 0: return ScriptWindowOpened{};
         case 1: return ScriptWindowClosed{};
@@ -108,7 +108,7 @@ Status read_script_event(const Node& node, ScriptEvent& out) {
     if (!type) return std::unexpected(Failure{"missing field `type`", node.end});
 
     const auto index = static_cast<std::size_t>(std::ranges::find(event_types, type->node().text) - event_types.begin());
-    ScriptEvent event{0, kind_at(index)};
+    ScriptEvent event{0, event_kind_at(index)};
     std::vector<Field> fields{{"atMs", true, [&](const Node& v) { return read_u64(v, event.at_ms); }},
                               {"type", true, [](const Node&) { return Status{}; }}};
     for (Field& field : kind_fields(event.kind)) fields.push_back(std::move(field));

@@ -20,7 +20,7 @@ namespace helvo::agent::win {
 
 namespace {
 
-constexpr std::string_view log_target = "helvo_desktop_agent::backend::windows";
+constexpr std::string_view backend_log_target = "helvo_desktop_agent::backend::windows";
 constexpr DWORD connection_timeout_ms = 2000;
 constexpr DWORD transaction_timeout_ms = 4000;
 
@@ -262,7 +262,7 @@ public:
         if (FAILED(joined)) return std::unexpected(uia_error(joined));
         auto client = make_client();
         if (!client) return std::unexpected(client.error());
-        log_info(log_target, "UIA arka ucu kuruldu");
+        log_info(backend_log_target, "UIA arka ucu kuruldu");
         return std::make_unique<WindowsBackend>(std::move(apartment), std::move(*client), counter_);
     }
     PlatformInfo describe_platform() override { return PlatformInfo{capability_list(), "windows"}; }

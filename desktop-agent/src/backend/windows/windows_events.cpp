@@ -15,7 +15,7 @@ namespace helvo::agent::win {
 
 namespace {
 
-constexpr std::string_view log_target = "helvo_desktop_agent::backend::windows::events";
+constexpr std::string_view events_log_target = "helvo_desktop_agent::backend::windows::events";
 constexpr std::size_t event_thread_stack_bytes = 256 * 1024;
 constexpr const char* event_thread_name = "gozlem-win";
 constexpr DWORD poll_ms = 500;
@@ -151,7 +151,7 @@ void event_thread_body(std::uint32_t pid, WatchFilter filter, DesktopEventSender
         resources.process = OpenProcess(SYNCHRONIZE, FALSE, pid);
         // Reported too late, the starter gave up on this thread and nobody would stop it: undo and end.
         if (!reporter.report(static_cast<std::uint32_t>(GetCurrentThreadId()))) return;
-        log_info(log_target, "gözlem başladı (kanca {}, fare {})", resources.hooks.size(), filter.clicks);
+        log_info(events_log_target, "gözlem başladı (kanca {}, fare {})", resources.hooks.size(), filter.clicks);
 
         for (bool running = true; running;) {
             bool gone = false;
@@ -184,7 +184,7 @@ void event_thread_body(std::uint32_t pid, WatchFilter filter, DesktopEventSender
         ended_normally = true;
     }
     context.sender = DesktopEventSender();  // the receiver sees this sender go now, not when the thread ends
-    if (ended_normally) log_info(log_target, "gözlem durdu");
+    if (ended_normally) log_info(events_log_target, "gözlem durdu");
 }
 
 class WindowsEventWatch final : public EventWatch {
@@ -219,7 +219,7 @@ public:
         if (!thread)
             return std::unexpected(AgentError::make(ErrorCode::Internal, "Gözlem iş parçacığı başlatılamadı."));
         auto thread_id = await_startup(waiter, *thread, startup_wait, "Gözlem başlatılamadı.", [] {
-            log_error(log_target, "gözlem iş parçacığı {} sn içinde kurulmadı", startup_wait.count());
+            log_error(events_log_target, "gözlem iş parçacığı {} sn içinde kurulmadı", startup_wait.count());
         });
         if (!thread_id) return std::unexpected(thread_id.error());
         return std::make_unique<WindowsEventWatch>(*thread_id, std::move(*thread));

@@ -9,7 +9,7 @@ namespace helvo::agent::win {
 
 namespace {
 
-constexpr std::string_view log_target = "helvo_desktop_agent::backend::windows::input";
+constexpr std::string_view input_log_target = "helvo_desktop_agent::backend::windows::input";
 constexpr std::size_t watcher_stack_bytes = 256 * 1024;
 constexpr const char* watcher_name = "girdi-izleme";
 
@@ -31,7 +31,7 @@ void watcher_body(const std::shared_ptr<std::atomic<bool>>& seen, StartupReporte
         registered = 2;
     } else if (RegisterRawInputDevices(devices, 1, sizeof(RAWINPUTDEVICE))) {
         registered = 1;
-        log_warn(log_target, "klavye girdi izlemesi kurulamadı, yalnız fare izleniyor");
+        log_warn(input_log_target, "klavye girdi izlemesi kurulamadı, yalnız fare izleniyor");
     } else {
         DestroyWindow(window);
         reporter.report(std::unexpected(backend_error("Kullanıcı girdisi izlenemiyor.")));

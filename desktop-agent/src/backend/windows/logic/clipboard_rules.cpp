@@ -12,7 +12,7 @@ namespace helvo::agent::win {
 
 namespace {
 
-constexpr std::string_view log_target = "helvo_desktop_agent::backend::windows::clipboard";
+constexpr std::string_view clipboard_log_target = "helvo_desktop_agent::backend::windows::clipboard";
 
 constexpr std::array<std::string_view, 17> standard_names = {
     "CF_TEXT",    "CF_BITMAP",  "CF_METAFILEPICT", "CF_SYLK",        "CF_DIF",   "CF_TIFF",
@@ -184,7 +184,7 @@ bool restore_clipboard_content(ClipboardPort& port, ClipboardBackup backup, std:
                                std::uint32_t pid) {
     if (!port.make_window()) return false;
     if (!open_clipboard_retrying(port, open_tries_restore)) {
-        log_warn(log_target, "pano açılamadı, kullanıcı panosu geri yazılamadı");
+        log_warn(clipboard_log_target, "pano açılamadı, kullanıcı panosu geri yazılamadı");
         return false;
     }
     OpenClipboard opened(port);
@@ -221,7 +221,7 @@ MessageProbeResult run_copy_probe(ClipboardPort& port, std::mutex& lock, std::ui
         return result;
     };
     if (!open_clipboard_retrying(port, open_tries_restore)) {
-        log_warn(log_target, "WM_COPY sonrası pano açılamadı, kullanıcı panosu geri yazılamadı");
+        log_warn(clipboard_log_target, "WM_COPY sonrası pano açılamadı, kullanıcı panosu geri yazılamadı");
         return responded(message_probe_failure(message, "clipboard-busy"), answered);
     }
     OpenClipboard reopened(port);

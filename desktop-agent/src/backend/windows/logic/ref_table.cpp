@@ -9,7 +9,7 @@ namespace helvo::agent::win {
 
 namespace {
 
-constexpr std::string_view log_target = "helvo_desktop_agent::backend::windows";
+constexpr std::string_view refs_log_target = "helvo_desktop_agent::backend::windows";
 
 }  // namespace
 
@@ -18,7 +18,7 @@ RefTable::RefTable(std::shared_ptr<RefCounter> counter, std::function<RefClock::
 
 std::string RefTable::issue(std::uint32_t pid, ElementHandle element) {
     if (entries_.size() >= capacity) {
-        log_warn(log_target, "tanıtıcı tablosu doldu ({}), boşaltılıyor", capacity);
+        log_warn(refs_log_target, "tanıtıcı tablosu doldu ({}), boşaltılıyor", capacity);
         entries_.clear();
     }
     std::string text = "w" + std::to_string(counter_->next());
