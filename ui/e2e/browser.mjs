@@ -122,7 +122,7 @@ export async function signIn(page, email, password, { remember = true } = {}) {
   await page.getByRole('button', { name: 'Giriş Yap' }).click();
 }
 
-function filesUnder(dir) {
+export function filesUnder(dir) {
   const out = [];
   for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
     const p = path.join(dir, entry.name);
@@ -132,9 +132,22 @@ function filesUnder(dir) {
   return out;
 }
 
+// The files under `dir` that hold `secret`. A file removed between the listing and its reading (the browser
+// engine's storage helpers may still tidy up their journal files just after the program has ended) holds nothing.
+export function filesHolding(dir, secret) {
+  return filesUnder(dir).filter((f) => {
+    try {
+      return fs.readFileSync(f).includes(secret);
+    } catch (err) {
+      if (err.code === 'ENOENT') return false;
+      throw err;
+    }
+  });
+}
+
 // No file of the private home (the log included), no console line and nothing helvo-bridge wrote holds `secret`.
 export function assertNowhere(h, consoleLines, secret) {
-  const holders = filesUnder(h.home).filter((f) => fs.readFileSync(f).includes(secret));
+  const holders = filesHolding(h.home, secret);
   assert.deepEqual(holders, []);
   assert.ok(!consoleLines.some((l) => l.includes(secret)), 'a console line holds the password');
   assert.ok(!h.bridgeStderr().includes(secret));

@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { SHOTS } from './browser.mjs';
+import { SHOTS, filesHolding, filesUnder } from './browser.mjs';
 import { grabWindow, pixel, pngOf } from './xwd.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -63,12 +63,6 @@ const xdotool = (...args) =>
   new Promise((resolve, reject) =>
     execFile('xdotool', args, { timeout: 30_000 }, (err, out) => (err ? reject(err) : resolve(out.trim()))),
   );
-
-function filesUnder(dir) {
-  return fs.readdirSync(dir, { withFileTypes: true, recursive: true })
-    .filter((e) => e.isFile())
-    .map((e) => path.join(e.parentPath ?? e.path, e.name));
-}
 
 it('signs in through the real window and shows the frame', async (t) => {
   if (!process.env.DISPLAY) return t.skip('no display');
@@ -181,7 +175,7 @@ it('signs in through the real window and shows the frame', async (t) => {
 
   helvo.kill('SIGTERM');
   await exited;
-  const holders = filesUnder(env.HOME).filter((f) => fs.readFileSync(f).includes(PASSWORD));
+  const holders = filesHolding(env.HOME, PASSWORD);
   assert.deepEqual(holders, []);
   assert.ok(!stderr.includes(PASSWORD));
   assert.match(stderr + fs.readFileSync(filesUnder(env.HOME).find((f) => f.endsWith('helvo.log'))), /yerel deneme sunucusu/);
