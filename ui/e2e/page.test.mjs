@@ -338,7 +338,9 @@ describe('extra windows and events through the harness', async () => {
     assert.deepEqual(messages, [{ id: 1, ok: true, value: null }]);
     socket.send(JSON.stringify({ id: 2, cmd: 'host:ready', args: {} }));
     await seen((m) => m.event === 'test:erken');
-    assert.deepEqual(messages.slice(1), [{ event: 'test:erken', payload: 7 }, { id: 2, ok: true, value: null }]);
+    // Windows of earlier cases may still announce their end to every page: only this page's own traffic counts.
+    const own = messages.slice(1).filter((m) => !(m.event ?? '').startsWith('window:'));
+    assert.deepEqual(own, [{ event: 'test:erken', payload: 7 }, { id: 2, ok: true, value: null }]);
     socket.close();
   });
 });
