@@ -30,16 +30,6 @@ async function signedIn() {
   return made;
 }
 
-// The run output folders are listed once the program serves them.
-async function runListServed() {
-  try {
-    await h.command('artifact_run_list');
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 const card = (page, name) => page.getByRole('article', { name });
 const open = (page, tool) => menu(page).getByRole('button', { name: tool }).click();
 
@@ -88,13 +78,11 @@ describe('automation lists and run cards', () => {
     await mock.getByText('Rapor hazır.').waitFor();
     await mock.getByText('2 dosya üretildi.').waitFor();
     await mock.getByText('Örnek Hasta 2 işlendi').first().waitFor();
-    if (await runListServed()) {
-      await mock.getByText('Son koşular (1)').click();
-      const line = mock.locator('.recent-run');
-      await line.getByText('Tamamlandı', { exact: true }).waitFor();
-      await line.getByText('2 dosya', { exact: true }).waitFor();
-      await shot(page, 'vizitler-recent-runs');
-    }
+    await mock.getByText('Son koşular (1)').click();
+    const line = mock.locator('.recent-run');
+    await line.getByText('Tamamlandı', { exact: true }).waitFor();
+    await line.getByText('2 dosya', { exact: true }).waitFor();
+    await shot(page, 'vizitler-recent-runs');
     await shot(page, 'vizitler-mock-completed');
 
     // Developer lines come with their times and the count of all records.
@@ -170,15 +158,7 @@ describe('automation lists and run cards', () => {
     const { page, context } = await signedIn();
     await open(page, 'Vizitler');
     await connectHbys();
-    const connected = await page
-      .getByText('HBYS — Manuel')
-      .first()
-      .waitFor({ timeout: 3000 })
-      .then(() => true, () => false);
-    if (!connected) {
-      await context.close();
-      return t.skip('the page keeps no HBYS session yet');
-    }
+    await page.getByText('HBYS — Manuel').first().waitFor();
     await chooseUnit(page, 'Hematoloji Vizit', 'hematoloji servisi', /^Hematoloji Servisi \d+$/);
     const hema = card(page, 'Hematoloji Vizit');
     await hema.getByRole('button', { name: 'Çalıştır' }).click();

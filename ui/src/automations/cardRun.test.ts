@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { accountStore, resetAccountForTests } from '../account/accountStore';
-import { hbysStatus } from '../frame/statusSources';
+import { hbysSessionStore, resetHbysSessionForTests, sessionEvents } from '../hbys/sessionStore';
 import { installMockHost, type MockHost } from '../host/mock';
 import { CANCEL_FALLBACK_MS, createCardRun, LOG_FLUSH_MS, isResumable, TEXT_CANCEL_UNANSWERED, TEXT_NEEDS_UNIT, TEXT_NO_HBYS } from './cardRun';
 import type { AutomationInfo, ConfigValues } from './rules';
@@ -27,7 +27,9 @@ const flush = () => new Promise((r) => setTimeout(r, 0));
 beforeEach(async () => {
   host = installMockHost();
   resetAccountForTests();
-  hbysStatus.setState({ state: 'connected', currentAccount: 'manual-session' });
+  resetHbysSessionForTests();
+  // The session as the engine reports it: the store marks it connected and makes it the current account.
+  sessionEvents['sidecar:session_status']({ accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' });
   host.answer('automation_run', () => new Promise((r) => (resolveRun = r)));
   host.answer('automation_cancel', { cancelled: true });
   host.answer('automation_status', { current: null });
@@ -37,7 +39,7 @@ beforeEach(async () => {
 });
 afterEach(() => {
   vi.useRealTimers();
-  hbysStatus.setState({ state: 'disconnected', currentAccount: null });
+  resetHbysSessionForTests();
 });
 
 describe('starting', () => {
@@ -57,7 +59,7 @@ describe('starting', () => {
 
   it('passes the signed-in user and the current account', async () => {
     accountStore.setState({ user: { id: 'u-7', email: 'a@b.test', firstName: 'A', lastName: 'B' } });
-    hbysStatus.setState({ currentAccount: 'hesap-9' });
+    hbysSessionStore.setState({ currentAccount: { id: 'hesap-9', isManual: true } });
     void card(PLAIN).start();
     await flush();
     expect(host.callsOf('automation_run')[0]).toMatchObject({ accountId: 'hesap-9', storageUserId: 'u-7' });
@@ -68,7 +70,7 @@ describe('starting', () => {
     await noUnit.start();
     expect(noUnit.store.getState()).toMatchObject({ state: 'idle', notice: TEXT_NEEDS_UNIT });
 
-    hbysStatus.setState({ state: 'disconnected' });
+    sessionEvents['sidecar:session_status']({ accountId: 'manual-session', state: 'disconnected', message: '' });
     const noSession = card(HEMA, { birimler: [1463] });
     await noSession.start();
     expect(noSession.store.getState()).toMatchObject({ state: 'failed', error: TEXT_NO_HBYS });

@@ -5,8 +5,8 @@
 import { accountStore } from '../account/accountStore';
 import { errorText, invokeCommand } from '../core/invokeCommand';
 import { createStore, type Store } from '../core/store';
+import { currentAccount, hbysStatusSummary } from '../hbys/sessionStore';
 import { listen, type Unlisten } from '../host';
-import { hbysSeam } from './hbysSeam';
 import {
   acceptObservation,
   MOCK_AUTOMATION_ID,
@@ -233,8 +233,7 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
       return;
     }
     const kind = automation.session?.kind ?? 'hbys-web';
-    const hbys = hbysSeam.read();
-    if (automation.id !== MOCK_AUTOMATION_ID && kind === 'hbys-web' && !hbys.connected) {
+    if (automation.id !== MOCK_AUTOMATION_ID && kind === 'hbys-web' && !hbysStatusSummary().connected) {
       store.setState({ state: 'failed', error: TEXT_NO_HBYS });
       return;
     }
@@ -253,7 +252,7 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
       const answer = await invokeCommand<{ runId?: unknown }>('automation_run', {
         source: 'prod',
         automationId: automation.id,
-        accountId: hbys.currentAccountId ?? 'manual-session',
+        accountId: currentAccount()?.id ?? 'manual-session',
         storageUserId: accountStore.getState().user?.id ?? null,
         config: runConfig(values, resume),
       });
