@@ -13,6 +13,7 @@
 
 #include "agent.h"
 #include "log_capture.h"
+#include "observation.h"
 #include "scripted_backend.h"
 
 namespace helvo::agent {
@@ -175,6 +176,64 @@ TEST_F(DriveJobRunner, InputIsRefusedByLaunchFlagThenRequest) {
 
     agent->target.reset();
     EXPECT_EQ(make_drive_env(*agent, true).error().code, ErrorCode::NotAttached);
+}
+
+TEST_F(DriveJobRunner, ARunningObservationRefusesInputOnlyAfterTheLaunchFlagAndTheRequest) {
+    // An observation whose pump has not finished; it is published as finished before the session goes, so that
+    // stopping it does not wait.
+    auto pump = std::make_shared<PumpOutcome>();
+    auto observe = [&](std::unique_ptr<Agent>& on) {
+        on->observation = std::make_unique<ObservationSession>(PumpSender(), nullptr, std::thread(), pump, target_pid);
+    };
+    auto without_flag = make_agent_with(LaunchOptions{false, false, std::nullopt});
+    observe(agent);
+    observe(without_flag);
+    EXPECT_TRUE(agent->observation->live());
+    EXPECT_EQ(make_drive_env(*without_flag, true)->input_blocked_by, "launch-flag");
+    EXPECT_EQ(make_drive_env(*agent, false)->input_blocked_by, "request");
+    EXPECT_EQ(make_drive_env(*agent, true)->input_blocked_by, "observation");
+
+    // A pump that has ended no longer holds input back, although the session is not stopped yet.
+    pump->publish(ObservationSummary{});
+    EXPECT_FALSE(agent->observation->live());
+    EXPECT_FALSE(make_drive_env(*agent, true)->input_blocked_by.has_value());
+}
+
+TEST_F(DriveJobRunner, GoHomeChecksGiveStepsTheRequestsModeAndAskForInputFromAnyStep) {
+    struct Case {
+        const char* payload;
+        bool input_asked;
+    };
+    const Case cases[] = {
+        {R"({"homeState": "K"})", false},
+        {R"({"homeState": "K", "allowInput": true})", true},
+        {R"({"homeState": "K", "path": [{"action": ["none"]}, {"action": ["none"], "allowInput": true}]})", true},
+        {R"({"homeState": "K", "path": [{"action": ["none"], "allowInput": false}]})", false},
+    };
+    for (const Case& c : cases) {
+        auto request = read_go_home_request(json::parse(c.payload));
+        ASSERT_TRUE(request.has_value()) << c.payload;
+        auto checked = check_go_home_request(*request);
+        ASSERT_TRUE(checked.has_value()) << c.payload << ": " << checked.error().message;
+        EXPECT_EQ(*checked, c.input_asked) << c.payload;
+    }
+
+    // Steps without a mode take the request's; a step's own mode and a request without one leave it as it was.
+    auto fast = read_go_home_request(json::parse(
+        R"({"homeAt": {}, "mode": "fast", "path": [{"action": ["none"]}, {"action": ["none"], "mode": "careful"}]})"));
+    ASSERT_TRUE(fast.has_value() && check_go_home_request(*fast).has_value());
+    EXPECT_EQ(fast->path[0].mode, DriveMode::fast);
+    EXPECT_EQ(fast->path[1].mode, DriveMode::careful);
+    auto plain = read_go_home_request(json::parse(R"({"homeAt": {}, "path": [{"action": ["none"]}]})"));
+    ASSERT_TRUE(plain.has_value() && check_go_home_request(*plain).has_value());
+    EXPECT_FALSE(plain->path[0].mode.has_value());
+
+    // The first failing step answers; a later one is not looked at.
+    auto failing = read_go_home_request(json::parse(
+        R"({"homeState": "K", "path": [{"action": ["none"]}, {"action": ["none"], "timeoutMs": 0},
+                                       {"action": ["none"], "settleMs": 5001}]})"));
+    ASSERT_TRUE(failing.has_value());
+    EXPECT_EQ(check_go_home_request(*failing).error().message, "timeoutMs 1 ile 120000 arasında olmalı.");
 }
 
 TEST_F(DriveJobRunner, BudgetsAddEachStepsTimeoutsAndMargins) {
