@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include "../engine_runs/bridge_session.h"
@@ -36,7 +37,16 @@ TEST(DiagnosticsE2E, BundlePreviewLogFolderAndAReportToTheConfiguredService) {
     service.start();
 
     TempHome home;
-    BridgeSession bridge(home.path());
+    // A launcher of our own on PATH records the folder it was asked to open and exits with the status the test
+    // puts in a file.
+    const fs::path opened = home.path() / "opened.txt";
+    const fs::path launch_status = home.path() / "launch-status";
+    write_text(launch_status, "0");
+    write_text(home.path() / "bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() +
+                                                   "'\nexit \"$(cat '" + launch_status.string() + "')\"\n");
+    fs::permissions(home.path() / "bin/xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    BridgeSession bridge(home.path(), {{"PATH", (home.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}});
 
     const int bundle_id = bridge.send("diagnostic_collect_bundle");
     auto bundle = *bridge.answer(bundle_id);
@@ -56,6 +66,15 @@ TEST(DiagnosticsE2E, BundlePreviewLogFolderAndAReportToTheConfiguredService) {
 
     auto folder = bridge.call("diagnostic_log_dir_path");
     EXPECT_EQ(folder.value, bridge.log_file().parent_path().string());
+    // Opening answers the same folder it handed to the launcher; a launcher that fails is the command's error.
+    auto open = bridge.call("diagnostic_open_log_dir");
+    ASSERT_TRUE(open.ok) << open.value;
+    EXPECT_EQ(open.value, folder.value);
+    EXPECT_EQ(read_text(opened), folder.value.get<std::string>());
+    write_text(launch_status, "3");
+    open = bridge.call("diagnostic_open_log_dir");
+    ASSERT_FALSE(open.ok);
+    EXPECT_EQ(open.value, "Launcher xdg-open " + folder.value.get<std::string>() + " failed with exit code 3");
 
     ASSERT_TRUE(bridge.call("cloud_set_api_url", {{"url", service.url("///")}}).ok);
     auto submitted = bridge.call(
