@@ -1,5 +1,9 @@
 #include "commands/diagnostics.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
 #include "app_context.h"
 #include "commands/routed.h"
 #include "platform/desktop_launcher.h"
@@ -20,6 +24,32 @@ std::string cloud_base_url(AppState* state) {
         }
     }
     return std::string(cloud_service_url);
+}
+
+// Whether `base_url` names the built-in service's origin (https, its host, no other port), whatever its path.
+bool is_builtin_cloud_origin(std::string_view base_url) {
+    std::string text(base_url);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string builtin(cloud_service_url);
+    const std::string_view scheme = "https://";
+    if (!text.starts_with(scheme)) return false;
+    const std::string_view rest = std::string_view(text).substr(scheme.size());
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    const std::string_view host = std::string_view(builtin).substr(scheme.size());
+    return authority == host || authority == std::string(host) + ":443";
+}
+
+// scripts/run starts helvo with HELVO_CLOUD_STANDIN (a loopback proxy) and HELVO_CLOUD_STANDIN_CERT (its
+// certificate): the window then reaches the built-in service host through that stand-in, trusting the certificate
+// for that host alone. A report to the built-in host takes the same route, so that it reaches the service the
+// page talks to; any other configured address is reached directly.
+void route_as_the_window_does(std::string_view base_url, services::SubmitOptions& options) {
+    const char* proxy = std::getenv("HELVO_CLOUD_STANDIN");
+    if (proxy == nullptr || *proxy == '\0' || !is_builtin_cloud_origin(base_url)) return;
+    options.proxy = proxy;
+    if (const char* cert = std::getenv("HELVO_CLOUD_STANDIN_CERT"); cert != nullptr && *cert != '\0') {
+        options.ca_file = cert;
+    }
 }
 
 }  // namespace
@@ -49,7 +79,10 @@ CommandOutcome cmd_diagnostic_submit(CommandContext& ctx) {
     auto args = services::read_submit_diagnostic_args(ctx.args.value("args"));
     // The dispatcher has read the same value with the same reader.
     if (!args) return fail_message(args.error());
-    auto submitted = services::submit_diagnostic(*args, cloud_base_url(ctx.state));
+    const std::string base_url = cloud_base_url(ctx.state);
+    services::SubmitOptions options;
+    route_as_the_window_does(base_url, options);
+    auto submitted = services::submit_diagnostic(*args, base_url, options);
     if (!submitted) return fail_message(submitted.error());
     return answer_json(nlohmann::json{{"reportId", *submitted}});
 }

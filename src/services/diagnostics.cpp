@@ -200,6 +200,8 @@ std::expected<std::string, std::string> submit_diagnostic(const SubmitDiagnostic
     }
     request.body = json::write_compact_lossy(body);
     request.timeout = options.timeout;
+    request.proxy = options.proxy;
+    request.ca_file = options.ca_file;
 
     auto response = http::send(request);
     if (!response) return std::unexpected("Network error: " + response.error().message);

@@ -73,6 +73,8 @@ inline constexpr std::chrono::milliseconds submit_timeout{60'000};
 struct SubmitOptions {
     std::chrono::milliseconds timeout = submit_timeout;
     std::filesystem::path log_file;  // empty: the program's own log file
+    std::string proxy;               // the route to the service (see http::Request); empty: directly
+    std::string ca_file;             // the only certificates trusted on that route; empty: the system's
 };
 
 // `base_url` with every trailing "/" removed, then "/me/diagnostics".

@@ -32,6 +32,10 @@ struct Request {
     std::string body;                                   // sent with POST
     std::chrono::milliseconds timeout = default_timeout;  // the whole request; zero or less means the default
     bool verify_tls = true;
+    // An HTTP proxy ("http://127.0.0.1:8080") the request goes through, https tunnelled; empty: the usual route.
+    std::string proxy;
+    // A file of certificates that are the only ones trusted for this request; empty: the system's.
+    std::string ca_file;
     // False: the exchange ends as soon as the final response's headers are in; the body is never read.
     bool read_body = true;
 };

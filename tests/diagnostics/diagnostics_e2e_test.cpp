@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 
 #include "../engine_runs/bridge_session.h"
 #include "update_server.h"
@@ -94,6 +95,69 @@ TEST(DiagnosticsE2E, BundlePreviewLogFolderAndAReportToTheConfiguredService) {
     const std::string log = read_text(bridge.log_file());
     EXPECT_TRUE(contains(log, "[INFO] [app:diagnostics] diagnostic submitted: id=[REDACTED-ID]")) << log;
     EXPECT_FALSE(contains(log, "48213577"));
+}
+
+// The cloud stand-in as scripts/run starts it: a loopback proxy that tunnels the built-in host to itself.
+class CloudStandin {
+public:
+    explicit CloudStandin(const fs::path& cert_dir) {
+        ProcessSpec spec;
+        spec.program = testing::binary_path("/src/resources/node");
+        spec.args = {testing::source_path("/cloud-standin/server.js"), "--cert-dir", cert_dir.string()};
+        spec.stdin_mode = StdioMode::null;
+        spec.stderr_mode = StdioMode::inherit;
+        auto process = Process::spawn(spec);
+        if (!process) throw std::runtime_error(process.error().message);
+        process_.emplace(std::move(*process));
+        LineReader reader(*process_->stdout_pipe());
+        auto line = reader.next();
+        if (!line || !*line) throw std::runtime_error("the cloud stand-in did not start");
+        const json ready = json::parse(**line);
+        port_ = ready["port"];
+        cert_ = ready["cert"];
+    }
+    ~CloudStandin() {
+        (void)process_->kill();
+        (void)process_->wait();
+    }
+    std::string proxy() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    const std::string& cert() const { return cert_; }
+    // The service requests it has answered: [{method, path, status}].
+    json requests() const {
+        httplib::Client client("127.0.0.1", port_);
+        auto res = client.Get("/__standin/requests");
+        return res ? json::parse(res->body) : json();
+    }
+
+private:
+    std::optional<Process> process_;
+    int port_ = 0;
+    std::string cert_;
+};
+
+// helvo under scripts/run: the window reaches the built-in cloud address through the stand-in. A report to that
+// address takes the same route, trusting the stand-in's certificate there; another address is reached directly.
+TEST(DiagnosticsE2E, AReportToTheBuiltInAddressTakesTheWindowsRouteToTheCloudStandin) {
+    test::LoopbackServer direct;
+    direct.server().Post("/me/diagnostics", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 201;
+        res.set_content(R"({"id":"dogrudan"})", "application/json");
+    });
+    direct.start();
+    TempHome home;
+    CloudStandin cloud(home.path());
+    BridgeSession bridge(home.path(), {{"HELVO_CLOUD_STANDIN", cloud.proxy()}, {"HELVO_CLOUD_STANDIN_CERT", cloud.cert()}});
+    const json report = {{"args", {{"description", "ekran donuyor"}, {"include_logs", false}, {"severity", "user_report"}}}};
+
+    auto via_standin = bridge.call("diagnostic_submit", report);
+    ASSERT_TRUE(via_standin.ok) << via_standin.value;
+    EXPECT_EQ(via_standin.value["reportId"].get<std::string>().size(), 36u) << via_standin.value;
+    EXPECT_EQ(cloud.requests(), json::array({{{"method", "POST"}, {"path", "/me/diagnostics"}, {"status", 201}}}));
+
+    ASSERT_TRUE(bridge.call("cloud_set_api_url", {{"url", direct.url("")}}).ok);
+    EXPECT_EQ(bridge.call("diagnostic_submit", report).value, (json{{"reportId", "dogrudan"}}));
+    EXPECT_EQ(cloud.requests().size(), 1u);
+    EXPECT_EQ(bridge.finish(), 0);
 }
 
 class UpdatesE2E : public ::testing::Test {
