@@ -10,6 +10,7 @@
 
 #include "common/json.h"
 #include "common/rfc3339.h"
+#include "common/unicode.h"
 #include "common/utf8.h"
 #include "platform/known_folders.h"
 #include "services/package_dirs.h"
@@ -21,10 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The variable counts only when it is valid text and holds something besides white space.
+// The variable counts only when it is valid text and holds something besides (Unicode) white space.
 std::optional<std::string> usable_output_root(const std::optional<std::string>& value) {
   if (!value || !utf8::is_valid(*value)) return std::nullopt;
-  if (value->find_first_not_of(" \t\n\r\f\v") == std::string::npos) return std::nullopt;
+  if (unicode::trim_white_space(*value).empty()) return std::nullopt;
   return value;
 }
 

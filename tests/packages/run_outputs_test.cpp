@@ -332,6 +332,34 @@ TEST(RunOutputs, OpenPathChecksTheRootsThenHandsThePathToTheLauncher) {
     EXPECT_TRUE(failed.error().starts_with("Launcher ")) << failed.error();
 }
 
+// HELVO_OUTPUT_ROOT counts when it is valid text with something besides white space, and is then taken as set.
+TEST(RunOutputs, TheVariableChoosesTheOnlyRootUnlessBlankOrNotText) {
+    TempDir profile;
+    const std::vector<RunOutputRoot> defaults{{profile.path() / "Helvo/Çıktılar", false},
+                                              {profile.path() / "Helvo/dev-outputs", true}};
+    struct Case {
+        std::string what;
+        std::optional<std::string> value;
+        std::vector<RunOutputRoot> expected;
+    };
+    const std::vector<Case> cases = {
+        {"unset", std::nullopt, defaults},
+        {"empty", "", defaults},
+        {"ASCII white space", " \t\n", defaults},
+        {"no-break and ideographic spaces", "\u00a0\u3000\u2029", defaults},
+        {"not UTF-8", "/tmp/\xff", defaults},
+        {"set, kept untrimmed", " /tmp/çıktı ", {{" /tmp/çıktı ", false}}},
+    };
+    for (const auto& c : cases) {
+        const auto roots = output_roots_for(c.value, profile.path());
+        ASSERT_EQ(roots.size(), c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            EXPECT_EQ(roots[i].path, c.expected[i].path) << c.what;
+            EXPECT_EQ(roots[i].legacy, c.expected[i].legacy) << c.what;
+        }
+    }
+}
+
 TEST(RunOutputs, CommandsReadTheRootsFromTheEnvironment) {
     TempDir home;
     ScopedEnv home_env("HOME", home.path().string());
