@@ -1,6 +1,7 @@
 #include "services/packages.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,10 +81,17 @@ std::expected<int, int> open_for_writing(const fs::path& path) {
     return fd;
 }
 
-// Copies one file's bytes (a link at the source is followed, one at the target is not).
+// Copies one file's bytes (a link at the source is followed, one at the target is not). Only a regular file is
+// copied: opening never waits (a named pipe would block until a writer came), and anything else is refused
+// before the target is made.
 std::expected<void, std::string> copy_file_over(const fs::path& source, const fs::path& target) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0) return std::unexpected(errno_text(errno));
+    struct stat info {};
+    if (::fstat(in.get(), &info) != 0) return std::unexpected(errno_text(errno));
+    if (!S_ISREG(info.st_mode)) {
+        return std::unexpected(std::string("the source path is neither a regular file nor a symlink to a regular file"));
+    }
     auto opened = open_for_writing(target);
     if (!opened) return std::unexpected(errno_text(opened.error()));
     Fd out(*opened);

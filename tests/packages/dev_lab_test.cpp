@@ -72,6 +72,13 @@ TEST_F(DevLabStore, TheCopyLeavesOutGitAndNodeModulesFoldersAtAnyDepth) {
         auto copied = copy_package_tree(source.path(), dir_.path() / "hedef-2");
         EXPECT_FALSE(copied.has_value()) << pointee;
     }
+    // So does a named pipe (a tool's leftover), at once instead of waiting for a writer.
+    TempDir with_pipe;
+    ASSERT_EQ(::mkfifo((with_pipe.path() / "kanal").c_str(), 0600), 0);
+    auto copied = copy_package_tree(with_pipe.path(), dir_.path() / "hedef-3");
+    ASSERT_FALSE(copied.has_value());
+    EXPECT_EQ(copied.error(), "the source path is neither a regular file nor a symlink to a regular file");
+    EXPECT_FALSE(fs::exists(dir_.path() / "hedef-3/kanal"));
 }
 
 TEST_F(DevLabStore, AnInstallRefusesBeforeAnythingChanges) {
