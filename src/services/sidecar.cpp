@@ -290,11 +290,27 @@ void SidecarManager::shutdown(std::chrono::milliseconds grace) {
 
 namespace {
 
-// Registers the request and writes its line. Returns the instant the write finished.
+// Wipes every text of a value in place (object keys are names, never secrets).
+void wipe_texts(Json& value) {
+  if (value.is_string()) {
+    crypto::wipe(value.get_ref<std::string&>());
+  } else if (value.is_structured()) {
+    for (auto& item : value) wipe_texts(item);
+  }
+}
+
+// Registers the request and writes its line. Returns the instant the write finished. The payload is the request's
+// own copy: it can carry a password (silent logins), so its texts are wiped before this returns.
 std::expected<Clock::time_point, SidecarError> register_and_write(SidecarManager& manager, const std::string& id,
                                                                   std::string_view type,
-                                                                  const std::optional<Json>& payload,
+                                                                  std::optional<Json>& payload,
                                                                   std::shared_ptr<ReplySlot> slot) {
+  struct WipeOnReturn {
+    std::optional<Json>& payload;
+    ~WipeOnReturn() {
+      if (payload) wipe_texts(*payload);
+    }
+  } wipe_payload{payload};
   {
     std::lock_guard lock(manager.pending_mutex);
     if (manager.stdout_closed.load()) return std::unexpected(SidecarError::not_running());
