@@ -153,6 +153,52 @@ describe('automation lists and run cards', () => {
     await context.close();
   });
 
+  it('the run prompt asks for a text, a number and a confirmation above any page', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context } = await signedIn();
+    const ask = (promptId, question, options) =>
+      h.command('sidecar_request', {
+        msgType: 'standin.emit',
+        payload: { events: [{ type: 'automation.prompt_request', payload: { promptId, question, options } }] },
+      });
+    const answers = async () =>
+      (await h.command('sidecar_request', { msgType: 'standin.requests', payload: { type: 'automation.promptResponse' } }))
+        .map((r) => r.payload)
+        .filter((p) => p.promptId.startsWith('e2e-'));
+
+    await ask('e2e-1', 'Rapora eklenecek not?', { type: 'text', placeholder: 'Kısa bir not', defaultValue: 'Sabah' });
+    const text = page.getByRole('dialog', { name: 'Rapora eklenecek not?' });
+    await text.waitFor();
+    assert.equal(await text.getByRole('textbox').inputValue(), 'Sabah');
+    assert.ok(await text.getByRole('textbox').evaluate((el) => el === document.activeElement));
+    await shot(page, 'prompt-text');
+    await page.keyboard.press('Escape');
+    await text.getByRole('textbox').fill('Gece nöbeti');
+    await text.getByRole('button', { name: 'Tamam' }).click();
+
+    await open(page, 'Vizitler');
+    await ask('e2e-2', 'Kaç hasta işlensin?', { type: 'number', min: 1, max: 40 });
+    const number = page.getByRole('dialog', { name: 'Kaç hasta işlensin?' });
+    await number.waitFor();
+    await shot(page, 'prompt-number');
+    await number.getByRole('button', { name: 'Tamam' }).click();
+
+    await ask('e2e-3', 'Taburcu olan hastalar da işlensin mi?', { type: 'confirm', confirmLabel: 'İşlensin', cancelLabel: 'Atla' });
+    const confirm = page.getByRole('dialog', { name: 'Taburcu olan hastalar da işlensin mi?' });
+    await confirm.waitFor();
+    await shot(page, 'prompt-confirm');
+    await confirm.getByRole('button', { name: 'Atla' }).click();
+    await confirm.waitFor({ state: 'detached' });
+
+    await assertEventually(async () => (await answers()).length === 3);
+    assert.deepEqual(await answers(), [
+      { promptId: 'e2e-1', value: 'Gece nöbeti' },
+      { promptId: 'e2e-2', value: 0 },
+      { promptId: 'e2e-3', value: false },
+    ]);
+    await context.close();
+  });
+
   it('with a session: a run answers its prompt and completes; a stopped run resumes and is reset; the failing demo shows its error', async (t) => {
     if (skip) return t.skip('account commands not served yet');
     const { page, context } = await signedIn();
@@ -178,6 +224,7 @@ describe('automation lists and run cards', () => {
     await prompt.getByRole('combobox').selectOption('tumu');
     await prompt.getByRole('button', { name: 'Tamam' }).click();
     await hema.getByRole('button', { name: 'Durdur' }).click();
+    await shot(page, 'hematoloji-stop-question');
     await hema.getByRole('group', { name: 'Emin misiniz?' }).getByRole('button', { name: 'Evet' }).click();
     await hema.getByText('Yarım kalan koşu var', { exact: false }).waitFor();
     const checkpoint = path.join(h.home, '.config/helvo/dev-state/hematoloji-vizit/checkpoint.json');

@@ -134,6 +134,12 @@ function SettingField({ field: f, value, onChange }: { field: FieldSpec; value: 
         <label className="field">
           {label}
           <select value={typeof value === 'string' ? value : ''} onChange={(e) => onChange(e.target.value)}>
+            {/* Nothing chosen yet: the field says so rather than seem to hold its first option. */}
+            {!(f.options ?? []).some((o) => o.value === value) && (
+              <option value="" disabled>
+                Seçin...
+              </option>
+            )}
             {(f.options ?? []).map((o) => (
               <option key={o.value} value={o.value}>
                 {o.label}
@@ -200,6 +206,7 @@ function SettingField({ field: f, value, onChange }: { field: FieldSpec; value: 
             placeholder={f.hint ?? ''}
             onChange={(e) => onChange(e.target.value)}
           />
+          {hint}
         </label>
       );
   }

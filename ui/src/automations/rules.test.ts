@@ -15,6 +15,7 @@ import {
   recentRuns,
   runDuration,
   unitIds,
+  type FieldSpec,
 } from './rules';
 import { departmentNames, unitDirectory } from './units';
 
@@ -102,13 +103,24 @@ describe('unit values', () => {
     expect(chosenUnits([1529, 99999]).map((u) => u.id)).toEqual([1529]);
   });
 
-  it('summarises numbers, lists and texts', () => {
-    expect(fieldSummary({ type: 'number' }, 0)).toBe('Sınır yok');
-    expect(fieldSummary({ type: 'number' }, undefined)).toBe('Sınır yok');
-    expect(fieldSummary({ type: 'number' }, 12)).toBe('12');
-    expect(fieldSummary({ type: 'multi-select' }, [])).toBe('Tümü');
-    expect(fieldSummary({ type: 'multi-select' }, ['lab', 'vital'])).toBe('lab, vital');
-    expect(fieldSummary({ type: 'text' }, '')).toBe('-');
+  const sections = [
+    { value: 'lab', label: 'Laboratuvar' },
+    { value: 'vital', label: 'Vital bulgular' },
+  ];
+  it.each([
+    ['no limit', { type: 'number' }, 0, 'Sınır yok'],
+    ['no limit set', { type: 'number' }, undefined, 'Sınır yok'],
+    ['a limit', { type: 'number' }, 12, '12'],
+    ['no choice is all', { type: 'multi-select', options: sections }, [], 'Tümü'],
+    ['choices by their labels', { type: 'multi-select', options: sections }, ['lab', 'vital'], 'Laboratuvar, Vital bulgular'],
+    ['a choice no longer offered by its value', { type: 'multi-select', options: sections }, ['lab', 'eski'], 'Laboratuvar, eski'],
+    ['a select by its label', { type: 'select', options: [{ value: 'kisa', label: 'Kısa' }] }, 'kisa', 'Kısa'],
+    ['yes', { type: 'boolean' }, true, 'Evet'],
+    ['no', { type: 'boolean' }, false, 'Hayır'],
+    ['an empty text', { type: 'text' }, '', '-'],
+    ['a text', { type: 'text' }, 'not', 'not'],
+  ])('summarises %s', (_n, f, value, text) => {
+    expect(fieldSummary(f as FieldSpec, value)).toBe(text);
   });
 
   it('finds 1529 by its id, keeps chosen units through a filter and matches names case-insensitively', () => {

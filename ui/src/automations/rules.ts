@@ -164,7 +164,8 @@ export function needsUnit(a: AutomationInfo, config: ConfigValues): boolean {
   return key !== null && unitIds(config[key]).length === 0;
 }
 
-// One line of the details' settings summary.
+// One line of the details' settings summary. Choices read as the settings dialog shows them: an option by its
+// label (its value when the field no longer offers it), a yes/no setting as "Evet" or "Hayır".
 export function fieldSummary(f: FieldSpec, value: unknown): string {
   if (f.type === 'birim-select') {
     const ids = unitIds(value);
@@ -174,9 +175,14 @@ export function fieldSummary(f: FieldSpec, value: unknown): string {
     const n = Number(value);
     return value === undefined || value === null || value === '' || !n ? 'Sınır yok' : String(n);
   }
-  if (Array.isArray(value)) return value.length === 0 ? 'Tümü' : value.map(String).join(', ');
+  const shown = (v: unknown) =>
+    (f.type === 'select' || f.type === 'multi-select'
+      ? f.options?.find((o) => o.value === v)?.label
+      : undefined) ?? String(v);
+  if (Array.isArray(value)) return value.length === 0 ? 'Tümü' : value.map(shown).join(', ');
   if (value === undefined || value === null || value === '') return '-';
-  return String(value);
+  if (f.type === 'boolean' && typeof value === 'boolean') return value ? 'Evet' : 'Hayır';
+  return shown(value);
 }
 
 // What leaving the limit field makes of its text: a whole number of at least 1, else 1.
