@@ -162,6 +162,47 @@ describe('run card', () => {
     expect(stored()).toBe(0);
   });
 
+  it('settings fields: a text with its hint, a select that says nothing is chosen, yes/no and several choices', async () => {
+    const user = userEvent.setup({ delay: null });
+    const sections = [
+      { value: 'lab', label: 'Laboratuvar' },
+      { value: 'vital', label: 'Vital bulgular' },
+    ];
+    host.answer('automation_list', [
+      {
+        ...LISTE,
+        configSchema: {
+          bolumler: { type: 'multi-select', label: 'Bölümler', options: sections },
+          kultur: { type: 'boolean', label: 'Kültür sonuçları', hint: 'Kültür sonuçlarını ekle' },
+          not: { type: 'text', label: 'Rapor notu', hint: 'Raporun başına eklenecek not' },
+          tur: { type: 'select', label: 'Rapor türü', options: [{ value: 'kisa', label: 'Kısa' }, { value: 'uzun', label: 'Uzun' }] },
+        },
+      },
+    ]);
+    await showList(OZEL_LIST);
+    const card = screen.getByRole('article', { name: 'Liste' });
+    await user.click(within(card).getByRole('button', { name: 'Ayarlar' }));
+    const settings = screen.getByRole('dialog', { name: 'Liste — Ayarlar' });
+    const stored = () => JSON.parse(localStorage.getItem('helvo:config:liste') ?? '{}');
+
+    const note = within(settings).getByRole('textbox', { name: /Rapor notu/ });
+    expect(note.getAttribute('placeholder')).toBe('Raporun başına eklenecek not');
+    expect(within(settings).getByText('Raporun başına eklenecek not', { selector: '.hint' })).toBeTruthy();
+
+    const kind = within(settings).getByRole('combobox', { name: /Rapor türü/ }) as HTMLSelectElement;
+    expect(kind.selectedOptions[0].textContent).toBe('Seçin...');
+    await user.selectOptions(kind, 'uzun');
+    await user.click(within(settings).getByRole('checkbox'));
+    await user.click(within(settings).getByRole('button', { name: 'Vital bulgular' }));
+    expect(within(settings).getByText('Evet')).toBeTruthy();
+    expect(stored()).toEqual({ tur: 'uzun', kultur: true, bolumler: ['vital'] });
+
+    await user.click(within(settings).getByRole('button', { name: 'Kaydet' }));
+    await user.click(within(card).getByRole('button', { name: /Liste/ }));
+    const summary = [...card.querySelectorAll('.summary-row')].map((r) => r.textContent);
+    expect(summary).toEqual(['BölümlerVital bulgular', 'Kültür sonuçlarıEvet', 'Rapor notu-', 'Rapor türüUzun']);
+  });
+
   it('reset dialog with several checkpoints deletes only the chosen ones', async () => {
     const user = userEvent.setup({ delay: null });
     host.answer('automation_resume_state', {
