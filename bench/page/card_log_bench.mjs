@@ -1,7 +1,8 @@
 // A run card under a busy log, in Chromium through the harness (run inside scripts/with-test-env after the build):
 // a run of the visit demo is held open while 5,000 log records are already kept and 200 more arrive every second;
-// measured is the time from a user's click (the developer-lines checkbox, the card's title that opens its details)
-// to the next painted frame. Goal: at most 100 ms. Prints one JSON object.
+// measured is the time from a user's click (the developer-lines checkbox, the card's title that opens its details,
+// the settings of the idle card beside it) to the first painted frame that shows what the click did. Goal: at most
+// 100 ms. Prints one JSON object.
 //
 //   scripts/with-test-env node bench/page/card_log_bench.mjs [--runs N]
 
@@ -64,25 +65,55 @@ try {
 
     let next = KEPT;
     let stop = false;
-    const measure = (selector) =>
+    // From the click to the first painted frame that shows its effect (not only the click itself): the log lines
+    // with or without their times, the details open or closed, the settings dialog open (closed again unmeasured).
+    const measure = (action) =>
       page.evaluate(
-        async ({ selector, n }) => {
-          const nextPaint = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+        async ({ base, action, n }) => {
+          const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+          const card = () => document.querySelector(base);
+          const steps = {
+            toggle: {
+              click: () => card().querySelector('.log-toggle input').click(),
+              done: () => {
+                const on = card().querySelector('.log-toggle input').checked;
+                return Boolean(card().querySelector('.log-lines .log-time')) === on;
+              },
+            },
+            details: {
+              click: () => card().querySelector('.card-title').click(),
+              done: () =>
+                Boolean(card().querySelector('.card-details')) ===
+                (card().querySelector('.card-title').getAttribute('aria-expanded') === 'true'),
+            },
+            settings: {
+              click: () =>
+                [...document.querySelectorAll('article[aria-label="Hematoloji Vizit"] button')]
+                  .find((b) => b.textContent === 'Ayarlar')
+                  .click(),
+              done: () => Boolean(document.querySelector('[role="dialog"][aria-labelledby]')),
+              after: () =>
+                [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent === 'Vazgeç').click(),
+            },
+          };
+          const step = steps[action];
           const out = [];
           for (let i = 0; i < n; i++) {
-            const target = document.querySelector(selector);
             const t0 = performance.now();
-            target.click();
-            await nextPaint();
+            step.click();
+            do await frame();
+            while (!step.done() && performance.now() - t0 < 5000);
             out.push(performance.now() - t0);
+            step.after?.();
             await new Promise((r) => setTimeout(r, 150));
           }
           return out;
         },
-        { selector, n: runs },
+        { base, action, n: runs },
       );
-    result.quiet.toggleDeveloperLinesMs = stats(await measure(`${base} .log-toggle input`));
-    result.quiet.openDetailsMs = stats(await measure(`${base} .card-title`));
+    result.quiet.toggleDeveloperLinesMs = stats(await measure('toggle'));
+    result.quiet.openDetailsMs = stats(await measure('details'));
+    result.quiet.openSettingsMs = stats(await measure('settings'));
     feeding = (async () => {
       // 20 records every 100 ms
       while (!stop) {
@@ -92,8 +123,9 @@ try {
         await new Promise((r) => setTimeout(r, Math.max(0, 100 - (Date.now() - t0))));
       }
     })();
-    result.toggleDeveloperLinesMs = stats(await measure(`${base} .log-toggle input`));
-    result.openDetailsMs = stats(await measure(`${base} .card-title`));
+    result.toggleDeveloperLinesMs = stats(await measure('toggle'));
+    result.openDetailsMs = stats(await measure('details'));
+    result.openSettingsMs = stats(await measure('settings'));
     stop = true;
     await feeding;
     result.recordsAtEnd = next;

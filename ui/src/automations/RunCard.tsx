@@ -424,21 +424,22 @@ function LogBox({ run }: { run: CardRun }) {
   const logs = useDeferredValue(useStore(run.store, (x) => x.logs));
   const [debugChecked, setShowDebug] = useState(readShowDebug);
   const showDebug = useDeferredValue(debugChecked);
-  const [scrollTop, setScrollTop] = useState(0);
+  // Where the user scrolled to, with the lines it was for: new records or the switch take the box back to its end.
+  const [scrolled, setScrolled] = useState<{ top: number; logs: LogRecord[]; debug: boolean } | null>(null);
   const box = useRef<HTMLOListElement>(null);
-  const shown = useMemo(
-    () => (showDebug ? logs : logs.filter((r) => (r.channel ?? 'user') === 'user')),
-    [logs, showDebug],
-  );
-  // With developer lines on, the header tells how many of all records are the user's own.
-  const userCount = showDebug ? logs.filter((r) => (r.channel ?? 'user') === 'user').length : shown.length;
-  const { start, end } = logWindow(shown.length, scrollTop);
+  const { shown, userCount } = useMemo(() => {
+    const user = logs.filter((r) => (r.channel ?? 'user') === 'user');
+    // With developer lines on, the header tells how many of all records are the user's own.
+    return { shown: showDebug ? logs : user, userCount: user.length };
+  }, [logs, showDebug]);
+  const atEnd = !scrolled || scrolled.logs !== logs || scrolled.debug !== showDebug;
+  // At the end the window is drawn where the box is about to be scrolled, so one render and one layout suffice.
+  const top = atEnd ? Math.max(0, shown.length * LOG_ROW_PX - LOG_BOX_PX) : scrolled.top;
+  const { start, end } = logWindow(shown.length, top);
 
   useLayoutEffect(() => {
     const el = box.current;
-    if (!el) return;
-    el.scrollTop = el.scrollHeight;
-    setScrollTop(el.scrollTop);
+    if (el) el.scrollTop = el.scrollHeight;
   }, [logs, showDebug]);
 
   return (
@@ -469,7 +470,7 @@ function LogBox({ run }: { run: CardRun }) {
           className="log-lines"
           ref={box}
           aria-label="Durum kayıtları"
-          onScroll={(e) => setScrollTop(e.currentTarget.scrollTop)}
+          onScroll={(e) => setScrolled({ top: e.currentTarget.scrollTop, logs, debug: showDebug })}
         >
           <LogLines records={shown} withTime={showDebug} start={start} end={end} />
         </ol>
