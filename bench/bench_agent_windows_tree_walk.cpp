@@ -54,6 +54,9 @@ public:
     std::expected<ElementHandle, AgentError> with_subtree(const ElementHandle& e) override { return e; }
     std::vector<ElementHandle> cached_children(const ElementHandle& e) override { return *children(e); }
     std::optional<ElementHandle> parent(const ElementHandle&) override { return std::nullopt; }
+    std::expected<ElementHandle, AgentError> parent_or_error(const ElementHandle&) override {
+        return std::unexpected(AgentError::make(ErrorCode::Backend, "no parent"));
+    }
     std::optional<bool> is_desktop(const ElementHandle&) override { return true; }
 
 private:

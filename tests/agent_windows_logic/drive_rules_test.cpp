@@ -157,9 +157,17 @@ TEST(ScrollContainer, ListOrTreeWithinTwelveElseTheThirteenth) {
         ASSERT_TRUE(found) << c.list_at;
         EXPECT_EQ(ScriptedDesktop::index_of(*found), parent - c.want) << c.list_at;
     }
+    // A walk that runs out of parents cannot scroll this way; one that meets a vanished element says so.
     ScriptedDesktop shallow;
     const int pane = shallow.add_tree(Spec{"Pane", "P"});
-    EXPECT_FALSE(scroll_container(shallow, shallow.handle(pane)));  // the walk runs out of parents
+    EXPECT_EQ(scroll_container(shallow, shallow.handle(pane)).error(),
+              AgentError::make(ErrorCode::UnsupportedAction, "Eleman bu yolu desteklemiyor: ScrollItem."));
+    ScriptedDesktop vanishing;
+    const int top = vanishing.add_tree(Spec{"Window", "Top"});
+    const int middle = vanishing.add_tree(Spec{"Pane", "P"}, top);
+    const int bottom = vanishing.add_tree(Spec{"Pane", "P"}, middle);
+    vanishing.element(middle).gone = true;
+    EXPECT_EQ(scroll_container(vanishing, vanishing.handle(bottom)).error().code, ErrorCode::ElementGone);
 }
 
 TEST(ScrollSteps, StopsOnScreenAtTheEndOrOnAFailure) {

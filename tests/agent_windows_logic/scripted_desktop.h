@@ -209,6 +209,12 @@ public:
         if (!parent) return std::nullopt;
         return this->handle(*parent);
     }
+    std::expected<ElementHandle, AgentError> parent_or_error(const ElementHandle& handle) override {
+        const Element& e = elements_.at(index_of(handle));
+        if (e.gone) return std::unexpected(element_gone_error());
+        if (!e.parent) return std::unexpected(AgentError::make(ErrorCode::Backend, "no parent"));
+        return this->handle(*e.parent);
+    }
     std::optional<bool> is_desktop(const ElementHandle& handle) override {
         if (comparison_fails_for == index_of(handle)) return std::nullopt;
         return index_of(handle) == 0;

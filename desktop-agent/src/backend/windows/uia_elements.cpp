@@ -329,6 +329,12 @@ std::optional<ElementHandle> UiaElements::parent(const ElementHandle& element) {
     return step(hr, std::move(parent));
 }
 
+std::expected<ElementHandle, AgentError> UiaElements::parent_or_error(const ElementHandle& element) {
+    ComPtr<IUIAutomationElement> parent;
+    HRESULT hr = client_.walker->GetParentElementBuildCache(raw(element), client_.element_request.get(), parent.put());
+    return found(hr, std::move(parent));
+}
+
 std::optional<bool> UiaElements::is_desktop(const ElementHandle& element) {
     BOOL same = FALSE;
     if (FAILED(client_.automation->CompareElements(raw(element), client_.root.get(), &same))) return std::nullopt;

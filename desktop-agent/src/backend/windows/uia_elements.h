@@ -85,6 +85,7 @@ public:
     std::expected<ElementHandle, AgentError> with_subtree(const ElementHandle& element) override;
     std::vector<ElementHandle> cached_children(const ElementHandle& element) override;
     std::optional<ElementHandle> parent(const ElementHandle& element) override;
+    std::expected<ElementHandle, AgentError> parent_or_error(const ElementHandle& element) override;
     std::optional<bool> is_desktop(const ElementHandle& element) override;
 
 private:

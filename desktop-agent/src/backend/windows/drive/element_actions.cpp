@@ -175,7 +175,7 @@ std::expected<void, AgentError> ElementActions::bring_into_view(std::uint32_t pi
         if (p) static_cast<IUIAutomationElement*>(p)->Release();
     }));
     auto container = scroll_container(desktop_.elements, parent);
-    if (!container) return std::unexpected(unsupported_way_error("ScrollItem"));
+    if (!container) return std::unexpected(container.error());
     auto scroll = pattern_of<UiaScrollPattern>(raw(*container), UIA_ScrollPatternId, iid_scroll_pattern, "Scroll");
     if (!scroll) return std::unexpected(scroll.error());
     BOOL scrollable = FALSE;

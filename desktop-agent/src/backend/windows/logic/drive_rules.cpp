@@ -121,13 +121,17 @@ bool climb_finds_target(ElementSource& elements, const ElementHandle& start, std
     return false;
 }
 
-std::optional<ElementHandle> scroll_container(ElementSource& elements, const ElementHandle& parent) {
+std::expected<ElementHandle, AgentError> scroll_container(ElementSource& elements, const ElementHandle& parent) {
     ElementHandle current = parent;
     for (std::size_t examined = 0; examined < scroll_container_ancestors; ++examined) {
         const std::optional<std::int32_t> type = elements.cached_control_type(current);
         if (type == control_type_list || type == control_type_tree) return current;
-        auto next = elements.parent(current);
-        if (!next) return std::nullopt;
+        auto next = elements.parent_or_error(current);
+        if (!next) {
+            // A vanished element stays ELEMENT_GONE; any other failed step means this way cannot be taken.
+            if (next.error().code == ErrorCode::ElementGone) return std::unexpected(std::move(next.error()));
+            return std::unexpected(unsupported_way_error("ScrollItem"));
+        }
         current = std::move(*next);
     }
     return current;

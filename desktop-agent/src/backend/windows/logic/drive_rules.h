@@ -135,8 +135,8 @@ bool climb_finds_target(ElementSource& elements, const ElementHandle& start, std
 
 // The container to scroll for an element whose raw-view parent is `parent`: the first List or Tree among the
 // parent and the ancestors after it, at most 12 examined; when none is, the 13th, whatever its type. A failed
-// parent step gives none.
-std::optional<ElementHandle> scroll_container(ElementSource& elements, const ElementHandle& parent);
+// parent step: ELEMENT_GONE when the element has gone, else UNSUPPORTED_ACTION "ScrollItem".
+std::expected<ElementHandle, AgentError> scroll_container(ElementSource& elements, const ElementHandle& parent);
 
 // The scroll steps after the container was scrolled to the top: until the element is on screen, at most 200
 // steps, each reading the vertical percent (unreadable or at least 100 ends the steps) before scrolling one large

@@ -51,6 +51,9 @@ public:
     // Climbing: the raw-view parent (none on failure) and whether an element is the desktop (none when the
     // comparison fails).
     virtual std::optional<ElementHandle> parent(const ElementHandle& element) = 0;
+    // The raw-view parent where a failed step matters: the mapped error of the call (ELEMENT_GONE for an element
+    // that has gone), an error too when there is no parent.
+    virtual std::expected<ElementHandle, AgentError> parent_or_error(const ElementHandle& element) = 0;
     virtual std::optional<bool> is_desktop(const ElementHandle& element) = 0;
 };
 
