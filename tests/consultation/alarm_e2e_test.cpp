@@ -65,6 +65,32 @@ TEST(AlarmRulesE2e, AUsersFileIsLoadedAndRefusedSetsChangeNothing) {
     }
     EXPECT_EQ(read_text(rules_file(bridge, "ayse")), before);
     EXPECT_EQ(bridge.call("alarm_get_rules").value, rules.value);
+
+    // Saving: a user without a folder yet gets one; a hand-broken file is first set aside; when the folder cannot be
+    // made (a file stands in its place) the system's error comes back and the list stays as it was.
+    const json one = {{"rules", {{{"id", "k"}, {"name", "Kaydedilen"}}}}};
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "yeni"}}).ok);
+    ASSERT_TRUE(bridge.call("alarm_set_rules", {{"rules", one}}).ok);
+    EXPECT_NE(read_text(rules_file(bridge, "yeni")).find("\"name\": \"Kaydedilen\""), std::string::npos);
+
+    write_text(rules_file(bridge, "ayse"), "{\"rules\": [ elle");
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "ayse"}}).ok);
+    ASSERT_TRUE(bridge.call("alarm_set_rules", {{"rules", one}}).ok);
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(rules_file(bridge, "ayse").parent_path())) {
+        if (entry.path().filename().string().starts_with("alarm-rules.json.bozuk-")) {
+            ++kept;
+            EXPECT_EQ(read_text(entry.path()), "{\"rules\": [ elle");
+        }
+    }
+    EXPECT_EQ(kept, 1);
+
+    fs::remove_all(rules_file(bridge, "ayse").parent_path());
+    write_text(rules_file(bridge, "ayse").parent_path(), "x");
+    auto failed = bridge.call("alarm_set_rules", {{"rules", {{"rules", json::array()}}}});
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.value, "Not a directory (os error 20)");
+    EXPECT_EQ(bridge.call("alarm_get_rules").value["rules"][0]["id"], "k");
 }
 
 TEST(AlarmsE2e, TheTickerRaisesOnceAndTheCommandsSnoozeCancelAndDismiss) {
