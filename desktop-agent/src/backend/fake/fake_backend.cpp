@@ -46,11 +46,6 @@ constexpr std::string_view accessibility_proxy_marker = "MSAA Proxy";
 // Where an element without bounds lands once scrolled into view.
 constexpr PixelRect scrolled_in_bounds{0, 0, 200, 18};
 
-// The element does not offer `way` (a pattern, a message, a click kind): the caller tries its next way.
-AgentError unsupported(std::string_view way) {
-    return AgentError::make(ErrorCode::UnsupportedAction, fmt::format("Eleman bu yolu desteklemiyor: {}.", way));
-}
-
 AgentError bad_offset_error() { return AgentError::make(ErrorCode::BadRequest, bad_offset_text); }
 
 bool has_pattern(const FixtureNode& element, std::string_view pattern) {
@@ -474,12 +469,12 @@ std::expected<void, AgentError> FakeBackend::act_by_pattern(std::uint32_t pid, s
     }
 
     const bool wants_expand = action.kind == PatternAction::Kind::expand;
-    if (!wants_expand && action.kind != PatternAction::Kind::collapse) return std::unexpected(unsupported(pattern));
+    if (!wants_expand && action.kind != PatternAction::Kind::collapse) return std::unexpected(unsupported_way_error(pattern));
     // Classic outline items seen through the accessibility proxy expand and collapse by their default action.
     FixtureNode& element = world.nodes[*index].element;
     if (element.legacy_role != legacy_role_outline_item ||
         element.provider_description.find(accessibility_proxy_marker) == std::string::npos) {
-        return std::unexpected(unsupported(pattern));
+        return std::unexpected(unsupported_way_error(pattern));
     }
     auto toggle = legacy_expand_toggle(element.legacy_state, wants_expand);
     if (!toggle) return std::unexpected(toggle.error());
@@ -495,7 +490,7 @@ std::expected<void, AgentError> FakeBackend::bring_into_view(std::uint32_t pid, 
     auto index = require_live_process(world, refs_, pid, ref);
     if (!index) return std::unexpected(index.error());
     FixtureNode& element = world.nodes[*index].element;
-    if (!has_pattern(element, "ScrollItem")) return std::unexpected(unsupported("ScrollItem"));
+    if (!has_pattern(element, "ScrollItem")) return std::unexpected(unsupported_way_error("ScrollItem"));
     // An element already on screen is left alone; no call is logged for it.
     if (element.visible && element.bounds) return {};
     element.visible = true;
@@ -511,7 +506,7 @@ std::expected<void, AgentError> FakeBackend::close_window(std::uint32_t pid, std
     if (!index) return std::unexpected(index.error());
     const auto& windows = find_process(world, pid)->windows;
     if (std::find(windows.begin(), windows.end(), *index) == windows.end()) {
-        return std::unexpected(unsupported("WindowPattern.Close"));
+        return std::unexpected(unsupported_way_error("WindowPattern.Close"));
     }
     // A fixture that answers the close itself (a confirmation box, a refusal) does so with a reaction on the key;
     // otherwise the window closes, tagged or not.
@@ -526,7 +521,7 @@ std::expected<void, AgentError> FakeBackend::post_click(std::uint32_t pid, std::
     FakeWorld& world = world_->world;
     auto index = require_live_process(world, refs_, pid, ref);
     if (!index) return std::unexpected(index.error());
-    if (!world.nodes[*index].element.has_hwnd) return std::unexpected(unsupported("PostMessage"));
+    if (!world.nodes[*index].element.has_hwnd) return std::unexpected(unsupported_way_error("PostMessage"));
     fire_reactions(world, element_call_key("postClick", world.nodes, *index), Clock::now());
     return {};
 }
@@ -538,7 +533,7 @@ std::expected<void, AgentError> FakeBackend::post_click_at(std::uint32_t pid, st
     auto index = require_live_process(world, refs_, pid, ref);
     if (!index) return std::unexpected(index.error());
     const FakeNode& node = world.nodes[*index];
-    if (!node.element.bounds) return std::unexpected(unsupported(click_kind_name(kind)));
+    if (!node.element.bounds) return std::unexpected(unsupported_way_error(click_kind_name(kind)));
     const PixelRect bounds = *node.element.bounds;
     if (offset && !offset_inside(bounds, *offset)) return std::unexpected(bad_offset_error());
 
@@ -547,10 +542,10 @@ std::expected<void, AgentError> FakeBackend::post_click_at(std::uint32_t pid, st
     if (!node.element.has_hwnd && node.parent_index) {
         const NodeIndex owner = owning_window_index(world.nodes, *index);
         const auto hit = hit_at(world, bounds, offset);
-        if (!hit || hit->pid != pid) return std::unexpected(unsupported(click_kind_name(kind)));
+        if (!hit || hit->pid != pid) return std::unexpected(unsupported_way_error(click_kind_name(kind)));
         const auto hit_chain = ancestor_indices(world.nodes, owning_window_index(world.nodes, hit->element));
         if (std::find(hit_chain.begin(), hit_chain.end(), owner) == hit_chain.end()) {
-            return std::unexpected(unsupported(click_kind_name(kind)));
+            return std::unexpected(unsupported_way_error(click_kind_name(kind)));
         }
     }
     fire_reactions(world, element_call_key(post_click_call_word(kind), world.nodes, *index), Clock::now());
@@ -599,7 +594,7 @@ std::expected<void, AgentError> FakeBackend::post_set_text(std::uint32_t pid, st
     FakeWorld& world = world_->world;
     auto index = require_live_process(world, refs_, pid, ref);
     if (!index) return std::unexpected(index.error());
-    if (!world.nodes[*index].element.has_hwnd) return std::unexpected(unsupported("WM_SETTEXT"));
+    if (!world.nodes[*index].element.has_hwnd) return std::unexpected(unsupported_way_error("WM_SETTEXT"));
     // A posted text changes the window without a tree-changed event, as the message does on a real desktop.
     world.nodes[*index].element.value = std::string(text);
     fire_reactions(world, element_call_key("setText", world.nodes, *index), Clock::now());
@@ -613,7 +608,7 @@ std::expected<std::optional<std::string>, AgentError> FakeBackend::read_value_pa
     auto index = require_live_process(world, refs_, pid, ref);
     if (!index) return std::unexpected(index.error());
     const FixtureNode& element = world.nodes[*index].element;
-    if (!has_pattern(element, "Value")) return std::unexpected(unsupported("Value"));
+    if (!has_pattern(element, "Value")) return std::unexpected(unsupported_way_error("Value"));
     return element.value;
 }
 
@@ -624,7 +619,7 @@ std::expected<std::string, AgentError> FakeBackend::send_get_text(std::uint32_t 
     if (!index) return std::unexpected(index.error());
     const FixtureNode& element = world.nodes[*index].element;
     const auto answer = element.messages.find("WM_GETTEXT");
-    if (!element.has_hwnd || answer == element.messages.end()) return std::unexpected(unsupported("WM_GETTEXT"));
+    if (!element.has_hwnd || answer == element.messages.end()) return std::unexpected(unsupported_way_error("WM_GETTEXT"));
     return answer->second;
 }
 
@@ -725,7 +720,7 @@ std::expected<void, AgentError> FakeBackend::send_copy_message(std::uint32_t pid
     auto index = require_live_process(world, refs_, pid, ref);
     if (!index) return std::unexpected(index.error());
     const FixtureNode& element = world.nodes[*index].element;
-    if (!element.has_hwnd) return std::unexpected(unsupported("WM_COPY"));
+    if (!element.has_hwnd) return std::unexpected(unsupported_way_error("WM_COPY"));
     const Instant now = Clock::now();
     if (auto copied = element.messages.find("WM_COPY"); copied != element.messages.end()) {
         apply_effect(world, Effect{effect::Clipboard{copied->second, pid}}, now);
