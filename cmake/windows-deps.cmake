@@ -1,6 +1,6 @@
 # Libraries for the Windows cross build of the agent. nlohmann-json and fmt are portable headers: the host's copies
-# are used (fmt in header-only mode) through a folder that holds only them, so the host's C library headers never
-# shadow mingw's. PCRE2 is built for the target by scripts/build-windows-agent from Debian's source package.
+# are used through a folder that holds only them, so the host's C library headers never shadow mingw's; fmt's
+# compiled part is built once from its headers (cmake/windows-fmt.cpp). PCRE2 is built for the target by scripts/build-windows-agent from Debian's source package.
 set(helvo_host_headers ${CMAKE_BINARY_DIR}/host-include)
 file(MAKE_DIRECTORY ${helvo_host_headers})
 foreach(dir nlohmann fmt)
@@ -11,9 +11,9 @@ endforeach()
 
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${helvo_host_headers})
-add_library(fmt::fmt INTERFACE IMPORTED)
-target_include_directories(fmt::fmt SYSTEM INTERFACE ${helvo_host_headers})
-target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY=1)
+add_library(helvo_fmt STATIC ${PROJECT_SOURCE_DIR}/cmake/windows-fmt.cpp)
+target_include_directories(helvo_fmt SYSTEM PUBLIC ${helvo_host_headers})
+add_library(fmt::fmt ALIAS helvo_fmt)
 
 set(HELVO_PCRE2_PREFIX "${PROJECT_SOURCE_DIR}/build-windows-deps/pcre2" CACHE PATH "PCRE2 built for Windows")
 if(NOT EXISTS ${HELVO_PCRE2_PREFIX}/lib/libpcre2-8.a)
