@@ -142,7 +142,9 @@ TEST(WindowsElementProps, ValueRule) {
         const ElementProps props = read_element_props(source, LegacyRead::live);
         EXPECT_EQ(props.value, c.value) << c.type << " " << c.cached.value_or("<none>");
         EXPECT_EQ(!source.asked.empty(), c.document_asked) << c.type << " " << c.cached.value_or("<none>");
-        if (c.document_asked) EXPECT_EQ(source.document_limit, 4096);
+        if (c.document_asked) {
+            EXPECT_EQ(source.document_limit, 4096);
+        }
     }
 }
 

@@ -7,11 +7,6 @@ namespace {
 using namespace win_test;
 
 Spec button(std::string tag = {}) { return Spec{"Button", "Button", {}, target_pid, {}, 0, std::move(tag)}; }
-Spec rows(const std::string& type, int count) {
-    Spec list{"Pane", "Holder"};
-    for (int i = 0; i < count; ++i) list.kids.push_back(Spec{type, "Row"});
-    return list;
-}
 Spec outline(std::vector<std::uint32_t> levels) {
     Spec tree{"Tree", "SysTreeView32"};
     for (std::uint32_t level : levels) tree.kids.push_back(Spec{"TreeItem", "", {}, target_pid, level});

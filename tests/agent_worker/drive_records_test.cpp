@@ -89,9 +89,15 @@ TEST(DriveRecordReaders, AtState) {
          {R"("W")", "struct AtState"}},
         [](const char* json, const std::optional<AtState>& at) {
             const std::string text = json;
-            if (text == R"(["W", "M"])") EXPECT_EQ(*at, (AtState{"W", "M"}));
-            if (text == R"({})") EXPECT_EQ(*at, AtState{});
-            if (text.starts_with(R"({"mdiChild")")) EXPECT_EQ(*at, (AtState{std::nullopt, "M"}));
+            if (text == R"(["W", "M"])") {
+                EXPECT_EQ(*at, (AtState{"W", "M"}));
+            }
+            if (text == R"({})") {
+                EXPECT_EQ(*at, AtState{});
+            }
+            if (text.starts_with(R"({"mdiChild")")) {
+                EXPECT_EQ(*at, (AtState{std::nullopt, "M"}));
+            }
         });
 }
 

@@ -45,9 +45,9 @@ constexpr std::array<CodeText, drive_code_count> code_texts = {{
 constexpr std::array<std::string_view, step_phase_count> phase_names = {"where",  "resolve", "gate",
                                                                         "action", "arrive",  "boxes"};
 
-unsigned __int128 micros_between(SteadyClock::time_point from, SteadyClock::time_point to) {
+PhaseMicros micros_between(SteadyClock::time_point from, SteadyClock::time_point to) {
     if (to <= from) return 0;
-    return static_cast<unsigned __int128>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
+    return static_cast<PhaseMicros>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
 }
 
 uint64_t millis_between(SteadyClock::time_point from, SteadyClock::time_point to) {

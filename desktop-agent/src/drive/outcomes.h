@@ -119,13 +119,16 @@ struct DriveEnv {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// Sums of microseconds per phase, wide enough never to overflow (__extension__ keeps -Wpedantic quiet about the type).
+__extension__ using PhaseMicros = unsigned __int128;
+
 struct StepRun {
     std::optional<nlohmann::json> step_context;
     std::optional<nlohmann::json> where;
     Backend* backend = nullptr;
     DriveEnv env;
     SteadyClock::time_point deadline;
-    std::array<unsigned __int128, step_phase_count> phase_totals{};  // microseconds
+    std::array<PhaseMicros, step_phase_count> phase_totals{};  // microseconds
     std::vector<std::pair<StepPhase, SteadyClock::time_point>> phase_stack;
     std::vector<InterruptionEntry> confirmations;
     std::vector<nlohmann::json> interruptions;
