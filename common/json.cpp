@@ -664,18 +664,27 @@ std::string format_double(double value) {
 }
 
 bool append_string_literal(std::string& out, std::string_view s, bool lossy) {
-  std::string repaired;
-  if (!utf8::is_valid(s)) {
-    if (!lossy) return false;
-    repaired = utf8::decode_lossy(s);
-    s = repaired;
-  }
   static constexpr char hex[] = "0123456789abcdef";
+  // One pass checks the UTF-8 and writes the escapes; text that turns out ill-formed is taken back.
+  const std::size_t mark = out.size();
   out.push_back('"');
   std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (c >= 0x80) {
+      const utf8::Step step = utf8::next(s, i);
+      if (step.code_point == utf8::replacement_char && s.substr(i, step.length) != "\xEF\xBF\xBD") {
+        out.resize(mark);
+        if (!lossy) return false;
+        return append_string_literal(out, utf8::decode_lossy(s), false);
+      }
+      i += step.length;
+      continue;
+    }
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
     out.append(s.substr(run, i - run));
     run = i + 1;
     switch (c) {
@@ -691,6 +700,7 @@ bool append_string_literal(std::string& out, std::string_view s, bool lossy) {
         out.push_back(hex[c >> 4]);
         out.push_back(hex[c & 0xF]);
     }
+    ++i;
   }
   out.append(s.substr(run));
   out.push_back('"');

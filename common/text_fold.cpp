@@ -1,11 +1,21 @@
 #include "common/text_fold.h"
 
+#include <algorithm>
+
 #include "common/unicode.h"
 #include "common/utf8.h"
 
 namespace helvo {
 
 std::string fold_turkish(std::string_view text) {
+  // ASCII folds to its ASCII lower case ("I" to "i" as well); class names and fragments are mostly ASCII.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
   std::u32string cps;
   cps.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {

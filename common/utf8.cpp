@@ -1,5 +1,8 @@
 #include "common/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace helvo::utf8 {
 
 namespace {
@@ -47,7 +50,21 @@ Step next(std::string_view bytes, std::size_t pos) {
 std::size_t valid_prefix_length(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    // Most texts are mostly ASCII: skip eight such bytes at a time.
+    while (pos + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + pos, sizeof word);
+      if (word & 0x8080808080808080ULL) break;
+      pos += 8;
+    }
+    if (pos == bytes.size()) break;
     const auto b = static_cast<unsigned char>(bytes[pos]);
+    // Two-byte characters (Latin letters such as the Turkish ones) without the general decoder.
+    if (b >= 0xC2 && b <= 0xDF && pos + 1 < bytes.size() &&
+        (static_cast<unsigned char>(bytes[pos + 1]) & 0xC0) == 0x80) {
+      pos += 2;
+      continue;
+    }
     if (b < 0x80) {
       ++pos;
       continue;

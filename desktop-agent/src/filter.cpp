@@ -144,28 +144,55 @@ struct TextTraits {
     bool line_break = false;  // CR, LF or tab
     bool odd_space = false;   // a space separator other than U+0020, U+200B or U+FEFF
     bool digit = false;       // a decimal digit of any script: everything "\d" matches under Unicode rules
+    // At least two digits each right after a date separator (".", "/", " ", "-") or after a character that
+    // collapsing turns into a space: both numeric date patterns need two such places, and collapsing cannot
+    // make new ones.
+    bool numeric_date = false;
 };
 
+// Below U+0660 the only decimal digits are ASCII and the only space separators U+0020 and U+00A0: most letters of
+// a Turkish screen are answered without a table search.
+constexpr char32_t kFirstNonAsciiDigit = 0x0660;
+
 bool is_odd_space(char32_t cp) {
-    return (cp != U' ' && unicode::general_category(cp) == unicode::GeneralCategory::Zs) || cp == 0x200B ||
-           cp == 0xFEFF;
+    if (cp < kFirstNonAsciiDigit) return cp == 0x00A0;
+    return unicode::general_category(cp) == unicode::GeneralCategory::Zs || cp == 0x200B || cp == 0xFEFF;
+}
+
+bool is_digit(char32_t cp) {
+    if (cp < kFirstNonAsciiDigit) return cp >= U'0' && cp <= U'9';
+    return unicode::decimal_digit_value(cp) >= 0;
+}
+
+bool is_ascii_date_separator(unsigned char byte) {
+    return byte == '.' || byte == '/' || byte == ' ' || byte == '-' || byte == '\r' || byte == '\n' || byte == '\t';
 }
 
 TextTraits traits_of(std::string_view text) {
     TextTraits t;
+    bool after_separator = false;
+    int digits_after_separator = 0;
     for (size_t pos = 0; pos < text.size();) {
         const auto byte = static_cast<unsigned char>(text[pos]);
+        bool digit = false;
+        bool separator = false;
         if (byte < 0x80) {
             t.line_break = t.line_break || byte == '\r' || byte == '\n' || byte == '\t';
-            t.digit = t.digit || (byte >= '0' && byte <= '9');
+            digit = byte >= '0' && byte <= '9';
+            separator = is_ascii_date_separator(byte);
             ++pos;
-            continue;
+        } else {
+            const auto step = utf8::next(text, pos);
+            separator = is_odd_space(step.code_point);
+            t.odd_space = t.odd_space || separator;
+            digit = is_digit(step.code_point);
+            pos += step.length;
         }
-        const auto step = utf8::next(text, pos);
-        t.odd_space = t.odd_space || is_odd_space(step.code_point);
-        t.digit = t.digit || unicode::decimal_digit_value(step.code_point) >= 0;
-        pos += step.length;
+        t.digit = t.digit || digit;
+        if (digit && after_separator) ++digits_after_separator;
+        after_separator = separator;
     }
+    t.numeric_date = digits_after_separator >= 2;
     return t;
 }
 
@@ -184,8 +211,19 @@ Filtered collapse_checked(std::string_view text, const TextTraits& traits) {
     return out;
 }
 
+using Collapsed = std::expected<std::string_view, RegexError>;
+
+// The collapsed text: `text` itself when it holds nothing to collapse, else the collapsed copy in `storage`.
+Collapsed collapse_view(std::string_view text, const TextTraits& traits, std::string& storage) {
+    if (!traits.line_break && !traits.odd_space) return text;
+    auto collapsed = collapse_checked(text, traits);
+    if (!collapsed) return std::unexpected(collapsed.error());
+    storage = std::move(*collapsed);
+    return std::string_view(storage);
+}
+
 // Every pass runs: what the shortcuts above are checked against.
-constexpr TextTraits kEveryPass{true, true, true};
+constexpr TextTraits kEveryPass{true, true, true, true};
 
 Filtered collapse_checked(std::string_view text) { return collapse_checked(text, traits_of(text)); }
 
@@ -207,7 +245,9 @@ Filtered replace_dates_checked(std::string_view text, DatePattern pattern) {
     return out;
 }
 
-Filtered replace_all_dates(std::string_view text) {
+// The three date passes in order; the numeric ones only when the text has the places they need.
+Filtered replace_all_dates(std::string_view text, const TextTraits& traits) {
+    if (!traits.numeric_date) return replace_dates_checked(text, DatePattern::month_name);
     auto ymd = replace_dates_checked(text, DatePattern::year_month_day);
     if (!ymd) return ymd;
     auto dmy = replace_dates_checked(*ymd, DatePattern::day_month_year);
@@ -250,18 +290,19 @@ Filtered mask_digit_runs(std::string_view text) {
 }
 
 Filtered mask_checked(std::string_view text, bool mask_dates, const TextTraits& traits) {
-    auto c = collapse_checked(text, traits);
-    if (!c) return c;
+    std::string storage;
+    auto collapsed = collapse_view(text, traits, storage);
+    if (!collapsed) return std::unexpected(collapsed.error());
     // Collapsing only turns spaces into spaces: a text without digits has none after it either, and every date
     // pattern and the number runs need one.
-    if (traits.digit) {
-        if (mask_dates) {
-            c = replace_all_dates(*c);
-            if (!c) return c;
-        }
-        c = mask_digit_runs(*c);
+    if (!traits.digit) return truncate_chars(*collapsed, kMaskLimit);
+    Filtered c = Filtered(std::string(*collapsed));
+    if (mask_dates) {
+        c = replace_all_dates(*c, traits);
         if (!c) return c;
     }
+    c = mask_digit_runs(*c);
+    if (!c) return c;
     return truncate_chars(*c, kMaskLimit);
 }
 
@@ -284,17 +325,57 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
     return pieces;
 }
 
-Filtered value_shape_checked(std::string_view text) {
-    auto collapsed = collapse_checked(text);
-    if (!collapsed) return collapsed;
+bool is_time_piece_char(char32_t cp) { return cp == U':' || is_digit(cp); }
+
+// Whether the dates of a value could leave nothing but "[tarih]" and times (white space aside): the only use of
+// the date passes in a value shape. That needs the first date at the very start (one replacement in all: any
+// other would leave "[tarih]" in a piece that is not a time), or the text starting with "[tarih]" itself. A
+// date begins with a digit or with a month name (letters that fold to o, s, m, n, h, t, a, e or k, the non-ASCII
+// ones counted generously) and spans at most three pieces (its separators hold at most two spaces), so from the
+// fourth piece on every piece must be a time already.
+bool may_be_date_only(std::string_view t) {
+    if (t.empty()) return false;
+    const char32_t first = utf8::next(t, 0).code_point;
+    const bool can_start = is_digit(first) || first == U'[' || first >= 0x80 ||
+                           std::string_view("oOsSmMnNhHtTaAeEkK").find(static_cast<char>(first)) != std::string_view::npos;
+    if (!can_start) return false;
+    size_t piece = 0;
+    bool in_piece = false;
+    for (size_t pos = 0; pos < t.size();) {
+        const auto step = utf8::next(t, pos);
+        if (unicode::is_white_space(step.code_point)) {
+            in_piece = false;
+        } else {
+            if (!in_piece) ++piece;
+            in_piece = true;
+            if (piece > 3 && !is_time_piece_char(step.code_point)) return false;
+        }
+        pos += step.length;
+    }
+    return true;
+}
+
+// `every_pass`: no shortcut at all (the reference the shortcuts are tested against).
+Filtered value_shape_checked(std::string_view text, const TextTraits& traits, bool every_pass) {
+    std::string storage;
+    auto collapsed = collapse_view(text, traits, storage);
+    if (!collapsed) return std::unexpected(collapsed.error());
     std::string_view t = unicode::trim_white_space(*collapsed);
     if (t.empty()) return std::string("[boş]");
 
-    // Dates and numbers need a digit; without one only the text's length is left to tell.
-    const bool digit = traits_of(t).digit;
-    auto d = digit ? replace_all_dates(t) : Filtered(std::string(t));
-    if (!d) return d;
-    auto pieces = split_white_space(*d);
+    // Dates and numbers need a digit; without one only the text's length is left to tell. Collapsing and
+    // trimming only touch white space, so the text's digits are still those of `traits`.
+    const bool digit = traits.digit;
+    const bool dates = digit && (every_pass || may_be_date_only(t));
+    Filtered dated;
+    std::string_view d = t;
+    if (dates) {
+        dated = replace_all_dates(t, traits);
+        if (!dated) return dated;
+        d = *dated;
+    }
+    // The first piece can only be "[tarih]" when the text begins with it (t has no leading white space).
+    auto pieces = every_pass || d.starts_with("[tarih]") ? split_white_space(d) : std::vector<std::string_view>{};
     if (!pieces.empty() && pieces.front() == "[tarih]") {
         bool all_times = true;
         for (size_t i = 1; i < pieces.size() && all_times; ++i) {
@@ -316,7 +397,7 @@ Filtered value_shape_checked(std::string_view text) {
         if (std::find(kUnitWords.begin(), kUnitWords.end(), *unit) != kUnitWords.end())
             return fmt::format("[sayı+birim:{}]", *unit);
     }
-    return fmt::format("[metin, {} kr]", utf8::count_code_points(t));
+    return "[metin, " + std::to_string(utf8::count_code_points(t)) + " kr]";
 }
 
 }  // namespace
@@ -379,7 +460,7 @@ std::string collapse_whitespace_every_pass(std::string_view text) {
     return out ? std::move(*out) : failed_filter_shape(valid);
 }
 
-bool is_filter_digit(char32_t cp) { return unicode::decimal_digit_value(cp) >= 0; }
+bool is_filter_digit(char32_t cp) { return is_digit(cp); }
 bool is_filter_odd_space(char32_t cp) { return is_odd_space(cp); }
 
 bool mask_changes_text(std::string_view text) {
@@ -430,7 +511,14 @@ std::string shape_value(const ElementProps& element, bool in_grid) {
     if (!is_value_control(element, in_grid)) return plain_text_shape(element_text(element));
     std::string storage;
     std::string_view valid = valid_utf8(element_text(element), storage);
-    auto out = value_shape_checked(valid);
+    auto out = value_shape_checked(valid, traits_of(valid), false);
+    return out ? std::move(*out) : failed_filter_shape(valid);
+}
+
+std::string value_shape_every_pass(std::string_view text) {
+    std::string storage;
+    std::string_view valid = valid_utf8(text, storage);
+    auto out = value_shape_checked(valid, kEveryPass, true);
     return out ? std::move(*out) : failed_filter_shape(valid);
 }
 
@@ -447,7 +535,7 @@ std::string plain_text_shape(std::string_view text) {
         ++chars;
         pos += step.length;
     }
-    return fmt::format("[metin, {} kr, {} sayı]", chars, runs);
+    return "[metin, " + std::to_string(chars) + " kr, " + std::to_string(runs) + " sayı]";
 }
 
 const Regex& mask_token_regex() {

@@ -44,6 +44,8 @@ std::string mask_text(std::string_view text, bool mask_dates);
 // the reference that shortcut is tested against.
 std::string mask_text_every_pass(std::string_view text, bool mask_dates);
 std::string collapse_whitespace_every_pass(std::string_view text);
+// The value shape of a text (what shape_value gives a value control holding it) with every pass run.
+std::string value_shape_every_pass(std::string_view text);
 // The characters the shortcut looks for: decimal digits of any script, and the odd spaces of collapse_whitespace.
 bool is_filter_digit(char32_t cp);
 bool is_filter_odd_space(char32_t cp);

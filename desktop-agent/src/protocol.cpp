@@ -107,9 +107,12 @@ AgentMessage event_message(std::string_view name, nlohmann::json payload) {
     return {std::nullopt, std::string(name), std::move(payload)};
 }
 
-std::string serialize_message(const AgentMessage& message) {
-    std::string line;
-    line.reserve(128);
+namespace {
+
+constexpr std::string_view line_end = "}\n";
+
+// The line up to its payload; false when the id or the type is not UTF-8.
+bool append_line_head(std::string& line, const AgentMessage& message) {
     line += "{\"id\":";
     bool ok = true;
     if (message.id) {
@@ -120,13 +123,22 @@ std::string serialize_message(const AgentMessage& message) {
     line += ",\"type\":";
     ok = ok && json::append_string_literal(line, message.type);
     line += ",\"payload\":";
+    return ok;
+}
+
+}  // namespace
+
+std::string serialize_message(const AgentMessage& message) {
+    std::string line;
+    line.reserve(128 + message.payload_text.size());
+    bool ok = append_line_head(line, message);
     if (!message.payload_text.empty()) {
         line += message.payload_text;
     } else {
         ok = ok && json::append_compact(line, message.payload).has_value();
     }
     if (!ok) return std::string(unwritable_line);
-    line += "}\n";
+    line += line_end;
     return line;
 }
 
@@ -142,8 +154,20 @@ MessageWriter::MessageWriter(std::unique_ptr<ByteSink> sink) : shared_(std::make
 
 bool MessageWriter::write_line(const AgentMessage& message) const {
     std::lock_guard lock(shared_->mutex);
-    const std::string line = serialize_message(message);
-    const bool written = shared_->sink->write_all(line);
+    bool written = false;
+    if (!message.payload_text.empty()) {
+        // A payload written beforehand can be large (a skeleton of thousands of elements): it goes out in place,
+        // between the head and the end of its line, instead of being copied into one line first.
+        std::string head;
+        if (append_line_head(head, message)) {
+            written = shared_->sink->write_all(head) && shared_->sink->write_all(message.payload_text) &&
+                      shared_->sink->write_all(line_end);
+        } else {
+            written = shared_->sink->write_all(unwritable_line);
+        }
+    } else {
+        written = shared_->sink->write_all(serialize_message(message));
+    }
     const bool flushed = shared_->sink->flush();
     return written && flushed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Byte sinks and sources for running agent pieces in-process.
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ public:
     bool write_all(std::string_view bytes) override {
         std::lock_guard lock(shared_->mutex);
         if (shared_->fail_from_line >= 0 && shared_->lines >= shared_->fail_from_line) return false;
-        ++shared_->lines;
+        // A line may come in pieces (a payload written beforehand goes out between its head and its end).
+        shared_->lines += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
         shared_->text.append(bytes);
         return true;
     }

@@ -57,6 +57,31 @@ std::vector<std::string> corpus() {
         "-12,5 kg",
         "37 derece",
         "12.03.2024 08:15:00",
+        "12\t03\t2024",  // separators that collapsing makes
+        "12\r\n03.2024",
+        "12\u00A003\u00A02024",
+        "3 12",
+        "1.2",
+        "2024-03",
+        "12.03.24 rapor",
+        "\u0661\u0662/03/\u0662\u0660\u0662\u0664",
+        "1\u0662.03.2024",
+        "[tarih]",
+        "[tarih]x 10:00",
+        "  12.03.2024  10:30 ",
+        "12 Mart 2024 10:00 11:00:30",
+        "Mart 2024 10:00",
+        "mart. 2024 9:15",
+        "12 mart 24",
+        "\u017Fubat 2024",  // long s folds to s
+        "\u212Aas\u0131m 2024 08:00",  // Kelvin sign folds to k
+        "\u015Eubat 2024",
+        "[tarih] 10:00",
+        "Randevu 12.03.2024 14:30 10:00",
+        "12.03.2024 a 10:00",
+        "12.03.2024 10:00 a",
+        "2024-03-12 10:00 11:00 12:00",
+        "1 2 3 4",
     };
     return texts;
 }
@@ -66,6 +91,10 @@ TEST(FilterShortcuts, SkippedPassesGiveTheSameText) {
         EXPECT_EQ(mask_text(text, true), mask_text_every_pass(text, true)) << text;
         EXPECT_EQ(mask_text(text, false), mask_text_every_pass(text, false)) << text;
         EXPECT_EQ(collapse_whitespace(text), collapse_whitespace_every_pass(text)) << text;
+        ElementProps edit;
+        edit.control_type = "Edit";
+        edit.value = text;
+        EXPECT_EQ(shape_value(edit, false), value_shape_every_pass(text)) << text;
     }
 }
 
@@ -139,6 +168,25 @@ TEST(SnapshotWriter, SameBytesAsTheValueWriter) {
         ASSERT_TRUE(append_element_info_json(direct, child.info));
         EXPECT_EQ(direct, json::write_compact(serialize_element_info(child.info)).value());
     }
+}
+
+// Bounds numbers take a shortcut for whole thousandths below 1000: the same text as the general formatter, for
+// every such value the bounds can hold (computed as window_fraction_bounds does) and for those next to it.
+TEST(SnapshotWriter, BoundsNumbersAsTheGeneralFormatterWritesThem) {
+    const auto check = [](double value) {
+        std::string out = "x";
+        append_bounds_number(out, value);
+        ASSERT_EQ(out, "x" + json::format_double(value)) << value;
+    };
+    for (int k = -20000; k <= 20000; ++k) check(std::round(static_cast<double>(k)) / 1000.0);
+    for (int k = 20001; k < 1000000; k += 7) {
+        check(k / 1000.0);
+        check(-k / 1000.0);
+    }
+    for (double value : {999.999, 999.9995, 1000.0, 1000.001, -1000.0, 1e20, 1e-7, 0.0005, 0.1234, 1.0 / 3.0, -0.0,
+                         std::nextafter(0.001, 1.0), std::numeric_limits<double>::quiet_NaN(),
+                         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+        check(value);
 }
 
 TEST(SnapshotWriter, IllFormedTextIsRefused) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,36 @@ TEST(OutputLine, EnvelopeOrderAndByteOrderedPayload) {
     // Text that cannot be written as JSON gives the fixed INTERNAL line instead of a broken one.
     EXPECT_EQ(serialize_message(result_message("r", json("\xff"))),
               "{\"id\":null,\"type\":\"error\",\"payload\":{\"code\":\"INTERNAL\",\"message\":\"Yanıt yazılamadı.\"}}\n");
+}
+
+// The writer sends a payload written beforehand in pieces; what reaches the stream is still the one line.
+TEST(OutputLine, WriterSendsSplicedPayloadsAsTheSameLine) {
+    struct Collect final : ByteSink {
+        explicit Collect(std::string& text) : text(text) {}
+        bool write_all(std::string_view bytes) override {
+            text.append(bytes);
+            return true;
+        }
+        bool flush() override { return true; }
+        std::string& text;
+    };
+    std::string written;
+    MessageWriter writer(std::make_unique<Collect>(written));
+    const std::vector<AgentMessage> messages = {
+        result_message_text("r1", R"({"nodeCount":1,"root":{}})"),
+        event_message("skeleton", nullptr),
+        result_message_text("\xff", "{}"),  // an id that is not UTF-8: the fixed INTERNAL line
+        result_message("r2", json{{"a", 1}}),
+    };
+    std::string expected;
+    for (AgentMessage message : messages) {
+        if (message.type == "skeleton") message.payload_text = R"({"seq":1})";
+        expected += serialize_message(message);
+        EXPECT_TRUE(writer.write_line(message));
+    }
+    EXPECT_EQ(written, expected);
+    EXPECT_NE(expected.find("\"payload\":{\"nodeCount\":1,\"root\":{}}}\n"), std::string::npos);
+    EXPECT_NE(expected.find("Yanıt yazılamadı."), std::string::npos);
 }
 
 }  // namespace

@@ -96,6 +96,13 @@ TEST(JsonWrite, IllFormedTextFailsOrIsRepairedAsAsked) {
   EXPECT_FALSE(strict.has_value());
   EXPECT_EQ(helvo::json::write_compact_lossy(bad), "{\"k\":\"a\xEF\xBF\xBD" "b\"}");
 
+  // A failed text leaves what was written before it alone; a repaired one is escaped like any other.
+  std::string out = "[";
+  EXPECT_FALSE(helvo::json::append_string_literal(out, "q\"\n\xE2\x82"));
+  EXPECT_EQ(out, "[");
+  EXPECT_TRUE(helvo::json::append_string_literal(out, "q\"\n\xE2\x82" "\xEF\xBF\xBD", true));
+  EXPECT_EQ(out, "[\"q\\\"\\n\xEF\xBF\xBD\xEF\xBF\xBD\"");
+
   Json bad_key = Json::object();
   bad_key[std::string("\xC3")] = 1;
   EXPECT_FALSE(write_compact(bad_key).has_value());

@@ -23,6 +23,8 @@ TEST(TextFold, AllFourTurkishILettersFoldAlike) {
       {"i\xCC\x87x", "ix"},     // the dot goes wherever it stands
       {"ΚΑΛΟΣ", "καλος"},       // final sigma of the default mapping
       {"DataGrid", "datagrid"},
+      {"AZaz09 _-[]@`{~", "azaz09 _-[]@`{~"},  // only A to Z change in ASCII
+      {"TEditI\xC4\xB0", "teditii"},          // ASCII then a Turkish capital
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(helvo::fold_turkish(c.text), c.folded) << c.text;

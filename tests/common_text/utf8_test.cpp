@@ -41,6 +41,20 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalSubpart) {
   EXPECT_EQ(utf8::valid_prefix_length("ab\xC3\xA7\xFF"), 4u);
 }
 
+TEST(Utf8, ValidPrefixFindsTheFirstBadByteAtEveryOffset) {
+  // ASCII runs are skipped several bytes at a time: a bad byte must be found wherever it stands in such a run,
+  // and a good multi-byte character must not end the skip early.
+  for (std::size_t at = 0; at < 40; ++at) {
+    std::string text(40, 'a');
+    text[at] = '\xFF';
+    EXPECT_EQ(utf8::valid_prefix_length(text), at) << at;
+    std::string mixed = std::string(at, 'b') + "\xC5\x9F" + std::string(17, 'c');
+    EXPECT_TRUE(utf8::is_valid(mixed)) << at;
+    EXPECT_EQ(utf8::valid_prefix_length(mixed + "\xE2\x82"), mixed.size()) << at;
+    EXPECT_EQ(utf8::valid_prefix_length(mixed + "\xC5x"), mixed.size()) << at;  // a lead without its second byte
+  }
+}
+
 TEST(Utf8, Utf16RoundTripAndUnpairedSurrogates) {
   const std::string text = "aç€\xF0\x9F\x98\x80";
   const std::u16string units = utf8::to_utf16(text);

@@ -107,10 +107,11 @@ std::unique_ptr<PumpInbox> channel_inbox(Receiver<PumpMessage> receiver) {
 
 namespace {
 
-// The record line, or on its failure the record closed and the error line on the stream.
-void write_record_line(PumpState& state, std::string_view line, bool written) {
+// The record line (`ended`: it already ends with its "\n"), or on its failure the record closed and the error
+// line on the stream.
+void write_record_line(PumpState& state, std::string_view line, bool written, bool ended = false) {
     if (!state.record) return;
-    if (written && state.record->write_line(line)) return;
+    if (written && (ended ? state.record->write_ended_line(line) : state.record->write_line(line))) return;
     log_warn(observe_log_target, "kayıt dosyasına yazılamadı, dosya kaydı kapatıldı");
     state.record.reset();
     (void)write_message(state.writer,
@@ -143,7 +144,10 @@ void emit_skeleton_snapshot(PumpState& state, const Snapshot& snapshot, const nl
                             bool settled, PumpClock::time_point at) {
     // Written as text: a skeleton of thousands of elements costs many times more through JSON values. The members
     // come in byte order: nodeCount, root, screen or screenError, seq, settled, t, truncated (then type).
-    std::string text = "{\"nodeCount\":" + std::to_string(snapshot.node_count) + ",\"root\":";
+    std::string& text = state.skeleton_text;
+    text.clear();
+    text.reserve(256 + snapshot.node_count * 320);
+    text += "{\"nodeCount\":" + std::to_string(snapshot.node_count) + ",\"root\":";
     bool written = append_element_node_json(text, snapshot.root);
     for (const auto& [key, value] : screen_member.items()) {
         text += ",";
@@ -163,14 +167,17 @@ void emit_skeleton_snapshot(PumpState& state, const Snapshot& snapshot, const nl
     text += ",\"seq\":" + std::to_string(state.seq) + ",\"settled\":" + (settled ? "true" : "false") +
             ",\"t\":" + std::to_string(t) + ",\"truncated\":" + (snapshot.truncated ? "true" : "false");
     if (state.record) {
-        std::string line = text;
-        line += ",\"type\":\"skeleton\"}";
-        write_record_line(state, line, true);
+        // The record line is the payload with its type, written from the same text without a copy.
+        const std::size_t payload_size = text.size();
+        text += ",\"type\":\"skeleton\"}\n";
+        write_record_line(state, text, true, true);
+        text.resize(payload_size);
     }
     text += "}";
     AgentMessage message = event_message("skeleton", nullptr);
     message.payload_text = std::move(text);
-    (void)write_message(state.writer, std::move(message));
+    (void)state.writer.write_line(message);
+    text = std::move(message.payload_text);
     state.events += 1;
 }
 

@@ -76,6 +76,9 @@ struct PumpState {
     bool target_gone = false;
     std::shared_ptr<WatchSlot> watch;
     uint64_t seq = 0;
+    // The text of the last skeleton line, kept for the next one: a skeleton of thousands of elements is a line of
+    // hundreds of kilobytes, and fresh memory of that size costs more to touch than to write into.
+    std::string skeleton_text;
 };
 
 // The thread body. A panic inside is logged and ends the pump like a stop; the summary comes back either way.

@@ -100,6 +100,8 @@ bool RecordFile::write_line(std::string_view line) {
     return write_all(handle_, bytes);
 }
 
+bool RecordFile::write_ended_line(std::string_view line) { return handle_ != no_handle && write_all(handle_, line); }
+
 void RecordFile::close_and_remove() {
     close();
 #ifdef _WIN32

@@ -27,6 +27,11 @@ public:
     virtual ~RecordSink() = default;
     // Writes the line and its "\n"; false when the write failed.
     virtual bool write_line(std::string_view line) = 0;
+    // The same for a line that already ends with its "\n" (a large line is not copied to add one).
+    virtual bool write_ended_line(std::string_view line) {
+        line.remove_suffix(1);
+        return write_line(line);
+    }
 };
 
 class RecordFile final : public RecordSink {
@@ -39,6 +44,7 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
 
     bool write_line(std::string_view line) override;
+    bool write_ended_line(std::string_view line) override;
     // Closes the file and removes it; a failure to remove is ignored.
     void close_and_remove();
 

@@ -77,12 +77,18 @@ std::expected<ScreenView, AgentError> build_screen_view(Backend& backend, uint32
                                                         const TreeLimits& limits) {
     auto windows = backend.process_windows(pid);
     if (!windows) return std::unexpected(std::move(windows.error()));
+    return screen_view_of_windows(
+        *windows, [&](uint64_t index) { return backend.read_tree(pid, TopWindowScope{index}, limits); }, profile);
+}
 
+std::expected<ScreenView, AgentError> screen_view_of_windows(const std::vector<TopWindow>& windows,
+                                                             const WindowTreeReader& read_window,
+                                                             const CompiledProfile& profile) {
     std::vector<CandidateWindow> candidates;
     bool area_known = false;
     int64_t reference_area = 0;
-    for (uint64_t i = 0; i < windows->size(); ++i) {
-        const TopWindow& window = (*windows)[i];
+    for (uint64_t i = 0; i < windows.size(); ++i) {
+        const TopWindow& window = windows[i];
         if (!window.visible || window.kind == WindowKind::menu || window.kind == WindowKind::tool) continue;
         if (!is_class_allowed(profile, window.class_name)) continue;
         candidates.push_back(CandidateWindow{i, &window});
@@ -95,7 +101,7 @@ std::expected<ScreenView, AgentError> build_screen_view(Backend& backend, uint32
     ScreenView view;
     const SnapshotOptions options{profile, false};
     for (const CandidateWindow& candidate : candidates) {
-        auto read = backend.read_tree(pid, TopWindowScope{candidate.index}, limits);
+        auto read = read_window(candidate.index);
         if (!read) return std::unexpected(std::move(read.error()));
         if (read->root.props.class_name != candidate.window->class_name) return std::unexpected(windows_changed_error());
         if (read->truncated) view.truncated = true;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,13 @@ WindowView classify_dialog(const ElementNode& root, WindowKind window_kind, cons
 // Never a partial view.
 std::expected<ScreenView, AgentError> build_screen_view(Backend& backend, uint32_t pid, const CompiledProfile& profile,
                                                         const TreeLimits& limits);
+
+// Reads the tree of one window by its index in the listed windows.
+using WindowTreeReader = std::function<std::expected<TreeRead, AgentError>(uint64_t index)>;
+// build_screen_view's work after the listing: the candidates of `windows` read through `read`, front to back.
+std::expected<ScreenView, AgentError> screen_view_of_windows(const std::vector<TopWindow>& windows,
+                                                             const WindowTreeReader& read,
+                                                             const CompiledProfile& profile);
 
 // Keys in byte order; "state" null without a main window; "subStateKey" inside "state".
 nlohmann::json serialize_window_view(const WindowView& view);

@@ -18,5 +18,7 @@ namespace helvo::agent {
 bool append_snapshot_json(std::string& out, const Snapshot& snapshot);
 bool append_element_node_json(std::string& out, const ElementNode& node);
 bool append_element_info_json(std::string& out, const ElementInfo& info);
+// A number of element bounds, as json::format_double writes it (a fast path for whole thousandths).
+void append_bounds_number(std::string& out, double value);
 
 }  // namespace helvo::agent
