@@ -148,6 +148,9 @@ struct TextTraits {
     // collapsing turns into a space: both numeric date patterns need two such places, and collapsing cannot
     // make new ones.
     bool numeric_date = false;
+    // A digit, date separators (or characters collapsing turns into spaces) and then a letter, or four digits in
+    // a row: a date with a month name needs one of the two ("12 Mart", "Mart 2024").
+    bool month_date = false;
 };
 
 // Below U+0660 the only decimal digits are ASCII and the only space separators U+0020 and U+00A0: most letters of
@@ -172,25 +175,37 @@ TextTraits traits_of(std::string_view text) {
     TextTraits t;
     bool after_separator = false;
     int digits_after_separator = 0;
+    int digit_run = 0;
+    bool previous_digit = false;
+    bool digit_then_separators = false;
     for (size_t pos = 0; pos < text.size();) {
         const auto byte = static_cast<unsigned char>(text[pos]);
         bool digit = false;
         bool separator = false;
+        bool letter = false;
         if (byte < 0x80) {
             t.line_break = t.line_break || byte == '\r' || byte == '\n' || byte == '\t';
             digit = byte >= '0' && byte <= '9';
             separator = is_ascii_date_separator(byte);
+            letter = (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z';
             ++pos;
         } else {
             const auto step = utf8::next(text, pos);
             separator = is_odd_space(step.code_point);
             t.odd_space = t.odd_space || separator;
             digit = is_digit(step.code_point);
+            letter = !separator && !digit;  // counted generously: any other character may begin a month name
             pos += step.length;
         }
         t.digit = t.digit || digit;
         if (digit && after_separator) ++digits_after_separator;
         after_separator = separator;
+        if (letter && digit_then_separators) t.month_date = true;
+        digit_run = digit ? digit_run + 1 : 0;
+        if (digit_run >= 4) t.month_date = true;
+        // A digit followed by one or more separators, and nothing else yet.
+        digit_then_separators = separator && (digit_then_separators || previous_digit);
+        previous_digit = digit;
     }
     t.numeric_date = digits_after_separator >= 2;
     return t;
@@ -223,7 +238,7 @@ Collapsed collapse_view(std::string_view text, const TextTraits& traits, std::st
 }
 
 // Every pass runs: what the shortcuts above are checked against.
-constexpr TextTraits kEveryPass{true, true, true, true};
+constexpr TextTraits kEveryPass{true, true, true, true, true};
 
 Filtered collapse_checked(std::string_view text) { return collapse_checked(text, traits_of(text)); }
 
@@ -245,14 +260,17 @@ Filtered replace_dates_checked(std::string_view text, DatePattern pattern) {
     return out;
 }
 
-// The three date passes in order; the numeric ones only when the text has the places they need.
+// The three date passes in order, each only when the text has the places its pattern needs.
 Filtered replace_all_dates(std::string_view text, const TextTraits& traits) {
-    if (!traits.numeric_date) return replace_dates_checked(text, DatePattern::month_name);
-    auto ymd = replace_dates_checked(text, DatePattern::year_month_day);
-    if (!ymd) return ymd;
-    auto dmy = replace_dates_checked(*ymd, DatePattern::day_month_year);
-    if (!dmy) return dmy;
-    return replace_dates_checked(*dmy, DatePattern::month_name);
+    Filtered out = std::string(text);
+    if (traits.numeric_date) {
+        out = replace_dates_checked(*out, DatePattern::year_month_day);
+        if (!out) return out;
+        out = replace_dates_checked(*out, DatePattern::day_month_year);
+        if (!out) return out;
+    }
+    if (traits.month_date) out = replace_dates_checked(*out, DatePattern::month_name);
+    return out;
 }
 
 // The decimal digits of a number run, of any script, as values 0..9; separators are skipped.

@@ -82,6 +82,15 @@ std::vector<std::string> corpus() {
         "12.03.2024 10:00 a",
         "2024-03-12 10:00 11:00 12:00",
         "1 2 3 4",
+        "12Mart 2023",  // month dates: a digit, separators and a letter, or four digits in a row
+        "Mart 24",
+        "3\t\t\u015Eub 24",
+        "5\u00A0Mart",
+        "7 - mart",
+        "Alan 3:",
+        "x 2023Mart",
+        "Mart.2024",
+        "\u0663 Mart",
     };
     return texts;
 }

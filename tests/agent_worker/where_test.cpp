@@ -262,6 +262,21 @@ TEST_F(ReadWhereState, BoxesInFrontOnlyAndUnsupportedQuestionsLeftOut) {
     EXPECT_EQ(calls_of("mdi_child_classes"), 1u);
 }
 
+// Box labels are read as every drive read is: inside a readNames form's container a date is not masked as a
+// date (its digits still are, as any long digit run).
+TEST_F(ReadWhereState, BoxLabelsAsTheDriveReadsThem) {
+    set_windows({top("TRandevuKutu", WindowKind::dialog, small), top("TAnaForm", WindowKind::window, big)});
+    script->trees[0] = tree(ui("Window", "TRandevuKutu", "Randevu",
+                               {ui("Pane", "TTarihPanel", "", {ui("Button", "B", "Randevu 12.03.2024 [Evet]")}),
+                                ui("Button", "B", "Hayır 12.03.2024")}));
+    run.env.target.profile.read_names = {ReadName{"TRandevuKutu", "TTarihPanel", true}};
+    auto state = read_where_state(backend, pid, run.env.target);
+    ASSERT_TRUE(state.has_value()) << state.error().message;
+    ASSERT_EQ(state->boxes.size(), 1u);
+    EXPECT_EQ(state->boxes[0].buttons,
+              (std::vector<std::string>{"Randevu [sayı:8] [Evet]", "Hayır [tarih]"}));
+}
+
 TEST_F(ReadWhereState, AnsweredQuestionsAndOnlyABox) {
     set_windows({top("TAnaForm", WindowKind::window, big)});
     script->mdi_children = std::vector<std::string>{"THastaForm", "TRaporForm"};

@@ -143,7 +143,8 @@ std::expected<WhereState, AgentError> read_where_state(Backend& backend, uint32_
             if (!read) return std::unexpected(std::move(read.error()));
             if (read->root.props.class_name != candidate.window.class_name)
                 return std::unexpected(AgentError::make(ErrorCode::Backend, windows_changed_message));
-            const Snapshot snapshot = build_snapshot(SnapshotOptions{profile, false}, *read);
+            // A drive read like the box handling's: the labels are those the drive itself goes by.
+            const Snapshot snapshot = build_snapshot(SnapshotOptions{profile, true}, *read);
             WindowView view = classify_dialog(snapshot.root, candidate.window.kind, profile);
             WhereBox box{candidate.window.class_name, view.kind, std::nullopt};
             // A cut read may have missed buttons: better none than a wrong list.
