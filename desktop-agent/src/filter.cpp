@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <expected>
 #include <vector>
@@ -151,6 +153,9 @@ struct TextTraits {
     // A digit, date separators (or characters collapsing turns into spaces) and then a letter, or four digits in
     // a row: a date with a month name needs one of the two ("12 Mart", "Mart 2024").
     bool month_date = false;
+    // Decimal digits in all: a number run is masked only with more than five of them.
+    size_t digits = 0;
+    bool valid = true;  // well-formed UTF-8
 };
 
 // Below U+0660 the only decimal digits are ASCII and the only space separators U+0020 and U+00A0: most letters of
@@ -167,9 +172,18 @@ bool is_digit(char32_t cp) {
     return unicode::decimal_digit_value(cp) >= 0;
 }
 
-bool is_ascii_date_separator(unsigned char byte) {
-    return byte == '.' || byte == '/' || byte == ' ' || byte == '-' || byte == '\r' || byte == '\n' || byte == '\t';
-}
+// What each ASCII character is to traits_of.
+enum AsciiClass : uint8_t { kAsciiDigit = 1, kAsciiSeparator = 2, kAsciiLetter = 4, kAsciiLineBreak = 8 };
+
+constexpr std::array<uint8_t, 128> kAsciiClasses = [] {
+    std::array<uint8_t, 128> table{};
+    for (char c = '0'; c <= '9'; ++c) table[static_cast<size_t>(c)] = kAsciiDigit;
+    for (char c = 'a'; c <= 'z'; ++c) table[static_cast<size_t>(c)] = kAsciiLetter;
+    for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<size_t>(c)] = kAsciiLetter;
+    for (char c : {'.', '/', ' ', '-'}) table[static_cast<size_t>(c)] = kAsciiSeparator;
+    for (char c : {'\r', '\n', '\t'}) table[static_cast<size_t>(c)] = kAsciiSeparator | kAsciiLineBreak;
+    return table;
+}();
 
 TextTraits traits_of(std::string_view text) {
     TextTraits t;
@@ -184,13 +198,17 @@ TextTraits traits_of(std::string_view text) {
         bool separator = false;
         bool letter = false;
         if (byte < 0x80) {
-            t.line_break = t.line_break || byte == '\r' || byte == '\n' || byte == '\t';
-            digit = byte >= '0' && byte <= '9';
-            separator = is_ascii_date_separator(byte);
-            letter = (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z';
+            const uint8_t kind = kAsciiClasses[byte];
+            t.line_break = t.line_break || (kind & kAsciiLineBreak);
+            digit = kind & kAsciiDigit;
+            separator = kind & kAsciiSeparator;
+            letter = kind & kAsciiLetter;
             ++pos;
         } else {
             const auto step = utf8::next(text, pos);
+            // A U+FFFD that is not written as itself stands for bytes that are not UTF-8.
+            if (step.code_point == utf8::replacement_char && text.substr(pos, step.length) != "\xEF\xBF\xBD")
+                t.valid = false;
             separator = is_odd_space(step.code_point);
             t.odd_space = t.odd_space || separator;
             digit = is_digit(step.code_point);
@@ -198,6 +216,7 @@ TextTraits traits_of(std::string_view text) {
             pos += step.length;
         }
         t.digit = t.digit || digit;
+        t.digits += digit ? 1 : 0;
         if (digit && after_separator) ++digits_after_separator;
         after_separator = separator;
         if (letter && digit_then_separators) t.month_date = true;
@@ -209,6 +228,15 @@ TextTraits traits_of(std::string_view text) {
     }
     t.numeric_date = digits_after_separator >= 2;
     return t;
+}
+
+// The text as valid UTF-8 (a decoded copy in `storage` only when it is not) with its traits, in one pass over a
+// well-formed text.
+std::pair<std::string_view, TextTraits> valid_with_traits(std::string_view text, std::string& storage) {
+    TextTraits traits = traits_of(text);
+    if (traits.valid) return {text, traits};
+    storage = utf8::decode_lossy(text);
+    return {storage, traits_of(storage)};
 }
 
 Filtered collapse_checked(std::string_view text, const TextTraits& traits) {
@@ -238,7 +266,7 @@ Collapsed collapse_view(std::string_view text, const TextTraits& traits, std::st
 }
 
 // Every pass runs: what the shortcuts above are checked against.
-constexpr TextTraits kEveryPass{true, true, true, true, true};
+constexpr TextTraits kEveryPass{true, true, true, true, true, SIZE_MAX};
 
 Filtered collapse_checked(std::string_view text) { return collapse_checked(text, traits_of(text)); }
 
@@ -319,7 +347,8 @@ Filtered mask_checked(std::string_view text, bool mask_dates, const TextTraits& 
         c = replace_all_dates(*c, traits);
         if (!c) return c;
     }
-    c = mask_digit_runs(*c);
+    // Dates only take digits away, so a text with five digits or fewer has no run to mask.
+    if (traits.digits > 5) c = mask_digit_runs(*c);
     if (!c) return c;
     return truncate_chars(*c, kMaskLimit);
 }
@@ -404,7 +433,11 @@ Filtered value_shape_checked(std::string_view text, const TextTraits& traits, bo
         if (all_times) return std::string("[tarih]");
     }
 
-    auto number = digit ? number_unit_regex().find(t) : std::expected<std::optional<RegexMatch>, RegexError>();
+    // The number pattern is anchored at the start, where it needs "%", a sign or a digit.
+    const char32_t first = utf8::next(t, 0).code_point;
+    const bool number_start = first == U'%' || first == U'+' || first == U'-' || is_digit(first);
+    auto number = digit && (every_pass || number_start) ? number_unit_regex().find(t)
+                                                        : std::expected<std::optional<RegexMatch>, RegexError>();
     if (!number) return std::unexpected(number.error());
     if (*number) {
         const auto& groups = (*number)->groups;
@@ -458,8 +491,8 @@ std::string replace_dates(std::string_view text, DatePattern pattern) {
 std::string mask_text(std::string_view text, bool mask_dates) {
     if (text.empty()) return {};
     std::string storage;
-    std::string_view valid = valid_utf8(text, storage);
-    auto out = mask_checked(valid, mask_dates);
+    const auto [valid, traits] = valid_with_traits(text, storage);
+    auto out = mask_checked(valid, mask_dates, traits);
     return out ? std::move(*out) : failed_filter_shape(valid);
 }
 
@@ -528,8 +561,8 @@ bool has_value_class_fragment(std::string_view class_name) {
 std::string shape_value(const ElementProps& element, bool in_grid) {
     if (!is_value_control(element, in_grid)) return plain_text_shape(element_text(element));
     std::string storage;
-    std::string_view valid = valid_utf8(element_text(element), storage);
-    auto out = value_shape_checked(valid, traits_of(valid), false);
+    const auto [valid, traits] = valid_with_traits(element_text(element), storage);
+    auto out = value_shape_checked(valid, traits, false);
     return out ? std::move(*out) : failed_filter_shape(valid);
 }
 

@@ -91,6 +91,12 @@ std::vector<std::string> corpus() {
         "x 2023Mart",
         "Mart.2024",
         "\u0663 Mart",
+        "+5 kg",  // numbers with units start with a sign, "%" or a digit
+        "\u0663 kg",
+        "a 5 kg",
+        "12345 67",  // five digits and more, in one run or two
+        "12345 a 6",
+        "1 2 3 4 5 6",
     };
     return texts;
 }
