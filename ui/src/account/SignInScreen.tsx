@@ -25,13 +25,41 @@ export function AccountScreens() {
   );
 }
 
+// What has been typed into the sign-in form outlives the form: the account start-up runs again when the engine
+// becomes ready, and the gate shows "Yükleniyor..." in the form's place meanwhile, which may fall while somebody is
+// typing. The password is kept only until a sign-in is tried with it.
+const draft = { email: '', password: '', remember: true };
+
+export function resetSignInDraftForTests(): void {
+  Object.assign(draft, { email: '', password: '', remember: true });
+}
+
 function SignIn({ onSide }: { onSide: (s: Side) => void }) {
   const error = useStore(accountStore, (s) => s.error);
   const pending = useStore(accountStore, (s) => s.isPending);
   const [known, setKnown] = useState<string[]>([]);
-  const [email, setEmail] = useState('');
-  const [password, setPassword] = useState('');
-  const [remember, setRemember] = useState(true);
+  const [email, setEmailState] = useState(draft.email);
+  const [password, setPasswordState] = useState(draft.password);
+  const [remember, setRememberState] = useState(draft.remember);
+  const setEmail = (value: string) => {
+    draft.email = value;
+    setEmailState(value);
+  };
+  const setPassword = (value: string) => {
+    draft.password = value;
+    setPasswordState(value);
+  };
+  const setRemember = (value: boolean) => {
+    draft.remember = value;
+    setRememberState(value);
+  };
+  // Once somebody is signed in (a restore may finish while the form shows), no typed password is kept.
+  useEffect(
+    () => () => {
+      if (accountStore.getState().user) draft.password = '';
+    },
+    [],
+  );
   const emailRef = useRef<HTMLInputElement>(null);
   const passwordRef = useRef<HTMLInputElement>(null);
 
@@ -64,6 +92,7 @@ function SignIn({ onSide }: { onSide: (s: Side) => void }) {
   const submit = async (e: FormEvent) => {
     e.preventDefault();
     if (pending || !email || !password) return;
+    draft.password = '';
     const ok = await login({ email: email.trim(), password }, remember);
     if (!ok) setPassword('');
   };

@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { accountStore, resetAccountForTests, type CloudUser } from '../account/accountStore';
+import { resetSignInDraftForTests } from '../account/SignInScreen';
 import { installMockHost } from '../host/mock';
 import { App } from './App';
 import { navigate, navigationStore, takeSettingsTab } from './navigation';
@@ -14,6 +15,7 @@ const USER: CloudUser = { id: 'u1', email: 'ayse@hastane.test', firstName: 'ayş
 beforeEach(() => {
   installMockHost();
   resetAccountForTests();
+  resetSignInDraftForTests();
   navigationStore.setState({ screen: 'home', settingsTab: null });
   updaterStatus.setState({ available: null });
 });
@@ -35,6 +37,24 @@ describe('the gate', () => {
     accountStore.setState(state);
     render(<App />);
     expect(await screen.findAllByText(text)).not.toHaveLength(0);
+  });
+});
+
+describe('the sign-in form', () => {
+  it('keeps what was typed while the gate shows "Yükleniyor..." for a second account start-up', async () => {
+    accountStore.setState({ isInitializing: false, user: null });
+    const user = userEvent.setup();
+    render(<App />);
+    await user.type(screen.getByLabelText('Email adresiniz'), 'ayse@hastane.test');
+    await user.type(screen.getByLabelText('Parolanız'), 'gizli-parola-1');
+    await user.click(screen.getByText('Beni hatırla'));
+    act(() => accountStore.setState({ isInitializing: true }));
+    expect(screen.getByRole('status').textContent).toBe('Yükleniyor...');
+    act(() => accountStore.setState({ isInitializing: false }));
+    expect((screen.getByLabelText('Email adresiniz') as HTMLInputElement).value).toBe('ayse@hastane.test');
+    expect((screen.getByLabelText('Parolanız') as HTMLInputElement).value).toBe('gizli-parola-1');
+    expect((screen.getByRole('switch') as HTMLInputElement).checked).toBe(false);
+    expect((screen.getByRole('button', { name: 'Giriş Yap' }) as HTMLButtonElement).disabled).toBe(false);
   });
 });
 
