@@ -1,6 +1,7 @@
 # Libraries for the Windows cross build of the agent. nlohmann-json and fmt are portable headers: the host's copies
 # are used through a folder that holds only them, so the host's C library headers never shadow mingw's; fmt's
-# compiled part is built once from its headers (cmake/windows-fmt.cpp). PCRE2 is built for the target by scripts/build-windows-agent from Debian's source package.
+# compiled part is built once from its headers (cmake/windows-fmt.cpp). PCRE2 is built for the target by
+# scripts/build-windows-agent from Debian's source package.
 set(helvo_host_headers ${CMAKE_BINARY_DIR}/host-include)
 file(MAKE_DIRECTORY ${helvo_host_headers})
 foreach(dir nlohmann fmt)

@@ -34,25 +34,23 @@ export function resetSignInDraftForTests(): void {
   Object.assign(draft, { email: '', password: '', remember: true });
 }
 
+// A field of the form whose value is also written to the draft.
+function useDraft<K extends keyof typeof draft>(key: K) {
+  const [value, setValue] = useState(draft[key]);
+  const set = (next: (typeof draft)[K]) => {
+    draft[key] = next;
+    setValue(next);
+  };
+  return [value, set] as const;
+}
+
 function SignIn({ onSide }: { onSide: (s: Side) => void }) {
   const error = useStore(accountStore, (s) => s.error);
   const pending = useStore(accountStore, (s) => s.isPending);
   const [known, setKnown] = useState<string[]>([]);
-  const [email, setEmailState] = useState(draft.email);
-  const [password, setPasswordState] = useState(draft.password);
-  const [remember, setRememberState] = useState(draft.remember);
-  const setEmail = (value: string) => {
-    draft.email = value;
-    setEmailState(value);
-  };
-  const setPassword = (value: string) => {
-    draft.password = value;
-    setPasswordState(value);
-  };
-  const setRemember = (value: boolean) => {
-    draft.remember = value;
-    setRememberState(value);
-  };
+  const [email, setEmail] = useDraft('email');
+  const [password, setPassword] = useDraft('password');
+  const [remember, setRemember] = useDraft('remember');
   // Once somebody is signed in (a restore may finish while the form shows), no typed password is kept.
   useEffect(
     () => () => {
