@@ -3,7 +3,7 @@
 // reader and every step check; and the same from the request's JSON text. Both must stay negligible beside the
 // 100 ms answer goal of a request.
 //
-// Run: build/bench/bench_agent_drive_requests
+// Run: build/bench/bench_agent --benchmark_filter=GoHome
 
 #include <benchmark/benchmark.h>
 

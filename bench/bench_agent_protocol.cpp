@@ -1,7 +1,7 @@
 // The agent's request path: hello lines per second through the reader's checks, parse, dispatch and write; and
 // the round-trip time of one hello through the built agent over real pipes beside a bare pipe echo (cat).
 //
-// Run: build/bench/bench_agent_protocol   (the round trips need the built agent and /bin/cat)
+// Run: build/bench/bench_agent --benchmark_filter='Hello|BarePipe'   (the round trips need the built agent and /bin/cat)
 
 #include <benchmark/benchmark.h>
 

@@ -49,7 +49,7 @@ struct ChannelBench {
     ChannelRequest request;
 };
 
-ChannelBench& bench() {
+ChannelBench& channel_bench() {
     static ChannelBench b = [] {
         ChannelBench made;
         auto fixture = read_fixture_text(channel_fixture());
@@ -62,13 +62,13 @@ ChannelBench& bench() {
     return b;
 }
 
-uint32_t tree_reads() {
-    std::lock_guard lock(bench().world->mutex);
-    return bench().world->world.snapshot_reads;
+uint32_t channel_tree_reads() {
+    std::lock_guard lock(channel_bench().world->mutex);
+    return channel_bench().world->world.snapshot_reads;
 }
 
 void BM_CarefulValueOfWhole(benchmark::State& state) {
-    ChannelBench& b = bench();
+    ChannelBench& b = channel_bench();
     uint64_t reads = 0;
     uint64_t channels = 0;
     const Evidence& target = *b.request.channel.target();
@@ -77,7 +77,7 @@ void BM_CarefulValueOfWhole(benchmark::State& state) {
         env.pid = bench_form::pid;
         env.target = b.profile;
         env.drive = std::make_shared<DriveControl>();
-        const uint32_t before = tree_reads();
+        const uint32_t before = channel_tree_reads();
         StepRun run = new_step_run(*b.backend, std::move(env));
         auto located = locate_channel_target(run, b.request, target, nullptr);
         if (!located) {
@@ -86,7 +86,7 @@ void BM_CarefulValueOfWhole(benchmark::State& state) {
         }
         StepOutcome outcome = read_value_of(run, *located);
         if (!outcome) state.SkipWithError(outcome.error().detail.dump().c_str());
-        reads += tree_reads() - before;
+        reads += channel_tree_reads() - before;
         ++channels;
         b.backend->forget_refs();
     }
@@ -97,7 +97,7 @@ void BM_CarefulValueOfWhole(benchmark::State& state) {
 BENCHMARK(BM_CarefulValueOfWhole)->Unit(benchmark::kMillisecond);
 
 void BM_CarefulValueOfAgentWorkPerRead(benchmark::State& state) {
-    ChannelBench& b = bench();
+    ChannelBench& b = channel_bench();
     auto read = b.backend->read_tree(bench_form::pid, TopWindowScope{0}, TreeLimits{4000, 10, true, false});
     if (!read) throw std::runtime_error(read.error().message);
     const Evidence& target = *b.request.channel.target();

@@ -25,7 +25,7 @@ namespace {
 using namespace helvo::agent;
 using namespace helvo::agent::fake;
 
-constexpr std::uint32_t pid = 1;
+constexpr std::uint32_t view_pid = 1;
 constexpr TreeLimits view_limits{4000, 10, true, false};
 
 std::string item(std::string_view control_type, std::string_view class_name, std::string_view name, int top,
@@ -91,7 +91,7 @@ Screen& screen() {
 }
 
 TreeRead read_window(uint64_t index) {
-    auto read = screen().backend->read_tree(pid, TopWindowScope{index}, view_limits);
+    auto read = screen().backend->read_tree(view_pid, TopWindowScope{index}, view_limits);
     if (!read) throw std::runtime_error(read.error().message);
     return std::move(*read);
 }
@@ -105,7 +105,7 @@ std::string reply_text(const ScreenView& view) {
 void BM_ScreenViewFakeReads(benchmark::State& state) {
     uint64_t nodes = 0;
     for (auto _ : state) {
-        auto windows = screen().backend->process_windows(pid);
+        auto windows = screen().backend->process_windows(view_pid);
         benchmark::DoNotOptimize(windows->data());
         TreeRead box = read_window(0);
         TreeRead main = read_window(1);
@@ -118,7 +118,7 @@ BENCHMARK(BM_ScreenViewFakeReads)->Unit(benchmark::kMillisecond);
 
 void BM_ScreenViewWhole(benchmark::State& state) {
     for (auto _ : state) {
-        auto view = build_screen_view(*screen().backend, pid, screen().profile, view_limits);
+        auto view = build_screen_view(*screen().backend, view_pid, screen().profile, view_limits);
         if (!view || !view->state || view->interruptions.size() != 1) state.SkipWithError("unexpected view");
         std::string text = reply_text(*view);
         benchmark::DoNotOptimize(text.data());

@@ -27,7 +27,7 @@ using namespace helvo::agent::fake;
 
 using namespace bench_form;
 
-void count_nodes(benchmark::State& state, uint64_t nodes) {
+void count_tree_nodes(benchmark::State& state, uint64_t nodes) {
     state.counters["nodes"] = static_cast<double>(nodes);
     state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -39,7 +39,7 @@ void BM_SnapshotFakeRead(benchmark::State& state) {
         benchmark::DoNotOptimize(read.root.children.data());
     }
     nodes = build_snapshot(SnapshotOptions{form().profile, true}, read_form()).node_count;
-    count_nodes(state, nodes);
+    count_tree_nodes(state, nodes);
 }
 BENCHMARK(BM_SnapshotFakeRead)->Unit(benchmark::kMillisecond);
 
@@ -51,7 +51,7 @@ void BM_SnapshotBuild(benchmark::State& state) {
         nodes = snapshot.node_count;
         benchmark::DoNotOptimize(snapshot.root.children.data());
     }
-    count_nodes(state, nodes);
+    count_tree_nodes(state, nodes);
 }
 BENCHMARK(BM_SnapshotBuild)->Unit(benchmark::kMillisecond);
 
@@ -64,7 +64,7 @@ void BM_SnapshotWrite(benchmark::State& state) {
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
-    count_nodes(state, snapshot.node_count);
+    count_tree_nodes(state, snapshot.node_count);
     state.counters["json_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_SnapshotWrite)->Unit(benchmark::kMillisecond);
@@ -76,7 +76,7 @@ void BM_SnapshotWriteThroughValues(benchmark::State& state) {
         if (!helvo::json::append_compact(text, serialize_snapshot(snapshot))) state.SkipWithError("not written");
         benchmark::DoNotOptimize(text.data());
     }
-    count_nodes(state, snapshot.node_count);
+    count_tree_nodes(state, snapshot.node_count);
 }
 BENCHMARK(BM_SnapshotWriteThroughValues)->Unit(benchmark::kMillisecond);
 

@@ -16,7 +16,7 @@ namespace {
 using namespace helvo::agent;
 using namespace helvo::agent::win;
 
-constexpr std::uint32_t pid = 1;
+constexpr std::uint32_t walk_pid = 1;
 
 // A window holding `panes` panes of `rows` rows each; every element answers from memory.
 class MemoryTree final : public ElementSource {
@@ -33,7 +33,7 @@ public:
     ElementHandle root() const { return handles_[0]; }
 
     ElementProps props(const ElementHandle& element, LegacyRead) override { return nodes_[index(element)].props; }
-    std::optional<std::uint32_t> cached_pid(const ElementHandle&) override { return pid; }
+    std::optional<std::uint32_t> cached_pid(const ElementHandle&) override { return walk_pid; }
     std::optional<std::int32_t> cached_control_type(const ElementHandle&) override { return 50020; }
     std::optional<std::string> cached_class_name(const ElementHandle& e) override { return nodes_[index(e)].props.class_name; }
     WindowHandle cached_window_handle(const ElementHandle&) override { return 0; }
@@ -47,7 +47,7 @@ public:
         return kids;
     }
     std::vector<std::optional<std::uint32_t>> child_pids(const ElementHandle& e) override {
-        return std::vector<std::optional<std::uint32_t>>(nodes_[index(e)].kids.size(), pid);
+        return std::vector<std::optional<std::uint32_t>>(nodes_[index(e)].kids.size(), walk_pid);
     }
     std::optional<ElementHandle> first_child(const ElementHandle&) override { return std::nullopt; }
     std::optional<ElementHandle> next_sibling(const ElementHandle&) override { return std::nullopt; }
@@ -108,7 +108,7 @@ void BM_WindowsLiveTreeWalk(benchmark::State& state) {
     for (auto _ : state) {
         refs.forget();
         WalkBudget budget{20000, false};
-        auto node = read_subtree(desktop, tree.root(), pid, 0, WalkLimits{8, true}, budget);
+        auto node = read_subtree(desktop, tree.root(), walk_pid, 0, WalkLimits{8, true}, budget);
         benchmark::DoNotOptimize(node);
         read += static_cast<std::int64_t>(tree.size());
     }

@@ -23,7 +23,7 @@ public:
     std::size_t bytes = 0;
 };
 
-std::vector<Consultation> make_records(std::size_t n, int round) {
+std::vector<Consultation> make_consultations(std::size_t n, int round) {
     nlohmann::json list = nlohmann::json::array();
     for (std::size_t i = 0; i < n; ++i) {
         list.push_back({{"id", "K-" + std::to_string(i)},
@@ -45,8 +45,8 @@ void BM_PollMergeListAndEvent(benchmark::State& state) {
     helvo::ConsultationService service;
     auto sink = std::make_shared<CountingSink>();
     service.set_events(std::make_shared<helvo::EventEmitter>(sink));
-    const auto first = make_records(2000, 0);
-    const auto second = make_records(2000, 1);
+    const auto first = make_consultations(2000, 0);
+    const auto second = make_consultations(2000, 1);
     service.merge_consultations(first);
     int round = 0;
     for (auto _ : state) {
@@ -58,7 +58,7 @@ BENCHMARK(BM_PollMergeListAndEvent)->Unit(benchmark::kMillisecond);
 
 void BM_GetAll(benchmark::State& state) {
     helvo::ConsultationService service;
-    service.merge_consultations(make_records(2000, 0));
+    service.merge_consultations(make_consultations(2000, 0));
     for (auto _ : state) {
         auto text = helvo::to_json_text(helvo::views_json(service.list_consultations()));
         benchmark::DoNotOptimize(text);

@@ -3,7 +3,7 @@
 // files each; and one run of 100,005 files, whose count stops at 100,000. The 500-run listing should take well
 // under 100 ms.
 //
-//   build/bench/bench_core_run_outputs
+//   build/bench/bench_core --benchmark_filter='RunList500|RunListOneRun'
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>

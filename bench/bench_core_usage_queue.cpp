@@ -1,7 +1,7 @@
 // The run-report queue at its cap: every finished run appends one report and rewrites the whole file, and every
 // fetch of the page walks the whole queue. These show what that costs with 5,000 waiting reports.
 //
-//   build/bench/bench_core_usage_queue
+//   build/bench/bench_core --benchmark_filter=FullQueue
 #include <stdlib.h>
 
 #include <filesystem>

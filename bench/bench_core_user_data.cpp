@@ -2,7 +2,7 @@
 // command (key files, in-memory credential store): patient_list over 1,000 patients with 5 visits each, and
 // run_list over 500 runs, each with its files plain or sealed. A user action should take well under 100 ms.
 //
-//   build/bench/bench_core_user_data
+//   build/bench/bench_core --benchmark_filter='PatientList|RunList/'
 #include <stdlib.h>
 
 #include <filesystem>

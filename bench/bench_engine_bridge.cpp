@@ -1,7 +1,7 @@
 // The engine bridge's request round trip against the stand-in engine, beside a bare Node.js line echo over the
 // same kind of pipes (the floor that the bridge's bookkeeping and the engine's JSON handling add to).
 //
-//   build/bench/bench_engine_bridge
+//   build/bench/bench_core --benchmark_filter='EnginePing|BareNodeEcho'
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -241,4 +241,11 @@ std::string os_error_text(const std::error_code& error) {
     return fmt::format("{} (os error {})", error.message(), error.value());
 }
 
+bool path_exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) && !ec;
+}
+
+std::string errno_text(int error) { return os_error_text(std::error_code(error, std::system_category())); }
+
 }  // namespace helvo

@@ -68,5 +68,10 @@ std::size_t remove_stale_atomic_temps(const std::filesystem::path& folder, const
 
 // The text of an operating-system error as users and logs see it: the system's message, " (os error N)".
 std::string os_error_text(const std::error_code& error);
+// The same for an errno value.
+std::string errno_text(int error);
+
+// Whether the path names something, following links; a path that cannot be looked at counts as missing.
+bool path_exists(const std::filesystem::path& path);
 
 }  // namespace helvo

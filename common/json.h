@@ -169,4 +169,7 @@ bool append_string_literal(std::string& out, std::string_view s, bool lossy = fa
 // NaN and infinities.
 std::string format_double(double value);
 
+// The text as a JSON string, or null when there is none.
+inline Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
 }  // namespace helvo::json

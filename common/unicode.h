@@ -52,5 +52,7 @@ std::string to_upper(std::string_view text);
 
 // `text` without White_Space characters at either end (a view into `text`, which must be valid UTF-8).
 std::string_view trim_white_space(std::string_view text);
+// Empty or white space only.
+inline bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 }  // namespace helvo::unicode

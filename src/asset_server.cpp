@@ -33,7 +33,7 @@ std::optional<std::string_view> sniff(std::span<const std::uint8_t> b) {
   return std::nullopt;
 }
 
-std::string_view extension_of(std::string_view path) {
+std::string_view dotted_extension_of(std::string_view path) {
   auto slash = path.rfind('/');
   auto dot = path.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
@@ -68,7 +68,7 @@ std::string_view type_from_extension(std::string_view ext) {
 }  // namespace
 
 std::string content_type_for(std::string_view path, std::span<const std::uint8_t> bytes) {
-  std::string_view ext = extension_of(path);
+  std::string_view ext = dotted_extension_of(path);
   if (ext == ".svg") return std::string(type_from_extension(ext));
   if (auto sniffed = sniff(bytes)) return std::string(*sniffed);
   return std::string(type_from_extension(ext));

@@ -30,6 +30,7 @@
 #include "services/keyring.h"
 #include "services/log.h"
 #include "services/sidecar.h"
+#include "services/storage.h"
 #include "services/usage.h"
 #include "task_pool.h"
 #include "window_icon.h"
@@ -43,14 +44,6 @@ namespace {
 std::int64_t system_now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-std::optional<std::string> read_whole_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
 }
 
 // The part after the name's last dot, when that dot is not the first character.
@@ -78,7 +71,7 @@ void remove_crash_marker() {
 }
 
 void remove_legacy_hbys_accounts(const fs::path& config_file, keyring::CredentialStore& store) {
-    auto text = read_whole_file(config_file);
+    auto text = services::read_file_bytes(config_file);
     if (!text) return;
     // Member order is kept, so the rewritten file differs from the old one only by the removed members.
     auto document = json::parse_ordered(*text);

@@ -353,8 +353,6 @@ Filtered mask_checked(std::string_view text, bool mask_dates, const TextTraits& 
     return truncate_chars(*c, kMaskLimit);
 }
 
-Filtered mask_checked(std::string_view text, bool mask_dates) { return mask_checked(text, mask_dates, traits_of(text)); }
-
 std::vector<std::string_view> split_white_space(std::string_view text) {
     std::vector<std::string_view> pieces;
     size_t piece_start = std::string_view::npos;

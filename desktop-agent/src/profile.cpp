@@ -30,7 +30,6 @@ constexpr std::array<std::string_view, 3> kOverBroadSamples = {
 };
 
 
-bool blank(std::string_view text) { return unicode::trim_white_space(text).empty(); }
 
 Refusal read_screen(const Json& value, ScreenProfile& s) {
     const std::array fields = {
@@ -166,14 +165,14 @@ std::expected<CompiledProfile, AgentError> compile_profile(AppProfile profile) {
 
     for (const auto& button : profile.allowed_buttons) {
         std::string_view name = unicode::trim_white_space(button.name);
-        if (blank(button.form) || name.empty() || name == "~")
+        if (unicode::is_blank(button.form) || name.empty() || name == "~")
             return std::unexpected(
                 bad_request("Uygulama profilinde allowedButtons öğesi form ve okunabilir bir buton adı taşımalı."));
     }
 
     bool read_names_ok = profile.read_names.size() <= kMaxReadNames;
     for (const auto& entry : profile.read_names)
-        read_names_ok = read_names_ok && !blank(entry.form) && !blank(entry.container);
+        read_names_ok = read_names_ok && !unicode::is_blank(entry.form) && !unicode::is_blank(entry.container);
     if (!read_names_ok)
         return std::unexpected(bad_request(fmt::format(
             "Uygulama profilinde readNames en çok {} öğe olabilir, her biri form ve container taşımalı.",
@@ -183,7 +182,7 @@ std::expected<CompiledProfile, AgentError> compile_profile(AppProfile profile) {
         if (field.target.ref)
             return std::unexpected(bad_request(
                 "Uygulama profilinde writableFields kanıtı ref taşıyamaz (referans kısa ömürlü, profil kalıcı)."));
-        if (blank(field.form) || field.target.class_name.empty() || field.target.control_type.empty())
+        if (unicode::is_blank(field.form) || field.target.class_name.empty() || field.target.control_type.empty())
             return std::unexpected(bad_request(
                 "Uygulama profilinde writableFields öğesi form ve sınıf + tür taşıyan bir kanıt içermeli."));
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/atomic_file.h"
 #include "services/storage.h"
 
 namespace helvo {
@@ -11,18 +12,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool exists_at(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(path, ec) && !ec;
-}
-
 }  // namespace
 
 std::expected<void, std::string> open_output_path(const std::string& path, const std::vector<RunOutputRoot>& roots,
                                                   const LauncherCommand& launcher) {
     if (!is_inside_output_roots(path, roots)) return std::unexpected(std::string(invalid_output_path_text));
     // It may have gone since the check.
-    if (!exists_at(path)) return std::unexpected(std::string("Dosya veya klasör bulunamadı"));
+    if (!path_exists(path)) return std::unexpected(std::string("Dosya veya klasör bulunamadı"));
     return open_with_launcher(launcher, path, std::chrono::seconds(10));
 }
 

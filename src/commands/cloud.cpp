@@ -106,14 +106,6 @@ std::optional<std::string> migrate_keyring_entry(keyring::CredentialStore& store
     return std::move(**entry);
 }
 
-keyring::CredentialStore* store_of(CommandContext& ctx) {
-    return ctx.state ? ctx.state->credential_store.get() : nullptr;
-}
-
-CommandOutcome store_missing(CommandContext& ctx) {
-    return fail_message(std::string(kNotAvailablePrefix) + std::string(ctx.cmd));
-}
-
 }  // namespace
 
 StoredAuthTokens::~StoredAuthTokens() {

@@ -26,16 +26,6 @@ void remove_address(std::vector<std::string>& emails, const std::string& address
     std::erase(emails, address);
 }
 
-template <class T>
-CommandOutcome answer_of(const std::expected<T, std::string>& result) {
-    if (!result) return fail_message(result.error());
-    if constexpr (std::is_void_v<T>) {
-        return answer_null();
-    } else {
-        return answer_json(*result);
-    }
-}
-
 }  // namespace
 
 std::string normalize_email(std::string_view email) {

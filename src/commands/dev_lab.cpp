@@ -28,11 +28,6 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kSkippedFolders = {".git", "node_modules"};
 
-bool exists_at(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(path, ec) && !ec;
-}
-
 // `dev` must be the JSON value true: a text "true" or a number does not make a developer package.
 bool dev_flag_true(const nlohmann::json& manifest) {
     if (!manifest.is_object()) return false;
@@ -40,7 +35,7 @@ bool dev_flag_true(const nlohmann::json& manifest) {
     return dev != manifest.end() && dev->is_boolean() && dev->get<bool>();
 }
 
-bool hidden_name(const std::string& name) { return name.starts_with('.') || name.starts_with('_'); }
+bool hidden_entry_name(const std::string& name) { return name.starts_with('.') || name.starts_with('_'); }
 
 // The folders of `folder` that are not links and whose names do not begin with "." or "_", in listing order.
 // A listing that cannot be opened, or an entry that cannot be read, answers the system's text.
@@ -53,7 +48,7 @@ std::expected<std::vector<fs::path>, std::string> visible_subfolders(const fs::p
         if (ec) return std::unexpected(os_error_text(ec));
         const auto type = it->symlink_status(ec).type();
         if (ec) return std::unexpected(os_error_text(ec));
-        if (type != fs::file_type::directory || hidden_name(it->path().filename().native())) continue;
+        if (type != fs::file_type::directory || hidden_entry_name(it->path().filename().native())) continue;
         found.push_back(it->path());
     }
     if (ec) return std::unexpected(os_error_text(ec));
@@ -99,10 +94,10 @@ std::expected<DevInstall, std::string> install_dev_package(const std::expected<f
                                                            const std::string& source_dir) {
     if (!root) return std::unexpected(root.error());
     const fs::path source(source_dir);
-    if (!exists_at(source / "manifest.json")) {
+    if (!path_exists(source / "manifest.json")) {
         return std::unexpected(std::string("Seçilen klasörde manifest.json bulunamadı."));
     }
-    if (!exists_at(source / "index.js")) return std::unexpected(std::string("Seçilen klasörde index.js bulunamadı."));
+    if (!path_exists(source / "index.js")) return std::unexpected(std::string("Seçilen klasörde index.js bulunamadı."));
     auto manifest = read_manifest_file(source / "manifest.json");
     if (!manifest) return std::unexpected(manifest.error());
     if (!dev_flag_true(*manifest)) {
@@ -137,7 +132,7 @@ std::expected<void, std::string> remove_dev_package(const std::expected<fs::path
     if (!root) return std::unexpected(root.error());
     auto folder = package_dir_in_root(*root, id);
     if (!folder) return std::unexpected(folder.error());
-    if (!exists_at(*folder)) return std::unexpected("Paket bulunamadı: " + id);
+    if (!path_exists(*folder)) return std::unexpected("Paket bulunamadı: " + id);
     std::error_code ec;
     fs::remove_all(*folder, ec);
     if (ec) return std::unexpected("Silme başarısız: " + os_error_text(ec));
@@ -147,7 +142,7 @@ std::expected<void, std::string> remove_dev_package(const std::expected<fs::path
 std::expected<nlohmann::ordered_json, std::string> list_dev_packages(const std::expected<fs::path, std::string>& root) {
     if (!root) return std::unexpected(root.error());
     auto packages = nlohmann::ordered_json::array();
-    if (!exists_at(*root)) return packages;
+    if (!path_exists(*root)) return packages;
     auto folders = visible_subfolders(*root);
     if (!folders) return std::unexpected(folders.error());
     for (const fs::path& folder : *folders) {
@@ -164,7 +159,7 @@ std::expected<nlohmann::ordered_json, std::string> list_dev_runs(const std::vect
     std::vector<nlohmann::ordered_json> runs;
     for (const RunOutputRoot& root : roots) {
         const fs::path package_runs = root.path / package_id;
-        if (!exists_at(package_runs)) continue;
+        if (!path_exists(package_runs)) continue;
         auto folders = visible_subfolders(package_runs);
         if (!folders) return std::unexpected(folders.error());
         for (const fs::path& run_dir : *folders) runs.push_back(dev_run_entry(run_dir));
@@ -181,7 +176,7 @@ std::expected<nlohmann::ordered_json, std::string> read_dev_checkpoint(std::stri
     auto dir = state_dir_for(package_id);
     if (!dir) return std::unexpected(dir.error());
     const fs::path file = *dir / "checkpoint.json";
-    if (!exists_at(file)) return nlohmann::ordered_json(nullptr);
+    if (!path_exists(file)) return nlohmann::ordered_json(nullptr);
     auto text = read_utf8_file(file);
     if (!text) return std::unexpected(text.error());
     auto parsed = json::parse_ordered(*text);

@@ -11,13 +11,12 @@
 
 #include <fmt/format.h>
 
+#include "common/atomic_file.h"
 #include "platform/desktop_launcher.h"
 
 namespace helvo {
 
 namespace {
-
-std::string os_error_text(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
 
 // Closes the descriptor and removes the temporary file unless it was committed.
 class TempFile {
@@ -47,7 +46,7 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::unexpected(os_error_text(errno));
+            return std::unexpected(errno_text(errno));
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -78,7 +77,7 @@ std::expected<void, std::string> write_text_file(const std::string& path, std::s
     }
     struct stat existing{};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) return std::unexpected(os_error_text(EISDIR));
+    if (exists && S_ISDIR(existing.st_mode)) return std::unexpected(errno_text(EISDIR));
 
     static std::atomic<unsigned> counter{0};
     int fd = -1;
@@ -87,17 +86,17 @@ std::expected<void, std::string> write_text_file(const std::string& path, std::s
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp_path = fmt::format("{}.{}-{}.tmp", temp_stem, ::getpid(), counter.fetch_add(1));
         fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return std::unexpected(os_error_text(errno));
+        if (fd < 0 && errno != EEXIST) return std::unexpected(errno_text(errno));
     }
-    if (fd < 0) return std::unexpected(os_error_text(EEXIST));
+    if (fd < 0) return std::unexpected(errno_text(EEXIST));
     TempFile temp(fd, temp_path);
 
     // An existing file keeps its permission bits.
     if (exists) (void)::fchmod(temp.fd(), existing.st_mode & 07777);
     if (auto written = write_all(temp.fd(), content); !written) return written;
-    if (::fsync(temp.fd()) != 0) return std::unexpected(os_error_text(errno));
-    if (temp.close() != 0) return std::unexpected(os_error_text(errno));
-    if (::rename(temp.path().c_str(), target.c_str()) != 0) return std::unexpected(os_error_text(errno));
+    if (::fsync(temp.fd()) != 0) return std::unexpected(errno_text(errno));
+    if (temp.close() != 0) return std::unexpected(errno_text(errno));
+    if (::rename(temp.path().c_str(), target.c_str()) != 0) return std::unexpected(errno_text(errno));
     temp.commit();
     return {};
 }

@@ -171,22 +171,6 @@ std::expected<std::optional<std::pair<std::string, std::string>>, std::string> r
     return std::pair{std::move(**active), std::move(**password)};
 }
 
-keyring::CredentialStore* store_of(CommandContext& ctx) { return ctx.state->credential_store.get(); }
-
-CommandOutcome store_missing(CommandContext& ctx) {
-    return fail_message(std::string(kNotAvailablePrefix) + std::string(ctx.cmd));
-}
-
-template <class T>
-CommandOutcome answer_of(const std::expected<T, std::string>& result) {
-    if (!result) return fail_message(result.error());
-    if constexpr (std::is_void_v<T>) {
-        return answer_null();
-    } else {
-        return answer_json(*result);
-    }
-}
-
 }  // namespace
 
 std::expected<HbysAccount, std::string> read_hbys_account(const nlohmann::json& value) {

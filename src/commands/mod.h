@@ -48,4 +48,13 @@ std::expected<AppState*, std::string> app_state_arg(std::string_view cmd, AppSta
 // The answer of a command whose service is not part of this build yet.
 inline constexpr std::string_view kNotAvailablePrefix = "Bu komut henüz kullanılamıyor: ";
 
+// The program's credential store; none without the managed state or before one is set up.
+inline keyring::CredentialStore* store_of(CommandContext& ctx) {
+    return ctx.state ? ctx.state->credential_store.get() : nullptr;
+}
+// The answer of a command that needs the credential store when there is none.
+inline CommandOutcome store_missing(CommandContext& ctx) {
+    return fail_message(std::string(kNotAvailablePrefix) + std::string(ctx.cmd));
+}
+
 }  // namespace helvo

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +42,17 @@ inline std::unexpected<std::string> fail_message(std::string_view message) {
 // The failure as a JSON value (the token-store commands' {kind, message} objects).
 inline std::unexpected<std::string> fail_value(const nlohmann::json& value) {
     return std::unexpected(to_json_text(value));
+}
+
+// A service's result as the command's answer: its value as JSON (null for none), its error text as the failure.
+template <class T>
+CommandOutcome answer_of(const std::expected<T, std::string>& result) {
+    if (!result) return fail_message(result.error());
+    if constexpr (std::is_void_v<T>) {
+        return answer_null();
+    } else {
+        return answer_json(*result);
+    }
 }
 
 }  // namespace helvo

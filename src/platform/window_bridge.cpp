@@ -8,7 +8,7 @@ namespace helvo {
 
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
 bool valid_label(std::string_view label) {
   if (label.empty() || label.size() > 128) return false;
@@ -17,7 +17,7 @@ bool valid_label(std::string_view label) {
   });
 }
 
-std::string text_arg(const json& args, const char* key, std::string fallback = {}) {
+std::string text_arg(const Json& args, const char* key, std::string fallback = {}) {
   if (args.is_object()) {
     auto it = args.find(key);
     if (it != args.end() && it->is_string()) return it->get<std::string>();
@@ -25,7 +25,7 @@ std::string text_arg(const json& args, const char* key, std::string fallback = {
   return fallback;
 }
 
-bool bool_arg(const json& args, const char* key, bool fallback) {
+bool bool_arg(const Json& args, const char* key, bool fallback) {
   if (args.is_object()) {
     auto it = args.find(key);
     if (it != args.end() && it->is_boolean()) return it->get<bool>();
@@ -33,7 +33,7 @@ bool bool_arg(const json& args, const char* key, bool fallback) {
   return fallback;
 }
 
-int size_arg(const json& args, const char* key, int fallback) {
+int size_arg(const Json& args, const char* key, int fallback) {
   if (args.is_object()) {
     auto it = args.find(key);
     if (it != args.end() && it->is_number()) {
@@ -44,14 +44,14 @@ int size_arg(const json& args, const char* key, int fallback) {
   return fallback;
 }
 
-std::vector<DialogFilter> filters_arg(const json& args) {
+std::vector<DialogFilter> filters_arg(const Json& args) {
   std::vector<DialogFilter> out;
   if (!args.is_object() || !args.contains("filters") || !args["filters"].is_array()) return out;
-  for (const json& f : args["filters"]) {
+  for (const Json& f : args["filters"]) {
     if (!f.is_object()) continue;
     DialogFilter filter{text_arg(f, "name"), {}};
     if (f.contains("extensions") && f["extensions"].is_array()) {
-      for (const json& e : f["extensions"]) {
+      for (const Json& e : f["extensions"]) {
         if (e.is_string()) filter.extensions.push_back(e.get<std::string>());
       }
     }
@@ -122,7 +122,7 @@ std::optional<std::string> app_uri_for(std::string_view page_address) {
 std::string event_script(std::string_view name, std::string_view payload_json) {
   // The name is serialised as a JSON string; the payload is already one JSON value, which is a valid script
   // literal of its own. Nothing of either is spliced into the script as raw text.
-  return fmt::format("window.__helvoDeliver({},{});", json(std::string(name)).dump(), payload_json);
+  return fmt::format("window.__helvoDeliver({},{});", Json(std::string(name)).dump(), payload_json);
 }
 
 WindowBridge::WindowBridge(const AppContext& context, WindowPlatform& platform, std::shared_ptr<EventEmitter> emitter,
@@ -139,7 +139,7 @@ WindowBridge::PageState& WindowBridge::page(std::string_view label) {
   return it->second;
 }
 
-void WindowBridge::on_invoke(std::string_view label, std::string_view page_uri, std::string command, json args,
+void WindowBridge::on_invoke(std::string_view label, std::string_view page_uri, std::string command, Json args,
                              InvokeResponder respond) {
   // Only the program's own page may call anything; a window that somehow shows another origin gets no command
   // (the command set reaches files and keys).
@@ -159,7 +159,7 @@ void WindowBridge::on_invoke(std::string_view label, std::string_view page_uri, 
   router_(InvokeRequest{std::string(label), std::move(command), std::move(args)}, std::move(respond));
 }
 
-void WindowBridge::run_builtin(std::string_view label, std::string_view operation, const json& args,
+void WindowBridge::run_builtin(std::string_view label, std::string_view operation, const Json& args,
                                InvokeResponder& respond) {
   // Saying ready grants nothing, so every page of our origin may do it, whatever its window's grants.
   if (operation == "ready") {
@@ -196,7 +196,7 @@ void WindowBridge::run_builtin(std::string_view label, std::string_view operatio
       return;
     case Builtin::event_emit: {
       std::string name = text_arg(args, "event");
-      json payload = args.is_object() && args.contains("payload") ? args["payload"] : json(nullptr);
+      Json payload = args.is_object() && args.contains("payload") ? args["payload"] : Json(nullptr);
       if (!emitter_ || !emitter_->emit(name, payload)) {
         respond(InvokeResult::failure(fmt::format("Geçersiz olay adı: {}", name)));
         return;
@@ -211,8 +211,8 @@ void WindowBridge::run_builtin(std::string_view label, std::string_view operatio
         respond(InvokeResult::failure(fmt::format("Geçersiz olay adı: {}", name)));
         return;
       }
-      json payload = args.is_object() && args.contains("payload") ? args["payload"] : json(nullptr);
-      deliver(name, payload.dump(-1, ' ', false, json::error_handler_t::replace), target);
+      Json payload = args.is_object() && args.contains("payload") ? args["payload"] : Json(nullptr);
+      deliver(name, payload.dump(-1, ' ', false, Json::error_handler_t::replace), target);
       respond(InvokeResult::success(nullptr));
       return;
     }
@@ -230,7 +230,7 @@ void WindowBridge::run_builtin(std::string_view label, std::string_view operatio
       if (args.is_object() && args.contains("cancelLabel") && args["cancelLabel"].is_string()) {
         options.cancel_label = args["cancelLabel"].get<std::string>();
       }
-      platform_.show_message_dialog(label, std::move(options), [r = std::move(respond)](json answer) mutable {
+      platform_.show_message_dialog(label, std::move(options), [r = std::move(respond)](Json answer) mutable {
         r(InvokeResult::success(std::move(answer)));
       });
       return;
@@ -245,7 +245,7 @@ void WindowBridge::run_builtin(std::string_view label, std::string_view operatio
           .directory = bool_arg(args, "directory", false),
       };
       platform_.show_file_dialog(label, std::move(options), *builtin == Builtin::dialog_save,
-                                 [r = std::move(respond)](json answer) mutable {
+                                 [r = std::move(respond)](Json answer) mutable {
                                    r(InvokeResult::success(std::move(answer)));
                                  });
       return;

@@ -24,7 +24,7 @@ using typed_json::Result;
 
 namespace {
 
-constexpr std::string_view log_target = "helvo_lib::services::config";
+constexpr std::string_view config_log_target = "helvo_lib::services::config";
 
 // --- Reading -------------------------------------------------------------------------------------------------------
 
@@ -382,7 +382,7 @@ std::expected<void, std::string> ConfigStore::save_locked() {
                 return std::unexpected(
                     fmt::format("Okunamayan config.json yedeklenemedi: {}", os_error_text(error)));
             }
-            log::warn(log_target, "[config] okunamayan config.json, üzerine yazılmadan önce {} olarak saklandı",
+            log::warn(config_log_target, "[config] okunamayan config.json, üzerine yazılmadan önce {} olarak saklandı",
                       kept.filename().string());
         }
         refused_file_pending_ = false;

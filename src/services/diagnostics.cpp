@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view log_target = "helvo_lib::diagnostics";
+constexpr std::string_view diagnostics_log_target = "helvo_lib::diagnostics";
 constexpr std::size_t read_buffer_size = 8 * 1024;
 
 // The newest `capacity` lines seen, in a ring; slots keep their storage from one line to the next.
@@ -215,7 +215,7 @@ std::expected<std::string, std::string> submit_diagnostic(const SubmitDiagnostic
             return std::unexpected(std::string("Response missing id"));
         }
         const std::string report_id = id->get<std::string>();
-        log::info(log_target, "diagnostic submitted: id={}", report_id);
+        log::info(diagnostics_log_target, "diagnostic submitted: id={}", report_id);
         return report_id;
     }
     std::string message = "submission failed";

@@ -14,7 +14,7 @@
 namespace helvo::http {
 namespace {
 
-constexpr std::string_view log_target = "helvo_lib::services::http_client";
+constexpr std::string_view http_log_target = "helvo_lib::services::http_client";
 
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -190,7 +190,7 @@ std::expected<Response, Error> perform(const Request& request, const ChunkSink* 
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
 
-    log::debug(log_target, "{} request", request.method == Method::post ? "POST" : "GET");
+    log::debug(http_log_target, "{} request", request.method == Method::post ? "POST" : "GET");
     const CURLcode code = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -203,7 +203,7 @@ std::expected<Response, Error> perform(const Request& request, const ChunkSink* 
     if (code == CURLE_WRITE_ERROR && transfer.aborted_by_sink)
         return std::unexpected(Error{ErrorKind::aborted, "the transfer was stopped by its receiver"});
     std::string message = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(code));
-    log::debug(log_target, "request failed: {}", curl_easy_strerror(code));
+    log::debug(http_log_target, "request failed: {}", curl_easy_strerror(code));
     return std::unexpected(Error{kind_of(code), std::move(message)});
 }
 

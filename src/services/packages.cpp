@@ -28,13 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_text(int error) { return os_error_text(std::error_code(error, std::system_category())); }
-
-bool exists_at(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(path, ec) && !ec;
-}
-
 bool is_drive_designation(std::string_view text) {
     return text.size() >= 2 && text[1] == ':' &&
            ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
@@ -61,7 +54,7 @@ private:
     int fd_;
 };
 
-std::expected<void, int> write_all(int fd, const char* data, std::size_t size) {
+std::expected<void, int> write_all_bytes(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t written = ::write(fd, data, size);
         if (written < 0) {
@@ -103,7 +96,7 @@ std::expected<void, std::string> copy_file_over(const fs::path& source, const fs
             return std::unexpected(errno_text(errno));
         }
         if (got == 0) break;
-        if (auto written = write_all(out.get(), buffer.data(), static_cast<std::size_t>(got)); !written) {
+        if (auto written = write_all_bytes(out.get(), buffer.data(), static_cast<std::size_t>(got)); !written) {
             return std::unexpected(errno_text(written.error()));
         }
     }
@@ -229,7 +222,7 @@ std::expected<void, std::string> extract_entries(zip_t* archive, zip_int64_t ent
         Fd out(*opened);
         auto read = read_entry(entry.get(), budget, [&](const char* data, std::size_t size)
                                                         -> std::expected<void, std::string> {
-            if (auto written = write_all(out.get(), data, size); !written) return std::unexpected(errno_text(written.error()));
+            if (auto written = write_all_bytes(out.get(), data, size); !written) return std::unexpected(errno_text(written.error()));
             return {};
         });
         if (!read) return std::unexpected(io_failure(read.error()));
@@ -367,14 +360,14 @@ std::expected<std::string, std::string> install_package_folder(const std::option
                                                                const std::string& source_dir) {
     if (!root) return std::unexpected(std::string(home_not_found_text));
     const fs::path source(source_dir);
-    if (!exists_at(source / "manifest.json")) {
+    if (!path_exists(source / "manifest.json")) {
         return std::unexpected(std::string("Seçilen klasörde manifest.json bulunamadı."));
     }
     auto manifest = read_manifest_file(source / "manifest.json");
     if (!manifest) return std::unexpected(manifest.error());
     auto id = manifest_id(*manifest);
     if (!id) return std::unexpected(std::string("manifest.json içinde 'id' alanı bulunamadı."));
-    if (!exists_at(source / "index.js")) return std::unexpected(std::string("Seçilen klasörde index.js bulunamadı."));
+    if (!path_exists(source / "index.js")) return std::unexpected(std::string("Seçilen klasörde index.js bulunamadı."));
     auto package_dir = package_dir_in_root(*root, *id);
     if (!package_dir) return std::unexpected(package_dir.error());
 
@@ -401,7 +394,7 @@ std::expected<std::string, std::string> install_package_folder(const std::option
 std::expected<std::string, std::string> install_package_file(const std::optional<fs::path>& root,
                                                              const std::string& hlv_path, const fs::path& temp_dir,
                                                              const HlvLimits& limits) {
-    if (!exists_at(hlv_path)) return std::unexpected(".hlv dosyası bulunamadı: " + hlv_path);
+    if (!path_exists(hlv_path)) return std::unexpected(".hlv dosyası bulunamadı: " + hlv_path);
     if (!root) return std::unexpected(std::string(home_not_found_text));
     auto temp = unique_beside(temp_dir, "helvo-hlv-");
     if (!temp) return std::unexpected("IO hatası: " + temp.error());

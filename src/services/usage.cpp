@@ -17,6 +17,7 @@
 #include "platform/known_folders.h"
 #include "services/data_dir.h"
 #include "services/log.h"
+#include "services/storage.h"
 
 namespace helvo {
 
@@ -84,14 +85,6 @@ constexpr std::array<Field<QueuedRun>, 2> queued_run_fields{{
     {"run", read_run},
 }};
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
-}
-
 }  // namespace
 
 std::filesystem::path usage_queue_path() { return platform::helvo_roaming_dir() / "usage-queue.json"; }
@@ -107,7 +100,7 @@ std::expected<std::vector<QueuedRun>, std::string> parse_usage_queue(std::string
 
 std::vector<QueuedRun> load_usage_queue(const std::filesystem::path& path,
                                         const std::function<std::int64_t()>& now_seconds) {
-    auto text = read_whole_file(path);
+    auto text = services::read_file_bytes(path);
     if (!text) return {};
     auto queue = parse_usage_queue(*text);
     if (queue) return std::move(*queue);
@@ -191,7 +184,7 @@ std::uint64_t patient_count_of(const nlohmann::json& payload) {
     return std::min(count, usage_max_patient_count);
 }
 
-const std::string* text_member(const nlohmann::json& object, std::string_view key) {
+const std::string* string_member(const nlohmann::json& object, std::string_view key) {
     auto found = object.find(key);
     if (found == object.end() || !found->is_string()) return nullptr;
     return &found->get_ref<const std::string&>();
@@ -245,14 +238,14 @@ void UsageTracker::forget_pending_run(std::string_view run_id) { (void)take_pend
 
 void UsageTracker::record_lifecycle_event(std::string_view type, const std::optional<nlohmann::json>& payload) {
     if (type != "automation.lifecycle" || !payload || !payload->is_object()) return;
-    const std::string* run_id = text_member(*payload, "runId");
+    const std::string* run_id = string_member(*payload, "runId");
     if (!run_id) return;
     const std::optional<std::string> user = current_user();
     const UtcTime at = now();
 
-    const std::string* phase = text_member(*payload, "phase");
+    const std::string* phase = string_member(*payload, "phase");
     if (!phase || !is_terminal_phase(*phase)) {
-        const std::string* automation_id = text_member(*payload, "automationId");
+        const std::string* automation_id = string_member(*payload, "automationId");
         register_pending_run(*run_id, at, automation_id ? std::string_view(*automation_id) : std::string_view(),
                              user);
         return;
@@ -281,9 +274,9 @@ void UsageTracker::record_lifecycle_event(std::string_view type, const std::opti
 std::optional<UsageRun> UsageTracker::build_usage_run(const nlohmann::json& payload, std::optional<UtcTime> start,
                                                       UtcTime end, std::string_view user_id) const {
     if (!payload.is_object()) return std::nullopt;
-    const std::string* phase = text_member(payload, "phase");
-    const std::string* run_id = text_member(payload, "runId");
-    if (!phase || !is_terminal_phase(*phase) || !run_id || !text_member(payload, "automationId")) return std::nullopt;
+    const std::string* phase = string_member(payload, "phase");
+    const std::string* run_id = string_member(payload, "runId");
+    if (!phase || !is_terminal_phase(*phase) || !run_id || !string_member(payload, "automationId")) return std::nullopt;
     auto uuid = parse_uuid(*run_id);
     if (!uuid) return std::nullopt;
     if (!platform_) return std::nullopt;

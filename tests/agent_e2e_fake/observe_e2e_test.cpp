@@ -18,25 +18,6 @@ namespace {
 using namespace fake_agent_test;
 namespace fs = std::filesystem;
 
-// A private folder for record files, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() / ("helvo-observe-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
-
 std::vector<json> read_lines(const fs::path& path) {
     std::ifstream in(path);
     std::vector<json> lines;
@@ -94,8 +75,7 @@ TEST(ObserveE2E, ASessionRecordsEnrichedEventsToANewFileAndTheStream) {
     EXPECT_EQ(click["className"], "HbysButton");
     EXPECT_EQ(click["windowClass"], "HbysMainFrame");
     EXPECT_EQ(click["enrichment"], "ok");
-    EXPECT_EQ(click["element"]["name"], "Tamam");
-    EXPECT_EQ(click["element"]["controlType"], "Button");
+    EXPECT_EQ(click["element"], ok_button_element());
     EXPECT_EQ(click["path"], json::parse(R"([{"className":"HbysMainFrame","controlType":"Window"}])"));
     EXPECT_EQ(click["pos"], json::parse(R"({"x":0.8,"y":0.908})"));
     EXPECT_EQ(click["seq"], 2);
@@ -115,7 +95,9 @@ TEST(ObserveE2E, ASessionRecordsEnrichedEventsToANewFileAndTheStream) {
     std::vector<json> rest = {agent.next(), agent.next(), agent.next()};
     json mark;
     for (const json& line : rest) {
-        if (line["id"] == "2") EXPECT_EQ(line["payload"], json({{"queued", true}}));
+        if (line["id"] == "2") {
+            EXPECT_EQ(line["payload"], json({{"queued", true}}));
+        }
         if (line["type"] == "mark") mark = line;
     }
     ASSERT_FALSE(mark.is_null());

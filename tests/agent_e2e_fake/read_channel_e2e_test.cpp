@@ -18,18 +18,6 @@ namespace {
 using namespace fake_agent_test;
 namespace fs = std::filesystem;
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "helvo-export-e2e-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 const json note_edit = {{"className", "TEdit"}, {"controlType", "Edit"}, {"name", "Not"}};
 
 // Fields, values and grid rows are shown only by the shape of their names, so they are found by class alone.

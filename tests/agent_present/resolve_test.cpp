@@ -28,7 +28,7 @@ ElementNode with_rect(ElementNode node, PixelRect rect) {
     return node;
 }
 
-ElementNode with_id(ElementNode node, std::string id) {
+ElementNode node_with_id(ElementNode node, std::string id) {
     node.info.automation_id = std::move(id);
     return node;
 }
@@ -47,7 +47,7 @@ ElementNode form() {
              {n("w1", "Pane", "TPanel", "Alt Panel",
                 {with_rect(n("w2", "Button", "TButton", "Tamam"), PixelRect{100, 100, 50, 20}),
                  n("w3", "Edit", "TEdit", std::nullopt),
-                 with_id(with_rect(n("w4", "Button", "TButton", "Tamam"), PixelRect{200, 100, 50, 20}), "btnOk")}),
+                 node_with_id(with_rect(n("w4", "Button", "TButton", "Tamam"), PixelRect{200, 100, 50, 20}), "btnOk")}),
               n("w5", "Pane", "TPanel", std::nullopt, {n("w6", "Button", "TButton", "İptal")})});
 }
 

@@ -22,7 +22,7 @@ std::vector<std::string> chain_texts(const std::vector<ElementProps>& chain) {
 const std::expected<ElementChain, AgentError> no_chain{ElementChain{}};
 const std::expected<std::optional<FocusSummary>, AgentError> no_summary{std::optional<FocusSummary>{}};
 
-const AgentError unknown_ref = AgentError::make(ErrorCode::UnknownRef,
+const AgentError unknown_ref_answer = AgentError::make(ErrorCode::UnknownRef,
                                                 "Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
 
 TEST(WindowsElementQueries, ChainsRunFromTheTopLevelElementDownWithFreshReferences) {
@@ -92,7 +92,7 @@ TEST(WindowsElementQueries, PatternsOfAReference) {
     d.add_tree(tagged("Window", "Main", "main"));
     const std::string ref = rig.refs.issue(target_pid, d.handle(d.find("main")));
     EXPECT_EQ(element_patterns(rig.uia, target_pid, ref), std::vector<std::string>{});
-    EXPECT_EQ(element_patterns(rig.uia, other_pid, ref), std::unexpected(unknown_ref));
+    EXPECT_EQ(element_patterns(rig.uia, other_pid, ref), std::unexpected(unknown_ref_answer));
     d.element(d.find("main")).gone = true;
     EXPECT_EQ(element_patterns(rig.uia, target_pid, ref), std::unexpected(element_gone_error()));
 }
@@ -203,7 +203,7 @@ TEST(WindowsElementQueries, ElementPathReportsTheReferenceAge) {
     auto result = element_with_path(uia, target_pid, ref);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->ref_age, RefClock::duration(1500ms));
-    EXPECT_EQ(element_with_path(uia, other_pid, ref), std::unexpected(unknown_ref));
+    EXPECT_EQ(element_with_path(uia, other_pid, ref), std::unexpected(unknown_ref_answer));
     d.element(d.find("main")).gone = true;
     EXPECT_EQ(element_with_path(uia, target_pid, ref), std::unexpected(element_gone_error()));
 }

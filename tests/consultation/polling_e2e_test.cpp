@@ -19,7 +19,7 @@ json polled_record(const std::string& id, const std::string& status = "pending")
                 {"triage", ""},      {"istemSebebi", ""}};
 }
 
-json received(BridgeSession& bridge) {
+json received_events(BridgeSession& bridge) {
     auto got =
         bridge.call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", "consultation.fetch"}}}});
     EXPECT_TRUE(got.ok) << got.value;
@@ -61,7 +61,7 @@ TEST(ConsultationPolling, StartRequiresAnAddressAndPollsAtOnce) {
     ASSERT_TRUE(bridge.wait_engine_ready());
     set_hbys_url(bridge, " \t ");
     EXPECT_EQ(bridge.call("consultation_start_polling", start_args).value, "HBYS URL ayarlanmamış");
-    EXPECT_TRUE(received(bridge).empty());
+    EXPECT_TRUE(received_events(bridge).empty());
 
     set_hbys_url(bridge, " http://hbys.test ");
     ASSERT_TRUE(bridge.call("consultation_start_polling", {{"accountId", "hesap-a"}, {"birimId", 7}}).ok);
@@ -70,7 +70,7 @@ TEST(ConsultationPolling, StartRequiresAnAddressAndPollsAtOnce) {
     EXPECT_EQ((*polled)["pendingCount"], 3);
     const std::string at = (*polled)["at"].get<std::string>();
     EXPECT_EQ(at.substr(at.size() - 6), "+00:00") << at;
-    auto sent = received(bridge);
+    auto sent = received_events(bridge);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["payload"], (json{{"accountId", "hesap-a"}, {"baseUrl", " http://hbys.test "}, {"birimId", 7}}));
 
@@ -175,7 +175,7 @@ TEST(ConsultationPolling, DefersWhileARunIsUnderWay) {
     auto deferred = bridge.wait_event("consultation:poll_deferred");
     ASSERT_TRUE(deferred);
     EXPECT_EQ((*deferred)["reason"], "automation_running");
-    EXPECT_TRUE(received(bridge).empty());
+    EXPECT_TRUE(received_events(bridge).empty());
     // Once the run's request has returned, the next cycle fetches.
     ASSERT_TRUE(bridge.answer(run));
     ASSERT_TRUE(bridge.wait_event("consultation:polled"));
@@ -191,11 +191,11 @@ TEST(ConsultationPolling, StopAndRestartLeaveOneTaskFetching) {
     // A reply that arrives after the stop is merged once; then nothing more is sent.
     configure(bridge, {{"handlers", {{"consultation.fetch", {{"delayMs", 300}, {"reply", {{"consultations", json::array({polled_record("K1")})}}}}}}}});
     ASSERT_TRUE(bridge.call("consultation_start_polling", start_args).ok);
-    ASSERT_TRUE(wait_for([&] { return !received(bridge).empty(); }));
+    ASSERT_TRUE(wait_for([&] { return !received_events(bridge).empty(); }));
     ASSERT_TRUE(bridge.call("consultation_stop_polling").ok);
     ASSERT_TRUE(bridge.wait_event("consultation:polled"));
     std::this_thread::sleep_for(600ms);
-    EXPECT_EQ(received(bridge).size(), 1u);
+    EXPECT_EQ(received_events(bridge).size(), 1u);
     EXPECT_EQ(count(event_names(bridge, "consultation:polled", "consultation:updated"), "consultation:updated"), 1u);
 
     // A restart with another account: only the new account keeps fetching.
@@ -205,7 +205,7 @@ TEST(ConsultationPolling, StopAndRestartLeaveOneTaskFetching) {
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(bridge.call("consultation_stop_polling").ok);
     std::this_thread::sleep_for(300ms);
-    auto sent = received(bridge);
+    auto sent = received_events(bridge);
     std::size_t a = 0, b = 0;
     for (const auto& r : sent) (r["payload"]["accountId"] == "hesap-a" ? a : b)++;
     EXPECT_LE(a, 3u);  // the first request, the one before the stop, at most one the old task had in flight

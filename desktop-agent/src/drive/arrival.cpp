@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "backend/wiped_text.h"
+#include "common/time_math.h"
 #include "drive/boxes.h"
 #include "drive/fast.h"
 #include "logging.h"
@@ -16,11 +17,6 @@ namespace {
 
 // Window, focus, tree and value changes: what can move an arrival forward. Menus and clicks cannot.
 constexpr WatchFilter arrival_filter{true, false, true, false, true, true};
-
-uint64_t millis_between(SteadyClock::time_point from, SteadyClock::time_point to) {
-    if (to <= from) return 0;
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
-}
 
 // Whether an event of the target can bring an arrival: windows opening, closing or coming to the front, the focus
 // moving, the tree changing, the process ending.
@@ -246,7 +242,7 @@ std::expected<ArrivalResult, DriveFailure> wait_arrival(StepRun& run, const Step
         auto checked = check_arrival(run, direct, expect, watch, *windows, *where, full);
         if (!checked) return std::unexpected(std::move(checked.error()));
         const SteadyClock::time_point now = run.now();
-        if (checked->missing.empty()) return ArrivalResult{next, millis_between(start, now), checked->via};
+        if (checked->missing.empty()) return ArrivalResult{next, time_math::ms_between(start, now), checked->via};
         if (now >= run.deadline)
             return drive_failure(DriveCode::NOT_ARRIVED, {{"why", "arrival"}, {"waiting", checked->missing}});
 

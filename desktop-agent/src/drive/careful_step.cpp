@@ -15,7 +15,6 @@ namespace helvo::agent {
 namespace {
 
 constexpr uint64_t enabled_poll_ms = 100;
-constexpr std::chrono::seconds enabled_wait_limit{3};
 // A popup menu is small: one batched read of a few levels.
 constexpr TreeLimits menu_read_limits{200, 4, false, true};
 

@@ -28,10 +28,6 @@ std::expected<void, DriveFailure> check_stop(StepRun& run) {
     return {};
 }
 
-DriveFailure mapped(StepRun& run, const AgentError& error) {
-    return drive_code_from_agent_error(error.code, *run.backend, run.env.pid);
-}
-
 // Ends the action phase however the channel's copy work ends.
 struct ActionPhase {
     StepRun& run;
@@ -84,7 +80,7 @@ std::expected<uint32_t, DriveFailure> save_user_clipboard(StepRun& run, Clipboar
     hold = std::move(*lock);
     if (auto stop = check_stop(run); !stop) return Failure(stop.error());
     auto sequence = run.backend->backup_clipboard();
-    if (!sequence) return Failure(mapped(run, sequence.error()));
+    if (!sequence) return Failure(agent_error_failure(run, sequence.error()));
     return *sequence;
 }
 
@@ -93,7 +89,7 @@ std::expected<void, DriveFailure> open_context_menu(StepRun& run, const ElementI
                                                     const std::optional<OffsetPx>& offset_px) {
     auto posted = run.backend->post_click_at(run.env.pid, target.ref, ClickKind::right_click, offset_px);
     if (posted) return {};
-    if (posted.error().code != ErrorCode::UnsupportedAction) return Failure(mapped(run, posted.error()));
+    if (posted.error().code != ErrorCode::UnsupportedAction) return Failure(agent_error_failure(run, posted.error()));
     if (run.env.input_blocked_by) {
         return drive_failure(DriveCode::INPUT_NOT_ALLOWED, {{"inputBlockedBy", *run.env.input_blocked_by}});
     }
@@ -118,7 +114,7 @@ std::expected<ClickDone, DriveFailure> click_first(StepRun& run, const ElementIn
         if (code == ErrorCode::BadRequest) {
             return drive_failure(DriveCode::ACTION_FAILED, {{"code", "BAD_REQUEST"}, {"why", "offset-outside-target"}});
         }
-        if (code != ErrorCode::UnsupportedAction) return Failure(mapped(run, posted.error()));
+        if (code != ErrorCode::UnsupportedAction) return Failure(agent_error_failure(run, posted.error()));
         if (run.env.input_blocked_by) {
             return drive_failure(DriveCode::INPUT_NOT_ALLOWED, {{"inputBlockedBy", *run.env.input_blocked_by}});
         }
@@ -168,7 +164,7 @@ std::expected<Copied, DriveFailure> copy_by_ladder(StepRun& run, const ChannelRe
             auto sent = run.backend->send_copy_message(run.env.pid, target.ref);
             if (!sent) {
                 if (sent.error().code == ErrorCode::UnsupportedAction) continue;
-                return Failure(mapped(run, sent.error()));
+                return Failure(agent_error_failure(run, sent.error()));
             }
             auto changed = wait_clipboard_change(run, backup_sequence, request.copy_wait_ms.value_or(default_copy_wait_ms));
             if (!changed) return Failure(std::move(changed.error()));
@@ -267,7 +263,7 @@ std::expected<bool, DriveFailure> wait_clipboard_change(StepRun& run, uint32_t s
 }
 
 std::expected<bool, DriveFailure> restore_outcome(StepRun& run, std::expected<bool, AgentError> restored) {
-    if (!restored) return Failure(mapped(run, restored.error()));
+    if (!restored) return Failure(agent_error_failure(run, restored.error()));
     return *restored;
 }
 
@@ -316,13 +312,13 @@ StepOutcome read_value_of(StepRun& run, const ElementInfo& target) {
         if (*pattern) value = std::move(**pattern);
         drop_wiped_text(*pattern);
     } else if (pattern.error().code != ErrorCode::UnsupportedAction) {
-        return Failure(mapped(run, pattern.error()));
+        return Failure(agent_error_failure(run, pattern.error()));
     } else {
         auto text = backend.send_get_text(pid, target.ref);
         if (!text) {
             if (text.error().code == ErrorCode::UnsupportedAction)
                 return drive_failure(DriveCode::NO_DATA, {{"why", "no-value-path"}});
-            return Failure(mapped(run, text.error()));
+            return Failure(agent_error_failure(run, text.error()));
         }
         value = std::move(*text);
         drop_wiped_text(*text);
@@ -344,7 +340,7 @@ StepOutcome finish_clipboard_copy(StepRun& run, nlohmann::json data) {
     Backend& backend = *run.backend;
     const uint32_t pid = run.env.pid;
     auto read = backend.read_clipboard_text(pid);
-    if (!read) return Failure(mapped(run, read.error()));
+    if (!read) return Failure(agent_error_failure(run, read.error()));
     if (!read->owner_is_target) {
         drop_wiped_text(read->text);
         return drive_failure(DriveCode::CLIPBOARD_CHANGED);
@@ -383,7 +379,7 @@ StepOutcome read_menu_copy(StepRun& run, const std::vector<std::string>& items, 
             if (invoked.error().code == ErrorCode::UnsupportedAction) {
                 return drive_failure(DriveCode::ACTION_FAILED, {{"why", "menu-item-not-invokable"}});
             }
-            return Failure(mapped(run, invoked.error()));
+            return Failure(agent_error_failure(run, invoked.error()));
         }
         auto closed = wait_popup_menu(run, false);
         if (!closed) return Failure(std::move(closed.error()));

@@ -171,7 +171,6 @@ Refusal read_request_field(std::size_t index, const nlohmann::json& value, Chann
 }
 
 
-bool blank(std::string_view text) { return unicode::trim_white_space(text).empty(); }
 
 }  // namespace
 
@@ -291,7 +290,7 @@ Validation check_channel_request(const ChannelRequest& request) {
     }
     if (const auto* menu = std::get_if<Channel::MenuCopy>(&channel.value)) {
         const bool counted = !menu->items.empty() && menu->items.size() <= max_menu_items;
-        if (!counted || std::ranges::any_of(menu->items, blank)) {
+        if (!counted || std::ranges::any_of(menu->items, unicode::is_blank)) {
             return std::unexpected(bad_request("menuCopy items 1-5 boş olmayan menü öğesi adı olmalı."));
         }
     }

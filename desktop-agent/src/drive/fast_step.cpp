@@ -16,8 +16,6 @@ namespace helvo::agent {
 
 namespace {
 
-constexpr std::chrono::seconds enabled_wait_limit{3};
-
 nlohmann::json target_value(const ElementInfo& element) {
     return {{"ref", element.ref}, {"className", element.class_name}, {"controlType", element.control_type}};
 }

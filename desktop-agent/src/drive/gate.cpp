@@ -42,7 +42,7 @@ bool has_enter(const std::vector<std::string>& keys) {
     return false;
 }
 
-std::unexpected<DriveFailure> refuse(DriveCode code, const ElementInfo& target, std::string_view why) {
+std::unexpected<DriveFailure> refuse_target(DriveCode code, const ElementInfo& target, std::string_view why) {
     return drive_failure(code, gate_refusal(target, why));
 }
 
@@ -55,11 +55,11 @@ std::expected<void, DriveFailure> gate_rules(const Action& action, const Element
         case ActionKind::expand:
         case ActionKind::collapse:
             if (read_item()) return {};
-            return refuse(DriveCode::TARGET_NOT_ALLOWED, target, "not-in-read-container");
+            return refuse_target(DriveCode::TARGET_NOT_ALLOWED, target, "not-in-read-container");
         default: break;
     }
     if (action.kind == ActionKind::click && read_item()) return {};
-    if (target.name && is_forbidden_name(*target.name)) return refuse(DriveCode::FORBIDDEN_TARGET, target, "forbidden-name");
+    if (target.name && is_forbidden_name(*target.name)) return refuse_target(DriveCode::FORBIDDEN_TARGET, target, "forbidden-name");
 
     bool allowed = false;
     switch (action.kind) {
@@ -81,7 +81,7 @@ std::expected<void, DriveFailure> gate_rules(const Action& action, const Element
     }
     if (allowed) return {};
     const bool writes = action.kind == ActionKind::set_value || action.kind == ActionKind::keys;
-    return refuse(DriveCode::TARGET_NOT_ALLOWED, target, writes ? "not-writable" : "not-allowed-button");
+    return refuse_target(DriveCode::TARGET_NOT_ALLOWED, target, writes ? "not-writable" : "not-allowed-button");
 }
 
 void collect_menu_items_below(const ElementNode& node, std::string_view name, std::vector<const ElementNode*>& out) {
@@ -189,7 +189,7 @@ bool is_writable_field(const ElementInfo& target, const std::vector<FastPathStep
 std::expected<void, DriveFailure> gate_target(const Action& action, const ElementInfo& target, const ElementNode& root,
                                               const CompiledProfile& profile) {
     const auto found = ancestors_of_ref(root, target.ref);
-    if (!found) return refuse(DriveCode::UNEXPECTED_STATE, target, "target-not-in-tree");
+    if (!found) return refuse_target(DriveCode::UNEXPECTED_STATE, target, "target-not-in-tree");
     const std::vector<const ElementNode*>& ancestors = *found;
     const AppProfile& p = profile.profile;
     return gate_rules(

@@ -28,7 +28,7 @@ constexpr std::array<DriveCode, 6> reported_unchanged = {DriveCode::TARGET_GONE,
                                                          DriveCode::FORBIDDEN_TARGET, DriveCode::TARGET_NOT_ALLOWED};
 
 template <std::size_t N>
-bool one_of(const std::array<DriveCode, N>& codes, DriveCode code) {
+bool is_one_of_codes(const std::array<DriveCode, N>& codes, DriveCode code) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
@@ -52,7 +52,7 @@ std::expected<bool, DriveFailure> step_fits(StepRun& run, const GoHomeRequest& r
 }  // namespace
 
 DriveFailure go_home_final_failure(DriveFailure failure) {
-    if (one_of(reported_unchanged, failure.code)) return failure;
+    if (is_one_of_codes(reported_unchanged, failure.code)) return failure;
     return DriveFailure{DriveCode::HOME_UNREACHABLE,
                         {{"cause", drive_code_str(failure.code)}, {"detail", value_to_value(failure.detail)}}};
 }
@@ -81,7 +81,7 @@ StepOutcome walk_home(StepRun& run, const GoHomeRequest& request) {
         std::optional<ScreenView> screen_after;
         const StepOutcome outcome = run_step(run, step, &screen_after);
         if (!outcome) {
-            if (one_of(walk_enders, outcome.error().code)) return std::unexpected(outcome.error());
+            if (is_one_of_codes(walk_enders, outcome.error().code)) return std::unexpected(outcome.error());
             remembered = outcome.error();
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "common/json.h"
 #include "common/unicode.h"
 #include "common/utf8.h"
 #include "drive/boxes.h"
@@ -20,10 +21,6 @@ constexpr uint64_t input_pause_ms = 60;
 constexpr uint64_t focus_settle_ms = 150;
 const std::vector<uint8_t> careful_ladder = {rung_uia, rung_message, rung_input, rung_manual};
 const std::vector<uint8_t> fast_ladder = {rung_uia, rung_message, rung_input};
-
-DriveFailure mapped(StepRun& run, const AgentError& error) {
-    return drive_code_from_agent_error(error.code, *run.backend, run.env.pid);
-}
 
 // Switches the watcher off when the input is over, whichever way it ended.
 class InputWatch {
@@ -72,19 +69,19 @@ std::expected<void, DriveFailure> click_watched(StepRun& run, std::string_view r
                                                               {"mouse", click_kind_name(kind)}});
     };
     auto foreground = backend.foreground_in_target(pid);
-    if (!foreground) return std::unexpected(mapped(run, foreground.error()));
+    if (!foreground) return std::unexpected(agent_error_failure(run, foreground.error()));
     if (!*foreground) return not_on_target(false);
     auto hits = backend.point_hits_target(pid, ref, offset);
     if (!hits) {
         if (hits.error().code == ErrorCode::BadRequest) {
             return drive_failure(DriveCode::ACTION_FAILED, {{"why", "offset-outside-target"}, {"code", "BAD_REQUEST"}});
         }
-        return std::unexpected(mapped(run, hits.error()));
+        return std::unexpected(agent_error_failure(run, hits.error()));
     }
     if (!*hits) return not_on_target(true);
     if (auto still = user_kept_still(run); !still) return still;
     if (auto sent = backend.send_mouse_click(pid, ref, kind, offset); !sent) {
-        DriveFailure failure = mapped(run, sent.error());
+        DriveFailure failure = agent_error_failure(run, sent.error());
         failure.detail["keySendError"] = true;
         return std::unexpected(std::move(failure));
     }
@@ -99,16 +96,16 @@ std::expected<void, DriveFailure> keys_watched(StepRun& run, std::string_view re
         if (drive_interrupted(run.env)) return drive_failure(DriveCode::STOPPED);
         if (auto still = user_kept_still(run); !still) return still;
         auto focus = backend.keyboard_focus_in_target(pid, ref);
-        if (!focus) return std::unexpected(mapped(run, focus.error()));
+        if (!focus) return std::unexpected(agent_error_failure(run, focus.error()));
         const auto on_target = [](const KeyboardFocus& f) { return f.foreground_in_target && f.focus_in_element; };
         if (i == 0 && !on_target(*focus)) {
             // Focus is given once: a target that loses it between keys is not chased, the keys stop.
             if (auto given = backend.set_focus(pid, ref); !given && given.error().code != ErrorCode::UnsupportedAction) {
-                return std::unexpected(mapped(run, given.error()));
+                return std::unexpected(agent_error_failure(run, given.error()));
             }
             if (auto waited = wait_or_stop(run, focus_settle_ms); !waited) return waited;
             focus = backend.keyboard_focus_in_target(pid, ref);
-            if (!focus) return std::unexpected(mapped(run, focus.error()));
+            if (!focus) return std::unexpected(agent_error_failure(run, focus.error()));
         }
         if (!on_target(*focus)) {
             return drive_failure(DriveCode::FOCUS_NOT_ON_TARGET, {{"foregroundTarget", focus->foreground_in_target},
@@ -117,7 +114,7 @@ std::expected<void, DriveFailure> keys_watched(StepRun& run, std::string_view re
         }
         if (auto still = user_kept_still(run); !still) return still;
         if (auto sent = backend.send_key(keys[i]); !sent) {
-            DriveFailure failure = mapped(run, sent.error());
+            DriveFailure failure = agent_error_failure(run, sent.error());
             failure.detail["keySendError"] = true;
             failure.detail["sentKeys"] = i;
             return std::unexpected(std::move(failure));
@@ -308,14 +305,11 @@ RungOutcome manual_rung(StepRun& run, const StepRequest& request, const ElementI
     }
     if (!before) return drive_failure(DriveCode::ACTION_FAILED, {{"why", "manual-needs-careful"}});
     const uint64_t timeout_ms = request.manual_timeout_ms.value_or(default_manual_timeout_ms);
-    const auto text_or_null = [](const std::optional<std::string>& text) {
-        return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
-    };
     emit_drive_event(run.env, "drive.manual",
-                     {{"instruction", text_or_null(request.instruction)},
+                     {{"instruction", helvo::json::text_or_null(request.instruction)},
                       {"target", {{"className", target.class_name},
                                   {"controlType", target.control_type},
-                                  {"name", text_or_null(target.name)}}},
+                                  {"name", helvo::json::text_or_null(target.name)}}},
                       {"timeoutMs", timeout_ms}});
     const SteadyClock::time_point deadline = run.now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/json.h"
+#include "common/time_math.h"
 #include "filter.h"
 #include "logging.h"
 
@@ -48,11 +49,6 @@ constexpr std::array<std::string_view, step_phase_count> phase_names = {"where",
 PhaseMicros micros_between(SteadyClock::time_point from, SteadyClock::time_point to) {
     if (to <= from) return 0;
     return static_cast<PhaseMicros>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
-}
-
-uint64_t millis_between(SteadyClock::time_point from, SteadyClock::time_point to) {
-    if (to <= from) return 0;
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
 }
 
 std::string compact(const nlohmann::json& value) { return json::write_compact_lossy(value); }
@@ -190,7 +186,7 @@ nlohmann::json step_report(const StepOutcome& outcome, const StepRun& run, Stead
     }
 
     report["interruptions"] = array_to_value(run.interruptions);
-    report["elapsedMs"] = millis_between(start, run.now());
+    report["elapsedMs"] = time_math::ms_between(start, run.now());
     nlohmann::json phases = nlohmann::json::object();
     for (std::size_t i = 0; i < step_phase_count; ++i) {
         phases[std::string(phase_names[i])] = static_cast<uint64_t>(run.phase_totals[i] / 1000);

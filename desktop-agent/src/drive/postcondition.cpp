@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "common/json.h"
 #include "drive/screen_read.h"
 #include "drive/target.h"
 #include "drive/where.h"
@@ -16,10 +17,6 @@ std::expected<bool, DriveFailure> resolves_to(StepRun& run, const Evidence& evid
     auto resolution = resolve_evidence_once(run, evidence);
     if (!resolution) return std::unexpected(std::move(resolution.error()));
     return resolution->status == wanted;
-}
-
-nlohmann::json text_or_null(const std::optional<std::string>& text) {
-    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
 
 // The "changed" test: a screen without a state key before counts as changed by any key after; otherwise only a
@@ -114,9 +111,9 @@ nlohmann::json screen_digest(const ScreenView& view) {
     nlohmann::json digest = {{"interruptions", std::move(interruptions)}};
     if (view.state) {
         digest["stateKey"] = view.state->state_key;
-        digest["subStateKey"] = text_or_null(view.sub_state_key);
+        digest["subStateKey"] = helvo::json::text_or_null(view.sub_state_key);
         digest["window"] = view.state->window;
-        digest["mdiChild"] = text_or_null(view.state->mdi_child);
+        digest["mdiChild"] = helvo::json::text_or_null(view.state->mdi_child);
     } else {
         for (const char* key : {"stateKey", "subStateKey", "window", "mdiChild"}) digest[key] = nullptr;
     }

@@ -1,6 +1,7 @@
 #include "drive/step.h"
 
 
+#include "common/json.h"
 #include "drive/arrival.h"
 #include "drive/boxes.h"
 #include "drive/careful_step.h"
@@ -13,10 +14,6 @@
 namespace helvo::agent {
 
 namespace {
-
-nlohmann::json text_or_null(const std::optional<std::string>& text) {
-    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
-}
 
 LadderResult ladder_phase(StepRun& run, const StepRequest& request, const TargetRead& target, const ScreenView& before) {
     return in_phase(run, StepPhase::action, [&] { return run_ladder(run, request, target.element, &before); });
@@ -120,9 +117,9 @@ StepOutcome run_careful_step(StepRun& run, const StepRequest& request, std::opti
     nlohmann::json data = {
         {"method", acted.ladder.method},
         {"rung", acted.ladder.rung},
-        {"stateAfter", text_or_null(screen_state_key(*after))},
-        {"stateBefore", text_or_null(screen_state_key(*before))},
-        {"subStateAfter", screen_state_key(*after) ? text_or_null(screen_sub_state_key(*after)) : nullptr},
+        {"stateAfter", helvo::json::text_or_null(screen_state_key(*after))},
+        {"stateBefore", helvo::json::text_or_null(screen_state_key(*before))},
+        {"subStateAfter", screen_state_key(*after) ? helvo::json::text_or_null(screen_sub_state_key(*after)) : nullptr},
     };
     if (watch) {
         auto arrived = in_phase(run, StepPhase::arrive, [&] { return wait_arrival(run, request, request.expect, *watch, acted_at); });

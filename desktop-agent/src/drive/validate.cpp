@@ -20,9 +20,8 @@ std::unexpected<AgentError> refuse(std::string message) { return std::unexpected
 
 std::size_t chars(std::string_view text) { return utf8::count_code_points(text); }
 
-bool blank(std::string_view text) { return unicode::trim_white_space(text).empty(); }
 
-bool blank_name(const std::optional<std::string>& name) { return !name || blank(*name); }
+bool blank_name(const std::optional<std::string>& name) { return !name || unicode::is_blank(*name); }
 
 bool has_ref_or_path(const Evidence& evidence) {
     return evidence.ref.has_value() || (evidence.path && !evidence.path->empty());
@@ -142,7 +141,7 @@ Validation check_evidence_rules(const Action& action) {
             if (negative(action.offset_px)) return refuse(std::string(offset_message));
             return {};
         case ActionKind::menu_item:
-            if (blank(action.name)) return refuse("menuItem adı (name) boş olamaz.");
+            if (unicode::is_blank(action.name)) return refuse("menuItem adı (name) boş olamaz.");
             return {};
         default: return {};
     }

@@ -34,8 +34,15 @@ std::expected<std::vector<TopWindow>, DriveFailure> check_session(StepRun& run);
 // TARGET_GONE, UNEXPECTED_STATE (unknown ref, element gone), TIMEOUT and CLIPBOARD_BUSY map to themselves; any
 // other code is ACTION_FAILED while the process runs, else TARGET_GONE. The detail is {"code": wire text}.
 DriveFailure drive_code_from_agent_error(ErrorCode code, Backend& backend, uint32_t pid);
+// The same for an error of the step's own target.
+inline DriveFailure agent_error_failure(StepRun& run, const AgentError& error) {
+    return drive_code_from_agent_error(error.code, *run.backend, run.env.pid);
+}
 
 inline constexpr std::chrono::milliseconds wait_slice{20};
+
+// How long either kind of step waits for its target to become enabled before it acts.
+inline constexpr std::chrono::seconds enabled_wait_limit{3};
 
 // Waits `ms` in slices of at most 20 ms; STOPPED (empty detail) as soon as the drive is stopped, the job is
 // cancelled or the user-input flag is up. The first overload uses the system clock, the second the step's.

@@ -35,8 +35,6 @@ std::expected<EnrichmentMatch, AgentError> enrich(Backend& backend, uint32_t pid
     return match_event_window(backend, pid, class_name, hwnd, std::move(*chain));
 }
 
-double thousandths(double part, double whole) { return std::round(1000.0 * part / whole) / 1000.0; }
-
 nlohmann::json finite_or_null(double value) { return std::isfinite(value) ? nlohmann::json(value) : nullptr; }
 
 }  // namespace

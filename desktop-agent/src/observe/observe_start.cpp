@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t pump_stack_bytes = std::size_t{2} << 20;
 constexpr std::string_view options_invalid_prefix = "Gözlem seçenekleri geçersiz: ";
 
-const nlohmann::json* member(const nlohmann::json& payload, const char* name) {
+const nlohmann::json* raw_member(const nlohmann::json& payload, const char* name) {
     if (!payload.is_object()) return nullptr;
     auto it = payload.find(name);
     return it == payload.end() ? nullptr : &*it;
@@ -41,7 +41,7 @@ std::expected<nlohmann::json, AgentError> handle_observe_start(Agent& agent, con
         }
         (void)stop_observation(std::move(agent.observation));
     }
-    auto options = read_observe_options(member(payload, "options"));
+    auto options = read_observe_options(raw_member(payload, "options"));
     if (!options) {
         std::string detail = std::move(options.error());
         if (const auto at = detail.find(" at line"); at != std::string::npos) detail.resize(at);
@@ -52,7 +52,7 @@ std::expected<nlohmann::json, AgentError> handle_observe_start(Agent& agent, con
     auto events = require_event_source(agent);
     if (!events) return std::unexpected(events.error());
     std::optional<nlohmann::json> attach_reply;
-    if (const nlohmann::json* target = member(payload, "target"); target && !target->is_null()) {
+    if (const nlohmann::json* target = raw_member(payload, "target"); target && !target->is_null()) {
         auto attached = handle_target_attach(agent, *target);
         if (!attached) return std::unexpected(std::move(attached.error()));
         attach_reply = std::move(*attached);

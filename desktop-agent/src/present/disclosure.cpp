@@ -5,6 +5,7 @@
 
 #include "common/regex.h"
 #include "filter.h"
+#include "present/name_lists.h"
 #include "worker_jobs.h"
 
 namespace helvo::agent {
@@ -18,11 +19,6 @@ constexpr std::array<std::string_view, 11> kStructuralControlTypes = {
 
 constexpr std::string_view kIdentifierPattern = "^[A-Za-z_][A-Za-z0-9_]*$";
 constexpr std::string_view kShowGroup = "show";
-
-template <size_t N>
-bool one_of(const std::array<std::string_view, N>& list, std::string_view text) {
-    return std::find(list.begin(), list.end(), text) != list.end();
-}
 
 bool any_pattern_matches(const std::vector<Regex>& patterns, std::string_view text) {
     return std::any_of(patterns.begin(), patterns.end(),

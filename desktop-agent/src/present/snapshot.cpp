@@ -16,8 +16,6 @@ constexpr std::string_view kGridControlTypes[] = {"DataGrid", "Table", "DataItem
 
 // 1000 x part / whole rounded to an integer (halves away from zero), in thousandths. The product comes before the
 // division, so that a part of exactly half a thousandth rounds up rather than by the error of part / whole.
-double thousandths(double part, double whole) { return std::round(1000.0 * part / whole) / 1000.0; }
-
 ElementNode build_node(const SnapshotOptions& options, const UiNode& node, const NameContext& parent,
                        const std::optional<PixelRect>& window, uint64_t& counter) {
     ++counter;

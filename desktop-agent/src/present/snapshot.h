@@ -11,6 +11,7 @@
 // Threading: pure functions over values; any thread may call them. The profile inside SnapshotOptions is borrowed
 // for the call and only read (its compiled patterns are safe to match from several threads at once).
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -20,6 +21,9 @@
 #include "profile.h"
 
 namespace helvo::agent {
+
+// part / whole rounded to three decimals (positions and sizes relative to a window).
+inline double thousandths(double part, double whole) { return std::round(1000.0 * part / whole) / 1000.0; }
 
 struct SnapshotOptions {
     const CompiledProfile& profile;

@@ -10,6 +10,7 @@
 #include "common/json.h"
 #include "common/text_fold.h"
 #include "filter.h"
+#include "present/name_lists.h"
 #include "worker_jobs.h"
 
 namespace helvo::agent {
@@ -28,11 +29,6 @@ constexpr std::array<std::string_view, 7> value_class_fragments = {"edit", "rich
 
 // Deeper levels are not summarised: a summary covers at most four levels below its root.
 constexpr uint32_t max_walk_depth = 3;
-
-template <std::size_t N>
-bool one_of(const std::array<std::string_view, N>& list, std::string_view text) {
-    return std::find(list.begin(), list.end(), text) != list.end();
-}
 
 struct Collector {
     std::set<std::string> paths;

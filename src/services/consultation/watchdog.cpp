@@ -27,7 +27,7 @@ struct Outcome {
 
 Outcome failure(std::string message) { return {false, std::move(message), std::nullopt}; }
 
-void emit(const ReauthDeps& deps, std::string_view name, const nlohmann::json& payload) {
+void emit_reauth_event(const ReauthDeps& deps, std::string_view name, const nlohmann::json& payload) {
     if (deps.events) (void)deps.events->emit(name, payload);
 }
 
@@ -82,20 +82,20 @@ void settle(const ReauthDeps& deps, std::uint32_t attempt, const Outcome& outcom
         }
     }
     switch (said) {
-        case Said::success: emit(deps, "session:reauth_success", {{"attempt", attempt}}); break;
+        case Said::success: emit_reauth_event(deps, "session:reauth_success", {{"attempt", attempt}}); break;
         case Said::credential:
-            emit(deps, "session:reauth_credential_error", {{"code", *outcome.code}, {"error", outcome.message}});
+            emit_reauth_event(deps, "session:reauth_credential_error", {{"code", *outcome.code}, {"error", outcome.message}});
             break;
         case Said::doctors:
-            emit(deps, "session:reauth_doctors_unavailable", {{"error", outcome.message}, {"nextRetrySecs", wait}});
+            emit_reauth_event(deps, "session:reauth_doctors_unavailable", {{"error", outcome.message}, {"nextRetrySecs", wait}});
             break;
         case Said::failed:
-            emit(deps, "session:reauth_failed",
+            emit_reauth_event(deps, "session:reauth_failed",
                  {{"attempt", attempt}, {"error", outcome.message}, {"maxAttempts", reauth_max_attempts},
                   {"nextRetrySecs", wait}});
             break;
         case Said::exhausted:
-            emit(deps, "session:reauth_exhausted", {{"attempts", attempts}, {"lastError", outcome.message}});
+            emit_reauth_event(deps, "session:reauth_exhausted", {{"attempts", attempts}, {"lastError", outcome.message}});
             break;
     }
 }
@@ -169,7 +169,7 @@ void run_silent_reauth(const ReauthDeps& deps, const std::string& account_id, co
         state->in_progress = true;
         attempt = state->attempts + 1;
     }
-    emit(deps, "session:reauth_started",
+    emit_reauth_event(deps, "session:reauth_started",
          {{"attempt", attempt}, {"maxAttempts", reauth_max_attempts}, {"reason", reason}});
     if (!deps.credentials) {
         const auto missing = keyring::KeyringError::backend("kimlik deposu yok");

@@ -56,7 +56,7 @@ std::expected<std::size_t, Failure> read_kind_name(const Node& node) {
 }
 
 // The fields of the kind held in `kind`, in their order, reading into it.
-std::vector<Field> kind_fields(EffectKind& kind, ReadContext& context) {
+std::vector<Field> effect_kind_fields(EffectKind& kind, ReadContext& context) {
     auto text = [](std::string& out) {
         return [&out](const Node& v) { return read_string(v, out); };
     };
@@ -125,7 +125,7 @@ Status read_effect_array(const Node& node, Effect& out, ReadContext& context) {
     const auto index = read_kind_name(node.items.front());
     if (!index) return std::unexpected(index.error());
     Effect effect{kind_at(*index)};
-    const std::vector<Field> fields = kind_fields(effect.kind, context);
+    const std::vector<Field> fields = effect_kind_fields(effect.kind, context);
     if (node.items.size() != fields.size() + 1) {
         return std::unexpected(Failure{"invalid length " + std::to_string(node.items.size()) + ", expected " +
                                            std::to_string(fields.size() + 1) + " values for the `" +
@@ -159,7 +159,7 @@ Status read_effect(const Node& node, Effect& out, ReadContext& context) {
 
     Effect effect{kind_at(*index)};
     if (!ignores_fields(effect.kind)) {
-        const std::vector<Field> fields = kind_fields(effect.kind, context);
+        const std::vector<Field> fields = effect_kind_fields(effect.kind, context);
         if (auto status = read_members(others, fields, UnknownKeys::refuse, node.end); !status) return status;
     }
     out = std::move(effect);

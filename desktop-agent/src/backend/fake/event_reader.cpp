@@ -57,7 +57,7 @@ std::vector<Field> fields_with_pid(K& k) {
 }
 
 // The kind's own fields, in their order, reading into `kind`.
-std::vector<Field> kind_fields(ScriptEventKind& kind) {
+std::vector<Field> event_kind_fields(ScriptEventKind& kind) {
     return std::visit(
         [](auto& k) -> std::vector<Field> {
             using K = std::decay_t<decltype(k)>;
@@ -111,7 +111,7 @@ Status read_script_event(const Node& node, ScriptEvent& out) {
     ScriptEvent event{0, event_kind_at(index)};
     std::vector<Field> fields{{"atMs", true, [&](const Node& v) { return read_u64(v, event.at_ms); }},
                               {"type", true, [](const Node&) { return Status{}; }}};
-    for (Field& field : kind_fields(event.kind)) fields.push_back(std::move(field));
+    for (Field& field : event_kind_fields(event.kind)) fields.push_back(std::move(field));
 
     std::vector<const Member*> members;
     for (const Member& member : node.members) members.push_back(&member);
