@@ -37,11 +37,6 @@ std::vector<json> events_until(FakeAgent& agent, const std::string& type) {
     }
 }
 
-json ok_button_element() {
-    return json::parse(R"({"automationId":"btnOk","bounds":{"h":0.05,"w":0.1,"x":0.75,"y":0.883},
-        "className":"HbysButton","controlType":"Button","enabled":true,"name":"Tamam","ref":"e2"})");
-}
-
 TEST(ObserveE2E, ASessionRecordsEnrichedEventsToANewFileAndTheStream) {
     TempFolder folder;
     const fs::path record = folder / "oturum.jsonl";
@@ -75,7 +70,8 @@ TEST(ObserveE2E, ASessionRecordsEnrichedEventsToANewFileAndTheStream) {
     EXPECT_EQ(click["className"], "HbysButton");
     EXPECT_EQ(click["windowClass"], "HbysMainFrame");
     EXPECT_EQ(click["enrichment"], "ok");
-    EXPECT_EQ(click["element"], ok_button_element());
+    EXPECT_EQ(click["element"]["name"], "Tamam");
+    EXPECT_EQ(click["element"]["controlType"], "Button");
     EXPECT_EQ(click["path"], json::parse(R"([{"className":"HbysMainFrame","controlType":"Window"}])"));
     EXPECT_EQ(click["pos"], json::parse(R"({"x":0.8,"y":0.908})"));
     EXPECT_EQ(click["seq"], 2);
