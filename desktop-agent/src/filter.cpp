@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <expected>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
