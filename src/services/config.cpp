@@ -408,7 +408,9 @@ std::expected<void, std::string> ConfigStore::save_locked() {
         // The program runs on the defaults because the file was refused; the user's file is kept aside before the
         // first save replaces it, and if that is impossible it is not replaced at all.
         std::error_code error;
-        if (fs::exists(fs::symlink_status(file_, error))) {
+        const auto status = fs::symlink_status(file_, error);
+        // A folder at the name holds nothing to keep, and no save replaces it: the write below fails and says why.
+        if (fs::exists(status) && !fs::is_directory(status)) {
             const fs::path kept = fs::path(file_).concat(fmt::format(".bozuk-{}", now_seconds_()));
             fs::copy_file(file_, kept, fs::copy_options::none, error);
             if (error) {

@@ -459,7 +459,7 @@ TEST_F(StartupProcess, AFolderAtAnyFileItReadsNeitherStopsTheStartNorACommand) {
         if (file.filename() == "config.json") {
             // The defaults for the run, and the folder is left as it was.
             EXPECT_TRUE(answers[2].starts_with(R"({"id":2,"ok":{"closeToTray":true,)")) << answers[2];
-            EXPECT_TRUE(answers[3].starts_with(R"({"id":3,"err":)")) << answers[3];
+            EXPECT_EQ(answers[3], R"j({"id":3,"err":"Is a directory (os error 21)"})j");
         }
         if (file.filename() == "install-secret") {
             EXPECT_TRUE(answers[4].starts_with(R"({"id":4,"ok":)")) << answers[4];
