@@ -8,7 +8,9 @@
 //   {"id":N,"ok":VALUE}   {"id":N,"err":VALUE}   {"event":NAME,"payload":VALUE}
 // A name that is no command is answered as the window host answers it: err "Command NAME not found". A line that
 // is not one JSON value (or nests deeper than 128 levels) is answered {"id":null,"err":"bad request line: ..."}.
-// At the end of input the bridge waits until every call has been answered, then ends.
+// At the end of input the bridge waits until every call has been answered, then ends. SIGTERM, SIGINT and SIGHUP
+// end it at once but in order, as helvo ends when its window closes: the engine stopped, the crash marker removed,
+// status 0.
 //
 // HELVO_BRIDGE_PUBLISHER_KEYS, the path of a JSON array of {keyId, publicKey, validFrom, validUntil}, replaces the
 // trusted package-signing keys, so that tests can sign packages with keys of their own. HELVO_UPDATE_ENDPOINT and
@@ -16,14 +18,21 @@
 // never reads any of them. Where helvo would restart after an installed update, the bridge ends with status 0,
 // answering nothing more.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -107,6 +116,37 @@ std::string env_or(const char* name, std::string_view fallback) {
     return value && *value ? std::string(value) : std::string(fallback);
 }
 
+// The ending signals reach a thread through a pipe: the handler only writes the signal's number.
+int signal_pipe[2] = {-1, -1};
+
+extern "C" void on_ending_signal(int number) {
+    const int saved = errno;
+    const char byte = static_cast<char>(number);
+    [[maybe_unused]] const ssize_t written = ::write(signal_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Installs the handlers of SIGTERM, SIGINT and SIGHUP; `end` runs on a thread of its own at the first of them.
+// Without a pipe the signals keep their default action.
+void end_on_signals(std::function<void(int)> end) {
+    if (::pipe2(signal_pipe, O_CLOEXEC) != 0) return;
+    std::thread([end = std::move(end)] {
+        char byte = 0;
+        while (true) {
+            const ssize_t got = ::read(signal_pipe[0], &byte, 1);
+            if (got == 1) break;
+            if (got < 0 && errno == EINTR) continue;
+            return;
+        }
+        end(static_cast<unsigned char>(byte));
+    }).detach();
+    struct sigaction action{};
+    action.sa_handler = &on_ending_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(number, &action, nullptr);
+}
+
 std::string id_text(const nlohmann::json& id) {
     return id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -143,6 +183,12 @@ int main() {
     app->events->set_sink(std::make_shared<BridgeEventSink>(out));
     helvo::setup_app(*app, {});
     const std::shared_ptr<helvo::AppState> state = app->state;
+    end_on_signals([state](int) {
+        state->sidecar->shutdown();
+        helvo::remove_crash_marker();
+        std::fflush(stdout);
+        std::quick_exit(0);
+    });
     // Test-only: how many milliseconds one second of the consultation poller's waits lasts.
     if (const char* second = std::getenv("HELVO_BRIDGE_POLL_SECOND_MS"); second && *second) {
         char* end = nullptr;

@@ -176,6 +176,7 @@ std::vector<fs::path> atomic_write_folders() {
 std::size_t remove_stale_temporaries(const StaleTempOptions& options) {
     std::size_t removed = 0;
     for (const fs::path& folder : atomic_write_folders()) removed += remove_stale_atomic_temps(folder, options);
+    removed += services::updater::remove_stale_downloads(update_staging_dir(), options);
     return removed;
 }
 

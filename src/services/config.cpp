@@ -1,7 +1,10 @@
 #include "services/config.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <fmt/format.h>
 
@@ -287,15 +290,45 @@ std::string write_pretty_json(const nlohmann::ordered_json& value) {
 
 std::string write_config_text(const HelvoConfig& config) { return write_pretty_json(ordered_form(config)); }
 
+namespace {
+
+// The whole content of a plain file; nothing for a file that is missing or cannot be read, and for a folder, a pipe
+// or a device at the name (opened without waiting, so a pipe cannot stall the read).
+std::optional<std::string> read_plain_file(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
 LoadedConfig load_config_file(const fs::path& path) {
     std::error_code error;
     const auto status = fs::status(path, error);
     if (error || !fs::exists(status)) return {default_config(), false};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {default_config(), true};
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !utf8::is_valid(text)) return {default_config(), true};
-    auto config = read_config_text(text);
+    // A folder (or anything else that is no plain file) at the name is a file that cannot be read.
+    auto text = read_plain_file(path);
+    if (!text || !utf8::is_valid(*text)) return {default_config(), true};
+    auto config = read_config_text(*text);
     if (!config) return {default_config(), true};
     return {std::move(*config), false};
 }
@@ -375,7 +408,9 @@ std::expected<void, std::string> ConfigStore::save_locked() {
         // The program runs on the defaults because the file was refused; the user's file is kept aside before the
         // first save replaces it, and if that is impossible it is not replaced at all.
         std::error_code error;
-        if (fs::exists(fs::symlink_status(file_, error))) {
+        const auto status = fs::symlink_status(file_, error);
+        // A folder at the name holds nothing to keep, and no save replaces it: the write below fails and says why.
+        if (fs::exists(status) && !fs::is_directory(status)) {
             const fs::path kept = fs::path(file_).concat(fmt::format(".bozuk-{}", now_seconds_()));
             fs::copy_file(file_, kept, fs::copy_options::none, error);
             if (error) {

@@ -166,6 +166,14 @@ std::expected<SubmitDiagnosticArgs, std::string> read_submit_diagnostic_args(con
                                                          "SubmitDiagnosticArgs", submit_fields, {});
 }
 
+std::string id_for_log(std::string_view id) {
+    if (id.size() <= max_logged_id_bytes) return std::string(id);
+    // Cut on a character boundary, so the line stays valid UTF-8.
+    std::size_t cut = max_logged_id_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(id[cut]) & 0xC0) == 0x80) --cut;
+    return fmt::format("{}… ({} bayt)", id.substr(0, cut), id.size());
+}
+
 std::string diagnostics_url(std::string_view base_url) { return no_trailing_slashes(base_url) + "/me/diagnostics"; }
 
 nlohmann::json diagnostic_request_body(const SubmitDiagnosticArgs& args, const fs::path& log_file, UtcTime now) {
@@ -204,6 +212,10 @@ std::expected<std::string, std::string> submit_diagnostic(const SubmitDiagnostic
     request.ca_file = options.ca_file;
 
     auto response = http::send(request);
+    // An answer past the limit is one whose body cannot be read.
+    if (!response && response.error().kind == http::ErrorKind::too_large) {
+        return std::unexpected("Invalid response: " + response.error().message);
+    }
     if (!response) return std::unexpected("Network error: " + response.error().message);
 
     auto answer = json::parse(response->body);
@@ -215,7 +227,7 @@ std::expected<std::string, std::string> submit_diagnostic(const SubmitDiagnostic
             return std::unexpected(std::string("Response missing id"));
         }
         const std::string report_id = id->get<std::string>();
-        log::info(diagnostics_log_target, "diagnostic submitted: id={}", report_id);
+        log::info(diagnostics_log_target, "diagnostic submitted: id={}", id_for_log(report_id));
         return report_id;
     }
     std::string message = "submission failed";

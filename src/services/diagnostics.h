@@ -85,8 +85,13 @@ std::string diagnostics_url(std::string_view base_url);
 nlohmann::json diagnostic_request_body(const SubmitDiagnosticArgs& args, const std::filesystem::path& log_file,
                                        UtcTime now);
 
+// The report id as the log shows it: whole up to max_logged_id_bytes, else cut there with "… (N bayt)" appended.
+inline constexpr std::size_t max_logged_id_bytes = 128;
+std::string id_for_log(std::string_view id);
+
 // Sends the report to `base_url` and answers the service's report id, or the error text for the page
-// ("Network error: …", "Invalid response: …", "Response missing id", "[status] message"). Logs the id at INFO.
+// ("Network error: …", "Invalid response: …", "Response missing id", "[status] message"). Logs the id at INFO,
+// cut as id_for_log does. An answer past the HTTP client's limit fails as "Invalid response: …".
 std::expected<std::string, std::string> submit_diagnostic(const SubmitDiagnosticArgs& args, std::string_view base_url,
                                                           const SubmitOptions& options = {});
 

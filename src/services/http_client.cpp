@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <memory>
 #include <mutex>
 
@@ -44,6 +45,8 @@ struct Transfer {
     bool in_headers = false;
     bool stopped_after_headers = false;  // read_body == false and the final headers are in
     bool aborted_by_sink = false;
+    bool too_large = false;
+    std::uint64_t body_bytes = 0;  // of the current response
 };
 
 std::string_view trim_ows(std::string_view s) {
@@ -61,11 +64,28 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         // A new response (the first, a redirect's target, or after a 100 Continue): start its headers afresh.
         t->response.headers.clear();
         t->response.body.clear();
+        t->body_bytes = 0;
         t->in_headers = true;
         return n;
     }
     if (trim_ows(line).empty()) {
         t->in_headers = false;
+        long final_code = 0;
+        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &final_code);
+        // A body announced past the limit is refused before it is read (a redirect's own body is never kept).
+        const bool redirect = final_code >= 300 && final_code < 400 && t->response.header("Location").has_value();
+        if (!redirect && t->request->read_body) {
+            if (auto length = t->response.header("Content-Length")) {
+                std::uint64_t announced = 0;
+                const auto* end = length->data() + length->size();
+                const auto [at, ec] = std::from_chars(length->data(), end, announced);
+                if (ec == std::errc::result_out_of_range ||
+                    (ec == std::errc() && at == end && announced > t->request->max_body_bytes)) {
+                    t->too_large = true;
+                    return 0;
+                }
+            }
+        }
         if (!t->request->read_body) {
             long code = 0;
             curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &code);
@@ -93,6 +113,11 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         t->stopped_after_headers = true;
         return 0;
     }
+    if (n > t->request->max_body_bytes - std::min(t->body_bytes, t->request->max_body_bytes)) {
+        t->too_large = true;
+        return 0;
+    }
+    t->body_bytes += n;
     long status = 0;
     curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
     if (t->sink != nullptr && status >= 200 && status <= 299) {
@@ -200,6 +225,10 @@ std::expected<Response, Error> perform(const Request& request, const ChunkSink* 
         if (!request.read_body) transfer.response.body.clear();
         return std::move(transfer.response);
     }
+    if (transfer.too_large) {
+        log::debug(http_log_target, "answer past its limit of {} bytes", request.max_body_bytes);
+        return std::unexpected(Error{ErrorKind::too_large, too_large_text(request.max_body_bytes)});
+    }
     if (code == CURLE_WRITE_ERROR && transfer.aborted_by_sink)
         return std::unexpected(Error{ErrorKind::aborted, "the transfer was stopped by its receiver"});
     std::string message = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(code));
@@ -214,6 +243,13 @@ std::optional<std::string_view> Response::header(std::string_view name) const {
         if (iequals(n, name)) return std::string_view(v);
     }
     return std::nullopt;
+}
+
+std::string too_large_text(std::uint64_t limit) {
+    const std::string amount = limit >= (1u << 20) && limit % (1u << 20) == 0 ? fmt::format("{} MiB", limit >> 20)
+                               : limit >= 1024 && limit % 1024 == 0        ? fmt::format("{} KiB", limit >> 10)
+                                                                            : fmt::format("{} bayt", limit);
+    return fmt::format("Sunucunun yanıtı çok büyük (en çok {} kabul edilir)", amount);
 }
 
 std::optional<Error> check_header(std::string_view name, std::string_view value) {

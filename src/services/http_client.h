@@ -4,7 +4,8 @@
 // Every request carries a time-out for the whole exchange, follows at most 10 redirects and never leaves http and
 // https, not even through a redirect. Header values holding CR, LF or another control character are refused before
 // anything is sent. Certificates are verified unless the request turns that off. Header values and bodies are never
-// logged.
+// logged. No answer is taken whole whatever its size: past the request's byte limit the exchange ends with
+// ErrorKind::too_large, before the bytes are kept.
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +25,8 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 inline constexpr std::chrono::milliseconds default_timeout{30'000};
 inline constexpr long max_redirects = 10;
+// What an answer may hold unless the request says otherwise: enough for any JSON answer of the services.
+inline constexpr std::uint64_t default_max_body_bytes = 4ull << 20;
 
 struct Request {
     Method method = Method::get;
@@ -38,6 +41,9 @@ struct Request {
     std::string ca_file;
     // False: the exchange ends as soon as the final response's headers are in; the body is never read.
     bool read_body = true;
+    // The most body bytes the response may bring, whether kept in Response::body or handed to a chunk sink; an
+    // announced length past it fails before the first byte, a longer body as soon as it passes the limit.
+    std::uint64_t max_body_bytes = default_max_body_bytes;
 };
 
 struct Response {
@@ -57,6 +63,7 @@ enum class ErrorKind {
     too_many_redirects,
     protocol,           // a scheme other than http/https reached through a redirect, or a malformed reply
     aborted,            // the chunk callback asked to stop
+    too_large,          // the body is longer than the request's limit
     setup,              // the client itself could not be made
     other,
 };
@@ -76,6 +83,9 @@ std::expected<Response, Error> send(const Request& request);
 // Sends the request and hands the body of a successful (2xx) response to `sink` as it arrives; the body of any
 // other status (an error page) is kept in Response::body instead, so the sink only ever sees the resource.
 std::expected<Response, Error> send(const Request& request, const ChunkSink& sink);
+
+// The text of a too_large failure: "Sunucunun yanıtı çok büyük (en çok 4 MiB kabul edilir)".
+std::string too_large_text(std::uint64_t limit);
 
 // The check applied to every header before sending: a non-empty token name and a value without control characters
 // (horizontal tab allowed).

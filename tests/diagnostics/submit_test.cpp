@@ -47,6 +47,8 @@ public:
         route("/down", 500, R"({"message":"servis kapalı"})", "application/json");
         route("/unauthorised", 401, "null", "application/json");
         route("/html", 502, "<html><body>Bad Gateway</body></html>", "text/html");
+        route("/huge", 200, R"({"id":")" + std::string(5 << 20, 'h') + R"("})", "application/json");
+        route("/long-id", 201, R"({"id":"ş)" + std::string(1 << 20, 'r') + R"("})", "application/json");
         server_.start();
     }
     std::string base(const std::string& prefix) const { return server_.url(prefix); }
@@ -197,6 +199,31 @@ TEST(DiagnosticSubmit, ArgumentsAsObjectOrFiveValues) {
                   json{{"description", "d"}, {"include_logs", "yes"}, {"severity", "s"}})
                   .error(),
               "invalid type: string \"yes\", expected a boolean");
+}
+
+// An answer past the client's limit is one whose body cannot be read; an id of any length reaches the page whole,
+// but the log line carries only its head (cut on a character boundary) and its length.
+TEST(DiagnosticSubmit, AnOversizedAnswerFailsAndALongIdIsCutInTheLog) {
+    ReportService service;
+    TempDir logs;
+    const services::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
+    auto huge = services::submit_diagnostic(report(), service.base("/huge"), options);
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error(), "Invalid response: Sunucunun yanıtı çok büyük (en çok 4 MiB kabul edilir)");
+
+    ::testing::internal::CaptureStderr();
+    auto long_id = services::submit_diagnostic(report(), service.base("/long-id"), options);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(long_id);
+    EXPECT_EQ(long_id->size(), 2u + (1u << 20));
+    // "ş" takes two bytes, so the cut at 128 bytes keeps it and 126 letters.
+    const std::string logged = "diagnostic submitted: id=ş" + std::string(126, 'r') + "… (1048578 bayt)\n";
+    EXPECT_TRUE(err.ends_with(logged)) << err.substr(0, 400);
+    EXPECT_LT(err.size(), 1000u);
+
+    const std::string straddling = std::string(127, 'a') + "ş" + "b";
+    EXPECT_EQ(services::id_for_log(straddling), std::string(127, 'a') + "… (130 bayt)");
+    EXPECT_EQ(services::id_for_log(std::string(128, 'a')), std::string(128, 'a'));
 }
 
 }  // namespace

@@ -44,9 +44,15 @@ inline MinisignKey minisign_key(const std::filesystem::path& dir, const std::str
     return key;
 }
 
-// The signature of `file` by `key`: prehashed unless `legacy`.
+// The trusted comment a release of `version` is signed with, as minisign writes it for the staged file's name.
+inline std::string release_comment(const std::string& version) {
+    return "timestamp:1765000000\tfile:helvo-" + version + ".pkg";
+}
+
+// The signature of `file` by `key`: prehashed unless `legacy`; by default signed as the release of 0.9.0, the
+// version the tests offer.
 inline std::string minisign_sign(const MinisignKey& key, const std::filesystem::path& file, bool legacy = false,
-                                 const std::string& trusted_comment = "timestamp:1765000000\tfile:helvo.pkg") {
+                                 const std::string& trusted_comment = release_comment("0.9.0")) {
     const auto sig = std::filesystem::path(file.string() + ".minisig");
     const std::string command = "minisign -S " + std::string(legacy ? "-l " : "") + "-s " +
                                 shell_quote(key.secret_file.string()) + " -m " + shell_quote(file.string()) + " -x " +

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -303,6 +306,114 @@ TEST_F(UpdaterTest, APackageThatFailsIsDeletedAndNeverStaged) {
         EXPECT_FALSE(cleaned_up) << c.what;
         EXPECT_TRUE(staged_files().empty()) << c.what;
     }
+}
+
+// The signature's trusted comment binds the package to its release: an older signed package offered under a newer
+// version is refused at the check and again before any download, and nothing is staged.
+TEST_F(UpdaterTest, AnOlderSignedReleaseOfferedAsANewerOneIsRefused) {
+    struct Case {
+        std::string comment;
+        std::string offered;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {testing::release_comment("0.8.1"), "9.9.9", false},
+        {"timestamp:1765000000\tfile:helvo-0.9.0.pkg\thashed", "0.9.0", true},
+        {"timestamp:1765000000\tfile:helvo-0.9.0.pkg", "0.9.0+build.1", false},
+        {"timestamp:1765000000\tversion:0.8.4", "0.9.0", false},
+        {"version:0.9.0 file:helvo-0.9.0.pkg", "0.9.0", true},
+        {"timestamp:1765000000\tfile:helvo-0.9.0.pkg.old", "0.9.0", false},
+        {"timestamp:1765000000", "0.9.0", true},  // names nothing, binds nothing
+    };
+    for (const auto& c : cases) {
+        const std::string signature = testing::minisign_sign(key_, keys_.path() / "helvo.pkg", false, c.comment);
+        server_.offer(c.offered, signature);
+        server_.serve(package_);
+        auto checked = updater().check();
+        // The same release handed straight to the download, as a caller holding an older offer could.
+        const upd::Release release{.version = c.offered, .url = server_.package_url(), .signature = signature};
+        auto staged = updater().download_and_install(release, {}, {});
+        if (c.accepted) {
+            ASSERT_TRUE(checked && *checked) << c.comment << ": " << (checked ? "" : checked.error().debug());
+            ASSERT_TRUE(staged) << c.comment << ": " << staged.error().debug();
+            fs::remove(*staged);
+            continue;
+        }
+        ASSERT_FALSE(checked) << c.comment;
+        EXPECT_EQ(checked.error().kind, upd::ErrorKind::signature) << c.comment;
+        EXPECT_EQ(checked.error().display, "the offered release is not the one its signature names") << c.comment;
+        ASSERT_FALSE(staged) << c.comment;
+        EXPECT_EQ(staged.error().display, "the offered release is not the one its signature names") << c.comment;
+        EXPECT_TRUE(staged_files().empty()) << c.comment;
+    }
+    // The refusal says what the signature is for.
+    server_.offer("9.9.9", testing::minisign_sign(key_, keys_.path() / "helvo.pkg", false,
+                                                  testing::release_comment("0.8.1")));
+    EXPECT_EQ(updater().check().error().debug(),
+              "Signature(\"the offered release is not the one its signature names\", causes: [\"the signature is "
+              "for \\\"helvo-0.8.1.pkg\\\", not for helvo-9.9.9.pkg\"])");
+}
+
+// A manifest or a package past its limit fails as it arrives, with the client's Turkish text as the cause; a
+// package is never staged.
+TEST_F(UpdaterTest, AManifestOrPackagePastItsLimitFails) {
+    upd::UpdaterConfig config;
+    config.endpoint = server_.endpoint();
+    config.public_key = key_.public_key;
+    config.current_version = "0.8.3";
+    config.staging_dir = staging_.path() / "updates";
+    config.max_manifest_bytes = 2000;
+    config.max_package_bytes = package_.size() - 1;
+    auto limited = upd::build_updater(config);
+    ASSERT_TRUE(limited);
+
+    server_.answer(200, R"({"version":"0.9.0","notes":")" + std::string(3000, 'n') + R"("})");
+    auto checked = limited->check();
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().debug(),
+              "Manifest(\"the release manifest could not be read\", causes: [\"Sunucunun yanıtı çok büyük (en çok "
+              "2000 bayt kabul edilir)\"])");
+
+    server_.offer("0.9.0", signature_);
+    auto release = limited->check();
+    ASSERT_TRUE(release && *release);
+    for (const bool chunked : {false, true}) {
+        server_.serve(package_, chunked);
+        auto staged = limited->download_and_install(**release, {}, {});
+        ASSERT_FALSE(staged) << chunked;
+        EXPECT_EQ(staged.error().display, "the update package could not be downloaded") << chunked;
+        ASSERT_EQ(staged.error().causes.size(), 1u);
+        EXPECT_TRUE(staged.error().causes[0].starts_with("Sunucunun yanıtı çok büyük")) << staged.error().debug();
+        EXPECT_TRUE(staged_files().empty()) << chunked;
+    }
+}
+
+// Downloads that a killed process left behind are removed at the next start when their writer is gone or they
+// are old; a running writer's download stays.
+TEST(UpdateDownloads, StaleOnesAreSweptAndLiveOnesKept) {
+    TempDir dir;
+    const fs::path updates = dir.path() / "updates";
+    fs::create_directories(updates);
+    const auto plant = [&](const std::string& name, std::chrono::hours age = std::chrono::hours(0)) {
+        testing::write_file(updates / name, "yarım paket");
+        fs::last_write_time(updates / name, fs::file_time_type::clock::now() - age);
+    };
+    const std::string running = std::to_string(::getpid());
+    plant(".download-999999999-AbC123");              // writer gone
+    plant(".download-" + running + "-XyZ789");        // writer running: in progress
+    plant(".download-" + running + "-Old000", std::chrono::hours(2));  // id reused long after
+    plant(".download-Legacy");                        // older name without an id, recent
+    plant(".download-LegacyOld", std::chrono::hours(2));
+    plant("helvo-0.9.0.pkg", std::chrono::hours(5));  // a staged release is no temporary
+    fs::create_directory(updates / ".download-999999999-folder");
+
+    EXPECT_EQ(upd::remove_stale_downloads(updates), 3u);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(updates)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".download-" + running + "-XyZ789", ".download-999999999-folder",
+                                              ".download-Legacy", "helvo-0.9.0.pkg"}));
+    EXPECT_EQ(upd::remove_stale_downloads(dir.path() / "yok"), 0u);
 }
 
 }  // namespace

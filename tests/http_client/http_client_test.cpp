@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loopback_server.h"
@@ -246,6 +247,102 @@ TEST(HttpClient, HeadersOnlyRequestEndsWithoutTheBody) {
     EXPECT_EQ(r->status, 503);
     EXPECT_TRUE(r->body.empty());
     EXPECT_FALSE(provider_finished.load());
+}
+
+// No answer is held whole whatever its size: a body past the request's limit ends the exchange with a Turkish text,
+// whether it is announced, streamed without a length, handed to a receiver, or an error page.
+TEST(HttpClient, AnAnswerPastItsLimitFailsWithoutBeingKept) {
+    LoopbackServer srv;
+    const auto fixed = [](std::size_t size, int status = 200) {
+        return [size, status](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content(std::string(size, 'j'), "application/json");
+        };
+    };
+    const auto chunked = [](std::size_t size) {
+        return [size](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [size](size_t, httplib::DataSink& sink) {
+                for (std::size_t sent = 0; sent < size; sent += 100) {
+                    if (!sink.write(std::string(std::min<std::size_t>(100, size - sent), 'c').data(),
+                                    std::min<std::size_t>(100, size - sent))) {
+                        return false;
+                    }
+                }
+                sink.done();
+                return true;
+            });
+        };
+    };
+    srv.server().Get("/fixed-1000", fixed(1000));
+    srv.server().Get("/fixed-1001", fixed(1001));
+    srv.server().Get("/error-1001", fixed(1001, 500));
+    srv.server().Get("/chunked-1000", chunked(1000));
+    srv.server().Get("/chunked-1001", chunked(1001));
+    srv.server().Get("/to-fixed-1001", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/fixed-1001");
+    });
+    // Announces 2 GiB and sends a little at a time for as long as anyone reads.
+    std::atomic<std::size_t> huge_sent{0};
+    srv.server().Get("/announced-2g", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(std::size_t{2} << 30, "application/octet-stream",
+                                 [&](size_t, size_t, httplib::DataSink& sink) {
+                                     if (!sink.write("0123456789", 10)) return false;
+                                     huge_sent += 10;
+                                     std::this_thread::sleep_for(1ms);
+                                     return true;
+                                 });
+    });
+    // Streams without a length and without an end.
+    srv.server().Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+            const std::string piece(64 * 1024, 'e');
+            while (sink.write(piece.data(), piece.size())) {
+            }
+            return false;
+        });
+    });
+    srv.start();
+
+    struct Case {
+        std::string path;
+        bool to_sink;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {"/fixed-1000", false, true},    {"/fixed-1001", false, false},   {"/chunked-1000", false, true},
+        {"/chunked-1001", false, false}, {"/error-1001", false, false},   {"/to-fixed-1001", false, false},
+        {"/fixed-1000", true, true},     {"/chunked-1001", true, false},  {"/error-1001", true, false},
+        {"/announced-2g", false, false}, {"/announced-2g", true, false},
+    };
+    for (const auto& c : cases) {
+        std::size_t sunk = 0;
+        const http::Request request{.url = srv.url(c.path), .timeout = 10s, .max_body_bytes = 1000};
+        auto r = c.to_sink ? http::send(request,
+                                        [&](std::string_view chunk, std::optional<std::uint64_t>) {
+                                            sunk += chunk.size();
+                                            return true;
+                                        })
+                           : http::send(request);
+        const std::string what = c.path + (c.to_sink ? " to a receiver" : "");
+        if (c.fits) {
+            ASSERT_TRUE(r.has_value()) << what << ": " << r.error().message;
+            EXPECT_EQ(r->body.size() + sunk, 1000u) << what;
+        } else {
+            ASSERT_FALSE(r.has_value()) << what;
+            EXPECT_EQ(r.error().kind, http::ErrorKind::too_large) << what << ": " << r.error().message;
+            EXPECT_EQ(r.error().message, "Sunucunun yanıtı çok büyük (en çok 1000 bayt kabul edilir)") << what;
+            EXPECT_LE(sunk, 1000u) << what;
+        }
+    }
+    // The announced length alone refuses the body: at most what was in flight was sent.
+    EXPECT_LT(huge_sent.load(), std::size_t{1} << 20);
+
+    // The default limit holds a JSON answer of a few MiB and stops a stream that never ends.
+    auto endless = http::send({.url = srv.url("/endless"), .timeout = 20s});
+    ASSERT_FALSE(endless.has_value());
+    EXPECT_EQ(endless.error().kind, http::ErrorKind::too_large);
+    EXPECT_EQ(endless.error().message, "Sunucunun yanıtı çok büyük (en çok 4 MiB kabul edilir)");
+    EXPECT_EQ(http::too_large_text(512ull << 20), "Sunucunun yanıtı çok büyük (en çok 512 MiB kabul edilir)");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // helvo and helvo-bridge as processes, each run on a private home (HOME and the XDG folders in a temporary
 // folder), so the crash marker, the log and the key files are theirs alone.
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <thread>
@@ -85,6 +88,21 @@ public:
     }
 
     void kill() { ASSERT_TRUE(process_.kill().has_value()); }
+    void signal(int number) { ASSERT_EQ(::kill(static_cast<pid_t>(process_.id()), number), 0); }
+
+    // Reads the rest of the output with the input left open, and waits for the end.
+    Finished read_rest() {
+        while (read_until("\x01")) {
+        }
+        Finished done;
+        done.status = process_.wait_for(30s);
+        if (!done.status) (void)process_.kill(), (void)process_.wait();
+        if (in_) in_->close();
+        if (drain_.joinable()) drain_.join();
+        done.out = out_lines_;
+        done.err = err_;
+        return done;
+    }
 
     // Closes the input, reads the rest of the output and waits for the end.
     Finished finish() {
@@ -341,11 +359,16 @@ TEST_F(StartupProcess, TemporariesOfKilledSavesAreRemovedAtTheNextStart) {
     const fs::path in_progress = helvo_dir() / ("config.tmp.3-" + own + "-0");
     plant(in_progress, "{");
     plant(helvo_dir() / ("usage-queue.tmp.4-" + own + "-1"), "[", std::chrono::hours(2));
+    // A package download of a killed update and one that this (running) process still receives.
+    const fs::path updates = helvo_dir() / "updates";
+    plant(updates / (".download-" + ended + "-AbC123"), std::string(4096, 'p'));
+    const fs::path download_in_progress = updates / (".download-" + own + "-XyZ789");
+    plant(download_in_progress, "p");
 
     const std::vector<fs::path> folders = {helvo_dir(), credentials, helvo_dir() / "logs", helvo_dir() / "data",
                                            user_folder};
     const auto before = atomic_temporaries(folders);
-    const std::size_t expected_removed = before.size() - 1;
+    const std::size_t expected_removed = before.size() - 1 + 1;  // one of the two downloads too
     ASSERT_GE(expected_removed, 3u);
 
     auto bridge = start("helvo-bridge");
@@ -363,12 +386,109 @@ TEST_F(StartupProcess, TemporariesOfKilledSavesAreRemovedAtTheNextStart) {
     EXPECT_TRUE(done.status && done.status->success()) << done.err;
 
     EXPECT_EQ(atomic_temporaries(folders), std::vector<fs::path>{in_progress});
+    EXPECT_FALSE(fs::exists(updates / (".download-" + ended + "-AbC123")));
+    EXPECT_TRUE(fs::exists(download_in_progress));
     const std::string whole_log = log_text();
     const std::string log = whole_log.substr(whole_log.rfind("helvo startup — "));
     EXPECT_EQ(count_of(log, "[startup] yarım kalmış geçici dosyalar silindi: " + std::to_string(expected_removed)),
               1u)
         << log;
     EXPECT_EQ(log.find("yarim"), std::string::npos) << "no temporary is named in the log";
+}
+
+// A folder where helvo expects one of its files is that file's unreadable case, never an abort: the configuration
+// falls back to its defaults, the install secret is made anew for the run, and a command whose file it is answers
+// with an error. The files are those a session of commands makes on a fresh home, plus those read but never made.
+TEST_F(StartupProcess, AFolderAtAnyFileItReadsNeitherStopsTheStartNorACommand) {
+    const std::vector<std::string> session = {
+        R"({"id":1,"cmd":"diagnostic_previous_crash"})",
+        R"({"id":2,"cmd":"config_get","args":{"key":"general"}})",
+        R"({"id":3,"cmd":"config_set","args":{"key":"automations","value":{"a":1}}})",
+        R"({"id":4,"cmd":"client_identity","args":{"userId":"u1"}})",
+        R"({"id":5,"cmd":"crypto_provision_master_key","args":{"userId":"u1"}})",
+        R"({"id":6,"cmd":"set_current_user","args":{"userId":"u1"}})",
+        R"({"id":7,"cmd":"cloud_save_tokens","args":{"userId":"u1","tokens":{"accessToken":"a","refreshToken":"r","accessExpiresAt":"2030-01-01T00:00:00Z","refreshExpiresAt":"2030-01-01T00:00:00Z"}}})",
+        R"({"id":8,"cmd":"cloud_load_tokens","args":{"userId":"u1"}})",
+        R"({"id":9,"cmd":"cloud_remember_last_user","args":{"userId":"u1"}})",
+        R"({"id":10,"cmd":"cloud_get_last_user"})",
+        R"({"id":11,"cmd":"cloud_add_known_email","args":{"email":"hekim@example.com"}})",
+        R"({"id":12,"cmd":"alarm_set_rules","args":{"rules":{"rules":[]}}})",
+        R"({"id":13,"cmd":"alarm_get_rules"})",
+        R"({"id":14,"cmd":"note_write","args":{"patientId":"p1","text":"not"}})",
+        R"({"id":15,"cmd":"note_read","args":{"patientId":"p1"}})",
+        R"({"id":16,"cmd":"usage_pending","args":{"userId":"u1"}})",
+        R"({"id":17,"cmd":"hbys_accounts_list"})",
+        R"({"id":18,"cmd":"patient_list"})",
+        R"({"id":19,"cmd":"run_list"})",
+        R"({"id":20,"cmd":"diagnostic_collect_bundle","args":{}})",
+        R"({"id":21,"cmd":"crypto_get_master_key","args":{"userId":"u1"}})",
+        R"({"id":22,"cmd":"cloud_get_known_emails"})",
+        R"({"id":23,"cmd":"crypto_probe_key_state","args":{"userId":"u1"}})",
+    };
+    // Runs the session on the current home; answers by id.
+    const auto run_session = [&](const std::string& what) {
+        std::map<int, std::string> answers;
+        auto bridge = start("helvo-bridge");
+        for (const auto& line : session) bridge.send(line);
+        auto done = bridge.finish();
+        EXPECT_TRUE(done.status && done.status->success()) << what << ": " << done.err;
+        EXPECT_EQ(done.err.find("terminate"), std::string::npos) << what << ": " << done.err;
+        for (const auto& line : done.out) {
+            if (!line.starts_with(R"({"id":)")) continue;
+            answers[std::stoi(line.substr(6))] = line;
+        }
+        EXPECT_EQ(answers.size(), session.size()) << what << ": every call is answered";
+        return answers;
+    };
+
+    // What a fresh home holds after the session, relative to the home.
+    auto clean = run_session("a clean home");
+    std::set<fs::path> files = {".config/helvo/config.json", ".config/helvo/usage-queue.json",
+                                ".config/helvo/install-secret", ".config/helvo/updater-first-check",
+                                ".config/helvo/logs/.running"};
+    for (const auto& entry : fs::recursive_directory_iterator(home_)) {
+        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), home_));
+    }
+    ASSERT_GT(files.size(), 10u);
+
+    for (const fs::path& file : files) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(home_)) fs::remove_all(entry.path(), ec);
+        fs::create_directories(home_ / file / "içi");
+        auto answers = run_session(file.string());
+        if (file.filename() == "config.json") {
+            // The defaults for the run, and the folder is left as it was.
+            EXPECT_TRUE(answers[2].starts_with(R"({"id":2,"ok":{"closeToTray":true,)")) << answers[2];
+            EXPECT_EQ(answers[3], R"j({"id":3,"err":"Is a directory (os error 21)"})j");
+        }
+        if (file.filename() == "install-secret") {
+            EXPECT_TRUE(answers[4].starts_with(R"({"id":4,"ok":)")) << answers[4];
+        }
+        EXPECT_TRUE(fs::is_directory(home_ / file / "içi")) << file;
+    }
+}
+
+// A logout, a shutdown or Ctrl+C ends the program in order, as closing its window does: no crash at the next start.
+// A kill still leaves the marker.
+TEST_F(StartupProcess, EndingSignalsLeaveNoCrashMarkerAndAKillDoes) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        auto bridge = start("helvo-bridge");
+        bridge.send(R"({"id":1,"cmd":"diagnostic_previous_crash"})");
+        ASSERT_TRUE(bridge.read_until(R"({"id":1,)")) << number;
+        ASSERT_TRUE(fs::exists(marker())) << number;
+        bridge.signal(number);
+        auto done = bridge.read_rest();
+        ASSERT_TRUE(done.status.has_value()) << number;
+        EXPECT_TRUE(done.status->success()) << number << ": " << done.err;
+        EXPECT_FALSE(fs::exists(marker())) << number;
+        EXPECT_EQ(previous_crash_answer(), R"({"id":1,"ok":false})") << number;
+    }
+    auto bridge = start("helvo-bridge");
+    bridge.send(R"({"id":1,"cmd":"diagnostic_previous_crash"})");
+    ASSERT_TRUE(bridge.read_until(R"({"id":1,)"));
+    bridge.kill();
+    (void)bridge.finish();
+    EXPECT_EQ(previous_crash_answer(), R"({"id":1,"ok":true})");
 }
 
 }  // namespace

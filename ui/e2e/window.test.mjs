@@ -180,3 +180,40 @@ it('signs in through the real window and shows the frame', async (t) => {
   assert.ok(!stderr.includes(PASSWORD));
   assert.match(stderr + fs.readFileSync(filesUnder(env.HOME).find((f) => f.endsWith('helvo.log'))), /yerel deneme sunucusu/);
 });
+
+// A logout, a shutdown or Ctrl+C ends helvo as closing its window does: the crash marker goes, the next start
+// reports no crash. A kill leaves the marker.
+it('ends in order on SIGTERM, SIGINT and SIGHUP, and a kill stays a crash', async (t) => {
+  if (!process.env.DISPLAY) return t.skip('no display');
+  const env = privateHome();
+  const marker = path.join(env.XDG_CONFIG_HOME, 'helvo/logs/.running');
+  const previousCrash = () =>
+    execFileSync(path.join(build, 'src/helvo-bridge'), {
+      env: { ...process.env, ...env },
+      input: '{"id":1,"cmd":"diagnostic_previous_crash"}\n',
+      stdio: ['pipe', 'pipe', 'ignore'],
+      encoding: 'utf8',
+    })
+      .split('\n')
+      .find((line) => line.startsWith('{"id":1,'));
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP', 'SIGKILL']) {
+    const helvo = spawn(path.join(build, 'src/helvo'), [], { env: { ...process.env, ...env }, stdio: 'ignore' });
+    const exited = new Promise((r) => helvo.on('exit', (code, sig) => r({ code, sig })));
+    cleanups.push(async () => {
+      helvo.kill('SIGKILL');
+      await exited;
+    });
+    await xdotool('search', '--sync', '--onlyvisible', '--pid', String(helvo.pid), '--name', '^Helvo$');
+    assert.ok(fs.existsSync(marker), signal);
+    helvo.kill(signal);
+    const end = await exited;
+    if (signal === 'SIGKILL') {
+      assert.equal(end.sig, 'SIGKILL');
+      assert.equal(previousCrash(), '{"id":1,"ok":true}');
+    } else {
+      assert.deepEqual(end, { code: 0, sig: null }, signal);
+      assert.ok(!fs.existsSync(marker), signal);
+      assert.equal(previousCrash(), '{"id":1,"ok":false}', signal);
+    }
+  }
+});

@@ -3,11 +3,13 @@
 // script-message handler with reply in the bridge's own script world; events go in by evaluating script in that
 // world. Everything here runs on the GTK main thread; answers and events from other threads are posted to it.
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <fmt/format.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "asset_server.h"
 #include "common/json.h"
@@ -111,9 +114,15 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
     }
     if (options_.on_ready) options_.on_ready(*this);
     if (windows_.empty()) return 0;
+    // A logout, a shutdown or Ctrl+C closes the windows as the user would, so the run ends normally.
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+      signal_sources_.push_back(g_unix_signal_add(number, &on_ending_signal, this));
+    }
     running_ = true;
     gtk_main();
     running_ = false;
+    for (const guint source : signal_sources_) g_source_remove(source);
+    signal_sources_.clear();
     return 0;
   }
 
@@ -503,6 +512,18 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
                                           static_cast<int>(reason)));
   }
 
+  static gboolean on_ending_signal(gpointer data) {
+    auto* host = static_cast<WebKitWindowHost*>(data);
+    std::vector<GtkWidget*> widgets;
+    for (const auto& [label, w] : host->windows_) {
+      if (w->window) widgets.push_back(w->window);
+    }
+    // Each destroyed window leaves the table; the last one ends the loop (on_destroy).
+    for (GtkWidget* widget : widgets) gtk_widget_destroy(widget);
+    if (!host->windows_.empty() && host->running_) gtk_main_quit();
+    return G_SOURCE_CONTINUE;
+  }
+
   static void on_destroy(GtkWidget*, gpointer data) {
     auto* w = static_cast<Window*>(data);
     WebKitWindowHost* host = w->host;
@@ -519,6 +540,7 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
   WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>> windows_;
   bool running_ = false;
+  std::vector<guint> signal_sources_;
 };
 
 bool has_render_node() {

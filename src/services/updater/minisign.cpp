@@ -165,6 +165,20 @@ std::expected<Signature, std::string> read_signature(std::string_view base64_fil
     return signature;
 }
 
+std::optional<std::string> trusted_comment_field(const Signature& signature, std::string_view name) {
+    const std::string_view comment = signature.trusted_comment;
+    std::size_t start = 0;
+    while (start <= comment.size()) {
+        const std::size_t end = std::min(comment.find_first_of("\t ", start), comment.size());
+        const std::string_view field = comment.substr(start, end - start);
+        if (field.size() > name.size() && field.starts_with(name) && field[name.size()] == ':') {
+            return std::string(field.substr(name.size() + 1));
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
 std::expected<void, std::string> verify_bytes(const PublicKey& key, const Signature& signature,
                                               std::string_view data) {
     if (auto ids = check_key_id(key, signature); !ids) return ids;

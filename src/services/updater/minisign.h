@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,11 @@ std::expected<PublicKey, std::string> read_public_key(std::string_view base64_fi
 
 // From the base64 of a signature file.
 std::expected<Signature, std::string> read_signature(std::string_view base64_file);
+
+// The value of the trusted comment's field `name` ("file" or "version"): minisign writes its comment as fields
+// "name:value" apart by tabs ("timestamp:1765000000\tfile:helvo-0.9.0.pkg\thashed"); a blank parts fields too.
+// Nothing when no field has that name; the first one when several do.
+std::optional<std::string> trusted_comment_field(const Signature& signature, std::string_view name);
 
 // Key id as the files' comments write it: the 8 bytes as a little-endian number in upper-case hex.
 std::string key_id_text(const KeyId& id);

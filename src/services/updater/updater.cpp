@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view download_prefix = ".download-";
+
 std::string_view kind_name(ErrorKind kind) {
     switch (kind) {
     case ErrorKind::builder: return "Builder";
@@ -83,7 +85,8 @@ public:
         fs::create_directories(dir, ec);
         if (ec) return std::unexpected(ec.message());
         ::chmod(dir.c_str(), 0700);
-        std::string pattern = (dir / ".download-XXXXXX").string();
+        // The writer's id in the name lets a later start tell a download in progress from one left by a kill.
+        std::string pattern = (dir / fmt::format("{}{}-XXXXXX", download_prefix, ::getpid())).string();
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // created 0600
         if (fd < 0) return std::unexpected(os_error(errno));
         return DownloadFile(fd, pattern);
@@ -177,7 +180,52 @@ std::string endpoint_url(const UpdaterConfig& config) {
     return url;
 }
 
+std::size_t remove_stale_downloads(const fs::path& staging_dir, const StaleTempOptions& options) {
+    std::size_t removed = 0;
+    std::error_code error;
+    fs::directory_iterator it(staging_dir, error);
+    if (error) return 0;
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(download_prefix)) continue;
+        // ".download-<pid>-XXXXXX"; the older ".download-XXXXXX" names no writer.
+        std::optional<std::uint64_t> pid;
+        const std::string_view rest = std::string_view(name).substr(download_prefix.size());
+        if (const auto dash = rest.find('-'); dash != std::string_view::npos && dash > 0 && dash <= 10 &&
+                                              std::all_of(rest.begin(), rest.begin() + dash, [](char c) {
+                                                  return c >= '0' && c <= '9';
+                                              })) {
+            pid = std::stoull(std::string(rest.substr(0, dash)));
+        }
+        std::error_code status_error;
+        if (!fs::is_regular_file(it->symlink_status(status_error))) continue;
+        std::error_code time_error;
+        const auto written = fs::last_write_time(it->path(), time_error);
+        const bool too_old = !time_error && now - written > options.max_age;
+        const bool writer_running = !pid || (options.is_running && options.is_running(*pid));
+        if (writer_running && !too_old) continue;
+        std::error_code remove_error;
+        if (fs::remove(it->path(), remove_error)) ++removed;
+    }
+    return removed;
+}
+
 std::string staged_package_name(std::string_view version) { return fmt::format("helvo-{}.pkg", version); }
+
+std::expected<void, std::string> check_signed_release(const minisign::Signature& signature, std::string_view version) {
+    if (auto file = minisign::trusted_comment_field(signature, "file"); file && *file != staged_package_name(version)) {
+        return std::unexpected(fmt::format("the signature is for {}, not for {}", typed_json::debug_quoted(*file),
+                                           staged_package_name(version)));
+    }
+    if (auto signed_version = minisign::trusted_comment_field(signature, "version");
+        signed_version && *signed_version != version) {
+        return std::unexpected(fmt::format("the signature is for version {}, not for {}",
+                                           typed_json::debug_quoted(*signed_version), version));
+    }
+    return {};
+}
 
 std::expected<Updater, UpdaterError> build_updater(UpdaterConfig config) {
     if (!allowed_url(endpoint_url(config))) {
@@ -198,7 +246,11 @@ std::expected<std::optional<Release>, UpdaterError> Updater::check() const {
     request.url = endpoint_url(config_);
     request.headers = with_accept(config_.headers, "application/json");
     request.timeout = config_.check_timeout;
+    request.max_body_bytes = config_.max_manifest_bytes;
     auto response = http::send(request);
+    if (!response && response.error().kind == http::ErrorKind::too_large) {
+        return std::unexpected(manifest_error(response.error().message));
+    }
     if (!response) {
         return std::unexpected(error(ErrorKind::network, "the update server could not be reached",
                                      {response.error().message}));
@@ -248,6 +300,13 @@ std::expected<std::optional<Release>, UpdaterError> Updater::check() const {
     if (!url) return std::unexpected(manifest_error(url.error()));
     auto signature = required_text(*entry, "signature");
     if (!signature) return std::unexpected(manifest_error(signature.error()));
+    // A signature that cannot be read fails the download; one that names another release refuses the offer now.
+    if (auto read = minisign::read_signature(*signature)) {
+        if (auto bound = check_signed_release(*read, release.version); !bound) {
+            return std::unexpected(error(ErrorKind::signature, "the offered release is not the one its signature names",
+                                         {bound.error()}));
+        }
+    }
     release.url = std::move(*url);
     release.signature = std::move(*signature);
     return release;
@@ -268,6 +327,11 @@ std::expected<fs::path, UpdaterError> Updater::download_and_install(
     }
     auto signature = minisign::read_signature(release.signature);
     if (!signature) return std::unexpected(signature_error(signature.error()));
+    // The comment is checked here and proven with the package below (the global signature covers it).
+    if (auto bound = check_signed_release(*signature, release.version); !bound) {
+        return std::unexpected(error(ErrorKind::signature, "the offered release is not the one its signature names",
+                                     {bound.error()}));
+    }
 
     auto file = DownloadFile::create(config_.staging_dir);
     if (!file) return std::unexpected(download_error(fmt::format("no temporary file: {}", file.error())));
@@ -276,6 +340,7 @@ std::expected<fs::path, UpdaterError> Updater::download_and_install(
     request.url = release.url;
     request.headers = with_accept(config_.headers, "application/octet-stream");
     request.timeout = config_.download_timeout;
+    request.max_body_bytes = config_.max_package_bytes;
     std::uint64_t received = 0;
     std::optional<std::uint64_t> announced;
     bool write_failed = false;

@@ -9,6 +9,8 @@
 //
 // The server answers 204 for "no release", or a manifest {version, notes, pub_date, platforms}; the entry
 // "<target>-<arch>" of `platforms` names the package's `url` and its minisign `signature` (base64 of the file).
+// A release whose signature names another file or version than the offered one is refused (check_signed_release),
+// at the check and again before the download.
 // Only https is spoken, and plain http only to this computer (the tests' servers). The package goes into an
 // owner-only temporary file in the staging folder, is verified whole, and only then staged as
 // "helvo-<version>.pkg"; a package that fails any step is deleted. Nothing downloaded is ever run here: on this
@@ -27,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "services/diagnostics.h"
 #include "services/http_client.h"
 #include "services/updater/minisign.h"
@@ -63,6 +66,9 @@ struct UpdaterConfig {
     std::filesystem::path staging_dir;
     std::chrono::milliseconds check_timeout{30'000};
     std::chrono::milliseconds download_timeout{30 * 60'000};
+    // The most a manifest and a package may hold; a longer answer fails the check or the download.
+    std::uint64_t max_manifest_bytes = 4ull << 20;
+    std::uint64_t max_package_bytes = 512ull << 20;
     // Runs after the package was verified and just before it is installed (the host's clean-up before exit).
     std::function<void()> before_install;
 };
@@ -103,7 +109,18 @@ private:
     minisign::PublicKey key_;
 };
 
+// Removes the package downloads ("<staging>/.download-<pid>-XXXXXX") that a process left when it ended mid-way,
+// by the rules of remove_stale_atomic_temps: those whose writer no longer runs, and any older than max_age (also
+// the older form without a process id). Answers how many were removed.
+std::size_t remove_stale_downloads(const std::filesystem::path& staging_dir, const StaleTempOptions& options = {});
+
 // The staged package's name for a version.
 std::string staged_package_name(std::string_view version);
+
+// Whether a signature may stand for the release of `version`: where its trusted comment names the signed file
+// ("file:helvo-<version>.pkg") or the version ("version:<version>"), it must name this one, so that an older
+// signed package cannot be offered as a newer release. A comment that names neither binds nothing. The error
+// says what the comment names.
+std::expected<void, std::string> check_signed_release(const minisign::Signature& signature, std::string_view version);
 
 }  // namespace helvo::services::updater
