@@ -59,8 +59,9 @@ std::vector<Rule> build_rules() {
         // Mobile number with or without +90 / 0.
         {R"((?i)%b(?:\+90|0)?\s?5\d{2}[\s.-]?\d{3}[\s.-]?\d{2}[\s.-]?\d{2}%>)", "[REDACTED-PHONE]"},
         {R"(%b[A-Za-z0-9._%%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}%>)", "[REDACTED-EMAIL]"},
-        // Key and value: the key word and separator stay, the value goes.
-        {R"((?i)(JSESSIONID|hazelcast\.?sessionId|sessionId|sifre|şifre|password|passwd|pwd|secret|token|apikey|api[_-]?key)(["']?\s*[:=]\s*["']?)[^\s",;}']+)",
+        // Key and value: the key word and separator stay, the value goes. Turkish key words count like their
+        // English ones ("parola" and "şifre" for the password, "jeton" and "belirteç" for a token).
+        {R"((?i)(JSESSIONID|hazelcast\.?sessionId|sessionId|sifre|şifre|password|passwd|pwd|secret|token|apikey|api[_-]?key|parola|jeton|belirte[cç])(["']?\s*[:=]\s*["']?)[^\s",;}']+)",
          "${1}${2}[REDACTED-SECRET]"},
         {R"((?i)%<(bearer|basic)\s+[A-Za-z0-9._\-+/=]{8,})", "$1 [REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
