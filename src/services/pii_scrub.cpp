@@ -478,10 +478,25 @@ std::size_t secret_value_end(const Segment& seg, std::size_t pos, std::size_t& v
     return pos > value_start ? pos : std::string_view::npos;
 }
 
+// The bytes a key word can start with: j h s p t a b in either case, and the lead byte of "ş", "Ş" and "ſ".
+constexpr std::array<bool, 256> key_word_first_bytes = [] {
+    std::array<bool, 256> table{};
+    for (char c : {'j', 'h', 's', 'p', 't', 'a', 'b'}) {
+        table[static_cast<unsigned char>(c)] = true;
+        table[static_cast<unsigned char>(c - 'a' + 'A')] = true;
+    }
+    table[0xC5] = true;
+    return table;
+}();
+
 Match key_and_value(const Segment& seg, std::size_t from) {
     const std::size_t last_separator = seg.s.find_last_of(":=");
     if (last_separator == std::string_view::npos) return {};
     for (std::size_t pos = from; pos < last_separator;) {
+        if (!key_word_first_bytes[static_cast<unsigned char>(seg.s[pos])]) {
+            ++pos;
+            continue;
+        }
         const Decoded d = decode_at(seg.s, pos);
         for (const KeyWord& word : secret_key_words) {
             if (!word.letters[0].matches(d.cp)) continue;
@@ -599,7 +614,6 @@ bool scrub_valid(std::string_view text, std::string& out) {
     std::size_t copied = 0;         // text before this is in `out`
     std::size_t segment_start = 0;  // the segment being read
     Triggers triggers;
-    bool any_trigger = false;
 
     const auto char_before = [&](std::size_t pos) -> char32_t {
         if (pos == 0) return no_char;
@@ -608,7 +622,8 @@ bool scrub_valid(std::string_view text, std::string& out) {
         return decode_at(text, start).cp;
     };
     const auto end_segment = [&](std::size_t end, std::size_t next_start) {
-        if (any_trigger) {
+        // Fewer than five digits and nothing else: no rule can match.
+        if (triggers.digits >= 5 || triggers.at_sign || triggers.separator || triggers.b) {
             out.append(text.substr(copied, segment_start - copied));
             const char32_t after = end < n ? decode_at(text, end).cp : no_char;
             segment_scrubber.scrub(text.substr(segment_start, end - segment_start), char_before(segment_start), after,
@@ -617,7 +632,6 @@ bool scrub_valid(std::string_view text, std::string& out) {
         }
         segment_start = next_start;
         triggers = {};
-        any_trigger = false;
     };
 
     std::size_t pos = 0;
@@ -639,13 +653,14 @@ bool scrub_valid(std::string_view text, std::string& out) {
             kind = (cls & digit_class) ? 1 : (cls & space_class) ? 2 : 0;
         }
         if (kind == 1) {
-            any_trigger = true;
             if (byte == '@') {
                 triggers.at_sign = true;
             } else if (byte == ':' || byte == '=') {
                 triggers.separator = true;
             } else if (byte == 'b' || byte == 'B') {
-                triggers.b = true;
+                // Only the start of "bearer" or "basic" matters.
+                const char second = pos + 1 < n ? text[pos + 1] : '\0';
+                if (second == 'e' || second == 'E' || second == 'a' || second == 'A') triggers.b = true;
             } else {
                 ++triggers.digits;
             }
