@@ -79,4 +79,18 @@ BENCHMARK_CAPTURE(BM_ScrubWholeText, OnePass, helvo::services::scrub_pii)->Unit(
 BENCHMARK_CAPTURE(BM_ScrubWholeText, RuleByRule, helvo::services::reference::scrub_pii_rule_by_rule)
     ->Unit(benchmark::kMillisecond);
 
+// Text built to make a scrubber slow: one segment of 1 MiB holding many key-and-value secrets and addresses
+// with a long tail after them, which must still be read in time linear in its length.
+void BM_ScrubAdversarialText(benchmark::State& state) {
+    std::string text;
+    while (text.size() < (1 << 19)) text += "token=a\"x@y.zz\"pwd:b\"";
+    text += std::string(1 << 19, 'x');
+    for (auto _ : state) {
+        auto scrubbed = helvo::services::scrub_pii(text);
+        benchmark::DoNotOptimize(scrubbed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+BENCHMARK(BM_ScrubAdversarialText)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -57,6 +57,8 @@ constexpr std::array<std::uint8_t, 128> ascii_classes = [] {
 // Unicode version, the one every other pattern of the program is matched with.
 class UnicodePages {
 public:
+    constexpr UnicodePages() = default;
+
     std::uint8_t classes(char32_t cp) {
         const std::size_t page = cp >> 8;
         const std::uint8_t* table = pages_[page].load(std::memory_order_acquire);
@@ -115,10 +117,9 @@ private:
     std::array<std::atomic<const std::uint8_t*>, 0x1100> pages_{};
 };
 
-UnicodePages& unicode_pages() {
-    static UnicodePages* pages = new UnicodePages();  // never freed: scrubbing may run while the process ends
-    return *pages;
-}
+// Zero pointers at start (nothing runs to make it), pages added as met and kept until the process ends.
+constinit UnicodePages unicode_pages_table;
+UnicodePages& unicode_pages() { return unicode_pages_table; }
 
 std::uint8_t classes_of(char32_t cp) {
     if (cp < 0x80) return ascii_classes[cp];
@@ -490,9 +491,11 @@ constexpr std::array<bool, 256> key_word_first_bytes = [] {
 }();
 
 Match key_and_value(const Segment& seg, std::size_t from) {
-    const std::size_t last_separator = seg.s.find_last_of(":=");
-    if (last_separator == std::string_view::npos) return {};
-    for (std::size_t pos = from; pos < last_separator;) {
+    // A key word needs a ":" or "=" after it; past the last one nothing can match.
+    std::size_t next_separator = seg.s.find_first_of(":=", from);
+    for (std::size_t pos = from; pos < seg.s.size();) {
+        if (next_separator < pos) next_separator = seg.s.find_first_of(":=", pos);
+        if (next_separator == std::string_view::npos) break;
         if (!key_word_first_bytes[static_cast<unsigned char>(seg.s[pos])]) {
             ++pos;
             continue;
@@ -555,6 +558,13 @@ struct Triggers {
     bool b = false;
 };
 
+// Bytes one of which every grouped identity number holds: its separators, or the lead byte of a character beyond
+// ASCII (white space of other scripts).
+constexpr std::string_view grouping_bytes =
+    " \t\n\v\f\r.-"
+    "\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD7\xD8\xD9\xDA\xDB\xDC"
+    "\xDD\xDE\xDF\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF0\xF1\xF2\xF3\xF4";
+
 class SegmentScrubber {
 public:
     // Appends `text` scrubbed by the eight rules in turn to `out`.
@@ -566,9 +576,12 @@ public:
         };
         if (triggers.digits >= 10) {
             apply(digit_run<true>);
-            apply(grouped_identity<3, 3, 3, 2>);
-            apply(grouped_identity<4, 4, 3>);
-            apply(mobile_number);
+            // Grouped numbers need a separator: "." "-" or white space (ASCII, or beyond ASCII).
+            if (text.find_first_of(grouping_bytes) != std::string_view::npos) {
+                apply(grouped_identity<3, 3, 3, 2>);
+                apply(grouped_identity<4, 4, 3>);
+            }
+            if (current.find('5') != std::string_view::npos) apply(mobile_number);
         }
         if (triggers.at_sign) apply(email_address);
         if (triggers.separator) apply(key_and_value);
