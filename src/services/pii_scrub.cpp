@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -59,7 +60,7 @@ class UnicodePages {
 public:
     constexpr UnicodePages() = default;
 
-    std::uint8_t classes(char32_t cp) {
+    [[gnu::always_inline]] std::uint8_t classes(char32_t cp) {
         const std::size_t page = cp >> 8;
         const std::uint8_t* table = pages_[page].load(std::memory_order_acquire);
         if (table == nullptr) table = build(page);
@@ -67,7 +68,7 @@ public:
     }
 
 private:
-    const std::uint8_t* build(std::size_t page) {
+    [[gnu::cold, gnu::noinline]] const std::uint8_t* build(std::size_t page) {
         auto table = std::make_unique<std::uint8_t[]>(256);
         std::string text;
         std::array<std::size_t, 257> offsets{};  // byte offset of each code point of the page in `text`
@@ -119,16 +120,16 @@ private:
 
 // Zero pointers at start (nothing runs to make it), pages added as met and kept until the process ends.
 constinit UnicodePages unicode_pages_table;
-UnicodePages& unicode_pages() { return unicode_pages_table; }
+inline UnicodePages& unicode_pages() { return unicode_pages_table; }
 
-std::uint8_t classes_of(char32_t cp) {
+[[gnu::always_inline]] inline std::uint8_t classes_of(char32_t cp) {
     if (cp < 0x80) return ascii_classes[cp];
     if (cp == no_char) return 0;
     return unicode_pages().classes(cp);
 }
-bool is_digit(char32_t cp) { return (classes_of(cp) & digit_class) != 0; }
-bool is_space(char32_t cp) { return (classes_of(cp) & space_class) != 0; }
-bool is_word(char32_t cp) { return (classes_of(cp) & word_class) != 0; }
+[[gnu::always_inline]] inline bool is_digit(char32_t cp) { return (classes_of(cp) & digit_class) != 0; }
+[[gnu::always_inline]] inline bool is_space(char32_t cp) { return (classes_of(cp) & space_class) != 0; }
+[[gnu::always_inline]] inline bool is_word(char32_t cp) { return (classes_of(cp) & word_class) != 0; }
 
 // ---- Reading valid UTF-8
 
@@ -138,7 +139,7 @@ struct Decoded {
 };
 
 // The character at `pos` of valid UTF-8 text.
-inline Decoded decode_at(std::string_view s, std::size_t pos) {
+[[gnu::always_inline]] inline Decoded decode_at(std::string_view s, std::size_t pos) {
     const auto b0 = static_cast<unsigned char>(s[pos]);
     if (b0 < 0x80) return {b0, 1};
     const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[pos + k]) & 0x3F); };
@@ -490,28 +491,43 @@ constexpr std::array<bool, 256> key_word_first_bytes = [] {
     return table;
 }();
 
+// The most bytes a key word can take (each letter at most four).
+constexpr std::size_t key_word_max_bytes = 4 * std::tuple_size_v<decltype(KeyWord::letters)>;
+
+// Key words hold no ":" or "=" and take no white space, so a match is found from the separator it ends in: the key
+// word ends right before the separator's optional quote and white space, and starts at most key_word_max_bytes
+// earlier. Separators are taken in order, and within one the starting places from left to right, which finds the
+// leftmost match as a scan of every place would.
 Match key_and_value(const Segment& seg, std::size_t from) {
-    // A key word needs a ":" or "=" after it; past the last one nothing can match.
-    std::size_t next_separator = seg.s.find_first_of(":=", from);
-    for (std::size_t pos = from; pos < seg.s.size();) {
-        if (next_separator < pos) next_separator = seg.s.find_first_of(":=", pos);
-        if (next_separator == std::string_view::npos) break;
-        if (!key_word_first_bytes[static_cast<unsigned char>(seg.s[pos])]) {
-            ++pos;
-            continue;
+    const std::string_view s = seg.s;
+    std::size_t tried_up_to = from;  // places before this cannot start a match any more
+    for (std::size_t separator = s.find_first_of(":=", from); separator != std::string_view::npos;
+         separator = s.find_first_of(":=", separator + 1)) {
+        std::size_t word_end = separator;
+        while (word_end > tried_up_to) {
+            std::size_t start = word_end - 1;
+            while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+            if (!is_space(decode_at(s, start).cp)) break;
+            word_end = start;
         }
-        const Decoded d = decode_at(seg.s, pos);
-        for (const KeyWord& word : secret_key_words) {
-            if (!word.letters[0].matches(d.cp)) continue;
-            const std::size_t word_end = match_key_word(word, seg.s, pos);
-            if (word_end == std::string_view::npos) continue;
-            std::size_t value_start = 0;
-            const std::size_t end = secret_value_end(seg, word_end, value_start);
-            if (end != std::string_view::npos) {
-                return {pos, end, seg.s.substr(pos, value_start - pos), secret_marker};
+        if (word_end > tried_up_to && is_quote(static_cast<unsigned char>(s[word_end - 1]))) --word_end;
+        const std::size_t first = word_end > tried_up_to + key_word_max_bytes ? word_end - key_word_max_bytes
+                                                                               : tried_up_to;
+        for (std::size_t pos = first; pos < word_end; ++pos) {
+            if (!key_word_first_bytes[static_cast<unsigned char>(s[pos])]) continue;
+            const Decoded d = decode_at(s, pos);
+            for (const KeyWord& word : secret_key_words) {
+                if (!word.letters[0].matches(d.cp)) continue;
+                const std::size_t matched_end = match_key_word(word, s, pos);
+                if (matched_end == std::string_view::npos) continue;
+                std::size_t value_start = 0;
+                const std::size_t end = secret_value_end(seg, matched_end, value_start);
+                if (end != std::string_view::npos) {
+                    return {pos, end, s.substr(pos, value_start - pos), secret_marker};
+                }
             }
         }
-        pos += d.length;
+        tried_up_to = separator + 1;
     }
     return {};
 }
