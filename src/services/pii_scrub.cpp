@@ -23,13 +23,17 @@
 //   6. (?i)(key word)(["']?\s*[:=]\s*["']?)[^\s",;}']+    -> key word, separator, [REDACTED-SECRET]
 //   7. (?i)%<(bearer|basic)\s+[A-Za-z0-9._\-+/=]{8,}      -> scheme word, " [REDACTED-SECRET]"
 //   8. %<\d{5,}%>                                          -> [REDACTED-ID]
-// Matches are found left to right without overlap; of several alternatives at one place the first wins.
+// The key words of rule 6, in their order: JSESSIONID, hazelcast.?sessionId, sessionId, sifre, şifre, password,
+// passwd, pwd, secret, token, apikey, api[_-]?key, parola, jeton, belirte[cç]. (?i) compares letters as the
+// regular-expression engine does: "k" also matches the Kelvin sign and "s" the long s, while the Turkish İ and ı are
+// no case forms of "i". Matches are found left to right without overlap; of several alternatives at one place the
+// first wins.
 //
 // The text is read once. The scan cuts it into segments at places no match of any rule can cross: the bytes ",",
 // ";" and "}" (no rule takes them), and runs of white space, except a run that a rule could take (one followed by
 // a digit, ":" or "=", or preceded by ":", "=" or a scheme word of rule 7). Only a segment holding something a rule
-// starts from (a digit, "@", ":" or "=", a "b") is handed to the rules, which run one after the other on that
-// short segment alone; everything else is copied through unread. The rules never make a digit, "@", ":", "=",
+// needs (five digits or more, "@", ":" or "=", a "b" before "e" or "a") is handed to the rules, which run one after
+// the other on that short segment alone; everything else is copied through as it is. The rules never make a digit, "@", ":", "=",
 // white space or a cut byte, so a later rule's match stays inside the segment that held its starting point, and the
 // characters around a segment, which rules look at for boundaries, are never changed by any rule.
 
