@@ -1,5 +1,7 @@
 // Throughput of the personal-data scrubber on log text like the program writes: most lines carry nothing to
-// scrub, some carry identity numbers, phone numbers, e-mail addresses, cookies, tokens and long ids.
+// scrub, some carry identity numbers, phone numbers, e-mail addresses, cookies, tokens and long ids. Each
+// benchmark also runs the scrubber's first, rule-by-rule form on regular expressions (".../RuleByRule"), so one
+// run shows both on the same machine and load.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/helvo_core/pii_scrub_reference.h"
 #include "services/pii_scrub.h"
 
 namespace {
@@ -39,28 +42,32 @@ std::vector<std::string> realistic_lines(std::size_t total_bytes) {
     return lines;
 }
 
-void BM_ScrubLines(benchmark::State& state) {
+using ScrubFunction = std::string (*)(std::string_view);
+
+void BM_ScrubLines(benchmark::State& state, ScrubFunction scrub) {
     const auto lines = realistic_lines(1 << 20);
     std::size_t bytes = 0;
     for (const auto& line : lines) bytes += line.size();
     for (auto _ : state) {
         for (const auto& line : lines) {
-            auto scrubbed = helvo::services::scrub_pii(line);
+            auto scrubbed = scrub(line);
             benchmark::DoNotOptimize(scrubbed);
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     state.counters["lines"] = static_cast<double>(lines.size());
 }
-BENCHMARK(BM_ScrubLines)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrubLines, OnePass, helvo::services::scrub_pii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrubLines, RuleByRule, helvo::services::reference::scrub_pii_rule_by_rule)
+    ->Unit(benchmark::kMillisecond);
 
-void BM_ScrubWholeText(benchmark::State& state) {
+void BM_ScrubWholeText(benchmark::State& state, ScrubFunction scrub) {
     std::ostringstream joined;
     for (const auto& line : realistic_lines(1 << 20)) joined << line << '\n';
     const std::string text = joined.str();
     for (auto _ : state) {
-        auto scrubbed = helvo::services::scrub_pii(text);
-        if (scrubbed == helvo::services::scrub_failed_marker) {
+        auto scrubbed = scrub(text);
+        if (scrubbed == helvo::services::reference::scrub_failed_marker) {
             state.SkipWithError("scrubbing failed");
             break;
         }
@@ -68,6 +75,22 @@ void BM_ScrubWholeText(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }
-BENCHMARK(BM_ScrubWholeText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrubWholeText, OnePass, helvo::services::scrub_pii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrubWholeText, RuleByRule, helvo::services::reference::scrub_pii_rule_by_rule)
+    ->Unit(benchmark::kMillisecond);
+
+// Text built to make a scrubber slow: one segment of 1 MiB holding many key-and-value secrets and addresses
+// with a long tail after them, which must still be read in time linear in its length.
+void BM_ScrubAdversarialText(benchmark::State& state) {
+    std::string text;
+    while (text.size() < (1 << 19)) text += "token=a\"x@y.zz\"pwd:b\"";
+    text += std::string(1 << 19, 'x');
+    for (auto _ : state) {
+        auto scrubbed = helvo::services::scrub_pii(text);
+        benchmark::DoNotOptimize(scrubbed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+BENCHMARK(BM_ScrubAdversarialText)->Unit(benchmark::kMillisecond);
 
 }  // namespace

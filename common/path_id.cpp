@@ -37,6 +37,11 @@ std::expected<void, std::string> check_path_id(std::string_view id) {
   return std::unexpected("Geçersiz kimlik: " + shown_prefix(id, path_id_shown_bytes));
 }
 
+std::string shown_id(std::string_view id) {
+  if (id.size() <= path_id_max_bytes) return std::string(id);
+  return shown_prefix(id, path_id_shown_bytes);
+}
+
 std::expected<void, std::string> check_path_argument(std::string_view path) {
   if (path.find('\0') == std::string_view::npos) return {};
   const std::error_code invalid(EINVAL, std::generic_category());

@@ -24,6 +24,10 @@ bool is_path_safe_id(std::string_view id);
 // Nothing, or "Geçersiz kimlik: {id}" with the id cut to its first 64 bytes (whole characters) and "…" when longer.
 std::expected<void, std::string> check_path_id(std::string_view id);
 
+// `id` as an error text repeats it: whole when it is no longer than an id can be (path_id_max_bytes), else cut to its
+// first 64 bytes (whole characters) and "…", so an id of any size never floods a log line or a dialog.
+std::string shown_id(std::string_view id);
+
 // Nothing, or "Invalid argument (os error 22)" (the system's text for EINVAL) when the path holds NUL.
 std::expected<void, std::string> check_path_argument(std::string_view path);
 

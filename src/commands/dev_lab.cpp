@@ -14,6 +14,7 @@
 #include "app_state.h"
 #include "common/atomic_file.h"
 #include "common/json.h"
+#include "common/path_id.h"
 #include "platform/known_folders.h"
 #include "services/package_dirs.h"
 #include "services/packages.h"
@@ -132,7 +133,7 @@ std::expected<void, std::string> remove_dev_package(const std::expected<fs::path
     if (!root) return std::unexpected(root.error());
     auto folder = package_dir_in_root(*root, id);
     if (!folder) return std::unexpected(folder.error());
-    if (!path_exists(*folder)) return std::unexpected("Paket bulunamadı: " + id);
+    if (!path_exists(*folder)) return std::unexpected("Paket bulunamadı: " + shown_id(id));
     std::error_code ec;
     fs::remove_all(*folder, ec);
     if (ec) return std::unexpected("Silme başarısız: " + os_error_text(ec));

@@ -128,7 +128,51 @@ const Field<SubmitDiagnosticArgs> submit_fields[] = {
      false},
 };
 
+// `name` in lower case for the secret-name test: ASCII letters, and the Turkish capitals Ş, İ and I (İ and ı
+// become a plain "i", so "ŞİFRE" and "şıfre" read as "şifre"). Other bytes stay.
+std::string folded_member_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+        if (c >= 'A' && c <= 'Z') {
+            out.push_back(static_cast<char>(c - 'A' + 'a'));
+        } else if (c == 0xC5 && next == 0x9E) {  // Ş
+            out += "ş";
+            ++i;
+        } else if (c == 0xC4 && (next == 0xB0 || next == 0xB1)) {  // İ, ı
+            out.push_back('i');
+            ++i;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+bool is_secret_member_name(std::string_view name) {
+    static constexpr std::string_view words[] = {"token", "password", "parola", "şifre", "sifre", "secret", "key"};
+    const std::string folded = folded_member_name(name);
+    return std::ranges::any_of(words, [&](std::string_view word) { return folded.find(word) != std::string::npos; });
+}
+
+void drop_secret_members(nlohmann::json& value) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end();) {
+            if (is_secret_member_name(it.key())) {
+                it = value.erase(it);
+            } else {
+                drop_secret_members(*it);
+                ++it;
+            }
+        }
+    } else if (value.is_array()) {
+        for (auto& element : value) drop_secret_members(element);
+    }
+}
 
 std::vector<std::string> read_log_tail(const fs::path& log_file, std::size_t count) {
     if (count == 0) return {};
@@ -151,7 +195,10 @@ nlohmann::ordered_json build_diagnostic_bundle_from(const fs::path& log_file, st
     bundle["helvoLogTail"] = read_log_tail(log_file, count);
     bundle["sidecarLogTail"] = nlohmann::ordered_json::array();
     bundle["generatedAt"] = format_rfc3339_millis(now);
-    if (client_state) bundle["clientState"] = std::move(*client_state);
+    if (client_state) {
+        drop_secret_members(*client_state);
+        bundle["clientState"] = std::move(*client_state);
+    }
     return bundle;
 }
 

@@ -42,8 +42,16 @@ inline constexpr std::size_t bundle_max_lines = 2000;
 // Only `count` lines are held at any time.
 std::vector<std::string> read_log_tail(const std::filesystem::path& log_file, std::size_t count);
 
+// Whether a member called `name` holds a secret: its name contains "token", "password", "parola", "şifre" (or
+// "sifre"), "secret" or "key", in any letter case (Turkish capitals "Ş", "İ" and "I" included).
+bool is_secret_member_name(std::string_view name);
+
+// Removes, at any depth of objects and arrays, every object member whose name says it holds a secret.
+void drop_secret_members(nlohmann::json& value);
+
 // The bundle, members in their fixed order: appVersion, os, arch, helvoLogTail, sidecarLogTail, generatedAt and,
-// only when given, clientState. `lines` is capped at 2000 (500 when absent). Never fails.
+// only when given, clientState (without its secret members, see drop_secret_members). `lines` is capped at 2000
+// (500 when absent). Never fails.
 nlohmann::ordered_json build_diagnostic_bundle_from(const std::filesystem::path& log_file,
                                                     std::optional<std::size_t> lines,
                                                     std::optional<nlohmann::json> client_state, UtcTime now);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "common/path_id.h"
 #include "common/utf8.h"
 #include "platform/known_folders.h"
 
@@ -29,7 +30,7 @@ bool path_within(const std::filesystem::path& path, const std::filesystem::path&
 
 std::expected<std::filesystem::path, std::string> package_dir_in_root(const std::filesystem::path& root,
                                                                       std::string_view id) {
-    if (!is_safe_id(id)) return std::unexpected(fmt::format("Güvensiz paket id: {}", id));
+    if (!is_safe_id(id)) return std::unexpected("Güvensiz paket id: " + shown_id(id));
     std::filesystem::path joined = root / std::string(id);
     std::error_code ec;
     auto status = std::filesystem::status(joined, ec);

@@ -244,7 +244,7 @@ std::optional<fs::path> automations_root() {
 std::expected<void, std::string> check_path_component(std::string_view id) {
     const bool one_component = is_path_safe_id(id) && id.find("..") == std::string_view::npos &&
                                !is_drive_designation(id);
-    if (!one_component) return std::unexpected(fmt::format("Güvensiz paket id: {}", id));
+    if (!one_component) return std::unexpected("Güvensiz paket id: " + shown_id(id));
     return {};
 }
 
@@ -482,7 +482,7 @@ std::expected<void, std::string> delete_package(const std::optional<fs::path>& r
     if (!package_dir) return std::unexpected(package_dir.error());
     std::error_code ec;
     if (fs::symlink_status(*package_dir, ec).type() == fs::file_type::not_found || ec) {
-        return std::unexpected("Otomasyon bulunamadı: " + automation_id);
+        return std::unexpected("Otomasyon bulunamadı: " + shown_id(automation_id));
     }
     fs::remove_all(*package_dir, ec);
     if (ec) return std::unexpected("Silme başarısız: " + os_error_text(ec));

@@ -10,11 +10,9 @@
 namespace helvo::services {
 
 // Applies the redaction rules in their fixed order; each rule sees the output of the ones before it. Text that is
-// not valid UTF-8 is decoded with U+FFFD first. Never fails: if a rule cannot be evaluated, the whole text is
-// replaced by `scrub_failed_marker`, so unscrubbed text never gets through. Safe from any thread.
+// not valid UTF-8 is decoded with U+FFFD first. Reads the text once, in time linear in its length, and never fails.
+// Safe from any thread.
 std::string scrub_pii(std::string_view text);
-
-inline constexpr std::string_view scrub_failed_marker = "[REDACTED-SCRUB-FAILED]";
 
 // Scrubs every string inside `value` in place, at any depth; object member names, numbers, booleans and null
 // are left as they are.

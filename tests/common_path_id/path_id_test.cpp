@@ -74,6 +74,16 @@ TEST(PathId, RefusalShowsTheIdCutToWholeLettersWithinSixtyFourBytes) {
   }
 }
 
+// Other error texts repeat an id whole while it could be an id at all, and cut it like the refusal above past that.
+TEST(PathId, ShownIdIsWholeUpToTheLongestIdThenCut) {
+  const std::string longest = repeat("ş", 127) + "a";  // 255 bytes
+  EXPECT_EQ(shown_id(""), "");
+  EXPECT_EQ(shown_id("paket-1"), "paket-1");
+  EXPECT_EQ(shown_id(longest), longest);
+  EXPECT_EQ(shown_id(longest + "b"), repeat("ş", 32) + "…");
+  EXPECT_EQ(shown_id(std::string(100000, 'u')), std::string(64, 'u') + "…");
+}
+
 // A path is cut by the system at its first NUL; such a path is refused whole, wherever the NUL stands.
 TEST(PathArgument, NulAnywhereIsRefusedAndEverythingElsePasses) {
   using namespace std::string_literals;

@@ -95,5 +95,37 @@ TEST(DiagnosticBundle, MembersInOrderCountCappedAndClientStateOnlyWhenGiven) {
     EXPECT_TRUE(bundle.contains("clientState"));
 }
 
+// The page's state can hold sign-in material; the bundle (the preview and the report alike) never carries a member
+// whose name says it is a secret, at any depth, while every other member stays as the page gave it.
+TEST(DiagnosticBundle, ClientStateLosesMembersNamedAsSecrets) {
+    struct Case {
+        std::string name;
+        bool secret;
+    };
+    const Case names[] = {
+        {"refreshToken", true}, {"access_token", true}, {"TOKEN", true},     {"password", true},
+        {"userPassword", true}, {"parola", true},       {"PAROLA", true},    {"şifre", true},
+        {"ŞİFRE", true},        {"ŞIFRE", true},        {"hesapSifre", true}, {"clientSecret", true},
+        {"apiKey", true},       {"KEY", true},          {"hbys", false},     {"konsültasyon", false},
+        {"nöbet modu", false},  {"güncelleme", false},  {"oturum", false},   {"", false},
+    };
+    for (const auto& c : names) EXPECT_EQ(services::is_secret_member_name(c.name), c.secret) << c.name;
+
+    TempDir dir;
+    const nlohmann::json state = nlohmann::json::parse(R"J({
+        "hbys": "bağlı (dr.ayse)",
+        "refreshToken": "rt-1",
+        "oturum": {"Access_Token": "at-1", "kullanıcı": "u1", "ayarlar": [{"apiKey": "k"}, {"tema": "koyu"}]},
+        "liste": [["şifre"], {"ŞİFRE": "x", "sayı": 3}]
+    })J");
+    const auto bundle = services::build_diagnostic_bundle_from(dir.path() / "helvo.log", 0, state,
+                                                               UtcTime::from_unix_millis(0));
+    EXPECT_EQ(nlohmann::json(bundle["clientState"]), nlohmann::json::parse(R"J({
+        "hbys": "bağlı (dr.ayse)",
+        "oturum": {"kullanıcı": "u1", "ayarlar": [{}, {"tema": "koyu"}]},
+        "liste": [["şifre"], {"sayı": 3}]
+    })J")) << "names decide, never values";
+}
+
 }  // namespace
 }  // namespace helvo

@@ -156,6 +156,31 @@ TEST(DiagnosticSubmit, SendsTheScrubbedReportWithItsHeaders) {
     EXPECT_EQ(second.body.find("gizli durum"), std::string::npos);
 }
 
+// A clinician who writes a password in Turkish and a page state that holds its sign-in tokens: neither reaches the
+// service, the report itself still does.
+TEST(DiagnosticSubmit, TurkishPasswordsAndTokenMembersNeverReachTheService) {
+    ReportService service;
+    TempDir logs;
+    const services::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
+
+    auto args = report(true);
+    args.description = "Giriş olmuyor, parola=Gizli.Sifre42 ve Şifre: ikinci denedim; jeton=jt-77";
+    args.client_state = json{{"hbys", "bağlı (dr.ayse)"},
+                             {"refreshToken", "rt-3f9a-gizli"},
+                             {"oturum", {{"accessToken", "at-8c1d-gizli"}, {"kullanıcı", "u1"}}}};
+    ASSERT_TRUE(services::submit_diagnostic(args, service.base("/created"), options));
+
+    const auto received = service.received();
+    ASSERT_EQ(received.size(), 1u);
+    for (const char* secret : {"Gizli.Sifre42", "jt-77", "rt-3f9a-gizli", "at-8c1d-gizli"}) {
+        EXPECT_EQ(received[0].body.find(secret), std::string::npos) << secret;
+    }
+    const auto body = json::parse(received[0].body);
+    EXPECT_EQ(body["description"],
+              "Giriş olmuyor, parola=[REDACTED-SECRET] ve Şifre: [REDACTED-SECRET] denedim; jeton=[REDACTED-SECRET]");
+    EXPECT_EQ(body["bundle"]["clientState"], (json{{"hbys", "bağlı (dr.ayse)"}, {"oturum", {{"kullanıcı", "u1"}}}}));
+}
+
 TEST(DiagnosticSubmit, RefusedBeforeSendingOrCutOffAfterItsTimeLimit) {
     ReportService service;
     TempDir logs;

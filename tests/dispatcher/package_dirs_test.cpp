@@ -132,3 +132,27 @@ TEST(DevLabClearCheckpoint, DeletesOnlyTheMainCheckpoint) {
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.message(), "Home dizini bulunamadı.");
 }
+
+// Commands that name a package in their error text: an id of 100 000 bytes comes back cut, never whole.
+TEST(PackageCommands, ErrorTextsCutAnOversizedId) {
+    TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    const std::string plain(100000, 'p');         // passes the character check, too long for any file system
+    const std::string slashed = "a/" + plain;      // refused by the character check
+    const std::string shown = std::string(64, 'p') + "…";
+    struct Case {
+        std::string command, key, id, expected;
+    };
+    const Case cases[] = {
+        {"automation_delete", "automationId", plain, "Otomasyon bulunamadı: " + shown},
+        {"automation_delete", "automationId", slashed, "Güvensiz paket id: a/" + std::string(62, 'p') + "…"},
+        {"dev_lab_remove_package", "id", plain, "Paket bulunamadı: " + shown},
+        {"marketplace_uninstall", "automationId", plain, "Güvensiz paket id: " + shown},
+    };
+    for (const auto& c : cases) {
+        const auto a = call_command(c.command, {{c.key, c.id}});
+        EXPECT_FALSE(a.ok) << c.command;
+        EXPECT_EQ(a.message(), c.expected) << c.command;
+    }
+    ::setenv("HOME", "", 1);
+}

@@ -71,6 +71,10 @@ TEST(ScrubPii, EmailAndSecrets) {
         {"only the first word of the value", "şifre: gizli kelime burada", "şifre: [REDACTED-SECRET] kelime burada"},
         {"plain capital I folds", "ŞIFRE=abc", "ŞIFRE=[REDACTED-SECRET]"},
         {"dotted capital İ does not fold", "ŞİFRE=abc", "ŞİFRE=abc"},
+        {"Turkish key words", "parola=p1 Parola: \"p2\" JETON=j1 belirteç: b1 Belirtec=b2",
+         "parola=[REDACTED-SECRET] Parola: \"[REDACTED-SECRET]\" JETON=[REDACTED-SECRET] belirteç: [REDACTED-SECRET] "
+         "Belirtec=[REDACTED-SECRET]"},
+        {"Turkish key word inside a longer name", "yeniParola=y", "yeniParola=[REDACTED-SECRET]"},
         {"api key variants", "API-KEY: k1 apikey=k2 api_key='k3'",
          "API-KEY: [REDACTED-SECRET] apikey=[REDACTED-SECRET] api_key='[REDACTED-SECRET]'"},
         {"bearer token", "Authorization: Bearer abcdefgh.12345", "Authorization: Bearer [REDACTED-SECRET]"},

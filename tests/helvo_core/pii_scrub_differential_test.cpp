@@ -1,0 +1,309 @@
+// The scrubber against its first, rule-by-rule form on regular expressions: both must give the same bytes for every
+// input, over a generated corpus of the text the program scrubs and over every character in the places where the
+// rules look at single characters (digits, white space, word boundaries, letters compared without case).
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/regex.h"
+#include "common/utf8.h"
+#include "pii_scrub_reference.h"
+#include "services/pii_scrub.h"
+
+namespace helvo::services {
+namespace {
+
+using reference::scrub_pii_rule_by_rule;
+
+std::string utf8_of(char32_t cp) {
+    std::string out;
+    utf8::append(out, cp);
+    return out;
+}
+
+// Compares both scrubbers on `text`; the message shows the input escaped.
+void expect_same(const std::string& text) {
+    const std::string expected = scrub_pii_rule_by_rule(text);
+    ASSERT_NE(expected, reference::scrub_failed_marker) << "the reference hit its limits on: " << text;
+    ASSERT_EQ(scrub_pii(text), expected) << "input: " << ::testing::PrintToString(text);
+}
+
+class Corpus {
+public:
+    explicit Corpus(unsigned seed) : random_(seed) {}
+
+    std::string text() {
+        std::string out;
+        const int pieces = pick(0, 24);
+        for (int i = 0; i < pieces; ++i) {
+            out += piece();
+            out += one_of(joints_);
+        }
+        return out;
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    bool chance(int percent) { return pick(0, 99) < percent; }
+    template <class List>
+    std::string one_of(const List& list) {
+        return std::string(list[static_cast<std::size_t>(pick(0, static_cast<int>(std::size(list)) - 1))]);
+    }
+
+    // A digit of mostly ASCII, sometimes another script's (one of them unknown to older Unicode versions).
+    std::string digit() {
+        static const char32_t zeros[] = {U'0', 0x0660, 0x0966, 0xFF10, 0x1D7CE, 0x11F50};
+        const int value = pick(0, 9);
+        if (chance(92)) return std::string(1, static_cast<char>('0' + value));
+        return utf8_of(zeros[pick(0, 5)] + static_cast<char32_t>(value));
+    }
+    std::string digits(int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += digit();
+        return out;
+    }
+    std::string separator() {
+        static const char* seps[] = {" ", ".", "-", "\t", "\n", "\u00A0", "\u2028", "", "/", "_", "  "};
+        return one_of(seps);
+    }
+
+    // An identity number: the checksum digits right or wrong, written plain or grouped.
+    std::string identity_number() {
+        std::array<int, 11> d{};
+        d[0] = pick(1, 9);
+        for (int i = 1; i < 9; ++i) d[i] = pick(0, 9);
+        const int odd = d[0] + d[2] + d[4] + d[6] + d[8];
+        const int even = d[1] + d[3] + d[5] + d[7];
+        d[9] = ((odd * 7 - even) % 10 + 10) % 10;
+        d[10] = (odd + even + d[9]) % 10;
+        if (chance(40)) d[10] = (d[10] + pick(1, 9)) % 10;
+        std::string plain;
+        for (int v : d) plain += static_cast<char>('0' + v);
+        switch (pick(0, 3)) {
+            case 0: return plain;
+            case 1: return plain.substr(0, 3) + separator() + plain.substr(3, 3) + separator() + plain.substr(6, 3) +
+                           separator() + plain.substr(9);
+            case 2: return plain.substr(0, 4) + separator() + plain.substr(4, 4) + separator() + plain.substr(8);
+            default: return digits(11);
+        }
+    }
+
+    std::string phone() {
+        static const char* prefixes[] = {"", "0", "+90", "+90 ", "0 ", "(0", "90", "+9", "+900"};
+        std::string out = one_of(prefixes);
+        out += chance(90) ? "5" : digit();
+        out += digits(2) + (chance(50) ? separator() : "") + (chance(10) ? ")" : "");
+        out += digits(pick(2, 4)) + (chance(50) ? separator() : "");
+        out += digits(2) + (chance(50) ? separator() : "") + digits(pick(1, 3));
+        return out;
+    }
+
+    std::string email() {
+        static const char* locals[] = {"ahmet.yilmaz", "a", "x+y", "dr_ayse%2", "-", ".", "TC", "ş", "a.b-c"};
+        static const char* domains[] = {"hastane.gov.tr", "b.c", "b.cc", "x-y.com.", "a.b1", "ex.c0m", "a..bc",
+                                        "h.gov.tr.x", "ÇAĞ.com", "a.bc_d", "z.tr1"};
+        std::string out = one_of(locals) + (chance(90) ? "@" : "@@") + one_of(domains);
+        if (chance(20)) out = digits(pick(1, 12)) + out;
+        return out;
+    }
+
+    // A key word in a random mixture of letter cases, with Turkish capitals and the engine's odd case partners.
+    std::string key_word() {
+        static const char* words[] = {"JSESSIONID", "hazelcast.sessionId", "hazelcastsessionid", "sessionId", "sifre",
+                                      "şifre", "password", "passwd", "pwd", "secret", "token", "apikey", "api_key",
+                                      "api-key", "parola", "jeton", "belirteç", "belirtec", "access_token",
+                                      "refreshToken", "passw", "tokn", "bearer", "basic"};
+        std::string word = one_of(words);
+        std::string out;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            const char c = word[i];
+            if (c == 'i' && chance(10)) {
+                out += chance(50) ? "\u0130" : "\u0131";  // İ and ı
+            } else if (c == 's' && chance(8)) {
+                out += "\u017F";  // long s
+            } else if (c == 'k' && chance(10)) {
+                out += "\u212A";  // Kelvin sign
+            } else if (std::isalpha(static_cast<unsigned char>(c)) && chance(30)) {
+                out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            } else if (word.compare(i, 2, "ş") == 0 && chance(30)) {
+                out += "Ş";
+                ++i;
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }
+
+    std::string value() {
+        static const char* values[] = {"hunter2", "Gizli.42", "\"s3cr3t\"", "'x'", "", "abc def", "a,b", "[x]",
+                                       "12345678901", "Bearer abcdefghij", "ş€😀", "a;Path=/", "x}y", "=", ":"};
+        return one_of(values);
+    }
+
+    std::string key_and_value() {
+        static const char* seps[] = {"=", ":", "\":\"", "\": \"", " = ", "\" : '", "'=", "  :\t", "\n=\n", "==",
+                                     " ", ":\"", "=\""};
+        return key_word() + one_of(seps) + value();
+    }
+
+    std::string authorisation() {
+        static const char* schemes[] = {"Bearer", "bearer", "BASIC", "Basic", "baſic", "bEaReR", "Bearerx"};
+        static const char* tokens[] = {"eyJhbGciOiJIUzI1NiJ9.e30.sig", "dXNlcjpwYXNz", "short", "abcdefgh",
+                                       "abcdefg", "a+b/c=d_e-f.g", "K\u212AK\u212Aſſſſ", "12345678"};
+        std::string spaces = one_of(std::array{" ", "  ", "\t", "\n", "", "\u00A0"});
+        return one_of(schemes) + spaces + one_of(tokens);
+    }
+
+    std::string odd_character() {
+        static const char32_t odd[] = {0x00B2, 0x0301, 0x0307, 0x00A0, 0x0085, 0x2028, 0x3000, 0x200B, 0x180E,
+                                       0xFEFF, 0x203F, 0xFF3F, 0x1F600, 0x10FFFF, 0xFFFD, 0x00AD, 0x0130, 0x0131};
+        if (chance(70)) return utf8_of(odd[pick(0, static_cast<int>(std::size(odd)) - 1)]);
+        char32_t cp = static_cast<char32_t>(pick(0x80, 0x10FFFF));
+        if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xE000;
+        return utf8_of(cp);
+    }
+
+    std::string broken_bytes() {
+        static const char* broken[] = {"\xFF", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC0\xAF", "\xED\xA0\x80",
+                                       "\xF4\x90\x80\x80", "\x80", "\xBF\xBF", "\xC3\x28", "\xE2\x28\xA1"};
+        return one_of(broken);
+    }
+
+    std::string piece() {
+        static const char* words[] = {"Hasta", "listesi", "için", "kayıtlı", "Ayşe", "Dahiliye", "süre", "ms",
+                                      "konsültasyon", "İSTANBUL", "ığüşöç", "[REDACTED-TC]", "TC", "tel", "port",
+                                      "localhost", "id_", "x²", "Cookie:", "Authorization:", "{\"a\":", "}", "null",
+                                      "(", ")", "\"", "'", ",", ";", "+", "@", "%", "_", "-", ".", ":", "="};
+        switch (pick(0, 12)) {
+            case 0: return identity_number();
+            case 1: return phone();
+            case 2: return email();
+            case 3: return key_and_value();
+            case 4: return authorisation();
+            case 5: return digits(pick(1, 14));
+            case 6: return odd_character();
+            case 7: return chance(30) ? broken_bytes() : one_of(words);
+            default: return one_of(words);
+        }
+    }
+
+    std::mt19937 random_;
+    static constexpr const char* joints_[] = {" ", " ", " ", "", "\n", ", ", "; ", "\t", "=", ":", "  ", "\r\n",
+                                              "\u00A0", "-", "."};
+};
+
+TEST(ScrubPiiDifferential, AgreesWithTheRuleByRuleFormOnAGeneratedCorpus) {
+    Corpus corpus(20261214);
+    std::string joined;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string text = corpus.text();
+        expect_same(text);
+        if (::testing::Test::HasFatalFailure()) return;
+        if (joined.size() < 400'000) joined += text + "\n";
+    }
+    // Long texts too: segments far from the start, many of them in one text.
+    expect_same(joined);
+}
+
+// Every character of the text (the code points of all planes, surrogates left out) in one string.
+const std::string& every_character() {
+    static const std::string all = [] {
+        std::string out;
+        for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+            if (cp < 0xD800 || cp > 0xDFFF) utf8::append(out, cp);
+        }
+        return out;
+    }();
+    return all;
+}
+
+// The characters the engine takes for `pattern` (one character each).
+std::vector<char32_t> characters_matching(std::string_view pattern) {
+    auto regex = Regex::compile(pattern);
+    EXPECT_TRUE(regex);
+    std::vector<char32_t> found;
+    auto matches = regex->find_all(every_character());
+    EXPECT_TRUE(matches);
+    for (const auto& m : *matches) found.push_back(utf8::next(every_character(), m.start).code_point);
+    return found;
+}
+
+// Each letter of each key word and scheme word replaced by every character the engine matches it with when case
+// is ignored (and by the Turkish i forms, which it does not), and the token characters likewise.
+TEST(ScrubPiiDifferential, KeyWordLettersInEveryCaseForm) {
+    const std::vector<std::string> words = {"jsessionid", "hazelcast.sessionid", "sessionid", "sifre", "şifre",
+                                            "password", "passwd", "pwd", "secret", "token", "apikey", "api_key",
+                                            "parola", "jeton", "belirteç", "belirtec", "bearer", "basic"};
+    // Every character that is some letter of the words without regard to case, found in one search of all.
+    std::u32string all_letters;
+    for (const auto& word : words) {
+        for (char32_t cp : utf8::to_code_points(word)) {
+            if (cp != U'.' && cp != U'_' && all_letters.find(cp) == std::u32string::npos) all_letters += cp;
+        }
+    }
+    const std::vector<char32_t> candidates = characters_matching("(?i)[" + utf8::from_code_points(all_letters) + "]");
+    const auto forms_of = [&](char32_t letter) {
+        std::vector<char32_t> forms = {0x0130, 0x0131, 0x017F, 0x212A};
+        auto same = Regex::compile("(?i)^" + utf8_of(letter) + "$");
+        for (char32_t cp : candidates) {
+            if (*same->is_match(utf8_of(cp))) forms.push_back(cp);
+        }
+        return forms;
+    };
+    for (const auto& word : words) {
+        const auto letters = utf8::to_code_points(word);
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            const std::vector<char32_t> forms = forms_of(letters[i]);
+            std::string batch;
+            for (char32_t form : forms) {
+                std::string text;
+                for (std::size_t k = 0; k < letters.size(); ++k) text += utf8_of(k == i ? form : letters[k]);
+                batch += text + "=v1 " + text + " abcdefgh1\n";
+            }
+            expect_same(batch);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+    std::string tokens;
+    for (char32_t cp : characters_matching(R"((?i)[A-Za-z0-9._\-+/=])")) {
+        tokens += "Bearer abcdefg" + utf8_of(cp) + " basic " + utf8_of(cp) + "bcdefgh\n";
+    }
+    expect_same(tokens);
+}
+
+// Every character next to digits, e-mail addresses, key words and scheme words: it decides the boundaries, ends
+// a run of digits, is or is not white space, and so decides where the scan may cut the text.
+TEST(ScrubPiiDifferential, EveryCharacterInTheRulesSingleCharacterPlaces) {
+    const std::string contexts[] = {"12345{}678901", "{}12345678901{}", "a{}b@c.de{}", "token{}=x{}y",
+                                    "tel{}532 123 45 67{}", "Bearer{}abcdefghi", "123{}456{}789{}01",
+                                    "1234{}5678{}901", "{}5321234567", "0{}532{}123{}45{}67"};
+    for (const auto& context : contexts) {
+        std::string batch;
+        for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+            if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+            // Every character of the first planes; a sample of the rest, where classes change rarely.
+            if (cp >= 0x3400 && cp % 61 != 0) continue;
+            std::string text = context;
+            const std::string ch = utf8_of(cp);
+            for (auto at = text.find("{}"); at != std::string::npos; at = text.find("{}", at + ch.size())) {
+                text.replace(at, 2, ch);
+            }
+            batch += text + " | ";
+            if (batch.size() > 8192) {
+                expect_same(batch);
+                if (::testing::Test::HasFatalFailure()) return;
+                batch.clear();
+            }
+        }
+        expect_same(batch);
+    }
+}
+
+}  // namespace
+}  // namespace helvo::services
