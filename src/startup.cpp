@@ -29,6 +29,8 @@
 #include "services/crypto_master_key.h"
 #include "services/keyring.h"
 #include "services/log.h"
+#include "services/output_roots.h"
+#include "services/packages.h"
 #include "services/sidecar.h"
 #include "services/storage.h"
 #include "services/usage.h"
@@ -150,6 +152,24 @@ std::optional<StartupStop> check_default_key() {
     return std::nullopt;
 }
 
+namespace {
+
+// The folders directly in `folder` (links left out); none when it cannot be listed.
+std::vector<fs::path> real_subfolders(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return found;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::error_code status_error;
+        if (fs::is_directory(it->symlink_status(status_error))) found.push_back(it->path());
+    }
+    return found;
+}
+
+}  // namespace
+
 std::vector<fs::path> atomic_write_folders() {
     std::vector<fs::path> folders;
     const auto add = [&folders](fs::path folder) {
@@ -170,12 +190,22 @@ std::vector<fs::path> atomic_write_folders() {
             if (fs::is_directory(users->symlink_status(status_error))) add(users->path());
         }
     }
+    // Each data folder's patient folders (the note is saved there).
+    const std::vector<fs::path> data_folders(std::find(folders.begin(), folders.end(), root), folders.end());
+    for (const fs::path& data_folder : data_folders) {
+        for (const fs::path& patient : real_subfolders(data_folder / "patients")) add(patient);
+    }
     return folders;
 }
 
 std::size_t remove_stale_temporaries(const StaleTempOptions& options) {
     std::size_t removed = 0;
     for (const fs::path& folder : atomic_write_folders()) removed += remove_stale_atomic_temps(folder, options);
+    // Folders of package installs: the unpacked package files, and the staged and replaced packages in both stores.
+    std::vector<fs::path> install_folders = {platform::temp_dir()};
+    if (auto store = automations_root()) install_folders.push_back(*store);
+    if (auto store = dev_automations_dir()) install_folders.push_back(*store);
+    for (const fs::path& folder : install_folders) removed += remove_stale_package_temps(folder, options);
     return removed;
 }
 

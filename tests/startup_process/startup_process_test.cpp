@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -369,6 +370,109 @@ TEST_F(StartupProcess, TemporariesOfKilledSavesAreRemovedAtTheNextStart) {
               1u)
         << log;
     EXPECT_EQ(log.find("yarim"), std::string::npos) << "no temporary is named in the log";
+}
+
+// A folder planted as a killed install leaves it: a file inside, and a link to a file outside that must survive.
+void plant_folder(const fs::path& folder, const fs::path& outside, std::chrono::seconds age = std::chrono::seconds(0)) {
+    fs::create_directories(folder / "lib");
+    std::ofstream(folder / "lib" / "a.js") << "a";
+    fs::create_symlink(outside, folder / "disari");
+    fs::last_write_time(folder, fs::file_time_type::clock::now() - age);
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        names.insert(it->path().filename().string());
+    }
+    return names;
+}
+
+// Note saves killed half-way leave "notes.tmp.*" in the patient's folder; installs killed half-way leave whole
+// folders: the unpacked package file in the temporary folder, the staged or replaced package in its store. The next
+// start removes those of processes that are gone (and, whatever the id, those over an hour old), keeps those of a
+// running one, and counts them with the rest.
+TEST_F(StartupProcess, TemporariesOfKilledNoteSavesAndInstallsAreRemovedAtTheNextStart) {
+    const std::string big(1 << 20, 'n');
+    int next_id = 10;
+    for (int round = 0; round < 3; ++round) {
+        auto bridge = start("helvo-bridge");
+        bridge.send(R"({"id":1,"cmd":"check_app_translocation"})");
+        ASSERT_TRUE(bridge.read_until(R"({"id":1,)")) << "round " << round;
+        for (int i = 0; i < 8; ++i) {
+            bridge.send(R"({"id":)" + std::to_string(next_id++) +
+                        R"(,"cmd":"note_write","args":{"patientId":"p1","text":")" + big + std::to_string(i) + R"("}})");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 37 * round));
+        bridge.kill();
+        auto done = bridge.finish();
+        ASSERT_TRUE(done.status.has_value());
+        EXPECT_EQ(done.status->signal, SIGKILL) << "round " << round;
+    }
+
+    const fs::path data = helvo_dir() / "data";
+    const fs::path store = helvo_dir() / "automations";
+    const fs::path lab = helvo_dir() / "dev-automations";
+    const fs::path temp = home_;  // TMPDIR
+    const fs::path outside = home_ / "disari.txt";
+    std::ofstream(outside) << "kalsin";
+    const std::string own = std::to_string(::getpid());
+    const std::string ended = "999999999";  // beyond any process id this system hands out
+    const auto id = [](char c) { return std::string(8, c) + "-1111-4111-8111-" + std::string(12, c); };
+    using std::chrono::hours;
+
+    // Gone: removed.
+    const fs::path user_patient = data / "users" / "u1" / "patients" / "p3";
+    plant(data / "patients" / "p2" / ("notes.tmp.1-" + ended + "-0"), "\x01yarim");
+    plant(user_patient / ("notes.tmp.2-" + ended + "-0"), "\x01yarim");
+    plant_folder(store / (".helvo-new-" + ended + "-" + id('a')), outside);
+    plant_folder(store / (".helvo-old-" + ended + "-" + id('b')), outside);
+    plant_folder(lab / (".helvo-new-" + ended + "-" + id('c')), outside);
+    plant_folder(temp / ("helvo-hlv-" + ended + "-" + id('d')), outside);
+    plant_folder(temp / ("helvo-hlv-" + own + "-" + id('e')), outside, hours(2));  // the id was reused
+    plant_folder(temp / ("helvo-hlv-" + id('f')), outside, hours(2));              // named without an id, old
+    // Kept: a running writer's, a recent one named without an id, and what does not carry the naming.
+    const fs::path live_note = data / "patients" / "p2" / ("notes.tmp.3-" + own + "-0");
+    plant(live_note, "\x01yarim");
+    plant_folder(store / (".helvo-new-" + own + "-" + id('1')), outside);
+    plant_folder(temp / ("helvo-hlv-" + id('2')), outside);
+    plant_folder(store / (".helvo-new-" + ended + "-kisa"), outside);
+    plant(store / (".helvo-old-" + ended + "-" + id('3')), "bir dosya");
+    plant_folder(store / "paket", outside);
+    const std::size_t planted_removed = 8;
+
+    const fs::path patient = data / "patients" / "p1";
+    const std::size_t killed_saves = atomic_temporaries({patient}).size();
+
+    auto bridge = start("helvo-bridge");
+    bridge.send(R"({"id":1,"cmd":"note_read","args":{"patientId":"p1"}})");
+    auto note = bridge.read_until(R"({"id":1,)");
+    ASSERT_TRUE(note.has_value());
+    EXPECT_TRUE(note->starts_with(R"({"id":1,"ok":"nnnn)") || *note == R"({"id":1,"ok":null})")
+        << "the note is one whole save: " << note->substr(0, 40);
+    auto done = bridge.finish();
+    EXPECT_TRUE(done.status && done.status->success()) << done.err;
+
+    EXPECT_TRUE(atomic_temporaries({patient, user_patient}).empty());
+    EXPECT_EQ(atomic_temporaries({data / "patients" / "p2"}), std::vector<fs::path>{live_note});
+    EXPECT_EQ(names_in(store), (std::set<std::string>{".helvo-new-" + own + "-" + id('1'), ".helvo-new-" + ended + "-kisa",
+                                                      ".helvo-old-" + ended + "-" + id('3'), "paket"}));
+    EXPECT_TRUE(names_in(lab).empty());
+    for (const std::string& name : names_in(temp)) {
+        if (name.starts_with("helvo-hlv-")) {
+            EXPECT_EQ(name, "helvo-hlv-" + id('2'));
+        }
+    }
+    EXPECT_TRUE(fs::exists(temp / ("helvo-hlv-" + id('2')) / "lib/a.js"));
+    EXPECT_EQ(read_text(outside), "kalsin") << "links inside are removed, never followed";
+
+    const std::string whole_log = log_text();
+    const std::string log = whole_log.substr(whole_log.rfind("helvo startup — "));
+    EXPECT_EQ(count_of(log, "[startup] yarım kalmış geçici dosyalar silindi: " +
+                                std::to_string(killed_saves + planted_removed)),
+              1u)
+        << log;
 }
 
 }  // namespace
