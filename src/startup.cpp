@@ -162,8 +162,9 @@ std::vector<fs::path> real_subfolders(const fs::path& folder) {
     if (ec) return found;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
-        std::error_code status_error;
-        if (fs::is_directory(it->symlink_status(status_error))) found.push_back(it->path());
+        // The listing's own entry type where the file system gives one: no look-up per patient.
+        std::error_code type_error;
+        if (!it->is_symlink(type_error) && it->is_directory(type_error)) found.push_back(it->path());
     }
     return found;
 }
@@ -190,17 +191,26 @@ std::vector<fs::path> atomic_write_folders() {
             if (fs::is_directory(users->symlink_status(status_error))) add(users->path());
         }
     }
-    // Each data folder's patient folders (the note is saved there).
-    const std::vector<fs::path> data_folders(std::find(folders.begin(), folders.end(), root), folders.end());
-    for (const fs::path& data_folder : data_folders) {
-        for (const fs::path& patient : real_subfolders(data_folder / "patients")) add(patient);
-    }
     return folders;
 }
 
 std::size_t remove_stale_temporaries(const StaleTempOptions& options) {
     std::size_t removed = 0;
-    for (const fs::path& folder : atomic_write_folders()) removed += remove_stale_atomic_temps(folder, options);
+    const std::vector<fs::path> folders = atomic_write_folders();
+    for (const fs::path& folder : folders) removed += remove_stale_atomic_temps(folder, options);
+    // A note is saved beside itself, in its patient's folder: the patient folders of the data root and of every
+    // user's folder (the last folders of the list, from the data root on). There are as many as patients, so they
+    // are looked through only after a run that did not end normally: only such a run leaves a temporary, and it
+    // always leaves the crash marker too.
+    std::error_code marker_error;
+    if (fs::exists(fs::symlink_status(running_marker_path(), marker_error))) {
+        const fs::path root = services::data_root();
+        for (auto data = std::find(folders.begin(), folders.end(), root); data != folders.end(); ++data) {
+            for (const fs::path& patient : real_subfolders(*data / "patients")) {
+                removed += remove_stale_atomic_temps(patient, options);
+            }
+        }
+    }
     // Folders of package installs: the unpacked package files, and the staged and replaced packages in both stores.
     std::vector<fs::path> install_folders = {platform::temp_dir()};
     if (auto store = automations_root()) install_folders.push_back(*store);

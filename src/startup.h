@@ -89,13 +89,13 @@ std::optional<StartupStop> check_default_key();
 
 // The folders whose files helvo rewrites all-or-nothing (write_file_atomic): the roaming helvo folder
 // (configuration, installation secret, run-report queue), its credentials and logs folders, the data root and
-// every user's folder in it, then the patient folders of those data folders. Each once, in that order; folders
-// that do not exist are listed all the same.
+// every user's folder in it. Each once, in that order; folders that do not exist are listed all the same.
 std::vector<std::filesystem::path> atomic_write_folders();
 
 // Removes the temporaries that writers killed between creating and renaming one left in atomic_write_folders()
-// (see remove_stale_atomic_temps), and the folders of killed package installs in the temporary folder and the
-// two package stores (see remove_stale_package_temps); answers how many. Runs before start-up writes anything.
+// and, after a run that left the crash marker, in the patient folders of its data folders (see
+// remove_stale_atomic_temps), and the folders of killed package installs in the temporary folder and the two
+// package stores (see remove_stale_package_temps); answers how many. Runs before start-up writes anything.
 std::size_t remove_stale_temporaries(const StaleTempOptions& options = {});
 
 // Hooks for tests and tools; the defaults are what helvo uses.

@@ -146,7 +146,8 @@ bool is_plain_package_file_name(std::string_view name) {
     }
     for (std::size_t begin = 0;;) {
         const std::size_t end = name.find('/', begin);
-        const std::string_view step = name.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+        const std::string_view step =
+            name.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
         if (step.empty() || step == "." || step == "..") return false;
         if (end == std::string_view::npos) return true;
         begin = end + 1;

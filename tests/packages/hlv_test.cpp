@@ -79,7 +79,8 @@ TEST_F(HlvInstall, EntriesLandingOnOneFileAreRefused) {
         std::string first, second;
     };
     const std::vector<Case> cases = {
-        {{{"manifest.json", kManifest}, {"index.js", "yeni"}, {"manifest.json", other}}, "manifest.json", "manifest.json"},
+        {{{"manifest.json", kManifest}, {"index.js", "yeni"}, {"manifest.json", other}},
+         "manifest.json", "manifest.json"},
         {{{"manifest.json", kManifest}, {"MANIFEST.JSON", other}}, "manifest.json", "MANIFEST.JSON"},
         {{{"Manifest.json", other}, {"manifest.json", kManifest}}, "Manifest.json", "manifest.json"},
         {{{"manifest.json", kManifest}, {"./manifest.json", other}}, "manifest.json", "./manifest.json"},

@@ -73,6 +73,8 @@ public:
     }
 
     void send(const std::string& line) { ASSERT_TRUE(in_ && in_->write_all(line + "\n").has_value()); }
+    // The same for a program that may be killed meanwhile: whether the line went in.
+    bool try_send(const std::string& line) { return in_ && in_->write_all(line + "\n").has_value(); }
 
     // Reads output lines until one starts with `prefix` (that line is answered); nothing at the end of output.
     std::optional<std::string> read_until(const std::string& prefix) {
@@ -391,25 +393,38 @@ std::set<std::string> names_in(const fs::path& folder) {
 
 // Note saves killed half-way leave "notes.tmp.*" in the patient's folder; installs killed half-way leave whole
 // folders: the unpacked package file in the temporary folder, the staged or replaced package in its store. The next
-// start removes those of processes that are gone (and, whatever the id, those over an hour old), keeps those of a
-// running one, and counts them with the rest.
+// start (the kills left the crash marker) removes those of processes that are gone (and, whatever the id, those
+// over an hour old), keeps those of a running one, and counts them with the rest.
 TEST_F(StartupProcess, TemporariesOfKilledNoteSavesAndInstallsAreRemovedAtTheNextStart) {
+    // Note saves, each of a program ended by kill -9 the moment one of its temporaries is seen, until a kill
+    // lands inside a save. The saves go in from a thread of their own: a line of 1 MiB is taken in only as the
+    // program reads it.
+    const fs::path patient = helvo_dir() / "data" / "patients" / "p1";
     const std::string big(1 << 20, 'n');
-    int next_id = 10;
-    for (int round = 0; round < 3; ++round) {
+    std::size_t killed_saves = 0;
+    for (int round = 0; round < 10 && killed_saves == 0; ++round) {
         auto bridge = start("helvo-bridge");
         bridge.send(R"({"id":1,"cmd":"check_app_translocation"})");
         ASSERT_TRUE(bridge.read_until(R"({"id":1,)")) << "round " << round;
-        for (int i = 0; i < 8; ++i) {
-            bridge.send(R"({"id":)" + std::to_string(next_id++) +
-                        R"(,"cmd":"note_write","args":{"patientId":"p1","text":")" + big + std::to_string(i) + R"("}})");
+        std::jthread saves([&bridge, &big] {
+            for (int i = 0; i < 200; ++i) {
+                const std::string line = R"({"id":)" + std::to_string(10 + i) +
+                                         R"(,"cmd":"note_write","args":{"patientId":"p1","text":")" + big +
+                                         std::to_string(i) + R"("}})";
+                if (!bridge.try_send(line)) return;
+            }
+        });
+        const auto give_up = std::chrono::steady_clock::now() + 30s;
+        while (atomic_temporaries({patient}).empty() && std::chrono::steady_clock::now() < give_up) {
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 37 * round));
         bridge.kill();
+        saves.join();
         auto done = bridge.finish();
         ASSERT_TRUE(done.status.has_value());
         EXPECT_EQ(done.status->signal, SIGKILL) << "round " << round;
+        killed_saves = atomic_temporaries({patient}).size();
     }
+    ASSERT_GT(killed_saves, 0u) << "no kill landed inside a note save in 10 rounds";
 
     const fs::path data = helvo_dir() / "data";
     const fs::path store = helvo_dir() / "automations";
@@ -442,8 +457,6 @@ TEST_F(StartupProcess, TemporariesOfKilledNoteSavesAndInstallsAreRemovedAtTheNex
     plant_folder(store / "paket", outside);
     const std::size_t planted_removed = 8;
 
-    const fs::path patient = data / "patients" / "p1";
-    const std::size_t killed_saves = atomic_temporaries({patient}).size();
 
     auto bridge = start("helvo-bridge");
     bridge.send(R"({"id":1,"cmd":"note_read","args":{"patientId":"p1"}})");
@@ -456,7 +469,8 @@ TEST_F(StartupProcess, TemporariesOfKilledNoteSavesAndInstallsAreRemovedAtTheNex
 
     EXPECT_TRUE(atomic_temporaries({patient, user_patient}).empty());
     EXPECT_EQ(atomic_temporaries({data / "patients" / "p2"}), std::vector<fs::path>{live_note});
-    EXPECT_EQ(names_in(store), (std::set<std::string>{".helvo-new-" + own + "-" + id('1'), ".helvo-new-" + ended + "-kisa",
+    EXPECT_EQ(names_in(store), (std::set<std::string>{".helvo-new-" + own + "-" + id('1'),
+                                                      ".helvo-new-" + ended + "-kisa",
                                                       ".helvo-old-" + ended + "-" + id('3'), "paket"}));
     EXPECT_TRUE(names_in(lab).empty());
     for (const std::string& name : names_in(temp)) {
