@@ -29,6 +29,8 @@
 #include "services/crypto_master_key.h"
 #include "services/keyring.h"
 #include "services/log.h"
+#include "services/output_roots.h"
+#include "services/packages.h"
 #include "services/sidecar.h"
 #include "services/storage.h"
 #include "services/usage.h"
@@ -150,6 +152,25 @@ std::optional<StartupStop> check_default_key() {
     return std::nullopt;
 }
 
+namespace {
+
+// The folders directly in `folder` (links left out); none when it cannot be listed.
+std::vector<fs::path> real_subfolders(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return found;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        // The listing's own entry type where the file system gives one: no look-up per patient.
+        std::error_code type_error;
+        if (!it->is_symlink(type_error) && it->is_directory(type_error)) found.push_back(it->path());
+    }
+    return found;
+}
+
+}  // namespace
+
 std::vector<fs::path> atomic_write_folders() {
     std::vector<fs::path> folders;
     const auto add = [&folders](fs::path folder) {
@@ -175,7 +196,26 @@ std::vector<fs::path> atomic_write_folders() {
 
 std::size_t remove_stale_temporaries(const StaleTempOptions& options) {
     std::size_t removed = 0;
-    for (const fs::path& folder : atomic_write_folders()) removed += remove_stale_atomic_temps(folder, options);
+    const std::vector<fs::path> folders = atomic_write_folders();
+    for (const fs::path& folder : folders) removed += remove_stale_atomic_temps(folder, options);
+    // A note is saved beside itself, in its patient's folder: the patient folders of the data root and of every
+    // user's folder (the last folders of the list, from the data root on). There are as many as patients, so they
+    // are looked through only after a run that did not end normally: only such a run leaves a temporary, and it
+    // always leaves the crash marker too.
+    std::error_code marker_error;
+    if (fs::exists(fs::symlink_status(running_marker_path(), marker_error))) {
+        const fs::path root = services::data_root();
+        for (auto data = std::find(folders.begin(), folders.end(), root); data != folders.end(); ++data) {
+            for (const fs::path& patient : real_subfolders(*data / "patients")) {
+                removed += remove_stale_atomic_temps(patient, options);
+            }
+        }
+    }
+    // Folders of package installs: the unpacked package files, and the staged and replaced packages in both stores.
+    std::vector<fs::path> install_folders = {platform::temp_dir()};
+    if (auto store = automations_root()) install_folders.push_back(*store);
+    if (auto store = dev_automations_dir()) install_folders.push_back(*store);
+    for (const fs::path& folder : install_folders) removed += remove_stale_package_temps(folder, options);
     removed += services::updater::remove_stale_downloads(update_staging_dir(), options);
     return removed;
 }

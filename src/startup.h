@@ -93,7 +93,9 @@ std::optional<StartupStop> check_default_key();
 std::vector<std::filesystem::path> atomic_write_folders();
 
 // Removes the temporaries that writers killed between creating and renaming one left in atomic_write_folders()
-// (see remove_stale_atomic_temps); answers how many. Runs before start-up writes anything.
+// and, after a run that left the crash marker, in the patient folders of its data folders (see
+// remove_stale_atomic_temps), and the folders of killed package installs in the temporary folder and the two
+// package stores (see remove_stale_package_temps); answers how many. Runs before start-up writes anything.
 std::size_t remove_stale_temporaries(const StaleTempOptions& options = {});
 
 // Hooks for tests and tools; the defaults are what helvo uses.

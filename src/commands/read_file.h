@@ -8,7 +8,8 @@
 
 namespace helvo::commands {
 
-// The file's bytes, or the error of the open or read that failed (a folder at the path fails with EISDIR).
+// The file's bytes, or the error of the open or read that failed: services::read_file_bytes (only a regular file
+// is read; a folder fails with EISDIR).
 std::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path);
 
 // Whether anything (file, folder, dangling link) is at the path; a path that cannot be looked at counts as nothing.

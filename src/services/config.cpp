@@ -1,8 +1,5 @@
 #include "services/config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -15,6 +12,7 @@
 #include "common/utf8.h"
 #include "platform/known_folders.h"
 #include "services/log.h"
+#include "services/storage.h"
 
 namespace helvo::services {
 
@@ -295,28 +293,9 @@ namespace {
 // The whole content of a plain file; nothing for a file that is missing or cannot be read, and for a folder, a pipe
 // or a device at the name (opened without waiting, so a pipe cannot stall the read).
 std::optional<std::string> read_plain_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    ::close(fd);
-    return bytes;
+    auto bytes = services::read_file_bytes(path);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "services/install_id.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -14,6 +11,7 @@
 #include "common/uuid.h"
 #include "platform/known_folders.h"
 #include "services/log.h"
+#include "services/storage.h"
 
 namespace helvo::services {
 
@@ -26,28 +24,9 @@ constexpr std::string_view install_id_log_target = "helvo_lib::services::install
 // The whole file, or nothing when it cannot be read: also when a folder, a pipe or a device stands at the name
 // (opened without waiting, so a pipe cannot stall the start).
 std::optional<std::string> read_whole(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            content.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    ::close(fd);
-    return content;
+    auto bytes = services::read_file_bytes(path);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 std::expected<void, std::error_code> create_empty_file(const fs::path& path) {

@@ -10,6 +10,7 @@
 #include "common/json.h"
 #include "common/rfc3339.h"
 #include "common/typed_json.h"
+#include "common/utf8.h"
 
 namespace helvo {
 
@@ -74,6 +75,11 @@ std::optional<std::string> verified_hash_claim(std::string_view token, std::span
     return h->get<std::string>();
 }
 
+bool is_drive_designation(std::string_view text) {
+    return text.size() >= 2 && text[1] == ':' &&
+           ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+}
+
 std::string hex_lower(std::span<const unsigned char> bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;
@@ -129,8 +135,31 @@ std::optional<std::int64_t> parse_key_time(std::string_view text) {
     return parsed->unix_millis();
 }
 
+bool is_plain_package_file_name(std::string_view name) {
+    if (name.empty() || !utf8::is_valid(name)) return false;
+    if (name.starts_with('/') || is_drive_designation(name)) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte < 0x20 || byte == 0x7F || byte == '\\') return false;
+        // U+0080..U+009F are 0xC2 0x80..0x9F in UTF-8.
+        if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F) return false;
+    }
+    for (std::size_t begin = 0;;) {
+        const std::size_t end = name.find('/', begin);
+        const std::string_view step =
+            name.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+        if (step.empty() || step == "." || step == "..") return false;
+        if (end == std::string_view::npos) return true;
+        begin = end + 1;
+    }
+}
+
 bool verify_package_signature(const PackageArtifact& artifact, std::span<const PublisherKey> keys,
                               std::int64_t now_ms) {
+    // Before hashing: the hash cannot tell a name with a line feed from two files.
+    for (const auto& [name, value] : artifact.files) {
+        if (!is_plain_package_file_name(name)) return false;
+    }
     if (content_hash(artifact.files) != artifact.content_hash) return false;
     auto key = std::find_if(keys.begin(), keys.end(),
                             [&](const PublisherKey& k) { return k.key_id == artifact.signer_key_id; });

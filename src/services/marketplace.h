@@ -58,8 +58,14 @@ bool ed25519_verify(std::span<const std::uint8_t> public_key, std::string_view m
 // base64 text as written, "\n".
 std::string content_hash(const std::map<std::string, std::string>& files);
 
+// Whether a name in `files` can stand for exactly one file of the package: not empty, valid UTF-8, no control
+// character (C0, DEL, C1), no backslash, not absolute (no leading "/", no drive designation), and no step that
+// is empty, "." or "..". The content hash joins names and values with line feeds, so a name holding one could
+// pose as several signed files; such an artifact is refused before its hash is computed.
+bool is_plain_package_file_name(std::string_view name);
+
 // Whether the artifact is unaltered and signed by a key of `keys` that is valid at `now_ms` (milliseconds since
-// 1970). Never fails: every fault gives false.
+// 1970); every file name must be plain (is_plain_package_file_name). Never fails: every fault gives false.
 bool verify_package_signature(const PackageArtifact& artifact, std::span<const PublisherKey> keys,
                               std::int64_t now_ms);
 bool verify_package_signature(const PackageArtifact& artifact, std::span<const PublisherKey> keys);

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <zip.h>
@@ -15,6 +17,7 @@
 #include "common/atomic_file.h"
 #include "common/json.h"
 #include "common/path_id.h"
+#include "common/unicode.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
 #include "platform/known_folders.h"
@@ -75,16 +78,18 @@ std::expected<int, int> open_for_writing(const fs::path& path) {
 }
 
 // Copies one file's bytes (a link at the source is followed, one at the target is not). Only a regular file is
-// copied: opening never waits (a named pipe would block until a writer came), and anything else is refused
-// before the target is made.
+// copied (services::open_regular_file): anything else is refused before the target is made.
 std::expected<void, std::string> copy_file_over(const fs::path& source, const fs::path& target) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (in.get() < 0) return std::unexpected(errno_text(errno));
-    struct stat info {};
-    if (::fstat(in.get(), &info) != 0) return std::unexpected(errno_text(errno));
-    if (!S_ISREG(info.st_mode)) {
-        return std::unexpected(std::string("the source path is neither a regular file nor a symlink to a regular file"));
+    auto source_fd = services::open_regular_file(source);
+    if (!source_fd) {
+        const std::error_code error = source_fd.error();
+        if (error == std::errc::is_a_directory || error == std::errc::invalid_argument) {
+            return std::unexpected(
+                std::string("the source path is neither a regular file nor a symlink to a regular file"));
+        }
+        return std::unexpected(os_error_text(error));
     }
+    Fd in(*source_fd);
     auto opened = open_for_writing(target);
     if (!opened) return std::unexpected(errno_text(opened.error()));
     Fd out(*opened);
@@ -104,10 +109,12 @@ std::expected<void, std::string> copy_file_over(const fs::path& source, const fs
     return {};
 }
 
+// "<prefix><pid>-<uuid>": the writer's process id lets a later start tell a folder left by a killed install from
+// one that another running process is still filling.
 std::expected<fs::path, std::string> unique_beside(const fs::path& dir, std::string_view prefix) {
     auto id = new_uuid_v4();
     if (!id) return std::unexpected(id.error().message);
-    return dir / fmt::format("{}{}", prefix, format_uuid(*id));
+    return dir / fmt::format("{}{}-{}", prefix, ::getpid(), format_uuid(*id));
 }
 
 // ---- ZIP reading
@@ -192,6 +199,50 @@ std::expected<void, std::string> check_archive_size(zip_t* archive, zip_int64_t 
             return std::unexpected(too_big_text);
         }
         declared += info.size;
+    }
+    return {};
+}
+
+// The file an entry name lands on, as Windows resolves and compares it: "\\" and "/" alike, empty and "." steps
+// dropped, dots and blanks at the end of a step dropped, letters in either case alike (Unicode upper case; a name
+// that is not UTF-8 has its ASCII letters folded only).
+std::string windows_name_key(std::string_view name) {
+    std::string joined;
+    std::size_t begin = 0;
+    while (begin <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", begin);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view step = name.substr(begin, end - begin);
+        if (step != "." && step != "..") {
+            while (!step.empty() && (step.back() == '.' || step.back() == ' ')) step.remove_suffix(1);
+        }
+        if (!step.empty() && step != ".") {
+            if (!joined.empty()) joined += '/';
+            joined += step;
+        }
+        begin = end + 1;
+    }
+    if (utf8::is_valid(joined)) return unicode::to_upper(joined);
+    for (char& c : joined) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return joined;
+}
+
+// Two file entries that would land on one file (on Windows) make the archive ambiguous: a check may read one and
+// the extraction keep the other. Directory entries carry nothing and may repeat.
+std::expected<void, std::string> check_distinct_entry_names(zip_t* archive, zip_int64_t entries) {
+    std::unordered_map<std::string, std::string> seen;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const char* raw_name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        if (raw_name == nullptr) continue;  // the extraction reports it
+        const std::string_view name(raw_name);
+        if (is_directory_entry(name)) continue;
+        auto [it, inserted] = seen.try_emplace(windows_name_key(name), name);
+        if (!inserted) {
+            return std::unexpected(
+                fmt::format("Geçersiz paket: aynı adı taşıyan iki dosya var: {} ve {}", it->second, name));
+        }
     }
     return {};
 }
@@ -332,6 +383,12 @@ std::expected<void, SwapError> swap_in_package(const fs::path& staged, const fs:
     std::error_code ec;
     std::optional<fs::path> aside;
     if (fs::symlink_status(package_dir, ec).type() != fs::file_type::not_found && !ec) {
+        // Where the file system can exchange two names in one step, the package folder is never missing, so a
+        // process killed here leaves a whole package in place and only a stale staging folder to sweep.
+        if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, package_dir.c_str(), RENAME_EXCHANGE) == 0) {
+            fs::remove_all(staged, ec);  // the old package now
+            return {};
+        }
         auto name = unique_beside(package_dir.parent_path(), ".helvo-old-");
         if (!name) return std::unexpected(SwapError{SwapError::Step::move_aside, std::make_error_code(std::errc::io_error)});
         fs::rename(package_dir, *name, ec);
@@ -346,6 +403,53 @@ std::expected<void, SwapError> swap_in_package(const fs::path& staged, const fs:
     }
     if (aside) fs::remove_all(*aside, ec);
     return {};
+}
+
+std::optional<PackageTempName> parse_package_temp_name(std::string_view name) {
+    for (const std::string_view prefix : package_temp_prefixes) {
+        if (!name.starts_with(prefix)) continue;
+        std::string_view rest = name.substr(prefix.size());
+        constexpr std::size_t uuid_length = 36;
+        if (rest.size() < uuid_length || !parse_uuid(rest.substr(rest.size() - uuid_length))) return std::nullopt;
+        rest.remove_suffix(uuid_length);
+        if (rest.empty()) return PackageTempName{std::nullopt};  // named before the writer's id was added
+        if (!rest.ends_with('-')) return std::nullopt;
+        rest.remove_suffix(1);
+        std::uint64_t pid = 0;
+        if (rest.empty() || rest.size() > 19) return std::nullopt;
+        for (const char c : rest) {
+            if (c < '0' || c > '9') return std::nullopt;
+            pid = pid * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        return PackageTempName{pid};
+    }
+    return std::nullopt;
+}
+
+std::size_t remove_stale_package_temps(const fs::path& folder, const StaleTempOptions& options) {
+    std::size_t removed = 0;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) return 0;
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        const auto name = parse_package_temp_name(it->path().filename().native());
+        if (!name) continue;
+        // Only real folders: a link or a file that happens to carry such a name is not ours.
+        std::error_code status_error;
+        if (!fs::is_directory(it->symlink_status(status_error))) continue;
+        std::error_code time_error;
+        const auto written = fs::last_write_time(it->path(), time_error);
+        const bool too_old = !time_error && now - written > options.max_age;
+        // A folder named without a writer's id counts as a running writer's until it is old.
+        const bool writer_running = !name->pid || (options.is_running && options.is_running(*name->pid));
+        if (writer_running && !too_old) continue;
+        std::error_code remove_error;
+        fs::remove_all(it->path(), remove_error);  // links inside are removed, never followed
+        if (!remove_error) ++removed;
+    }
+    return removed;
 }
 
 FolderCleanup::~FolderCleanup() {
@@ -399,8 +503,9 @@ std::expected<std::string, std::string> install_package_file(const std::optional
     auto temp = unique_beside(temp_dir, "helvo-hlv-");
     if (!temp) return std::unexpected("IO hatası: " + temp.error());
 
-    Fd file(::open(hlv_path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return std::unexpected("Paket okunamadı: " + errno_text(errno));
+    auto opened = services::open_regular_file(hlv_path);
+    if (!opened) return std::unexpected("Paket okunamadı: " + os_error_text(opened.error()));
+    Fd file(*opened);
     int zip_code = 0;
     ZipArchive archive(zip_fdopen(file.get(), ZIP_RDONLY, &zip_code));
     if (!archive) return std::unexpected("Geçersiz zip: " + zip_code_text(zip_code));
@@ -409,6 +514,9 @@ std::expected<std::string, std::string> install_package_file(const std::optional
     const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
     if (entries < 0) return std::unexpected("Geçersiz zip: " + std::string(zip_strerror(archive.get())));
     if (auto sized = check_archive_size(archive.get(), entries, limits); !sized) return std::unexpected(sized.error());
+    if (auto distinct = check_distinct_entry_names(archive.get(), entries); !distinct) {
+        return std::unexpected(distinct.error());
+    }
     ByteBudget budget(limits.max_total_bytes);
 
     // The manifest: the entry named exactly "manifest.json" at the archive's root.

@@ -5,8 +5,9 @@
 // runs them and keeps resume checkpoints of interrupted runs in its state folder.
 //
 // A package that replaces an installed one is first made complete in a fresh folder beside it and then swapped in
-// (old renamed aside, new renamed in, old deleted), so that a failure never leaves the package deleted or half
-// written. Temporary folders are removed after success and after every failure.
+// (old and new exchanged, or old renamed aside and new renamed in; then old deleted), so that a failure never
+// leaves the package deleted or half written. Temporary folders are removed after success and after every
+// failure, and those of a killed process at the next start.
 //
 // Nothing here keeps state or takes a lock; two changes of the same package at the same moment are not
 // coordinated (the last rename wins). Every failure is the text the page shows.
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "common/atomic_file.h"
 
 namespace helvo {
 
@@ -72,8 +75,9 @@ struct SwapError {
 };
 
 // Puts the complete folder `staged` (beside `package_dir`) in place of `package_dir`: an installed package is
-// renamed aside, `staged` renamed in, and then the old one deleted (a failure to delete it is ignored). When the
-// new one cannot be renamed in, the old one is put back.
+// exchanged with `staged` in one step where the file system allows it, else renamed aside before `staged` is
+// renamed in; then the old one is deleted (a failure to delete it is ignored). When the new one cannot be renamed
+// in, the old one is put back.
 std::expected<void, SwapError> swap_in_package(const std::filesystem::path& staged,
                                                const std::filesystem::path& package_dir);
 
@@ -89,6 +93,26 @@ public:
 private:
     std::filesystem::path folder_;
 };
+
+// ---- temporaries of killed installs
+//
+// An install works in folders named "<prefix><pid>-<uuid>": "helvo-hlv-" in the temporary folder (the unpacked
+// package file), ".helvo-new-" (the complete new package) and ".helvo-old-" (the replaced one) beside the package
+// in its store. A process killed during an install leaves them behind; the next start removes them.
+
+inline constexpr std::string_view package_temp_prefixes[] = {"helvo-hlv-", ".helvo-new-", ".helvo-old-"};
+
+struct PackageTempName {
+    std::optional<std::uint64_t> pid;  // none for a name of an older version, "<prefix><uuid>"
+};
+
+// The writer of such a folder name; nothing for any other name.
+std::optional<PackageTempName> parse_package_temp_name(std::string_view name);
+
+// Removes the install folders directly in `folder` (never below it) whose writer no longer runs, or that are older
+// than `options.max_age` (also those named without a writer's id). Only real folders count; links inside them
+// are removed, never followed. Answers how many were removed; what cannot be listed or removed is skipped.
+std::size_t remove_stale_package_temps(const std::filesystem::path& folder, const StaleTempOptions& options = {});
 
 // ---- package files
 

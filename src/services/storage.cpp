@@ -1,6 +1,7 @@
 #include "services/storage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,9 +22,33 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-std::expected<std::string, std::error_code> read_file_bytes(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::expected<int, std::error_code> open_regular_file(const fs::path& path) {
+    // Never waits in open(): without O_NONBLOCK a named pipe blocks until a writer comes, and with it the caller
+    // would hang for good. What was opened is checked, not the name, so a link swapped in between cannot slip by.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    struct stat info {};
+    int error = 0;
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+        error = EINVAL;  // a pipe, socket or device: no file to read
+    } else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::close(fd);
+        return std::unexpected(std::error_code(error, std::generic_category()));
+    }
+    return fd;
+}
+
+std::expected<std::string, std::error_code> read_file_bytes(const fs::path& path) {
+    auto opened = open_regular_file(path);
+    if (!opened) return std::unexpected(opened.error());
+    const int fd = *opened;
     std::string bytes;
     char buffer[65536];
     for (;;) {

@@ -37,7 +37,12 @@
 
 namespace helvo::services {
 
-// The whole file, or the system's error (a folder at the path is an error).
+// Every file whose path comes from the page, a package or a data folder is opened here: links are followed, the
+// open never waits, and only a regular file is handed back (a folder fails with EISDIR; a named pipe, socket or
+// device with EINVAL), as a blocking descriptor the caller closes.
+std::expected<int, std::error_code> open_regular_file(const std::filesystem::path& path);
+
+// The whole file (opened by open_regular_file), or the system's error.
 std::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path);
 
 // A path or file name as text: sequences that are not valid UTF-8 become U+FFFD.

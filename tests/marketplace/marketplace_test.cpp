@@ -41,6 +41,22 @@ std::vector<std::uint8_t> hex(std::string_view text) {
 
 std::int64_t at(std::string_view rfc3339) { return *parse_key_time(rfc3339); }
 
+// A name with its bytes outside printable ASCII as \xNN, for failure messages.
+std::string escaped(std::string_view name) {
+    std::string out;
+    for (const unsigned char c : name) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            static constexpr char digits[] = "0123456789abcdef";
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 0x0F];
+        }
+    }
+    return "\"" + out + "\"";
+}
+
 TEST(Ed25519, Rfc8032Vectors) {
     struct Vector {
         std::string public_key, message, signature;
@@ -193,6 +209,42 @@ TEST_F(Tokens, KeyBoundsAreInclusive) {
     }
 }
 
+// The hash joins names and values with line feeds, so one file whose name holds line feeds hashes like the two
+// files a publisher signed. Names that cannot stand for exactly one file are refused before hashing; every
+// artifact below carries a correct hash and a token over it.
+TEST_F(Tokens, NamesThatAreNotOneFileAreRefusedEvenWhenSigned) {
+    const std::map<std::string, std::string> signed_files = {{"a", "QUFBQQ=="}, {"b", "QkJCQg=="}};
+    const std::map<std::string, std::string> forged = {{"a\nQUFBQQ==\nb", "QkJCQg=="}};
+    ASSERT_EQ(content_hash(forged), content_hash(signed_files)) << "the forgery this guards against";
+
+    struct Case {
+        std::string name;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"", false},           {"/abs.js", false},    {"a\\b.js", false},    {"C:x.js", false},
+        {".", false},          {"..", false},         {"./a.js", false},     {"a/./b.js", false},
+        {"a/../b.js", false},  {"a/..", false},       {"a//b.js", false},    {"a/", false},
+        {"a\tb.js", false},    {"a\rb.js", false},    {"a\x7f.js", false},   {"a\xc2\x85" "b.js", false},
+        {"a\xff.js", false},   {"index.js", true},    {"lib/a.js", true},    {".gizli", true},
+        {"a..b.js", true},     {"...", true},         {"şablon/ğ.js", true}, {"a b/c d.js", true},
+    };
+    std::vector<std::map<std::string, std::string>> file_sets = {forged};
+    for (const Case& c : cases) file_sets.push_back({{"index.js", "eA=="}, {c.name, "eQ=="}});
+    std::vector<TokenCase> tokens;
+    for (const auto& files : file_sets) tokens.push_back({kHeader, "{\"h\":\"" + content_hash(files) + "\"}"});
+    const SignedSet set = node_sign(tokens);
+    const auto keys = table(set.public_key);
+
+    EXPECT_FALSE(verify_package_signature({forged, content_hash(forged), set.tokens[0], "pub-dev-1"}, keys, now_));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& files = file_sets[i + 1];
+        EXPECT_EQ(verify_package_signature({files, content_hash(files), set.tokens[i + 1], "pub-dev-1"}, keys, now_),
+                  cases[i].accepted)
+            << escaped(cases[i].name);
+    }
+}
+
 TEST(BuiltinKeys, TwoEd25519KeysWithTheirBounds) {
     const auto& keys = builtin_publisher_keys();
     ASSERT_EQ(keys.size(), 2u);
@@ -291,6 +343,8 @@ protected:
     std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
 };
 
+const std::string kSignatureRefused = "Paket imzası doğrulanamadı (kurcalanmış veya güvenilmeyen yayıncı).";
+
 TEST_F(MarketplaceCommands, InstallReplacesWholesaleAndUninstallRemoves) {
     auto first = invoke("marketplace_install", {{"automationId", "paket"},
                                                 {"artifact", signed_artifact({{"manifest.json", b64("{}")},
@@ -329,10 +383,14 @@ TEST_F(MarketplaceCommands, RefusalsLeaveTheInstalledPackageAlone) {
     const std::vector<Case> cases = {
         {"a/b", {{"index.js", b64("x")}}, "Güvensiz paket id: a/b"},
         {"..", {{"index.js", b64("x")}}, "Güvensiz paket id: .."},
-        {"paket", {{"index.js", b64("yeni")}, {"../kacak.js", b64("x")}}, "Güvensiz dosya yolu: ../kacak.js"},
-        {"paket", {{"index.js", b64("yeni")}, {"/abs.js", b64("x")}}, "Güvensiz dosya yolu: /abs.js"},
-        {"paket", {{"index.js", b64("yeni")}, {"a\\b.js", b64("x")}}, "Güvensiz dosya yolu: a\\b.js"},
-        {"paket", {{"index.js", b64("yeni")}, {"C:x.js", b64("x")}}, "Güvensiz dosya yolu: C:x.js"},
+        // Names that are no plain path inside the package fail the signature check, though signed.
+        {"paket", {{"index.js", b64("yeni")}, {"../kacak.js", b64("x")}}, kSignatureRefused},
+        {"paket", {{"index.js", b64("yeni")}, {"/abs.js", b64("x")}}, kSignatureRefused},
+        {"paket", {{"index.js", b64("yeni")}, {"a\\b.js", b64("x")}}, kSignatureRefused},
+        {"paket", {{"index.js", b64("yeni")}, {"C:x.js", b64("x")}}, kSignatureRefused},
+        {"paket", {{"index.js", b64("yeni")}, {"a.js\nYQ==\nb.js", b64("x")}}, kSignatureRefused},
+        // Plain, but with ".." inside a name: the install's own rule.
+        {"paket", {{"index.js", b64("yeni")}, {"a..b.js", b64("x")}}, "Güvensiz dosya yolu: a..b.js"},
         {"paket", {{"index.js", b64("yeni")}, {"manifest.json", "bm90IGpzb24"}}, ""},
         {"paket", {{"index.js", b64("yeni")}, {"a.js", "YQ"}}, ""},
         {"paket", {{"index.js", b64("yeni")}, {"dosya", b64("x")}, {"dosya/alt.js", b64("y")}}, ""},
@@ -356,10 +414,21 @@ TEST_F(MarketplaceCommands, RefusalsLeaveTheInstalledPackageAlone) {
         for (const auto& e : fs::directory_iterator(store())) EXPECT_EQ(e.path().filename(), "paket");
     }
 
+    // A publisher's two signed files presented as one file whose name carries the other: same hash, same token.
+    json forged = signed_artifact({{"a", b64("AAAA")}, {"b", b64("BBBB")}});
+    forged["files"] = {{"a\n" + b64("AAAA") + "\nb", b64("BBBB")}};
+    EXPECT_EQ(invoke("marketplace_verify", {{"artifact", forged}}).value, false);
+    EXPECT_EQ(invoke("marketplace_install", {{"automationId", "paket"}, {"artifact", forged}}).value,
+              kSignatureRefused);
+    EXPECT_EQ(invoke("marketplace_install", {{"automationId", "yeni"}, {"artifact", forged}}).value,
+              kSignatureRefused);
+    EXPECT_EQ(read_file(store() / "paket/index.js"), "eski");
+    for (const auto& e : fs::directory_iterator(store())) EXPECT_EQ(e.path().filename(), "paket");
+
     json tampered = signed_artifact({{"index.js", b64("yeni")}});
     tampered["files"]["index.js"] = b64("kurcalanmış");
     auto refused = invoke("marketplace_install", {{"automationId", "paket"}, {"artifact", tampered}});
-    EXPECT_EQ(refused.value, "Paket imzası doğrulanamadı (kurcalanmış veya güvenilmeyen yayıncı).");
+    EXPECT_EQ(refused.value, kSignatureRefused);
     EXPECT_EQ(invoke("marketplace_verify", {{"artifact", tampered}}).value, false);
     EXPECT_EQ(read_file(store() / "paket/index.js"), "eski");
 

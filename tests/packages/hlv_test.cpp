@@ -69,6 +69,42 @@ TEST_F(HlvInstall, RefusedEntryNamesKeepTheInstalledPackage) {
     }
 }
 
+// Two entries that land on one file (as Windows names files) would let the check read one and the extraction keep
+// the other: refused before anything is written, whichever comes first.
+TEST_F(HlvInstall, EntriesLandingOnOneFileAreRefused) {
+    install_old_version();
+    const std::string other = R"({"id":"other","packageFormat":"unsupported-v9"})";
+    struct Case {
+        std::vector<ZipEntrySpec> entries;
+        std::string first, second;
+    };
+    const std::vector<Case> cases = {
+        {{{"manifest.json", kManifest}, {"index.js", "yeni"}, {"manifest.json", other}},
+         "manifest.json", "manifest.json"},
+        {{{"manifest.json", kManifest}, {"MANIFEST.JSON", other}}, "manifest.json", "MANIFEST.JSON"},
+        {{{"Manifest.json", other}, {"manifest.json", kManifest}}, "Manifest.json", "manifest.json"},
+        {{{"manifest.json", kManifest}, {"./manifest.json", other}}, "manifest.json", "./manifest.json"},
+        {{{"manifest.json", kManifest}, {"manifest.json.", other}}, "manifest.json", "manifest.json."},
+        {{{"manifest.json", kManifest}, {"lib/a.js", "1"}, {"LIB\\A.js", "2"}}, "lib/a.js", "LIB\\A.js"},
+        {{{"manifest.json", kManifest}, {"lib//ş.js", "1"}, {"lib/Ş.js", "2"}}, "lib//ş.js", "lib/Ş.js"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        python_zip(archive(), c.entries);
+        EXPECT_EQ(install(archive()).error(),
+                  "Geçersiz paket: aynı adı taşıyan iki dosya var: " + c.first + " ve " + c.second);
+        expect_old_version_kept_and_no_leftovers();
+        EXPECT_FALSE(fs::exists(root() / "other"));
+    }
+
+    // Repeated folder entries carry nothing; names that differ only past what Windows folds stay apart.
+    python_zip(archive(), {{"manifest.json", kManifest}, {"lib/", "", "dir"}, {"LIB/", "", "dir"},
+                           {"lib/a.js", "a"}, {"lib/a.jss", "b"}, {"lib/ä.js", "c"}, {"lib/ a.js", "d"}});
+    ASSERT_EQ(install_outcome(install(archive())), "paket");
+    EXPECT_EQ(files_under(root() / "paket"),
+              (std::set<std::string>{"lib/", "lib/a.js", "lib/a.jss", "lib/ä.js", "lib/ a.js", "manifest.json"}));
+}
+
 TEST_F(HlvInstall, ManifestAndIdRules) {
     install_old_version();
     struct Case {

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +75,8 @@ public:
     }
 
     void send(const std::string& line) { ASSERT_TRUE(in_ && in_->write_all(line + "\n").has_value()); }
+    // The same for a program that may be killed meanwhile: whether the line went in.
+    bool try_send(const std::string& line) { return in_ && in_->write_all(line + "\n").has_value(); }
 
     // Reads output lines until one starts with `prefix` (that line is answered); nothing at the end of output.
     std::optional<std::string> read_until(const std::string& prefix) {
@@ -489,6 +491,121 @@ TEST_F(StartupProcess, EndingSignalsLeaveNoCrashMarkerAndAKillDoes) {
     bridge.kill();
     (void)bridge.finish();
     EXPECT_EQ(previous_crash_answer(), R"({"id":1,"ok":true})");
+}
+
+// A folder planted as a killed install leaves it: a file inside, and a link to a file outside that must survive.
+void plant_folder(const fs::path& folder, const fs::path& outside, std::chrono::seconds age = std::chrono::seconds(0)) {
+    fs::create_directories(folder / "lib");
+    std::ofstream(folder / "lib" / "a.js") << "a";
+    fs::create_symlink(outside, folder / "disari");
+    fs::last_write_time(folder, fs::file_time_type::clock::now() - age);
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        names.insert(it->path().filename().string());
+    }
+    return names;
+}
+
+// Note saves killed half-way leave "notes.tmp.*" in the patient's folder; installs killed half-way leave whole
+// folders: the unpacked package file in the temporary folder, the staged or replaced package in its store. The next
+// start (the kills left the crash marker) removes those of processes that are gone (and, whatever the id, those
+// over an hour old), keeps those of a running one, and counts them with the rest.
+TEST_F(StartupProcess, TemporariesOfKilledNoteSavesAndInstallsAreRemovedAtTheNextStart) {
+    // Note saves, each of a program ended by kill -9 the moment one of its temporaries is seen, until a kill
+    // lands inside a save. The saves go in from a thread of their own: a line of 1 MiB is taken in only as the
+    // program reads it.
+    const fs::path patient = helvo_dir() / "data" / "patients" / "p1";
+    const std::string big(1 << 20, 'n');
+    std::size_t killed_saves = 0;
+    for (int round = 0; round < 10 && killed_saves == 0; ++round) {
+        auto bridge = start("helvo-bridge");
+        bridge.send(R"({"id":1,"cmd":"check_app_translocation"})");
+        ASSERT_TRUE(bridge.read_until(R"({"id":1,)")) << "round " << round;
+        std::jthread saves([&bridge, &big] {
+            for (int i = 0; i < 200; ++i) {
+                const std::string line = R"({"id":)" + std::to_string(10 + i) +
+                                         R"(,"cmd":"note_write","args":{"patientId":"p1","text":")" + big +
+                                         std::to_string(i) + R"("}})";
+                if (!bridge.try_send(line)) return;
+            }
+        });
+        const auto give_up = std::chrono::steady_clock::now() + 30s;
+        while (atomic_temporaries({patient}).empty() && std::chrono::steady_clock::now() < give_up) {
+        }
+        bridge.kill();
+        saves.join();
+        auto done = bridge.finish();
+        ASSERT_TRUE(done.status.has_value());
+        EXPECT_EQ(done.status->signal, SIGKILL) << "round " << round;
+        killed_saves = atomic_temporaries({patient}).size();
+    }
+    ASSERT_GT(killed_saves, 0u) << "no kill landed inside a note save in 10 rounds";
+
+    const fs::path data = helvo_dir() / "data";
+    const fs::path store = helvo_dir() / "automations";
+    const fs::path lab = helvo_dir() / "dev-automations";
+    const fs::path temp = home_;  // TMPDIR
+    const fs::path outside = home_ / "disari.txt";
+    std::ofstream(outside) << "kalsin";
+    const std::string own = std::to_string(::getpid());
+    const std::string ended = "999999999";  // beyond any process id this system hands out
+    const auto id = [](char c) { return std::string(8, c) + "-1111-4111-8111-" + std::string(12, c); };
+    using std::chrono::hours;
+
+    // Gone: removed.
+    const fs::path user_patient = data / "users" / "u1" / "patients" / "p3";
+    plant(data / "patients" / "p2" / ("notes.tmp.1-" + ended + "-0"), "\x01yarim");
+    plant(user_patient / ("notes.tmp.2-" + ended + "-0"), "\x01yarim");
+    plant_folder(store / (".helvo-new-" + ended + "-" + id('a')), outside);
+    plant_folder(store / (".helvo-old-" + ended + "-" + id('b')), outside);
+    plant_folder(lab / (".helvo-new-" + ended + "-" + id('c')), outside);
+    plant_folder(temp / ("helvo-hlv-" + ended + "-" + id('d')), outside);
+    plant_folder(temp / ("helvo-hlv-" + own + "-" + id('e')), outside, hours(2));  // the id was reused
+    plant_folder(temp / ("helvo-hlv-" + id('f')), outside, hours(2));              // named without an id, old
+    // Kept: a running writer's, a recent one named without an id, and what does not carry the naming.
+    const fs::path live_note = data / "patients" / "p2" / ("notes.tmp.3-" + own + "-0");
+    plant(live_note, "\x01yarim");
+    plant_folder(store / (".helvo-new-" + own + "-" + id('1')), outside);
+    plant_folder(temp / ("helvo-hlv-" + id('2')), outside);
+    plant_folder(store / (".helvo-new-" + ended + "-kisa"), outside);
+    plant(store / (".helvo-old-" + ended + "-" + id('3')), "bir dosya");
+    plant_folder(store / "paket", outside);
+    const std::size_t planted_removed = 8;
+
+
+    auto bridge = start("helvo-bridge");
+    bridge.send(R"({"id":1,"cmd":"note_read","args":{"patientId":"p1"}})");
+    auto note = bridge.read_until(R"({"id":1,)");
+    ASSERT_TRUE(note.has_value());
+    EXPECT_TRUE(note->starts_with(R"({"id":1,"ok":"nnnn)") || *note == R"({"id":1,"ok":null})")
+        << "the note is one whole save: " << note->substr(0, 40);
+    auto done = bridge.finish();
+    EXPECT_TRUE(done.status && done.status->success()) << done.err;
+
+    EXPECT_TRUE(atomic_temporaries({patient, user_patient}).empty());
+    EXPECT_EQ(atomic_temporaries({data / "patients" / "p2"}), std::vector<fs::path>{live_note});
+    EXPECT_EQ(names_in(store), (std::set<std::string>{".helvo-new-" + own + "-" + id('1'),
+                                                      ".helvo-new-" + ended + "-kisa",
+                                                      ".helvo-old-" + ended + "-" + id('3'), "paket"}));
+    EXPECT_TRUE(names_in(lab).empty());
+    for (const std::string& name : names_in(temp)) {
+        if (name.starts_with("helvo-hlv-")) {
+            EXPECT_EQ(name, "helvo-hlv-" + id('2'));
+        }
+    }
+    EXPECT_TRUE(fs::exists(temp / ("helvo-hlv-" + id('2')) / "lib/a.js"));
+    EXPECT_EQ(read_text(outside), "kalsin") << "links inside are removed, never followed";
+
+    const std::string whole_log = log_text();
+    const std::string log = whole_log.substr(whole_log.rfind("helvo startup — "));
+    EXPECT_EQ(count_of(log, "[startup] yarım kalmış geçici dosyalar silindi: " +
+                                std::to_string(killed_saves + planted_removed)),
+              1u)
+        << log;
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <expected>
 #include <map>
 #include <set>
+#include <system_error>
 
 #include "services/crypto.h"
 #include "services/storage.h"
@@ -368,6 +370,40 @@ TEST_F(UserStoreTest, DataFolderPathAndOpeningItWithTheDesktopLauncher) {
     ScopedEnv blocked("HELVO_DATA_DIR", (dir_.path() / "dosya" / "veri").string());
     EXPECT_EQ(error_of("storage_open_data_dir"), "Not a directory (os error 20)");
     EXPECT_FALSE(fs::exists(opened));
+}
+
+// Every path the page or a package gives is read through this: only what turns out to be a regular file once
+// opened is read (links followed); a device is no data to it. (A named pipe, which would
+// wait for a writer, is answered the same way: the end-to-end tests of the package commands show it without
+// risking a test that never ends.)
+TEST(ReadFileBytes, OnlyARegularFileIsRead) {
+    TempDir dir;
+    write_file(dir.path() / "dosya", "içerik");
+    fs::create_directory(dir.path() / "klasor");
+    fs::create_symlink(dir.path() / "dosya", dir.path() / "bag");
+    fs::create_symlink(dir.path() / "klasor", dir.path() / "klasor-bag");
+    struct Case {
+        fs::path path;
+        std::expected<std::string, std::errc> expected;
+    };
+    const std::vector<Case> cases = {
+        {dir.path() / "dosya", "içerik"},
+        {dir.path() / "bag", "içerik"},
+        {dir.path() / "klasor", std::unexpected(std::errc::is_a_directory)},
+        {dir.path() / "klasor-bag", std::unexpected(std::errc::is_a_directory)},
+        {"/dev/null", std::unexpected(std::errc::invalid_argument)},
+        {dir.path() / "yok", std::unexpected(std::errc::no_such_file_or_directory)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto read = services::read_file_bytes(c.path);
+        ASSERT_EQ(read.has_value(), c.expected.has_value()) << (read ? *read : read.error().message());
+        if (read) {
+            EXPECT_EQ(*read, *c.expected);
+        } else {
+            EXPECT_EQ(read.error(), c.expected.error()) << read.error().message();
+        }
+    }
 }
 
 }  // namespace
