@@ -1,6 +1,7 @@
 // "Kültür Sonuçları": grouped blood / catheter-blood / stool cards, single cards, organisms with their
 // antibiograms, panic lines, and the respiratory viral panel last.
 
+import { useDeferredValue } from 'react';
 import { formatLongDate, formatShortDate } from './dates';
 import {
   CATEGORY_LABELS,
@@ -193,7 +194,12 @@ function ViralPanel({ results }: { results: CultureResult[] }) {
   );
 }
 
+const NONE: CultureResult[] = [];
+
 export function CultureSection(props: { cultures: CultureResult[] }) {
+  // Hundreds of culture cards are drawn just after the rest of the report, so moving to a patient paints the
+  // header, labs and chart first.
+  const cultures = useDeferredValue(props.cultures, NONE);
   if (props.cultures.length === 0) {
     return (
       <SectionFrame title="Kültür Sonuçları" count={0}>
@@ -201,10 +207,10 @@ export function CultureSection(props: { cultures: CultureResult[] }) {
       </SectionFrame>
     );
   }
-  const view = buildCultureView(props.cultures);
+  const view = buildCultureView(cultures);
   return (
     <SectionFrame title="Kültür Sonuçları" count={props.cultures.length}>
-      <div className="culture-cards">
+      <div className="culture-cards" aria-busy={cultures !== props.cultures}>
         {view.cards.map((card, i) => (
           <Card key={i} card={card} />
         ))}

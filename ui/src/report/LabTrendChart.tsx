@@ -56,12 +56,11 @@ function useWidth(ref: React.RefObject<HTMLDivElement | null>, fixed?: number): 
   useEffect(() => {
     const el = ref.current;
     if (fixed !== undefined || !el || typeof ResizeObserver === 'undefined') return;
-    const measure = () => {
-      const w = Math.round(el.clientWidth);
+    // The observer reports the size once layout has run, so showing a report forces no extra layout here.
+    const ro = new ResizeObserver((entries) => {
+      const w = Math.round(entries[entries.length - 1].contentRect.width);
       if (w > 0) setWidth(w);
-    };
-    measure();
-    const ro = new ResizeObserver(measure);
+    });
     ro.observe(el);
     return () => ro.disconnect();
   }, [ref, fixed]);
@@ -233,7 +232,14 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
           </g>
         ))}
         {labels.map((i) => (
-          <text key={i} className="trend-tick" x={xs[i]} y={CHART.height - 8} textAnchor="middle" {...data}>
+          <text
+            key={i}
+            className="trend-tick"
+            x={xs[i]}
+            y={CHART.height - 8}
+            textAnchor={i === pts.length - 1 && pts.length > 1 ? 'end' : 'middle'}
+            {...data}
+          >
             {formatShortDate(pts[i].tarih)}
           </text>
         ))}

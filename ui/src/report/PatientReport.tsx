@@ -5,8 +5,11 @@ import { invokeCommand } from '../core/invokeCommand';
 import { CultureSection } from './CultureSection';
 import { formatLongDate, formatShortDate } from './dates';
 import { LabSection, ScreeningSection } from './LabTables';
+import { trendTests } from './chart';
+import { buildCultureView } from './cultures';
+import { mergeLabResults } from './labs';
 import { LabTrendChart } from './LabTrendChart';
-import { normalizeExtras } from './normalize';
+import { normalizedExtras } from './normalize';
 import { readPatientMeta } from './read';
 import { CopyButton } from './SectionFrame';
 import { sexLabel } from './sections';
@@ -154,7 +157,7 @@ export function PanicList({ items }: { items: PanicNotification[] }) {
 }
 
 export function PatientReport(props: { patient: ReportPatient; layout: LayoutId; overrides?: SectionOverrides }) {
-  const extras = useMemo(() => normalizeExtras(props.patient.visit.extras), [props.patient]);
+  const extras = normalizedExtras(props.patient.visit.extras);
   return (
     <article className="patient-report">
       <PatientHeader patient={props.patient} />
@@ -162,4 +165,13 @@ export function PatientReport(props: { patient: ReportPatient; layout: LayoutId;
       <ReportLayout extras={extras} layout={props.layout} overrides={props.overrides} />
     </article>
   );
+}
+
+// Computes what a patient's report draws from (normalised sections, merged labs, chart series, culture cards),
+// so that showing the patient later only draws.
+export function prepareReport(patient: ReportPatient): void {
+  const extras = normalizedExtras(patient.visit.extras);
+  trendTests(extras.labResults);
+  mergeLabResults(extras.screening);
+  buildCultureView(extras.cultures);
 }

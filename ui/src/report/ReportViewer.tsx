@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 import { storageKeys } from '../core/storageKeys';
 import { readSetting, useStore, writeSetting } from '../core/store';
 import { closeWindow } from '../host';
-import { PatientReport } from './PatientReport';
+import { PatientReport, prepareReport } from './PatientReport';
 import { reportLayoutStore } from './layout';
 import {
   TEXT_LOADING,
@@ -100,6 +100,16 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
     },
     [shown, position],
   );
+
+  // The neighbours of the selected patient are prepared while the page is idle.
+  useEffect(() => {
+    const around = [shown[position + 1], shown[position - 1]].filter((p): p is ReportPatient => Boolean(p));
+    if (around.length === 0) return;
+    const idle = window.requestIdleCallback ?? ((f: () => void) => window.setTimeout(f, 50));
+    const cancel = window.cancelIdleCallback ?? window.clearTimeout;
+    const handle = idle(() => around.forEach(prepareReport));
+    return () => cancel(handle);
+  }, [shown, position]);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

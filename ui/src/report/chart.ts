@@ -45,9 +45,17 @@ export function seriesOf(lab: MergedLab): Point[] {
   return points.sort((a, b) => a.time - b.time);
 }
 
-// Every test of the patient, in panel order and then by name, with its series.
+const trendCache = new WeakMap<LabResult[], TrendTest[]>();
+
+// Every test of the patient, in panel order and then by name, with its series (kept per list of results).
 export function trendTests(results: LabResult[]): TrendTest[] {
-  return mergeLabResults(results)
+  let tests = trendCache.get(results);
+  if (!tests) trendCache.set(results, (tests = buildTrendTests(results)));
+  return tests;
+}
+
+function buildTrendTests(results: LabResult[]): TrendTest[] {
+  return [...mergeLabResults(results)]
     .sort((a, b) => panelPosition(a.tetkikAdi) - panelPosition(b.tetkikAdi) || compareTr(a.tetkikAdi, b.tetkikAdi))
     .map((lab) => {
       const points = seriesOf(lab);

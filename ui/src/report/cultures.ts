@@ -32,13 +32,27 @@ export const CATEGORY_LABELS: Record<CultureCategory, string> = {
 const NEGATIVE = /üreme\s*yok|üreme\s*olmadi|üreme\s*saptanmadi|üremedi|saptanmadi|saptanmamiş|tespit\s*edilmedi|negatif|negative/;
 const GROWTH = /üreme\s*oldu|üreme|pozitif|positive|tespit edildi|saptandi|saptanildi/;
 
+// Result texts repeat (a few phrases across hundreds of cultures): each is tested once.
+const growthCache = new Map<string, { negative: boolean; growth: boolean }>();
+
+function growthOf(result: string): { negative: boolean; growth: boolean } {
+  let g = growthCache.get(result);
+  if (!g) {
+    const t = fold(result.trim());
+    const negative = NEGATIVE.test(t);
+    g = { negative, growth: !negative && GROWTH.test(t) };
+    if (growthCache.size > 10_000) growthCache.clear();
+    growthCache.set(result, g);
+  }
+  return g;
+}
+
 export function isNegative(result: string): boolean {
-  return NEGATIVE.test(fold(result.trim()));
+  return growthOf(result).negative;
 }
 
 export function isGrowth(result: string): boolean {
-  const t = fold(result.trim());
-  return !NEGATIVE.test(t) && GROWTH.test(t);
+  return growthOf(result).growth;
 }
 
 // A word of the folded text: letters on neither side.
@@ -162,8 +176,16 @@ function orderMembers(category: CultureCategory, members: Member[]): Member[] {
   return [...members].sort((a, b) => rank(order, a.sub) - rank(order, b.sub));
 }
 
-// The section's cards, newest acceptance day first, and the viral panel results apart.
+const viewCache = new WeakMap<CultureResult[], CultureView>();
+
+// The section's cards, newest acceptance day first, and the viral panel results apart (kept per list).
 export function buildCultureView(cultures: CultureResult[]): CultureView {
+  let view = viewCache.get(cultures);
+  if (!view) viewCache.set(cultures, (view = buildView(cultures)));
+  return view;
+}
+
+function buildView(cultures: CultureResult[]): CultureView {
   const viral: CultureResult[] = [];
   const cards: CultureCard[] = [];
   const groups = new Map<string, Extract<CultureCard, { kind: 'group' }>>();

@@ -26,8 +26,21 @@ export interface ParsedDate {
 const ISO = /^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2}))?)?/;
 const DOTTED = /^(\d{1,2})\.(\d{1,2})\.(\d{4})(?: +(\d{1,2}):(\d{2})(?::(\d{2}))?)?/;
 
+// A long history repeats the same few thousand date texts in every test: each is read once.
+const parsed = new Map<string, ParsedDate | null>();
+const PARSED_MAX = 50_000;
+
 export function parseDate(value: string | null | undefined): ParsedDate | null {
   if (typeof value !== 'string') return null;
+  const hit = parsed.get(value);
+  if (hit !== undefined) return hit;
+  const d = readDate(value);
+  if (parsed.size >= PARSED_MAX) parsed.clear();
+  parsed.set(value, d);
+  return d;
+}
+
+function readDate(value: string): ParsedDate | null {
   const s = value.trim();
   let m = ISO.exec(s);
   let year: number, month: number, day: number;

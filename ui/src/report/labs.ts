@@ -12,11 +12,24 @@ export interface MergedLab extends LabResult {
   history: HistoryEntry[];
 }
 
-const newestFirst = <T extends { tarih: string }>(items: T[]) =>
-  [...items].sort((a, b) => minuteKey(b.tarih) - minuteKey(a.tarih));
+// Newest first by minute key (stable); each date is read once, not once per comparison.
+function newestFirst<T extends { tarih: string }>(items: T[]): T[] {
+  const keyed = items.map((item, i) => ({ item, key: minuteKey(item.tarih), i }));
+  keyed.sort((a, b) => b.key - a.key || a.i - b.i);
+  return keyed.map((k) => k.item);
+}
+
+// The same list is merged for the table and for the chart: the answer is kept per list.
+const mergedCache = new WeakMap<LabResult[], MergedLab[]>();
 
 // `mergeLabResults`: one row per `tup` and `tetkikAdi`, the newest result current and the rest its history.
 export function mergeLabResults(results: LabResult[]): MergedLab[] {
+  let merged = mergedCache.get(results);
+  if (!merged) mergedCache.set(results, (merged = mergeUncached(results)));
+  return merged;
+}
+
+function mergeUncached(results: LabResult[]): MergedLab[] {
   const groups = new Map<string, LabResult[]>();
   for (const r of results) {
     const key = `${r.tup ?? ''}\u0000${r.tetkikAdi}`;

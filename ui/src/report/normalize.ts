@@ -23,12 +23,23 @@ export function isScreeningCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materya
 export function normalizeExtras(extras: Extras): Extras {
   const labResults: LabResult[] = [];
   const cultures: CultureResult[] = [...extras.cultures];
+  // A long history repeats a few names many times: each name and tube is tested once.
+  const known = new Map<string, boolean>();
+  const cultureKeys = new Set(cultures.map((c) => `${c.tetkikAdi}\u0000${c.tarih}`));
+  const isCulture = (r: LabResult) => {
+    const key = `${r.tetkikAdi}\u0000${r.tup ?? ''}`;
+    let yes = known.get(key);
+    if (yes === undefined) known.set(key, (yes = isCultureLab(r)));
+    return yes;
+  };
   for (const r of extras.labResults) {
-    if (!isCultureLab(r)) {
+    if (!isCulture(r)) {
       labResults.push(r);
       continue;
     }
-    if (cultures.some((c) => c.tetkikAdi === r.tetkikAdi && c.tarih === r.tarih)) continue;
+    const key = `${r.tetkikAdi}\u0000${r.tarih}`;
+    if (cultureKeys.has(key)) continue;
+    cultureKeys.add(key);
     cultures.push({
       materyal: r.tup ?? '',
       tetkikAdi: r.tetkikAdi,
@@ -54,4 +65,14 @@ export function normalizeExtras(extras: Extras): Extras {
     screening.push(s);
   }
   return { ...extras, labResults, cultures: kept, screening };
+}
+
+// The normalised sections of a visit, computed once per visit record (the viewer prepares the neighbours of the
+// selected patient ahead, so moving between patients finds them ready).
+const normalizedCache = new WeakMap<Extras, Extras>();
+
+export function normalizedExtras(extras: Extras): Extras {
+  let n = normalizedCache.get(extras);
+  if (!n) normalizedCache.set(extras, (n = normalizeExtras(extras)));
+  return n;
 }

@@ -12,6 +12,8 @@ export function trUpper(s: string): string {
 // without the Turkish letters ("NEGATIF", "SAPTANMADI") still match. One character in, one character out, so
 // positions found in the folded text are positions in the original.
 export function fold(s: string): string {
+  const lower = s.toLocaleLowerCase('tr-TR');
+  if (lower.length === s.length) return lower.includes('ı') ? lower.replace(/ı/g, 'i') : lower;
   let out = '';
   for (const c of s) {
     let l = c.toLocaleLowerCase('tr-TR');
