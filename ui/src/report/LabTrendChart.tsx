@@ -153,7 +153,9 @@ function TrendHeader(props: { test: TrendTest; tests: TrendTest[]; onPick(name: 
       )}
       <span className="trend-latest" {...data}>
         {latest}
-        {test.lab.birim ? ` ${test.lab.birim}` : ''} <span aria-label="eğilim">{trendArrow(test.points)}</span>
+        {test.lab.birim ? ` ${test.lab.birim}` : ''} <span aria-label="eğilim" {...data}>
+          {trendArrow(test.points)}
+        </span>
       </span>
     </div>
   );
@@ -372,8 +374,14 @@ function DrugTimeline(props: { orders: Order[]; test: TrendTest; width: number; 
   return (
     <div className="trend-timeline" {...data}>
       <div className="trend-timeline-head" {...data}>
-        <span className="muted">İlaçlar</span>
-        {more > 0 && <span className="muted">+{more} fazla</span>}
+        <span className="muted" {...data}>
+          İlaçlar
+        </span>
+        {more > 0 && (
+          <span className="muted" {...data}>
+            +{more} fazla
+          </span>
+        )}
         {!isStatic && hoverText}
         {!isStatic && menu}
       </div>
@@ -402,8 +410,8 @@ function DrugTimeline(props: { orders: Order[]; test: TrendTest; width: number; 
                 {...data}
                 {...barData}
               >
-                <clipPath id={id}>
-                  <rect x={b.x} y={y} width={b.width} height={TIMELINE.rowHeight} />
+                <clipPath id={id} {...data}>
+                  <rect x={b.x} y={y} width={b.width} height={TIMELINE.rowHeight} {...data} />
                 </clipPath>
                 <path d={barShape(b, y)} fill={BAR_COLOURS[row % BAR_COLOURS.length]} {...data} />
                 <text x={b.x + (b.beforeChart ? 7 : 4)} y={y + 12} className="trend-bar-label" clipPath={`url(#${id})`} {...data}>
