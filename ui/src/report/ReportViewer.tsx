@@ -1,6 +1,6 @@
 // The report viewer: one run's patients on the left, the selected patient's report in the middle, and a drawer on
 // the right that the notes editor fills. Loading and the frame live here; the patient's report is PatientReport.
-// Parts that other screens add (header buttons, a banner, a unit filter, the right drawer) come in as slots.
+// What other screens add (header buttons, a banner, a unit filter, the right drawer) comes in through slots.
 
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { storageKeys } from '../core/storageKeys';

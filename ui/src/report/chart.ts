@@ -1,7 +1,7 @@
 // Geometry of the lab trend chart: the series of a test, the scales and ticks, the hover strips, and the drug
 // timeline's bars. Drawing (LabTrendChart.tsx) only turns these numbers into SVG.
 
-import { formatShortDate, utcTime } from './dates';
+import { utcTime } from './dates';
 import { type MergedLab, cutHistoryAtGap, leadingNumber, mergeLabResults, panelPosition, parseRange } from './labs';
 import { compareTr, fold } from './text';
 import type { LabResult, Order } from './types';
@@ -331,4 +331,3 @@ export function timelineHeight(rows: number): number {
   return rows === 0 ? 0 : TIMELINE.pad * 2 + rows * TIMELINE.rowHeight + (rows - 1) * TIMELINE.rowGap;
 }
 
-export { formatShortDate };
