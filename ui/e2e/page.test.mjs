@@ -281,8 +281,11 @@ describe('extra windows and events through the harness', async () => {
     const popupEvent = context.waitForEvent('page');
     assert.deepEqual(await invoke('host:webview.create_webview_window', settings), { ok: null });
     const popup = await popupEvent;
-    await popup.getByRole('heading', { name: 'Rapor — r/1' }).waitFor();
-    await shot(popup, 'report-window-slot');
+    // No run "r/1" exists: the report window says its run could not be loaded and offers to close.
+    const loadError = await popup.getByRole('alert').innerText();
+    assert.match(loadError, /^Rapor yüklenemedi: ./);
+    await popup.getByRole('button', { name: 'Kapat' }).waitFor();
+    await shot(popup, 'report-window-load-error');
     assert.deepEqual(await invoke('host:webview.create_webview_window', settings), {
       err: 'Bu etiketle bir pencere zaten açık: report-r_1',
     });

@@ -5,6 +5,7 @@ import { installAccountParts } from './account/install';
 import { installAutomationParts } from './automations/install';
 import { installHbysParts } from './hbys/install';
 import { installHbysViews } from './hbys/views';
+import { installReportViews } from './report/views';
 import { App } from './frame/App';
 import { ready } from './host';
 import { applyStoredTheme } from './frame/theme';
@@ -26,6 +27,7 @@ if (view.kind === 'main') {
   void runMainStartup();
 } else {
   installHbysViews();
+  installReportViews();
   root.render(<ExtraView view={view} />);
   // Extra windows subscribe in their own views; nothing they wait for is held back.
   void ready().catch(() => undefined);

@@ -1,0 +1,193 @@
+// The laboratory panel table and the screening section (antigen/PCR table, rectal swab tiles).
+
+import { formatLongDate, formatShortDate } from './dates';
+import {
+  HISTORY_COLUMNS,
+  LAB_PANEL,
+  type LabClass,
+  type MergedLab,
+  classifyValue,
+  cutHistoryAtGap,
+  findPanelTest,
+  isRectal,
+  mergeLabResults,
+  splitChips,
+  swabLabel,
+  swabStatus,
+} from './labs';
+import { SectionFrame } from './SectionFrame';
+import { normalizeResultText } from './text';
+import type { LabResult } from './types';
+
+export const TEXT_NO_LABS = 'Bu hastanın lab sonucu yok.';
+export const TEXT_NO_SCREENING = 'Bu hastanın tarama (antijen/PCR + rektal sürüntü) sonucu yok.';
+
+const cls = (c: LabClass) => (c === 'normal' ? 'lab-value' : `lab-value lab-${c}`);
+const columns = Array.from({ length: HISTORY_COLUMNS }, (_, i) => i + 1);
+
+function HistoryHead() {
+  return (
+    <thead>
+      <tr>
+        <th colSpan={2} />
+        <th colSpan={HISTORY_COLUMNS} className="lab-history-note">
+          En son günden geriye doğru — tarihler tetkikler arasında değişebilir
+        </th>
+      </tr>
+      <tr>
+        <th className="lab-name">Tetkik</th>
+        <th>En son</th>
+        {columns.map((c) => (
+          <th key={c}>{c}</th>
+        ))}
+      </tr>
+    </thead>
+  );
+}
+
+function Value(props: { value: string; range?: string; tarih: string; title: string; chips?: boolean }) {
+  const text = normalizeResultText(props.value) || '—';
+  const c = classifyValue(props.value, props.range);
+  return (
+    <td title={props.title}>
+      {props.chips ? (
+        <span className="lab-chips">
+          {splitChips(text).map((chip, i) => (
+            <span key={i} className={`lab-chip ${cls(c)}`}>
+              {chip}
+            </span>
+          ))}
+        </span>
+      ) : (
+        <span className={cls(c)}>{text}</span>
+      )}
+      <span className="lab-date">{formatShortDate(props.tarih)}</span>
+    </td>
+  );
+}
+
+function LabRow(props: { lab: MergedLab; chips?: boolean }) {
+  const { lab } = props;
+  const history = cutHistoryAtGap(lab.tarih, lab.history).slice(0, HISTORY_COLUMNS);
+  const range = lab.referansAralik;
+  return (
+    <tr>
+      <th scope="row" className="lab-name">
+        {lab.tetkikAdi}
+      </th>
+      <Value
+        value={lab.sonuc}
+        range={range}
+        tarih={lab.tarih}
+        chips={props.chips}
+        title={range ? `${range} — ${formatLongDate(lab.tarih)}` : `Tarih: ${formatLongDate(lab.tarih)}`}
+      />
+      {columns.map((c) => {
+        const h = history[c - 1];
+        return h ? (
+          <Value key={c} value={h.sonuc} range={range} tarih={h.tarih} chips={props.chips} title={formatLongDate(h.tarih)} />
+        ) : (
+          <td key={c} className="muted">
+            —
+          </td>
+        );
+      })}
+    </tr>
+  );
+}
+
+export function LabSection(props: { results: LabResult[] }) {
+  const merged = mergeLabResults(props.results);
+  const rows = LAB_PANEL.map((name) => ({ name, lab: findPanelTest(merged, name) }));
+  const found = rows.filter((r) => r.lab).length;
+  if (found === 0) {
+    return (
+      <SectionFrame title="Laboratuvar" count={0}>
+        <p className="muted report-empty">{TEXT_NO_LABS}</p>
+      </SectionFrame>
+    );
+  }
+  return (
+    <SectionFrame title="Laboratuvar" count={found}>
+      <div className="lab-scroll">
+        <table className="lab-table">
+          <HistoryHead />
+          <tbody>
+            {rows.map((r) =>
+              r.lab ? (
+                <LabRow key={r.name} lab={r.lab} />
+              ) : (
+                <tr key={r.name} title="Bu tetkik için sonuç yok" className="lab-missing">
+                  <th scope="row" className="lab-name">
+                    {r.name}
+                  </th>
+                  <td className="muted">—</td>
+                  {columns.map((c) => (
+                    <td key={c} className="muted">
+                      —
+                    </td>
+                  ))}
+                </tr>
+              ),
+            )}
+          </tbody>
+        </table>
+      </div>
+    </SectionFrame>
+  );
+}
+
+export function ScreeningSection(props: { results: LabResult[] }) {
+  const merged = mergeLabResults(props.results);
+  const swabs = merged.filter((r) => isRectal(r.tetkikAdi) && r.sonuc.trim() !== '');
+  const tests = merged.filter((r) => !isRectal(r.tetkikAdi));
+  const count = swabs.length + tests.length;
+  if (count === 0) {
+    return (
+      <SectionFrame title="Tarama" count={0}>
+        <p className="muted report-empty">{TEXT_NO_SCREENING}</p>
+      </SectionFrame>
+    );
+  }
+  return (
+    <SectionFrame title="Tarama" count={count}>
+      <h4>Antijen / PCR</h4>
+      {tests.length === 0 ? (
+        <p className="muted">Antijen/PCR sonucu yok</p>
+      ) : (
+        <div className="lab-scroll">
+          <table className="lab-table">
+            <thead>
+              <tr>
+                <th className="lab-name">Tetkik</th>
+                <th>En son</th>
+                {columns.map((c) => (
+                  <th key={c}>{c}</th>
+                ))}
+              </tr>
+            </thead>
+            <tbody>
+              {tests.map((t) => (
+                <LabRow key={`${t.tup ?? ''}-${t.tetkikAdi}`} lab={t} chips />
+              ))}
+            </tbody>
+          </table>
+        </div>
+      )}
+      <h4>Rektal sürüntü</h4>
+      {swabs.length === 0 ? (
+        <p className="muted">Rektal sürüntü sonucu yok</p>
+      ) : (
+        <ul className="swab-tiles">
+          {swabs.map((s) => (
+            <li key={`${s.tup ?? ''}-${s.tetkikAdi}`} className={`swab-tile swab-${swabStatus(s.sonuc)}`} title={s.tetkikAdi}>
+              <strong>{swabLabel(s.tetkikAdi)}</strong>
+              <span className="lab-date">{formatShortDate(s.tarih)}</span>
+              <span>{normalizeResultText(s.sonuc) || '—'}</span>
+            </li>
+          ))}
+        </ul>
+      )}
+    </SectionFrame>
+  );
+}

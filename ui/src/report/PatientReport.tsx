@@ -1,0 +1,177 @@
+// One patient's report: the header, the panic notifications, then the sections in the chosen layout.
+
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { invokeCommand } from '../core/invokeCommand';
+import { CultureSection } from './CultureSection';
+import { formatLongDate, formatShortDate } from './dates';
+import { LabSection, ScreeningSection } from './LabTables';
+import { trendTests } from './chart';
+import { buildCultureView } from './cultures';
+import { mergeLabResults } from './labs';
+import { LabTrendChart } from './LabTrendChart';
+import { normalizedExtras } from './normalize';
+import { readPatientMeta } from './read';
+import { CopyButton } from './SectionFrame';
+import { sexLabel } from './sections';
+import {
+  AllergiesSection,
+  CeibaSection,
+  ConsultSection,
+  DiagnosesSection,
+  FetchHealthNotice,
+  NotesSection,
+  OrdersSection,
+  RadiologySection,
+  WarningsSection,
+} from './Sections';
+import type { Extras, LayoutId, PanicNotification, PatientMeta, ReportPatient, SectionId } from './types';
+
+// Replacement content per section id; null hides the section.
+export type SectionOverrides = Partial<Record<SectionId, ReactNode | null>>;
+
+function sectionContent(extras: Extras): Record<SectionId, ReactNode> {
+  return {
+    diagnoses: <DiagnosesSection extras={extras} />,
+    warnings: <WarningsSection extras={extras} />,
+    allergies: <AllergiesSection extras={extras} />,
+    'lab-trend': extras.labResults.length > 0 ? <LabTrendChart results={extras.labResults} orders={extras.orders} /> : null,
+    lab: <LabSection results={extras.labResults} />,
+    culture: <CultureSection cultures={extras.cultures} />,
+    screening: <ScreeningSection results={extras.screening} />,
+    radiology: <RadiologySection items={extras.radiology} />,
+    order: <OrdersSection orders={extras.orders} />,
+    consult: <ConsultSection items={extras.consultations} />,
+    'clinical-notes': <NotesSection notes={extras.clinicalNotes} />,
+    ceiba: extras.ceiba ? <CeibaSection ceiba={extras.ceiba} /> : null,
+  };
+}
+
+const STACK: SectionId[] = ['lab-trend', 'lab', 'culture', 'ceiba', 'screening', 'radiology', 'order', 'consult', 'clinical-notes'];
+const GRID: SectionId[] = ['lab-trend', 'lab', 'culture', 'ceiba', 'screening', 'radiology', 'order', 'clinical-notes'];
+
+// A layout of one visit's sections; `extras` is taken as it is (normalise first).
+export function ReportLayout(props: { extras: Extras; layout: LayoutId; overrides?: SectionOverrides }) {
+  const built = useMemo(() => sectionContent(props.extras), [props.extras]);
+  const get = (id: SectionId): ReactNode => (props.overrides && id in props.overrides ? props.overrides[id] : built[id]);
+  const some = (ids: SectionId[]) => ids.filter((id) => get(id) !== null && get(id) !== undefined);
+  const pair = (
+    <div className="report-pair">
+      {get('warnings')}
+      {get('allergies')}
+    </div>
+  );
+  if (props.layout === 'two-col') {
+    return (
+      <div className="report-layout report-two-col">
+        <FetchHealthNotice health={props.extras.fetchHealth} />
+        {get('diagnoses')}
+        {pair}
+        <div className="report-grid">
+          {some(GRID).map((id) => (
+            <div key={id} className="report-cell" data-section={id}>
+              {get(id)}
+            </div>
+          ))}
+        </div>
+        {get('consult')}
+      </div>
+    );
+  }
+  return (
+    <div className="report-layout report-classic">
+      <FetchHealthNotice health={props.extras.fetchHealth} />
+      {get('diagnoses')}
+      {pair}
+      {some(STACK).map((id) => (
+        <div key={id} data-section={id}>
+          {get(id)}
+        </div>
+      ))}
+    </div>
+  );
+}
+
+function usePatientMeta(patient: ReportPatient): PatientMeta | null {
+  const [fetched, setFetched] = useState<PatientMeta | null>(null);
+  useEffect(() => {
+    if (patient.meta) return;
+    let live = true;
+    invokeCommand('patient_read_meta', { id: patient.id }).then(
+      (m) => live && setFetched(readPatientMeta(m)),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [patient]);
+  return patient.meta ?? fetched;
+}
+
+export function PatientHeader({ patient }: { patient: ReportPatient }) {
+  const meta = usePatientMeta(patient);
+  const name = meta?.ad || patient.name || '—';
+  const bed = meta?.oda ? (meta.yatak ? `${meta.oda}/${meta.yatak}` : meta.oda) : '';
+  const ageSex = [meta?.yas, sexLabel(meta?.cinsiyet) ?? undefined].filter(Boolean).join(' / ');
+  return (
+    <header className="patient-header">
+      <h2>{name}</h2>
+      {bed && <span className="patient-bed">{bed}</span>}
+      {ageSex && (
+        <span>
+          <span className="report-label">Yaş/Cinsiyet:</span> {ageSex}
+        </span>
+      )}
+      {meta?.servis && (
+        <span>
+          <span className="report-label">Birim:</span> {meta.servis}
+        </span>
+      )}
+      {meta?.yatis && (
+        <span>
+          <span className="report-label">Yatış:</span> {formatLongDate(meta.yatis)}
+        </span>
+      )}
+    </header>
+  );
+}
+
+export function PanicList({ items }: { items: PanicNotification[] }) {
+  if (items.length === 0) return null;
+  return (
+    <section className="panic-list" aria-label="Panik bildirimler">
+      <h3>
+        ⚠ Panik Bildirim <span className="report-badge">{items.length}</span>
+      </h3>
+      <ul>
+        {items.map((p, i) => (
+          <li key={i}>
+            <strong>{p.tetkikAdi || p.materyal || '—'}</strong>
+            <span>{p.mesaj}</span>
+            <span className="muted">{formatShortDate(p.tarih)}</span>
+            <CopyButton text={p.mesaj} title="Panik bildirim metnini kopyala" />
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}
+
+export function PatientReport(props: { patient: ReportPatient; layout: LayoutId; overrides?: SectionOverrides }) {
+  const extras = normalizedExtras(props.patient.visit.extras);
+  return (
+    <article className="patient-report">
+      <PatientHeader patient={props.patient} />
+      <PanicList items={extras.panikBildirimleri} />
+      <ReportLayout extras={extras} layout={props.layout} overrides={props.overrides} />
+    </article>
+  );
+}
+
+// Computes what a patient's report draws from (normalised sections, merged labs, chart series, culture cards),
+// so that showing the patient later only draws.
+export function prepareReport(patient: ReportPatient): void {
+  const extras = normalizedExtras(patient.visit.extras);
+  trendTests(extras.labResults);
+  mergeLabResults(extras.screening);
+  buildCultureView(extras.cultures);
+}

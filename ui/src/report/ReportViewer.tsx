@@ -1,0 +1,214 @@
+// The report viewer: one run's patients on the left, the selected patient's report in the middle, and a drawer on
+// the right that the notes editor fills. Loading and the frame live here; the patient's report is PatientReport.
+// What other screens add (header buttons, a banner, a unit filter, the right drawer) comes in through slots.
+
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { storageKeys } from '../core/storageKeys';
+import { readSetting, useStore, writeSetting } from '../core/store';
+import { closeWindow } from '../host';
+import { PatientReport, prepareReport } from './PatientReport';
+import { reportLayoutStore } from './layout';
+import {
+  TEXT_LOADING,
+  bedLabel,
+  displayName,
+  loadFailure,
+  loadRun,
+  reportSubtitle,
+  reportTitle,
+} from './load';
+import type { ReportViewerProps } from './viewerTypes';
+import type { LoadedRun, ReportPatient } from './types';
+import './report.css';
+
+type Loaded = { state: 'loading' } | { state: 'failed'; error: string } | { state: 'ready'; run: LoadedRun };
+
+function isTyping(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  if (target.isContentEditable || target.closest('[contenteditable]:not([contenteditable="false"])')) return true;
+  if (target instanceof HTMLTextAreaElement) return true;
+  if (target instanceof HTMLInputElement) {
+    return !['button', 'checkbox', 'radio', 'range', 'color', 'file', 'submit', 'reset', 'image'].includes(target.type);
+  }
+  return false;
+}
+
+function useRun(runId: string, load: (runId: string) => Promise<LoadedRun>): Loaded {
+  const [loaded, setLoaded] = useState<Loaded>({ state: 'loading' });
+  useEffect(() => {
+    let live = true;
+    setLoaded({ state: 'loading' });
+    load(runId).then(
+      (run) => live && setLoaded({ state: 'ready', run }),
+      (err) => live && setLoaded({ state: 'failed', error: loadFailure(err) }),
+    );
+    return () => {
+      live = false;
+    };
+  }, [runId, load]);
+  return loaded;
+}
+
+const defaultLoad = (runId: string) => loadRun(runId);
+
+export function ReportViewer(props: ReportViewerProps) {
+  const loaded = useRun(props.runId, props.load ?? defaultLoad);
+  const close = () => {
+    if (props.mode === 'modal') props.onClose?.();
+    else void closeWindow().catch(() => undefined);
+  };
+  if (loaded.state === 'loading') {
+    return (
+      <main className="report-viewer report-message">
+        <p className="muted">{TEXT_LOADING}</p>
+      </main>
+    );
+  }
+  if (loaded.state === 'failed') {
+    return (
+      <main className="report-viewer report-message">
+        <p className="report-error" role="alert">
+          {loaded.error}
+        </p>
+        <button type="button" className="btn btn-primary" onClick={close}>
+          Kapat
+        </button>
+      </main>
+    );
+  }
+  return <LoadedViewer {...props} run={loaded.run} />;
+}
+
+function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
+  const { run, slots } = props;
+  const layout = useStore(reportLayoutStore, (s) => s.layout);
+  const [predicate, setPredicate] = useState<((p: ReportPatient) => boolean) | null>(null);
+  const shown = useMemo(() => (predicate ? run.patients.filter(predicate) : run.patients), [run, predicate]);
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const selected = shown.find((p) => p.id === selectedId) ?? shown[0] ?? null;
+  const position = selected ? shown.indexOf(selected) : -1;
+  const [collapsed, setCollapsed] = useState(() => readSetting(storageKeys.sidebarCollapsed) === '1');
+
+  const toggleList = (next: boolean) => {
+    setCollapsed(next);
+    writeSetting(storageKeys.sidebarCollapsed, next ? '1' : '0');
+  };
+  const step = useCallback(
+    (delta: number) => {
+      const next = shown[position + delta];
+      if (next) setSelectedId(next.id);
+    },
+    [shown, position],
+  );
+
+  // The neighbours of the selected patient are prepared while the page is idle.
+  useEffect(() => {
+    const around = [shown[position + 1], shown[position - 1]].filter((p): p is ReportPatient => Boolean(p));
+    if (around.length === 0) return;
+    const idle = window.requestIdleCallback ?? ((f: () => void) => window.setTimeout(f, 50));
+    const cancel = window.cancelIdleCallback ?? window.clearTimeout;
+    const handle = idle(() => around.forEach(prepareReport));
+    return () => cancel(handle);
+  }, [shown, position]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
+      if (e.altKey || e.ctrlKey || e.metaKey || isTyping(e.target)) return;
+      e.preventDefault();
+      step(e.key === 'ArrowLeft' ? -1 : 1);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [step]);
+
+  const ctx = { run, selected, layout, mode: props.mode };
+  const nameOf = (p: ReportPatient) => displayName(p) || p.id;
+  const prev = position > 0 ? shown[position - 1] : null;
+  const next = position >= 0 && position < shown.length - 1 ? shown[position + 1] : null;
+
+  return (
+    <main className={`report-viewer report-${props.mode}${props.fullScreen ? ' report-fullscreen' : ''}`}>
+      <header className="report-header">
+        <div className="report-heading">
+          <h1>{reportTitle(run.meta)}</h1>
+          <p className="muted">{reportSubtitle(run.meta, run.patients)}</p>
+        </div>
+        <div className="report-header-buttons">{slots?.headerButtons?.(ctx)}</div>
+      </header>
+      {slots?.banner?.(ctx)}
+      {slots?.filter?.({ ...ctx, shown, setFilter: (f) => setPredicate(() => f) })}
+      <div className="report-body">
+        {collapsed ? (
+          <button
+            type="button"
+            className="report-list-open"
+            title="Hasta listesini aç"
+            onClick={() => toggleList(false)}
+          >
+            ◀ Hastalar ({shown.length})
+          </button>
+        ) : (
+          <nav className="report-list" aria-label="Hastalar" style={{ width: props.listWidth ?? 180 }}>
+            <div className="report-list-head">
+              <span>Hastalar ({shown.length})</span>
+              <button type="button" className="report-icon-btn" title="Listeyi gizle" onClick={() => toggleList(true)}>
+                ◀
+              </button>
+            </div>
+            <ul>
+              {shown.map((p) => (
+                <li key={p.id}>
+                  <button
+                    type="button"
+                    className={p === selected ? 'report-list-item selected' : 'report-list-item'}
+                    aria-current={p === selected ? 'true' : undefined}
+                    onClick={() => setSelectedId(p.id)}
+                  >
+                    <span className="report-list-name">{displayName(p) || '—'}</span>
+                    <span className="report-list-bed">{bedLabel(p.meta, p.id)}</span>
+                  </button>
+                </li>
+              ))}
+            </ul>
+          </nav>
+        )}
+        {slots?.listHandle?.(ctx)}
+        <section className="report-main">
+          {selected ? (
+            <>
+              <div className="report-nav" role="toolbar" aria-label="Hasta gezinme">
+                <button
+                  type="button"
+                  className="btn"
+                  disabled={!prev}
+                  title={prev ? `← ${nameOf(prev)}` : 'Önceki hasta yok'}
+                  onClick={() => step(-1)}
+                >
+                  ← Önceki
+                </button>
+                <span className="report-nav-pos">
+                  {position + 1} / {shown.length}
+                </span>
+                <button
+                  type="button"
+                  className="btn"
+                  disabled={!next}
+                  title={next ? `${nameOf(next)} →` : 'Sonraki hasta yok'}
+                  onClick={() => step(1)}
+                >
+                  Sonraki →
+                </button>
+                <span className="muted report-nav-hint">←/→ klavye ile gez</span>
+              </div>
+              <PatientReport key={selected.id} patient={selected} layout={layout} />
+            </>
+          ) : (
+            <p className="muted report-empty">Hasta seçin</p>
+          )}
+        </section>
+        {selected && slots?.rightDrawer?.({ ...ctx, patient: selected })}
+      </div>
+    </main>
+  );
+}

@@ -1,0 +1,56 @@
+// A report section: a title that opens and closes the body, and a count badge (shown above 0, or a given badge).
+
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+
+export function SectionFrame(props: { title: string; count?: number; badge?: string; className?: string; children: ReactNode }) {
+  const [open, setOpen] = useState(true);
+  const badge = props.badge ?? (props.count !== undefined && props.count > 0 ? String(props.count) : null);
+  return (
+    <section className={`report-section${props.className ? ` ${props.className}` : ''}`}>
+      <h3>
+        <button type="button" className="report-section-title" aria-expanded={open} onClick={() => setOpen(!open)}>
+          <span className="report-caret" aria-hidden="true">
+            {open ? '▾' : '▸'}
+          </span>
+          {props.title}
+          {badge !== null && <span className="report-badge">{badge}</span>}
+        </button>
+      </h3>
+      {open && <div className="report-section-body">{props.children}</div>}
+    </section>
+  );
+}
+
+// Copies a text and reads "✓ Kopyalandı" for 1.5 s.
+export function CopyButton(props: { text: string; title: string }) {
+  const [copied, setCopied] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => () => {
+    if (timer.current) clearTimeout(timer.current);
+  }, []);
+  const copy = async () => {
+    try {
+      await navigator.clipboard.writeText(props.text);
+    } catch {
+      return;
+    }
+    setCopied(true);
+    if (timer.current) clearTimeout(timer.current);
+    timer.current = setTimeout(() => setCopied(false), 1500);
+  };
+  return (
+    <button type="button" className="btn btn-quiet report-copy" title={props.title} onClick={() => void copy()}>
+      {copied ? '✓ Kopyalandı' : 'Kopyala'}
+    </button>
+  );
+}
+
+// A collapsible block inside a section.
+export function Fold(props: { summary: ReactNode; open?: boolean; className?: string; children: ReactNode }) {
+  return (
+    <details className={`report-fold${props.className ? ` ${props.className}` : ''}`} open={props.open}>
+      <summary>{props.summary}</summary>
+      <div className="report-fold-body">{props.children}</div>
+    </details>
+  );
+}

@@ -1,0 +1,251 @@
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installMockHost } from '../host/mock';
+import { LabTrendChart, TEXT_NO_CHARTABLE, TEXT_NO_DRUG_SHOWN } from './LabTrendChart';
+import { LabTrendStaticPanel } from './LabTrendStatic';
+import { PanicList, PatientReport, ReportLayout } from './PatientReport';
+import { readExtras } from './read';
+import { ganttDrugChoice } from './drugChoice';
+import type { ReportPatient } from './types';
+
+beforeEach(() => {
+  localStorage.clear();
+  installMockHost();
+  ganttDrugChoice.setState({ hidden: [], shown: [] });
+});
+afterEach(cleanup);
+
+const layout = (extras: unknown, id: 'classic' | 'two-col' = 'classic', overrides = {}) =>
+  render(<ReportLayout extras={readExtras(extras)} layout={id} overrides={overrides} />);
+const text = () => document.body.textContent ?? '';
+
+describe('empty, failed and skipped texts', () => {
+  it('an empty visit shows every empty text and leaves out diagnoses, trend and intensive care', () => {
+    layout({});
+    for (const t of [
+      "HBYS'de bu hasta için kayıtlı uyarı bulunamadı.",
+      "HBYS'de bu hasta için kayıtlı alerji bulunamadı.",
+      'Bu hastanın lab sonucu yok.',
+      'Bu hastanın henüz kültür sonucu yok.',
+      'Bu hastanın tarama (antijen/PCR + rektal sürüntü) sonucu yok.',
+      'Bu hastanın henüz görüntüleme sonucu yok.',
+      "Bu hastanın aktif order'ı yok.",
+      'Bu hastanın konsültasyon kaydı yok.',
+      'Bu hastanın klinik izlem kaydı yok.',
+    ]) {
+      expect(screen.getByText(t)).toBeTruthy();
+    }
+    expect(text()).not.toContain('Tanılar');
+    expect(text()).not.toContain('Lab Trend');
+    expect(text()).not.toContain('Ceiba');
+    expect(text()).not.toContain('eksik bölümler');
+  });
+
+  it.each([
+    [
+      'warnings failed',
+      { fetchHealth: { warnings: 'failed' } },
+      [
+        "⚠ Uyarı bilgisi HBYS'den alınamadı",
+        "Endpoint hata verdi. Eczacı uyarısı, ilaç etkileşimi, kritik flag olabilir veya olmayabilir — karar vermeden önce MUTLAKA HBYS UI'sından doğrulayın.",
+        "⚠ Bu raporda eksik bölümler var — KLİNİK KARAR ÖNCESİ HBYS UI'sından DOĞRULAYIN",
+        "HBYS'den alınamadı: Uyarılar",
+      ],
+    ],
+    [
+      'allergies skipped',
+      { fetchHealth: { allergies: 'skipped' } },
+      [
+        '⚠ Alerji bilgisi alınamadı (önkoşul eksik)',
+        "HBYS payload'ında hasta kimliği bulunamadı, fetch atlandı. Karar vermeden önce MUTLAKA HBYS UI'sından doğrulayın.",
+        'Atlandı (HBYS payload eksikliği): Alerjiler',
+      ],
+    ],
+    [
+      'allergies failed',
+      { fetchHealth: { allergies: 'failed' } },
+      [
+        "⚠ Alerji bilgisi HBYS'den alınamadı",
+        "Endpoint hata verdi. Bu hastada alerji olabilir veya olmayabilir — karar vermeden önce MUTLAKA HBYS UI'sından doğrulayın.",
+      ],
+    ],
+    ['only labs failed', { fetchHealth: { labs: 'failed' } }, ['⚠ Bu raporda eksik bölümler var', "HBYS'den alınamadı: Lab sonuçları"]],
+    [
+      'an allergy note in the warnings',
+      { warnings: ['Penisilin ALERJİ'] },
+      ['Sistemde girilmiş bir alerji kaydı bulunamadı, ancak uyarılarda alerji notu tespit edildi. Uyarılar bölümündeki alerji notunu inceleyin ve gerekli doğrulamaları yapın.'],
+    ],
+    [
+      'allergies and a note',
+      { warnings: ['alerji: bkz'], allergies: ['Penisilin'] },
+      ['Not: Uyarılarda da alerji notu geçiyor — Uyarılar bölümünü kontrol edin.'],
+    ],
+  ])('%s', (_, extras, texts) => {
+    layout(extras);
+    const paragraphs = [...document.querySelectorAll('p')].map((p) => p.textContent);
+    for (const t of texts) expect(paragraphs).toContain(t);
+  });
+
+  it('the clinical suffix stays off when only labs failed', () => {
+    layout({ fetchHealth: { labs: 'failed', orders: 'skipped' } });
+    expect(text()).not.toContain('KLİNİK KARAR');
+    expect(text()).toContain('Bu bölümler raporda "kayıt yok" değil "alınamadı" placeholder\'ı ile gösterildi.');
+  });
+
+  it('the bold parts of the failed warning text are bold', () => {
+    layout({ fetchHealth: { warnings: 'failed' } });
+    const bold = [...document.querySelectorAll('strong')].map((b) => b.textContent);
+    expect(bold).toEqual([' olabilir veya olmayabilir', " MUTLAKA HBYS UI'sından doğrulayın"]);
+  });
+});
+
+describe('sections with content', () => {
+  it('ceiba: fever, ventilator, vasopressors, catheters and antibiotics with their past', () => {
+    layout({
+      ceiba: {
+        fever: { maxTemp: 38, maxAt: '2026-03-12 03:00', isHigh: true },
+        ventilator: { mode: 'SIMV', fio2: '40' },
+        vasopressors: [],
+        activeCatheters: [],
+        pastCatheters: [{ name: 'Periferik', days: 2, startDate: '2026-03-01', endDate: '2026-03-03' }],
+        activeAntibiotics: [],
+        pastAntibiotics: [],
+      },
+    });
+    expect(text()).toContain('⚠ Son 24h en yüksek ateş: 38.0°C — Yüksek (12 Mart 2026)');
+    expect(screen.getByText('SIMV')).toBeTruthy();
+    expect(screen.getAllByText('—').length).toBeGreaterThan(0);
+    for (const t of ['Aktif vazopressör yok.', 'Aktif kateter yok.', 'Antibiyotik kaydı yok.', 'Geçmiş (1)', '1 Mart 2026 – 3 Mart 2026']) {
+      expect(text()).toContain(t);
+    }
+  });
+
+  it('ceiba without fever or ventilator readings', () => {
+    layout({ ceiba: { fever: { maxTemp: null } } });
+    expect(screen.getByText('Son 24 saatte ateş ölçümü kaydedilmemiş.')).toBeTruthy();
+    expect(screen.getByText('Ölçüm yok.')).toBeTruthy();
+    expect(screen.getByText('Kateter kaydı yok.')).toBeTruthy();
+  });
+
+  it('clinical notes: newest day open, note count, each doctor once', () => {
+    layout({
+      clinicalNotes: [
+        { tarih: '2026-03-12 08:00', doktor: 'Dr. A', izlem: 'sabah' },
+        { tarih: '2026-03-12 20:00', doktor: 'Dr. A', izlem: 'akşam' },
+        { tarih: '2026-03-11', doktor: 'Dr. B', izlem: 'dün' },
+      ],
+    });
+    const days = [...document.querySelectorAll('details')];
+    expect(days.map((d) => [d.querySelector('summary')?.textContent, d.open])).toEqual([
+      ['12 Mart 2026 2 not · Dr. A', true],
+      ['11 Mart 2026 · Dr. B', false],
+    ]);
+  });
+
+  it('imaging: other modalities neither shown nor counted; long names cut at 40', () => {
+    layout({
+      radiology: [
+        { modalite: 'XR', kodAdi: 'Grafi' },
+        { modalite: 'MR', kodAdi: 'Beyin MR difüzyon ağırlıklı kontrastlı inceleme protokolü', tarih: '2026-03-01' },
+      ],
+    });
+    expect(screen.getByText('1 MR')).toBeTruthy();
+    const cut = screen.getByTitle('Beyin MR difüzyon ağırlıklı kontrastlı inceleme protokolü').textContent!;
+    expect([cut.length, cut.endsWith('...')]).toEqual([40, true]);
+    expect(text()).not.toContain('Grafi');
+  });
+
+  it('an override replaces a section and null hides one (two-column layout too)', () => {
+    layout({ labResults: [{ tetkikAdi: 'CRP', sonuc: '3', tarih: '2026-03-01' }] }, 'two-col', {
+      'lab-trend': <p>yerine</p>,
+      order: null,
+    });
+    expect(screen.getByText('yerine')).toBeTruthy();
+    expect(text()).not.toContain('Order / Tedavi');
+    const cells = [...document.querySelectorAll('.report-grid > .report-cell')].map((c) => c.getAttribute('data-section'));
+    expect(cells).toEqual(['lab-trend', 'lab', 'culture', 'screening', 'radiology', 'clinical-notes']);
+  });
+});
+
+describe('panic notifications and header', () => {
+  it('copies the message and says so for a moment', async () => {
+    vi.useFakeTimers();
+    const writeText = vi.fn(() => Promise.resolve());
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    render(<PanicList items={[{ tetkikAdi: '', materyal: 'Kan', mesaj: 'Kritik K+', tarih: '2026-03-12 10:00' }]} />);
+    expect(screen.getByText('Kan')).toBeTruthy();
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Kopyala' }));
+    });
+    expect(writeText).toHaveBeenCalledWith('Kritik K+');
+    expect(screen.getByRole('button', { name: '✓ Kopyalandı' }).title).toBe('Panik bildirim metnini kopyala');
+    act(() => vi.advanceTimersByTime(1500));
+    expect(screen.getByRole('button', { name: 'Kopyala' })).toBeTruthy();
+    vi.useRealTimers();
+  });
+
+  it('reads the meta when the patient came without one', async () => {
+    const host = installMockHost();
+    host.answer('patient_read_meta', { ad: 'Deniz Ak', oda: '4', cinsiyet: 'kadın', yatis: '2026-03-01' });
+    const patient: ReportPatient = { id: 'p9', name: null, meta: null, unit: null, visit: { unit: null, extras: readExtras({}) } };
+    render(<PatientReport patient={patient} layout="classic" />);
+    await act(async () => undefined);
+    expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Deniz Ak');
+    expect(text()).toContain('Kadın');
+    expect(text()).toContain('1 Mart 2026');
+    expect(host.callsOf('patient_read_meta')).toEqual([{ id: 'p9' }]);
+  });
+});
+
+describe('trend chart texts', () => {
+  const results = [
+    { tetkikAdi: 'CRP', sonuc: '5', referansAralik: '0-5', tarih: '2026-03-12', onceki: [{ sonuc: '9', tarih: '2026-03-11' }, { sonuc: '7', tarih: '2026-03-10' }] },
+    { tetkikAdi: 'WBC', sonuc: '5', tarih: '2026-03-12' },
+  ];
+  const orders = readExtras({ orders: [{ ilacAdi: 'Meropenem 1 g', gun: 0, doz: '1x1' }] }).orders;
+
+  it('no chartable test', () => {
+    render(<LabTrendChart results={readExtras({ labResults: [results[1]] }).labResults} orders={[]} />);
+    expect(screen.getByText(TEXT_NO_CHARTABLE)).toBeTruthy();
+  });
+
+  it('a picker marks tests without data; an order without a brand stays hidden until shown', () => {
+    render(<LabTrendChart results={readExtras({ labResults: results }).labResults} orders={orders} />);
+    expect(screen.getByText(TEXT_NO_DRUG_SHOWN)).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'CRP ▾' }));
+    const wbc = screen.getByRole('option', { name: /WBC/ });
+    expect(wbc).toHaveProperty('disabled', true);
+    expect(wbc.title).toBe('Yetersiz veri (1 ölçüm — en az 3 gerekiyor)');
+    expect(wbc.textContent).toContain('veri yok');
+    fireEvent.click(screen.getByRole('button', { name: '⚙ İlaçlar (0/1)' }));
+    expect(screen.getByText("Diğer order'lar")).toBeTruthy();
+    fireEvent.click(screen.getByRole('menuitemcheckbox', { name: /Meropenem 1/ }));
+    expect(JSON.parse(localStorage.getItem('helvo.gantt-ilac')!).state).toEqual({ hidden: [], shown: ['Meropenem 1'] });
+    expect(document.querySelectorAll('.trend-bar')).toHaveLength(1);
+    expect(screen.getByText('↓')).toBeTruthy();
+  });
+
+  it('the static panel: one chart per test, the first shown, the patient key on every element', () => {
+    ganttDrugChoice.setState({ hidden: [], shown: ['Meropenem 1'] });
+    const { container } = render(
+      <LabTrendStaticPanel results={readExtras({ labResults: results }).labResults} orders={orders} patientKey="h1" />,
+    );
+    const charts = [...container.querySelectorAll('.trend-static-chart')];
+    expect(charts.map((c) => [c.getAttribute('data-test'), (c as HTMLElement).hidden])).toEqual([
+      ['CRP', false],
+      ['WBC', true],
+    ]);
+    expect(screen.getByText('Tetkik:')).toBeTruthy();
+    const all = [...container.querySelectorAll('*')];
+    expect(all.filter((e) => e.getAttribute('data-patient') !== 'h1').map((e) => e.outerHTML)).toEqual([]);
+    const bar = container.querySelector('.trend-bar')!;
+    expect([bar.getAttribute('data-drug'), bar.getAttribute('data-days'), bar.getAttribute('data-before')]).toEqual(['Meropenem 1 g', '0', '0']);
+    expect(container.querySelectorAll('.trend-strip, [data-testid="trend-strip"]')).toHaveLength(0);
+  });
+
+  it('the static panel is nothing without results', () => {
+    const { container } = render(<LabTrendStaticPanel results={[]} orders={[]} patientKey="h1" />);
+    expect(container.innerHTML).toBe('');
+  });
+});

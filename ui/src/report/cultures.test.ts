@@ -1,0 +1,191 @@
+import { describe, expect, it } from 'vitest';
+import { buildCultureView, classifyCulture, cultureStatus, groupBadge, isGrowth, susceptibility } from './cultures';
+import { isCultureLab, normalizeExtras } from './normalize';
+import { readExtras } from './read';
+import type { CultureResult } from './types';
+
+const cult = (over: Partial<CultureResult>): CultureResult => ({
+  materyal: '',
+  tetkikAdi: '',
+  sonuc: '',
+  tarih: '2026-03-10',
+  organizmalar: [],
+  panik: [],
+  ...over,
+});
+
+describe('growth tests', () => {
+  it.each([
+    ['Üreme oldu', true],
+    ['ÜREME  OLDU: E. coli', true],
+    ['üreme saptanmadı', false],
+    ['ÜREME SAPTANMADI', false],
+    ['48 saat üreme   yok', false],
+    ['Üremedi', false],
+    ['Pozitif', true],
+    ['positive', true],
+    ['Tespit edildi', true],
+    ['tespit  edilmedi', false],
+    ['Negatif', false],
+    ['E. coli saptandı', true],
+    ['Çalışılıyor', false],
+  ])('%j grows: %s', (text, grows) => expect(isGrowth(text)).toBe(grows));
+});
+
+describe('classification by name', () => {
+  it.each([
+    ['Solunum Yolu Patojenleri PCR', '', 'viral-panel', null],
+    ['Influenza A/B', 'Nazofarenks', 'viral-panel', null],
+    ['SARS CoV-2 PCR', '', 'viral-panel', null],
+    ['RSV antijen', '', 'viral-panel', null],
+    ['Kateter ucu kültürü', 'Kan', 'kateter-ucu', null],
+    ['Kan kültürü (kateter) anaerob', 'Kan', 'kan-kateter', 'Anaerob'],
+    ['Hemokültür kateter', '', 'kan-kateter', 'Aerob'],
+    ['Kan Kültürü Sağ Kol Anaerob', 'Kan', 'kan-kulturu', 'Sağ Kol Anaerob'],
+    ['Kan kültürü SOL  KOL', 'Kan', 'kan-kulturu', 'Sol Kol Aerob'],
+    ['Kan kültürü', 'Kan', 'kan-kulturu', 'Aerob'],
+    ['Mantar kültürü', 'Balgam', 'mantar', null],
+    ['Maya kültürü', '', 'mantar', null],
+    ['Doku kültürü', '', 'doku', null],
+    ['Balgam kültürü', '', 'balgam', null],
+    ['İDRAR KÜLTÜRÜ', '', 'idrar', null],
+    ['Kültür', 'Urin', 'idrar', null],
+    ['Gaita kültürü', '', 'gaita', null],
+    ['Kültür', 'Dışkı', 'gaita', null],
+    ['BOS kültürü', 'BOS', 'diger', null],
+    // "kan" must be a word: "Plakan" is not blood
+    ['Plakan kültürü', '', 'diger', null],
+  ])('%j / %j → %s %s', (tetkikAdi, materyal, category, sub) =>
+    expect(classifyCulture({ tetkikAdi, materyal })).toEqual({ category, sub }),
+  );
+});
+
+describe('status and group badge', () => {
+  it.each([
+    ['growth wins', [{ sonuc: 'Üreme yok' }, { sonuc: 'Üreme oldu' }], '⚠ Üreme oldu'],
+    ['all negative', [{ sonuc: 'Üreme yok' }, { sonuc: 'Negatif' }], 'Üreme yok'],
+    ['a waiting member shows its durum', [{ sonuc: 'Üreme yok' }, { sonuc: '', durum: 'İnkübasyonda' }], 'İnkübasyonda'],
+    [
+      'waiting members with different durum',
+      [{ sonuc: '', durum: 'İnkübasyonda' }, { sonuc: '', durum: 'Boyama' }],
+      'Analiz aşamasında',
+    ],
+    ['nothing at all', [{ sonuc: '' }, { sonuc: 'Üreme yok' }], 'Sonuç yok'],
+  ])('%s', (_, members, badge) => expect(groupBadge(members.map((m) => cult(m)))).toBe(badge));
+
+  it.each([
+    [{ sonuc: 'Üreme oldu' }, 'growth'],
+    [{ sonuc: 'Kontaminasyon' }, 'no-growth'],
+    [{ sonuc: ' ', durum: 'Ekim yapıldı' }, 'in-analysis'],
+    [{}, 'no-result'],
+  ])('one result %j is %s', (over, status) => expect(cultureStatus(cult(over))).toBe(status));
+
+  it.each([
+    ['Dirençli', 'resistant'],
+    ['ORTA DUYARLI', 'intermediate'],
+    ['Duyarlı', 'susceptible'],
+    ['', 'unknown'],
+  ])('susceptibility %j', (text, s) => expect(susceptibility(text)).toBe(s));
+});
+
+describe('cards of the section', () => {
+  it('groups blood bottles of one day, right arm first, newest day first, viral panel apart', () => {
+    const view = buildCultureView([
+      cult({ tetkikAdi: 'İdrar kültürü', tarih: '2026-03-08' }),
+      cult({ tetkikAdi: 'Kan kültürü Sol Kol Aerob', materyal: 'Kan', kabulTarihi: '2026-03-10' }),
+      cult({ tetkikAdi: 'Kan kültürü Sağ Kol Anaerob', materyal: 'Kan', kabulTarihi: '2026-03-10' }),
+      cult({ tetkikAdi: 'Kan kültürü Sağ Kol Aerob', materyal: 'Kan', kabulTarihi: '2026-03-10' }),
+      cult({ tetkikAdi: 'Kan kültürü', materyal: 'Kan', kabulTarihi: '2026-03-09' }),
+      cult({ tetkikAdi: 'Influenza A/B PCR', tarih: '2026-03-11' }),
+    ]);
+    expect(view.viral.map((v) => v.tetkikAdi)).toEqual(['Influenza A/B PCR']);
+    const summary = view.cards.map((c) => (c.kind === 'group' ? c.members.map((m) => m.sub) : c.culture.tetkikAdi));
+    expect(summary).toEqual([['Sağ Kol Aerob', 'Sağ Kol Anaerob', 'Sol Kol Aerob'], ['Aerob'], 'İdrar kültürü']);
+  });
+
+  it('keeps one stool culture per name, the one with organisms', () => {
+    const org = [{ organizma: 'Salmonella spp.', antibiyogramlar: [] }];
+    const view = buildCultureView([
+      cult({ tetkikAdi: 'Gaita kültürü', sonuc: 'Üreme yok' }),
+      cult({ tetkikAdi: 'Gaita Kültürü ', sonuc: 'Üreme oldu', organizmalar: org }),
+      cult({ tetkikAdi: 'Gaita kültürü (Campylobacter)', sonuc: 'Üreme yok' }),
+    ]);
+    expect(view.cards).toHaveLength(1);
+    const card = view.cards[0];
+    expect(card.kind === 'group' && card.members.map((m) => m.sonuc)).toEqual(['Üreme oldu', 'Üreme yok']);
+  });
+});
+
+describe('normalisation of a visit', () => {
+  it.each([
+    ['Kültür', undefined, true],
+    ['KULTUR', undefined, true],
+    ['Kan kült.', undefined, true],
+    ['Blood culture', undefined, true],
+    ['x', 'GaitaK.', true],
+    ['x', 'SterilKap', true],
+    ['İdrar K', undefined, true],
+    ['Balgam   K', undefined, true],
+    ['İdrar Kreatinin', undefined, false],
+    ['CRP', 'Biyokimya', false],
+  ])('lab %j (tube %j) is a culture: %s', (tetkikAdi, tup, yes) => expect(isCultureLab({ tetkikAdi, tup })).toBe(yes));
+
+  it('moves cultures out of the labs once, de-duplicates by score and moves rectal/VRE/CRE to screening', () => {
+    const extras = normalizeExtras(
+      readExtras({
+        labResults: [
+          { tetkikAdi: 'CRP', sonuc: '5', tarih: '2026-03-10' },
+          { tetkikAdi: 'İdrar kültürü', tup: 'İdrar', sonuc: 'Üreme yok', tarih: '2026-03-09' },
+          { tetkikAdi: 'Balgam kültürü', tup: 'Balgam', sonuc: '', tarih: '2026-03-09' },
+        ],
+        cultures: [
+          { tetkikAdi: 'Balgam kültürü', materyal: 'Balgam', sonuc: '', tarih: '2026-03-09' },
+          { tetkikAdi: 'Balgam kültürü', materyal: 'Balgam', sonuc: 'Üreme oldu', tarih: '2026-03-09', organizmalar: [{ organizma: 'K. pneumoniae' }] },
+          { tetkikAdi: 'Perianal sürüntü', materyal: 'REKTAL', sonuc: 'Üreme yok', tarih: '2026-03-08' },
+          { tetkikAdi: 'VRE tarama', materyal: 'Sürüntü', sonuc: 'Negatif', tarih: '2026-03-08' },
+          { tetkikAdi: 'Kan kültürü', materyal: 'Kan', sonuc: 'Üreme yok', tarih: '2026-03-07' },
+        ],
+        screening: [{ tetkikAdi: 'VRE tarama', sonuc: 'Negatif', tarih: '2026-03-08' }],
+      }),
+    );
+    expect(extras.labResults.map((r) => r.tetkikAdi)).toEqual(['CRP']);
+    expect(extras.cultures.map((c) => [c.tetkikAdi, c.sonuc])).toEqual([
+      ['Balgam kültürü', 'Üreme oldu'],
+      ['Kan kültürü', 'Üreme yok'],
+      ['İdrar kültürü', 'Üreme yok'],
+    ]);
+    expect(extras.screening.map((s) => [s.tetkikAdi, s.tup])).toEqual([
+      ['VRE tarama', undefined],
+      ['Perianal sürüntü', 'REKTAL'],
+    ]);
+  });
+});
+
+describe('reading a malformed visit', () => {
+  it('skips or blanks what does not fit instead of failing', () => {
+    const e = readExtras({
+      diagnoses: 'I10',
+      warnings: ['Kan sulandırıcı', 7, null, { x: 1 }],
+      labResults: [null, 3, { tetkikAdi: 'CRP', sonuc: 12.5, onceki: 'x' }, { tetkikAdi: 'WBC' }],
+      cultures: { 0: {} },
+      orders: [{ ilacAdi: 'Meropenem', gun: '3' }, { ilacAdi: ['x'], gun: {} }],
+      ceiba: { fever: { maxTemp: 'yüksek' }, vasopressors: 'yok', activeCatheters: [{ name: 'SVK', days: '4' }] },
+      fetchHealth: { labs: 'failed', orders: 'maybe', other: 'failed' },
+    });
+    expect(e.diagnoses).toEqual([]);
+    expect(e.warnings).toEqual(['Kan sulandırıcı', '7']);
+    expect(e.labResults).toEqual([
+      { tetkikAdi: 'CRP', sonuc: '12.5', tarih: '' },
+      { tetkikAdi: 'WBC', sonuc: '', tarih: '' },
+    ]);
+    expect(e.cultures).toEqual([]);
+    expect(e.orders.map((o) => [o.ilacAdi, o.gun])).toEqual([
+      ['Meropenem', 3],
+      ['', null],
+    ]);
+    expect(e.ceiba?.fever?.maxTemp).toBeNull();
+    expect(e.ceiba?.vasopressors).toEqual([]);
+    expect(e.ceiba?.activeCatheters[0].days).toBe(4);
+    expect(e.fetchHealth).toEqual({ labs: 'failed' });
+  });
+});

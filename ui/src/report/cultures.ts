@@ -1,0 +1,227 @@
+// Culture results: growth tests, the category of a culture by its name, statuses, and the cards of the section.
+
+import { dayKey } from './dates';
+import { compareTr, fold } from './text';
+import type { CultureResult } from './types';
+
+export type CultureCategory =
+  | 'kan-kulturu'
+  | 'kan-kateter'
+  | 'balgam'
+  | 'idrar'
+  | 'gaita'
+  | 'doku'
+  | 'kateter-ucu'
+  | 'mantar'
+  | 'viral-panel'
+  | 'diger';
+
+export const CATEGORY_LABELS: Record<CultureCategory, string> = {
+  'kan-kulturu': 'Kan kültürü',
+  'kan-kateter': 'Kan kateter kültürü',
+  balgam: 'Balgam kültürü',
+  idrar: 'İdrar kültürü',
+  gaita: 'Gaita kültürü',
+  doku: 'Doku kültürü',
+  'kateter-ucu': 'Kateter ucu kültürü',
+  mantar: 'Mantar kültürü',
+  'viral-panel': 'Solunum Yolu Viral Panel',
+  diger: 'Diğer kültür',
+};
+
+const NEGATIVE = /üreme\s*yok|üreme\s*olmadi|üreme\s*saptanmadi|üremedi|saptanmadi|saptanmamiş|tespit\s*edilmedi|negatif|negative/;
+const GROWTH = /üreme\s*oldu|üreme|pozitif|positive|tespit edildi|saptandi|saptanildi/;
+
+// Result texts repeat (a few phrases across hundreds of cultures): each is tested once.
+const growthCache = new Map<string, { negative: boolean; growth: boolean }>();
+
+function growthOf(result: string): { negative: boolean; growth: boolean } {
+  let g = growthCache.get(result);
+  if (!g) {
+    const t = fold(result.trim());
+    const negative = NEGATIVE.test(t);
+    g = { negative, growth: !negative && GROWTH.test(t) };
+    if (growthCache.size > 10_000) growthCache.clear();
+    growthCache.set(result, g);
+  }
+  return g;
+}
+
+export function isNegative(result: string): boolean {
+  return growthOf(result).negative;
+}
+
+export function isGrowth(result: string): boolean {
+  return growthOf(result).growth;
+}
+
+// A word of the folded text: letters on neither side.
+const word = (w: string) => new RegExp(`(?<!\\p{L})${w}(?!\\p{L})`, 'u');
+const W_KAN = word('kan');
+const W_MAYA = word('maya');
+const W_VIRAL = [word('vtm'), word('rsv'), word('hcov')];
+const VIRUSES = /adenovirus|influenza|parainfluenza|metapneumo|rhinovirus|coronavirus|bocavirus|enterovirus|sars(?:|-|\s+)cov/;
+
+export interface Classified {
+  category: CultureCategory;
+  sub: string | null;
+}
+
+export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>): Classified {
+  const t = fold(`${c.tetkikAdi} ${c.materyal}`);
+  const name = fold(c.tetkikAdi);
+  const is = (category: CultureCategory, sub: string | null = null): Classified => ({ category, sub });
+  if (/solunum.*(?:pcr|viral)/.test(t) || /viral\s*panel/.test(t) || W_VIRAL.some((w) => w.test(t)) || VIRUSES.test(t)) {
+    return is('viral-panel');
+  }
+  if (/kateter\s*ucu|catheter tip/.test(t)) return is('kateter-ucu');
+  // "hemo" also inside a word: the HBYS writes "Hemokültür" as one word.
+  const blood = W_KAN.test(t) || t.includes('hemo');
+  const anaerob = name.includes('anaerob') ? 'Anaerob' : 'Aerob';
+  if (blood && /kateter|catheter/.test(t)) return is('kan-kateter', anaerob);
+  if (blood && /kült|kult/.test(t)) {
+    const side = /sa[ğg]\s*kol/.test(name) ? 'Sağ Kol ' : /sol\s*kol/.test(name) ? 'Sol Kol ' : '';
+    return is('kan-kulturu', side + anaerob);
+  }
+  if (/mantar|fungal|fungus|candida/.test(t) || W_MAYA.test(t)) return is('mantar');
+  if (/doku|tissue/.test(t)) return is('doku');
+  if (/balgam|sputum/.test(t)) return is('balgam');
+  if (/idrar|urine|urin(?!\p{L})/u.test(t)) return is('idrar');
+  if (/gaita|stool|dişki|diski/.test(t)) return is('gaita');
+  return is('diger');
+}
+
+export type CultureStatus = 'growth' | 'no-growth' | 'in-analysis' | 'no-result';
+
+export function cultureStatus(c: CultureResult): CultureStatus {
+  if (isGrowth(c.sonuc)) return 'growth';
+  if (c.sonuc.trim() !== '') return 'no-growth';
+  if ((c.durum ?? '').trim() !== '') return 'in-analysis';
+  return 'no-result';
+}
+
+export function groupStatus(members: CultureResult[]): CultureStatus {
+  const s = members.map(cultureStatus);
+  if (s.includes('growth')) return 'growth';
+  if (s.every((x) => x === 'no-growth')) return 'no-growth';
+  if (members.some((m) => m.sonuc.trim() === '' && (m.durum ?? '').trim() !== '')) return 'in-analysis';
+  return 'no-result';
+}
+
+// The badge of a group: for "in-analysis" the shared `durum` of the members still waiting, if they share one.
+export function groupBadge(members: CultureResult[]): string {
+  const status = groupStatus(members);
+  if (status === 'growth') return '⚠ Üreme oldu';
+  if (status === 'no-growth') return 'Üreme yok';
+  if (status === 'no-result') return 'Sonuç yok';
+  const waiting = new Set(members.filter((m) => m.sonuc.trim() === '').map((m) => (m.durum ?? '').trim()));
+  const only = [...waiting][0];
+  return waiting.size === 1 && only ? only : 'Analiz aşamasında';
+}
+
+export function acceptanceDate(c: Pick<CultureResult, 'kabulTarihi' | 'tarih'>): string {
+  const k = (c.kabulTarihi ?? '').trim();
+  return k !== '' ? k : c.tarih.trim();
+}
+
+export function infoScore(c: CultureResult): number {
+  return (c.organizmalar.length > 0 ? 10 : 0) + (c.sonuc.trim() !== '' ? 5 : 0) + ((c.durum ?? '').trim() !== '' ? 1 : 0);
+}
+
+// Keeps one item per key: the most informative, at the place of the first (the first wins ties).
+export function dedupeByScore<T extends CultureResult>(items: T[], key: (c: T) => string): T[] {
+  const out: T[] = [];
+  const at = new Map<string, number>();
+  for (const c of items) {
+    const k = key(c);
+    const i = at.get(k);
+    if (i === undefined) {
+      at.set(k, out.length);
+      out.push(c);
+    } else if (infoScore(c) > infoScore(out[i])) {
+      out[i] = c;
+    }
+  }
+  return out;
+}
+
+const GROUPED: CultureCategory[] = ['kan-kulturu', 'kan-kateter', 'gaita'];
+const BLOOD_ORDER = ['Sağ Kol Aerob', 'Sağ Kol Anaerob', 'Sol Kol Aerob', 'Sol Kol Anaerob', 'Aerob', 'Anaerob'];
+const CATHETER_ORDER = ['Aerob', 'Anaerob'];
+
+export interface Member extends CultureResult {
+  sub: string | null;
+}
+
+export type CultureCard =
+  | { kind: 'group'; category: CultureCategory; date: string; members: Member[] }
+  | { kind: 'single'; category: CultureCategory; culture: Member };
+
+export interface CultureView {
+  cards: CultureCard[];
+  viral: CultureResult[];
+}
+
+function rank(order: string[], sub: string | null): number {
+  const i = order.indexOf(sub ?? '');
+  return i < 0 ? order.length : i;
+}
+
+function orderMembers(category: CultureCategory, members: Member[]): Member[] {
+  if (category === 'gaita') {
+    const unique = dedupeByScore(members, (m) => fold(m.tetkikAdi.trim()));
+    return unique.sort((a, b) => compareTr(a.tetkikAdi, b.tetkikAdi));
+  }
+  const order = category === 'kan-kulturu' ? BLOOD_ORDER : CATHETER_ORDER;
+  return [...members].sort((a, b) => rank(order, a.sub) - rank(order, b.sub));
+}
+
+const viewCache = new WeakMap<CultureResult[], CultureView>();
+
+// The section's cards, newest acceptance day first, and the viral panel results apart (kept per list).
+export function buildCultureView(cultures: CultureResult[]): CultureView {
+  let view = viewCache.get(cultures);
+  if (!view) viewCache.set(cultures, (view = buildView(cultures)));
+  return view;
+}
+
+function buildView(cultures: CultureResult[]): CultureView {
+  const viral: CultureResult[] = [];
+  const cards: CultureCard[] = [];
+  const groups = new Map<string, Extract<CultureCard, { kind: 'group' }>>();
+  for (const c of cultures) {
+    const { category, sub } = classifyCulture(c);
+    if (category === 'viral-panel') {
+      viral.push(c);
+      continue;
+    }
+    const member: Member = { ...c, sub };
+    if (GROUPED.includes(category)) {
+      const date = acceptanceDate(c);
+      const key = `${category}\u0000${date}`;
+      const g = groups.get(key);
+      if (g) g.members.push(member);
+      else {
+        const card = { kind: 'group' as const, category, date, members: [member] };
+        groups.set(key, card);
+        cards.push(card);
+      }
+    } else {
+      cards.push({ kind: 'single', category, culture: member });
+    }
+  }
+  for (const g of groups.values()) g.members = orderMembers(g.category, g.members);
+  const cardDate = (c: CultureCard) => dayKey(c.kind === 'group' ? c.date : acceptanceDate(c.culture));
+  cards.sort((a, b) => cardDate(b) - cardDate(a));
+  return { cards, viral };
+}
+
+export type Susceptibility = 'resistant' | 'intermediate' | 'susceptible' | 'unknown';
+
+export function susceptibility(text: string): Susceptibility {
+  const t = fold(text);
+  if (t.includes('diren')) return 'resistant';
+  if (t.includes('orta')) return 'intermediate';
+  if (t.includes('duyar')) return 'susceptible';
+  return 'unknown';
+}

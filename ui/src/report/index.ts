@@ -1,0 +1,39 @@
+// The visit report, as other screens use it.
+//
+// - `ReportViewer`: one run's report. Props and slots: viewerTypes.ts (`ReportViewerProps`, `ReportViewerSlots`,
+//   `ReportContext`, `FilterContext`). In "window" mode the load error's "Kapat" closes the window; in "modal" mode
+//   it calls `onClose`. Slots: `headerButtons`, `banner`, `filter`, `listHandle`, `rightDrawer`.
+// - `PatientReport`: one patient's report in a layout, with `overrides` per section id (null hides a section) — the
+//   export replaces "lab-trend" with `LabTrendStaticPanel`.
+// - `LabTrendStaticPanel`: the static trend panel (one chart per test, only the first shown; every element carries
+//   `data-patient` = the patient key; drug bars carry their data as attributes).
+// - Layout choice: `LAYOUTS`, `reportLayoutStore`, `setReportLayout` (stored under `helvo:report-layout`).
+// - Loading and frame rules: `loadRun`, `reportTitle`, `reportSubtitle`, `reportDate`, `unitChoices`, `unitLabel`,
+//   `bedLabel`, `displayName`.
+// - Record readers and types for anything that reads a visit itself: read.ts, types.ts.
+
+export { ReportViewer } from './ReportViewer';
+export type {
+  FilterContext,
+  ReportContext,
+  ReportViewerProps,
+  ReportViewerSlots,
+  ViewerMode,
+} from './viewerTypes';
+export { PatientReport, type SectionOverrides } from './PatientReport';
+export { LabTrendStaticPanel } from './LabTrendStatic';
+export { LAYOUTS, reportLayoutStore, setReportLayout, readLayout } from './layout';
+export {
+  bedLabel,
+  displayName,
+  loadRun,
+  reportDate,
+  reportSubtitle,
+  reportTitle,
+  unitChoices,
+  unitLabel,
+  type UnitChoice,
+} from './load';
+export { readExtras, readVisit, readPatientMeta, readRunMeta } from './read';
+export type * from './types';
+export { installReportViews } from './views';

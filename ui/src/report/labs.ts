@@ -1,0 +1,171 @@
+// Laboratory results: merging repeated results into one row with a history, finding the panel tests, the
+// reference-range classification, the cut of the history at a long gap, and the screening splits.
+
+import { dayNumber, minuteKey } from './dates';
+import { fold, trLower } from './text';
+import type { HistoryEntry, LabResult } from './types';
+
+export const LAB_PANEL = ['CRP', 'WBC', 'NEU#', 'LYM#', 'PLT', 'Procalcitonin', 'Kreatinin', 'e-GFR', 'ALT', 'LDH'];
+export const HISTORY_COLUMNS = 10;
+
+export interface MergedLab extends LabResult {
+  history: HistoryEntry[];
+}
+
+// Newest first by minute key (stable); each date is read once, not once per comparison.
+function newestFirst<T extends { tarih: string }>(items: T[]): T[] {
+  const keyed = items.map((item, i) => ({ item, key: minuteKey(item.tarih), i }));
+  keyed.sort((a, b) => b.key - a.key || a.i - b.i);
+  return keyed.map((k) => k.item);
+}
+
+// The same list is merged for the table and for the chart: the answer is kept per list.
+const mergedCache = new WeakMap<LabResult[], MergedLab[]>();
+
+// `mergeLabResults`: one row per `tup` and `tetkikAdi`, the newest result current and the rest its history.
+export function mergeLabResults(results: LabResult[]): MergedLab[] {
+  let merged = mergedCache.get(results);
+  if (!merged) mergedCache.set(results, (merged = mergeUncached(results)));
+  return merged;
+}
+
+function mergeUncached(results: LabResult[]): MergedLab[] {
+  const groups = new Map<string, LabResult[]>();
+  for (const r of results) {
+    const key = `${r.tup ?? ''}\u0000${r.tetkikAdi}`;
+    const g = groups.get(key);
+    if (g) g.push(r);
+    else groups.set(key, [r]);
+  }
+  const out: MergedLab[] = [];
+  for (const group of groups.values()) {
+    if (group.length === 1) {
+      const r = group[0];
+      const own = (r.onceki ?? []).filter((h) => !(h.tarih === r.tarih && h.sonuc === r.sonuc));
+      out.push({ ...r, history: newestFirst(own) });
+      continue;
+    }
+    const [current, ...others] = newestFirst(group);
+    const all: HistoryEntry[] = [...(current.onceki ?? [])];
+    for (const o of others) {
+      if (o.tarih) all.push({ sonuc: o.sonuc, tarih: o.tarih });
+      all.push(...(o.onceki ?? []));
+    }
+    const seen = new Set<number>();
+    const kept: HistoryEntry[] = [];
+    for (const h of all) {
+      if (h.tarih === current.tarih && h.sonuc === current.sonuc) continue;
+      const k = minuteKey(h.tarih);
+      if (!h.tarih || k === 0 || seen.has(k)) continue;
+      seen.add(k);
+      kept.push(h);
+    }
+    out.push({ ...current, history: newestFirst(kept).slice(0, HISTORY_COLUMNS) });
+  }
+  return out;
+}
+
+// The result standing for a panel test: the exact name first, else the first named "<panel>," or "<panel> ...".
+export function findPanelTest<T extends { tetkikAdi: string }>(results: T[], panelName: string): T | undefined {
+  const p = panelName.toLowerCase();
+  const exact = results.find((r) => r.tetkikAdi.trim().toLowerCase() === p);
+  if (exact) return exact;
+  return results.find((r) => {
+    const n = r.tetkikAdi.trim().toLowerCase();
+    return n.startsWith(`${p},`) || n.startsWith(`${p} `);
+  });
+}
+
+// The panel position of a test name (exact names before prefixed ones); names outside the panel come after it.
+export function panelPosition(name: string): number {
+  const n = name.trim().toLowerCase();
+  const exact = LAB_PANEL.findIndex((p) => n === p.toLowerCase());
+  if (exact >= 0) return exact;
+  const prefixed = LAB_PANEL.findIndex((p) => n.startsWith(`${p.toLowerCase()},`) || n.startsWith(`${p.toLowerCase()} `));
+  return prefixed >= 0 ? prefixed : LAB_PANEL.length;
+}
+
+// The number a result text starts with, the first "," read as a decimal point; null when it starts with none.
+export function leadingNumber(text: string): number | null {
+  const m = /^\s*([+-]?\d+(?:[.,]\d+)?)/.exec(text);
+  return m ? Number(m[1].replace(',', '.')) : null;
+}
+
+export interface Range {
+  low: number | null;
+  high: number | null;
+}
+
+const NUM = String.raw`(\d+(?:[.,]\d+)?)`;
+const UPPER = new RegExp(String.raw`^[<≤]\s*${NUM}`);
+const LOWER = new RegExp(String.raw`^[>≥]\s*${NUM}`);
+const BETWEEN = new RegExp(String.raw`^${NUM}\s*[-–—]\s*${NUM}`);
+const toNum = (s: string) => Number(s.replace(',', '.'));
+
+export function parseRange(range: string | undefined): Range | null {
+  const r = (range ?? '').trim();
+  let m = UPPER.exec(r);
+  if (m) return { low: null, high: toNum(m[1]) };
+  m = LOWER.exec(r);
+  if (m) return { low: toNum(m[1]), high: null };
+  m = BETWEEN.exec(r);
+  if (m) return { low: toNum(m[1]), high: toNum(m[2]) };
+  return null;
+}
+
+export type LabClass = 'high' | 'low' | 'normal';
+
+export function classifyValue(value: string, range: string | undefined): LabClass {
+  const v = leadingNumber(value);
+  const r = parseRange(range);
+  if (v === null || r === null) return 'normal';
+  if (r.high !== null && v > r.high) return 'high';
+  if (r.low !== null && v < r.low) return 'low';
+  return 'normal';
+}
+
+// The history ends before the first entry lying more than 10 days before the date listed before it (the current
+// result's date for the first entry). Entries without a readable date neither cut nor break the walk.
+export function cutHistoryAtGap(currentDate: string, history: HistoryEntry[]): HistoryEntry[] {
+  let last = dayNumber(currentDate);
+  for (let i = 0; i < history.length; i++) {
+    const d = dayNumber(history[i].tarih);
+    if (d === null) continue;
+    if (last !== null && Math.abs(last - d) > 10) return history.slice(0, i);
+    last = d;
+  }
+  return history;
+}
+
+// A screening value's chips: split at ", ", ";" or "/" when it holds any of them; empty parts dropped.
+export function splitChips(value: string): string[] {
+  if (!/,\s|;|\//.test(value)) return [value];
+  return value
+    .split(/,\s+|;|\//)
+    .map((p) => p.trim())
+    .filter((p) => p !== '');
+}
+
+export function isRectal(name: string): boolean {
+  return trLower(name).includes('rektal');
+}
+
+export type SwabStatus = 'negative' | 'positive' | 'undecided';
+
+const NEGATIVE_SWAB = /üreme\s*yok|üremedi|üreme\s*olmadi|negatif|negative|saptanmadi|saptanmamiş/;
+const POSITIVE_SWAB = /üreme|üredi|pozitif|positive|\+/;
+
+export function swabStatus(result: string): SwabStatus {
+  const t = fold(result);
+  if (NEGATIVE_SWAB.test(t)) return 'negative';
+  if (POSITIVE_SWAB.test(t)) return 'positive';
+  return 'undecided';
+}
+
+const SWAB_SUFFIX = fold('-Rektal Sürüntü Kültürü');
+
+// A swab tile's label: the test name without "-Rektal Sürüntü Kültürü" (any case), trimmed.
+export function swabLabel(name: string): string {
+  const at = fold(name).indexOf(SWAB_SUFFIX);
+  return (at < 0 ? name : name.slice(0, at) + name.slice(at + SWAB_SUFFIX.length)).trim();
+}

@@ -1,0 +1,109 @@
+// Loading one run for the viewer, and the rules of its frame: patient order, title, subtitle, list labels.
+
+import { errorText, invokeCommand } from '../core/invokeCommand';
+import { readPatientMeta, readRunMeta, readVisit, isObject, text } from './read';
+import { compareTrNumeric } from './text';
+import type { LoadedRun, PatientMeta, ReportPatient, RunMeta, VisitUnit } from './types';
+
+export type Invoke = <T = unknown>(name: string, args?: Record<string, unknown>) => Promise<T>;
+
+export const TEXT_LOADING = 'Rapor yükleniyor...';
+export const loadErrorText = (error: string) => `Rapor yüklenemedi: ${error}`;
+
+// Room, then bed, both as Turkish text with numbers in numeric order; a missing room or bed counts as empty.
+export function comparePatients(a: ReportPatient, b: ReportPatient): number {
+  return (
+    compareTrNumeric(a.meta?.oda ?? '', b.meta?.oda ?? '') || compareTrNumeric(a.meta?.yatak ?? '', b.meta?.yatak ?? '')
+  );
+}
+
+// Reads the run in the order the service expects: meta, ids, index, then every patient's visit and meta at once.
+// Any failed read fails the whole load. Patients without a visit in this run are left out.
+export async function loadRun(runId: string, call: Invoke = invokeCommand): Promise<LoadedRun> {
+  const meta = readRunMeta(await call('run_read_meta', { runId }));
+  const idsAnswer = await call<unknown>('run_read_patient_ids', { runId });
+  const ids = Array.isArray(idsAnswer) ? idsAnswer.map(text).filter((id) => id !== '') : [];
+  const indexAnswer = await call<unknown>('index_read');
+  const index = isObject(indexAnswer) ? indexAnswer : {};
+  const read = await Promise.all(
+    ids.map(async (id) => {
+      const [visit, pmeta] = await Promise.all([
+        call<unknown>('patient_read_visit', { id, runId }),
+        call<unknown>('patient_read_meta', { id }),
+      ]);
+      return { id, visit: readVisit(visit), meta: readPatientMeta(pmeta) };
+    }),
+  );
+  const patients: ReportPatient[] = [];
+  for (const r of read) {
+    if (!r.visit) continue;
+    const entry = index[r.id];
+    const indexName = isObject(entry) ? text(entry.ad) : '';
+    const name = indexName !== '' ? indexName : (r.meta?.ad ?? null);
+    patients.push({ id: r.id, name, visit: r.visit, meta: r.meta, unit: r.visit.unit });
+  }
+  patients.sort(comparePatients);
+  return { runId, meta, patients };
+}
+
+export function loadFailure(err: unknown): string {
+  return loadErrorText(errorText(err));
+}
+
+export function reportDate(meta: RunMeta | null): string {
+  return (meta?.startedAt ?? '').slice(0, 10);
+}
+
+export function reportTitle(meta: RunMeta | null): string {
+  const unit = meta?.scope?.unit;
+  return `${unit ? `${unit} Klinik Rapor` : 'Helvo Raporu'} — ${reportDate(meta)}`;
+}
+
+// A unit's name without its trailing parenthesised part: "Dahiliye YB (3. kat)" → "Dahiliye YB".
+export function unitLabel(name: string): string {
+  return name.replace(/\s*\([^()]*\)\s*$/, '').trim();
+}
+
+export function reportSubtitle(meta: RunMeta | null, patients: ReportPatient[]): string {
+  const units: string[] = [];
+  for (const p of patients) {
+    const n = p.unit?.name;
+    if (n && !units.includes(unitLabel(n))) units.push(unitLabel(n));
+  }
+  const part =
+    units.length === 0 ? meta?.scope?.unit || '—' : units.length === 1 ? units[0] : `${units[0]} + ${units.length - 1} daha`;
+  return `${part} • ${patients.length} hasta`;
+}
+
+// "<oda>/<yatak>", or the one that exists, or the patient id when both are missing.
+export function bedLabel(meta: PatientMeta | null, id: string): string {
+  const oda = meta?.oda ?? '';
+  const yatak = meta?.yatak ?? '';
+  if (oda && yatak) return `${oda}/${yatak}`;
+  return oda || yatak || id;
+}
+
+export function displayName(p: ReportPatient): string {
+  return p.name ?? p.meta?.ad ?? '';
+}
+
+export interface UnitChoice {
+  key: string;
+  label: string;
+  fullName: string;
+  count: number;
+}
+
+// The distinct units of the patients, largest first (for a unit filter).
+export function unitChoices(patients: ReportPatient[]): UnitChoice[] {
+  const byKey = new Map<string, UnitChoice>();
+  for (const p of patients) {
+    const u: VisitUnit | null = p.unit;
+    const key = u?.id ?? u?.name;
+    if (!key) continue;
+    const c = byKey.get(key);
+    if (c) c.count += 1;
+    else byKey.set(key, { key, label: unitLabel(u?.name ?? key), fullName: u?.name ?? key, count: 1 });
+  }
+  return [...byKey.values()].sort((a, b) => b.count - a.count);
+}

@@ -1,0 +1,95 @@
+// Turkish text rules shared by the report: case folding, comparison and the result-text normalisation.
+
+export function trLower(s: string): string {
+  return s.toLocaleLowerCase('tr-TR');
+}
+
+export function trUpper(s: string): string {
+  return s.toLocaleUpperCase('tr-TR');
+}
+
+// Lower case for phrase search: Turkish rules, then dotless "ı" read as "i", so that HBYS texts typed in upper case
+// without the Turkish letters ("NEGATIF", "SAPTANMADI") still match. One character in, one character out, so
+// positions found in the folded text are positions in the original.
+export function fold(s: string): string {
+  const lower = s.toLocaleLowerCase('tr-TR');
+  if (lower.length === s.length) return lower.includes('ı') ? lower.replace(/ı/g, 'i') : lower;
+  let out = '';
+  for (const c of s) {
+    let l = c.toLocaleLowerCase('tr-TR');
+    if (l.length !== c.length) l = c;
+    out += l === 'ı' ? 'i' : l;
+  }
+  return out;
+}
+
+export function sentenceCase(s: string): string {
+  if (s === '') return s;
+  const first = [...s][0];
+  return trUpper(first) + trLower(s.slice(first.length));
+}
+
+const collator = new Intl.Collator('tr-TR', { sensitivity: 'base', numeric: false });
+const numericCollator = new Intl.Collator('tr-TR', { sensitivity: 'base', numeric: true });
+
+// Turkish order, ignoring case and accents.
+export function compareTr(a: string, b: string): number {
+  return collator.compare(a, b);
+}
+
+// Turkish order with runs of digits compared as numbers ("2" before "10").
+export function compareTrNumeric(a: string, b: string): number {
+  return numericCollator.compare(a, b);
+}
+
+const LETTER = /\p{L}/u;
+
+export function isLetter(c: string | undefined): boolean {
+  return c !== undefined && LETTER.test(c);
+}
+
+// Phrases a result text is written with, longest first (the order in which places are taken).
+const RESULT_PHRASES = [
+  'üreme saptanmadı',
+  'üreme olmadı',
+  'tespit edilmedi',
+  'tespit edildi',
+  'saptanmamış',
+  'saptanmadı',
+  'üreme oldu',
+  'üreme yok',
+  'üremedi',
+  'negatif',
+  'pozitif',
+].sort((a, b) => b.length - a.length);
+
+// `normalizeResultText`: the known result phrases, wherever they stand as whole words, written in sentence case
+// ("NEGATIF" → "Negatif", "ÜREME YOK" → "Üreme yok"); the rest of the text is kept as written, trimmed.
+export function normalizeResultText(value: string): string {
+  const t = value.trim();
+  if (t === '') return t;
+  const low = fold(t);
+  const taken: { start: number; end: number; phrase: string }[] = [];
+  for (const phrase of RESULT_PHRASES) {
+    const p = fold(phrase);
+    let from = 0;
+    for (;;) {
+      const at = low.indexOf(p, from);
+      if (at < 0) break;
+      const end = at + p.length;
+      from = at + 1;
+      if (isLetter(low[at - 1]) || isLetter(low[end])) continue;
+      if (taken.some((r) => at < r.end && end > r.start)) continue;
+      taken.push({ start: at, end, phrase });
+    }
+  }
+  if (taken.length === 0) return t;
+  taken.sort((a, b) => a.start - b.start);
+  let out = '';
+  let pos = 0;
+  for (const r of taken) {
+    out += t.slice(pos, r.start) + sentenceCase(r.phrase);
+    pos = r.end;
+  }
+  return out + t.slice(pos);
+}
