@@ -163,7 +163,7 @@ describe('following a run', () => {
     [
       'completed with report and outputs',
       { phase: 'completed', runResult: { data: { storageRunId: 's-1', artifactDir: '/out/x', artifactFileCount: 3 } } },
-      { state: 'completed', storageRunId: 's-1', output: { dir: '/out/x', fileCount: 3 }, error: null },
+      { state: 'completed', storageRunId: 's-1', output: { dir: '/out/x', fileCount: 3 }, error: null, finishedAt: expect.any(String) },
     ],
     [
       'completed without a file count',

@@ -39,6 +39,8 @@ export interface CardRunState {
   lastLog: LogRecord | null;
   logs: LogRecord[];
   storageRunId: string | null;
+  // When the card saw its run end (ISO text).
+  finishedAt: string | null;
   output: { dir: string; fileCount: number } | null;
   observation: ObservationOutput | null;
   cardMessage: string | null;
@@ -74,6 +76,7 @@ function initial(): CardRunState {
     state: 'idle',
     ...cleared,
     storageRunId: null,
+    finishedAt: null,
     output: null,
     observation: null,
     cardMessage: null,
@@ -202,6 +205,7 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
       const dir = typeof data.artifactDir === 'string' && data.artifactDir !== '' ? data.artifactDir : null;
       store.setState({
         state: 'completed',
+        finishedAt: new Date().toISOString(),
         observation,
         storageRunId: typeof data.storageRunId === 'string' && data.storageRunId !== '' ? data.storageRunId : null,
         output: dir
@@ -287,6 +291,7 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
       ...cleared,
       message: 'Başlatılıyor...',
       storageRunId: null,
+      finishedAt: null,
       output: null,
       observation: null,
       stopAsked: false,
