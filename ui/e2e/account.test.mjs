@@ -16,6 +16,7 @@ import {
   menu,
   shot,
   signIn,
+  wrappedButtons,
 } from './browser.mjs';
 
 const suite = browserSuite();
@@ -131,7 +132,13 @@ describe('account screens', async () => {
     await page.getByText(`Doğrulama maili ${UNVERIFIED.email} adresine yeniden gönderildi.`).waitFor();
     const countdown = page.getByRole('button', { name: /^Yeniden gönder \(\d+ sn\)$/ });
     assert.ok(await countdown.isDisabled());
+    assert.deepEqual(await wrappedButtons(page), []);
     await shot(page, 'verify-resent');
+    await page.getByRole('button', { name: 'Çıkış yap' }).click();
+    await page.getByRole('group', { name: 'Çıkış onayı' }).waitFor();
+    assert.deepEqual(await wrappedButtons(page), []);
+    await shot(page, 'verify-sign-out-question');
+    await page.getByRole('button', { name: 'Vazgeç' }).click();
     const mail = h.cloud.state.mail.filter((m) => m.to === UNVERIFIED.email).at(-1);
     await page.goto(`${h.url}?token=${encodeURIComponent(mail.token)}`);
     await page.getByText('E-posta adresiniz doğrulandı. Yönlendiriliyorsunuz...').waitFor();

@@ -136,6 +136,21 @@ export function textOffenders(page) {
   });
 }
 
+// The visible buttons whose label is broken over more than one line.
+export function wrappedButtons(page) {
+  return page.evaluate(() => {
+    const out = [];
+    for (const button of document.querySelectorAll('button')) {
+      if (button.getClientRects().length === 0 || !button.textContent.trim()) continue;
+      const range = document.createRange();
+      range.selectNodeContents(button);
+      const tops = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+      if (tops.size > 1) out.push(button.textContent.trim());
+    }
+    return out;
+  });
+}
+
 export const THEMES = ['light', 'dark', 'high-contrast', 'reading'];
 
 // The page's text checked in every theme, drawn in turn in place (without transitions, so that each check sees the

@@ -20,6 +20,15 @@ import {
 
 const HBYS_PASSWORD = 'Hbys-Nobet-Sifre-77';
 const suite = browserSuite();
+
+// Whether the element is drawn where it stands, neither outside the window nor under anything else, without any
+// scrolling to it.
+const uncovered = (locator) =>
+  locator.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return top !== null && (top === el || el.contains(top));
+  });
 let h;
 let hbysServer;
 let hbysUrl;
@@ -134,6 +143,19 @@ describe('HBYS session', () => {
       await dialog.getByLabel('Aday doktor').press('Enter');
     }
     await dialog.getByRole('button', { name: 'Yukarı: Dr. Can Demir' }).click();
+    // However far the form has scrolled, the title, its close button and the footer's buttons stay in sight.
+    for (const size of [{ width: 1200, height: 800 }, { width: 1024, height: 700 }]) {
+      await page.setViewportSize(size);
+      for (const item of [
+        dialog.getByRole('heading', { name: 'Nöbet & Otomatik Giriş' }),
+        dialog.getByRole('button', { name: 'Kapat' }),
+        dialog.getByRole('button', { name: 'Hesabı Kaydet' }),
+        dialog.getByRole('button', { name: 'Şimdi Bağlan' }),
+      ]) {
+        assert.ok(await uncovered(item), `${await item.textContent()} hidden at ${size.width}×${size.height}`);
+      }
+    }
+    await page.setViewportSize({ width: 1200, height: 800 });
     await dialog.getByRole('button', { name: 'Hesabı Kaydet' }).click();
     await dialog.getByTitle('Kullanıcı: dr.ayse · Aday: · Dr. Can Demir +1').waitFor();
     await dialog.getByPlaceholder('Kayıtlı — değiştirmek için yazın').waitFor();
