@@ -51,7 +51,7 @@ void RequestInput::take_line(std::string_view raw) {
     text = unicode::trim_white_space(text);
     if (text.empty()) return;
     InputLine line = read_input_line(text);
-    if (line.drive_stop) drive_->stopped.store(true, std::memory_order_seq_cst);
+    if (line.drive_stop) drive_->raise_stop();
     fresh_.push_back(std::move(line));
 }
 
