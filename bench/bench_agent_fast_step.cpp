@@ -4,7 +4,7 @@
 //   - BM_FastTargetAgentWork: the same from a path read taken beforehand: the snapshot, the search and the gate,
 //     the agent's own share;
 //   - BM_ArrivalAfterWindowEvent: a window opened and its event published while the arrival wait sleeps; the time
-//     from the event to the end of the wait (manual time; one 20 ms slice at most).
+//     from the event to the end of the wait (manual time): the event wakes the wait.
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 // Privacy filter and element writing over a snapshot-sized tree: 3000 elements, each name masked, then the
-// whole tree written as compact JSON, as a snapshot reply does.
+// whole tree written as compact JSON by the writer the snapshot reply uses (records written straight as text).
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "backend/element.h"
-#include "common/json.h"
 #include "filter.h"
+#include "present/snapshot_writer.h"
 
 namespace {
 
@@ -82,7 +82,8 @@ void BM_ElementNodeWrite3000(benchmark::State& state) {
     const ElementNode tree = build_tree(masked);
     int64_t bytes = 0;
     for (auto _ : state) {
-        std::string text = helvo::json::write_compact_lossy(serialize_element_node(tree));
+        std::string text;
+        if (!append_element_node_json(text, tree)) state.SkipWithError("not written");
         bytes = static_cast<int64_t>(text.size());
         benchmark::DoNotOptimize(text);
     }
@@ -100,7 +101,8 @@ void BM_MaskAndWrite3000(benchmark::State& state) {
         std::vector<std::string> masked;
         masked.reserve(names.size());
         for (const auto& n : names) masked.push_back(mask_text(n, true));
-        std::string text = helvo::json::write_compact_lossy(serialize_element_node(build_tree(masked)));
+        std::string text;
+        if (!append_element_node_json(text, build_tree(masked))) state.SkipWithError("not written");
         bytes = static_cast<int64_t>(text.size());
         benchmark::DoNotOptimize(text);
     }

@@ -107,28 +107,29 @@ AgentMessage send_panic_error() {
                                           "Masaüstü bileşeni beklenmedik biçimde durdu. Helvo onu yeniden başlatabilir."));
 }
 
-int run_request_loop(Agent& agent, LineReceiver& lines, const MessageWriter& writer) {
+int run_request_loop(Agent& agent, RequestInput& input, const MessageWriter& writer) {
     for (;;) {
-        std::optional<LineItem> item = lines.recv();
-        if (!item || !*item) {
+        std::optional<InputLine> item = input.next();
+        if (!item) {
             log_info(agent_target, "stdin kapandı, ajan çıkıyor");
             stop_held_observation(agent);
             return exit_ok;
         }
-        const std::string& line = **item;
 
         bool shutdown = false;
         std::optional<AgentMessage> reply;
-        auto request = parse_request_line(line);
+        auto& request = item->request;
         if (!request) {
             reply = error_message(request.error().id, request.error().error);
         } else if (request->type == "shutdown") {
             stop_held_observation(agent);
             agent.awake->set_observing(false);
             agent.awake->clear_awake_deadline();
-            reply = result_message(request->id, nlohmann::json::object());
+            reply = result_message_text(request->id, "{}");
             shutdown = true;
         } else {
+            // While a request that may wait runs, the standby reader watches the input for a drive.stop.
+            if (!answers_at_once(request->type)) input.hand_over();
             const bool drive_request = is_drive_request(request->type);
             if (drive_request) agent.awake->begin_drive_request();
             auto result = dispatch_reply(agent, *request);
@@ -208,16 +209,16 @@ int agent_main(const std::vector<std::string>& args, AgentIo io) {
         }
         start_hotkey_thread(agent->drive, writer);
 
-        auto [line_sender, line_receiver] = make_channel<LineItem>();
-        try {
-            std::thread(read_stdin_lines, std::move(line_sender), std::move(io.input), agent->drive).detach();
-        } catch (const std::system_error&) {
+        // The loop reads standard input itself; the standby thread "stdin" reads while a request may wait.
+        auto input = std::make_shared<RequestInput>(std::move(io.input), agent->drive);
+        if (!start_standby_reader(input)) {
             log_error(agent_target, "stdin okuyucusu başlatılamadı, ajan çıkıyor");
             agent.reset();
             return exit_ok;
         }
-        const int loop_code = run_request_loop(*agent, line_receiver, writer);
-        { LineReceiver released = std::move(line_receiver); }
+        const int loop_code = run_request_loop(*agent, *input, writer);
+        input->close();
+        input.reset();
         agent.reset();
         return loop_code;
     });

@@ -79,9 +79,9 @@ AgentMessage ready_message(const Agent& agent);
 // The error line of a caught panic on the main thread.
 AgentMessage send_panic_error();
 
-// The request loop over the line channel until the end of input, a failed write, shutdown or a recycle; returns
-// the exit code (0 or 75).
-int run_request_loop(Agent& agent, LineReceiver& lines, const MessageWriter& writer);
+// The request loop over the request input until its end, a failed write, shutdown or a recycle; returns the exit
+// code (0 or 75).
+int run_request_loop(Agent& agent, RequestInput& input, const MessageWriter& writer);
 
 // Runs the guarded part of the main thread: a panic is logged, answered with the AGENT_PANIC line (id null) and
 // turned into exit code 70.

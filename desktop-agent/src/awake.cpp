@@ -72,11 +72,14 @@ void AwakeHandle::end_drive_request() {
 }
 
 void AwakeHandle::set_observing(bool observing) {
+    bool changed = false;
     {
         std::lock_guard lock(shared_->state_mutex);
+        changed = shared_->state.observing != observing;
         shared_->state.observing = observing;
     }
-    wake();
+    // Called after every request: "guc" is woken only when there is something new to decide.
+    if (changed) wake();
 }
 
 void AwakeHandle::clear_awake_deadline() {

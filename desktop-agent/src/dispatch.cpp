@@ -37,6 +37,7 @@ constexpr std::chrono::milliseconds watch_target_timeout{5000};
 
 constexpr std::string_view profile_needs_pattern_message = "Uygulama profilinde \"processPattern\" gerekli.";
 constexpr std::string_view clipboard_shape_unwritable_message = "Pano biçimi yazılamadı.";
+constexpr std::string_view hello_unwritable_message = "Yanıt yazılamadı.";
 
 }  // namespace
 
@@ -47,25 +48,43 @@ bool is_known_request_type(std::string_view type) {
     return false;
 }
 
-nlohmann::json handle_hello(const Agent& agent) {
-    return {
-        {"agent", "helvo-desktop-agent"},
-        {"arch", "x86_64"},
-        {"capabilities", agent.platform.capabilities},
-        {"clipboardAllowed", agent.allow_clipboard},
-        {"emergencyStop", {{"hotkey", emergency_stop_hotkey_text}, {"registered", hotkey_registered()}}},
-        {"inputAllowed", agent.allow_input},
-        {"limits",
-         {{"defaultDepth", 8},
-          {"defaultMaxNodes", 3000},
-          {"defaultTimeoutMs", 5000},
-          {"maxDepth", 40},
-          {"maxNodes", 20000},
-          {"maxTimeoutMs", 120000}}},
-        {"platform", agent.platform.name},
-        {"protocol", protocol_version},
-        {"version", agent_version},
-    };
+bool answers_at_once(std::string_view type) {
+    return type == "hello" || type == "drive.stop" || type == "drive.status" || type == "drive.resume" ||
+           type == "observe.mark" || type == "shutdown" || !is_known_request_type(type);
+}
+
+std::string handle_hello(const Agent& agent) {
+    // Written straight in key order, as every payload object is: the reply every caller asks first.
+    std::string out;
+    out.reserve(512);
+    bool ok = true;
+    const auto text = [&](std::string_view value) { ok = json::append_string_literal(out, value) && ok; };
+    const auto flag = [&](bool value) { out += value ? "true" : "false"; };
+    out += R"({"agent":"helvo-desktop-agent","arch":"x86_64","capabilities":[)";
+    for (std::size_t i = 0; i < agent.platform.capabilities.size(); ++i) {
+        if (i > 0) out += ',';
+        text(agent.platform.capabilities[i]);
+    }
+    out += R"(],"clipboardAllowed":)";
+    flag(agent.allow_clipboard);
+    out += R"(,"emergencyStop":{"hotkey":)";
+    text(emergency_stop_hotkey_text);
+    out += R"(,"registered":)";
+    flag(hotkey_registered());
+    out += R"(},"inputAllowed":)";
+    flag(agent.allow_input);
+    out += R"(,"limits":{"defaultDepth":8,"defaultMaxNodes":3000,"defaultTimeoutMs":5000,"maxDepth":40,)"
+           R"("maxNodes":20000,"maxTimeoutMs":120000},"platform":)";
+    text(agent.platform.name);
+    out += R"(,"protocol":)";
+    out += std::to_string(protocol_version);
+    out += R"(,"version":)";
+    text(agent_version);
+    out += '}';
+    // Names come from the backend and are plain ASCII; should one not be UTF-8, the line is refused as any reply
+    // that cannot be written.
+    if (!ok) out.clear();
+    return out;
 }
 
 std::expected<nlohmann::json, AgentError> handle_targets_list(Agent& agent, const nlohmann::json& payload) {
@@ -183,7 +202,11 @@ nlohmann::json handle_observe_stop(Agent& agent) {
 
 std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const Request& request) {
     const std::string& type = request.type;
-    if (type == "hello") return handle_hello(agent);
+    if (type == "hello") {
+        auto value = json::parse(handle_hello(agent));
+        if (!value) return std::unexpected(AgentError::make(ErrorCode::Internal, hello_unwritable_message));
+        return std::move(*value);
+    }
     if (type == "drive.stop") return handle_drive_stop(agent);
     if (type == "drive.resume") return handle_drive_resume(agent);
     if (type == "drive.status") return handle_drive_status(agent);
@@ -221,6 +244,11 @@ std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const R
 }
 
 std::expected<Reply, AgentError> dispatch_reply(Agent& agent, const Request& request) {
+    if (request.type == "hello") {
+        std::string text = handle_hello(agent);
+        if (text.empty()) return std::unexpected(AgentError::make(ErrorCode::Internal, hello_unwritable_message));
+        return Reply{nullptr, std::move(text)};
+    }
     if (request.type == "snapshot") {
         auto text = handle_snapshot(agent, request.payload);
         if (!text) return std::unexpected(std::move(text.error()));

@@ -28,7 +28,12 @@ std::expected<Reply, AgentError> dispatch_reply(Agent& agent, const Request& req
 // Every request type the agent knows (shutdown included).
 bool is_known_request_type(std::string_view type);
 
-nlohmann::json handle_hello(const Agent& agent);
+// The hello reply's payload as compact JSON text (empty only when a backend name is not UTF-8).
+std::string handle_hello(const Agent& agent);
+
+// Requests answered without waiting for the desktop or a deadline (unknown types included): while these run,
+// the loop keeps the reading of its input to itself.
+bool answers_at_once(std::string_view type);
 std::expected<nlohmann::json, AgentError> handle_targets_list(Agent& agent, const nlohmann::json& payload);
 std::expected<nlohmann::json, AgentError> handle_session_probe(Agent& agent, const nlohmann::json& payload);
 std::expected<nlohmann::json, AgentError> handle_integrity_level(Agent& agent, const nlohmann::json& payload);

@@ -30,6 +30,23 @@ nlohmann::json stopped_outcome() {
     };
 }
 
+void DriveControl::raise_stop() {
+    stopped.store(true, std::memory_order_seq_cst);
+    wake();
+}
+
+void DriveControl::wake() {
+    // Taken and released: a waiter between its test and its sleep holds the lock, so the notification finds it
+    // asleep.
+    { std::lock_guard lock(wake_mutex_); }
+    wake_cv_.notify_all();
+}
+
+void DriveControl::wait_until(std::chrono::steady_clock::time_point until, const std::function<bool()>& woken) {
+    std::unique_lock lock(wake_mutex_);
+    wake_cv_.wait_until(lock, until, woken);
+}
+
 std::expected<nlohmann::json, AgentError> handle_drive_resume(Agent& agent) {
     if (agent.drive->busy.load()) {
         return std::unexpected(AgentError::make(ErrorCode::BadRequest, "Sürüş adımı bitmeden devam edilemez."));
@@ -54,7 +71,7 @@ nlohmann::json handle_drive_status(const Agent& agent) {
 }
 
 std::expected<nlohmann::json, AgentError> handle_drive_stop(Agent& agent) {
-    agent.drive->stopped.exchange(true);
+    agent.drive->raise_stop();
     log_warn("helvo_desktop_agent::agent", "sürüş durduruldu (drive.stop)");
     return nlohmann::json{{"stopped", true}};
 }

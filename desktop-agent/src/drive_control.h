@@ -7,7 +7,10 @@
 // replaced only under its own mutex.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <expected>
 #include <mutex>
 #include <optional>
@@ -26,12 +29,23 @@ public:
     std::atomic<bool> stopped{false};
     std::atomic<bool> busy{false};
 
+    // Raises `stopped` and wakes every drive wait at once.
+    void raise_stop();
+    // Wakes the drive waits to look again at what they wait for: called after raising a job's `cancelled` or
+    // user-input flag, and for each desktop event an arrival watch queues.
+    void wake();
+    // Waits until `woken` holds or `until` has passed. `woken` is tested under the wake lock, so a wake() that
+    // follows its last false answer is never missed.
+    void wait_until(std::chrono::steady_clock::time_point until, const std::function<bool()>& woken);
+
     // Adds one to `steps` and makes `summary` the latest outcome.
     void record(nlohmann::json summary);
     // A copy of the latest summary; none before the first outcome.
     std::optional<nlohmann::json> last() const;
 
 private:
+    std::mutex wake_mutex_;
+    std::condition_variable wake_cv_;
     mutable std::mutex last_mutex_;
     std::optional<nlohmann::json> last_;
 };

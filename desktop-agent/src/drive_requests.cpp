@@ -87,6 +87,7 @@ std::expected<nlohmann::json, AgentError> run_drive_job(Worker& worker, DriveEnv
             case ErrorCode::Timeout:
                 // The abandoned job may come back from its hung call: it stops at its next wait.
                 cancelled->store(true);
+                drive->wake();
                 result = failure_outcome(DriveCode::TIMEOUT, false, {{"why", "job-timeout"}});
                 break;
             default: return result;

@@ -55,7 +55,7 @@ void run_hotkey(std::shared_ptr<DriveControl> drive, MessageWriter writer) {
 }  // namespace
 
 void on_hotkey_pressed(DriveControl& drive, const MessageWriter& writer) {
-    drive.stopped.exchange(true);
+    drive.raise_stop();
     log_warn("helvo_desktop_agent::hotkey", "sürüş acil durdurma kısayoluyla durduruldu");
     (void)write_message(writer, event_message("drive.stopped", nlohmann::json{{"source", "hotkey"}}));
 }

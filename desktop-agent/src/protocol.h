@@ -82,6 +82,14 @@ inline constexpr std::string_view bad_envelope_message = "İstekte \"id\" ve \"t
 // [id, type] / [id, type, payload]. Repeated member names: the last one counts.
 std::expected<Request, RequestLineError> parse_request_line(std::string_view line);
 
+// A request line read once for both its readers: the request (or the error to answer with), and whether the line
+// is an object whose "type" is the text "drive.stop" — also when the request itself is refused (no id, say).
+struct InputLine {
+    std::expected<Request, RequestLineError> request;
+    bool drive_stop = false;
+};
+InputLine read_input_line(std::string_view line);
+
 nlohmann::json str_to_value(std::string_view text);
 
 // One output line.
@@ -139,6 +147,7 @@ private:
     struct Shared {
         std::mutex mutex;
         std::unique_ptr<ByteSink> sink;
+        std::string line;  // the line being written, under the mutex
     };
     std::shared_ptr<Shared> shared_;
 };

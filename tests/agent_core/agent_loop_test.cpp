@@ -1,4 +1,4 @@
-// The request loop run in-process over a prepared line channel and a capturing writer.
+// The request loop run in-process over prepared input lines and a capturing writer.
 
 #include <gtest/gtest.h>
 
@@ -30,15 +30,13 @@ protected:
     std::unique_ptr<Agent> agent = make_agent(make_no_desktop_factory("linux"), LaunchOptions{});
 
     LoopRun run(const std::vector<std::string>& lines, bool end_mark = true) {
-        auto [sender, receiver] = make_channel<LineItem>();
-        {
-            // Without an end mark the loop ends when it finds the channel closed.
-            LineSender s = std::move(sender);
-            for (const auto& line : lines) s.send(line);
-            if (end_mark) s.send(std::nullopt);
-        }
+        // Without the end of input the loop ends when its input fails to read.
+        std::string text;
+        for (const auto& line : lines) text += line + "\n";
+        RequestInput input(std::make_unique<testing::ChunkSource>(std::vector<std::string>{text}, !end_mark),
+                           agent->drive);
         LoopRun r;
-        r.exit_code = run_request_loop(*agent, receiver, writer);
+        r.exit_code = run_request_loop(*agent, input, writer);
         std::lock_guard lock(capture->mutex);
         for (const auto& line : testing::split_lines(capture->text)) r.out.push_back(*helvo::json::parse(line));
         capture->text.clear();

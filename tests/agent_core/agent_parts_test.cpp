@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <thread>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "agent.h"
 #include "backend/no_desktop.h"
@@ -115,6 +120,8 @@ TEST(StdinReader, PreparesLinesAndSpotsDriveStop) {
         {R"({"type":"drive.stop"})", true},
         {R"({"type":"drive.stop","payload":5,"id":3})", true},
         {R"({"type":"Drive.Stop"})", false},
+        {R"({"type":"drive.stop","type":"hello"})", false},  // the last member counts, as for the loop
+        {R"({"type":"hello","type":"drive.stop"})", true},
         {R"({"type":"hello","payload":"drive.stop"})", false},
         {R"(["1","drive.stop"])", false},
         {R"({"type":"drive.stop"} x)", false},
@@ -123,43 +130,81 @@ TEST(StdinReader, PreparesLinesAndSpotsDriveStop) {
     for (const auto& [line, stop] : stops) EXPECT_EQ(is_drive_stop_line(line), stop) << line;
 }
 
-TEST(StdinReader, CutsQueuesAndEndsOnce) {
+// What the loop gets from an input line: the request, or the error to answer it with.
+std::string described(const std::optional<InputLine>& line) {
+    if (!line) return "end";
+    if (line->request) return "request " + line->request->id + " " + line->request->type;
+    return "error " + line->request.error().id.value_or("null") + " " + line->request.error().error.message;
+}
+
+TEST(RequestInput, CutsReadsOnceAndEndsOnce) {
     auto drive = std::make_shared<DriveControl>();
-    auto [sender, receiver] = make_channel<LineItem>();
-    // Lines split across reads, blank lines, a long line, a last line without newline.
+    // Lines split across reads, blank lines, a long line, a stop without id, a last line without newline.
     const std::string long_value(20000, 'x');
     std::vector<std::string> chunks = {"{\"id\":\"1\",\"ty", "pe\":\"hello\"}\r\n\n   \n\t\r\n{\"v\":\"" + long_value,
                                        "\"}\n", " {\"type\":\"drive.stop\"} \n", "last"};
-    std::thread reader(read_stdin_lines, std::move(sender), std::make_unique<testing::ChunkSource>(chunks), drive);
-    reader.join();
-    std::vector<LineItem> got;
-    while (auto item = receiver.try_recv()) got.push_back(*item);
-    ASSERT_EQ(got.size(), 5u);
-    EXPECT_EQ(got[0], R"({"id":"1","type":"hello"})");
-    EXPECT_EQ(got[1], "{\"v\":\"" + long_value + "\"}");
-    EXPECT_EQ(got[2], R"({"type":"drive.stop"})");
-    EXPECT_EQ(got[3], "last");
-    EXPECT_EQ(got[4], std::nullopt);  // the end mark, once
+    RequestInput input(std::make_unique<testing::ChunkSource>(chunks), drive);
+    auto first = input.next();
+    EXPECT_EQ(described(first), "request 1 hello");
+    EXPECT_FALSE(first->drive_stop);
+    EXPECT_EQ(described(input.next()), "error null " + std::string(bad_envelope_message));
+    auto stop = input.next();
+    EXPECT_EQ(described(stop), "error null " + std::string(bad_envelope_message));
+    EXPECT_TRUE(stop->drive_stop);
     EXPECT_TRUE(drive->stopped.load());
+    EXPECT_EQ(described(input.next()), "error null " + std::string(not_json_line_message));
+    EXPECT_EQ(described(input.next()), "end");
+    EXPECT_EQ(described(input.next()), "end");  // and stays ended
 }
 
-TEST(StdinReader, RaisesTheStopFlagWhileTheLoopIsBusyAndEndsOnAReadError) {
+TEST(RequestInput, AReadErrorDropsTheBegunLineAndAPanicInTheStandbyEndsTheInput) {
     auto drive = std::make_shared<DriveControl>();
-    auto [sender, receiver] = make_channel<LineItem>();
-    // Nobody reads the channel while the reader runs: the loop is busy with the step.
-    std::thread reader(read_stdin_lines, std::move(sender),
-                       std::make_unique<testing::ChunkSource>(
-                           std::vector<std::string>{"{\"id\":\"1\",\"type\":\"drive.step\"}\n",
-                                                    "{\"id\":\"2\",\"type\":\"drive.stop\"}\npartial"},
-                           true),
-                       drive);
-    reader.join();
-    EXPECT_TRUE(drive->stopped.load());
-    EXPECT_EQ(receiver.try_recv(), std::optional<LineItem>(R"({"id":"1","type":"drive.step"})"));
-    EXPECT_EQ(receiver.try_recv(), std::optional<LineItem>(R"({"id":"2","type":"drive.stop"})"));
-    EXPECT_EQ(receiver.try_recv(), std::optional<LineItem>(LineItem()));  // the partial line is dropped with the error
-    EXPECT_FALSE(receiver.try_recv().has_value());
+    RequestInput failing(std::make_unique<testing::ChunkSource>(
+                             std::vector<std::string>{"{\"id\":\"2\",\"type\":\"drive.stop\"}\npartial"}, true),
+                         drive);
+    EXPECT_EQ(described(failing.next()), "request 2 drive.stop");
+    EXPECT_EQ(described(failing.next()), "end");
+
+    class Throwing final : public ByteSource {
+    public:
+        long read(char*, std::size_t) override { throw std::runtime_error("okuma patladı"); }
+    };
+    RequestInput panicking(std::make_unique<Throwing>(), drive);
+    panicking.hand_over();
+    std::thread standby([&] { EXPECT_THROW(panicking.run_standby(), std::runtime_error); });
+    standby.join();
+    EXPECT_EQ(described(panicking.next()), "end");  // the loop is not left waiting
 }
+
+#ifndef _WIN32
+// The loop reads for itself while it waits; once it hands the reading over for a request that may wait, the
+// standby thread reads on and raises the stop flag for a drive.stop the loop has not taken yet.
+TEST(RequestInput, TheStandbyRaisesTheStopFlagWhileTheLoopIsBusy) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    auto drive = std::make_shared<DriveControl>();
+    auto input = std::make_shared<RequestInput>(std::make_unique<FdSource>(fds[0]), drive);
+    ASSERT_TRUE(start_standby_reader(input));
+    const auto send = [&](std::string_view text) {
+        ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<long>(text.size()));
+    };
+    send("{\"id\":\"1\",\"type\":\"drive.step\"}\n");
+    EXPECT_EQ(described(input->next()), "request 1 drive.step");
+    input->hand_over();
+    send("{\"id\":\"2\",\"type\":\"drive.stop\"}\n");
+    // The loop is "busy": only the standby can have read the line.
+    for (int i = 0; i < 5000 && !drive->stopped.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(drive->stopped.load());
+    EXPECT_EQ(described(input->next()), "request 2 drive.stop");
+    // Taken back by the loop: a quick request read by the loop itself, then the end of input.
+    send("{\"id\":\"3\",\"type\":\"hello\"}\n");
+    EXPECT_EQ(described(input->next()), "request 3 hello");
+    ::close(fds[1]);
+    EXPECT_EQ(described(input->next()), "end");
+    input->close();
+    ::close(fds[0]);
+}
+#endif
 
 TEST(FieldReaders, KindsAndRanges) {
     const json payload = json::parse(R"({"s":"t","n":null,"u":4294967295,"big":4294967296,"neg":-1,"f":1.0,

@@ -152,6 +152,12 @@ TEST(ObserveE2E, AnExistingFileAndASecondStartAreRefused) {
     EXPECT_FALSE(fs::exists(folder / "hedef.jsonl"));
     EXPECT_EQ(agent.request("4", "observe.start", {{"options", {{"recordPath", "goreli.jsonl"}}}})["payload"],
               error_payload("BAD_REQUEST", "recordPath mutlak bir dosya yolu olmalı."));
+    // A NUL would cut the path at the system call: the file would land at ".../kes", outside what was asked.
+    const std::string cut = (folder / "kes").string();
+    EXPECT_EQ(agent.request("4n", "observe.start",
+                            {{"options", {{"recordPath", cut + std::string(1, '\0') + "/../../kotu.jsonl"}}}})["payload"],
+              error_payload("BAD_REQUEST", "recordPath NUL karakteri içeremez."));
+    EXPECT_FALSE(fs::exists(cut));
 
     const json started = agent.request("5", "observe.start", {{"options", {{"skeleton", false}}}});
     ASSERT_EQ(started["type"], "result") << started;

@@ -417,6 +417,13 @@ TEST_F(FixtureFile, ReadErrorsAndContentErrorsHaveTheirOwnTexts) {
     EXPECT_EQ(missing.error().rfind("fikstür okunamadı: ", 0), 0u) << missing.error();
     EXPECT_NE(missing.error().find("absent.json"), std::string::npos) << missing.error();
 
+    // The path up to the NUL names a fixture that reads well: the whole path is still refused.
+    const std::string readable = write("kes.json", "{\"processes\":[]}").string();
+    const auto cut = load_fixture(readable + std::string(1, '\0') + "/../other.json");
+    ASSERT_FALSE(cut.has_value());
+    EXPECT_EQ(cut.error().rfind("fikstür okunamadı: ", 0), 0u) << cut.error();
+    EXPECT_NE(cut.error().find("NUL"), std::string::npos) << cut.error();
+
     const auto folder = load_fixture(dir_.string());
     ASSERT_FALSE(folder.has_value());
     EXPECT_EQ(folder.error().rfind("fikstür okunamadı: ", 0), 0u) << folder.error();

@@ -7,6 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <thread>
+
+#include "backend/fake/effects.h"
+#include "backend/fake/fake_backend.h"
+#include "backend/fake/fixture_reader.h"
+
 #include "fast_fixture.h"
 #include "log_capture.h"
 
@@ -333,3 +340,79 @@ TEST_F(ArrivalWait, AnUnexpectedBoxIsAnsweredByThePolicy) {
 }
 
 }  // namespace helvo::agent::arrival_tests
+
+// On the fake desktop and the real clock (a step without a sleep of its own): the window the action opens is
+// announced by its event, and that event ends the wait. How soon after the event is measured by bench_agent's
+// BM_ArrivalAfterWindowEvent; a stop raised by another thread ends a wait whose window never comes.
+namespace helvo::agent::arrival_tests::fake_desktop {
+
+using namespace helvo::agent::fake;
+
+constexpr uint32_t fake_pid = 1;
+
+struct FakeArrival {
+    std::shared_ptr<SharedFakeWorld> world;
+    std::shared_ptr<FakeBackendFactory> factory;
+    std::unique_ptr<Backend> backend;
+
+    FakeArrival() {
+        auto fixture = read_fixture_text(
+            R"({"processes":[{"pid":1,"name":"hbys.exe","windows":[{"controlType":"Window","className":"TForm",)"
+            R"("windowKind":"window","bounds":[0,0,1280,800]}]}]})");
+        if (!fixture) throw std::runtime_error(fixture.error());
+        world = make_shared_fake_world(std::move(*fixture));
+        factory = std::make_shared<FakeBackendFactory>(world);
+        backend = std::move(*factory->create_backend());
+    }
+    StepRun run() {
+        DriveEnv env;
+        env.pid = fake_pid;
+        env.drive = std::make_shared<DriveControl>();
+        env.events = factory->event_source();
+        StepRun run = new_step_run(*backend, std::move(env));
+        run.deadline = SteadyClock::now() + std::chrono::hours(1);
+        return run;
+    }
+    void open_report() {
+        FixtureNode window;
+        window.class_name = "TRapor";
+        window.control_type = "Window";
+        window.tag = "report";
+        window.window_kind = WindowKind::window;
+        window.bounds = PixelRect{0, 0, 800, 600};
+        std::lock_guard lock(world->mutex);
+        apply_effect(world->world, Effect{effect::Open{fake_pid, std::move(window)}}, SteadyClock::now());
+    }
+};
+
+TEST(ArrivalOnTheFakeDesktop, TheWindowEventEndsTheWaitAndAStopEndsAWaitForNothing) {
+    FakeArrival desktop;
+    Expect expect;
+    expect.window = WindowExpect{"TRapor", std::nullopt};
+    const StepRequest step;
+    {
+        StepRun run = desktop.run();
+        auto watch = subscribe_arrival(run, expect);
+        ASSERT_TRUE(watch && *watch);
+        std::jthread opener([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            desktop.open_report();
+        });
+        const auto arrived = wait_arrival(run, step, expect, **watch, SteadyClock::now());
+        ASSERT_TRUE(arrived.has_value()) << arrived.error().detail;
+        EXPECT_EQ(arrived->by, "event");
+    }
+    {
+        expect.window = WindowExpect{"TYok", std::nullopt};
+        StepRun run = desktop.run();
+        auto watch = subscribe_arrival(run, expect);
+        ASSERT_TRUE(watch && *watch);
+        std::jthread stopper([drive = run.env.drive] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            drive->raise_stop();
+        });
+        EXPECT_EQ(wait_arrival(run, step, expect, **watch, SteadyClock::now()).error().code, DriveCode::STOPPED);
+    }
+}
+
+}  // namespace helvo::agent::arrival_tests::fake_desktop

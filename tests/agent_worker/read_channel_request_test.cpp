@@ -165,6 +165,8 @@ TEST_F(ReadChannelHandler, RefusalsComeInCheckOrder) {
          "clipboardTable ladder 2-4 arası basamaklardan oluşmalı."},
         {"relative dir before the attach check", {{"channel", {{"kind", "exportFile"}, {"dir", "rapor"}}}},
          ErrorCode::BadRequest, "exportFile dir mutlak yol olmalı.", false},
+        {"dir holding a NUL", {{"channel", {{"kind", "exportFile"}, {"dir", std::string("/tmp\0/etc", 9)}}}},
+         ErrorCode::BadRequest, "exportFile dir NUL karakteri içeremez.", false},
         {"export without a target", {{"channel", {{"kind", "exportFile"}, {"dir", "/tmp"}}}}, ErrorCode::NotAttached,
          "Önce bir hedef uygulama seçilmeli (target.attach).", false},
         {"clipboard not allowed by the request", {{"channel", table_channel()}}, ErrorCode::ClipboardNotAllowed,

@@ -2,11 +2,13 @@
 // agent.recycle, then exit code 75. Runs in a child process because the agent leaves with quick_exit and the hung
 // threads are never joined.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -34,12 +36,25 @@ using namespace std::chrono_literals;
         });
         if (hung || hung.error().code != ErrorCode::Timeout) std::_Exit(3);
     }
-    auto [sender, receiver] = make_channel<LineItem>();
-    sender.send(std::string(R"({"id":"1","type":"drive.status"})"));
-    sender.send(std::string(R"({"id":"2","type":"drive.status"})"));
+    // Two requests, then the end of input.
+    class TwoLines final : public ByteSource {
+    public:
+        long read(char* buffer, std::size_t size) override {
+            const std::string_view rest = std::string_view(text_).substr(at_);
+            const std::size_t n = std::min(size, rest.size());
+            rest.copy(buffer, n);
+            at_ += n;
+            return static_cast<long>(n);
+        }
+
+    private:
+        std::string text_ = "{\"id\":\"1\",\"type\":\"drive.status\"}\n{\"id\":\"2\",\"type\":\"drive.status\"}\n";
+        std::size_t at_ = 0;
+    };
+    RequestInput input(std::make_unique<TwoLines>(), agent->drive);
     // Protocol lines go to standard error here so that the death test can read them beside the log lines.
     MessageWriter writer(std::make_unique<FileSink>(stderr));
-    const int code = run_request_loop(*agent, receiver, writer);
+    const int code = run_request_loop(*agent, input, writer);
     std::fflush(stderr);
     std::quick_exit(code);
 }

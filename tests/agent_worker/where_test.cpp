@@ -6,6 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+#include <utility>
+
 #include "drive/target.h"
 #include "log_capture.h"
 #include "scripted_backend.h"
@@ -184,6 +188,38 @@ TEST_F(WaitOrStop, StoppedBeforeTheFirstPassDoesNotSleep) {
     EXPECT_TRUE(slices.empty());
     // The real-clock form sees the same flag.
     EXPECT_EQ(wait_or_stop(run.env, 100).error().code, DriveCode::STOPPED);
+}
+
+// On the real clock a wait sleeps until its end: what ends it early is the wake of whoever raised a flag (the stdin
+// reader, the hotkey or drive.stop raising the stop; the job runner cancelling a job on its time-out; the user
+// taking over), and a queued event when the pause watches a channel. The waits here are an hour long, so only the
+// wake can end them.
+TEST(WaitOrStopOnTheRealClock, EachRaisedFlagWakesAnHourLongWait) {
+    const std::vector<std::pair<const char*, std::function<void(DriveEnv&)>>> raisers = {
+        {"stop", [](DriveEnv& env) { env.drive->raise_stop(); }},
+        {"cancelled", [](DriveEnv& env) { env.cancelled->store(true); env.drive->wake(); }},
+        {"user input", [](DriveEnv& env) { env.user_input->store(true); env.drive->wake(); }},
+    };
+    for (const auto& [name, raise] : raisers) {
+        DriveEnv env;
+        env.drive = std::make_shared<DriveControl>();
+        std::jthread raiser([&, &raise = raise] {
+            std::this_thread::sleep_for(5ms);
+            raise(env);
+        });
+        EXPECT_EQ(wait_or_stop(env, 3600 * 1000).error(), (DriveFailure{DriveCode::STOPPED, json::object()})) << name;
+    }
+
+    DriveEnv env;
+    env.drive = std::make_shared<DriveControl>();
+    auto [sender, receiver] = make_channel<int>();
+    const Sender<int> waking = sender.then_call([drive = env.drive] { drive->wake(); });
+    std::jthread producer([&] {
+        std::this_thread::sleep_for(5ms);
+        waking.send(1);
+    });
+    pause_until(env, SteadyClock::now() + std::chrono::hours(1), [&] { return receiver.has_queued(); });
+    EXPECT_EQ(receiver.try_recv(), std::optional<int>(1));
 }
 
 TEST(DriveCodeFromAgentError, Table) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,22 @@ public:
         return Sender<S>(std::make_shared<Adapted>(*this));
     }
 
+    // A sender into this channel that calls `after` once each value is queued: for a consumer that sleeps on
+    // something else besides this channel and must be woken by a value.
+    Sender<T> then_call(std::function<void()> after) const {
+        struct Notifying final : channel_detail::End<T> {
+            Notifying(Sender<T> inner, std::function<void()> after) : inner(std::move(inner)), after(std::move(after)) {}
+            bool send(T value) override {
+                const bool sent = inner.send(std::move(value));
+                if (sent) after();
+                return sent;
+            }
+            Sender<T> inner;
+            std::function<void()> after;
+        };
+        return Sender<T>(std::make_shared<Notifying>(*this, std::move(after)));
+    }
+
     explicit operator bool() const { return end_ != nullptr; }
 
 private:
@@ -130,6 +147,12 @@ public:
         if (!woke) return Status::timeout;
         out = pop(lock);
         return out ? Status::value : Status::closed;
+    }
+
+    // Whether a value is queued, without taking it.
+    bool has_queued() const {
+        std::lock_guard lock(state_->mutex);
+        return !state_->queue.empty();
     }
 
     // Takes a queued value without waiting.

@@ -158,6 +158,8 @@ std::expected<std::optional<ArrivalWatch>, DriveFailure> subscribe_arrival(StepR
     watch.pid = run.env.pid;
     if (run.env.events) {
         auto [sender, receiver] = make_channel<DesktopEvent>();
+        // Each event wakes the arrival wait at once.
+        if (run.env.drive) sender = sender.then_call([drive = run.env.drive] { drive->wake(); });
         auto started = run.env.events->start_watch(run.env.pid, arrival_filter, std::move(sender));
         if (started) {
             watch.receiver.emplace(std::move(receiver));
@@ -249,12 +251,17 @@ std::expected<ArrivalResult, DriveFailure> wait_arrival(StepRun& run, const Step
         const SteadyClock::time_point wait_end = now + std::min<SteadyClock::duration>(run.deadline - now, arrival_poll);
         next = "check";
         if (watch.receiver) {
-            // The events the action caused are already queued: the first slice sees them.
+            // The events the action caused are already queued: the first look sees them.
             for (;;) {
                 if (flags_up(run)) return drive_failure(DriveCode::STOPPED);
                 const SteadyClock::time_point at = run.now();
                 if (at >= wait_end) break;
-                run.sleep(std::min<SteadyClock::duration>(wait_end - at, wait_slice));
+                if (run.sleep) {
+                    run.sleep(std::min<SteadyClock::duration>(wait_end - at, wait_slice));
+                } else {
+                    // Woken by the watch's next event (its sender wakes the drive), a stop, or the end.
+                    pause_until(run.env, wait_end, [&] { return watch.receiver->has_queued(); });
+                }
                 bool counted = false;
                 while (auto event = watch.receiver->try_recv()) counted = counts_for_arrival(*event, watch.pid) || counted;
                 if (counted) {

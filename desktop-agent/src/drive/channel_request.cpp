@@ -302,6 +302,9 @@ Validation check_channel_request(const ChannelRequest& request) {
         if (!rungs_ok) return std::unexpected(bad_request("clipboardTable ladder 2-4 arası basamaklardan oluşmalı."));
     }
     if (const auto* export_file = std::get_if<Channel::ExportFile>(&channel.value)) {
+        if (export_file->dir.find('\0') != std::string::npos) {
+            return std::unexpected(bad_request("exportFile dir NUL karakteri içeremez."));
+        }
         if (!is_absolute_dir(export_file->dir)) return std::unexpected(bad_request("exportFile dir mutlak yol olmalı."));
     }
     return {};

@@ -68,6 +68,7 @@ std::string join(std::string_view dir, std::string_view name) {
 
 std::vector<ExportEntry> list_export_dir(std::string_view dir) {
     std::vector<ExportEntry> entries;
+    if (dir.find('\0') != std::string_view::npos) return entries;  // cut by the system: another folder
 #ifdef _WIN32
     const std::u16string pattern16 = utf8::to_utf16(join(dir, "*"));
     const std::wstring pattern(pattern16.begin(), pattern16.end());

@@ -134,9 +134,11 @@ struct StepRun {
     std::vector<nlohmann::json> interruptions;
     std::vector<nlohmann::json> attempts;
     bool nameless_offset_click = false;
-    // The monotonic clock of this step and its sleep; tests replace both.
+    // The monotonic clock of this step, and the sleep of a step clock: tests replace both. Without a sleep the
+    // step waits on the real clock and its waits are woken by the events they wait for (wait_or_stop, the arrival
+    // wait).
     std::function<SteadyClock::time_point()> now = [] { return SteadyClock::now(); };
-    std::function<void(SteadyClock::duration)> sleep = [](SteadyClock::duration d) { std::this_thread::sleep_for(d); };
+    std::function<void(SteadyClock::duration)> sleep;
 };
 
 // Deadline 10 s from now; every log and timer empty.

@@ -1,6 +1,8 @@
 #include "drive/where.h"
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 
 #include "common/json.h"
 #include "logging.h"
@@ -18,11 +20,14 @@ bool visible_class(const std::vector<TopWindow>& windows, std::string_view class
                        [&](const TopWindow& w) { return w.visible && w.class_name == class_name; });
 }
 
+bool flags_up(const DriveEnv& env) {
+    return env.stop_requested() || (env.user_input && env.user_input->load());
+}
+
+// The step clock of tests: its sleep advances it, in slices of at most 20 ms.
 template <class Now, class Sleep>
 std::expected<void, DriveFailure> wait_with(const DriveEnv& env, uint64_t ms, Now&& now, Sleep&& sleep) {
-    const auto stop = [&] {
-        return env.stop_requested() || (env.user_input && env.user_input->load());
-    };
+    const auto stop = [&] { return flags_up(env); };
     if (env.drive && env.drive->stopped.load()) return drive_failure(DriveCode::STOPPED);
     const SteadyClock::time_point end = now() + std::chrono::milliseconds(ms);
     for (;;) {
@@ -30,6 +35,17 @@ std::expected<void, DriveFailure> wait_with(const DriveEnv& env, uint64_t ms, No
         const SteadyClock::time_point at = now();
         if (at >= end) return {};
         sleep(std::min<SteadyClock::duration>(end - at, wait_slice));
+    }
+}
+
+// A wait on the real clock: woken by the flags (their raisers wake the drive), else ended by its end.
+std::expected<void, DriveFailure> wait_woken(const DriveEnv& env, uint64_t ms) {
+    if (env.drive && env.drive->stopped.load()) return drive_failure(DriveCode::STOPPED);
+    const SteadyClock::time_point end = SteadyClock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (flags_up(env)) return drive_failure(DriveCode::STOPPED);
+        if (SteadyClock::now() >= end) return {};
+        pause_until(env, end, nullptr);
     }
 }
 
@@ -58,12 +74,21 @@ DriveFailure drive_code_from_agent_error(ErrorCode code, Backend& backend, uint3
     return DriveFailure{drive_code, {{"code", error_code_str(code)}}};
 }
 
-std::expected<void, DriveFailure> wait_or_stop(const DriveEnv& env, uint64_t ms) {
-    return wait_with(env, ms, [] { return SteadyClock::now(); },
-                     [](SteadyClock::duration d) { std::this_thread::sleep_for(d); });
+void pause_until(const DriveEnv& env, SteadyClock::time_point until, const std::function<bool()>& also) {
+    const auto woken = [&] { return flags_up(env) || (also && also()); };
+    if (env.drive) {
+        env.drive->wait_until(until, woken);
+        return;
+    }
+    // No drive state to be woken through (pieces run alone): look again every slice.
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (now < until && !woken()) std::this_thread::sleep_for(std::min<SteadyClock::duration>(until - now, wait_slice));
 }
 
+std::expected<void, DriveFailure> wait_or_stop(const DriveEnv& env, uint64_t ms) { return wait_woken(env, ms); }
+
 std::expected<void, DriveFailure> wait_or_stop(StepRun& run, uint64_t ms) {
+    if (!run.sleep) return wait_woken(run.env, ms);
     return wait_with(run.env, ms, run.now, run.sleep);
 }
 

@@ -6,10 +6,11 @@
 //
 // Threading: everything runs on the worker thread inside one drive job. wait_or_stop reads the drive stop flag,
 // the job's cancelled flag and its user-input flag, which other threads raise; they are atomics read without a
-// lock, and a raised flag is seen within one slice of at most 20 ms.
+// lock, and whoever raises one wakes the waits through the DriveControl.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <expected>
 #include <optional>
 #include <string>
@@ -44,10 +45,16 @@ inline constexpr std::chrono::milliseconds wait_slice{20};
 // How long either kind of step waits for its target to become enabled before it acts.
 inline constexpr std::chrono::seconds enabled_wait_limit{3};
 
-// Waits `ms` in slices of at most 20 ms; STOPPED (empty detail) as soon as the drive is stopped, the job is
-// cancelled or the user-input flag is up. The first overload uses the system clock, the second the step's.
+// Waits `ms`; STOPPED (empty detail) as soon as the drive is stopped, the job is cancelled or the user-input flag
+// is up. On the real clock the wait sleeps until its end and is woken at once by whoever raises one of the flags
+// (they wake the drive, DriveControl::wake); on a step clock of tests (a StepRun with its own sleep) it sleeps in
+// slices of at most 20 ms. The first overload uses the real clock, the second the step's.
 std::expected<void, DriveFailure> wait_or_stop(const DriveEnv& env, uint64_t ms);
 std::expected<void, DriveFailure> wait_or_stop(StepRun& run, uint64_t ms);
+
+// Sleeps on the real clock until `until`, woken early when a drive flag is up or `also` (tested under the drive's
+// wake lock; whoever makes it true must call DriveControl::wake) holds. Without a DriveControl it sleeps one slice.
+void pause_until(const DriveEnv& env, SteadyClock::time_point until, const std::function<bool()>& also);
 
 // One window that a drive read may look at, with its position in the backend's full list.
 struct RelevantWindow {

@@ -141,6 +141,10 @@ std::expected<ResolvedObserveOptions, AgentError> resolve_observe_options(const 
         resolved.skeleton = defaults;
     }
 
+    // A NUL would cut the path where the system reads it: the file would be made somewhere else than asked.
+    if (options.record_path && options.record_path->find('\0') != std::string::npos) {
+        return bad_request("recordPath NUL karakteri içeremez.");
+    }
     if (options.record_path && !is_absolute_record_path(*options.record_path)) {
         return bad_request("recordPath mutlak bir dosya yolu olmalı.");
     }

@@ -49,6 +49,10 @@ bool write_all(intptr_t handle, std::string_view bytes) {
 }  // namespace
 
 std::expected<std::unique_ptr<RecordFile>, AgentError> RecordFile::create_new(const std::string& path) {
+    // The system reads a path up to its first NUL: such a path names another file than the one asked for.
+    if (path.find('\0') != std::string::npos) {
+        return std::unexpected(AgentError::make(ErrorCode::BadRequest, "recordPath NUL karakteri içeremez."));
+    }
 #ifdef _WIN32
     HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

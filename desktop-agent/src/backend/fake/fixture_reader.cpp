@@ -203,6 +203,11 @@ std::expected<Fixture, std::string> read_fixture_text(std::string_view text) {
 }
 
 std::expected<Fixture, std::string> load_fixture(std::string_view path_utf8) {
+    if (path_utf8.find('\0') != std::string_view::npos) {
+        // The system would read the path only up to the NUL: another file than the one named.
+        std::string shown(path_utf8.substr(0, path_utf8.find('\0')));
+        return std::unexpected("fikstür okunamadı: " + shown + "\\0...: yol NUL karakteri içeremez");
+    }
     // Built from UTF-8 explicitly: a narrow path would be taken in the Windows code page.
     const std::filesystem::path path(std::u8string(path_utf8.begin(), path_utf8.end()));
     auto unreadable = [&](std::string_view why) {
