@@ -25,7 +25,7 @@ export const EXPORT_LAYOUT_CSS = `
 html, body { margin: 0; background: var(--bg); color: var(--text); }
 .export-report { font-family: var(--font-body, system-ui, sans-serif); line-height: 1.45; padding: 16px 20px; box-sizing: border-box; }
 .export-head h1 { font-size: 22px; margin: 0; }
-.export-date { font-weight: 400; color: var(--text-muted); }
+.export-date { font-weight: 400; color: var(--text-muted); white-space: nowrap; }
 .export-subtitle { color: var(--text-muted); margin: 2px 0 14px; }
 .export-main { display: grid; grid-template-columns: 240px minmax(0, 1fr); gap: 16px; align-items: start; }
 .patient-list { position: sticky; top: 12px; max-height: calc(100vh - 24px); overflow: auto; background: var(--surface); border: 1px solid var(--border); border-radius: 10px; padding: 8px; }
@@ -217,6 +217,9 @@ export interface ExportDocumentInput {
   printableHtml: string;
   themeCss: string;
   pageCss: string;
+  // The page's theme id. The page's own sheets declare every theme, the light one on :root too; with the same
+  // attribute on the exported page those sheets pick the theme that was on screen instead of overriding it.
+  theme?: string | null;
 }
 
 // A style text must not end its element early.
@@ -224,11 +227,11 @@ function styleSafe(css: string): string {
   return css.replace(/<\/style/gi, '<\\/style');
 }
 
-export function buildExportDocument({ title, printableHtml, themeCss, pageCss: sheets }: ExportDocumentInput): string {
+export function buildExportDocument({ title, printableHtml, themeCss, pageCss: sheets, theme }: ExportDocumentInput): string {
   const safeTitle = title.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
   return [
     '<!doctype html>',
-    '<html lang="tr">',
+    theme ? `<html lang="tr" data-theme="${escapeHtml(theme)}">` : '<html lang="tr">',
     '<head>',
     '<meta charset="utf-8">',
     `<meta http-equiv="Content-Security-Policy" content="${escapeHtml(EXPORT_CSP)}">`,

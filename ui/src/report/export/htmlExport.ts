@@ -46,6 +46,7 @@ export function htmlDocumentMaker(Body: PatientBodyComponent, waits: Waits = bro
       printableHtml: maskedIfAsked(printable, request as ExportRequest),
       themeCss: themeRootBlock(),
       pageCss: pageCss(),
+      theme: document.documentElement.getAttribute('data-theme'),
     });
   };
 }
