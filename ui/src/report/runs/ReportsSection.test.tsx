@@ -42,9 +42,9 @@ describe('Raporlar ve çıktılar', () => {
     await show();
     expect(screen.getByRole('button', { name: /Raporlar ve çıktılar \(3\)/ })).toBeTruthy();
     expect(rowTexts()).toEqual([
-      '📁Epikriz04.03.2026 09:30yarıda kesildi7+ dosya',
-      '📄visit_b02.03.2026 08:00okunamadıSil',
-      '📄Vizit01.03.2026 08:0012 hastaSil',
+      'Epikriz04.03.2026 09:30yarıda kesildi7+ dosya',
+      'visit_b02.03.2026 08:00okunamadıSil',
+      'Vizit01.03.2026 08:0012 hastaSil',
     ]);
     const unreadable = screen.getByRole('button', { name: 'visit_b' });
     expect(unreadable.getAttribute('title')).toBe(TEXT_UNREADABLE);
@@ -103,9 +103,9 @@ describe('Raporlar ve çıktılar', () => {
     const dialog = screen.getByRole('dialog', { name: 'Epikriz' });
     expect(dialog.textContent).toContain('04.03.2026 09:30 · 7+ dosyayarıda kesildi');
     expect([...dialog.querySelectorAll('.run-file')].map((f) => f.textContent)).toEqual([
-      '📁ekler/3 dosyaAç',
-      '📄epikriz.pdf2.4 MBAç',
-      '📄not.txt900 BAç',
+      'ekler/3 dosyaAç',
+      'epikriz.pdf2.4 MBAç',
+      'not.txt900 BAç',
     ]);
     await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Klasörü aç' })));
     expect(host.callsOf('artifact_open_path')).toEqual([{ path: '/out/epikriz/1' }]);

@@ -10,6 +10,7 @@ import { openReportWindow } from '../../host/windows';
 import { entryAutomation, runDateText, type ArtifactEntry, type ReportEntry, type RunEntry } from './mergeRuns';
 import { RunFolderDialog } from './RunFolderDialog';
 import { RunsSection } from './runsSection';
+import { FileMark, FolderMark } from './icons';
 import './runs.css';
 
 export const TEXT_UNREADABLE =
@@ -72,9 +73,7 @@ function ArtifactRow({ e, name, onOpen }: { e: ArtifactEntry; name: string; onOp
   return (
     <li className="run-row">
       <button type="button" className="run-row-main" title={e.dir} onClick={onOpen}>
-        <span className="run-mark" aria-hidden="true">
-          📁
-        </span>
+        <FolderMark />
         <span className="run-name">{name}</span>
       </button>
       <span className="run-date">{runDateText(e.startedAt)}</span>
@@ -108,9 +107,7 @@ function ReportRow({
         disabled={!e.readable}
         onClick={onOpen}
       >
-        <span className="run-mark" aria-hidden="true">
-          📄
-        </span>
+        <FileMark />
         <span className="run-name">{name}</span>
       </button>
       <span className="run-date">{runDateText(e.startedAt)}</span>

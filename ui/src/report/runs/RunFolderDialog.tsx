@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'react';
 import { errorText, invokeCommand } from '../../core/invokeCommand';
 import { ModalDialog } from '../../frame/ModalDialog';
+import { FileMark, FolderMark } from './icons';
 import { runDateText, sizeText, type ArtifactEntry } from './mergeRuns';
 
 export interface RunFileEntry {
@@ -86,7 +87,7 @@ export function RunFolderDialog({ run, name, onClose }: { run: ArtifactEntry; na
         <ul className="run-files">
           {listing.entries.map((e) => (
             <li key={e.path} className="run-file">
-              <span aria-hidden="true">{e.isDir ? '📁' : '📄'}</span>
+              {e.isDir ? <FolderMark /> : <FileMark />}
               <span className="run-file-name">
                 {e.name}
                 {e.isDir ? '/' : ''}
