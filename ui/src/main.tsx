@@ -6,6 +6,7 @@ import { installAutomationParts } from './automations/install';
 import { installHbysParts } from './hbys/install';
 import { installHbysViews } from './hbys/views';
 import { installReportParts } from './report/install';
+import { installWorkflowParts } from './workflows/install';
 import { App } from './frame/App';
 import { ready } from './host';
 import { applyStoredTheme } from './frame/theme';
@@ -24,6 +25,7 @@ if (view.kind === 'main') {
   installAutomationParts();
   installHbysParts();
   installReportParts();
+  installWorkflowParts();
   root.render(<App />);
   void runMainStartup();
 } else {
