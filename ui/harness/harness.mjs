@@ -86,6 +86,12 @@ export async function startHarness(options = {}) {
     HELVO_OUTPUT_ROOT: path.join(home, 'outputs'),
     ...(options.env ?? {}),
   };
+  // Packages seeded into the stand-in are signed by its own publisher key, which helvo-bridge is told to trust.
+  if (cloud.publisherKeys?.length && !env.HELVO_BRIDGE_PUBLISHER_KEYS) {
+    const keys = path.join(home, 'publisher-keys.json');
+    fs.writeFileSync(keys, JSON.stringify(cloud.publisherKeys));
+    env.HELVO_BRIDGE_PUBLISHER_KEYS = keys;
+  }
   const bridge = spawn(path.join(build, 'src/helvo-bridge'), [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
   let bridgeEnded = false;
   const bridgeExit = new Promise((resolve) => bridge.on('exit', (code) => ((bridgeEnded = true), resolve(code))));

@@ -3,13 +3,13 @@
 // catalogue. The sidebar badge reads the unseen count through `inboxStatus`, which this store keeps up to date.
 
 import { cloudRequest } from '../cloud/client';
-import { invokeCommand } from '../core/invokeCommand';
 import { pageLog } from '../core/pageLog';
 import { createStore } from '../core/store';
 import { AUTOMATIONS_CHANGED, storageKeys } from '../core/storageKeys';
 import { inboxStatus } from '../frame/statusSources';
 import { emit } from '../host';
-import { entryKey, type CatalogItem, type InboxEntry } from './rules';
+import { errorText, invokeCommand } from '../core/invokeCommand';
+import { entryKey, type CatalogItem, type InboxEntry, type InstallState } from './rules';
 
 export const TEXT_INBOX_FAILED = "Gelen kutusu alınamadı — bağlantınızı kontrol edip Yenile'ye basın.";
 export const INBOX_REFRESH_MS = 5 * 60_000;
@@ -70,6 +70,29 @@ function markAllSeen(): void {
 
 function clear(): void {
   store.setState(initial);
+  installStates.setState({ byKey: {} });
+}
+
+// Install states by "<id>@<version>", kept with the window so that a page drawn again (the engine restarts after
+// an install) still shows what happened.
+export const installStates = createStore<{ byKey: Record<string, InstallState> }>({ byKey: {} });
+
+function setInstallState(key: string, state: InstallState): void {
+  installStates.setState((s) => ({ byKey: { ...s.byKey, [key]: state } }));
+}
+
+// Installs an inbox entry, keeping its state; answers whether it was installed.
+export async function installEntry(e: InboxEntry): Promise<boolean> {
+  const key = entryKey(e);
+  setInstallState(key, { kind: 'installing' });
+  try {
+    await installFromMarketplace(e.id, e.version);
+    setInstallState(key, { kind: 'done' });
+    return true;
+  } catch (err) {
+    setInstallState(key, { kind: 'error', error: errorText(err) });
+    return false;
+  }
 }
 
 export const inboxStore = {

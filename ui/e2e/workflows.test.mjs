@@ -1,0 +1,66 @@
+// "Özel İş Akışları" in Chromium against helvo-bridge and the cloud stand-in: a workflow sent to the user's inbox
+// (signed by the stand-in's publisher key, which the bridge trusts) is installed from the inbox, its signature
+// checked by the program, and then listed among the installed workflows. Screenshots in all four themes land in
+// $HELVO_SCREENSHOTS.
+//
+// Run: node --test ui/e2e/workflows.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
+
+import assert from 'node:assert/strict';
+import { before, describe, it } from 'node:test';
+import { accountCommandsServed, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
+
+const suite = browserSuite();
+let h;
+let skip = false;
+
+const PACKAGES = [
+  {
+    id: 'epikriz-ozet',
+    version: '1.2.0',
+    name: 'Epikriz Özeti',
+    description: 'Taburcu olan hastaların epikrizlerini tek dosyada toplar.',
+    files: { 'manifest.json': '{"id":"epikriz-ozet","name":"Epikriz Özeti","version":"1.2.0"}', 'index.js': 'module.exports = {};' },
+  },
+  {
+    id: 'gelecek-surum',
+    version: '0.1.0',
+    name: 'Yeni Sürüm İster',
+    description: 'Daha yeni bir Helvo ister.',
+    minHelvoVersion: '99.0.0',
+    files: { 'manifest.json': '{"id":"gelecek-surum","name":"Yeni Sürüm İster"}' },
+  },
+];
+
+before(async () => {
+  h = await suite.harness({ users: [AYSE], packages: PACKAGES }, { env: { HELVO_STANDIN_STEP_MS: '100' } });
+  skip = !(await accountCommandsServed(h));
+});
+
+describe('workflows inbox', () => {
+  it('installs a signed workflow from the inbox and lists it among the installed ones', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context, consoleLines } = await suite.newPage(h);
+    await page.goto(h.url);
+    await signIn(page, AYSE.email, PASSWORD);
+    await menu(page).getByRole('button', { name: 'Özel İş Akışları' }).click();
+    const inbox = page.getByRole('region', { name: 'Gelen Kutusu' });
+    const entry = inbox.locator('.inbox-entry').filter({ hasText: 'Epikriz Özeti' });
+    await entry.getByRole('button', { name: 'Yükle' }).waitFor();
+    await entry.getByText('İmza: standin-publisher').waitFor();
+    const future = inbox.locator('.inbox-entry').filter({ hasText: 'Yeni Sürüm İster' });
+    assert.ok(await future.getByRole('button', { name: 'Güncelleme gerekli' }).isDisabled());
+    await future.getByText(/Bu iş akışı Helvo 99\.0\.0 veya üstünü ister \(sizde v/).waitFor();
+    for (const theme of ['light', 'dark', 'high-contrast', 'reading']) {
+      await page.evaluate((id) => document.documentElement.setAttribute('data-theme', id), theme);
+      await shot(page, `workflows-inbox-${theme}`);
+    }
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'light'));
+
+    await entry.getByRole('button', { name: 'Yükle' }).click();
+    await entry.getByText('Kuruldu — Otomasyonlar sekmesinden çalıştırabilirsiniz.').waitFor({ timeout: 60_000 });
+    await page.getByRole('article', { name: 'Epikriz Özeti' }).waitFor({ timeout: 60_000 });
+    await shot(page, 'workflows-installed');
+    assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
+    await context.close();
+  });
+});
