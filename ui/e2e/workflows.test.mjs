@@ -60,6 +60,24 @@ describe('workflows inbox', () => {
     await entry.getByText('Kuruldu — Otomasyonlar sekmesinden çalıştırabilirsiniz.').waitFor({ timeout: 60_000 });
     await page.getByRole('article', { name: 'Epikriz Özeti' }).waitFor({ timeout: 60_000 });
     await shot(page, 'workflows-installed');
+
+    // A request without a recorded navigation goes out at once and comes back as "Yeni".
+    await inbox.getByRole('button', { name: 'Talep oluştur' }).click();
+    const form = page.getByRole('dialog', { name: 'Özel iş akışı talebi' });
+    await form.getByLabel('Başlık').fill('Haftalık ilaç taraması');
+    await form.getByLabel('Ne yapılmasını istiyorsunuz?').fill('Servis hastalarının ilaç listesini Excel olarak çıkarsın.');
+    await form.getByRole('radio', { name: 'Haftalık' }).check();
+    await shot(page, 'workflows-request-form');
+    await form.getByRole('button', { name: 'Talebi gönder' }).click();
+    await form.getByText('Talebiniz iletildi.').waitFor();
+    await form.locator('.request-previous li').filter({ hasText: 'Haftalık ilaç taraması' }).getByText('Yeni').waitFor();
+    await shot(page, 'workflows-request-sent');
+    await form.getByRole('button', { name: 'Kapat' }).click();
+    const sent = [...h.cloud.state.requests.values()].flat();
+    assert.deepEqual(
+      sent.map((r) => [r.kind, r.title, r.usagePattern, r.status]),
+      [['workflow', 'Haftalık ilaç taraması', 'weekly', 'new']],
+    );
     assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
     await context.close();
   });

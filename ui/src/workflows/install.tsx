@@ -2,13 +2,17 @@
 
 import { accountStore } from '../account/accountStore';
 import { screenRegistry } from '../frame/screens';
+import { frameSlots } from '../frame/slots';
 import { startupHooks } from '../startup/mainStartup';
 import { startInboxPolling } from './inbox';
-import { WorkflowsScreen } from './Inbox';
+import { workflowSlots, WorkflowsScreen } from './Inbox';
+import { openRequestForm, RequestFormOverlay } from './RequestFormDialog';
 
 export function installWorkflowParts(): void {
   // The workflows tool's own page: its inbox above the installed workflows list.
   screenRegistry.marketplace = WorkflowsScreen;
+  workflowSlots.openRequestForm = openRequestForm;
+  frameSlots.overlays.push(() => <RequestFormOverlay />);
   startupHooks.inbox = () => {
     startInboxPolling(accountStore);
   };
