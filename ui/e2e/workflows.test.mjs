@@ -15,6 +15,12 @@ let skip = false;
 
 const PACKAGES = [
   {
+    id: 'tarama-araci',
+    version: '1.0.0',
+    name: 'Tarama Aracı',
+    files: { 'manifest.json': '{"id":"tarama-araci","name":"Tarama Aracı","version":"1.0.0"}', 'index.js': 'module.exports = {};' },
+  },
+  {
     id: 'epikriz-ozet',
     version: '1.2.0',
     name: 'Epikriz Özeti',
@@ -31,8 +37,13 @@ const PACKAGES = [
   },
 ];
 
+const CATALOG = [
+  { id: 'tarama-araci', name: 'Tarama Aracı', description: 'Servis taraması.', version: '1.0.0', acquisition: 'free' },
+  { id: 'ozel-hizmet', name: 'Özel Hizmet', description: 'Talep ile hazırlanır.', version: '1.0.0', acquisition: 'request' },
+];
+
 before(async () => {
-  h = await suite.harness({ users: [AYSE], packages: PACKAGES }, { env: { HELVO_STANDIN_STEP_MS: '100' } });
+  h = await suite.harness({ users: [AYSE], packages: PACKAGES, catalog: CATALOG }, { env: { HELVO_STANDIN_STEP_MS: '100' } });
   skip = !(await accountCommandsServed(h));
 });
 
@@ -78,6 +89,34 @@ describe('workflows inbox', () => {
       sent.map((r) => [r.kind, r.title, r.usagePattern, r.status]),
       [['workflow', 'Haftalık ilaç taraması', 'weekly', 'new']],
     );
+    assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
+    await context.close();
+  });
+
+  it('the library lists the tools and what the catalogue adds; a free item is acquired and leaves the list', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context, consoleLines } = await suite.newPage(h);
+    await page.goto(h.url);
+    const form = page.getByLabel('Email adresiniz');
+    await Promise.race([form.waitFor(), menu(page).waitFor()]);
+    if (await form.isVisible()) await signIn(page, AYSE.email, PASSWORD);
+    await menu(page).getByRole('button', { name: 'Kütüphane' }).click();
+    const offer = page.getByRole('region', { name: 'Eklenebilecekler' });
+    await offer.getByText('Talep ile', { exact: true }).waitFor();
+    const item = offer.locator('.catalog-item').filter({ hasText: 'Tarama Aracı' });
+    for (const theme of ['light', 'dark', 'high-contrast', 'reading']) {
+      await page.evaluate((id) => document.documentElement.setAttribute('data-theme', id), theme);
+      await shot(page, `library-${theme}`);
+    }
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'light'));
+    await item.getByRole('button', { name: 'Edin' }).click();
+    // Acquired and installed, then gone from the list a moment later.
+    await item.waitFor({ state: 'detached', timeout: 90_000 });
+    const paths = h.cloud.state.log.map((r) => `${r.method} ${r.path}`);
+    assert.ok(paths.includes('POST /catalog/tarama-araci/acquire'), paths.join('\n'));
+    assert.ok(paths.includes('GET /marketplace/packages/tarama-araci/1.0.0/download'), paths.join('\n'));
+    await offer.locator('.catalog-item').filter({ hasText: 'Özel Hizmet' }).waitFor();
+    assert.equal(await offer.locator('.catalog-item').count(), 1);
     assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
     await context.close();
   });

@@ -79,6 +79,7 @@ function Home() {
 function SectionPage({ id }: { id: string }) {
   const hidden = useStore(accountStore, (s) => s.hiddenBuiltinIds);
   const section = sectionById(id);
+  if (!section) return <p className="muted">Bölüm bulunamadı.</p>;
   const tools = menuSections(toolRegistry.filter((t) => toolVisible(t.id, hidden))).find((s) => s.id === id)?.tools ?? [];
   return (
     <div className="section-page">

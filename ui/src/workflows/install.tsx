@@ -7,11 +7,14 @@ import { startupHooks } from '../startup/mainStartup';
 import { startInboxPolling } from './inbox';
 import { workflowSlots, WorkflowsScreen } from './Inbox';
 import { openRequestForm, RequestFormOverlay } from './RequestFormDialog';
+import { LibraryPage, SECTION_IDS, SectionPage } from './ToolPages';
 
 export function installWorkflowParts(): void {
   // The workflows tool's own page: its inbox above the installed workflows list.
   screenRegistry.marketplace = WorkflowsScreen;
   workflowSlots.openRequestForm = openRequestForm;
+  screenRegistry.library = LibraryPage;
+  for (const id of SECTION_IDS) screenRegistry[id] = () => <SectionPage id={id} />;
   frameSlots.overlays.push(() => <RequestFormOverlay />);
   startupHooks.inbox = () => {
     startInboxPolling(accountStore);
