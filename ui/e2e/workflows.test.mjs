@@ -117,6 +117,13 @@ describe('workflows inbox', () => {
     assert.ok(paths.includes('GET /marketplace/packages/tarama-araci/1.0.0/download'), paths.join('\n'));
     await offer.locator('.catalog-item').filter({ hasText: 'Özel Hizmet' }).waitFor();
     assert.equal(await offer.locator('.catalog-item').count(), 1);
+
+    // The remaining item's own page says how it is had.
+    await offer.getByRole('button', { name: 'Özel Hizmet', exact: true }).click();
+    await page.getByText('Bu araç size özel gönderilir — talep oluşturun.').waitFor();
+    await page.getByText('Sunucudaki sürüm: v1.0.0').waitFor();
+    await page.getByText('Henüz çalıştırma yok.').waitFor();
+    await shot(page, 'tool-detail');
     assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
     await context.close();
   });
