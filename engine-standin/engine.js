@@ -70,8 +70,8 @@
 //
 // Installed packages: every folder found at start in the profile's .config/helvo/automations and
 // .config/helvo/dev-automations is listed by "automation.list" after the demos (`id` the folder name, `name` the
-// manifest's). "automation.packageChanged" answers whether a restart would pick the change up (the package's folder
-// exists now or was loaded at start), the package's `sessionKind` (its manifest's, else "desktop-app"), whether an
+// manifest's, `version` the manifest's when it has one). "automation.packageChanged" answers whether a restart
+// would pick the change up (the package's folder exists now or was loaded at start), the package's `sessionKind` (its manifest's, else "desktop-app"), whether an
 // HBYS session is open and whether a run is in flight.
 //
 // Payloads may hold keys and passwords: nothing here ever writes a payload to standard error, and the request
@@ -568,7 +568,9 @@ function findPackages() {
     }
     for (const entry of names.map((d) => d.name).sort()) {
       const manifest = readManifest(path.join(root, entry));
-      found.push({ id: entry, name: typeof manifest.name === 'string' ? manifest.name : entry, folder: path.join(root, entry) });
+      const p = { id: entry, name: typeof manifest.name === 'string' ? manifest.name : entry, folder: path.join(root, entry) };
+      if (typeof manifest.version === 'string') p.version = manifest.version;
+      found.push(p);
     }
   }
   return found;
@@ -1120,7 +1122,12 @@ function builtIn(request) {
       reply(id, 'pong');
       return;
     case 'automation.list':
-      reply(id, DEMOS.map(listEntry).concat(loadedPackages.map((p) => ({ id: p.id, name: p.name }))));
+      reply(
+        id,
+        DEMOS.map(listEntry).concat(
+          loadedPackages.map((p) => ({ id: p.id, name: p.name, ...(p.version === undefined ? {} : { version: p.version }) })),
+        ),
+      );
       return;
     case 'automation.run':
       startRun(request);

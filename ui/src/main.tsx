@@ -6,6 +6,8 @@ import { installAutomationParts } from './automations/install';
 import { installHbysParts } from './hbys/install';
 import { installHbysViews } from './hbys/views';
 import { installReportViews } from './report/views';
+import { installReportParts } from './report/install';
+import { installWorkflowParts } from './workflows/install';
 import { App } from './frame/App';
 import { ready } from './host';
 import { applyStoredTheme } from './frame/theme';
@@ -23,6 +25,8 @@ if (view.kind === 'main') {
   installAccountParts();
   installAutomationParts();
   installHbysParts();
+  installReportParts();
+  installWorkflowParts();
   root.render(<App />);
   void runMainStartup();
 } else {
