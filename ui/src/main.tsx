@@ -5,6 +5,7 @@ import { installAccountParts } from './account/install';
 import { installAutomationParts } from './automations/install';
 import { installHbysParts } from './hbys/install';
 import { installHbysViews } from './hbys/views';
+import { installSettingsParts } from './settings/install';
 import { App } from './frame/App';
 import { ready } from './host';
 import { applyStoredTheme } from './frame/theme';
@@ -22,6 +23,7 @@ if (view.kind === 'main') {
   installAccountParts();
   installAutomationParts();
   installHbysParts();
+  installSettingsParts();
   root.render(<App />);
   void runMainStartup();
 } else {

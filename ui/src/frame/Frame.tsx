@@ -12,7 +12,7 @@ import { Logo } from './Logo';
 import { ConfirmDialog } from './ModalDialog';
 import { navigate, navigationStore, screenTitle, selectSettingsTab } from './navigation';
 import { screenFor } from './screens';
-import { consultationStatus, hbysStatus, inboxStatus, updaterStatus } from './statusSources';
+import { consultationStatus, hbysStatus, inboxStatus, updaterActions, updaterStatus } from './statusSources';
 import { runStartupNotices } from './startupNotices';
 import { frameSlots } from './slots';
 import { menuSections, toolRegistry, toolVisible, type MenuSection } from './tools';
@@ -344,7 +344,7 @@ function Banners() {
             <button
               type="button"
               className="btn btn-quiet"
-              onClick={() => updaterStatus.setState({ bannerDismissedFor: update.version })}
+              onClick={() => updaterActions.dismissBanner()}
             >
               Sonra
             </button>
