@@ -3,6 +3,7 @@
 import { createRoot } from 'react-dom/client';
 import { installAccountParts } from './account/install';
 import { installAutomationParts } from './automations/install';
+import { installConsultationParts } from './consultation/install';
 import { installHbysParts } from './hbys/install';
 import { installHbysViews } from './hbys/views';
 import { App } from './frame/App';
@@ -22,6 +23,7 @@ if (view.kind === 'main') {
   installAccountParts();
   installAutomationParts();
   installHbysParts();
+  installConsultationParts();
   root.render(<App />);
   void runMainStartup();
 } else {
