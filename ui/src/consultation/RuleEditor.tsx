@@ -132,7 +132,7 @@ export function RuleEditor({ rule: given, mode, onSave, onCancel }: Props) {
           <div className="row">
             <span>Renk</span>
             <span className="swatches">
-              {CARD_COLOURS.map((c) => (
+              {CARD_COLOURS.filter((c) => c.value !== '').map((c) => (
                 <button
                   key={c.value}
                   type="button"
@@ -146,7 +146,7 @@ export function RuleEditor({ rule: given, mode, onSave, onCancel }: Props) {
               ))}
             </span>
           </div>
-          <div className="row preview">
+          <div className="row rule-preview">
             <span>Önizleme</span>
             <span className="preview-dot" style={{ background: rule.color }} aria-hidden="true" />
             <span>{rule.name.trim() || 'Bildirim adı'}</span>

@@ -3,6 +3,7 @@
 // one player that stops when the component goes away.
 
 import { useEffect, useMemo, useSyncExternalStore } from 'react';
+import { pageLog } from '../core/pageLog';
 import { findSound } from './sounds';
 
 export type PlayMode = 'once' | 'periodic' | 'silent';
@@ -49,7 +50,9 @@ export function createAlarmPlayer(makeAudio: AudioFactory = (url) => new Audio(u
     setPlaying(false);
   };
 
-  const playOnce = (url: string, volume: number) => {
+  // The first play of a request writes one page-log line once the sound has really started, so that the log of a
+  // night shows whether an alarm rang (repeats write nothing).
+  const playOnce = (url: string, volume: number, soundId?: string) => {
     audio?.pause();
     const a = makeAudio(url);
     audio = a;
@@ -65,6 +68,12 @@ export function createAlarmPlayer(makeAudio: AudioFactory = (url) => new Audio(u
     } catch (err) {
       started = Promise.reject(err);
     }
+    void started?.then(
+      () => {
+        if (soundId) pageLog.info('alarm', `alarm sesi başladı: ${soundId}`);
+      },
+      () => undefined,
+    );
     void started?.catch((err: unknown) => {
       console.warn('[useAlarmSound] playback failed:', err);
       if (audio === a) setPlaying(false);
@@ -83,7 +92,7 @@ export function createAlarmPlayer(makeAudio: AudioFactory = (url) => new Audio(u
       const volume = Math.min(1, Math.max(0, (Number(request.volume) || 0) / 100));
       const interval = Math.max(0.5, request.periodicIntervalSec ?? 3);
       const count = Math.max(0, request.periodicCount ?? 0);
-      playOnce(sound.url, volume);
+      playOnce(sound.url, volume, sound.id);
       if (request.playMode === 'periodic') {
         timer = setInterval(() => {
           if (count > 0 && plays >= count) {
