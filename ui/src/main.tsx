@@ -3,6 +3,7 @@
 import { createRoot } from 'react-dom/client';
 import { installAccountParts } from './account/install';
 import { installAutomationParts } from './automations/install';
+import { installConsultationParts } from './consultation/install';
 import { installHbysParts } from './hbys/install';
 import { installHbysViews } from './hbys/views';
 import { installSettingsParts } from './settings/install';
@@ -24,6 +25,7 @@ if (view.kind === 'main') {
   installAutomationParts();
   installHbysParts();
   installSettingsParts();
+  installConsultationParts();
   root.render(<App />);
   void runMainStartup();
 } else {
