@@ -202,6 +202,12 @@ export async function startHarness(options = {}) {
         const base = path.basename(text(args, 'defaultPath', '') || 'kayit');
         return ok(path.join(saveDir, base));
       }
+      case 'path.resolve_directory': {
+        // The harness's Downloads folder is its save folder, where its save dialog answers too.
+        const directory = text(args, 'directory', '');
+        if (directory !== 'download') return fail(`Bu klasör desteklenmiyor: ${directory}`);
+        return ok(saveDir);
+      }
       case 'webview.create_webview_window': {
         const label = text(args, 'label', '');
         if (!validLabel(label)) return fail(`Geçersiz pencere etiketi: ${label}`);

@@ -7,6 +7,8 @@ import { installConsultationParts } from './consultation/install';
 import { installHbysParts } from './hbys/install';
 import { installHbysViews } from './hbys/views';
 import { installSettingsParts } from './settings/install';
+import { installReportParts } from './report/install';
+import { installWorkflowParts } from './workflows/install';
 import { App } from './frame/App';
 import { ready } from './host';
 import { applyStoredTheme } from './frame/theme';
@@ -26,6 +28,8 @@ if (view.kind === 'main') {
   installHbysParts();
   installSettingsParts();
   installConsultationParts();
+  installReportParts();
+  installWorkflowParts();
   root.render(<App />);
   void runMainStartup();
 } else {
