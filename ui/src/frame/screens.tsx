@@ -15,7 +15,6 @@ const standIns = new Map<string, ComponentType>();
 
 export function screenFor(id: string): ComponentType {
   if (Object.hasOwn(screenRegistry, id)) return screenRegistry[id];
-  if (id === 'home') return Home;
   let made = standIns.get(id);
   if (!made) {
     const tool = toolRegistry.find((t) => t.id === id);
@@ -53,25 +52,6 @@ function ToolCards({ ids }: { ids: string[] }) {
             <span className="tool-card-text">{t.description}</span>
           </button>
         ))}
-    </div>
-  );
-}
-
-function Home() {
-  const name = useStore(accountStore, (s) => s.user?.firstName ?? '');
-  const hidden = useStore(accountStore, (s) => s.hiddenBuiltinIds);
-  const visible = toolRegistry.filter((t) => toolVisible(t.id, hidden)).map((t) => t.id);
-  return (
-    <div className="home">
-      <section className="welcome">
-        <h2>{name ? `Hoş geldiniz, ${name}` : 'Hoş geldiniz'}</h2>
-        <p className="muted">Araçlarınız aşağıda. Bir araca girmek için üzerine tıklayın.</p>
-      </section>
-      {visible.length > 0 ? (
-        <ToolCards ids={visible} />
-      ) : (
-        <p className="muted">Hesabınız için açık bir araç yok. Ayarlar'dan kurum ve biriminizi seçebilirsiniz.</p>
-      )}
     </div>
   );
 }

@@ -8,6 +8,8 @@ import { screenRegistry } from '../frame/screens';
 import { frameSlots } from '../frame/slots';
 import { startupHooks } from '../startup/mainStartup';
 import { resetUsageUploads, startUsageUploads, uploadUsage } from '../usage/uploads';
+import { HelpScreen } from '../home/HelpScreen';
+import { HomeScreen } from '../home/HomeScreen';
 import { FeedbackOverlay, openFeedback } from './FeedbackDialog';
 import { PostUpdateOverlay, postUpdateNotice } from './PostUpdateNotes';
 import { ProblemReportOverlay } from './ProblemReportDialog';
@@ -21,6 +23,8 @@ export function installSettingsParts(): void {
   if (installed) return;
   installed = true;
   screenRegistry.settings = SettingsScreen;
+  screenRegistry.home = HomeScreen;
+  screenRegistry.help = HelpScreen;
   feedFrameStatus();
   startupHooks.updates = () => {
     startUpdateChecks();
