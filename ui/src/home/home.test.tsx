@@ -3,14 +3,14 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { resetAccountForTests } from '../account/accountStore';
 import type { AutomationInfo } from '../automations/rules';
 import { installMockHost } from '../host/mock';
-import type { RunEntry } from '../report/runs/mergeRuns';
+import type { ReportEntry, RunEntry } from '../report/runs/mergeRuns';
 import { engineStore } from '../startup/engine';
 import { HelpScreen } from './HelpScreen';
 import { HomeScreen } from './HomeScreen';
 import { greeting, idInWords, quickStarts, runDetail, runName } from './homeModel';
 
 const auto = (id: string, name = id): AutomationInfo => ({ id, name });
-const report = (runId: string, automationId: string, patientCount = 3, startedAt: string | null = null): RunEntry => ({
+const report = (runId: string, automationId: string, patientCount = 3, startedAt: string | null = null): ReportEntry => ({
   kind: 'report',
   key: `report:${runId}`,
   runId,
