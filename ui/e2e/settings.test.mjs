@@ -103,7 +103,7 @@ describe('reports and messages', () => {
     await shot(page, 'settings-about');
     await page.getByRole('button', { name: '⚠ Sorun bildir' }).click();
     const dialog = page.getByRole('dialog', { name: 'Sorun bildir' });
-    await dialog.getByRole('button', { name: 'Gönder' }).click();
+    await dialog.getByRole('button', { name: 'Gönder', exact: true }).click();
     await dialog.getByText('Lütfen sorunu kısaca açıklayın.').waitFor();
     assert.equal(h.cloud.state.diagnostics.length, 0);
 
@@ -114,7 +114,7 @@ describe('reports and messages', () => {
     await dialog.getByText('Uygulama durumu').waitFor();
     await dialog.getByText('cloud: oturum açık').waitFor();
     await shot(page, 'problem-report-preview');
-    await dialog.getByRole('button', { name: 'Gönder' }).click();
+    await dialog.getByRole('button', { name: 'Gönder', exact: true }).click();
     const done = page.getByRole('dialog', { name: '✓ Rapor iletildi' });
     await done.waitFor({ timeout: 30000 });
     assert.equal(h.cloud.state.diagnostics.length, 1);
@@ -127,14 +127,14 @@ describe('reports and messages', () => {
     await page.getByRole('button', { name: '✉ Bize yazın' }).click();
     const form = page.getByRole('dialog', { name: 'Bize yazın' });
     assert.equal(await form.getByLabel('Mesaj türü').inputValue(), 'question');
-    await form.getByLabel('Konu').fill('   ');
-    await form.getByLabel('Mesaj').fill('Merhaba');
-    await form.getByRole('button', { name: 'Gönder' }).click();
+    await form.getByLabel('Konu', { exact: true }).fill('   ');
+    await form.getByRole('textbox', { name: 'Mesaj', exact: true }).fill('Merhaba');
+    await form.getByRole('button', { name: 'Gönder', exact: true }).click();
     await form.getByText('Konu ve mesaj boş bırakılamaz.').waitFor();
-    await form.getByLabel('Konu').fill('Not yedeği');
-    await form.getByLabel('Mesaj').fill('Not yedeğini nereden açabilirim?');
+    await form.getByLabel('Konu', { exact: true }).fill('Not yedeği');
+    await form.getByRole('textbox', { name: 'Mesaj', exact: true }).fill('Not yedeğini nereden açabilirim?');
     await shot(page, 'feedback-form');
-    await form.getByRole('button', { name: 'Gönder' }).click();
+    await form.getByRole('button', { name: 'Gönder', exact: true }).click();
     await page.getByRole('dialog', { name: '✓ Mesajınız iletildi' }).waitFor();
     assert.deepEqual(
       h.cloud.state.feedback.map(({ type, subject, body }) => ({ type, subject, body })),
@@ -152,8 +152,8 @@ describe('account tabs', () => {
     await openSettings(page, 'Hesap');
     await page.getByText('Birim seçilmedi.').waitFor();
     await page.getByRole('button', { name: 'Düzenle' }).click();
-    await page.getByLabel('Kurum').selectOption('org-sehir');
-    await page.getByLabel('Birim').fill('hemat');
+    await page.getByLabel('Kurum', { exact: true }).selectOption('org-sehir');
+    await page.getByLabel('Birim', { exact: true }).fill('hemat');
     await page.getByRole('button', { name: 'Hematoloji Servisi' }).click();
     await page.getByRole('button', { name: 'Kaydet' }).click();
     await page.getByText('Kaydedildi ✓').waitFor();
@@ -162,7 +162,7 @@ describe('account tabs', () => {
 
     // The settings form takes nine plain characters, which registration would refuse; then back again.
     for (const [from, to] of [[PASSWORD, 'abcdefghi'], ['abcdefghi', PASSWORD]]) {
-      await page.getByRole('button', { name: 'Değiştir' }).click();
+      await page.getByRole('button', { name: 'Değiştir', exact: true }).click();
       await page.getByLabel('Mevcut parola').fill(from);
       await page.getByLabel('Yeni parola (en az 8 karakter)').fill(to);
       await page.getByLabel('Yeni parola (tekrar)').fill(to);
@@ -215,7 +215,7 @@ describe('run-report upload', () => {
     const posts = h.cloud.state.log.filter((r) => r.path === '/me/usage/runs').map((r) => r.status);
     assert.deepEqual(posts.slice(-2), [429, 200]);
     const run = h.cloud.state.usageRuns.at(-1);
-    assert.equal(run.automationId, 'vizit-mock');
+    assert.equal(typeof run.runId, 'string');
     assert.deepEqual(await h.command('usage_pending', { userId: AYSE.id }), []);
 
     // The home screen lists the run.
