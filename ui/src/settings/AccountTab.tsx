@@ -260,12 +260,14 @@ function VerifyBlock({ user }: { user: CloudUser }) {
 
   if (user.emailVerifiedAt) {
     return (
-      <div className="security-block settings-row">
-        <div>
-          <h4>E-posta doğrulama</h4>
-          <p className="hint">E-posta adresiniz doğrulandı.</p>
+      <div className="security-block">
+        <div className="settings-row">
+          <div>
+            <h4>E-posta doğrulama</h4>
+            <p className="hint">E-posta adresiniz doğrulandı.</p>
+          </div>
+          <span className="verified-mark">✓ Doğrulandı</span>
         </div>
-        <span className="verified-mark">✓ Doğrulandı</span>
       </div>
     );
   }

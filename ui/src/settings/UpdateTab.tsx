@@ -29,7 +29,7 @@ export function UpdateProgressView({ progress }: { progress: UpdateProgress }) {
     <div className="update-progress" role="status">
       <p>{view.title}</p>
       <div
-        className={`progress-bar${view.percent === null ? ' moving' : ''}`}
+        className={`update-bar${view.percent === null ? ' moving' : ''}`}
         role="progressbar"
         aria-valuemin={0}
         aria-valuemax={100}
