@@ -441,7 +441,7 @@ function StatusBar() {
   const updateShown = update.available || update.installing;
   const updateText = update.installing
     ? update.total
-      ? `↧ %${Math.floor((update.downloaded / update.total) * 100)}`
+      ? `↧ %${Math.min(100, Math.floor((update.downloaded / update.total) * 100))}`
       : '↧ kuruluyor…'
     : `↧ v${update.available?.version ?? ''}`;
 
