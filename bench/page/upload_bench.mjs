@@ -35,9 +35,9 @@ let queue = Array.from({ length: total }, (_, i) => ({
   startedAt: new Date(Date.now() - i * 60_000).toISOString(),
   finishedAt: new Date(Date.now() - i * 60_000 + 4200).toISOString(),
 }));
-let uploadsStarted = 0;
+let pendingCalls = 0;
 harness.override('usage_pending', () => {
-  if (queue.length % 1000 === 0) uploadsStarted += 1;
+  pendingCalls += 1;
   return queue.slice(0, 100);
 });
 harness.override('usage_ack', (args) => {
@@ -53,11 +53,18 @@ try {
   await page.getByLabel('Parolanız').fill(user.password);
   await page.getByRole('button', { name: 'Giriş Yap' }).click();
   await page.getByRole('navigation', { name: 'Ana menü' }).waitFor({ timeout: 10_000 });
+  // Main-thread tasks of 50 ms or more while the queue drains: the page's own share of a slow click.
+  await page.evaluate(() => {
+    window.__longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__longTasks.push(e.duration);
+    }).observe({ type: 'longtask', buffered: false });
+  });
   const started = Date.now();
 
   // Every tenth click announces new reports, as finished runs do; each announcement starts (or joins) an upload.
   const clicks = [];
-  while (queue.length > 0 && Date.now() - started < 120_000) {
+  for (let round = 0; (queue.length > 0 || round < 30) && Date.now() - started < 120_000; round++) {
     const round = await page.evaluate(async () => {
       const nextPaint = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
       const timed = async (el) => {
@@ -68,9 +75,9 @@ try {
       };
       const entry = (name) =>
         [...document.querySelectorAll('nav[aria-label="Ana menü"] .nav-entry')].find((e) => e.textContent.includes(name));
-      const out = [await timed(entry('Ayarlar'))];
-      for (const tab of document.querySelectorAll('[role="tab"]')) out.push(await timed(tab));
-      out.push(await timed(entry('Anasayfa')));
+      const out = [['open settings', await timed(entry('Ayarlar'))]];
+      for (const tab of document.querySelectorAll('[role="tab"]')) out.push([`tab ${tab.textContent}`, await timed(tab)]);
+      out.push(['open home', await timed(entry('Anasayfa'))]);
       void window.__HELVO__.emit('usage:queued', null);
       return out;
     });
@@ -79,8 +86,13 @@ try {
   result.drainedMs = queue.length === 0 ? Date.now() - started : null;
   result.left = queue.length;
   result.posts = harness.cloud.state.log.filter((r) => r.path === '/me/usage/runs').length;
-  result.uploadsStarted = uploadsStarted;
-  result.clickToPaintMs = stats(clicks);
+  result.queueReads = pendingCalls;
+  const longTasks = await page.evaluate(() => window.__longTasks);
+  result.longTasks = { count: longTasks.length, totalMs: Math.round(longTasks.reduce((a, b) => a + b, 0)) };
+  result.clickToPaintMs = stats(clicks.map(([, ms]) => ms));
+  const kinds = {};
+  for (const [kind, ms] of clicks) (kinds[kind] ??= []).push(ms);
+  result.byClick = Object.fromEntries(Object.entries(kinds).map(([k, v]) => [k, stats(v)]));
 } finally {
   await browser.close();
   await harness.close();
