@@ -1,10 +1,11 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { accountStore, resetAccountForTests } from '../account/accountStore';
+import { setCloudBaseUrl } from '../cloud/client';
 import { selectSettingsTab } from '../frame/navigation';
 import { closeProblemReport, openProblemReport } from '../frame/statusSources';
 import { installMockHost, type MockHost } from '../host/mock';
-import { backupStatusLines } from './AccountTab';
+import { AccountTab, backupStatusLines } from './AccountTab';
 import { clientSnapshot, type SnapshotSources } from './problemReport';
 import { ProblemReportOverlay } from './ProblemReportDialog';
 import { SettingsScreen } from './SettingsScreen';
@@ -167,5 +168,44 @@ describe('problem report dialog', () => {
       'Konsültasyon sorgusu hata veriyor: HTTP 500',
     );
     expect(host.callsOf('diagnostic_collect_bundle')[0]).toMatchObject({ lines: 500 });
+  });
+});
+
+describe('e-mail verification resend', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it('stays disabled for 30 s after a successful send, counting down', async () => {
+    vi.useFakeTimers();
+    setCloudBaseUrl('https://cloud.test');
+    const sent: string[] = [];
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (url: string, init: RequestInit) => {
+        if (url.endsWith('/auth/verify-email/resend')) {
+          sent.push(JSON.parse(String(init.body)).email);
+          return new Response(null, { status: 204 });
+        }
+        return new Response(JSON.stringify({ code: 'NOT_FOUND', message: 'yok' }), { status: 404 });
+      }),
+    );
+    accountStore.setState({
+      user: { id: 'u-1', email: 'ayse@hastane.test', firstName: 'Ayşe', lastName: 'Demir', emailVerifiedAt: null },
+    });
+    render(<AccountTab />);
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Yeniden gönder' }));
+      await vi.advanceTimersByTimeAsync(0);
+    });
+    expect(sent).toEqual(['ayse@hastane.test']);
+    expect(screen.getByText('Doğrulama maili gönderildi. Kutunu kontrol et.')).toBeTruthy();
+    const button = () => screen.getByRole('button', { name: /^Tekrar|^Yeniden gönder$/ }) as HTMLButtonElement;
+    expect([button().textContent, button().disabled]).toEqual(['Tekrar (30)', true]);
+    for (let s = 0; s < 29; s++) await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect([button().textContent, button().disabled]).toEqual(['Tekrar (1)', true]);
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect([button().textContent, button().disabled]).toEqual(['Yeniden gönder', false]);
   });
 });
