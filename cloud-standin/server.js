@@ -358,7 +358,7 @@ function routes(state) {
       authUser(state, req);
       const runs = Array.isArray(body?.runs) ? body.runs : fail(400, 'VALIDATION', 'Eksik alan: runs');
       state.usageRuns.push(...runs);
-      return [200, { accepted: runs.length, rejected: [] }];
+      return [200, { accepted: runs.length, rejected: 0 }];
     },
     'POST /me/diagnostics': ({ body }) => {
       const id = crypto.randomUUID();

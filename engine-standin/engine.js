@@ -42,6 +42,8 @@
 //
 // "consultation.fetch" {accountId, baseUrl, birimId} answers {consultations}: the scenario member "consultations"
 // as given, or four demo requests made 3, 20, 45 and 120 minutes ago (one urgent, one accepted).
+// A scenario consultation may give `receivedMinutesAgo` (a number) in place of `receivedAt`: each answer then
+// carries the time that many minutes before the request, so waits stay true however long a test runs.
 //
 // Without a script, the engine also keeps HBYS sessions by account id ("session.attach", "session.authorize",
 // "session.close", "session.check", each telling the page through "session.status"), and one demo automation asks
@@ -1051,6 +1053,16 @@ function demoConsultations() {
   ];
 }
 
+function relativeToNow(list) {
+  if (!Array.isArray(list)) return list;
+  const now = Date.now();
+  return list.map((c) => {
+    if (!c || typeof c !== 'object' || typeof c.receivedMinutesAgo !== 'number') return c;
+    const { receivedMinutesAgo, ...rest } = c;
+    return { ...rest, receivedAt: new Date(now - receivedMinutesAgo * 60000).toISOString() };
+  });
+}
+
 function fetchConsultations(request) {
   const payload = request.payload;
   const valid =
@@ -1065,7 +1077,7 @@ function fetchConsultations(request) {
     replyError(request.id, 'AUTH_SESSION_LOST', 'HBYS oturumu düştü (CORE-00012)');
     return;
   }
-  const list = 'consultations' in config ? config.consultations : demoConsultations();
+  const list = 'consultations' in config ? relativeToNow(config.consultations) : demoConsultations();
   reply(request.id, { consultations: list });
 }
 

@@ -84,6 +84,10 @@ export async function startHarness(options = {}) {
     XDG_CACHE_HOME: path.join(home, '.cache'),
     XDG_DATA_HOME: path.join(home, '.local/share'),
     HELVO_OUTPUT_ROOT: path.join(home, 'outputs'),
+    // as scripts/run gives the window: the program's own requests (problem reports) reach the built-in cloud
+    // address through the stand-in
+    HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`,
+    HELVO_CLOUD_STANDIN_CERT: cloud.certPath,
     ...(options.env ?? {}),
   };
   // Packages seeded into the stand-in are signed by its own publisher key, which helvo-bridge is told to trust.

@@ -3,9 +3,11 @@
 import { createRoot } from 'react-dom/client';
 import { installAccountParts } from './account/install';
 import { installAutomationParts } from './automations/install';
+import { installConsultationParts } from './consultation/install';
 import { installHbysParts } from './hbys/install';
 import { installHbysViews } from './hbys/views';
 import { installReportViews } from './report/views';
+import { installSettingsParts } from './settings/install';
 import { installReportParts } from './report/install';
 import { installWorkflowParts } from './workflows/install';
 import { App } from './frame/App';
@@ -25,6 +27,8 @@ if (view.kind === 'main') {
   installAccountParts();
   installAutomationParts();
   installHbysParts();
+  installSettingsParts();
+  installConsultationParts();
   installReportParts();
   installWorkflowParts();
   root.render(<App />);

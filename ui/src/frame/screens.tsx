@@ -18,7 +18,6 @@ const standIns = new Map<string, ComponentType>();
 
 export function screenFor(id: string): ComponentType {
   if (Object.hasOwn(screenRegistry, id)) return screenRegistry[id];
-  if (id === 'home') return Home;
   let made = standIns.get(id);
   const colon = id.indexOf(':');
   const prefix = colon > 0 ? id.slice(0, colon) : '';
@@ -64,25 +63,6 @@ function ToolCards({ ids }: { ids: string[] }) {
             <span className="tool-card-text">{t.description}</span>
           </button>
         ))}
-    </div>
-  );
-}
-
-function Home() {
-  const name = useStore(accountStore, (s) => s.user?.firstName ?? '');
-  const hidden = useStore(accountStore, (s) => s.hiddenBuiltinIds);
-  const visible = toolRegistry.filter((t) => toolVisible(t.id, hidden)).map((t) => t.id);
-  return (
-    <div className="home">
-      <section className="welcome">
-        <h2>{name ? `Hoş geldiniz, ${name}` : 'Hoş geldiniz'}</h2>
-        <p className="muted">Araçlarınız aşağıda. Bir araca girmek için üzerine tıklayın.</p>
-      </section>
-      {visible.length > 0 ? (
-        <ToolCards ids={visible} />
-      ) : (
-        <p className="muted">Hesabınız için açık bir araç yok. Ayarlar'dan kurum ve biriminizi seçebilirsiniz.</p>
-      )}
     </div>
   );
 }
