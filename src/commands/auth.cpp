@@ -71,7 +71,7 @@ CommandOutcome send_account_request(CommandContext& ctx, std::string_view type) 
     SidecarManager* sidecar = sidecar_of(ctx);
     if (!sidecar) return service_missing(ctx);
     nlohmann::json payload = {{"accountId", ctx.args.text("accountId")}};
-    sidecar_request_async(*sidecar, std::string(type), std::move(payload), answer_later(ctx));
+    sidecar_pass_on_async(*sidecar, std::string(type), std::move(payload), pass_on_later(ctx));
     return answer_deferred();
 }
 

@@ -55,10 +55,10 @@ CommandResult reply_answer(EngineReply reply) {
     return *reply ? std::move(**reply) : nlohmann::json();
 }
 
-// A request without payload and with the usual time-out, answered with the reply.
+// A request with the usual time-out, answered with the reply as the engine wrote it.
 CommandOutcome send_plain(CommandContext& ctx, const std::string& type, std::optional<nlohmann::json> payload) {
     if (!ctx.state->sidecar) return service_missing(ctx);
-    sidecar_request_async(*ctx.state->sidecar, type, std::move(payload), answer_later(ctx));
+    sidecar_pass_on_async(*ctx.state->sidecar, type, std::move(payload), pass_on_later(ctx));
     return answer_deferred();
 }
 

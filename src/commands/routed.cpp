@@ -31,6 +31,16 @@ CommandCompletion answer_later(CommandContext& ctx) {
     };
 }
 
+PassOnCompletion pass_on_later(CommandContext& ctx) {
+    return [responder = std::move(ctx.call.responder)](std::expected<std::string, std::string> answer) mutable {
+        if (answer) {
+            responder.resolve(std::move(*answer));
+        } else {
+            responder.reject_message(answer.error());
+        }
+    };
+}
+
 CommandOutcome service_missing(CommandContext& ctx) {
     return fail_message(std::string(kNotAvailablePrefix) + std::string(ctx.cmd));
 }
@@ -62,7 +72,7 @@ CommandOutcome cmd_sidecar_request(CommandContext& ctx) {
     if (!ctx.state->sidecar) return service_missing(ctx);
     auto msg_type = ctx.args.text("msgType");
     auto payload = ctx.args.opt_value("payload");
-    sidecar_request_async(*ctx.state->sidecar, msg_type, std::move(payload), answer_later(ctx));
+    sidecar_pass_on_async(*ctx.state->sidecar, msg_type, std::move(payload), pass_on_later(ctx));
     return answer_deferred();
 }
 

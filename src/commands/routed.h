@@ -16,6 +16,8 @@ namespace helvo {
 // time-out timer), so no pool thread waits on the engine. The completion takes the call's responder; the body
 // then returns answer_deferred().
 CommandCompletion answer_later(CommandContext& ctx);
+// The same for a reply handed on as the engine wrote it (sidecar_pass_on_async).
+PassOnCompletion pass_on_later(CommandContext& ctx);
 
 // The answer of a command whose part of the program is missing from this build's start-up.
 CommandOutcome service_missing(CommandContext& ctx);

@@ -336,8 +336,10 @@ std::expected<Clock::time_point, SidecarError> register_and_write(SidecarManager
   return Clock::now();
 }
 
-EngineReply finish_with_reply(const std::string& type, const std::string& id, Clock::time_point start,
-                              SidecarMessage reply, std::chrono::milliseconds slow_threshold) {
+// A reply's failure: the engine's "error" reply (logged) as the request's error; nothing for any other reply
+// (a slow one is logged).
+std::optional<SidecarError> reply_failure(const std::string& type, const std::string& id, Clock::time_point start,
+                                          const SidecarMessage& reply, std::chrono::milliseconds slow_threshold) {
   auto elapsed = elapsed_ms_since(start);
   if (reply.type == "error") {
     std::string code = "UNKNOWN";
@@ -352,11 +354,17 @@ EngineReply finish_with_reply(const std::string& type, const std::string& id, Cl
     }
     sidecar_log(LogLevel::warn,
                 fmt::format("request failed: type={} id={} code={} elapsed={}ms", type, short_id(id), code, elapsed));
-    return std::unexpected(SidecarError::engine_error(std::move(code), std::move(message)));
+    return SidecarError::engine_error(std::move(code), std::move(message));
   }
   if (elapsed > static_cast<std::uint64_t>(slow_threshold.count())) {
     sidecar_log(LogLevel::info, fmt::format("slow request: type={} id={} elapsed={}ms", type, short_id(id), elapsed));
   }
+  return std::nullopt;
+}
+
+EngineReply finish_with_reply(const std::string& type, const std::string& id, Clock::time_point start,
+                              SidecarMessage reply, std::chrono::milliseconds slow_threshold) {
+  if (auto failure = reply_failure(type, id, start, reply, slow_threshold)) return std::unexpected(std::move(*failure));
   return std::move(reply.payload);
 }
 
@@ -392,8 +400,15 @@ EngineReply engine_request(SidecarManager& manager, std::string_view type, std::
   return finish_with_reply(type_text, id, start, std::move(**outcome), manager.options.slow_request_threshold);
 }
 
-void engine_request_async(SidecarManager& manager, std::string_view type, std::optional<Json> payload,
-                          std::optional<std::chrono::milliseconds> timeout, EngineCompletion done) {
+namespace {
+
+// A request's reply that is not an engine error, or the request's failure.
+using ReplyMessage = std::expected<SidecarMessage, SidecarError>;
+
+// engine_request_async with the whole reply message; `keep_order` asks the reader for payload_in_order.
+void request_message_async(SidecarManager& manager, std::string_view type, std::optional<Json> payload,
+                           std::optional<std::chrono::milliseconds> timeout, bool keep_order,
+                           std::move_only_function<void(ReplyMessage)> done) {
   auto made_id = new_request_id();
   if (!made_id) {
     done(std::unexpected(made_id.error()));
@@ -404,15 +419,20 @@ void engine_request_async(SidecarManager& manager, std::string_view type, std::o
   const auto start = Clock::now();
   const auto threshold = manager.options.slow_request_threshold;
   // The completion is shared by the reply path and the time-out path; whichever settles the slot first runs it.
-  auto completion = std::make_shared<EngineCompletion>(std::move(done));
+  auto completion = std::make_shared<std::move_only_function<void(ReplyMessage)>>(std::move(done));
   auto slot = std::make_shared<ReplySlot>(
       [completion, type_text, id, start, threshold](std::optional<SidecarMessage> reply) mutable {
         if (!reply) {
           (*completion)(std::unexpected(SidecarError::response_channel_closed()));
           return;
         }
-        (*completion)(finish_with_reply(type_text, id, start, std::move(*reply), threshold));
-      });
+        if (auto failure = reply_failure(type_text, id, start, *reply, threshold)) {
+          (*completion)(std::unexpected(std::move(*failure)));
+          return;
+        }
+        (*completion)(std::move(*reply));
+      },
+      keep_order);
   auto written = register_and_write(manager, id, type, payload, slot);
   if (!written) {
     (*completion)(std::unexpected(written.error()));
@@ -430,6 +450,17 @@ void engine_request_async(SidecarManager& manager, std::string_view type, std::o
     if (!manager) return;
     (*completion)(std::unexpected(finish_with_timeout(*manager, type_text, id, start)));
   });
+}
+
+}  // namespace
+
+void engine_request_async(SidecarManager& manager, std::string_view type, std::optional<Json> payload,
+                          std::optional<std::chrono::milliseconds> timeout, EngineCompletion done) {
+  request_message_async(manager, type, std::move(payload), timeout, false,
+                        [done = std::move(done)](ReplyMessage reply) mutable {
+                          if (!reply) done(std::unexpected(std::move(reply.error())));
+                          else done(std::move(reply->payload));
+                        });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -452,6 +483,12 @@ void handle_engine_line(SidecarManager& manager, const SidecarHost& host, const 
       if (auto found = manager.pending.find(*message.id); found != manager.pending.end()) {
         slot = std::move(found->second.slot);
         manager.pending.erase(found);
+      }
+    }
+    if (slot && slot->keeps_member_order() && message.payload) {
+      // Read once more, keeping the order: only for the replies handed on to the page as they came.
+      if (auto ordered = json::parse_ordered(line, {.max_depth = json::message_max_depth})) {
+        if (auto found = ordered->find("payload"); found != ordered->end()) message.payload_in_order = std::move(*found);
       }
     }
     // Delivered outside the lock: an asynchronous completion may send the next request at once.
@@ -639,6 +676,22 @@ void sidecar_request_async(SidecarManager& manager, const std::string& msg_type,
   if (payload && payload->is_null()) payload.reset();
   engine_request_async(manager, msg_type, std::move(payload), default_request_timeout,
                        [done = std::move(done)](EngineReply reply) mutable { done(request_answer(std::move(reply))); });
+}
+
+void sidecar_pass_on_async(SidecarManager& manager, const std::string& msg_type, std::optional<Json> payload,
+                           PassOnCompletion done) {
+  if (payload && payload->is_null()) payload.reset();
+  request_message_async(
+      manager, msg_type, std::move(payload), default_request_timeout, true,
+      [done = std::move(done)](ReplyMessage reply) mutable {
+        if (!reply) {
+          done(std::unexpected(reply.error().text()));
+        } else if (reply->payload_in_order) {
+          done(reply->payload_in_order->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        } else {
+          done(reply->payload ? reply->payload->dump(-1, ' ', false, Json::error_handler_t::replace) : "null");
+        }
+      });
 }
 
 Json sidecar_status(SidecarManager& manager) {

@@ -52,6 +52,9 @@ struct SidecarMessage {
   std::optional<std::string> id;  // request id; absent in an event
   std::string type;
   std::optional<Json> payload;    // absent when missing or null
+  // The payload again with its members in the order the engine wrote them; read only for the replies of requests
+  // whose answer is handed on unchanged (see sidecar_pass_on_async).
+  std::optional<nlohmann::ordered_json> payload_in_order;
 };
 
 // Reads one line as a SidecarMessage: a JSON object with a string `type`; `id` a string or null/absent;
@@ -115,7 +118,11 @@ class ReplySlot {
  public:
   using Callback = std::move_only_function<void(std::optional<SidecarMessage>)>;
   ReplySlot() = default;
-  explicit ReplySlot(Callback callback) : callback_(std::move(callback)) {}
+  explicit ReplySlot(Callback callback, bool keeps_member_order = false)
+      : keeps_member_order_(keeps_member_order), callback_(std::move(callback)) {}
+
+  // Whether the reader also fills the reply's payload_in_order.
+  bool keeps_member_order() const { return keeps_member_order_; }
 
   // Hands the message over; false when the slot was already closed (the waiter gave up) — the message is dropped.
   bool deliver(SidecarMessage message);
@@ -131,6 +138,7 @@ class ReplySlot {
  private:
   bool settle(std::optional<SidecarMessage> message);
 
+  const bool keeps_member_order_ = false;
   std::mutex mutex_;
   std::condition_variable settled_cv_;
   bool settled_ = false;
@@ -264,6 +272,11 @@ void ping_sidecar_async(SidecarManager& manager, CommandCompletion done);
 CommandResult sidecar_request(SidecarManager& manager, const std::string& msg_type, std::optional<Json> payload);
 void sidecar_request_async(SidecarManager& manager, const std::string& msg_type, std::optional<Json> payload,
                            CommandCompletion done);
+// The same for a reply helvo only hands on to the page: `done` gets the page's answer text, the payload with the
+// engine's member order kept ("null" when none), or the error's text. Objects helvo builds itself stay sorted.
+using PassOnCompletion = std::move_only_function<void(std::expected<std::string, std::string>)>;
+void sidecar_pass_on_async(SidecarManager& manager, const std::string& msg_type, std::optional<Json> payload,
+                           PassOnCompletion done);
 // The `running` flag.
 Json sidecar_status(SidecarManager& manager);
 

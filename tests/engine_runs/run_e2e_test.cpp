@@ -170,6 +170,34 @@ TEST(AutomationRuns, ARunCancelledWhileItAsksIsReportedCancelled) {
     EXPECT_EQ(pending.value[0]["patientCount"], 0);
 }
 
+// The page lays out an automation's settings in the order its author wrote them: the list reaches it as the
+// engine sent it, nested objects included, while the answer stays the same value.
+TEST(AutomationRuns, TheListKeepsTheEnginesMemberOrder) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    int id = bridge.send("automation_list");
+    auto answer = bridge.answer(id);
+    ASSERT_TRUE(answer && answer->ok);
+
+    nlohmann::ordered_json list;
+    for (const auto& line : bridge.lines()) {
+        if (!line.is_event() && line.value.value("id", 0) == id) list = nlohmann::ordered_json::parse(line.raw)["ok"];
+    }
+    auto hema = std::find_if(list.begin(), list.end(), [](const auto& a) { return a["id"] == "hematoloji-vizit"; });
+    ASSERT_NE(hema, list.end());
+    auto keys = [](const nlohmann::ordered_json& object) {
+        std::vector<std::string> out;
+        for (const auto& [key, value] : object.items()) out.push_back(key);
+        return out;
+    };
+    const auto& schema = (*hema)["configSchema"];
+    EXPECT_EQ(keys(schema),
+              (std::vector<std::string>{"birimler", "rapor", "bolumler", "kulturler", "hastaSiniri", "not"}));
+    EXPECT_EQ(keys(schema["rapor"]), (std::vector<std::string>{"type", "label", "default", "hint", "options"}));
+    EXPECT_EQ(json::parse(list.dump()), answer->value);
+}
+
 TEST(AutomationRuns, TheEngineEndingMidRunLeavesAFailedReport) {
     TempHome home;
     BridgeSession bridge(home.path(), {{"HELVO_STANDIN_STEP_MS", "5000"}});

@@ -9,7 +9,6 @@ import { before, describe, it } from 'node:test';
 import {
   AYSE,
   PASSWORD,
-  accountCommandsServed,
   assertEventually,
   assertNowhere,
   browserSuite,
@@ -17,6 +16,7 @@ import {
   menu,
   shot,
   signIn,
+  wrappedButtons,
 } from './browser.mjs';
 
 const suite = browserSuite();
@@ -38,14 +38,11 @@ describe('account screens', async () => {
   const UNVERIFIED = { id: 'u-mail', email: 'zeynep@hastane.test', password: PASSWORD, firstName: 'Zeynep',
     lastName: 'Arslan', emailVerifyRequired: true };
   let h;
-  let skip = false;
   before(async () => {
     h = await harness({ users: [AYSE, TEMP, UNVERIFIED], ...SEED_ORGS });
-    skip = !(await accountCommandsServed(h));
   });
 
   it('registration: the checks in order, the workplace, then the frame without the notice and with a key backup', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const handed = engineUp(h);
     const { page, context, consoleLines } = await suite.newPage(h, { height: 1250 });
     await page.goto(h.url);
@@ -101,7 +98,6 @@ describe('account screens', async () => {
   });
 
   it('a reset password is replaced before anything else; the backup follows the new password', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     engineUp(h);
     const { page, context, consoleLines } = await suite.newPage(h, { height: 900 });
     await page.goto(h.url);
@@ -126,7 +122,6 @@ describe('account screens', async () => {
   });
 
   it('e-mail verification: resend counts down, the mailed token in the address verifies at once', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context } = await suite.newPage(h, { height: 900 });
     await page.goto(h.url);
     await signIn(page, UNVERIFIED.email, UNVERIFIED.password);
@@ -137,7 +132,13 @@ describe('account screens', async () => {
     await page.getByText(`Doğrulama maili ${UNVERIFIED.email} adresine yeniden gönderildi.`).waitFor();
     const countdown = page.getByRole('button', { name: /^Yeniden gönder \(\d+ sn\)$/ });
     assert.ok(await countdown.isDisabled());
+    assert.deepEqual(await wrappedButtons(page), []);
     await shot(page, 'verify-resent');
+    await page.getByRole('button', { name: 'Çıkış yap' }).click();
+    await page.getByRole('group', { name: 'Çıkış onayı' }).waitFor();
+    assert.deepEqual(await wrappedButtons(page), []);
+    await shot(page, 'verify-sign-out-question');
+    await page.getByRole('button', { name: 'Vazgeç' }).click();
     const mail = h.cloud.state.mail.filter((m) => m.to === UNVERIFIED.email).at(-1);
     await page.goto(`${h.url}?token=${encodeURIComponent(mail.token)}`);
     await page.getByText('E-posta adresiniz doğrulandı. Yönlendiriliyorsunuz...').waitFor();

@@ -8,15 +8,13 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { accountCommandsServed, assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
+import { assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
 
 const suite = browserSuite();
 let h;
-let skip = false;
 
 before(async () => {
   h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '150', HELVO_STANDIN_TESTING: '1' } });
-  skip = !(await accountCommandsServed(h));
 });
 
 // Signed in, or restored from the sign-in an earlier test saved.
@@ -56,7 +54,6 @@ async function connectHbys() {
 
 describe('automation lists and run cards', () => {
   it('Vizitler lists both visit demos; a unit found by its id lets the mock run complete while the user is elsewhere', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context, consoleLines } = await signedIn();
     await open(page, 'Vizitler');
     await card(page, 'Örnek Vizit').waitFor();
@@ -101,7 +98,6 @@ describe('automation lists and run cards', () => {
   });
 
   it('order and display settings survive a reload', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context } = await signedIn();
     await open(page, 'Vizitler');
     await card(page, 'Örnek Vizit').waitFor();
@@ -136,7 +132,6 @@ describe('automation lists and run cards', () => {
   });
 
   it('a desktop workflow runs without an HBYS session and hands back its observation output', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context } = await signedIn();
     await open(page, 'Özel İş Akışları');
     const daily = card(page, 'Günlük servis özeti');
@@ -154,7 +149,6 @@ describe('automation lists and run cards', () => {
   });
 
   it('the run prompt asks for a text, a number and a confirmation above any page', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context } = await signedIn();
     const ask = (promptId, question, options) =>
       h.command('sidecar_request', {
@@ -200,7 +194,6 @@ describe('automation lists and run cards', () => {
   });
 
   it('with a session: a run answers its prompt and completes; a stopped run resumes and is reset; the failing demo shows its error', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context } = await signedIn();
     await open(page, 'Vizitler');
     await connectHbys();

@@ -87,8 +87,104 @@ export function browserSuite() {
 export const SHOTS = process.env.HELVO_SCREENSHOTS ?? path.join(os.tmpdir(), 'helvo-screens');
 fs.mkdirSync(SHOTS, { recursive: true });
 
+// Every visible text of the page: at least 14 px, and a contrast of 4.5:1 against what lies behind it (3:1 for
+// large text). Answers the offenders.
+export function textOffenders(page) {
+  return page.evaluate(() => {
+    const parse = (c) => {
+      const m = c.match(/rgba?\(([^)]+)\)/);
+      if (!m) return [0, 0, 0, 0];
+      const [r, g, b, a = '1'] = m[1].split(/[ ,/]+/).filter(Boolean);
+      return [Number(r), Number(g), Number(b), Number(a)];
+    };
+    const lum = ([r, g, b]) => {
+      const f = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+    };
+    const over = (top, bottom) => {
+      const a = top[3];
+      return [0, 1, 2].map((i) => top[i] * a + bottom[i] * (1 - a)).concat(1);
+    };
+    const background = (el) => {
+      const layers = [];
+      for (let e = el; e; e = e.parentElement) {
+        const bg = parse(getComputedStyle(e).backgroundColor);
+        if (bg[3] > 0) layers.push(bg);
+        if (bg[3] >= 1) break;
+      }
+      let color = [255, 255, 255, 1];
+      for (const layer of layers.reverse()) color = over(layer, color);
+      return color;
+    };
+    const out = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const text = node.textContent.trim();
+      const el = node.parentElement;
+      if (!text || !el || el.closest('[hidden], [disabled], [aria-hidden="true"]')) continue;
+      const style = getComputedStyle(el);
+      if (style.visibility === 'hidden' || el.getClientRects().length === 0) continue;
+      const size = parseFloat(style.fontSize);
+      const bg = background(el);
+      const fg = over(parse(style.color), bg);
+      const [hi, lo] = [lum(fg), lum(bg)].sort((a, b) => b - a);
+      const ratio = (hi + 0.05) / (lo + 0.05);
+      const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
+      if (size < 14 || ratio < (large ? 3 : 4.5)) out.push(`${text} (${size}px, ${ratio.toFixed(2)}:1)`);
+    }
+    return out;
+  });
+}
+
+// The visible buttons whose label is broken over more than one line.
+export function wrappedButtons(page) {
+  return page.evaluate(() => {
+    const out = [];
+    for (const button of document.querySelectorAll('button')) {
+      if (button.getClientRects().length === 0 || !button.textContent.trim()) continue;
+      const range = document.createRange();
+      range.selectNodeContents(button);
+      const tops = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+      if (tops.size > 1) out.push(button.textContent.trim());
+    }
+    return out;
+  });
+}
+
+export const THEMES = ['light', 'dark', 'high-contrast', 'reading'];
+
+// The page's text checked in every theme, drawn in turn in place (without transitions, so that each check sees the
+// theme's final colours); the page's own theme is back afterwards. With HELVO_SCREENSHOT_THEMES=1 each theme's
+// drawing is also kept as `<name>-<theme>.png`.
+export async function assertLegibleInEveryTheme(page, name) {
+  const own = await page.evaluate(() => {
+    const style = document.createElement('style');
+    style.id = 'helvo-e2e-still';
+    style.textContent = '*, *::before, *::after { transition: none !important; animation: none !important; }';
+    document.head.append(style);
+    return document.documentElement.getAttribute('data-theme');
+  });
+  try {
+    for (const theme of THEMES) {
+      await page.evaluate((id) => document.documentElement.setAttribute('data-theme', id), theme);
+      if (process.env.HELVO_SCREENSHOT_THEMES === '1') {
+        await page.screenshot({ path: path.join(SHOTS, `${name}-${theme}.png`) });
+      }
+      assert.deepEqual(await textOffenders(page), [], `${name}, ${theme}`);
+    }
+  } finally {
+    await page.evaluate((id) => {
+      if (id === null) document.documentElement.removeAttribute('data-theme');
+      else document.documentElement.setAttribute('data-theme', id);
+      document.getElementById('helvo-e2e-still')?.remove();
+    }, own);
+  }
+}
+
+// A screenshot of what the test shows, whose text must be legible in every theme.
 export async function shot(page, name) {
   await page.screenshot({ path: path.join(SHOTS, `${name}.png`) });
+  await assertLegibleInEveryTheme(page, name);
 }
 
 // A fresh page whose users have read the data-protection notice already, unless the test is about the notice.
@@ -104,16 +200,6 @@ export async function newPage(b, h, { showNotice = false, ...size } = {}) {
 }
 
 export const menu = (page) => page.getByRole('navigation', { name: 'Ana menü' });
-
-// The account commands come with the cloud sign-in store; until helvo-bridge serves them these tests cannot run.
-export async function accountCommandsServed(h) {
-  try {
-    await h.command('cloud_get_api_url');
-    return true;
-  } catch (err) {
-    return !String(err).startsWith('Bu komut henüz kullanılamıyor');
-  }
-}
 
 export async function signIn(page, email, password, { remember = true } = {}) {
   await page.getByLabel('Email adresiniz').fill(email);

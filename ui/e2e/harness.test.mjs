@@ -1,5 +1,6 @@
-// scripts/page-harness as a process: its one line, the page it serves under the program's content policy, and
-// its end on the end of its input without leaving helvo-bridge behind.
+// scripts/page-harness as a process: its one line, the page it serves under the program's content policy, a key
+// store of its own without the caller's session bus, and its end on the end of its input without leaving
+// helvo-bridge, its session or its private home behind.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -7,6 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { it } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import WebSocket from 'ws';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
@@ -19,8 +21,30 @@ function children(pid) {
   }
 }
 
+// One command as the page sends it over the harness's socket.
+async function pageCommand(url, cmd, args) {
+  const ws = new WebSocket(`${url.replace(/^http/, 'ws')}__harness/socket?label=main`);
+  await new Promise((resolve, reject) => (ws.once('open', resolve), ws.once('error', reject)));
+  const answer = new Promise((resolve) =>
+    ws.on('message', (d) => {
+      const m = JSON.parse(d.toString('utf8'));
+      if (m.id === 1) resolve(m);
+    }),
+  );
+  ws.send(JSON.stringify({ id: 1, cmd, args }));
+  const m = await answer;
+  ws.close();
+  return m;
+}
+
 it('prints its line, serves the page under the content policy, and ends with its input leaving no child', async () => {
-  const harness = spawn(path.join(repo, 'scripts/page-harness'), ['--build', build], { stdio: ['pipe', 'pipe', 'inherit'] });
+  // Started without a session bus, as from a console: the harness brings its own.
+  const env = { ...process.env };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  const harness = spawn(path.join(repo, 'scripts/page-harness'), ['--build', build], {
+    env,
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
   const exited = new Promise((r) => harness.on('exit', (code, signal) => r({ code, signal })));
   const line = await new Promise((resolve, reject) => {
     let text = '';
@@ -43,6 +67,9 @@ it('prints its line, serves the page under the content policy, and ends with its
   assert.ok(html.indexOf('/__harness/bridge.js') < html.indexOf('type="module"'), 'the bridge comes first');
   assert.ok(!/<script>/.test(html), 'no inline script');
 
+  const key = await pageCommand(info.url, 'crypto_provision_master_key', { userId: 'u-harness' });
+  assert.equal(key.ok, true, JSON.stringify(key.value));
+
   // helvo-bridge runs as the harness's child (node may sit between the wrapper and it).
   const descendants = (pid) => children(pid).flatMap((c) => [c, ...descendants(c)]);
   const before = descendants(harness.pid);
@@ -58,5 +85,5 @@ it('prints its line, serves the page under the content policy, and ends with its
     }
   });
   assert.deepEqual(alive, []);
-  fs.rmSync(info.home, { recursive: true, force: true });
+  assert.equal(fs.existsSync(info.home), false);
 });

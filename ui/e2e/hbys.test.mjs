@@ -10,7 +10,6 @@ import { after, before, describe, it } from 'node:test';
 import {
   AYSE,
   PASSWORD,
-  accountCommandsServed,
   assertEventually,
   assertNowhere,
   browserSuite,
@@ -21,8 +20,16 @@ import {
 
 const HBYS_PASSWORD = 'Hbys-Nobet-Sifre-77';
 const suite = browserSuite();
+
+// Whether the element is drawn where it stands, neither outside the window nor under anything else, without any
+// scrolling to it.
+const uncovered = (locator) =>
+  locator.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return top !== null && (top === el || el.contains(top));
+  });
 let h;
-let skip = false;
 let hbysServer;
 let hbysUrl;
 
@@ -32,7 +39,6 @@ before(async () => {
   await new Promise((r) => hbysServer.listen(0, '127.0.0.1', r));
   hbysUrl = `http://127.0.0.1:${hbysServer.address().port}/`;
   h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_TESTING: '1' } });
-  skip = !(await accountCommandsServed(h));
 });
 
 after(() => hbysServer?.close());
@@ -67,7 +73,6 @@ async function disconnect(page) {
 
 describe('HBYS session', () => {
   it('browser login: the companion window authorises, the status bar connects, the companion closes; cancel and no address', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     await setHbysUrl(hbysUrl);
     const { page, context, consoleLines } = await signedIn();
     await statusBar(page).getByText('HBYS: Bağlı değil').waitFor();
@@ -125,7 +130,6 @@ describe('HBYS session', () => {
   });
 
   it('night duty: an account saved in the dialog connects silently, and switching night duty on logs in once by itself', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     await setHbysUrl(hbysUrl);
     const { page, context, consoleLines } = await signedIn();
     await menu(page).getByRole('button', { name: 'Konsültasyon Bildirimi' }).click();
@@ -139,6 +143,19 @@ describe('HBYS session', () => {
       await dialog.getByLabel('Aday doktor').press('Enter');
     }
     await dialog.getByRole('button', { name: 'Yukarı: Dr. Can Demir' }).click();
+    // However far the form has scrolled, the title, its close button and the footer's buttons stay in sight.
+    for (const size of [{ width: 1200, height: 800 }, { width: 1024, height: 700 }]) {
+      await page.setViewportSize(size);
+      for (const item of [
+        dialog.getByRole('heading', { name: 'Nöbet & Otomatik Giriş' }),
+        dialog.getByRole('button', { name: 'Kapat' }),
+        dialog.getByRole('button', { name: 'Hesabı Kaydet' }),
+        dialog.getByRole('button', { name: 'Şimdi Bağlan' }),
+      ]) {
+        assert.ok(await uncovered(item), `${await item.textContent()} hidden at ${size.width}×${size.height}`);
+      }
+    }
+    await page.setViewportSize({ width: 1200, height: 800 });
     await dialog.getByRole('button', { name: 'Hesabı Kaydet' }).click();
     await dialog.getByTitle('Kullanıcı: dr.ayse · Aday: · Dr. Can Demir +1').waitFor();
     await dialog.getByPlaceholder('Kayıtlı — değiştirmek için yazın').waitFor();
@@ -166,7 +183,6 @@ describe('HBYS session', () => {
   });
 
   it('guided capture: the companion records, the preview refuses a national id, then confirms the cleaned record', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     await h.command('sidecar_request', {
       msgType: 'standin.configure',
       payload: { captureRecord: { requests: [{ method: 'GET', path: '/hasta/12345678901/ozet', status: 200 }] } },
@@ -232,7 +248,6 @@ describe('HBYS session', () => {
   });
 
   it('closing the capture companion by hand is announced to the opener', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context } = await signedIn();
     const popupOpened = context.waitForEvent('page');
     await page.evaluate(async () => {
@@ -251,7 +266,6 @@ describe('HBYS session', () => {
   });
 
   it('the preview editor keeps the text exact through the browser\'s own edits across its blocks', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     await assertEventually(async () => {
       const s = await h.command('sidecar_status').catch(() => null);
       return s === true || s?.ready === true;

@@ -9,7 +9,6 @@ import { before, describe, it } from 'node:test';
 import {
   AYSE,
   PASSWORD,
-  accountCommandsServed,
   assertEventually,
   assertNowhere,
   browserSuite,
@@ -25,14 +24,11 @@ const harness = suite.harness;
 
 describe('offline and the notice', async () => {
   let h;
-  let skip = false;
   before(async () => {
     h = await harness({ users: [AYSE] });
-    skip = !(await accountCommandsServed(h));
   });
 
   it('the notice shows once; with the service cut at start the page opens offline and comes back on a click', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const first = await suite.newPage(h, { showNotice: true });
     await first.page.goto(h.url);
     await signIn(first.page, AYSE.email, PASSWORD);
@@ -75,15 +71,12 @@ describe('the key on a second device', async () => {
   const KEYUSER = { id: 'u-key', email: 'can@hastane.test', password: PASSWORD, firstName: 'Can', lastName: 'Öztürk' };
   let a;
   let b;
-  let skip = false;
   before(async () => {
     a = await harness({ users: [KEYUSER] });
     b = await harness({ users: [KEYUSER] });
-    skip = !(await accountCommandsServed(a));
   });
 
   it('a first sign-in backs the key up; another home restores it (wrong, then right password)', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const handedA = engineUp(a);
     const one = await suite.newPage(a);
     await one.page.goto(a.url);
@@ -127,7 +120,6 @@ describe('the key on a second device', async () => {
   });
 
   it('with the backup status unreachable, a device without the key is blocked and makes none', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     forgetKeyInKeyStore(KEYUSER.id);
     const c = await harness({ users: [KEYUSER] });
     engineUp(c);

@@ -38,16 +38,6 @@ function privateHome() {
   };
 }
 
-// True when helvo answers the account commands (they come with the cloud sign-in store).
-function accountCommandsServed(env) {
-  const out = execFileSync(path.join(build, 'src/helvo-bridge'), {
-    env: { ...process.env, ...env },
-    input: '{"id":1,"cmd":"cloud_get_api_url","args":{}}\n',
-    encoding: 'utf8',
-  });
-  return !out.includes('Bu komut henüz kullanılamıyor');
-}
-
 // Waits for a condition that another process brings about, checking every 100 ms.
 async function until(what, check, ms = 30_000) {
   const end = Date.now() + ms;
@@ -67,7 +57,6 @@ const xdotool = (...args) =>
 it('signs in through the real window and shows the frame', async (t) => {
   if (!process.env.DISPLAY) return t.skip('no display');
   const env = privateHome();
-  if (!accountCommandsServed(env)) return t.skip('account commands not served yet');
 
   // An HBYS address, so that the companion window can be opened from the frame.
   execFileSync(path.join(build, 'src/helvo-bridge'), {

@@ -14,6 +14,7 @@ import {
   register,
   retryOnline,
   resetAccountForTests,
+  TEXT_KEYSTORE_UNREACHABLE,
   TEXT_KEYSTORE_SILENT,
   TEXT_SESSION_FILE,
   TEXT_TOKENS_UNREADABLE,
@@ -206,9 +207,13 @@ describe('sign-in', () => {
     ['wrong password', { 'POST /auth/login': { status: 401, body: { code: 'INVALID_CREDENTIALS', message: 'x' } } },
       'Email veya parola hatalı.'],
     ['a token file that cannot be written', {}, 'Bilinmeyen hata.'],
+    ['a key store that cannot be reached', {}, TEXT_KEYSTORE_UNREACHABLE],
   ])('%s answers false with its text', async (name, answers, text) => {
     savedSignIn();
     if (name.startsWith('a token')) host.fail('cloud_save_tokens', { kind: 'io', message: 'oturum dosyası G/Ç hatası: x' });
+    if (name.startsWith('a key')) {
+      host.fail('cloud_save_tokens', { kind: 'keyringUnavailable', message: 'anahtar deposuna erişilemiyor: x' });
+    }
     cloudService({ ...ONLINE, ...answers });
     setCloudBaseUrl('https://cloud.test');
     expect(await login({ email: 'ayse@hastane.test', password: 'yanlis-parola' })).toBe(false);

@@ -51,6 +51,9 @@ export interface AccountState {
 export const TEXT_TOKENS_UNREADABLE = 'Kayıtlı oturumunuz okunamadı. Lütfen tekrar giriş yapın.';
 export const TEXT_KEYSTORE_SILENT =
   'Sistem anahtar deposu yanıt vermediği için kayıtlı oturumunuz açılamadı. Tekrar giriş yapabilirsiniz.';
+// A sign-in the service accepted but the system key store could not keep.
+export const TEXT_KEYSTORE_UNREACHABLE =
+  'Sistem anahtar deposuna erişilemiyor; oturumunuz bu bilgisayarda saklanamadı. Anahtar deposunu açıp tekrar deneyin.';
 export const TEXT_SESSION_FILE =
   "Oturum dosyasına erişilemiyor (dosya izni ya da disk sorunu). İnternet bağlantısı sorun değil. Helvo'yu yeniden başlatın, sürerse destekle iletişime geçin.";
 
@@ -359,7 +362,8 @@ async function signIn(
     startUpload(user.id);
     return true;
   } catch (err) {
-    store.setState({ error: cloudErrorText(err), isPending: false });
+    const error = tokenStoreErrorKind(err) === 'keyringUnavailable' ? TEXT_KEYSTORE_UNREACHABLE : cloudErrorText(err);
+    store.setState({ error, isPending: false });
     return false;
   }
 }

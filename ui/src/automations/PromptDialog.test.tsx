@@ -43,10 +43,11 @@ describe('run prompts', () => {
   });
 
   it.each([
-    ['an empty number sends 0', { type: 'number', min: 1, max: 9 }, '', 0],
-    ['a number sends its value', { type: 'number', defaultValue: 4 }, null, 4],
-    ['text sends its text', { type: 'text', placeholder: 'Not' }, 'gece', 'gece'],
-  ])('%s', async (_n, options, typed, value) => {
+    ['an empty number sends 0', { type: 'number', min: 1, max: 9 }, '', 0, 'click'],
+    ['a number sends its value on Enter', { type: 'number', defaultValue: 4 }, null, 4, 'enter'],
+    ['text sends its text', { type: 'text', placeholder: 'Not' }, 'gece', 'gece', 'click'],
+    ['text sends its text on Enter', { type: 'text' }, 'nöbet', 'nöbet', 'enter'],
+  ])('%s', async (_n, options, typed, value, how) => {
     const user = userEvent.setup({ delay: null });
     await ask(options);
     const field = screen.getByRole(options.type === 'number' ? 'spinbutton' : 'textbox');
@@ -55,8 +56,10 @@ describe('run prompts', () => {
       await user.clear(field);
       if (typed) await user.type(field, typed);
     }
-    await user.click(screen.getByRole('button', { name: 'Tamam' }));
+    if (how === 'enter') await user.type(field, '{Enter}');
+    else await user.click(screen.getByRole('button', { name: 'Tamam' }));
     expect(answers()).toEqual([{ promptId: 'p1', value }]);
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 
   it('confirm: the given labels, else "Evet" and "Hayır", answer true and false', async () => {

@@ -2,7 +2,7 @@
 // question replaces the shown one; the engine's "closed" notice closes it only for the same question. The answer
 // goes back without waiting for the command.
 
-import { useEffect, useState } from 'react';
+import { useEffect, useId, useState } from 'react';
 import { invokeCommand } from '../core/invokeCommand';
 import { createStore, useStore } from '../core/store';
 import { ModalDialog } from '../frame/ModalDialog';
@@ -69,6 +69,7 @@ export function answerPrompt(value: unknown): void {
 export function PromptDialog() {
   const prompt = useStore(promptStore, (s) => s.prompt);
   const answer = useStore(promptStore, (s) => s.answer);
+  const formId = useId();
 
   useEffect(() => {
     const ends = [
@@ -83,6 +84,7 @@ export function PromptDialog() {
   if (!prompt) return null;
   const type = prompt.options.type;
   const set = (text: string) => promptStore.setState({ answer: text });
+  const unanswered = type === 'select' && answer === '';
   const footer =
     type === 'confirm' ? (
       <>
@@ -94,12 +96,7 @@ export function PromptDialog() {
         </button>
       </>
     ) : (
-      <button
-        type="button"
-        className="btn btn-primary"
-        disabled={type === 'select' && answer === ''}
-        onClick={() => answerPrompt(answerValue(type, answer))}
-      >
+      <button type="submit" form={formId} className="btn btn-primary" disabled={unanswered}>
         Tamam
       </button>
     );
@@ -114,7 +111,17 @@ export function PromptDialog() {
       closeOnOutsideClick={false}
       footer={footer}
     >
-      <PromptField prompt={prompt} answer={answer} onChange={set} />
+      {/* A form, so that Enter in the field answers as "Tamam" does. */}
+      <form
+        id={formId}
+        noValidate
+        onSubmit={(e) => {
+          e.preventDefault();
+          if (type !== 'confirm' && !unanswered) answerPrompt(answerValue(type, answer));
+        }}
+      >
+        <PromptField prompt={prompt} answer={answer} onChange={set} />
+      </form>
     </ModalDialog>
   );
 }

@@ -297,7 +297,9 @@ function Results({ run, title, onShowObservation }: { run: CardRun; title: strin
       {s.state === 'completed' && s.storageRunId && (
         <div className="result-line">
           <span>Rapor hazır.</span>
-          <button type="button" className="btn btn-primary" onClick={() => void openReportWindow(s.storageRunId!).catch(() => undefined)}>
+          <button type="button" className="btn btn-primary" onClick={() =>
+              void openReportWindow(s.storageRunId!, { name: title, date: shortDateTime(s.finishedAt) }).catch(() => undefined)
+            }>
             Raporu aç
           </button>
         </div>

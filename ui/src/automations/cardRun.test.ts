@@ -94,31 +94,76 @@ describe('starting', () => {
 });
 
 describe('following a run', () => {
-  it('shows progress before the run id is known, then only its own run', async () => {
+  it('shows only its own run when two runs start together, whatever arrives before the ids are known', async () => {
+    const a = card(PLAIN);
+    const b = card({ ...PLAIN, id: 'iki' });
+    void a.start();
+    void b.start();
+    await flush();
+    // Records of run A reach both cards before either knows which run is its own.
+    host.fire('sidecar:automation_log', { runId: 'r-a', message: 'Liste başladı' });
+    host.fire('sidecar:automation_progress', { runId: 'r-a', percent: 10, message: 'Hasta 1' });
+    expect(a.store.getState()).toMatchObject({ percent: 0, logs: [] });
+    host.fire('sidecar:automation_lifecycle', { runId: 'r-a', automationId: 'liste', phase: 'started' });
+    host.fire('sidecar:automation_log', { runId: 'r-b', message: 'İki başladı' });
+    host.fire('sidecar:automation_lifecycle', { runId: 'r-b', automationId: 'iki', phase: 'started' });
+    host.fire('sidecar:automation_log', { runId: 'r-a', message: '2 hasta işlendi' });
+    host.fire('sidecar:automation_progress', { runId: 'r-b', percent: 50, message: 'Hasta H' });
+    host.fire('sidecar:automation_lifecycle', { runId: 'r-b', automationId: 'iki', phase: 'failed' });
+    host.fire('sidecar:automation_lifecycle', { runId: 'r-a', automationId: 'iki', phase: 'completed' });
+
+    const messages = (r: typeof a) => r.store.getState().logs.map((l) => l.message);
+    await vi.waitFor(() => expect(messages(a)).toEqual(['Liste başladı', '2 hasta işlendi']));
+    expect(a.store.getState()).toMatchObject({ state: 'running', runId: 'r-a', percent: 10, message: 'Hasta 1' });
+    expect(messages(b)).toEqual(['İki başladı']);
+    expect(b.store.getState()).toMatchObject({ state: 'failed', runId: 'r-b', percent: 50 });
+  });
+
+  it('learns its run from the answer of the start when no lifecycle event came first', async () => {
     const run = card(PLAIN);
     void run.start();
     await flush();
+    host.fire('sidecar:automation_progress', { runId: 'r-other', percent: 90, message: 'başka' });
+    host.fire('sidecar:automation_log', { runId: 'r-other', message: 'başka' });
     host.fire('sidecar:automation_progress', { runId: 'r-1', percent: 30, message: 'Hasta 1' });
-    expect(run.store.getState()).toMatchObject({ percent: 30, message: 'Hasta 1' });
-
     resolveRun({ runId: 'r-1' });
     await flush();
-    host.fire('sidecar:automation_progress', { runId: 'r-other', percent: 90, message: 'başka' });
-    host.fire('sidecar:automation_log', { runId: 'r-other', message: 'başka', level: 'info' });
+    expect(run.store.getState()).toMatchObject({ runId: 'r-1', percent: 30, message: 'Hasta 1', logs: [] });
+
+    host.fire('sidecar:automation_progress', { runId: 'r-other', percent: 95 });
     host.fire('sidecar:automation_lifecycle', { runId: 'r-other', automationId: 'liste', phase: 'failed' });
     host.fire('sidecar:automation_lifecycle', { runId: 'r-1', automationId: 'baska', phase: 'failed' });
-    expect(run.store.getState()).toMatchObject({ state: 'running', percent: 30, logs: [] });
-
+    expect(run.store.getState()).toMatchObject({ state: 'running', percent: 30 });
+    // A log record without a run id is taken as this run's.
     host.fire('sidecar:automation_log', { message: 'Hasta 2 işlendi', level: 'ok', channel: 'user' });
-    host.fire('sidecar:automation_progress', { runId: 'r-1', percent: 100, message: 'Tamamlandı' });
-    expect(run.store.getState()).toMatchObject({ percent: 100, lastLog: { message: 'Hasta 2 işlendi' } });
+    expect(run.store.getState()).toMatchObject({ lastLog: { message: 'Hasta 2 işlendi' } });
+  });
+
+  it('takes what it held when the start answers without a run id, and drops it when the start fails', async () => {
+    const run = card(PLAIN);
+    void run.start();
+    await flush();
+    host.fire('sidecar:automation_progress', { runId: 'r-9', percent: 40, message: 'Hasta 4' });
+    resolveRun({});
+    await flush();
+    expect(run.store.getState()).toMatchObject({ runId: null, percent: 40 });
+
+    let fail: (e: unknown) => void = () => undefined;
+    host.answer('automation_run', () => new Promise((_r, reject) => (fail = reject)));
+    const failing = card({ ...PLAIN, id: 'iki' });
+    void failing.start();
+    await flush();
+    host.fire('sidecar:automation_log', { runId: 'r-9', message: 'başka' });
+    fail('Sidecar not running');
+    await flush();
+    expect(failing.store.getState()).toMatchObject({ state: 'failed', logs: [] });
   });
 
   it.each([
     [
       'completed with report and outputs',
       { phase: 'completed', runResult: { data: { storageRunId: 's-1', artifactDir: '/out/x', artifactFileCount: 3 } } },
-      { state: 'completed', storageRunId: 's-1', output: { dir: '/out/x', fileCount: 3 }, error: null },
+      { state: 'completed', storageRunId: 's-1', output: { dir: '/out/x', fileCount: 3 }, error: null, finishedAt: expect.any(String) },
     ],
     [
       'completed without a file count',

@@ -39,6 +39,8 @@ export interface CardRunState {
   lastLog: LogRecord | null;
   logs: LogRecord[];
   storageRunId: string | null;
+  // When the card saw its run end (ISO text).
+  finishedAt: string | null;
   output: { dir: string; fileCount: number } | null;
   observation: ObservationOutput | null;
   cardMessage: string | null;
@@ -52,6 +54,8 @@ export interface CardRunState {
 
 export const CANCEL_FALLBACK_MS = 15_000;
 export const LOG_FLUSH_MS = 100;
+// Records held while the card does not know its run id yet; the oldest give way.
+export const HELD_RECORDS_MAX = 500;
 
 export const TEXT_NEEDS_UNIT = 'Çalıştırmadan önce ayarlardan en az bir birim seçmelisiniz.';
 export const TEXT_NO_HBYS = 'HBYS bağlantısı yok. Sağ üstteki “Yetkilendir” ile HBYS oturumu açın.';
@@ -72,6 +76,7 @@ function initial(): CardRunState {
     state: 'idle',
     ...cleared,
     storageRunId: null,
+    finishedAt: null,
     output: null,
     observation: null,
     cardMessage: null,
@@ -135,14 +140,44 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
   };
 
   const running = () => store.getState().state === 'running';
-  // The run id, when known, must match; before `automation_run` answers every run is taken as this one.
+  // The run id, once known, must match.
   const otherRun = (runId: unknown) => {
     const known = store.getState().runId;
     return known !== null && runId !== known;
   };
 
+  // Until the card knows its run id, records that name a run are held: the first lifecycle event of this
+  // automation (or the answer of `automation_run`) tells which run is this one; its records are then replayed in
+  // order and the rest dropped. A run whose lifecycle names another automation is never this one, so its records
+  // are dropped at once. Records without a run id are taken as they come.
+  type Held = { handle: (p: Record<string, unknown>) => void; payload: Record<string, unknown> };
+  let held: Held[] = [];
+  let foreignRuns = new Set<string>();
+  let idSettled = false;
+  const awaitingId = () => !idSettled;
+  // Whether a record must wait (or be dropped) because the card does not know its run yet.
+  const holdUnknown = (p: Record<string, unknown>, handle: Held['handle']) => {
+    if (!awaitingId() || typeof p.runId !== 'string') return false;
+    if (!foreignRuns.has(p.runId)) {
+      held.push({ handle, payload: p });
+      if (held.length > HELD_RECORDS_MAX) held.shift();
+    }
+    return true;
+  };
+  // Fixes the run id and replays the held records of that run; null replays them all (no id to tell them apart).
+  const learnRunId = (runId: string | null) => {
+    const replay = held;
+    held = [];
+    foreignRuns = new Set();
+    idSettled = true;
+    if (runId !== null) store.setState({ runId });
+    for (const { handle, payload } of replay) {
+      if (runId === null || payload.runId === runId) handle(payload);
+    }
+  };
+
   const onProgress = (p: unknown) => {
-    if (!running() || !isRecord(p) || otherRun(p.runId)) return;
+    if (!running() || !isRecord(p) || holdUnknown(p, onProgress) || otherRun(p.runId)) return;
     const patch: Partial<CardRunState> = {};
     if (typeof p.percent === 'number') patch.percent = p.percent;
     if (typeof p.message === 'string') patch.message = p.message;
@@ -150,7 +185,17 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
   };
 
   const onLifecycle = (p: unknown) => {
-    if (!running() || !isRecord(p) || p.automationId !== automation.id || otherRun(p.runId)) return;
+    if (!running() || !isRecord(p)) return;
+    if (awaitingId() && typeof p.runId === 'string') {
+      if (p.automationId !== automation.id) {
+        foreignRuns.add(p.runId);
+        held = held.filter((h) => h.payload.runId !== p.runId);
+        return;
+      }
+      learnRunId(p.runId);
+      if (!running()) return;
+    }
+    if (p.automationId !== automation.id || otherRun(p.runId)) return;
     const phase = p.phase;
     if (phase !== 'completed' && phase !== 'failed' && phase !== 'cancelled') return;
     flushLogs();
@@ -160,6 +205,7 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
       const dir = typeof data.artifactDir === 'string' && data.artifactDir !== '' ? data.artifactDir : null;
       store.setState({
         state: 'completed',
+        finishedAt: new Date().toISOString(),
         observation,
         storageRunId: typeof data.storageRunId === 'string' && data.storageRunId !== '' ? data.storageRunId : null,
         output: dir
@@ -187,7 +233,7 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
     store.setState((s) => ({ lastLog: batch[batch.length - 1], logs: s.logs.concat(batch) }));
   };
   const onLog = (p: unknown) => {
-    if (!running() || !isRecord(p) || typeof p.message !== 'string') return;
+    if (!running() || !isRecord(p) || typeof p.message !== 'string' || holdUnknown(p, onLog)) return;
     if (typeof p.runId === 'string' && otherRun(p.runId)) return;
     const record = p as unknown as LogRecord;
     if (logTimer === null) {
@@ -237,11 +283,15 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
       store.setState({ state: 'failed', error: TEXT_NO_HBYS });
       return;
     }
+    held = [];
+    foreignRuns = new Set();
+    idSettled = false;
     store.setState({
       state: 'running',
       ...cleared,
       message: 'Başlatılıyor...',
       storageRunId: null,
+      finishedAt: null,
       output: null,
       observation: null,
       stopAsked: false,
@@ -256,8 +306,9 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
         storageUserId: accountStore.getState().user?.id ?? null,
         config: runConfig(values, resume),
       });
-      if (isRecord(answer) && typeof answer.runId === 'string') store.setState({ runId: answer.runId });
+      if (awaitingId()) learnRunId(isRecord(answer) && typeof answer.runId === 'string' ? answer.runId : null);
     } catch (err) {
+      held = [];
       if (running()) store.setState({ state: 'failed', error: errorText(err) });
     }
   };

@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
@@ -8,7 +8,7 @@ import { installMockHost } from '../host/mock';
 import { App } from './App';
 import { navigate, navigationStore, takeSettingsTab } from './navigation';
 import { screenRegistry } from './screens';
-import { updaterStatus } from './statusSources';
+import { hbysStatus, updaterStatus, type HbysStatus } from './statusSources';
 
 const USER: CloudUser = { id: 'u1', email: 'ayse@hastane.test', firstName: 'ayşe', lastName: 'Demir' };
 
@@ -18,6 +18,7 @@ beforeEach(() => {
   resetSignInDraftForTests();
   navigationStore.setState({ screen: 'home', settingsTab: null });
   updaterStatus.setState({ available: null });
+  hbysStatus.setState({ state: 'disconnected', label: null, error: null, currentAccount: null });
 });
 afterEach(() => {
   cleanup();
@@ -100,6 +101,25 @@ describe('the frame', () => {
     navigate('settings');
     expect(takeSettingsTab()).toBe('update');
     expect(takeSettingsTab()).toBeNull();
+  });
+
+  it('draws the avatar\'s letter in Turkish upper case', () => {
+    accountStore.setState({ isInitializing: false, user: { ...USER, firstName: 'ilker' } });
+    render(<App />);
+    expect(screen.getByRole('button', { name: 'ilker' }).textContent).toBe('İilker');
+  });
+
+  it.each<[Partial<HbysStatus>, string]>([
+    [{ state: 'disconnected' }, 'HBYS: Bağlı değil'],
+    [{ state: 'connecting' }, 'HBYS: Bağlanıyor…'],
+    [{ state: 'failed', error: 'HBYS sunucusuna ulaşılamıyor' }, 'HBYS: Giriş başarısız'],
+    [{ state: 'connected', label: 'HBYS — Otomatik' }, 'HBYS — Otomatik'],
+    [{ state: 'connected', label: null }, 'HBYS: Bağlı'],
+  ])('the status bar names the HBYS session %o as "%s"', (status, text) => {
+    accountStore.setState({ isInitializing: false, user: USER });
+    render(<App />);
+    act(() => hbysStatus.setState(status));
+    expect(within(screen.getByRole('contentinfo', { name: 'Durum çubuğu' })).getByText(text)).toBeTruthy();
   });
 
   it('"Hesap Değiştir" signs out at once; "Çıkış Yap" asks and does nothing when declined', async () => {

@@ -17,6 +17,8 @@ export interface ModalDialogProps {
   closeOnOutsideClick?: boolean;
   children: ReactNode;
   footer?: ReactNode;
+  // A heading of the dialog's own (with its close button), kept above the scrolling body as the title is.
+  head?: ReactNode;
 }
 
 const stack: number[] = [];
@@ -53,6 +55,7 @@ function OpenDialog({
   closeOnOutsideClick = true,
   children,
   footer,
+  head,
 }: ModalDialogProps) {
   const boxRef = useRef<HTMLDivElement>(null);
   const titleId = useId();
@@ -118,6 +121,7 @@ function OpenDialog({
             {title}
           </h2>
         )}
+        {head}
         <div className="modal-body">{children}</div>
         {footer && <div className="modal-footer">{footer}</div>}
       </div>

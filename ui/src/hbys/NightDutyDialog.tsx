@@ -1,7 +1,7 @@
 // "Nöbet & Otomatik Giriş": the night-duty switch, the saved HBYS accounts (their passwords stay in the system's
 // key store) and the silent login with one of them.
 
-import { useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useId, useState, type FormEvent } from 'react';
 import { accountStore } from '../account/accountStore';
 import { errorText, invokeCommand } from '../core/invokeCommand';
 import { useStore } from '../core/store';
@@ -84,6 +84,7 @@ export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boole
   const [selected, setSelected] = useState<string | null>(null);
   const [form, setForm] = useState<AccountForm>(EMPTY_FORM);
   const [saving, setSaving] = useState(false);
+  const formId = useId();
   const [error, setError] = useState<string | null>(null);
 
   const load = async (): Promise<HbysAccount[] | null> => {
@@ -224,8 +225,29 @@ export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boole
   const shownError = sessionError ?? error;
 
   return (
-    <ModalDialog open onClose={close} ariaLabel="Nöbet & Otomatik Giriş" size="lg">
-      <DialogHead title="Nöbet & Otomatik Giriş" id="night-duty-title" onClose={close} />
+    <ModalDialog
+      open
+      onClose={close}
+      ariaLabel="Nöbet & Otomatik Giriş"
+      size="lg"
+      head={<DialogHead title="Nöbet & Otomatik Giriş" id="night-duty-title" onClose={close} />}
+      footer={
+        <>
+          <button type="submit" form={formId} className="btn" disabled={saving || form.username === ''}>
+            {saving ? 'Kaydediliyor...' : selected !== null ? 'Güncelle' : 'Hesabı Kaydet'}
+          </button>
+          <button
+            type="button"
+            className="btn btn-primary"
+            disabled={!canConnect}
+            title={canConnect ? 'Önce silent giriş denenir; başarısızsa elden devam edebilirsiniz' : 'Bir hesap seçin ve şifre kaydedin'}
+            onClick={() => void connect()}
+          >
+            {connectLabel(connectInput)}
+          </button>
+        </>
+      }
+    >
       {connected && <SessionActive />}
       {shownError && (
         <p className="form-error" role="alert">
@@ -306,7 +328,7 @@ export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boole
         )}
       </section>
 
-      <form className="dialog-section account-form" onSubmit={(e) => void save(e)}>
+      <form id={formId} className="dialog-section account-form" onSubmit={(e) => void save(e)}>
         <h3>{account ? 'Hesabı Düzenle' : 'Yeni Hesap'}</h3>
         <label className="field">
           <span className="field-label">Kullanıcı adı</span>
@@ -377,20 +399,6 @@ export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boole
               Ekle
             </button>
           </div>
-        </div>
-        <div className="dialog-actions">
-          <button type="submit" className="btn" disabled={saving || form.username === ''}>
-            {saving ? 'Kaydediliyor...' : selected !== null ? 'Güncelle' : 'Hesabı Kaydet'}
-          </button>
-          <button
-            type="button"
-            className="btn btn-primary"
-            disabled={!canConnect}
-            title={canConnect ? 'Önce silent giriş denenir; başarısızsa elden devam edebilirsiniz' : 'Bir hesap seçin ve şifre kaydedin'}
-            onClick={() => void connect()}
-          >
-            {connectLabel(connectInput)}
-          </button>
         </div>
       </form>
     </ModalDialog>

@@ -49,6 +49,11 @@ describe('extra windows', () => {
       height: 800,
       center: true,
     });
+    expect(reportWindow('r/7', { name: 'Hematoloji Vizit', date: '14.12.2026 09:05' })).toMatchObject({
+      label: 'report-r_7',
+      title: 'Rapor — Hematoloji Vizit · 14.12.2026 09:05',
+    });
+    expect(reportWindow('r/7', { name: 'Hematoloji Vizit', date: null }).title).toBe('Rapor — Hematoloji Vizit');
   });
 
   it('closes a window of the same label before opening it anew', async () => {

@@ -47,11 +47,19 @@ export function capturePreviewWindow(captureId: string): ExtraWindow {
   };
 }
 
-export function reportWindow(runId: string): ExtraWindow {
+// What a report window's title says of its run: the automation's name and the run's date ("14.12.2026 09:05").
+export interface ReportAbout {
+  name: string;
+  date: string | null;
+}
+
+// The title names the automation and the date when the opener knows them; the run id only otherwise.
+export function reportWindow(runId: string, about?: ReportAbout): ExtraWindow {
+  const title = about ? [about.name, about.date].filter(Boolean).join(' · ') : runId;
   return {
     label: `report-${labelId(runId)}`,
     url: `index.html?reportRun=${encodeURIComponent(runId)}`,
-    title: `Rapor — ${runId}`,
+    title: `Rapor — ${title}`,
     width: 1200,
     height: 800,
     resizable: true,
@@ -88,8 +96,8 @@ export async function reopenWindow(w: ExtraWindow, consoleLine: string): Promise
 
 // Opens one run's report in a window of its own; a report window that is already open is only brought to the
 // front.
-export async function openReportWindow(runId: string): Promise<void> {
-  const w = reportWindow(runId);
+export async function openReportWindow(runId: string, about?: ReportAbout): Promise<void> {
+  const w = reportWindow(runId, about);
   try {
     const open = await windowLabels().catch(() => [] as string[]);
     if (open.includes(w.label)) {
