@@ -85,7 +85,12 @@ async function realWindowFirstFrame(user) {
     let windowId = '';
     let frameAt;
     let lastColour = null;
+    let seenRequests = cloud.state.log.length;
     for (const end = Date.now() + 30_000; Date.now() < end; ) {
+      // With HELVO_BENCH_TRACE=1 the cloud requests are printed as they arrive, too.
+      for (; process.env.HELVO_BENCH_TRACE && seenRequests < cloud.state.log.length; seenRequests++) {
+        console.error(`cloud ${(performance.now() - (t0 ?? 0)).toFixed(0)} ms: ${cloud.state.log[seenRequests].path}`);
+      }
       if (!windowId) windowId = (await xdotool('search', '--onlyvisible', '--pid', String(helvo.pid), '--name', '^Helvo$')).split('\n')[0];
       else {
         let colour = null;
