@@ -75,11 +75,14 @@ class DeadlineTimer {
   }
 
   void schedule(Clock::time_point when, Task task) {
+    bool earliest;
     {
       std::lock_guard lock(state_->mutex);
-      state_->queue.emplace(when, std::move(task));
+      earliest = state_->queue.emplace(when, std::move(task)) == state_->queue.begin();
     }
-    state_->cv.notify_all();
+    // The thread sleeps until the earliest deadline: only a new earliest one needs to wake it. Requests with the
+    // same time-out sent one after another never do.
+    if (earliest) state_->cv.notify_all();
   }
 
  private:
