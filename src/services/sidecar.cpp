@@ -279,11 +279,13 @@ class EngineOutput {
                                                             std::optional<Clock::time_point> deadline);
 
  private:
-  // One read by the role's holder: waits for the output up to `deadline` (not at all with `may_wait` false), then
-  // handles the complete lines read. True when a reply was handed to a slot.
-  bool read_once(SidecarManager& manager, std::optional<Clock::time_point> deadline, bool may_wait);
+  // How long a read may wait for the output: up to the deadline, not at all, or not: the output is known to hold
+  // bytes no one took since the wait that saw them.
+  enum class Wait { up_to_deadline, not_at_all, readable };
+  // One read by the role's holder, then the complete lines read are handled.
+  void read_once(SidecarManager& manager, std::optional<Clock::time_point> deadline, Wait wait);
   // One line; false when it ended the output (not UTF-8).
-  bool handle_line(SidecarManager& manager, std::string_view line, bool& delivered);
+  bool handle_line(SidecarManager& manager, std::string_view line);
   // The end of the output: the waiting requests fail, the run reports are told; readers stop.
   void end(SidecarManager& manager);
   void release_role();
@@ -299,6 +301,7 @@ class EngineOutput {
   std::condition_variable role_cv_;
   bool reading_ = false;  // someone holds the role
   int callers_ = 0;       // blocking requests that want the role
+  std::uint64_t caller_reads_ = 0;  // how often a blocking request took the role
   bool ended_ = false;
 
   // Touched only by the role's holder.
@@ -544,13 +547,12 @@ void engine_request_async(SidecarManager& manager, std::string_view type, std::o
 
 namespace {
 
-// Handles one line of the engine's output; true when it was a reply handed to its slot.
-bool handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::string_view line) {
-  if (is_blank(line)) return false;
+void handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::string_view line) {
+  if (is_blank(line)) return;
   auto parsed = parse_sidecar_message(line);
   if (!parsed) {
     sidecar_log(LogLevel::error, fmt::format("stdout parse error: {} | line={}", parsed.error(), line));
-    return false;
+    return;
   }
   SidecarMessage& message = *parsed;
   if (message.id) {
@@ -569,7 +571,8 @@ bool handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::s
       }
     }
     // Delivered outside the lock: an asynchronous completion may send the next request at once.
-    return slot && slot->deliver(std::move(message));
+    if (slot) slot->deliver(std::move(message));
+    return;
   }
   if (message.type == "engine.ready") {
     std::lock_guard lock(manager.running_mutex);
@@ -581,7 +584,6 @@ bool handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::s
   if (host.events) {
     host.events->emit(sidecar_event_name(message.type), message.payload ? std::move(*message.payload) : Json());
   }
-  return false;
 }
 
 void end_of_engine_output(SidecarManager& manager, const SidecarHost& host, std::uint64_t generation) {
@@ -649,7 +651,7 @@ void EngineOutput::end(SidecarManager& manager) {
 #endif
 }
 
-bool EngineOutput::handle_line(SidecarManager& manager, std::string_view line, bool& delivered) {
+bool EngineOutput::handle_line(SidecarManager& manager, std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   // A line that is not UTF-8 ends the reading like the end of the output.
   if (!utf8::is_valid(line)) {
@@ -657,7 +659,7 @@ bool EngineOutput::handle_line(SidecarManager& manager, std::string_view line, b
     return false;
   }
   try {
-    if (handle_engine_line(manager, host_, line)) delivered = true;
+    handle_engine_line(manager, host_, line);
   } catch (const std::exception& e) {
     // One bad event must not leave every later reply undelivered.
     sidecar_log(LogLevel::error, fmt::format("engine output handling failed: {}", e.what()));
@@ -667,72 +669,82 @@ bool EngineOutput::handle_line(SidecarManager& manager, std::string_view line, b
   return true;
 }
 
-bool EngineOutput::read_once(SidecarManager& manager, std::optional<Clock::time_point> deadline, bool may_wait) {
+void EngineOutput::read_once(SidecarManager& manager, std::optional<Clock::time_point> deadline, Wait wait) {
   {
     std::lock_guard lock(mutex_);
-    if (ended_) return false;
+    if (ended_) return;
   }
 #ifndef _WIN32
-  int wait_ms = -1;
-  if (!may_wait) {
-    wait_ms = 0;
-  } else if (deadline) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-    wait_ms = static_cast<int>(std::clamp<decltype(left)>(left, 0, 1'000'000));
+  if (wait != Wait::readable) {
+    int wait_ms = -1;
+    if (wait == Wait::not_at_all) {
+      wait_ms = 0;
+    } else if (deadline) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      wait_ms = static_cast<int>(std::clamp<decltype(left)>(left, 0, 1'000'000));
+    }
+    pollfd ready{pipe_.native(), POLLIN, 0};
+    if (::poll(&ready, 1, wait_ms) <= 0) return;  // nothing yet (or interrupted): the caller looks again
   }
-  pollfd ready{pipe_.native(), POLLIN, 0};
-  if (::poll(&ready, 1, wait_ms) <= 0) return false;  // nothing yet (or interrupted): the caller looks again
 #else
   (void)deadline;
-  (void)may_wait;
+  (void)wait;
 #endif
   auto got = pipe_.read_some(chunk_);
   if (!got || *got == 0) {
     // A read error counts as the end of the output; a last line without line feed still counts as a line.
-    bool delivered = false;
     if (!partial_.empty()) {
       std::string last = std::move(partial_);
       partial_.clear();
-      if (!handle_line(manager, last, delivered)) return delivered;
+      if (!handle_line(manager, last)) return;
     }
     end(manager);
-    return delivered;
+    return;
   }
-  bool delivered = false;
   std::string_view bytes(chunk_.data(), *got);
   for (;;) {
     auto newline = bytes.find('\n');
     if (newline == std::string_view::npos) break;
     bool handled;
     if (partial_.empty()) {
-      handled = handle_line(manager, bytes.substr(0, newline), delivered);
+      handled = handle_line(manager, bytes.substr(0, newline));
     } else {
       partial_.append(bytes.substr(0, newline));
       std::string line = std::move(partial_);
       partial_.clear();
-      handled = handle_line(manager, line, delivered);
+      handled = handle_line(manager, line);
     }
-    if (!handled) return delivered;
+    if (!handled) return;
     bytes.remove_prefix(newline + 1);
   }
   partial_.append(bytes);
-  return delivered;
 }
 
 void EngineOutput::run_reader(SidecarManager& manager) {
   for (;;) {
+    auto wait = Wait::not_at_all;
 #ifndef _WIN32
+    std::uint64_t caller_reads;
+    {
+      std::lock_guard lock(mutex_);
+      caller_reads = caller_reads_;
+    }
     // Wait for the output without the role, so that a blocking request can take it meanwhile.
     pollfd ready[2] = {{pipe_.native(), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     if (::poll(ready, wake_fd_ >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) continue;
+    const bool saw_bytes = ready[0].revents != 0;
 #endif
     {
       std::unique_lock lock(mutex_);
       role_cv_.wait(lock, [this] { return ended_ || (!reading_ && callers_ == 0); });
       if (ended_) break;
       reading_ = true;
+#ifndef _WIN32
+      // Unless a blocking request read in between, what the wait saw is still there: the read will not block.
+      if (saw_bytes && caller_reads == caller_reads_) wait = Wait::readable;
+#endif
     }
-    read_once(manager, std::nullopt, false);
+    read_once(manager, std::nullopt, wait);
     release_role();
   }
   pipe_.close();
@@ -756,8 +768,9 @@ std::optional<std::optional<SidecarMessage>> EngineOutput::wait_reading(SidecarM
       }
       if (ended_ || slot.settled()) break;
       reading_ = true;
+      ++caller_reads_;
     }
-    read_once(manager, deadline, true);
+    read_once(manager, deadline, Wait::up_to_deadline);
     bool done;
     {
       std::lock_guard lock(mutex_);
