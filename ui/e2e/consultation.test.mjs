@@ -10,7 +10,7 @@
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, describe, it } from 'node:test';
-import { AYSE, PASSWORD, accountCommandsServed, browserSuite, menu, shot, signIn } from './browser.mjs';
+import { AYSE, PASSWORD, browserSuite, menu, shot, signIn } from './browser.mjs';
 
 const THEMES = ['light', 'dark', 'high-contrast', 'reading'];
 
@@ -65,7 +65,6 @@ const RULES = [
 
 const suite = browserSuite();
 let h;
-let skip = false;
 let hbysServer;
 
 before(async () => {
@@ -75,8 +74,7 @@ before(async () => {
     { users: [AYSE] },
     { env: { HELVO_STANDIN_TESTING: '1', HELVO_STANDIN_SCENARIO: JSON.stringify(SCENARIO) } },
   );
-  skip = !(await accountCommandsServed(h));
-  if (!skip) await h.command('config_set', { key: 'hbys', value: { url: `http://127.0.0.1:${hbysServer.address().port}/` } });
+  await h.command('config_set', { key: 'hbys', value: { url: `http://127.0.0.1:${hbysServer.address().port}/` } });
 });
 
 after(() => hbysServer?.close());
@@ -112,7 +110,6 @@ const decode = (b64) => JSON.parse(Buffer.from(b64, 'base64').toString('utf8'));
 
 describe('consultation tracking', () => {
   it('polls, rings and overlays two alarms, acknowledges, snoozes, notifies the cloud and saves an older rule as a range', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context, consoleLines } = await suite.newPage(h, { width: 1360, height: 900 });
     // Every play request of an audio element is recorded with its outcome.
     await context.addInitScript(() => {

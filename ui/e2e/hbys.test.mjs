@@ -59,7 +59,7 @@ async function signedIn() {
     await menu(made.page).waitFor();
   }
   // The engine is up before anything is opened.
-  await made.page.getByRole('button', { name: 'Yetkilendir' }).waitFor();
+  await made.page.getByRole('button', { name: 'Yetkilendir', exact: true }).waitFor();
   return made;
 }
 
@@ -78,7 +78,7 @@ describe('HBYS session', () => {
     await statusBar(page).getByText('HBYS: Bağlı değil').waitFor();
     await shot(page, 'hbys-frame-not-connected');
 
-    await page.getByRole('button', { name: 'Yetkilendir' }).click();
+    await page.getByRole('button', { name: 'Yetkilendir', exact: true }).click();
     const dialog = page.getByRole('dialog', { name: 'HBYS Yetkilendirme' });
     await dialog.waitFor();
     await page.keyboard.press('Escape');
@@ -93,7 +93,7 @@ describe('HBYS session', () => {
     await shot(popup, 'hbys-companion-waiting');
     await statusBar(page).getByText('HBYS: Bağlı değil').waitFor();
     const popupClosed = popup.waitForEvent('close');
-    await popup.getByRole('button', { name: 'Yetkilendir' }).click();
+    await popup.getByRole('button', { name: 'Yetkilendir', exact: true }).click();
     await popupClosed;
     await statusBar(page).getByText('HBYS — Manuel').waitFor();
     await page.getByRole('button', { name: 'HBYS', exact: true }).waitFor();
@@ -108,7 +108,7 @@ describe('HBYS session', () => {
 
     // Cancelled in the companion: the engine gives up the login and the window goes.
     await disconnect(page);
-    await page.getByRole('button', { name: 'Yetkilendir' }).click();
+    await page.getByRole('button', { name: 'Yetkilendir', exact: true }).click();
     const again = context.waitForEvent('page');
     await dialog.getByRole('button', { name: 'Tarayıcıyı Aç' }).click();
     const second = await again;
@@ -120,7 +120,7 @@ describe('HBYS session', () => {
 
     // No address: the dialog says so and stays.
     await setHbysUrl('  ');
-    await page.getByRole('button', { name: 'Yetkilendir' }).click();
+    await page.getByRole('button', { name: 'Yetkilendir', exact: true }).click();
     await dialog.getByRole('button', { name: 'Tarayıcıyı Aç' }).click();
     await dialog.getByText('HBYS adresi ayarlanmamış. Önce ayarlardan HBYS adresini girin.').waitFor();
     await shot(page, 'hbys-auth-no-address');

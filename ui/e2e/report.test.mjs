@@ -5,18 +5,16 @@ import fs from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { accountCommandsServed, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
+import { AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
 
 const FIXTURE = JSON.parse(fs.readFileSync(new URL('../src/report/testdata/visit-run.json', import.meta.url), 'utf8'));
 const THEMES = ['light', 'dark', 'high-contrast', 'reading'];
 
 const suite = browserSuite();
 let h;
-let skip = false;
 
 before(async () => {
   h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
-  skip = !(await accountCommandsServed(h));
 });
 
 const writeJson = (file, value) => {
@@ -52,7 +50,6 @@ const patientName = (w) => w.getByRole('heading', { level: 2 }).innerText();
 
 describe('visit report window', () => {
   it('shows the run in room order with every section, the trend chart, cultures and keyboard navigation', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);

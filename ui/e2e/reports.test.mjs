@@ -7,15 +7,13 @@
 
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { accountCommandsServed, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
+import { AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
 
 const suite = browserSuite();
 let h;
-let skip = false;
 
 before(async () => {
   h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
-  skip = !(await accountCommandsServed(h));
 });
 
 async function signedIn() {
@@ -48,7 +46,6 @@ async function runMockVisit(page) {
 
 describe('reports and outputs', () => {
   it('a finished visit run lists its report and folder; the folder opens, the report is deleted', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context, consoleLines } = await signedIn();
     await runMockVisit(page);
     const section = page.getByRole('region', { name: 'Raporlar ve çıktılar' });

@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { accountCommandsServed, assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
+import { assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
 import { startUpdateServer } from './updateServer.mjs';
 
 const suite = browserSuite();
@@ -18,11 +18,9 @@ const SEED = {
   ],
 };
 let h;
-let skip = false;
 
 before(async () => {
   h = await suite.harness(SEED, { env: { HELVO_STANDIN_STEP_MS: '150', HELVO_STANDIN_TESTING: '1' } });
-  skip = !(await accountCommandsServed(h));
 });
 
 async function signedIn(harness = h) {
@@ -55,7 +53,6 @@ describe('updates', () => {
   after(() => updates?.close());
 
   it('an offer shows the banner and the tab; progress holds at half; a failed install keeps the offer; a null install leaves no installing state', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context, consoleLines } = await signedIn(hu);
     await page.getByText('Yeni sürüm mevcut: v9.9.0').waitFor();
     await page.getByRole('status').or(page.locator('.status-bar')).getByText('↧ v9.9.0').waitFor();
@@ -97,7 +94,6 @@ describe('updates', () => {
 
 describe('reports and messages', () => {
   it('a blank report is refused before anything is sent; a described one reaches the cloud stand-in', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context, consoleLines } = await signedIn();
     await openSettings(page, 'Hakkında');
     await shot(page, 'settings-about');
@@ -147,7 +143,6 @@ describe('reports and messages', () => {
 
 describe('account tabs', () => {
   it('workplace, password, key backup and theme', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context, consoleLines } = await signedIn();
     await openSettings(page, 'Hesap');
     await page.getByText('Birim seçilmedi.').waitFor();
@@ -192,7 +187,6 @@ describe('account tabs', () => {
 
 describe('run-report upload', () => {
   it("a demo run's report reaches the service after one 429 answer", async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context } = await signedIn();
     await fetch(`${h.cloudProxy}/__standin/script`, {
       method: 'POST',
@@ -229,7 +223,6 @@ describe('run-report upload', () => {
 
 describe('home, help and every tab in four themes', () => {
   it('draws home, help and the settings tabs in each theme', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context, consoleLines } = await signedIn();
     for (const [id, label] of [['light', 'Açık'], ['dark', 'Koyu'], ['high-contrast', 'Yüksek kontrast'], ['reading', 'Okuma']]) {
       await openSettings(page, 'Tema');

@@ -7,11 +7,10 @@
 
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { accountCommandsServed, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
+import { AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
 
 const suite = browserSuite();
 let h;
-let skip = false;
 
 const PACKAGES = [
   {
@@ -44,12 +43,10 @@ const CATALOG = [
 
 before(async () => {
   h = await suite.harness({ users: [AYSE], packages: PACKAGES, catalog: CATALOG }, { env: { HELVO_STANDIN_STEP_MS: '100' } });
-  skip = !(await accountCommandsServed(h));
 });
 
 describe('workflows inbox', () => {
   it('installs a signed workflow from the inbox and lists it among the installed ones', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);
@@ -94,7 +91,6 @@ describe('workflows inbox', () => {
   });
 
   it('the library lists the tools and what the catalogue adds; a free item is acquired and leaves the list', async (t) => {
-    if (skip) return t.skip('account commands not served yet');
     const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     const form = page.getByLabel('Email adresiniz');
