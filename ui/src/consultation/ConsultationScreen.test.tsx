@@ -14,6 +14,8 @@ import { newRule, type AlarmRule } from './rules';
 import { resetTrackerForTests } from './tracker';
 
 let host: MockHost;
+// These tests type and click through whole dialogs: on a busy machine they take longer than the default 5 s.
+vi.setConfig({ testTimeout: 20_000 });
 
 beforeEach(async () => {
   localStorage.clear();

@@ -55,11 +55,21 @@ export async function loadConsultations(): Promise<void> {
   }
 }
 
+// The card shows the new mark at once (a reload of a long list takes a moment); the reload then sets the list
+// the program holds, and a failure puts the old mark back.
+function showMark(id: string, read: boolean): void {
+  consultationStore.setState((s) => ({
+    items: s.items.map((c) => (c.id === id && c.notificationRead !== read ? { ...c, notificationRead: read } : c)),
+  }));
+}
+
 export async function markRead(id: string, read: boolean): Promise<void> {
+  showMark(id, read);
   try {
     await invokeCommand('consultation_mark_read', { id, read });
     setConsultations(readList(await invokeCommand('consultation_get_all')));
   } catch (err) {
+    showMark(id, !read);
     consultationStore.setState({ error: errorText(err) });
   }
 }
