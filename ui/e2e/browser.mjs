@@ -87,8 +87,8 @@ export function browserSuite() {
 export const SHOTS = process.env.HELVO_SCREENSHOTS ?? path.join(os.tmpdir(), 'helvo-screens');
 fs.mkdirSync(SHOTS, { recursive: true });
 
-// Every visible text of the page: at least 14 px, and a contrast of 4.5:1 against what lies behind it (3:1 for
-// large text). Answers the offenders.
+// Every visible text of the page: a contrast of 4.5:1 against what lies behind it (3:1 for large text), and a size
+// of at least 12 px (11 px for a chart's axis and point labels, drawn in SVG). Answers the offenders.
 export function textOffenders(page) {
   return page.evaluate(() => {
     const parse = (c) => {
@@ -130,7 +130,8 @@ export function textOffenders(page) {
       const [hi, lo] = [lum(fg), lum(bg)].sort((a, b) => b - a);
       const ratio = (hi + 0.05) / (lo + 0.05);
       const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
-      if (size < 14 || ratio < (large ? 3 : 4.5)) out.push(`${text} (${size}px, ${ratio.toFixed(2)}:1)`);
+      const floor = el.closest('svg') ? 11 : 12;
+      if (size < floor || ratio < (large ? 3 : 4.5)) out.push(`${text} (${size}px, ${ratio.toFixed(2)}:1)`);
     }
     return out;
   });

@@ -133,7 +133,7 @@ describe('HBYS session', () => {
     await setHbysUrl(hbysUrl);
     const { page, context, consoleLines } = await signedIn();
     await menu(page).getByRole('button', { name: 'Konsültasyon Bildirimi' }).click();
-    await page.getByRole('button', { name: 'Nöbet & Otomatik Giriş' }).click();
+    await page.getByRole('button', { name: 'Nöbet', exact: true }).click();
     const dialog = page.getByRole('dialog', { name: 'Nöbet & Otomatik Giriş' });
     await dialog.getByText('Henüz kayıtlı hesap yok. Aşağıdan ilkini ekleyin.').waitFor();
     await dialog.getByPlaceholder('HBYS kullanıcı adı').fill('dr.ayse');
