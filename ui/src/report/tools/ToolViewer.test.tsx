@@ -43,31 +43,32 @@ const patientName = () => screen.getByRole('heading', { level: 2 }).textContent;
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 
 describe('dialog mode', () => {
-  it('offers full screen, a new window and close only in a dialog', async () => {
+  it('offers full screen, a new window and close in a dialog, each calling its action', async () => {
     const calls: string[] = [];
-    const { rerender } = render(
-      <ToolViewer
-        runId="r1"
-        mode="modal"
-        fullScreen={false}
-        onToggleFullScreen={() => calls.push('full')}
-        onOpenInWindow={() => calls.push('window')}
-        onClose={() => calls.push('close')}
-      />,
-    );
-    await act(async () => undefined);
+    await open({
+      mode: 'modal',
+      fullScreen: false,
+      onToggleFullScreen: () => calls.push('full'),
+      onOpenInWindow: () => calls.push('window'),
+      onClose: () => calls.push('close'),
+    });
     expect(button('⛶ Tam ekran').title).toBe('Tam ekran');
     expect(button('⧉ Yeni pencere').title).toBe('Bağımsız pencerede aç');
     fireEvent.click(button('⛶ Tam ekran'));
     fireEvent.click(button('⧉ Yeni pencere'));
     fireEvent.click(button('Kapat'));
     expect(calls).toEqual(['full', 'window', 'close']);
-    rerender(<ToolViewer runId="r1" mode="modal" fullScreen />);
+  });
+
+  it('in full screen offers "⤡ Küçült" and fills the screen', async () => {
+    await open({ mode: 'modal', fullScreen: true });
     expect(button('⤡ Küçült').title).toBe('Pencere boyutunda göster');
     expect(document.querySelector('.report-viewer')!.classList.contains('report-fullscreen')).toBe(true);
-    cleanup();
+  });
+
+  it('offers none of the dialog buttons in a window', async () => {
     await open();
-    expect(screen.queryByRole('button', { name: /Tam ekran|Yeni pencere|Kapat/ })).toBeNull();
+    expect(screen.queryByRole('button', { name: /Tam ekran|Küçült|Yeni pencere|Kapat/ })).toBeNull();
   });
 
   describe('from the reports list', () => {
