@@ -207,10 +207,12 @@ describe('unit filter', () => {
 describe('pane sizes', () => {
   const list = () => screen.getByRole('navigation', { name: 'Hastalar' });
   const drag = (handle: Element, from: number, to: number) => {
+    const before = list().style.width;
     fireEvent.mouseDown(handle, { button: 0, clientX: from });
     fireEvent.mouseMove(window, { clientX: (from + to) / 2 });
+    // only the guide line follows the mouse; the list keeps its width until the release
     expect(document.querySelector('.report-drag-guide')).not.toBeNull();
-    expect(list().style.width).not.toBe(`${to}px`);
+    expect(list().style.width).toBe(before);
     fireEvent.mouseUp(window, { clientX: to });
   };
 
