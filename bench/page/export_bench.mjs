@@ -1,7 +1,7 @@
 // The report export of a 40-patient run in Chromium: the off-screen render of the printable report (two frames and
 // the 350 ms settling wait included), masking every identity, building the page and writing it. The viewer's own
 // patient body is stood in for by a small body with a wide table, so these are the export's own costs. Prints one
-// JSON object.
+// JSON object. Then the viewer with the notes drawer open: click-to-paint of a patient switch and of toolbar actions.
 //
 //   scripts/with-test-env node bench/page/export_bench.mjs [--runs N] [--patients N]
 
@@ -10,7 +10,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { CHROMIUM } from '../../ui/e2e/browser.mjs';
+import { AYSE, CHROMIUM, launchBrowser, makeCertDir, newPage } from '../../ui/e2e/browser.mjs';
+import { startHarness } from '../../ui/harness/harness.mjs';
 
 const arg = (name, d) => Number(process.argv[process.argv.indexOf(name) + 1]) || d;
 const runs = arg('--runs', 10);
@@ -71,6 +72,111 @@ for (let i = 0; i < runs; i++) {
 }
 await browser.close();
 fs.rmSync(tmp, { recursive: true, force: true });
+
+// The viewer itself over the harness: the same number of patients (each with the sample visit), the notes drawer
+// open. Click-to-paint of moving to the next patient (until its report and its note stand) and of the notes
+// toolbar's bold and the header's layout switch; goal: p95 at most 100 ms.
+const visit = JSON.parse(fs.readFileSync(path.join(ui, 'src/report/testdata/visit-run.json'), 'utf8')).patients['p-a'].visit;
+const ids = Array.from({ length: patients }, (_, i) => `b${i + 1}`);
+const notes = new Map(ids.map((id, i) => [id, `**Plan** hasta ${i + 1}\n- Hb kontrol\n- CRP yarın`]));
+const h = await startHarness({ seed: { users: [AYSE] }, certDir: makeCertDir() });
+h.override('run_read_meta', () => ({ automationId: 'bench', startedAt: '2026-03-12T21:00:00Z', scope: { unit: 'Dahiliye YB' } }));
+h.override('run_read_patient_ids', () => ids);
+h.override('index_read', () => Object.fromEntries(ids.map((id, i) => [id, { ad: `Hasta ${i + 1}` }])));
+h.override('patient_read_visit', ({ id }) => (ids.includes(id) ? visit : null));
+h.override('patient_read_meta', ({ id }) => ({ ad: `Hasta ${ids.indexOf(id) + 1}`, oda: String(ids.indexOf(id) + 1), yatak: '1' }));
+h.override('verification_read', () => null);
+h.override('note_read', ({ patientId }) => notes.get(patientId) ?? null);
+h.override('note_write', ({ patientId, text }) => (notes.set(patientId, text), null));
+const viewerBrowser = await launchBrowser(h.cloudSpki);
+const viewer = {};
+try {
+  const { page: vp } = await newPage(viewerBrowser, h, { width: 1400, height: 900 });
+  await vp.addInitScript(() => localStorage.setItem('helvo:notes-drawer-collapsed', '0'));
+  await vp.goto(`${h.url}?reportRun=bench`);
+  await vp.getByRole('textbox', { name: /Doktor notu/ }).waitFor();
+  const measure = (action) =>
+    vp.evaluate(
+      async ({ action, n }) => {
+        const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+        const button = (text) => [...document.querySelectorAll('button')].find((b) => b.textContent === text);
+        const heading = () => document.querySelector('.patient-header h2')?.textContent;
+        const area = () => document.querySelector('.notes-editor__area');
+        const out = [];
+        const reportOnly = [];
+        for (let i = 0; i < n; i++) {
+          let click;
+          let done;
+          let reportDone = null;
+          if (action === 'patient' || action === 'closed') {
+            const next = button('Sonraki →');
+            if (next.disabled) {
+              // at the end of the list: back to the first patient unmeasured
+              document.querySelector('.report-list-item').click();
+              while (action === 'patient' && area()?.getAttribute('contenteditable') !== 'true') await frame();
+              await frame();
+              i -= 1;
+              continue;
+            }
+            const name = next.title.replace(' →', '');
+            click = () => next.click();
+            reportDone = () => heading() === name;
+            done = () =>
+              heading() === name &&
+              (action === 'closed' ||
+                (document.querySelector('.notes-editor__patient')?.textContent === `— ${name}` &&
+                  area()?.textContent.includes(name.toLocaleLowerCase('tr'))));
+          } else if (action === 'bold') {
+            const range = document.createRange();
+            range.selectNodeContents(area());
+            document.getSelection().removeAllRanges();
+            document.getSelection().addRange(range);
+            const bold = document.querySelector('.notes-editor__toolbar button[title="Kalın (Ctrl+B)"]');
+            const before = bold.getAttribute('aria-pressed');
+            click = () => bold.click();
+            done = () => bold.getAttribute('aria-pressed') !== before;
+          } else {
+            const picker = document.querySelector('.report-layout-picker > button');
+            picker.click();
+            await frame();
+            const items = [...document.querySelectorAll('.report-layout-menu [role="menuitemradio"]')];
+            const target = items.find((b) => b.getAttribute('aria-checked') !== 'true');
+            const want = target.textContent.includes('Çift') ? '.report-two-col' : '.report-classic';
+            click = () => target.click();
+            done = () => document.querySelector(want) && !document.querySelector('.report-layout-menu');
+          }
+          const t0 = performance.now();
+          click();
+          let reportAt = null;
+          do {
+            await frame();
+            if (reportDone && reportAt === null && reportDone()) reportAt = performance.now() - t0;
+          } while (!done() && performance.now() - t0 < 5000);
+          out.push(performance.now() - t0);
+          if (reportAt !== null) reportOnly.push(reportAt);
+          await new Promise((r) => setTimeout(r, 50));
+        }
+        return action === 'patient' || action === 'closed' ? { out, reportOnly } : out;
+      },
+      { action, n: Math.max(runs, 20) },
+    );
+  const moved = await measure('patient');
+  // until the next patient's report and the editor's name stand / until its note is in the editor as well
+  viewer.nextPatientReportMs = stats(moved.reportOnly);
+  viewer.nextPatientWithNoteMs = stats(moved.out);
+  viewer.notesBoldMs = stats(await measure('bold'));
+  viewer.layoutSwitchMs = stats(await measure('layout'));
+  // the same move with the drawer closed, for comparison
+  await vp.evaluate(() => localStorage.setItem('helvo:notes-drawer-collapsed', '1'));
+  await vp.addInitScript(() => localStorage.setItem('helvo:notes-drawer-collapsed', '1'));
+  await vp.reload();
+  await vp.getByRole('button', { name: '▼ Notlar' }).waitFor();
+  viewer.nextPatientDrawerClosedMs = stats((await measure('closed')).out);
+} finally {
+  await viewerBrowser.close();
+  await h.close();
+}
+
 console.log(
   JSON.stringify({
     patients,
@@ -80,5 +186,6 @@ console.log(
     buildMs: stats(doc),
     writeMs: stats(write),
     totalMs: stats(total),
+    viewer,
   }),
 );

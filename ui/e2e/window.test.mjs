@@ -206,3 +206,88 @@ it('ends in order on SIGTERM, SIGINT and SIGHUP, and a kill stays a crash', asyn
     }
   }
 });
+
+// A visit report in the real window: a run seeded in the signed-in user's data folder (plain JSON, as helvo reads
+// it), opened from "Raporlar ve çıktılar" below the visit list, in both layouts.
+it('shows a seeded run\'s report in the real window', async (t) => {
+  if (!process.env.DISPLAY) return t.skip('no display');
+  const env = privateHome();
+  const certDir = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-window-cert-'));
+  cleanups.push(() => fs.rmSync(certDir, { recursive: true, force: true }));
+  // The run, written beforehand where the user's runs will live (the lists read it at the first sign-in).
+  const fixture = JSON.parse(fs.readFileSync(path.join(repo, 'ui/src/report/testdata/visit-run.json'), 'utf8'));
+  const data = path.join(env.XDG_CONFIG_HOME, 'helvo/data/users', USER.id);
+  const runId = 'vizit-2026-03-12';
+  const put = (file, value) => {
+    fs.mkdirSync(path.dirname(path.join(data, file)), { recursive: true });
+    fs.writeFileSync(path.join(data, file), JSON.stringify(value));
+  };
+  // (the list counts a run's patients from its meta, as a finished run writes it)
+  put(`runs/${runId}/run.json`, { ...fixture.run, meta: { ...fixture.run.meta, hastaSayisi: 3 } });
+  put('.index/patients.json', fixture.index);
+  for (const [id, p] of Object.entries(fixture.patients)) {
+    put(`patients/${id}/meta.json`, p.meta);
+    put(`patients/${id}/visits/${runId}.json`, p.visit);
+  }
+
+  const cloud = await standin.start({ seed: { users: [USER] }, certDir });
+  cleanups.push(() => cloud.close());
+  const helvo = spawn(path.join(build, 'src/helvo'), [], {
+    env: { ...process.env, ...env, HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`, HELVO_CLOUD_STANDIN_CERT: cloud.certPath },
+    stdio: 'ignore',
+  });
+  const exited = new Promise((r) => helvo.on('exit', r));
+  cleanups.push(async () => {
+    helvo.kill('SIGTERM');
+    await exited;
+  });
+  const windowId = (await xdotool('search', '--sync', '--onlyvisible', '--pid', String(helvo.pid), '--name', '^Helvo$')).split('\n')[0];
+  const shot = (name) => grabWindow(windowId, path.join(SHOTS, `${name}.png`));
+  const click = async (x, y) => xdotool('mousemove', '--window', windowId, String(x), String(y), 'click', '1');
+  await until('the sign-in screen', () => pixel(shot('window-report-signin'), 50, 50).join() === '243,245,247');
+  await xdotool('windowfocus', '--sync', windowId);
+  await click(600, 329);
+  await xdotool('type', '--delay', '20', USER.email);
+  await xdotool('key', 'Tab');
+  await xdotool('type', '--delay', '20', PASSWORD);
+  await xdotool('key', 'Return');
+  await until('the frame drawn', async () => {
+    if (pixel(shot('window-report-frame'), 100, 400).join() === '234,238,241') return true;
+    await xdotool('key', 'Escape');
+    return false;
+  });
+
+  // "Vizitler" in the sidebar, until "Anasayfa" is no longer the selected entry.
+  await until('the visit list', async () => {
+    await click(80, 210);
+    await new Promise((r) => setTimeout(r, 300));
+    return pixel(shot('window-report-list'), 200, 85).join() === '234,238,241';
+  });
+  // The report's row (the list's first), until its dialog dims the sidebar.
+  const inkIn = (image, x0, y0, x1, y1) => {
+    for (let y = y0; y < y1; y++) for (let x = x0; x < x1; x++) if (pixel(image, x, y).every((v) => v < 120)) return true;
+    return false;
+  };
+  await until('the report row', () => inkIn(shot('window-report-list'), 320, 350, 410, 370));
+  // (the pointer is moved off afterwards: a tooltip is a window of its own, drawn black in the window's image)
+  const away = () => xdotool('mousemove', '--window', windowId, '4', '790');
+  await click(365, 360);
+  await away();
+  await until('the report dialog', () => pixel(shot('window-report-classic'), 8, 400).join() !== '234,238,241');
+  await until('the first patient', () => inkIn(shot('window-report-classic'), 268, 240, 400, 262));
+  await new Promise((r) => setTimeout(r, 1000));
+  const classic = shot('window-report-classic');
+  // The layout picker ("▦ Klasik ▾"), then its second entry, "Çift sütun".
+  await click(570, 74);
+  await away();
+  await new Promise((r) => setTimeout(r, 500));
+  shot('window-report-layout-menu');
+  await click(480, 183);
+  await away();
+  await new Promise((r) => setTimeout(r, 1500));
+  const twoCol = shot('window-report-two-col');
+  assert.deepEqual([classic.width, twoCol.width], [1200, 1200]);
+  // Two columns: the laboratory section's title stands beside the trend chart's, where one column leaves it blank.
+  assert.equal(inkIn(classic, 680, 635, 790, 655), false);
+  assert.equal(inkIn(twoCol, 680, 635, 790, 655), true);
+});

@@ -10,6 +10,8 @@
 // - Layout choice: `LAYOUTS`, `reportLayoutStore`, `setReportLayout` (stored under `helvo:report-layout`).
 // - Loading and frame rules: `loadRun`, `reportTitle`, `reportSubtitle`, `reportDate`, `unitChoices`, `unitLabel`,
 //   `bedLabel`, `displayName`.
+// - `ToolViewer`: the viewer with its tools filled in (layout picker, export, dialog buttons, verification banner,
+//   unit filter, list width, notes drawer) — what the report window and the reports list's dialog show.
 // - Record readers and types for anything that reads a visit itself: read.ts, types.ts.
 
 export { ReportViewer } from './ReportViewer';
@@ -37,3 +39,4 @@ export {
 export { readExtras, readVisit, readPatientMeta, readRunMeta } from './read';
 export type * from './types';
 export { installReportViews } from './views';
+export { ToolViewer, exportDefaultName, type ToolViewerProps } from './tools/ToolViewer';

@@ -1,12 +1,12 @@
-// The report window's view: the viewer in window mode for the run the address names.
+// The report window's view: the viewer with its tools in window mode for the run the address names.
 
 import { createElement } from 'react';
 import type { View } from '../views/chooseView';
 import { viewRegistry } from '../views/ExtraViews';
-import { ReportViewer } from './ReportViewer';
+import { ToolViewer } from './tools/ToolViewer';
 
 function ReportWindowView({ view }: { view: Extract<View, { kind: 'report' }> }) {
-  return createElement(ReportViewer, { runId: view.runId, mode: 'window' });
+  return createElement(ToolViewer, { runId: view.runId, mode: 'window' });
 }
 
 export function installReportViews(): void {
