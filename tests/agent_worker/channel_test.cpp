@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/clipboard_lock.h"
+#include "core/clipboard_lock.h"
 #include "backend/fake/fake_backend.h"
 #include "backend/fake/fixture_reader.h"
-#include "worker_jobs.h"
+#include "requests/worker_jobs.h"
 
 namespace helvo::agent {
 namespace channel_test {

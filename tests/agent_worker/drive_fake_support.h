@@ -16,7 +16,7 @@
 #include "backend/fake/fake_backend.h"
 #include "backend/fake/fixture_reader.h"
 #include "drive/outcomes.h"
-#include "protocol.h"
+#include "core/protocol.h"
 
 namespace helvo::agent::drive_fake {
 

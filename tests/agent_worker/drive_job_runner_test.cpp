@@ -1,7 +1,7 @@
 // The drive job runner and the DriveEnv a drive request takes along: one job at a time, the budget, the outcomes
 // a time-out or a vanished target become, what is recorded and what is not, and the reason real input is refused.
 
-#include "drive_requests.h"
+#include "requests/drive_requests.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -13,7 +13,7 @@
 
 #include "agent.h"
 #include "log_capture.h"
-#include "observation.h"
+#include "observe/observation.h"
 #include "scripted_backend.h"
 
 namespace helvo::agent {

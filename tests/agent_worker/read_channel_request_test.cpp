@@ -1,7 +1,7 @@
 // drive.readChannel up to the job: the channel request's reader, the refusals in the order the handler answers
 // them, the budget, and what a request that passes every check leads to.
 
-#include "read_channel_request.h"
+#include "requests/read_channel_request.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

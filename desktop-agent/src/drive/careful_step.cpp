@@ -7,7 +7,7 @@
 #include "drive/gate.h"
 #include "drive/target.h"
 #include "drive/where.h"
-#include "logging.h"
+#include "core/logging.h"
 #include "present/snapshot.h"
 
 namespace helvo::agent {

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "common/unicode.h"
-#include "drive/evidence.h"
+#include "core/evidence.h"
 
 namespace helvo::agent {
 

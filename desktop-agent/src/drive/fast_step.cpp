@@ -10,7 +10,7 @@
 #include "drive/postcondition.h"
 #include "drive/screen_read.h"
 #include "drive/step.h"
-#include "logging.h"
+#include "core/logging.h"
 
 namespace helvo::agent {
 

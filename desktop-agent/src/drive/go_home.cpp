@@ -11,7 +11,7 @@
 #include "drive/screen_read.h"
 #include "drive/step.h"
 #include "drive/where.h"
-#include "worker_jobs.h"
+#include "core/target_checks.h"
 
 namespace helvo::agent {
 

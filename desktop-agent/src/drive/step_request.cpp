@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "drive/evidence.h"
+#include "core/evidence.h"
 
 namespace helvo::agent {
 

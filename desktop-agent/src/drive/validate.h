@@ -11,9 +11,9 @@
 #include <optional>
 #include <string_view>
 
-#include "backend/records.h"
+#include "core/records.h"
 #include "drive/step_request.h"
-#include "protocol.h"
+#include "core/protocol.h"
 
 namespace helvo::agent {
 
