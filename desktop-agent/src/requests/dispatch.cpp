@@ -2,9 +2,9 @@
 
 #include <array>
 #include <chrono>
+#include <type_traits>
 
 #include "requests/attach.h"
-#include "backend/no_desktop.h"
 #include "common/json.h"
 #include "common/utf8.h"
 #include "requests/drive_requests.h"
@@ -22,36 +22,15 @@ namespace helvo::agent {
 
 namespace {
 
-constexpr std::array<std::string_view, 24> known_types = {
-    "hello",         "targets.list",    "session.probe",  "target.attach", "snapshot",
-    "resolve",       "focusChain",      "whereAmI",       "integrityLevel", "clipboardShape",
-    "watchWindows",  "probePatterns",   "probeMessages",  "observe.start", "observe.mark",
-    "observe.stop",  "drive.step",      "drive.stop",     "drive.where",   "drive.goHome",
-    "drive.readChannel", "drive.resume", "drive.status",  "shutdown",
-};
-
 constexpr std::size_t max_mark_label_chars = 200;
 constexpr uint64_t max_watch_windows_ms = 60000;
 constexpr std::chrono::milliseconds watch_target_timeout{5000};
-
 
 constexpr std::string_view profile_needs_pattern_message = "Uygulama profilinde \"processPattern\" gerekli.";
 constexpr std::string_view clipboard_shape_unwritable_message = "Pano biçimi yazılamadı.";
 constexpr std::string_view hello_unwritable_message = "Yanıt yazılamadı.";
 
 }  // namespace
-
-bool is_known_request_type(std::string_view type) {
-    for (std::string_view known : known_types) {
-        if (known == type) return true;
-    }
-    return false;
-}
-
-bool answers_at_once(std::string_view type) {
-    return type == "hello" || type == "drive.stop" || type == "drive.status" || type == "drive.resume" ||
-           type == "observe.mark" || type == "shutdown" || !is_known_request_type(type);
-}
 
 std::string handle_hello(const Agent& agent) {
     // Written straight in key order, as every payload object is: the reply every caller asks first.
@@ -200,63 +179,111 @@ nlohmann::json handle_observe_stop(Agent& agent) {
     };
 }
 
-std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const Request& request) {
-    const std::string& type = request.type;
-    if (type == "hello") {
-        auto value = json::parse(handle_hello(agent));
-        if (!value) return std::unexpected(AgentError::make(ErrorCode::Internal, hello_unwritable_message));
-        return std::move(*value);
+namespace {
+
+// A handler with the reply shape the table keeps: the payload is passed when the handler takes it, and a plain
+// value becomes a reply that cannot fail.
+template <auto handle>
+std::expected<Reply, AgentError> value_reply(Agent& agent, const nlohmann::json& payload) {
+    auto answer = [&] {
+        if constexpr (std::is_invocable_v<decltype(handle), Agent&, const nlohmann::json&>) {
+            return handle(agent, payload);
+        } else {
+            return handle(agent);
+        }
+    }();
+    if constexpr (std::is_same_v<decltype(answer), nlohmann::json>) {
+        return Reply{std::move(answer), {}};
+    } else {
+        if (!answer) return std::unexpected(std::move(answer.error()));
+        return Reply{std::move(*answer), {}};
     }
-    if (type == "drive.stop") return handle_drive_stop(agent);
-    if (type == "drive.resume") return handle_drive_resume(agent);
-    if (type == "drive.status") return handle_drive_status(agent);
-    if (type == "drive.step") return handle_drive_step(agent, request.payload);
-    if (type == "drive.goHome") return handle_drive_go_home(agent, request.payload);
-    if (type == "drive.readChannel") return handle_drive_read_channel(agent, request.payload);
-    if (type == "observe.stop") return handle_observe_stop(agent);
-    if (type == "observe.mark") return handle_observe_mark(agent, request.payload);
-    if (type == "observe.start") return handle_observe_start(agent, request.payload);
-    if (type == "targets.list") return handle_targets_list(agent, request.payload);
-    if (type == "session.probe") return handle_session_probe(agent, request.payload);
-    if (type == "target.attach") return handle_target_attach(agent, request.payload);
-    if (type == "integrityLevel") return handle_integrity_level(agent, request.payload);
-    if (type == "clipboardShape") return handle_clipboard_shape(agent, request.payload);
-    if (type == "watchWindows") return handle_watch_windows(agent, request.payload);
-    if (type == "snapshot") {
-        auto text = handle_snapshot(agent, request.payload);
-        if (!text) return std::unexpected(std::move(text.error()));
-        // Read back for callers that want the value; the request loop takes the text (dispatch_reply).
-        auto value = json::parse(*text);
-        if (!value) return std::unexpected(AgentError::make(ErrorCode::Internal, snapshot_unwritable_message));
-        return std::move(*value);
+}
+
+std::expected<Reply, AgentError> hello_reply(Agent& agent, const nlohmann::json&) {
+    std::string text = handle_hello(agent);
+    if (text.empty()) return std::unexpected(AgentError::make(ErrorCode::Internal, hello_unwritable_message));
+    return Reply{nullptr, std::move(text)};
+}
+
+std::expected<Reply, AgentError> snapshot_reply(Agent& agent, const nlohmann::json& payload) {
+    auto text = handle_snapshot(agent, payload);
+    if (!text) return std::unexpected(std::move(text.error()));
+    return Reply{nullptr, std::move(*text)};
+}
+
+struct RequestType {
+    std::string_view name;
+    // Answered without waiting for the desktop or a deadline.
+    bool at_once;
+    // Null for shutdown, which the request loop answers itself.
+    std::expected<Reply, AgentError> (*handle)(Agent&, const nlohmann::json&);
+    // For replies written as text: the INTERNAL message when the text does not read back as JSON.
+    std::string_view unreadable_message = {};
+};
+
+constexpr std::array<RequestType, 24> request_types = {{
+    {"hello", true, hello_reply, hello_unwritable_message},
+    {"targets.list", false, value_reply<handle_targets_list>},
+    {"session.probe", false, value_reply<handle_session_probe>},
+    {"target.attach", false, value_reply<handle_target_attach>},
+    {"snapshot", false, snapshot_reply, snapshot_unwritable_message},
+    {"resolve", false, value_reply<handle_resolve>},
+    {"focusChain", false, value_reply<handle_focus_chain>},
+    {"whereAmI", false, value_reply<handle_where_am_i>},
+    {"integrityLevel", false, value_reply<handle_integrity_level>},
+    {"clipboardShape", false, value_reply<handle_clipboard_shape>},
+    {"watchWindows", false, value_reply<handle_watch_windows>},
+    {"probePatterns", false, value_reply<handle_probe_patterns>},
+    {"probeMessages", false, value_reply<handle_probe_messages>},
+    {"observe.start", false, value_reply<handle_observe_start>},
+    {"observe.mark", true, value_reply<handle_observe_mark>},
+    {"observe.stop", false, value_reply<handle_observe_stop>},
+    {"drive.step", false, value_reply<handle_drive_step>},
+    {"drive.stop", true, value_reply<handle_drive_stop>},
+    {"drive.where", false, value_reply<handle_drive_where>},
+    {"drive.goHome", false, value_reply<handle_drive_go_home>},
+    {"drive.readChannel", false, value_reply<handle_drive_read_channel>},
+    {"drive.resume", true, value_reply<handle_drive_resume>},
+    {"drive.status", true, value_reply<handle_drive_status>},
+    {"shutdown", true, nullptr},
+}};
+
+const RequestType* find_request_type(std::string_view type) {
+    for (const RequestType& known : request_types) {
+        if (known.name == type) return &known;
     }
-    if (type == "focusChain") return handle_focus_chain(agent, request.payload);
-    if (type == "resolve") return handle_resolve(agent, request.payload);
-    if (type == "whereAmI") return handle_where_am_i(agent, request.payload);
-    if (type == "drive.where") return handle_drive_where(agent, request.payload);
-    if (type == "probePatterns") return handle_probe_patterns(agent, request.payload);
-    if (type == "probeMessages") return handle_probe_messages(agent, request.payload);
-    if (type != "shutdown" && is_known_request_type(type)) {
-        // The desktop requests come with the backend work that answers them.
-        return std::unexpected(AgentError::make(ErrorCode::Backend, not_supported_yet_message));
-    }
-    return std::unexpected(AgentError::make(ErrorCode::UnknownType, "Bilinmeyen komut: " + type));
+    return nullptr;
+}
+
+}  // namespace
+
+bool is_known_request_type(std::string_view type) { return find_request_type(type) != nullptr; }
+
+bool answers_at_once(std::string_view type) {
+    const RequestType* known = find_request_type(type);
+    return known == nullptr || known->at_once;
 }
 
 std::expected<Reply, AgentError> dispatch_reply(Agent& agent, const Request& request) {
-    if (request.type == "hello") {
-        std::string text = handle_hello(agent);
-        if (text.empty()) return std::unexpected(AgentError::make(ErrorCode::Internal, hello_unwritable_message));
-        return Reply{nullptr, std::move(text)};
+    const RequestType* known = find_request_type(request.type);
+    if (known == nullptr || known->handle == nullptr) {
+        return std::unexpected(AgentError::make(ErrorCode::UnknownType, "Bilinmeyen komut: " + request.type));
     }
-    if (request.type == "snapshot") {
-        auto text = handle_snapshot(agent, request.payload);
-        if (!text) return std::unexpected(std::move(text.error()));
-        return Reply{nullptr, std::move(*text)};
+    return known->handle(agent, request.payload);
+}
+
+std::expected<nlohmann::json, AgentError> dispatch_request(Agent& agent, const Request& request) {
+    auto reply = dispatch_reply(agent, request);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    if (reply->text.empty()) return std::move(reply->value);
+    // Read back for callers that want the value; the request loop takes the text.
+    auto value = json::parse(reply->text);
+    if (!value) {
+        return std::unexpected(
+            AgentError::make(ErrorCode::Internal, find_request_type(request.type)->unreadable_message));
     }
-    auto value = dispatch_request(agent, request);
-    if (!value) return std::unexpected(std::move(value.error()));
-    return Reply{std::move(*value), {}};
+    return std::move(*value);
 }
 
 }  // namespace helvo::agent
