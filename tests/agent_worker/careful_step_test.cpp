@@ -2,7 +2,7 @@
 // off-screen target into view (expanding its tree-item parent first), and the wait for a disabled target, all in
 // virtual time.
 
-#include "drive/careful_step.h"
+#include "drive/step_phases.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -34,7 +34,6 @@ constexpr std::array<std::string_view, 7> kValueClassFragments = {"edit", "rich"
                                                                   "grid", "spin", "memo"};
 
 constexpr size_t kMaskLimit = 80;
-constexpr std::string_view kEllipsis = "…";
 
 // The fixed patterns, in the engine's syntax. PCRE2's \b is not the Unicode word boundary, so the month pattern
 // spells its boundaries as look-arounds; and PCRE2 has no class intersection, so "a space separator, U+200B or
@@ -521,16 +520,6 @@ bool mask_changes_text(std::string_view text) {
     // A text the filter could not read counts as changed: the caller must not show it as it is.
     if (!masked || !collapsed) return true;
     return *masked != *collapsed;
-}
-
-std::string truncate_chars(std::string_view text, size_t limit) {
-    size_t count = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        if (count == limit) return std::string(text.substr(0, pos)) + std::string(kEllipsis);
-        pos += utf8::next(text, pos).length;
-        ++count;
-    }
-    return std::string(text);
 }
 
 std::string_view element_text(const ElementProps& element) {

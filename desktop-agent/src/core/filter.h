@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/element.h"
+#include "core/text_cut.h"
 
 namespace helvo {
 class Regex;
@@ -52,9 +53,6 @@ bool is_filter_odd_space(char32_t cp);
 
 // True when mask_text (dates masked) changes the text beyond collapsing its white space.
 bool mask_changes_text(std::string_view text);
-
-// The first `limit` characters followed by "…" when the text is longer; otherwise the text.
-std::string truncate_chars(std::string_view text, size_t limit);
 
 // The element's value for "Edit" and "Document" elements when it is not empty, else its name.
 std::string_view element_text(const ElementProps& element);

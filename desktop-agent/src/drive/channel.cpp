@@ -7,7 +7,7 @@
 #include "common/time_math.h"
 #include "common/utf8.h"
 #include "drive/boxes.h"
-#include "drive/careful_step.h"
+#include "drive/step_phases.h"
 #include "drive/fast.h"
 #include "drive/gate.h"
 #include "drive/ladder.h"

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "drive/boxes.h"
-#include "drive/careful_step.h"
+#include "drive/step_phases.h"
 #include "drive/fast.h"
 #include "drive/fast_step.h"
 #include "drive/postcondition.h"

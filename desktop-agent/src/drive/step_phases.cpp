@@ -1,4 +1,4 @@
-#include "drive/careful_step.h"
+#include "drive/step_phases.h"
 
 #include <algorithm>
 
