@@ -49,6 +49,25 @@ std::string unknown_field(std::string_view field, std::span<const std::string_vi
     return fmt::format("unknown field `{}`, expected one of {}", field, list);
 }
 
+std::string unknown_variant(std::string_view name, std::span<const std::string_view> expected) {
+    std::string list;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (i) list += ", ";
+        list += fmt::format("`{}`", expected[i]);
+    }
+    return fmt::format("unknown variant `{}`, expected one of {}", name, list);
+}
+
+Refusal match_name(std::string_view name, std::span<const std::string_view> names, std::size_t& index) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) {
+            index = i;
+            return std::nullopt;
+        }
+    }
+    return unknown_variant(name, names);
+}
+
 Refusal read_record(const nlohmann::json& value, std::string_view record_name, std::span<const Field> fields,
                     bool pass_over_unknown) {
     if (value.is_object()) {

@@ -61,6 +61,21 @@ Refusal read_opt_u64(const nlohmann::json& value, std::optional<uint64_t>& out);
 Refusal read_i32(const nlohmann::json& value, int32_t& out);
 Refusal read_f64(const nlohmann::json& value, double& out);
 
+// "unknown variant `name`, expected one of `a`, `b`" for a name not among `expected`.
+std::string unknown_variant(std::string_view name, std::span<const std::string_view> expected);
+// The index of `name` among `names`, or the unknown-variant refusal.
+Refusal match_name(std::string_view name, std::span<const std::string_view> names, std::size_t& index);
+
+// An enum written as one of its names (a string); `names` lists them in the enum's order.
+template <class Enum>
+Refusal read_enum_name(const nlohmann::json& value, std::span<const std::string_view> names, Enum& out) {
+    if (!value.is_string()) return invalid_type(value, "a string");
+    std::size_t index = 0;
+    if (auto refused = match_name(value.get_ref<const std::string&>(), names, index)) return refused;
+    out = static_cast<Enum>(index);
+    return std::nullopt;
+}
+
 // An array whose elements are read one by one with `element`; null and other types are refused.
 template <class T, class ReadOne>
 Refusal read_list(const nlohmann::json& value, std::vector<T>& out, ReadOne element) {
