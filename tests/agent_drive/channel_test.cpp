@@ -13,6 +13,7 @@
 #include "core/clipboard_lock.h"
 #include "backend/fake/fake_backend.h"
 #include "backend/fake/fixture_reader.h"
+#include "drive_run.h"
 #include "requests/worker_jobs.h"
 
 namespace helvo::agent {
@@ -47,26 +48,10 @@ std::shared_ptr<fake::SharedFakeWorld> load(const std::string& text) {
     return fake::make_shared_fake_world(fixture.value_or(fake::Fixture{}));
 }
 
-struct Channels : ::testing::Test {
+struct Channels : ::testing::Test, drive_testing::VirtualClock {
     std::shared_ptr<fake::SharedFakeWorld> world = load(channel_desktop);
     fake::FakeBackend backend{world};
-    StepRun run;
-    SteadyClock::time_point start = SteadyClock::time_point{} + 1h;
-    SteadyClock::time_point at = start;
-    std::function<void(SteadyClock::duration)> on_sleep = [](SteadyClock::duration) {};
-
-    Channels() {
-        DriveEnv env;
-        env.pid = pid;
-        env.drive = std::make_shared<DriveControl>();
-        run = new_step_run(backend, std::move(env));
-        run.now = [this] { return at; };
-        run.sleep = [this](SteadyClock::duration d) {
-            at += d;
-            on_sleep(at - start);
-        };
-        run.deadline = start + 10s;
-    }
+    StepRun run = step_run(backend, pid);
 
     ElementInfo element(const std::string& tag) {
         fake::NodeIndex index = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// A drive step's StepRun on the scripted backend with a clock that moves only when the step sleeps, and small
+// A drive step on the scripted backend and the virtual clock (drive_run.h) for fast steps, and small
 // builders of the records fast steps and arrival waits read (elements with their paths, windows, tree reads).
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "drive/outcomes.h"
+#include "drive_run.h"
 #include "scripted_backend.h"
 
 namespace helvo::agent::fast_testing {
@@ -44,40 +45,8 @@ inline EvidenceStep step(std::string class_name, std::string control_type, bool 
     return EvidenceStep{std::move(class_name), std::move(control_type), hwnd};
 }
 
-struct FastRun {
-    std::shared_ptr<testing::Script> script = std::make_shared<testing::Script>();
-    testing::ScriptedBackend backend{script};
-    StepRun run;
-    SteadyClock::time_point start = SteadyClock::time_point{} + 1h;
-    SteadyClock::time_point at = start;
-    std::vector<SteadyClock::duration> slices;
-    // Sees the virtual time since the start after each sleep; may change the script or raise flags.
-    std::function<void(SteadyClock::duration)> on_sleep = [](SteadyClock::duration) {};
-
-    FastRun() {
-        DriveEnv env;
-        env.pid = target_pid;
-        env.drive = std::make_shared<DriveControl>();
-        run = new_step_run(backend, std::move(env));
-        run.now = [this] { return at; };
-        run.sleep = [this](SteadyClock::duration d) {
-            slices.push_back(d);
-            at += d;
-            on_sleep(at - start);
-        };
-        run.deadline = start + 10s;
-        script->processes = {{"hbys.exe", target_pid}};
-    }
-
-    void set_windows(std::vector<TopWindow> windows) {
-        std::lock_guard guard(script->mutex);
-        script->windows[target_pid] = std::move(windows);
-    }
-    std::size_t calls_of(const std::string& op) {
-        const auto calls = script->calls();
-        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), op));
-    }
-    SteadyClock::duration elapsed() const { return at - start; }
+struct FastRun : drive_testing::ScriptedRun {
+    FastRun() : ScriptedRun(target_pid) {}
 };
 
 struct FastRunFixture : ::testing::Test, FastRun {};

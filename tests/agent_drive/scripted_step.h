@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drive/outcomes.h"
+#include "drive_run.h"
 #include "scripted_backend.h"
 
 namespace helvo::agent::scripted_step {
@@ -47,36 +48,9 @@ inline TreeRead tree(UiNode root) {
 }
 
 // `on_sleep` sees the virtual time since the start after each sleep and may change the script or raise flags.
-struct StepFixture : ::testing::Test {
-    std::shared_ptr<testing::Script> script = std::make_shared<testing::Script>();
-    testing::ScriptedBackend backend{script};
-    StepRun run;
-    SteadyClock::time_point start = SteadyClock::time_point{} + 1h;
-    SteadyClock::time_point at = start;
-    std::function<void(SteadyClock::duration)> on_sleep = [](SteadyClock::duration) {};
+struct StepFixture : ::testing::Test, drive_testing::ScriptedRun {
+    StepFixture() : ScriptedRun(pid) {}
 
-    StepFixture() {
-        DriveEnv env;
-        env.pid = pid;
-        env.drive = std::make_shared<DriveControl>();
-        run = new_step_run(backend, std::move(env));
-        run.now = [this] { return at; };
-        run.sleep = [this](SteadyClock::duration d) {
-            at += d;
-            on_sleep(at - start);
-        };
-        run.deadline = start + 10s;
-        script->processes = {{"hbys.exe", pid}};
-    }
-
-    void set_windows(std::vector<TopWindow> windows) {
-        std::lock_guard guard(script->mutex);
-        script->windows[pid] = std::move(windows);
-    }
-    std::size_t calls_of(const std::string& op) {
-        const auto calls = script->calls();
-        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), op));
-    }
     std::vector<std::string> acts() {
         std::lock_guard guard(script->mutex);
         return script->acts;
@@ -108,9 +82,9 @@ struct StepFixture : ::testing::Test {
         *run.env.user_input = false;
         *run.env.cancelled = false;
         run.env.input_blocked_by.reset();
+        slices.clear();
         on_sleep = [](SteadyClock::duration) {};
     }
-    SteadyClock::duration elapsed() const { return at - start; }
 };
 
 }  // namespace helvo::agent::scripted_step

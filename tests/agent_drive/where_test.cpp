@@ -12,6 +12,7 @@
 
 #include "drive/target.h"
 #include "log_capture.h"
+#include "drive_run.h"
 #include "scripted_backend.h"
 
 namespace helvo::agent::where_tests {
@@ -48,45 +49,14 @@ TreeRead tree(UiNode root, bool truncated = false) {
     return read;
 }
 
-// A step on the scripted backend whose clock moves only when the step sleeps. `on_sleep` sees the virtual time
-// since the start after each sleep and may change the script or raise flags.
-struct DriveFixture : ::testing::Test {
-    std::shared_ptr<testing::Script> script = std::make_shared<testing::Script>();
-    testing::ScriptedBackend backend{script};
-    StepRun run;
-    SteadyClock::time_point start = SteadyClock::time_point{} + 1h;
-    SteadyClock::time_point at = start;
-    std::vector<SteadyClock::duration> slices;
-    std::function<void(SteadyClock::duration)> on_sleep = [](SteadyClock::duration) {};
+// A step on the scripted backend and the virtual clock (drive_run.h).
+struct DriveFixture : ::testing::Test, drive_testing::ScriptedRun {
+    DriveFixture() : ScriptedRun(pid) {}
 
-    DriveFixture() {
-        DriveEnv env;
-        env.pid = pid;
-        env.drive = std::make_shared<DriveControl>();
-        run = new_step_run(backend, std::move(env));
-        run.now = [this] { return at; };
-        run.sleep = [this](SteadyClock::duration d) {
-            slices.push_back(d);
-            at += d;
-            on_sleep(at - start);
-        };
-        run.deadline = start + 10s;
-        script->processes = {{"hbys.exe", pid}};
-    }
-
-    void set_windows(std::vector<TopWindow> windows) {
-        std::lock_guard guard(script->mutex);
-        script->windows[pid] = std::move(windows);
-    }
     void set_profile(std::optional<std::string> main, std::vector<std::string> login = {}) {
         run.env.target.profile.main_window_class = std::move(main);
         run.env.target.profile.login_window_classes = std::move(login);
     }
-    std::size_t calls_of(const std::string& op) {
-        const auto calls = script->calls();
-        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), op));
-    }
-    SteadyClock::duration elapsed() const { return at - start; }
 };
 
 using CheckSession = DriveFixture;
