@@ -17,6 +17,7 @@
 #include "backend/fake/fixture_reader.h"
 #include "drive/outcomes.h"
 #include "core/protocol.h"
+#include "drive_run.h"
 
 namespace helvo::agent::drive_fake {
 
@@ -83,15 +84,11 @@ inline json close_on(std::string on, std::string tag) {
     return {{"on", std::move(on)}, {"repeat", true}, {"effects", {{{"do", "close"}, {"tag", std::move(tag)}}}}};
 }
 
-struct FakeDrive {
+struct FakeDrive : drive_testing::VirtualClock {
     std::shared_ptr<fake::SharedFakeWorld> world;
     std::unique_ptr<fake::FakeBackend> backend;
     std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
     StepRun run;
-    SteadyClock::time_point start = SteadyClock::time_point{} + 1h;
-    SteadyClock::time_point at = start;
-    // Sees the virtual time since the start after each sleep.
-    std::function<void(SteadyClock::duration)> on_sleep = [](SteadyClock::duration) {};
 
     explicit FakeDrive(const json& fixture_json) {
         auto fixture = fake::read_fixture_text(fixture_json.dump());
@@ -102,16 +99,8 @@ struct FakeDrive {
         env.pid = pid;
         env.drive = std::make_shared<DriveControl>();
         env.writer = MessageWriter(std::make_unique<LineSink>(lines));
-        run = new_step_run(*backend, std::move(env));
-        run.now = [this] { return at; };
-        run.sleep = [this](SteadyClock::duration d) {
-            at += d;
-            on_sleep(at - start);
-        };
-        run.deadline = start + 10s;
+        run = step_run(*backend, std::move(env));
     }
-
-    SteadyClock::duration elapsed() const { return at - start; }
 
     // The fake backend's call log ("invoke:okButton", ...).
     std::vector<std::string> calls() {

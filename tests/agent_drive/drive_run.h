@@ -32,6 +32,9 @@ struct VirtualClock {
         DriveEnv env;
         env.pid = pid;
         env.drive = std::make_shared<DriveControl>();
+        return step_run(backend, std::move(env));
+    }
+    StepRun step_run(Backend& backend, DriveEnv env) {
         StepRun run = new_step_run(backend, std::move(env));
         run.now = [this] { return at; };
         run.sleep = [this](SteadyClock::duration d) {
