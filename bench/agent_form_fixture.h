@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "backend/element.h"
+#include "core/element.h"
 #include "backend/fake/fake_backend.h"
 #include "backend/fake/fixture_reader.h"
 #include "common/json.h"
-#include "fields.h"
-#include "profile.h"
+#include "requests/fields.h"
+#include "core/profile.h"
 
 namespace bench_form {
 

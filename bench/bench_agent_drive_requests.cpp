@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json.h"
-#include "drive_requests.h"
+#include "requests/drive_requests.h"
 
 namespace {
 

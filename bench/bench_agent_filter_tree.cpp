@@ -5,8 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "backend/element.h"
-#include "filter.h"
+#include "core/element.h"
+#include "core/filter.h"
 #include "present/snapshot_writer.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "agent_form_fixture.h"
-#include "filter.h"
+#include "core/filter.h"
 #include "observe/pump.h"
 #include "observe/record_file.h"
 #include "present/screen_view.h"

@@ -12,7 +12,7 @@
 #include "agent.h"
 #include "backend/no_desktop.h"
 #include "common/process.h"
-#include "dispatch.h"
+#include "requests/dispatch.h"
 
 namespace {
 

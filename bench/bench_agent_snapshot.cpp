@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "backend/element.h"
+#include "core/element.h"
 #include "backend/fake/fake_backend.h"
 #include "backend/fake/fixture_reader.h"
 #include "common/json.h"

@@ -8,9 +8,9 @@
 #include "backend/fake/fake_backend.h"
 #include "backend/fake/fixture_reader.h"
 #include "backend/no_desktop.h"
-#include "dispatch.h"
+#include "requests/dispatch.h"
 #include "hotkey.h"
-#include "logging.h"
+#include "core/logging.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -13,19 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "attach.h"
 #include "awake.h"
+#include "requests/agent_state.h"
 #include "backend/backend.h"
-#include "drive_control.h"
-#include "observation.h"
-#include "protocol.h"
+#include "drive/drive_control.h"
+#include "core/protocol.h"
 #include "stdin_reader.h"
-#include "worker.h"
+#include "backend/worker.h"
 
 namespace helvo::agent {
-
-inline constexpr const char* agent_version = "0.1.0";
-inline constexpr int protocol_version = 1;
 
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_usage = 2;
@@ -46,28 +42,6 @@ struct LaunchOptions {
 
 // The arguments after the program name; the usage message on error.
 std::expected<LaunchOptions, std::string> parse_command_line(const std::vector<std::string>& args);
-
-// The state the loop keeps between requests.
-struct Agent {
-    // None until the first successful target.attach; replaced by each later one.
-    std::optional<AttachedTarget> target;
-    std::unique_ptr<ObservationSession> observation;
-    PlatformInfo platform;
-    std::unique_ptr<AwakeHandle> awake;
-    std::shared_ptr<Worker> worker;
-    std::shared_ptr<DriveControl> drive;
-    std::shared_ptr<EventSource> events;
-    std::optional<MessageWriter> writer;
-    bool allow_clipboard = false;
-    bool allow_input = false;
-
-    Agent() = default;
-    Agent(const Agent&) = delete;
-    Agent& operator=(const Agent&) = delete;
-    // Stops an observation still held, then closes the keep-awake channel and waits for "guc"; the worker, drive
-    // and writer handles go last. A worker thread hung in a job is not awaited.
-    ~Agent();
-};
 
 // Builds the Agent from the factory (platform, event source, keep-awake thread, drive state with its stop probe,
 // worker). `timing` is for tests.

@@ -1,30 +1,8 @@
 #include "awake.h"
 
-#include "logging.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "core/logging.h"
 
 namespace helvo::agent {
-
-#ifdef _WIN32
-namespace {
-
-class WindowsKeepAwake final : public KeepAwake {
-public:
-    void set_awake(bool on) override {
-        const EXECUTION_STATE flags = on ? (ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED) : ES_CONTINUOUS;
-        if (SetThreadExecutionState(flags) == 0) {
-            log_warn("helvo_desktop_agent::awake", "SetThreadExecutionState başarısız");
-        }
-    }
-};
-
-}  // namespace
-
-std::shared_ptr<KeepAwake> make_windows_keep_awake() { return std::make_shared<WindowsKeepAwake>(); }
-#endif
 
 bool wanted_awake(AwakeState& state, bool stop_flag, SteadyClock::time_point now) {
     if (stop_flag) state.deadline.reset();

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "backend/backend.h"
-#include "backend/channel.h"
+#include "core/channel.h"
 
 namespace helvo::agent {
 
@@ -40,12 +40,6 @@ struct KeepAwakeTiming {
 // The decision of one pass: a raised stop flag first removes the deadline; then awake while observing, while a
 // drive request runs, or before the deadline.
 bool wanted_awake(AwakeState& state, bool stop_flag, SteadyClock::time_point now);
-
-#ifdef _WIN32
-// The Windows switch: SetThreadExecutionState on the calling thread (only "guc" calls it, since the request belongs
-// to the thread that made it).
-std::shared_ptr<KeepAwake> make_windows_keep_awake();
-#endif
 
 class AwakeHandle {
 public:

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "logging.h"
+#include "core/logging.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,7 +14,6 @@ namespace helvo::agent {
 
 namespace {
 
-std::atomic<bool> registered{false};
 constexpr const char* imp_target = "helvo_desktop_agent::hotkey::imp";
 
 #ifdef _WIN32
@@ -45,10 +44,10 @@ void run_hotkey(std::shared_ptr<DriveControl> drive, MessageWriter writer) {
             log_warn(imp_target, "acil durdurma kısayolu kaydedilemedi (başka bir uygulama kullanıyor olabilir)");
             return;
         }
-        registered.store(true);
+        set_hotkey_registered(true);
         log_info(imp_target, "acil durdurma kısayolu kaydedildi");
         message_loop([&] { on_hotkey_pressed(*drive, writer); });
-        registered.store(false);
+        set_hotkey_registered(false);
     });
 }
 
@@ -67,7 +66,5 @@ void start_hotkey_thread(std::shared_ptr<DriveControl> drive, MessageWriter writ
         log_warn(imp_target, "acil durdurma kısayolu iş parçacığı başlatılamadı");
     }
 }
-
-bool hotkey_registered() { return registered.load(); }
 
 }  // namespace helvo::agent

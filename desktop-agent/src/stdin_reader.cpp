@@ -12,7 +12,7 @@
 
 #include "common/unicode.h"
 #include "common/utf8.h"
-#include "logging.h"
+#include "core/logging.h"
 
 namespace helvo::agent {
 

@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "drive_control.h"
-#include "protocol.h"
+#include "drive/drive_control.h"
+#include "core/protocol.h"
 
 namespace helvo::agent {
 

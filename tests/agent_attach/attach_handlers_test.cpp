@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "agent.h"
-#include "dispatch.h"
-#include "logging.h"
+#include "requests/dispatch.h"
+#include "core/logging.h"
 #include "scripted_backend.h"
 
 namespace helvo::agent {

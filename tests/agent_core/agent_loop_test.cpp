@@ -8,7 +8,7 @@
 
 #include "agent.h"
 #include "backend/no_desktop.h"
-#include "logging.h"
+#include "core/logging.h"
 #include "common/json.h"
 #include "test_sinks.h"
 

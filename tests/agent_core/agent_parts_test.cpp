@@ -14,10 +14,10 @@
 #include "agent.h"
 #include "backend/no_desktop.h"
 #include "common/json.h"
-#include "dispatch.h"
-#include "fields.h"
+#include "requests/dispatch.h"
+#include "requests/fields.h"
 #include "hotkey.h"
-#include "logging.h"
+#include "core/logging.h"
 #include "test_sinks.h"
 
 namespace helvo::agent {

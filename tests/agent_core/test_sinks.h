@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol.h"
+#include "core/protocol.h"
 #include "stdin_reader.h"
 
 namespace helvo::agent::testing {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "backend/records.h"
+#include "core/records.h"
 #include "fake_agent.h"
 
 namespace {

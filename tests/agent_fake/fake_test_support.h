@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/channel.h"
+#include "core/channel.h"
 #include "backend/fake/fake_world.h"
 #include "backend/fake/fixture_reader.h"
 

@@ -12,7 +12,7 @@
 #include "backend/fake/effects.h"
 #include "backend/fake/fake_backend.h"
 #include "backend/fake/fixture_reader.h"
-#include "logging.h"
+#include "core/logging.h"
 
 namespace {
 

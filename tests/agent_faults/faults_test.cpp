@@ -10,9 +10,9 @@
 #include "backend/fake/effects.h"
 #include "backend/fake/faults.h"
 #include "backend/fake/fixture_reader.h"
-#include "logging.h"
+#include "core/logging.h"
 #include "scripted_backend.h"
-#include "worker.h"
+#include "backend/worker.h"
 
 namespace {
 

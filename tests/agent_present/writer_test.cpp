@@ -10,10 +10,10 @@
 #include "common/json.h"
 #include "common/regex.h"
 #include "common/utf8.h"
-#include "filter.h"
+#include "core/filter.h"
 #include "present/snapshot.h"
 #include "present/snapshot_writer.h"
-#include "tree_requests.h"
+#include "requests/tree_requests.h"
 
 namespace helvo::agent {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/json.h"
-#include "protocol.h"
+#include "core/protocol.h"
 
 namespace helvo::agent {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol.h"
+#include "core/protocol.h"
 
 namespace helvo::agent {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "backend/backend.h"
 #include "backend/no_desktop.h"
-#include "backend/records.h"
+#include "core/records.h"
 
 namespace helvo::agent {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/desktop_event.h"
+#include "core/desktop_event.h"
 
 namespace helvo::agent {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/element.h"
+#include "core/element.h"
 
 namespace helvo::agent {
 namespace {

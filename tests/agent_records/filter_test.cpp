@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/regex.h"
-#include "filter.h"
+#include "core/filter.h"
 
 namespace helvo::agent {
 namespace {

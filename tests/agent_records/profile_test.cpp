@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "profile.h"
+#include "core/profile.h"
 
 namespace helvo::agent {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "backend/tree_helpers.h"
+#include "core/tree_helpers.h"
 
 namespace helvo::agent {
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 #include <thread>
 
-#include "backend/clipboard_lock.h"
-#include "backend/wiped_text.h"
+#include "core/clipboard_lock.h"
+#include "core/wiped_text.h"
 #include "backend/windows/logic/clipboard_rules.h"
 
 namespace {

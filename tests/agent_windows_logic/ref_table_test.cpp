@@ -5,7 +5,7 @@
 
 #include "backend/windows/logic/errors.h"
 #include "backend/windows/logic/ref_table.h"
-#include "logging.h"
+#include "core/logging.h"
 
 namespace {
 

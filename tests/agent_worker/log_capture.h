@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "logging.h"
+#include "core/logging.h"
 
 namespace helvo::agent::testing {
 

@@ -15,7 +15,7 @@
 #include "agent.h"
 #include "scripted_backend.h"
 #include "stdin_reader.h"
-#include "worker.h"
+#include "backend/worker.h"
 
 namespace helvo::agent {
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "backend/backend.h"
-#include "protocol.h"
+#include "core/protocol.h"
 
 namespace helvo::agent::testing {
 

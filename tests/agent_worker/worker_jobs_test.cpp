@@ -1,7 +1,7 @@
 // The core worker jobs run directly against the scripted backend: gone checks, elevation, target lists and the
 // session probe's verdicts.
 
-#include "worker_jobs.h"
+#include "requests/worker_jobs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The worker thread: time-outs abandon a thread, faults discard it, refused backends stay, and the one lock keeps
 // calls strictly one at a time.
 
-#include "worker.h"
+#include "backend/worker.h"
 
 #include <atomic>
 #include <chrono>

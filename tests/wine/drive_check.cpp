@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "backend/channel.h"
+#include "core/channel.h"
 #include "backend/windows/drive/clipboard.h"
 #include "backend/windows/drive/input.h"
 #include "backend/windows/drive/window_messages.h"

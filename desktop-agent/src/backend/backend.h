@@ -24,10 +24,10 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/desktop_event.h"
-#include "backend/element.h"
-#include "backend/records.h"
-#include "protocol.h"
+#include "core/desktop_event.h"
+#include "core/element.h"
+#include "core/records.h"
+#include "core/errors.h"
 
 namespace helvo::agent {
 

@@ -1,8 +1,11 @@
 #include "backend/no_desktop.h"
 
-#include "awake.h"
-#include "logging.h"
-#include "protocol.h"
+#include "core/errors.h"
+#include "core/logging.h"
+
+#ifdef _WIN32
+#include "backend/windows/keep_awake.h"
+#endif
 
 namespace helvo::agent {
 

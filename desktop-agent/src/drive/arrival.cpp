@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <variant>
 
-#include "backend/wiped_text.h"
+#include "core/wiped_text.h"
 #include "common/time_math.h"
 #include "drive/boxes.h"
 #include "drive/fast.h"
-#include "logging.h"
+#include "core/logging.h"
 #include "present/summary.h"
 
 namespace helvo::agent {

@@ -1,17 +1,19 @@
 #include "drive/boxes.h"
 
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 
-#include "backend/wiped_text.h"
+#include "core/wiped_text.h"
 #include "common/text_fold.h"
 #include "common/unicode.h"
 #include "common/utf8.h"
 #include "drive/resolve.h"
 #include "drive/where.h"
-#include "fields.h"
-#include "filter.h"
-#include "logging.h"
+#include "common/time_math.h"
+#include "core/filter.h"
+#include "core/logging.h"
 #include "present/screen_view.h"
 #include "present/snapshot.h"
 
@@ -157,8 +159,9 @@ std::unexpected<DriveFailure> blocked(StepRun& run, nlohmann::json payload, std:
 // The answered box: its entry (message text masked, dates too), then its payload.
 void record_answer(StepRun& run, nlohmann::json payload, const BoxRead& box, std::string button,
                    std::string_view action) {
-    run.confirmations.push_back(InterruptionEntry{box.view.class_name, std::move(button),
-                                                  mask_text(box.text, true), box.view.kind, action, now_unix_ms()});
+    const uint64_t at_ms = time_math::unix_ms(std::chrono::system_clock::now());
+    run.confirmations.push_back(InterruptionEntry{box.view.class_name, std::move(button), mask_text(box.text, true),
+                                                  box.view.kind, action, at_ms});
     payload["action"] = action;
     record_decision(run, std::move(payload));
 }

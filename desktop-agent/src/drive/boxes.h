@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/element.h"
+#include "core/element.h"
 #include "drive/drive_records.h"
 #include "drive/outcomes.h"
 

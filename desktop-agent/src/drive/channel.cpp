@@ -2,19 +2,19 @@
 
 #include <utility>
 
-#include "backend/clipboard_lock.h"
-#include "backend/wiped_text.h"
+#include "core/clipboard_lock.h"
+#include "core/wiped_text.h"
 #include "common/time_math.h"
 #include "common/utf8.h"
 #include "drive/boxes.h"
-#include "drive/careful_step.h"
+#include "drive/step_phases.h"
 #include "drive/fast.h"
 #include "drive/gate.h"
 #include "drive/ladder.h"
 #include "drive/screen_read.h"
 #include "drive/step.h"
 #include "drive/where.h"
-#include "worker_jobs.h"
+#include "core/target_checks.h"
 
 namespace helvo::agent {
 

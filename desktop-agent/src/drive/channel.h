@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/backend.h"
-#include "backend/element.h"
+#include "core/element.h"
 #include "drive/channel_request.h"
 #include "drive/outcomes.h"
 #include "drive/step_request.h"

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "common/unicode.h"
-#include "drive/evidence.h"
+#include "core/evidence.h"
 
 namespace helvo::agent {
 
@@ -47,20 +47,7 @@ constexpr std::array<std::string_view, 12> request_fields = {
 };
 
 Refusal match_kind(const nlohmann::json& value, ChannelKind& out) {
-    if (!value.is_string()) return reader::invalid_type(value, "a string");
-    const auto& name = value.get_ref<const std::string&>();
-    for (std::size_t i = 0; i < kind_names.size(); ++i) {
-        if (kind_names[i] == name) {
-            out = static_cast<ChannelKind>(i);
-            return std::nullopt;
-        }
-    }
-    std::string list;
-    for (std::size_t i = 0; i < kind_names.size(); ++i) {
-        if (i) list += ", ";
-        list += fmt::format("`{}`", kind_names[i]);
-    }
-    return fmt::format("unknown variant `{}`, expected one of {}", name, list);
+    return reader::read_enum_name(value, kind_names, out);
 }
 
 Refusal read_target(const nlohmann::json& value, Evidence& out) {

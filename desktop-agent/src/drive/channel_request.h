@@ -18,9 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/records.h"
+#include "core/records.h"
 #include "drive/drive_records.h"
-#include "drive/record_reader.h"
+#include "core/record_reader.h"
 #include "drive/validate.h"
 
 namespace helvo::agent {

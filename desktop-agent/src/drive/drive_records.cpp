@@ -13,15 +13,6 @@ namespace {
 constexpr std::array<std::string_view, 2> mode_names = {"careful", "fast"};
 constexpr std::array<std::string_view, 3> action_names = {"press", "stop", "close"};
 
-std::string unknown_variant(std::string_view name, std::span<const std::string_view> expected) {
-    std::string list;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (i) list += ", ";
-        list += fmt::format("`{}`", expected[i]);
-    }
-    return fmt::format("unknown variant `{}`, expected one of {}", name, list);
-}
-
 // A unit variant written as its name or as {"name": null}; gives the index among `names`.
 reader::Refusal read_unit_variant(const nlohmann::json& value, std::span<const std::string_view> names,
                                   std::size_t& index) {
@@ -36,10 +27,7 @@ reader::Refusal read_unit_variant(const nlohmann::json& value, std::span<const s
     } else {
         return reader::invalid_type(value, "string or map");
     }
-    const auto found = std::find(names.begin(), names.end(), name);
-    if (found == names.end()) return unknown_variant(name, names);
-    index = static_cast<std::size_t>(found - names.begin());
-    return std::nullopt;
+    return reader::match_name(name, names, index);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "drive/record_reader.h"
+#include "core/record_reader.h"
 
 namespace helvo::agent {
 

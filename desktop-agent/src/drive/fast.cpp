@@ -5,7 +5,7 @@
 #include <string>
 
 #include "drive/boxes.h"
-#include "drive/careful_step.h"
+#include "drive/step_phases.h"
 #include "drive/gate.h"
 #include "drive/resolve.h"
 #include "drive/screen_read.h"

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/element.h"
-#include "backend/records.h"
+#include "core/element.h"
+#include "core/records.h"
 #include "drive/drive_records.h"
 #include "drive/outcomes.h"
 #include "drive/step_request.h"

@@ -4,13 +4,13 @@
 
 #include "drive/arrival.h"
 #include "drive/boxes.h"
-#include "drive/careful_step.h"
+#include "drive/step_phases.h"
 #include "drive/gate.h"
 #include "drive/ladder.h"
 #include "drive/postcondition.h"
 #include "drive/screen_read.h"
 #include "drive/step.h"
-#include "logging.h"
+#include "core/logging.h"
 
 namespace helvo::agent {
 

@@ -23,10 +23,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/element.h"
+#include "core/element.h"
 #include "drive/outcomes.h"
 #include "drive/step_request.h"
-#include "profile.h"
+#include "core/profile.h"
 
 namespace helvo::agent {
 

@@ -4,14 +4,14 @@
 #include <array>
 
 #include "drive/boxes.h"
-#include "drive/careful_step.h"
+#include "drive/step_phases.h"
 #include "drive/fast.h"
 #include "drive/fast_step.h"
 #include "drive/postcondition.h"
 #include "drive/screen_read.h"
 #include "drive/step.h"
 #include "drive/where.h"
-#include "worker_jobs.h"
+#include "core/target_checks.h"
 
 namespace helvo::agent {
 

@@ -20,7 +20,7 @@
 #include "drive/outcomes.h"
 #include "drive/step_request.h"
 #include "present/screen_view.h"
-#include "protocol.h"
+#include "core/protocol.h"
 
 namespace helvo::agent {
 

@@ -11,7 +11,7 @@
 #include "drive/target.h"
 #include "drive/validate.h"
 #include "drive/where.h"
-#include "logging.h"
+#include "core/logging.h"
 
 namespace helvo::agent {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/element.h"
-#include "backend/records.h"
+#include "core/element.h"
+#include "core/records.h"
 #include "drive/outcomes.h"
 #include "drive/step_request.h"
 #include "present/screen_view.h"

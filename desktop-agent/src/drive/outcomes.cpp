@@ -4,8 +4,8 @@
 
 #include "common/json.h"
 #include "common/time_math.h"
-#include "filter.h"
-#include "logging.h"
+#include "core/filter.h"
+#include "core/logging.h"
 
 namespace helvo::agent {
 

@@ -28,9 +28,9 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/backend.h"
-#include "drive_control.h"
-#include "profile.h"
-#include "protocol.h"
+#include "drive/drive_control.h"
+#include "core/profile.h"
+#include "core/protocol.h"
 
 namespace helvo::agent {
 

@@ -6,7 +6,7 @@
 #include "drive/screen_read.h"
 #include "drive/target.h"
 #include "drive/where.h"
-#include "logging.h"
+#include "core/logging.h"
 
 namespace helvo::agent {
 

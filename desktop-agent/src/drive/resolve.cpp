@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "backend/tree_helpers.h"
+#include "core/tree_helpers.h"
 #include "common/text_fold.h"
 
 namespace helvo::agent {

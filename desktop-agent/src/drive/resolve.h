@@ -18,8 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/element.h"
-#include "backend/records.h"
+#include "core/element.h"
+#include "core/records.h"
 
 namespace helvo::agent {
 

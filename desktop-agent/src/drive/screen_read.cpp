@@ -2,7 +2,7 @@
 
 #include "drive/boxes.h"
 #include "drive/where.h"
-#include "logging.h"
+#include "core/logging.h"
 
 namespace helvo::agent {
 

@@ -4,7 +4,7 @@
 #include "common/json.h"
 #include "drive/arrival.h"
 #include "drive/boxes.h"
-#include "drive/careful_step.h"
+#include "drive/step_phases.h"
 #include "drive/fast_step.h"
 #include "drive/ladder.h"
 #include "drive/postcondition.h"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "drive/evidence.h"
+#include "core/evidence.h"
 
 namespace helvo::agent {
 
@@ -165,20 +165,7 @@ ArrivalSpec direct_arrival_spec(const Expect& expect) {
 namespace reader {
 
 Refusal match_action_kind(const nlohmann::json& value, ActionKind& out) {
-    if (!value.is_string()) return invalid_type(value, "a string");
-    const auto& name = value.get_ref<const std::string&>();
-    for (std::size_t i = 0; i < kind_names.size(); ++i) {
-        if (kind_names[i] == name) {
-            out = static_cast<ActionKind>(i);
-            return std::nullopt;
-        }
-    }
-    std::string list;
-    for (std::size_t i = 0; i < kind_names.size(); ++i) {
-        if (i) list += ", ";
-        list += fmt::format("`{}`", kind_names[i]);
-    }
-    return fmt::format("unknown variant `{}`, expected one of {}", name, list);
+    return read_enum_name(value, kind_names, out);
 }
 
 Refusal read_action(const nlohmann::json& value, Action& out) {

@@ -17,9 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/records.h"
+#include "core/records.h"
 #include "drive/drive_records.h"
-#include "drive/record_reader.h"
+#include "core/record_reader.h"
 
 namespace helvo::agent {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "drive/where.h"
-#include "logging.h"
+#include "core/logging.h"
 #include "present/screen_view.h"
 #include "present/snapshot.h"
 

@@ -8,8 +8,8 @@
 
 #include <expected>
 
-#include "backend/element.h"
-#include "backend/records.h"
+#include "core/element.h"
+#include "core/records.h"
 #include "drive/outcomes.h"
 #include "drive/resolve.h"
 

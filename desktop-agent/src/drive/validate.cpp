@@ -55,50 +55,11 @@ Validation check_click(const Action& action) {
     return {};
 }
 
-struct KeyName {
-    std::string_view name;
-    KeyStroke::Kind kind;
-};
-
-constexpr std::array<KeyName, 11> key_names = {{
-    {"enter", KeyStroke::Kind::enter},
-    {"return", KeyStroke::Kind::enter},
-    {"ctrl+a", KeyStroke::Kind::ctrl_a},
-    {"up", KeyStroke::Kind::up},
-    {"down", KeyStroke::Kind::down},
-    {"left", KeyStroke::Kind::left},
-    {"right", KeyStroke::Kind::right},
-    {"home", KeyStroke::Kind::home},
-    {"end", KeyStroke::Kind::end},
-    {"pageup", KeyStroke::Kind::page_up},
-    {"pagedown", KeyStroke::Kind::page_down},
-}};
-
-// The first `limit` characters of a text (no mark when cut).
-std::string first_chars(std::string_view text, std::size_t limit) {
-    std::size_t pos = 0;
-    for (std::size_t n = 0; n < limit && pos < text.size(); ++n) pos += utf8::next(text, pos).length;
-    return std::string(text.substr(0, pos));
-}
-
 }  // namespace
 
 Validation check_range_ms(std::optional<uint64_t> value, uint64_t max, std::string_view field) {
     if (value && (*value == 0 || *value > max)) return refuse(fmt::format("{} 1 ile {} arasında olmalı.", field, max));
     return {};
-}
-
-std::expected<KeyStroke, AgentError> parse_key_name(std::string_view name) {
-    std::string folded = fold_turkish(unicode::trim_white_space(name));
-    std::erase(folded, ' ');
-    for (const KeyName& key : key_names) {
-        if (key.name == folded) return KeyStroke::named(key.kind);
-    }
-    return std::unexpected(AgentError::make(
-        ErrorCode::ForbiddenKey,
-        fmt::format("Bu tuş sürücüde gönderilemez: {}. İzinli tuşlar: Enter, Ctrl+A, yön tuşları, Home, End, PageUp, "
-                    "PageDown ve yazı karakterleri.",
-                    first_chars(name, 20))));
 }
 
 Validation validate_arrival_spec(const ArrivalSpec& spec, std::string_view prefix) {

@@ -11,9 +11,10 @@
 #include <optional>
 #include <string_view>
 
-#include "backend/records.h"
+#include "core/key_names.h"
+#include "core/records.h"
 #include "drive/step_request.h"
-#include "protocol.h"
+#include "core/protocol.h"
 
 namespace helvo::agent {
 
@@ -38,9 +39,5 @@ Validation validate_arrival_spec(const ArrivalSpec& spec, std::string_view prefi
 // The target rules of the action's kind alone; read channels apply them to their click targets too.
 Validation check_evidence_rules(const Action& action);
 
-// A key name the drive may send: trimmed, Turkish-folded and with its spaces removed, one of "enter"/"return",
-// "ctrl+a", "up", "down", "left", "right", "home", "end", "pageup", "pagedown". Anything else is FORBIDDEN_KEY
-// naming the given text cut to 20 characters.
-std::expected<KeyStroke, AgentError> parse_key_name(std::string_view name);
 
 }  // namespace helvo::agent

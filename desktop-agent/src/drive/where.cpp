@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "common/json.h"
-#include "logging.h"
+#include "core/logging.h"
 #include "present/screen_view.h"
 #include "present/snapshot.h"
 

@@ -21,8 +21,8 @@
 
 #include "backend/backend.h"
 #include "drive/outcomes.h"
-#include "profile.h"
-#include "protocol.h"
+#include "core/profile.h"
+#include "core/protocol.h"
 
 namespace helvo::agent {
 

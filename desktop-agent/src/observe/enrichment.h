@@ -15,9 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/backend.h"
-#include "profile.h"
-#include "protocol.h"
-#include "worker_jobs.h"
+#include "core/profile.h"
+#include "core/protocol.h"
+#include "backend/worker.h"
+#include "core/target_checks.h"
 
 namespace helvo::agent {
 

@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/desktop_event.h"
-#include "backend/records.h"
-#include "protocol.h"
+#include "core/desktop_event.h"
+#include "core/records.h"
+#include "core/protocol.h"
 
 namespace helvo::agent {
 

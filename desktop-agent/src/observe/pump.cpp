@@ -7,13 +7,13 @@
 
 #include "common/json.h"
 #include "common/time_math.h"
-#include "filter.h"
-#include "logging.h"
+#include "core/filter.h"
+#include "core/logging.h"
 #include "observe/enrichment.h"
 #include "present/screen_view.h"
 #include "present/snapshot.h"
 #include "present/snapshot_writer.h"
-#include "worker_jobs.h"
+#include "core/target_checks.h"
 
 namespace helvo::agent {
 

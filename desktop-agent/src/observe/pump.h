@@ -19,13 +19,13 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/backend.h"
-#include "backend/channel.h"
-#include "observation.h"
+#include "core/channel.h"
+#include "observe/observation.h"
 #include "observe/record_file.h"
-#include "profile.h"
-#include "protocol.h"
-#include "worker.h"
-#include "worker_jobs.h"
+#include "core/profile.h"
+#include "core/protocol.h"
+#include "backend/worker.h"
+#include "core/target_checks.h"
 
 namespace helvo::agent {
 

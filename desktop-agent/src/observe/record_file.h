@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol.h"
+#include "core/protocol.h"
 
 namespace helvo::agent {
 

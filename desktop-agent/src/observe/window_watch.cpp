@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "common/time_math.h"
-#include "worker_jobs.h"
+#include "core/target_checks.h"
 
 namespace helvo::agent {
 

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/backend.h"
-#include "protocol.h"
+#include "core/protocol.h"
 
 namespace helvo::agent {
 

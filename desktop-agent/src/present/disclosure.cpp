@@ -4,9 +4,9 @@
 #include <array>
 
 #include "common/regex.h"
-#include "filter.h"
+#include "core/filter.h"
 #include "present/name_lists.h"
-#include "worker_jobs.h"
+#include "core/target_checks.h"
 
 namespace helvo::agent {
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "backend/element.h"
+#include "core/element.h"
 #include "present/snapshot.h"
 
 namespace helvo::agent {

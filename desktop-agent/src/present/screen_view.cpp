@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "present/snapshot.h"
-#include "worker_jobs.h"
+#include "core/target_checks.h"
 
 namespace helvo::agent {
 

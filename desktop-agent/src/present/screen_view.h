@@ -20,8 +20,8 @@
 
 #include "backend/backend.h"
 #include "present/summary.h"
-#include "profile.h"
-#include "protocol.h"
+#include "core/profile.h"
+#include "core/protocol.h"
 
 namespace helvo::agent {
 

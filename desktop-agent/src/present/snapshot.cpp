@@ -6,7 +6,7 @@
 
 #include "common/text_fold.h"
 #include "present/disclosure.h"
-#include "worker_jobs.h"
+#include "core/target_checks.h"
 
 namespace helvo::agent {
 

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "backend/element.h"
-#include "profile.h"
+#include "core/element.h"
+#include "core/profile.h"
 
 namespace helvo::agent {
 

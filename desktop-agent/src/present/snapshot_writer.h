@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "backend/element.h"
+#include "core/element.h"
 
 namespace helvo::agent {
 

@@ -9,9 +9,9 @@
 
 #include "common/json.h"
 #include "common/text_fold.h"
-#include "filter.h"
+#include "core/filter.h"
 #include "present/name_lists.h"
-#include "worker_jobs.h"
+#include "core/target_checks.h"
 
 namespace helvo::agent {
 

@@ -22,8 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/element.h"
-#include "profile.h"
+#include "core/element.h"
+#include "core/profile.h"
 
 namespace helvo::agent {
 

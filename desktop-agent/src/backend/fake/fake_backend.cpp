@@ -12,8 +12,8 @@
 #include "backend/fake/fake_events.h"
 #include "backend/fake/fake_reads.h"
 #include "backend/fake/faults.h"
-#include "backend/tree_helpers.h"
-#include "backend/wiped_text.h"
+#include "core/tree_helpers.h"
+#include "core/wiped_text.h"
 #include "common/utf8.h"
 
 namespace helvo::agent::fake {

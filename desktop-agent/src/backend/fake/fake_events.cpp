@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "logging.h"
+#include "core/logging.h"
 
 namespace helvo::agent::fake {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "backend/fake/effects.h"
-#include "backend/tree_helpers.h"
+#include "core/tree_helpers.h"
 
 namespace helvo::agent::fake {
 

@@ -16,12 +16,12 @@
 #include <functional>
 #include <vector>
 
-#include "backend/element.h"
-#include "backend/records.h"
+#include "core/element.h"
+#include "core/records.h"
 #include "backend/fake/fake_refs.h"
 #include "backend/fake/fake_tree.h"
 #include "backend/fake/fake_world.h"
-#include "protocol.h"
+#include "core/errors.h"
 
 namespace helvo::agent::fake {
 

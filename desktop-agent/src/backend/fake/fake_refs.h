@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "backend/fake/fake_world.h"
-#include "protocol.h"
+#include "core/errors.h"
 
 namespace helvo::agent::fake {
 

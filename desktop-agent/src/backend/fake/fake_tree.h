@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/desktop_event.h"
-#include "backend/element.h"
-#include "backend/records.h"
+#include "core/desktop_event.h"
+#include "core/element.h"
+#include "core/records.h"
 #include "backend/fake/fixture_node.h"
 
 namespace helvo::agent::fake {

@@ -10,7 +10,7 @@
 
 #include "backend/fake/effects.h"
 #include "common/time_math.h"
-#include "logging.h"
+#include "core/logging.h"
 
 namespace helvo::agent::fake {
 

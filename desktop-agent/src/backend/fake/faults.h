@@ -16,7 +16,7 @@
 
 #include "backend/fake/fake_reads.h"
 #include "backend/fake/fake_world.h"
-#include "backend/records.h"
+#include "core/records.h"
 
 namespace helvo::agent::fake {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "backend/fake/effect.h"
-#include "backend/desktop_event.h"
-#include "backend/element.h"
-#include "backend/records.h"
+#include "core/desktop_event.h"
+#include "core/element.h"
+#include "core/records.h"
 #include "backend/fake/fixture_node.h"
 #include "backend/fake/script_event.h"
 

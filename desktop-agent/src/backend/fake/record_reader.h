@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/element.h"
+#include "core/element.h"
 #include "common/json.h"
 
 namespace helvo::agent::fake {

@@ -6,9 +6,9 @@
 #include <string>
 #include <variant>
 
-#include "backend/desktop_event.h"
-#include "backend/element.h"
-#include "backend/records.h"
+#include "core/desktop_event.h"
+#include "core/element.h"
+#include "core/records.h"
 
 namespace helvo::agent::fake {
 

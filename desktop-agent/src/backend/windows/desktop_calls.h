@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/records.h"
+#include "core/records.h"
 #include "backend/windows/logic/window_walks.h"
 
 namespace helvo::agent::win {

@@ -4,7 +4,7 @@
 #include <objbase.h>
 #include <uiautomationclient.h>
 
-#include "awake.h"
+#include "backend/windows/keep_awake.h"
 #include "backend/no_desktop.h"
 #include "backend/windows/desktop_calls.h"
 #include "backend/windows/drive/clipboard.h"
@@ -14,7 +14,7 @@
 #include "backend/windows/logic/tree_reads.h"
 #include "backend/windows/uia_elements.h"
 #include "backend/windows/windows_events.h"
-#include "logging.h"
+#include "core/logging.h"
 
 namespace helvo::agent::win {
 

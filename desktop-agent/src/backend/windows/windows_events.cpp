@@ -8,8 +8,8 @@
 #include "backend/windows/logic/event_rules.h"
 #include "backend/windows/logic/startup_handshake.h"
 #include "backend/windows/logic/window_walks.h"
-#include "logging.h"
-#include "thread_start.h"
+#include "core/logging.h"
+#include "core/thread_start.h"
 
 namespace helvo::agent::win {
 

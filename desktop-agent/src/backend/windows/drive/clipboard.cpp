@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "backend/clipboard_lock.h"
+#include "core/clipboard_lock.h"
 #include "backend/windows/drive/window_messages.h"
-#include "backend/wiped_text.h"
+#include "core/wiped_text.h"
 #include "common/utf8.h"
-#include "thread_start.h"
+#include "core/thread_start.h"
 
 namespace helvo::agent::win {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "backend/records.h"
+#include "core/records.h"
 #include "backend/windows/logic/clipboard_rules.h"
 #include "backend/windows/logic/handles.h"
 

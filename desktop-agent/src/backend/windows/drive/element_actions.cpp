@@ -3,12 +3,12 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "backend/tree_helpers.h"
+#include "core/tree_helpers.h"
 #include "backend/windows/drive/window_messages.h"
 #include "backend/windows/logic/drive_rules.h"
 #include "backend/windows/logic/errors.h"
 #include "backend/windows/uia_pattern_interfaces.h"
-#include "backend/wiped_text.h"
+#include "core/wiped_text.h"
 #include "common/utf8.h"
 
 namespace helvo::agent::win {

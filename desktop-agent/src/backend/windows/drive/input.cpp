@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "backend/windows/logic/startup_handshake.h"
-#include "logging.h"
+#include "core/logging.h"
 
 namespace helvo::agent::win {
 

@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-#include "backend/records.h"
+#include "core/records.h"
 #include "backend/windows/logic/drive_rules.h"
-#include "thread_start.h"
+#include "core/thread_start.h"
 
 namespace helvo::agent::win {
 

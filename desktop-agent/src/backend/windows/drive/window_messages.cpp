@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "backend/windows/drive/clipboard.h"
-#include "backend/wiped_text.h"
+#include "core/wiped_text.h"
 #include "common/utf8.h"
 
 namespace helvo::agent::win {

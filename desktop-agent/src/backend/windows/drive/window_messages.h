@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/records.h"
+#include "core/records.h"
 #include "backend/windows/logic/drive_rules.h"
 #include "backend/windows/logic/handles.h"
 

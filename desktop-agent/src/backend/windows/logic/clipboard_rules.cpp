@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "backend/wiped_text.h"
+#include "core/wiped_text.h"
 #include "common/utf8.h"
-#include "logging.h"
+#include "core/logging.h"
 
 namespace helvo::agent::win {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/records.h"
-#include "protocol.h"
+#include "core/records.h"
+#include "core/errors.h"
 
 namespace helvo::agent::win {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/records.h"
-#include "backend/tree_helpers.h"
+#include "core/records.h"
+#include "core/tree_helpers.h"
 #include "backend/windows/logic/element_source.h"
-#include "protocol.h"
+#include "core/errors.h"
 
 namespace helvo::agent::win {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "backend/tree_helpers.h"
+#include "core/tree_helpers.h"
 
 namespace helvo::agent::win {
 

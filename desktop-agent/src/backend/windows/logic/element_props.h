@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/element.h"
+#include "core/element.h"
 
 namespace helvo::agent::win {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "backend/element.h"
+#include "core/element.h"
 #include "backend/windows/logic/element_props.h"
 #include "backend/windows/logic/handles.h"
-#include "protocol.h"
+#include "core/errors.h"
 
 namespace helvo::agent::win {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "protocol.h"
+#include "core/errors.h"
 
 namespace helvo::agent::win {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/desktop_event.h"
+#include "core/desktop_event.h"
 #include "backend/windows/logic/handles.h"
 
 namespace helvo::agent::win {

@@ -1,7 +1,7 @@
 #include "backend/windows/logic/process_rules.h"
 
 #include "backend/windows/logic/errors.h"
-#include "worker_jobs.h"
+#include "core/target_checks.h"
 
 namespace helvo::agent::win {
 

@@ -7,8 +7,8 @@
 #include <expected>
 #include <optional>
 
-#include "backend/records.h"
-#include "protocol.h"
+#include "core/records.h"
+#include "core/errors.h"
 
 namespace helvo::agent::win {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "backend/windows/logic/errors.h"
-#include "logging.h"
+#include "core/logging.h"
 
 namespace helvo::agent::win {
 

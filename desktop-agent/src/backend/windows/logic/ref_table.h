@@ -17,7 +17,7 @@
 #include <unordered_map>
 
 #include "backend/windows/logic/handles.h"
-#include "protocol.h"
+#include "core/errors.h"
 
 namespace helvo::agent::win {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <utility>
 
-#include "protocol.h"
+#include "core/errors.h"
 
 namespace helvo::agent::win {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "backend/tree_helpers.h"
+#include "core/tree_helpers.h"
 #include "backend/windows/logic/errors.h"
 
 namespace helvo::agent::win {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/records.h"
+#include "core/records.h"
 #include "backend/windows/logic/element_source.h"
 #include "backend/windows/logic/ref_table.h"
 #include "backend/windows/logic/window_walks.h"

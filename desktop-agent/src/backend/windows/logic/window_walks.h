@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/element.h"
+#include "core/element.h"
 #include "backend/windows/logic/handles.h"
-#include "protocol.h"
+#include "core/errors.h"
 
 namespace helvo::agent::win {
 
