@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "common/utf8.h"
-#include "services/log.h"
-#include "services/output_roots.h"
+#include "services/diagnostics/log.h"
+#include "services/user_data/output_roots.h"
 
 namespace helvo {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/process.h"
+#include "services/app_version.h"
 #include "services/sidecar.h"
 
 namespace helvo {
@@ -25,7 +26,6 @@ inline constexpr std::string_view engine_node_binary = "node";
 inline constexpr std::string_view desktop_agent_binary = "helvo-desktop-agent";
 #endif
 inline constexpr std::string_view engine_script_name = "engine.bundle.cjs";
-inline constexpr std::string_view helvo_app_version = "0.8.3";
 
 // The folders searched for the engine, in order: the host's resource folder's `resources`, then that folder;
 // the executable's folder's `resources`, then that folder; the parent's `Resources`; the parent's

@@ -10,8 +10,8 @@
 #include "common/typed_json.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
-#include "services/crypto.h"
-#include "services/log.h"
+#include "services/keys/crypto.h"
+#include "services/diagnostics/log.h"
 
 namespace helvo {
 

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "services/consultation/consultation.h"
-#include "services/log.h"
+#include "services/diagnostics/log.h"
 #include "task_pool.h"
 
 namespace helvo {

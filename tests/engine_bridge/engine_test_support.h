@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "test_paths.h"
-#include "services/log.h"
+#include "services/diagnostics/log.h"
 #include "services/sidecar.h"
 
 namespace helvo::test {

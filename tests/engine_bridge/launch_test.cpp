@@ -5,7 +5,7 @@
 
 #include "engine_launch.h"
 #include "engine_test_support.h"
-#include "services/output_roots.h"
+#include "services/user_data/output_roots.h"
 
 namespace helvo::test {
 namespace {
