@@ -12,7 +12,13 @@
 //
 // Seed (JSON): {users:[{email,password,firstName,lastName,id?,phoneNumber?,workplace?,mustChangePassword?,
 //   emailVerifyRequired?,passwordChangedAt?}], orgs:[{id,name}], units:[{id,orgId,name}],
-//   builtins:[{id,orgIds?,unitIds?}], accessTtlMs?, refreshTtlMs?}
+//   builtins:[{id,orgIds?,unitIds?}], accessTtlMs?, refreshTtlMs?,
+//   packages:[{id,version,name,description?,minHelvoVersion?,files:{name:text}}],
+//   catalog:[{id,name,description?,version?,category?,acquisition?,packageId?}]}
+// Seeded packages are signed at start with a publisher key made for this process (key id "standin-publisher");
+// `publisherKeys` of the started server is the key table that makes helvo-bridge trust them
+// (HELVO_BRIDGE_PUBLISHER_KEYS). Every user's inbox holds every seeded package. "catalog.acquire" of an item with
+// acquisition "free" answers the package to install (`packageId`, else the item's id, and `version`).
 //
 // Test routes (no Accept check):
 //   GET  /__standin/mail       the mails "sent" so far, oldest first
@@ -67,6 +73,9 @@ function createState(seed) {
     orgs: seed.orgs ?? [],
     units: seed.units ?? [],
     builtins: seed.builtins ?? [],
+    catalog: seed.catalog ?? [],
+    publisher: null,
+    packages: [],
     accessTtlMs: seed.accessTtlMs ?? 15 * 60_000,
     refreshTtlMs: seed.refreshTtlMs ?? 30 * 24 * 3_600_000,
     access: new Map(), // token -> {userId, expiresAt}
@@ -84,7 +93,49 @@ function createState(seed) {
     scripts: [],
   };
   for (const u of seed.users ?? []) addUser(state, u);
+  if (Array.isArray(seed.packages) && seed.packages.length) {
+    state.publisher = crypto.generateKeyPairSync('ed25519');
+    state.packages = seed.packages.map((p) => signedPackage(state.publisher, p));
+  }
   return state;
+}
+
+// ---- signed packages, as the program verifies them: the files (base64), the hash of their sorted names and
+// texts, and a compact EdDSA token over that hash.
+
+const PUBLISHER_KEY_ID = 'standin-publisher';
+
+function b64url(buf) {
+  return Buffer.from(buf).toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
+function signedPackage(pair, p) {
+  const files = {};
+  for (const [name, text] of Object.entries(p.files ?? {})) files[name] = Buffer.from(String(text)).toString('base64');
+  const names = Object.keys(files).sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)));
+  const hash = crypto.createHash('sha256');
+  for (const n of names) hash.update(Buffer.concat([Buffer.from(n), Buffer.from('\n'), Buffer.from(files[n]), Buffer.from('\n')]));
+  const contentHash = hash.digest('hex');
+  const header = b64url(JSON.stringify({ alg: 'EdDSA', typ: 'JWT' }));
+  const claims = b64url(JSON.stringify({ aud: 'helvo-package', h: contentHash, iss: 'helvo-publisher' }));
+  const signature = b64url(crypto.sign(null, Buffer.from(`${header}.${claims}`), pair.privateKey));
+  const artifact = { files, contentHash, signature: `${header}.${claims}.${signature}`, signerKeyId: PUBLISHER_KEY_ID };
+  const entry = {
+    id: p.id,
+    version: p.version,
+    name: p.name ?? p.id,
+    description: p.description ?? '',
+    sizeBytes: Buffer.byteLength(JSON.stringify(artifact)),
+    signerKeyId: PUBLISHER_KEY_ID,
+  };
+  if (p.minHelvoVersion) entry.minHelvoVersion = p.minHelvoVersion;
+  return { entry, artifact };
+}
+
+function publisherKeys(state) {
+  if (!state.publisher) return [];
+  const raw = state.publisher.publicKey.export({ format: 'der', type: 'spki' }).subarray(12);
+  return [{ keyId: PUBLISHER_KEY_ID, publicKey: b64url(raw), validFrom: '2020-01-01T00:00:00Z', validUntil: null }];
 }
 
 function addUser(state, u) {
@@ -307,7 +358,7 @@ function routes(state) {
       authUser(state, req);
       const runs = Array.isArray(body?.runs) ? body.runs : fail(400, 'VALIDATION', 'Eksik alan: runs');
       state.usageRuns.push(...runs);
-      return [200, { accepted: runs.length, rejected: [] }];
+      return [200, { accepted: runs.length, rejected: 0 }];
     },
     'POST /me/diagnostics': ({ body }) => {
       const id = crypto.randomUUID();
@@ -339,20 +390,31 @@ function routes(state) {
       state.notifications.set(user.id, list(state.notifications, user).filter((n) => n.id !== params.id));
       return [204];
     },
-    'GET /marketplace/packages': ({ req }) => (authUser(state, req), [200, { items: [] }]),
-    'GET /marketplace/packages/:id/:version/download': ({ req }) => (
-      authUser(state, req), fail(404, 'NOT_FOUND', 'Paket bulunamadı')
+    'GET /marketplace/packages': ({ req }) => (authUser(state, req), [200, { items: state.packages.map((p) => p.entry) }]),
+    'GET /marketplace/packages/:id/:version/download': ({ req, params }) => {
+      authUser(state, req);
+      const p = state.packages.find((x) => x.entry.id === params.id && x.entry.version === params.version);
+      return p ? [200, p.artifact] : fail(404, 'NOT_FOUND', 'Paket bulunamadı');
+    },
+    'GET /catalog': ({ req }) => (
+      authUser(state, req),
+      [200, { items: state.catalog.map(({ packageId, ...item }) => item) }]
     ),
-    'GET /catalog': ({ req }) => (authUser(state, req), [200, { items: [] }]),
     'GET /catalog/builtins': ({ req }) => {
       const user = authUser(state, req);
       return [200, { items: state.builtins.map((b) => ({ id: b.id, audienceMatched: builtinMatches(b, user) })) }];
     },
     'GET /catalog/workplaces': () => [200, { orgs: state.orgs, units: state.units }],
-    'POST /catalog/:id/acquire': ({ req }) => (authUser(state, req), fail(404, 'NOT_FOUND', 'Kayıt bulunamadı')),
+    'POST /catalog/:id/acquire': ({ req, params }) => {
+      authUser(state, req);
+      const item = state.catalog.find((c) => c.id === params.id);
+      if (!item) return fail(404, 'NOT_FOUND', 'Kayıt bulunamadı');
+      if (item.acquisition !== 'free') return fail(403, 'FORBIDDEN', 'Bu araç talep ile edinilir');
+      return [200, { packageId: item.packageId ?? item.id, version: item.version }];
+    },
     'POST /requests': ({ req, body }) => {
       const user = authUser(state, req);
-      const item = { id: crypto.randomUUID(), ...body, status: 'open', createdAt: new Date().toISOString() };
+      const item = { id: crypto.randomUUID(), ...body, status: 'new', createdAt: new Date().toISOString() };
       state.requests.set(user.id, [...list(state.requests, user), item]);
       return [201, item];
     },
@@ -553,6 +615,7 @@ function start({ port = 0, seed = {}, certDir } = {}) {
         certPath: tls.certPath,
         spki: tls.spki,
         state,
+        publisherKeys: publisherKeys(state),
         close: () =>
           new Promise((r) => {
             for (const s of sockets) s.destroy();

@@ -4,6 +4,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const http = require('node:http');
 const https = require('node:https');
@@ -177,5 +178,52 @@ describe('proxy', () => {
         .on('error', reject);
     });
     assert.deepEqual(answer, { status: 200, body: { orgs: [], units: [] } });
+  });
+});
+
+describe('inbox packages, catalogue and requests', () => {
+  it('serves seeded packages signed by its own publisher key, and acquires only free catalogue items', async () => {
+    const { s, call } = await standin({
+      users: [USER],
+      packages: [{ id: 'epikriz', version: '1.2.0', name: 'Epikriz', files: { 'manifest.json': '{"id":"epikriz"}', 'index.js': '1' } }],
+      catalog: [
+        { id: 'tarama', name: 'Tarama', version: '2.0.0', acquisition: 'free', packageId: 'epikriz' },
+        { id: 'ozel', name: 'Özel', version: '1.0.0', acquisition: 'request' },
+      ],
+    });
+    const token = (await call('POST', '/auth/login', { body: { email: USER.email, password: USER.password } })).body.tokens.accessToken;
+    const inbox = await call('GET', '/marketplace/packages', { token });
+    assert.equal(inbox.status, 200);
+    assert.deepEqual(inbox.body.items.map((e) => [e.id, e.version, e.signerKeyId]), [['epikriz', '1.2.0', 'standin-publisher']]);
+
+    const artifact = (await call('GET', '/marketplace/packages/epikriz/1.2.0/download', { token })).body;
+    assert.equal(inbox.body.items[0].sizeBytes, Buffer.byteLength(JSON.stringify(artifact)));
+    // The token verifies with the published key, over the hash of the files as served.
+    const [key] = s.publisherKeys;
+    const publicKey = crypto.createPublicKey({
+      key: Buffer.concat([Buffer.from('302a300506032b6570032100', 'hex'), Buffer.from(key.publicKey, 'base64url')]),
+      format: 'der',
+      type: 'spki',
+    });
+    const [h, c, sig] = artifact.signature.split('.');
+    assert.ok(crypto.verify(null, Buffer.from(`${h}.${c}`), publicKey, Buffer.from(sig, 'base64url')));
+    assert.equal(JSON.parse(Buffer.from(c, 'base64url')).h, artifact.contentHash);
+    assert.equal(Buffer.from(artifact.files['index.js'], 'base64').toString(), '1');
+    assert.equal((await call('GET', '/marketplace/packages/epikriz/9.9.9/download', { token })).status, 404);
+
+    const catalog = await call('GET', '/catalog', { token });
+    assert.ok(catalog.body.items.every((i) => !('packageId' in i)));
+    assert.deepEqual((await call('POST', '/catalog/tarama/acquire', { token })).body, { packageId: 'epikriz', version: '2.0.0' });
+    assert.equal((await call('POST', '/catalog/ozel/acquire', { token })).status, 403);
+    assert.equal((await call('POST', '/catalog/yok/acquire', { token })).status, 404);
+
+    const made = await call('POST', '/requests', { token, body: { kind: 'workflow', title: 'T', description: 'D' } });
+    assert.equal(made.body.status, 'new');
+    assert.deepEqual((await call('GET', '/requests', { token })).body.items.map((r) => r.status), ['new']);
+  });
+
+  it('has no publisher key without packages', async () => {
+    const { s } = await standin({ users: [USER] });
+    assert.deepEqual(s.publisherKeys, []);
   });
 });

@@ -42,6 +42,8 @@
 //
 // "consultation.fetch" {accountId, baseUrl, birimId} answers {consultations}: the scenario member "consultations"
 // as given, or four demo requests made 3, 20, 45 and 120 minutes ago (one urgent, one accepted).
+// A scenario consultation may give `receivedMinutesAgo` (a number) in place of `receivedAt`: each answer then
+// carries the time that many minutes before the request, so waits stay true however long a test runs.
 //
 // Without a script, the engine also keeps HBYS sessions by account id ("session.attach", "session.authorize",
 // "session.close", "session.check", each telling the page through "session.status"), and one demo automation asks
@@ -70,8 +72,8 @@
 //
 // Installed packages: every folder found at start in the profile's .config/helvo/automations and
 // .config/helvo/dev-automations is listed by "automation.list" after the demos (`id` the folder name, `name` the
-// manifest's). "automation.packageChanged" answers whether a restart would pick the change up (the package's folder
-// exists now or was loaded at start), the package's `sessionKind` (its manifest's, else "desktop-app"), whether an
+// manifest's, `version` the manifest's when it has one). "automation.packageChanged" answers whether a restart
+// would pick the change up (the package's folder exists now or was loaded at start), the package's `sessionKind` (its manifest's, else "desktop-app"), whether an
 // HBYS session is open and whether a run is in flight.
 //
 // Payloads may hold keys and passwords: nothing here ever writes a payload to standard error, and the request
@@ -568,7 +570,9 @@ function findPackages() {
     }
     for (const entry of names.map((d) => d.name).sort()) {
       const manifest = readManifest(path.join(root, entry));
-      found.push({ id: entry, name: typeof manifest.name === 'string' ? manifest.name : entry, folder: path.join(root, entry) });
+      const p = { id: entry, name: typeof manifest.name === 'string' ? manifest.name : entry, folder: path.join(root, entry) };
+      if (typeof manifest.version === 'string') p.version = manifest.version;
+      found.push(p);
     }
   }
   return found;
@@ -1049,6 +1053,16 @@ function demoConsultations() {
   ];
 }
 
+function relativeToNow(list) {
+  if (!Array.isArray(list)) return list;
+  const now = Date.now();
+  return list.map((c) => {
+    if (!c || typeof c !== 'object' || typeof c.receivedMinutesAgo !== 'number') return c;
+    const { receivedMinutesAgo, ...rest } = c;
+    return { ...rest, receivedAt: new Date(now - receivedMinutesAgo * 60000).toISOString() };
+  });
+}
+
 function fetchConsultations(request) {
   const payload = request.payload;
   const valid =
@@ -1063,7 +1077,7 @@ function fetchConsultations(request) {
     replyError(request.id, 'AUTH_SESSION_LOST', 'HBYS oturumu düştü (CORE-00012)');
     return;
   }
-  const list = 'consultations' in config ? config.consultations : demoConsultations();
+  const list = 'consultations' in config ? relativeToNow(config.consultations) : demoConsultations();
   reply(request.id, { consultations: list });
 }
 
@@ -1120,7 +1134,12 @@ function builtIn(request) {
       reply(id, 'pong');
       return;
     case 'automation.list':
-      reply(id, DEMOS.map(listEntry).concat(loadedPackages.map((p) => ({ id: p.id, name: p.name }))));
+      reply(
+        id,
+        DEMOS.map(listEntry).concat(
+          loadedPackages.map((p) => ({ id: p.id, name: p.name, ...(p.version === undefined ? {} : { version: p.version }) })),
+        ),
+      );
       return;
     case 'automation.run':
       startRun(request);

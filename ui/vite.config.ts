@@ -17,5 +17,6 @@ export default defineConfig({
   define: { __HELVO_CLOUD_URL__: JSON.stringify(cloudServiceUrl()) },
   oxc: { jsx: { runtime: 'automatic' } },
   build: { outDir: 'dist', emptyOutDir: true, assetsInlineLimit: 0, modulePreload: { polyfill: false } },
-  test: { environment: 'jsdom', include: ['src/**/*.test.{ts,tsx}'] },
+  // Component tests render whole screens in jsdom; on a loaded two-core machine a first render can take seconds.
+  test: { environment: 'jsdom', include: ['src/**/*.test.{ts,tsx}'], testTimeout: 30000 },
 });

@@ -16,7 +16,7 @@ const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 30;
 const stats = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return { median: +at(0.5).toFixed(1), p90: +at(0.9).toFixed(1), max: +sorted.at(-1).toFixed(1), n: sorted.length };
+  return { median: +at(0.5).toFixed(1), p90: +at(0.9).toFixed(1), p95: +at(0.95).toFixed(1), max: +sorted.at(-1).toFixed(1), n: sorted.length };
 };
 
 // A record of about 1 MB: many service calls, a few with values the scan flags.

@@ -5,6 +5,8 @@
 //   roaming application data  $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config
 //   profile                   $HOME
 //   temporary files           $TMPDIR, else /tmp
+//   downloads                 the XDG download folder ($XDG_DOWNLOAD_DIR, else XDG_DOWNLOAD_DIR in user-dirs.dirs of
+//                             the configuration folder), else $HOME/Downloads
 // The environment is read at every call, so tests can point the program at a private folder.
 
 #include <filesystem>
@@ -19,6 +21,10 @@ std::optional<std::filesystem::path> roaming_app_data_dir();
 std::optional<std::filesystem::path> profile_dir();
 
 std::filesystem::path temp_dir();
+
+// The user's Downloads folder, where a save dialog opens by default. Nothing without an absolute HOME and no
+// absolute XDG setting. Not created by this call.
+std::optional<std::filesystem::path> downloads_dir();
 
 // The program's own folder in the roaming folder: "helvo" there, else the relative ".config/helvo" (resolved
 // against the working directory). Holds config.json, the installation secret and the "logs" folder. The product

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/known_folders.h"
+
 namespace helvo {
 
 namespace {
@@ -64,7 +66,7 @@ std::vector<DialogFilter> filters_arg(const Json& args) {
 // supported" until a page needs them.
 enum class Builtin {
   app_version, app_name, app_identifier, event_emit, event_emit_to, event_listen, event_unlisten, dialog_message,
-  dialog_open, dialog_save, window_create, window_close, window_focus, window_list
+  dialog_open, dialog_save, window_create, window_close, window_focus, window_list, path_resolve_directory
 };
 
 std::optional<Builtin> builtin_for(std::string_view op) {
@@ -83,6 +85,7 @@ std::optional<Builtin> builtin_for(std::string_view op) {
       {"window.close", Builtin::window_close},
       {"window.set_focus", Builtin::window_focus},
       {"window.get_all_windows", Builtin::window_list},
+      {"path.resolve_directory", Builtin::path_resolve_directory},
   };
   auto it = table.find(op);
   if (it == table.end()) return std::nullopt;
@@ -233,6 +236,21 @@ void WindowBridge::run_builtin(std::string_view label, std::string_view operatio
       platform_.show_message_dialog(label, std::move(options), [r = std::move(respond)](Json answer) mutable {
         r(InvokeResult::success(std::move(answer)));
       });
+      return;
+    }
+    case Builtin::path_resolve_directory: {
+      // Only the folder a save dialog opens in; the other well-known folders stay the program's business.
+      std::string directory = text_arg(args, "directory");
+      if (directory != "download") {
+        respond(InvokeResult::failure(fmt::format("Bu klasör desteklenmiyor: {}", directory)));
+        return;
+      }
+      auto dir = platform::downloads_dir();
+      if (!dir) {
+        respond(InvokeResult::failure("İndirilenler klasörü bulunamadı."));
+        return;
+      }
+      respond(InvokeResult::success(dir->string()));
       return;
     }
     case Builtin::dialog_open:

@@ -1,8 +1,15 @@
 #include "services/sidecar.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
+
+#ifndef _WIN32
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -68,11 +75,14 @@ class DeadlineTimer {
   }
 
   void schedule(Clock::time_point when, Task task) {
+    bool earliest;
     {
       std::lock_guard lock(state_->mutex);
-      state_->queue.emplace(when, std::move(task));
+      earliest = state_->queue.emplace(when, std::move(task)) == state_->queue.begin();
     }
-    state_->cv.notify_all();
+    // The thread sleeps until the earliest deadline: only a new earliest one needs to wake it. Requests with the
+    // same time-out sent one after another never do.
+    if (earliest) state_->cv.notify_all();
   }
 
  private:
@@ -119,7 +129,7 @@ class DeadlineTimer {
 std::expected<SidecarMessage, std::string> parse_sidecar_message(std::string_view line) {
   auto parsed = json::parse(line, {.max_depth = json::message_max_depth});
   if (!parsed) return std::unexpected(parsed.error().describe());
-  const Json& value = *parsed;
+  Json& value = *parsed;
   if (!value.is_object()) return std::unexpected("invalid type: expected struct SidecarMessage");
   SidecarMessage message;
   auto type = value.find("type");
@@ -130,7 +140,9 @@ std::expected<SidecarMessage, std::string> parse_sidecar_message(std::string_vie
     if (!id->is_string()) return std::unexpected("invalid type for field `id`: expected a string");
     message.id = id->get<std::string>();
   }
-  if (auto payload = value.find("payload"); payload != value.end() && !payload->is_null()) message.payload = *payload;
+  if (auto payload = value.find("payload"); payload != value.end() && !payload->is_null()) {
+    message.payload = std::move(*payload);
+  }
   return message;
 }
 
@@ -207,6 +219,11 @@ bool ReplySlot::settle(std::optional<SidecarMessage> message) {
   return true;
 }
 
+bool ReplySlot::settled() {
+  std::lock_guard lock(mutex_);
+  return settled_;
+}
+
 bool ReplySlot::deliver(SidecarMessage message) { return settle(std::move(message)); }
 
 bool ReplySlot::close() { return settle(std::nullopt); }
@@ -233,6 +250,64 @@ std::optional<std::optional<SidecarMessage>> ReplySlot::wait_until(std::optional
   }
   return std::optional<std::optional<SidecarMessage>>(std::move(message_));
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// The engine's standard output
+//
+// The lines of one engine process's output are read by one thread at a time, the one holding the reading role:
+// the reader thread, or a caller blocked in engine_request. Such a caller reads for itself whenever nobody else
+// is reading, so its reply is in its hands as soon as the line is read, instead of being read by the reader thread
+// and handed over to it. The reader thread steps aside while callers want to read: it waits for the output to be
+// readable without the role and takes the role only when no caller wants it. Whoever reads handles every line the
+// same way (replies to their slots, events to the page), in the order the engine wrote them.
+
+class EngineOutput {
+ public:
+  EngineOutput(PipeEnd pipe, std::uint64_t generation, SidecarHost host);
+  ~EngineOutput();
+  EngineOutput(const EngineOutput&) = delete;
+  EngineOutput& operator=(const EngineOutput&) = delete;
+
+  std::uint64_t generation() const { return generation_; }
+
+  // The reader thread's loop, until the output ends; closes the pipe at the end.
+  void run_reader(SidecarManager& manager);
+
+  // A blocking request's wait for its slot: reads the output while nobody else does, until the slot is settled,
+  // the output ends or the deadline passes; then the slot's own wait_until with the same deadline.
+  std::optional<std::optional<SidecarMessage>> wait_reading(SidecarManager& manager, ReplySlot& slot,
+                                                            std::optional<Clock::time_point> deadline);
+
+ private:
+  // How long a read may wait for the output: up to the deadline, not at all, or not: the output is known to hold
+  // bytes no one took since the wait that saw them.
+  enum class Wait { up_to_deadline, not_at_all, readable };
+  // One read by the role's holder, then the complete lines read are handled.
+  void read_once(SidecarManager& manager, std::optional<Clock::time_point> deadline, Wait wait);
+  // One line; false when it ended the output (not UTF-8).
+  bool handle_line(SidecarManager& manager, std::string_view line);
+  // The end of the output: the waiting requests fail, the run reports are told; readers stop.
+  void end(SidecarManager& manager);
+  void release_role();
+
+  PipeEnd pipe_;
+  const std::uint64_t generation_;
+  const SidecarHost host_;
+#ifndef _WIN32
+  int wake_fd_ = -1;  // wakes the reader thread's wait when someone else ended the output
+#endif
+
+  std::mutex mutex_;
+  std::condition_variable role_cv_;
+  bool reading_ = false;  // someone holds the role
+  int callers_ = 0;       // blocking requests that want the role
+  std::uint64_t caller_reads_ = 0;  // how often a blocking request took the role
+  bool ended_ = false;
+
+  // Touched only by the role's holder.
+  std::vector<char> chunk_;
+  std::string partial_;  // the start of a line whose end has not been read yet
+};
 
 // ---------------------------------------------------------------------------------------------------------------
 // The manager
@@ -304,7 +379,8 @@ void wipe_texts(Json& value) {
 std::expected<Clock::time_point, SidecarError> register_and_write(SidecarManager& manager, const std::string& id,
                                                                   std::string_view type,
                                                                   std::optional<Json>& payload,
-                                                                  std::shared_ptr<ReplySlot> slot) {
+                                                                  std::shared_ptr<ReplySlot> slot,
+                                                                  std::shared_ptr<EngineOutput>* output = nullptr) {
   struct WipeOnReturn {
     std::optional<Json>& payload;
     ~WipeOnReturn() {
@@ -314,7 +390,9 @@ std::expected<Clock::time_point, SidecarError> register_and_write(SidecarManager
   {
     std::lock_guard lock(manager.pending_mutex);
     if (manager.stdout_closed.load()) return std::unexpected(SidecarError::not_running());
-    manager.pending[id] = PendingEntry{manager.generation.load(), std::move(slot)};
+    const auto generation = manager.generation.load();
+    manager.pending[id] = PendingEntry{generation, std::move(slot)};
+    if (output && manager.output && manager.output->generation() == generation) *output = manager.output;
   }
   std::string line = serialize_request(id, type, payload);
   line += '\n';
@@ -389,12 +467,13 @@ EngineReply engine_request(SidecarManager& manager, std::string_view type, std::
   const std::string type_text(type);
   const auto start = Clock::now();
   auto slot = std::make_shared<ReplySlot>();
-  auto written = register_and_write(manager, id, type, payload, slot);
+  std::shared_ptr<EngineOutput> output;
+  auto written = register_and_write(manager, id, type, payload, slot, &output);
   if (!written) return std::unexpected(written.error());
 
   std::optional<Clock::time_point> deadline;
   if (timeout) deadline = *written + *timeout;
-  auto outcome = slot->wait_until(deadline);
+  auto outcome = output ? output->wait_reading(manager, *slot, deadline) : slot->wait_until(deadline);
   if (!outcome) return std::unexpected(finish_with_timeout(manager, type_text, id, start));
   if (!outcome->has_value()) return std::unexpected(SidecarError::response_channel_closed());
   return finish_with_reply(type_text, id, start, std::move(**outcome), manager.options.slow_request_threshold);
@@ -468,7 +547,7 @@ void engine_request_async(SidecarManager& manager, std::string_view type, std::o
 
 namespace {
 
-void handle_engine_line(SidecarManager& manager, const SidecarHost& host, const std::string& line) {
+void handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::string_view line) {
   if (is_blank(line)) return;
   auto parsed = parse_sidecar_message(line);
   if (!parsed) {
@@ -502,7 +581,9 @@ void handle_engine_line(SidecarManager& manager, const SidecarHost& host, const 
   if (host.run_reports) {
     if (auto hook = host.run_reports()) hook->record_lifecycle_event(message.type, message.payload);
   }
-  if (host.events) host.events->emit(sidecar_event_name(message.type), message.payload ? *message.payload : Json());
+  if (host.events) {
+    host.events->emit(sidecar_event_name(message.type), message.payload ? std::move(*message.payload) : Json());
+  }
 }
 
 void end_of_engine_output(SidecarManager& manager, const SidecarHost& host, std::uint64_t generation) {
@@ -529,26 +610,191 @@ void end_of_engine_output(SidecarManager& manager, const SidecarHost& host, std:
 
 }  // namespace
 
-void engine_stdout_reader(std::shared_ptr<SidecarManager> manager, PipeEnd stdout_pipe, std::uint64_t generation,
-                          SidecarHost host) {
-  LineReader lines(stdout_pipe, 8192);
-  for (;;) {
-    auto line = lines.next();
-    // A read error and a line that is not UTF-8 end the reading like the end of the output.
-    if (!line || !line->has_value() || !utf8::is_valid(**line)) break;
-    try {
-      handle_engine_line(*manager, host, **line);
-    } catch (const std::exception& e) {
-      // One bad event must not leave every later reply undelivered.
-      sidecar_log(LogLevel::error, fmt::format("engine output handling failed: {}", e.what()));
-    } catch (...) {
-      sidecar_log(LogLevel::error, "engine output handling failed");
-    }
+EngineOutput::EngineOutput(PipeEnd pipe, std::uint64_t generation, SidecarHost host)
+    : pipe_(std::move(pipe)), generation_(generation), host_(std::move(host)), chunk_(64 * 1024) {
+#ifndef _WIN32
+  wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+#endif
+}
+
+EngineOutput::~EngineOutput() {
+#ifndef _WIN32
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+#endif
+}
+
+void EngineOutput::release_role() {
+  {
+    std::lock_guard lock(mutex_);
+    reading_ = false;
   }
+  role_cv_.notify_all();
+}
+
+void EngineOutput::end(SidecarManager& manager) {
+  crypto::wipe(partial_);
+  partial_.clear();
   try {
-    end_of_engine_output(*manager, host, generation);
+    end_of_engine_output(manager, host_, generation_);
   } catch (...) {
   }
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  role_cv_.notify_all();
+#ifndef _WIN32
+  if (wake_fd_ >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto ignored = ::write(wake_fd_, &one, sizeof one);
+  }
+#endif
+}
+
+bool EngineOutput::handle_line(SidecarManager& manager, std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  // A line that is not UTF-8 ends the reading like the end of the output.
+  if (!utf8::is_valid(line)) {
+    end(manager);
+    return false;
+  }
+  try {
+    handle_engine_line(manager, host_, line);
+  } catch (const std::exception& e) {
+    // One bad event must not leave every later reply undelivered.
+    sidecar_log(LogLevel::error, fmt::format("engine output handling failed: {}", e.what()));
+  } catch (...) {
+    sidecar_log(LogLevel::error, "engine output handling failed");
+  }
+  return true;
+}
+
+void EngineOutput::read_once(SidecarManager& manager, std::optional<Clock::time_point> deadline, Wait wait) {
+  {
+    std::lock_guard lock(mutex_);
+    if (ended_) return;
+  }
+#ifndef _WIN32
+  if (wait != Wait::readable) {
+    int wait_ms = -1;
+    if (wait == Wait::not_at_all) {
+      wait_ms = 0;
+    } else if (deadline) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      wait_ms = static_cast<int>(std::clamp<decltype(left)>(left, 0, 1'000'000));
+    }
+    pollfd ready{pipe_.native(), POLLIN, 0};
+    if (::poll(&ready, 1, wait_ms) <= 0) return;  // nothing yet (or interrupted): the caller looks again
+  }
+#else
+  (void)deadline;
+  (void)wait;
+#endif
+  auto got = pipe_.read_some(chunk_);
+  if (!got || *got == 0) {
+    // A read error counts as the end of the output; a last line without line feed still counts as a line.
+    if (!partial_.empty()) {
+      std::string last = std::move(partial_);
+      partial_.clear();
+      if (!handle_line(manager, last)) return;
+    }
+    end(manager);
+    return;
+  }
+  std::string_view bytes(chunk_.data(), *got);
+  for (;;) {
+    auto newline = bytes.find('\n');
+    if (newline == std::string_view::npos) break;
+    bool handled;
+    if (partial_.empty()) {
+      handled = handle_line(manager, bytes.substr(0, newline));
+    } else {
+      partial_.append(bytes.substr(0, newline));
+      std::string line = std::move(partial_);
+      partial_.clear();
+      handled = handle_line(manager, line);
+    }
+    if (!handled) return;
+    bytes.remove_prefix(newline + 1);
+  }
+  partial_.append(bytes);
+}
+
+void EngineOutput::run_reader(SidecarManager& manager) {
+  for (;;) {
+    auto wait = Wait::not_at_all;
+#ifndef _WIN32
+    std::uint64_t caller_reads;
+    {
+      std::lock_guard lock(mutex_);
+      caller_reads = caller_reads_;
+    }
+    // Wait for the output without the role, so that a blocking request can take it meanwhile.
+    pollfd ready[2] = {{pipe_.native(), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    if (::poll(ready, wake_fd_ >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) continue;
+    const bool saw_bytes = ready[0].revents != 0;
+#endif
+    {
+      std::unique_lock lock(mutex_);
+      role_cv_.wait(lock, [this] { return ended_ || (!reading_ && callers_ == 0); });
+      if (ended_) break;
+      reading_ = true;
+#ifndef _WIN32
+      // Unless a blocking request read in between, what the wait saw is still there: the read will not block.
+      if (saw_bytes && caller_reads == caller_reads_) wait = Wait::readable;
+#endif
+    }
+    read_once(manager, std::nullopt, wait);
+    release_role();
+  }
+  pipe_.close();
+}
+
+std::optional<std::optional<SidecarMessage>> EngineOutput::wait_reading(SidecarManager& manager, ReplySlot& slot,
+                                                                        std::optional<Clock::time_point> deadline) {
+#ifndef _WIN32
+  {
+    std::lock_guard lock(mutex_);
+    ++callers_;
+  }
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      auto turn = [&] { return ended_ || !reading_ || slot.settled(); };
+      if (deadline) {
+        if (!role_cv_.wait_until(lock, *deadline, turn)) break;
+      } else {
+        role_cv_.wait(lock, turn);
+      }
+      if (ended_ || slot.settled()) break;
+      reading_ = true;
+      ++caller_reads_;
+    }
+    read_once(manager, deadline, Wait::up_to_deadline);
+    bool done;
+    {
+      std::lock_guard lock(mutex_);
+      reading_ = false;
+      done = slot.settled() || (deadline && Clock::now() >= *deadline);
+    }
+    // Callers whose replies were read here, or the next one wanting to read, go on.
+    role_cv_.notify_all();
+    if (done) break;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    --callers_;
+  }
+  role_cv_.notify_all();
+#endif
+  (void)manager;
+  return slot.wait_until(deadline);
+}
+
+void engine_stdout_reader(std::shared_ptr<SidecarManager> manager, PipeEnd stdout_pipe, std::uint64_t generation,
+                          SidecarHost host) {
+  EngineOutput output(std::move(stdout_pipe), generation, std::move(host));
+  output.run_reader(*manager);
 }
 
 void engine_stderr_reader(PipeEnd stderr_pipe) {
@@ -610,11 +856,16 @@ std::expected<void, SidecarError> spawn_engine(const SidecarHost& host, SidecarM
   }
 
   auto shared = manager.shared_from_this();
+  auto output = std::make_shared<EngineOutput>(std::move(*stdout_pipe), generation, host);
+  {
+    std::lock_guard lock(manager.pending_mutex);
+    manager.output = output;
+  }
   // A reader whose thread cannot be started counts as an output that ended at once.
   shared->reader_started();
   try {
-    std::thread([shared, pipe = std::move(*stdout_pipe), generation, host]() mutable {
-      engine_stdout_reader(shared, std::move(pipe), generation, host);
+    std::thread([shared, output]() mutable {
+      output->run_reader(*shared);
       shared->reader_finished();
     }).detach();
   } catch (const std::system_error&) {

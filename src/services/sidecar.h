@@ -93,7 +93,7 @@ using EngineReply = std::expected<std::optional<Json>, SidecarError>;
 using EngineCompletion = std::move_only_function<void(EngineReply)>;
 
 // The run-report tracker as the output reader sees it. The tracker itself lives elsewhere and plugs in here.
-// Threading: called from the engine's stdout reader thread, one call at a time per engine process.
+// Threading: called from the thread reading the engine's output, one call at a time per engine process.
 class RunReportHook {
  public:
   virtual ~RunReportHook() = default;
@@ -123,6 +123,8 @@ class ReplySlot {
 
   // Whether the reader also fills the reply's payload_in_order.
   bool keeps_member_order() const { return keeps_member_order_; }
+  // Whether a message, the close or the waiter's giving up came.
+  bool settled();
 
   // Hands the message over; false when the slot was already closed (the waiter gave up) — the message is dropped.
   bool deliver(SidecarMessage message);
@@ -176,6 +178,7 @@ struct SidecarOptions {
 };
 
 class DeadlineTimer;
+class EngineOutput;
 
 // The bridge's shared state, created once and held by the application state.
 // Threading: every member may be used from any thread under its own lock; requests, readers, the launch and the
@@ -199,6 +202,9 @@ class SidecarManager : public std::enable_shared_from_this<SidecarManager> {
 
   std::mutex pending_mutex;
   std::unordered_map<std::string, PendingEntry> pending;
+  // The current engine's standard output (under pending_mutex): a request that blocks for its reply reads it
+  // itself when no other thread is reading, so the reply does not pass through the reader thread first.
+  std::shared_ptr<EngineOutput> output;
 
   std::mutex child_mutex;
   std::optional<Process> child;
@@ -234,13 +240,15 @@ class SidecarManager : public std::enable_shared_from_this<SidecarManager> {
 };
 
 // Sends one request and blocks until its reply, its time-out (counted from the end of the write) or the end of
-// the engine's output. `timeout` std::nullopt waits without limit: use it only off the task pool's threads, or
+// the engine's output. While it waits, the caller reads the engine's output itself when nobody else is reading it,
+// handling every line it reads (events and other replies too) exactly as the reader thread would. `timeout` std::nullopt waits without limit: use it only off the task pool's threads, or
 // prefer engine_request_async.
 EngineReply engine_request(SidecarManager& manager, std::string_view type, std::optional<Json> payload,
                            std::optional<std::chrono::milliseconds> timeout);
 
-// The same without holding a thread while waiting: `done` runs exactly once, on the engine's reader thread, the
-// time-out timer's thread, or (for failures before the write) the caller's thread. `done` must not block.
+// The same without holding a thread while waiting: `done` runs exactly once, on the thread reading the engine's
+// output (the reader thread or a blocking request's caller), the time-out timer's thread, or (for failures before
+// the write) the caller's thread. `done` must not block.
 void engine_request_async(SidecarManager& manager, std::string_view type, std::optional<Json> payload,
                           std::optional<std::chrono::milliseconds> timeout, EngineCompletion done);
 
@@ -249,7 +257,8 @@ std::expected<void, SidecarError> spawn_engine(const SidecarHost& host, SidecarM
                                                const std::string& program, const std::vector<std::string>& args,
                                                const Environment& env);
 
-// Readers of one engine process; each runs on its own thread until its pipe ends.
+// Readers of one engine process; each runs on its own thread until its pipe ends. Lines of the standard output are
+// handled by one thread at a time, in the order the engine wrote them.
 void engine_stdout_reader(std::shared_ptr<SidecarManager> manager, PipeEnd stdout_pipe, std::uint64_t generation,
                           SidecarHost host);
 void engine_stderr_reader(PipeEnd stderr_pipe);

@@ -358,6 +358,43 @@ TEST_F(EngineOutput, InvalidUtf8EndsTheOutputLikeAnExit) {
   EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
 }
 
+// A blocking request reads the engine's output itself while nobody else does: the bad line it reads ends the
+// output for every waiter, its own request included.
+TEST_F(EngineOutput, InvalidUtf8ReadByABlockingRequestEndsTheOutputForAll) {
+  start(R"({"handlers": {"test.hang": {"noReply": true}}})");
+  auto hung = AsyncOutcome::make();
+  engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(hung));
+  ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
+  auto emitted = request("standin.emit", Json{{"rawBase64", {"eyJ0eXBlIjoieP8ifQo="}}});
+  EXPECT_EQ(error_text(emitted), "Response channel closed");
+  ASSERT_TRUE(eventually([&] { return hung->done(); }));
+  EXPECT_EQ(hung->result(), "Response channel closed");
+  EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
+}
+
+// Replies far longer than one read of the pipe arrive whole, whether a blocking caller or the reader thread reads
+// them, with events before and after them in the engine's order.
+TEST_F(EngineOutput, RepliesLongerThanOneReadArriveWhole) {
+  start(R"({"handlers": {"test.echo": {"echoPayload": true}}})");
+  std::string text;
+  for (int i = 0; text.size() < 300'000; ++i) text += "Çağrı-" + std::to_string(i) + " ışık ";
+  const Json payload = {{"text", text}};
+  EXPECT_EQ(request("test.echo", payload), EngineReply(payload));
+
+  auto outcome = std::make_shared<std::optional<EngineReply>>();
+  auto mutex = std::make_shared<std::mutex>();
+  engine_request_async(*manager, "test.echo", payload, std::nullopt, [outcome, mutex](EngineReply reply) {
+    std::lock_guard lock(*mutex);
+    *outcome = std::move(reply);
+  });
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(*mutex);
+    return outcome->has_value();
+  }));
+  EXPECT_EQ(**outcome, EngineReply(payload));
+  EXPECT_EQ(ping_sidecar(*manager), CommandResult(Json("pong")));
+}
+
 TEST_F(EngineOutput, StandardErrorLinesGoToTheLogFileAsEngineRecords) {
   start();
   ASSERT_TRUE(request("standin.emit", Json{{"stderr", {"motor uyarısı 7f3a", ""}}}).has_value());

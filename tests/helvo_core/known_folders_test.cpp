@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "test_support.h"
 
 namespace helvo::platform {
@@ -43,6 +45,44 @@ TEST(KnownFolders, ProfileAndTemp) {
     ScopedEnv tmp("TMPDIR", std::nullopt);
     EXPECT_EQ(profile_dir(), std::nullopt);
     EXPECT_EQ(temp_dir(), std::filesystem::path("/tmp"));
+}
+
+TEST(KnownFolders, DownloadsFromXdgSettingsElseTheHomeFolder) {
+    helvo::testing::TempDir tmp;
+    const auto conf = tmp.path() / "conf";
+    std::filesystem::create_directories(conf);
+    auto user_dirs = [&](const std::string& text) { std::ofstream(conf / "user-dirs.dirs") << text; };
+    ScopedEnv xdg_conf("XDG_CONFIG_HOME", conf.string());
+    ScopedEnv home("HOME", "/home/u");
+    ScopedEnv xdg_download("XDG_DOWNLOAD_DIR", std::nullopt);
+
+    struct Case {
+        const char* user_dirs;  // nullptr: no file
+        std::optional<std::string> env;
+        std::optional<std::filesystem::path> want;
+    };
+    const Case cases[] = {
+        {nullptr, std::nullopt, "/home/u/Downloads"},
+        {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\nXDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n", std::nullopt,
+         "/home/u/İndirilenler"},
+        {"XDG_DOWNLOAD_DIR=\"/data/dl\"\r\n", std::nullopt, "/data/dl"},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/\"\n", std::nullopt, "/home/u/Downloads"},         // the home folder: none set
+        {"XDG_DOWNLOAD_DIR=\"relative/dl\"\n", std::nullopt, "/home/u/Downloads"},    // not absolute: ignored
+        {"XDG_DOWNLOAD_DIR=$HOME/unquoted\n", std::nullopt, "/home/u/Downloads"},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/a\"\n", "/env/dl", "/env/dl"},                      // the environment first
+        {nullptr, "not/absolute", "/home/u/Downloads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user_dirs ? c.user_dirs : "(no file)");
+        std::filesystem::remove(conf / "user-dirs.dirs");
+        if (c.user_dirs) user_dirs(c.user_dirs);
+        ScopedEnv env("XDG_DOWNLOAD_DIR", c.env);
+        EXPECT_EQ(downloads_dir(), c.want);
+    }
+
+    std::filesystem::remove(conf / "user-dirs.dirs");
+    ScopedEnv no_home("HOME", std::nullopt);
+    EXPECT_EQ(downloads_dir(), std::nullopt);
 }
 
 }  // namespace

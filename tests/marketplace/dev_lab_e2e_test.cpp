@@ -47,7 +47,8 @@ TEST_F(DevLabE2E, APackageFromAWorkingFolderComesAndGoesWithTheEngine) {
     EXPECT_EQ(engine_ready_count(bridge), 2);
     auto listed = bridge.call("automation_list");
     ASSERT_TRUE(listed.ok) << listed.value;
-    EXPECT_NE(std::find(listed.value.begin(), listed.value.end(), json{{"id", "lab-paket"}, {"name", "Lab Paketi"}}),
+    EXPECT_NE(std::find(listed.value.begin(), listed.value.end(),
+                        json{{"id", "lab-paket"}, {"name", "Lab Paketi"}, {"version", "0.1.0"}}),
               listed.value.end())
         << listed.value;
     EXPECT_EQ(bridge.call("dev_lab_list_packages").value, json::array({installed.value}));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "app_context.h"
@@ -296,6 +297,34 @@ TEST_F(BridgeFixture, DialogsAnswerThroughTheCall) {
   EXPECT_EQ(call("main", "host:dialog.message", {{"message", "yes?"}, {"cancelLabel", "Hayır"}}).value, true);
   EXPECT_EQ(call("report-1", "host:dialog.save", {{"defaultPath", "rapor.pdf"}}).value, "/tmp/out.pdf");
   EXPECT_EQ(call("main", "host:dialog.open").value, nullptr);
+}
+
+TEST_F(BridgeFixture, TheDownloadsFolderIsTheOnlyFolderItResolves) {
+  const char* old_home = std::getenv("HOME");
+  const char* old_xdg = std::getenv("XDG_DOWNLOAD_DIR");
+  std::string saved_home = old_home ? old_home : "";
+  std::string saved_xdg = old_xdg ? old_xdg : "";
+  ::setenv("XDG_DOWNLOAD_DIR", "/srv/indirilenler", 1);
+
+  Answer dl = call("report-1", "host:path.resolve_directory", {{"directory", "download"}});
+  EXPECT_TRUE(dl.ok);
+  EXPECT_EQ(dl.value, "/srv/indirilenler");
+  Answer other = call("main", "host:path.resolve_directory", {{"directory", "appData"}});
+  EXPECT_FALSE(other.ok);
+  EXPECT_EQ(other.value, "Bu klasör desteklenmiyor: appData");
+
+  const char* old_conf = std::getenv("XDG_CONFIG_HOME");
+  std::string saved_conf = old_conf ? old_conf : "";
+  ::unsetenv("XDG_DOWNLOAD_DIR");
+  ::unsetenv("HOME");
+  ::unsetenv("XDG_CONFIG_HOME");
+  Answer none = call("main", "host:path.resolve_directory", {{"directory", "download"}});
+  EXPECT_FALSE(none.ok);
+  EXPECT_EQ(none.value, "İndirilenler klasörü bulunamadı.");
+
+  if (old_home) ::setenv("HOME", saved_home.c_str(), 1);
+  if (old_xdg) ::setenv("XDG_DOWNLOAD_DIR", saved_xdg.c_str(), 1);
+  if (old_conf) ::setenv("XDG_CONFIG_HOME", saved_conf.c_str(), 1);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ describe('automation lists and run cards', () => {
     await run.click();
     await card(page, 'Örnek Vizit').getByRole('button', { name: 'Durdur' }).waitFor();
     await page.getByRole('button', { name: 'Anasayfa' }).click();
-    await page.getByRole('heading', { name: 'Hoş geldiniz, Ayşe' }).waitFor();
+    await page.getByRole('heading', { name: 'Hoşgeldiniz, Ayşe.' }).waitFor();
     await open(page, 'Vizitler');
     const mock = card(page, 'Örnek Vizit');
     await mock.getByText('Rapor hazır.').waitFor();

@@ -35,7 +35,7 @@ describe('signing in and out', async () => {
 
     await signIn(page, AYSE.email, PASSWORD);
     await menu(page).waitFor();
-    await page.getByRole('heading', { name: 'Hoş geldiniz, Ayşe' }).waitFor();
+    await page.getByRole('heading', { name: 'Hoşgeldiniz, Ayşe.' }).waitFor();
     await shot(page, 'frame-light');
     assert.deepEqual(
       h.cloud.state.log.filter((r) => r.path === '/auth/login').map((r) => r.status),
@@ -47,7 +47,7 @@ describe('signing in and out', async () => {
     // The saved sign-in comes back on reload without asking for the password again.
     const logins = h.cloud.state.log.filter((r) => r.path === '/auth/login').length;
     await page.reload();
-    await page.getByRole('heading', { name: 'Hoş geldiniz, Ayşe' }).waitFor();
+    await page.getByRole('heading', { name: 'Hoşgeldiniz, Ayşe.' }).waitFor();
     assert.equal(h.cloud.state.log.filter((r) => r.path === '/auth/login').length, logins);
     assert.ok(h.cloud.state.log.some((r) => r.path === '/me' && r.status === 200));
 

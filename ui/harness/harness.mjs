@@ -84,8 +84,18 @@ export async function startHarness(options = {}) {
     XDG_CACHE_HOME: path.join(home, '.cache'),
     XDG_DATA_HOME: path.join(home, '.local/share'),
     HELVO_OUTPUT_ROOT: path.join(home, 'outputs'),
+    // as scripts/run gives the window: the program's own requests (problem reports) reach the built-in cloud
+    // address through the stand-in
+    HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`,
+    HELVO_CLOUD_STANDIN_CERT: cloud.certPath,
     ...(options.env ?? {}),
   };
+  // Packages seeded into the stand-in are signed by its own publisher key, which helvo-bridge is told to trust.
+  if (cloud.publisherKeys?.length && !env.HELVO_BRIDGE_PUBLISHER_KEYS) {
+    const keys = path.join(home, 'publisher-keys.json');
+    fs.writeFileSync(keys, JSON.stringify(cloud.publisherKeys));
+    env.HELVO_BRIDGE_PUBLISHER_KEYS = keys;
+  }
   const bridge = spawn(path.join(build, 'src/helvo-bridge'), [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
   let bridgeEnded = false;
   const bridgeExit = new Promise((resolve) => bridge.on('exit', (code) => ((bridgeEnded = true), resolve(code))));
@@ -201,6 +211,12 @@ export async function startHarness(options = {}) {
       case 'dialog.save': {
         const base = path.basename(text(args, 'defaultPath', '') || 'kayit');
         return ok(path.join(saveDir, base));
+      }
+      case 'path.resolve_directory': {
+        // The harness's Downloads folder is its save folder, where its save dialog answers too.
+        const directory = text(args, 'directory', '');
+        if (directory !== 'download') return fail(`Bu klasör desteklenmiyor: ${directory}`);
+        return ok(saveDir);
       }
       case 'webview.create_webview_window': {
         const label = text(args, 'label', '');

@@ -3,9 +3,13 @@
 import { createRoot } from 'react-dom/client';
 import { installAccountParts } from './account/install';
 import { installAutomationParts } from './automations/install';
+import { installConsultationParts } from './consultation/install';
 import { installHbysParts } from './hbys/install';
 import { installHbysViews } from './hbys/views';
 import { installReportViews } from './report/views';
+import { installSettingsParts } from './settings/install';
+import { installReportParts } from './report/install';
+import { installWorkflowParts } from './workflows/install';
 import { App } from './frame/App';
 import { ready } from './host';
 import { applyStoredTheme } from './frame/theme';
@@ -23,6 +27,10 @@ if (view.kind === 'main') {
   installAccountParts();
   installAutomationParts();
   installHbysParts();
+  installSettingsParts();
+  installConsultationParts();
+  installReportParts();
+  installWorkflowParts();
   root.render(<App />);
   void runMainStartup();
 } else {

@@ -191,10 +191,17 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
     webkit_settings_set_enable_developer_extras(view_settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(view_settings, FALSE);
 
+    // Every window shows only the program's own pages, and an alarm that fires at night must ring without a
+    // click first: the default policy (sound only after a user gesture) would silence it.
+    webkit_settings_set_media_playback_requires_user_gesture(view_settings, FALSE);
+    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+
     w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                           w->content, "settings", view_settings, nullptr));
+                                           w->content, "settings", view_settings, "website-policies", policies,
+                                           nullptr));
     g_object_ref_sink(w->view);
     g_object_unref(view_settings);
+    g_object_unref(policies);
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(&on_decide_policy), w.get());
     g_signal_connect(w->view, "load-changed", G_CALLBACK(&on_load_changed), w.get());
     g_signal_connect(w->view, "create", G_CALLBACK(&on_create), w.get());

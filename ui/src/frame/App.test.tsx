@@ -33,7 +33,7 @@ describe('the gate', () => {
     ['an unverified address', { isInitializing: false, user: { ...USER, emailVerifyRequired: true, emailVerifiedAt: null } },
       'E-postanızı doğrulayın'],
     ['a verified address', { isInitializing: false, user: { ...USER, emailVerifyRequired: true, emailVerifiedAt: '2026-01-01' } },
-      'Hoş geldiniz, ayşe'],
+      'Anasayfa'],
   ])('%s shows "%s"', async (_n, state, text) => {
     accountStore.setState(state);
     render(<App />);

@@ -12,7 +12,7 @@ import { Logo } from './Logo';
 import { ConfirmDialog } from './ModalDialog';
 import { navigate, navigationStore, screenTitle, selectSettingsTab } from './navigation';
 import { screenFor } from './screens';
-import { consultationStatus, hbysStatus, inboxStatus, updaterStatus } from './statusSources';
+import { consultationStatus, hbysStatus, inboxStatus, updaterActions, updaterStatus } from './statusSources';
 import { runStartupNotices } from './startupNotices';
 import { frameSlots } from './slots';
 import { menuSections, toolRegistry, toolVisible, type MenuSection } from './tools';
@@ -344,7 +344,7 @@ function Banners() {
             <button
               type="button"
               className="btn btn-quiet"
-              onClick={() => updaterStatus.setState({ bannerDismissedFor: update.version })}
+              onClick={() => updaterActions.dismissBanner()}
             >
               Sonra
             </button>
@@ -441,7 +441,7 @@ function StatusBar() {
   const updateShown = update.available || update.installing;
   const updateText = update.installing
     ? update.total
-      ? `↧ %${Math.floor((update.downloaded / update.total) * 100)}`
+      ? `↧ %${Math.min(100, Math.floor((update.downloaded / update.total) * 100))}`
       : '↧ kuruluyor…'
     : `↧ v${update.available?.version ?? ''}`;
 

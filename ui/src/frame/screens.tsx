@@ -10,13 +10,23 @@ import { menuSections, sectionById, toolRegistry, toolVisible } from './tools';
 
 export const screenRegistry: Record<string, ComponentType> = {};
 
+// Screens whose id carries a parameter after a prefix ("item:<id>"), by prefix.
+export const paramScreens: Record<string, ComponentType<{ param: string }>> = {};
+
 // Stand-in screens are made once per id, so that a re-render never remounts a screen.
 const standIns = new Map<string, ComponentType>();
 
 export function screenFor(id: string): ComponentType {
   if (Object.hasOwn(screenRegistry, id)) return screenRegistry[id];
-  if (id === 'home') return Home;
   let made = standIns.get(id);
+  const colon = id.indexOf(':');
+  const prefix = colon > 0 ? id.slice(0, colon) : '';
+  const Param = !made && Object.hasOwn(paramScreens, prefix) ? paramScreens[prefix] : undefined;
+  if (Param) {
+    const param = id.slice(colon + 1);
+    made = () => <Param param={param} />;
+    standIns.set(id, made);
+  }
   if (!made) {
     const tool = toolRegistry.find((t) => t.id === id);
     made = id.startsWith('section:')
@@ -57,28 +67,10 @@ function ToolCards({ ids }: { ids: string[] }) {
   );
 }
 
-function Home() {
-  const name = useStore(accountStore, (s) => s.user?.firstName ?? '');
-  const hidden = useStore(accountStore, (s) => s.hiddenBuiltinIds);
-  const visible = toolRegistry.filter((t) => toolVisible(t.id, hidden)).map((t) => t.id);
-  return (
-    <div className="home">
-      <section className="welcome">
-        <h2>{name ? `Hoş geldiniz, ${name}` : 'Hoş geldiniz'}</h2>
-        <p className="muted">Araçlarınız aşağıda. Bir araca girmek için üzerine tıklayın.</p>
-      </section>
-      {visible.length > 0 ? (
-        <ToolCards ids={visible} />
-      ) : (
-        <p className="muted">Hesabınız için açık bir araç yok. Ayarlar'dan kurum ve biriminizi seçebilirsiniz.</p>
-      )}
-    </div>
-  );
-}
-
 function SectionPage({ id }: { id: string }) {
   const hidden = useStore(accountStore, (s) => s.hiddenBuiltinIds);
   const section = sectionById(id);
+  if (!section) return <p className="muted">Bölüm bulunamadı.</p>;
   const tools = menuSections(toolRegistry.filter((t) => toolVisible(t.id, hidden))).find((s) => s.id === id)?.tools ?? [];
   return (
     <div className="section-page">

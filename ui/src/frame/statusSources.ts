@@ -19,6 +19,14 @@ export const updaterStatus = createStore<UpdaterStatus>({
   bannerDismissedFor: null,
 });
 
+// What the banner's "Sonra" does; the update store puts its own `dismissBanner` here.
+export const updaterActions: { dismissBanner: () => void } = {
+  dismissBanner: () => {
+    const offer = updaterStatus.getState().available;
+    if (offer) updaterStatus.setState({ bannerDismissedFor: offer.version });
+  },
+};
+
 export type HbysConnection = 'disconnected' | 'connecting' | 'failed' | 'needsAuth' | 'connected';
 
 export interface HbysStatus {

@@ -3,14 +3,12 @@
 
 import { createElement } from 'react';
 import { useStore } from '../core/store';
-import { screenRegistry } from '../frame/screens';
 import { frameSlots } from '../frame/slots';
 import { hbysStatus, type HbysConnection } from '../frame/statusSources';
 import { startupHooks } from '../startup/mainStartup';
 import { engineStore } from '../startup/engine';
 import { HbysAuthDialog } from './HbysAuthDialog';
 import { NightDutyDialog } from './NightDutyDialog';
-import { ConsultationPlaceholder } from './ConsultationPlaceholder';
 import { hbysDialogs, openHbysAuthDialog } from './dialogs';
 import { startNightDuty } from './nightDuty';
 import { hbysSessionStore, hbysStatusSummary, type HbysSessionState } from './sessionStore';
@@ -58,6 +56,4 @@ export function installHbysParts(): void {
   hbysSessionStore.subscribe((s) => hbysStatus.setState(frameStatus(s)));
   frameSlots.openHbysDialog = openHbysAuthDialog;
   frameSlots.overlays.push(HbysDialogs);
-  // The consultation tool's own screen opens the night-duty dialog once it is there; until then a small page does.
-  if (!Object.hasOwn(screenRegistry, 'consultation-alarm')) screenRegistry['consultation-alarm'] = ConsultationPlaceholder;
 }

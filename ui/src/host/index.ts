@@ -130,6 +130,11 @@ export function saveFileDialog(options: FileDialogOptions = {}): Promise<string 
   return invoke('host:dialog.save', options);
 }
 
+// The user's Downloads folder (where save dialogs open by default).
+export function downloadsDir(): Promise<string> {
+  return invoke<string>('host:path.resolve_directory', { directory: 'download' });
+}
+
 export interface WindowOptions {
   label: string;
   url: string;

@@ -5,6 +5,8 @@ import { setHostBridge, type EventHandler, type HostBridge, type HostEvent } fro
 
 export type Answer = unknown | ((args: any) => unknown);
 
+export const MOCK_DOWNLOADS_DIR = '/home/hekim/İndirilenler';
+
 export interface MockCall {
   cmd: string;
   args: any;
@@ -56,6 +58,9 @@ export function createMockHost(label = 'main'): MockHost {
       case 'dialog.open':
       case 'dialog.save':
         return null;
+      case 'path.resolve_directory':
+        if (args.directory === 'download') return MOCK_DOWNLOADS_DIR;
+        throw `Bu klasör desteklenmiyor: ${args.directory}`;
       case 'webview.create_webview_window':
         if (windows.has(args.label)) throw `Bu etiketle bir pencere zaten açık: ${args.label}`;
         windows.add(args.label);

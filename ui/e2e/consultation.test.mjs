@@ -1,0 +1,229 @@
+// Consultation tracking in Chromium against helvo-bridge (its real consultation and alarm services), the stand-in
+// engine (consultations received some minutes before each fetch) and the cloud stand-in: the session connects
+// through an engine event, polling starts, two rules fire, both ring and open the overlay, acknowledging shows the
+// second, snoozing moves it to the snoozed list, the cloud account receives two notifications, and an older rule
+// is saved back as a time range. Screenshots of the screen, the editor and the overlay in every theme land in
+// $HELVO_SCREENSHOTS.
+//
+// Run: node --test ui/e2e/consultation.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
+
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { after, before, describe, it } from 'node:test';
+import { AYSE, PASSWORD, accountCommandsServed, browserSuite, menu, shot, signIn } from './browser.mjs';
+
+const THEMES = ['light', 'dark', 'high-contrast', 'reading'];
+
+const consultation = (id, minutesAgo, patch) => ({
+  id,
+  receivedMinutesAgo: minutesAgo,
+  department: 'Enfeksiyon Hastalıkları',
+  patientRef: `P-${id}`,
+  priority: 'normal',
+  status: 'pending',
+  requestingDept: 'Acil Servis',
+  requestingBranch: 'Dahiliye',
+  patientAge: 58,
+  triage: 'Yeşil',
+  istemSebebi: 'Ateş yüksekliği',
+  ...patch,
+});
+
+const SCENARIO = {
+  consultations: [
+    consultation('K-2001', 75, { triage: 'Kırmızı', requestingBranch: 'Kardiyoloji', istemSebebi: 'Sepsis şüphesi' }),
+    consultation('K-2002', 35, { priority: 'urgent', triage: 'Turuncu', requestingBranch: 'Nöroloji' }),
+    consultation('K-2003', 4, { triage: 'Sarı', requestingBranch: 'Genel Cerrahi', istemSebebi: '' }),
+    consultation('K-2004', 12, { status: 'accepted' }),
+  ],
+};
+
+const rule = (id, name, conditions, extra = {}) => ({
+  id,
+  name,
+  enabled: true,
+  conditions,
+  sound: 'klasik-alarm',
+  volume: 60,
+  playMode: 'once',
+  periodicIntervalSec: 3,
+  periodicCount: 5,
+  showOverlay: true,
+  color: '#3b82f6',
+  schedule: { type: 'always' },
+  ...extra,
+});
+
+const RULES = [
+  rule('r-wait', 'Uzun bekleyen', [{ type: 'maxWait', op: 'gte', value: 60 }], { color: '#ef4444' }),
+  rule('r-urgent', 'Acil istem', [{ type: 'priority', op: 'in', value: ['urgent'] }], { sound: 'uyari-alarmi' }),
+  rule('r-legacy', 'Eski gece kuralı', [{ type: 'accumulation', op: 'gte', value: 99 }], {
+    schedule: { type: 'after', start: '22:00' },
+    color: '#a855f7',
+  }),
+];
+
+const suite = browserSuite();
+let h;
+let skip = false;
+let hbysServer;
+
+before(async () => {
+  hbysServer = http.createServer((_req, res) => res.end('HBYS'));
+  await new Promise((r) => hbysServer.listen(0, '127.0.0.1', r));
+  h = await suite.harness(
+    { users: [AYSE] },
+    { env: { HELVO_STANDIN_TESTING: '1', HELVO_STANDIN_SCENARIO: JSON.stringify(SCENARIO) } },
+  );
+  skip = !(await accountCommandsServed(h));
+  if (!skip) await h.command('config_set', { key: 'hbys', value: { url: `http://127.0.0.1:${hbysServer.address().port}/` } });
+});
+
+after(() => hbysServer?.close());
+
+const connectHbys = () =>
+  h.command('sidecar_request', {
+    msgType: 'standin.emit',
+    payload: { events: [{ type: 'session.status', payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' } }] },
+  });
+
+async function themed(page, name) {
+  for (const theme of THEMES) {
+    await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+    await shot(page, `${name}-${theme}`);
+  }
+  await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'light'));
+}
+
+// Retries a check that asserts until it passes or the time is up (then its last failure is the test's).
+async function eventually(check, ms = 15_000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    try {
+      return await check();
+    } catch (err) {
+      if (Date.now() > until) throw err;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+  }
+}
+
+const decode = (b64) => JSON.parse(Buffer.from(b64, 'base64').toString('utf8'));
+
+describe('consultation tracking', () => {
+  it('polls, rings and overlays two alarms, acknowledges, snoozes, notifies the cloud and saves an older rule as a range', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context, consoleLines } = await suite.newPage(h, { width: 1360, height: 900 });
+    // Every play request of an audio element is recorded with its outcome.
+    await context.addInitScript(() => {
+      window.__plays = [];
+      const play = HTMLMediaElement.prototype.play;
+      HTMLMediaElement.prototype.play = function () {
+        const entry = { src: this.currentSrc || this.src, outcome: 'pending' };
+        window.__plays.push(entry);
+        const p = play.call(this);
+        p.then(() => (entry.outcome = 'played')).catch((e) => (entry.outcome = `refused: ${e.name}`));
+        return p;
+      };
+    });
+    await page.goto(h.url);
+    await signIn(page, AYSE.email, PASSWORD);
+    await menu(page).waitFor();
+    await h.command('alarm_set_rules', { rules: { rules: RULES } });
+    await page.reload();
+    await menu(page).waitFor();
+
+    await menu(page).getByRole('button', { name: 'Konsültasyon Bildirimi' }).click();
+    const screenArea = page.getByRole('main');
+    const rules = page.getByRole('region', { name: 'Bildirim Kuralları' });
+    await rules.getByText('Eski gece kuralı').waitFor();
+    await shot(page, 'consultation-before-session');
+    await screenArea.getByText('HBYS bağlı değil — başlıktan giriş yapın').waitFor();
+
+    await connectHbys();
+    await page.getByText(/Periyodik takip başladı: Enfeksiyon Hast\. Konsültasyon \(~60sn\)/).waitFor({ timeout: 15_000 });
+    // Polling fetches at once; the rules fire within the program's next evaluation.
+    const cards = page.getByRole('button', { name: /· P-K-/ });
+    await cards.nth(3).waitFor({ timeout: 15_000 });
+    assert.deepEqual(await cards.evaluateAll((els) => els.map((e) => e.getAttribute('aria-label'))), [
+      'Enfeksiyon Hastalıkları · P-K-2001',
+      'Enfeksiyon Hastalıkları · P-K-2002',
+      'Enfeksiyon Hastalıkları · P-K-2004',
+      'Enfeksiyon Hastalıkları · P-K-2003',
+    ]);
+
+    const overlay = page.getByRole('alertdialog', { name: 'Bildirim tetiklendi' });
+    await overlay.waitFor({ timeout: 15_000 });
+    await overlay.getByText('1 / 2').waitFor();
+    await overlay.getByRole('button', { name: 'Hepsini kapat' }).waitFor();
+    const first = (await overlay.locator('.alarm-rule').textContent()).trim();
+    assert.ok(['Uzun bekleyen', 'Acil istem'].includes(first), first);
+    // Headless Chromium may hold a started sound at its first bytes (no audio output here): the play request with
+    // the rule's sound is what is checked, and that it was not refused.
+    const SOUND = { 'Uzun bekleyen': 'klasik-alarm', 'Acil istem': 'uyari-alarmi' };
+    const plays = () => page.evaluate(() => window.__plays.map(({ src, outcome }) => ({ src, outcome })));
+    await eventually(async () => {
+      const list = await plays();
+      assert.ok(list.some((p) => p.src.includes(`/assets/${SOUND[first]}-`)), JSON.stringify(list));
+    });
+    assert.deepEqual((await plays()).filter((p) => p.outcome.startsWith('refused')), []);
+    await themed(page, 'consultation-overlay');
+
+    // Acknowledging shows the second alarm, which rings with its own sound.
+    const before = await page.evaluate(() => window.__plays.length);
+    await overlay.getByRole('button', { name: 'Anlaşıldı' }).click();
+    const second = first === 'Uzun bekleyen' ? 'Acil istem' : 'Uzun bekleyen';
+    await overlay.locator('.alarm-rule', { hasText: second }).waitFor();
+    assert.equal(await overlay.getByText('1 / 2').count(), 0);
+    await eventually(async () => {
+      const list = await plays();
+      assert.ok(list.slice(before).some((p) => p.src.includes(`/assets/${SOUND[second]}-`)), JSON.stringify(list));
+    });
+
+    // Snoozing closes the overlay and lists the alarm with its minutes left.
+    await overlay.getByRole('button', { name: '5 dk' }).click();
+    await overlay.waitFor({ state: 'detached' });
+    const snoozed = page.getByRole('region', { name: 'Ertelenen Bildirimler' });
+    await snoozed.getByText(second).waitFor();
+    await snoozed.getByText(/'a kadar · ~5 dk/).waitFor();
+    await page.getByText('5 dakika ertelendi').waitFor();
+
+    // Two notifications reached the cloud account, one per alarm, with the four members inside.
+    await eventually(() => {
+      const sent = h.cloud.state.notifications.get(AYSE.id) ?? [];
+      assert.equal(sent.length, 2, JSON.stringify(sent));
+    });
+    const sent = h.cloud.state.notifications.get(AYSE.id);
+    const payloads = sent.map((n) => decode(n.encryptedPayload));
+    assert.deepEqual(payloads.map((p) => p.ruleId).sort(), ['r-urgent', 'r-wait']);
+    const wait = payloads.find((p) => p.ruleId === 'r-wait');
+    assert.deepEqual(Object.keys(wait), ['ruleId', 'ruleName', 'triggeredAt', 'consultationIds']);
+    assert.deepEqual(wait.consultationIds, ['K-2001']);
+    const meta = sent.find((n) => decode(n.encryptedPayload).ruleId === 'r-wait').triggerMeta;
+    assert.equal(meta.ruleName, 'Uzun bekleyen');
+    assert.equal(meta.consultationCount, 1);
+    assert.ok(meta.maxWaitMinutes >= 75, JSON.stringify(meta));
+    assert.equal(sent[0].kind, 'alarm.consultation');
+
+    await themed(page, 'consultation-screen');
+
+    // The older "after" rule opens as 22:00 → 00:00 and is saved back as a time range.
+    await rules.getByRole('button', { name: /Eski gece kuralı/ }).click();
+    const editor = page.getByRole('dialog', { name: 'Bildirimi Düzenle' });
+    assert.equal(await editor.getByLabel('Başlangıç').inputValue(), '22:00');
+    assert.equal(await editor.getByLabel('Bitiş').inputValue(), '00:00');
+    await themed(page, 'consultation-editor');
+    await editor.getByRole('button', { name: 'Kaydet' }).click();
+    await editor.waitFor({ state: 'detached' });
+    await eventually(async () => {
+      const saved = await h.command('alarm_get_rules');
+      const legacy = saved.rules.find((r) => r.id === 'r-legacy');
+      assert.deepEqual(legacy.schedule, { type: 'timeRange', start: '22:00', end: '00:00' });
+      assert.deepEqual(saved.rules.map((r) => r.id), ['r-wait', 'r-urgent', 'r-legacy']);
+    });
+
+    // The status bar reads the same store.
+    await page.getByRole('contentinfo', { name: 'Durum çubuğu' }).getByText(/◎ Konsültasyon: \d+ bekleyen/).waitFor();
+    assert.deepEqual(consoleLines.filter((l) => l.startsWith('pageerror')), []);
+  });
+});

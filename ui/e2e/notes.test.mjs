@@ -1,0 +1,157 @@
+// The doctor's notes editor in Chromium: what an editable area really produces when somebody types, formats,
+// pastes and switches patients, read back as Markdown. The editor runs on its own page over a stand-in window
+// host (notes in memory); screenshots in all four themes land in $HELVO_SCREENSHOTS.
+//
+// Run: node --test ui/e2e/notes.test.mjs (no harness needed; the page's packages must be installed).
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { build } from 'vite';
+import { CHROMIUM, SHOTS } from './browser.mjs';
+
+const ui = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-notes-'));
+let browser;
+let script;
+let css;
+
+before(async () => {
+  const out = path.join(tmp, 'bundle');
+  await build({
+    configFile: path.join(ui, 'vite.config.ts'),
+    root: ui,
+    logLevel: 'error',
+    define: { 'process.env.NODE_ENV': JSON.stringify('production') },
+    build: {
+      outDir: out,
+      emptyOutDir: true,
+      lib: { entry: path.join(ui, 'e2e/fixtures/notesSample.tsx'), formats: ['iife'], name: 'HelvoNotes', fileName: () => 'notes.js' },
+      cssCodeSplit: false,
+    },
+  });
+  script = fs.readFileSync(path.join(out, 'notes.js'), 'utf8');
+  const cssFile = fs.readdirSync(out).find((f) => f.endsWith('.css'));
+  css = cssFile ? fs.readFileSync(path.join(out, cssFile), 'utf8') : '';
+  browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+});
+
+after(async () => {
+  await browser?.close();
+  fs.rmSync(tmp, { recursive: true, force: true });
+});
+
+async function editorPage({ theme = 'light', stored = {}, unreadable = [] } = {}) {
+  const context = await browser.newContext({ viewport: { width: 460, height: 500 }, locale: 'tr-TR' });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.setContent('<!doctype html><html lang="tr"><head></head><body><div id="root"></div></body></html>');
+  await page.addStyleTag({ content: css });
+  await page.addScriptTag({ content: script });
+  await page.evaluate(
+    ([s, u, t]) => {
+      for (const [id, text] of Object.entries(s)) window.HelvoNotes.notes.set(id, text);
+      for (const id of u) window.HelvoNotes.unreadable.add(id);
+      window.HelvoNotes.mount(t);
+    },
+    [stored, unreadable, theme],
+  );
+  await page.getByRole('textbox').waitFor();
+  return { page, context, errors };
+}
+
+const area = (page) => page.getByRole('textbox');
+const stored = (page) => page.evaluate(() => Object.fromEntries(window.HelvoNotes.notes));
+const writes = (page) => page.evaluate(() => window.HelvoNotes.calls.filter((c) => c.cmd === 'note_write').map((c) => c.args));
+const reads = (page) => page.evaluate(() => window.HelvoNotes.calls.filter((c) => c.cmd === 'note_read').map((c) => c.args.patientId));
+
+async function shot(page, name) {
+  fs.mkdirSync(SHOTS, { recursive: true });
+  await page.screenshot({ path: path.join(SHOTS, `notes-${name}.png`) });
+}
+
+describe('doctor notes editor', () => {
+  it('text typed and formatted is saved as Markdown under the first patient when the next is opened within 1.5 s', async () => {
+    const { page, context, errors } = await editorPage();
+    await area(page).click();
+    await page.keyboard.type('Hb ');
+    await page.keyboard.press('Control+b');
+    await page.keyboard.type('düştü');
+    await page.keyboard.press('Control+b');
+    await page.keyboard.press('Enter');
+    await page.getByRole('button', { name: 'Madde listesi' }).click();
+    await page.keyboard.type('transfüzyon');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('kontrol');
+    assert.equal(await page.getByText('● kaydedilmemiş').count(), 1);
+    assert.equal(await page.getByRole('button', { name: 'Kalın (Ctrl+B)' }).getAttribute('aria-pressed'), 'false');
+    assert.equal(await page.getByRole('button', { name: 'Madde listesi' }).getAttribute('aria-pressed'), 'true');
+    await shot(page, 'typed-light');
+
+    await page.getByRole('button', { name: 'Sonraki hasta' }).click();
+    await page.getByText('— İsmail Çelik').waitFor();
+    assert.deepEqual(await writes(page), [{ patientId: 'P1', text: 'Hb **düştü**\n- transfüzyon\n- kontrol' }]);
+    assert.deepEqual(await reads(page), ['P1', 'P2']);
+
+    // Back on the first patient, the note reads back unchanged and saving it again writes nothing.
+    await page.getByRole('button', { name: 'Sonraki hasta' }).click();
+    await page.getByText('— Ayşe Işık').waitFor();
+    await page.getByText('transfüzyon').waitFor();
+    await area(page).click();
+    await page.keyboard.press('Control+s');
+    await area(page).blur();
+    assert.equal((await writes(page)).length, 1);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  it('pasting formatted text inserts its plain text only', async () => {
+    const { page, context } = await editorPage();
+    await area(page).click();
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/html', '<b style="color:red">Kırmızı</b> <a href="x">bağ</a>');
+      data.setData('text/plain', 'Kırmızı bağ');
+      document.querySelector('[role=textbox]').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    assert.equal(await area(page).textContent(), 'Kırmızı bağ');
+    assert.doesNotMatch(await area(page).innerHTML(), /<(b|a|span)\b|style=/);
+    await page.keyboard.press('Control+s');
+    await page.getByText(/✓ otomatik kaydedildi/).waitFor();
+    assert.deepEqual(await stored(page), { P1: 'Kırmızı bağ' });
+    await context.close();
+  });
+
+  it('a note that cannot be decrypted keeps the editor read-only and the stored note unchanged', async () => {
+    const { page, context } = await editorPage({ stored: { P1: 'eski not' }, unreadable: ['P1'] });
+    await page.getByRole('alert').waitFor();
+    assert.match(await page.getByRole('alert').textContent(), /Not okunamadı: Not çözülemedi: anahtar uyuşmuyor/);
+    assert.equal(await area(page).getAttribute('contenteditable'), 'false');
+    await area(page).click({ force: true });
+    await page.keyboard.type('üzerine yazı');
+    await page.keyboard.press('Control+s');
+    await page.getByRole('button', { name: 'Sonraki hasta' }).click();
+    await page.getByText('— İsmail Çelik').waitFor();
+    assert.deepEqual(await writes(page), []);
+    assert.deepEqual(await stored(page), { P1: 'eski not' });
+    await page.getByRole('button', { name: 'Sonraki hasta' }).click();
+    await page.getByRole('alert').waitFor();
+    await shot(page, 'unreadable-light');
+    await context.close();
+  });
+
+  for (const theme of ['light', 'dark', 'high-contrast', 'reading']) {
+    it(`draws in the ${theme} theme`, async () => {
+      const { page, context } = await editorPage({ theme, stored: { P1: '# Plan\n**Hb** 8,1 → *transfüzyon*\n- CRP yarın\n- kültür sonucu\n> yakını bilgilendirildi' } });
+      await page.getByText('CRP yarın').waitFor();
+      await shot(page, `loaded-${theme}`);
+      await context.close();
+    });
+  }
+});

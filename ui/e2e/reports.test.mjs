@@ -1,0 +1,90 @@
+// "Raporlar ve çıktılar" in Chromium against helvo-bridge and the stand-in engine: a visit run that completes
+// shows its report and its output folder below the list; the folder opens in the run folder dialog with its files;
+// the report is deleted after its confirmation and stays gone after a reload. Screenshots in all four themes land
+// in $HELVO_SCREENSHOTS.
+//
+// Run: node --test ui/e2e/reports.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
+
+import assert from 'node:assert/strict';
+import { before, describe, it } from 'node:test';
+import { accountCommandsServed, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
+
+const suite = browserSuite();
+let h;
+let skip = false;
+
+before(async () => {
+  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
+  skip = !(await accountCommandsServed(h));
+});
+
+async function signedIn() {
+  const made = await suite.newPage(h);
+  await made.page.goto(h.url);
+  const form = made.page.getByLabel('Email adresiniz');
+  await Promise.race([form.waitFor(), menu(made.page).waitFor()]);
+  if (await form.isVisible()) await signIn(made.page, AYSE.email, PASSWORD);
+  await menu(made.page).waitFor();
+  return made;
+}
+
+const card = (page, name) => page.getByRole('article', { name });
+
+async function runMockVisit(page) {
+  await menu(page).getByRole('button', { name: 'Vizitler' }).click();
+  const mock = card(page, 'Örnek Vizit');
+  await mock.getByRole('button', { name: 'Ayarlar' }).click();
+  const settings = page.getByRole('dialog', { name: 'Örnek Vizit — Ayarlar' });
+  await settings.getByRole('button', { name: 'Birim seçmek için tıklayın...' }).click();
+  const picker = page.getByRole('dialog', { name: 'Birim Seçimi' });
+  await picker.getByRole('searchbox').fill('1529');
+  await picker.getByRole('button', { name: 'Enfeksiyon Hast. Konsültasyon' }).click();
+  await picker.getByRole('button', { name: 'Tamam' }).click();
+  await settings.getByRole('button', { name: 'Kaydet' }).click();
+  await settings.waitFor({ state: 'detached' });
+  await mock.getByRole('button', { name: 'Çalıştır' }).click();
+  await mock.getByText('Rapor hazır.').waitFor();
+}
+
+describe('reports and outputs', () => {
+  it('a finished visit run lists its report and folder; the folder opens, the report is deleted', async (t) => {
+    if (skip) return t.skip('account commands not served yet');
+    const { page, context, consoleLines } = await signedIn();
+    await runMockVisit(page);
+    const section = page.getByRole('region', { name: 'Raporlar ve çıktılar' });
+    await section.getByRole('button', { name: /Raporlar ve çıktılar \(2\)/ }).waitFor();
+    const rows = section.locator('.run-row');
+    await rows.filter({ hasText: 'hasta' }).waitFor();
+    await rows.filter({ hasText: 'dosya' }).waitFor();
+    for (const theme of ['light', 'dark', 'high-contrast', 'reading']) {
+      await page.evaluate((id) => document.documentElement.setAttribute('data-theme', id), theme);
+      await section.scrollIntoViewIfNeeded();
+      await shot(page, `reports-section-${theme}`);
+    }
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'light'));
+
+    // The output folder and its files.
+    await rows.filter({ hasText: 'dosya' }).locator('.run-row-main').click();
+    const dialog = page.getByRole('dialog', { name: 'Örnek Vizit' });
+    await dialog.getByText('Bu dosyalar şifrelenmeden bilgisayarınızda saklanır; işiniz bitince silin.').waitFor();
+    await dialog.locator('.run-file').first().waitFor();
+    assert.equal(await dialog.locator('.run-file').count(), 2);
+    assert.match(await dialog.locator('.run-file').first().innerText(), /\d+ (B|KB|MB)/);
+    await shot(page, 'reports-run-folder');
+    await dialog.getByRole('button', { name: 'Klasörü aç' }).click();
+    await dialog.getByRole('button', { name: 'Kapat' }).click();
+
+    // The report, deleted after its question.
+    const report = rows.filter({ hasText: 'hasta' });
+    await report.getByRole('button', { name: 'Sil' }).click();
+    await report.getByText('Silinsin?').waitFor();
+    await shot(page, 'reports-delete-question');
+    await report.getByRole('button', { name: 'Evet' }).click();
+    await section.getByRole('button', { name: /Raporlar ve çıktılar \(1\)/ }).waitFor();
+    await page.reload();
+    await menu(page).getByRole('button', { name: 'Vizitler' }).click();
+    await page.getByRole('region', { name: 'Raporlar ve çıktılar' }).getByRole('button', { name: /Raporlar ve çıktılar \(1\)/ }).waitFor();
+    assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
+    await context.close();
+  });
+});

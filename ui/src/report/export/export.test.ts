@@ -1,0 +1,272 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { exportBaseName, exportFileName, notesBackupPath, withExtension } from './naming';
+import { buildNotesBackup } from './notesBackup';
+import { noteToExportHtml } from './noteHtml';
+import { exportReport, TEXT_BACKUP_EXISTS, TEXT_EXISTS, type ExportDeps, type ExportRequest } from './exportReport';
+import { buildExportDocument, EXPORT_CSP } from './document';
+import type { ExportPatient } from './types';
+
+describe('export file names', () => {
+  it.each([
+    ['rapor-visit-2026-03-01', 'run', false, 'rapor-visit-2026-03-01.html'],
+    ['rapor-visit-2026-03-01', 'run', true, 'rapor-visit-2026-03-01-anonim.html'],
+    [null, '20260301T080000-abcdef-123456', false, 'rapor-20260301T080000-abc.html'],
+    ['', 'kısa', true, 'rapor-kısa-anonim.html'],
+  ])('%s / %s / anonim %s → %s', (name, runId, anonymize, file) => {
+    expect(exportFileName(exportBaseName(name, runId), anonymize)).toBe(file);
+  });
+
+  it.each([
+    ['/d/rapor.html', '/d/rapor.html', false],
+    ['/d/rapor.HTML', '/d/rapor.HTML', false],
+    ['/d/rapor', '/d/rapor.html', true],
+    ['/d/rapor.htm', '/d/rapor.htm.html', true],
+  ])('extension of %s', (chosen, path, appended) => {
+    expect(withExtension(chosen, 'html')).toEqual({ path, appended });
+  });
+
+  it.each([
+    ['/d/rapor.html', '/d/rapor-notlar.md'],
+    ['/d/rapor.v2.html', '/d/rapor.v2-notlar.md'],
+    ['/d/.rapor', '/d/.rapor-notlar.md'],
+    ['/d.x/rapor', '/d.x/rapor-notlar.md'],
+    ['C:\\Users\\a.b\\rapor.html', 'C:\\Users\\a.b\\rapor-notlar.md'],
+  ])('backup beside %s is %s', (path, backup) => {
+    expect(notesBackupPath(path)).toBe(backup);
+  });
+});
+
+const NOW = new Date(2026, 2, 1, 9, 5);
+
+const p = (id: string, meta: Record<string, unknown>, unit?: { id: string; name: string }): ExportPatient => ({
+  id,
+  meta,
+  unit: unit ?? null,
+});
+
+const DAH = { id: 'u1', name: 'Dahiliye (3. Kat)' };
+const KRD = { id: 'u2', name: 'Kardiyoloji' };
+
+describe('notes backup', () => {
+  it('lists every patient with a note at level two when the report has one unit', () => {
+    const text = buildNotesBackup({
+      title: 'rapor-x',
+      patients: [p('P1', { ad: 'Ayşe Kaya', oda: '2', yatak: 'A' }, DAH), p('P2', { ad: 'Ali' }, DAH), p('P3', { oda: '5' })],
+      notes: { P1: '  **Hb** düştü \n', P2: '   ', P3: 'not' },
+      anonymize: false,
+      now: NOW,
+    });
+    expect(text).toBe(
+      [
+        '# Helvo Doktor Notları — rapor-x',
+        'Üretildi: 01.03.2026 09:05',
+        '',
+        '',
+        '## Ayşe Kaya (2/A)',
+        '',
+        '**Hb** düştü',
+        '',
+        '---',
+        '',
+        '## P3 (5)',
+        '',
+        'not',
+        '',
+        '---',
+      ].join('\n'),
+    );
+  });
+
+  it('groups by unit in order of appearance, the unassigned last, and masks when anonymising', () => {
+    const patients = [
+      p('P1', { ad: 'Ayşe Kaya', tc: '12345678901' }, KRD),
+      p('P2', { ad: 'Veli Er' }, DAH),
+      p('P3', { ad: 'Can Demir' }),
+      p('P4', { ad: 'Nur Ak' }, KRD),
+    ];
+    const text = buildNotesBackup({
+      title: 'r',
+      patients,
+      notes: { P1: 'AYŞE KAYA, TC 12345678901', P3: 'Can Demir aradı', P4: 'x' },
+      anonymize: true,
+      now: NOW,
+    });
+    expect(text.split('\n').filter((l) => l.startsWith('#') || l.startsWith('>'))).toEqual([
+      '# Helvo Doktor Notları — r',
+      '> Anonimleştirilmiş — hasta kimlik bilgileri maskeli.',
+      '## Kardiyoloji',
+      '### Anonim Hasta',
+      '### Anonim Hasta',
+      '## Birim atanmamış',
+      '### Anonim Hasta',
+    ]);
+    expect(text).toContain('Anonim Hasta, TC ***********');
+    expect(text).toContain('Anonim Hasta aradı');
+    expect(text).not.toMatch(/Kaya|Demir|12345678901|P1|P3/);
+  });
+});
+
+describe('note in the exported page', () => {
+  it.each([
+    ['# Başlık\n## Alt', '<h2 class="notes-h">Başlık</h2><h3 class="notes-h">Alt</h3>'],
+    ['- a\n* b\n\n1. c', '<ul><li>a</li><li>b</li></ul><ol><li>c</li></ol>'],
+    ['**k** *e* <b>', '<p><strong>k</strong> <em>e</em> &lt;b&gt;</p>'],
+  ])('%j', (md, html) => {
+    expect(noteToExportHtml(md)).toBe(html);
+  });
+});
+
+describe('export document', () => {
+  it('is one page with its own policy, the escaped title, the styles and the script', () => {
+    const html = buildExportDocument({
+      title: 'rapor <b>&',
+      printableHtml: '<div class="printable-root">X</div>',
+      themeCss: ':root {\n  --bg: #fff;\n}',
+      pageCss: '.a { color: red; } </style><script>alert(1)</script>',
+    });
+    expect(html.startsWith('<!doctype html>\n<html lang="tr">')).toBe(true);
+    expect(html).toContain('<title>rapor &lt;b&gt;&amp;</title>');
+    expect(html).toContain(`content="${EXPORT_CSP}"`);
+    expect(html).toContain('<meta name="viewport" content="width=device-width, initial-scale=1">');
+    expect(html).toContain('/* Aktif tema renkleri — body/html dahil her element çözebilsin */\n:root {\n  --bg: #fff;\n}');
+    // A style text can never close its element early and bring in a script of its own.
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    expect(doc.querySelectorAll('style')).toHaveLength(1);
+    expect(doc.querySelectorAll('script')).toHaveLength(1);
+    expect(doc.body.firstElementChild?.className).toBe('printable-root');
+  });
+});
+
+// ---- the export steps
+
+function fakeDeps(over: Partial<ExportDeps> = {}) {
+  const files = new Map<string, string>();
+  const log: string[] = [];
+  const deps: ExportDeps = {
+    downloadsDir: async () => '/home/h/İndirilenler',
+    saveDialog: async (o) => {
+      log.push(`dialog ${o.defaultPath} ${JSON.stringify(o.filters)}`);
+      return o.defaultPath;
+    },
+    fileExists: async (path) => {
+      log.push(`exists ${path}`);
+      return files.has(path);
+    },
+    noteRead: async (id) => ({ P1: 'birinci not', P2: '  ', P3: null })[id] ?? null,
+    writeText: async (path, content) => {
+      log.push(`write ${path}`);
+      files.set(path, content);
+    },
+    openPath: async (path) => void log.push(`open ${path}`),
+    makeDocument: async ({ notes, title }) => `<html>${title} ${Object.keys(notes).join(',')}</html>`,
+    now: () => NOW,
+    ...over,
+  };
+  return { deps, files, log };
+}
+
+const request = (over: Partial<ExportRequest> = {}): ExportRequest => ({
+  runId: 'run-1',
+  defaultName: 'rapor-visit-2026-03-01',
+  runMeta: null,
+  reportDate: '2026-03-01',
+  patients: [p('P1', { ad: 'Ayşe' }), p('P2', {}), p('P3', {})],
+  anonymize: true,
+  includeNotes: true,
+  layout: 'classic',
+  ...over,
+});
+
+describe('exportReport', () => {
+  beforeEach(() => vi.spyOn(console, 'error').mockImplementation(() => undefined));
+  afterEach(() => vi.restoreAllMocks());
+
+  it('opens the dialog in Downloads, writes the page and the backup, then opens the page', async () => {
+    const { deps, files, log } = fakeDeps();
+    const out = await exportReport(request(), deps);
+    const page = '/home/h/İndirilenler/rapor-visit-2026-03-01-anonim.html';
+    const backup = '/home/h/İndirilenler/rapor-visit-2026-03-01-anonim-notlar.md';
+    expect(out).toEqual({ kind: 'written', path: page, backupPath: backup });
+    expect(log).toEqual([
+      `dialog ${page} [{"name":"HTML sayfası","extensions":["html"]}]`,
+      `exists ${backup}`,
+      `write ${page}`,
+      `write ${backup}`,
+      `open ${page}`,
+    ]);
+    expect(files.get(page)).toBe('<html>rapor-visit-2026-03-01 P1</html>');
+    expect(files.get(backup)).toContain('## Anonim Hasta\n\nbirinci not');
+  });
+
+  it('stops quietly when no path is chosen', async () => {
+    const { deps, log } = fakeDeps({ saveDialog: async () => null });
+    expect(await exportReport(request(), deps)).toEqual({ kind: 'cancelled' });
+    expect(log).toEqual([]);
+  });
+
+  it('appends the extension and refuses a name that exists without having been chosen', async () => {
+    const { deps, files, log } = fakeDeps({ saveDialog: async () => '/d/rapor' });
+    files.set('/d/rapor.html', 'eski');
+    expect(await exportReport(request(), deps)).toEqual({ kind: 'refused', message: TEXT_EXISTS });
+    expect(files.get('/d/rapor.html')).toBe('eski');
+    expect(log.filter((l) => l.startsWith('write'))).toEqual([]);
+  });
+
+  it('overwrites a name the user chose in the dialog', async () => {
+    const { deps, files } = fakeDeps({ saveDialog: async () => '/d/rapor.html' });
+    files.set('/d/rapor.html', 'eski');
+    expect(await exportReport(request({ includeNotes: false }), deps)).toMatchObject({ kind: 'written', backupPath: null });
+    expect(files.get('/d/rapor.html')).toBe('<html>rapor-visit-2026-03-01 </html>');
+  });
+
+  it('refuses everything when the backup name exists', async () => {
+    const { deps, files } = fakeDeps({ saveDialog: async () => '/d/r.html' });
+    files.set('/d/r-notlar.md', 'eski yedek');
+    expect(await exportReport(request(), deps)).toEqual({ kind: 'refused', message: TEXT_BACKUP_EXISTS });
+    expect([...files.keys()]).toEqual(['/d/r-notlar.md']);
+  });
+
+  it('looks up no backup when no patient has a note, and skips notes that fail to read', async () => {
+    const { deps, log, files } = fakeDeps({
+      saveDialog: async () => '/d/r.html',
+      noteRead: async (id) => {
+        if (id === 'P1') throw 'çözülemedi';
+        return '';
+      },
+    });
+    expect(await exportReport(request(), deps)).toMatchObject({ kind: 'written', backupPath: null });
+    expect(log).toEqual(['write /d/r.html', 'open /d/r.html']);
+    expect(files.size).toBe(1);
+  });
+
+  it('keeps the export when the backup or the opening fails, and fails when the page cannot be written', async () => {
+    const failing = fakeDeps({
+      saveDialog: async () => '/d/r.html',
+      writeText: async (path) => {
+        if (path.endsWith('.md')) throw 'disk dolu';
+      },
+      openPath: async () => {
+        throw 'açıcı yok';
+      },
+    });
+    expect(await exportReport(request(), failing.deps)).toMatchObject({ kind: 'written', path: '/d/r.html' });
+    expect(console.error).toHaveBeenCalledWith('Notes backup yazılamadı:', 'disk dolu');
+    expect(console.error).toHaveBeenCalledWith('Dosya otomatik açılamadı:', 'açıcı yok');
+
+    const broken = fakeDeps({ saveDialog: async () => '/d/r.html', writeText: async () => Promise.reject('izin yok') });
+    await expect(exportReport(request(), broken.deps)).rejects.toBe('izin yok');
+  });
+
+  it('falls back to the run id for the name and to the bare name without a Downloads folder', async () => {
+    const asked: string[] = [];
+    const { deps } = fakeDeps({
+      downloadsDir: () => Promise.reject('yok'),
+      saveDialog: async (o) => {
+        asked.push(o.defaultPath);
+        return null;
+      },
+    });
+    await exportReport(request({ defaultName: null, anonymize: false }), deps);
+    expect(asked).toEqual(['rapor-run-1.html']);
+  });
+});

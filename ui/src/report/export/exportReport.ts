@@ -1,0 +1,149 @@
+// Writing a report out as one HTML file (and the doctors' notes as a Markdown backup beside it). The steps that
+// touch the program go through `ExportDeps`, so the rules (names, refusals, what is written and in which order)
+// are tested without a window; the dialog only calls `exportReport`.
+//
+// Nothing is written under a name that already exists unless the user chose that very name in the save dialog:
+// the dialog asks about overwriting only the name it was given back, not one we extended.
+
+import { errorText, invokeCommand } from '../../core/invokeCommand';
+import { downloadsDir, saveFileDialog, type DialogFilter } from '../../host';
+import { anonymizeText } from './anonymize';
+import { dateTimeNowText } from './dates';
+import { EXPORT_FORMAT, exportBaseName, exportFileName, notesBackupPath, withExtension } from './naming';
+import { buildNotesBackup } from './notesBackup';
+import type { ExportPatient } from './types';
+
+export const TEXT_EXISTS = 'Bu adla bir dosya zaten var. Üzerine yazılmadı, başka bir ad seçip yeniden deneyin.';
+export const TEXT_BACKUP_EXISTS =
+  'Doktor notları yedeği bu adla zaten var. Hiçbir dosya yazılmadı, başka bir ad seçip yeniden deneyin.';
+
+export interface RunMeta {
+  automationId?: string;
+  startedAt?: string;
+  scope?: { unit?: string };
+}
+
+export interface ExportRequest {
+  runId: string;
+  // The base file name the viewer suggests ("rapor-<automationId>-<date>").
+  defaultName?: string | null;
+  runMeta: RunMeta | null;
+  reportDate: string;
+  patients: ExportPatient[];
+  anonymize: boolean;
+  includeNotes: boolean;
+  layout: string;
+}
+
+// Builds the page's HTML for a request with the notes collected (empty when none).
+export type DocumentMaker = (input: {
+  request: ExportRequest;
+  title: string;
+  notes: Record<string, string>;
+  generatedAt: string;
+}) => Promise<string>;
+
+export interface ExportDeps {
+  downloadsDir(): Promise<string>;
+  saveDialog(options: { defaultPath: string; filters: DialogFilter[] }): Promise<string | null>;
+  fileExists(path: string): Promise<boolean>;
+  noteRead(patientId: string): Promise<string | null>;
+  writeText(path: string, content: string): Promise<unknown>;
+  openPath(path: string): Promise<unknown>;
+  makeDocument: DocumentMaker;
+  now(): Date;
+}
+
+export function commandDeps(makeDocument: DocumentMaker): ExportDeps {
+  return {
+    downloadsDir,
+    saveDialog: (o) => saveFileDialog(o),
+    fileExists: async (filePath) => (await invokeCommand<boolean>('file_exists', { filePath })) === true,
+    noteRead: async (patientId) => {
+      const t = await invokeCommand<unknown>('note_read', { patientId });
+      return typeof t === 'string' ? t : null;
+    },
+    writeText: (filePath, content) => invokeCommand('write_text_file', { filePath, content }),
+    openPath: (filePath) => invokeCommand('open_path', { filePath }),
+    makeDocument,
+    now: () => new Date(),
+  };
+}
+
+function joinPath(dir: string, name: string): string {
+  if (!dir) return name;
+  const sep = dir.includes('\\') && !dir.includes('/') ? '\\' : '/';
+  return dir.endsWith('/') || dir.endsWith('\\') ? dir + name : dir + sep + name;
+}
+
+export type ExportOutcome =
+  | { kind: 'cancelled' }
+  | { kind: 'refused'; message: string }
+  | { kind: 'written'; path: string; backupPath: string | null };
+
+// Runs one export. A refusal (a name that exists) answers its text; any other failure rejects with the error.
+export async function exportReport(request: ExportRequest, deps: ExportDeps): Promise<ExportOutcome> {
+  const fmt = EXPORT_FORMAT;
+  const base = exportBaseName(request.defaultName, request.runId);
+  const fileName = exportFileName(base, request.anonymize, fmt.extension);
+
+  let dir = '';
+  try {
+    dir = await deps.downloadsDir();
+  } catch {
+    // without a Downloads folder the dialog opens on the bare name
+  }
+  const chosen = await deps.saveDialog({
+    defaultPath: joinPath(dir, fileName),
+    filters: [{ name: fmt.filterName, extensions: [fmt.extension] }],
+  });
+  if (!chosen) return { kind: 'cancelled' };
+
+  const { path, appended } = withExtension(chosen, fmt.extension);
+  if (appended && (await deps.fileExists(path))) return { kind: 'refused', message: TEXT_EXISTS };
+
+  const notes: Record<string, string> = {};
+  if (request.includeNotes && request.patients.length) {
+    const answers = await Promise.all(
+      request.patients.map((p) =>
+        deps.noteRead(p.id).then(
+          (text) => [p.id, text] as const,
+          () => [p.id, null] as const,
+        ),
+      ),
+    );
+    for (const [id, text] of answers) if (text !== null && text.trim() !== '') notes[id] = text;
+  }
+
+  let backupPath: string | null = null;
+  if (Object.keys(notes).length) {
+    backupPath = notesBackupPath(path);
+    if (await deps.fileExists(backupPath)) return { kind: 'refused', message: TEXT_BACKUP_EXISTS };
+  }
+
+  const now = deps.now();
+  const html = await deps.makeDocument({ request, title: base, notes, generatedAt: dateTimeNowText(now) });
+  await deps.writeText(path, html);
+
+  if (backupPath !== null) {
+    const backup = buildNotesBackup({ title: base, patients: request.patients, notes, anonymize: request.anonymize, now });
+    try {
+      await deps.writeText(backupPath, backup);
+    } catch (err) {
+      console.error('Notes backup yazılamadı:', err);
+    }
+  }
+  try {
+    await deps.openPath(path);
+  } catch (err) {
+    console.error('Dosya otomatik açılamadı:', err);
+  }
+  return { kind: 'written', path, backupPath };
+}
+
+// Masks the page's HTML when the request asks for it.
+export function maskedIfAsked(html: string, request: ExportRequest): string {
+  return request.anonymize ? anonymizeText(html, request.patients) : html;
+}
+
+export { errorText };

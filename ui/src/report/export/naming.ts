@@ -1,0 +1,34 @@
+// File names of an export: the report's name, "-anonim" when masked, the format's extension; the notes backup
+// beside it.
+
+export const EXPORT_FORMAT = {
+  id: 'html',
+  label: 'HTML — ekrandaki gibi',
+  description: "Tek dosyalık canlı sayfa; akordeonlar ve lab trend dropdown'u tıklanabilir. Tema + CSS + JS gömülü.",
+  extension: 'html',
+  filterName: 'HTML sayfası',
+} as const;
+
+export function exportBaseName(defaultName: string | null | undefined, runId: string): string {
+  return defaultName ? defaultName : `rapor-${runId.slice(0, 19)}`;
+}
+
+export function exportFileName(base: string, anonymize: boolean, extension: string = EXPORT_FORMAT.extension): string {
+  return `${base}${anonymize ? '-anonim' : ''}.${extension}`;
+}
+
+// The chosen path with the extension appended when it does not already end with it (in any case).
+export function withExtension(path: string, extension: string): { path: string; appended: boolean } {
+  const suffix = `.${extension}`;
+  if (path.toLowerCase().endsWith(suffix.toLowerCase())) return { path, appended: false };
+  return { path: path + suffix, appended: true };
+}
+
+// "<path without its extension>-notlar.md"; a name's leading dot ("/x/.rapor") is no extension.
+export function notesBackupPath(path: string): string {
+  const slash = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  const name = path.slice(slash + 1);
+  const dot = name.lastIndexOf('.');
+  const stem = dot > 0 ? path.slice(0, slash + 1 + dot) : path;
+  return `${stem}-notlar.md`;
+}

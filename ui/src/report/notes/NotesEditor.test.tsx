@@ -1,0 +1,85 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installMockHost, type MockHost } from '../../host/mock';
+import { NotesEditor } from './NotesEditor';
+
+let host: MockHost;
+
+beforeEach(async () => {
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  host = installMockHost();
+  await host.bridge.ready();
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+const area = () => screen.getByRole('textbox');
+const save = () => screen.getByRole('button', { name: 'Kaydet' }) as HTMLButtonElement;
+
+describe('NotesEditor', () => {
+  it('shows the stored note, marks a change unsaved and saves it with the button', async () => {
+    host.answer('note_read', '**Plan**\n- Hb kontrol');
+    host.answer('note_write', null);
+    render(<NotesEditor patientId="P1" patientName="Ayşe Yılmaz" />);
+    await act(async () => undefined);
+    expect(screen.getByText('— Ayşe Yılmaz')).toBeTruthy();
+    expect(area().innerHTML).toBe('<p><strong>Plan</strong></p><ul><li>Hb kontrol</li></ul>');
+    expect(area().getAttribute('contenteditable')).toBe('true');
+    expect(save().disabled).toBe(true);
+    expect(save().title).toBe('Kaydet (Ctrl+S)');
+
+    area().innerHTML = '<p><strong>Plan</strong></p><ul><li>Hb kontrol</li><li>CRP</li></ul>';
+    fireEvent.input(area());
+    expect(screen.getByText('● kaydedilmemiş')).toBeTruthy();
+    expect(save().disabled).toBe(false);
+    await act(async () => fireEvent.click(save()));
+    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P1', text: '**Plan**\n- Hb kontrol\n- CRP' }]);
+    expect(screen.getByText(/^✓ otomatik kaydedildi /)).toBeTruthy();
+  });
+
+  it('Ctrl+S saves only a changed note', async () => {
+    host.answer('note_read', 'aynı');
+    host.answer('note_write', null);
+    render(<NotesEditor patientId="P1" />);
+    await act(async () => undefined);
+    expect(screen.getByText('— —')).toBeTruthy();
+    await act(async () => fireEvent.keyDown(area(), { key: 's', ctrlKey: true }));
+    expect(host.callsOf('note_write')).toEqual([]);
+    area().innerHTML = '<p>değişti</p>';
+    fireEvent.input(area());
+    await act(async () => fireEvent.keyDown(area(), { key: 'S', ctrlKey: true }));
+    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P1', text: 'değişti' }]);
+  });
+
+  it('after a failed read stays read-only with the failure until "Tekrar dene" reads the note', async () => {
+    host.fail('note_read', 'Not çözülemedi');
+    render(<NotesEditor patientId="P1" />);
+    await act(async () => undefined);
+    expect(screen.getByRole('alert').textContent).toContain('Not okunamadı: Not çözülemedi');
+    expect(area().getAttribute('contenteditable')).toBe('false');
+    expect((screen.getByRole('button', { name: 'Kalın (Ctrl+B)' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.blur(area());
+    await act(async () => undefined);
+    expect(host.callsOf('note_write')).toEqual([]);
+
+    host.answer('note_read', 'kurtarıldı');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Tekrar dene' })));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(area().textContent).toBe('kurtarıldı');
+    expect(area().getAttribute('contenteditable')).toBe('true');
+  });
+
+  it('shows the placeholder for an empty note and saves a pending note when unmounted', async () => {
+    host.answer('note_read', null);
+    host.answer('note_write', null);
+    const { unmount } = render(<NotesEditor patientId="P9" />);
+    await act(async () => undefined);
+    expect(screen.getByText("Doktor notu — formatlamayı toolbar'dan ya da Ctrl+B/I/U ile uygulayın.")).toBeTruthy();
+    area().innerHTML = '<p>kapanırken</p>';
+    fireEvent.input(area());
+    await act(async () => unmount());
+    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P9', text: 'kapanırken' }]);
+  });
+});

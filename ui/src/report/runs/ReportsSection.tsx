@@ -1,0 +1,214 @@
+// "Raporlar ve çıktılar" below an automation list: the list's visit reports and output folders, newest first. A
+// report opens in the report viewer, an output folder in the run folder dialog.
+
+import { useEffect, useRef, useState, useSyncExternalStore, type ComponentType } from 'react';
+import type { ListReportsProps } from '../../automations/AutomationList';
+import { errorText } from '../../core/invokeCommand';
+import { ModalDialog } from '../../frame/ModalDialog';
+import { messageDialog } from '../../host';
+import { openReportWindow } from '../../host/windows';
+import { entryAutomation, runDateText, type ArtifactEntry, type ReportEntry, type RunEntry } from './mergeRuns';
+import { RunFolderDialog } from './RunFolderDialog';
+import { RunsSection } from './runsSection';
+import { FileMark, FolderMark } from './icons';
+import './runs.css';
+
+export const TEXT_UNREADABLE =
+  'Bu rapor açılamıyor — farklı bir kullanıcı hesabının anahtarıyla kaydedilmiş olabilir. Silebilir veya ilgili hesapla giriş yapıp açabilirsiniz.';
+
+// What the report viewer gives the dialog: the viewer in its dialog form for one run.
+export interface ReportViewerProps {
+  runId: string;
+  mode: 'modal';
+  fullScreen: boolean;
+  onToggleFullScreen: () => void;
+  onOpenInWindow: () => void;
+  onClose: () => void;
+}
+
+// The viewer fills this in; without it a report opens in a window of its own.
+export const reportViewerSlot: { Viewer: ComponentType<ReportViewerProps> | null } = { Viewer: null };
+
+export async function openInWindow(runId: string, close: () => void): Promise<void> {
+  try {
+    await openReportWindow(runId);
+    close();
+  } catch (err) {
+    console.error('openInWindow failed:', err);
+    await messageDialog({ message: `Yeni pencere açılamadı: ${errorText(err)}`, kind: 'error' }).catch(() => undefined);
+  }
+}
+
+function ReportViewerDialog({ runId, onClose }: { runId: string; onClose: () => void }) {
+  const [fullScreen, setFullScreen] = useState(false);
+  const Viewer = reportViewerSlot.Viewer;
+  if (!Viewer) return null;
+  return (
+    <ModalDialog
+      open
+      onClose={onClose}
+      ariaLabel="Rapor"
+      size={fullScreen ? 'bare' : '2xl'}
+      closeOnEscape={false}
+      closeOnOutsideClick={false}
+    >
+      <Viewer
+        runId={runId}
+        mode="modal"
+        fullScreen={fullScreen}
+        onToggleFullScreen={() => setFullScreen(!fullScreen)}
+        onOpenInWindow={() => void openInWindow(runId, onClose)}
+        onClose={onClose}
+      />
+    </ModalDialog>
+  );
+}
+
+function nameFor(e: RunEntry, nameOf: (id: string) => string): string {
+  const automation = entryAutomation(e);
+  return (automation && nameOf(automation)) || automation || e.runId;
+}
+
+function ArtifactRow({ e, name, onOpen }: { e: ArtifactEntry; name: string; onOpen: () => void }) {
+  return (
+    <li className="run-row">
+      <button type="button" className="run-row-main" title={e.dir} onClick={onOpen}>
+        <FolderMark />
+        <span className="run-name">{name}</span>
+      </button>
+      <span className="run-date">{runDateText(e.startedAt)}</span>
+      {e.status === 'cancelled' && <span className="run-badge">yarıda kesildi</span>}
+      <span className="run-count">
+        {e.fileCount}
+        {e.fileCountTruncated ? '+' : ''} dosya
+      </span>
+    </li>
+  );
+}
+
+function ReportRow({
+  e,
+  name,
+  onOpen,
+  onDelete,
+}: {
+  e: ReportEntry;
+  name: string;
+  onOpen: () => void;
+  onDelete: () => Promise<boolean>;
+}) {
+  const [asking, setAsking] = useState(false);
+  return (
+    <li className={`run-row${e.readable ? '' : ' run-row--unreadable'}`}>
+      <button
+        type="button"
+        className="run-row-main"
+        title={e.readable ? e.runId : TEXT_UNREADABLE}
+        disabled={!e.readable}
+        onClick={onOpen}
+      >
+        <FileMark />
+        <span className="run-name">{name}</span>
+      </button>
+      <span className="run-date">{runDateText(e.startedAt)}</span>
+      <span className="run-count">{e.readable ? `${e.patientCount} hasta` : 'okunamadı'}</span>
+      {asking ? (
+        <span className="run-confirm">
+          Silinsin?
+          <button
+            type="button"
+            className="btn btn-small run-delete"
+            onClick={async () => {
+              if (!(await onDelete())) setAsking(false);
+            }}
+          >
+            Evet
+          </button>
+          <button type="button" className="btn btn-small" onClick={() => setAsking(false)}>
+            Hayır
+          </button>
+        </span>
+      ) : (
+        <button type="button" className="btn btn-small btn-quiet" onClick={() => setAsking(true)}>
+          Sil
+        </button>
+      )}
+    </li>
+  );
+}
+
+export function ReportsSection({ ownsRun, nameOf }: ListReportsProps) {
+  const section = useRef<RunsSection | null>(null);
+  section.current ??= new RunsSection(ownsRun);
+  const s = section.current;
+  s.setFilter(ownsRun);
+  const state = useSyncExternalStore(s.store.subscribe, s.store.getState);
+  const [viewing, setViewing] = useState<string | null>(null);
+  const [folder, setFolder] = useState<ArtifactEntry | null>(null);
+
+  useEffect(() => {
+    void s.start();
+    return () => s.stop();
+  }, [s]);
+
+  const openReport = (runId: string) => {
+    if (reportViewerSlot.Viewer) setViewing(runId);
+    else void openInWindow(runId, () => undefined);
+  };
+
+  if (state.entries.length === 0 && !state.loading) {
+    return (
+      <section className="runs-section runs-section--empty" aria-label="Raporlar ve çıktılar">
+        <span className="runs-title">Raporlar ve çıktılar</span> <span aria-hidden="true">·</span>{' '}
+        <span className="muted">Henüz rapor veya çıktı yok — otomasyon çalıştırınca burada listelenir.</span>
+      </section>
+    );
+  }
+
+  return (
+    <section className="runs-section" aria-label="Raporlar ve çıktılar">
+      <div className="runs-head">
+        <button type="button" className="runs-toggle" aria-expanded={state.open} onClick={() => s.toggle()}>
+          <span aria-hidden="true">{state.open ? '▾' : '▸'}</span> Raporlar ve çıktılar{' '}
+          <span className="count">({state.entries.length})</span>
+        </button>
+        {state.open && (
+          <button
+            type="button"
+            className="btn btn-quiet btn-small"
+            title="Yenile"
+            aria-label="Yenile"
+            disabled={state.loading}
+            onClick={() => void s.reload()}
+          >
+            ⟳
+          </button>
+        )}
+      </div>
+      {state.open &&
+        (state.loading && state.entries.length === 0 ? (
+          <p className="muted">Yükleniyor...</p>
+        ) : state.entries.length === 0 ? (
+          <p className="muted">Henüz rapor veya çıktı yok. Otomasyon çalıştırınca burada görünecek.</p>
+        ) : (
+          <ul className="run-rows">
+            {state.entries.map((e) =>
+              e.kind === 'artifact' ? (
+                <ArtifactRow key={e.key} e={e} name={nameFor(e, nameOf)} onOpen={() => setFolder(e)} />
+              ) : (
+                <ReportRow
+                  key={e.key}
+                  e={e}
+                  name={nameFor(e, nameOf)}
+                  onOpen={() => openReport(e.runId)}
+                  onDelete={() => s.deleteReport(e.runId)}
+                />
+              ),
+            )}
+          </ul>
+        ))}
+      {viewing && <ReportViewerDialog runId={viewing} onClose={() => setViewing(null)} />}
+      {folder && <RunFolderDialog run={folder} name={nameFor(folder, nameOf)} onClose={() => setFolder(null)} />}
+    </section>
+  );
+}

@@ -1,0 +1,43 @@
+// Plugs settings, updates, problem reports and run-report uploads into the main window: the settings screen,
+// the update store behind every update indicator and its start-up check, the post-update notes, the report and
+// message dialogs, and the uploader with its account triggers.
+
+import { accountHooks, accountStore } from '../account/accountStore';
+import { noticeHooks } from '../frame/startupNotices';
+import { screenRegistry } from '../frame/screens';
+import { frameSlots } from '../frame/slots';
+import { startupHooks } from '../startup/mainStartup';
+import { resetUsageUploads, startUsageUploads, uploadUsage } from '../usage/uploads';
+import { HelpScreen } from '../home/HelpScreen';
+import { HomeScreen } from '../home/HomeScreen';
+import { FeedbackOverlay, openFeedback } from './FeedbackDialog';
+import { PostUpdateOverlay, postUpdateNotice } from './PostUpdateNotes';
+import { ProblemReportOverlay } from './ProblemReportDialog';
+import { SettingsScreen } from './SettingsScreen';
+import { feedFrameStatus, startUpdateChecks } from './updater';
+import './settings.css';
+
+let installed = false;
+
+export function installSettingsParts(): void {
+  if (installed) return;
+  installed = true;
+  screenRegistry.settings = SettingsScreen;
+  screenRegistry.home = HomeScreen;
+  screenRegistry.help = HelpScreen;
+  feedFrameStatus();
+  startupHooks.updates = () => {
+    startUpdateChecks();
+  };
+  noticeHooks.postUpdate = postUpdateNotice;
+  frameSlots.openFeedback = openFeedback;
+  frameSlots.overlays.push(ProblemReportOverlay, FeedbackOverlay, PostUpdateOverlay);
+
+  startupHooks.uploads = () => {
+    startUsageUploads(() => accountStore.getState().user?.id ?? null);
+  };
+  accountHooks.startUpload = (userId) => void uploadUsage(userId);
+  accountStore.subscribe((s, prev) => {
+    if ((s.user?.id ?? null) !== (prev.user?.id ?? null)) resetUsageUploads();
+  });
+}
