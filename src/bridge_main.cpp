@@ -45,7 +45,7 @@
 #include "invoke_call.h"
 #include "services/consultation/consultation.h"
 #include "services/packages/marketplace.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 #include "services/user_data/storage.h"
 #include "startup.h"
 

@@ -13,7 +13,7 @@
 #include "commands/dispatcher.h"
 #include "commands/updater.h"
 #include "services/diagnostics/log.h"
-#include "engine_launch.h"
+#include "services/engine/launch.h"
 #include "events.h"
 #include "invoke_call.h"
 #include "platform/window_host.h"

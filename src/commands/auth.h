@@ -18,7 +18,7 @@
 
 #include "commands/context.h"
 #include "services/consultation/silent_login.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace helvo {
 

@@ -5,7 +5,7 @@
 #include "common/unicode.h"
 #include "commands/dispatcher.h"
 #include "commands/engine.h"
-#include "engine_launch.h"
+#include "services/engine/launch.h"
 #include "services/keys/install_id.h"
 
 namespace helvo::commands {

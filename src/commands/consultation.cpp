@@ -15,7 +15,7 @@
 #include "services/consultation/night_duty.h"
 #include "services/consultation/poller.h"
 #include "services/http_client.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace helvo {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/known_folders.h"
 #include "services/packages/package_dirs.h"
 #include "services/packages/packages.h"
-#include "services/sidecar_restart.h"
+#include "services/engine/restart.h"
 #include "services/user_data/storage.h"
 
 namespace helvo {

@@ -1,6 +1,6 @@
 #include "commands/engine.h"
 
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace helvo {
 

@@ -9,7 +9,7 @@
 
 #include "commands/context.h"
 #include "commands/dispatcher.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace helvo {
 

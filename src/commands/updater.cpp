@@ -9,7 +9,7 @@
 #include "common/json.h"
 #include "services/keys/install_id.h"
 #include "services/diagnostics/log.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 #include "services/updater/updater.h"
 
 namespace helvo {

@@ -19,7 +19,7 @@
 
 #include "test_paths.h"
 #include "services/diagnostics/log.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace helvo::test {
 

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "engine_launch.h"
+#include "services/engine/launch.h"
 #include "engine_test_support.h"
 #include "services/user_data/output_roots.h"
 

@@ -26,7 +26,7 @@
 #include "invoke_call.h"
 #include "services/consultation/consultation.h"
 #include "services/user_data/data_dir.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 #include "services/user_data/usage.h"
 
 namespace helvo {

@@ -17,7 +17,7 @@
 #include "services/consultation/fetch.h"
 #include "services/consultation/night_duty.h"
 #include "services/diagnostics/log.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 #include "task_pool.h"
 
 namespace helvo {

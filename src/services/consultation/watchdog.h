@@ -22,7 +22,7 @@
 
 #include "services/hbys_accounts.h"
 #include "services/consultation/consultation.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace helvo {
 

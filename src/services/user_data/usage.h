@@ -28,7 +28,7 @@
 #include "common/rfc3339.h"
 #include "events.h"
 #include "services/keys/install_id.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace helvo {
 

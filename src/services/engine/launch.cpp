@@ -1,4 +1,4 @@
-#include "engine_launch.h"
+#include "services/engine/launch.h"
 
 #include <algorithm>
 #include <array>

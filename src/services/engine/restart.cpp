@@ -1,4 +1,4 @@
-#include "services/sidecar_restart.h"
+#include "services/engine/restart.h"
 
 #include <thread>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace helvo {
 

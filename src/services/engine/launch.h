@@ -14,7 +14,7 @@
 
 #include "common/process.h"
 #include "services/app_version.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace helvo {
 

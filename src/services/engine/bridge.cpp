@@ -1,4 +1,4 @@
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 #include <algorithm>
 #include <cerrno>
