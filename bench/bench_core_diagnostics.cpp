@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/base64.h"
-#include "services/diagnostics.h"
+#include "services/diagnostics/diagnostics.h"
 #include "services/updater/minisign.h"
 
 namespace {

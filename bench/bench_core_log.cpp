@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "services/log.h"
+#include "services/diagnostics/log.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/result.h"
-#include "services/output_roots.h"
+#include "services/user_data/output_roots.h"
 
 namespace {
 

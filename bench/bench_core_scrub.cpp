@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../tests/helvo_core/pii_scrub_reference.h"
-#include "services/pii_scrub.h"
+#include "services/diagnostics/pii_scrub.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "services/usage.h"
+#include "services/user_data/usage.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "commands/result.h"
 #include "common/base64.h"
 #include "platform/memory_credential_store.h"
-#include "services/crypto.h"
-#include "services/data_dir.h"
-#include "services/keyring.h"
-#include "services/storage.h"
+#include "services/keys/crypto.h"
+#include "services/user_data/data_dir.h"
+#include "services/keys/keyring.h"
+#include "services/user_data/storage.h"
 
 namespace {
 

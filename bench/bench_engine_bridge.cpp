@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "test_paths.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/base64.h"
-#include "services/crypto.h"
-#include "services/crypto_backup.h"
+#include "services/keys/crypto.h"
+#include "services/keys/backup.h"
 
 namespace {
 

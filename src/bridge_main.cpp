@@ -40,13 +40,13 @@
 #include "app_state.h"
 #include "commands/updater.h"
 #include "common/json.h"
-#include "commands/mod.h"
+#include "commands/dispatcher.h"
 #include "events.h"
 #include "invoke_call.h"
 #include "services/consultation/consultation.h"
-#include "services/marketplace.h"
-#include "services/sidecar.h"
-#include "services/storage.h"
+#include "services/packages/marketplace.h"
+#include "services/engine/bridge.h"
+#include "services/user_data/storage.h"
 #include "startup.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "app_context.h"
 #include "app_state.h"
 #include "asset_table.h"
-#include "commands/mod.h"
+#include "commands/dispatcher.h"
 #include "commands/updater.h"
-#include "services/log.h"
-#include "engine_launch.h"
+#include "services/diagnostics/log.h"
+#include "services/engine/launch.h"
 #include "events.h"
 #include "invoke_call.h"
 #include "platform/window_host.h"
@@ -53,6 +53,7 @@ std::expected<int, helvo::StartupStop> open_window(helvo::StartedApp& app) {
   };
   helvo::WindowHostOptions options;
   options.on_ready = [&app](helvo::WindowHost& host) { helvo::setup_app(app, {.windows = &host}); };
+  options.log = [](const std::string& line) { helvo::log::warn("helvo_lib::window", "{}", line); };
 
   auto host = helvo::make_window_host(*context, app.events, std::move(router), std::move(options));
   if (!host) {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine_launch.h"
+#include "services/engine/launch.h"
 #include "platform/known_folders.h"
 
 

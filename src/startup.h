@@ -27,7 +27,8 @@
 #include "app_state.h"
 #include "common/atomic_file.h"
 #include "events.h"
-#include "services/install_id.h"
+#include "services/keys/install_id.h"
+#include "services/updater/updater.h"
 
 namespace helvo {
 
@@ -41,7 +42,7 @@ class ConfigStore;
 
 inline constexpr std::string_view startup_log_target = "helvo_lib";
 inline constexpr std::string_view migration_log_target = "helvo_lib::services::config";
-inline constexpr std::string_view updater_log_target = "helvo_lib::commands::updater";
+inline constexpr std::string_view updater_log_target = services::updater::log_target;
 
 inline constexpr std::string_view legacy_hbys_service = "helvo.hbys";
 inline constexpr std::string_view email_password_service = "helvo.email";

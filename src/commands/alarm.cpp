@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "commands/routed.h"
+#include "commands/engine.h"
 #include "common/json.h"
 #include "services/alarm/alarm.h"
 #include "services/alarm/rules.h"

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "common/atomic_file.h"
-#include "services/storage.h"
+#include "services/user_data/storage.h"
 
 namespace helvo {
 

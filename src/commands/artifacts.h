@@ -9,7 +9,7 @@
 
 #include "commands/context.h"
 #include "platform/desktop_launcher.h"
-#include "services/output_roots.h"
+#include "services/user_data/output_roots.h"
 
 namespace helvo {
 

@@ -4,12 +4,12 @@
 #include <memory>
 #include <utility>
 
-#include "commands/routed.h"
+#include "commands/engine.h"
 #include "common/rfc3339.h"
 #include "common/uuid.h"
 #include "services/consultation/consultation.h"
-#include "services/data_dir.h"
-#include "services/usage.h"
+#include "services/user_data/data_dir.h"
+#include "services/user_data/usage.h"
 
 namespace helvo {
 

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/context.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace helvo {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "common/unicode.h"
-#include "commands/mod.h"
-#include "commands/routed.h"
-#include "engine_launch.h"
-#include "services/install_id.h"
+#include "commands/dispatcher.h"
+#include "commands/engine.h"
+#include "services/engine/launch.h"
+#include "services/keys/install_id.h"
 
 namespace helvo::commands {
 

@@ -1,5 +1,7 @@
 #include "commands/config.h"
 
+#include "commands/dispatcher.h"
+
 #include <utility>
 
 namespace helvo::commands {
@@ -57,6 +59,20 @@ std::expected<void, std::string> config_set(services::ConfigStore& config, const
 std::expected<void, std::string> config_set(services::ConfigStore& config, const std::string& key,
                                             nlohmann::json value, keyring::CredentialStore& store) {
     return set_with_store(config, key, std::move(value), &store);
+}
+
+// --- Arms of the dispatcher --------------------------------------------------------------------------------------
+
+CommandOutcome cmd_config_get(CommandContext& ctx) {
+    if (!ctx.state->config) return service_missing(ctx);
+    return answer_json(config_get(*ctx.state->config, ctx.args.text("key")));
+}
+
+CommandOutcome cmd_config_set(CommandContext& ctx) {
+    if (!ctx.state->config) return service_missing(ctx);
+    auto set = config_set(*ctx.state->config, ctx.args.text("key"), ctx.args.take("value"));
+    if (!set) return fail_message(set.error());
+    return answer_null();
 }
 
 }  // namespace helvo::commands

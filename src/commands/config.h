@@ -6,8 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/context.h"
 #include "services/config.h"
-#include "services/keyring.h"
+#include "services/keys/keyring.h"
 
 namespace helvo::commands {
 
@@ -24,5 +25,10 @@ std::expected<void, std::string> config_set(services::ConfigStore& config, const
                                             nlohmann::json value);
 std::expected<void, std::string> config_set(services::ConfigStore& config, const std::string& key,
                                             nlohmann::json value, keyring::CredentialStore& store);
+
+// --- Arms of the dispatcher --------------------------------------------------------------------------------------
+
+CommandOutcome cmd_config_get(CommandContext& ctx);
+CommandOutcome cmd_config_set(CommandContext& ctx);
 
 }  // namespace helvo::commands

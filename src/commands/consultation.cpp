@@ -8,14 +8,14 @@
 #include <fmt/format.h>
 
 #include "commands/auth.h"
-#include "commands/routed.h"
+#include "commands/engine.h"
 #include "services/config.h"
 #include "services/consultation/consultation.h"
 #include "services/consultation/fetch.h"
 #include "services/consultation/night_duty.h"
 #include "services/consultation/poller.h"
 #include "services/http_client.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace helvo {
 namespace {
@@ -107,6 +107,10 @@ CommandOutcome cmd_consultation_set_night_duty(CommandContext& ctx) {
     if (!ctx.state->consultation) return service_missing(ctx);
     set_night_duty(*ctx.state->consultation, ctx.args.boolean("enabled"));
     return answer_null();
+}
+
+CommandOutcome cmd_consultation_inject_dummy(CommandContext&) {
+    return fail_message("Dev tools disabled in release build");
 }
 
 }  // namespace helvo

@@ -15,5 +15,7 @@ CommandOutcome cmd_hbys_check_reachable(CommandContext& ctx);
 CommandOutcome cmd_consultation_start_polling(CommandContext& ctx);
 CommandOutcome cmd_consultation_stop_polling(CommandContext& ctx);
 CommandOutcome cmd_consultation_set_night_duty(CommandContext& ctx);
+// A development tool, refused in this build.
+CommandOutcome cmd_consultation_inject_dummy(CommandContext& ctx);
 
 }  // namespace helvo

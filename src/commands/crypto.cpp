@@ -1,8 +1,10 @@
 #include "commands/crypto.h"
 
+#include "commands/password_arg.h"
+
 #include "common/base64.h"
 #include "common/path_id.h"
-#include "services/crypto_master_key.h"
+#include "services/keys/master_key.h"
 
 namespace helvo::commands {
 namespace {
@@ -79,6 +81,53 @@ std::expected<void, std::string> crypto_restore_key_backup(const std::optional<s
   auto user = checked_user(user_id);
   if (!user) return std::unexpected(user.error());
   return crypto::restore_key_backup(*user, password, blob, kdf_params);
+}
+
+// --- Arms of the dispatcher --------------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+CommandOutcome answer_text(const std::expected<T, std::string>& result) {
+    if (!result) return fail_message(result.error());
+    return answer_json(nlohmann::json(*result));
+}
+
+}  // namespace
+
+CommandOutcome cmd_crypto_get_master_key(CommandContext& ctx) {
+    return answer_text(crypto_get_master_key(ctx.args.opt_text("userId")));
+}
+
+CommandOutcome cmd_crypto_provision_master_key(CommandContext& ctx) {
+    return answer_text(crypto_provision_master_key(ctx.args.opt_text("userId")));
+}
+
+CommandOutcome cmd_crypto_build_key_backup(CommandContext& ctx) {
+    PasswordArg password(ctx.args);
+    auto backup = crypto_build_key_backup(ctx.args.opt_text("userId"), password.text());
+    if (!backup) return fail_message(backup.error());
+    return answer_json(*backup);
+}
+
+CommandOutcome cmd_crypto_restore_key_backup(CommandContext& ctx) {
+    auto params = crypto::kdf_params_from_json(ctx.args.value("kdfParams"));
+    if (!params) return fail_message(params.error());
+    PasswordArg password(ctx.args);
+    auto restored = crypto_restore_key_backup(ctx.args.opt_text("userId"), password.text(),
+                                                        ctx.args.text("blob"), *params);
+    if (!restored) return fail_message(restored.error());
+    return answer_null();
+}
+
+CommandOutcome cmd_crypto_probe_key_state(CommandContext& ctx) {
+    return answer_text(crypto_probe_key_state(ctx.args.opt_text("userId")));
+}
+
+std::optional<std::string> check_kdf_params(const nlohmann::json& value) {
+    auto params = crypto::kdf_params_from_json(value);
+    if (params) return std::nullopt;
+    return params.error();
 }
 
 }  // namespace helvo::commands

@@ -10,7 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "services/crypto_backup.h"
+#include "commands/context.h"
+#include "services/keys/backup.h"
 
 namespace helvo::commands {
 
@@ -27,5 +28,16 @@ std::expected<nlohmann::ordered_json, std::string> crypto_build_key_backup(const
 std::expected<void, std::string> crypto_restore_key_backup(const std::optional<std::string>& user_id,
                                                            const std::string& password, const std::string& blob,
                                                            const crypto::KdfParams& kdf_params);
+
+// --- Arms of the dispatcher --------------------------------------------------------------------------------------
+
+CommandOutcome cmd_crypto_get_master_key(CommandContext& ctx);
+CommandOutcome cmd_crypto_provision_master_key(CommandContext& ctx);
+CommandOutcome cmd_crypto_build_key_backup(CommandContext& ctx);
+CommandOutcome cmd_crypto_restore_key_backup(CommandContext& ctx);
+CommandOutcome cmd_crypto_probe_key_state(CommandContext& ctx);
+
+// The key backup's parameters as the page sends them, checked by the key service's reader.
+std::optional<std::string> check_kdf_params(const nlohmann::json& value);
 
 }  // namespace helvo::commands

@@ -16,10 +16,10 @@
 #include "common/json.h"
 #include "common/path_id.h"
 #include "platform/known_folders.h"
-#include "services/package_dirs.h"
-#include "services/packages.h"
-#include "services/sidecar_restart.h"
-#include "services/storage.h"
+#include "services/packages/package_dirs.h"
+#include "services/packages/packages.h"
+#include "services/engine/restart.h"
+#include "services/user_data/storage.h"
 
 namespace helvo {
 

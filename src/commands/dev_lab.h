@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/context.h"
-#include "services/output_roots.h"
+#include "services/user_data/output_roots.h"
 
 namespace helvo {
 

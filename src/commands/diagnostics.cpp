@@ -5,12 +5,12 @@
 #include <cstdlib>
 
 #include "app_context.h"
-#include "commands/routed.h"
+#include "commands/engine.h"
 #include "platform/desktop_launcher.h"
 #include "services/config.h"
-#include "services/diagnostics.h"
-#include "services/log.h"
-#include "services/storage.h"
+#include "services/diagnostics/diagnostics.h"
+#include "services/diagnostics/log.h"
+#include "services/user_data/storage.h"
 
 namespace helvo {
 
@@ -85,6 +85,11 @@ CommandOutcome cmd_diagnostic_submit(CommandContext& ctx) {
     auto submitted = services::submit_diagnostic(*args, base_url, options);
     if (!submitted) return fail_message(submitted.error());
     return answer_json(nlohmann::json{{"reportId", *submitted}});
+}
+
+// Whether this start found the crash marker of the previous run.
+CommandOutcome cmd_diagnostic_previous_crash(CommandContext& ctx) {
+    return answer_json(nlohmann::json(ctx.state->previous_crash));
 }
 
 }  // namespace helvo

@@ -16,6 +16,7 @@ CommandOutcome cmd_diagnostic_collect_bundle(CommandContext& ctx);
 CommandOutcome cmd_diagnostic_open_log_dir(CommandContext& ctx);
 CommandOutcome cmd_diagnostic_log_dir_path(CommandContext& ctx);
 CommandOutcome cmd_diagnostic_submit(CommandContext& ctx);
+CommandOutcome cmd_diagnostic_previous_crash(CommandContext& ctx);
 
 // The argument check of `SubmitDiagnosticArgs` (object or five values in order).
 std::optional<std::string> check_submit_diagnostic_args(const nlohmann::json& value);

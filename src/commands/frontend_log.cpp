@@ -4,7 +4,7 @@
 #include "common/typed_json.h"
 #include "common/unicode.h"
 #include "common/utf8.h"
-#include "services/log.h"
+#include "services/diagnostics/log.h"
 
 namespace helvo {
 

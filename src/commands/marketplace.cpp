@@ -9,11 +9,11 @@
 
 #include "common/atomic_file.h"
 #include "common/base64.h"
-#include "engine_launch.h"
-#include "services/marketplace.h"
-#include "services/package_dirs.h"
-#include "services/packages.h"
-#include "services/sidecar_restart.h"
+#include "services/engine/launch.h"
+#include "services/packages/marketplace.h"
+#include "services/packages/package_dirs.h"
+#include "services/packages/packages.h"
+#include "services/engine/restart.h"
 
 namespace helvo {
 

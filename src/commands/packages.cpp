@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/known_folders.h"
-#include "services/package_dirs.h"
-#include "services/packages.h"
+#include "services/packages/package_dirs.h"
+#include "services/packages/packages.h"
 
 namespace helvo {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "commands/args.h"
-#include "services/crypto.h"
+#include "services/keys/crypto.h"
 
 namespace helvo {
 

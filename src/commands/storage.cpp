@@ -1,8 +1,8 @@
 #include "commands/storage.h"
 
-#include "services/legacy_migration.h"
-#include "services/notes.h"
-#include "services/storage.h"
+#include "services/user_data/legacy_migration.h"
+#include "services/user_data/notes.h"
+#include "services/user_data/storage.h"
 
 namespace helvo {
 

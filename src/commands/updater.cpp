@@ -5,12 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/routed.h"
+#include "commands/engine.h"
 #include "common/json.h"
-#include "services/install_id.h"
-#include "services/log.h"
-#include "services/sidecar.h"
-#include "startup.h"
+#include "services/keys/install_id.h"
+#include "services/diagnostics/log.h"
+#include "services/engine/bridge.h"
+#include "services/updater/updater.h"
 
 namespace helvo {
 
@@ -19,7 +19,7 @@ namespace upd = services::updater;
 
 namespace {
 
-constexpr std::string_view log_target = updater_log_target;
+constexpr std::string_view log_target = upd::log_target;
 constexpr std::string_view install_id_target = "helvo_lib::services::install_id";
 
 void log_error_chain(std::string_view headline, const upd::UpdaterError& error) {

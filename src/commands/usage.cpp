@@ -4,9 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/mod.h"
-#include "services/data_dir.h"
-#include "services/usage.h"
+#include "commands/dispatcher.h"
+#include "services/alarm/alarm.h"
+#include "services/user_data/data_dir.h"
+#include "services/user_data/usage.h"
 
 namespace helvo {
 
@@ -33,7 +34,10 @@ CommandOutcome cmd_usage_ack(CommandContext& ctx) {
 }
 
 CommandOutcome cmd_set_current_user(CommandContext& ctx) {
-    auto set = services::set_current_user(ctx.args.opt_text("userId"), ctx.state->alarm.get());
+    AlarmService* alarm = ctx.state->alarm.get();
+    auto set = services::set_current_user(ctx.args.opt_text("userId"), [alarm] {
+        if (alarm) alarm->reload_for_current_user();
+    });
     if (!set) return fail_message(set.error());
     return answer_null();
 }

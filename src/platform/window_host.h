@@ -121,7 +121,8 @@ struct WindowHostOptions {
   std::function<void(WindowHost&)> on_ready;
   // Called on the UI thread when the page of a window has said it is ready (tests and the benchmark wait on it).
   std::function<void(std::string_view label)> on_page_ready;
-  // Where the host's own notes go (refused navigations, windows that failed to open); the program's log when unset.
+  // Where the host's own notes go (refused navigations, windows that failed to open); dropped when unset. The
+  // program hands its log here.
   std::function<void(const std::string& line)> log;
 };
 

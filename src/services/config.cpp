@@ -11,8 +11,8 @@
 #include "common/typed_json.h"
 #include "common/utf8.h"
 #include "platform/known_folders.h"
-#include "services/log.h"
-#include "services/storage.h"
+#include "services/diagnostics/log.h"
+#include "services/user_data/storage.h"
 
 namespace helvo::services {
 

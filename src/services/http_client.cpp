@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "services/log.h"
+#include "services/diagnostics/log.h"
 
 namespace helvo::http {
 namespace {

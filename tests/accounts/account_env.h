@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,9 +19,9 @@
 #include "../helvo_core/test_support.h"
 #include "app_state.h"
 #include "platform/memory_credential_store.h"
-#include "services/crypto_master_key.h"
-#include "services/keyring.h"
-#include "services/log.h"
+#include "services/keys/master_key.h"
+#include "services/keys/keyring.h"
+#include "services/diagnostics/log.h"
 
 namespace helvo::testing {
 
@@ -28,16 +29,23 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Op = platform::MemoryCredentialStore::Op;
 
-// The roaming folder of this test program, made once.
+// The roaming folder of this test program, made once and removed when the program ends.
 inline const fs::path& roaming_root() {
-    static const fs::path root = [] {
-        char pattern[] = "/tmp/helvo-accounts-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        fs::path dir = made ? fs::path(made) : fs::temp_directory_path() / "helvo-accounts";
-        ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        return dir;
-    }();
-    return root;
+    struct Roaming {
+        fs::path dir;
+        Roaming() {
+            char pattern[] = "/tmp/helvo-accounts-XXXXXX";
+            const char* made = ::mkdtemp(pattern);
+            dir = made ? fs::path(made) : fs::temp_directory_path() / "helvo-accounts";
+            ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        }
+        ~Roaming() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    };
+    static const Roaming roaming;
+    return roaming.dir;
 }
 
 class AccountEnv : public ::testing::Test {

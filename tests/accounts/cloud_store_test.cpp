@@ -12,16 +12,16 @@
 
 #include "test_paths.h"
 #include "account_env.h"
-#include "commands/cloud.h"
+#include "services/cloud_store.h"
 #include "common/path_id.h"
 #include "platform/credential_store.h"
-#include "services/crypto.h"
+#include "services/keys/crypto.h"
 
 namespace helvo::testing {
 namespace {
 
-using commands::keychain_marker_path;
-using commands::legacy_cloud_service;
+using services::keychain_marker_path;
+using services::legacy_cloud_service;
 
 const json kTokens = {{"accessToken", "acc-TOKEN-1"},
                       {"refreshToken", "ref-TOKEN-2"},
@@ -187,7 +187,7 @@ TEST_F(CloudStore, MarkersDecideWhetherTheOlderStoreIsAsked) {
                                                       : c.account == "_last_user_id" ? "old-user"
                                                                                      : profile_text);
         if (c.file_value == "sealed") {
-            ASSERT_TRUE(commands::save_tokens("u1", *commands::read_stored_auth_tokens(kTokens)).has_value());
+            ASSERT_TRUE(services::save_tokens("u1", *services::read_stored_auth_tokens(kTokens)).has_value());
         } else if (!c.file_value.empty()) {
             put_file(c.file, c.file_value);
         }
@@ -367,7 +367,7 @@ TEST_F(CloudStore, Profiles) {
         {"Şule-ğ_7٣", ".cloud-profile-Şule-ğ_7٣.json"},
         {"a b\tc\u200bd", ".cloud-profile-abcd.json"},
     };
-    for (const auto& [id, name] : reduced) EXPECT_EQ(commands::cloud_profile_path(id).filename(), name) << id;
+    for (const auto& [id, name] : reduced) EXPECT_EQ(services::cloud_profile_path(id).filename(), name) << id;
 
     // A profile without lastName is no profile; the file stays as it was.
     put_file(credentials() / ".cloud-profile-u2.json", R"({"id":"u2","email":"e","firstName":"f"})");

@@ -10,14 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "account_env.h"
-#include "commands/hbys_accounts.h"
+#include "services/hbys_accounts.h"
 #include "platform/credential_store.h"
 
 namespace helvo::testing {
 namespace {
 
-using commands::active_username_account;
-using commands::hbys_service;
+using services::active_username_account;
+using services::hbys_service;
 
 json account(const std::string& username, json extra = json::object()) {
     json a = {{"username", username}, {"birimAdi", "Acil"}, {"candidateDoctors", json::array({"Dr. Ak"})},

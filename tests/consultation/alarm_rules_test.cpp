@@ -10,7 +10,7 @@
 #include "../dispatcher/call_helper.h"
 #include "../helvo_core/test_support.h"
 #include "services/alarm/alarm.h"
-#include "services/data_dir.h"
+#include "services/user_data/data_dir.h"
 
 namespace helvo {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "events.h"
 #include "platform/memory_credential_store.h"
-#include "services/keyring.h"
+#include "services/keys/keyring.h"
 #include "task_pool.h"
 
 namespace helvo {
@@ -73,7 +73,7 @@ protected:
     std::shared_ptr<ConsultationService> store_ = std::make_shared<ConsultationService>();
     std::shared_ptr<platform::MemoryCredentialStore> memory_ = std::make_shared<platform::MemoryCredentialStore>();
     std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
-    std::vector<commands::HbysAccount> accounts_;
+    std::vector<services::HbysAccount> accounts_;
     std::deque<EngineReply> replies_;
     std::vector<json> payloads_;
     bool hold_ = false;

@@ -4,7 +4,7 @@
 #include "../dispatcher/call_helper.h"
 #include "../helvo_core/test_support.h"
 #include "services/alarm/alarm.h"
-#include "services/data_dir.h"
+#include "services/user_data/data_dir.h"
 
 namespace helvo::testing {
 namespace {
@@ -15,6 +15,11 @@ using services::active_data_dir;
 using services::current_user_id;
 using services::data_root;
 using services::set_current_user;
+
+// What the program runs on a change of user: the alarm service reads the new folder's rules.
+std::function<void()> reload(AlarmService& alarm) {
+    return [&alarm] { alarm.reload_for_current_user(); };
+}
 
 class DataDirTest : public ::testing::Test {
 protected:
@@ -105,35 +110,35 @@ TEST_F(DataDirTest, ChangeOfUserReloadsRulesAndClearsAlarms) {
     };
 
     raise_alarms();
-    ASSERT_TRUE(set_current_user("u1", &alarm).has_value());
+    ASSERT_TRUE(set_current_user("u1", reload(alarm)).has_value());
     EXPECT_EQ(rule_ids(alarm), (std::vector<std::string>{"u1-a", "u1-b"}));
     EXPECT_TRUE(alarm.state().active.empty());
     EXPECT_TRUE(alarm.state().snoozed.empty());
 
     raise_alarms();
-    ASSERT_TRUE(set_current_user("u2", &alarm).has_value());
+    ASSERT_TRUE(set_current_user("u2", reload(alarm)).has_value());
     EXPECT_TRUE(alarm.rules().empty()) << "a user without a rules file has no rules";
     EXPECT_TRUE(alarm.state().active.empty());
 
     // The same user again reloads all the same.
     write_rules(root() / "users" / "u2", json::array({{{"id", "u2-new"}}}));
-    ASSERT_TRUE(set_current_user("u2", &alarm).has_value());
+    ASSERT_TRUE(set_current_user("u2", reload(alarm)).has_value());
     EXPECT_EQ(alarm.rules().size(), 1u);
 
-    ASSERT_TRUE(set_current_user(std::nullopt, &alarm).has_value());
+    ASSERT_TRUE(set_current_user(std::nullopt, reload(alarm)).has_value());
     EXPECT_EQ(rule_ids(alarm), (std::vector<std::string>{"root-rule"}));
 }
 
 TEST_F(DataDirTest, IdsThatCannotBeFolderNamesChangeNothing) {
     write_rules(root() / "users" / "u1", json::array({{{"id", "u1-a"}}}));
     AlarmService alarm(nullptr, {});
-    ASSERT_TRUE(set_current_user("u1", &alarm).has_value());
+    ASSERT_TRUE(set_current_user("u1", reload(alarm)).has_value());
     alarm.update_state([](AlarmState& s) { s.active.push_back({.rule_id = "x"}); });
 
     const std::vector<std::string> refused_ids = {
         "", ".", "..", "../u2", "a/b", "a\\b", std::string("a\0b", 3), "a\nb", "a\x7f"};
     for (const std::string& id : refused_ids) {
-        auto refused = set_current_user(id, &alarm);
+        auto refused = set_current_user(id, reload(alarm));
         ASSERT_FALSE(refused.has_value()) << id;
         EXPECT_EQ(refused.error(), "Geçersiz kimlik: " + id);
         EXPECT_EQ(current_user_id(), "u1") << id;

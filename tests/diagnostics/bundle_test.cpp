@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../helvo_core/test_support.h"
-#include "services/diagnostics.h"
+#include "services/diagnostics/diagnostics.h"
 
 namespace helvo {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "../helvo_core/test_support.h"
 #include "../http_client/loopback_server.h"
-#include "services/diagnostics.h"
+#include "services/diagnostics/diagnostics.h"
 
 namespace helvo {
 namespace {

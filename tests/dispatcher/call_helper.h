@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_state.h"
-#include "commands/mod.h"
+#include "commands/dispatcher.h"
 #include "invoke_call.h"
 
 namespace helvo::testing {

@@ -8,7 +8,7 @@
 
 #include "test_paths.h"
 #include "call_helper.h"
-#include "commands/mod.h"
+#include "commands/dispatcher.h"
 #include "task_pool.h"
 
 using helvo::testing::call_command;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "call_helper.h"
-#include "services/package_dirs.h"
+#include "services/packages/package_dirs.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;

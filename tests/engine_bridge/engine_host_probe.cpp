@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "test_paths.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 int main() {
   using namespace helvo;

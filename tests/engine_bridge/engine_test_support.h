@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "test_paths.h"
-#include "services/log.h"
-#include "services/sidecar.h"
+#include "services/diagnostics/log.h"
+#include "services/engine/bridge.h"
 
 namespace helvo::test {
 

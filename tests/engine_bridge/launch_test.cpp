@@ -3,9 +3,9 @@
 
 #include <fstream>
 
-#include "engine_launch.h"
+#include "services/engine/launch.h"
 #include "engine_test_support.h"
-#include "services/output_roots.h"
+#include "services/user_data/output_roots.h"
 
 namespace helvo::test {
 namespace {

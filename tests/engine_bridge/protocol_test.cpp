@@ -1,7 +1,7 @@
 // The engine protocol's line format and the bridge's texts, without a process.
 #include <gtest/gtest.h>
 
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace helvo {
 namespace {

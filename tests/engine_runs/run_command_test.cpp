@@ -19,15 +19,15 @@
 #include "test_paths.h"
 #include "app_state.h"
 #include "commands/automation.h"
-#include "commands/mod.h"
+#include "commands/dispatcher.h"
 #include "common/rfc3339.h"
 #include "common/uuid.h"
 #include "events.h"
 #include "invoke_call.h"
 #include "services/consultation/consultation.h"
-#include "services/data_dir.h"
-#include "services/sidecar.h"
-#include "services/usage.h"
+#include "services/user_data/data_dir.h"
+#include "services/engine/bridge.h"
+#include "services/user_data/usage.h"
 
 namespace helvo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/auth.h"
+#include "services/consultation/silent_login.h"
 
 namespace helvo {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/log.h"
+#include "services/diagnostics/log.h"
 #include "test_support.h"
 
 namespace helvo::services {

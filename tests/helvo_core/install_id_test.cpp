@@ -1,10 +1,10 @@
-#include "services/install_id.h"
+#include "services/keys/install_id.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include "services/log.h"
+#include "services/diagnostics/log.h"
 #include "test_support.h"
 
 namespace helvo::services {

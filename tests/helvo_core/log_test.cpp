@@ -1,4 +1,4 @@
-#include "services/log.h"
+#include "services/diagnostics/log.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "common/regex.h"
 #include "common/utf8.h"
 #include "pii_scrub_reference.h"
-#include "services/pii_scrub.h"
+#include "services/diagnostics/pii_scrub.h"
 
 namespace helvo::services {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/pii_scrub.h"
+#include "services/diagnostics/pii_scrub.h"
 
 #include <gtest/gtest.h>
 

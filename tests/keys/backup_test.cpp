@@ -4,7 +4,7 @@
 
 #include "commands/crypto.h"
 #include "key_env.h"
-#include "services/crypto_backup.h"
+#include "services/keys/backup.h"
 
 namespace helvo::crypto::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "test_paths.h"
-#include "services/crypto.h"
+#include "services/keys/crypto.h"
 
 namespace helvo::crypto {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "common/base64.h"
 #include "platform/memory_credential_store.h"
-#include "services/crypto_master_key.h"
-#include "services/keyring.h"
+#include "services/keys/master_key.h"
+#include "services/keys/keyring.h"
 
 namespace helvo::crypto::testing {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/memory_credential_store.h"
-#include "services/keyring.h"
+#include "services/keys/keyring.h"
 
 namespace helvo::keyring {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "common/base64.h"
 #include "platform/credential_store.h"
-#include "services/crypto.h"
-#include "services/keyring.h"
+#include "services/keys/crypto.h"
+#include "services/keys/keyring.h"
 
 namespace helvo::platform {
 namespace {

@@ -14,12 +14,12 @@
 
 #include "../helvo_core/test_support.h"
 #include "app_state.h"
-#include "commands/mod.h"
+#include "commands/dispatcher.h"
 #include "common/base64.h"
 #include "common/rfc3339.h"
 #include "invoke_call.h"
 #include "node_signer.h"
-#include "services/marketplace.h"
+#include "services/packages/marketplace.h"
 
 namespace helvo {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "../engine_bridge/engine_test_support.h"
 #include "services/consultation/consultation.h"
-#include "services/sidecar_restart.h"
+#include "services/engine/restart.h"
 
 namespace helvo::test {
 namespace {

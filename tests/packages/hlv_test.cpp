@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "services/packages.h"
+#include "services/packages/packages.h"
 #include "package_files.h"
 #include "zip_oracle.h"
 

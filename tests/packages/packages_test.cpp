@@ -16,10 +16,10 @@
 #include "../helvo_core/test_support.h"
 #include "package_files.h"
 #include "app_state.h"
-#include "commands/mod.h"
+#include "commands/dispatcher.h"
 #include "invoke_call.h"
-#include "services/output_roots.h"
-#include "services/packages.h"
+#include "services/user_data/output_roots.h"
+#include "services/packages/packages.h"
 
 namespace helvo {
 namespace {

@@ -21,9 +21,9 @@
 #include "package_files.h"
 #include "app_state.h"
 #include "commands/artifacts.h"
-#include "commands/mod.h"
+#include "commands/dispatcher.h"
 #include "invoke_call.h"
-#include "services/output_roots.h"
+#include "services/user_data/output_roots.h"
 
 namespace helvo::run_outputs_tests {
 namespace {

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/memory_credential_store.h"
-#include "services/keyring.h"
+#include "services/keys/keyring.h"
 #include "startup.h"
 
 namespace helvo::testing {

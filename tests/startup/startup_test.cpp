@@ -9,8 +9,8 @@
 
 #include "services/alarm/alarm.h"
 #include "services/config.h"
-#include "services/crypto_master_key.h"
-#include "services/usage.h"
+#include "services/keys/master_key.h"
+#include "services/user_data/usage.h"
 #include "startup_env.h"
 
 namespace helvo::testing {

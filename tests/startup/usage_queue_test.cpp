@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/usage.h"
+#include "services/user_data/usage.h"
 #include "startup_env.h"
 
 namespace helvo::testing {

@@ -21,8 +21,8 @@
 #include "test_paths.h"
 #include "common/atomic_file.h"
 #include "common/process.h"
-#include "services/crypto.h"
-#include "services/crypto_master_key.h"
+#include "services/keys/crypto.h"
+#include "services/keys/master_key.h"
 #include "startup.h"
 
 namespace helvo::testing {

@@ -7,7 +7,7 @@
 
 #include "../dispatcher/call_helper.h"
 #include "common/process.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 #include "usage_support.h"
 
 namespace helvo::testing {

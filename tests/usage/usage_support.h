@@ -15,7 +15,7 @@
 
 #include "../helvo_core/test_support.h"
 #include "events.h"
-#include "services/usage.h"
+#include "services/user_data/usage.h"
 
 namespace helvo::testing {
 

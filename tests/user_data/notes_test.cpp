@@ -6,7 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include "services/crypto.h"
+#include "services/keys/crypto.h"
 #include "store_env.h"
 
 namespace helvo::testing {

@@ -20,9 +20,9 @@
 #include "../helvo_core/test_support.h"
 #include "common/base64.h"
 #include "platform/memory_credential_store.h"
-#include "services/crypto.h"
-#include "services/data_dir.h"
-#include "services/keyring.h"
+#include "services/keys/crypto.h"
+#include "services/user_data/data_dir.h"
+#include "services/keys/keyring.h"
 
 namespace helvo::testing {
 

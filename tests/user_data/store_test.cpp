@@ -9,8 +9,8 @@
 #include <set>
 #include <system_error>
 
-#include "services/crypto.h"
-#include "services/storage.h"
+#include "services/keys/crypto.h"
+#include "services/user_data/storage.h"
 #include "store_env.h"
 
 namespace helvo::testing {

@@ -272,7 +272,13 @@ export async function startHarness(options = {}) {
     const url = new URL(req.url, 'http://x');
     if (url.pathname === '/__harness/bridge.js') {
       res.writeHead(200, { 'Content-Type': TYPES['.js'], 'Cache-Control': 'no-store' });
-      res.end(fs.readFileSync(path.join(here, 'page-bridge.js')));
+      // The harness's carrier, then the window's own interface script, as the window injects it.
+      res.end(
+        Buffer.concat([
+          fs.readFileSync(path.join(here, 'page-bridge.js')),
+          fs.readFileSync(path.join(repo, 'src/platform/page_api.js')),
+        ]),
+      );
       return;
     }
     const file = findAsset(url.pathname);

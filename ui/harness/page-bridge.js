@@ -1,7 +1,8 @@
-// Loaded by the harness before the page's module script: defines window.__HELVO__ with the shape the window
-// injects (invoke, listen, emit, ready), carried over a WebSocket to the harness, which relays program commands to
-// helvo-bridge and answers the host operations as the window does. A page's window label is its browser window
-// name ("main" for the first page, the label for windows the page opens).
+// Loaded by the harness before the page's module script, followed by the window's own interface script
+// (src/platform/page_api.js, which defines window.__HELVO__): this part carries that script's DOM events over a
+// WebSocket to the harness, which relays program commands to helvo-bridge and answers the host operations as the
+// window does. A page's window label is its browser window name ("main" for the first page, the label for windows
+// the page opens).
 (() => {
   if (window.__HELVO__) return;
   const label = window.name || 'main';
@@ -17,29 +18,24 @@
     if (open) socket.send(text);
     else outbox.push(text);
   };
+  const post = (type, detail) => document.dispatchEvent(new CustomEvent(type, { detail: JSON.stringify(detail) }));
+  const settle = (id, ok, value) => post('helvo:reply', { id, ok, value });
 
-  let next = 1;
-  const pending = new Map();
-  const listeners = new Map();
-
-  const settle = (id, ok, value) => {
-    const p = pending.get(id);
-    if (!p) return;
-    pending.delete(id);
-    if (ok) p.resolve(value);
-    else p.reject(value);
-  };
+  document.addEventListener('helvo:invoke', (e) => {
+    if (typeof e.detail !== 'string') return;
+    let req;
+    try {
+      req = JSON.parse(e.detail);
+    } catch {
+      return;
+    }
+    send({ id: req.id, cmd: req.cmd, args: req.args });
+  });
 
   socket.addEventListener('message', (e) => {
     const m = JSON.parse(e.data);
     if (m.event !== undefined) {
-      for (const handler of [...(listeners.get(m.event) ?? [])]) {
-        try {
-          handler({ event: m.event, payload: m.payload });
-        } catch (err) {
-          console.error(err);
-        }
-      }
+      post('helvo:event', { name: m.event, payload: m.payload });
       return;
     }
     if (m.effect === 'close') {
@@ -62,33 +58,5 @@
       return;
     }
     settle(m.id, m.ok, m.value);
-  });
-
-  const invoke = (cmd, args) =>
-    new Promise((resolve, reject) => {
-      const id = next++;
-      pending.set(id, { resolve, reject });
-      send({ id, cmd, args: args === undefined ? {} : args });
-    });
-
-  const listen = async (event, handler) => {
-    const id = await invoke('host:event.listen', { event });
-    let set = listeners.get(event);
-    if (!set) {
-      set = new Set();
-      listeners.set(event, set);
-    }
-    set.add(handler);
-    return () => {
-      set.delete(handler);
-      return invoke('host:event.unlisten', { event, id });
-    };
-  };
-
-  window.__HELVO__ = Object.freeze({
-    invoke,
-    listen,
-    emit: (event, payload) => invoke('host:event.emit', { event, payload }),
-    ready: () => invoke('host:ready', {}),
   });
 })();

@@ -5,6 +5,8 @@
 // frame only: scripts of the page, and anything in a frame, cannot reach the channel directly. The page talks to
 // that world through DOM events on its document, carrying JSON text, which is all that crosses between worlds.
 
+#include "page_api_script.h"
+
 namespace helvo::webkit_scripts {
 
 inline constexpr const char* bridge_world = "helvo-bridge";
@@ -27,54 +29,8 @@ inline constexpr const char* bridge_world_script = R"JS((() => {
   window.__helvoDeliver = (name, payload) => post('helvo:event', JSON.stringify({ name, payload }));
 })();)JS";
 
-// Runs in the page's world: the page's interface to the program, window.__HELVO__.
-//   invoke(cmd, args) → Promise of the answer (rejects with the error value)
-//   listen(event, handler) → Promise of a function that ends the subscription; handler({ event, payload })
-//   emit(event, payload), ready()
-inline constexpr const char* page_world_script = R"JS((() => {
-  if (window.__HELVO__) return;
-  let next = 1;
-  const pending = new Map();
-  const listeners = new Map();
-  document.addEventListener('helvo:reply', (e) => {
-    if (typeof e.detail !== 'string') return;
-    const m = JSON.parse(e.detail);
-    const p = pending.get(m.id);
-    if (!p) return;
-    pending.delete(m.id);
-    if (m.ok) p.resolve(m.value); else p.reject(m.value);
-  });
-  document.addEventListener('helvo:event', (e) => {
-    if (typeof e.detail !== 'string') return;
-    const m = JSON.parse(e.detail);
-    const set = listeners.get(m.name);
-    if (!set) return;
-    for (const handler of [...set]) {
-      try { handler({ event: m.name, payload: m.payload }); } catch (err) { console.error(err); }
-    }
-  });
-  const invoke = (cmd, args) => new Promise((resolve, reject) => {
-    const id = next++;
-    pending.set(id, { resolve, reject });
-    document.dispatchEvent(new CustomEvent('helvo:invoke',
-      { detail: JSON.stringify({ id, cmd, args: args === undefined ? {} : args }) }));
-  });
-  const listen = async (event, handler) => {
-    const id = await invoke('host:event.listen', { event });
-    let set = listeners.get(event);
-    if (!set) { set = new Set(); listeners.set(event, set); }
-    set.add(handler);
-    return () => {
-      set.delete(handler);
-      return invoke('host:event.unlisten', { event, id });
-    };
-  };
-  window.__HELVO__ = Object.freeze({
-    invoke,
-    listen,
-    emit: (event, payload) => invoke('host:event.emit', { event, payload }),
-    ready: () => invoke('host:ready', {}),
-  });
-})();)JS";
+// Runs in the page's world: the page's interface to the program, window.__HELVO__ (platform/page_api.js, embedded
+// at build time).
+inline constexpr const char* page_world_script = embedded::page_api_script;
 
 }  // namespace helvo::webkit_scripts

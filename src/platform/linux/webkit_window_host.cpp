@@ -24,7 +24,6 @@
 #include "platform/linux/webkit_bridge_scripts.h"
 #include "platform/window_bridge.h"
 #include "platform/window_host.h"
-#include "services/log.h"
 
 namespace helvo {
 
@@ -364,11 +363,7 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
   }
 
   void log(const std::string& line) const {
-    if (options_.log) {
-      options_.log(line);
-    } else {
-      log::warn("helvo_lib::window", "{}", line);
-    }
+    if (options_.log) options_.log(line);
   }
 
   GtkWindow* parent_of(std::string_view label) const {

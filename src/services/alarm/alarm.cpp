@@ -51,6 +51,11 @@ void AlarmService::clear_alarms() {
     state_.snoozed.clear();
 }
 
+void AlarmService::reload_for_current_user() {
+    replace_rules(load_alarm_rules());
+    clear_alarms();
+}
+
 void AlarmService::set_clock(AlarmClock clock) {
     std::lock_guard lock(clock_mutex_);
     clock_ = std::move(clock);

@@ -73,6 +73,9 @@ public:
     void update_state(const std::function<void(AlarmState&)>& change);
     // Empties the active and snoozed alarms (a change of user: the alarms belonged to the previous one).
     void clear_alarms();
+    // A change of user: the rules are read again from the active data folder (outside every lock, so the file
+    // read does not hold up the alarm checks), then the alarms are emptied.
+    void reload_for_current_user();
 
     void set_clock(AlarmClock clock);
     UtcTime now() const;

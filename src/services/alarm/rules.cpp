@@ -16,8 +16,8 @@
 #include "common/typed_json.h"
 #include "common/utf8.h"
 #include "services/config.h"
-#include "services/data_dir.h"
-#include "services/storage.h"
+#include "services/user_data/data_dir.h"
+#include "services/user_data/storage.h"
 
 namespace helvo {
 namespace {

@@ -1,7 +1,7 @@
 #include "services/consultation/night_duty.h"
 
 #include "platform/sleep_inhibit.h"
-#include "services/log.h"
+#include "services/diagnostics/log.h"
 
 namespace helvo {
 

@@ -16,8 +16,8 @@
 #include "services/config.h"
 #include "services/consultation/fetch.h"
 #include "services/consultation/night_duty.h"
-#include "services/log.h"
-#include "services/sidecar.h"
+#include "services/diagnostics/log.h"
+#include "services/engine/bridge.h"
 #include "task_pool.h"
 
 namespace helvo {

@@ -8,10 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "commands/auth.h"
+#include "services/consultation/silent_login.h"
 #include "events.h"
-#include "services/crypto.h"
-#include "services/keyring.h"
+#include "services/keys/crypto.h"
+#include "services/keys/keyring.h"
 #include "task_pool.h"
 
 namespace helvo {
@@ -105,14 +105,14 @@ void settle(const ReauthDeps& deps, std::uint32_t attempt, const Outcome& outcom
 void read_and_attach(const ReauthDeps& deps, std::uint32_t attempt, const std::string& account_id,
                      const std::string& base_url) {
     auto& store = *deps.credentials;
-    auto user = store.get_secret(commands::hbys_service, commands::active_username_account);
+    auto user = store.get_secret(services::hbys_service, services::active_username_account);
     if (!user) return settle(deps, attempt, failure(fmt::format("keyring read: {}", user.error().display())));
     if (!*user) return settle(deps, attempt, failure("Kayıtlı HBYS hesabı yok (keychain boş)"));
     const std::string username = **user;
 
     const auto accounts = deps.load_accounts();
     const auto account = std::find_if(accounts.begin(), accounts.end(),
-                                      [&](const commands::HbysAccount& a) { return a.username == username; });
+                                      [&](const services::HbysAccount& a) { return a.username == username; });
     if (account == accounts.end()) {
         return settle(deps, attempt, failure(fmt::format("Hesap meta'sı bulunamadı: {}", username)));
     }
@@ -121,7 +121,7 @@ void read_and_attach(const ReauthDeps& deps, std::uint32_t attempt, const std::s
                       failure("Hesap meta'sında aday doktor listesi boş — otomatik giriş yapılamaz"));
     }
 
-    auto password = store.get_secret(commands::hbys_service, username);
+    auto password = store.get_secret(services::hbys_service, username);
     if (!password) return settle(deps, attempt, failure(fmt::format("keyring read: {}", password.error().display())));
     if (!*password) return settle(deps, attempt, failure(fmt::format("Şifre keychain'de yok: {}", username)));
 

@@ -20,9 +20,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/hbys_accounts.h"
+#include "services/hbys_accounts.h"
 #include "services/consultation/consultation.h"
-#include "services/sidecar.h"
+#include "services/engine/bridge.h"
 
 namespace helvo {
 
@@ -46,7 +46,7 @@ struct ReauthDeps {
     std::shared_ptr<EventEmitter> events;
     // Sends "session.attach" with the payload and calls `done` once with the engine's answer; must not block.
     std::function<void(nlohmann::json payload, EngineCompletion done)> attach;
-    std::function<std::vector<commands::HbysAccount>()> load_accounts = commands::load_hbys_accounts;
+    std::function<std::vector<services::HbysAccount>()> load_accounts = services::load_hbys_accounts;
     MonotonicClock clock = [] { return std::chrono::steady_clock::now(); };
     // Runs work that blocks (the credential reads); by default a thread of its own.
     std::function<void(std::move_only_function<void()>)> run_blocking;

@@ -13,7 +13,7 @@
 #include <openssl/evp.h>
 
 #include "common/base64.h"
-#include "services/marketplace.h"
+#include "services/packages/marketplace.h"
 
 namespace helvo::services::minisign {
 

@@ -30,11 +30,14 @@
 #include <vector>
 
 #include "common/atomic_file.h"
-#include "services/diagnostics.h"
+#include "services/diagnostics/diagnostics.h"
 #include "services/http_client.h"
 #include "services/updater/minisign.h"
 
 namespace helvo::services::updater {
+
+// Where the updater's notes go in the program's log.
+inline constexpr std::string_view log_target = "helvo_lib::commands::updater";
 
 enum class ErrorKind { builder, network, status, manifest, download, signature, install };
 

@@ -1,0 +1,314 @@
+#include "commands/dispatcher.h"
+
+#include <exception>
+
+#include <fmt/format.h>
+
+#include "commands/alarm.h"
+#include "commands/artifacts.h"
+#include "commands/auth.h"
+#include "commands/automation.h"
+#include "commands/cloud.h"
+#include "commands/cloud_settings.h"
+#include "commands/config.h"
+#include "commands/consultation.h"
+#include "commands/crypto.h"
+#include "commands/dev_lab.h"
+#include "commands/diagnostics.h"
+#include "commands/engine.h"
+#include "commands/files.h"
+#include "commands/frontend_log.h"
+#include "commands/hbys_accounts.h"
+#include "commands/marketplace.h"
+#include "commands/packages.h"
+#include "commands/storage.h"
+#include "commands/updater.h"
+#include "commands/usage.h"
+#include "services/alarm/rules.h"
+#include "services/cloud_store.h"
+#include "services/hbys_accounts.h"
+#include "common/json.h"
+#include "task_pool.h"
+
+namespace helvo {
+
+namespace {
+
+using K = ArgKind;
+
+// Argument lists, in reading order. Shared where several commands read the same keys.
+constexpr std::span<const ArgSpec> kNone{};
+constexpr ArgSpec kFilePath[] = {{"filePath", K::path}};
+constexpr ArgSpec kWriteTextFile[] = {{"filePath", K::path}, {"content", K::text}};
+constexpr ArgSpec kKey[] = {{"key", K::text}};
+constexpr ArgSpec kKeyValue[] = {{"key", K::text}, {"value", K::json}};
+constexpr ArgSpec kCollectBundle[] = {{"lines", K::opt_count}, {"clientState", K::opt_json}};
+constexpr ArgSpec kSubmitDiagnostic[] = {{"args", K::record, "SubmitDiagnosticArgs", check_submit_diagnostic_args}};
+constexpr ArgSpec kLogBatch[] = {{"entries", K::record_list, "FrontendLogEntry", check_frontend_log_entry}};
+constexpr ArgSpec kSidecarRequest[] = {{"msgType", K::text}, {"payload", K::opt_json}};
+constexpr ArgSpec kAutomationRun[] = {{"automationId", K::text},
+                                      {"accountId", K::text},
+                                      {"storageUserId", K::opt_text},
+                                      {"config", K::opt_json},
+                                      {"source", K::opt_text}};
+constexpr ArgSpec kPromptResponse[] = {{"promptId", K::text}, {"value", K::json}};
+constexpr ArgSpec kAuthAttach[] = {{"accountId", K::text},
+                                   {"silentLogin", K::opt_record, "SilentLoginPayload", check_silent_login_payload}};
+constexpr ArgSpec kAuthAttachTarget[] = {{"accountId", K::text}, {"url", K::text}, {"successSelector", K::opt_text}};
+constexpr ArgSpec kAccountId[] = {{"accountId", K::text}};
+constexpr ArgSpec kUserId[] = {{"userId", K::text}};
+constexpr ArgSpec kOptUserId[] = {{"userId", K::opt_text}};
+constexpr ArgSpec kRunIds[] = {{"runIds", K::text_list}};
+constexpr ArgSpec kSaveTokens[] = {{"userId", K::text},
+                                   {"tokens", K::record, "StoredAuthTokens", services::check_stored_auth_tokens}};
+constexpr ArgSpec kSaveProfile[] = {{"userId", K::text},
+                                    {"profile", K::record, "CachedProfile", services::check_cached_profile}};
+constexpr ArgSpec kUrl[] = {{"url", K::text}};
+constexpr ArgSpec kEmail[] = {{"email", K::text}};
+constexpr ArgSpec kBuildKeyBackup[] = {{"userId", K::opt_text}, {"password", K::text}};
+constexpr ArgSpec kRestoreKeyBackup[] = {{"userId", K::opt_text},
+                                         {"password", K::text},
+                                         {"blob", K::text},
+                                         {"kdfParams", K::record, "KdfParams", commands::check_kdf_params}};
+constexpr ArgSpec kAccountsSave[] = {{"account", K::record, "HbysAccount", services::check_hbys_account},
+                                     {"password", K::opt_text}};
+constexpr ArgSpec kUsername[] = {{"username", K::text}};
+constexpr ArgSpec kId[] = {{"id", K::text}};
+constexpr ArgSpec kIdRunId[] = {{"id", K::text}, {"runId", K::text}};
+constexpr ArgSpec kRunId[] = {{"runId", K::text}};
+constexpr ArgSpec kPatientId[] = {{"patientId", K::text}};
+constexpr ArgSpec kNoteWrite[] = {{"patientId", K::text}, {"text", K::text}};
+constexpr ArgSpec kDir[] = {{"dir", K::path}};
+constexpr ArgSpec kPath[] = {{"path", K::path}};
+constexpr ArgSpec kSourceDir[] = {{"sourceDir", K::path}};
+constexpr ArgSpec kHlvPath[] = {{"hlvPath", K::path}};
+constexpr ArgSpec kAutomationId[] = {{"automationId", K::text}};
+constexpr ArgSpec kResumeClear[] = {{"automationId", K::text}, {"keys", K::opt_text_list}};
+constexpr ArgSpec kPackageId[] = {{"packageId", K::text}};
+constexpr ArgSpec kMarketplaceInstall[] = {{"automationId", K::text}, {"artifact", K::record, "PackageArtifact", check_package_artifact}};
+constexpr ArgSpec kArtifact[] = {{"artifact", K::record, "PackageArtifact", check_package_artifact}};
+constexpr ArgSpec kFetchNow[] = {{"accountId", K::text}, {"birimId", K::u32}};
+constexpr ArgSpec kMarkRead[] = {{"id", K::text}, {"read", K::boolean}};
+constexpr ArgSpec kStartPolling[] = {{"accountId", K::text}, {"birimId", K::u32}, {"intervalSecs", K::opt_u64}};
+constexpr ArgSpec kEnabled[] = {{"enabled", K::boolean}};
+constexpr ArgSpec kInjectDummy[] = {{"count", K::opt_count},
+                                    {"department", K::opt_text},
+                                    {"priority", K::opt_text},
+                                    {"waitMinutes", K::opt_i64}};
+constexpr ArgSpec kAlarmRules[] = {{"rules", K::record, "AlarmRules", check_alarm_rules}};
+constexpr ArgSpec kRuleId[] = {{"ruleId", K::text}};
+constexpr ArgSpec kSnooze[] = {{"ruleId", K::text}, {"minutes", K::i64}};
+
+constexpr auto S = CommandMode::sync;
+constexpr auto T = CommandMode::task;
+constexpr bool state = true;
+constexpr bool no_state = false;
+
+// Every command of the page. A null body answers that the command is not available yet, after its arguments have
+// been read like any other command's.
+constexpr CommandEntry kCommands[] = {
+    // Shell and files
+    // open_path waits for the desktop's launcher, which can take seconds: it runs as a task so that the window's
+    // thread never waits on it.
+    {"open_path", T, kFilePath, no_state, cmd_open_path},
+    {"file_exists", S, kFilePath, no_state, cmd_file_exists},
+    {"write_text_file", S, kWriteTextFile, no_state, cmd_write_text_file},
+    {"check_app_translocation", S, kNone, no_state, cmd_check_app_translocation},
+    // Configuration, diagnostics and updates
+    {"config_get", S, kKey, state, commands::cmd_config_get},
+    {"config_set", S, kKeyValue, state, commands::cmd_config_set},
+    // diagnostic_open_log_dir waits for the desktop's launcher, like open_path.
+    {"diagnostic_open_log_dir", T, kNone, no_state, cmd_diagnostic_open_log_dir},
+    {"diagnostic_log_dir_path", S, kNone, no_state, cmd_diagnostic_log_dir_path},
+    {"diagnostic_previous_crash", S, kNone, state, cmd_diagnostic_previous_crash},
+    {"diagnostic_collect_bundle", S, kCollectBundle, state, cmd_diagnostic_collect_bundle},
+    {"diagnostic_submit", T, kSubmitDiagnostic, state, cmd_diagnostic_submit},
+    {"frontend_log_batch", S, kLogBatch, no_state, cmd_frontend_log_batch},
+    {"check_for_update", T, kNone, state, cmd_check_for_update},
+    {"install_update", T, kNone, state, cmd_install_update},
+    // Engine bridge and automation runs
+    {"ping_sidecar", T, kNone, state, cmd_ping_sidecar},
+    {"sidecar_request", T, kSidecarRequest, state, cmd_sidecar_request},
+    {"sidecar_status", T, kNone, state, cmd_sidecar_status},
+    {"automation_list", T, kNone, state, cmd_automation_list},
+    {"automation_run", T, kAutomationRun, state, cmd_automation_run},
+    {"automation_cancel", T, kNone, state, cmd_automation_cancel},
+    {"automation_status", T, kNone, state, cmd_automation_status},
+    {"automation_prompt_response", T, kPromptResponse, state, cmd_automation_prompt_response},
+    {"auth_attach", T, kAuthAttach, state, cmd_auth_attach},
+    {"auth_attach_target", T, kAuthAttachTarget, state, cmd_auth_attach_target},
+    {"auth_authorize", T, kAccountId, state, cmd_auth_authorize},
+    {"auth_logout", T, kAccountId, state, cmd_auth_logout},
+    {"auth_check_session", T, kAccountId, state, cmd_auth_check_session},
+    {"usage_pending", S, kUserId, state, cmd_usage_pending},
+    {"usage_ack", S, kRunIds, state, cmd_usage_ack},
+    // Keys, credentials and accounts
+    {"cloud_save_tokens", S, kSaveTokens, no_state, commands::cmd_cloud_save_tokens},
+    {"cloud_load_tokens", S, kUserId, no_state, commands::cmd_cloud_load_tokens},
+    {"cloud_clear_tokens", S, kUserId, no_state, commands::cmd_cloud_clear_tokens},
+    {"cloud_remember_last_user", S, kUserId, no_state, commands::cmd_cloud_remember_last_user},
+    {"cloud_get_last_user", S, kNone, no_state, commands::cmd_cloud_get_last_user},
+    {"cloud_clear_last_user", S, kNone, no_state, commands::cmd_cloud_clear_last_user},
+    {"cloud_save_profile", S, kSaveProfile, no_state, commands::cmd_cloud_save_profile},
+    {"cloud_load_profile", S, kUserId, no_state, commands::cmd_cloud_load_profile},
+    {"cloud_clear_profile", S, kUserId, no_state, commands::cmd_cloud_clear_profile},
+    {"cloud_get_api_url", S, kNone, state, commands::cmd_cloud_get_api_url},
+    {"cloud_set_api_url", S, kUrl, state, commands::cmd_cloud_set_api_url},
+    {"cloud_get_known_emails", S, kNone, state, commands::cmd_cloud_get_known_emails},
+    {"cloud_add_known_email", S, kEmail, state, commands::cmd_cloud_add_known_email},
+    {"cloud_remove_known_email", S, kEmail, state, commands::cmd_cloud_remove_known_email},
+    {"client_identity", S, kOptUserId, no_state, commands::cmd_client_identity},
+    {"crypto_get_master_key", S, kOptUserId, no_state, commands::cmd_crypto_get_master_key},
+    {"crypto_provision_master_key", S, kOptUserId, no_state, commands::cmd_crypto_provision_master_key},
+    {"crypto_build_key_backup", S, kBuildKeyBackup, no_state, commands::cmd_crypto_build_key_backup},
+    {"crypto_restore_key_backup", S, kRestoreKeyBackup, no_state, commands::cmd_crypto_restore_key_backup},
+    {"crypto_probe_key_state", S, kOptUserId, no_state, commands::cmd_crypto_probe_key_state},
+    {"hbys_delete_credentials", S, kNone, state, commands::cmd_hbys_delete_credentials},
+    {"hbys_get_credentials_info", S, kNone, state, commands::cmd_hbys_get_credentials_info},
+    {"hbys_credentials_for_engine", S, kNone, state, commands::cmd_hbys_credentials_for_engine},
+    {"hbys_accounts_list", S, kNone, state, commands::cmd_hbys_accounts_list},
+    {"hbys_accounts_save", S, kAccountsSave, state, commands::cmd_hbys_accounts_save},
+    {"hbys_accounts_remove", S, kUsername, state, commands::cmd_hbys_accounts_remove},
+    // User data, packages and run outputs
+    {"set_current_user", S, kOptUserId, state, cmd_set_current_user},
+    {"migrate_legacy_data_for_user", S, kUserId, no_state, cmd_migrate_legacy_data_for_user},
+    {"patient_list", S, kNone, no_state, cmd_patient_list},
+    {"patient_read_meta", S, kId, no_state, cmd_patient_read_meta},
+    {"patient_list_visits", S, kId, no_state, cmd_patient_list_visits},
+    {"patient_read_visit", S, kIdRunId, no_state, cmd_patient_read_visit},
+    {"run_list", S, kNone, no_state, cmd_run_list},
+    {"run_read_meta", S, kRunId, no_state, cmd_run_read_meta},
+    {"run_read_patient_ids", S, kRunId, no_state, cmd_run_read_patient_ids},
+    {"index_read", S, kNone, no_state, cmd_index_read},
+    {"run_delete", S, kRunId, no_state, cmd_run_delete},
+    {"verification_read", S, kRunId, no_state, cmd_verification_read},
+    // storage_open_data_dir waits for the desktop's launcher, like open_path.
+    {"storage_open_data_dir", T, kNone, no_state, cmd_storage_open_data_dir},
+    {"storage_data_dir_path", S, kNone, no_state, cmd_storage_data_dir_path},
+    {"note_read", S, kPatientId, no_state, cmd_note_read},
+    {"note_write", S, kNoteWrite, no_state, cmd_note_write},
+    {"artifact_run_list", T, kNone, no_state, cmd_artifact_run_list},
+    {"artifact_run_files", T, kDir, no_state, cmd_artifact_run_files},
+    // artifact_open_path waits for the desktop's launcher, like open_path.
+    {"artifact_open_path", T, kPath, no_state, cmd_artifact_open_path},
+    {"outputs_root_path", S, kNone, no_state, cmd_outputs_root_path},
+    {"automation_install", S, kSourceDir, no_state, cmd_automation_install},
+    {"automation_install_hlv", S, kHlvPath, no_state, cmd_automation_install_hlv},
+    {"automation_delete", S, kAutomationId, no_state, cmd_automation_delete},
+    {"automation_resume_state", S, kAutomationId, no_state, cmd_automation_resume_state},
+    {"automation_resume_clear", S, kResumeClear, no_state, cmd_automation_resume_clear},
+    {"dev_lab_list_packages", S, kNone, no_state, cmd_dev_lab_list_packages},
+    {"dev_lab_list_runs", S, kPackageId, no_state, cmd_dev_lab_list_runs},
+    {"dev_lab_get_checkpoint", S, kPackageId, no_state, cmd_dev_lab_get_checkpoint},
+    {"dev_lab_clear_checkpoint", S, kPackageId, no_state, cmd_dev_lab_clear_checkpoint},
+    {"dev_lab_install_package", T, kSourceDir, state, cmd_dev_lab_install_package},
+    {"dev_lab_remove_package", T, kId, state, cmd_dev_lab_remove_package},
+    {"marketplace_install", T, kMarketplaceInstall, state, cmd_marketplace_install},
+    {"marketplace_uninstall", T, kAutomationId, state, cmd_marketplace_uninstall},
+    {"marketplace_verify", S, kArtifact, no_state, cmd_marketplace_verify},
+    // Consultation monitoring and alarms
+    {"consultation_fetch_now", T, kFetchNow, state, cmd_consultation_fetch_now},
+    {"hbys_check_reachable", T, kNone, state, cmd_hbys_check_reachable},
+    {"consultation_get_all", S, kNone, state, cmd_consultation_get_all},
+    {"consultation_mark_read", S, kMarkRead, state, cmd_consultation_mark_read},
+    {"consultation_clear", S, kNone, state, cmd_consultation_clear},
+    {"consultation_pending_count", S, kNone, state, cmd_consultation_pending_count},
+    {"consultation_start_polling", S, kStartPolling, state, cmd_consultation_start_polling},
+    {"consultation_stop_polling", S, kNone, state, cmd_consultation_stop_polling},
+    {"consultation_set_night_duty", S, kEnabled, state, cmd_consultation_set_night_duty},
+    {"consultation_inject_dummy", S, kInjectDummy, no_state, cmd_consultation_inject_dummy},
+    {"alarm_get_rules", S, kNone, state, cmd_alarm_get_rules},
+    {"alarm_set_rules", S, kAlarmRules, state, cmd_alarm_set_rules},
+    {"alarm_get_state", S, kNone, state, cmd_alarm_get_state},
+    {"alarm_dismiss", S, kRuleId, state, cmd_alarm_dismiss},
+    {"alarm_dismiss_all", S, kNone, state, cmd_alarm_dismiss_all},
+    {"alarm_snooze", S, kSnooze, state, cmd_alarm_snooze},
+    {"alarm_cancel_snooze", S, kRuleId, state, cmd_alarm_cancel_snooze},
+};
+
+static_assert(std::size(kCommands) == 106);
+
+CommandOutcome not_available(CommandContext& ctx) {
+    return fail_message(fmt::format("{}{}", kNotAvailablePrefix, ctx.cmd));
+}
+
+CommandOutcome run_command(const CommandEntry& entry, AppState* state, InvokeCall& call) {
+    AppState* managed = state;
+    if (entry.takes_state) {
+        auto got = app_state_arg(entry.name, state);
+        if (!got) return std::unexpected(json_string_text(got.error()));
+        managed = *got;
+    }
+    auto args = read_args(entry.name, entry.args, call);
+    if (!args) return std::unexpected(json_string_text(args.error()));
+    CommandContext ctx{entry.name, managed, *args, call};
+    return entry.body ? entry.body(ctx) : not_available(ctx);
+}
+
+// One arm: reads, runs and answers. Whatever the body does, the call is answered exactly once; an exception that
+// escapes a body becomes an error text instead of a page call left pending.
+void run_arm(const CommandEntry& entry, AppState* state, InvokeCall& call) {
+    CommandOutcome result;
+    try {
+        result = run_command(entry, state, call);
+    } catch (const std::exception& e) {
+        result = fail_message(fmt::format("Komut beklenmedik bir hatayla sonlandı ({}): {}", entry.name, e.what()));
+    } catch (...) {
+        result = fail_message(fmt::format("Komut beklenmedik bir hatayla sonlandı ({})", entry.name));
+    }
+    if (result) {
+        call.responder.resolve(std::move(*result));
+    } else {
+        call.responder.reject(std::move(result.error()));
+    }
+}
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return kCommands; }
+
+const CommandEntry* find_command(std::string_view name) {
+    for (const CommandEntry& entry : kCommands) {
+        if (entry.name.size() == name.size() && entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+std::expected<AppState*, std::string> app_state_arg(std::string_view cmd, AppState* state) {
+    if (state) return state;
+    return std::unexpected(fmt::format(
+        "state not managed for field `state` on command `{}`. You must call `.manage()` before using this command",
+        cmd));
+}
+
+void invoke_entry(const CommandEntry& entry, std::shared_ptr<AppState> state, InvokeCall call) {
+    if (entry.mode == CommandMode::sync) {
+        run_arm(entry, state.get(), call);
+        return;
+    }
+    // A task that never runs (the pool is stopping) drops its call, and the responder then answers for it.
+    shared_task_pool().spawn([entry, state = std::move(state), call = std::move(call)]() mutable {
+        run_arm(entry, state.get(), call);
+    });
+}
+
+bool invoke_handler(std::shared_ptr<AppState> state, InvokeCall&& call) {
+    const CommandEntry* entry = find_command(call.cmd);
+    if (!entry) return false;
+    invoke_entry(*entry, std::move(state), std::move(call));
+    return true;
+}
+
+void dispatch_call(std::shared_ptr<AppState> state, InvokeCall call) {
+    // Every host reads its messages with the depth limit; a host that built a deeper value some other way gets the
+    // reader's refusal here, before a command copies or walks the value (both recurse).
+    if (json::nests_deeper_than(call.args, json::message_max_depth)) {
+        call.responder.reject_message(json::recursion_limit_message);
+        return;
+    }
+    // invoke_handler leaves the call untouched when it declines it, so it is still ours to answer.
+    if (invoke_handler(std::move(state), std::move(call))) return;
+    call.responder.reject_message(fmt::format("Command {} not found", call.cmd));
+}
+
+}  // namespace helvo

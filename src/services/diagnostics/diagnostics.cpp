@@ -1,0 +1,287 @@
+#include "services/diagnostics/diagnostics.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "common/json.h"
+#include "common/typed_json.h"
+#include "common/utf8.h"
+#include "services/app_version.h"
+#include "services/http_client.h"
+#include "services/diagnostics/log.h"
+#include "services/diagnostics/pii_scrub.h"
+
+namespace helvo::services {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view diagnostics_log_target = "helvo_lib::diagnostics";
+constexpr std::size_t read_buffer_size = 8 * 1024;
+
+// The newest `capacity` lines seen, in a ring; slots keep their storage from one line to the next.
+class LineRing {
+public:
+    explicit LineRing(std::size_t capacity) : slots_(capacity) {}
+
+    void push(std::string_view line) {
+        slots_[next_].assign(line.data(), line.size());
+        next_ = (next_ + 1) % slots_.size();
+        if (size_ < slots_.size()) ++size_;
+    }
+
+    std::vector<std::string> take_in_order() {
+        std::vector<std::string> out;
+        out.reserve(size_);
+        const std::size_t first = (next_ + slots_.size() - size_) % slots_.size();
+        for (std::size_t i = 0; i < size_; ++i) out.push_back(std::move(slots_[(first + i) % slots_.size()]));
+        return out;
+    }
+
+private:
+    std::vector<std::string> slots_;
+    std::size_t next_ = 0;
+    std::size_t size_ = 0;
+};
+
+// Feeds the lines of one file into the ring; stops at the end, a read error or the first line that is not UTF-8.
+void read_file_lines(const fs::path& path, LineRing& ring) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char buffer[read_buffer_size];
+    std::string pending;
+    // False once a line was not valid UTF-8: the rest of the file is not read.
+    const auto emit = [&](std::string_view line) {
+        if (!utf8::is_valid(line)) return false;
+        ring.push(line);
+        return true;
+    };
+    bool going = true;
+    while (going) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0 && !pending.empty()) emit(pending);
+            break;
+        }
+        std::string_view chunk(buffer, static_cast<std::size_t>(got));
+        while (!chunk.empty()) {
+            const auto* lf = static_cast<const char*>(std::memchr(chunk.data(), '\n', chunk.size()));
+            if (lf == nullptr) {
+                pending.append(chunk);
+                break;
+            }
+            const std::size_t length = static_cast<std::size_t>(lf - chunk.data());
+            std::string_view line;
+            if (pending.empty()) {
+                line = chunk.substr(0, length);
+            } else {
+                pending.append(chunk.substr(0, length));
+                line = pending;
+            }
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            going = emit(line);
+            pending.clear();
+            chunk.remove_prefix(length + 1);
+            if (!going) break;
+        }
+    }
+    ::close(fd);
+}
+
+std::string no_trailing_slashes(std::string_view text) {
+    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    return std::string(text);
+}
+
+using typed_json::assign;
+using typed_json::Field;
+using typed_json::Node;
+using typed_json::Reader;
+using typed_json::Result;
+
+const Field<SubmitDiagnosticArgs> submit_fields[] = {
+    {"description",
+     [](const Reader& r, const Node& n, SubmitDiagnosticArgs& a) { return assign(r.string(n), a.description); }},
+    {"include_logs",
+     [](const Reader& r, const Node& n, SubmitDiagnosticArgs& a) { return assign(r.boolean(n), a.include_logs); }},
+    {"severity",
+     [](const Reader& r, const Node& n, SubmitDiagnosticArgs& a) { return assign(r.string(n), a.severity); }},
+    {"access_token",
+     [](const Reader& r, const Node& n, SubmitDiagnosticArgs& a) -> Result<void> {
+         if (n.is_null()) return {};
+         return assign(r.string(n), a.access_token);
+     },
+     false},
+    {"client_state",
+     [](const Reader& r, const Node& n, SubmitDiagnosticArgs& a) -> Result<void> {
+         if (n.is_null()) return {};
+         return assign(r.any(n), a.client_state);
+     },
+     false},
+};
+
+// `name` in lower case for the secret-name test: ASCII letters, and the Turkish capitals Ş, İ and I (İ and ı
+// become a plain "i", so "ŞİFRE" and "şıfre" read as "şifre"). Other bytes stay.
+std::string folded_member_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+        if (c >= 'A' && c <= 'Z') {
+            out.push_back(static_cast<char>(c - 'A' + 'a'));
+        } else if (c == 0xC5 && next == 0x9E) {  // Ş
+            out += "ş";
+            ++i;
+        } else if (c == 0xC4 && (next == 0xB0 || next == 0xB1)) {  // İ, ı
+            out.push_back('i');
+            ++i;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool is_secret_member_name(std::string_view name) {
+    static constexpr std::string_view words[] = {"token", "password", "parola", "şifre", "sifre", "secret", "key"};
+    const std::string folded = folded_member_name(name);
+    return std::ranges::any_of(words, [&](std::string_view word) { return folded.find(word) != std::string::npos; });
+}
+
+void drop_secret_members(nlohmann::json& value) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end();) {
+            if (is_secret_member_name(it.key())) {
+                it = value.erase(it);
+            } else {
+                drop_secret_members(*it);
+                ++it;
+            }
+        }
+    } else if (value.is_array()) {
+        for (auto& element : value) drop_secret_members(element);
+    }
+}
+
+std::vector<std::string> read_log_tail(const fs::path& log_file, std::size_t count) {
+    if (count == 0) return {};
+    LineRing ring(count);
+    const std::string name = log_file.filename().native();
+    if (log_file.has_parent_path() && !name.empty() && utf8::is_valid(name)) {
+        for (const char* suffix : {".3", ".2", ".1"}) read_file_lines(log_file.parent_path() / (name + suffix), ring);
+    }
+    read_file_lines(log_file, ring);
+    return ring.take_in_order();
+}
+
+nlohmann::ordered_json build_diagnostic_bundle_from(const fs::path& log_file, std::optional<std::size_t> lines,
+                                                    std::optional<nlohmann::json> client_state, UtcTime now) {
+    const std::size_t count = std::min(lines.value_or(bundle_default_lines), bundle_max_lines);
+    nlohmann::ordered_json bundle = nlohmann::ordered_json::object();
+    bundle["appVersion"] = std::string(helvo_app_version);
+    bundle["os"] = std::string(build_os);
+    bundle["arch"] = std::string(build_arch);
+    bundle["helvoLogTail"] = read_log_tail(log_file, count);
+    bundle["sidecarLogTail"] = nlohmann::ordered_json::array();
+    bundle["generatedAt"] = format_rfc3339_millis(now);
+    if (client_state) {
+        drop_secret_members(*client_state);
+        bundle["clientState"] = std::move(*client_state);
+    }
+    return bundle;
+}
+
+nlohmann::ordered_json build_diagnostic_bundle(std::optional<std::size_t> lines,
+                                               std::optional<nlohmann::json> client_state) {
+    return build_diagnostic_bundle_from(log::log_file_path(), lines, std::move(client_state), utc_now());
+}
+
+std::expected<SubmitDiagnosticArgs, std::string> read_submit_diagnostic_args(const nlohmann::json& value) {
+    Reader reader;
+    return typed_json::read_record<SubmitDiagnosticArgs>(reader, typed_json::node_from_json(value),
+                                                         "SubmitDiagnosticArgs", submit_fields, {});
+}
+
+std::string id_for_log(std::string_view id) {
+    if (id.size() <= max_logged_id_bytes) return std::string(id);
+    // Cut on a character boundary, so the line stays valid UTF-8.
+    std::size_t cut = max_logged_id_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(id[cut]) & 0xC0) == 0x80) --cut;
+    return fmt::format("{}… ({} bayt)", id.substr(0, cut), id.size());
+}
+
+std::string diagnostics_url(std::string_view base_url) { return no_trailing_slashes(base_url) + "/me/diagnostics"; }
+
+nlohmann::json diagnostic_request_body(const SubmitDiagnosticArgs& args, const fs::path& log_file, UtcTime now) {
+    nlohmann::json body = nlohmann::json::object();
+    body["description"] = scrub_pii(args.description);
+    body["severity"] = args.severity;
+    if (args.include_logs) {
+        std::optional<nlohmann::json> state;
+        if (args.client_state) {
+            state = *args.client_state;
+            scrub_json_strings(*state);
+        }
+        // `json` keeps its members in ascending byte order, as the service expects them.
+        body["bundle"] = nlohmann::json(build_diagnostic_bundle_from(log_file, bundle_default_lines, std::move(state), now));
+    } else {
+        body["bundle"] = nullptr;
+    }
+    return body;
+}
+
+std::expected<std::string, std::string> submit_diagnostic(const SubmitDiagnosticArgs& args, std::string_view base_url,
+                                                          const SubmitOptions& options) {
+    const fs::path log_file = options.log_file.empty() ? log::log_file_path() : options.log_file;
+    const nlohmann::json body = diagnostic_request_body(args, log_file, utc_now());
+
+    http::Request request;
+    request.method = http::Method::post;
+    request.url = diagnostics_url(base_url);
+    request.headers = {{"Accept", std::string(diagnostics_accept)}, {"Content-Type", "application/json"}};
+    if (args.access_token && !args.access_token->empty()) {
+        request.headers.emplace_back("Authorization", "Bearer " + *args.access_token);
+    }
+    request.body = json::write_compact_lossy(body);
+    request.timeout = options.timeout;
+    request.proxy = options.proxy;
+    request.ca_file = options.ca_file;
+
+    auto response = http::send(request);
+    // An answer past the limit is one whose body cannot be read.
+    if (!response && response.error().kind == http::ErrorKind::too_large) {
+        return std::unexpected("Invalid response: " + response.error().message);
+    }
+    if (!response) return std::unexpected("Network error: " + response.error().message);
+
+    auto answer = json::parse(response->body);
+    if (!answer) return std::unexpected("Invalid response: " + answer.error().describe());
+
+    if (response->status >= 200 && response->status <= 299) {
+        const auto id = answer->is_object() ? answer->find("id") : answer->end();
+        if (!answer->is_object() || id == answer->end() || !id->is_string()) {
+            return std::unexpected(std::string("Response missing id"));
+        }
+        const std::string report_id = id->get<std::string>();
+        log::info(diagnostics_log_target, "diagnostic submitted: id={}", id_for_log(report_id));
+        return report_id;
+    }
+    std::string message = "submission failed";
+    if (answer->is_object()) {
+        if (auto it = answer->find("message"); it != answer->end() && it->is_string()) message = it->get<std::string>();
+    }
+    return std::unexpected(fmt::format("[{}] {}", response->status, message));
+}
+
+}  // namespace helvo::services

@@ -1,0 +1,162 @@
+#include "services/diagnostics/log.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/utf8.h"
+#include "platform/known_folders.h"
+#include "services/diagnostics/pii_scrub.h"
+
+namespace helvo::log {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// HELVO_LOG_DEBUG counts as set only with a value that is valid UTF-8 (the empty value included).
+bool debug_enabled() {
+    const char* value = std::getenv("HELVO_LOG_DEBUG");
+    return value != nullptr && utf8::is_valid(value);
+}
+
+LogFileWriter& process_writer() {
+    // Created once, on the first line; the path (and so the folder) is fixed from then on.
+    static LogFileWriter writer(log_file_path());
+    return writer;
+}
+
+}  // namespace
+
+std::string_view level_name(Level level) {
+    switch (level) {
+        case Level::error: return "ERROR";
+        case Level::warn: return "WARN";
+        case Level::info: return "INFO";
+        case Level::debug: return "DEBUG";
+        case Level::trace: return "TRACE";
+    }
+    return "INFO";
+}
+
+bool is_own_target(std::string_view target) { return target.starts_with("helvo"); }
+
+std::string strip_target_prefix(std::string_view target) {
+    std::string_view rest = target;
+    if (rest.size() > 10 && rest.starts_with("helvo_lib::")) {
+        rest.remove_prefix(11);
+    } else if (rest.starts_with("helvo::")) {
+        rest.remove_prefix(7);
+    }
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = rest.find("::", from);
+        if (at == std::string_view::npos) {
+            parts.push_back(rest.substr(from));
+            break;
+        }
+        parts.push_back(rest.substr(from, at - from));
+        from = at + 2;
+    }
+    if (parts.size() <= 2) return std::string(rest);
+    return fmt::format("{}::{}", parts[parts.size() - 2], parts.back());
+}
+
+std::string label_for(std::string_view target) {
+    return fmt::format("{}{}{}", native_prefix, is_own_target(target) ? "" : "ext:", strip_target_prefix(target));
+}
+
+bool log_enabled(Level level, std::string_view target) {
+    if (is_own_target(target)) {
+        switch (level) {
+            case Level::error:
+            case Level::warn:
+            case Level::info: return true;
+            case Level::debug: return debug_enabled();
+            case Level::trace: return false;
+        }
+        return false;
+    }
+    return level == Level::error || level == Level::warn;
+}
+
+void log_record_to(LogFileWriter& file, std::FILE* err, Level level, std::string_view target,
+                   std::string_view message) {
+    if (!log_enabled(level, target)) return;
+    const std::string label = label_for(target);
+    // The console copy is for the developer at the machine and keeps the message as it came.
+    const std::string line = fmt::format("[{}] [{}] {}\n", level_name(level), label, message);
+    (void)std::fwrite(line.data(), 1, line.size(), err);
+    file.append(level_name(level), label, message);
+}
+
+void log_record(Level level, std::string_view target, std::string_view message) {
+    log_record_to(process_writer(), stderr, level, target, message);
+}
+
+void append_log_line(std::string_view level, std::string_view target, std::string_view message) {
+    process_writer().append(level, target, message);
+}
+
+fs::path log_dir() {
+    const auto roaming = platform::roaming_app_data_dir();
+    const fs::path dir = roaming ? platform::helvo_roaming_dir() / "logs" : fs::path(".") / "logs";
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    return dir;
+}
+
+fs::path log_file_path() { return log_dir() / "helvo.log"; }
+
+std::string format_log_line(UtcTime time, std::string_view level, std::string_view target,
+                            std::string_view message) {
+    return fmt::format("{} [{}] [{}] {}\n", format_rfc3339_millis(time), level, target, message);
+}
+
+LogFileWriter::LogFileWriter(fs::path path, std::function<UtcTime()> clock)
+    : path_(std::move(path)), clock_(std::move(clock)) {}
+
+LogFileWriter::~LogFileWriter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void LogFileWriter::rotate_locked() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    // Each step is tried even when the one before failed; a helvo.log that cannot be moved is appended to and
+    // tested again at the next line.
+    const auto sibling = [&](int n) { return fs::path(path_).concat("." + std::to_string(n)); };
+    std::error_code ignored;
+    fs::remove(sibling(3), ignored);
+    if (fs::exists(sibling(2), ignored)) fs::rename(sibling(2), sibling(3), ignored);
+    if (fs::exists(sibling(1), ignored)) fs::rename(sibling(1), sibling(2), ignored);
+    if (fs::exists(path_, ignored)) fs::rename(path_, sibling(1), ignored);
+}
+
+void LogFileWriter::append(std::string_view level, std::string_view target, std::string_view message) {
+    const std::string line = format_log_line(clock_(), level, target, services::scrub_pii(message));
+
+    std::lock_guard lock(mutex_);
+    std::error_code size_error;
+    const std::uintmax_t size = fs::file_size(path_, size_error);
+    if (!size_error && size >= rotation_threshold) rotate_locked();
+    if (fd_ < 0) {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) return;  // this line is lost; the next one tries again
+    }
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(fd_, line.data() + written, line.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;  // ignored; the handle stays open
+        }
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace helvo::log

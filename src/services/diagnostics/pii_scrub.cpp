@@ -1,0 +1,762 @@
+#include "services/diagnostics/pii_scrub.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "common/regex.h"
+#include "common/utf8.h"
+
+// The eight rules, in the order they apply, each seeing the output of the ones before (the text between % signs
+// stands for the word boundaries: %< no word character before, %> none after, %b a change between word and
+// non-word; "word" and the classes \d and \s are Unicode's):
+//   1. %<\d{11}%>                                         -> [REDACTED-TC]
+//   2. %<\d{3}S\d{3}S\d{3}S\d{2}%>  (S: \s . -)            -> [REDACTED-TC]
+//   3. %<\d{4}S\d{4}S\d{3}%>                               -> [REDACTED-TC]
+//   4. (?i)%b(?:\+90|0)?\s?5\d{2}S?\d{3}S?\d{2}S?\d{2}%>   -> [REDACTED-PHONE]
+//   5. %b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}%>  -> [REDACTED-EMAIL]
+//   6. (?i)(key word)(["']?\s*[:=]\s*["']?)[^\s",;}']+    -> key word, separator, [REDACTED-SECRET]
+//   7. (?i)%<(bearer|basic)\s+[A-Za-z0-9._\-+/=]{8,}      -> scheme word, " [REDACTED-SECRET]"
+//   8. %<\d{5,}%>                                          -> [REDACTED-ID]
+// The key words of rule 6, in their order: JSESSIONID, hazelcast.?sessionId, sessionId, sifre, şifre, password,
+// passwd, pwd, secret, token, apikey, api[_-]?key, parola, jeton, belirte[cç]. (?i) compares letters as the
+// regular-expression engine does: "k" also matches the Kelvin sign and "s" the long s, while the Turkish İ and ı are
+// no case forms of "i". Matches are found left to right without overlap; of several alternatives at one place the
+// first wins.
+//
+// The text is read once. The scan cuts it into segments at places no match of any rule can cross: the bytes ",",
+// ";" and "}" (no rule takes them), and runs of white space, except a run that a rule could take (one followed by
+// a digit, ":" or "=", or preceded by ":", "=" or a scheme word of rule 7). Only a segment holding something a rule
+// needs (five digits or more, "@", ":" or "=", a "b" before "e" or "a") is handed to the rules, which run one after
+// the other on that short segment alone; everything else is copied through as it is. The rules never make a digit, "@", ":", "=",
+// white space or a cut byte, so a later rule's match stays inside the segment that held its starting point, and the
+// characters around a segment, which rules look at for boundaries, are never changed by any rule.
+
+namespace helvo::services {
+
+namespace {
+
+constexpr char32_t no_char = 0xFFFFFFFF;  // beyond either end of the text
+
+// ---- Character classes
+
+enum : std::uint8_t { digit_class = 1, space_class = 2, word_class = 4 };
+
+constexpr std::array<std::uint8_t, 128> ascii_classes = [] {
+    std::array<std::uint8_t, 128> table{};
+    for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = digit_class | word_class;
+    for (char c = 'a'; c <= 'z'; ++c) table[static_cast<unsigned char>(c)] = word_class;
+    for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = word_class;
+    table['_'] = word_class;
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = space_class;
+    return table;
+}();
+
+// Classes of the characters beyond ASCII, 256 code points a page, each page asked of the regular-expression engine
+// the first time one of its characters is met: so \d, \s and the word characters are exactly those of the engine's
+// Unicode version, the one every other pattern of the program is matched with.
+class UnicodePages {
+public:
+    constexpr UnicodePages() = default;
+
+    [[gnu::always_inline]] std::uint8_t classes(char32_t cp) {
+        const std::size_t page = cp >> 8;
+        const std::uint8_t* table = pages_[page].load(std::memory_order_acquire);
+        if (table == nullptr) table = build(page);
+        return table[cp & 0xFF];
+    }
+
+private:
+    [[gnu::cold, gnu::noinline]] const std::uint8_t* build(std::size_t page) {
+        auto table = std::make_unique<std::uint8_t[]>(256);
+        std::string text;
+        std::array<std::size_t, 257> offsets{};  // byte offset of each code point of the page in `text`
+        for (std::size_t i = 0; i < 256; ++i) {
+            offsets[i] = text.size();
+            const char32_t cp = static_cast<char32_t>(page << 8 | i);
+            if (cp < 0xD800 || cp > 0xDFFF) utf8::append(text, cp);
+        }
+        offsets[256] = text.size();
+        const auto mark = [&](const Regex& pattern, std::uint8_t cls) {
+            auto found = pattern.find_all(text);
+            if (!found) return;
+            std::size_t i = 0;
+            for (const auto& match : *found) {
+                while (i < 256 && offsets[i] < match.start) ++i;
+                if (i < 256 && offsets[i] == match.start && offsets[i + 1] > offsets[i]) table[i] |= cls;
+            }
+        };
+        mark(patterns().digit, digit_class);
+        mark(patterns().space, space_class);
+        mark(patterns().word, word_class);
+        const std::uint8_t* expected = nullptr;
+        if (pages_[page].compare_exchange_strong(expected, table.get(), std::memory_order_acq_rel)) {
+            return table.release();  // kept for the life of the process
+        }
+        return expected;
+    }
+
+    struct Patterns {
+        Regex digit, space, word;
+    };
+    static const Patterns& patterns() {
+        static const Patterns compiled = [] {
+            auto compile = [](std::string_view pattern) {
+                auto regex = Regex::compile(pattern);
+                if (!regex) {
+                    fmt::print(stderr, "scrub class does not compile: {}\n", regex.error().message);
+                    std::abort();
+                }
+                return std::move(*regex);
+            };
+            return Patterns{compile(R"(\d)"), compile(R"(\s)"), compile(fmt::format("[{}]", regex_word_class))};
+        }();
+        return compiled;
+    }
+
+    std::array<std::atomic<const std::uint8_t*>, 0x1100> pages_{};
+};
+
+// Zero pointers at start (nothing runs to make it), pages added as met and kept until the process ends.
+constinit UnicodePages unicode_pages_table;
+inline UnicodePages& unicode_pages() { return unicode_pages_table; }
+
+[[gnu::always_inline]] inline std::uint8_t classes_of(char32_t cp) {
+    if (cp < 0x80) return ascii_classes[cp];
+    if (cp == no_char) return 0;
+    return unicode_pages().classes(cp);
+}
+[[gnu::always_inline]] inline bool is_digit(char32_t cp) { return (classes_of(cp) & digit_class) != 0; }
+[[gnu::always_inline]] inline bool is_space(char32_t cp) { return (classes_of(cp) & space_class) != 0; }
+[[gnu::always_inline]] inline bool is_word(char32_t cp) { return (classes_of(cp) & word_class) != 0; }
+
+// ---- Reading valid UTF-8
+
+struct Decoded {
+    char32_t cp;
+    std::size_t length;
+};
+
+// The character at `pos` of valid UTF-8 text.
+[[gnu::always_inline]] inline Decoded decode_at(std::string_view s, std::size_t pos) {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0x80) return {b0, 1};
+    const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[pos + k]) & 0x3F); };
+    if (b0 < 0xE0) return {(static_cast<char32_t>(b0 & 0x1F) << 6) | b(1), 2};
+    if (b0 < 0xF0) return {(static_cast<char32_t>(b0 & 0x0F) << 12) | (b(1) << 6) | b(2), 3};
+    return {(static_cast<char32_t>(b0 & 0x07) << 18) | (b(1) << 12) | (b(2) << 6) | b(3), 4};
+}
+
+// The character at `pos` when the bytes there are well-formed UTF-8, else a length of 0.
+inline Decoded checked_decode_at(std::string_view s, std::size_t pos) {
+    const auto byte = [&](std::size_t k) -> unsigned { return static_cast<unsigned char>(s[pos + k]); };
+    const auto cont = [&](std::size_t k) { return pos + k < s.size() && (byte(k) & 0xC0) == 0x80; };
+    const unsigned b0 = byte(0);
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        if (cont(1)) return {(static_cast<char32_t>(b0 & 0x1F) << 6) | (byte(1) & 0x3F), 2};
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        if (cont(1) && cont(2)) {
+            const char32_t cp = (static_cast<char32_t>(b0 & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) return {cp, 3};
+        }
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        if (cont(1) && cont(2) && cont(3)) {
+            const char32_t cp = (static_cast<char32_t>(b0 & 0x07) << 18) | ((byte(1) & 0x3F) << 12) |
+                                ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+            if (cp >= 0x10000 && cp <= 0x10FFFF) return {cp, 4};
+        }
+    }
+    return {0, 0};
+}
+
+// ---- Key words, compared as the engine compares caselessly
+
+// One letter of a key word: the code points that match it without regard to case.
+struct Letter {
+    std::array<char32_t, 4> forms{};
+    bool optional = false;  // "?" in the pattern: taken when present
+    bool matches(char32_t cp) const {
+        for (char32_t form : forms) {
+            if (form != 0 && form == cp) return true;
+        }
+        return false;
+    }
+};
+
+constexpr char32_t kelvin_sign = 0x212A;  // a caseless "k"
+constexpr char32_t long_s = 0x017F;       // a caseless "s"
+
+constexpr Letter letter(char32_t c) {
+    Letter l;
+    if (c >= 'a' && c <= 'z') {
+        l.forms = {c, c - 'a' + 'A', c == 'k' ? kelvin_sign : c == 's' ? long_s : 0, 0};
+    } else if (c == U'ş') {
+        l.forms = {U'ş', U'Ş', 0, 0};
+    } else if (c == U'ç') {
+        l.forms = {U'ç', U'Ç', 0, 0};
+    } else {
+        l.forms = {c, 0, 0, 0};
+    }
+    return l;
+}
+
+struct KeyWord {
+    std::array<Letter, 20> letters{};
+    std::size_t size = 0;
+};
+
+// A pattern of plain letters, "[xy]" (either) and "?" after a letter or class (optional).
+constexpr KeyWord key_word(std::u32string_view pattern) {
+    KeyWord word;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == U'?') {
+            word.letters[word.size - 1].optional = true;
+        } else if (pattern[i] == U'[') {
+            Letter l;
+            std::size_t n = 0;
+            for (++i; pattern[i] != U']'; ++i) {
+                const Letter one = letter(pattern[i]);
+                for (char32_t form : one.forms) {
+                    if (form != 0) l.forms[n++] = form;
+                }
+            }
+            word.letters[word.size++] = l;
+        } else {
+            word.letters[word.size++] = letter(pattern[i]);
+        }
+    }
+    return word;
+}
+
+constexpr std::array secret_key_words = {
+    key_word(U"jsessionid"), key_word(U"hazelcast.?sessionid"), key_word(U"sessionid"), key_word(U"sifre"),
+    key_word(U"şifre"),      key_word(U"password"),             key_word(U"passwd"),    key_word(U"pwd"),
+    key_word(U"secret"),     key_word(U"token"),                key_word(U"apikey"),    key_word(U"api[_-]?key"),
+    key_word(U"parola"),     key_word(U"jeton"),                key_word(U"belirte[cç]"),
+};
+constexpr std::array scheme_words = {key_word(U"bearer"), key_word(U"basic")};
+
+// The end of `word` matched at `pos` of `s`, or npos. An optional letter is taken when present (what follows it
+// never matches it, so the engine's backtracking cannot find another way).
+std::size_t match_key_word(const KeyWord& word, std::string_view s, std::size_t pos) {
+    for (std::size_t k = 0; k < word.size; ++k) {
+        const Letter& l = word.letters[k];
+        if (pos >= s.size()) {
+            if (l.optional) continue;
+            return std::string_view::npos;
+        }
+        const Decoded d = decode_at(s, pos);
+        if (l.matches(d.cp)) {
+            pos += d.length;
+        } else if (!l.optional) {
+            return std::string_view::npos;
+        }
+    }
+    return pos;
+}
+
+// ---- One segment and the text around it
+
+constexpr std::string_view tc_marker = "[REDACTED-TC]";
+constexpr std::string_view phone_marker = "[REDACTED-PHONE]";
+constexpr std::string_view email_marker = "[REDACTED-EMAIL]";
+constexpr std::string_view secret_marker = "[REDACTED-SECRET]";
+constexpr std::string_view id_marker = "[REDACTED-ID]";
+
+// A rule's view of one segment: its current text and the unchanging characters on either side.
+struct Segment {
+    std::string_view s;
+    char32_t before_segment;
+    char32_t after_segment;
+
+    char32_t at(std::size_t pos) const { return pos < s.size() ? decode_at(s, pos).cp : after_segment; }
+    std::size_t length_at(std::size_t pos) const { return pos < s.size() ? decode_at(s, pos).length : 0; }
+    char32_t before(std::size_t pos) const {
+        if (pos == 0) return before_segment;
+        std::size_t start = pos - 1;
+        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        return decode_at(s, start).cp;
+    }
+    bool no_word_before(std::size_t pos) const { return !is_word(before(pos)); }
+    bool no_word_at(std::size_t pos) const { return !is_word(at(pos)); }
+    bool boundary(std::size_t pos) const { return is_word(before(pos)) != is_word(at(pos)); }
+
+    // The end of `count` digits from `pos`, or npos.
+    std::size_t digits(std::size_t pos, int count) const {
+        for (int i = 0; i < count; ++i) {
+            if (pos >= s.size()) return std::string_view::npos;
+            const Decoded d = decode_at(s, pos);
+            if (!is_digit(d.cp)) return std::string_view::npos;
+            pos += d.length;
+        }
+        return pos;
+    }
+    bool is_separator(std::size_t pos) const {
+        if (pos >= s.size()) return false;
+        const char32_t cp = at(pos);
+        return cp == '.' || cp == '-' || is_space(cp);
+    }
+};
+
+// Writes `seg.s` with the matches that `find` reports replaced; false (and nothing written) when there is none.
+// `find(seg, from)` answers the leftmost match at or after `from` as {start, end, replacement text}.
+struct Match {
+    std::size_t start = std::string_view::npos;
+    std::size_t end = 0;
+    std::string_view keep;  // written before the marker (the rule's kept part of the match)
+    std::string_view marker;
+};
+
+template <class Find>
+bool replace_matches(const Segment& seg, std::string& out, Find find) {
+    std::size_t from = 0;
+    bool any = false;
+    while (from <= seg.s.size()) {
+        const Match m = find(seg, from);
+        if (m.start == std::string_view::npos) break;
+        if (!any) {
+            out.clear();
+            any = true;
+        }
+        out.append(seg.s.substr(from, m.start - from));
+        out.append(m.keep);
+        out.append(m.marker);
+        from = m.end;
+    }
+    if (!any) return false;
+    out.append(seg.s.substr(from));
+    return true;
+}
+
+// Rules 1 and 8: a whole run of digits with no word character on either side.
+template <bool exact_eleven>
+Match digit_run(const Segment& seg, std::size_t from) {
+    std::size_t pos = from;
+    while (pos < seg.s.size()) {
+        const Decoded d = decode_at(seg.s, pos);
+        if (!is_digit(d.cp)) {
+            pos += d.length;
+            continue;
+        }
+        const std::size_t start = pos;
+        std::size_t count = 0;
+        while (pos < seg.s.size()) {
+            const Decoded e = decode_at(seg.s, pos);
+            if (!is_digit(e.cp)) break;
+            pos += e.length;
+            ++count;
+        }
+        const bool size_fits = exact_eleven ? count == 11 : count >= 5;
+        if (size_fits && seg.no_word_before(start) && seg.no_word_at(pos)) {
+            return {start, pos, {}, exact_eleven ? tc_marker : id_marker};
+        }
+    }
+    return {};
+}
+
+// Rules 2 and 3: groups of digits joined by one separator each, the first group starting a run of digits.
+template <int... sizes>
+Match grouped_identity(const Segment& seg, std::size_t from) {
+    constexpr int group_sizes[] = {sizes...};
+    std::size_t pos = from;
+    while (pos < seg.s.size()) {
+        const Decoded d = decode_at(seg.s, pos);
+        if (!is_digit(d.cp) || !seg.no_word_before(pos)) {
+            pos += d.length;
+            continue;
+        }
+        std::size_t end = pos;
+        bool ok = true;
+        for (std::size_t g = 0; g < std::size(group_sizes) && ok; ++g) {
+            end = seg.digits(end, group_sizes[g]);
+            if (end == std::string_view::npos) {
+                ok = false;
+            } else if (g + 1 < std::size(group_sizes)) {
+                if (seg.is_separator(end)) {
+                    end += seg.length_at(end);
+                } else {
+                    ok = false;
+                }
+            }
+        }
+        if (ok && seg.no_word_at(end)) return {pos, end, {}, tc_marker};
+        pos += d.length;
+    }
+    return {};
+}
+
+// Rule 4. Every choice of the pattern is decided by the next character, so one try per starting place suffices.
+std::size_t mobile_number_end(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    if (s.substr(pos, 3) == "+90") {
+        pos += 3;
+    } else if (pos < s.size() && s[pos] == '0') {
+        pos += 1;
+    }
+    if (pos < s.size() && is_space(seg.at(pos))) pos += seg.length_at(pos);
+    if (pos >= s.size() || s[pos] != '5') return std::string_view::npos;
+    ++pos;
+    constexpr int groups[] = {2, 3, 2, 2};
+    for (int g = 0; g < 4; ++g) {
+        if (g > 0 && seg.is_separator(pos)) pos += seg.length_at(pos);
+        pos = seg.digits(pos, groups[g]);
+        if (pos == std::string_view::npos) return pos;
+    }
+    return seg.no_word_at(pos) ? pos : std::string_view::npos;
+}
+
+Match mobile_number(const Segment& seg, std::size_t from) {
+    for (std::size_t pos = from; pos < seg.s.size();) {
+        const Decoded d = decode_at(seg.s, pos);
+        const bool can_start = d.cp == '+' || d.cp == '0' || d.cp == '5' || is_space(d.cp);
+        if (can_start && seg.boundary(pos)) {
+            const std::size_t end = mobile_number_end(seg, pos);
+            if (end != std::string_view::npos) return {pos, end, {}, phone_marker};
+        }
+        pos += d.length;
+    }
+    return {};
+}
+
+// Rule 5.
+bool is_local_part_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '%' || c == '+' || c == '-';
+}
+bool is_domain_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The end of the address whose domain starts at `pos`, or npos: the longest domain part that is followed by a dot
+// and two or more letters with no word character after them.
+std::size_t email_domain_end(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    std::size_t run_end = pos;
+    while (run_end < s.size() && is_domain_byte(s[run_end])) ++run_end;
+    for (std::size_t dot = run_end; dot-- > pos + 1;) {
+        if (s[dot] != '.') continue;
+        std::size_t end = dot + 1;
+        while (end < s.size() && is_ascii_letter(s[end])) ++end;
+        if (end - dot - 1 >= 2 && seg.no_word_at(end)) return end;
+    }
+    return std::string_view::npos;
+}
+
+Match email_address(const Segment& seg, std::size_t from) {
+    const std::string_view s = seg.s;
+    for (std::size_t at = s.find('@', from); at != std::string_view::npos; at = s.find('@', at + 1)) {
+        std::size_t first = at;
+        while (first > from && is_local_part_byte(s[first - 1])) --first;
+        if (first == at) continue;
+        const std::size_t end = email_domain_end(seg, at + 1);
+        if (end == std::string_view::npos) continue;
+        for (std::size_t start = first; start < at; ++start) {
+            if (seg.boundary(start)) return {start, end, {}, email_marker};
+        }
+    }
+    return {};
+}
+
+// Rule 6.
+bool is_quote(char32_t cp) { return cp == '"' || cp == '\''; }
+bool is_value_char(char32_t cp) {
+    return cp != '"' && cp != ',' && cp != ';' && cp != '}' && cp != '\'' && !is_space(cp);
+}
+
+// The end of the separator and value that follow a key word ending at `pos` (the value's start in `value_start`),
+// or npos.
+std::size_t secret_value_end(const Segment& seg, std::size_t pos, std::size_t& value_start) {
+    const std::size_t n = seg.s.size();
+    if (pos < n && is_quote(seg.at(pos))) ++pos;
+    while (pos < n && is_space(seg.at(pos))) pos += seg.length_at(pos);
+    if (pos >= n || (seg.s[pos] != ':' && seg.s[pos] != '=')) return std::string_view::npos;
+    ++pos;
+    while (pos < n && is_space(seg.at(pos))) pos += seg.length_at(pos);
+    if (pos < n && is_quote(seg.at(pos))) ++pos;
+    value_start = pos;
+    while (pos < n && is_value_char(seg.at(pos))) pos += seg.length_at(pos);
+    return pos > value_start ? pos : std::string_view::npos;
+}
+
+// The bytes a key word can start with: j h s p t a b in either case, and the lead byte of "ş", "Ş" and "ſ".
+constexpr std::array<bool, 256> key_word_first_bytes = [] {
+    std::array<bool, 256> table{};
+    for (char c : {'j', 'h', 's', 'p', 't', 'a', 'b'}) {
+        table[static_cast<unsigned char>(c)] = true;
+        table[static_cast<unsigned char>(c - 'a' + 'A')] = true;
+    }
+    table[0xC5] = true;
+    return table;
+}();
+
+// The most bytes a key word can take (each letter at most four).
+constexpr std::size_t key_word_max_bytes = 4 * std::tuple_size_v<decltype(KeyWord::letters)>;
+
+// Key words hold no ":" or "=" and take no white space, so a match is found from the separator it ends in: the key
+// word ends right before the separator's optional quote and white space, and starts at most key_word_max_bytes
+// earlier. Separators are taken in order, and within one the starting places from left to right, which finds the
+// leftmost match as a scan of every place would.
+Match key_and_value(const Segment& seg, std::size_t from) {
+    const std::string_view s = seg.s;
+    std::size_t tried_up_to = from;  // places before this cannot start a match any more
+    for (std::size_t separator = s.find_first_of(":=", from); separator != std::string_view::npos;
+         separator = s.find_first_of(":=", separator + 1)) {
+        std::size_t word_end = separator;
+        while (word_end > tried_up_to) {
+            std::size_t start = word_end - 1;
+            while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+            if (!is_space(decode_at(s, start).cp)) break;
+            word_end = start;
+        }
+        if (word_end > tried_up_to && is_quote(static_cast<unsigned char>(s[word_end - 1]))) --word_end;
+        const std::size_t first = word_end > tried_up_to + key_word_max_bytes ? word_end - key_word_max_bytes
+                                                                               : tried_up_to;
+        for (std::size_t pos = first; pos < word_end; ++pos) {
+            if (!key_word_first_bytes[static_cast<unsigned char>(s[pos])]) continue;
+            const Decoded d = decode_at(s, pos);
+            for (const KeyWord& word : secret_key_words) {
+                if (!word.letters[0].matches(d.cp)) continue;
+                const std::size_t matched_end = match_key_word(word, s, pos);
+                if (matched_end == std::string_view::npos) continue;
+                std::size_t value_start = 0;
+                const std::size_t end = secret_value_end(seg, matched_end, value_start);
+                if (end != std::string_view::npos) {
+                    return {pos, end, s.substr(pos, value_start - pos), secret_marker};
+                }
+            }
+        }
+        tried_up_to = separator + 1;
+    }
+    return {};
+}
+
+// Rule 7.
+bool is_token_char(char32_t cp) {
+    return (cp < 0x80 && (is_ascii_letter(static_cast<char>(cp)) || (cp >= '0' && cp <= '9') || cp == '.' ||
+                          cp == '_' || cp == '-' || cp == '+' || cp == '/' || cp == '=')) ||
+           cp == kelvin_sign || cp == long_s;
+}
+
+constexpr std::string_view spaced_secret_marker = " [REDACTED-SECRET]";
+
+Match authorisation_token(const Segment& seg, std::size_t from) {
+    const std::string_view s = seg.s;
+    for (std::size_t pos = s.find_first_of("bB", from); pos != std::string_view::npos;
+         pos = s.find_first_of("bB", pos + 1)) {
+        if (!seg.no_word_before(pos)) continue;
+        for (const KeyWord& word : scheme_words) {
+            const std::size_t word_end = match_key_word(word, s, pos);
+            if (word_end == std::string_view::npos) continue;
+            std::size_t end = word_end;
+            while (end < s.size() && is_space(seg.at(end))) end += seg.length_at(end);
+            if (end == word_end) continue;
+            std::size_t count = 0;
+            while (end < s.size() && is_token_char(seg.at(end))) {
+                end += seg.length_at(end);
+                ++count;
+            }
+            if (count >= 8) {
+                // The scheme word as written, then one space: the white space goes with the token.
+                return {pos, end, s.substr(pos, word_end - pos), spaced_secret_marker};
+            }
+        }
+    }
+    return {};
+}
+
+// What a segment holds that a rule starts from.
+struct Triggers {
+    std::size_t digits = 0;
+    bool at_sign = false;
+    bool separator = false;  // ":" or "="
+    bool b = false;
+};
+
+// Bytes one of which every grouped identity number holds: its separators, or the lead byte of a character beyond
+// ASCII (white space of other scripts).
+constexpr std::string_view grouping_bytes =
+    " \t\n\v\f\r.-"
+    "\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD7\xD8\xD9\xDA\xDB\xDC"
+    "\xDD\xDE\xDF\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF0\xF1\xF2\xF3\xF4";
+
+class SegmentScrubber {
+public:
+    // Appends `text` scrubbed by the eight rules in turn to `out`.
+    void scrub(std::string_view text, char32_t before, char32_t after, const Triggers& triggers, std::string& out) {
+        std::string_view current = text;
+        const auto apply = [&](auto find) {
+            std::string& target = (current.data() == first_.data()) ? second_ : first_;
+            if (replace_matches(Segment{current, before, after}, target, find)) current = target;
+        };
+        if (triggers.digits >= 10) {
+            apply(digit_run<true>);
+            // Grouped numbers need a separator: "." "-" or white space (ASCII, or beyond ASCII).
+            if (text.find_first_of(grouping_bytes) != std::string_view::npos) {
+                apply(grouped_identity<3, 3, 3, 2>);
+                apply(grouped_identity<4, 4, 3>);
+            }
+            if (current.find('5') != std::string_view::npos) apply(mobile_number);
+        }
+        if (triggers.at_sign) apply(email_address);
+        if (triggers.separator) apply(key_and_value);
+        if (triggers.b) apply(authorisation_token);
+        if (triggers.digits >= 5) apply(digit_run<false>);
+        out.append(current);
+    }
+
+private:
+    std::string first_, second_;
+};
+
+// Rule 7 takes white space after its scheme word: true when `s` before `pos` ends with one.
+bool ends_with_scheme_word(std::string_view s, std::size_t pos) {
+    for (std::size_t length = 5; length <= 12 && length <= pos; ++length) {
+        const std::size_t start = pos - length;
+        if ((static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) continue;
+        for (const KeyWord& word : scheme_words) {
+            if (match_key_word(word, s.substr(0, pos), start) == pos) return true;
+        }
+    }
+    return false;
+}
+
+// Bytes the scan stops at: 1 starts something (a digit, "@", ":", "=", "b", "B"), 2 white space, 3 a cut byte,
+// 4 the first byte of a character beyond ASCII.
+constexpr std::array<std::uint8_t, 256> scan_kinds = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = 1;
+    for (char c : {'@', ':', '=', 'b', 'B'}) table[static_cast<unsigned char>(c)] = 1;
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = 2;
+    for (char c : {',', ';', '}'}) table[static_cast<unsigned char>(c)] = 3;
+    for (int c = 0x80; c < 0x100; ++c) table[c] = 4;
+    return table;
+}();
+
+// Scrubs valid UTF-8 `text` into `out`; false when `text` turned out not to be valid UTF-8 (nothing is then
+// guaranteed about `out`).
+bool scrub_valid(std::string_view text, std::string& out) {
+    thread_local SegmentScrubber segment_scrubber;
+    const std::size_t n = text.size();
+    out.reserve(n + 32);
+    std::size_t copied = 0;         // text before this is in `out`
+    std::size_t segment_start = 0;  // the segment being read
+    Triggers triggers;
+
+    const auto char_before = [&](std::size_t pos) -> char32_t {
+        if (pos == 0) return no_char;
+        std::size_t start = pos - 1;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        return decode_at(text, start).cp;
+    };
+    const auto end_segment = [&](std::size_t end, std::size_t next_start) {
+        // Fewer than five digits and nothing else: no rule can match.
+        if (triggers.digits >= 5 || triggers.at_sign || triggers.separator || triggers.b) {
+            out.append(text.substr(copied, segment_start - copied));
+            const char32_t after = end < n ? decode_at(text, end).cp : no_char;
+            segment_scrubber.scrub(text.substr(segment_start, end - segment_start), char_before(segment_start), after,
+                                   triggers, out);
+            copied = end;
+        }
+        segment_start = next_start;
+        triggers = {};
+    };
+
+    std::size_t pos = 0;
+    while (pos < n) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        std::uint8_t kind = scan_kinds[byte];
+        if (kind == 0) {
+            ++pos;
+            continue;
+        }
+        char32_t cp = byte;
+        std::size_t length = 1;
+        if (kind == 4) {
+            const Decoded d = checked_decode_at(text, pos);
+            if (d.length == 0) return false;
+            cp = d.cp;
+            length = d.length;
+            const std::uint8_t cls = classes_of(cp);
+            kind = (cls & digit_class) ? 1 : (cls & space_class) ? 2 : 0;
+        }
+        if (kind == 1) {
+            if (byte == '@') {
+                triggers.at_sign = true;
+            } else if (byte == ':' || byte == '=') {
+                triggers.separator = true;
+            } else if (byte == 'b' || byte == 'B') {
+                // Only the start of "bearer" or "basic" matters.
+                const char second = pos + 1 < n ? text[pos + 1] : '\0';
+                if (second == 'e' || second == 'E' || second == 'a' || second == 'A') triggers.b = true;
+            } else {
+                ++triggers.digits;
+            }
+            pos += length;
+        } else if (kind == 3) {
+            end_segment(pos, pos + 1);
+            ++pos;
+        } else if (kind == 2) {
+            // The whole run of white space, and whether a rule could take it.
+            const std::size_t run_start = pos;
+            pos += length;
+            char32_t next = no_char;
+            while (pos < n) {
+                const auto b = static_cast<unsigned char>(text[pos]);
+                if (b < 0x80) {
+                    next = b;
+                    if (scan_kinds[b] != 2) break;
+                    ++pos;
+                } else {
+                    const Decoded d = checked_decode_at(text, pos);
+                    if (d.length == 0) return false;
+                    next = d.cp;
+                    if (!is_space(d.cp)) break;
+                    pos += d.length;
+                }
+            }
+            if (pos >= n) next = no_char;
+            const char32_t previous = char_before(run_start);
+            const bool taken = next == ':' || next == '=' || is_digit(next) || previous == ':' || previous == '=' ||
+                               ((previous == 'r' || previous == 'R' || previous == 'c' || previous == 'C') &&
+                                ends_with_scheme_word(text, run_start));
+            if (!taken) end_segment(run_start, pos);
+        } else {
+            pos += length;
+        }
+    }
+    end_segment(n, n);
+    out.append(text.substr(copied));
+    return true;
+}
+
+template <class Json>
+void scrub_strings(Json& value) {
+    if (value.is_string()) {
+        auto& text = value.template get_ref<std::string&>();
+        text = scrub_pii(text);
+    } else if (value.is_array() || value.is_object()) {
+        for (auto& element : value) scrub_strings(element);
+    }
+}
+
+}  // namespace
+
+std::string scrub_pii(std::string_view text) {
+    std::string out;
+    if (scrub_valid(text, out)) return out;
+    out.clear();
+    const std::string decoded = utf8::decode_lossy(text);
+    scrub_valid(decoded, out);
+    return out;
+}
+
+void scrub_json_strings(nlohmann::json& value) { scrub_strings(value); }
+void scrub_json_strings(nlohmann::ordered_json& value) { scrub_strings(value); }
+
+}  // namespace helvo::services

@@ -1,0 +1,74 @@
+#include "services/user_data/data_dir.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include "common/path_id.h"
+#include "common/unicode.h"
+#include "common/utf8.h"
+#include "platform/known_folders.h"
+
+namespace helvo::services {
+
+namespace {
+
+// The process-wide current user. Kept here rather than in AppState because every path computation reads it
+// without having the state at hand (the alarm rules, the key lookups, the run reports).
+struct CurrentUserSlot {
+    std::mutex mutex;
+    std::optional<std::string> user_id;
+};
+
+CurrentUserSlot& current_user_slot() {
+    static CurrentUserSlot slot;
+    return slot;
+}
+
+}  // namespace
+
+std::filesystem::path data_root() {
+    if (const char* value = std::getenv("HELVO_DATA_DIR")) {
+        const std::string_view text(value);
+        if (utf8::is_valid(text)) {
+            if (auto trimmed = unicode::trim_white_space(text); !trimmed.empty()) {
+                return std::filesystem::path(std::string(trimmed));
+            }
+        }
+    }
+    const auto roaming = platform::roaming_app_data_dir();
+    return (roaming ? *roaming : std::filesystem::path(".")) / "helvo" / "data";
+}
+
+std::filesystem::path user_data_dir(std::string_view user_id) {
+    return data_root() / "users" / std::filesystem::path(std::string(user_id));
+}
+
+std::optional<std::string> current_user_id() {
+    auto& slot = current_user_slot();
+    std::lock_guard lock(slot.mutex);
+    return slot.user_id;
+}
+
+std::filesystem::path active_data_dir() {
+    auto user = current_user_id();
+    return user ? user_data_dir(*user) : data_root();
+}
+
+std::expected<void, std::string> set_current_user(std::optional<std::string> user_id,
+                                                   const std::function<void()>& user_changed) {
+    // The id becomes a folder name under users/: an id with a separator or ".." would point every per-user
+    // reader and writer outside the user's folder.
+    if (user_id) {
+        if (auto checked = check_path_id(*user_id); !checked) return std::unexpected(std::move(checked.error()));
+    }
+    {
+        auto& slot = current_user_slot();
+        std::lock_guard lock(slot.mutex);
+        slot.user_id = std::move(user_id);
+    }
+    if (user_changed) user_changed();
+    return {};
+}
+
+}  // namespace helvo::services

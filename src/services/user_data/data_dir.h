@@ -1,0 +1,44 @@
+#pragma once
+// Where the clinical data lives, and who is signed in.
+//
+// The data root, the user folders and the active data folder are resolved again at every call from the
+// environment and the current user, so that a changed HELVO_DATA_DIR or a change of user redirects every reader
+// and writer at once. Nothing here creates a folder: a user's folder comes into being when something first writes
+// into it.
+//
+// The current user is one process-wide slot that only set_current_user changes; it is empty from start until the
+// page's first call and is never saved.
+// Threading: every function may be called from any thread. The slot's lock is held only to copy or replace the id,
+// never across file access or another lock.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace helvo::services {
+
+// HELVO_DATA_DIR without Unicode white space at either end, when it is set, valid UTF-8 and not blank (a relative
+// value stays relative to the working directory); else "helvo/data" in the roaming folder, with "." in place of
+// the roaming folder when that cannot be found.
+std::filesystem::path data_root();
+
+// data_root()/users/<user_id>. The id is joined as it is: callers that take ids from outside check them first.
+std::filesystem::path user_data_dir(std::string_view user_id);
+
+// A copy of the signed-in user's id; nothing while nobody is signed in.
+std::optional<std::string> current_user_id();
+
+// The current user's folder, or the data root while nobody is signed in.
+std::filesystem::path active_data_dir();
+
+// Makes `user_id` the current user (nothing: nobody), then calls `user_changed` (when given) outside the slot's
+// lock: the program reloads the alarm rules from the new active data folder there and empties the alarms. An id
+// that cannot be a folder name is refused with "Geçersiz kimlik: {id}" before anything changes, and the callback
+// is not called.
+std::expected<void, std::string> set_current_user(std::optional<std::string> user_id,
+                                                  const std::function<void()>& user_changed);
+
+}  // namespace helvo::services

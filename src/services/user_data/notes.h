@@ -1,0 +1,57 @@
+#pragma once
+// The doctor's note of a patient: one free text per patient, the only clinical record the program writes itself.
+// It lives in patients/<id>/notes.md of the active data folder, always sealed as an EngineBlob under the current
+// user's key when written. A notes.md that does not start with 0x01 is an older plain note and reads as its text
+// until the next write; a notes.md of zero bytes is the empty note.
+//
+// Older versions kept several notes per patient as files <name>.md in a folder patients/<id>/notes. The first read
+// of a patient without notes.md merges them into one note ("## <name>" headings, in name order) and then deletes
+// the files it merged or found blank; a note it could not read or open stays, and so does the folder while
+// anything is left in it. Once notes.md exists, the folder is never merged again.
+//
+// Nothing here is logged. Threading: like UserStore, one command's store on one thread.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/user_data/storage.h"
+
+namespace helvo::services {
+
+inline constexpr std::size_t max_patient_id_bytes = 64;
+
+// 1 to 64 bytes ("Geçersiz hasta ID"), then one folder name without ".." anywhere ("Hasta ID güvenlik ihlali").
+std::expected<void, std::string> validate_patient_id(std::string_view patient_id);
+
+std::filesystem::path note_path(const UserStore& store, std::string_view patient_id);
+
+// The note text of stored bytes (`path_text` names the file in messages): nothing is the empty text; a sealed
+// note is opened with the user's key; the text must be UTF-8.
+std::expected<std::string, std::string> decode_note(UserStore& store, std::string_view bytes,
+                                                    std::string_view path_text);
+
+// Seals the text under the user's key and replaces the file with the blob, all or nothing: a failed write leaves
+// the previous note as it was.
+std::expected<void, std::string> write_encrypted_note(UserStore& store, const std::filesystem::path& path,
+                                                      std::string_view text);
+
+struct LegacyNote {
+    std::string name;  // the file name without its last extension, as text
+    std::filesystem::path path;
+};
+
+// The entries of a legacy folder listing whose extension is exactly "md" and that have a stem, in listing order.
+std::vector<LegacyNote> list_legacy_notes(const std::vector<std::filesystem::directory_entry>& entries);
+
+// The patient's note, or nothing when there is none (after merging a legacy folder when notes.md is missing).
+std::expected<std::optional<std::string>, std::string> note_read(UserStore& store, std::string_view patient_id);
+
+// Stores the text as the patient's note. Empty or blank text deletes notes.md instead (and leaves a legacy folder
+// alone).
+std::expected<void, std::string> note_write(UserStore& store, std::string_view patient_id, std::string_view text);
+
+}  // namespace helvo::services
