@@ -213,7 +213,7 @@ bool process_is_running(std::uint64_t pid) {
 #endif
 }
 
-std::size_t remove_stale_atomic_temps(const fs::path& folder, const StaleTempOptions& options) {
+std::size_t remove_stale_entries(const fs::path& folder, const StaleTempKind& kind, const StaleTempOptions& options) {
     std::size_t removed = 0;
     std::error_code error;
     fs::directory_iterator it(folder, error);
@@ -221,20 +221,36 @@ std::size_t remove_stale_atomic_temps(const fs::path& folder, const StaleTempOpt
     const auto now = fs::file_time_type::clock::now();
     for (const fs::directory_iterator end; it != end; it.increment(error)) {
         if (error) break;
-        const auto name = parse_atomic_temp_name(it->path().filename().string());
-        if (!name) continue;
-        // Only plain files: a link or a folder that happens to carry such a name is not ours.
+        const auto writer = kind.writer_of(it->path().filename().string());
+        if (!writer) continue;
+        // Only entries of the kind: a link, or a file where a folder is swept (and the other way round), that
+        // happens to carry such a name is not ours.
         std::error_code status_error;
-        if (!fs::is_regular_file(it->symlink_status(status_error))) continue;
+        const auto status = it->symlink_status(status_error);
+        if (kind.folders ? !fs::is_directory(status) : !fs::is_regular_file(status)) continue;
         std::error_code time_error;
         const auto written = fs::last_write_time(it->path(), time_error);
         const bool too_old = !time_error && now - written > options.max_age;
-        const bool writer_running = options.is_running && options.is_running(name->pid);
+        const bool writer_running = !*writer || (options.is_running && options.is_running(**writer));
         if (writer_running && !too_old) continue;
         std::error_code remove_error;
-        if (fs::remove(it->path(), remove_error)) ++removed;
+        if (kind.folders) {
+            fs::remove_all(it->path(), remove_error);  // links inside are removed, never followed
+            if (!remove_error) ++removed;
+        } else if (fs::remove(it->path(), remove_error)) {
+            ++removed;
+        }
     }
     return removed;
+}
+
+std::size_t remove_stale_atomic_temps(const fs::path& folder, const StaleTempOptions& options) {
+    const StaleTempKind kind{[](const std::string& name) -> std::optional<std::optional<std::uint64_t>> {
+        const auto parsed = parse_atomic_temp_name(name);
+        if (!parsed) return std::nullopt;
+        return std::optional<std::uint64_t>(parsed->pid);
+    }};
+    return remove_stale_entries(folder, kind, options);
 }
 
 std::string os_error_text(const std::error_code& error) {

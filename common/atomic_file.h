@@ -66,6 +66,20 @@ struct StaleTempOptions {
 // folder that cannot be listed and a file that cannot be removed are skipped.
 std::size_t remove_stale_atomic_temps(const std::filesystem::path& folder, const StaleTempOptions& options = {});
 
+// What a stale-temporary sweep needs to know of one kind of temporary: whether an entry's name is one (and, for
+// one, the id of the process that writes it, or none when the name carries no id: such an entry counts as a
+// running writer's until it is older than `max_age`), and whether it is a plain file or a whole folder.
+struct StaleTempKind {
+    std::function<std::optional<std::optional<std::uint64_t>>(const std::string& name)> writer_of;
+    bool folders = false;
+};
+
+// The sweep every kind of temporary shares: entries directly in `folder` of the kind (plain files, or real folders
+// removed whole without following links inside), removed when their writer no longer runs or they are older than
+// `max_age`. Answers how many were removed; what cannot be listed or removed is skipped.
+std::size_t remove_stale_entries(const std::filesystem::path& folder, const StaleTempKind& kind,
+                                 const StaleTempOptions& options = {});
+
 // The text of an operating-system error as users and logs see it: the system's message, " (os error N)".
 std::string os_error_text(const std::error_code& error);
 // The same for an errno value.

@@ -427,29 +427,13 @@ std::optional<PackageTempName> parse_package_temp_name(std::string_view name) {
 }
 
 std::size_t remove_stale_package_temps(const fs::path& folder, const StaleTempOptions& options) {
-    std::size_t removed = 0;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) return 0;
-    const auto now = fs::file_time_type::clock::now();
-    for (const fs::directory_iterator end; it != end; it.increment(error)) {
-        if (error) break;
-        const auto name = parse_package_temp_name(it->path().filename().native());
-        if (!name) continue;
-        // Only real folders: a link or a file that happens to carry such a name is not ours.
-        std::error_code status_error;
-        if (!fs::is_directory(it->symlink_status(status_error))) continue;
-        std::error_code time_error;
-        const auto written = fs::last_write_time(it->path(), time_error);
-        const bool too_old = !time_error && now - written > options.max_age;
-        // A folder named without a writer's id counts as a running writer's until it is old.
-        const bool writer_running = !name->pid || (options.is_running && options.is_running(*name->pid));
-        if (writer_running && !too_old) continue;
-        std::error_code remove_error;
-        fs::remove_all(it->path(), remove_error);  // links inside are removed, never followed
-        if (!remove_error) ++removed;
-    }
-    return removed;
+    const StaleTempKind kind{[](const std::string& name) -> std::optional<std::optional<std::uint64_t>> {
+                                 const auto parsed = parse_package_temp_name(name);
+                                 if (!parsed) return std::nullopt;
+                                 return parsed->pid;
+                             },
+                             true};
+    return remove_stale_entries(folder, kind, options);
 }
 
 FolderCleanup::~FolderCleanup() {

@@ -181,35 +181,19 @@ std::string endpoint_url(const UpdaterConfig& config) {
 }
 
 std::size_t remove_stale_downloads(const fs::path& staging_dir, const StaleTempOptions& options) {
-    std::size_t removed = 0;
-    std::error_code error;
-    fs::directory_iterator it(staging_dir, error);
-    if (error) return 0;
-    const auto now = fs::file_time_type::clock::now();
-    for (const fs::directory_iterator end; it != end; it.increment(error)) {
-        if (error) break;
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with(download_prefix)) continue;
+    const StaleTempKind kind{[](const std::string& name) -> std::optional<std::optional<std::uint64_t>> {
+        if (!name.starts_with(download_prefix)) return std::nullopt;
         // ".download-<pid>-XXXXXX"; the older ".download-XXXXXX" names no writer.
-        std::optional<std::uint64_t> pid;
         const std::string_view rest = std::string_view(name).substr(download_prefix.size());
         if (const auto dash = rest.find('-'); dash != std::string_view::npos && dash > 0 && dash <= 10 &&
                                               std::all_of(rest.begin(), rest.begin() + dash, [](char c) {
                                                   return c >= '0' && c <= '9';
                                               })) {
-            pid = std::stoull(std::string(rest.substr(0, dash)));
+            return std::optional<std::uint64_t>(std::stoull(std::string(rest.substr(0, dash))));
         }
-        std::error_code status_error;
-        if (!fs::is_regular_file(it->symlink_status(status_error))) continue;
-        std::error_code time_error;
-        const auto written = fs::last_write_time(it->path(), time_error);
-        const bool too_old = !time_error && now - written > options.max_age;
-        const bool writer_running = !pid || (options.is_running && options.is_running(*pid));
-        if (writer_running && !too_old) continue;
-        std::error_code remove_error;
-        if (fs::remove(it->path(), remove_error)) ++removed;
-    }
-    return removed;
+        return std::optional<std::uint64_t>();
+    }};
+    return remove_stale_entries(staging_dir, kind, options);
 }
 
 std::string staged_package_name(std::string_view version) { return fmt::format("helvo-{}.pkg", version); }
