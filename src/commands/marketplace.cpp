@@ -33,11 +33,6 @@ std::span<const PublisherKey> trusted_keys(const CommandContext& ctx) {
     return builtin_publisher_keys();
 }
 
-bool is_drive_designation(std::string_view text) {
-    return text.size() >= 2 && text[1] == ':' &&
-           ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
-}
-
 // A file name places its file inside the package folder: no "..", no leading "/", no "\", no drive designation,
 // no NUL (the system would cut the name there).
 bool safe_file_name(std::string_view name) {

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
+import { assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, signIn, card, chooseUnit } from './browser.mjs';
 
 const suite = browserSuite();
 let h;
@@ -28,21 +28,8 @@ async function signedIn() {
   return made;
 }
 
-const card = (page, name) => page.getByRole('article', { name });
 const open = (page, tool) => menu(page).getByRole('button', { name: tool }).click();
 
-async function chooseUnit(page, cardName, search, unitName) {
-  await card(page, cardName).getByRole('button', { name: 'Ayarlar' }).click();
-  const settings = page.getByRole('dialog', { name: `${cardName} — Ayarlar` });
-  await settings.getByRole('button', { name: 'Birim seçmek için tıklayın...' }).click();
-  const picker = page.getByRole('dialog', { name: 'Birim Seçimi' });
-  await picker.getByRole('searchbox').fill(search);
-  await picker.getByRole('button', { name: unitName }).click();
-  await shot(page, `unit-picker-${search.replace(/\W+/g, "-")}`);
-  await picker.getByRole('button', { name: 'Tamam' }).click();
-  await settings.getByRole('button', { name: 'Kaydet' }).click();
-  await settings.waitFor({ state: 'detached' });
-}
 
 // The page's HBYS session, opened the way the engine reports it.
 async function connectHbys() {
@@ -64,7 +51,7 @@ describe('automation lists and run cards', () => {
     assert.ok(await run.isDisabled());
     await shot(page, 'vizitler-no-unit');
 
-    await chooseUnit(page, 'Örnek Vizit', '1529', 'Enfeksiyon Hast. Konsültasyon');
+    await chooseUnit(page, 'Örnek Vizit', '1529', 'Enfeksiyon Hast. Konsültasyon', () => shot(page, 'unit-picker-1529'));
     assert.ok(await run.isEnabled());
     await run.click();
     await card(page, 'Örnek Vizit').getByRole('button', { name: 'Durdur' }).waitFor();
@@ -89,7 +76,7 @@ describe('automation lists and run cards', () => {
     await shot(page, 'vizitler-mock-debug-lines');
 
     // Without a session the HBYS card refuses to start.
-    await chooseUnit(page, 'Hematoloji Vizit', 'hematoloji servisi', /^Hematoloji Servisi \d+$/);
+    await chooseUnit(page, 'Hematoloji Vizit', 'hematoloji servisi', /^Hematoloji Servisi \d+$/, () => shot(page, 'unit-picker-hematoloji-servisi'));
     await card(page, 'Hematoloji Vizit').getByRole('button', { name: 'Çalıştır' }).click();
     await card(page, 'Hematoloji Vizit').getByText('HBYS bağlantısı yok.', { exact: false }).waitFor();
     await shot(page, 'vizitler-no-hbys');
@@ -198,7 +185,7 @@ describe('automation lists and run cards', () => {
     await open(page, 'Vizitler');
     await connectHbys();
     await page.getByText('HBYS — Manuel').first().waitFor();
-    await chooseUnit(page, 'Hematoloji Vizit', 'hematoloji servisi', /^Hematoloji Servisi \d+$/);
+    await chooseUnit(page, 'Hematoloji Vizit', 'hematoloji servisi', /^Hematoloji Servisi \d+$/, () => shot(page, 'unit-picker-hematoloji-servisi'));
     const hema = card(page, 'Hematoloji Vizit');
     await hema.getByRole('button', { name: 'Çalıştır' }).click();
     const prompt = page.getByRole('dialog', { name: 'Hangi hasta grubu işlensin?' });

@@ -272,3 +272,47 @@ export async function assertEventually(check, ms = 15000) {
     await new Promise((r) => setTimeout(r, 100));
   }
 }
+
+// An automation's card in the lists.
+export const card = (page, name) => page.getByRole('article', { name });
+
+// Picks a unit in a card's settings and saves them: what is typed into the picker's search and the unit's name
+// (a text or a pattern); `onPicked` runs while the picker shows the choice.
+export async function chooseUnit(page, cardName, search = '1529', unitName = 'Enfeksiyon Hast. Konsültasyon', onPicked) {
+  await card(page, cardName).getByRole('button', { name: 'Ayarlar' }).click();
+  const settings = page.getByRole('dialog', { name: `${cardName} — Ayarlar` });
+  await settings.getByRole('button', { name: 'Birim seçmek için tıklayın...' }).click();
+  const picker = page.getByRole('dialog', { name: 'Birim Seçimi' });
+  await picker.getByRole('searchbox').fill(search);
+  await picker.getByRole('button', { name: unitName }).click();
+  if (onPicked) await onPicked();
+  await picker.getByRole('button', { name: 'Tamam' }).click();
+  await settings.getByRole('button', { name: 'Kaydet' }).click();
+  await settings.waitFor({ state: 'detached' });
+}
+
+// Runs the demo visit on unit 1529 from the "Vizitler" list until its report is ready; answers its card.
+export async function runDemoVisit(page) {
+  await menu(page).getByRole('button', { name: 'Vizitler' }).click();
+  await chooseUnit(page, 'Örnek Vizit');
+  const demo = card(page, 'Örnek Vizit');
+  await demo.getByRole('button', { name: 'Çalıştır' }).click();
+  await demo.getByText('Rapor hazır.').waitFor({ timeout: 60_000 });
+  return demo;
+}
+
+// The three-patient visit run of the page's own tests, written over what a finished run stored (plain JSON, as
+// helvo also reads it) in a user's data folder.
+export const VISIT_RUN = JSON.parse(fs.readFileSync(new URL('../src/report/testdata/visit-run.json', import.meta.url), 'utf8'));
+export function seedVisitRun(dataDir, runId, fixture = VISIT_RUN) {
+  const writeJson = (file, value) => {
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, JSON.stringify(value, null, 1));
+  };
+  writeJson(path.join(dataDir, 'runs', runId, 'run.json'), fixture.run);
+  writeJson(path.join(dataDir, '.index', 'patients.json'), fixture.index);
+  for (const [id, p] of Object.entries(fixture.patients)) {
+    writeJson(path.join(dataDir, 'patients', id, 'meta.json'), p.meta);
+    writeJson(path.join(dataDir, 'patients', id, 'visits', `${runId}.json`), p.visit);
+  }
+}

@@ -5,9 +5,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
+import { AYSE, browserSuite, menu, PASSWORD, shot, signIn, runDemoVisit, seedVisitRun } from './browser.mjs';
 
-const FIXTURE = JSON.parse(fs.readFileSync(new URL('../src/report/testdata/visit-run.json', import.meta.url), 'utf8'));
 const THEMES = ['light', 'dark', 'high-contrast', 'reading'];
 
 const suite = browserSuite();
@@ -17,33 +16,8 @@ before(async () => {
   h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
 });
 
-const writeJson = (file, value) => {
-  fs.mkdirSync(path.dirname(file), { recursive: true });
-  fs.writeFileSync(file, JSON.stringify(value, null, 1));
-};
 
-// Replaces what the finished demo run stored with the fixture's three patients (plain JSON, as helvo also reads).
-function seedRun(dataDir, runId) {
-  writeJson(path.join(dataDir, 'runs', runId, 'run.json'), FIXTURE.run);
-  writeJson(path.join(dataDir, '.index', 'patients.json'), FIXTURE.index);
-  for (const [id, p] of Object.entries(FIXTURE.patients)) {
-    writeJson(path.join(dataDir, 'patients', id, 'meta.json'), p.meta);
-    writeJson(path.join(dataDir, 'patients', id, 'visits', `${runId}.json`), p.visit);
-  }
-}
 
-async function chooseUnit(page) {
-  const card = page.getByRole('article', { name: 'Örnek Vizit' });
-  await card.getByRole('button', { name: 'Ayarlar' }).click();
-  const settings = page.getByRole('dialog', { name: 'Örnek Vizit — Ayarlar' });
-  await settings.getByRole('button', { name: 'Birim seçmek için tıklayın...' }).click();
-  const picker = page.getByRole('dialog', { name: 'Birim Seçimi' });
-  await picker.getByRole('searchbox').fill('1529');
-  await picker.getByRole('button', { name: 'Enfeksiyon Hast. Konsültasyon' }).click();
-  await picker.getByRole('button', { name: 'Tamam' }).click();
-  await settings.getByRole('button', { name: 'Kaydet' }).click();
-  await settings.waitFor({ state: 'detached' });
-}
 
 const listNames = (w) => w.getByRole('navigation', { name: 'Hastalar' }).locator('.report-list-name').allInnerTexts();
 const patientName = (w) => w.getByRole('heading', { level: 2 }).innerText();
@@ -54,17 +28,12 @@ describe('visit report window', () => {
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);
     await menu(page).waitFor();
-    await menu(page).getByRole('button', { name: 'Vizitler' }).click();
-    await page.getByRole('article', { name: 'Örnek Vizit' }).waitFor().catch(() => undefined);
-    await chooseUnit(page);
-    const card = page.getByRole('article', { name: 'Örnek Vizit' });
-    await card.getByRole('button', { name: 'Çalıştır' }).click();
-    await card.getByText('Rapor hazır.').waitFor({ timeout: 60_000 });
+    const card = await runDemoVisit(page);
 
     const dataDir = await h.command('storage_data_dir_path');
     const runs = fs.readdirSync(path.join(dataDir, 'runs'));
     assert.equal(runs.length, 1);
-    seedRun(dataDir, runs[0]);
+    seedVisitRun(dataDir, runs[0]);
 
     const opened = context.waitForEvent('page');
     await card.getByRole('button', { name: 'Raporu aç' }).click();

@@ -7,7 +7,7 @@
 
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
+import { AYSE, browserSuite, menu, PASSWORD, shot, signIn, runDemoVisit, card } from './browser.mjs';
 
 const suite = browserSuite();
 let h;
@@ -26,28 +26,12 @@ async function signedIn() {
   return made;
 }
 
-const card = (page, name) => page.getByRole('article', { name });
 
-async function runMockVisit(page) {
-  await menu(page).getByRole('button', { name: 'Vizitler' }).click();
-  const mock = card(page, 'Örnek Vizit');
-  await mock.getByRole('button', { name: 'Ayarlar' }).click();
-  const settings = page.getByRole('dialog', { name: 'Örnek Vizit — Ayarlar' });
-  await settings.getByRole('button', { name: 'Birim seçmek için tıklayın...' }).click();
-  const picker = page.getByRole('dialog', { name: 'Birim Seçimi' });
-  await picker.getByRole('searchbox').fill('1529');
-  await picker.getByRole('button', { name: 'Enfeksiyon Hast. Konsültasyon' }).click();
-  await picker.getByRole('button', { name: 'Tamam' }).click();
-  await settings.getByRole('button', { name: 'Kaydet' }).click();
-  await settings.waitFor({ state: 'detached' });
-  await mock.getByRole('button', { name: 'Çalıştır' }).click();
-  await mock.getByText('Rapor hazır.').waitFor();
-}
 
 describe('reports and outputs', () => {
   it('a finished visit run lists its report and folder; the folder opens, the report is deleted', async (t) => {
     const { page, context, consoleLines } = await signedIn();
-    await runMockVisit(page);
+    await runDemoVisit(page);
     const section = page.getByRole('region', { name: 'Raporlar ve çıktılar' });
     await section.getByRole('button', { name: /Raporlar ve çıktılar \(2\)/ }).waitFor();
     const rows = section.locator('.run-row');

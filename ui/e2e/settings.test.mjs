@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
+import { assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, signIn, runDemoVisit } from './browser.mjs';
 import { startUpdateServer } from './updateServer.mjs';
 
 const suite = browserSuite();
@@ -193,18 +193,7 @@ describe('run-report upload', () => {
       body: JSON.stringify({ method: 'POST', path: '/me/usage/runs', status: 429, code: 'RATE_LIMITED', details: { retryAfterMs: 700 } }),
     });
     const before = h.cloud.state.usageRuns.length;
-    await menu(page).getByRole('button', { name: 'Vizitler' }).click();
-    const card = page.getByRole('article', { name: 'Örnek Vizit' });
-    await card.getByRole('button', { name: 'Ayarlar' }).click();
-    const settings = page.getByRole('dialog', { name: 'Örnek Vizit — Ayarlar' });
-    await settings.getByRole('button', { name: 'Birim seçmek için tıklayın...' }).click();
-    const picker = page.getByRole('dialog', { name: 'Birim Seçimi' });
-    await picker.getByRole('searchbox').fill('1529');
-    await picker.getByRole('button', { name: 'Enfeksiyon Hast. Konsültasyon' }).click();
-    await picker.getByRole('button', { name: 'Tamam' }).click();
-    await settings.getByRole('button', { name: 'Kaydet' }).click();
-    await card.getByRole('button', { name: 'Çalıştır' }).click();
-    await card.getByText('Rapor hazır.').waitFor({ timeout: 60000 });
+    await runDemoVisit(page);
     await assertEventually(() => h.cloud.state.usageRuns.length > before, 30000);
     const posts = h.cloud.state.log.filter((r) => r.path === '/me/usage/runs').map((r) => r.status);
     assert.deepEqual(posts.slice(-2), [429, 200]);

@@ -12,9 +12,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { before, describe, it } from 'node:test';
-import { assertEventually, AYSE, browserSuite, menu, PASSWORD, SHOTS, signIn, THEMES } from './browser.mjs';
+import { assertEventually, AYSE, browserSuite, menu, PASSWORD, SHOTS, signIn, THEMES, runDemoVisit, seedVisitRun } from './browser.mjs';
 
-const FIXTURE = JSON.parse(fs.readFileSync(new URL('../src/report/testdata/visit-run.json', import.meta.url), 'utf8'));
 const NAMES = ['Ayten Kaya', 'Bora Şen', 'Cemal Öztürk'];
 
 const suite = browserSuite();
@@ -24,35 +23,8 @@ before(async () => {
   h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
 });
 
-const writeJson = (file, value) => {
-  fs.mkdirSync(path.dirname(file), { recursive: true });
-  fs.writeFileSync(file, JSON.stringify(value, null, 1));
-};
 
-function seedRun(dataDir, runId) {
-  writeJson(path.join(dataDir, 'runs', runId, 'run.json'), FIXTURE.run);
-  writeJson(path.join(dataDir, '.index', 'patients.json'), FIXTURE.index);
-  for (const [id, p] of Object.entries(FIXTURE.patients)) {
-    writeJson(path.join(dataDir, 'patients', id, 'meta.json'), p.meta);
-    writeJson(path.join(dataDir, 'patients', id, 'visits', `${runId}.json`), p.visit);
-  }
-}
 
-async function runMockVisit(page) {
-  await menu(page).getByRole('button', { name: 'Vizitler' }).click();
-  const mock = page.getByRole('article', { name: 'Örnek Vizit' });
-  await mock.getByRole('button', { name: 'Ayarlar' }).click();
-  const settings = page.getByRole('dialog', { name: 'Örnek Vizit — Ayarlar' });
-  await settings.getByRole('button', { name: 'Birim seçmek için tıklayın...' }).click();
-  const picker = page.getByRole('dialog', { name: 'Birim Seçimi' });
-  await picker.getByRole('searchbox').fill('1529');
-  await picker.getByRole('button', { name: 'Enfeksiyon Hast. Konsültasyon' }).click();
-  await picker.getByRole('button', { name: 'Tamam' }).click();
-  await settings.getByRole('button', { name: 'Kaydet' }).click();
-  await settings.waitFor({ state: 'detached' });
-  await mock.getByRole('button', { name: 'Çalıştır' }).click();
-  await mock.getByText('Rapor hazır.').waitFor({ timeout: 60_000 });
-}
 
 // Screenshots only: the report's chart axes and table dates are drawn below the page's 14 px text rule by design of
 // the report itself, so the shared legibility check does not apply to these pictures.
@@ -66,12 +38,12 @@ describe('report viewer tools', () => {
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);
     await menu(page).waitFor();
-    await runMockVisit(page);
+    await runDemoVisit(page);
 
     const dataDir = await h.command('storage_data_dir_path');
     const runs = fs.readdirSync(path.join(dataDir, 'runs'));
     assert.equal(runs.length, 1);
-    seedRun(dataDir, runs[0]);
+    seedVisitRun(dataDir, runs[0]);
     // Bora Şen's note: a blob of this program's format that no key opens.
     const broken = path.join(dataDir, 'patients', 'p-b', 'notes.md');
     const brokenBytes = Buffer.concat([Buffer.from([0x01]), crypto.randomBytes(60)]);

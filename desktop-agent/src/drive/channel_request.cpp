@@ -17,9 +17,9 @@ namespace {
 using reader::Field;
 using reader::Refusal;
 
-constexpr std::array<std::string_view, 4> kind_names = {"clipboardTable", "valueOf", "menuCopy", "exportFile"};
+constexpr std::array<std::string_view, 4> channel_kind_names = {"clipboardTable", "valueOf", "menuCopy", "exportFile"};
 // Names in refusals of the array form ("struct variant Channel::MenuCopy with 3 elements").
-constexpr std::array<std::string_view, 4> variant_names = {"ClipboardTable", "ValueOf", "MenuCopy", "ExportFile"};
+constexpr std::array<std::string_view, 4> channel_variant_names = {"ClipboardTable", "ValueOf", "MenuCopy", "ExportFile"};
 
 // The fields of each kind in declaration order, and how many of them lead as required ones.
 constexpr std::array<std::string_view, 2> clipboard_table_keys = {"target", "click"};
@@ -47,7 +47,7 @@ constexpr std::array<std::string_view, 12> request_fields = {
 };
 
 Refusal match_kind(const nlohmann::json& value, ChannelKind& out) {
-    return reader::read_enum_name(value, kind_names, out);
+    return reader::read_enum_name(value, channel_kind_names, out);
 }
 
 Refusal read_target(const nlohmann::json& value, Evidence& out) {
@@ -130,7 +130,7 @@ Refusal read_channel_array(const nlohmann::json& value, Channel& out) {
     const std::size_t fields = value.size() - 1;
     if (fields < layout.required || fields > layout.keys.size()) {
         return reader::invalid_length(fields, fmt::format("struct variant Channel::{} with {} elements",
-                                                          variant_names[static_cast<std::size_t>(kind)],
+                                                          channel_variant_names[static_cast<std::size_t>(kind)],
                                                           layout.keys.size()));
     }
     for (std::size_t i = 0; i < fields; ++i) {
@@ -161,7 +161,7 @@ Refusal read_request_field(std::size_t index, const nlohmann::json& value, Chann
 
 }  // namespace
 
-std::string_view channel_kind_name(ChannelKind kind) { return kind_names[static_cast<std::size_t>(kind)]; }
+std::string_view channel_kind_name(ChannelKind kind) { return channel_kind_names[static_cast<std::size_t>(kind)]; }
 
 const Evidence* Channel::target() const {
     return std::visit(

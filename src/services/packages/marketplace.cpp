@@ -1,4 +1,5 @@
 #include "services/packages/marketplace.h"
+#include "services/packages/package_dirs.h"
 
 #include <algorithm>
 #include <memory>
@@ -73,11 +74,6 @@ std::optional<std::string> verified_hash_claim(std::string_view token, std::span
     auto h = claims->find("h");
     if (h == claims->end() || !h->is_string()) return std::nullopt;
     return h->get<std::string>();
-}
-
-bool is_drive_designation(std::string_view text) {
-    return text.size() >= 2 && text[1] == ':' &&
-           ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
 }
 
 std::string hex_lower(std::span<const unsigned char> bytes) {

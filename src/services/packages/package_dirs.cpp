@@ -87,4 +87,9 @@ std::string file_stem_text(const std::filesystem::path& path) {
     return utf8::decode_lossy(path.filename().stem().native());
 }
 
+bool is_drive_designation(std::string_view text) {
+    return text.size() >= 2 && text[1] == ':' &&
+           ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+}
+
 }  // namespace helvo

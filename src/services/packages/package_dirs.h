@@ -20,6 +20,9 @@ bool path_within(const std::filesystem::path& path, const std::filesystem::path&
 
 // The folder of `id` in `root`. A folder that does not exist yet is returned as joined; an existing one is
 // resolved and must still lie inside the resolved root (so a link leading out is refused).
+// Whether a name starts with a drive designation ("C:"), which makes it absolute on Windows.
+bool is_drive_designation(std::string_view text);
+
 std::expected<std::filesystem::path, std::string> package_dir_in_root(const std::filesystem::path& root,
                                                                       std::string_view id);
 

@@ -31,11 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_drive_designation(std::string_view text) {
-    return text.size() >= 2 && text[1] == ':' &&
-           ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
-}
-
 // Closes a descriptor when it goes out of scope.
 class Fd {
 public:
