@@ -9,9 +9,10 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { AYSE, CHROMIUM, launchBrowser, makeCertDir, newPage } from '../../ui/e2e/browser.mjs';
 import { startHarness } from '../../ui/harness/harness.mjs';
+import { buildSample } from '../../ui/e2e/sampleBundle.mjs';
 
 const arg = (name, d) => Number(process.argv[process.argv.indexOf(name) + 1]) || d;
 const runs = arg('--runs', 10);
@@ -21,7 +22,6 @@ const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-export-bench-'));
 // The page's own packages (this file lives outside ui/).
 const fromUi = createRequire(path.join(ui, 'package.json'));
 const { chromium } = fromUi('playwright-core');
-const { build } = await import(pathToFileURL(fromUi.resolve('vite')).href);
 
 const stats = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -30,21 +30,7 @@ const stats = (values) => {
 };
 
 const out = path.join(tmp, 'bundle');
-await build({
-  configFile: path.join(ui, 'vite.config.ts'),
-  root: ui,
-  logLevel: 'error',
-  define: { 'process.env.NODE_ENV': JSON.stringify('production') },
-  build: {
-    outDir: out,
-    emptyOutDir: true,
-    lib: { entry: path.join(ui, 'e2e/fixtures/exportSample.tsx'), formats: ['iife'], name: 'HelvoExport', fileName: () => 'export.js' },
-    cssCodeSplit: false,
-  },
-});
-const script = fs.readFileSync(path.join(out, 'export.js'), 'utf8');
-const cssFile = fs.readdirSync(out).find((f) => f.endsWith('.css'));
-const css = cssFile ? fs.readFileSync(path.join(out, cssFile), 'utf8') : '';
+const { script, css } = await buildSample('exportSample', 'HelvoExport', out);
 
 const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
 const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });

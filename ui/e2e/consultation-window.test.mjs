@@ -7,7 +7,7 @@
 // Run: node --test ui/e2e/consultation-window.test.mjs (inside scripts/with-test-env, after the C++ build).
 
 import assert from 'node:assert/strict';
-import { execFile, execFileSync, spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -15,7 +15,7 @@ import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { SHOTS, filesUnder } from './browser.mjs';
-import { grabWindow, pixel } from './xwd.mjs';
+import { grabWindow, pixel, until as waitUntil, xdotool } from './xwd.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
@@ -62,25 +62,14 @@ const RULES = {
   ],
 };
 
+// The alarm's screens come after a sign-in and a poll: a longer wait, checked less often.
+const until = (what, check, ms = 40_000) => waitUntil(what, check, ms, 200);
+
 const cleanups = [];
 after(async () => {
   for (const c of cleanups.reverse()) await c();
 });
 
-async function until(what, check, ms = 40_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 200));
-  }
-}
-
-const xdotool = (...args) =>
-  new Promise((resolve, reject) =>
-    execFile('xdotool', args, { timeout: 30_000 }, (err, out) => (err ? reject(err) : resolve(out.trim()))),
-  );
 
 function bridge(env, lines) {
   const input = lines.map((l, i) => JSON.stringify({ id: i + 1, ...l })).join('\n') + '\n';

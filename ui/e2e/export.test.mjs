@@ -12,8 +12,8 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
-import { build } from 'vite';
 import { CHROMIUM, SHOTS } from './browser.mjs';
+import { buildSample } from './sampleBundle.mjs';
 
 const ui = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-export-'));
@@ -26,22 +26,7 @@ const IDS = ['PID-9000'];
 
 before(async () => {
   const out = path.join(tmp, 'bundle');
-  await build({
-    configFile: path.join(ui, 'vite.config.ts'),
-    root: ui,
-    logLevel: 'error',
-    // A library build leaves React's mode switch to its user: this one is the production page's.
-    define: { 'process.env.NODE_ENV': JSON.stringify('production') },
-    build: {
-      outDir: out,
-      emptyOutDir: true,
-      lib: { entry: path.join(ui, 'e2e/fixtures/exportSample.tsx'), formats: ['iife'], name: 'HelvoExport', fileName: () => 'export.js' },
-      cssCodeSplit: false,
-    },
-  });
-  script = fs.readFileSync(path.join(out, 'export.js'), 'utf8');
-  const cssFile = fs.readdirSync(out).find((f) => f.endsWith('.css'));
-  css = cssFile ? fs.readFileSync(path.join(out, cssFile), 'utf8') : '';
+  ({ script, css } = await buildSample('exportSample', 'HelvoExport', out));
   browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
 });
 

@@ -11,8 +11,8 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { build } from 'vite';
 import { CHROMIUM, SHOTS } from './browser.mjs';
+import { buildSample } from './sampleBundle.mjs';
 
 const ui = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-notes-'));
@@ -22,21 +22,7 @@ let css;
 
 before(async () => {
   const out = path.join(tmp, 'bundle');
-  await build({
-    configFile: path.join(ui, 'vite.config.ts'),
-    root: ui,
-    logLevel: 'error',
-    define: { 'process.env.NODE_ENV': JSON.stringify('production') },
-    build: {
-      outDir: out,
-      emptyOutDir: true,
-      lib: { entry: path.join(ui, 'e2e/fixtures/notesSample.tsx'), formats: ['iife'], name: 'HelvoNotes', fileName: () => 'notes.js' },
-      cssCodeSplit: false,
-    },
-  });
-  script = fs.readFileSync(path.join(out, 'notes.js'), 'utf8');
-  const cssFile = fs.readdirSync(out).find((f) => f.endsWith('.css'));
-  css = cssFile ? fs.readFileSync(path.join(out, cssFile), 'utf8') : '';
+  ({ script, css } = await buildSample('notesSample', 'HelvoNotes', out));
   browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
 });
 

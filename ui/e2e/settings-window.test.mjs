@@ -5,7 +5,7 @@
 // Run: node --test ui/e2e/settings-window.test.mjs (inside scripts/with-test-env, after the C++ build).
 
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { SHOTS } from './browser.mjs';
-import { grabWindow, pixel } from './xwd.mjs';
+import { grabWindow, pixel, until, xdotool } from './xwd.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
@@ -25,20 +25,6 @@ after(async () => {
   for (const c of cleanups.reverse()) await c();
 });
 
-const xdotool = (...args) =>
-  new Promise((resolve, reject) =>
-    execFile('xdotool', args, { timeout: 30_000 }, (err, out) => (err ? reject(err) : resolve(out.trim()))),
-  );
-
-async function until(what, check, ms = 30_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 // Where the frame draws what the tour clicks (the sidebar, the tab row and the theme cards).
 const AT = {

@@ -5,7 +5,7 @@
 // Run: node --test ui/e2e/window.test.mjs (inside scripts/with-test-env, after the C++ build).
 
 import assert from 'node:assert/strict';
-import { execFile, execFileSync, spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { SHOTS, filesHolding, filesUnder } from './browser.mjs';
-import { grabWindow, pixel, pngOf } from './xwd.mjs';
+import { grabWindow, pixel, pngOf, until, xdotool } from './xwd.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
@@ -38,21 +38,6 @@ function privateHome() {
   };
 }
 
-// Waits for a condition that another process brings about, checking every 100 ms.
-async function until(what, check, ms = 30_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-const xdotool = (...args) =>
-  new Promise((resolve, reject) =>
-    execFile('xdotool', args, { timeout: 30_000 }, (err, out) => (err ? reject(err) : resolve(out.trim()))),
-  );
 
 it('signs in through the real window and shows the frame', async (t) => {
   if (!process.env.DISPLAY) return t.skip('no display');

@@ -1,6 +1,6 @@
 // Screenshots of the X display (xwd) turned into PNG files, for tests of the real window under Xvfb.
 
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import zlib from 'node:zlib';
 
@@ -76,3 +76,20 @@ export function pixel(image, x, y) {
   const o = (y * image.width + x) * 3;
   return [image.rgb[o], image.rgb[o + 1], image.rgb[o + 2]];
 }
+
+// Waits for a condition that another process (the window) brings about, checking every `step` ms.
+export async function until(what, check, ms = 30_000, step = 100) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, step));
+  }
+}
+
+// One xdotool call; answers its output.
+export const xdotool = (...args) =>
+  new Promise((resolve, reject) =>
+    execFile('xdotool', args, { timeout: 30_000 }, (err, out) => (err ? reject(err) : resolve(out.trim()))),
+  );
