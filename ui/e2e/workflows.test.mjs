@@ -7,7 +7,7 @@
 
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
+import { assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
 
 const suite = browserSuite();
 let h;
@@ -112,7 +112,9 @@ describe('workflows inbox', () => {
     assert.ok(paths.includes('POST /catalog/tarama-araci/acquire'), paths.join('\n'));
     assert.ok(paths.includes('GET /marketplace/packages/tarama-araci/1.0.0/download'), paths.join('\n'));
     await offer.locator('.catalog-item').filter({ hasText: 'Özel Hizmet' }).waitFor();
-    assert.equal(await offer.locator('.catalog-item').count(), 1);
+    // The install restarts the engine, and the list is read again after it: the acquired item may stand there once
+    // more until the catalogue's next answer.
+    await assertEventually(async () => (await offer.locator('.catalog-item').count()) === 1, 30_000);
 
     // The remaining item's own page says how it is had.
     await offer.getByRole('button', { name: 'Özel Hizmet', exact: true }).click();
