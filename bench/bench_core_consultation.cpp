@@ -14,7 +14,7 @@
 
 namespace {
 
-using helvo::Consultation;
+using helvo::services::consultation::Consultation;
 
 // Serialises what it receives, as the bridge and the window host do.
 class CountingSink : public helvo::EventSink {
@@ -38,11 +38,11 @@ std::vector<Consultation> make_consultations(std::size_t n, int round) {
                         {"triage", "Sarı"},
                         {"istemSebebi", round % 2 ? "" : "Göğüs ağrısı, nefes darlığı"}});
     }
-    return *helvo::parse_consultation_list(list);
+    return *helvo::services::consultation::parse_consultation_list(list);
 }
 
 void BM_PollMergeListAndEvent(benchmark::State& state) {
-    helvo::ConsultationService service;
+    helvo::services::consultation::ConsultationService service;
     auto sink = std::make_shared<CountingSink>();
     service.set_events(std::make_shared<helvo::EventEmitter>(sink));
     const auto first = make_consultations(2000, 0);
@@ -50,17 +50,17 @@ void BM_PollMergeListAndEvent(benchmark::State& state) {
     service.merge_consultations(first);
     int round = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(helvo::apply_fetched(service, ++round % 2 ? second : first));
+        benchmark::DoNotOptimize(helvo::services::consultation::apply_fetched(service, ++round % 2 ? second : first));
     }
     state.counters["event_bytes"] = static_cast<double>(sink->bytes) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PollMergeListAndEvent)->Unit(benchmark::kMillisecond);
 
 void BM_GetAll(benchmark::State& state) {
-    helvo::ConsultationService service;
+    helvo::services::consultation::ConsultationService service;
     service.merge_consultations(make_consultations(2000, 0));
     for (auto _ : state) {
-        auto text = helvo::to_json_text(helvo::views_json(service.list_consultations()));
+        auto text = helvo::commands::to_json_text(helvo::services::consultation::views_json(service.list_consultations()));
         benchmark::DoNotOptimize(text);
     }
 }

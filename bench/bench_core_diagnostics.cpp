@@ -48,7 +48,7 @@ void BM_BundlePreviewOfAFullHistory(benchmark::State& state) {
     constexpr std::size_t rotation = 5 * 1024 * 1024;
     for (const char* name : {"helvo.log", "helvo.log.1", "helvo.log.2", "helvo.log.3"}) write_log(dir.path / name, rotation);
     for (auto _ : state) {
-        auto bundle = helvo::services::build_diagnostic_bundle_from(dir.path / "helvo.log", 500, std::nullopt,
+        auto bundle = helvo::services::diagnostics::build_diagnostic_bundle_from(dir.path / "helvo.log", 500, std::nullopt,
                                                                     helvo::utc_now());
         benchmark::DoNotOptimize(bundle);
     }
@@ -72,7 +72,7 @@ void BM_VerifyReleasePackage(benchmark::State& state) {
     EVP_PKEY_keygen_init(kctx);
     EVP_PKEY_keygen(kctx, &pkey);
     EVP_PKEY_CTX_free(kctx);
-    helvo::services::minisign::PublicKey key;
+    helvo::services::updater::PublicKey key;
     std::size_t key_len = key.key.size();
     EVP_PKEY_get_raw_public_key(pkey, key.key.data(), &key_len);
     key.key_id = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -84,7 +84,7 @@ void BM_VerifyReleasePackage(benchmark::State& state) {
         EVP_DigestSign(ctx, out.data(), &len, reinterpret_cast<const unsigned char*>(message.data()), message.size());
         EVP_MD_CTX_free(ctx);
     };
-    helvo::services::minisign::Signature signature;
+    helvo::services::updater::Signature signature;
     signature.key_id = key.key_id;
     signature.trusted_comment = "timestamp:1765000000";
     unsigned char digest[64];
@@ -97,7 +97,7 @@ void BM_VerifyReleasePackage(benchmark::State& state) {
     EVP_PKEY_free(pkey);
 
     for (auto _ : state) {
-        auto verified = helvo::services::minisign::verify_file(key, signature, dir.path / "helvo.pkg");
+        auto verified = helvo::services::updater::verify_file(key, signature, dir.path / "helvo.pkg");
         if (!verified) {
             state.SkipWithError(verified.error().c_str());
             break;

@@ -21,7 +21,7 @@ void BM_AppendLogLine(benchmark::State& state) {
     }
     const fs::path dir = pattern;
     {
-        helvo::log::LogFileWriter writer(dir / "helvo.log");
+        helvo::services::diagnostics::LogFileWriter writer(dir / "helvo.log");
         const std::string message =
             "[consultation] 3 konsültasyon istemi alındı, servis Dahiliye, hasta TC 12345678901, öncelik acil";
         for (auto _ : state) writer.append("INFO", "app:services::consultation", message);

@@ -51,10 +51,10 @@ void empty_file(const fs::path& path) {
 // What the command answers.
 std::string run_list_answer() {
     auto runs = nlohmann::ordered_json::array();
-    for (const RunFolderSummary& run : list_output_runs(output_roots(), dev_automations_dir())) {
-        runs.push_back(to_ordered_json(run));
+    for (const services::user_data::RunFolderSummary& run : services::user_data::list_output_runs(services::user_data::output_roots(), services::user_data::dev_automations_dir())) {
+        runs.push_back(services::user_data::to_ordered_json(run));
     }
-    return to_json_text(runs);
+    return commands::to_json_text(runs);
 }
 
 void BM_RunList500(benchmark::State& state) {

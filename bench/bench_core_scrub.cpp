@@ -57,7 +57,7 @@ void BM_ScrubLines(benchmark::State& state, ScrubFunction scrub) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     state.counters["lines"] = static_cast<double>(lines.size());
 }
-BENCHMARK_CAPTURE(BM_ScrubLines, OnePass, helvo::services::scrub_pii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrubLines, OnePass, helvo::services::diagnostics::scrub_pii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScrubLines, RuleByRule, helvo::services::reference::scrub_pii_rule_by_rule)
     ->Unit(benchmark::kMillisecond);
 
@@ -75,7 +75,7 @@ void BM_ScrubWholeText(benchmark::State& state, ScrubFunction scrub) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }
-BENCHMARK_CAPTURE(BM_ScrubWholeText, OnePass, helvo::services::scrub_pii)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrubWholeText, OnePass, helvo::services::diagnostics::scrub_pii)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScrubWholeText, RuleByRule, helvo::services::reference::scrub_pii_rule_by_rule)
     ->Unit(benchmark::kMillisecond);
 
@@ -86,7 +86,7 @@ void BM_ScrubAdversarialText(benchmark::State& state) {
     while (text.size() < (1 << 19)) text += "token=a\"x@y.zz\"pwd:b\"";
     text += std::string(1 << 19, 'x');
     for (auto _ : state) {
-        auto scrubbed = helvo::services::scrub_pii(text);
+        auto scrubbed = helvo::services::diagnostics::scrub_pii(text);
         benchmark::DoNotOptimize(scrubbed);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());

@@ -17,16 +17,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace helvo;
+namespace user_data = helvo::services::user_data;
 
 std::string nth_uuid(std::uint64_t n) { return fmt::format("00000000-0000-4000-8000-{:012x}", n); }
 
-std::vector<QueuedRun> full_queue() {
-    std::vector<QueuedRun> queue;
-    for (std::uint64_t i = 0; i < usage_queue_cap; ++i) {
-        UsageRun run{nth_uuid(i), "yerel", std::nullopt, "0.8.3", "windows-x86_64",
+std::vector<user_data::QueuedRun> full_queue() {
+    std::vector<user_data::QueuedRun> queue;
+    for (std::uint64_t i = 0; i < user_data::usage_queue_cap; ++i) {
+        user_data::UsageRun run{nth_uuid(i), "yerel", std::nullopt, "0.8.3", "windows-x86_64",
                      "22222222-2222-4222-8222-222222222222", 12, 83'250, "completed",
                      "2099-03-04T10:20:30.456Z", "2099-03-04T10:21:53.706Z"};
-        queue.push_back(QueuedRun{fmt::format("user-{}", i % 7), std::move(run)});
+        queue.push_back(user_data::QueuedRun{fmt::format("user-{}", i % 7), std::move(run)});
     }
     return queue;
 }
@@ -46,9 +47,9 @@ struct Folder {
 // One terminal lifecycle event against a full queue: build, duplicate scan, cap, compact write and rename.
 void BM_FinishedRunIntoFullQueue(benchmark::State& state) {
     Folder folder;
-    UsageTrackerSeams seams;
+    user_data::UsageTrackerSeams seams;
     seams.current_user = [] { return std::optional<std::string>("user-1"); };
-    UsageTracker tracker(folder.path / "usage-queue.json", "0.8.3", std::string(usage_platform), {}, full_queue(),
+    user_data::UsageTracker tracker(folder.path / "usage-queue.json", "0.8.3", std::string(user_data::usage_platform), {}, full_queue(),
                          nullptr, seams);
     std::uint64_t n = 1'000'000;
     for (auto _ : state) {
@@ -62,7 +63,7 @@ BENCHMARK(BM_FinishedRunIntoFullQueue)->Unit(benchmark::kMillisecond);
 // The page's fetch of one user's reports from a full queue with nothing to drop.
 void BM_PendingFromFullQueue(benchmark::State& state) {
     Folder folder;
-    UsageTracker tracker(folder.path / "usage-queue.json", "0.8.3", std::string(usage_platform), {}, full_queue());
+    user_data::UsageTracker tracker(folder.path / "usage-queue.json", "0.8.3", std::string(user_data::usage_platform), {}, full_queue());
     for (auto _ : state) benchmark::DoNotOptimize(tracker.usage_pending("user-3"));
 }
 BENCHMARK(BM_PendingFromFullQueue)->Unit(benchmark::kMicrosecond);

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace helvo;
+namespace user_data = helvo::services::user_data;
 using nlohmann::json;
 
 constexpr int patients = 1000;
@@ -40,14 +41,14 @@ public:
         root_ = ::mkdtemp(pattern.data());
         ::setenv("XDG_CONFIG_HOME", (root_ / "roaming").c_str(), 1);
         ::setenv("HELVO_DATA_DIR", (root_ / "data").c_str(), 1);
-        keyring::init_keyring(std::make_shared<keyring::OsKeyring>(std::make_shared<platform::MemoryCredentialStore>()));
+        services::keys::init_keyring(std::make_shared<services::keys::OsKeyring>(std::make_shared<platform::MemoryCredentialStore>()));
         auto key = commands::crypto_provision_master_key(std::string("hekim"));
         if (key) key_ = base64_decode(*key).value_or(std::vector<std::uint8_t>{});
-        (void)services::set_current_user(std::string("hekim"), nullptr);
-        folder_ = services::active_data_dir();
+        (void)user_data::set_current_user(std::string("hekim"), nullptr);
+        folder_ = user_data::active_data_dir();
     }
     ~Machine() {
-        (void)services::set_current_user(std::nullopt, nullptr);
+        (void)user_data::set_current_user(std::nullopt, nullptr);
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
@@ -58,7 +59,7 @@ public:
         fs::create_directories(path.parent_path());
         std::string bytes = value.dump();
         if (sealed_) {
-            auto blob = crypto::encrypt_engine_blob(key_, crypto::bytes_of(bytes));
+            auto blob = services::keys::encrypt_engine_blob(key_, services::keys::bytes_of(bytes));
             bytes.assign(blob->begin(), blob->end());
         }
         std::ofstream(path, std::ios::binary) << bytes;
@@ -92,8 +93,8 @@ void BM_PatientList(benchmark::State& state) {
     machine.put(".index/patients.json", index);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        services::UserStore store;
-        const std::string answer = to_json_text(services::patient_list(store));
+        user_data::UserStore store;
+        const std::string answer = commands::to_json_text(user_data::patient_list(store));
         bytes = answer.size();
         benchmark::DoNotOptimize(answer.data());
     }
@@ -121,9 +122,9 @@ void BM_RunList(benchmark::State& state) {
     }
     std::size_t bytes = 0;
     for (auto _ : state) {
-        services::UserStore store;
-        auto answer = services::run_list(store);
-        const std::string text = answer ? to_json_text(*answer) : std::string();
+        user_data::UserStore store;
+        auto answer = user_data::run_list(store);
+        const std::string text = answer ? commands::to_json_text(*answer) : std::string();
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace helvo;
+namespace engine = helvo::services::engine;
 
 // The bridge logs every spawn: keep those records out of the user's own log folder.
 const bool private_log_folder = [] {
@@ -28,11 +29,11 @@ const bool private_log_folder = [] {
 const std::string node_program = helvo::testing::binary_path("/src/resources/node");
 const std::string standin_script = helvo::testing::source_path("/engine-standin/engine.js");
 
-std::shared_ptr<SidecarManager> start_engine() {
-  auto manager = SidecarManager::create();
-  if (!spawn_engine(SidecarHost{}, *manager, node_program, {standin_script}, {})) return nullptr;
+std::shared_ptr<engine::SidecarManager> start_engine() {
+  auto manager = engine::SidecarManager::create();
+  if (!engine::spawn_engine(engine::SidecarHost{}, *manager, node_program, {standin_script}, {})) return nullptr;
   // The first reply also waits out Node's start-up.
-  if (!engine_request(*manager, "ping", std::nullopt, std::chrono::seconds(30))) return nullptr;
+  if (!engine::engine_request(*manager, "ping", std::nullopt, std::chrono::seconds(30))) return nullptr;
   return manager;
 }
 
@@ -45,7 +46,7 @@ void BM_EnginePing(benchmark::State& state) {
   const auto in_flight = static_cast<int>(state.range(0));
   for (auto _ : state) {
     if (in_flight == 1) {
-      auto reply = engine_request(*manager, "ping", std::nullopt, default_request_timeout);
+      auto reply = engine::engine_request(*manager, "ping", std::nullopt, engine::default_request_timeout);
       if (!reply) state.SkipWithError(reply.error().text().c_str());
       continue;
     }
@@ -53,7 +54,7 @@ void BM_EnginePing(benchmark::State& state) {
     std::condition_variable done_cv;
     int done = 0;
     for (int i = 0; i < in_flight; ++i) {
-      engine_request_async(*manager, "ping", std::nullopt, default_request_timeout, [&](EngineReply) {
+      engine::engine_request_async(*manager, "ping", std::nullopt, engine::default_request_timeout, [&](engine::EngineReply) {
         std::lock_guard lock(mutex);
         ++done;
         done_cv.notify_all();
@@ -79,7 +80,7 @@ void BM_BareNodeEcho(benchmark::State& state) {
     return;
   }
   const auto in_flight = static_cast<int>(state.range(0));
-  const std::string line = serialize_request("0b7f5a52-8c1e-4e0b-9f3a-3f0c2b6a9d41", "ping", std::nullopt) + "\n";
+  const std::string line = engine::serialize_request("0b7f5a52-8c1e-4e0b-9f3a-3f0c2b6a9d41", "ping", std::nullopt) + "\n";
   std::string batch;
   for (int i = 0; i < in_flight; ++i) batch += line;
   LineReader lines(*process->stdout_pipe());

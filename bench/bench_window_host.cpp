@@ -87,17 +87,17 @@ void BM_ColdStartToPageReady(benchmark::State& state) {
     bool routed = false;
     bool page_ready = false;
     Clock::time_point routed_at, ready_at;
-    WindowHostOptions options;
+    platform::WindowHostOptions options;
     options.on_page_ready = [&](std::string_view) {
       if (!page_ready) ready_at = Clock::now();
       page_ready = true;
     };
-    auto host = make_window_host(
+    auto host = platform::make_window_host(
         context, emitter,
-        [&](InvokeRequest, InvokeResponder respond) {
+        [&](platform::InvokeRequest, platform::InvokeResponder respond) {
           if (!routed) routed_at = Clock::now();
           routed = true;
-          respond(InvokeResult::success(nullptr));
+          respond(platform::InvokeResult::success(nullptr));
         },
         std::move(options));
     if (!host) {
@@ -106,7 +106,7 @@ void BM_ColdStartToPageReady(benchmark::State& state) {
     }
     emitter->set_sink(*host);
     // run() opens the main window and enters the loop; this posted job pumps it until the page is ready.
-    WindowHost& h = **host;
+    platform::WindowHost& h = **host;
     when_running([&] {
       pump_until(page_ready);
       h.quit();
@@ -155,20 +155,20 @@ void BM_InvokeRoundTrip(benchmark::State& state) {
   bool ready = false;
   bool batch_done = false;
   double batch_ms = 0;
-  auto host = make_window_host(context, emitter, [&](InvokeRequest request, InvokeResponder respond) {
+  auto host = platform::make_window_host(context, emitter, [&](platform::InvokeRequest request, platform::InvokeResponder respond) {
     if (request.command == "bench_ready") ready = true;
     if (request.command == "bench_done") {
       batch_ms = request.args.value("ms", 0.0);
       batch_done = true;
     }
-    respond(InvokeResult::success(request.args));
+    respond(platform::InvokeResult::success(request.args));
   });
   if (!host) {
     state.SkipWithError("no display");
     return;
   }
   emitter->set_sink(*host);
-  WindowHost& h = **host;
+  platform::WindowHost& h = **host;
   const int batch = 200;
   when_running([&] {
     pump_until(ready);

@@ -9,30 +9,42 @@
 
 namespace helvo {
 
-class SidecarManager;  // engine bridge
 namespace services {
 class ConfigStore;  // the live configuration behind its one lock
 }
-namespace keyring {
+namespace services::engine {
+class SidecarManager;  // engine bridge
+}
+namespace services::keys {
 class CredentialStore;  // shared credential-store handle
 }
+namespace services::consultation {
 class ConsultationService;  // consultation monitor
-class AlarmService;         // alarms
-class UsageTracker;         // run-report queue
-struct PublisherKey;        // a trusted package-signing key
-struct UpdaterHost;         // what the update commands need of the application
+}
+namespace services::alarm {
+class AlarmService;  // alarms
+}
+namespace services::user_data {
+class UsageTracker;  // run-report queue
+}
+namespace services::packages {
+struct PublisherKey;  // a trusted package-signing key
+}
+namespace commands {
+struct UpdaterHost;  // what the update commands need of the application
+}
 
 struct AppState {
-    std::shared_ptr<SidecarManager> sidecar;
+    std::shared_ptr<services::engine::SidecarManager> sidecar;
     std::shared_ptr<services::ConfigStore> config;
-    std::shared_ptr<keyring::CredentialStore> credential_store;
-    std::shared_ptr<ConsultationService> consultation;
-    std::shared_ptr<AlarmService> alarm;
-    std::shared_ptr<UsageTracker> usage;
+    std::shared_ptr<services::keys::CredentialStore> credential_store;
+    std::shared_ptr<services::consultation::ConsultationService> consultation;
+    std::shared_ptr<services::alarm::AlarmService> alarm;
+    std::shared_ptr<services::user_data::UsageTracker> usage;
     // The package-signing keys trusted in place of the built-in ones; empty in helvo, set by helvo-bridge alone.
-    std::shared_ptr<const std::vector<PublisherKey>> publisher_keys;
+    std::shared_ptr<const std::vector<services::packages::PublisherKey>> publisher_keys;
     // The updater's settings, headers, events and restart; helvo-bridge gives it its own server and key.
-    std::shared_ptr<UpdaterHost> updater;
+    std::shared_ptr<commands::UpdaterHost> updater;
     bool previous_crash = false;
 };
 

@@ -101,14 +101,14 @@ private:
 
 // The key table of HELVO_BRIDGE_PUBLISHER_KEYS; nothing when the variable is unset. The error says why it cannot
 // be used.
-std::expected<std::shared_ptr<const helvo::PublisherKeyTable>, std::string> publisher_keys_from_env() {
+std::expected<std::shared_ptr<const helvo::services::packages::PublisherKeyTable>, std::string> publisher_keys_from_env() {
     const char* path = std::getenv("HELVO_BRIDGE_PUBLISHER_KEYS");
     if (path == nullptr || *path == '\0') return nullptr;
-    auto text = helvo::services::read_file_bytes(path);
+    auto text = helvo::services::user_data::read_file_bytes(path);
     if (!text) return std::unexpected(std::string("HELVO_BRIDGE_PUBLISHER_KEYS: ") + text.error().message());
-    auto table = helvo::read_publisher_key_table(*text);
+    auto table = helvo::services::packages::read_publisher_key_table(*text);
     if (!table) return std::unexpected("HELVO_BRIDGE_PUBLISHER_KEYS: " + table.error());
-    return std::make_shared<const helvo::PublisherKeyTable>(std::move(*table));
+    return std::make_shared<const helvo::services::packages::PublisherKeyTable>(std::move(*table));
 }
 
 std::string env_or(const char* name, std::string_view fallback) {
@@ -224,7 +224,7 @@ int main() {
             out.write_line(prefix + (ok ? ",\"ok\":" : ",\"err\":") + value + "}");
             open_calls.closed();
         });
-        helvo::dispatch_call(state, std::move(call));
+        helvo::commands::dispatch_call(state, std::move(call));
     }
 
     open_calls.wait_all_closed();

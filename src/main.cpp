@@ -24,11 +24,11 @@ namespace {
 
 int run_smoke() {
   return helvo::run_smoke_mode({
-      .find_resource_dir = [] { return helvo::find_engine_resource_dir(nullptr); },
+      .find_resource_dir = [] { return helvo::services::engine::find_engine_resource_dir(nullptr); },
       .agent_path = [](const std::filesystem::path& dir) -> std::optional<std::string> {
-        auto agent = helvo::desktop_agent_path(dir);
+        auto agent = helvo::services::engine::desktop_agent_path(dir);
         if (!agent) return std::nullopt;
-        return helvo::strip_extended_length_prefix(helvo::path_text(*agent));
+        return helvo::services::engine::strip_extended_length_prefix(helvo::services::engine::path_text(*agent));
       },
   });
 }
@@ -41,32 +41,32 @@ std::expected<int, helvo::StartupStop> open_window(helvo::StartedApp& app) {
     return std::unexpected(std::move(*stop));
   }
 
-  helvo::CommandRouter router = [state = app.state](helvo::InvokeRequest request, helvo::InvokeResponder respond) {
+  helvo::platform::CommandRouter router = [state = app.state](helvo::platform::InvokeRequest request, helvo::platform::InvokeResponder respond) {
     helvo::InvokeCall call;
     call.cmd = std::move(request.command);
     call.args = std::move(request.args);
     call.window_label = std::move(request.window_label);
     call.responder = helvo::Responder([respond = std::move(respond)](bool ok, std::string json_text) mutable {
-      respond(helvo::InvokeResult{ok, std::move(json_text)});
+      respond(helvo::platform::InvokeResult{ok, std::move(json_text)});
     });
-    helvo::dispatch_call(state, std::move(call));
+    helvo::commands::dispatch_call(state, std::move(call));
   };
-  helvo::WindowHostOptions options;
-  options.on_ready = [&app](helvo::WindowHost& host) { helvo::setup_app(app, {.windows = &host}); };
-  options.log = [](const std::string& line) { helvo::log::warn("helvo_lib::window", "{}", line); };
+  helvo::platform::WindowHostOptions options;
+  options.on_ready = [&app](helvo::platform::WindowHost& host) { helvo::setup_app(app, {.windows = &host}); };
+  options.log = [](const std::string& line) { helvo::services::diagnostics::warn("helvo_lib::window", "{}", line); };
 
-  auto host = helvo::make_window_host(*context, app.events, std::move(router), std::move(options));
+  auto host = helvo::platform::make_window_host(*context, app.events, std::move(router), std::move(options));
   if (!host) {
     return std::unexpected(helvo::StartupStop{"[helvo] Helvo uygulaması oluşturulamadı: " + host.error()});
   }
   app.events->set_sink(*host);
   if (app.state->updater) {
     // After a staged update: a normal exit's clean-up, then a fresh start of the new version.
-    app.state->updater->restart = [weak = std::weak_ptr<helvo::WindowHost>(*host)] {
+    app.state->updater->restart = [weak = std::weak_ptr<helvo::platform::WindowHost>(*host)] {
       helvo::remove_crash_marker();
       if (auto window_host = weak.lock()) {
         const std::string failure = window_host->restart();
-        helvo::log::error(helvo::updater_log_target, "[helvo] updater: yeniden başlatılamadı: {}", failure);
+        helvo::services::diagnostics::error(helvo::updater_log_target, "[helvo] updater: yeniden başlatılamadı: {}", failure);
       }
     };
   }

@@ -165,8 +165,8 @@ enum class EngineOutcome { pass, pipe_closed, timeout };
 
 int engine_probe(const std::shared_ptr<SmokeLog>& log, const SmokeSettings& settings, const fs::path& resources,
                  const std::optional<std::string>& agent) {
-  const std::string node = (resources / engine_node_binary).string();
-  const std::string engine = (resources / engine_script_name).string();
+  const std::string node = (resources / services::engine::engine_node_binary).string();
+  const std::string engine = (resources / services::engine::engine_script_name).string();
 
   ProcessSpec spec;
   spec.program = node;
@@ -297,10 +297,10 @@ int smoke_test(const SmokeSettings& settings) {
     smoke_log(*log, "[smoke] FAIL: resource dir not found (looked at exe parent)");
     return 1;
   }
-  const std::string node = (*resources / engine_node_binary).string();
+  const std::string node = (*resources / services::engine::engine_node_binary).string();
   smoke_log(*log, fmt::format("[smoke] resource dir = {}", resources->string()));
   smoke_log(*log, fmt::format("[smoke] node = {}", node));
-  smoke_log(*log, fmt::format("[smoke] engine = {}", (*resources / engine_script_name).string()));
+  smoke_log(*log, fmt::format("[smoke] engine = {}", (*resources / services::engine::engine_script_name).string()));
   if (has_non_ascii(node)) smoke_log(*log, "[smoke] non-ASCII char in node path — Türkçe karakter testi");
 
   std::optional<std::string> agent = settings.agent_path ? settings.agent_path(*resources) : std::nullopt;

@@ -40,6 +40,9 @@
 namespace helvo {
 
 namespace fs = std::filesystem;
+namespace log = services::diagnostics;
+namespace keys = services::keys;
+namespace user_data = services::user_data;
 
 namespace {
 
@@ -72,8 +75,8 @@ void remove_crash_marker() {
     fs::remove(running_marker_path(), ec);
 }
 
-void remove_legacy_hbys_accounts(const fs::path& config_file, keyring::CredentialStore& store) {
-    auto text = services::read_file_bytes(config_file);
+void remove_legacy_hbys_accounts(const fs::path& config_file, keys::CredentialStore& store) {
+    auto text = user_data::read_file_bytes(config_file);
     if (!text) return;
     // Member order is kept, so the rewritten file differs from the old one only by the removed members.
     auto document = json::parse_ordered(*text);
@@ -111,7 +114,7 @@ void remove_legacy_credential_files(const fs::path& credentials_dir) {
     }
 }
 
-void move_email_password(services::ConfigStore& config, keyring::CredentialStore& store) {
+void move_email_password(services::ConfigStore& config, keys::CredentialStore& store) {
     // Start-up runs alone, so the snapshot cannot go stale between the check and the change below.
     const services::EmailConfig email = config.snapshot().email;
     if (email.password.empty() || email.username.empty()) return;
@@ -125,18 +128,18 @@ void move_email_password(services::ConfigStore& config, keyring::CredentialStore
 }
 
 std::optional<StartupStop> check_default_key() {
-    crypto::ensure_credentials_dir();
-    const fs::path canary = crypto::canary_path(std::nullopt);
+    keys::ensure_credentials_dir();
+    const fs::path canary = keys::canary_path(std::nullopt);
     std::error_code ec;
-    crypto::CryptoResult<void> checked;
+    keys::CryptoResult<void> checked;
     if (!fs::exists(fs::symlink_status(canary, ec))) {
-        auto key = crypto::load_master_key(std::nullopt);
+        auto key = keys::load_master_key(std::nullopt);
         if (!key) {
             checked = std::unexpected(std::move(key.error()));
         } else {
-            checked = crypto::write_canary(canary, key->view());
+            checked = keys::write_canary(canary, key->view());
         }
-    } else if (auto verified = crypto::verify_canary(std::nullopt); !verified) {
+    } else if (auto verified = keys::verify_canary(std::nullopt); !verified) {
         checked = std::unexpected(std::move(verified.error()));
     }
 
@@ -144,7 +147,7 @@ std::optional<StartupStop> check_default_key() {
         log::info(startup_log_target, "[crypto] canary OK (default user)");
         return std::nullopt;
     }
-    if (checked.error().kind == crypto::CryptoErrorKind::CanaryMismatch) {
+    if (checked.error().kind == keys::CryptoErrorKind::CanaryMismatch) {
         log::warn(startup_log_target, "{}", key_mismatch_warning);
         return StartupStop{std::string(key_mismatch_fatal_text)};
     }
@@ -177,10 +180,10 @@ std::vector<fs::path> atomic_write_folders() {
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
     };
     add(platform::helvo_roaming_dir());
-    add(crypto::credentials_dir());
+    add(keys::credentials_dir());
     add(log::log_dir());
-    add(usage_queue_path().parent_path());
-    const fs::path root = services::data_root();
+    add(user_data::usage_queue_path().parent_path());
+    const fs::path root = user_data::data_root();
     add(root);
     std::error_code ec;
     fs::directory_iterator users(root / "users", ec);
@@ -204,7 +207,7 @@ std::size_t remove_stale_temporaries(const StaleTempOptions& options) {
     // always leaves the crash marker too.
     std::error_code marker_error;
     if (fs::exists(fs::symlink_status(running_marker_path(), marker_error))) {
-        const fs::path root = services::data_root();
+        const fs::path root = user_data::data_root();
         for (auto data = std::find(folders.begin(), folders.end(), root); data != folders.end(); ++data) {
             for (const fs::path& patient : real_subfolders(*data / "patients")) {
                 removed += remove_stale_atomic_temps(patient, options);
@@ -213,10 +216,10 @@ std::size_t remove_stale_temporaries(const StaleTempOptions& options) {
     }
     // Folders of package installs: the unpacked package files, and the staged and replaced packages in both stores.
     std::vector<fs::path> install_folders = {platform::temp_dir()};
-    if (auto store = automations_root()) install_folders.push_back(*store);
-    if (auto store = dev_automations_dir()) install_folders.push_back(*store);
-    for (const fs::path& folder : install_folders) removed += remove_stale_package_temps(folder, options);
-    removed += services::updater::remove_stale_downloads(update_staging_dir(), options);
+    if (auto store = services::packages::automations_root()) install_folders.push_back(*store);
+    if (auto store = user_data::dev_automations_dir()) install_folders.push_back(*store);
+    for (const fs::path& folder : install_folders) removed += services::packages::remove_stale_package_temps(folder, options);
+    removed += services::updater::remove_stale_downloads(commands::update_staging_dir(), options);
     return removed;
 }
 
@@ -229,36 +232,36 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams)
 
     // The logger needs no installing: the facade writes from the first record on.
     const bool previous_crash = take_crash_marker();
-    log::info(startup_log_target, "helvo startup — version={} previous_crash={}", helvo_app_version,
+    log::info(startup_log_target, "helvo startup — version={} previous_crash={}", services::helvo_app_version,
               previous_crash ? "true" : "false");
     log::info(startup_log_target, "[startup] yarım kalmış geçici dosyalar silindi: {}", stale_temporaries);
 
-    auto sidecar = SidecarManager::create();
+    auto sidecar = services::engine::SidecarManager::create();
 
     auto config = std::make_shared<services::ConfigStore>(services::load_config_file(services::config_file_path()),
                                                           services::config_file_path(), now_seconds);
 
     auto credential_store =
-        seams.install_credential_store ? seams.install_credential_store() : keyring::init_keyring();
+        seams.install_credential_store ? seams.install_credential_store() : keys::init_keyring();
 
     remove_legacy_hbys_accounts(config->file(), *credential_store);
-    remove_legacy_credential_files(crypto::credentials_dir());
+    remove_legacy_credential_files(keys::credentials_dir());
     move_email_password(*config, *credential_store);
 
     if (auto stop = check_default_key()) return std::unexpected(std::move(*stop));
 
-    auto consultation = std::make_shared<ConsultationService>();
-    auto alarm = std::make_shared<AlarmService>(consultation, load_alarm_rules());
+    auto consultation = std::make_shared<services::consultation::ConsultationService>();
+    auto alarm = std::make_shared<services::alarm::AlarmService>(consultation, services::alarm::load_alarm_rules());
 
-    auto secret = services::load_install_secret();
+    auto secret = keys::load_install_secret();
     if (!secret) return std::unexpected(StartupStop{secret.error().message});
     // The run-report tracker announces new reports on the page's event path, so that path exists from here on.
     auto events = std::make_shared<EventEmitter>();
     consultation->set_events(events);
     // A poll that finds the HBYS session lost starts a silent re-login; a good poll clears its state.
-    install_watchdog({.store = consultation, .credentials = credential_store, .events = events,
-                      .attach = attach_over(sidecar)});
-    auto usage = load_usage_tracker(*secret, events, now_seconds);
+    services::consultation::install_watchdog({.store = consultation, .credentials = credential_store, .events = events,
+                      .attach = services::consultation::attach_over(sidecar)});
+    auto usage = user_data::load_usage_tracker(*secret, events, now_seconds);
 
     StartedApp app;
     app.state = std::make_shared<AppState>();
@@ -271,13 +274,13 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams)
     app.state->previous_crash = previous_crash;
     app.events = std::move(events);
     app.install_secret = *secret;
-    app.updater_install_id = services::install_id_for(*secret, "updater");
+    app.updater_install_id = keys::install_id_for(*secret, "updater");
     return app;
 }
 
 void setup_app(const StartedApp& app, const SetupHookOptions& options) {
     if (options.windows && options.windows->has_window("main")) {
-        if (auto icon = decode_png_rgba(window_icon_png()); !icon) {
+        if (auto icon = platform::decode_png_rgba(window_icon_png()); !icon) {
             log::warn(startup_log_target, "[helvo] icon decode failed: {}", icon.error());
         } else if (auto set = options.windows->set_window_icon("main", *icon); !set) {
             log::warn(startup_log_target, "[helvo] window.set_icon failed: {}", set.error());
@@ -289,12 +292,12 @@ void setup_app(const StartedApp& app, const SetupHookOptions& options) {
         spawn = [](std::string_view, std::move_only_function<void()> task) { shared_task_pool().spawn(std::move(task)); };
     }
     // Neither task is waited for or kept: both run until they end by themselves or the process ends.
-    spawn("alarm_ticker", [alarm = app.state->alarm, events = app.events] { alarm_ticker(alarm, events); });
+    spawn("alarm_ticker", [alarm = app.state->alarm, events = app.events] { services::alarm::alarm_ticker(alarm, events); });
     // The tracker is captured on its own (not the whole state): the engine bridge keeps the host, and the state
     // holds the bridge.
-    SidecarHost host{app.events, [usage = app.state->usage]() -> std::shared_ptr<RunReportHook> { return usage; },
+    services::engine::SidecarHost host{app.events, [usage = app.state->usage]() -> std::shared_ptr<services::engine::RunReportHook> { return usage; },
                      options.resource_dir};
-    spawn("launch_engine", [host, sidecar = app.state->sidecar] { launch_engine(host, sidecar); });
+    spawn("launch_engine", [host, sidecar = app.state->sidecar] { services::engine::launch_engine(host, sidecar); });
 }
 
 std::expected<UpdaterBuilder, std::string> add_install_id_header(UpdaterBuilder builder, std::string_view id) {
@@ -316,13 +319,13 @@ UpdaterBuilder updater_with_install_id(std::string_view install_id) {
     return {};
 }
 
-std::shared_ptr<UpdaterHost> make_updater_host(const StartedApp& app, std::string endpoint, std::string public_key) {
-    auto host = std::make_shared<UpdaterHost>();
+std::shared_ptr<commands::UpdaterHost> make_updater_host(const StartedApp& app, std::string endpoint, std::string public_key) {
+    auto host = std::make_shared<commands::UpdaterHost>();
     host->endpoint = std::move(endpoint);
     host->public_key = std::move(public_key);
-    host->current_version = std::string(helvo_app_version);
+    host->current_version = std::string(services::helvo_app_version);
     host->headers = app.updater.headers;
-    host->staging_dir = update_staging_dir();
+    host->staging_dir = commands::update_staging_dir();
     host->events = app.events;
     host->cleanup_before_exit = [sidecar = app.state->sidecar] {
         if (sidecar) sidecar->shutdown();

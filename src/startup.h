@@ -32,12 +32,14 @@
 
 namespace helvo {
 
+namespace platform {
 class WindowHost;
-namespace keyring {
-class CredentialStore;
 }
 namespace services {
 class ConfigStore;
+}
+namespace services::keys {
+class CredentialStore;
 }
 
 inline constexpr std::string_view startup_log_target = "helvo_lib";
@@ -75,7 +77,7 @@ void remove_crash_marker();
 // Deletes the credential-store entries of the HBYS accounts listed in the "hbys" object of `config_file` and removes
 // "accounts" and "activeAccountId" from it; rewrites the file (two-space indentation) only when one was there.
 // Anything unreadable or shaped otherwise is left alone, silently.
-void remove_legacy_hbys_accounts(const std::filesystem::path& config_file, keyring::CredentialStore& store);
+void remove_legacy_hbys_accounts(const std::filesystem::path& config_file, services::keys::CredentialStore& store);
 
 // Deletes "*.enc" entries directly in `credentials_dir`, except the key-check files (".canary-*"). Never recursive;
 // failures are ignored.
@@ -83,7 +85,7 @@ void remove_legacy_credential_files(const std::filesystem::path& credentials_dir
 
 // Moves a stored e-mail password (with a user name) into the credential store and clears it from the
 // configuration. A failed store write is logged and leaves the password where it was.
-void move_email_password(services::ConfigStore& config, keyring::CredentialStore& store);
+void move_email_password(services::ConfigStore& config, services::keys::CredentialStore& store);
 
 // Writes or checks the device key's key-check file. A mismatch answers the stop; other failures are logged.
 std::optional<StartupStop> check_default_key();
@@ -102,7 +104,7 @@ std::size_t remove_stale_temporaries(const StaleTempOptions& options = {});
 // Hooks for tests and tools; the defaults are what helvo uses.
 struct StartupSeams {
     // Installs the process-wide credential-store handle and answers it (default: the machine's store).
-    std::function<std::shared_ptr<keyring::CredentialStore>()> install_credential_store;
+    std::function<std::shared_ptr<services::keys::CredentialStore>()> install_credential_store;
     // Seconds since 1970 (names of set-aside files).
     std::function<std::int64_t()> now_seconds;
 };
@@ -121,7 +123,7 @@ struct StartedApp {
     std::shared_ptr<AppState> state;
     // The page's event path; the window host (or helvo-bridge) gives it its sink.
     std::shared_ptr<EventEmitter> events;
-    services::InstallSecret install_secret{};
+    services::keys::InstallSecret install_secret{};
     // The id the updater sends as X-Helvo-Install-Id.
     std::string updater_install_id;
     // Filled by run_app just before the window: with the install-id header, or without it when that failed.
@@ -135,7 +137,7 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams 
 // thread (helvo) or the main thread (helvo-bridge).
 struct SetupHookOptions {
     // The window host whose "main" window gets the icon; none in helvo-bridge.
-    WindowHost* windows = nullptr;
+    platform::WindowHost* windows = nullptr;
     std::function<std::optional<std::filesystem::path>()> resource_dir;
     // Where the long-running start-up tasks run, each under its name ("alarm_ticker", "launch_engine"); the
     // shared task pool unless a test says otherwise.
@@ -152,7 +154,7 @@ UpdaterBuilder updater_with_install_id(std::string_view install_id);
 // The update commands' host: the endpoint and key given, the builder's headers, the staging folder, the page's
 // events, and the engine stopped as the clean-up before an installation. Its restart is left to the caller (the
 // window host in helvo; helvo-bridge ends instead).
-std::shared_ptr<UpdaterHost> make_updater_host(const StartedApp& app, std::string endpoint, std::string public_key);
+std::shared_ptr<commands::UpdaterHost> make_updater_host(const StartedApp& app, std::string endpoint, std::string public_key);
 
 // helvo's normal start: start_services, the updater's header, then `open_window` (which runs the window until the
 // program ends and answers its exit status, or a stop when the window application cannot be built), then the

@@ -4,7 +4,7 @@
 
 #include "commands/context.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 CommandOutcome cmd_alarm_get_rules(CommandContext& ctx);
 CommandOutcome cmd_alarm_set_rules(CommandContext& ctx);
@@ -14,4 +14,4 @@ CommandOutcome cmd_alarm_dismiss_all(CommandContext& ctx);
 CommandOutcome cmd_alarm_snooze(CommandContext& ctx);
 CommandOutcome cmd_alarm_cancel_snooze(CommandContext& ctx);
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -8,7 +8,7 @@
 #include "common/path_id.h"
 #include "common/typed_json.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 namespace {
 
@@ -187,4 +187,4 @@ nlohmann::json Args::take(std::string_view key) {
     return out;
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

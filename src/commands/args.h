@@ -14,7 +14,7 @@
 
 #include "invoke_call.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 enum class ArgKind {
     text,
@@ -87,4 +87,4 @@ std::optional<std::string> check_arg_value(const ArgSpec& spec, const nlohmann::
 
 std::string arg_error_text(std::string_view key, std::string_view cmd, std::string_view detail);
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -11,18 +11,18 @@
 #include "platform/desktop_launcher.h"
 #include "services/user_data/output_roots.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 inline constexpr const char* invalid_output_path_text = "Geçersiz çıktı yolu";
 
 // Opens `path` with `launcher` when it lies inside one of `roots` and still exists. Errors: "Geçersiz çıktı
 // yolu", "Dosya veya klasör bulunamadı", or the launcher's own text.
-std::expected<void, std::string> open_output_path(const std::string& path, const std::vector<RunOutputRoot>& roots,
-                                                  const LauncherCommand& launcher);
+std::expected<void, std::string> open_output_path(const std::string& path, const std::vector<services::user_data::RunOutputRoot>& roots,
+                                                  const platform::LauncherCommand& launcher);
 
 CommandOutcome cmd_artifact_run_list(CommandContext& ctx);
 CommandOutcome cmd_artifact_run_files(CommandContext& ctx);
 CommandOutcome cmd_artifact_open_path(CommandContext& ctx);
 CommandOutcome cmd_outputs_root_path(CommandContext& ctx);
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -7,7 +7,9 @@
 #include "services/config.h"
 #include "services/keys/crypto.h"
 
-namespace helvo {
+namespace helvo::commands {
+
+namespace engine = services::engine;
 
 namespace {
 
@@ -19,20 +21,20 @@ void wipe_password_in(nlohmann::json& value) {
     } else if (value.is_array() && value.size() > 1) {
         password = &value[1];
     }
-    if (password && password->is_string()) crypto::wipe(password->get_ref<std::string&>());
+    if (password && password->is_string()) services::keys::wipe(password->get_ref<std::string&>());
 }
 
 // The engine bridge of the call, or nothing when this build started none.
-SidecarManager* sidecar_of(CommandContext& ctx) { return ctx.state ? ctx.state->sidecar.get() : nullptr; }
+engine::SidecarManager* sidecar_of(CommandContext& ctx) { return ctx.state ? ctx.state->sidecar.get() : nullptr; }
 
 // Sends one "session.attach" and answers the call with its AttachResult, whatever happens.
 CommandOutcome send_attach(CommandContext& ctx, nlohmann::json payload) {
-    SidecarManager* sidecar = sidecar_of(ctx);
+    engine::SidecarManager* sidecar = sidecar_of(ctx);
     if (!sidecar) {
-        return answer_json(attach_result_json(attach_result_from_reply(std::unexpected(SidecarError::not_running()))));
+        return answer_json(attach_result_json(attach_result_from_reply(std::unexpected(engine::SidecarError::not_running()))));
     }
-    engine_request_async(*sidecar, "session.attach", std::move(payload), std::nullopt,
-                         [responder = std::move(ctx.call.responder)](EngineReply reply) mutable {
+    engine::engine_request_async(*sidecar, "session.attach", std::move(payload), std::nullopt,
+                         [responder = std::move(ctx.call.responder)](engine::EngineReply reply) mutable {
                              responder.resolve(to_json_text(attach_result_json(attach_result_from_reply(reply))));
                          });
     return answer_deferred();
@@ -40,10 +42,10 @@ CommandOutcome send_attach(CommandContext& ctx, nlohmann::json payload) {
 
 // The three pass-through commands: {accountId} with the usual time-out.
 CommandOutcome send_account_request(CommandContext& ctx, std::string_view type) {
-    SidecarManager* sidecar = sidecar_of(ctx);
+    engine::SidecarManager* sidecar = sidecar_of(ctx);
     if (!sidecar) return service_missing(ctx);
     nlohmann::json payload = {{"accountId", ctx.args.text("accountId")}};
-    sidecar_pass_on_async(*sidecar, std::string(type), std::move(payload), pass_on_later(ctx));
+    engine::sidecar_pass_on_async(*sidecar, std::string(type), std::move(payload), pass_on_later(ctx));
     return answer_deferred();
 }
 
@@ -59,7 +61,7 @@ nlohmann::ordered_json attach_result_json(const AttachResult& result) {
     return out;
 }
 
-AttachResult attach_result_from_reply(const EngineReply& reply) {
+AttachResult attach_result_from_reply(const engine::EngineReply& reply) {
     if (!reply) return {false, reply.error().text(), std::string(attach_code_sidecar_not_ready)};
     const std::optional<nlohmann::json>& payload = *reply;
     AttachResult result;
@@ -76,10 +78,10 @@ bool is_blank_address(std::string_view url) { return unicode::trim_white_space(u
 
 CommandOutcome cmd_auth_attach(CommandContext& ctx) {
     const std::string account_id = ctx.args.text("accountId");
-    std::optional<SilentLoginPayload> silent_login;
+    std::optional<services::consultation::SilentLoginPayload> silent_login;
     if (ctx.args.opt_value("silentLogin")) {
         nlohmann::json value = ctx.args.take("silentLogin");
-        auto read = silent_login_from_json(value);
+        auto read = services::consultation::silent_login_from_json(value);
         wipe_password_in(value);
         // The dispatcher has already checked the value, so this read cannot fail.
         if (read) silent_login = std::move(*read);
@@ -90,7 +92,7 @@ CommandOutcome cmd_auth_attach(CommandContext& ctx) {
         return answer_json(attach_result_json(
             {false, std::string(attach_no_hbys_url_text), std::string(attach_code_unknown)}));
     }
-    nlohmann::json payload = attach_payload(account_id, url, silent_login);
+    nlohmann::json payload = services::consultation::attach_payload(account_id, url, silent_login);
     return send_attach(ctx, std::move(payload));
 }
 
@@ -101,7 +103,7 @@ CommandOutcome cmd_auth_attach_target(CommandContext& ctx) {
             {false, std::string(attach_empty_target_text), std::string(attach_code_unknown)}));
     }
     return send_attach(ctx,
-                       attach_target_payload(ctx.args.text("accountId"), url, ctx.args.opt_text("successSelector")));
+                       services::consultation::attach_target_payload(ctx.args.text("accountId"), url, ctx.args.opt_text("successSelector")));
 }
 
 CommandOutcome cmd_auth_authorize(CommandContext& ctx) { return send_account_request(ctx, "session.authorize"); }
@@ -110,4 +112,4 @@ CommandOutcome cmd_auth_logout(CommandContext& ctx) { return send_account_reques
 
 CommandOutcome cmd_auth_check_session(CommandContext& ctx) { return send_account_request(ctx, "session.check"); }
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -20,7 +20,7 @@
 #include "services/consultation/silent_login.h"
 #include "services/engine/bridge.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 // The answer of both attach commands.
 struct AttachResult {
@@ -43,7 +43,7 @@ nlohmann::ordered_json attach_result_json(const AttachResult& result);
 // The engine's answer to "session.attach" as the page sees it: a failed request gives SIDECAR_NOT_READY with the
 // bridge's text; an object reply gives its `success`, `error` and `code` where each has the right kind (every other
 // key dropped); any other reply a plain refusal without text or code.
-AttachResult attach_result_from_reply(const EngineReply& reply);
+AttachResult attach_result_from_reply(const services::engine::EngineReply& reply);
 
 // Empty, or only Unicode white space.
 bool is_blank_address(std::string_view url);
@@ -56,4 +56,4 @@ CommandOutcome cmd_auth_authorize(CommandContext& ctx);
 CommandOutcome cmd_auth_logout(CommandContext& ctx);
 CommandOutcome cmd_auth_check_session(CommandContext& ctx);
 
-}  // namespace helvo
+}  // namespace helvo::commands

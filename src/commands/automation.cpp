@@ -11,7 +11,9 @@
 #include "services/user_data/data_dir.h"
 #include "services/user_data/usage.h"
 
-namespace helvo {
+namespace helvo::commands {
+
+namespace engine = services::engine;
 
 namespace {
 
@@ -20,7 +22,7 @@ namespace {
 // Threading: made on the command's task, released on whichever thread completes the request.
 class RunStartHold {
 public:
-    RunStartHold(std::shared_ptr<SidecarManager> sidecar, std::shared_ptr<ConsultationService> consultation)
+    RunStartHold(std::shared_ptr<engine::SidecarManager> sidecar, std::shared_ptr<services::consultation::ConsultationService> consultation)
         : sidecar_(std::move(sidecar)), consultation_(std::move(consultation)) {
         // Raised before the wait for the lock, so that the poller already stays away while a restart finishes.
         if (consultation_) consultation_->running_automations.fetch_add(1);
@@ -44,13 +46,13 @@ private:
         }
     }
 
-    std::shared_ptr<SidecarManager> sidecar_;
-    std::shared_ptr<ConsultationService> consultation_;
+    std::shared_ptr<engine::SidecarManager> sidecar_;
+    std::shared_ptr<services::consultation::ConsultationService> consultation_;
     bool released_ = false;
 };
 
 // The reply payload for the page, null when the reply had none.
-CommandResult reply_answer(EngineReply reply) {
+engine::CommandResult reply_answer(engine::EngineReply reply) {
     if (!reply) return std::unexpected(reply.error().text());
     return *reply ? std::move(**reply) : nlohmann::json();
 }
@@ -58,11 +60,11 @@ CommandResult reply_answer(EngineReply reply) {
 // A request with the usual time-out, answered with the reply as the engine wrote it.
 CommandOutcome send_plain(CommandContext& ctx, const std::string& type, std::optional<nlohmann::json> payload) {
     if (!ctx.state->sidecar) return service_missing(ctx);
-    sidecar_pass_on_async(*ctx.state->sidecar, type, std::move(payload), pass_on_later(ctx));
+    engine::sidecar_pass_on_async(*ctx.state->sidecar, type, std::move(payload), pass_on_later(ctx));
     return answer_deferred();
 }
 
-void apply_follow_up(UsageTracker& tracker, const RunFollowUp& follow_up, const std::string& run_id,
+void apply_follow_up(services::user_data::UsageTracker& tracker, const RunFollowUp& follow_up, const std::string& run_id,
                      const std::string& automation_id, const std::optional<std::string>& user_id) {
     switch (follow_up.kind) {
     case RunFollowUp::Kind::keep: return;
@@ -90,11 +92,11 @@ nlohmann::json automation_run_payload(const std::string& account_id, const std::
     return payload;
 }
 
-RunFollowUp run_follow_up(const std::string& run_id, const EngineReply& reply) {
+RunFollowUp run_follow_up(const std::string& run_id, const engine::EngineReply& reply) {
     if (!reply) {
         // The engine's output ended while the run was being started: the run may have begun, so it stays for the
         // tracker to close as failed. Every other failure means the engine never took the run.
-        if (reply.error().kind == SidecarError::Kind::response_channel_closed) return {};
+        if (reply.error().kind == engine::SidecarError::Kind::response_channel_closed) return {};
         return {RunFollowUp::Kind::forget, {}};
     }
     const std::optional<nlohmann::json>& payload = *reply;
@@ -130,25 +132,25 @@ CommandOutcome cmd_automation_run(CommandContext& ctx) {
     const auto source = ctx.args.opt_text("source");
 
     // The run belongs to whoever is signed in to storage now, whatever the page sent as storageUserId.
-    const std::optional<std::string> user_id = services::current_user_id();
-    const std::shared_ptr<UsageTracker> tracker = ctx.state->usage;
+    const std::optional<std::string> user_id = services::user_data::current_user_id();
+    const std::shared_ptr<services::user_data::UsageTracker> tracker = ctx.state->usage;
 
     auto hold = std::make_unique<RunStartHold>(ctx.state->sidecar, ctx.state->consultation);
 
     auto made = new_uuid_v4();
     if (!made) {
         hold.reset();
-        return fail_message(SidecarError::send_failed(made.error().message).text());
+        return fail_message(engine::SidecarError::send_failed(made.error().message).text());
     }
     const std::string run_id = format_uuid(*made);
     if (tracker) tracker->register_pending_run(run_id, utc_now(), automation_id, user_id);
 
     nlohmann::json payload =
         automation_run_payload(account_id, automation_id, std::move(config), run_id, source, storage_user_id);
-    engine_request_async(
+    engine::engine_request_async(
         *ctx.state->sidecar, "automation.run", std::move(payload), std::nullopt,
         [hold = std::move(hold), tracker, run_id, automation_id, user_id,
-         answer = answer_later(ctx)](EngineReply reply) mutable {
+         answer = answer_later(ctx)](engine::EngineReply reply) mutable {
             if (tracker) apply_follow_up(*tracker, run_follow_up(run_id, reply), run_id, automation_id, user_id);
             hold->release();
             answer(reply_answer(std::move(reply)));
@@ -156,4 +158,4 @@ CommandOutcome cmd_automation_run(CommandContext& ctx) {
     return answer_deferred();
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

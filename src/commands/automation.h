@@ -16,7 +16,7 @@
 #include "commands/context.h"
 #include "services/engine/bridge.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 // The "automation.run" payload: all six keys always present, absent optional values as null.
 nlohmann::json automation_run_payload(const std::string& account_id, const std::string& automation_id,
@@ -37,7 +37,7 @@ struct RunFollowUp {
     bool operator==(const RunFollowUp&) const = default;
 };
 
-RunFollowUp run_follow_up(const std::string& run_id, const EngineReply& reply);
+RunFollowUp run_follow_up(const std::string& run_id, const services::engine::EngineReply& reply);
 
 // Command bodies (the dispatcher's table routes to them). They answer from the thread that completes their engine
 // request; automation_run first waits for the restart lock on its own task.
@@ -47,4 +47,4 @@ CommandOutcome cmd_automation_cancel(CommandContext& ctx);
 CommandOutcome cmd_automation_status(CommandContext& ctx);
 CommandOutcome cmd_automation_prompt_response(CommandContext& ctx);
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -24,7 +24,7 @@ CommandOutcome cmd_cloud_save_tokens(CommandContext& ctx) {
     nlohmann::json value = ctx.args.take("tokens");
     auto tokens = read_stored_auth_tokens(value);
     for (auto& [key, member] : value.items()) {
-        if (member.is_string()) crypto::wipe(member.get_ref<std::string&>());
+        if (member.is_string()) services::keys::wipe(member.get_ref<std::string&>());
     }
     if (!tokens) return fail_message(tokens.error());  // the dispatcher has read it already
     auto saved = cloud_save_tokens(ctx.args.text("userId"), *tokens);
@@ -33,14 +33,14 @@ CommandOutcome cmd_cloud_save_tokens(CommandContext& ctx) {
 }
 
 CommandOutcome cmd_cloud_load_tokens(CommandContext& ctx) {
-    keyring::CredentialStore* store = store_of(ctx);
+    services::keys::CredentialStore* store = store_of(ctx);
     if (!store) return store_missing(ctx);
     auto loaded = cloud_load_tokens(*store, ctx.args.text("userId"));
     if (!loaded) return fail_value(loaded.error().to_json());
     if (!*loaded) return answer_null();
     auto value = stored_auth_tokens_json(**loaded);
     std::string text = to_json_text(value);
-    for (auto& [key, member] : value.items()) crypto::wipe(member.get_ref<std::string&>());
+    for (auto& [key, member] : value.items()) services::keys::wipe(member.get_ref<std::string&>());
     return text;
 }
 
@@ -56,7 +56,7 @@ CommandOutcome cmd_cloud_remember_last_user(CommandContext& ctx) {
 }
 
 CommandOutcome cmd_cloud_get_last_user(CommandContext& ctx) {
-    keyring::CredentialStore* store = store_of(ctx);
+    services::keys::CredentialStore* store = store_of(ctx);
     if (!store) return store_missing(ctx);
     auto found = cloud_get_last_user(*store);
     if (!found) return answer_null();
@@ -76,7 +76,7 @@ CommandOutcome cmd_cloud_save_profile(CommandContext& ctx) {
 }
 
 CommandOutcome cmd_cloud_load_profile(CommandContext& ctx) {
-    keyring::CredentialStore* store = store_of(ctx);
+    services::keys::CredentialStore* store = store_of(ctx);
     if (!store) return store_missing(ctx);
     auto profile = cloud_load_profile(*store, ctx.args.text("userId"));
     if (!profile) return answer_null();

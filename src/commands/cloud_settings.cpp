@@ -62,11 +62,11 @@ std::expected<void, std::string> cloud_remove_known_email(services::ConfigStore&
 }
 
 std::expected<nlohmann::ordered_json, std::string> client_identity(const std::optional<std::string>& user_id) {
-    auto secret = services::load_install_secret();
+    auto secret = services::keys::load_install_secret();
     if (!secret) return std::unexpected(secret.error().message);
     nlohmann::ordered_json out;
-    out["installId"] = services::usage_install_id(*secret, user_id.value_or(""));
-    out["appVersion"] = helvo_app_version;
+    out["installId"] = services::keys::usage_install_id(*secret, user_id.value_or(""));
+    out["appVersion"] = services::helvo_app_version;
     out["platform"] = client_platform;
     return out;
 }

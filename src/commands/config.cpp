@@ -20,7 +20,7 @@ const std::string* email_password(const std::string& key, const nlohmann::json& 
 }
 
 std::expected<void, std::string> set_with_store(services::ConfigStore& config, const std::string& key,
-                                                nlohmann::json value, keyring::CredentialStore* store) {
+                                                nlohmann::json value, services::keys::CredentialStore* store) {
     if (const std::string* password = email_password(key, value)) {
         // Checked first, so that a value the reader would refuse leaves the credential store untouched too.
         if (auto readable = services::read_config_value([&] {
@@ -35,7 +35,7 @@ std::expected<void, std::string> set_with_store(services::ConfigStore& config, c
         if (username == value.end() || !username->is_string() || username->get_ref<const std::string&>().empty()) {
             return std::unexpected(std::string("E-posta parolası kaydedilemedi: kullanıcı adı boş."));
         }
-        keyring::CredentialStore& target = store ? *store : *keyring::keyring_handle();
+        services::keys::CredentialStore& target = store ? *store : *services::keys::keyring_handle();
         if (auto stored = target.set_secret(email_password_service, username->get_ref<const std::string&>(), *password);
             !stored) {
             return std::unexpected("E-posta parolası anahtar deposuna kaydedilemedi: " + stored.error().display());
@@ -57,7 +57,7 @@ std::expected<void, std::string> config_set(services::ConfigStore& config, const
 }
 
 std::expected<void, std::string> config_set(services::ConfigStore& config, const std::string& key,
-                                            nlohmann::json value, keyring::CredentialStore& store) {
+                                            nlohmann::json value, services::keys::CredentialStore& store) {
     return set_with_store(config, key, std::move(value), &store);
 }
 

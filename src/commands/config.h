@@ -24,7 +24,7 @@ nlohmann::json config_get(services::ConfigStore& config, const std::string& key)
 std::expected<void, std::string> config_set(services::ConfigStore& config, const std::string& key,
                                             nlohmann::json value);
 std::expected<void, std::string> config_set(services::ConfigStore& config, const std::string& key,
-                                            nlohmann::json value, keyring::CredentialStore& store);
+                                            nlohmann::json value, services::keys::CredentialStore& store);
 
 // --- Arms of the dispatcher --------------------------------------------------------------------------------------
 

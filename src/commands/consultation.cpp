@@ -17,7 +17,9 @@
 #include "services/http_client.h"
 #include "services/engine/bridge.h"
 
-namespace helvo {
+namespace helvo::commands {
+
+namespace consultation = services::consultation;
 namespace {
 
 constexpr std::string_view no_hbys_url_text = "HBYS URL ayarlanmamış";
@@ -32,7 +34,7 @@ std::string configured_hbys_url(CommandContext& ctx) {
 
 CommandOutcome cmd_consultation_get_all(CommandContext& ctx) {
     if (!ctx.state->consultation) return service_missing(ctx);
-    return answer_json(views_json(ctx.state->consultation->list_consultations()));
+    return answer_json(consultation::views_json(ctx.state->consultation->list_consultations()));
 }
 
 CommandOutcome cmd_consultation_mark_read(CommandContext& ctx) {
@@ -57,23 +59,23 @@ CommandOutcome cmd_consultation_fetch_now(CommandContext& ctx) {
     const std::string url = configured_hbys_url(ctx);
     if (is_blank_address(url)) return fail_message(no_hbys_url_text);
 
-    auto payload = fetch_payload(ctx.args.text("accountId"), url, ctx.args.u32("birimId"));
+    auto payload = consultation::fetch_payload(ctx.args.text("accountId"), url, ctx.args.u32("birimId"));
     // Completed from the engine's reader (or the time-out timer): no pool thread waits for the reply.
-    engine_request_async(
-        *ctx.state->sidecar, consultation_fetch_type, std::move(payload), consultation_fetch_timeout,
-        [service = ctx.state->consultation, done = answer_later(ctx)](EngineReply reply) mutable {
+    services::engine::engine_request_async(
+        *ctx.state->sidecar, consultation::consultation_fetch_type, std::move(payload), consultation::consultation_fetch_timeout,
+        [service = ctx.state->consultation, done = answer_later(ctx)](services::engine::EngineReply reply) mutable {
             if (!reply) {
                 done(std::unexpected(reply.error().text()));
                 return;
             }
-            auto fetched = read_fetch_reply(*reply);
+            auto fetched = consultation::read_fetch_reply(*reply);
             if (!fetched) {
                 done(std::unexpected(
                     fmt::format("parse error: {} (payload şekli: {})", fetched.error().reader_error,
                                 fetched.error().shape)));
                 return;
             }
-            done(nlohmann::json(apply_fetched(*service, *fetched)));
+            done(nlohmann::json(consultation::apply_fetched(*service, *fetched)));
         });
     return answer_deferred();
 }
@@ -81,9 +83,9 @@ CommandOutcome cmd_consultation_fetch_now(CommandContext& ctx) {
 CommandOutcome cmd_hbys_check_reachable(CommandContext& ctx) {
     const std::string url = configured_hbys_url(ctx);
     if (is_blank_address(url)) return fail_message(no_hbys_url_text);
-    http::Request probe{.url = url, .timeout = hbys_probe_timeout, .verify_tls = false, .read_body = false};
-    auto response = http::send(probe);
-    if (!response && response.error().kind == http::ErrorKind::setup) return fail_message(response.error().message);
+    services::Request probe{.url = url, .timeout = hbys_probe_timeout, .verify_tls = false, .read_body = false};
+    auto response = services::send(probe);
+    if (!response && response.error().kind == services::ErrorKind::setup) return fail_message(response.error().message);
     return answer_json(nlohmann::json(response.has_value()));
 }
 
@@ -91,7 +93,7 @@ CommandOutcome cmd_hbys_check_reachable(CommandContext& ctx) {
 // and given back on one thread, as Windows requires.
 CommandOutcome cmd_consultation_start_polling(CommandContext& ctx) {
     if (!ctx.state->consultation) return service_missing(ctx);
-    auto started = start_polling(*ctx.state, ctx.args.text("accountId"), ctx.args.u32("birimId"),
+    auto started = consultation::start_polling(*ctx.state, ctx.args.text("accountId"), ctx.args.u32("birimId"),
                                  ctx.args.opt_u64("intervalSecs"));
     if (!started) return fail_message(started.error());
     return answer_null();
@@ -99,13 +101,13 @@ CommandOutcome cmd_consultation_start_polling(CommandContext& ctx) {
 
 CommandOutcome cmd_consultation_stop_polling(CommandContext& ctx) {
     if (!ctx.state->consultation) return service_missing(ctx);
-    stop_polling(*ctx.state->consultation);
+    consultation::stop_polling(*ctx.state->consultation);
     return answer_null();
 }
 
 CommandOutcome cmd_consultation_set_night_duty(CommandContext& ctx) {
     if (!ctx.state->consultation) return service_missing(ctx);
-    set_night_duty(*ctx.state->consultation, ctx.args.boolean("enabled"));
+    consultation::set_night_duty(*ctx.state->consultation, ctx.args.boolean("enabled"));
     return answer_null();
 }
 
@@ -113,4 +115,4 @@ CommandOutcome cmd_consultation_inject_dummy(CommandContext&) {
     return fail_message("Dev tools disabled in release build");
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -4,7 +4,7 @@
 
 #include "commands/context.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 CommandOutcome cmd_consultation_get_all(CommandContext& ctx);
 CommandOutcome cmd_consultation_mark_read(CommandContext& ctx);
@@ -18,4 +18,4 @@ CommandOutcome cmd_consultation_set_night_duty(CommandContext& ctx);
 // A development tool, refused in this build.
 CommandOutcome cmd_consultation_inject_dummy(CommandContext& ctx);
 
-}  // namespace helvo
+}  // namespace helvo::commands

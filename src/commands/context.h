@@ -8,7 +8,7 @@
 #include "commands/result.h"
 #include "invoke_call.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 struct CommandContext {
     std::string_view cmd;
@@ -19,4 +19,4 @@ struct CommandContext {
 
 using CommandBody = CommandOutcome (*)(CommandContext& ctx);
 
-}  // namespace helvo
+}  // namespace helvo::commands

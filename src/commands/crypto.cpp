@@ -7,12 +7,14 @@
 #include "services/keys/master_key.h"
 
 namespace helvo::commands {
+
+namespace keys = services::keys;
 namespace {
 
-using crypto::CryptoError;
-using crypto::CryptoErrorKind;
-using crypto::KeyState;
-using crypto::UserId;
+using keys::CryptoError;
+using keys::CryptoErrorKind;
+using keys::KeyState;
+using keys::UserId;
 
 std::expected<UserId, std::string> checked_user(const std::optional<std::string>& user_id) {
   if (!user_id) return UserId{};
@@ -25,17 +27,17 @@ std::expected<UserId, std::string> checked_user(const std::optional<std::string>
 std::expected<std::string, std::string> crypto_probe_key_state(const std::optional<std::string>& user_id) {
   auto user = checked_user(user_id);
   if (!user) return std::unexpected(user.error());
-  return std::string(crypto::key_state_name(crypto::probe_key_state(*user)));
+  return std::string(keys::key_state_name(keys::probe_key_state(*user)));
 }
 
 std::expected<std::string, std::string> crypto_provision_master_key(const std::optional<std::string>& user_id) {
   auto user = checked_user(user_id);
   if (!user) return std::unexpected(user.error());
-  switch (crypto::probe_key_state(*user)) {
+  switch (keys::probe_key_state(*user)) {
     case KeyState::AllSourcesMissing: {
-      const auto paths = crypto::key_file_paths(*user);
-      auto key = crypto::generate_master_key(*keyring::keyring_handle(), crypto::keyring_account(*user),
-                                             paths.primary, paths.backup, crypto::CanaryWrite::replace);
+      const auto paths = keys::key_file_paths(*user);
+      auto key = keys::generate_master_key(*keys::keyring_handle(), keys::keyring_account(*user),
+                                             paths.primary, paths.backup, keys::CanaryWrite::replace);
       if (!key) return std::unexpected(key.error().display());
       return base64_encode(key->view());
     }
@@ -49,17 +51,17 @@ std::expected<std::string, std::string> crypto_provision_master_key(const std::o
     case KeyState::Present:
       break;
   }
-  auto key = crypto::load_master_key(*user);
+  auto key = keys::load_master_key(*user);
   if (!key) return std::unexpected(key.error().display());
   // A missing key-check file is accepted as it is; only a present one that does not match refuses the key.
-  if (auto checked = crypto::verify_canary(*user); !checked) return std::unexpected(checked.error().display());
+  if (auto checked = keys::verify_canary(*user); !checked) return std::unexpected(checked.error().display());
   return base64_encode(key->view());
 }
 
 std::expected<std::string, std::string> crypto_get_master_key(const std::optional<std::string>& user_id) {
   auto user = checked_user(user_id);
   if (!user) return std::unexpected(user.error());
-  auto key = crypto::load_master_key(*user);
+  auto key = keys::load_master_key(*user);
   if (!key) return std::unexpected(key.error().display());
   return base64_encode(key->view());
 }
@@ -68,19 +70,19 @@ std::expected<nlohmann::ordered_json, std::string> crypto_build_key_backup(const
                                                                            const std::string& password) {
   auto user = checked_user(user_id);
   if (!user) return std::unexpected(user.error());
-  auto backup = crypto::build_key_backup(*user, password);
+  auto backup = keys::build_key_backup(*user, password);
   if (!backup) return std::unexpected(backup.error().display());
   return std::move(*backup);
 }
 
 std::expected<void, std::string> crypto_restore_key_backup(const std::optional<std::string>& user_id,
                                                            const std::string& password, const std::string& blob,
-                                                           const crypto::KdfParams& kdf_params) {
+                                                           const keys::KdfParams& kdf_params) {
   // The blob's Base64 is checked first, before the id: that is the order the page's messages expect.
   if (auto decoded = base64_decode(blob); !decoded) return std::unexpected("blob base64 decode fail: " + decoded.error());
   auto user = checked_user(user_id);
   if (!user) return std::unexpected(user.error());
-  return crypto::restore_key_backup(*user, password, blob, kdf_params);
+  return keys::restore_key_backup(*user, password, blob, kdf_params);
 }
 
 // --- Arms of the dispatcher --------------------------------------------------------------------------------------
@@ -111,7 +113,7 @@ CommandOutcome cmd_crypto_build_key_backup(CommandContext& ctx) {
 }
 
 CommandOutcome cmd_crypto_restore_key_backup(CommandContext& ctx) {
-    auto params = crypto::kdf_params_from_json(ctx.args.value("kdfParams"));
+    auto params = keys::kdf_params_from_json(ctx.args.value("kdfParams"));
     if (!params) return fail_message(params.error());
     PasswordArg password(ctx.args);
     auto restored = crypto_restore_key_backup(ctx.args.opt_text("userId"), password.text(),
@@ -125,7 +127,7 @@ CommandOutcome cmd_crypto_probe_key_state(CommandContext& ctx) {
 }
 
 std::optional<std::string> check_kdf_params(const nlohmann::json& value) {
-    auto params = crypto::kdf_params_from_json(value);
+    auto params = keys::kdf_params_from_json(value);
     if (params) return std::nullopt;
     return params.error();
 }

@@ -27,7 +27,7 @@ std::expected<nlohmann::ordered_json, std::string> crypto_build_key_backup(const
 // Null on success.
 std::expected<void, std::string> crypto_restore_key_backup(const std::optional<std::string>& user_id,
                                                            const std::string& password, const std::string& blob,
-                                                           const crypto::KdfParams& kdf_params);
+                                                           const services::keys::KdfParams& kdf_params);
 
 // --- Arms of the dispatcher --------------------------------------------------------------------------------------
 

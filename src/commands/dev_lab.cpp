@@ -21,9 +21,11 @@
 #include "services/engine/restart.h"
 #include "services/user_data/storage.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 namespace fs = std::filesystem;
+namespace packages = services::packages;
+namespace user_data = services::user_data;
 
 namespace {
 
@@ -58,16 +60,16 @@ std::expected<std::vector<fs::path>, std::string> visible_subfolders(const fs::p
 
 nlohmann::ordered_json dev_run_entry(const fs::path& run_dir) {
     nlohmann::ordered_json entry;
-    entry["runId"] = services::path_display(run_dir.filename());
-    entry["dir"] = services::path_display(run_dir);
-    entry["modifiedAt"] = modified_at_rfc3339(run_dir).value_or("");
+    entry["runId"] = user_data::path_display(run_dir.filename());
+    entry["dir"] = user_data::path_display(run_dir);
+    entry["modifiedAt"] = user_data::modified_at_rfc3339(run_dir).value_or("");
     nlohmann::ordered_json meta = nullptr;
-    if (auto bytes = services::read_file_bytes(run_dir / "_meta.json")) {
+    if (auto bytes = user_data::read_file_bytes(run_dir / "_meta.json")) {
         if (auto parsed = json::parse_ordered(*bytes)) meta = std::move(*parsed);
     }
     entry["meta"] = std::move(meta);
     auto files = nlohmann::ordered_json::array();
-    for (const RunFileEntry& file : list_run_files(run_dir)) files.push_back(file.is_dir ? file.name + "/" : file.name);
+    for (const user_data::RunFileEntry& file : user_data::list_run_files(run_dir)) files.push_back(file.is_dir ? file.name + "/" : file.name);
     entry["files"] = std::move(files);
     return entry;
 }
@@ -75,20 +77,20 @@ nlohmann::ordered_json dev_run_entry(const fs::path& run_dir) {
 }  // namespace
 
 std::expected<fs::path, std::string> dev_lab_root() {
-    auto root = dev_automations_dir();
-    if (!root) return std::unexpected(std::string(home_not_found_text));
+    auto root = user_data::dev_automations_dir();
+    if (!root) return std::unexpected(std::string(user_data::home_not_found_text));
     return *root;
 }
 
 std::expected<void, std::string> copy_package_tree(const fs::path& source, const fs::path& target) {
-    return copy_dir_recursive(source, target, kSkippedFolders);
+    return packages::copy_dir_recursive(source, target, kSkippedFolders);
 }
 
 std::optional<nlohmann::ordered_json> dev_package_manifest(const nlohmann::json& manifest) {
     if (!dev_flag_true(manifest)) return std::nullopt;
-    auto id = manifest_id(manifest);
+    auto id = packages::manifest_id(manifest);
     if (!id) return std::nullopt;
-    return manifest_summary(manifest, *id);
+    return packages::manifest_summary(manifest, *id);
 }
 
 std::expected<DevInstall, std::string> install_dev_package(const std::expected<fs::path, std::string>& root,
@@ -99,14 +101,14 @@ std::expected<DevInstall, std::string> install_dev_package(const std::expected<f
         return std::unexpected(std::string("Seçilen klasörde manifest.json bulunamadı."));
     }
     if (!path_exists(source / "index.js")) return std::unexpected(std::string("Seçilen klasörde index.js bulunamadı."));
-    auto manifest = read_manifest_file(source / "manifest.json");
+    auto manifest = packages::read_manifest_file(source / "manifest.json");
     if (!manifest) return std::unexpected(manifest.error());
     if (!dev_flag_true(*manifest)) {
         return std::unexpected(std::string("Dev Lab paketinde manifest.dev: true zorunludur."));
     }
-    auto id = manifest_id(*manifest);
+    auto id = packages::manifest_id(*manifest);
     if (!id) return std::unexpected(std::string("manifest.json'da 'id' alanı bulunamadı."));
-    auto target = package_dir_in_root(*root, *id);
+    auto target = packages::package_dir_in_root(*root, *id);
     if (!target) return std::unexpected(target.error());
 
     // The new copy is made complete beside the installed package and then swapped in, so that a copy that fails
@@ -115,23 +117,23 @@ std::expected<DevInstall, std::string> install_dev_package(const std::expected<f
     std::error_code ec;
     fs::create_directories(target->parent_path(), ec);
     if (ec) return std::unexpected(copy_failed + os_error_text(ec));
-    auto staging = staging_dir_beside(*target);
+    auto staging = packages::staging_dir_beside(*target);
     if (!staging) return std::unexpected(copy_failed + staging.error());
-    FolderCleanup staging_cleanup(*staging);
+    packages::FolderCleanup staging_cleanup(*staging);
     if (auto copied = copy_package_tree(source, *staging); !copied) return std::unexpected(copy_failed + copied.error());
-    if (auto swapped = swap_in_package(*staging, *target); !swapped) {
+    if (auto swapped = packages::swap_in_package(*staging, *target); !swapped) {
         const std::string prefix =
-            swapped.error().step == SwapError::Step::move_aside ? "Eski paket silinemedi: " : copy_failed;
+            swapped.error().step == packages::SwapError::Step::move_aside ? "Eski paket silinemedi: " : copy_failed;
         return std::unexpected(prefix + os_error_text(swapped.error().error));
     }
     staging_cleanup.release();
-    return DevInstall{*id, manifest_summary(*manifest, *id)};
+    return DevInstall{*id, packages::manifest_summary(*manifest, *id)};
 }
 
 std::expected<void, std::string> remove_dev_package(const std::expected<fs::path, std::string>& root,
                                                     const std::string& id) {
     if (!root) return std::unexpected(root.error());
-    auto folder = package_dir_in_root(*root, id);
+    auto folder = packages::package_dir_in_root(*root, id);
     if (!folder) return std::unexpected(folder.error());
     if (!path_exists(*folder)) return std::unexpected("Paket bulunamadı: " + shown_id(id));
     std::error_code ec;
@@ -147,18 +149,18 @@ std::expected<nlohmann::ordered_json, std::string> list_dev_packages(const std::
     auto folders = visible_subfolders(*root);
     if (!folders) return std::unexpected(folders.error());
     for (const fs::path& folder : *folders) {
-        auto manifest = read_manifest_file(folder / "manifest.json");
+        auto manifest = packages::read_manifest_file(folder / "manifest.json");
         if (!manifest) continue;
         if (auto summary = dev_package_manifest(*manifest)) packages.push_back(std::move(*summary));
     }
     return packages;
 }
 
-std::expected<nlohmann::ordered_json, std::string> list_dev_runs(const std::vector<RunOutputRoot>& roots,
+std::expected<nlohmann::ordered_json, std::string> list_dev_runs(const std::vector<user_data::RunOutputRoot>& roots,
                                                                  const std::string& package_id) {
-    if (!is_safe_id(package_id)) return std::unexpected(std::string("Geçersiz paket id."));
+    if (!packages::is_safe_id(package_id)) return std::unexpected(std::string("Geçersiz paket id."));
     std::vector<nlohmann::ordered_json> runs;
-    for (const RunOutputRoot& root : roots) {
+    for (const user_data::RunOutputRoot& root : roots) {
         const fs::path package_runs = root.path / package_id;
         if (!path_exists(package_runs)) continue;
         auto folders = visible_subfolders(package_runs);
@@ -174,11 +176,11 @@ std::expected<nlohmann::ordered_json, std::string> list_dev_runs(const std::vect
 }
 
 std::expected<nlohmann::ordered_json, std::string> read_dev_checkpoint(std::string_view package_id) {
-    auto dir = state_dir_for(package_id);
+    auto dir = packages::state_dir_for(package_id);
     if (!dir) return std::unexpected(dir.error());
     const fs::path file = *dir / "checkpoint.json";
     if (!path_exists(file)) return nlohmann::ordered_json(nullptr);
-    auto text = read_utf8_file(file);
+    auto text = packages::read_utf8_file(file);
     if (!text) return std::unexpected(text.error());
     auto parsed = json::parse_ordered(*text);
     if (!parsed) return std::unexpected("Checkpoint JSON parse hatası: " + parsed.error().describe());
@@ -186,7 +188,7 @@ std::expected<nlohmann::ordered_json, std::string> read_dev_checkpoint(std::stri
 }
 
 std::expected<void, std::string> clear_dev_lab_checkpoint(std::string_view package_id) {
-    auto dir = state_dir_for(package_id);
+    auto dir = packages::state_dir_for(package_id);
     if (!dir) return std::unexpected(dir.error());
     const std::string path = (*dir / "checkpoint.json").string();
     struct stat st{};
@@ -204,14 +206,14 @@ CommandOutcome cmd_dev_lab_install_package(CommandContext& ctx) {
     auto installed = install_dev_package(dev_lab_root(), ctx.args.text("sourceDir"));
     if (!installed) return fail_message(installed.error());
     // Waits until the engine has taken the change in (possibly a restart); its outcome is not the page's concern.
-    (void)apply_package_change(ctx.state->sidecar, ctx.state->consultation, installed->id);
+    (void)services::engine::apply_package_change(ctx.state->sidecar, ctx.state->consultation, installed->id);
     return answer_json(installed->manifest);
 }
 
 CommandOutcome cmd_dev_lab_remove_package(CommandContext& ctx) {
     const std::string id = ctx.args.text("id");
     if (auto removed = remove_dev_package(dev_lab_root(), id); !removed) return fail_message(removed.error());
-    (void)apply_package_change(ctx.state->sidecar, ctx.state->consultation, id);
+    (void)services::engine::apply_package_change(ctx.state->sidecar, ctx.state->consultation, id);
     return answer_null();
 }
 
@@ -222,7 +224,7 @@ CommandOutcome cmd_dev_lab_list_packages(CommandContext&) {
 }
 
 CommandOutcome cmd_dev_lab_list_runs(CommandContext& ctx) {
-    auto runs = list_dev_runs(output_roots(), ctx.args.text("packageId"));
+    auto runs = list_dev_runs(user_data::output_roots(), ctx.args.text("packageId"));
     if (!runs) return fail_message(runs.error());
     return answer_json(*runs);
 }
@@ -239,4 +241,4 @@ CommandOutcome cmd_dev_lab_clear_checkpoint(CommandContext& ctx) {
     return answer_null();
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

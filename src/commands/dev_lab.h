@@ -15,7 +15,7 @@
 #include "commands/context.h"
 #include "services/user_data/output_roots.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 // The profile folder's ".config/helvo/dev-automations"; "Home dizini bulunamadı." without a profile folder.
 std::expected<std::filesystem::path, std::string> dev_lab_root();
@@ -49,7 +49,7 @@ std::expected<nlohmann::ordered_json, std::string> list_dev_packages(
     const std::expected<std::filesystem::path, std::string>& root);
 
 // The runs of `package_id` below every root, newest modification first, runs without a time last.
-std::expected<nlohmann::ordered_json, std::string> list_dev_runs(const std::vector<RunOutputRoot>& roots,
+std::expected<nlohmann::ordered_json, std::string> list_dev_runs(const std::vector<services::user_data::RunOutputRoot>& roots,
                                                                  const std::string& package_id);
 
 // The main checkpoint of the automation's state folder as written, or null when there is none.
@@ -65,4 +65,4 @@ CommandOutcome cmd_dev_lab_list_runs(CommandContext& ctx);
 CommandOutcome cmd_dev_lab_get_checkpoint(CommandContext& ctx);
 CommandOutcome cmd_dev_lab_clear_checkpoint(CommandContext& ctx);
 
-}  // namespace helvo
+}  // namespace helvo::commands

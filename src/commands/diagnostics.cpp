@@ -12,7 +12,10 @@
 #include "services/diagnostics/log.h"
 #include "services/user_data/storage.h"
 
-namespace helvo {
+namespace helvo::commands {
+
+namespace log = services::diagnostics;
+namespace diagnostics = services::diagnostics;
 
 namespace {
 
@@ -43,7 +46,7 @@ bool is_builtin_cloud_origin(std::string_view base_url) {
 // certificate): the window then reaches the built-in service host through that stand-in, trusting the certificate
 // for that host alone. A report to the built-in host takes the same route, so that it reaches the service the
 // page talks to; any other configured address is reached directly.
-void route_as_the_window_does(std::string_view base_url, services::SubmitOptions& options) {
+void route_as_the_window_does(std::string_view base_url, diagnostics::SubmitOptions& options) {
     const char* proxy = std::getenv("HELVO_CLOUD_STANDIN");
     if (proxy == nullptr || *proxy == '\0' || !is_builtin_cloud_origin(base_url)) return;
     options.proxy = proxy;
@@ -55,34 +58,34 @@ void route_as_the_window_does(std::string_view base_url, services::SubmitOptions
 }  // namespace
 
 std::optional<std::string> check_submit_diagnostic_args(const nlohmann::json& value) {
-    auto read = services::read_submit_diagnostic_args(value);
+    auto read = diagnostics::read_submit_diagnostic_args(value);
     if (read) return std::nullopt;
     return std::move(read.error());
 }
 
 CommandOutcome cmd_diagnostic_collect_bundle(CommandContext& ctx) {
     std::optional<nlohmann::json> client_state = ctx.args.opt_value("clientState");
-    return answer_json(services::build_diagnostic_bundle(ctx.args.opt_count("lines"), std::move(client_state)));
+    return answer_json(diagnostics::build_diagnostic_bundle(ctx.args.opt_count("lines"), std::move(client_state)));
 }
 
 CommandOutcome cmd_diagnostic_open_log_dir(CommandContext&) {
     const auto folder = log::log_dir();
-    if (auto opened = open_with_default_application(folder.native()); !opened) return fail_message(opened.error());
-    return answer_json(nlohmann::json(services::path_display(folder)));
+    if (auto opened = platform::open_with_default_application(folder.native()); !opened) return fail_message(opened.error());
+    return answer_json(nlohmann::json(services::user_data::path_display(folder)));
 }
 
 CommandOutcome cmd_diagnostic_log_dir_path(CommandContext&) {
-    return answer_json(nlohmann::json(services::path_display(log::log_dir())));
+    return answer_json(nlohmann::json(services::user_data::path_display(log::log_dir())));
 }
 
 CommandOutcome cmd_diagnostic_submit(CommandContext& ctx) {
-    auto args = services::read_submit_diagnostic_args(ctx.args.value("args"));
+    auto args = diagnostics::read_submit_diagnostic_args(ctx.args.value("args"));
     // The dispatcher has read the same value with the same reader.
     if (!args) return fail_message(args.error());
     const std::string base_url = cloud_base_url(ctx.state);
-    services::SubmitOptions options;
+    diagnostics::SubmitOptions options;
     route_as_the_window_does(base_url, options);
-    auto submitted = services::submit_diagnostic(*args, base_url, options);
+    auto submitted = diagnostics::submit_diagnostic(*args, base_url, options);
     if (!submitted) return fail_message(submitted.error());
     return answer_json(nlohmann::json{{"reportId", *submitted}});
 }
@@ -92,4 +95,4 @@ CommandOutcome cmd_diagnostic_previous_crash(CommandContext& ctx) {
     return answer_json(nlohmann::json(ctx.state->previous_crash));
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -10,7 +10,7 @@
 
 #include "commands/context.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 CommandOutcome cmd_diagnostic_collect_bundle(CommandContext& ctx);
 CommandOutcome cmd_diagnostic_open_log_dir(CommandContext& ctx);
@@ -21,4 +21,4 @@ CommandOutcome cmd_diagnostic_previous_crash(CommandContext& ctx);
 // The argument check of `SubmitDiagnosticArgs` (object or five values in order).
 std::optional<std::string> check_submit_diagnostic_args(const nlohmann::json& value);
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -30,7 +30,7 @@
 #include "common/json.h"
 #include "task_pool.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 namespace {
 
@@ -53,7 +53,7 @@ constexpr ArgSpec kAutomationRun[] = {{"automationId", K::text},
                                       {"source", K::opt_text}};
 constexpr ArgSpec kPromptResponse[] = {{"promptId", K::text}, {"value", K::json}};
 constexpr ArgSpec kAuthAttach[] = {{"accountId", K::text},
-                                   {"silentLogin", K::opt_record, "SilentLoginPayload", check_silent_login_payload}};
+                                   {"silentLogin", K::opt_record, "SilentLoginPayload", services::consultation::check_silent_login_payload}};
 constexpr ArgSpec kAuthAttachTarget[] = {{"accountId", K::text}, {"url", K::text}, {"successSelector", K::opt_text}};
 constexpr ArgSpec kAccountId[] = {{"accountId", K::text}};
 constexpr ArgSpec kUserId[] = {{"userId", K::text}};
@@ -95,7 +95,7 @@ constexpr ArgSpec kInjectDummy[] = {{"count", K::opt_count},
                                     {"department", K::opt_text},
                                     {"priority", K::opt_text},
                                     {"waitMinutes", K::opt_i64}};
-constexpr ArgSpec kAlarmRules[] = {{"rules", K::record, "AlarmRules", check_alarm_rules}};
+constexpr ArgSpec kAlarmRules[] = {{"rules", K::record, "AlarmRules", services::alarm::check_alarm_rules}};
 constexpr ArgSpec kRuleId[] = {{"ruleId", K::text}};
 constexpr ArgSpec kSnooze[] = {{"ruleId", K::text}, {"minutes", K::i64}};
 
@@ -311,4 +311,4 @@ void dispatch_call(std::shared_ptr<AppState> state, InvokeCall call) {
     call.responder.reject_message(fmt::format("Command {} not found", call.cmd));
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

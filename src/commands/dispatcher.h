@@ -10,7 +10,7 @@
 #include "commands/context.h"
 #include "invoke_call.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 enum class CommandMode { sync, task };
 
@@ -49,7 +49,7 @@ std::expected<AppState*, std::string> app_state_arg(std::string_view cmd, AppSta
 inline constexpr std::string_view kNotAvailablePrefix = "Bu komut henüz kullanılamıyor: ";
 
 // The program's credential store; none without the managed state or before one is set up.
-inline keyring::CredentialStore* store_of(CommandContext& ctx) {
+inline services::keys::CredentialStore* store_of(CommandContext& ctx) {
     return ctx.state ? ctx.state->credential_store.get() : nullptr;
 }
 // The answer of a command that needs the credential store when there is none.
@@ -62,4 +62,4 @@ inline CommandOutcome service_missing(CommandContext& ctx) {
     return fail_message(std::string(kNotAvailablePrefix) + std::string(ctx.cmd));
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -11,17 +11,17 @@
 #include "commands/dispatcher.h"
 #include "services/engine/bridge.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 // The engine's commands answer from the thread that completes their request (the engine's reader or the
 // time-out timer), so no pool thread waits on the engine. The completion takes the call's responder; the body
 // then returns answer_deferred().
-CommandCompletion answer_later(CommandContext& ctx);
+services::engine::CommandCompletion answer_later(CommandContext& ctx);
 // The same for a reply handed on as the engine wrote it (sidecar_pass_on_async).
-PassOnCompletion pass_on_later(CommandContext& ctx);
+services::engine::PassOnCompletion pass_on_later(CommandContext& ctx);
 
 CommandOutcome cmd_ping_sidecar(CommandContext& ctx);
 CommandOutcome cmd_sidecar_request(CommandContext& ctx);
 CommandOutcome cmd_sidecar_status(CommandContext& ctx);
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -14,7 +14,7 @@
 #include "common/atomic_file.h"
 #include "platform/desktop_launcher.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 namespace {
 
@@ -123,9 +123,9 @@ CommandOutcome cmd_check_app_translocation(CommandContext&) {
 }
 
 CommandOutcome cmd_open_path(CommandContext& ctx) {
-    auto opened = open_with_default_application(ctx.args.text("filePath"));
+    auto opened = platform::open_with_default_application(ctx.args.text("filePath"));
     if (!opened) return fail_message(opened.error());
     return answer_null();
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -8,7 +8,7 @@
 
 #include "commands/context.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 // Replaces the file with exactly these bytes, all or nothing: a temporary file beside it, then a rename. Missing
 // folders are not created. The error is the system's text with its number, "... (os error N)".
@@ -22,4 +22,4 @@ CommandOutcome cmd_file_exists(CommandContext& ctx);
 CommandOutcome cmd_write_text_file(CommandContext& ctx);
 CommandOutcome cmd_check_app_translocation(CommandContext& ctx);
 
-}  // namespace helvo
+}  // namespace helvo::commands

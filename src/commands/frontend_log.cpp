@@ -6,7 +6,9 @@
 #include "common/utf8.h"
 #include "services/diagnostics/log.h"
 
-namespace helvo {
+namespace helvo::commands {
+
+namespace log = services::diagnostics;
 
 namespace {
 
@@ -88,4 +90,4 @@ CommandOutcome cmd_frontend_log_batch(CommandContext& ctx) {
     return answer_null();
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -11,7 +11,7 @@
 
 #include "commands/context.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 inline constexpr std::size_t kFrontendLogMaxEntries = 200;
 inline constexpr std::size_t kFrontendLogMaxScope = 48;
@@ -38,4 +38,4 @@ void write_frontend_log_batch(const nlohmann::json& entries, const LogLineWriter
 // frontend_log_batch: straight to the log file's writer, past the level filter of the program's own records.
 CommandOutcome cmd_frontend_log_batch(CommandContext& ctx);
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -15,7 +15,9 @@
 #include "services/packages/packages.h"
 #include "services/engine/restart.h"
 
-namespace helvo {
+namespace helvo::commands {
+
+namespace packages = services::packages;
 
 namespace {
 
@@ -28,16 +30,16 @@ struct DecodedFile {
     std::vector<std::uint8_t> bytes;
 };
 
-std::span<const PublisherKey> trusted_keys(const CommandContext& ctx) {
+std::span<const packages::PublisherKey> trusted_keys(const CommandContext& ctx) {
     if (ctx.state != nullptr && ctx.state->publisher_keys) return *ctx.state->publisher_keys;
-    return builtin_publisher_keys();
+    return packages::builtin_publisher_keys();
 }
 
 // A file name places its file inside the package folder: no "..", no leading "/", no "\", no drive designation,
 // no NUL (the system would cut the name there).
 bool safe_file_name(std::string_view name) {
     return name.find("..") == std::string_view::npos && !name.starts_with('/') &&
-           name.find('\\') == std::string_view::npos && !is_drive_designation(name) &&
+           name.find('\\') == std::string_view::npos && !packages::is_drive_designation(name) &&
            name.find('\0') == std::string_view::npos;
 }
 
@@ -79,9 +81,9 @@ std::expected<void, std::string> write_package(const fs::path& package_dir, cons
     std::error_code ec;
     fs::create_directories(package_dir.parent_path(), ec);
     if (ec) return std::unexpected(os_error_text(ec));
-    auto staging = staging_dir_beside(package_dir);
+    auto staging = packages::staging_dir_beside(package_dir);
     if (!staging) return std::unexpected(staging.error());
-    FolderCleanup cleanup(*staging);
+    packages::FolderCleanup cleanup(*staging);
     fs::create_directory(*staging, ec);
     if (ec) return std::unexpected(os_error_text(ec));
     for (const DecodedFile& file : files) {
@@ -92,8 +94,8 @@ std::expected<void, std::string> write_package(const fs::path& package_dir, cons
             return std::unexpected(file.name + " yazılamadı: " + written.error());
         }
     }
-    if (auto swapped = swap_in_package(*staging, package_dir); !swapped) {
-        if (swapped.error().step == SwapError::Step::move_aside) {
+    if (auto swapped = packages::swap_in_package(*staging, package_dir); !swapped) {
+        if (swapped.error().step == packages::SwapError::Step::move_aside) {
             return std::unexpected("Eski paket silinemedi: " + os_error_text(swapped.error().error));
         }
         return std::unexpected(os_error_text(swapped.error().error));
@@ -105,34 +107,34 @@ std::expected<void, std::string> write_package(const fs::path& package_dir, cons
 }  // namespace
 
 std::optional<std::string> check_package_artifact(const nlohmann::json& value) {
-    auto read = read_package_artifact(value);
+    auto read = packages::read_package_artifact(value);
     if (read) return std::nullopt;
     return read.error();
 }
 
 CommandOutcome cmd_marketplace_install(CommandContext& ctx) {
     const std::string automation_id = ctx.args.text("automationId");
-    auto root = automations_root();
+    auto root = packages::automations_root();
     if (!root) return fail_message(home_missing);
-    if (auto checked = check_path_component(automation_id); !checked) return fail_message(checked.error());
-    auto artifact = read_package_artifact(ctx.args.value("artifact"));
+    if (auto checked = packages::check_path_component(automation_id); !checked) return fail_message(checked.error());
+    auto artifact = packages::read_package_artifact(ctx.args.value("artifact"));
     if (!artifact) return fail_message(artifact.error());  // the dispatcher has read it already
-    if (!verify_package_signature(*artifact, trusted_keys(ctx))) {
+    if (!packages::verify_package_signature(*artifact, trusted_keys(ctx))) {
         return fail_message("Paket imzası doğrulanamadı (kurcalanmış veya güvenilmeyen yayıncı).");
     }
-    if (auto refusal = minimum_version_refusal(artifact->files, helvo_app_version)) return fail_message(*refusal);
+    if (auto refusal = packages::minimum_version_refusal(artifact->files, services::helvo_app_version)) return fail_message(*refusal);
     auto files = decode_files(artifact->files);
     if (!files) return fail_message(files.error());
     if (auto written = write_package(*root / automation_id, *files); !written) return fail_message(written.error());
-    (void)apply_package_change(ctx.state->sidecar, ctx.state->consultation, automation_id);
+    (void)services::engine::apply_package_change(ctx.state->sidecar, ctx.state->consultation, automation_id);
     return answer_json(nlohmann::json(automation_id));
 }
 
 CommandOutcome cmd_marketplace_uninstall(CommandContext& ctx) {
     const std::string automation_id = ctx.args.text("automationId");
-    auto root = automations_root();
+    auto root = packages::automations_root();
     if (!root) return fail_message(home_missing);
-    if (auto checked = check_path_component(automation_id); !checked) return fail_message(checked.error());
+    if (auto checked = packages::check_path_component(automation_id); !checked) return fail_message(checked.error());
     const fs::path package_dir = *root / automation_id;
     std::error_code ec;
     if (fs::symlink_status(package_dir, ec).type() != fs::file_type::not_found && !ec) {
@@ -140,18 +142,18 @@ CommandOutcome cmd_marketplace_uninstall(CommandContext& ctx) {
         if (ec) return fail_message(os_error_text(ec));
         auto resolved = fs::canonical(package_dir, ec);
         if (ec) return fail_message(os_error_text(ec));
-        if (!path_within(resolved, resolved_root)) return fail_message("Paket dizini beklenen konumda değil");
+        if (!packages::path_within(resolved, resolved_root)) return fail_message("Paket dizini beklenen konumda değil");
         fs::remove_all(resolved, ec);
         if (ec) return fail_message("Silinemedi: " + os_error_text(ec));
     }
-    (void)apply_package_change(ctx.state->sidecar, ctx.state->consultation, automation_id);
+    (void)services::engine::apply_package_change(ctx.state->sidecar, ctx.state->consultation, automation_id);
     return answer_null();
 }
 
 CommandOutcome cmd_marketplace_verify(CommandContext& ctx) {
-    auto artifact = read_package_artifact(ctx.args.value("artifact"));
+    auto artifact = packages::read_package_artifact(ctx.args.value("artifact"));
     if (!artifact) return fail_message(artifact.error());
-    return answer_json(nlohmann::json(verify_package_signature(*artifact, trusted_keys(ctx))));
+    return answer_json(nlohmann::json(packages::verify_package_signature(*artifact, trusted_keys(ctx))));
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

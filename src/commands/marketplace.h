@@ -9,7 +9,7 @@
 
 #include "commands/context.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 CommandOutcome cmd_marketplace_install(CommandContext& ctx);
 CommandOutcome cmd_marketplace_uninstall(CommandContext& ctx);
@@ -18,4 +18,4 @@ CommandOutcome cmd_marketplace_verify(CommandContext& ctx);
 // The artifact argument as the dispatcher checks it.
 std::optional<std::string> check_package_artifact(const nlohmann::json& value);
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -6,40 +6,42 @@
 #include "services/packages/package_dirs.h"
 #include "services/packages/packages.h"
 
-namespace helvo {
+namespace helvo::commands {
+
+namespace packages = services::packages;
 
 CommandOutcome cmd_automation_install(CommandContext& ctx) {
     // The dispatcher has already refused a path holding NUL (a path argument).
-    auto installed = install_package_folder(automations_root(), ctx.args.text("sourceDir"));
+    auto installed = packages::install_package_folder(packages::automations_root(), ctx.args.text("sourceDir"));
     if (!installed) return fail_message(installed.error());
     return answer_json(nlohmann::json(*installed));
 }
 
 CommandOutcome cmd_automation_install_hlv(CommandContext& ctx) {
-    auto installed = install_package_file(automations_root(), ctx.args.text("hlvPath"), platform::temp_dir());
+    auto installed = packages::install_package_file(packages::automations_root(), ctx.args.text("hlvPath"), platform::temp_dir());
     if (!installed) return fail_message(installed.error());
     return answer_json(nlohmann::json(*installed));
 }
 
 CommandOutcome cmd_automation_delete(CommandContext& ctx) {
-    auto deleted = delete_package(automations_root(), ctx.args.text("automationId"));
+    auto deleted = packages::delete_package(packages::automations_root(), ctx.args.text("automationId"));
     if (!deleted) return fail_message(deleted.error());
     return answer_null();
 }
 
 CommandOutcome cmd_automation_resume_state(CommandContext& ctx) {
-    auto state_dir = state_dir_for(ctx.args.text("automationId"));
+    auto state_dir = packages::state_dir_for(ctx.args.text("automationId"));
     if (!state_dir) return fail_message(state_dir.error());
-    return answer_json(resume_state_of(*state_dir));
+    return answer_json(packages::resume_state_of(*state_dir));
 }
 
 CommandOutcome cmd_automation_resume_clear(CommandContext& ctx) {
     const auto keys = ctx.args.opt_text_list("keys");
-    auto state_dir = state_dir_for(ctx.args.text("automationId"));
+    auto state_dir = packages::state_dir_for(ctx.args.text("automationId"));
     if (!state_dir) return fail_message(state_dir.error());
-    auto deleted = clear_checkpoints(*state_dir, keys);
+    auto deleted = packages::clear_checkpoints(*state_dir, keys);
     if (!deleted) return fail_message(deleted.error());
     return answer_json(nlohmann::json(*deleted));
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -4,7 +4,7 @@
 
 #include "commands/context.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 CommandOutcome cmd_automation_install(CommandContext& ctx);
 CommandOutcome cmd_automation_install_hlv(CommandContext& ctx);
@@ -12,4 +12,4 @@ CommandOutcome cmd_automation_delete(CommandContext& ctx);
 CommandOutcome cmd_automation_resume_state(CommandContext& ctx);
 CommandOutcome cmd_automation_resume_clear(CommandContext& ctx);
 
-}  // namespace helvo
+}  // namespace helvo::commands

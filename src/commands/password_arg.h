@@ -7,7 +7,7 @@
 #include "commands/args.h"
 #include "services/keys/crypto.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 class PasswordArg {
 public:
@@ -18,9 +18,9 @@ public:
         auto& text = value.get_ref<std::string&>();
         text_ = text;
         present_ = true;
-        crypto::wipe(text);
+        services::keys::wipe(text);
     }
-    ~PasswordArg() { crypto::wipe(text_); }
+    ~PasswordArg() { services::keys::wipe(text_); }
     PasswordArg(const PasswordArg&) = delete;
     PasswordArg& operator=(const PasswordArg&) = delete;
 
@@ -32,4 +32,4 @@ private:
     bool present_ = false;
 };
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -12,7 +12,7 @@
 
 #include "invoke_call.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 using CommandOutcome = std::expected<std::string, std::string>;
 
@@ -55,4 +55,4 @@ CommandOutcome answer_of(const std::expected<T, std::string>& result) {
     }
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -4,7 +4,7 @@
 
 #include "commands/context.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 CommandOutcome cmd_patient_list(CommandContext& ctx);
 CommandOutcome cmd_patient_read_meta(CommandContext& ctx);
@@ -22,4 +22,4 @@ CommandOutcome cmd_note_read(CommandContext& ctx);
 CommandOutcome cmd_note_write(CommandContext& ctx);
 CommandOutcome cmd_migrate_legacy_data_for_user(CommandContext& ctx);
 
-}  // namespace helvo
+}  // namespace helvo::commands

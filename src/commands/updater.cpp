@@ -12,10 +12,11 @@
 #include "services/engine/bridge.h"
 #include "services/updater/updater.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 namespace fs = std::filesystem;
 namespace upd = services::updater;
+namespace log = services::diagnostics;
 
 namespace {
 
@@ -31,12 +32,12 @@ void log_error_chain(std::string_view headline, const upd::UpdaterError& error) 
 // Any error reading the marker's metadata counts as absent.
 bool first_check_marker_present() {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(services::updater_first_check_path(), ec));
+    return fs::exists(fs::symlink_status(services::keys::updater_first_check_path(), ec));
 }
 
 void remove_first_check_marker() {
     std::error_code ec;
-    fs::remove(services::updater_first_check_path(), ec);
+    fs::remove(services::keys::updater_first_check_path(), ec);
     if (ec && ec != std::errc::no_such_file_or_directory) {
         log::warn(install_id_target, "[install-id] ilk kontrol işareti silinemedi: {}", ec.message());
     }
@@ -51,7 +52,7 @@ nlohmann::ordered_json update_info(const upd::Release& release) {
 
 }  // namespace
 
-fs::path update_staging_dir() { return services::install_dir() / "updates"; }
+fs::path update_staging_dir() { return services::keys::install_dir() / "updates"; }
 
 upd::UpdaterConfig updater_config(const UpdaterHost& host) {
     upd::UpdaterConfig config;
@@ -66,7 +67,7 @@ upd::UpdaterConfig updater_config(const UpdaterHost& host) {
 
 void notify_engine(AppState* state, std::string_view type) {
     if (!state || !state->sidecar) return;
-    auto reply = engine_request(*state->sidecar, type, std::nullopt, short_request_timeout);
+    auto reply = services::engine::engine_request(*state->sidecar, type, std::nullopt, services::engine::short_request_timeout);
     if (reply) {
         const std::string payload = *reply ? json::write_compact_lossy(**reply) : std::string("null");
         log::info(log_target, "[helvo] updater: {} → {}", type, payload);
@@ -80,7 +81,7 @@ CommandOutcome cmd_check_for_update(CommandContext& ctx) {
     const UpdaterHost& host = *ctx.state->updater;
     log::info(log_target, "[helvo] updater: check başlıyor (current={})", host.current_version);
     // On a first start this creates the marker before it is looked at.
-    (void)services::load_install_secret();
+    (void)services::keys::load_install_secret();
     const bool marker = first_check_marker_present();
 
     upd::UpdaterConfig config = updater_config(host);
@@ -146,4 +147,4 @@ CommandOutcome cmd_install_update(CommandContext& ctx) {
     return fail_message(installed.error().display);
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

@@ -14,7 +14,7 @@
 #include "services/http_client.h"
 #include "services/updater/updater.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 inline constexpr std::string_view first_check_header = "X-Helvo-First-Check";
 inline constexpr std::string_view updater_progress_event = "updater://progress";
@@ -25,7 +25,7 @@ struct UpdaterHost {
     std::string endpoint;    // update_endpoint, or the bridge's test server
     std::string public_key;  // update_public_key, or the bridge's test key
     std::string current_version;
-    http::Headers headers;  // from start-up's builder: X-Helvo-Install-Id
+    services::Headers headers;  // from start-up's builder: X-Helvo-Install-Id
     std::filesystem::path staging_dir;
     std::shared_ptr<EventEmitter> events;
     // The host's clean-up before exit (the engine is stopped), run just before the package is installed.
@@ -46,4 +46,4 @@ CommandOutcome cmd_install_update(CommandContext& ctx);
 // Sends the engine `type` without payload, waits at most 5 s, and only logs the outcome.
 void notify_engine(AppState* state, std::string_view type);
 
-}  // namespace helvo
+}  // namespace helvo::commands

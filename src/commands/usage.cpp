@@ -9,7 +9,7 @@
 #include "services/user_data/data_dir.h"
 #include "services/user_data/usage.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 namespace {
 
@@ -22,8 +22,8 @@ CommandOutcome tracker_missing(CommandContext& ctx) {
 CommandOutcome cmd_usage_pending(CommandContext& ctx) {
     if (!ctx.state->usage) return tracker_missing(ctx);
     auto answer = nlohmann::ordered_json::array();
-    for (const UsageRun& run : ctx.state->usage->usage_pending(ctx.args.text("userId"))) {
-        answer.push_back(usage_run_json(run));
+    for (const services::user_data::UsageRun& run : ctx.state->usage->usage_pending(ctx.args.text("userId"))) {
+        answer.push_back(services::user_data::usage_run_json(run));
     }
     return answer_json(answer);
 }
@@ -34,12 +34,12 @@ CommandOutcome cmd_usage_ack(CommandContext& ctx) {
 }
 
 CommandOutcome cmd_set_current_user(CommandContext& ctx) {
-    AlarmService* alarm = ctx.state->alarm.get();
-    auto set = services::set_current_user(ctx.args.opt_text("userId"), [alarm] {
+    services::alarm::AlarmService* alarm = ctx.state->alarm.get();
+    auto set = services::user_data::set_current_user(ctx.args.opt_text("userId"), [alarm] {
         if (alarm) alarm->reload_for_current_user();
     });
     if (!set) return fail_message(set.error());
     return answer_null();
 }
 
-}  // namespace helvo
+}  // namespace helvo::commands

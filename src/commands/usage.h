@@ -3,7 +3,7 @@
 
 #include "commands/context.h"
 
-namespace helvo {
+namespace helvo::commands {
 
 // usage_pending {userId} -> the user's waiting reports (at most 100), each with its keys in their fixed order.
 CommandOutcome cmd_usage_pending(CommandContext& ctx);
@@ -12,4 +12,4 @@ CommandOutcome cmd_usage_ack(CommandContext& ctx);
 // set_current_user {userId: text or null} -> null; refuses an id that cannot be a folder name.
 CommandOutcome cmd_set_current_user(CommandContext& ctx);
 
-}  // namespace helvo
+}  // namespace helvo::commands

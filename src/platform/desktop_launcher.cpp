@@ -7,7 +7,7 @@
 
 #include "common/process.h"
 
-namespace helvo {
+namespace helvo::platform {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::expected<void, std::string> open_with_default_application(std::string_view 
     return open_with_launcher(default_launcher(), path, std::chrono::seconds(10));
 }
 
-}  // namespace helvo
+}  // namespace helvo::platform

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace helvo {
+namespace helvo::platform {
 
 struct LauncherCommand {
     std::string program;
@@ -35,4 +35,4 @@ std::expected<void, std::string> open_with_launcher(const LauncherCommand& launc
 // open_with_launcher with the default launcher and a 10 s wait.
 std::expected<void, std::string> open_with_default_application(std::string_view path);
 
-}  // namespace helvo
+}  // namespace helvo::platform

@@ -3,11 +3,11 @@
 
 #include <string>
 
-namespace helvo {
+namespace helvo::platform {
 
 // Replaces the process with a fresh start of the same program and arguments. Returns only when that failed, with
 // the system's description of the failure.
 // Threading: any thread; every other thread ends with the old process image.
 std::string restart_current_process();
 
-}  // namespace helvo
+}  // namespace helvo::platform

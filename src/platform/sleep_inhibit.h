@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace helvo {
+namespace helvo::platform {
 
 class KeepAwakeRequest {
 public:
@@ -24,4 +24,4 @@ inline constexpr std::string_view keep_awake_app_id = "com.helvo.desktop";
 // Makes the request; the error is the system's text.
 std::expected<std::unique_ptr<KeepAwakeRequest>, std::string> request_keep_awake(std::string_view reason);
 
-}  // namespace helvo
+}  // namespace helvo::platform

@@ -6,7 +6,7 @@
 
 #include "platform/known_folders.h"
 
-namespace helvo {
+namespace helvo::platform {
 
 namespace {
 
@@ -359,4 +359,4 @@ std::size_t WindowBridge::queued_events(std::string_view label) const {
   return it == pages_.end() ? 0 : it->second.pending.size();
 }
 
-}  // namespace helvo
+}  // namespace helvo::platform

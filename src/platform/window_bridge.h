@@ -15,7 +15,7 @@
 
 #include "platform/window_host.h"
 
-namespace helvo {
+namespace helvo::platform {
 
 // The prefix of the built-in operations on the invoke channel; program commands never start with it.
 inline constexpr std::string_view host_command_prefix = "host:";
@@ -72,4 +72,4 @@ class WindowBridge {
   long next_listener_id_ = 1;
 };
 
-}  // namespace helvo
+}  // namespace helvo::platform

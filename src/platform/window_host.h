@@ -20,7 +20,7 @@
 #include "events.h"
 #include "platform/process_restart.h"
 
-namespace helvo {
+namespace helvo::platform {
 
 // One call of the page: the program's command name (or a reserved "host:" name) and its JSON arguments.
 struct InvokeRequest {
@@ -132,4 +132,4 @@ std::expected<std::shared_ptr<WindowHost>, std::string> make_window_host(const A
                                                                          CommandRouter router,
                                                                          WindowHostOptions options = {});
 
-}  // namespace helvo
+}  // namespace helvo::platform

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-namespace helvo {
+namespace helvo::services {
 
 inline constexpr std::string_view helvo_app_version = "0.8.3";
 
-}  // namespace helvo
+}  // namespace helvo::services

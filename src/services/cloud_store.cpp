@@ -16,6 +16,7 @@
 namespace helvo::services {
 
 namespace fs = std::filesystem;
+namespace log = diagnostics;
 using typed_json::Field;
 using typed_json::Node;
 using typed_json::Reader;
@@ -60,7 +61,7 @@ std::expected<T, std::string> read_from_value(const nlohmann::json& value, std::
 // cannot be written only means the store is asked again, or the value is not remembered. The files are kept
 // owner-only: the profile holds a name and an e-mail address.
 void write_cloud_file_atomic(const fs::path& path, std::string_view bytes) {
-    crypto::ensure_credentials_dir();
+    keys::ensure_credentials_dir();
     (void)write_file_atomic(path, bytes, AtomicWriteOptions{.owner_only = true});
 }
 
@@ -77,7 +78,7 @@ void clear_token_file(const fs::path& path) {
 
 // The file's text without white space at either end; nothing when missing, unreadable, not UTF-8 or blank.
 std::optional<std::string> read_trimmed_file(const fs::path& path) {
-    auto bytes = read_file_bytes(path);
+    auto bytes = user_data::read_file_bytes(path);
     if (!bytes || !utf8::is_valid(*bytes)) return std::nullopt;
     const std::string_view trimmed = unicode::trim_white_space(*bytes);
     if (trimmed.empty()) return std::nullopt;
@@ -85,10 +86,10 @@ std::optional<std::string> read_trimmed_file(const fs::path& path) {
 }
 
 // Moves an older version's entry into `path` the first time the file is asked for, and never again.
-std::optional<std::string> migrate_keyring_entry(keyring::CredentialStore& store, const fs::path& path,
+std::optional<std::string> migrate_keyring_entry(keys::CredentialStore& store, const fs::path& path,
                                                  std::string_view account) {
     const fs::path marker = keychain_marker_path(path);
-    if (exists_at(marker)) return std::nullopt;
+    if (user_data::exists_at(marker)) return std::nullopt;
     // Written before the store is asked, so that whatever the store does the move is tried only once.
     write_cloud_file_atomic(marker, "1");
     auto entry = store.get_secret(legacy_cloud_service, account);
@@ -108,8 +109,8 @@ nlohmann::ordered_json cached_profile_json(const CachedProfile& p) {
 }
 
 StoredAuthTokens::~StoredAuthTokens() {
-    crypto::wipe(access_token);
-    crypto::wipe(refresh_token);
+    keys::wipe(access_token);
+    keys::wipe(refresh_token);
 }
 
 std::expected<StoredAuthTokens, std::string> read_stored_auth_tokens(std::string_view text) {
@@ -135,7 +136,7 @@ nlohmann::ordered_json stored_auth_tokens_json(const StoredAuthTokens& t) {
 std::string stored_auth_tokens_text(const StoredAuthTokens& tokens) {
     auto value = stored_auth_tokens_json(tokens);
     std::string text = json::write_compact_lossy(value);
-    for (auto& [key, member] : value.items()) crypto::wipe(member.get_ref<std::string&>());
+    for (auto& [key, member] : value.items()) keys::wipe(member.get_ref<std::string&>());
     return text;
 }
 
@@ -175,17 +176,17 @@ nlohmann::ordered_json TokenStoreError::to_json() const {
     return {{"kind", kind_name()}, {"message", display()}};
 }
 
-TokenStoreError token_error_from_crypto(const crypto::CryptoError& error) {
+TokenStoreError token_error_from_crypto(const keys::CryptoError& error) {
     switch (error.kind) {
-        case crypto::CryptoErrorKind::Io: return TokenStoreError::io(error.detail);
-        case crypto::CryptoErrorKind::KeyringUnavailable: return TokenStoreError::key_store(error.detail);
+        case keys::CryptoErrorKind::Io: return TokenStoreError::io(error.detail);
+        case keys::CryptoErrorKind::KeyringUnavailable: return TokenStoreError::key_store(error.detail);
         default: return TokenStoreError::corrupt(error.display());
     }
 }
 
-fs::path token_file_path(std::string_view user_id) { return user_data_dir(user_id) / "cloud-tokens.enc"; }
+fs::path token_file_path(std::string_view user_id) { return user_data::user_data_dir(user_id) / "cloud-tokens.enc"; }
 
-fs::path last_user_path() { return crypto::credentials_dir() / ".cloud-last-user"; }
+fs::path last_user_path() { return keys::credentials_dir() / ".cloud-last-user"; }
 
 std::string reduced_profile_id(std::string_view user_id) {
     std::string out;
@@ -200,7 +201,7 @@ std::string reduced_profile_id(std::string_view user_id) {
 }
 
 fs::path cloud_profile_path(std::string_view user_id) {
-    return crypto::credentials_dir() / (".cloud-profile-" + reduced_profile_id(user_id) + ".json");
+    return keys::credentials_dir() / (".cloud-profile-" + reduced_profile_id(user_id) + ".json");
 }
 
 fs::path keychain_marker_path(const fs::path& path) {
@@ -209,8 +210,8 @@ fs::path keychain_marker_path(const fs::path& path) {
 
 std::expected<void, TokenStoreError> save_tokens(std::string_view user_id, const StoredAuthTokens& tokens) {
     std::string text = stored_auth_tokens_text(tokens);
-    auto sealed = crypto::encrypt_with_device_key(text);
-    crypto::wipe(text);
+    auto sealed = keys::encrypt_with_device_key(text);
+    keys::wipe(text);
     if (!sealed) return std::unexpected(token_error_from_crypto(sealed.error()));
     auto written = write_file_atomic(token_file_path(user_id), std::span<const std::uint8_t>(*sealed),
                                      AtomicWriteOptions{.owner_only = true});
@@ -233,20 +234,20 @@ std::expected<void, TokenStoreError> cloud_save_tokens(std::string_view user_id,
     return {};
 }
 
-std::expected<std::optional<StoredAuthTokens>, TokenStoreError> cloud_load_tokens(keyring::CredentialStore& store,
+std::expected<std::optional<StoredAuthTokens>, TokenStoreError> cloud_load_tokens(keys::CredentialStore& store,
                                                                                   std::string_view user_id) {
     if (auto ok = check_path_id(user_id); !ok) return std::unexpected(TokenStoreError::io(ok.error()));
     const fs::path file = token_file_path(user_id);
     const fs::path marker = keychain_marker_path(file);
 
-    if (exists_at(file)) {
-        auto bytes = read_file_bytes(file);
+    if (user_data::exists_at(file)) {
+        auto bytes = user_data::read_file_bytes(file);
         if (!bytes) return std::unexpected(TokenStoreError::io(os_error_text(bytes.error())));
         const std::string users[] = {std::string(user_id)};
-        auto opened = crypto::decrypt_with_any_key(crypto::bytes_of(*bytes), users);
+        auto opened = keys::decrypt_with_any_key(keys::bytes_of(*bytes), users);
         if (!opened) return std::unexpected(token_error_from_crypto(opened.error()));
         auto tokens = read_stored_auth_tokens(std::string_view(opened->first));
-        crypto::wipe(opened->first);
+        keys::wipe(opened->first);
         if (!tokens) return std::unexpected(TokenStoreError::corrupt("token JSON parse: " + tokens.error()));
         if (opened->second) {
             // Sealed by an older version under the user's own key: the device key takes over, so the file opens
@@ -257,17 +258,17 @@ std::expected<std::optional<StoredAuthTokens>, TokenStoreError> cloud_load_token
                 log::info(cloud_log_target, "[cloud] token dosyası cihaz anahtarına taşındı (K-087)");
             }
         }
-        if (!exists_at(marker)) mark_tokens_migrated(user_id);
+        if (!user_data::exists_at(marker)) mark_tokens_migrated(user_id);
         return std::optional<StoredAuthTokens>(std::move(*tokens));
     }
-    if (exists_at(marker)) return std::optional<StoredAuthTokens>();
+    if (user_data::exists_at(marker)) return std::optional<StoredAuthTokens>();
 
     // First request since an older version: the marker goes first, so the move is tried once whatever happens.
     mark_tokens_migrated(user_id);
     auto entry = store.get_secret(legacy_cloud_service, user_id);
     if (!entry || !*entry) return std::optional<StoredAuthTokens>();
     auto tokens = read_stored_auth_tokens(std::string_view(**entry));
-    crypto::wipe(**entry);
+    keys::wipe(**entry);
     if (!tokens) return std::unexpected(TokenStoreError::corrupt("token JSON parse: " + tokens.error()));
     if (auto saved = save_tokens(user_id, *tokens); !saved) return std::unexpected(saved.error());
     (void)store.delete_secret(legacy_cloud_service, user_id);
@@ -278,7 +279,7 @@ std::expected<std::optional<StoredAuthTokens>, TokenStoreError> cloud_load_token
 std::expected<void, std::string> cloud_clear_tokens(std::string_view user_id) {
     if (auto ok = check_path_id(user_id); !ok) return ok;
     const fs::path file = token_file_path(user_id);
-    if (exists_at(file)) {
+    if (user_data::exists_at(file)) {
         std::error_code error;
         fs::remove(file, error);
         if (error) return std::unexpected("keyring backend hatası: " + os_error_text(error));
@@ -289,7 +290,7 @@ std::expected<void, std::string> cloud_clear_tokens(std::string_view user_id) {
 
 void cloud_remember_last_user(std::string_view user_id) { write_file_with_marker(last_user_path(), user_id); }
 
-std::optional<std::string> cloud_get_last_user(keyring::CredentialStore& store) {
+std::optional<std::string> cloud_get_last_user(keys::CredentialStore& store) {
     const fs::path path = last_user_path();
     if (auto found = read_trimmed_file(path)) return found;
     return migrate_keyring_entry(store, path, legacy_last_user_account);
@@ -301,7 +302,7 @@ void cloud_save_profile(std::string_view user_id, const CachedProfile& profile) 
     write_file_with_marker(cloud_profile_path(user_id), cached_profile_text(profile));
 }
 
-std::optional<CachedProfile> cloud_load_profile(keyring::CredentialStore& store, std::string_view user_id) {
+std::optional<CachedProfile> cloud_load_profile(keys::CredentialStore& store, std::string_view user_id) {
     const fs::path path = cloud_profile_path(user_id);
     auto text = read_trimmed_file(path);
     if (!text) text = migrate_keyring_entry(store, path, "profile:" + std::string(user_id));

@@ -92,7 +92,7 @@ struct TokenStoreError {
 };
 
 // Io and KeyringUnavailable keep their carried text; every other kind becomes Corrupt with the full display text.
-TokenStoreError token_error_from_crypto(const crypto::CryptoError& error);
+TokenStoreError token_error_from_crypto(const keys::CryptoError& error);
 
 // --- Paths -------------------------------------------------------------------------------------------------------
 
@@ -114,17 +114,17 @@ void mark_tokens_migrated(std::string_view user_id);
 
 std::expected<void, TokenStoreError> cloud_save_tokens(std::string_view user_id, const StoredAuthTokens& tokens);
 // The tokens, or nothing when none are saved. Moves tokens of an older version's store entry on the first request.
-std::expected<std::optional<StoredAuthTokens>, TokenStoreError> cloud_load_tokens(keyring::CredentialStore& store,
+std::expected<std::optional<StoredAuthTokens>, TokenStoreError> cloud_load_tokens(keys::CredentialStore& store,
                                                                                   std::string_view user_id);
 // Fails only when an existing token file cannot be removed ("keyring backend hatası: ...") or the id is refused.
 std::expected<void, std::string> cloud_clear_tokens(std::string_view user_id);
 
 void cloud_remember_last_user(std::string_view user_id);
-std::optional<std::string> cloud_get_last_user(keyring::CredentialStore& store);
+std::optional<std::string> cloud_get_last_user(keys::CredentialStore& store);
 void cloud_clear_last_user();
 
 void cloud_save_profile(std::string_view user_id, const CachedProfile& profile);
-std::optional<CachedProfile> cloud_load_profile(keyring::CredentialStore& store, std::string_view user_id);
+std::optional<CachedProfile> cloud_load_profile(keys::CredentialStore& store, std::string_view user_id);
 void cloud_clear_profile(std::string_view user_id);
 
 }  // namespace helvo::services

@@ -17,6 +17,7 @@
 namespace helvo::services {
 
 namespace fs = std::filesystem;
+namespace log = diagnostics;
 using typed_json::assign;
 using typed_json::Field;
 using typed_json::Node;
@@ -293,7 +294,7 @@ namespace {
 // The whole content of a plain file; nothing for a file that is missing or cannot be read, and for a folder, a pipe
 // or a device at the name (opened without waiting, so a pipe cannot stall the read).
 std::optional<std::string> read_plain_file(const fs::path& path) {
-    auto bytes = services::read_file_bytes(path);
+    auto bytes = user_data::read_file_bytes(path);
     if (!bytes) return std::nullopt;
     return std::move(*bytes);
 }

@@ -19,6 +19,7 @@
 namespace helvo::services {
 
 namespace fs = std::filesystem;
+namespace log = diagnostics;
 using typed_json::Field;
 using typed_json::Node;
 using typed_json::Reader;
@@ -81,7 +82,7 @@ AccountsFile read_accounts_file() {
     (void)fs::status(path, ec);
     if (ec) return {};  // missing or out of reach
     AccountsFile refused{{}, true};
-    auto bytes = read_file_bytes(path);
+    auto bytes = user_data::read_file_bytes(path);
     if (!bytes || !utf8::is_valid(*bytes)) return refused;
     auto node = json::parse_tree(*bytes);
     if (!node) return refused;
@@ -101,7 +102,7 @@ std::int64_t now_seconds() {
 // program could not see: it is copied aside first, and left alone when that fails.
 std::expected<void, std::string> save_hbys_accounts(const std::vector<HbysAccount>& accounts, bool refused_file) {
     const fs::path path = hbys_accounts_path();
-    if (refused_file && exists_at(path)) {
+    if (refused_file && user_data::exists_at(path)) {
         const fs::path kept = fs::path(path).concat(fmt::format(".bozuk-{}", now_seconds()));
         std::error_code error;
         fs::copy_file(path, kept, fs::copy_options::overwrite_existing, error);
@@ -126,13 +127,13 @@ std::expected<void, std::string> write_password_index(const std::map<std::string
 }
 
 // One store read per account, one after the other; a password found counts, anything else does not.
-std::map<std::string, bool> rebuild_password_index(keyring::CredentialStore& store,
+std::map<std::string, bool> rebuild_password_index(keys::CredentialStore& store,
                                                    const std::vector<HbysAccount>& accounts) {
     std::map<std::string, bool> index;
     for (const HbysAccount& account : accounts) {
         auto secret = store.get_secret(hbys_service, account.username);
         if (secret && *secret) {
-            crypto::wipe(**secret);
+            keys::wipe(**secret);
             index[account.username] = true;
         }
     }
@@ -142,7 +143,7 @@ std::map<std::string, bool> rebuild_password_index(keyring::CredentialStore& sto
     return index;
 }
 
-void update_password_index(keyring::CredentialStore& store, const std::string& username, bool saved) {
+void update_password_index(keys::CredentialStore& store, const std::string& username, bool saved) {
     auto index = load_password_index();
     if (!index) index = rebuild_password_index(store, load_hbys_accounts());
     if (saved) {
@@ -155,11 +156,11 @@ void update_password_index(keyring::CredentialStore& store, const std::string& u
     }
 }
 
-std::string keychain_error(const keyring::KeyringError& error) { return "Keychain hatası: " + error.display(); }
+std::string keychain_error(const keys::KeyringError& error) { return "Keychain hatası: " + error.display(); }
 
 // The active account's name and password, when both entries exist.
 std::expected<std::optional<std::pair<std::string, std::string>>, std::string> read_active(
-    keyring::CredentialStore& store) {
+    keys::CredentialStore& store) {
     auto active = store.get_secret(hbys_service, active_username_account);
     if (!active) return std::unexpected(keychain_error(active.error()));
     if (!*active) return std::nullopt;
@@ -192,13 +193,13 @@ nlohmann::ordered_json hbys_account_json(const HbysAccount& account) {
     return out;
 }
 
-fs::path hbys_accounts_path() { return active_data_dir() / "hbys-accounts.json"; }
-fs::path password_index_path() { return active_data_dir() / "hbys-password-index.json"; }
+fs::path hbys_accounts_path() { return user_data::active_data_dir() / "hbys-accounts.json"; }
+fs::path password_index_path() { return user_data::active_data_dir() / "hbys-password-index.json"; }
 
 std::vector<HbysAccount> load_hbys_accounts() { return read_accounts_file().accounts; }
 
 std::optional<std::map<std::string, bool>> load_password_index() {
-    auto bytes = read_file_bytes(password_index_path());
+    auto bytes = user_data::read_file_bytes(password_index_path());
     if (!bytes) return std::nullopt;
     auto value = json::parse(*bytes);
     if (!value || !value->is_object()) return std::nullopt;
@@ -210,7 +211,7 @@ std::optional<std::map<std::string, bool>> load_password_index() {
     return index;
 }
 
-nlohmann::ordered_json hbys_accounts_list(keyring::CredentialStore& store) {
+nlohmann::ordered_json hbys_accounts_list(keys::CredentialStore& store) {
     const std::vector<HbysAccount> accounts = load_hbys_accounts();
     auto index = load_password_index();
     if (!index) index = rebuild_password_index(store, accounts);
@@ -230,7 +231,7 @@ nlohmann::ordered_json hbys_accounts_list(keyring::CredentialStore& store) {
     return out;
 }
 
-std::expected<void, std::string> hbys_accounts_save(keyring::CredentialStore& store, const HbysAccount& account,
+std::expected<void, std::string> hbys_accounts_save(keys::CredentialStore& store, const HbysAccount& account,
                                                     const std::optional<std::string>& password) {
     if (unicode::trim_white_space(account.username).empty()) {
         return std::unexpected(std::string("Kullanıcı adı boş olamaz"));
@@ -259,7 +260,7 @@ std::expected<void, std::string> hbys_accounts_save(keyring::CredentialStore& st
     return {};
 }
 
-std::expected<void, std::string> hbys_accounts_remove(keyring::CredentialStore& store, const std::string& username) {
+std::expected<void, std::string> hbys_accounts_remove(keys::CredentialStore& store, const std::string& username) {
     AccountsFile file = read_accounts_file();
     const auto before = file.accounts.size();
     std::erase_if(file.accounts, [&](const HbysAccount& a) { return a.username == username; });
@@ -275,14 +276,14 @@ std::expected<void, std::string> hbys_accounts_remove(keyring::CredentialStore& 
     return {};
 }
 
-std::expected<nlohmann::ordered_json, std::string> hbys_get_credentials_info(keyring::CredentialStore& store) {
+std::expected<nlohmann::ordered_json, std::string> hbys_get_credentials_info(keys::CredentialStore& store) {
     auto active = read_active(store);
     if (!active) return std::unexpected(active.error());
     nlohmann::ordered_json out;
     out["hasSaved"] = active->has_value();
     if (*active) {
         out["username"] = (*active)->first;
-        crypto::wipe((*active)->second);
+        keys::wipe((*active)->second);
     } else {
         out["username"] = nullptr;
     }
@@ -290,11 +291,11 @@ std::expected<nlohmann::ordered_json, std::string> hbys_get_credentials_info(key
 }
 
 std::expected<std::optional<std::pair<std::string, std::string>>, std::string> hbys_credentials_for_engine(
-    keyring::CredentialStore& store) {
+    keys::CredentialStore& store) {
     return read_active(store);
 }
 
-std::expected<void, std::string> hbys_delete_credentials(keyring::CredentialStore& store) {
+std::expected<void, std::string> hbys_delete_credentials(keys::CredentialStore& store) {
     auto active = store.get_secret(hbys_service, active_username_account);
     if (!active) return std::unexpected(keychain_error(active.error()));
     if (*active) {

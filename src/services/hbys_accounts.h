@@ -63,17 +63,17 @@ std::optional<std::map<std::string, bool>> load_password_index();
 // --- Operations ----------------------------------------------------------------------------------------------------
 
 // [{username, birimAdi, candidateDoctors, hasSavedPassword, ownerUserId, organizasyonId}, ...]
-nlohmann::ordered_json hbys_accounts_list(keyring::CredentialStore& store);
+nlohmann::ordered_json hbys_accounts_list(keys::CredentialStore& store);
 // Stores the account (replacing the first with the same user name, else appended) and, when a non-empty password
 // is given, the password and the active marker.
-std::expected<void, std::string> hbys_accounts_save(keyring::CredentialStore& store, const HbysAccount& account,
+std::expected<void, std::string> hbys_accounts_save(keys::CredentialStore& store, const HbysAccount& account,
                                                     const std::optional<std::string>& password);
-std::expected<void, std::string> hbys_accounts_remove(keyring::CredentialStore& store, const std::string& username);
+std::expected<void, std::string> hbys_accounts_remove(keys::CredentialStore& store, const std::string& username);
 // {hasSaved, username}
-std::expected<nlohmann::ordered_json, std::string> hbys_get_credentials_info(keyring::CredentialStore& store);
+std::expected<nlohmann::ordered_json, std::string> hbys_get_credentials_info(keys::CredentialStore& store);
 // The active user name and its password, or nothing when either entry is missing. The caller wipes the password.
 std::expected<std::optional<std::pair<std::string, std::string>>, std::string> hbys_credentials_for_engine(
-    keyring::CredentialStore& store);
-std::expected<void, std::string> hbys_delete_credentials(keyring::CredentialStore& store);
+    keys::CredentialStore& store);
+std::expected<void, std::string> hbys_delete_credentials(keys::CredentialStore& store);
 
 }  // namespace helvo::services

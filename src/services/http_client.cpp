@@ -12,7 +12,9 @@
 
 #include "services/diagnostics/log.h"
 
-namespace helvo::http {
+namespace helvo::services {
+
+namespace log = diagnostics;
 namespace {
 
 constexpr std::string_view http_log_target = "helvo_lib::services::http_client";
@@ -269,4 +271,4 @@ std::expected<Response, Error> send(const Request& request, const ChunkSink& sin
     return perform(request, &sink);
 }
 
-}  // namespace helvo::http
+}  // namespace helvo::services

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace helvo::http {
+namespace helvo::services {
 
 enum class Method { get, post };
 
@@ -91,4 +91,4 @@ std::string too_large_text(std::uint64_t limit);
 // (horizontal tab allowed).
 std::optional<Error> check_header(std::string_view name, std::string_view value);
 
-}  // namespace helvo::http
+}  // namespace helvo::services

@@ -64,7 +64,7 @@ protected:
         ::setenv("HELVO_DATA_DIR", (data_.path() / "data").c_str(), 1);
         ::unsetenv("HELVO_LOG_DEBUG");
         memory_ = std::make_shared<platform::MemoryCredentialStore>();
-        store_ = keyring::init_keyring(std::make_shared<keyring::OsKeyring>(memory_));
+        store_ = services::keys::init_keyring(std::make_shared<services::keys::OsKeyring>(memory_));
         state_ = std::make_shared<AppState>();
         state_->credential_store = store_;
     }
@@ -88,7 +88,7 @@ protected:
     // Lines appended to the log file while `action` runs.
     template <class Action>
     std::string log_lines_during(Action&& action) {
-        const fs::path log = log::log_file_path();
+        const fs::path log = services::diagnostics::log_file_path();
         const std::string before = read_file(log);
         action();
         return read_file(log).substr(before.size());
@@ -96,7 +96,7 @@ protected:
 
     TempDir data_;
     std::shared_ptr<platform::MemoryCredentialStore> memory_;
-    std::shared_ptr<keyring::CredentialStore> store_;
+    std::shared_ptr<services::keys::CredentialStore> store_;
     std::shared_ptr<AppState> state_;
 };
 

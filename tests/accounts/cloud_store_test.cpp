@@ -20,6 +20,8 @@
 namespace helvo::testing {
 namespace {
 
+namespace keys = services::keys;
+
 using services::keychain_marker_path;
 using services::legacy_cloud_service;
 
@@ -105,7 +107,7 @@ TEST_F(CloudStore, SavedTokensLoadBackAndTheFileOpensUnderTheDeviceKeyOnly) {
     EXPECT_EQ(read_file(keychain_marker_path(token_file("u1"))), "1");
 
     if (!have_node()) GTEST_SKIP() << "node is not installed";
-    auto device = crypto::device_master_key();
+    auto device = keys::device_master_key();
     ASSERT_TRUE(device.has_value());
     EXPECT_EQ(node_open_crypto_blob(device->view(), blob), kTokensText);
     std::vector<std::uint8_t> other(32, 7);
@@ -131,7 +133,7 @@ TEST_F(CloudStore, ReadFailuresAnswerTheirKindAndMessage) {
             << c.what;
     }
     // Sealed properly, but not a token record.
-    auto sealed = crypto::encrypt_with_device_key(R"({"accessToken":"a"})");
+    auto sealed = keys::encrypt_with_device_key(R"({"accessToken":"a"})");
     ASSERT_TRUE(sealed.has_value());
     put_file(token_file("u1"), std::string(sealed->begin(), sealed->end()));
     const json answer = err_value("cloud_load_tokens", {{"userId", "u1"}});
@@ -224,10 +226,10 @@ TEST_F(CloudStore, TokensMovedFromTheOlderStoreAreSealedAndTheEntryDeleted) {
     EXPECT_NE(logged.find("[cloud] token deposu keychain → şifreli dosyaya taşındı"), std::string::npos) << logged;
     EXPECT_EQ(logged.find("TOKEN"), std::string::npos) << logged;
     EXPECT_FALSE(memory_->peek(legacy_cloud_service, "u1"));
-    auto device = crypto::device_master_key();
+    auto device = keys::device_master_key();
     ASSERT_TRUE(device.has_value());
     const std::string blob = read_file(token_file("u1"));
-    EXPECT_EQ(crypto::decrypt_blob(device->view(), crypto::bytes_of(blob)).value_or(""), kTokensText);
+    EXPECT_EQ(keys::decrypt_blob(device->view(), keys::bytes_of(blob)).value_or(""), kTokensText);
 }
 
 TEST_F(CloudStore, AnOlderEntryThatIsNoTokenRecordIsReportedOnceAndStays) {
@@ -263,19 +265,19 @@ TEST_F(CloudStore, AFailingStoreIsAskedOnlyOnce) {
 
 TEST_F(CloudStore, AFileSealedUnderTheUsersOwnKeyIsResealedUnderTheDeviceKey) {
     std::vector<std::uint8_t> user_key(32, 0x42);
-    const auto paths = crypto::key_file_paths(std::string_view("u1"));
-    ASSERT_TRUE(crypto::write_key_file(paths.primary, user_key, true).has_value());
-    auto sealed = crypto::encrypt_blob(user_key, kTokensText);
+    const auto paths = keys::key_file_paths(std::string_view("u1"));
+    ASSERT_TRUE(keys::write_key_file(paths.primary, user_key, true).has_value());
+    auto sealed = keys::encrypt_blob(user_key, kTokensText);
     ASSERT_TRUE(sealed.has_value());
     put_file(token_file("u1"), std::string(sealed->begin(), sealed->end()));
 
     std::string logged = log_lines_during([&] { EXPECT_EQ(ok_value("cloud_load_tokens", {{"userId", "u1"}}), kTokens); });
     EXPECT_NE(logged.find("[cloud] token dosyası cihaz anahtarına taşındı (K-087)"), std::string::npos) << logged;
-    auto device = crypto::device_master_key();
+    auto device = keys::device_master_key();
     ASSERT_TRUE(device.has_value());
     const std::string blob = read_file(token_file("u1"));
-    EXPECT_EQ(crypto::decrypt_blob(device->view(), crypto::bytes_of(blob)).value_or(""), kTokensText);
-    EXPECT_FALSE(crypto::decrypt_blob(user_key, crypto::bytes_of(blob)).has_value());
+    EXPECT_EQ(keys::decrypt_blob(device->view(), keys::bytes_of(blob)).value_or(""), kTokensText);
+    EXPECT_FALSE(keys::decrypt_blob(user_key, keys::bytes_of(blob)).has_value());
 }
 
 TEST_F(CloudStore, ClearingTokens) {
@@ -399,9 +401,9 @@ TEST_F(CloudStore, TokensMoveOutOfTheRealStore) {
         }
         GTEST_SKIP() << "no D-Bus session bus: runs under scripts/test";
     }
-    auto real = std::make_shared<keyring::OsKeyring>(platform::make_platform_credential_backend());
+    auto real = std::make_shared<keys::OsKeyring>(platform::make_platform_credential_backend());
     std::uint8_t tag[6];
-    ASSERT_TRUE(crypto::fill_random(tag).has_value());
+    ASSERT_TRUE(keys::fill_random(tag).has_value());
     const std::string user = "cloud-move-" + hex({reinterpret_cast<const char*>(tag), sizeof tag});
     ASSERT_TRUE(real->set_secret(legacy_cloud_service, user, kTokensText).has_value());
     state_->credential_store = real;

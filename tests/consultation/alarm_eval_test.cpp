@@ -16,6 +16,9 @@
 namespace helvo {
 namespace {
 
+namespace alarm = services::alarm;
+namespace consultation = services::consultation;
+
 UtcTime at(const char* text) {
     auto t = parse_rfc3339(text);
     EXPECT_TRUE(t.has_value()) << text;
@@ -26,9 +29,9 @@ UtcTime plus_seconds(UtcTime t, std::int64_t s) { return UtcTime{t.unix_seconds 
 
 const UtcTime noon = at("2025-03-01T12:00:00Z");
 
-Consultation request(const std::string& id, std::int64_t seconds_ago, std::string department = "Kardiyoloji",
-                     ConsultationPriority priority = ConsultationPriority::normal) {
-    Consultation c;
+consultation::Consultation request(const std::string& id, std::int64_t seconds_ago, std::string department = "Kardiyoloji",
+                     consultation::ConsultationPriority priority = consultation::ConsultationPriority::normal) {
+    consultation::Consultation c;
     c.id = id;
     c.received_at = plus_seconds(noon, -seconds_ago);
     c.department = std::move(department);
@@ -36,16 +39,16 @@ Consultation request(const std::string& id, std::int64_t seconds_ago, std::strin
     return c;
 }
 
-Condition cond(ConditionKind kind, ConditionOp op, double minutes = 0, std::vector<std::string> texts = {}) {
-    return Condition{.kind = kind, .op = op, .minutes = minutes, .count = static_cast<std::uint32_t>(minutes),
+alarm::Condition cond(alarm::ConditionKind kind, alarm::ConditionOp op, double minutes = 0, std::vector<std::string> texts = {}) {
+    return alarm::Condition{.kind = kind, .op = op, .minutes = minutes, .count = static_cast<std::uint32_t>(minutes),
                      .texts = std::move(texts)};
 }
 
-Rule rule(const std::string& id, std::vector<Condition> conditions) {
-    return Rule{.id = id, .name = "kural " + id, .conditions = std::move(conditions)};
+alarm::Rule rule(const std::string& id, std::vector<alarm::Condition> conditions) {
+    return alarm::Rule{.id = id, .name = "kural " + id, .conditions = std::move(conditions)};
 }
 
-std::vector<std::string> fired(const AlarmState& state) {
+std::vector<std::string> fired(const alarm::AlarmState& state) {
     std::vector<std::string> out;
     for (const auto& a : state.active) {
         // Ids sorted: the store's own order is not fixed.
@@ -76,15 +79,15 @@ private:
 };
 
 TEST(AlarmConditions, EachKindAgainstOneRequest) {
-    using K = ConditionKind;
-    using O = ConditionOp;
+    using K = alarm::ConditionKind;
+    using O = alarm::ConditionOp;
     struct Case {
         const char* what;
-        Condition condition;
-        Consultation c;
+        alarm::Condition condition;
+        consultation::Consultation c;
         bool holds;
     };
-    const auto urgent = ConsultationPriority::urgent;
+    const auto urgent = consultation::ConsultationPriority::urgent;
     const Case cases[] = {
         {"31 minutes gt 30", cond(K::max_wait, O::gt, 30), request("a", 31 * 60), true},
         {"10 minutes gt 30", cond(K::max_wait, O::gt, 30), request("a", 10 * 60), false},
@@ -112,21 +115,21 @@ TEST(AlarmConditions, EachKindAgainstOneRequest) {
         {"accumulation not looked at per request", cond(K::accumulation, O::gt, 100), request("a", 0), true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(consultation_matches_rule(rule("r", {c.condition}), noon, c.c), c.holds) << c.what;
+        EXPECT_EQ(alarm::consultation_matches_rule(rule("r", {c.condition}), noon, c.c), c.holds) << c.what;
     }
-    EXPECT_EQ(waited_minutes(plus_seconds(noon, -89), noon), 1);
-    EXPECT_EQ(waited_minutes(plus_seconds(noon, -59), noon), 0);
-    EXPECT_EQ(waited_minutes(plus_seconds(noon, 89), noon), -1);
-    EXPECT_EQ(waited_minutes(UtcTime{0, 999'999'999}, UtcTime{60, 0}), 0);
+    EXPECT_EQ(alarm::waited_minutes(plus_seconds(noon, -89), noon), 1);
+    EXPECT_EQ(alarm::waited_minutes(plus_seconds(noon, -59), noon), 0);
+    EXPECT_EQ(alarm::waited_minutes(plus_seconds(noon, 89), noon), -1);
+    EXPECT_EQ(alarm::waited_minutes(UtcTime{0, 999'999'999}, UtcTime{60, 0}), 0);
 }
 
 TEST(AlarmPass, WhichRulesFireAndForWhichRequests) {
-    using K = ConditionKind;
-    using O = ConditionOp;
-    const std::vector<Consultation> three = {request("a", 31 * 60), request("b", 10 * 60), request("c", 45 * 60)};
-    Rule disabled = rule("off", {cond(K::max_wait, O::gte, 0)});
+    using K = alarm::ConditionKind;
+    using O = alarm::ConditionOp;
+    const std::vector<consultation::Consultation> three = {request("a", 31 * 60), request("b", 10 * 60), request("c", 45 * 60)};
+    alarm::Rule disabled = rule("off", {cond(K::max_wait, O::gte, 0)});
     disabled.enabled = false;
-    const std::vector<Rule> rules = {
+    const std::vector<alarm::Rule> rules = {
         rule("long", {cond(K::max_wait, O::gt, 30)}),
         rule("many", {cond(K::accumulation, O::gte, 3)}),
         rule("too-many", {cond(K::accumulation, O::gte, 4)}),
@@ -136,12 +139,12 @@ TEST(AlarmPass, WhichRulesFireAndForWhichRequests) {
         rule("wrong-op", {cond(K::accumulation, O::in, 3)}),
         disabled,
     };
-    EXPECT_EQ(fired(compute_alarm_state(three, rules, {}, noon)),
+    EXPECT_EQ(fired(alarm::compute_alarm_state(three, rules, {}, noon)),
               (std::vector<std::string>{"long:a,c,", "many:a,b,c,", "long-and-many:a,c,"}));
-    EXPECT_EQ(fired(compute_alarm_state({three[0], three[1]}, rules, {}, noon)),
+    EXPECT_EQ(fired(alarm::compute_alarm_state({three[0], three[1]}, rules, {}, noon)),
               (std::vector<std::string>{"long:a,"}))
         << "one long wait is not two, two requests are not three";
-    EXPECT_TRUE(compute_alarm_state({}, rules, {}, noon).active.empty());
+    EXPECT_TRUE(alarm::compute_alarm_state({}, rules, {}, noon).active.empty());
 }
 
 TEST(AlarmPass, SchedulesInLocalTimeWithDaylightSaving) {
@@ -150,84 +153,84 @@ TEST(AlarmPass, SchedulesInLocalTimeWithDaylightSaving) {
         {" 8:30", std::nullopt}, {"8", std::nullopt}, {"8:", std::nullopt}, {"abc", std::nullopt},
         {"--8:00", std::nullopt}, {"8:60", std::nullopt},
     };
-    for (const auto& [text, minutes] : times) EXPECT_EQ(parse_hh_mm(text), minutes) << text;
+    for (const auto& [text, minutes] : times) EXPECT_EQ(alarm::parse_hh_mm(text), minutes) << text;
 
-    const Schedule night{ScheduleKind::time_range, "22:00", "06:00"};
+    const alarm::Schedule night{alarm::ScheduleKind::time_range, "22:00", "06:00"};
     struct Case {
-        Schedule schedule;
+        alarm::Schedule schedule;
         int m;
         bool active;
     };
     const Case cases[] = {
         {night, 23 * 60 + 15, true},  {night, 5 * 60 + 59, true}, {night, 6 * 60, false},
-        {{ScheduleKind::time_range, "08:00", "17:00"}, 17 * 60, false},
-        {{ScheduleKind::time_range, "08:00", "08:00"}, 3, true},
-        {{ScheduleKind::time_range, "25:00", "06:00"}, 12 * 60, true},
-        {{ScheduleKind::after, "12:00", ""}, 11 * 60 + 59, false},  {{ScheduleKind::after, "abc", ""}, 0, true},
-        {{ScheduleKind::before, "", "12:00"}, 12 * 60, false},      {{ScheduleKind::before, "", "x"}, 0, true},
+        {{alarm::ScheduleKind::time_range, "08:00", "17:00"}, 17 * 60, false},
+        {{alarm::ScheduleKind::time_range, "08:00", "08:00"}, 3, true},
+        {{alarm::ScheduleKind::time_range, "25:00", "06:00"}, 12 * 60, true},
+        {{alarm::ScheduleKind::after, "12:00", ""}, 11 * 60 + 59, false},  {{alarm::ScheduleKind::after, "abc", ""}, 0, true},
+        {{alarm::ScheduleKind::before, "", "12:00"}, 12 * 60, false},      {{alarm::ScheduleKind::before, "", "x"}, 0, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(schedule_active_at(c.schedule, c.m), c.active) << c.schedule.start << "-" << c.schedule.end << " " << c.m;
+        EXPECT_EQ(alarm::schedule_active_at(c.schedule, c.m), c.active) << c.schedule.start << "-" << c.schedule.end << " " << c.m;
     }
 
     ScopedTz tz("CET-1CEST,M3.5.0,M10.5.0/3");
-    EXPECT_TRUE(schedule_active_now(night, at("2025-07-01T21:15:00Z"))) << "23:15 summer time";
-    EXPECT_TRUE(schedule_active_now(night, at("2025-01-15T22:15:00Z"))) << "23:15 winter time";
-    EXPECT_FALSE(schedule_active_now(night, at("2025-07-01T04:00:00Z"))) << "06:00 summer time";
-    EXPECT_TRUE(schedule_active_now(night, at("2025-01-15T04:59:59Z"))) << "05:59 winter time";
-    Rule at_night = rule("gece", {cond(ConditionKind::max_wait, ConditionOp::gte, 0)});
+    EXPECT_TRUE(alarm::schedule_active_now(night, at("2025-07-01T21:15:00Z"))) << "23:15 summer time";
+    EXPECT_TRUE(alarm::schedule_active_now(night, at("2025-01-15T22:15:00Z"))) << "23:15 winter time";
+    EXPECT_FALSE(alarm::schedule_active_now(night, at("2025-07-01T04:00:00Z"))) << "06:00 summer time";
+    EXPECT_TRUE(alarm::schedule_active_now(night, at("2025-01-15T04:59:59Z"))) << "05:59 winter time";
+    alarm::Rule at_night = rule("gece", {cond(alarm::ConditionKind::max_wait, alarm::ConditionOp::gte, 0)});
     at_night.schedule = night;
-    EXPECT_TRUE(compute_alarm_state({request("a", 0)}, {at_night}, {}, noon).active.empty()) << "13:00 local";
+    EXPECT_TRUE(alarm::compute_alarm_state({request("a", 0)}, {at_night}, {}, noon).active.empty()) << "13:00 local";
 }
 
 TEST(AlarmPass, TriggeredAtIsKeptOrRenewedAndSnoozesRunOut) {
-    const Rule quiet = [] {
-        Rule r = rule("r", {cond(ConditionKind::max_wait, ConditionOp::gte, 0)});
+    const alarm::Rule quiet = [] {
+        alarm::Rule r = rule("r", {cond(alarm::ConditionKind::max_wait, alarm::ConditionOp::gte, 0)});
         r.show_overlay = false;
         return r;
     }();
-    Rule overlay = quiet;
+    alarm::Rule overlay = quiet;
     overlay.show_overlay = true;
     const auto later = plus_seconds(noon, 2);
-    const AlarmState first = compute_alarm_state({request("a", 0)}, {quiet}, {}, noon);
+    const alarm::AlarmState first = alarm::compute_alarm_state({request("a", 0)}, {quiet}, {}, noon);
     ASSERT_EQ(first.active.size(), 1u);
     EXPECT_EQ(first.active[0].triggered_at, noon);
 
-    const std::vector<Consultation> both = {request("a", 0), request("b", 0)};
-    EXPECT_EQ(compute_alarm_state(both, {quiet}, first, later).active[0].triggered_at, later) << "b joined";
-    EXPECT_EQ(compute_alarm_state(both, {overlay}, first, later).active[0].triggered_at, noon) << "overlay keeps it";
-    const AlarmState joined = compute_alarm_state(both, {quiet}, first, later);
-    EXPECT_EQ(compute_alarm_state({request("b", 0)}, {quiet}, joined, plus_seconds(later, 2)).active[0].triggered_at,
+    const std::vector<consultation::Consultation> both = {request("a", 0), request("b", 0)};
+    EXPECT_EQ(alarm::compute_alarm_state(both, {quiet}, first, later).active[0].triggered_at, later) << "b joined";
+    EXPECT_EQ(alarm::compute_alarm_state(both, {overlay}, first, later).active[0].triggered_at, noon) << "overlay keeps it";
+    const alarm::AlarmState joined = alarm::compute_alarm_state(both, {quiet}, first, later);
+    EXPECT_EQ(alarm::compute_alarm_state({request("b", 0)}, {quiet}, joined, plus_seconds(later, 2)).active[0].triggered_at,
               later)
         << "a leaving adds nothing new";
-    EXPECT_EQ(compute_alarm_state({request("a", 0)}, {quiet}, first, later), first) << "same pass, no change";
+    EXPECT_EQ(alarm::compute_alarm_state({request("a", 0)}, {quiet}, first, later), first) << "same pass, no change";
 
     // A snooze still running keeps the rule quiet; one that ends exactly now is dropped and the rule fires anew.
-    AlarmState snoozed;
+    alarm::AlarmState snoozed;
     snoozed.snoozed.push_back({"r", "kural r", noon, {"a"}, later});
-    const AlarmState during = compute_alarm_state({request("a", 0)}, {quiet}, snoozed, plus_seconds(later, -1));
+    const alarm::AlarmState during = alarm::compute_alarm_state({request("a", 0)}, {quiet}, snoozed, plus_seconds(later, -1));
     EXPECT_TRUE(during.active.empty());
     EXPECT_EQ(during.snoozed, snoozed.snoozed);
-    const AlarmState over = compute_alarm_state({request("a", 0)}, {quiet}, snoozed, later);
+    const alarm::AlarmState over = alarm::compute_alarm_state({request("a", 0)}, {quiet}, snoozed, later);
     EXPECT_TRUE(over.snoozed.empty());
     ASSERT_EQ(over.active.size(), 1u);
     EXPECT_EQ(over.active[0].triggered_at, later);
 }
 
 TEST(AlarmStateJson, CompactWithFieldOrderAndStampsAsTheyNeed) {
-    EXPECT_EQ(alarm_state_json({}).dump(), R"({"active":[],"snoozed":[]})");
-    AlarmState state;
+    EXPECT_EQ(alarm::alarm_state_json({}).dump(), R"({"active":[],"snoozed":[]})");
+    alarm::AlarmState state;
     state.active.push_back({"r", "Uzun", at("2025-03-01T07:45:12.345678900Z"), {"a", "b"}});
     state.snoozed.push_back({"s", "Kısa", at("2025-03-01T07:45:12Z"), {}, at("2025-03-01T08:00:00.5Z")});
-    EXPECT_EQ(alarm_state_json(state).dump(),
+    EXPECT_EQ(alarm::alarm_state_json(state).dump(),
               R"({"active":[{"ruleId":"r","ruleName":"Uzun","triggeredAt":"2025-03-01T07:45:12.345678900Z",)"
               R"("consultationIds":["a","b"]}],"snoozed":[{"ruleId":"s","ruleName":"Kısa",)"
               R"("triggeredAt":"2025-03-01T07:45:12Z","consultationIds":[],"snoozeUntil":"2025-03-01T08:00:00.500Z"}]})");
     // Snoozes are held within the stamps the text can show.
-    EXPECT_EQ(snooze_end(noon, std::numeric_limits<std::int64_t>::max()), at("9999-12-31T23:59:59.999999999Z"));
-    EXPECT_EQ(snooze_end(noon, 9999LL * 60 * 24 * 365 * 10), at("9999-12-31T23:59:59.999999999Z"));
-    EXPECT_EQ(snooze_end(noon, std::numeric_limits<std::int64_t>::min()), at("0000-01-01T00:00:00Z"));
-    EXPECT_EQ(snooze_end(noon, -10), plus_seconds(noon, -600));
+    EXPECT_EQ(alarm::snooze_end(noon, std::numeric_limits<std::int64_t>::max()), at("9999-12-31T23:59:59.999999999Z"));
+    EXPECT_EQ(alarm::snooze_end(noon, 9999LL * 60 * 24 * 365 * 10), at("9999-12-31T23:59:59.999999999Z"));
+    EXPECT_EQ(alarm::snooze_end(noon, std::numeric_limits<std::int64_t>::min()), at("0000-01-01T00:00:00Z"));
+    EXPECT_EQ(alarm::snooze_end(noon, -10), plus_seconds(noon, -600));
 }
 
 // The commands' frame on a store with two requests and a rule that fires for both.
@@ -241,33 +244,33 @@ protected:
         auto records = store_->lock_consultations();
         return records->at(id).notification_read;
     }
-    std::shared_ptr<ConsultationService> store_ = std::make_shared<ConsultationService>();
-    AlarmService alarm_{store_,
-                        {rule("r", {cond(ConditionKind::max_wait, ConditionOp::gt, 30)}),
-                         rule("s", {cond(ConditionKind::accumulation, ConditionOp::gte, 1)})}};
+    std::shared_ptr<consultation::ConsultationService> store_ = std::make_shared<consultation::ConsultationService>();
+    alarm::AlarmService alarm_{store_,
+                        {rule("r", {cond(alarm::ConditionKind::max_wait, alarm::ConditionOp::gt, 30)}),
+                         rule("s", {cond(alarm::ConditionKind::accumulation, alarm::ConditionOp::gte, 1)})}};
     UtcTime now_ = noon;
 };
 
 TEST_F(AlarmCommandsOnAStore, DismissMarksReadAndTheRuleStaysQuiet) {
-    ASSERT_TRUE(evaluate_alarms(alarm_));
-    EXPECT_FALSE(evaluate_alarms(alarm_)) << "a second pass finds the same";
+    ASSERT_TRUE(alarm::evaluate_alarms(alarm_));
+    EXPECT_FALSE(alarm::evaluate_alarms(alarm_)) << "a second pass finds the same";
     ASSERT_EQ(alarm_.state().active.size(), 2u);
-    const AlarmState after = alarm_dismiss(alarm_, "r");
+    const alarm::AlarmState after = alarm::alarm_dismiss(alarm_, "r");
     EXPECT_TRUE(after.active.empty()) << "both requests are read, so s has nothing left either";
     EXPECT_TRUE(read("a"));
     EXPECT_TRUE(read("b"));
-    EXPECT_FALSE(evaluate_alarms(alarm_));
+    EXPECT_FALSE(alarm::evaluate_alarms(alarm_));
 
     store_->merge_consultations({request("a", 40 * 60), request("b", 35 * 60), request("c", 50 * 60)});
-    EXPECT_EQ(fired(alarm_dismiss(alarm_, "nobody")), (std::vector<std::string>{"r:c,", "s:c,"}));
-    EXPECT_TRUE(alarm_dismiss_all(alarm_).active.empty());
+    EXPECT_EQ(fired(alarm::alarm_dismiss(alarm_, "nobody")), (std::vector<std::string>{"r:c,", "s:c,"}));
+    EXPECT_TRUE(alarm::alarm_dismiss_all(alarm_).active.empty());
     EXPECT_TRUE(read("c"));
 }
 
 TEST_F(AlarmCommandsOnAStore, SnoozeCancelAndSnoozesThatAreAlreadyOver) {
-    ASSERT_TRUE(evaluate_alarms(alarm_));
+    ASSERT_TRUE(alarm::evaluate_alarms(alarm_));
     now_ = plus_seconds(noon, 4);
-    AlarmState snoozed = alarm_snooze(alarm_, "r", 10);
+    alarm::AlarmState snoozed = alarm::alarm_snooze(alarm_, "r", 10);
     EXPECT_EQ(fired(snoozed), (std::vector<std::string>{"s:a,b,"}));
     ASSERT_EQ(snoozed.snoozed.size(), 1u);
     EXPECT_EQ(snoozed.snoozed[0].snooze_until, plus_seconds(now_, 600));
@@ -275,25 +278,25 @@ TEST_F(AlarmCommandsOnAStore, SnoozeCancelAndSnoozesThatAreAlreadyOver) {
     EXPECT_FALSE(read("a")) << "a snooze marks nothing read";
 
     // Snoozing a rule that is not active takes its snooze away and adds none.
-    EXPECT_TRUE(alarm_snooze(alarm_, "r", 10).snoozed.empty());
+    EXPECT_TRUE(alarm::alarm_snooze(alarm_, "r", 10).snoozed.empty());
     EXPECT_EQ(alarm_.state().active.size(), 2u) << "r fired again at once";
     EXPECT_EQ(alarm_.state().active[0].triggered_at, now_);
 
     // Zero minutes: the snooze is over before the command answers; r is back with a fresh time.
     now_ = plus_seconds(noon, 8);
-    const AlarmState zero = alarm_snooze(alarm_, "r", 0);
+    const alarm::AlarmState zero = alarm::alarm_snooze(alarm_, "r", 0);
     EXPECT_TRUE(zero.snoozed.empty());
     ASSERT_EQ(zero.active.size(), 2u);
     EXPECT_EQ(zero.active[0].rule_id, "r");
     EXPECT_EQ(zero.active[0].triggered_at, now_);
 
     // Cancelling a snooze brings the alarm back with the time of that pass.
-    ASSERT_EQ(alarm_snooze(alarm_, "r", 9999).snoozed.size(), 1u);
+    ASSERT_EQ(alarm::alarm_snooze(alarm_, "r", 9999).snoozed.size(), 1u);
     now_ = plus_seconds(noon, 12);
-    const AlarmState cancelled = alarm_cancel_snooze(alarm_, "r");
+    const alarm::AlarmState cancelled = alarm::alarm_cancel_snooze(alarm_, "r");
     EXPECT_TRUE(cancelled.snoozed.empty());
     EXPECT_EQ(cancelled.active[0].triggered_at, now_);
-    EXPECT_EQ(alarm_cancel_snooze(alarm_, "r"), cancelled) << "nothing to cancel: the state as it was";
+    EXPECT_EQ(alarm::alarm_cancel_snooze(alarm_, "r"), cancelled) << "nothing to cancel: the state as it was";
 }
 
 }  // namespace

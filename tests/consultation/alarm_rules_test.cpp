@@ -17,6 +17,7 @@ namespace {
 
 using json = nlohmann::json;
 namespace fs = std::filesystem;
+namespace alarm = services::alarm;
 using testing::call_command;
 
 json rule_with(json extra) {
@@ -27,8 +28,8 @@ json rule_with(json extra) {
 
 json rules_of(json rule) { return json{{"rules", json::array({std::move(rule)})}}; }
 
-const Rule& only_rule(const std::expected<AlarmRules, std::string>& read) {
-    static const Rule none;
+const alarm::Rule& only_rule(const std::expected<alarm::AlarmRules, std::string>& read) {
+    static const alarm::Rule none;
     EXPECT_TRUE(read.has_value()) << (read ? "" : read.error());
     if (!read || read->rules.size() != 1) return none;
     return read->rules.front();
@@ -80,19 +81,19 @@ TEST(AlarmRulesReader, RefusesWhatCannotBeKeptFaithfully) {
          "invalid length 13, expected struct Rule with 12 elements"},
     };
     for (const auto& c : cases) {
-        auto read = read_alarm_rules_value(rules_of(c.rule));
+        auto read = alarm::read_alarm_rules_value(rules_of(c.rule));
         ASSERT_FALSE(read.has_value()) << c.what;
         EXPECT_EQ(read.error(), c.error) << c.what;
     }
     // The outer record must hold the key; a bare list of rules is the positional form of the wrong thing.
-    EXPECT_EQ(read_alarm_rules_value(json::object()).error(), "missing field `rules`");
+    EXPECT_EQ(alarm::read_alarm_rules_value(json::object()).error(), "missing field `rules`");
 }
 
 TEST(AlarmRulesReader, AcceptsEveryFormAndKeepsValuesUnchecked) {
-    const auto defaults = only_rule(read_alarm_rules_value(rules_of(rule_with({{"extra", {1, 2}}}))));
-    EXPECT_EQ(defaults, (Rule{.id = "r1", .name = "Uzun bekleyen"}));
+    const auto defaults = only_rule(alarm::read_alarm_rules_value(rules_of(rule_with({{"extra", {1, 2}}}))));
+    EXPECT_EQ(defaults, (alarm::Rule{.id = "r1", .name = "Uzun bekleyen"}));
 
-    const auto forms = only_rule(read_alarm_rules_value(rules_of(rule_with({
+    const auto forms = only_rule(alarm::read_alarm_rules_value(rules_of(rule_with({
         {"playMode", {{"silent", nullptr}}},
         {"periodicIntervalSec", 2},
         {"conditions", json::array({json::array({"maxWait", "gt", 30}),
@@ -100,44 +101,44 @@ TEST(AlarmRulesReader, AcceptsEveryFormAndKeepsValuesUnchecked) {
                                     {{"type", "priority"}, {"op", "neq"}, {"value", {"Urgent"}}}})},
         {"schedule", json::array({"after", "abc"})},
     }))));
-    EXPECT_EQ(forms.play_mode, PlayMode::silent);
+    EXPECT_EQ(forms.play_mode, alarm::PlayMode::silent);
     EXPECT_EQ(forms.periodic_interval_sec, 2.0f);
     ASSERT_EQ(forms.conditions.size(), 3u);
-    EXPECT_EQ(forms.conditions[0], (Condition{.kind = ConditionKind::max_wait, .op = ConditionOp::gt, .minutes = 30}));
-    EXPECT_EQ(forms.conditions[1].op, ConditionOp::not_in);
+    EXPECT_EQ(forms.conditions[0], (alarm::Condition{.kind = alarm::ConditionKind::max_wait, .op = alarm::ConditionOp::gt, .minutes = 30}));
+    EXPECT_EQ(forms.conditions[1].op, alarm::ConditionOp::not_in);
     EXPECT_EQ(forms.conditions[2].texts, std::vector<std::string>{"Urgent"});
-    EXPECT_EQ(forms.schedule, (Schedule{.kind = ScheduleKind::after, .start = "abc"}));
+    EXPECT_EQ(forms.schedule, (alarm::Schedule{.kind = alarm::ScheduleKind::after, .start = "abc"}));
 
     // "always" ignores further keys; a positional rule may leave its defaulted tail off.
-    auto always = read_alarm_rules_value(
+    auto always = alarm::read_alarm_rules_value(
         json::array({json::array({json::array({"r", "n", false, json::array(), "s", 255}),
                                   rule_with({{"schedule", {{"type", "always"}, {"start", 5}}}})})}));
     ASSERT_TRUE(always) << always.error();
     EXPECT_EQ(always->rules[0].volume, 255);
     EXPECT_FALSE(always->rules[0].enabled);
-    EXPECT_EQ(always->rules[1].schedule.kind, ScheduleKind::always);
+    EXPECT_EQ(always->rules[1].schedule.kind, alarm::ScheduleKind::always);
 }
 
 TEST(AlarmRulesReader, FileTextsPlaceTheirErrorsAndRefuseRepeatedKeys) {
-    auto repeated = read_alarm_rules_text(R"({"rules":[{"id":"a","name":"n","id":"b"}]})");
+    auto repeated = alarm::read_alarm_rules_text(R"({"rules":[{"id":"a","name":"n","id":"b"}]})");
     ASSERT_FALSE(repeated);
     EXPECT_EQ(repeated.error(), "duplicate field `id` at line 1 column 35");
-    auto tag = read_alarm_rules_text(R"({"rules":[{"id":"a","name":"n","schedule":{"type":"always","type":"always"}}]})");
+    auto tag = alarm::read_alarm_rules_text(R"({"rules":[{"id":"a","name":"n","schedule":{"type":"always","type":"always"}}]})");
     ASSERT_FALSE(tag);
     EXPECT_EQ(tag.error().rfind("duplicate field `type`", 0), 0u) << tag.error();
-    auto typed = read_alarm_rules_text("{\n  \"rules\": [{\"id\": 7}]\n}");
+    auto typed = alarm::read_alarm_rules_text("{\n  \"rules\": [{\"id\": 7}]\n}");
     ASSERT_FALSE(typed);
     EXPECT_EQ(typed.error(), "invalid type: integer `7`, expected a string at line 2 column 20");
 }
 
 TEST(AlarmRulesWriter, FileFormHasEveryKeyInOrderAndCompactFormNoBlank) {
-    AlarmRules rules{{Rule{.id = "r1",
+    alarm::AlarmRules rules{{alarm::Rule{.id = "r1",
                            .name = "Gece",
-                           .conditions = {{.kind = ConditionKind::max_wait, .op = ConditionOp::gte, .minutes = 30},
-                                          {.kind = ConditionKind::priority, .op = ConditionOp::in, .texts = {}}},
+                           .conditions = {{.kind = alarm::ConditionKind::max_wait, .op = alarm::ConditionOp::gte, .minutes = 30},
+                                          {.kind = alarm::ConditionKind::priority, .op = alarm::ConditionOp::in, .texts = {}}},
                            .periodic_interval_sec = 0.1f,
-                           .schedule = {.kind = ScheduleKind::time_range, .start = "22:00", .end = "06:00"}}}};
-    EXPECT_EQ(write_alarm_rules_file(rules), R"({
+                           .schedule = {.kind = alarm::ScheduleKind::time_range, .start = "22:00", .end = "06:00"}}}};
+    EXPECT_EQ(alarm::write_alarm_rules_file(rules), R"({
   "rules": [
     {
       "id": "r1",
@@ -170,20 +171,20 @@ TEST(AlarmRulesWriter, FileFormHasEveryKeyInOrderAndCompactFormNoBlank) {
     }
   ]
 })");
-    EXPECT_EQ(write_alarm_rules_compact(AlarmRules{{Rule{.id = "a", .name = "b"}}}),
+    EXPECT_EQ(alarm::write_alarm_rules_compact(alarm::AlarmRules{{alarm::Rule{.id = "a", .name = "b"}}}),
               R"({"rules":[{"id":"a","name":"b","enabled":true,"conditions":[],"sound":"","volume":70,)"
               R"("playMode":"once","periodicIntervalSec":3.0,"periodicCount":5,"showOverlay":true,"color":"",)"
               R"("schedule":{"type":"always"}}]})");
-    EXPECT_EQ(write_alarm_rules_compact({}), R"({"rules":[]})");
+    EXPECT_EQ(alarm::write_alarm_rules_compact({}), R"({"rules":[]})");
     // What is written reads back the same, the largest float included.
     rules.rules[0].periodic_interval_sec = std::numeric_limits<float>::max();
-    EXPECT_EQ(read_alarm_rules_text(write_alarm_rules_file(rules)), rules);
+    EXPECT_EQ(alarm::read_alarm_rules_text(alarm::write_alarm_rules_file(rules)), rules);
 }
 
 TEST(AlarmRulesFile, AnythingThatDoesNotReadLoadsAsNoRules) {
     testing::TempDir dir;
     const fs::path file = dir.path() / "alarm-rules.json";
-    EXPECT_TRUE(load_alarm_rules_from(file).empty()) << "missing";
+    EXPECT_TRUE(helvo::services::alarm::load_alarm_rules_from(file).empty()) << "missing";
     const std::string good = R"({"rules":[{"id":"a","name":"n"}]})";
     const std::pair<const char*, std::string> broken[] = {
         {"empty object", "{}"},
@@ -197,20 +198,20 @@ TEST(AlarmRulesFile, AnythingThatDoesNotReadLoadsAsNoRules) {
         fs::remove_all(file);
         if (std::string_view(what) == "a folder") fs::create_directories(file);
         else testing::write_file(file, text);
-        EXPECT_TRUE(load_alarm_rules_from(file).empty()) << what;
+        EXPECT_TRUE(helvo::services::alarm::load_alarm_rules_from(file).empty()) << what;
     }
     fs::remove_all(file);
     testing::write_file(file, " \r\n\t" + good + "\n");
-    EXPECT_EQ(load_alarm_rules_from(file).size(), 1u);
+    EXPECT_EQ(alarm::load_alarm_rules_from(file).size(), 1u);
 }
 
 // The commands on a private data root, with the alarm service the page talks to.
 class AlarmRuleCommands : public ::testing::Test {
 protected:
     AlarmRuleCommands() : data_("HELVO_DATA_DIR", (dir_.path() / "data").string()) {
-        state_->alarm = std::make_shared<AlarmService>(nullptr, load_alarm_rules());
+        state_->alarm = std::make_shared<helvo::services::alarm::AlarmService>(nullptr, alarm::load_alarm_rules());
     }
-    ~AlarmRuleCommands() override { (void)services::set_current_user(std::nullopt, nullptr); }
+    ~AlarmRuleCommands() override { (void)services::user_data::set_current_user(std::nullopt, nullptr); }
 
     fs::path user_file(const std::string& user) const { return dir_.path() / "data" / "users" / user / "alarm-rules.json"; }
     testing::Answer call(const std::string& cmd, json args = json::object()) { return call_command(cmd, std::move(args), state_); }
@@ -218,7 +219,7 @@ protected:
 
     testing::TempDir dir_;
     testing::ScopedEnv data_;
-    std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
+    std::shared_ptr<helvo::AppState> state_ = std::make_shared<helvo::AppState>();
 };
 
 TEST_F(AlarmRuleCommands, SaveCreatesTheUserFolderAndRefusalsChangeNothing) {
@@ -262,13 +263,13 @@ TEST_F(AlarmRuleCommands, AFailedSaveKeepsTheOldListAndABrokenFileIsSetAside) {
     }
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(testing::read_file(user_file("ayse").parent_path() / kept[0]), "{\"rules\": [ elle yazılmış");
-    EXPECT_EQ(load_alarm_rules_from(user_file("ayse")).size(), 1u);
+    EXPECT_EQ(alarm::load_alarm_rules_from(user_file("ayse")).size(), 1u);
 
     // A user whose folder cannot be made (a file stands in its place): the system's error, the list as it was.
     fs::create_directories(dir_.path() / "data" / "users");
     testing::write_file(dir_.path() / "data" / "users" / "dosya", "x");
     ASSERT_TRUE(call("set_current_user", {{"userId", "dosya"}}).ok);
-    state_->alarm->replace_rules({Rule{.id = "eski", .name = "n"}});
+    state_->alarm->replace_rules({alarm::Rule{.id = "eski", .name = "n"}});
     auto failed = call("alarm_set_rules", {{"rules", rules_of(rule_with({}))}});
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.message(), "Not a directory (os error 20)");

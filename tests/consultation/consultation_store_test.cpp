@@ -14,6 +14,7 @@ namespace helvo {
 namespace {
 
 using json = nlohmann::json;
+namespace consultation = services::consultation;
 
 json record(const std::string& id, const std::string& status = "pending") {
     return json{{"id", id},
@@ -29,14 +30,14 @@ json record(const std::string& id, const std::string& status = "pending") {
                 {"istemSebebi", "Çarpıntı"}};
 }
 
-Consultation read_one(const json& element) {
-    auto list = parse_consultation_list(json::array({element}));
+consultation::Consultation read_one(const json& element) {
+    auto list = consultation::parse_consultation_list(json::array({element}));
     EXPECT_TRUE(list.has_value()) << list.error();
-    return list ? list->front() : Consultation{};
+    return list ? list->front() : consultation::Consultation{};
 }
 
 std::string read_error(const json& value) {
-    auto list = parse_consultation_list(value);
+    auto list = consultation::parse_consultation_list(value);
     EXPECT_FALSE(list.has_value());
     return list ? std::string() : list.error();
 }
@@ -101,15 +102,15 @@ TEST(ConsultationReader, RefusesWhatIsNotAListOfRecordsWithTheReadersTexts) {
 TEST(ConsultationReader, AcceptsTheObjectAndPositionalForms) {
     // Unknown keys are ignored, local flags default to false, a variant may come as a single-key map.
     auto k1 = read_one(with(with(record("K1"), "ageMinutes", 99), "priority", {{"urgent", nullptr}}));
-    EXPECT_EQ(k1.priority, ConsultationPriority::urgent);
+    EXPECT_EQ(k1.priority, consultation::ConsultationPriority::urgent);
     EXPECT_FALSE(k1.alarm_triggered);
     EXPECT_FALSE(k1.notification_read);
-    EXPECT_EQ(format_received_at(k1.received_at), "2024-05-01T05:30:00Z");
+    EXPECT_EQ(consultation::format_received_at(k1.received_at), "2024-05-01T05:30:00Z");
 
     for (std::size_t n : {11u, 12u, 13u}) {
         auto c = read_one(positional(n));
         EXPECT_EQ(c.id, "K1") << n;
-        EXPECT_EQ(c.status, ConsultationStatus::accepted) << n;
+        EXPECT_EQ(c.status, consultation::ConsultationStatus::accepted) << n;
         EXPECT_EQ(c.patient_age, 70u) << n;
         EXPECT_EQ(c.alarm_triggered, n >= 12) << n;
         EXPECT_EQ(c.notification_read, n >= 13) << n;
@@ -118,7 +119,7 @@ TEST(ConsultationReader, AcceptsTheObjectAndPositionalForms) {
 
 TEST(ConsultationViews, WriteMembersInOrderWithTheTimeInUtc) {
     auto c = read_one(with(record("K1"), "receivedAt", "2024-05-01 08:30:00.5+03:00"));
-    auto view = view_json({c, 7});
+    auto view = consultation::view_json({c, 7});
     std::vector<std::string> keys;
     for (const auto& item : view.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "receivedAt", "department", "patientRef", "priority", "status",
@@ -139,7 +140,7 @@ TEST(ConsultationViews, WriteMembersInOrderWithTheTimeInUtc) {
         {"2024-05-01t05:30:00utc", "2024-05-01T05:30:00Z"},
     };
     for (const auto& t : times) {
-        EXPECT_EQ(format_received_at(read_one(with(record("K1"), "receivedAt", t.in)).received_at), t.out) << t.in;
+        EXPECT_EQ(consultation::format_received_at(read_one(with(record("K1"), "receivedAt", t.in)).received_at), t.out) << t.in;
     }
 }
 
@@ -160,7 +161,7 @@ TEST(ConsultationViews, AgeIsWholeMinutesAndNeverNegative) {
     };
     for (const auto& c : cases) {
         const UtcTime now{received.unix_seconds + c.seconds, c.nanos};
-        EXPECT_EQ(age_minutes(received, now), c.minutes) << c.seconds << "s " << c.nanos << "ns";
+        EXPECT_EQ(consultation::age_minutes(received, now), c.minutes) << c.seconds << "s " << c.nanos << "ns";
     }
 }
 
@@ -182,23 +183,23 @@ TEST(ConsultationViews, ShapesOfReplies) {
         {1.5, "<number>"},
         {"x", "<string>"},
     };
-    for (const auto& c : cases) EXPECT_EQ(describe_poll_reply(c.value), c.shape) << c.value.dump();
+    for (const auto& c : cases) EXPECT_EQ(consultation::describe_poll_reply(c.value), c.shape) << c.value.dump();
 }
 
 class StoreTest : public ::testing::Test {
 protected:
-    std::vector<Consultation> read(const json& list) {
-        auto got = parse_consultation_list(list);
+    std::vector<consultation::Consultation> read(const json& list) {
+        auto got = consultation::parse_consultation_list(list);
         EXPECT_TRUE(got.has_value()) << got.error();
-        return got ? *got : std::vector<Consultation>{};
+        return got ? *got : std::vector<consultation::Consultation>{};
     }
-    std::optional<Consultation> stored(const std::string& id) {
+    std::optional<consultation::Consultation> stored(const std::string& id) {
         auto store = service.lock_consultations();
         auto it = store->find(id);
         if (it == store->end()) return std::nullopt;
         return it->second;
     }
-    ConsultationService service;
+    consultation::ConsultationService service;
 };
 
 TEST_F(StoreTest, MergeKeepsLocalMarksAndReasonsAndRemovesOnlyMissingPending) {
@@ -215,7 +216,7 @@ TEST_F(StoreTest, MergeKeepsLocalMarksAndReasonsAndRemovesOnlyMissingPending) {
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->notification_read);
     EXPECT_FALSE(after->alarm_triggered);
-    EXPECT_EQ(after->status, ConsultationStatus::accepted);
+    EXPECT_EQ(after->status, consultation::ConsultationStatus::accepted);
     EXPECT_EQ(after->istem_sebebi, "Çarpıntı");
     EXPECT_EQ(after->patient_age, 46u);
     EXPECT_FALSE(stored("K2"));
@@ -252,22 +253,22 @@ TEST_F(StoreTest, ReadMarksCountsAndClear) {
 TEST_F(StoreTest, FetchReplyFormsAndNoPartialSuccess) {
     const json list = json::array({record("K1"), record("K2"), record("K3", "accepted")});
     for (const json& reply : {json{{"consultations", list}}, list}) {
-        auto read = read_fetch_reply(reply);
+        auto read = consultation::read_fetch_reply(reply);
         ASSERT_TRUE(read.has_value()) << reply.dump();
-        EXPECT_EQ(count_pending(*read), 2u);
+        EXPECT_EQ(consultation::count_pending(*read), 2u);
     }
-    auto bad = read_fetch_reply(json{{"consultations", json::array({record("K9"), without(record("K8"), "id")})}});
+    auto bad = consultation::read_fetch_reply(json{{"consultations", json::array({record("K9"), without(record("K8"), "id")})}});
     ASSERT_FALSE(bad.has_value());
     EXPECT_EQ(bad.error().reader_error, "missing field `id`");
     EXPECT_EQ(bad.error().shape, "{consultations}");
-    auto none = read_fetch_reply(std::nullopt);
+    auto none = consultation::read_fetch_reply(std::nullopt);
     ASSERT_FALSE(none.has_value());
     EXPECT_EQ(none.error().shape, "<null>");
 }
 
 TEST_F(StoreTest, PollingIdleOnlyWithoutPollAndNightDuty) {
     EXPECT_TRUE(service.polling_idle());
-    *service.lock_active_poll() = PollConfig{"a", "http://h", 60, 1};
+    *service.lock_active_poll() = consultation::PollConfig{"a", "http://h", 60, 1};
     EXPECT_FALSE(service.polling_idle());
     service.night_duty = true;
     service.lock_active_poll()->reset();
@@ -277,9 +278,9 @@ TEST_F(StoreTest, PollingIdleOnlyWithoutPollAndNightDuty) {
 }
 
 TEST(PollTiming, IntervalsAndJitterBounds) {
-    EXPECT_EQ(settle_poll_interval(std::nullopt), 60u);
-    for (std::uint64_t n : {0u, 1u, 5u}) EXPECT_EQ(settle_poll_interval(n), 5u) << n;
-    EXPECT_EQ(settle_poll_interval(6), 6u);
+    EXPECT_EQ(consultation::settle_poll_interval(std::nullopt), 60u);
+    for (std::uint64_t n : {0u, 1u, 5u}) EXPECT_EQ(consultation::settle_poll_interval(n), 5u) << n;
+    EXPECT_EQ(consultation::settle_poll_interval(6), 6u);
 
     // The random source answers its lowest or highest value; the range it was asked for is recorded.
     struct Case {
@@ -305,8 +306,8 @@ TEST(PollTiming, IntervalsAndJitterBounds) {
             return lo;
         };
         auto highest = [](std::int64_t, std::int64_t hi) { return hi; };
-        EXPECT_EQ(poll_tick(c.interval, lowest), c.low) << c.interval;
-        EXPECT_EQ(poll_tick(c.interval, highest), c.high) << c.interval;
+        EXPECT_EQ(consultation::poll_tick(c.interval, lowest), c.low) << c.interval;
+        EXPECT_EQ(consultation::poll_tick(c.interval, highest), c.high) << c.interval;
         if (c.bound > 0) {
             EXPECT_EQ(asked_lo, -c.bound) << c.interval;
             EXPECT_EQ(asked_hi, c.bound) << c.interval;

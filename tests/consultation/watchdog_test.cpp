@@ -18,6 +18,8 @@ namespace {
 
 using json = nlohmann::json;
 using namespace std::chrono_literals;
+namespace consultation = services::consultation;
+namespace engine = services::engine;
 
 class Recorder : public EventSink {
 public:
@@ -42,18 +44,18 @@ protected:
         memory_->put("helvo.hbys", "ayse", "gizli-Parola1");
         accounts_.push_back({.username = "ayse", .candidate_doctors = {"Dr. B", "Dr. A"}, .organizasyon_id = 4});
         deps_.store = store_;
-        deps_.credentials = std::make_shared<keyring::OsKeyring>(memory_);
+        deps_.credentials = std::make_shared<services::keys::OsKeyring>(memory_);
         deps_.events = std::make_shared<EventEmitter>(recorder_);
         deps_.load_accounts = [this] { return accounts_; };
         deps_.clock = [this] { return now_; };
         deps_.run_blocking = [](std::move_only_function<void()> work) { work(); };
-        deps_.attach = [this](json payload, EngineCompletion done) {
+        deps_.attach = [this](json payload, engine::EngineCompletion done) {
             payloads_.push_back(std::move(payload));
             if (hold_) {
                 held_ = std::move(done);
                 return;
             }
-            EngineReply reply = replies_.empty() ? EngineReply(json{{"success", true}}) : replies_.front();
+            engine::EngineReply reply = replies_.empty() ? engine::EngineReply(json{{"success", true}}) : replies_.front();
             if (!replies_.empty()) replies_.pop_front();
             done(std::move(reply));
         };
@@ -61,25 +63,25 @@ protected:
 
     // One lost session: the attempt (if it passes the gate) and its settling, then the events it sent.
     std::vector<std::string> lost() {
-        run_silent_reauth(deps_, "hesap-a", "http://hbys/", "HBYS oturumu düştü");
+        consultation::run_silent_reauth(deps_, "hesap-a", "http://hbys/", "HBYS oturumu düştü");
         shared_task_pool().wait_idle();
         return recorder_->take();
     }
 
-    static EngineReply refused(const char* code, const char* error) {
+    static engine::EngineReply refused(const char* code, const char* error) {
         return json{{"success", false}, {"code", code}, {"error", error}};
     }
 
-    std::shared_ptr<ConsultationService> store_ = std::make_shared<ConsultationService>();
+    std::shared_ptr<consultation::ConsultationService> store_ = std::make_shared<consultation::ConsultationService>();
     std::shared_ptr<platform::MemoryCredentialStore> memory_ = std::make_shared<platform::MemoryCredentialStore>();
     std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
     std::vector<services::HbysAccount> accounts_;
-    std::deque<EngineReply> replies_;
+    std::deque<engine::EngineReply> replies_;
     std::vector<json> payloads_;
     bool hold_ = false;
-    EngineCompletion held_;
+    engine::EngineCompletion held_;
     std::chrono::steady_clock::time_point now_{};
-    ReauthDeps deps_;
+    consultation::ReauthDeps deps_;
 };
 
 const std::string started1 = R"(session:reauth_started {"attempt":1,"maxAttempts":3,"reason":"HBYS oturumu düştü"})";
@@ -94,8 +96,8 @@ TEST_F(Watchdog, SuccessSendsTheSilentLoginWithKeysAscending) {
 }
 
 TEST_F(Watchdog, OrdinaryFailuresBackOffThenStopUntilAGoodPoll) {
-    replies_ = {refused("X", "bir"), EngineReply(json{{"success", "true"}}),
-                EngineReply(std::unexpected(SidecarError::not_running()))};
+    replies_ = {refused("X", "bir"), engine::EngineReply(json{{"success", "true"}}),
+                engine::EngineReply(std::unexpected(engine::SidecarError::not_running()))};
     EXPECT_EQ(lost(), (std::vector<std::string>{started1, R"(session:reauth_failed {"attempt":1,"error":"bir","maxAttempts":3,"nextRetrySecs":30})"}));
     now_ += 29s;
     EXPECT_TRUE(lost().empty()) << "still waiting";
@@ -106,7 +108,7 @@ TEST_F(Watchdog, OrdinaryFailuresBackOffThenStopUntilAGoodPoll) {
     now_ += 3600s;
     EXPECT_TRUE(lost().empty()) << "exhausted";
 
-    clear_watchdog(*store_);
+    consultation::clear_watchdog(*store_);
     EXPECT_EQ(lost(), (std::vector<std::string>{started1, R"(session:reauth_success {"attempt":1})"}));
 }
 
@@ -115,7 +117,7 @@ TEST_F(Watchdog, RefusedCredentialsLatchUntilAGoodPoll) {
     EXPECT_EQ(lost()[1], R"(session:reauth_credential_error {"code":"AUTH_INVALID_CREDENTIALS","error":"Kullanıcı adı veya şifre hatalı."})");
     now_ += 24h;
     EXPECT_TRUE(lost().empty());
-    clear_watchdog(*store_);
+    consultation::clear_watchdog(*store_);
     EXPECT_EQ(lost().size(), 2u);
 }
 
@@ -137,7 +139,7 @@ TEST_F(Watchdog, OneAttemptAtATime) {
     hold_ = true;
     EXPECT_EQ(lost(), (std::vector<std::string>{started1}));
     EXPECT_TRUE(lost().empty()) << "the second task ends at the gate";
-    held_(EngineReply(json{{"success", true}}));
+    held_(engine::EngineReply(json{{"success", true}}));
     shared_task_pool().wait_idle();
     EXPECT_EQ(recorder_->take(), (std::vector<std::string>{R"(session:reauth_success {"attempt":1})"}));
     EXPECT_EQ(payloads_.size(), 1u);
@@ -165,9 +167,9 @@ TEST_F(Watchdog, EachMissingPieceFailsTheAttemptWithItsText) {
         memory_ = std::make_shared<platform::MemoryCredentialStore>();
         memory_->put("helvo.hbys", "_active_username", "ayse");
         memory_->put("helvo.hbys", "ayse", "gizli-Parola1");
-        deps_.credentials = std::make_shared<keyring::OsKeyring>(memory_);
+        deps_.credentials = std::make_shared<services::keys::OsKeyring>(memory_);
         accounts_ = {{.username = "ayse", .candidate_doctors = {"Dr. A"}}};
-        clear_watchdog(*store_);
+        consultation::clear_watchdog(*store_);
         payloads_.clear();
         c.arrange();
         auto events = lost();

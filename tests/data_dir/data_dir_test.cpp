@@ -10,14 +10,16 @@ namespace helvo::testing {
 namespace {
 
 namespace fs = std::filesystem;
+namespace alarm = services::alarm;
+namespace user_data = services::user_data;
 using nlohmann::json;
-using services::active_data_dir;
-using services::current_user_id;
-using services::data_root;
-using services::set_current_user;
+using user_data::active_data_dir;
+using user_data::current_user_id;
+using user_data::data_root;
+using user_data::set_current_user;
 
 // What the program runs on a change of user: the alarm service reads the new folder's rules.
-std::function<void()> reload(AlarmService& alarm) {
+std::function<void()> reload(alarm::AlarmService& alarm) {
     return [&alarm] { alarm.reload_for_current_user(); };
 }
 
@@ -38,9 +40,9 @@ protected:
         write_file(folder / "alarm-rules.json", json{{"rules", rules}}.dump());
     }
 
-    static std::vector<std::string> rule_ids(const AlarmService& alarm) {
+    static std::vector<std::string> rule_ids(const alarm::AlarmService& alarm) {
         std::vector<std::string> ids;
-        for (const Rule& rule : alarm.rules()) ids.push_back(rule.id);
+        for (const alarm::Rule& rule : alarm.rules()) ids.push_back(rule.id);
         return ids;
     }
 
@@ -86,7 +88,7 @@ TEST_F(DataDirTest, ActiveFolderFollowsTheCurrentUserAndNothingIsCreated) {
     ASSERT_TRUE(set_current_user("u-42", nullptr).has_value());
     EXPECT_EQ(current_user_id(), "u-42");
     EXPECT_EQ(active_data_dir(), root() / "users" / "u-42");
-    EXPECT_EQ(services::user_data_dir("u-7"), root() / "users" / "u-7");
+    EXPECT_EQ(user_data::user_data_dir("u-7"), root() / "users" / "u-7");
 
     ScopedEnv moved("HELVO_DATA_DIR", (dir_.path() / "elsewhere").string());
     EXPECT_EQ(active_data_dir(), dir_.path() / "elsewhere" / "users" / "u-42");
@@ -100,10 +102,10 @@ TEST_F(DataDirTest, ActiveFolderFollowsTheCurrentUserAndNothingIsCreated) {
 TEST_F(DataDirTest, ChangeOfUserReloadsRulesAndClearsAlarms) {
     write_rules(root(), json::array({{{"id", "root-rule"}}}));
     write_rules(root() / "users" / "u1", json::array({{{"id", "u1-a"}}, {{"id", "u1-b"}}}));
-    AlarmService alarm(nullptr, load_alarm_rules());
+    alarm::AlarmService alarm(nullptr, alarm::load_alarm_rules());
     ASSERT_EQ(alarm.rules().size(), 1u);
     auto raise_alarms = [&] {
-        alarm.update_state([](AlarmState& s) {
+        alarm.update_state([](alarm::AlarmState& s) {
             s.active.push_back({.rule_id = "x"});
             s.snoozed.push_back({.rule_id = "y"});
         });
@@ -131,9 +133,9 @@ TEST_F(DataDirTest, ChangeOfUserReloadsRulesAndClearsAlarms) {
 
 TEST_F(DataDirTest, IdsThatCannotBeFolderNamesChangeNothing) {
     write_rules(root() / "users" / "u1", json::array({{{"id", "u1-a"}}}));
-    AlarmService alarm(nullptr, {});
+    alarm::AlarmService alarm(nullptr, {});
     ASSERT_TRUE(set_current_user("u1", reload(alarm)).has_value());
-    alarm.update_state([](AlarmState& s) { s.active.push_back({.rule_id = "x"}); });
+    alarm.update_state([](alarm::AlarmState& s) { s.active.push_back({.rule_id = "x"}); });
 
     const std::vector<std::string> refused_ids = {
         "", ".", "..", "../u2", "a/b", "a\\b", std::string("a\0b", 3), "a\nb", "a\x7f"};
@@ -149,7 +151,7 @@ TEST_F(DataDirTest, IdsThatCannotBeFolderNamesChangeNothing) {
 
 TEST_F(DataDirTest, PageSetsAndClearsTheUser) {
     auto state = std::make_shared<AppState>();
-    state->alarm = std::make_shared<AlarmService>(nullptr, std::vector<Rule>{});
+    state->alarm = std::make_shared<alarm::AlarmService>(nullptr, std::vector<alarm::Rule>{});
 
     auto set = call_command("set_current_user", {{"userId", "u9"}}, state);
     EXPECT_TRUE(set.ok);
@@ -168,14 +170,14 @@ TEST_F(DataDirTest, PageSetsAndClearsTheUser) {
 // An id longer than a file name may be is refused when it is set, not later by the first file or key it names.
 TEST_F(DataDirTest, IdsLongerThanAFileNameAreRefusedWhenSet) {
     auto state = std::make_shared<AppState>();
-    state->alarm = std::make_shared<AlarmService>(nullptr, std::vector<Rule>{});
+    state->alarm = std::make_shared<alarm::AlarmService>(nullptr, std::vector<alarm::Rule>{});
     std::string longest;
     for (int i = 0; i < 127; ++i) longest += "ş";
     longest += "a";  // 255 bytes
     ASSERT_TRUE(call_command("set_current_user", {{"userId", longest}}, state).ok);
     EXPECT_EQ(current_user_id(), longest);
-    write_rules(services::user_data_dir(longest), json::array({{{"id", "uzun"}}}));
-    EXPECT_EQ(load_alarm_rules().size(), 1u) << "a 255-byte id is a usable folder name";
+    write_rules(user_data::user_data_dir(longest), json::array({{{"id", "uzun"}}}));
+    EXPECT_EQ(alarm::load_alarm_rules().size(), 1u) << "a 255-byte id is a usable folder name";
 
     for (const std::size_t length : {256u, 300u, 100000u}) {
         auto refused = call_command("set_current_user", {{"userId", std::string(length, 'k')}}, state);

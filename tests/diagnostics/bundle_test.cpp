@@ -64,7 +64,7 @@ TEST(LogTail, LinesOfTheHistoryOldestFirstTheNewestKept) {
     for (const auto& c : cases) {
         TempDir dir;
         for (const auto& [name, content] : c.files) write_file(dir.path() / name, content);
-        EXPECT_EQ(services::read_log_tail(dir.path() / "helvo.log", c.count), c.expected) << c.what;
+        EXPECT_EQ(services::diagnostics::read_log_tail(dir.path() / "helvo.log", c.count), c.expected) << c.what;
     }
 }
 
@@ -74,7 +74,7 @@ TEST(DiagnosticBundle, MembersInOrderCountCappedAndClientStateOnlyWhenGiven) {
     write_file(dir.path() / "helvo.log.1", numbered("older", 3000));
     const auto now = UtcTime::from_unix_millis(1'765'000'000'123);
 
-    auto bundle = services::build_diagnostic_bundle_from(dir.path() / "helvo.log", std::nullopt, std::nullopt, now);
+    auto bundle = services::diagnostics::build_diagnostic_bundle_from(dir.path() / "helvo.log", std::nullopt, std::nullopt, now);
     std::vector<std::string> keys;
     for (const auto& [key, value] : bundle.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"appVersion", "os", "arch", "helvoLogTail", "sidecarLogTail",
@@ -87,7 +87,7 @@ TEST(DiagnosticBundle, MembersInOrderCountCappedAndClientStateOnlyWhenGiven) {
     EXPECT_EQ(bundle["sidecarLogTail"], nlohmann::ordered_json::array());
     EXPECT_EQ(bundle["generatedAt"], "2025-12-06T05:46:40.123Z");
 
-    bundle = services::build_diagnostic_bundle_from(dir.path() / "helvo.log", 5000, nlohmann::json{{"view", "home"}},
+    bundle = services::diagnostics::build_diagnostic_bundle_from(dir.path() / "helvo.log", 5000, nlohmann::json{{"view", "home"}},
                                                     now);
     EXPECT_EQ(bundle["helvoLogTail"].size(), 2000u);
     EXPECT_EQ(bundle["helvoLogTail"].front(), "line1001");
@@ -109,7 +109,7 @@ TEST(DiagnosticBundle, ClientStateLosesMembersNamedAsSecrets) {
         {"apiKey", true},       {"KEY", true},          {"hbys", false},     {"konsültasyon", false},
         {"nöbet modu", false},  {"güncelleme", false},  {"oturum", false},   {"", false},
     };
-    for (const auto& c : names) EXPECT_EQ(services::is_secret_member_name(c.name), c.secret) << c.name;
+    for (const auto& c : names) EXPECT_EQ(services::diagnostics::is_secret_member_name(c.name), c.secret) << c.name;
 
     TempDir dir;
     const nlohmann::json state = nlohmann::json::parse(R"J({
@@ -118,7 +118,7 @@ TEST(DiagnosticBundle, ClientStateLosesMembersNamedAsSecrets) {
         "oturum": {"Access_Token": "at-1", "kullanıcı": "u1", "ayarlar": [{"apiKey": "k"}, {"tema": "koyu"}]},
         "liste": [["şifre"], {"ŞİFRE": "x", "sayı": 3}]
     })J");
-    const auto bundle = services::build_diagnostic_bundle_from(dir.path() / "helvo.log", 0, state,
+    const auto bundle = services::diagnostics::build_diagnostic_bundle_from(dir.path() / "helvo.log", 0, state,
                                                                UtcTime::from_unix_millis(0));
     EXPECT_EQ(nlohmann::json(bundle["clientState"]), nlohmann::json::parse(R"J({
         "hbys": "bağlı (dr.ayse)",

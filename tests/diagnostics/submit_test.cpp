@@ -14,6 +14,8 @@
 namespace helvo {
 namespace {
 
+namespace diagnostics = services::diagnostics;
+
 using nlohmann::json;
 using testing::TempDir;
 
@@ -63,8 +65,8 @@ private:
     std::vector<Received> received_;
 };
 
-services::SubmitDiagnosticArgs report(bool include_logs = false) {
-    services::SubmitDiagnosticArgs args;
+diagnostics::SubmitDiagnosticArgs report(bool include_logs = false) {
+    diagnostics::SubmitDiagnosticArgs args;
     args.description = "Hasta 12345678901 açılmadı";
     args.include_logs = include_logs;
     args.severity = "user_report";
@@ -74,7 +76,7 @@ services::SubmitDiagnosticArgs report(bool include_logs = false) {
 TEST(DiagnosticSubmit, AnswersOfTheService) {
     ReportService service;
     TempDir logs;
-    const services::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
+    const diagnostics::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
     struct Case {
         std::string route;
         std::string expected;  // the report id, or the error text
@@ -89,7 +91,7 @@ TEST(DiagnosticSubmit, AnswersOfTheService) {
         {"/html", "Invalid response: ", false},
     };
     for (const auto& c : cases) {
-        auto answer = services::submit_diagnostic(report(), service.base(c.route), options);
+        auto answer = diagnostics::submit_diagnostic(report(), service.base(c.route), options);
         ASSERT_EQ(answer.has_value(), c.ok) << c.route;
         const std::string text = c.ok ? *answer : answer.error();
         if (c.expected.ends_with(": ")) {
@@ -106,7 +108,7 @@ TEST(DiagnosticSubmit, SendsTheScrubbedReportWithItsHeaders) {
     ReportService service;
     TempDir logs;
     testing::write_file(logs.path() / "helvo.log", "birinci\nikinci\n");
-    const services::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
+    const diagnostics::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
 
     auto args = report(true);
     args.access_token = "erişim-jetonu";
@@ -115,14 +117,14 @@ TEST(DiagnosticSubmit, SendsTheScrubbedReportWithItsHeaders) {
                              {"sayaç", 12345678901},
                              {"ad", "Ayşe"}};
     const json page_state = *args.client_state;
-    ASSERT_TRUE(services::submit_diagnostic(args, service.base("/created"), options));
+    ASSERT_TRUE(diagnostics::submit_diagnostic(args, service.base("/created"), options));
     EXPECT_EQ(*args.client_state, page_state) << "the page's own value is not changed";
 
     // Without logs: bundle null and the client state not sent; without a token, no Authorization header.
     auto without_logs = report(false);
     without_logs.client_state = json{{"ekran", "gizli durum"}};
     without_logs.access_token = "";
-    ASSERT_TRUE(services::submit_diagnostic(without_logs, service.base("/created"), options));
+    ASSERT_TRUE(diagnostics::submit_diagnostic(without_logs, service.base("/created"), options));
 
     const auto received = service.received();
     ASSERT_EQ(received.size(), 2u);
@@ -161,14 +163,14 @@ TEST(DiagnosticSubmit, SendsTheScrubbedReportWithItsHeaders) {
 TEST(DiagnosticSubmit, TurkishPasswordsAndTokenMembersNeverReachTheService) {
     ReportService service;
     TempDir logs;
-    const services::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
+    const diagnostics::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
 
     auto args = report(true);
     args.description = "Giriş olmuyor, parola=Gizli.Sifre42 ve Şifre: ikinci denedim; jeton=jt-77";
     args.client_state = json{{"hbys", "bağlı (dr.ayse)"},
                              {"refreshToken", "rt-3f9a-gizli"},
                              {"oturum", {{"accessToken", "at-8c1d-gizli"}, {"kullanıcı", "u1"}}}};
-    ASSERT_TRUE(services::submit_diagnostic(args, service.base("/created"), options));
+    ASSERT_TRUE(diagnostics::submit_diagnostic(args, service.base("/created"), options));
 
     const auto received = service.received();
     ASSERT_EQ(received.size(), 1u);
@@ -184,43 +186,43 @@ TEST(DiagnosticSubmit, TurkishPasswordsAndTokenMembersNeverReachTheService) {
 TEST(DiagnosticSubmit, RefusedBeforeSendingOrCutOffAfterItsTimeLimit) {
     ReportService service;
     TempDir logs;
-    const services::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
+    const diagnostics::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
 
     // A token that would put a line break on the wire: refused, nothing sent.
     auto args = report();
     args.access_token = "jeton\r\nX-Injected: 1";
-    auto refused = services::submit_diagnostic(args, service.base("/created"), options);
+    auto refused = diagnostics::submit_diagnostic(args, service.base("/created"), options);
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().starts_with("Network error: ")) << refused.error();
     EXPECT_TRUE(service.received().empty());
 
-    refused = services::submit_diagnostic(report(), "file:///etc", options);
+    refused = diagnostics::submit_diagnostic(report(), "file:///etc", options);
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().starts_with("Network error: ")) << refused.error();
 
     // A service that accepts and never answers.
     test::SilentSocket silent;
-    auto timed_out = services::submit_diagnostic(
+    auto timed_out = diagnostics::submit_diagnostic(
         report(), silent.url(""), {.timeout = std::chrono::milliseconds(300), .log_file = logs.path() / "helvo.log"});
     ASSERT_FALSE(timed_out);
     EXPECT_TRUE(timed_out.error().starts_with("Network error: ")) << timed_out.error();
 }
 
 TEST(DiagnosticSubmit, ArgumentsAsObjectOrFiveValues) {
-    auto from_object = services::read_submit_diagnostic_args(
+    auto from_object = diagnostics::read_submit_diagnostic_args(
         json{{"description", "d"}, {"include_logs", true}, {"severity", "s"}, {"access_token", nullptr}, {"x", 1}});
     ASSERT_TRUE(from_object) << from_object.error();
     EXPECT_FALSE(from_object->access_token);
     EXPECT_FALSE(from_object->client_state);
 
-    auto from_array = services::read_submit_diagnostic_args(json::array({"d", false, "s", "t", {{"a", 1}}}));
+    auto from_array = diagnostics::read_submit_diagnostic_args(json::array({"d", false, "s", "t", {{"a", 1}}}));
     ASSERT_TRUE(from_array) << from_array.error();
     EXPECT_EQ(from_array->access_token, "t");
     EXPECT_EQ(from_array->client_state, (json{{"a", 1}}));
 
-    EXPECT_EQ(services::read_submit_diagnostic_args(json{{"description", "d"}, {"include_logs", true}}).error(),
+    EXPECT_EQ(diagnostics::read_submit_diagnostic_args(json{{"description", "d"}, {"include_logs", true}}).error(),
               "missing field `severity`");
-    EXPECT_EQ(services::read_submit_diagnostic_args(
+    EXPECT_EQ(diagnostics::read_submit_diagnostic_args(
                   json{{"description", "d"}, {"include_logs", "yes"}, {"severity", "s"}})
                   .error(),
               "invalid type: string \"yes\", expected a boolean");
@@ -231,13 +233,13 @@ TEST(DiagnosticSubmit, ArgumentsAsObjectOrFiveValues) {
 TEST(DiagnosticSubmit, AnOversizedAnswerFailsAndALongIdIsCutInTheLog) {
     ReportService service;
     TempDir logs;
-    const services::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
-    auto huge = services::submit_diagnostic(report(), service.base("/huge"), options);
+    const diagnostics::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
+    auto huge = diagnostics::submit_diagnostic(report(), service.base("/huge"), options);
     ASSERT_FALSE(huge);
     EXPECT_EQ(huge.error(), "Invalid response: Sunucunun yanıtı çok büyük (en çok 4 MiB kabul edilir)");
 
     ::testing::internal::CaptureStderr();
-    auto long_id = services::submit_diagnostic(report(), service.base("/long-id"), options);
+    auto long_id = diagnostics::submit_diagnostic(report(), service.base("/long-id"), options);
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(long_id);
     EXPECT_EQ(long_id->size(), 2u + (1u << 20));
@@ -247,8 +249,8 @@ TEST(DiagnosticSubmit, AnOversizedAnswerFailsAndALongIdIsCutInTheLog) {
     EXPECT_LT(err.size(), 1000u);
 
     const std::string straddling = std::string(127, 'a') + "ş" + "b";
-    EXPECT_EQ(services::id_for_log(straddling), std::string(127, 'a') + "… (130 bayt)");
-    EXPECT_EQ(services::id_for_log(std::string(128, 'a')), std::string(128, 'a'));
+    EXPECT_EQ(diagnostics::id_for_log(straddling), std::string(127, 'a') + "… (130 bayt)");
+    EXPECT_EQ(diagnostics::id_for_log(std::string(128, 'a')), std::string(128, 'a'));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace upd = services::updater;
+namespace updater = services::updater;
 using nlohmann::json;
 using testing::TempDir;
 
@@ -38,7 +39,7 @@ TEST(ReleaseSignature, MadeByMinisignAndByNodeAndEachWayOfBreakingIt) {
     const auto node_prehashed = testing::node_minisign(package, "ED");
     const auto node_legacy = testing::node_minisign(package, "Ed");
     // Node's own key claiming the trusted key's id.
-    const auto a_key = services::minisign::read_public_key(a.public_key);
+    const auto a_key = updater::read_public_key(a.public_key);
     ASSERT_TRUE(a_key) << a_key.error();
     std::string a_id_hex;
     for (auto byte : a_key->key_id) a_id_hex += fmt::format("{:02x}", byte);
@@ -65,15 +66,15 @@ TEST(ReleaseSignature, MadeByMinisignAndByNodeAndEachWayOfBreakingIt) {
          testing::with_signature_line(by_a, 0, "untrusted comment: anything"), ""},
     };
     for (const auto& c : cases) {
-        auto key = services::minisign::read_public_key(c.public_key);
+        auto key = updater::read_public_key(c.public_key);
         ASSERT_TRUE(key) << c.what << ": " << key.error();
-        auto signature = services::minisign::read_signature(c.signature);
+        auto signature = updater::read_signature(c.signature);
         ASSERT_TRUE(signature) << c.what << ": " << signature.error();
-        auto verified = services::minisign::verify_file(*key, *signature, package);
+        auto verified = updater::verify_file(*key, *signature, package);
         if (c.error.empty()) {
             EXPECT_TRUE(verified) << c.what << ": " << verified.error();
             const std::string bytes = testing::read_file(package);
-            EXPECT_TRUE(services::minisign::verify_bytes(*key, *signature, bytes)) << c.what;
+            EXPECT_TRUE(updater::verify_bytes(*key, *signature, bytes)) << c.what;
         } else {
             ASSERT_FALSE(verified) << c.what;
             EXPECT_NE(verified.error().find(c.error), std::string::npos) << c.what << ": " << verified.error();
@@ -83,7 +84,7 @@ TEST(ReleaseSignature, MadeByMinisignAndByNodeAndEachWayOfBreakingIt) {
     // The package changed after signing, in either format.
     testing::write_file(package, std::string(100'000, 'p') + "SON");
     for (const std::string& signature : {by_a, by_a_legacy}) {
-        auto verified = services::minisign::verify_file(*a_key, *services::minisign::read_signature(signature), package);
+        auto verified = updater::verify_file(*a_key, *updater::read_signature(signature), package);
         ASSERT_FALSE(verified);
         EXPECT_EQ(verified.error(), "the package's signature does not hold");
     }
@@ -91,11 +92,11 @@ TEST(ReleaseSignature, MadeByMinisignAndByNodeAndEachWayOfBreakingIt) {
     // Files that are no key or no signature.
     for (const std::string& text : {std::string("bm90IGJhc2U2NA"), base64_encode("untrusted comment: x\nQUJD\n"),
                                     base64_encode("no comment\n" + std::string(56, 'A') + "\n")}) {
-        EXPECT_FALSE(services::minisign::read_public_key(text)) << text;
-        EXPECT_FALSE(services::minisign::read_signature(text)) << text;
+        EXPECT_FALSE(updater::read_public_key(text)) << text;
+        EXPECT_FALSE(updater::read_signature(text)) << text;
     }
     // The program's own key is a readable minisign key.
-    EXPECT_TRUE(services::minisign::read_public_key(update_public_key));
+    EXPECT_TRUE(updater::read_public_key(update_public_key));
 }
 
 TEST(SemanticVersion, PrecedenceAndStrictForms) {

@@ -53,7 +53,7 @@ inline Answer call_command(const std::string& cmd, nlohmann::json args,
     call.args = std::move(args);
     call.window_label = "main";
     call.responder = probe.responder();
-    dispatch_call(std::move(state), std::move(call));
+    commands::dispatch_call(std::move(state), std::move(call));
     auto answer = probe.wait();
     if (!answer) return Answer{false, "\"no answer within 20 s\"", 0};
     return *answer;

@@ -182,7 +182,7 @@ TEST(Dispatcher, BytesPayloadIsAnArgumentError) {
     call.cmd = "file_exists";
     call.raw_body = std::string("\x01\x02", 2);
     call.responder = probe.responder();
-    helvo::dispatch_call(std::make_shared<helvo::AppState>(), std::move(call));
+    helvo::commands::dispatch_call(std::make_shared<helvo::AppState>(), std::move(call));
     auto a = probe.wait();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->message(),
@@ -219,25 +219,25 @@ TEST(Dispatcher, ArgumentsNestedBeyondTheMessageLimitAreRefused) {
 
 namespace {
 
-helvo::CommandOutcome throwing_body(helvo::CommandContext&) { throw std::runtime_error("disk gitti"); }
-helvo::CommandOutcome throwing_other(helvo::CommandContext&) { throw 7; }
+helvo::commands::CommandOutcome throwing_body(helvo::commands::CommandContext&) { throw std::runtime_error("disk gitti"); }
+helvo::commands::CommandOutcome throwing_other(helvo::commands::CommandContext&) { throw 7; }
 
 }  // namespace
 
 // A body that throws still answers its call once, on the calling thread or from its task.
 TEST(Dispatcher, ThrowingBodyIsAnsweredOnce) {
-    static constexpr helvo::ArgSpec args[] = {{"x", helvo::ArgKind::opt_text}};
-    const helvo::CommandEntry entries[] = {
-        {"boom_sync", helvo::CommandMode::sync, args, false, throwing_body},
-        {"boom_task", helvo::CommandMode::task, args, false, throwing_body},
-        {"boom_other", helvo::CommandMode::task, args, false, throwing_other},
+    static constexpr helvo::commands::ArgSpec args[] = {{"x", helvo::commands::ArgKind::opt_text}};
+    const helvo::commands::CommandEntry entries[] = {
+        {"boom_sync", helvo::commands::CommandMode::sync, args, false, throwing_body},
+        {"boom_task", helvo::commands::CommandMode::task, args, false, throwing_body},
+        {"boom_other", helvo::commands::CommandMode::task, args, false, throwing_other},
     };
     for (const auto& entry : entries) {
         helvo::testing::CallProbe probe;
         helvo::InvokeCall call;
         call.cmd = std::string(entry.name);
         call.responder = probe.responder();
-        helvo::invoke_entry(entry, nullptr, std::move(call));
+        helvo::commands::invoke_entry(entry, nullptr, std::move(call));
         auto a = probe.wait();
         ASSERT_TRUE(a) << entry.name;
         helvo::shared_task_pool().wait_idle();
@@ -285,8 +285,8 @@ std::vector<TableLine> read_command_list() {
     return lines;
 }
 
-std::string kind_name(helvo::ArgKind kind) {
-    using K = helvo::ArgKind;
+std::string kind_name(helvo::commands::ArgKind kind) {
+    using K = helvo::commands::ArgKind;
     switch (kind) {
     case K::text: return "text";
     case K::opt_text: return "opt_text";
@@ -316,15 +316,15 @@ std::string kind_name(helvo::ArgKind kind) {
 TEST(CommandTable, EveryCommandOfThePageIsServedAsListed) {
     auto listed = read_command_list();
     ASSERT_EQ(listed.size(), 106u);
-    EXPECT_EQ(helvo::command_table().size(), listed.size());
+    EXPECT_EQ(helvo::commands::command_table().size(), listed.size());
     for (const auto& t : listed) {
-        const auto* entry = helvo::find_command(t.name);
+        const auto* entry = helvo::commands::find_command(t.name);
         ASSERT_NE(entry, nullptr) << t.name;
         // These wait for the desktop launcher and run as tasks instead of on the window's thread.
         const bool launcher = t.name == "open_path" || t.name == "storage_open_data_dir" ||
                               t.name == "diagnostic_open_log_dir" || t.name == "artifact_open_path";
         const std::string expected_mode = launcher ? "task" : t.mode;
-        EXPECT_EQ(entry->mode == helvo::CommandMode::sync ? "sync" : "task", expected_mode) << t.name;
+        EXPECT_EQ(entry->mode == helvo::commands::CommandMode::sync ? "sync" : "task", expected_mode) << t.name;
         std::vector<std::string> actual;
         for (const auto& spec : entry->args) {
             std::string text = std::string(spec.key) + ":" + kind_name(spec.kind);
@@ -340,7 +340,7 @@ TEST(CommandTable, EveryCommandOfThePageIsServedAsListed) {
 TEST(CommandTable, ExactNamesOnly) {
     auto listed = read_command_list();
     for (const auto& t : listed) {
-        const auto* entry = helvo::find_command(t.name);
+        const auto* entry = helvo::commands::find_command(t.name);
         ASSERT_NE(entry, nullptr) << t.name;
         EXPECT_EQ(entry->name, t.name);
 
@@ -349,7 +349,7 @@ TEST(CommandTable, ExactNamesOnly) {
         const std::string variants[] = {upper, t.name + " ", " " + t.name, t.name.substr(0, t.name.size() - 1),
                                         t.name + "s", std::string(t.name).append(1, '\0')};
         for (const auto& v : variants) {
-            EXPECT_EQ(helvo::find_command(v), nullptr) << v;
+            EXPECT_EQ(helvo::commands::find_command(v), nullptr) << v;
         }
     }
     for (std::string name : {"ping", "Ping_sidecar", "ping_sidecar ", "PING_SIDECAR", ""}) {

@@ -46,10 +46,10 @@ TEST(WriteTextFile, WritesExactBytesAndReplacesWhole) {
     EXPECT_EQ(a.json, "null");
     EXPECT_EQ(read_file(target), turkish) << "UTF-8 as given: no byte-order mark, line ends untouched";
 
-    ASSERT_TRUE(helvo::write_text_file(target.string(), "kısa"));
+    ASSERT_TRUE(helvo::commands::write_text_file(target.string(), "kısa"));
     EXPECT_EQ(read_file(target), "kısa") << "a shorter text leaves nothing of the longer one";
 
-    ASSERT_TRUE(helvo::write_text_file(target.string(), ""));
+    ASSERT_TRUE(helvo::commands::write_text_file(target.string(), ""));
     EXPECT_TRUE(fs::exists(target));
     EXPECT_EQ(fs::file_size(target), 0u);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"rapor.txt"}) << "no temporary file stays behind";
@@ -59,11 +59,11 @@ TEST(WriteTextFile, KeepsModeAndWritesThroughLinks) {
     TempDir dir;
     const auto real = dir / "gercek.txt";
     const auto link = dir / "baglanti.txt";
-    ASSERT_TRUE(helvo::write_text_file(real.string(), "eski"));
+    ASSERT_TRUE(helvo::commands::write_text_file(real.string(), "eski"));
     ::chmod(real.c_str(), 0600);
     fs::create_symlink(real, link);
 
-    ASSERT_TRUE(helvo::write_text_file(link.string(), "yeni"));
+    ASSERT_TRUE(helvo::commands::write_text_file(link.string(), "yeni"));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read_file(real), "yeni");
     struct stat st{};
@@ -87,9 +87,9 @@ TEST(WriteTextFile, FailuresAreSystemTextsAndChangeNothing) {
         // A folder we may not write into keeps its file as it was.
         const auto locked = dir / "kilitli";
         fs::create_directory(locked);
-        ASSERT_TRUE(helvo::write_text_file((locked / "f.txt").string(), "önce"));
+        ASSERT_TRUE(helvo::commands::write_text_file((locked / "f.txt").string(), "önce"));
         ::chmod(locked.c_str(), 0500);
-        auto failed = helvo::write_text_file((locked / "f.txt").string(), "sonra");
+        auto failed = helvo::commands::write_text_file((locked / "f.txt").string(), "sonra");
         ::chmod(locked.c_str(), 0700);
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error(), "Permission denied (os error 13)");
@@ -99,7 +99,7 @@ TEST(WriteTextFile, FailuresAreSystemTextsAndChangeNothing) {
 
 TEST(FileExists, FilesFoldersLinksAndNothing) {
     TempDir dir;
-    ASSERT_TRUE(helvo::write_text_file((dir / "a.txt").string(), "x"));
+    ASSERT_TRUE(helvo::commands::write_text_file((dir / "a.txt").string(), "x"));
     fs::create_symlink(dir / "a.txt", dir / "iyi");
     fs::create_symlink(dir / "yok.txt", dir / "kirik");
     struct Case {
@@ -120,7 +120,7 @@ TEST(FileExists, FilesFoldersLinksAndNothing) {
 namespace {
 
 // A launcher that writes each argument it got on a line of its own, then exits with the given status.
-helvo::LauncherCommand recording_launcher(const TempDir& dir, int status, const std::string& extra = "") {
+helvo::platform::LauncherCommand recording_launcher(const TempDir& dir, int status, const std::string& extra = "") {
     const auto script = dir / "launcher.sh";
     std::ofstream out(script);
     out << "#!/bin/sh\n"
@@ -148,7 +148,7 @@ TEST(OpenPath, PathReachesTheLauncherAsOneArgument) {
         {"file:///tmp/a%20b.pdf", "file:///tmp/a%20b.pdf"},
     };
     for (const auto& c : cases) {
-        auto opened = helvo::open_with_launcher(launcher, c.path, std::chrono::seconds(10));
+        auto opened = helvo::platform::open_with_launcher(launcher, c.path, std::chrono::seconds(10));
         ASSERT_TRUE(opened) << opened.error();
         EXPECT_EQ(read_file(dir / "args.txt"), "open\n" + c.argument + "\n") << c.path;
     }
@@ -159,17 +159,17 @@ TEST(OpenPath, Refusals) {
     auto launcher = recording_launcher(dir, 0);
     for (std::string path : {std::string("/tmp/a\nb"), std::string("/tmp/a\x1b[2Jb"), std::string("a\0b", 3),
                              std::string("")}) {
-        auto opened = helvo::open_with_launcher(launcher, path, std::chrono::seconds(10));
+        auto opened = helvo::platform::open_with_launcher(launcher, path, std::chrono::seconds(10));
         EXPECT_FALSE(opened);
     }
     EXPECT_FALSE(fs::exists(dir / "args.txt")) << "a refused path never starts the launcher";
 
     auto failing = recording_launcher(dir, 3);
-    auto opened = helvo::open_with_launcher(failing, "/tmp/yok.pdf", std::chrono::seconds(10));
+    auto opened = helvo::platform::open_with_launcher(failing, "/tmp/yok.pdf", std::chrono::seconds(10));
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), "Launcher " + failing.program + " open /tmp/yok.pdf failed with exit code 3");
 
-    auto missing = helvo::open_with_launcher({(dir / "no-launcher").string(), {}, false}, "/tmp", std::chrono::seconds(10));
+    auto missing = helvo::platform::open_with_launcher({(dir / "no-launcher").string(), {}, false}, "/tmp", std::chrono::seconds(10));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
@@ -178,7 +178,7 @@ TEST(OpenPath, BusyLauncherIsLeftToFinish) {
     TempDir dir;
     auto slow = recording_launcher(dir, 0, "sleep 5\n");
     auto started = std::chrono::steady_clock::now();
-    auto opened = helvo::open_with_launcher(slow, "/tmp", std::chrono::milliseconds(50));
+    auto opened = helvo::platform::open_with_launcher(slow, "/tmp", std::chrono::milliseconds(50));
     EXPECT_TRUE(opened);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
 }
@@ -188,7 +188,7 @@ TEST(OpenPath, BusyLauncherIsLeftToFinish) {
 TEST(PathArguments, NulIsRefusedBeforeTheFileSystemIsTouched) {
     using namespace std::string_literals;
     TempDir dir;
-    ASSERT_TRUE(helvo::write_text_file((dir / "ok.txt").string(), "önce"));
+    ASSERT_TRUE(helvo::commands::write_text_file((dir / "ok.txt").string(), "önce"));
     struct Case {
         const char* what;
         std::string path;

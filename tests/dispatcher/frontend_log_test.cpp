@@ -18,7 +18,7 @@ struct Written {
 
 std::vector<Written> write_batch(const json& entries) {
     std::vector<Written> lines;
-    helvo::write_frontend_log_batch(entries, [&](std::string_view l, std::string_view t, std::string_view m) {
+    helvo::commands::write_frontend_log_batch(entries, [&](std::string_view l, std::string_view t, std::string_view m) {
         lines.push_back({std::string(l), std::string(t), std::string(m)});
     });
     return lines;
@@ -58,7 +58,7 @@ TEST(FrontendLog, LevelsScopesAndMessages) {
         {json::array({"info", "x", "satır 1\nsatır 2"}), {"INFO", "ui:x", "satır 1\nsatır 2"}},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(helvo::check_frontend_log_entry(c.entry), std::nullopt) << c.entry.dump();
+        ASSERT_EQ(helvo::commands::check_frontend_log_entry(c.entry), std::nullopt) << c.entry.dump();
         auto lines = write_batch(json::array({c.entry}));
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], c.line) << c.entry.dump();

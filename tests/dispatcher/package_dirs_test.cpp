@@ -33,23 +33,23 @@ TEST(PackageDirs, IdsAndRootContainment) {
     fs::create_directory_symlink(root / "real", root / "ic");
 
     for (std::string id : {"a.b", "a/b", "a\\b", "a b", "", "..", ".", "ş", "a\nb"}) {
-        auto dir = helvo::package_dir_in_root(root.path(), id);
+        auto dir = helvo::services::packages::package_dir_in_root(root.path(), id);
         ASSERT_FALSE(dir) << id;
         EXPECT_EQ(dir.error(), "Güvensiz paket id: " + id);
     }
-    auto fresh = helvo::package_dir_in_root(root.path(), "Yeni-paket_2");
+    auto fresh = helvo::services::packages::package_dir_in_root(root.path(), "Yeni-paket_2");
     ASSERT_TRUE(fresh);
     EXPECT_EQ(*fresh, root.path() / "Yeni-paket_2") << "not there yet: joined, unresolved";
 
-    auto existing = helvo::package_dir_in_root(root.path(), "var");
+    auto existing = helvo::services::packages::package_dir_in_root(root.path(), "var");
     ASSERT_TRUE(existing);
     EXPECT_EQ(*existing, fs::canonical(root / "var"));
 
-    auto escaping = helvo::package_dir_in_root(root.path(), "kacak");
+    auto escaping = helvo::services::packages::package_dir_in_root(root.path(), "kacak");
     ASSERT_FALSE(escaping);
     EXPECT_EQ(escaping.error(), "Paket dizini beklenen konumda değil");
 
-    auto inner = helvo::package_dir_in_root(root.path(), "ic");
+    auto inner = helvo::services::packages::package_dir_in_root(root.path(), "ic");
     ASSERT_TRUE(inner) << "a link that stays inside the root is followed";
     EXPECT_EQ(*inner, fs::canonical(root / "real"));
 }
@@ -66,18 +66,18 @@ TEST(PackageDirs, CheckpointNames) {
         {"json", false},             {"checkpointx.json", false},   {"checkpoint-ş.json", false},
         {"checkpoint_a.json", false}, {"xcheckpoint.json", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(helvo::checkpoint_key(c.name), c.checkpoint) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(helvo::services::packages::checkpoint_key(c.name), c.checkpoint) << c.name;
 
-    EXPECT_EQ(helvo::file_stem_text("/s/pkg/checkpoint-k1.json"), "checkpoint-k1");
-    EXPECT_EQ(helvo::file_stem_text("/s/pkg/.json"), ".json");
-    EXPECT_EQ(helvo::file_stem_text("/s/pkg/a.b.json"), "a.b");
-    EXPECT_EQ(helvo::file_stem_text("/s/pkg/"), "");
-    EXPECT_EQ(helvo::file_stem_text(fs::path(std::string("/s/x\xff.json"))), "x\xEF\xBF\xBD");
+    EXPECT_EQ(helvo::services::packages::file_stem_text("/s/pkg/checkpoint-k1.json"), "checkpoint-k1");
+    EXPECT_EQ(helvo::services::packages::file_stem_text("/s/pkg/.json"), ".json");
+    EXPECT_EQ(helvo::services::packages::file_stem_text("/s/pkg/a.b.json"), "a.b");
+    EXPECT_EQ(helvo::services::packages::file_stem_text("/s/pkg/"), "");
+    EXPECT_EQ(helvo::services::packages::file_stem_text(fs::path(std::string("/s/x\xff.json"))), "x\xEF\xBF\xBD");
 }
 
 TEST(PackageDirs, ListCheckpointsTakesFilesOnly) {
     TempDir dir;
-    EXPECT_TRUE(helvo::list_checkpoints(dir / "yok").empty());
+    EXPECT_TRUE(helvo::services::packages::list_checkpoints(dir / "yok").empty());
 
     touch(dir / "checkpoint.json");
     touch(dir / "checkpoint-gece_1.json");
@@ -86,7 +86,7 @@ TEST(PackageDirs, ListCheckpointsTakesFilesOnly) {
     fs::create_directory(dir / "checkpoint-klasor.json");
     fs::create_symlink(dir / "checkpoint.json", dir / "checkpoint-link.json");
 
-    auto found = helvo::list_checkpoints(dir.path());
+    auto found = helvo::services::packages::list_checkpoints(dir.path());
     std::vector<std::string> names;
     for (const auto& p : found) {
         EXPECT_EQ(p.parent_path(), dir.path());

@@ -8,13 +8,13 @@
 
 int main() {
   using namespace helvo;
-  auto manager = SidecarManager::create();
+  auto manager = services::engine::SidecarManager::create();
   Environment env{{"HELVO_STANDIN_TESTING", "1"}};
-  SidecarHost host;
-  if (!spawn_engine(host, *manager, helvo::testing::binary_path("/src/resources/node"),
+  services::engine::SidecarHost host;
+  if (!services::engine::spawn_engine(host, *manager, helvo::testing::binary_path("/src/resources/node"),
                     {helvo::testing::source_path("/engine-standin/engine.js")}, env))
     return 1;
-  auto info = engine_request(*manager, "standin.info", std::nullopt, std::chrono::seconds(20));
+  auto info = services::engine::engine_request(*manager, "standin.info", std::nullopt, std::chrono::seconds(20));
   if (!info || !info->has_value()) return 2;
   std::printf("%lld\n", (**info)["pid"].get<long long>());
   std::fflush(stdout);

@@ -19,7 +19,10 @@
 namespace helvo::test {
 namespace {
 
-std::string error_text(const EngineReply& reply) { return reply ? "<success>" : reply.error().text(); }
+using Json = nlohmann::json;
+namespace engine = services::engine;
+
+std::string error_text(const engine::EngineReply& reply) { return reply ? "<success>" : reply.error().text(); }
 
 // Where an asynchronous completion leaves its outcome. A request can outlive the test body (the engine answers it
 // only when it ends, in TearDown or later), so the completion shares this record instead of pointing into the
@@ -39,8 +42,8 @@ struct AsyncOutcome {
   }
 };
 
-EngineCompletion record_into(const std::shared_ptr<AsyncOutcome>& outcome) {
-  return [outcome](EngineReply reply) {
+engine::EngineCompletion record_into(const std::shared_ptr<AsyncOutcome>& outcome) {
+  return [outcome](engine::EngineReply reply) {
     std::lock_guard lock(outcome->mutex);
     outcome->text = error_text(reply);
   };
@@ -50,29 +53,29 @@ using EngineRequests = EngineTest;
 
 TEST_F(EngineRequests, NotRunningBeforeTheFirstSpawnAndAfterTheOutputEnded) {
   EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
-  EXPECT_EQ(sidecar_status(*manager), Json(false));
+  EXPECT_EQ(engine::sidecar_status(*manager), Json(false));
   EXPECT_EQ(pending_count(), 0u);
 
   start();
-  EXPECT_EQ(sidecar_status(*manager), Json(true));
-  EXPECT_EQ(ping_sidecar(*manager), CommandResult(Json("pong")));
+  EXPECT_EQ(engine::sidecar_status(*manager), Json(true));
+  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 
   // The engine ends by itself while its own request is outstanding.
   EXPECT_EQ(error_text(request("standin.exit")), "Response channel closed");
   ASSERT_TRUE(eventually([&] { return manager->stdout_closed.load(); }));
-  EXPECT_EQ(ping_sidecar(*manager), CommandResult(std::unexpected(std::string("Sidecar not running"))));
+  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(std::unexpected(std::string("Sidecar not running"))));
   // The flag keeps its last value until a restart resets it.
-  EXPECT_EQ(sidecar_status(*manager), Json(true));
+  EXPECT_EQ(engine::sidecar_status(*manager), Json(true));
   EXPECT_EQ(pending_count(), 0u);
 }
 
 TEST_F(EngineRequests, StatusIsFalseUntilTheEngineAnnouncesItself) {
   start(R"({"readyDelayMs": 300})", false);
   // Requests are written at once, before the announcement.
-  EXPECT_EQ(ping_sidecar(*manager), CommandResult(Json("pong")));
-  EXPECT_EQ(sidecar_status(*manager), Json(false));
+  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
+  EXPECT_EQ(engine::sidecar_status(*manager), Json(false));
   ASSERT_TRUE(recorder->wait_for_event("sidecar:engine_ready"));
-  EXPECT_EQ(sidecar_status(*manager), Json(true));
+  EXPECT_EQ(engine::sidecar_status(*manager), Json(true));
 }
 
 TEST_F(EngineRequests, ConcurrentRequestsEachGetTheirOwnReplyWhateverTheOrder) {
@@ -88,12 +91,12 @@ TEST_F(EngineRequests, ConcurrentRequestsEachGetTheirOwnReplyWhateverTheOrder) {
   };
   std::jthread slow([&] {
     auto reply = request("test.slow");
-    EXPECT_EQ(reply, EngineReply(Json("slow")));
+    EXPECT_EQ(reply, engine::EngineReply(Json("slow")));
     record("slow");
   });
   ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
   auto fast = request("test.fast");
-  EXPECT_EQ(fast, EngineReply(Json("fast")));
+  EXPECT_EQ(fast, engine::EngineReply(Json("fast")));
   record("fast");
   slow.join();
   EXPECT_EQ(finished, (std::vector<std::string>{"fast", "slow"}));
@@ -130,7 +133,7 @@ TEST_F(EngineRequests, TimeOutRemovesTheRequestAndTheLateReplyIsDropped) {
   auto events_before = recorder->events().size();
   std::this_thread::sleep_for(700ms);
   EXPECT_EQ(recorder->events().size(), events_before);
-  EXPECT_EQ(ping_sidecar(*manager), CommandResult(Json("pong")));
+  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 }
 
 TEST_F(EngineRequests, AsynchronousTimeOutCompletesOnceAndDropsTheLateReply) {
@@ -138,7 +141,7 @@ TEST_F(EngineRequests, AsynchronousTimeOutCompletesOnceAndDropsTheLateReply) {
   std::atomic<int> completions{0};
   std::string text;
   std::mutex text_mutex;
-  engine_request_async(*manager, "test.late", std::nullopt, 100ms, [&](EngineReply reply) {
+  engine::engine_request_async(*manager, "test.late", std::nullopt, 100ms, [&](engine::EngineReply reply) {
     std::lock_guard lock(text_mutex);
     text = error_text(reply);
     ++completions;
@@ -157,7 +160,7 @@ TEST_F(EngineRequests, AsynchronousTimeOutCompletesOnceAndDropsTheLateReply) {
 // and its timer end on the timer's own thread, which must neither join itself nor touch the ended timer.
 TEST(EngineTimer, ACompletionHoldingTheLastManagerReferenceEndsItOnTheTimerThread) {
   private_home();
-  auto manager = SidecarManager::create();
+  auto manager = engine::SidecarManager::create();
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   PipeEnd engine_input(fds[0]);  // an engine that reads requests and never answers
@@ -166,9 +169,9 @@ TEST(EngineTimer, ACompletionHoldingTheLastManagerReferenceEndsItOnTheTimerThrea
     manager->stdin_pipe.emplace(fds[1]);
   }
   auto outcome = AsyncOutcome::make();
-  engine_request_async(*manager, "test.hang", std::nullopt, 20ms,
-                       [manager, record = record_into(outcome)](EngineReply reply) mutable { record(std::move(reply)); });
-  std::weak_ptr<SidecarManager> watch = manager;
+  engine::engine_request_async(*manager, "test.hang", std::nullopt, 20ms,
+                       [manager, record = record_into(outcome)](engine::EngineReply reply) mutable { record(std::move(reply)); });
+  std::weak_ptr<engine::SidecarManager> watch = manager;
   manager.reset();
 
   ASSERT_TRUE(eventually([&] { return outcome->done(); }));
@@ -198,24 +201,24 @@ TEST_F(EngineRequests, EngineRepliesOfTypeErrorFailWithTheEnginesCodeOrUnknown) 
   EXPECT_TRUE(log_contains("request failed: type=e.full id="));
   EXPECT_TRUE(log_contains("code=X elapsed="));
   // Any reply type but "error" is a success.
-  EXPECT_EQ(request("ok.other_type"), EngineReply(Json(5)));
-  EXPECT_EQ(ping_sidecar(*manager), CommandResult(Json("unknown")));
+  EXPECT_EQ(request("ok.other_type"), engine::EngineReply(Json(5)));
+  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("unknown")));
 }
 
 TEST_F(EngineRequests, SidecarRequestSendsNoPayloadKeyForNullAndKeepsObjectsWhole) {
   start(R"({"handlers": {"t.echo": {"echoRequest": true}, "t.empty": {"reply": null}}})");
-  auto bare = sidecar_request(*manager, "t.echo", Json(nullptr));
+  auto bare = engine::sidecar_request(*manager, "t.echo", Json(nullptr));
   ASSERT_TRUE(bare.has_value()) << bare.error();
   EXPECT_FALSE(bare->contains("payload"));
   EXPECT_EQ((*bare)["type"], "t.echo");
   EXPECT_EQ((*bare)["id"].get<std::string>().size(), 36u);
 
   Json payload = Json::parse(R"({"b": {"d": [1, 2], "c": "ş"}, "a": true})");
-  auto echoed = sidecar_request(*manager, "t.echo", payload);
+  auto echoed = engine::sidecar_request(*manager, "t.echo", payload);
   ASSERT_TRUE(echoed.has_value());
   EXPECT_EQ((*echoed)["payload"], payload);
   // A reply without payload reaches the page as null.
-  EXPECT_EQ(sidecar_request(*manager, "t.empty", std::nullopt), CommandResult(Json(nullptr)));
+  EXPECT_EQ(engine::sidecar_request(*manager, "t.empty", std::nullopt), engine::CommandResult(Json(nullptr)));
 }
 
 TEST_F(EngineRequests, SlowRepliesAreLoggedAboveTheThreshold) {
@@ -248,13 +251,13 @@ TEST_F(EngineRequests, WaitersFailWhenTheEngineExitsAndTheCountIsLogged) {
 TEST_F(EngineRequests, OlderEnginesEndFailsOnlyItsOwnGeneration) {
   start(R"({"handlers": {"test.hang": {"noReply": true}}})");
   auto old_request = AsyncOutcome::make();
-  engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(old_request));
+  engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(old_request));
   ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
 
   // A second spawn closes the first engine's stdin (so it ends) and releases its handle without killing it.
   start(R"({"handlers": {"test.hang": {"noReply": true}}})", false);
   auto new_request = AsyncOutcome::make();
-  engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(new_request));
+  engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(new_request));
 
   ASSERT_TRUE(eventually([&] { return old_request->done(); }));
   EXPECT_EQ(old_request->result(), "Response channel closed");
@@ -262,7 +265,7 @@ TEST_F(EngineRequests, OlderEnginesEndFailsOnlyItsOwnGeneration) {
   EXPECT_FALSE(new_request->done());
   EXPECT_FALSE(manager->stdout_closed.load());
   EXPECT_EQ(manager->generation.load(), 2u);
-  EXPECT_EQ(ping_sidecar(*manager), CommandResult(Json("pong")));
+  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
   EXPECT_EQ(pending_count(), 1u);
 
   // The second engine's own end fails its request.
@@ -278,7 +281,7 @@ TEST_F(EngineRequests, WaitingWithoutLimitHoldsNoPoolThread) {
   std::atomic<int> failed{0};
   for (int i = 0; i < outstanding; ++i) {
     pool.spawn([&] {
-      engine_request_async(*manager, "test.forever", std::nullopt, std::nullopt, [&](EngineReply reply) {
+      engine::engine_request_async(*manager, "test.forever", std::nullopt, std::nullopt, [&](engine::EngineReply reply) {
         if (error_text(reply) == "Response channel closed") ++failed;
       });
     });
@@ -286,7 +289,7 @@ TEST_F(EngineRequests, WaitingWithoutLimitHoldsNoPoolThread) {
   ASSERT_TRUE(eventually([&] { return pending_count() == outstanding; }));
   // Both pool threads are free: an ordinary command still runs and is answered.
   std::atomic<bool> answered{false};
-  pool.spawn([&] { answered = ping_sidecar(*manager) == CommandResult(Json("pong")); });
+  pool.spawn([&] { answered = engine::ping_sidecar(*manager) == engine::CommandResult(Json("pong")); });
   ASSERT_TRUE(eventually([&] { return answered.load(); }));
   EXPECT_LE(pool.thread_count(), 2u);
 
@@ -341,17 +344,17 @@ TEST_F(EngineOutput, MalformedBlankAndUnclaimedLinesAreSkippedAndCrlfIsRead) {
   EXPECT_TRUE(log_contains(R"(| line={"type":"x"} trailing)"));
   // engine_ready and after_garbage only: the unclaimed reply produced nothing.
   EXPECT_EQ(recorder->events().size(), 2u);
-  EXPECT_EQ(ping_sidecar(*manager), CommandResult(Json("pong")));
+  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 }
 
 TEST_F(EngineOutput, InvalidUtf8EndsTheOutputLikeAnExit) {
   start(R"({"handlers": {"test.hang": {"noReply": true}}})");
   auto hung = AsyncOutcome::make();
-  engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(hung));
+  engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(hung));
   ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
   // {"type":"x\xff"}\n
-  engine_request_async(*manager, "standin.emit", Json{{"rawBase64", {"eyJ0eXBlIjoieP8ifQo="}}}, std::nullopt,
-                       [](EngineReply) {});
+  engine::engine_request_async(*manager, "standin.emit", Json{{"rawBase64", {"eyJ0eXBlIjoieP8ifQo="}}}, std::nullopt,
+                       [](engine::EngineReply) {});
   ASSERT_TRUE(eventually([&] { return hung->done(); }));
   EXPECT_EQ(hung->result(), "Response channel closed");
   EXPECT_TRUE(manager->stdout_closed.load());
@@ -363,7 +366,7 @@ TEST_F(EngineOutput, InvalidUtf8EndsTheOutputLikeAnExit) {
 TEST_F(EngineOutput, InvalidUtf8ReadByABlockingRequestEndsTheOutputForAll) {
   start(R"({"handlers": {"test.hang": {"noReply": true}}})");
   auto hung = AsyncOutcome::make();
-  engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(hung));
+  engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(hung));
   ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
   auto emitted = request("standin.emit", Json{{"rawBase64", {"eyJ0eXBlIjoieP8ifQo="}}});
   EXPECT_EQ(error_text(emitted), "Response channel closed");
@@ -379,11 +382,11 @@ TEST_F(EngineOutput, RepliesLongerThanOneReadArriveWhole) {
   std::string text;
   for (int i = 0; text.size() < 300'000; ++i) text += "Çağrı-" + std::to_string(i) + " ışık ";
   const Json payload = {{"text", text}};
-  EXPECT_EQ(request("test.echo", payload), EngineReply(payload));
+  EXPECT_EQ(request("test.echo", payload), engine::EngineReply(payload));
 
-  auto outcome = std::make_shared<std::optional<EngineReply>>();
+  auto outcome = std::make_shared<std::optional<engine::EngineReply>>();
   auto mutex = std::make_shared<std::mutex>();
-  engine_request_async(*manager, "test.echo", payload, std::nullopt, [outcome, mutex](EngineReply reply) {
+  engine::engine_request_async(*manager, "test.echo", payload, std::nullopt, [outcome, mutex](engine::EngineReply reply) {
     std::lock_guard lock(*mutex);
     *outcome = std::move(reply);
   });
@@ -391,8 +394,8 @@ TEST_F(EngineOutput, RepliesLongerThanOneReadArriveWhole) {
     std::lock_guard lock(*mutex);
     return outcome->has_value();
   }));
-  EXPECT_EQ(**outcome, EngineReply(payload));
-  EXPECT_EQ(ping_sidecar(*manager), CommandResult(Json("pong")));
+  EXPECT_EQ(**outcome, engine::EngineReply(payload));
+  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 }
 
 TEST_F(EngineOutput, StandardErrorLinesGoToTheLogFileAsEngineRecords) {

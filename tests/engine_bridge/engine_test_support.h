@@ -52,7 +52,7 @@ inline const std::filesystem::path& private_home() {
 }
 
 inline std::string log_text() {
-  std::ifstream in(log::log_file_path(), std::ios::binary);
+  std::ifstream in(services::diagnostics::log_file_path(), std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
@@ -71,7 +71,7 @@ inline bool eventually(const std::function<bool()>& condition, std::chrono::mill
 }
 
 // Receives the page's events and the tracker's calls, in one sequence so their order can be checked.
-class Recorder : public EventSink, public RunReportHook {
+class Recorder : public EventSink, public services::engine::RunReportHook {
  public:
   struct Entry {
     std::string what;  // "event" or "hook" or "fail_open_runs"
@@ -82,7 +82,7 @@ class Recorder : public EventSink, public RunReportHook {
   void deliver_event(std::string_view name, std::string payload_json) override {
     add({"event", std::string(name), std::move(payload_json)});
   }
-  void record_lifecycle_event(std::string_view type, const std::optional<Json>& payload) override {
+  void record_lifecycle_event(std::string_view type, const std::optional<services::engine::Json>& payload) override {
     add({"hook", std::string(type), payload ? payload->dump() : "absent"});
   }
   void fail_open_runs() override { add({"fail_open_runs", "", ""}); }
@@ -129,16 +129,16 @@ class EngineTest : public ::testing::Test {
   void start(const std::string& scenario = "", bool wait_ready = true) {
     Environment env{{"HELVO_STANDIN_TESTING", "1"}, {"HELVO_STANDIN_STEP_MS", "10"}};
     if (!scenario.empty()) env["HELVO_STANDIN_SCENARIO"] = scenario;
-    auto spawned = spawn_engine(host, *manager, node_program, {standin_script}, env);
+    auto spawned = services::engine::spawn_engine(host, *manager, node_program, {standin_script}, env);
     ASSERT_TRUE(spawned.has_value()) << spawned.error().text();
     if (wait_ready) {
       ASSERT_TRUE(recorder->wait_for_event("sidecar:engine_ready"));
     }
   }
 
-  EngineReply request(std::string_view type, std::optional<Json> payload = std::nullopt,
+  services::engine::EngineReply request(std::string_view type, std::optional<services::engine::Json> payload = std::nullopt,
                       std::optional<std::chrono::milliseconds> timeout = 20s) {
-    return engine_request(*manager, type, std::move(payload), timeout);
+    return services::engine::engine_request(*manager, type, std::move(payload), timeout);
   }
 
   std::size_t pending_count() {
@@ -160,9 +160,9 @@ class EngineTest : public ::testing::Test {
 
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
   std::shared_ptr<EventEmitter> events = std::make_shared<EventEmitter>(recorder);
-  std::shared_ptr<SidecarManager> manager =
-      SidecarManager::create(SidecarOptions{.slow_request_threshold = std::chrono::milliseconds(150)});
-  SidecarHost host{events, [r = recorder] { return std::shared_ptr<RunReportHook>(r); }, nullptr};
+  std::shared_ptr<services::engine::SidecarManager> manager =
+      services::engine::SidecarManager::create(services::engine::SidecarOptions{.slow_request_threshold = std::chrono::milliseconds(150)});
+  services::engine::SidecarHost host{events, [r = recorder] { return std::shared_ptr<services::engine::RunReportHook>(r); }, nullptr};
 };
 
 }  // namespace helvo::test

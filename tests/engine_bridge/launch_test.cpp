@@ -10,6 +10,10 @@
 namespace helvo::test {
 namespace {
 
+using Json = nlohmann::json;
+namespace engine = services::engine;
+namespace user_data = services::user_data;
+
 namespace fs = std::filesystem;
 
 fs::path fresh_dir(const std::string& name) {
@@ -25,12 +29,12 @@ void touch(const fs::path& path) {
 }
 
 TEST(EngineResourceSearch, CandidatesComeInTheirFixedOrder) {
-  auto candidates = engine_resource_candidates(fs::path("/host/res"), fs::path("/opt/helvo/bin/helvo"));
+  auto candidates = engine::engine_resource_candidates(fs::path("/host/res"), fs::path("/opt/helvo/bin/helvo"));
   const std::vector<fs::path> expected = {"/host/res/resources", "/host/res",           "/opt/helvo/bin/resources",
                                           "/opt/helvo/bin",      "/opt/helvo/Resources", "/opt/helvo/lib/helvo/resources"};
   EXPECT_EQ(candidates, expected);
-  EXPECT_EQ(engine_resource_candidates(std::nullopt, fs::path("/opt/helvo/bin/helvo")).size(), 4u);
-  EXPECT_TRUE(engine_resource_candidates(std::nullopt, std::nullopt).empty());
+  EXPECT_EQ(engine::engine_resource_candidates(std::nullopt, fs::path("/opt/helvo/bin/helvo")).size(), 4u);
+  EXPECT_TRUE(engine::engine_resource_candidates(std::nullopt, std::nullopt).empty());
 }
 
 TEST(EngineResourceSearch, FirstFolderHoldingTheRuntimeWins) {
@@ -38,28 +42,28 @@ TEST(EngineResourceSearch, FirstFolderHoldingTheRuntimeWins) {
   auto host = root / "host";
   auto exe_dir = root / "app" / "bin";
   fs::create_directories(exe_dir);
-  auto candidates = engine_resource_candidates(host, exe_dir / "helvo");
+  auto candidates = engine::engine_resource_candidates(host, exe_dir / "helvo");
 
   touch(exe_dir / "node");
-  EXPECT_EQ(find_engine_resource_dir_among(candidates), exe_dir);
+  EXPECT_EQ(engine::find_engine_resource_dir_among(candidates), exe_dir);
   touch(host / "node");
-  EXPECT_EQ(find_engine_resource_dir_among(candidates), host);
+  EXPECT_EQ(engine::find_engine_resource_dir_among(candidates), host);
   touch(host / "resources" / "node");
-  EXPECT_EQ(find_engine_resource_dir_among(candidates), host / "resources");
+  EXPECT_EQ(engine::find_engine_resource_dir_among(candidates), host / "resources");
 }
 
 TEST(EngineResourceSearch, NothingFoundLogsEveryCandidateAndStartsNothing) {
   auto root = fresh_dir("nothing found");
-  auto candidates = engine_resource_candidates(root / "host", root / "app" / "bin" / "helvo");
-  EXPECT_FALSE(find_engine_resource_dir_among(candidates).has_value());
+  auto candidates = engine::engine_resource_candidates(root / "host", root / "app" / "bin" / "helvo");
+  EXPECT_FALSE(engine::find_engine_resource_dir_among(candidates).has_value());
   std::string log = log_text();
   EXPECT_NE(log.find("bundled node binary 'node' bulunamadı; denenen yollar:"), std::string::npos);
   for (const auto& candidate : candidates)
     EXPECT_NE(log.find("  candidate: " + candidate.string() + "\n"), std::string::npos) << candidate;
 
-  auto manager = SidecarManager::create();
-  SidecarHost host{nullptr, nullptr, [root] { return std::optional<fs::path>(root / "host"); }};
-  launch_engine(host, manager);
+  auto manager = engine::SidecarManager::create();
+  engine::SidecarHost host{nullptr, nullptr, [root] { return std::optional<fs::path>(root / "host"); }};
+  engine::launch_engine(host, manager);
   EXPECT_TRUE(log_contains("bundled node binary not found in any candidate resource directory; aborting spawn"));
   EXPECT_EQ(manager->generation.load(), 0u);
   EXPECT_FALSE(manager->spawn_spec.has_value());
@@ -81,7 +85,7 @@ TEST(EngineResourceSearch, ExtendedLengthPrefixIsDroppedOnlyForOrdinaryPaths) {
       {"\\\\?\\C:\\" + std::string(300, 'a'), "\\\\?\\C:\\" + std::string(300, 'a')},
       {"/usr/lib/helvo/resources/helvo-desktop-agent", "/usr/lib/helvo/resources/helvo-desktop-agent"},
   };
-  for (const auto& c : cases) EXPECT_EQ(strip_extended_length_prefix(c.path), c.expected) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(engine::strip_extended_length_prefix(c.path), c.expected) << c.path;
 }
 
 // A resource folder laid out as the build does it, below a folder with Turkish letters.
@@ -102,13 +106,13 @@ TEST(EngineLaunch, EngineGetsItsScriptAloneAndTheInheritedEnvironmentPlusItsVari
   ::setenv("HELVO_OUTPUT_ROOT", output_root.c_str(), 1);
   ::setenv("HELVO_STANDIN_TESTING", "1", 1);
   ::setenv("HELVO_LAUNCH_TEST_MARK", "inherited", 1);
-  auto manager = SidecarManager::create();
-  launch_engine_from(SidecarHost{}, manager, dir);
+  auto manager = engine::SidecarManager::create();
+  engine::launch_engine_from(engine::SidecarHost{}, manager, dir);
   ::unsetenv("HELVO_OUTPUT_ROOT");
   ::unsetenv("HELVO_STANDIN_TESTING");
   ::unsetenv("HELVO_LAUNCH_TEST_MARK");
 
-  auto info = engine_request(*manager, "standin.info", std::nullopt, 20s);
+  auto info = engine::engine_request(*manager, "standin.info", std::nullopt, 20s);
   ASSERT_TRUE(info.has_value()) << info.error().text();
   const Json& got = **info;
   EXPECT_EQ(got["argv"], Json::array({(dir / "engine.bundle.cjs").string()}));
@@ -142,10 +146,10 @@ TEST(EngineLaunch, EngineGetsItsScriptAloneAndTheInheritedEnvironmentPlusItsVari
 TEST(EngineLaunch, MissingAgentIsLoggedAndItsVariableLeftOut) {
   auto dir = make_resource_dir("no agent", false);
   ::setenv("HELVO_STANDIN_TESTING", "1", 1);
-  auto manager = SidecarManager::create();
-  launch_engine_from(SidecarHost{}, manager, dir);
+  auto manager = engine::SidecarManager::create();
+  engine::launch_engine_from(engine::SidecarHost{}, manager, dir);
   ::unsetenv("HELVO_STANDIN_TESTING");
-  auto info = engine_request(*manager, "standin.info", std::nullopt, 20s);
+  auto info = engine::engine_request(*manager, "standin.info", std::nullopt, 20s);
   ASSERT_TRUE(info.has_value()) << info.error().text();
   EXPECT_FALSE((**info)["env"].contains("HELVO_DESKTOP_AGENT"));
   EXPECT_TRUE(log_contains("masaüstü ajanı bu kurulumda yok (helvo-desktop-agent)"));
@@ -153,14 +157,14 @@ TEST(EngineLaunch, MissingAgentIsLoggedAndItsVariableLeftOut) {
 }
 
 TEST(EngineLaunch, ProgramThatCannotStartFailsWithTheSystemReasonAndKeepsTheSpec) {
-  auto manager = SidecarManager::create();
-  auto spawned = spawn_engine(SidecarHost{}, *manager, "/nonexistent/node", {"x.cjs"}, {});
+  auto manager = engine::SidecarManager::create();
+  auto spawned = engine::spawn_engine(engine::SidecarHost{}, *manager, "/nonexistent/node", {"x.cjs"}, {});
   ASSERT_FALSE(spawned.has_value());
   EXPECT_EQ(spawned.error().text(), "Spawn failed: No such file or directory");
   EXPECT_TRUE(log_contains(R"(spawn failed: command=/nonexistent/node args=["x.cjs"] error=No such file or directory)"));
   EXPECT_EQ(manager->generation.load(), 0u);
   EXPECT_TRUE(manager->spawn_spec.has_value());
-  EXPECT_EQ(engine_request(*manager, "ping", std::nullopt, 1s).error().text(), "Sidecar not running");
+  EXPECT_EQ(engine::engine_request(*manager, "ping", std::nullopt, 1s).error().text(), "Sidecar not running");
 }
 
 TEST(OutputRoots, DocumentsFolderAndRootsFollowTheProfileAndTheVariable) {
@@ -168,20 +172,20 @@ TEST(OutputRoots, DocumentsFolderAndRootsFollowTheProfileAndTheVariable) {
   using Roots = std::vector<std::pair<std::string, bool>>;
   auto roots = [](const std::optional<std::string>& env, const std::optional<fs::path>& prof) {
     Roots out;
-    for (const auto& r : output_roots_for(env, prof)) out.emplace_back(r.path.string(), r.legacy);
+    for (const auto& r : user_data::output_roots_for(env, prof)) out.emplace_back(r.path.string(), r.legacy);
     return out;
   };
   const std::string p = profile.string();
 
   // Neither Belgeler nor Documents: the profile folder itself.
-  EXPECT_EQ(documents_dir_in(profile), profile);
-  EXPECT_EQ(primary_output_root_for(std::nullopt, profile), profile / "Helvo" / "Çıktılar");
+  EXPECT_EQ(user_data::documents_dir_in(profile), profile);
+  EXPECT_EQ(user_data::primary_output_root_for(std::nullopt, profile), profile / "Helvo" / "Çıktılar");
   EXPECT_EQ(roots(std::nullopt, profile), (Roots{{p + "/Helvo/Çıktılar", false}, {p + "/Helvo/dev-outputs", true}}));
 
   fs::create_directories(profile / "Documents");
-  EXPECT_EQ(documents_dir_in(profile), profile / "Documents");
+  EXPECT_EQ(user_data::documents_dir_in(profile), profile / "Documents");
   touch(profile / "Belgeler");  // any kind of entry counts
-  EXPECT_EQ(documents_dir_in(profile), profile / "Belgeler");
+  EXPECT_EQ(user_data::documents_dir_in(profile), profile / "Belgeler");
   // White space only counts as unset.
   EXPECT_EQ(roots(" \t ", profile),
             (Roots{{p + "/Belgeler/Helvo/Çıktılar", false}, {p + "/Belgeler/Helvo/dev-outputs", true}}));
@@ -191,8 +195,8 @@ TEST(OutputRoots, DocumentsFolderAndRootsFollowTheProfileAndTheVariable) {
   // Text that is not UTF-8 does not count.
   EXPECT_EQ(roots(std::string("/srv/\xff"), profile).size(), 2u);
 
-  EXPECT_EQ(documents_dir_in(std::nullopt), std::unexpected(std::string("Home dizini bulunamadı.")));
-  EXPECT_EQ(primary_output_root_for(std::nullopt, std::nullopt), std::unexpected(std::string("Home dizini bulunamadı.")));
+  EXPECT_EQ(user_data::documents_dir_in(std::nullopt), std::unexpected(std::string("Home dizini bulunamadı.")));
+  EXPECT_EQ(user_data::primary_output_root_for(std::nullopt, std::nullopt), std::unexpected(std::string("Home dizini bulunamadı.")));
   EXPECT_TRUE(roots(std::nullopt, std::nullopt).empty());
 }
 

@@ -6,6 +6,9 @@
 namespace helvo {
 namespace {
 
+using Json = nlohmann::json;
+namespace engine = services::engine;
+
 TEST(RequestLine, KeysInProtocolOrderAndNoPayloadKeyWithoutPayload) {
   struct Case {
     std::optional<Json> payload;
@@ -19,7 +22,7 @@ TEST(RequestLine, KeysInProtocolOrderAndNoPayloadKeyWithoutPayload) {
       {Json(nullptr), R"({"id":"abc","type":"automation.list","payload":null})"},
   };
   for (const auto& c : cases) {
-    std::string line = serialize_request("abc", "automation.list", c.payload);
+    std::string line = engine::serialize_request("abc", "automation.list", c.payload);
     EXPECT_EQ(line, c.expected);
     EXPECT_EQ(line.find('\n'), std::string::npos);
   }
@@ -46,7 +49,7 @@ TEST(SidecarMessageReading, AcceptsTheProtocolAndRefusesMalformedLines) {
       {"not json", false},
   };
   for (const auto& c : cases) {
-    auto message = parse_sidecar_message(c.line);
+    auto message = engine::parse_sidecar_message(c.line);
     ASSERT_EQ(message.has_value(), c.ok) << c.line;
     if (!c.ok) {
       EXPECT_FALSE(message.error().empty());
@@ -59,26 +62,26 @@ TEST(SidecarMessageReading, AcceptsTheProtocolAndRefusesMalformedLines) {
 }
 
 TEST(SidecarErrorText, EveryVariantHasItsText) {
-  EXPECT_EQ(SidecarError::not_running().text(), "Sidecar not running");
-  EXPECT_EQ(SidecarError::spawn_failed("No such file or directory").text(),
+  EXPECT_EQ(engine::SidecarError::not_running().text(), "Sidecar not running");
+  EXPECT_EQ(engine::SidecarError::spawn_failed("No such file or directory").text(),
             "Spawn failed: No such file or directory");
-  EXPECT_EQ(SidecarError::send_failed("Broken pipe").text(), "Send failed: Broken pipe");
-  EXPECT_EQ(SidecarError::engine_error("X", "Y").text(), "Sidecar returned error: [X] Y");
-  EXPECT_EQ(SidecarError::response_channel_closed().text(), "Response channel closed");
-  EXPECT_EQ(SidecarError::timed_out("ping", 5003).text(), "Sidecar request timed out: type=ping elapsed=5003ms");
+  EXPECT_EQ(engine::SidecarError::send_failed("Broken pipe").text(), "Send failed: Broken pipe");
+  EXPECT_EQ(engine::SidecarError::engine_error("X", "Y").text(), "Sidecar returned error: [X] Y");
+  EXPECT_EQ(engine::SidecarError::response_channel_closed().text(), "Response channel closed");
+  EXPECT_EQ(engine::SidecarError::timed_out("ping", 5003).text(), "Sidecar request timed out: type=ping elapsed=5003ms");
 }
 
 TEST(EventNames, EveryDotBecomesAnUnderscore) {
-  EXPECT_EQ(sidecar_event_name("automation.lifecycle"), "sidecar:automation_lifecycle");
-  EXPECT_EQ(sidecar_event_name("a.b.c"), "sidecar:a_b_c");
-  EXPECT_EQ(sidecar_event_name("engine_ready"), "sidecar:engine_ready");
-  EXPECT_EQ(sidecar_event_name("bad type!"), "sidecar:bad type!");  // refused later by the emit path
+  EXPECT_EQ(engine::sidecar_event_name("automation.lifecycle"), "sidecar:automation_lifecycle");
+  EXPECT_EQ(engine::sidecar_event_name("a.b.c"), "sidecar:a_b_c");
+  EXPECT_EQ(engine::sidecar_event_name("engine_ready"), "sidecar:engine_ready");
+  EXPECT_EQ(engine::sidecar_event_name("bad type!"), "sidecar:bad type!");  // refused later by the emit path
 }
 
 TEST(ArgumentListForm, QuotesAndEscapesLikeTheLogExpects) {
-  EXPECT_EQ(debug_list({}), "[]");
-  EXPECT_EQ(debug_list({"/opt/helvo/engine.bundle.cjs"}), R"(["/opt/helvo/engine.bundle.cjs"])");
-  EXPECT_EQ(debug_list({"a\"b", "c\\d", "e\nf", "ç"}), R"(["a\"b", "c\\d", "e\nf", "ç"])");
+  EXPECT_EQ(engine::debug_list({}), "[]");
+  EXPECT_EQ(engine::debug_list({"/opt/helvo/engine.bundle.cjs"}), R"(["/opt/helvo/engine.bundle.cjs"])");
+  EXPECT_EQ(engine::debug_list({"a\"b", "c\\d", "e\nf", "ç"}), R"(["a\"b", "c\\d", "e\nf", "ç"])");
 }
 
 }  // namespace

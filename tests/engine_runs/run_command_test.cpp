@@ -35,6 +35,7 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+namespace engine = services::engine;
 
 // HOME and the XDG folders of this test program, so that the log and the data folders stay private.
 const fs::path& private_home() {
@@ -78,7 +79,7 @@ std::future<Outcome> invoke(const std::shared_ptr<AppState>& state, const std::s
     call.responder = Responder([promise](bool ok, std::string text) {
         promise->set_value(Outcome{ok, json::parse(text)});
     });
-    dispatch_call(state, std::move(call));
+    commands::dispatch_call(state, std::move(call));
     return future;
 }
 
@@ -94,39 +95,39 @@ class RunCommand : public ::testing::Test {
 protected:
     RunCommand() {
         private_home();
-        (void)services::set_current_user("kullanici-a", nullptr);
-        state->sidecar = SidecarManager::create();
-        state->consultation = std::make_shared<ConsultationService>();
-        state->usage = std::make_shared<UsageTracker>(private_home() / "queue" / "usage-queue.json", "0.8.3",
-                                                      "windows-x86_64", services::InstallSecret{},
-                                                      std::vector<QueuedRun>{}, events);
-        host = SidecarHost{events, [usage = state->usage]() -> std::shared_ptr<RunReportHook> { return usage; }, {}};
+        (void)services::user_data::set_current_user("kullanici-a", nullptr);
+        state->sidecar = engine::SidecarManager::create();
+        state->consultation = std::make_shared<services::consultation::ConsultationService>();
+        state->usage = std::make_shared<services::user_data::UsageTracker>(private_home() / "queue" / "usage-queue.json", "0.8.3",
+                                                      "windows-x86_64", services::keys::InstallSecret{},
+                                                      std::vector<services::user_data::QueuedRun>{}, events);
+        host = engine::SidecarHost{events, [usage = state->usage]() -> std::shared_ptr<engine::RunReportHook> { return usage; }, {}};
     }
     ~RunCommand() override {
         state->sidecar->shutdown();
-        (void)services::set_current_user(std::nullopt, nullptr);
+        (void)services::user_data::set_current_user(std::nullopt, nullptr);
     }
 
     void start_engine() {
         Environment env{{"HELVO_STANDIN_TESTING", "1"}, {"HELVO_STANDIN_STEP_MS", "5"}};
-        auto spawned = spawn_engine(host, *state->sidecar, helvo::testing::binary_path("/src/resources/node"),
+        auto spawned = engine::spawn_engine(host, *state->sidecar, helvo::testing::binary_path("/src/resources/node"),
                                     {helvo::testing::source_path("/engine-standin/engine.js")}, env);
         ASSERT_TRUE(spawned.has_value()) << spawned.error().text();
         // The announcement marks the engine as running.
-        for (int i = 0; i < 2000 && !sidecar_status(*state->sidecar).get<bool>(); ++i) std::this_thread::sleep_for(5ms);
-        ASSERT_TRUE(sidecar_status(*state->sidecar).get<bool>());
+        for (int i = 0; i < 2000 && !engine::sidecar_status(*state->sidecar).get<bool>(); ++i) std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(engine::sidecar_status(*state->sidecar).get<bool>());
     }
 
     // Scripts the stand-in's answer to "automation.run".
     void script_run(const json& step) {
-        auto done = engine_request(*state->sidecar, "standin.configure",
+        auto done = engine::engine_request(*state->sidecar, "standin.configure",
                                    json{{"handlers", {{"automation.run", step}}}}, 10s);
         ASSERT_TRUE(done.has_value());
     }
 
     // The run ids of the "automation.run" requests the stand-in received.
     std::vector<std::string> sent_run_ids() {
-        auto got = engine_request(*state->sidecar, "standin.requests", json{{"type", "automation.run"}}, 10s);
+        auto got = engine::engine_request(*state->sidecar, "standin.requests", json{{"type", "automation.run"}}, 10s);
         std::vector<std::string> ids;
         if (got && *got) {
             for (const auto& r : **got) ids.push_back(r["payload"]["runId"].get<std::string>());
@@ -142,15 +143,15 @@ protected:
 
     std::shared_ptr<EventEmitter> events = std::make_shared<EventEmitter>(std::make_shared<NoEvents>());
     std::shared_ptr<AppState> state = std::make_shared<AppState>();
-    SidecarHost host;
+    engine::SidecarHost host;
 };
 
 TEST(RunFollowUp, WhatTheEngineAnswerMeansForTheRegisteredRun) {
-    using Kind = RunFollowUp::Kind;
+    using Kind = commands::RunFollowUp::Kind;
     struct Case {
         const char* what;
-        EngineReply reply;
-        RunFollowUp expected;
+        engine::EngineReply reply;
+        commands::RunFollowUp expected;
     };
     const std::string own = "9b2f4c1e-5a6d-4e7f-8a9b-0c1d2e3f4a5b";
     const Case cases[] = {
@@ -162,19 +163,19 @@ TEST(RunFollowUp, WhatTheEngineAnswerMeansForTheRegisteredRun) {
         {"no id", json{{"status", "completed"}}, {Kind::keep, {}}},
         {"reply that is no object", json::array({own}), {Kind::keep, {}}},
         {"reply without payload", std::optional<json>(), {Kind::keep, {}}},
-        {"engine's output ended", std::unexpected(SidecarError::response_channel_closed()), {Kind::keep, {}}},
-        {"engine not running", std::unexpected(SidecarError::not_running()), {Kind::forget, {}}},
-        {"write failed", std::unexpected(SidecarError::send_failed("Broken pipe")), {Kind::forget, {}}},
-        {"engine error", std::unexpected(SidecarError::engine_error("E", "m")), {Kind::forget, {}}},
+        {"engine's output ended", std::unexpected(engine::SidecarError::response_channel_closed()), {Kind::keep, {}}},
+        {"engine not running", std::unexpected(engine::SidecarError::not_running()), {Kind::forget, {}}},
+        {"write failed", std::unexpected(engine::SidecarError::send_failed("Broken pipe")), {Kind::forget, {}}},
+        {"engine error", std::unexpected(engine::SidecarError::engine_error("E", "m")), {Kind::forget, {}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(run_follow_up(own, c.reply), c.expected) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(commands::run_follow_up(own, c.reply), c.expected) << c.what;
 }
 
 TEST(RunPayload, AllSixKeysAlwaysPresentInByteOrder) {
-    EXPECT_EQ(automation_run_payload("hesap", "otomasyon", std::nullopt, "r", std::nullopt, std::nullopt).dump(),
+    EXPECT_EQ(commands::automation_run_payload("hesap", "otomasyon", std::nullopt, "r", std::nullopt, std::nullopt).dump(),
               R"({"accountId":"hesap","automationId":"otomasyon","config":null,"runId":"r","source":null,)"
               R"("storageUserId":null})");
-    EXPECT_EQ(automation_run_payload("hesap", "otomasyon", json{{"b", 1}, {"a", false}}, "r", "prod", "u").dump(),
+    EXPECT_EQ(commands::automation_run_payload("hesap", "otomasyon", json{{"b", 1}, {"a", false}}, "r", "prod", "u").dump(),
               R"({"accountId":"hesap","automationId":"otomasyon","config":{"a":false,"b":1},"runId":"r",)"
               R"("source":"prod","storageUserId":"u"})");
 }
@@ -241,8 +242,8 @@ TEST_F(RunCommand, AFailedRequestForgetsTheRunAndRestoresTheCounter) {
     // With the engine gone the request fails at once; nothing stays pending (closing open runs queues nothing).
     // A run left open before the engine ends shows when the bridge has told the tracker of the end.
     state->usage->register_pending_run("0f8c6d2a-1b3e-4c5d-9e6f-7a8b9c0d1e2f", utc_now(), "demo", "kullanici-a");
-    ASSERT_TRUE(engine_request(*state->sidecar, "standin.exit", std::nullopt, 1s).error().kind ==
-                SidecarError::Kind::response_channel_closed);
+    ASSERT_TRUE(engine::engine_request(*state->sidecar, "standin.exit", std::nullopt, 1s).error().kind ==
+                engine::SidecarError::Kind::response_channel_closed);
     for (int i = 0; i < 1000 && state->usage->queue_snapshot().empty(); ++i) std::this_thread::sleep_for(5ms);
     ASSERT_EQ(state->usage->queue_snapshot().size(), 1u);
     auto down = await(invoke(state, "automation_run", run_args()));
@@ -269,7 +270,7 @@ TEST_F(RunCommand, TheEngineEndingWhileARunStartsLeavesAFailedReport) {
 }
 
 TEST_F(RunCommand, WithNobodySignedInTheRunIsRegisteredWithoutUser) {
-    (void)services::set_current_user(std::nullopt, nullptr);
+    (void)services::user_data::set_current_user(std::nullopt, nullptr);
     start_engine();
     script_run({{"reply", {{"runId", "${payload.runId}"}}}});
     auto answer = await(invoke(state, "automation_run", run_args("bulut-kullanici")));

@@ -10,6 +10,7 @@ namespace helvo {
 namespace {
 
 using json = nlohmann::json;
+namespace consultation = services::consultation;
 
 TEST(SilentLogin, ReadingAcceptsThePagesFormsAndNamesWhatIsWrong) {
     struct Case {
@@ -45,8 +46,8 @@ TEST(SilentLogin, ReadingAcceptsThePagesFormsAndNamesWhatIsWrong) {
          "invalid length 1, expected struct SilentLoginPayload with 4 elements"},
     };
     for (const auto& c : cases) {
-        auto read = silent_login_from_json(c.value);
-        auto check = check_silent_login_payload(c.value);
+        auto read = consultation::silent_login_from_json(c.value);
+        auto check = consultation::check_silent_login_payload(c.value);
         if (c.error.empty()) {
             EXPECT_TRUE(read.has_value()) << c.what << ": " << read.error();
             EXPECT_FALSE(check.has_value()) << c.what;
@@ -59,13 +60,13 @@ TEST(SilentLogin, ReadingAcceptsThePagesFormsAndNamesWhatIsWrong) {
 }
 
 TEST(SilentLogin, WrittenWithSortedKeysAndOnlyThePresentOptionalFields) {
-    auto full = silent_login_from_json(json::array({"dr.ayse", "p", 2, json::array({"Dr. A"})}));
+    auto full = consultation::silent_login_from_json(json::array({"dr.ayse", "p", 2, json::array({"Dr. A"})}));
     ASSERT_TRUE(full);
-    EXPECT_EQ(silent_login_to_json(*full).dump(),
+    EXPECT_EQ(consultation::silent_login_to_json(*full).dump(),
               R"({"candidateDoctors":["Dr. A"],"organizasyonId":2,"password":"p","username":"dr.ayse"})");
-    auto bare = silent_login_from_json(json{{"password", "p"}, {"username", "u"}, {"candidateDoctors", nullptr}});
+    auto bare = consultation::silent_login_from_json(json{{"password", "p"}, {"username", "u"}, {"candidateDoctors", nullptr}});
     ASSERT_TRUE(bare);
-    EXPECT_EQ(silent_login_to_json(*bare).dump(), R"({"password":"p","username":"u"})");
+    EXPECT_EQ(consultation::silent_login_to_json(*bare).dump(), R"({"password":"p","username":"u"})");
 }
 
 }  // namespace

@@ -302,11 +302,11 @@ TEST(ConfigStoreSave, RefusedFileIsKeptAsideBeforeTheFirstSave) {
     EXPECT_EQ(store.snapshot().hbys.url, "http://a/");
 
     fs::remove(kept);
-    const std::string log_before = read_file(log::log_file_path());
+    const std::string log_before = read_file(services::diagnostics::log_file_path());
     ASSERT_TRUE(store.set_section("hbys", {{"url", "http://b/"}}).has_value());
     EXPECT_EQ(read_file(kept), damaged);
     EXPECT_EQ(read_config_text(read_file(file))->hbys.url, "http://b/");
-    const std::string logged = read_file(log::log_file_path()).substr(log_before.size());
+    const std::string logged = read_file(services::diagnostics::log_file_path()).substr(log_before.size());
     // The file copy of the line is scrubbed like every other, so the long digit run of the name is masked there.
     EXPECT_NE(logged.find("[WARN] [app:services::config] [config] okunamayan config.json, üzerine yazılmadan önce "
                           "config.json.bozuk-[REDACTED-ID] olarak saklandı"),

@@ -11,12 +11,13 @@ namespace helvo::services {
 namespace {
 
 namespace fs = std::filesystem;
+namespace keys = services::keys;
 using helvo::testing::read_file;
 using helvo::testing::TempDir;
 using helvo::testing::write_file;
 
-InstallSecret counting_secret() {
-    InstallSecret secret;
+keys::InstallSecret counting_secret() {
+    keys::InstallSecret secret;
     for (std::size_t i = 0; i < secret.size(); ++i) secret[i] = static_cast<std::uint8_t>(i);
     return secret;
 }
@@ -24,7 +25,7 @@ InstallSecret counting_secret() {
 // A random source that hands out 0x5A bytes and counts its calls.
 struct FakeRandom {
     int calls = 0;
-    RandomFill fill() {
+    keys::RandomFill fill() {
         return [this](std::span<std::uint8_t> out) -> std::expected<void, RandomError> {
             ++calls;
             std::fill(out.begin(), out.end(), std::uint8_t{0x5A});
@@ -36,7 +37,7 @@ struct FakeRandom {
 // Lines appended to the process log file while `action` runs.
 template <class Action>
 std::string log_lines_during(Action&& action) {
-    const fs::path log = log::log_file_path();
+    const fs::path log = services::diagnostics::log_file_path();
     const std::string before = read_file(log);
     action();
     return read_file(log).substr(before.size());
@@ -44,22 +45,22 @@ std::string log_lines_during(Action&& action) {
 
 TEST(InstallId, KnownAnswers) {
     // Expected values computed independently with Python's hmac and uuid modules.
-    const InstallSecret secret = counting_secret();
-    EXPECT_EQ(install_id_for(secret, "updater"), "a6109195-c790-4524-90df-6d590ff1353f");
-    EXPECT_EQ(usage_install_id(secret, "u-42"), "e26d4fa7-e353-432a-8846-15352008f601");
-    EXPECT_EQ(usage_install_id(secret, "kullanıcı"), "89ecce7e-4250-4d98-acae-0cebfc2a82a5");
-    EXPECT_NE(usage_install_id(secret, "a"), usage_install_id(secret, "b"));
+    const keys::InstallSecret secret = counting_secret();
+    EXPECT_EQ(keys::install_id_for(secret, "updater"), "a6109195-c790-4524-90df-6d590ff1353f");
+    EXPECT_EQ(keys::usage_install_id(secret, "u-42"), "e26d4fa7-e353-432a-8846-15352008f601");
+    EXPECT_EQ(keys::usage_install_id(secret, "kullanıcı"), "89ecce7e-4250-4d98-acae-0cebfc2a82a5");
+    EXPECT_NE(keys::usage_install_id(secret, "a"), keys::usage_install_id(secret, "b"));
 }
 
 TEST(InstallSecretFile, MissingFileCreatesSecretAndMarkerAndDropsLegacyIdSilently) {
     TempDir dir;
     write_file(dir.path() / "install-id", "legacy");
     FakeRandom random;
-    std::expected<InstallSecret, RandomError> secret;
+    std::expected<keys::InstallSecret, RandomError> secret;
     const std::string logged =
-        log_lines_during([&] { secret = load_or_create_install_secret(dir.path(), random.fill()); });
+        log_lines_during([&] { secret = keys::load_or_create_install_secret(dir.path(), random.fill()); });
     ASSERT_TRUE(secret.has_value());
-    InstallSecret from_random;
+    keys::InstallSecret from_random;
     from_random.fill(0x5A);
     EXPECT_EQ(*secret, from_random);
     EXPECT_EQ(read_file(dir.path() / "install-secret"), std::string(32, '\x5A'));
@@ -74,11 +75,11 @@ TEST(InstallSecretFile, MissingFileCreatesSecretAndMarkerAndDropsLegacyIdSilentl
 
 TEST(InstallSecretFile, ValidFileIsUsedAndNothingElseChanges) {
     TempDir dir;
-    const InstallSecret stored = counting_secret();
+    const keys::InstallSecret stored = counting_secret();
     write_file(dir.path() / "install-secret", std::string(stored.begin(), stored.end()));
     write_file(dir.path() / "install-id", "legacy");
     FakeRandom random;
-    auto secret = load_or_create_install_secret(dir.path(), random.fill());
+    auto secret = keys::load_or_create_install_secret(dir.path(), random.fill());
     ASSERT_TRUE(secret.has_value());
     EXPECT_EQ(*secret, stored);
     EXPECT_EQ(random.calls, 0);
@@ -92,9 +93,9 @@ TEST(InstallSecretFile, WrongLengthIsReplacedWithAWarning) {
         TempDir dir;
         write_file(dir.path() / "install-secret", std::string(length, 'x'));
         FakeRandom random;
-        std::expected<InstallSecret, RandomError> secret;
+        std::expected<keys::InstallSecret, RandomError> secret;
         const std::string logged =
-            log_lines_during([&] { secret = load_or_create_install_secret(dir.path(), random.fill()); });
+            log_lines_during([&] { secret = keys::load_or_create_install_secret(dir.path(), random.fill()); });
         ASSERT_TRUE(secret.has_value());
         EXPECT_EQ(fs::file_size(dir.path() / "install-secret"), 32u);
         EXPECT_TRUE(fs::exists(dir.path() / "updater-first-check"));
@@ -108,9 +109,9 @@ TEST(InstallSecretFile, UnwritableFolderKeepsTheNewSecretForThisRun) {
     TempDir dir;
     write_file(dir.path() / "blocker", "a file where the folder should be");
     FakeRandom random;
-    std::expected<InstallSecret, RandomError> secret;
+    std::expected<keys::InstallSecret, RandomError> secret;
     const std::string logged = log_lines_during(
-        [&] { secret = load_or_create_install_secret(dir.path() / "blocker", random.fill()); });
+        [&] { secret = keys::load_or_create_install_secret(dir.path() / "blocker", random.fill()); });
     ASSERT_TRUE(secret.has_value());
     EXPECT_NE(logged.find("[install-id] kurulum sırrı yazılamadı: Not a directory (os error 20)"), std::string::npos)
         << logged;
@@ -119,22 +120,22 @@ TEST(InstallSecretFile, UnwritableFolderKeepsTheNewSecretForThisRun) {
 
 TEST(InstallSecretFile, FailingRandomSourceIsAnErrorAndWritesNothing) {
     TempDir dir;
-    const RandomFill broken = [](std::span<std::uint8_t>) -> std::expected<void, RandomError> {
+    const keys::RandomFill broken = [](std::span<std::uint8_t>) -> std::expected<void, RandomError> {
         return std::unexpected(RandomError{"Güvenli rastgele sayı kaynağı kullanılamıyor: test"});
     };
-    auto secret = load_or_create_install_secret(dir.path(), broken);
+    auto secret = keys::load_or_create_install_secret(dir.path(), broken);
     ASSERT_FALSE(secret.has_value());
     EXPECT_EQ(secret.error().message, "Güvenli rastgele sayı kaynağı kullanılamıyor: test");
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(InstallSecretProcessWide, LoadsOnceFromTheRoamingFolder) {
-    auto first = load_install_secret();
+    auto first = keys::load_install_secret();
     ASSERT_TRUE(first.has_value()) << first.error().message;
-    const fs::path file = install_dir() / "install-secret";
+    const fs::path file = keys::install_dir() / "install-secret";
     EXPECT_EQ(read_file(file), std::string(first->begin(), first->end()));
     fs::remove(file);  // later calls do not look at the disk again
-    auto second = load_install_secret();
+    auto second = keys::load_install_secret();
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(*second, *first);
     EXPECT_FALSE(fs::exists(file));

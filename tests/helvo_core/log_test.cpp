@@ -6,7 +6,7 @@
 
 #include "test_support.h"
 
-namespace helvo::log {
+namespace helvo::services::diagnostics {
 namespace {
 
 namespace fs = std::filesystem;
@@ -167,4 +167,4 @@ TEST(LogDir, RoamingFolderElseRelativeLogs) {
 }
 
 }  // namespace
-}  // namespace helvo::log
+}  // namespace helvo::services::diagnostics

@@ -30,7 +30,7 @@ std::string utf8_of(char32_t cp) {
 void expect_same(const std::string& text) {
     const std::string expected = scrub_pii_rule_by_rule(text);
     ASSERT_NE(expected, reference::scrub_failed_marker) << "the reference hit its limits on: " << text;
-    ASSERT_EQ(scrub_pii(text), expected) << "input: " << ::testing::PrintToString(text);
+    ASSERT_EQ(services::diagnostics::scrub_pii(text), expected) << "input: " << ::testing::PrintToString(text);
 }
 
 class Corpus {

@@ -14,7 +14,7 @@ struct ScrubCase {
 void expect_scrubbed(std::span<const ScrubCase> cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(scrub_pii(c.input), c.expected);
+        EXPECT_EQ(services::diagnostics::scrub_pii(c.input), c.expected);
     }
 }
 
@@ -87,9 +87,9 @@ TEST(ScrubPii, EmailAndSecrets) {
 }
 
 TEST(ScrubPii, InvalidUtf8IsDecodedThenScrubbed) {
-    EXPECT_EQ(scrub_pii("TC 12345678901 \xFF\xFE son"), "TC [REDACTED-TC] \uFFFD\uFFFD son");
+    EXPECT_EQ(services::diagnostics::scrub_pii("TC 12345678901 \xFF\xFE son"), "TC [REDACTED-TC] \uFFFD\uFFFD son");
     // A broken byte between digits separates them like any non-word character.
-    EXPECT_EQ(scrub_pii("123\x80" "45678"), "123\uFFFD[REDACTED-ID]");
+    EXPECT_EQ(services::diagnostics::scrub_pii("123\x80" "45678"), "123\uFFFD[REDACTED-ID]");
 }
 
 TEST(ScrubJsonStrings, ScrubsStringValuesAtEveryDepthOnly) {
@@ -100,7 +100,7 @@ TEST(ScrubJsonStrings, ScrubsStringValuesAtEveryDepthOnly) {
         "none": null,
         "nested": [["mail a.b@c.com"], {"password": "password=x"}]
     })");
-    scrub_json_strings(value);
+    services::diagnostics::scrub_json_strings(value);
     EXPECT_EQ(value, nlohmann::json::parse(R"({
         "12345678901": "tc [REDACTED-TC]",
         "count": 12345678901,
@@ -110,7 +110,7 @@ TEST(ScrubJsonStrings, ScrubsStringValuesAtEveryDepthOnly) {
     })"));
 
     auto ordered = nlohmann::ordered_json::array({"5321234567", 5321234567});
-    scrub_json_strings(ordered);
+    services::diagnostics::scrub_json_strings(ordered);
     EXPECT_EQ(ordered.dump(), R"(["[REDACTED-PHONE]",5321234567])");
 }
 

@@ -25,7 +25,7 @@ TEST(HttpClient, GetReturnsStatusHeadersAndBody) {
     });
     srv.start();
 
-    auto r = http::send({.url = srv.url("/teapot"), .headers = {{"X-Token", "abc def"}}});
+    auto r = services::send({.url = srv.url("/teapot"), .headers = {{"X-Token", "abc def"}}});
     ASSERT_TRUE(r.has_value()) << r.error().message;
     EXPECT_EQ(r->status, 418);
     EXPECT_EQ(r->body, "short and stout");
@@ -44,7 +44,7 @@ TEST(HttpClient, PostSendsBodyAndHeaders) {
     });
     srv.start();
 
-    auto r = http::send({.method = http::Method::post,
+    auto r = services::send({.method = services::Method::post,
                          .url = srv.url("/in"),
                          .headers = {{"Content-Type", "application/json"}},
                          .body = R"({"a":1})"});
@@ -63,7 +63,7 @@ TEST(HttpClient, HeadersFromTheFinalResponseAfterRedirects) {
     srv.server().Get("/b", [](const httplib::Request&, httplib::Response& res) { res.set_content("end", "text/plain"); });
     srv.start();
 
-    auto r = http::send({.url = srv.url("/a")});
+    auto r = services::send({.url = srv.url("/a")});
     ASSERT_TRUE(r.has_value()) << r.error().message;
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->body, "end");
@@ -97,7 +97,7 @@ TEST(HttpClient, ChunkSinkReceivesTheWholeBodyWithItsLength) {
         lengths.push_back(length);
         return true;
     };
-    auto r = http::send({.url = srv.url("/big")}, collect);
+    auto r = services::send({.url = srv.url("/big")}, collect);
     ASSERT_TRUE(r.has_value()) << r.error().message;
     EXPECT_EQ(got, payload);
     EXPECT_TRUE(r->body.empty());
@@ -106,23 +106,23 @@ TEST(HttpClient, ChunkSinkReceivesTheWholeBodyWithItsLength) {
 
     got.clear();
     lengths.clear();
-    r = http::send({.url = srv.url("/chunked")}, collect);
+    r = services::send({.url = srv.url("/chunked")}, collect);
     ASSERT_TRUE(r.has_value()) << r.error().message;
     EXPECT_EQ(got, "abcd");
     EXPECT_EQ(lengths.front(), std::nullopt);
 
     // An error page is no part of the resource: it stays in the response, the receiver never sees it.
     got.clear();
-    r = http::send({.url = srv.url("/missing")}, collect);
+    r = services::send({.url = srv.url("/missing")}, collect);
     ASSERT_TRUE(r.has_value()) << r.error().message;
     EXPECT_EQ(r->status, 404);
     EXPECT_EQ(r->body, "<html>yok</html>");
     EXPECT_TRUE(got.empty());
 
     // The receiver may stop the transfer.
-    r = http::send({.url = srv.url("/big")}, [](std::string_view, std::optional<std::uint64_t>) { return false; });
+    r = services::send({.url = srv.url("/big")}, [](std::string_view, std::optional<std::uint64_t>) { return false; });
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().kind, http::ErrorKind::aborted);
+    EXPECT_EQ(r.error().kind, services::ErrorKind::aborted);
 }
 
 TEST(HttpClient, RefusesBadHeadersAndSchemesBeforeSending) {
@@ -136,7 +136,7 @@ TEST(HttpClient, RefusesBadHeadersAndSchemesBeforeSending) {
 
     struct Case {
         const char* what;
-        http::Request request;
+        services::Request request;
     };
     const std::vector<Case> cases = {
         {"CR LF in value", {.url = srv.url("/"), .headers = {{"X-A", "v\r\nX-Injected: 1"}}}},
@@ -151,14 +151,14 @@ TEST(HttpClient, RefusesBadHeadersAndSchemesBeforeSending) {
         {"no scheme", {.url = "127.0.0.1/"}},
     };
     for (const auto& c : cases) {
-        auto r = http::send(c.request);
+        auto r = services::send(c.request);
         ASSERT_FALSE(r.has_value()) << c.what;
-        EXPECT_EQ(r.error().kind, http::ErrorKind::invalid_request) << c.what;
+        EXPECT_EQ(r.error().kind, services::ErrorKind::invalid_request) << c.what;
     }
     EXPECT_EQ(hits.load(), 0);
 
     // A tab is an ordinary part of a header value.
-    auto ok = http::send({.url = srv.url("/"), .headers = {{"X-A", "a\tb"}}});
+    auto ok = services::send({.url = srv.url("/"), .headers = {{"X-A", "a\tb"}}});
     ASSERT_TRUE(ok.has_value()) << ok.error().message;
     EXPECT_EQ(hits.load(), 1);
 }
@@ -183,27 +183,27 @@ TEST(HttpClient, RedirectsStayOnHttpAndStopAfterTen) {
     });
     srv.start();
 
-    auto loop = http::send({.url = srv.url("/loop")});
+    auto loop = services::send({.url = srv.url("/loop")});
     ASSERT_FALSE(loop.has_value());
-    EXPECT_EQ(loop.error().kind, http::ErrorKind::too_many_redirects);
+    EXPECT_EQ(loop.error().kind, services::ErrorKind::too_many_redirects);
     EXPECT_EQ(hops.load(), 11);  // the first request and ten redirects
 
-    auto ten = http::send({.url = srv.url("/chain/10")});
+    auto ten = services::send({.url = srv.url("/chain/10")});
     ASSERT_TRUE(ten.has_value()) << ten.error().message;
     EXPECT_EQ(ten->body, "arrived");
-    EXPECT_FALSE(http::send({.url = srv.url("/chain/11")}).has_value());
+    EXPECT_FALSE(services::send({.url = srv.url("/chain/11")}).has_value());
 
-    auto file = http::send({.url = srv.url("/to-file")});
+    auto file = services::send({.url = srv.url("/to-file")});
     ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(file.error().kind, http::ErrorKind::protocol);
+    EXPECT_EQ(file.error().kind, services::ErrorKind::protocol);
 }
 
 TEST(HttpClient, TimeOutCoversASilentServer) {
     SilentSocket silent;
     const auto start = std::chrono::steady_clock::now();
-    auto r = http::send({.url = silent.url("/"), .timeout = 300ms});
+    auto r = services::send({.url = silent.url("/"), .timeout = 300ms});
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().kind, http::ErrorKind::timeout);
+    EXPECT_EQ(r.error().kind, services::ErrorKind::timeout);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
@@ -214,11 +214,11 @@ TEST(HttpClient, CertificatesAreVerifiedUnlessTurnedOff) {
     });
     srv.start();
 
-    auto strict = http::send({.url = srv.url("/")});
+    auto strict = services::send({.url = srv.url("/")});
     ASSERT_FALSE(strict.has_value());
-    EXPECT_EQ(strict.error().kind, http::ErrorKind::tls) << strict.error().message;
+    EXPECT_EQ(strict.error().kind, services::ErrorKind::tls) << strict.error().message;
 
-    auto lax = http::send({.url = srv.url("/"), .verify_tls = false});
+    auto lax = services::send({.url = srv.url("/"), .verify_tls = false});
     ASSERT_TRUE(lax.has_value()) << lax.error().message;
     EXPECT_EQ(lax->body, "secure");
 }
@@ -242,7 +242,7 @@ TEST(HttpClient, HeadersOnlyRequestEndsWithoutTheBody) {
     srv.server().Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/endless"); });
     srv.start();
 
-    auto r = http::send({.url = srv.url("/moved"), .timeout = 5s, .read_body = false});
+    auto r = services::send({.url = srv.url("/moved"), .timeout = 5s, .read_body = false});
     ASSERT_TRUE(r.has_value()) << r.error().message;
     EXPECT_EQ(r->status, 503);
     EXPECT_TRUE(r->body.empty());
@@ -316,20 +316,20 @@ TEST(HttpClient, AnAnswerPastItsLimitFailsWithoutBeingKept) {
     };
     for (const auto& c : cases) {
         std::size_t sunk = 0;
-        const http::Request request{.url = srv.url(c.path), .timeout = 10s, .max_body_bytes = 1000};
-        auto r = c.to_sink ? http::send(request,
+        const services::Request request{.url = srv.url(c.path), .timeout = 10s, .max_body_bytes = 1000};
+        auto r = c.to_sink ? services::send(request,
                                         [&](std::string_view chunk, std::optional<std::uint64_t>) {
                                             sunk += chunk.size();
                                             return true;
                                         })
-                           : http::send(request);
+                           : services::send(request);
         const std::string what = c.path + (c.to_sink ? " to a receiver" : "");
         if (c.fits) {
             ASSERT_TRUE(r.has_value()) << what << ": " << r.error().message;
             EXPECT_EQ(r->body.size() + sunk, 1000u) << what;
         } else {
             ASSERT_FALSE(r.has_value()) << what;
-            EXPECT_EQ(r.error().kind, http::ErrorKind::too_large) << what << ": " << r.error().message;
+            EXPECT_EQ(r.error().kind, services::ErrorKind::too_large) << what << ": " << r.error().message;
             EXPECT_EQ(r.error().message, "Sunucunun yanıtı çok büyük (en çok 1000 bayt kabul edilir)") << what;
             EXPECT_LE(sunk, 1000u) << what;
         }
@@ -338,11 +338,11 @@ TEST(HttpClient, AnAnswerPastItsLimitFailsWithoutBeingKept) {
     EXPECT_LT(huge_sent.load(), std::size_t{1} << 20);
 
     // The default limit holds a JSON answer of a few MiB and stops a stream that never ends.
-    auto endless = http::send({.url = srv.url("/endless"), .timeout = 20s});
+    auto endless = services::send({.url = srv.url("/endless"), .timeout = 20s});
     ASSERT_FALSE(endless.has_value());
-    EXPECT_EQ(endless.error().kind, http::ErrorKind::too_large);
+    EXPECT_EQ(endless.error().kind, services::ErrorKind::too_large);
     EXPECT_EQ(endless.error().message, "Sunucunun yanıtı çok büyük (en çok 4 MiB kabul edilir)");
-    EXPECT_EQ(http::too_large_text(512ull << 20), "Sunucunun yanıtı çok büyük (en çok 512 MiB kabul edilir)");
+    EXPECT_EQ(services::too_large_text(512ull << 20), "Sunucunun yanıtı çok büyük (en çok 512 MiB kabul edilir)");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "key_env.h"
 #include "services/keys/backup.h"
 
-namespace helvo::crypto::testing {
+namespace helvo::services::keys::testing {
 namespace {
 
 using namespace helvo::commands;
@@ -301,4 +301,4 @@ TEST_F(KeyCommands, BadUserIdsAreRefusedByEveryCommand) {
 }
 
 }  // namespace
-}  // namespace helvo::crypto::testing
+}  // namespace helvo::services::keys::testing

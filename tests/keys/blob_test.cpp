@@ -9,7 +9,7 @@
 #include "test_paths.h"
 #include "services/keys/crypto.h"
 
-namespace helvo::crypto {
+namespace helvo::services::keys {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -243,4 +243,4 @@ TEST(BlobsAgainstNode, BothLayoutsAgreeByteForByte) {
 }
 
 }  // namespace
-}  // namespace helvo::crypto
+}  // namespace helvo::services::keys

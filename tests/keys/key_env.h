@@ -17,7 +17,7 @@
 #include "services/keys/master_key.h"
 #include "services/keys/keyring.h"
 
-namespace helvo::crypto::testing {
+namespace helvo::services::keys::testing {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -36,11 +36,11 @@ inline void write_all(const fs::path& p, const Bytes& bytes) {
 
 inline Bytes random_key() {
   Bytes k(32);
-  EXPECT_TRUE(fill_random(k).has_value());
+  EXPECT_TRUE(services::keys::fill_random(k).has_value());
   return k;
 }
 
-inline bool same(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) { return equal_secret(a, b); }
+inline bool same(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) { return services::keys::equal_secret(a, b); }
 
 inline unsigned mode_of(const fs::path& p) {
   struct stat st{};
@@ -58,7 +58,7 @@ protected:
                                                  : std::nullopt;
     ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     store_ = std::make_shared<platform::MemoryCredentialStore>();
-    keyring::init_keyring(std::make_shared<keyring::OsKeyring>(store_));
+    services::keys::init_keyring(std::make_shared<services::keys::OsKeyring>(store_));
   }
   void TearDown() override {
     if (old_config_) {
@@ -71,13 +71,13 @@ protected:
   }
 
   // The store entry of a user's key, decoded (empty when there is none).
-  Bytes stored_key(UserId user) {
-    auto text = store_->peek(master_key_service, keyring_account(user));
+  Bytes stored_key(services::keys::UserId user) {
+    auto text = store_->peek(master_key_service, services::keys::keyring_account(user));
     if (!text) return {};
     return base64_decode(*text).value_or(Bytes{});
   }
-  void put_stored_key(UserId user, const Bytes& key) {
-    store_->put(master_key_service, keyring_account(user), base64_encode(key));
+  void put_stored_key(services::keys::UserId user, const Bytes& key) {
+    store_->put(master_key_service, services::keys::keyring_account(user), base64_encode(key));
   }
 
   fs::path root_;
@@ -85,4 +85,4 @@ protected:
   std::shared_ptr<platform::MemoryCredentialStore> store_;
 };
 
-}  // namespace helvo::crypto::testing
+}  // namespace helvo::services::keys::testing

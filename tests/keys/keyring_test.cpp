@@ -9,7 +9,7 @@
 #include "platform/memory_credential_store.h"
 #include "services/keys/keyring.h"
 
-namespace helvo::keyring {
+namespace helvo::services::keys {
 namespace {
 
 using platform::MemoryCredentialStore;
@@ -192,4 +192,4 @@ TEST(KeyringHandle, LatestInitWinsAndEarlierHandlesStayValid) {
 }
 
 }  // namespace
-}  // namespace helvo::keyring
+}  // namespace helvo::services::keys

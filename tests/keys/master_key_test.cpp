@@ -3,7 +3,7 @@
 
 #include "key_env.h"
 
-namespace helvo::crypto::testing {
+namespace helvo::services::keys::testing {
 namespace {
 
 using MasterKeys = KeyEnv;
@@ -73,7 +73,7 @@ TEST_F(MasterKeys, MissingCopiesAreRepairedFromTheOthers) {
 
   // The store entry is never re-created from the files.
   store_ = std::make_shared<platform::MemoryCredentialStore>();
-  keyring::init_keyring(std::make_shared<keyring::OsKeyring>(store_));
+  init_keyring(std::make_shared<OsKeyring>(store_));
   EXPECT_TRUE(same(load_master_key(user)->view(), key));
   EXPECT_EQ(store_->size(), 0u);
   EXPECT_EQ(probe_key_state(user), KeyState::Present);
@@ -149,7 +149,7 @@ TEST_F(MasterKeys, StoreWriteFailureWritesNoFile) {
     return std::nullopt;
   });
   const KeyFilePaths paths = key_file_paths("u1");
-  auto r = store_master_key(*keyring::keyring_handle(), keyring_account("u1"), paths.primary, paths.backup,
+  auto r = store_master_key(*keyring_handle(), keyring_account("u1"), paths.primary, paths.backup,
                             random_key());
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().display(), "IO error: keyring backend hatası: Platform secure storage failure: denied");
@@ -286,4 +286,4 @@ TEST_F(MasterKeys, DecryptWithAnyKey) {
 }
 
 }  // namespace
-}  // namespace helvo::crypto::testing
+}  // namespace helvo::services::keys::testing

@@ -37,7 +37,7 @@ protected:
     backend_ = make_platform_credential_backend();
     // A unique account per run, so runs never see each other's entries.
     std::uint8_t tag[6];
-    ASSERT_TRUE(crypto::fill_random(tag).has_value());
+    ASSERT_TRUE(services::keys::fill_random(tag).has_value());
     account_ = "test-" + base64url_encode(tag);
     auto probe = backend_->read(service_, account_);
     if (!probe && probe.error().starts_with(store_unreachable_prefix) && !required()) {
@@ -74,11 +74,11 @@ TEST_F(SecretService, StoreReadReplaceDelete) {
 
 // The whole call protocol over the real store, with a key in its stored text form.
 TEST_F(SecretService, ThroughTheKeyringWorkers) {
-  keyring::OsKeyring keyring(backend_);
+  services::keys::OsKeyring keyring(backend_);
   std::uint8_t key[32];
-  ASSERT_TRUE(crypto::fill_random(key).has_value());
+  ASSERT_TRUE(services::keys::fill_random(key).has_value());
   const std::string text = base64_encode(key);
-  crypto::wipe(key, sizeof key);
+  services::keys::wipe(key, sizeof key);
   ASSERT_TRUE(keyring.set_secret(service_, account_, text).has_value());
   auto back = keyring.get_secret(service_, account_);
   ASSERT_TRUE(back.has_value());
@@ -89,7 +89,7 @@ TEST_F(SecretService, ThroughTheKeyringWorkers) {
 
 // Worker threads call the store at the same time for different entries; each must get its own answer.
 TEST_F(SecretService, ConcurrentCallsForDifferentEntries) {
-  keyring::OsKeyring keyring(backend_);
+  services::keys::OsKeyring keyring(backend_);
   constexpr int n = 8;
   std::vector<std::thread> threads;
   std::atomic<int> good{0};

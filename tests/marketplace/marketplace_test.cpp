@@ -25,6 +25,7 @@ namespace helvo {
 namespace {
 
 namespace fs = std::filesystem;
+namespace packages = services::packages;
 using nlohmann::json;
 using testing::node_sign;
 using testing::read_file;
@@ -39,7 +40,7 @@ std::vector<std::uint8_t> hex(std::string_view text) {
     return out;
 }
 
-std::int64_t at(std::string_view rfc3339) { return *parse_key_time(rfc3339); }
+std::int64_t at(std::string_view rfc3339) { return *packages::parse_key_time(rfc3339); }
 
 // A name with its bytes outside printable ASCII as \xNN, for failure messages.
 std::string escaped(std::string_view name) {
@@ -76,10 +77,10 @@ TEST(Ed25519, Rfc8032Vectors) {
         const auto message = hex(v.message);
         const std::string text(message.begin(), message.end());
         auto signature = hex(v.signature);
-        EXPECT_TRUE(ed25519_verify(hex(v.public_key), text, signature)) << v.message;
+        EXPECT_TRUE(packages::ed25519_verify(hex(v.public_key), text, signature)) << v.message;
         signature[10] ^= 1;
-        EXPECT_FALSE(ed25519_verify(hex(v.public_key), text, signature)) << v.message;
-        EXPECT_FALSE(ed25519_verify(hex(v.public_key), text + "x", hex(v.signature))) << v.message;
+        EXPECT_FALSE(packages::ed25519_verify(hex(v.public_key), text, signature)) << v.message;
+        EXPECT_FALSE(packages::ed25519_verify(hex(v.public_key), text + "x", hex(v.signature))) << v.message;
     }
 }
 
@@ -88,10 +89,10 @@ class Tokens : public ::testing::Test {
 protected:
     static constexpr const char* kHeader = R"({"alg":"EdDSA","typ":"JWT"})";
 
-    PackageArtifact artifact_with(const std::string& token) const {
-        return PackageArtifact{files_, hash_, token, "pub-dev-1"};
+    packages::PackageArtifact artifact_with(const std::string& token) const {
+        return packages::PackageArtifact{files_, hash_, token, "pub-dev-1"};
     }
-    PublisherKeyTable table(const std::string& public_key) const {
+    packages::PublisherKeyTable table(const std::string& public_key) const {
         return {{"pub-dev-1", public_key, "2020-01-01T00:00:00.000Z", "2026-10-31T23:59:59.000Z"}};
     }
     std::string claims(const std::string& extra = R"("iss":"helvo-publisher","aud":"helvo-package")") const {
@@ -101,17 +102,17 @@ protected:
     std::map<std::string, std::string> files_ = {{"manifest.json", base64_encode(std::string(R"({"id":"p"})"))},
                                                  {"lib/a.js", base64_encode(std::string("a"))},
                                                  {"index.js", base64_encode(std::string("b"))}};
-    std::string hash_ = content_hash(files_);
+    std::string hash_ = packages::content_hash(files_);
     const std::int64_t now_ = at("2026-08-01T00:00:00Z");
 };
 
 TEST_F(Tokens, ContentHashMatchesNodeAndEveryByteCounts) {
     json files_json(files_);
     EXPECT_EQ(hash_, node_sign({}, files_json).content_hash);
-    EXPECT_EQ(content_hash({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(packages::content_hash({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     // Names sort by their bytes: "a" < "a/b" < "a0" < "b".
     std::map<std::string, std::string> tricky = {{"b", "AA=="}, {"a0", ""}, {"a/b", "Zg=="}, {"a", "eA=="}};
-    EXPECT_EQ(content_hash(tricky), node_sign({}, json(tricky)).content_hash);
+    EXPECT_EQ(packages::content_hash(tricky), node_sign({}, json(tricky)).content_hash);
 }
 
 TEST_F(Tokens, TokenRules) {
@@ -149,17 +150,17 @@ TEST_F(Tokens, TokenRules) {
     ASSERT_EQ(set.tokens.size(), cases.size());
     const auto keys = table(set.public_key);
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(verify_package_signature(artifact_with(set.tokens[i]), keys, now_), cases[i].accepted)
+        EXPECT_EQ(packages::verify_package_signature(artifact_with(set.tokens[i]), keys, now_), cases[i].accepted)
             << cases[i].what;
     }
 
     // The same good token with the artifact changed anywhere, or the token damaged.
     const std::string good = set.tokens[0];
     auto artifact = artifact_with(good);
-    ASSERT_TRUE(verify_package_signature(artifact, keys, now_));
+    ASSERT_TRUE(packages::verify_package_signature(artifact, keys, now_));
     std::string upper = hash_;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::vector<std::pair<std::string, PackageArtifact>> changed;
+    std::vector<std::pair<std::string, packages::PackageArtifact>> changed;
     changed.push_back({"upper-case hash", {files_, upper, good, "pub-dev-1"}});
     auto content = files_;
     content["index.js"] = base64_encode(std::string("c"));
@@ -177,16 +178,16 @@ TEST_F(Tokens, TokenRules) {
     std::string bad_char = good;
     bad_char[bad_char.rfind('.') + 1] = '+';
     changed.push_back({"standard alphabet in the signature", {files_, hash_, bad_char, "pub-dev-1"}});
-    for (const auto& [what, a] : changed) EXPECT_FALSE(verify_package_signature(a, keys, now_)) << what;
+    for (const auto& [what, a] : changed) EXPECT_FALSE(packages::verify_package_signature(a, keys, now_)) << what;
 
-    EXPECT_FALSE(verify_package_signature(artifact, table(set.public_key + "A"), now_));
-    EXPECT_FALSE(verify_package_signature(artifact, table(set.public_key.substr(1)), now_));
+    EXPECT_FALSE(packages::verify_package_signature(artifact, table(set.public_key + "A"), now_));
+    EXPECT_FALSE(packages::verify_package_signature(artifact, table(set.public_key.substr(1)), now_));
 }
 
 TEST_F(Tokens, KeyBoundsAreInclusive) {
     const SignedSet set = node_sign({{kHeader, claims()}});
     auto artifact = artifact_with(set.tokens[0]);
-    const PublisherKeyTable keys = {
+    const packages::PublisherKeyTable keys = {
         {"pub-prod-1", set.public_key, "2026-07-27T00:00:00.000Z", std::nullopt},
         {"pub-dev-1", set.public_key, "2020-01-01T00:00:00.000Z", "2026-10-31T23:59:59.000Z"},
         {"broken-bounds", set.public_key, "dün", "yarın"},
@@ -205,7 +206,7 @@ TEST_F(Tokens, KeyBoundsAreInclusive) {
                           Case{"pub-dev-1", "2026-10-31T23:59:59.001Z", false},
                           Case{"broken-bounds", "1990-01-01T00:00:00Z", true}}) {
         artifact.signer_key_id = c.key;
-        EXPECT_EQ(verify_package_signature(artifact, keys, at(c.now)), c.accepted) << c.key << " at " << c.now;
+        EXPECT_EQ(packages::verify_package_signature(artifact, keys, at(c.now)), c.accepted) << c.key << " at " << c.now;
     }
 }
 
@@ -215,7 +216,7 @@ TEST_F(Tokens, KeyBoundsAreInclusive) {
 TEST_F(Tokens, NamesThatAreNotOneFileAreRefusedEvenWhenSigned) {
     const std::map<std::string, std::string> signed_files = {{"a", "QUFBQQ=="}, {"b", "QkJCQg=="}};
     const std::map<std::string, std::string> forged = {{"a\nQUFBQQ==\nb", "QkJCQg=="}};
-    ASSERT_EQ(content_hash(forged), content_hash(signed_files)) << "the forgery this guards against";
+    ASSERT_EQ(packages::content_hash(forged), packages::content_hash(signed_files)) << "the forgery this guards against";
 
     struct Case {
         std::string name;
@@ -232,21 +233,21 @@ TEST_F(Tokens, NamesThatAreNotOneFileAreRefusedEvenWhenSigned) {
     std::vector<std::map<std::string, std::string>> file_sets = {forged};
     for (const Case& c : cases) file_sets.push_back({{"index.js", "eA=="}, {c.name, "eQ=="}});
     std::vector<TokenCase> tokens;
-    for (const auto& files : file_sets) tokens.push_back({kHeader, "{\"h\":\"" + content_hash(files) + "\"}"});
+    for (const auto& files : file_sets) tokens.push_back({kHeader, "{\"h\":\"" + packages::content_hash(files) + "\"}"});
     const SignedSet set = node_sign(tokens);
     const auto keys = table(set.public_key);
 
-    EXPECT_FALSE(verify_package_signature({forged, content_hash(forged), set.tokens[0], "pub-dev-1"}, keys, now_));
+    EXPECT_FALSE(packages::verify_package_signature({forged, packages::content_hash(forged), set.tokens[0], "pub-dev-1"}, keys, now_));
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& files = file_sets[i + 1];
-        EXPECT_EQ(verify_package_signature({files, content_hash(files), set.tokens[i + 1], "pub-dev-1"}, keys, now_),
+        EXPECT_EQ(packages::verify_package_signature({files, packages::content_hash(files), set.tokens[i + 1], "pub-dev-1"}, keys, now_),
                   cases[i].accepted)
             << escaped(cases[i].name);
     }
 }
 
 TEST(BuiltinKeys, TwoEd25519KeysWithTheirBounds) {
-    const auto& keys = builtin_publisher_keys();
+    const auto& keys = packages::builtin_publisher_keys();
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].key_id, "pub-prod-1");
     EXPECT_EQ(keys[0].valid_from, "2026-07-27T00:00:00.000Z");
@@ -272,17 +273,17 @@ TEST(Versions, ParseAndMinimumVersion) {
                           Case{"1.2.3.4", {1, 2, 3}}, Case{"18446744073709551616.1", {0, 1, 0}},
                           Case{"18446744073709551615", {UINT64_MAX, 0, 0}}, Case{"V1.2", {0, 2, 0}},
                           Case{"1..3", {1, 0, 3}}, Case{"", {0, 0, 0}}}) {
-        EXPECT_EQ(parse_version(c.text), c.version) << c.text;
+        EXPECT_EQ(packages::parse_version(c.text), c.version) << c.text;
     }
     auto manifest_asking = [](const std::string& version) {
         return std::map<std::string, std::string>{
             {"manifest.json", base64_encode(std::string(R"({"id":"p","minPlatformVersion":")" + version + "\"}"))}};
     };
     for (const std::string ok : {"0.8.3", "0.8", "v0.8.3", "0.8.3-beta", "sürüm yok", "0.8.2"}) {
-        EXPECT_EQ(minimum_version_refusal(manifest_asking(ok), "0.8.3"), std::nullopt) << ok;
+        EXPECT_EQ(packages::minimum_version_refusal(manifest_asking(ok), "0.8.3"), std::nullopt) << ok;
     }
     for (const std::string newer : {"0.8.4", "0.9", "1"}) {
-        EXPECT_EQ(minimum_version_refusal(manifest_asking(newer), "0.8.3"),
+        EXPECT_EQ(packages::minimum_version_refusal(manifest_asking(newer), "0.8.3"),
                   "Bu iş akışı Helvo " + newer +
                       " veya üstünü ister; kurulu sürüm 0.8.3. Helvo'yu güncelleyip tekrar yükleyin.");
     }
@@ -290,7 +291,7 @@ TEST(Versions, ParseAndMinimumVersion) {
              {}, {{"manifest.json", "bm90IGpzb24"}}, {{"manifest.json", base64_encode(std::string("[]"))}},
              {{"manifest.json", base64_encode(std::string(R"({"minPlatformVersion":9})"))}},
              {{"sub/manifest.json", manifest_asking("9.0.0").at("manifest.json")}}}) {
-        EXPECT_EQ(minimum_version_refusal(files, "0.8.3"), std::nullopt);
+        EXPECT_EQ(packages::minimum_version_refusal(files, "0.8.3"), std::nullopt);
     }
 }
 
@@ -306,8 +307,8 @@ protected:
     MarketplaceCommands() : home_env_("HOME", home_.path().string()) {
         const SignedSet probe = node_sign({});
         public_key_ = probe.public_key;
-        state_->publisher_keys = std::make_shared<const PublisherKeyTable>(
-            PublisherKeyTable{{"pub-prod-1", public_key_, "2000-01-01T00:00:00Z", std::nullopt}});
+        state_->publisher_keys = std::make_shared<const packages::PublisherKeyTable>(
+            packages::PublisherKeyTable{{"pub-prod-1", public_key_, "2000-01-01T00:00:00Z", std::nullopt}});
     }
 
     fs::path store() const { return home_.path() / ".config/helvo/automations"; }
@@ -321,17 +322,17 @@ protected:
         call.window_label = "main";
         call.responder =
             Responder([&promise](bool ok, std::string text) { promise.set_value({ok, json::parse(text)}); });
-        dispatch_call(state_, std::move(call));
+        commands::dispatch_call(state_, std::move(call));
         return future.get();
     }
 
     // An artifact of these files (values already base64) signed by a key the tests cannot reach: the probe's key
     // differs per node_sign call, so every artifact is signed together with its own key, and the table is updated.
     json signed_artifact(const std::map<std::string, std::string>& files) {
-        const std::string hash = content_hash(files);
+        const std::string hash = packages::content_hash(files);
         const SignedSet set = node_sign({{R"({"alg":"EdDSA"})", "{\"h\":\"" + hash + "\"}"}});
-        state_->publisher_keys = std::make_shared<const PublisherKeyTable>(
-            PublisherKeyTable{{"pub-prod-1", set.public_key, "2000-01-01T00:00:00Z", std::nullopt}});
+        state_->publisher_keys = std::make_shared<const packages::PublisherKeyTable>(
+            packages::PublisherKeyTable{{"pub-prod-1", set.public_key, "2000-01-01T00:00:00Z", std::nullopt}});
         return {{"files", files}, {"contentHash", hash}, {"signature", set.tokens[0]}, {"signerKeyId", "pub-prod-1"}};
     }
 

@@ -17,6 +17,9 @@
 namespace helvo::test {
 namespace {
 
+using Json = nlohmann::json;
+namespace engine = services::engine;
+
 using namespace std::chrono_literals;
 
 std::size_t occurrences(const std::string& text, const std::string& needle) {
@@ -28,7 +31,7 @@ std::size_t occurrences(const std::string& text, const std::string& needle) {
 class RestartTest : public EngineTest {
 protected:
     RestartTest() {
-        manager = SidecarManager::create(SidecarOptions{
+        manager = engine::SidecarManager::create(engine::SidecarOptions{
             .slow_request_threshold = 150ms,
             .restart = {.request_timeout = 2s, .deferred_interval = 50ms, .exit_wait = 500ms, .ready_wait = 400ms,
                         .poll = 10ms}});
@@ -53,17 +56,17 @@ protected:
 
     void set_polling(bool on) {
         auto poll = consultation->lock_active_poll();
-        if (on) *poll = PollConfig{"hesap", "http://hbys.test/", 60, 7};
+        if (on) *poll = services::consultation::PollConfig{"hesap", "http://hbys.test/", 60, 7};
         else poll->reset();
     }
 
     const Json restartable = {{"restartNeeded", true}, {"sessionKind", "desktop-app"}, {"hbysSessionOpen", false}};
-    std::shared_ptr<ConsultationService> consultation = std::make_shared<ConsultationService>();
+    std::shared_ptr<services::consultation::ConsultationService> consultation = std::make_shared<services::consultation::ConsultationService>();
 };
 
 TEST_F(RestartTest, EngineNotReadyIsNotAsked) {
     start(R"({"ready":false})", false);
-    EXPECT_EQ(apply_package_change(manager, consultation, "p"), "none");
+    EXPECT_EQ(engine::apply_package_change(manager, consultation, "p"), "none");
     auto asked = request("standin.requests", Json{{"type", "automation.packageChanged"}});
     ASSERT_TRUE(asked.has_value());
     EXPECT_EQ(**asked, Json::array());
@@ -75,7 +78,7 @@ TEST_F(RestartTest, DecisionFollowsTheReplyAndTheConsultationMonitor) {
         Json reply;
         bool polling;
         bool night_duty;
-        RestartDecision decision;
+        engine::RestartDecision decision;
         const char* what;
     };
     Json with_running_true = restartable, with_running_text = restartable, with_running_false = restartable;
@@ -88,28 +91,28 @@ TEST_F(RestartTest, DecisionFollowsTheReplyAndTheConsultationMonitor) {
     session_open["hbysSessionOpen"] = true;
     text_needed["restartNeeded"] = "true";
     const std::vector<Case> cases = {
-        {restartable, false, false, RestartDecision::restart_now, "idle"},
-        {restartable, true, false, RestartDecision::nothing, "polling"},
-        {restartable, false, true, RestartDecision::nothing, "night duty"},
-        {no_session_flag, false, false, RestartDecision::nothing, "no hbysSessionOpen"},
-        {session_open, false, false, RestartDecision::nothing, "session open"},
-        {capital, false, false, RestartDecision::nothing, "DESKTOP-APP"},
-        {text_needed, false, false, RestartDecision::nothing, "restartNeeded as text"},
-        {with_running_true, false, false, RestartDecision::restart_after_run, "running"},
-        {with_running_text, false, false, RestartDecision::restart_now, "running as text"},
-        {with_running_false, false, false, RestartDecision::restart_now, "not running"},
-        {Json("evet"), false, false, RestartDecision::nothing, "not an object"},
+        {restartable, false, false, engine::RestartDecision::restart_now, "idle"},
+        {restartable, true, false, engine::RestartDecision::nothing, "polling"},
+        {restartable, false, true, engine::RestartDecision::nothing, "night duty"},
+        {no_session_flag, false, false, engine::RestartDecision::nothing, "no hbysSessionOpen"},
+        {session_open, false, false, engine::RestartDecision::nothing, "session open"},
+        {capital, false, false, engine::RestartDecision::nothing, "DESKTOP-APP"},
+        {text_needed, false, false, engine::RestartDecision::nothing, "restartNeeded as text"},
+        {with_running_true, false, false, engine::RestartDecision::restart_after_run, "running"},
+        {with_running_text, false, false, engine::RestartDecision::restart_now, "running as text"},
+        {with_running_false, false, false, engine::RestartDecision::restart_now, "not running"},
+        {Json("evet"), false, false, engine::RestartDecision::nothing, "not an object"},
     };
     for (const auto& c : cases) {
         script("automation.packageChanged", {{"reply", c.reply}});
         set_polling(c.polling);
         consultation->night_duty.store(c.night_duty);
-        EXPECT_EQ(check_package_change(*manager, consultation.get(), "p"), c.decision) << c.what;
+        EXPECT_EQ(engine::check_package_change(*manager, consultation.get(), "p"), c.decision) << c.what;
     }
     script("automation.packageChanged", {{"error", {{"code", "X"}, {"message", "olmadı"}}}});
     set_polling(false);
     consultation->night_duty.store(false);
-    EXPECT_EQ(check_package_change(*manager, consultation.get(), "p"), RestartDecision::nothing);
+    EXPECT_EQ(engine::check_package_change(*manager, consultation.get(), "p"), engine::RestartDecision::nothing);
     EXPECT_TRUE(log_contains("paket değişimi sorulamadı: Sidecar returned error: [X] olmadı"));
 
     auto asked = request("standin.requests", Json{{"type", "automation.packageChanged"}});
@@ -126,14 +129,14 @@ TEST_F(RestartTest, TheStandInAnswersFromThePackageFolders) {
     start();
     struct Case {
         const char* id;
-        RestartDecision decision;
+        engine::RestartDecision decision;
     };
-    for (const Case& c : {Case{"masaustu", RestartDecision::restart_now}, Case{"tarayici", RestartDecision::nothing},
-                          Case{"hic-kurulmamis", RestartDecision::nothing}, Case{"../masaustu", RestartDecision::nothing}}) {
-        EXPECT_EQ(check_package_change(*manager, consultation.get(), c.id), c.decision) << c.id;
+    for (const Case& c : {Case{"masaustu", engine::RestartDecision::restart_now}, Case{"tarayici", engine::RestartDecision::nothing},
+                          Case{"hic-kurulmamis", engine::RestartDecision::nothing}, Case{"../masaustu", engine::RestartDecision::nothing}}) {
+        EXPECT_EQ(engine::check_package_change(*manager, consultation.get(), c.id), c.decision) << c.id;
     }
     ASSERT_TRUE(request("session.attach", Json{{"accountId", "hesap"}, {"url", "http://hbys/"}}).has_value());
-    EXPECT_EQ(check_package_change(*manager, consultation.get(), "masaustu"), RestartDecision::nothing);
+    EXPECT_EQ(engine::check_package_change(*manager, consultation.get(), "masaustu"), engine::RestartDecision::nothing);
     std::filesystem::remove_all(store);
 }
 
@@ -141,7 +144,7 @@ TEST_F(RestartTest, ARestartReplacesTheEngineAndTellsThePageFirst) {
     start();
     const long old_pid = engine_pid();
     script("automation.packageChanged", {{"reply", restartable}});
-    EXPECT_EQ(apply_package_change(manager, consultation, "yeni-paket"), "restarted");
+    EXPECT_EQ(engine::apply_package_change(manager, consultation, "yeni-paket"), "restarted");
     EXPECT_EQ(manager->restart_epoch.load(), 1u);
     const long new_pid = engine_pid();
     EXPECT_NE(new_pid, old_pid);
@@ -162,16 +165,16 @@ TEST_F(RestartTest, ARestartReplacesTheEngineAndTellsThePageFirst) {
 TEST_F(RestartTest, TwoRestartsAtOnceReplaceTheEngineOnce) {
     start();
     manager->restart_lock.acquire();  // both callers read the epoch, then wait for the lock
-    std::expected<RestartOutcome, SidecarError> first, second;
-    std::thread a([&] { first = restart_engine(*manager); });
-    std::thread b([&] { second = restart_engine(*manager); });
+    std::expected<engine::RestartOutcome, engine::SidecarError> first, second;
+    std::thread a([&] { first = engine::restart_engine(*manager); });
+    std::thread b([&] { second = engine::restart_engine(*manager); });
     std::this_thread::sleep_for(200ms);
     manager->restart_lock.release();
     a.join();
     b.join();
     ASSERT_TRUE(first.has_value() && second.has_value());
-    std::multiset<RestartOutcome> outcomes{*first, *second};
-    EXPECT_EQ(outcomes, (std::multiset<RestartOutcome>{RestartOutcome::restarted, RestartOutcome::already_restarted}));
+    std::multiset<engine::RestartOutcome> outcomes{*first, *second};
+    EXPECT_EQ(outcomes, (std::multiset<engine::RestartOutcome>{engine::RestartOutcome::restarted, engine::RestartOutcome::already_restarted}));
     EXPECT_EQ(manager->restart_epoch.load(), 1u);
     EXPECT_EQ(count_event("sidecar:restarting"), 1);
 }
@@ -180,12 +183,12 @@ TEST_F(RestartTest, ARunInFlightDefersTheRestartToOneTask) {
     start();
     script("automation.packageChanged", {{"reply", restartable}});
     script("automation.status", {{"reply", {{"inFlight", true}}}});
-    EXPECT_EQ(apply_package_change(manager, consultation, "p"), "deferred");
+    EXPECT_EQ(engine::apply_package_change(manager, consultation, "p"), "deferred");
     EXPECT_TRUE(manager->restart_pending.load());
     Json running = restartable;
     running["running"] = true;
     script("automation.packageChanged", {{"reply", running}});
-    EXPECT_EQ(apply_package_change(manager, consultation, "ikinci"), "deferred");
+    EXPECT_EQ(engine::apply_package_change(manager, consultation, "ikinci"), "deferred");
     std::this_thread::sleep_for(200ms);  // a few rounds of the one task
 
     // The engine stops needing it: the task ends with its record, once.
@@ -206,7 +209,7 @@ TEST_F(RestartTest, TheDeferredTaskRestartsOnceTheRunIsOver) {
     Json running = restartable;
     running["running"] = true;
     script("automation.packageChanged", Json::array({{{"reply", running}}, {{"reply", running}}, {{"reply", restartable}}}));
-    EXPECT_EQ(apply_package_change(manager, consultation, "p"), "deferred");
+    EXPECT_EQ(engine::apply_package_change(manager, consultation, "p"), "deferred");
     ASSERT_TRUE(eventually([&] { return manager->restart_epoch.load() == 1 && !manager->restart_pending.load(); }));
     EXPECT_EQ(count_event("sidecar:restarting"), 1);
 }
@@ -214,18 +217,18 @@ TEST_F(RestartTest, TheDeferredTaskRestartsOnceTheRunIsOver) {
 TEST_F(RestartTest, AnEngineIgnoringItsClosedInputIsKilled) {
     start(R"({"ignoreStdinClose":true})");
     const long old_pid = engine_pid();
-    auto outcome = restart_engine(*manager);
+    auto outcome = engine::restart_engine(*manager);
     ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(*outcome, RestartOutcome::restarted);
+    EXPECT_EQ(*outcome, engine::RestartOutcome::restarted);
     EXPECT_NE(::kill(static_cast<pid_t>(old_pid), 0), 0);
     EXPECT_EQ(occurrences(log_text(), "eski engine kapanmadı, sonlandırılıyor"), 1u);
 }
 
 TEST_F(RestartTest, AnEngineNeverReadyStillCountsAsRestarted) {
     start(R"({"ready":false})", false);
-    auto outcome = restart_engine(*manager);
+    auto outcome = engine::restart_engine(*manager);
     ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(*outcome, RestartOutcome::restarted);
+    EXPECT_EQ(*outcome, engine::RestartOutcome::restarted);
     const std::string log = log_text();
     const auto warned = log.rfind("yeni engine 400ms içinde hazır olmadı");
     ASSERT_NE(warned, std::string::npos);
@@ -233,17 +236,17 @@ TEST_F(RestartTest, AnEngineNeverReadyStillCountsAsRestarted) {
 }
 
 TEST_F(RestartTest, FailuresToStartTheNewEngine) {
-    EXPECT_EQ(restart_engine(*manager).error(), SidecarError::not_running());
+    EXPECT_EQ(engine::restart_engine(*manager).error(), engine::SidecarError::not_running());
     start();
     script("automation.packageChanged", {{"reply", restartable}});
     {
         std::lock_guard lock(manager->spawn_spec_mutex);
         manager->spawn_spec->program = "/yok/node";
     }
-    EXPECT_EQ(apply_package_change(manager, consultation, "p"), "failed");
+    EXPECT_EQ(engine::apply_package_change(manager, consultation, "p"), "failed");
     EXPECT_TRUE(log_contains("yeniden başlatma başarısız: "));
-    EXPECT_FALSE(sidecar_status(*manager).get<bool>());
-    EXPECT_EQ(apply_package_change(manager, consultation, "p"), "none");
+    EXPECT_FALSE(engine::sidecar_status(*manager).get<bool>());
+    EXPECT_EQ(engine::apply_package_change(manager, consultation, "p"), "none");
 }
 
 }  // namespace

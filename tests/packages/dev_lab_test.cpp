@@ -26,7 +26,7 @@ using testing::TempDir;
 
 void put(const fs::path& path, std::string_view content = "") { testing::put_file(path, content); }
 
-std::string installed_or_error(const std::expected<DevInstall, std::string>& installed) {
+std::string installed_or_error(const std::expected<commands::DevInstall, std::string>& installed) {
     return installed ? installed->manifest.dump() : "error: " + installed.error();
 }
 
@@ -58,7 +58,7 @@ TEST_F(DevLabStore, TheCopyLeavesOutGitAndNodeModulesFoldersAtAnyDepth) {
     fs::create_symlink(work() / "lib/a.js", work() / "link.js");
 
     const fs::path target = dir_.path() / "hedef";
-    ASSERT_TRUE(copy_package_tree(work(), target).has_value());
+    ASSERT_TRUE(commands::copy_package_tree(work(), target).has_value());
     EXPECT_EQ(testing::files_under(target), (std::set<std::string>{".gitattributes", ".gitignore", "index.js", "lib/",
                                                             "lib/a.js", "lib/ic/", "lib/ic/.git", "link.js"}));
     EXPECT_FALSE(fs::is_symlink(target / "link.js")) << "a link is copied as the file it points to";
@@ -69,13 +69,13 @@ TEST_F(DevLabStore, TheCopyLeavesOutGitAndNodeModulesFoldersAtAnyDepth) {
         TempDir source;
         put(source.path() / "index.js");
         fs::create_symlink(pointee, source.path() / "baglanti");
-        auto copied = copy_package_tree(source.path(), dir_.path() / "hedef-2");
+        auto copied = commands::copy_package_tree(source.path(), dir_.path() / "hedef-2");
         EXPECT_FALSE(copied.has_value()) << pointee;
     }
     // So does a named pipe (a tool's leftover), at once instead of waiting for a writer.
     TempDir with_pipe;
     ASSERT_EQ(::mkfifo((with_pipe.path() / "kanal").c_str(), 0600), 0);
-    auto copied = copy_package_tree(with_pipe.path(), dir_.path() / "hedef-3");
+    auto copied = commands::copy_package_tree(with_pipe.path(), dir_.path() / "hedef-3");
     ASSERT_FALSE(copied.has_value());
     EXPECT_EQ(copied.error(), "the source path is neither a regular file nor a symlink to a regular file");
     EXPECT_FALSE(fs::exists(dir_.path() / "hedef-3/kanal"));
@@ -83,7 +83,7 @@ TEST_F(DevLabStore, TheCopyLeavesOutGitAndNodeModulesFoldersAtAnyDepth) {
 
 TEST_F(DevLabStore, AnInstallRefusesBeforeAnythingChanges) {
     working_folder(R"({"dev":true,"id":"paket","name":"Eski"})");
-    ASSERT_TRUE(install_dev_package(store(), work().string()).has_value());
+    ASSERT_TRUE(commands::install_dev_package(store(), work().string()).has_value());
     const auto before = testing::files_under(root());
 
     struct Case {
@@ -108,11 +108,11 @@ TEST_F(DevLabStore, AnInstallRefusesBeforeAnythingChanges) {
         TempDir source;
         if (!c.manifest.empty()) put(source.path() / "manifest.json", c.manifest);
         if (c.index_js) put(source.path() / "index.js");
-        EXPECT_EQ(installed_or_error(install_dev_package(store(), source.path().string())), "error: " + c.error)
+        EXPECT_EQ(installed_or_error(commands::install_dev_package(store(), source.path().string())), "error: " + c.error)
             << c.manifest;
         EXPECT_EQ(testing::files_under(root()), before) << c.manifest;
     }
-    EXPECT_EQ(installed_or_error(install_dev_package(std::unexpected(std::string("Home dizini bulunamadı.")),
+    EXPECT_EQ(installed_or_error(commands::install_dev_package(std::unexpected(std::string("Home dizini bulunamadı.")),
                                                      work().string())),
               "error: Home dizini bulunamadı.");
 }
@@ -130,26 +130,26 @@ TEST_F(DevLabStore, SummariesTakeTheManifestsTextsOrTheirDefaults) {
     };
     for (const auto& [manifest, summary] : cases) {
         working_folder(manifest);
-        EXPECT_EQ(installed_or_error(install_dev_package(store(), work().string())), summary);
+        EXPECT_EQ(installed_or_error(commands::install_dev_package(store(), work().string())), summary);
     }
 }
 
 TEST_F(DevLabStore, AReinstallReplacesThePackageOrKeepsItWhenTheCopyFails) {
     working_folder(R"({"dev":true,"id":"paket","version":"1"})");
     put(work() / "eski.js");
-    ASSERT_TRUE(install_dev_package(store(), work().string()).has_value());
+    ASSERT_TRUE(commands::install_dev_package(store(), work().string()).has_value());
 
     fs::remove(work() / "eski.js");
     put(work() / "yeni.js");
     put(work() / "manifest.json", R"({"dev":true,"id":"paket","version":"2"})");
-    ASSERT_TRUE(install_dev_package(store(), work().string()).has_value());
+    ASSERT_TRUE(commands::install_dev_package(store(), work().string()).has_value());
     EXPECT_EQ(testing::files_under(root()), (std::set<std::string>{"paket/", "paket/index.js", "paket/manifest.json",
                                                             "paket/yeni.js"}));
 
     // A file that cannot be copied: the installed version stays whole and nothing is left beside it.
     put(work() / "manifest.json", R"({"dev":true,"id":"paket","version":"3"})");
     fs::create_symlink(work() / "yok.js", work() / "kirik.js");
-    auto failed = install_dev_package(store(), work().string());
+    auto failed = commands::install_dev_package(store(), work().string());
     ASSERT_FALSE(failed.has_value());
     EXPECT_TRUE(failed.error().starts_with("Kopyalama başarısız: ")) << failed.error();
     EXPECT_EQ(testing::read_file(root() / "paket/manifest.json"), R"({"dev":true,"id":"paket","version":"2"})");
@@ -158,17 +158,17 @@ TEST_F(DevLabStore, AReinstallReplacesThePackageOrKeepsItWhenTheCopyFails) {
 
     // The installed package can be reinstalled from its own folder.
     fs::remove(work() / "kirik.js");
-    ASSERT_TRUE(install_dev_package(store(), (root() / "paket").string()).has_value());
+    ASSERT_TRUE(commands::install_dev_package(store(), (root() / "paket").string()).has_value());
     EXPECT_EQ(testing::files_under(root()).size(), 4u);
 
-    EXPECT_TRUE(remove_dev_package(store(), "paket").has_value());
+    EXPECT_TRUE(commands::remove_dev_package(store(), "paket").has_value());
     EXPECT_FALSE(fs::exists(root() / "paket"));
-    EXPECT_EQ(remove_dev_package(store(), "paket").error(), "Paket bulunamadı: paket");
-    EXPECT_EQ(remove_dev_package(store(), "../x").error(), "Güvensiz paket id: ../x");
+    EXPECT_EQ(commands::remove_dev_package(store(), "paket").error(), "Paket bulunamadı: paket");
+    EXPECT_EQ(commands::remove_dev_package(store(), "../x").error(), "Güvensiz paket id: ../x");
 }
 
 TEST_F(DevLabStore, ThePackageListTakesDeveloperManifestsInFolders) {
-    EXPECT_EQ(list_dev_packages(store()).value(), json::array()) << "no store yet";
+    EXPECT_EQ(commands::list_dev_packages(store()).value(), json::array()) << "no store yet";
     put(root() / "bir/manifest.json", R"({"dev":true,"id":"kimlik","name":"Bir"})");
     put(root() / "iki/manifest.json", R"({"id":"iki"})");
     put(root() / "uc/manifest.json", R"({"dev":true})");
@@ -179,20 +179,20 @@ TEST_F(DevLabStore, ThePackageListTakesDeveloperManifestsInFolders) {
     put(root() / "dosya.json", R"({"dev":true,"id":"dosya"})");
     fs::create_symlink(root() / "bir", root() / "baglanti");
 
-    auto listed = list_dev_packages(store());
+    auto listed = commands::list_dev_packages(store());
     ASSERT_TRUE(listed.has_value()) << listed.error();
     EXPECT_EQ(listed->dump(),
               R"([{"id":"kimlik","name":"Bir","version":"0.0.0","description":"","icon":null,"output":null}])");
 
     put(dir_.path() / "dosya-kok");
-    auto not_folder = list_dev_packages(std::expected<fs::path, std::string>(dir_.path() / "dosya-kok"));
+    auto not_folder = commands::list_dev_packages(std::expected<fs::path, std::string>(dir_.path() / "dosya-kok"));
     EXPECT_FALSE(not_folder.has_value());
 }
 
 TEST_F(DevLabStore, RunsOfAPackageNewestFirstWithTheirMetaAndFiles) {
     const fs::path primary = dir_.path() / "cikti";
     const fs::path legacy = dir_.path() / "eski";
-    const std::vector<RunOutputRoot> roots{{primary, false}, {legacy, true}};
+    const std::vector<services::user_data::RunOutputRoot> roots{{primary, false}, {legacy, true}};
     const auto at = [](const fs::path& run, std::int64_t seconds) {
         struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, run.c_str(), times, 0), 0);
@@ -209,7 +209,7 @@ TEST_F(DevLabStore, RunsOfAPackageNewestFirstWithTheirMetaAndFiles) {
     at(legacy / "paket/yeni-kosu", 1'500'000'000);
     at(primary / "paket/zamansiz", -5);
 
-    auto runs = list_dev_runs(roots, "paket");
+    auto runs = commands::list_dev_runs(roots, "paket");
     ASSERT_TRUE(runs.has_value()) << runs.error();
     ASSERT_EQ(runs->size(), 3u) << runs->dump();
     EXPECT_EQ((*runs)[0]["runId"], "yeni-kosu");
@@ -221,30 +221,30 @@ TEST_F(DevLabStore, RunsOfAPackageNewestFirstWithTheirMetaAndFiles) {
     EXPECT_EQ((*runs)[2]["runId"], "zamansiz");
     EXPECT_EQ((*runs)[2]["modifiedAt"], "");
 
-    EXPECT_EQ(list_dev_runs(roots, "baska").value(), json::array());
+    EXPECT_EQ(commands::list_dev_runs(roots, "baska").value(), json::array());
     for (const std::string id : {"", "a/b", "..", "pa.ket"}) {
-        EXPECT_EQ(list_dev_runs(roots, id).error(), "Geçersiz paket id.") << id;
+        EXPECT_EQ(commands::list_dev_runs(roots, id).error(), "Geçersiz paket id.") << id;
     }
 }
 
 TEST_F(DevLabStore, TheMainCheckpointIsReadAsWritten) {
     ScopedEnv home("HOME", dir_.path().string());
     const fs::path state = dir_.path() / ".config/helvo/dev-state/paket";
-    EXPECT_EQ(read_dev_checkpoint("paket").value(), nullptr);
+    EXPECT_EQ(commands::read_dev_checkpoint("paket").value(), nullptr);
     put(state / "checkpoint-anahtar.json", "{}");
-    EXPECT_EQ(read_dev_checkpoint("paket").value(), nullptr) << "keyed checkpoints are not read";
+    EXPECT_EQ(commands::read_dev_checkpoint("paket").value(), nullptr) << "keyed checkpoints are not read";
     put(state / "checkpoint.json", R"({"step":3,"at":"x"})");
-    EXPECT_EQ(read_dev_checkpoint("paket")->dump(), R"({"step":3,"at":"x"})");
+    EXPECT_EQ(commands::read_dev_checkpoint("paket")->dump(), R"({"step":3,"at":"x"})");
     put(state / "checkpoint.json", R"({"step":)");
-    auto broken = read_dev_checkpoint("paket");
+    auto broken = commands::read_dev_checkpoint("paket");
     ASSERT_FALSE(broken.has_value());
     EXPECT_TRUE(broken.error().starts_with("Checkpoint JSON parse hatası: ")) << broken.error();
-    EXPECT_EQ(read_dev_checkpoint("a/b").error(), "Güvensiz paket id: a/b");
+    EXPECT_EQ(commands::read_dev_checkpoint("a/b").error(), "Güvensiz paket id: a/b");
 
-    EXPECT_TRUE(clear_dev_lab_checkpoint("paket").has_value());
+    EXPECT_TRUE(commands::clear_dev_lab_checkpoint("paket").has_value());
     EXPECT_FALSE(fs::exists(state / "checkpoint.json"));
     EXPECT_TRUE(fs::exists(state / "checkpoint-anahtar.json"));
-    EXPECT_EQ(read_dev_checkpoint("paket").value(), nullptr);
+    EXPECT_EQ(commands::read_dev_checkpoint("paket").value(), nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace helvo {
 namespace {
 
 namespace fs = std::filesystem;
+namespace packages = services::packages;
 
 using testing::files_under;
 using testing::install_outcome;
@@ -35,8 +36,8 @@ protected:
 
     void SetUp() override { fs::create_directories(temp()); }
 
-    std::expected<std::string, std::string> install(const fs::path& file, const HlvLimits& limits = {}) {
-        return install_package_file(root(), file.string(), temp(), limits);
+    std::expected<std::string, std::string> install(const fs::path& file, const packages::HlvLimits& limits = {}) {
+        return packages::install_package_file(root(), file.string(), temp(), limits);
     }
 
     // Installs a first version of "paket" that later failures must leave alone.
@@ -149,11 +150,11 @@ TEST_F(HlvInstall, PackageFormatMissingOrNotTextIsAccepted) {
 
 TEST_F(HlvInstall, MissingUnreadableOrBrokenFiles) {
     EXPECT_EQ(install(archive("yok.hlv")).error(), ".hlv dosyası bulunamadı: " + archive("yok.hlv").string());
-    EXPECT_EQ(install_package_file(std::nullopt, archive("yok.hlv").string(), temp()).error(),
+    EXPECT_EQ(packages::install_package_file(std::nullopt, archive("yok.hlv").string(), temp()).error(),
               ".hlv dosyası bulunamadı: " + archive("yok.hlv").string());
 
     put_file(archive(), "PK but not a zip");
-    EXPECT_EQ(install_package_file(std::nullopt, archive().string(), temp()).error(), "Home dizini bulunamadı.");
+    EXPECT_EQ(packages::install_package_file(std::nullopt, archive().string(), temp()).error(), "Home dizini bulunamadı.");
     auto not_zip = install(archive());
     ASSERT_FALSE(not_zip.has_value());
     EXPECT_TRUE(not_zip.error().starts_with("Geçersiz zip: ")) << not_zip.error();
@@ -182,7 +183,7 @@ TEST_F(HlvInstall, DamagedEntryFailsTheChecksumAndKeepsTheOldPackage) {
 
 TEST_F(HlvInstall, SizeLimitCountsEntriesDeclaredSizesAndBytesRead) {
     install_old_version();
-    const HlvLimits small{.max_entries = 4, .max_total_bytes = 1000};
+    const packages::HlvLimits small{.max_entries = 4, .max_total_bytes = 1000};
     const std::string too_big = "Paket çok büyük (en fazla 50000 dosya, 512 MiB)";
 
     python_zip(archive(), {{"manifest.json", kManifest}, {"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}});
@@ -196,7 +197,7 @@ TEST_F(HlvInstall, SizeLimitCountsEntriesDeclaredSizesAndBytesRead) {
 
     // Exactly at the limits installs.
     python_zip(archive(), {{"manifest.json", kManifest}, {"a", ""}, {"b", ""}, {"fill", std::string(1000 - kManifest.size(), 'y')}});
-    EXPECT_TRUE(install(archive(), HlvLimits{.max_entries = 4, .max_total_bytes = 1000}).has_value());
+    EXPECT_TRUE(install(archive(), packages::HlvLimits{.max_entries = 4, .max_total_bytes = 1000}).has_value());
 }
 
 TEST_F(HlvInstall, DirectoryEntriesAreSkippedAndLinksBecomeRegularFiles) {

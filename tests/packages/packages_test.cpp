@@ -25,6 +25,7 @@ namespace helvo {
 namespace {
 
 namespace fs = std::filesystem;
+namespace packages = services::packages;
 
 using nlohmann::json;
 using testing::files_under;
@@ -41,11 +42,11 @@ void set_mtime(const fs::path& path, std::int64_t seconds, long nanos) {
 
 TEST(CheckPathComponent, AcceptsOneOrdinaryNameOnly) {
     for (const std::string id : {"paket", "Paket.v2", "a b", "ü-1", ".gizli"}) {
-        EXPECT_TRUE(check_path_component(id).has_value()) << id;
+        EXPECT_TRUE(packages::check_path_component(id).has_value()) << id;
     }
     for (const std::string& id : std::vector<std::string>{"", ".", "..", "a..b", "a/b", "/abs", "a\\b", "C:", "c:x", std::string("a\0b", 3),
                                  "a\nb", "a\x7f", "a\xc2\x85"}) {
-        EXPECT_EQ(check_path_component(id).error(), "Güvensiz paket id: " + id) << json(id).dump();
+        EXPECT_EQ(packages::check_path_component(id).error(), "Güvensiz paket id: " + id) << json(id).dump();
     }
 }
 
@@ -64,9 +65,9 @@ TEST(ModifiedAt, WritesTheFractionTheTimeNeeds) {
                           Case{1772619630, 1, "2026-03-04T10:20:30.000000001+00:00"},
                           Case{0, 0, "1970-01-01T00:00:00+00:00"}, Case{-1, 0, std::nullopt}}) {
         set_mtime(file, c.seconds, c.nanos);
-        EXPECT_EQ(modified_at_rfc3339(file), c.text) << c.seconds;
+        EXPECT_EQ(services::user_data::modified_at_rfc3339(file), c.text) << c.seconds;
     }
-    EXPECT_EQ(modified_at_rfc3339(dir.path() / "yok"), std::nullopt);
+    EXPECT_EQ(services::user_data::modified_at_rfc3339(dir.path() / "yok"), std::nullopt);
 }
 
 TEST(CopyDirRecursive, CopiesFoldersAndNeverWritesThroughALinkAtTheTarget) {
@@ -77,19 +78,19 @@ TEST(CopyDirRecursive, CopiesFoldersAndNeverWritesThroughALinkAtTheTarget) {
     fs::create_directories(target.path() / "kopya");
     fs::create_symlink(outside.path() / "hedef.txt", target.path() / "kopya" / "a.txt");
 
-    EXPECT_FALSE(copy_dir_recursive(source.path(), target.path() / "kopya").has_value());
+    EXPECT_FALSE(packages::copy_dir_recursive(source.path(), target.path() / "kopya").has_value());
     EXPECT_EQ(read_file(outside.path() / "hedef.txt"), "dokunulmamalı");
 
-    ASSERT_TRUE(copy_dir_recursive(source.path(), target.path() / "yeni" / "derin").has_value());
+    ASSERT_TRUE(packages::copy_dir_recursive(source.path(), target.path() / "yeni" / "derin").has_value());
     EXPECT_EQ(files_under(target.path() / "yeni" / "derin"), (std::set<std::string>{"a.txt", "alt/", "alt/b.txt"}));
-    EXPECT_FALSE(copy_dir_recursive(source.path() / "yok", target.path() / "x").has_value());
+    EXPECT_FALSE(packages::copy_dir_recursive(source.path() / "yok", target.path() / "x").has_value());
 }
 
 class FolderInstall : public ::testing::Test {
 protected:
     fs::path root() const { return dir_.path() / "automations"; }
     fs::path source() const { return dir_.path() / "kaynak"; }
-    std::expected<std::string, std::string> install() { return install_package_folder(root(), source().string()); }
+    std::expected<std::string, std::string> install() { return packages::install_package_folder(root(), source().string()); }
 
     TempDir dir_;
 };
@@ -112,7 +113,7 @@ TEST_F(FolderInstall, RepeatedInstallMergesTopLevelFilesOnly) {
 }
 
 TEST_F(FolderInstall, Refusals) {
-    EXPECT_EQ(install_package_folder(std::nullopt, source().string()).error(), "Home dizini bulunamadı.");
+    EXPECT_EQ(packages::install_package_folder(std::nullopt, source().string()).error(), "Home dizini bulunamadı.");
     EXPECT_EQ(install().error(), "Seçilen klasörde manifest.json bulunamadı.");
     struct Case {
         std::string manifest;
@@ -143,12 +144,12 @@ TEST_F(FolderInstall, DeleteRemovesOnlyAnInstalledPackage) {
     put_file(source() / "manifest.json", R"({"id":"paket"})");
     put_file(source() / "index.js", "");
     ASSERT_TRUE(install().has_value());
-    EXPECT_EQ(delete_package(root(), "yok").error(), "Otomasyon bulunamadı: yok");
-    EXPECT_EQ(delete_package(root(), "a.b").error(), "Güvensiz paket id: a.b");
-    EXPECT_EQ(delete_package(std::nullopt, "paket").error(), "Home dizini bulunamadı.");
-    ASSERT_TRUE(delete_package(root(), "paket").has_value());
+    EXPECT_EQ(packages::delete_package(root(), "yok").error(), "Otomasyon bulunamadı: yok");
+    EXPECT_EQ(packages::delete_package(root(), "a.b").error(), "Güvensiz paket id: a.b");
+    EXPECT_EQ(packages::delete_package(std::nullopt, "paket").error(), "Home dizini bulunamadı.");
+    ASSERT_TRUE(packages::delete_package(root(), "paket").has_value());
     EXPECT_TRUE(files_under(root()).empty());
-    EXPECT_EQ(delete_package(root(), "paket").error(), "Otomasyon bulunamadı: paket");
+    EXPECT_EQ(packages::delete_package(root(), "paket").error(), "Otomasyon bulunamadı: paket");
 }
 
 class Checkpoints : public ::testing::Test {
@@ -169,25 +170,25 @@ protected:
 };
 
 TEST_F(Checkpoints, StateListsCheckpointsSortedWithTheLatestTime) {
-    EXPECT_EQ(resume_state_of(state()).dump(),
+    EXPECT_EQ(packages::resume_state_of(state()).dump(),
               R"({"hasCheckpoint":true,"updatedAt":"2026-03-04T10:20:31.500+00:00","checkpoints":[)"
               R"({"key":"checkpoint","updatedAt":"2026-03-04T10:20:30+00:00"},)"
               R"({"key":"checkpoint-a_1","updatedAt":"2026-03-04T10:20:29+00:00"},)"
               R"({"key":"checkpoint-b","updatedAt":"2026-03-04T10:20:31.500+00:00"}]})");
-    EXPECT_EQ(resume_state_of(dir_.path() / "yok").dump(), R"({"hasCheckpoint":false,"updatedAt":null,"checkpoints":[]})");
+    EXPECT_EQ(packages::resume_state_of(dir_.path() / "yok").dump(), R"({"hasCheckpoint":false,"updatedAt":null,"checkpoints":[]})");
 }
 
 TEST_F(Checkpoints, ClearDeletesTheChosenKeysAfterCheckingEveryKey) {
     using Keys = std::optional<std::vector<std::string>>;
-    EXPECT_EQ(clear_checkpoints(state(), Keys{std::vector<std::string>{}}), 0u);
-    EXPECT_EQ(clear_checkpoints(state(), Keys{{"checkpoint-b", "a b"}}).error(), "Yarım koşu kaydı değil: a b");
-    EXPECT_EQ(clear_checkpoints(state(), Keys{{"checkpoint-"}}).error(), "Yarım koşu kaydı değil: checkpoint-");
+    EXPECT_EQ(packages::clear_checkpoints(state(), Keys{std::vector<std::string>{}}), 0u);
+    EXPECT_EQ(packages::clear_checkpoints(state(), Keys{{"checkpoint-b", "a b"}}).error(), "Yarım koşu kaydı değil: a b");
+    EXPECT_EQ(packages::clear_checkpoints(state(), Keys{{"checkpoint-"}}).error(), "Yarım koşu kaydı değil: checkpoint-");
     EXPECT_EQ(files_under(state()).size(), 6u);
-    EXPECT_EQ(clear_checkpoints(state(), Keys{{"checkpoint", "checkpoint-yok", "checkpoint-B"}}), 1u);
+    EXPECT_EQ(packages::clear_checkpoints(state(), Keys{{"checkpoint", "checkpoint-yok", "checkpoint-B"}}), 1u);
     EXPECT_FALSE(fs::exists(state() / "checkpoint.json"));
-    EXPECT_EQ(clear_checkpoints(state(), std::nullopt), 2u);
+    EXPECT_EQ(packages::clear_checkpoints(state(), std::nullopt), 2u);
     EXPECT_EQ(files_under(state()), (std::set<std::string>{"checkpoint-.json", "checkpoint-c.json/", "notlar.txt"}));
-    EXPECT_EQ(clear_checkpoints(dir_.path() / "yok", std::nullopt), 0u);
+    EXPECT_EQ(packages::clear_checkpoints(dir_.path() / "yok", std::nullopt), 0u);
 }
 
 // ---- through the dispatcher
@@ -205,7 +206,7 @@ Outcome invoke(const std::string& cmd, json args) {
     call.args = std::move(args);
     call.window_label = "main";
     call.responder = Responder([&promise](bool ok, std::string text) { promise.set_value({ok, json::parse(text)}); });
-    dispatch_call(std::make_shared<AppState>(), std::move(call));
+    commands::dispatch_call(std::make_shared<AppState>(), std::move(call));
     return future.get();
 }
 

@@ -29,6 +29,7 @@ namespace helvo::run_outputs_tests {
 namespace {
 
 namespace fs = std::filesystem;
+namespace user_data = services::user_data;
 using nlohmann::json;
 using testing::ScopedEnv;
 using testing::TempDir;
@@ -78,13 +79,13 @@ private:
 };
 
 // The runs as the page gets them, by run id.
-std::map<std::string, json> runs_by_id(const std::vector<RunFolderSummary>& runs) {
+std::map<std::string, json> runs_by_id(const std::vector<user_data::RunFolderSummary>& runs) {
     std::map<std::string, json> out;
-    for (const auto& run : runs) out[run.run_id] = json::parse(to_ordered_json(run).dump());
+    for (const auto& run : runs) out[run.run_id] = json::parse(user_data::to_ordered_json(run).dump());
     return out;
 }
 
-std::vector<std::string> run_ids(const std::vector<RunFolderSummary>& runs) {
+std::vector<std::string> run_ids(const std::vector<user_data::RunFolderSummary>& runs) {
     std::vector<std::string> ids;
     for (const auto& run : runs) ids.push_back(run.run_id);
     return ids;
@@ -104,7 +105,7 @@ Outcome invoke(const std::string& cmd, json args = json::object()) {
     call.args = std::move(args);
     call.window_label = "main";
     call.responder = Responder([&promise](bool ok, std::string text) { promise.set_value({ok, std::move(text)}); });
-    dispatch_call(std::make_shared<AppState>(), std::move(call));
+    commands::dispatch_call(std::make_shared<AppState>(), std::move(call));
     return future.get();
 }
 
@@ -156,7 +157,7 @@ TEST(RunOutputs, SummariesFollowTheRunFileAndTheFolderName) {
     put_file(otomasyon / "bos/_run.json", "{}");
     put_file(otomasyon / "bos/.gizli", "x");
 
-    const auto runs = runs_by_id(list_output_runs({{root, false}}, dev_root));
+    const auto runs = runs_by_id(user_data::list_output_runs({{root, false}}, dev_root));
     for (const auto& c : cases) {
         ASSERT_TRUE(runs.contains(c.run)) << c.run;
         for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(runs.at(c.run)[key], value) << c.run << " " << key;
@@ -165,8 +166,8 @@ TEST(RunOutputs, SummariesFollowTheRunFileAndTheFolderName) {
     EXPECT_EQ(runs.at("bos")["fileCount"], 0);
 
     // Every member, in order, nulls written.
-    RunFolderSummary plain = read_run_folder_summary(otomasyon / "p250", "otomasyon", "p250", true, std::nullopt);
-    EXPECT_EQ(to_ordered_json(plain).dump(),
+    user_data::RunFolderSummary plain = user_data::read_run_folder_summary(otomasyon / "p250", "otomasyon", "p250", true, std::nullopt);
+    EXPECT_EQ(user_data::to_ordered_json(plain).dump(),
               R"({"runId":"p250","automationId":"otomasyon","automationName":null,"category":null,)"
               R"("startedAt":"2001-09-09T01:46:40+00:00","finishedAt":null,"status":null,"progress":100,"fileCount":1,)"
               R"("fileCountTruncated":false,"dir":")" + (otomasyon / "p250").string() + R"(","legacy":true,"dev":false})");
@@ -188,10 +189,10 @@ TEST(RunOutputs, ListingSkipsHiddenFoldersAndOrdersNewestFirst) {
     fs::create_symlink(primary / "a/r-new", primary / "a/r-link");
     fs::create_symlink(primary / "a", primary / "link-automation");
 
-    const auto runs = list_output_runs({{primary, false}, {legacy, true}}, std::nullopt);
+    const auto runs = user_data::list_output_runs({{primary, false}, {legacy, true}}, std::nullopt);
     EXPECT_EQ(run_ids(runs),
               (std::vector<std::string>{"r-new", "r-tie-primary", "r-tie-legacy", "r-mid", "r-no-time"}));
-    EXPECT_EQ(to_ordered_json(runs.back())["startedAt"], nullptr);
+    EXPECT_EQ(user_data::to_ordered_json(runs.back())["startedAt"], nullptr);
     EXPECT_FALSE(runs[1].legacy);
     EXPECT_TRUE(runs[2].legacy);
 
@@ -201,10 +202,10 @@ TEST(RunOutputs, ListingSkipsHiddenFoldersAndOrdersNewestFirst) {
     for (int i = 0; i < 6; ++i) put_file(same.path() / "x" / ("r" + std::to_string(i)) / "_run.json",
                                          R"({"startedAt":"2026-01-01T00:00:00Z"})");
     for (const auto& entry : fs::directory_iterator(same.path() / "x")) listed.push_back(entry.path().filename());
-    EXPECT_EQ(run_ids(list_output_runs({{same.path(), false}}, std::nullopt)), listed);
+    EXPECT_EQ(run_ids(user_data::list_output_runs({{same.path(), false}}, std::nullopt)), listed);
 
     // A root that is missing or is a file is passed over.
-    EXPECT_TRUE(list_output_runs({{dir.path() / "yok", false}, {primary / "a/dosya.txt", false}}, std::nullopt).empty());
+    EXPECT_TRUE(user_data::list_output_runs({{dir.path() / "yok", false}, {primary / "a/dosya.txt", false}}, std::nullopt).empty());
 }
 
 TEST(RunOutputs, CountsStopAtTheFileAndDepthLimits) {
@@ -219,11 +220,11 @@ TEST(RunOutputs, CountsStopAtTheFileAndDepthLimits) {
         put_file(deep / "f");
     }
 
-    const auto entries = list_run_files(run);
+    const auto entries = user_data::list_run_files(run);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].child_count, 100'000u);
 
-    auto runs = list_output_runs({{dir.path(), false}}, std::nullopt);
+    auto runs = user_data::list_output_runs({{dir.path(), false}}, std::nullopt);
     std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.automation_id < b.automation_id; });
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].automation_id, "derin");
@@ -235,14 +236,14 @@ TEST(RunOutputs, CountsStopAtTheFileAndDepthLimits) {
     // Eight levels are counted whole; the limit reached by the last entry is no truncation, one more entry is.
     std::uint64_t count = 0;
     fs::remove_all(deep);
-    EXPECT_FALSE(count_run_files(dir.path() / "derin/kosu", 0, count));
+    EXPECT_FALSE(user_data::count_run_files(dir.path() / "derin/kosu", 0, count));
     EXPECT_EQ(count, 8u);
     for (int i = 0; i < 5; ++i) put_file(dir.path() / "duz" / std::to_string(i));
     count = 99'995;
-    EXPECT_FALSE(count_run_files(dir.path() / "duz", 0, count));
+    EXPECT_FALSE(user_data::count_run_files(dir.path() / "duz", 0, count));
     EXPECT_EQ(count, 100'000u);
     count = 99'996;
-    EXPECT_TRUE(count_run_files(dir.path() / "duz", 0, count));
+    EXPECT_TRUE(user_data::count_run_files(dir.path() / "duz", 0, count));
     EXPECT_EQ(count, 100'000u);
 }
 
@@ -263,18 +264,18 @@ TEST(RunOutputs, RunFilesListFoldersFirstInByteOrder) {
     put_file(run / std::string("bozuk-\xff.txt"));
 
     std::vector<std::string> names;
-    for (const auto& e : list_run_files(run)) names.push_back(e.name);
+    for (const auto& e : user_data::list_run_files(run)) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"a-klasor", "z-klasor", "B.txt", "_meta.json", "b.txt",
                                                "bozuk-\xEF\xBF\xBD.txt", "ä.txt"}));
-    const auto entries = list_run_files(run);
+    const auto entries = user_data::list_run_files(run);
     EXPECT_EQ(entries[0].child_count, 1u);
     EXPECT_EQ(entries[1].child_count, 1u);
-    const json b = json::parse(to_ordered_json(entries[4]).dump());
+    const json b = json::parse(user_data::to_ordered_json(entries[4]).dump());
     EXPECT_EQ(b["sizeBytes"], 5);
     EXPECT_EQ(b["path"], (run / "b.txt").string());
-    EXPECT_EQ(b["modifiedAt"], modified_at_rfc3339(run / "b.txt").value());
-    EXPECT_EQ(to_ordered_json(entries[0]).dump().substr(0, 21), R"({"name":"a-klasor","p)");
-    EXPECT_TRUE(list_run_files(dir.path() / "yok").empty());
+    EXPECT_EQ(b["modifiedAt"], user_data::modified_at_rfc3339(run / "b.txt").value());
+    EXPECT_EQ(user_data::to_ordered_json(entries[0]).dump().substr(0, 21), R"({"name":"a-klasor","p)");
+    EXPECT_TRUE(user_data::list_run_files(dir.path() / "yok").empty());
 }
 
 TEST(RunOutputs, InsideTheRootsAfterLinksAndDotDotAreResolved) {
@@ -284,7 +285,7 @@ TEST(RunOutputs, InsideTheRootsAfterLinksAndDotDotAreResolved) {
     put_file(dir.path() / "disari/gizli.txt");
     put_file(dir.path() / "cikti-2/x.txt");
     fs::create_symlink(dir.path() / "disari", root / "a/kacis");
-    const std::vector<RunOutputRoot> roots{{dir.path() / "yok", false}, {root, false}};
+    const std::vector<user_data::RunOutputRoot> roots{{dir.path() / "yok", false}, {root, false}};
 
     struct Case {
         fs::path path;
@@ -302,8 +303,8 @@ TEST(RunOutputs, InsideTheRootsAfterLinksAndDotDotAreResolved) {
         {root / "a/yok.pdf", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_inside_output_roots(c.path, roots), c.inside) << c.path;
-    EXPECT_FALSE(is_inside_output_roots(root, {}));
+    for (const auto& c : cases) EXPECT_EQ(user_data::is_inside_output_roots(c.path, roots), c.inside) << c.path;
+    EXPECT_FALSE(user_data::is_inside_output_roots(root, {}));
 }
 
 TEST(RunOutputs, OpenPathChecksTheRootsThenHandsThePathToTheLauncher) {
@@ -316,18 +317,18 @@ TEST(RunOutputs, OpenPathChecksTheRootsThenHandsThePathToTheLauncher) {
         std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (dir.path() / "args.txt").string()
                               << "'\nexit " << status << "\n";
         fs::permissions(script, fs::perms::owner_all);
-        return LauncherCommand{script.string(), {}, false};
+        return platform::LauncherCommand{script.string(), {}, false};
     };
-    const std::vector<RunOutputRoot> roots{{root, false}};
+    const std::vector<user_data::RunOutputRoot> roots{{root, false}};
 
-    EXPECT_EQ(open_output_path((dir.path() / "disari.txt").string(), roots, launcher(0)).error(), "Geçersiz çıktı yolu");
-    EXPECT_EQ(open_output_path((root / "yok.pdf").string(), roots, launcher(0)).error(), "Geçersiz çıktı yolu");
+    EXPECT_EQ(commands::open_output_path((dir.path() / "disari.txt").string(), roots, launcher(0)).error(), "Geçersiz çıktı yolu");
+    EXPECT_EQ(commands::open_output_path((root / "yok.pdf").string(), roots, launcher(0)).error(), "Geçersiz çıktı yolu");
     EXPECT_FALSE(fs::exists(dir.path() / "args.txt")) << "a refused path never starts the launcher";
 
     const std::string pdf = (root / "a/kosu/rapor.pdf").string();
-    EXPECT_TRUE(open_output_path(pdf, roots, launcher(0)).has_value());
+    EXPECT_TRUE(commands::open_output_path(pdf, roots, launcher(0)).has_value());
     EXPECT_EQ(testing::read_file(dir.path() / "args.txt"), pdf + "\n");
-    auto failed = open_output_path(pdf, roots, launcher(4));
+    auto failed = commands::open_output_path(pdf, roots, launcher(4));
     ASSERT_FALSE(failed.has_value());
     EXPECT_TRUE(failed.error().starts_with("Launcher ")) << failed.error();
 }
@@ -335,12 +336,12 @@ TEST(RunOutputs, OpenPathChecksTheRootsThenHandsThePathToTheLauncher) {
 // HELVO_OUTPUT_ROOT counts when it is valid text with something besides white space, and is then taken as set.
 TEST(RunOutputs, TheVariableChoosesTheOnlyRootUnlessBlankOrNotText) {
     TempDir profile;
-    const std::vector<RunOutputRoot> defaults{{profile.path() / "Helvo/Çıktılar", false},
+    const std::vector<user_data::RunOutputRoot> defaults{{profile.path() / "Helvo/Çıktılar", false},
                                               {profile.path() / "Helvo/dev-outputs", true}};
     struct Case {
         std::string what;
         std::optional<std::string> value;
-        std::vector<RunOutputRoot> expected;
+        std::vector<user_data::RunOutputRoot> expected;
     };
     const std::vector<Case> cases = {
         {"unset", std::nullopt, defaults},
@@ -351,7 +352,7 @@ TEST(RunOutputs, TheVariableChoosesTheOnlyRootUnlessBlankOrNotText) {
         {"set, kept untrimmed", " /tmp/çıktı ", {{" /tmp/çıktı ", false}}},
     };
     for (const auto& c : cases) {
-        const auto roots = output_roots_for(c.value, profile.path());
+        const auto roots = user_data::output_roots_for(c.value, profile.path());
         ASSERT_EQ(roots.size(), c.expected.size()) << c.what;
         for (std::size_t i = 0; i < roots.size(); ++i) {
             EXPECT_EQ(roots[i].path, c.expected[i].path) << c.what;

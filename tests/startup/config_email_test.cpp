@@ -13,7 +13,7 @@ class ConfigEmailTest : public StartupEnv {
 protected:
     void SetUp() override {
         StartupEnv::SetUp();
-        keyring_ = std::make_shared<keyring::OsKeyring>(store_);
+        keyring_ = std::make_shared<services::keys::OsKeyring>(store_);
         config_ = std::make_shared<services::ConfigStore>(services::LoadedConfig{services::default_config()},
                                                           config_file());
     }
@@ -24,7 +24,7 @@ protected:
         return section;
     }
 
-    std::shared_ptr<keyring::OsKeyring> keyring_;
+    std::shared_ptr<services::keys::OsKeyring> keyring_;
     std::shared_ptr<services::ConfigStore> config_;
 };
 

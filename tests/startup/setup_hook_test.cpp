@@ -20,14 +20,14 @@
 namespace helvo::testing {
 namespace {
 
-class FakeWindows : public WindowHost {
+class FakeWindows : public platform::WindowHost {
 public:
     int run() override { return 0; }
     void quit() override {}
     void post(std::move_only_function<void()> work) override { work(); }
     void deliver_event(std::string_view, std::string) override {}
     bool has_window(std::string_view label) const override { return std::ranges::find(labels, label) != labels.end(); }
-    std::expected<void, std::string> set_window_icon(std::string_view label, const RgbaImage& icon) override {
+    std::expected<void, std::string> set_window_icon(std::string_view label, const platform::RgbaImage& icon) override {
         icons_set.emplace_back(label, icon.width, icon.height, icon.pixels.size());
         if (refuse_icon) return std::unexpected(std::string("no icon today"));
         return {};
@@ -106,7 +106,7 @@ TEST_F(SetupHookTest, IconOnlyForTheMainWindowAndBothTasksStartedInOrderWhatever
 }
 
 TEST(WindowIcon, EmbeddedIconDecodesToRgbaAndBrokenBytesGiveTheDecodersText) {
-    auto icon = decode_png_rgba(window_icon_png());
+    auto icon = platform::decode_png_rgba(window_icon_png());
     ASSERT_TRUE(icon.has_value()) << icon.error();
     EXPECT_EQ(icon->width, 256);
     EXPECT_EQ(icon->height, 256);
@@ -119,22 +119,22 @@ TEST(WindowIcon, EmbeddedIconDecodesToRgbaAndBrokenBytesGiveTheDecodersText) {
     const std::vector<std::uint8_t> bad_header(window_icon_png().begin(), window_icon_png().begin() + 20);
     const std::vector<std::uint8_t> junk = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
     for (const auto& bytes : {bad_header, junk}) {
-        auto bad = decode_png_rgba(bytes);
+        auto bad = platform::decode_png_rgba(bytes);
         ASSERT_FALSE(bad.has_value());
         EXPECT_FALSE(bad.error().empty());
     }
 }
 
 TEST(AlarmTicker, PassesRunAtOnceThenOnTheGridAndOnlyChangesAreSent) {
-    auto alarm = std::make_shared<AlarmService>(nullptr, std::vector<Rule>{});
+    auto alarm = std::make_shared<services::alarm::AlarmService>(nullptr, std::vector<services::alarm::Rule>{});
     auto recorder = std::make_shared<Recorder>();
     auto events = std::make_shared<EventEmitter>(recorder);
     std::atomic<int> passes{0};
     std::stop_source stop;
     const auto started = std::chrono::steady_clock::now();
     std::jthread ticker([&] {
-        alarm_ticker(alarm, events, stop.get_token(),
-                     {.period = std::chrono::milliseconds(20), .pass = [&](AlarmService&) {
+        services::alarm::alarm_ticker(alarm, events, stop.get_token(),
+                     {.period = std::chrono::milliseconds(20), .pass = [&](services::alarm::AlarmService&) {
                           const int n = ++passes;
                           if (n == 2) std::this_thread::sleep_for(std::chrono::milliseconds(70));  // overruns 3 ticks
                           return n == 1 || n == 3;  // the state changed on the first and third pass only
@@ -151,7 +151,7 @@ TEST(AlarmTicker, PassesRunAtOnceThenOnTheGridAndOnlyChangesAreSent) {
     EXPECT_EQ(sent[1], sent[0]);
     // Five passes with a 70 ms pass inside: the ticks it overran were dropped, not run back to back afterwards.
     EXPECT_GE(elapsed, std::chrono::milliseconds(70 + 2 * 20));
-    EXPECT_EQ(evaluate_alarms(*alarm), false) << "nothing fires while no rule is matched";
+    EXPECT_EQ(services::alarm::evaluate_alarms(*alarm), false) << "nothing fires while no rule is matched";
 }
 
 TEST(UpdaterHeader, InstallIdTravelsAsHeaderAndAValueThatCannotIsWarnedAndLeftOut) {

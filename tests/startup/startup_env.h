@@ -42,7 +42,7 @@ protected:
         save_env("HELVO_DATA_DIR", (root_ / "data").string());
         store_ = std::make_shared<platform::MemoryCredentialStore>();
         seams_.install_credential_store = [this] {
-            return keyring::init_keyring(std::make_shared<keyring::OsKeyring>(store_));
+            return services::keys::init_keyring(std::make_shared<services::keys::OsKeyring>(store_));
         };
         seams_.now_seconds = [] { return std::int64_t{1700000000}; };
     }

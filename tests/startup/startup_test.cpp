@@ -17,6 +17,7 @@ namespace helvo::testing {
 namespace {
 
 using Op = platform::MemoryCredentialStore::Op;
+namespace keys = services::keys;
 
 // Each needle must occur after the previous one.
 void expect_in_order(const std::string& text, const std::vector<std::string>& needles) {
@@ -37,7 +38,7 @@ services::HelvoConfig config_with_email(std::string username, std::string passwo
 
 std::vector<std::uint8_t> random_key() {
     std::vector<std::uint8_t> key(32);
-    EXPECT_TRUE(crypto::fill_random(key).has_value());
+    EXPECT_TRUE(keys::fill_random(key).has_value());
     return key;
 }
 
@@ -69,7 +70,7 @@ TEST_F(StartupTest, FullStartRunsItsStepsInOrderAndFillsTheState) {
     EXPECT_TRUE(fs::exists(helvo_dir() / "usage-queue.json.bozuk-1700000000"));
     EXPECT_FALSE(fs::exists(helvo_dir() / "usage-queue.json"));
     EXPECT_TRUE(fs::exists(credentials() / ".canary-default.enc"));
-    EXPECT_EQ(app->updater_install_id, services::install_id_for(app->install_secret, "updater"));
+    EXPECT_EQ(app->updater_install_id, keys::install_id_for(app->install_secret, "updater"));
 
     EXPECT_EQ(store_->peek("helvo.email", "nurse"), "gece-nobeti-9");
     EXPECT_EQ(state.config->snapshot().email.password, "");
@@ -119,7 +120,7 @@ TEST_F(StartupTest, LegacyHbysAccountsAreDeletedAndTheirListsRemoved) {
     write_text(config_file(), R"({"general":{"language":"tr"},"hbys":{"url":"http://hbys/","accounts":[{"id":"a"},)"
                               R"({"id":7},"x",{"id":"b"}],"activeAccountId":"a","note":1},"zeta":true})");
 
-    remove_legacy_hbys_accounts(config_file(), *keyring::init_keyring(std::make_shared<keyring::OsKeyring>(store_)));
+    remove_legacy_hbys_accounts(config_file(), *keys::init_keyring(std::make_shared<keys::OsKeyring>(store_)));
 
     EXPECT_FALSE(store_->peek("helvo.hbys", "a"));
     EXPECT_FALSE(store_->peek("helvo.hbys", "b"));
@@ -140,7 +141,7 @@ TEST_F(StartupTest, FilesWithoutLegacyAccountsAreLeftUntouched) {
         {"top level not an object", R"([{"hbys":{"accounts":[{"id":"a"}]}}])"},
         {"not JSON", R"({"hbys":{"accounts":[{"id":"a"}]})"},
     };
-    auto store = keyring::init_keyring(std::make_shared<keyring::OsKeyring>(store_));
+    auto store = keys::init_keyring(std::make_shared<keys::OsKeyring>(store_));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_text(config_file(), c.text);
@@ -173,9 +174,9 @@ TEST_F(StartupTest, OnlyPlainEncFilesLeaveTheCredentialsFolder) {
 }
 
 TEST_F(StartupTest, KeyMismatchRefusesTheStartAndLeavesTheCrashMarker) {
-    const auto paths = crypto::key_file_paths(std::nullopt);
-    ASSERT_TRUE(crypto::write_key_file(paths.primary, random_key(), true).has_value());
-    ASSERT_TRUE(crypto::write_canary(crypto::canary_path(std::nullopt), random_key()).has_value());
+    const auto paths = keys::key_file_paths(std::nullopt);
+    ASSERT_TRUE(keys::write_key_file(paths.primary, random_key(), true).has_value());
+    ASSERT_TRUE(keys::write_canary(keys::canary_path(std::nullopt), random_key()).has_value());
     write_text(helvo_dir() / "usage-queue.json", "broken");
 
     ::testing::internal::CaptureStderr();
@@ -198,9 +199,9 @@ TEST_F(StartupTest, KeyMismatchRefusesTheStartAndLeavesTheCrashMarker) {
 
 TEST_F(StartupTest, OtherKeyCheckFailuresAreLoggedAndTheStartGoesOn) {
     // A key-check file that cannot be read as one: not a mismatch, so the start continues.
-    write_text(crypto::canary_path(std::nullopt), "");
-    fs::remove(crypto::canary_path(std::nullopt));
-    fs::create_directories(crypto::canary_path(std::nullopt));
+    write_text(keys::canary_path(std::nullopt), "");
+    fs::remove(keys::canary_path(std::nullopt));
+    fs::create_directories(keys::canary_path(std::nullopt));
     ::testing::internal::CaptureStderr();
     auto app = start_services(seams_);
     const std::string err = ::testing::internal::GetCapturedStderr();

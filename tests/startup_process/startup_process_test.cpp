@@ -44,7 +44,7 @@ std::size_t count_of(const std::string& text, const std::string& needle) {
 
 std::vector<std::uint8_t> random_key() {
     std::vector<std::uint8_t> key(32);
-    EXPECT_TRUE(crypto::fill_random(key).has_value());
+    EXPECT_TRUE(services::keys::fill_random(key).has_value());
     return key;
 }
 
@@ -221,8 +221,8 @@ TEST_F(StartupProcess, KilledBridgeLeavesTheMarkerThatTheNextStartReportsAndANor
 
 TEST_F(StartupProcess, BridgeRefusesToStartWhenTheDeviceKeyNoLongerOpensItsKeyCheckFile) {
     // The device key on disk and a key-check file written under another key: the data was sealed elsewhere.
-    ASSERT_TRUE(crypto::write_key_file(crypto::key_file_paths(std::nullopt).primary, random_key(), true).has_value());
-    ASSERT_TRUE(crypto::write_canary(crypto::canary_path(std::nullopt), random_key()).has_value());
+    ASSERT_TRUE(services::keys::write_key_file(services::keys::key_file_paths(std::nullopt).primary, random_key(), true).has_value());
+    ASSERT_TRUE(services::keys::write_canary(services::keys::canary_path(std::nullopt), random_key()).has_value());
     const std::string broken_queue = "[{\"userId\":";
     std::ofstream(helvo_dir() / "usage-queue.json") << broken_queue;
 

@@ -46,8 +46,8 @@ private:
 
 inline constexpr std::string_view queued_line = "usage:queued null";
 
-inline services::InstallSecret test_secret() {
-    services::InstallSecret secret{};
+inline services::keys::InstallSecret test_secret() {
+    services::keys::InstallSecret secret{};
     for (std::size_t i = 0; i < secret.size(); ++i) secret[i] = static_cast<std::uint8_t>(i * 7 + 1);
     return secret;
 }
@@ -65,8 +65,8 @@ inline json lifecycle(std::string_view run_id, std::string_view phase, json extr
 }
 
 // A queue entry as the tracker would have written it.
-inline QueuedRun queued(std::optional<std::string> user, std::string run_id, std::string finished_at) {
-    UsageRun run;
+inline services::user_data::QueuedRun queued(std::optional<std::string> user, std::string run_id, std::string finished_at) {
+    services::user_data::UsageRun run;
     run.run_id = std::move(run_id);
     run.automation_id = "yerel";
     run.app_version = "0.8.3";
@@ -75,7 +75,7 @@ inline QueuedRun queued(std::optional<std::string> user, std::string run_id, std
     run.outcome = "completed";
     run.started_at = finished_at;
     run.finished_at = std::move(finished_at);
-    return QueuedRun{std::move(user), std::move(run)};
+    return services::user_data::QueuedRun{std::move(user), std::move(run)};
 }
 
 // "00000000-0000-4000-8000-00000000000N" for N up to 12 hexadecimal digits.
@@ -88,12 +88,12 @@ protected:
         make_tracker();
     }
 
-    void make_tracker(std::vector<QueuedRun> queue = {},
-                      std::optional<std::string> platform = std::string(usage_platform)) {
-        UsageTrackerSeams seams;
+    void make_tracker(std::vector<services::user_data::QueuedRun> queue = {},
+                      std::optional<std::string> platform = std::string(services::user_data::usage_platform)) {
+        services::user_data::UsageTrackerSeams seams;
         seams.now = [this] { return clock; };
         seams.current_user = [this] { return user; };
-        tracker = std::make_shared<UsageTracker>(queue_file(), "0.8.3", std::move(platform), test_secret(),
+        tracker = std::make_shared<services::user_data::UsageTracker>(queue_file(), "0.8.3", std::move(platform), test_secret(),
                                                  std::move(queue), events_, seams);
     }
 
@@ -102,10 +102,10 @@ protected:
     fs::path queue_file() const { return dir_.path() / "config" / "helvo" / "usage-queue.json"; }
 
     // The queue as the file holds it; fails the test when the file does not parse.
-    std::vector<QueuedRun> file_queue() const {
-        auto parsed = parse_usage_queue(read_file(queue_file()));
+    std::vector<services::user_data::QueuedRun> file_queue() const {
+        auto parsed = services::user_data::parse_usage_queue(read_file(queue_file()));
         EXPECT_TRUE(parsed.has_value()) << parsed.error();
-        return parsed ? *parsed : std::vector<QueuedRun>{};
+        return parsed ? *parsed : std::vector<services::user_data::QueuedRun>{};
     }
 
     TempDir dir_;
@@ -114,7 +114,7 @@ protected:
     std::shared_ptr<EventEmitter> events_ = std::make_shared<EventEmitter>(sink);
     UtcTime clock = base_time();
     std::optional<std::string> user = "u1";
-    std::shared_ptr<UsageTracker> tracker;
+    std::shared_ptr<services::user_data::UsageTracker> tracker;
 };
 
 // Runs `body` with standard error captured and answers what it wrote.

@@ -5,6 +5,8 @@
 namespace helvo::testing {
 namespace {
 
+namespace user_data = services::user_data;
+
 constexpr std::string_view run_1 = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
 
 TEST_F(TrackerTest, StartedRunEndsInOneReportSavedAndAnnounced) {
@@ -17,7 +19,7 @@ TEST_F(TrackerTest, StartedRunEndsInOneReportSavedAndAnnounced) {
 
     const std::string expected_run =
         std::string(R"({"runId":"6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b","automationId":"yerel","appVersion":"0.8.3",)") +
-        R"("platform":"windows-x86_64","installId":")" + services::usage_install_id(test_secret(), "u1") +
+        R"("platform":"windows-x86_64","installId":")" + services::keys::usage_install_id(test_secret(), "u1") +
         R"(","patientCount":7,"durationMs":83250,"outcome":"completed","startedAt":"2026-03-04T10:20:30.456Z",)"
         R"("finishedAt":"2026-03-04T10:21:53.706Z"})";
     EXPECT_EQ(read_file(queue_file()), R"([{"userId":"u1","run":)" + expected_run + "}]");
@@ -59,7 +61,7 @@ TEST_F(TrackerTest, RunKeepsTheUserItStartedWith) {
     auto queue = tracker->queue_snapshot();
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0].user_id, "u1");
-    EXPECT_EQ(queue[0].run.install_id, services::usage_install_id(test_secret(), "u1"));
+    EXPECT_EQ(queue[0].run.install_id, services::keys::usage_install_id(test_secret(), "u1"));
     EXPECT_EQ(queue[0].run.duration_ms, 1000u);
 }
 
@@ -70,7 +72,7 @@ TEST_F(TrackerTest, RegistrationFillsOnlyWhatIsMissing) {
     tracker->register_pending_run(id, plus_ms(base_time(), 900), "baska", "u2");
     auto pending = tracker->take_pending_run(id);
     ASSERT_TRUE(pending.has_value());
-    EXPECT_EQ(*pending, (PendingRun{"hasta-listesi", "u1", base_time()}));
+    EXPECT_EQ(*pending, (user_data::PendingRun{"hasta-listesi", "u1", base_time()}));
 
     // Keys are matched exactly: another text form of the same UUID is another run.
     tracker->register_pending_run(id, base_time(), "a", "u1");
@@ -124,7 +126,7 @@ TEST_F(TrackerTest, PatientCountOnlyForCompletedRunsAndCapped) {
         json payload = lifecycle(nth_uuid(++n), c.phase);
         if (!c.count_json.empty()) {
             // Read as the engine reader reads its lines, so the number keeps the kind its text gives it.
-            auto line = helvo::parse_sidecar_message(R"({"type":"automation.lifecycle","payload":{"runResult":)"
+            auto line = helvo::services::engine::parse_sidecar_message(R"({"type":"automation.lifecycle","payload":{"runResult":)"
                                                      R"({"data":{"patientCount":)" +
                                                      c.count_json + "}}}}");
             ASSERT_TRUE(line.has_value()) << c.count_json;
@@ -169,7 +171,7 @@ TEST_F(TrackerTest, DurationIsTruncatedAndClamped) {
         ASSERT_TRUE(run.has_value()) << c.what;
         EXPECT_EQ(run->duration_ms, c.duration) << c.what;
         EXPECT_EQ(run->started_at, c.started_at) << c.what;
-        EXPECT_EQ(run->finished_at, format_usage_time(c.end)) << c.what;
+        EXPECT_EQ(run->finished_at, user_data::format_usage_time(c.end)) << c.what;
     }
 }
 
@@ -199,15 +201,15 @@ TEST_F(TrackerTest, EventsThatAreNotTerminalReportsLeaveNothing) {
 }
 
 TEST_F(TrackerTest, TheNewestFiveThousandAreKept) {
-    std::vector<QueuedRun> full;
-    for (std::uint64_t i = 1; i <= usage_queue_cap; ++i) {
+    std::vector<user_data::QueuedRun> full;
+    for (std::uint64_t i = 1; i <= user_data::usage_queue_cap; ++i) {
         full.push_back(queued("u1", nth_uuid(i), "2026-03-01T00:00:00.000Z"));
     }
     make_tracker(full);
 
     std::string err = stderr_of([&] { event(lifecycle(run_1, "completed")); });
     auto queue = tracker->queue_snapshot();
-    ASSERT_EQ(queue.size(), usage_queue_cap);
+    ASSERT_EQ(queue.size(), user_data::usage_queue_cap);
     EXPECT_EQ(queue.front().run.run_id, nth_uuid(2));
     EXPECT_EQ(queue.back().run.run_id, run_1);
     EXPECT_NE(err.find("[usage] kuyruk sınırı aşıldı, en eski 1 satır atıldı"), std::string::npos) << err;
@@ -225,7 +227,7 @@ TEST_F(TrackerTest, OpenRunsAreQueuedAsFailedWhenTheEngineStops) {
     std::string err = stderr_of([&] { tracker->fail_open_runs(); });
     auto queue = tracker->queue_snapshot();
     ASSERT_EQ(queue.size(), 2u);
-    std::map<std::string, QueuedRun> by_id;
+    std::map<std::string, user_data::QueuedRun> by_id;
     for (const auto& q : queue) by_id[q.run.run_id] = q;
     EXPECT_EQ(by_id.at(nth_uuid(1)).user_id, "u1");
     EXPECT_EQ(by_id.at(nth_uuid(1)).run.duration_ms, 4000u);
@@ -253,7 +255,7 @@ TEST_F(TrackerTest, OpenRunAlreadyReportedIsNotQueuedTwice) {
 
 TEST_F(TrackerTest, PendingDropsUserlessAndExpiredReportsAndAnswersAtMostAHundred) {
     clock = UtcTime{1772619630, 0};  // 2026-03-04T10:20:30Z; thirty days earlier is 2026-02-02T10:20:30Z
-    std::vector<QueuedRun> queue = {
+    std::vector<user_data::QueuedRun> queue = {
         queued(std::nullopt, nth_uuid(1), "2026-03-04T10:00:00.000Z"),
         queued("u1", nth_uuid(2), "2026-02-02T10:20:30.000Z"),  // exactly thirty days: kept
         queued("u1", nth_uuid(3), "2026-02-02T10:20:29.000Z"),  // a second older: dropped
@@ -265,9 +267,9 @@ TEST_F(TrackerTest, PendingDropsUserlessAndExpiredReportsAndAnswersAtMostAHundre
     }
     make_tracker(queue);
 
-    std::vector<UsageRun> reports;
+    std::vector<user_data::UsageRun> reports;
     std::string err = stderr_of([&] { reports = tracker->usage_pending("u1"); });
-    ASSERT_EQ(reports.size(), usage_pending_limit);
+    ASSERT_EQ(reports.size(), user_data::usage_pending_limit);
     EXPECT_EQ(reports[0].run_id, nth_uuid(2));
     EXPECT_EQ(reports[1].run_id, nth_uuid(100));
     EXPECT_EQ(reports.back().run_id, nth_uuid(198));
@@ -322,7 +324,7 @@ TEST_F(TrackerTest, FailedSavesAreLoggedAndTheQueueIsKept) {
 TEST_F(TrackerTest, WrittenQueueReadsBackAtTheNextStart) {
     event(lifecycle(run_1, "completed"));
     auto before = tracker->queue_snapshot();
-    auto reloaded = load_usage_tracker(test_secret(), nullptr, [] { return std::int64_t{1}; });
+    auto reloaded = user_data::load_usage_tracker(test_secret(), nullptr, [] { return std::int64_t{1}; });
     EXPECT_EQ(reloaded->queue_path(), queue_file());
     EXPECT_EQ(reloaded->queue_snapshot(), before);
     EXPECT_EQ(reloaded->platform(), "windows-x86_64");
@@ -333,8 +335,8 @@ TEST_F(TrackerTest, BrokenOrEmptyQueueFileIsSetAsideAtStart) {
     for (const std::string text : {"", "{\"userId\":\"u1\"}", "[]x"}) {
         write_file(queue_file(), text);
         std::string err;
-        std::shared_ptr<UsageTracker> loaded;
-        err = stderr_of([&] { loaded = load_usage_tracker(test_secret(), nullptr, [] { return std::int64_t{77}; }); });
+        std::shared_ptr<user_data::UsageTracker> loaded;
+        err = stderr_of([&] { loaded = user_data::load_usage_tracker(test_secret(), nullptr, [] { return std::int64_t{77}; }); });
         EXPECT_TRUE(loaded->queue_snapshot().empty()) << text;
         EXPECT_FALSE(fs::exists(queue_file())) << text;
         EXPECT_EQ(read_file(queue_file().string() + ".bozuk-77"), text);
@@ -346,9 +348,9 @@ TEST_F(TrackerTest, BrokenOrEmptyQueueFileIsSetAsideAtStart) {
 TEST_F(TrackerTest, BrokenQueueFileThatCannotBeMovedIsOverwrittenByTheNextSave) {
     fs::create_directories(queue_file().string() + ".bozuk-77/occupied");
     write_file(queue_file(), "[{");
-    std::shared_ptr<UsageTracker> loaded;
+    std::shared_ptr<user_data::UsageTracker> loaded;
     std::string err =
-        stderr_of([&] { loaded = load_usage_tracker(test_secret(), nullptr, [] { return std::int64_t{77}; }); });
+        stderr_of([&] { loaded = user_data::load_usage_tracker(test_secret(), nullptr, [] { return std::int64_t{77}; }); });
     EXPECT_NE(err.find("[usage] kuyruk dosyası bozuk ("), std::string::npos) << err;
     EXPECT_NE(err.find(") ve kenara alınamadı ("), std::string::npos) << err;
     EXPECT_NE(err.find("), boş başlanıyor"), std::string::npos) << err;
@@ -356,7 +358,7 @@ TEST_F(TrackerTest, BrokenQueueFileThatCannotBeMovedIsOverwrittenByTheNextSave) 
     EXPECT_EQ(read_file(queue_file()), "[{") << "left where it was";
 
     loaded->enqueue_usage_run("u1", queued("u1", nth_uuid(1), "2026-03-04T00:00:00.000Z").run);
-    auto parsed = parse_usage_queue(read_file(queue_file()));
+    auto parsed = user_data::parse_usage_queue(read_file(queue_file()));
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->size(), 1u);
 }

@@ -71,7 +71,7 @@ inline std::string node_oracle(const std::string& request) {
 // An EngineBlob of `plain` under `key`, sealed by Node with a random nonce.
 inline std::string node_seal(const Bytes& key, std::string_view plain) {
     Bytes nonce(12);
-    EXPECT_TRUE(crypto::fill_random(nonce).has_value());
+    EXPECT_TRUE(services::keys::fill_random(nonce).has_value());
     return from_hex(node_oracle("seal-engine " + hex_of(bytes_text(key)) + " " + hex_of(bytes_text(nonce)) + " " +
                                 hex_of(plain)));
 }
@@ -94,10 +94,10 @@ protected:
         : roaming_("XDG_CONFIG_HOME", (dir_.path() / "roaming").string()),
           data_("HELVO_DATA_DIR", (dir_.path() / "data").string()) {
         store_ = std::make_shared<platform::MemoryCredentialStore>();
-        keyring::init_keyring(std::make_shared<keyring::OsKeyring>(store_));
+        services::keys::init_keyring(std::make_shared<services::keys::OsKeyring>(store_));
     }
     // The current user is process-wide: every test leaves it empty, as the next one expects.
-    ~StoreEnv() override { (void)services::set_current_user(std::nullopt, nullptr); }
+    ~StoreEnv() override { (void)services::user_data::set_current_user(std::nullopt, nullptr); }
 
     fs::path root() const { return dir_.path() / "data"; }
     fs::path user_dir(const std::string& user) const { return root() / "users" / user; }
@@ -111,7 +111,7 @@ protected:
         return key.value_or(Bytes{});
     }
 
-    void sign_in(const std::string& user) { ASSERT_TRUE(services::set_current_user(user, nullptr).has_value()); }
+    void sign_in(const std::string& user) { ASSERT_TRUE(services::user_data::set_current_user(user, nullptr).has_value()); }
 
     Answer call(const std::string& cmd, json args = json::object()) { return call_command(cmd, std::move(args)); }
 

@@ -20,13 +20,13 @@ class UserStoreTest : public StoreEnv {
 protected:
     // The current user's folder, or the data root while nobody is signed in.
     fs::path active() const {
-        auto user = services::current_user_id();
+        auto user = services::user_data::current_user_id();
         return user ? user_dir(*user) : root();
     }
     void put(const fs::path& relative, const json& value) { write_bytes(active() / relative, value.dump()); }
     void put_text(const fs::path& relative, std::string_view text) { write_bytes(active() / relative, text); }
     void put_sealed(const fs::path& relative, const json& value, const Bytes& key) {
-        auto blob = crypto::encrypt_engine_blob(key, crypto::bytes_of(value.dump()));
+        auto blob = services::keys::encrypt_engine_blob(key, services::keys::bytes_of(value.dump()));
         ASSERT_TRUE(blob.has_value());
         write_bytes(active() / relative, bytes_text(*blob));
     }
@@ -75,7 +75,7 @@ TEST_F(UserStoreTest, AnIndexThatDoesNotReadListsNoPatientsAndReadsAsEmpty) {
         json index_read;                   // what index_read answers
     };
     const std::string array = R"(["p1"])";
-    auto sealed = crypto::encrypt_engine_blob(other, crypto::bytes_of(R"({"p1":{}})"));
+    auto sealed = services::keys::encrypt_engine_blob(other, services::keys::bytes_of(R"({"p1":{}})"));
     ASSERT_TRUE(sealed.has_value());
     const std::vector<Case> cases = {
         {"no file", std::nullopt, json::object()},
@@ -277,7 +277,7 @@ TEST_F(UserStoreTest, SealedFilesOpenUnderTheCurrentUsersKeyOnly) {
     EXPECT_EQ(value_of("patient_list"), json::array());
 
     // Nobody signed in: the data root, under the device key.
-    ASSERT_TRUE(services::set_current_user(std::nullopt, nullptr).has_value());
+    ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, nullptr).has_value());
     put_sealed("patients/p9/meta.json", {{"ad", "Cihaz"}}, device);
     EXPECT_EQ(value_of("patient_read_meta", {{"id", "p9"}}), (json{{"ad", "Cihaz"}}));
 }
@@ -396,7 +396,7 @@ TEST(ReadFileBytes, OnlyARegularFileIsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
-        auto read = services::read_file_bytes(c.path);
+        auto read = services::user_data::read_file_bytes(c.path);
         ASSERT_EQ(read.has_value(), c.expected.has_value()) << (read ? *read : read.error().message());
         if (read) {
             EXPECT_EQ(*read, *c.expected);

@@ -133,7 +133,7 @@ TEST_F(UserDataE2E, WhatTheEngineSealedForTheUserReadsBackThroughThePagesCommand
     write_bytes(folder / "runs" / run_id / "verification.json", node_seal(key, verification));
     EXPECT_EQ(ok("verification_read", {{"runId", run_id}}), json::parse(verification));
     Bytes stranger(32);
-    ASSERT_TRUE(crypto::fill_random(stranger).has_value());
+    ASSERT_TRUE(services::keys::fill_random(stranger).has_value());
     write_bytes(folder / "runs" / run_id / "verification.json", node_seal(stranger, verification));
     EXPECT_EQ(ok("verification_read", {{"runId", run_id}}), nullptr);
 

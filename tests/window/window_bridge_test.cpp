@@ -78,24 +78,24 @@ TEST(WindowBridgeAddresses, OnlyTheApplicationsOwnOriginCounts) {
       {"about:blank", false},
       {"", false},
   };
-  for (const auto& [uri, own] : cases) EXPECT_EQ(is_app_uri(uri), own) << uri;
+  for (const auto& [uri, own] : cases) EXPECT_EQ(platform::is_app_uri(uri), own) << uri;
 
-  EXPECT_EQ(app_uri_for("index.html?reportRun=a%20b"), "helvo://localhost/index.html?reportRun=a%20b");
-  EXPECT_EQ(app_uri_for("/index.html"), "helvo://localhost/index.html");
-  EXPECT_EQ(app_uri_for(""), "helvo://localhost/index.html");
+  EXPECT_EQ(platform::app_uri_for("index.html?reportRun=a%20b"), "helvo://localhost/index.html?reportRun=a%20b");
+  EXPECT_EQ(platform::app_uri_for("/index.html"), "helvo://localhost/index.html");
+  EXPECT_EQ(platform::app_uri_for(""), "helvo://localhost/index.html");
   for (const char* outside : {"https://example.org/", "//example.org/x", "file:///etc/passwd", "javascript:alert(1)",
                               "\\\\host\\share", "index.html\nx"}) {
-    EXPECT_FALSE(app_uri_for(outside)) << outside;
+    EXPECT_FALSE(platform::app_uri_for(outside)) << outside;
   }
 }
 
 TEST(WindowBridgeAddresses, EventScriptCarriesNameAndPayloadAsLiterals) {
-  EXPECT_EQ(event_script("alarm:state", R"({"a":"</script>\"x"})"),
+  EXPECT_EQ(platform::event_script("alarm:state", R"({"a":"</script>\"x"})"),
             R"(window.__helvoDeliver("alarm:state",{"a":"</script>\"x"});)");
 }
 
 // Records what the bridge asks of the platform.
-class FakePlatform : public WindowPlatform {
+class FakePlatform : public platform::WindowPlatform {
  public:
   std::vector<std::string> labels{"main"};
   std::vector<std::pair<std::string, std::string>> evaluated;  // label, script
@@ -116,11 +116,11 @@ class FakePlatform : public WindowPlatform {
   void evaluate_in_page(std::string_view label, const std::string& script) override {
     evaluated.emplace_back(std::string(label), script);
   }
-  void show_message_dialog(std::string_view, MessageDialogOptions options,
+  void show_message_dialog(std::string_view, platform::MessageDialogOptions options,
                            std::move_only_function<void(json)> done) override {
     done(options.message == "yes?");
   }
-  void show_file_dialog(std::string_view, FileDialogOptions, bool save,
+  void show_file_dialog(std::string_view, platform::FileDialogOptions, bool save,
                         std::move_only_function<void(json)> done) override {
     done(save ? json("/tmp/out.pdf") : json(nullptr));
   }
@@ -128,7 +128,7 @@ class FakePlatform : public WindowPlatform {
 
 class SinkToBridge : public EventSink {
  public:
-  WindowBridge* bridge = nullptr;
+  platform::WindowBridge* bridge = nullptr;
   void deliver_event(std::string_view name, std::string payload_json) override { bridge->deliver(name, payload_json); }
 };
 
@@ -138,10 +138,10 @@ struct BridgeFixture : ::testing::Test {
   FakePlatform platform;
   std::shared_ptr<SinkToBridge> sink = std::make_shared<SinkToBridge>();
   std::shared_ptr<EventEmitter> emitter = std::make_shared<EventEmitter>(sink);
-  std::vector<InvokeRequest> routed;
-  WindowBridge bridge{context, platform, emitter, [this](InvokeRequest request, InvokeResponder respond) {
+  std::vector<platform::InvokeRequest> routed;
+  platform::WindowBridge bridge{context, platform, emitter, [this](platform::InvokeRequest request, platform::InvokeResponder respond) {
                         routed.push_back(request);
-                        respond(InvokeResult::success(json{{"echo", request.command}}));
+                        respond(platform::InvokeResult::success(json{{"echo", request.command}}));
                       }};
 
   BridgeFixture() { sink->bridge = &bridge; }
@@ -153,8 +153,8 @@ struct BridgeFixture : ::testing::Test {
 
   Answer call(std::string label, std::string command, json args = json::object(),
               std::string page = "helvo://localhost/index.html") {
-    std::optional<InvokeResult> out;
-    bridge.on_invoke(label, page, std::move(command), std::move(args), [&](InvokeResult r) { out = std::move(r); });
+    std::optional<platform::InvokeResult> out;
+    bridge.on_invoke(label, page, std::move(command), std::move(args), [&](platform::InvokeResult r) { out = std::move(r); });
     EXPECT_TRUE(out) << "no answer";
     if (!out) return {};
     return {out->ok, json::parse(out->json_text)};
@@ -221,10 +221,10 @@ TEST_F(BridgeFixture, EventsWaitUntilThePageIsReadyThenArriveInOrder) {
 }
 
 TEST_F(BridgeFixture, AWindowThatNeverSaysReadyKeepsOnlyTheNewestEvents) {
-  for (std::size_t i = 0; i < WindowBridge::max_queued_events + 5; ++i) emitter->emit("tick", json(i));
-  EXPECT_EQ(bridge.queued_events("main"), WindowBridge::max_queued_events);
+  for (std::size_t i = 0; i < platform::WindowBridge::max_queued_events + 5; ++i) emitter->emit("tick", json(i));
+  EXPECT_EQ(bridge.queued_events("main"), platform::WindowBridge::max_queued_events);
   call("main", "host:ready");
-  ASSERT_EQ(platform.evaluated.size(), WindowBridge::max_queued_events);
+  ASSERT_EQ(platform.evaluated.size(), platform::WindowBridge::max_queued_events);
   EXPECT_EQ(platform.evaluated.front().second, R"(window.__helvoDeliver("tick",5);)");
 }
 

@@ -18,7 +18,7 @@ using nlohmann::json;
 struct Harness {
   AppContext context = generate_context(embedded_assets());
   std::shared_ptr<EventEmitter> emitter = std::make_shared<EventEmitter>();
-  std::shared_ptr<WindowHost> host;
+  std::shared_ptr<platform::WindowHost> host;
   std::vector<std::pair<std::string, json>> calls;  // name, args, in arrival order
   std::vector<std::string> logs;
   std::function<void(const std::string&, const json&)> on_call;
@@ -27,16 +27,16 @@ struct Harness {
 
   // Fails the test (returns false) when there is no display.
   bool start() {
-    WindowHostOptions options;
+    platform::WindowHostOptions options;
     options.log = [this](const std::string& line) {
       logs.push_back(line);
       if (on_log) on_log(line);
     };
-    auto made = make_window_host(
+    auto made = platform::make_window_host(
         context, emitter,
-        [this](InvokeRequest request, InvokeResponder respond) {
+        [this](platform::InvokeRequest request, platform::InvokeResponder respond) {
           calls.emplace_back(request.command, request.args);
-          respond(InvokeResult::success(nullptr));
+          respond(platform::InvokeResult::success(nullptr));
           if (on_call) on_call(request.command, request.args);
         },
         std::move(options));

@@ -6,7 +6,7 @@
 
 #include "platform/desktop_launcher.h"
 
-namespace helvo {
+namespace helvo::platform {
 
 namespace {
 
@@ -35,4 +35,4 @@ LauncherCommand default_launcher() {
     return {"gio", {"open"}, true};
 }
 
-}  // namespace helvo
+}  // namespace helvo::platform

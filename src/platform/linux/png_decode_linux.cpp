@@ -6,7 +6,7 @@
 
 #include "platform/window_host.h"
 
-namespace helvo {
+namespace helvo::platform {
 
 std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const std::uint8_t> png) {
   GError* error = nullptr;
@@ -51,4 +51,4 @@ std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const std::uint8
   return image;
 }
 
-}  // namespace helvo
+}  // namespace helvo::platform

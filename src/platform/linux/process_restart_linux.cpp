@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-namespace helvo {
+namespace helvo::platform {
 
 std::string restart_current_process() {
     // The kernel's copy of the arguments: NUL-separated, exactly as the program was started.
@@ -33,4 +33,4 @@ std::string restart_current_process() {
     return fmt::format("{} (os error {})", std::strerror(code), code);
 }
 
-}  // namespace helvo
+}  // namespace helvo::platform

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace helvo {
+namespace helvo::platform {
 namespace {
 
 class InhibitorFd final : public KeepAwakeRequest {
@@ -71,4 +71,4 @@ std::expected<std::unique_ptr<KeepAwakeRequest>, std::string> request_keep_awake
     return std::make_unique<InhibitorFd>(fd);
 }
 
-}  // namespace helvo
+}  // namespace helvo::platform

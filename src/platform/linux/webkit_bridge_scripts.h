@@ -7,7 +7,7 @@
 
 #include "page_api_script.h"
 
-namespace helvo::webkit_scripts {
+namespace helvo::platform {
 
 inline constexpr const char* bridge_world = "helvo-bridge";
 inline constexpr const char* message_handler = "invoke";
@@ -33,4 +33,4 @@ inline constexpr const char* bridge_world_script = R"JS((() => {
 // at build time).
 inline constexpr const char* page_world_script = embedded::page_api_script;
 
-}  // namespace helvo::webkit_scripts
+}  // namespace helvo::platform

@@ -25,7 +25,7 @@
 #include "platform/window_bridge.h"
 #include "platform/window_host.h"
 
-namespace helvo {
+namespace helvo::platform {
 
 namespace {
 
@@ -171,10 +171,10 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
 
     w->content = webkit_user_content_manager_new();
     WebKitUserScript* bridge_script = webkit_user_script_new_for_world(
-        webkit_scripts::bridge_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, webkit_scripts::bridge_world, nullptr, nullptr);
+        bridge_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, nullptr, nullptr);
     WebKitUserScript* page_script =
-        webkit_user_script_new(webkit_scripts::page_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(page_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(w->content, bridge_script);
     webkit_user_content_manager_add_script(w->content, page_script);
@@ -183,7 +183,7 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
     g_signal_connect(w->content, "script-message-with-reply-received::invoke", G_CALLBACK(&on_script_message),
                      w.get());
     webkit_user_content_manager_register_script_message_handler_with_reply(
-        w->content, webkit_scripts::message_handler, webkit_scripts::bridge_world);
+        w->content, message_handler, bridge_world);
 
     WebKitSettings* view_settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(view_settings, settings.javascript_enabled);
@@ -256,7 +256,7 @@ class WebKitWindowHost final : public WindowHost, public WindowPlatform {
     auto it = windows_.find(std::string(label));
     if (it == windows_.end()) return;
     webkit_web_view_evaluate_javascript(it->second->view, script.data(), static_cast<gssize>(script.size()),
-                                        webkit_scripts::bridge_world, nullptr, nullptr, nullptr, nullptr);
+                                        bridge_world, nullptr, nullptr, nullptr, nullptr);
   }
 
   void show_message_dialog(std::string_view label, MessageDialogOptions options,
@@ -572,4 +572,4 @@ std::expected<std::shared_ptr<WindowHost>, std::string> make_window_host(const A
   return std::make_shared<WebKitWindowHost>(context, std::move(emitter), std::move(router), std::move(options));
 }
 
-}  // namespace helvo
+}  // namespace helvo::platform

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace helvo {
+namespace helvo::platform {
 namespace {
 
 constexpr EXECUTION_STATE keep_awake_flags = ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_AWAYMODE_REQUIRED;  // 0x80000041
@@ -47,4 +47,4 @@ std::expected<std::unique_ptr<KeepAwakeRequest>, std::string> request_keep_awake
     return std::make_unique<ThreadExecutionState>(previous);
 }
 
-}  // namespace helvo
+}  // namespace helvo::platform

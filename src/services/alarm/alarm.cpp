@@ -13,11 +13,11 @@
 #include "events.h"
 #include "services/consultation/consultation.h"
 
-namespace helvo {
+namespace helvo::services::alarm {
 
 // --- AlarmService --------------------------------------------------------------------------------------------------
 
-AlarmService::AlarmService(std::shared_ptr<ConsultationService> consultation, std::vector<Rule> rules)
+AlarmService::AlarmService(std::shared_ptr<consultation::ConsultationService> consultation, std::vector<Rule> rules)
     : consultation_(std::move(consultation)), rules_(std::move(rules)) {}
 
 std::vector<Rule> AlarmService::rules() const {
@@ -201,12 +201,12 @@ bool texts_test(ConditionOp op, const std::vector<std::string>& texts, std::stri
     }
 }
 
-std::string_view priority_name(ConsultationPriority priority) {
-    return priority == ConsultationPriority::urgent ? "urgent" : "normal";
+std::string_view priority_name(consultation::ConsultationPriority priority) {
+    return priority == consultation::ConsultationPriority::urgent ? "urgent" : "normal";
 }
 
 // `department` is the consultation's department in lower case (worked out once per pass).
-bool matches(const std::vector<PreparedCondition>& conditions, UtcTime now, const Consultation& consultation,
+bool matches(const std::vector<PreparedCondition>& conditions, UtcTime now, const consultation::Consultation& consultation,
              const std::string& department) {
     for (const PreparedCondition& p : conditions) {
         const Condition& c = *p.condition;
@@ -231,15 +231,15 @@ bool matches(const std::vector<PreparedCondition>& conditions, UtcTime now, cons
 
 }  // namespace
 
-bool consultation_matches_rule(const Rule& rule, UtcTime now, const Consultation& consultation) {
+bool consultation_matches_rule(const Rule& rule, UtcTime now, const consultation::Consultation& consultation) {
     return matches(prepare(rule), now, consultation, unicode::to_lower(consultation.department));
 }
 
-std::vector<const Consultation*> match_conditions(const std::vector<Consultation>& eligible, const Rule& rule,
+std::vector<const consultation::Consultation*> match_conditions(const std::vector<consultation::Consultation>& eligible, const Rule& rule,
                                                   UtcTime now) {
     const auto conditions = prepare(rule);
-    std::vector<const Consultation*> out;
-    for (const Consultation& c : eligible) {
+    std::vector<const consultation::Consultation*> out;
+    for (const consultation::Consultation& c : eligible) {
         if (matches(conditions, now, c, unicode::to_lower(c.department))) out.push_back(&c);
     }
     return out;
@@ -255,7 +255,7 @@ bool accumulation_conditions_hold(const Rule& rule, std::uint64_t count) {
 
 // --- The pass ------------------------------------------------------------------------------------------------------
 
-AlarmState compute_alarm_state(const std::vector<Consultation>& eligible, const std::vector<Rule>& rules,
+AlarmState compute_alarm_state(const std::vector<consultation::Consultation>& eligible, const std::vector<Rule>& rules,
                                const AlarmState& old, UtcTime now) {
     AlarmState next;
     std::unordered_set<std::string> snoozed_rules;
@@ -281,7 +281,7 @@ AlarmState compute_alarm_state(const std::vector<Consultation>& eligible, const 
         if (per_record) {
             if (departments.empty()) {
                 departments.reserve(eligible.size());
-                for (const Consultation& c : eligible) departments.push_back(unicode::to_lower(c.department));
+                for (const consultation::Consultation& c : eligible) departments.push_back(unicode::to_lower(c.department));
             }
             const auto conditions = prepare(rule);
             for (std::size_t i = 0; i < eligible.size(); ++i) {
@@ -289,7 +289,7 @@ AlarmState compute_alarm_state(const std::vector<Consultation>& eligible, const 
             }
             if (ids.empty()) continue;
         } else {
-            for (const Consultation& c : eligible) ids.push_back(c.id);
+            for (const consultation::Consultation& c : eligible) ids.push_back(c.id);
         }
         if (!accumulation_conditions_hold(rule, ids.size())) continue;
 
@@ -312,11 +312,11 @@ AlarmState compute_alarm_state(const std::vector<Consultation>& eligible, const 
 
 bool evaluate_alarms(AlarmService& alarm) {
     const UtcTime now = alarm.now();
-    std::vector<Consultation> eligible;
+    std::vector<consultation::Consultation> eligible;
     if (const auto& store = alarm.consultation()) {
         auto consultations = store->lock_consultations();
         for (const auto& [id, c] : *consultations) {
-            if (c.status == ConsultationStatus::pending && !c.notification_read) eligible.push_back(c);
+            if (c.status == consultation::ConsultationStatus::pending && !c.notification_read) eligible.push_back(c);
         }
     }
     const std::vector<Rule> rules = alarm.rules();
@@ -392,7 +392,7 @@ UtcTime snooze_end(UtcTime now, std::int64_t minutes) {
     return UtcTime{seconds, now.nanos};
 }
 
-void mark_consultations_read(ConsultationService& store, const std::vector<std::string>& ids) {
+void mark_consultations_read(consultation::ConsultationService& store, const std::vector<std::string>& ids) {
     auto consultations = store.lock_consultations();
     for (const std::string& id : ids) {
         if (auto it = consultations->find(id); it != consultations->end()) it->second.notification_read = true;
@@ -471,4 +471,4 @@ void alarm_ticker(const std::shared_ptr<AlarmService>& alarm, const std::shared_
     }
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::alarm

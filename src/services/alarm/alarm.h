@@ -28,10 +28,14 @@
 #include "services/alarm/rules.h"
 
 namespace helvo {
-
-class ConsultationService;
 class EventEmitter;
+}
+namespace helvo::services::consultation {
+class ConsultationService;
 struct Consultation;
+}
+
+namespace helvo::services::alarm {
 
 struct ActiveAlarm {
     std::string rule_id;
@@ -61,7 +65,7 @@ using AlarmClock = std::function<UtcTime()>;
 
 class AlarmService {
 public:
-    AlarmService(std::shared_ptr<ConsultationService> consultation, std::vector<Rule> rules);
+    AlarmService(std::shared_ptr<consultation::ConsultationService> consultation, std::vector<Rule> rules);
 
     std::vector<Rule> rules() const;
     void replace_rules(std::vector<Rule> rules);
@@ -80,10 +84,10 @@ public:
     void set_clock(AlarmClock clock);
     UtcTime now() const;
 
-    const std::shared_ptr<ConsultationService>& consultation() const { return consultation_; }
+    const std::shared_ptr<consultation::ConsultationService>& consultation() const { return consultation_; }
 
 private:
-    const std::shared_ptr<ConsultationService> consultation_;
+    const std::shared_ptr<consultation::ConsultationService> consultation_;
     mutable std::mutex rules_mutex_;
     std::vector<Rule> rules_;
     mutable std::mutex state_mutex_;
@@ -111,14 +115,14 @@ bool compare_number(double a, ConditionOp op, double b);
 std::int64_t waited_minutes(UtcTime received, UtcTime now);
 
 // Every maxWait, department and priority condition holds (accumulation is not looked at here).
-bool consultation_matches_rule(const Rule& rule, UtcTime now, const Consultation& consultation);
-std::vector<const Consultation*> match_conditions(const std::vector<Consultation>& eligible, const Rule& rule,
+bool consultation_matches_rule(const Rule& rule, UtcTime now, const consultation::Consultation& consultation);
+std::vector<const consultation::Consultation*> match_conditions(const std::vector<consultation::Consultation>& eligible, const Rule& rule,
                                                   UtcTime now);
 bool accumulation_conditions_hold(const Rule& rule, std::uint64_t count);
 
 // One pass on copies: the new state from the eligible consultations (pending and unread, in store order), the rules
 // and the old state, at `now`.
-AlarmState compute_alarm_state(const std::vector<Consultation>& eligible, const std::vector<Rule>& rules,
+AlarmState compute_alarm_state(const std::vector<consultation::Consultation>& eligible, const std::vector<Rule>& rules,
                                const AlarmState& old, UtcTime now);
 
 // One pass on the service; true when it stored a changed state.
@@ -135,7 +139,7 @@ nlohmann::ordered_json alarm_state_json(const AlarmState& state);
 UtcTime snooze_end(UtcTime now, std::int64_t minutes);
 
 // Marks the records read under the store's lock; unknown ids are skipped.
-void mark_consultations_read(ConsultationService& store, const std::vector<std::string>& ids);
+void mark_consultations_read(consultation::ConsultationService& store, const std::vector<std::string>& ids);
 
 // The five commands' work: change the state from a copy, mark records read where the command does, store the new
 // lists, run one pass, and answer the state as it then stands.
@@ -159,4 +163,4 @@ struct AlarmTickerOptions {
 void alarm_ticker(const std::shared_ptr<AlarmService>& alarm, const std::shared_ptr<EventEmitter>& events,
                   std::stop_token stop = {}, AlarmTickerOptions options = {});
 
-}  // namespace helvo
+}  // namespace helvo::services::alarm

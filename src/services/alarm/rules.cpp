@@ -19,7 +19,7 @@
 #include "services/user_data/data_dir.h"
 #include "services/user_data/storage.h"
 
-namespace helvo {
+namespace helvo::services::alarm {
 namespace {
 
 namespace fs = std::filesystem;
@@ -317,7 +317,7 @@ std::int64_t system_seconds() {
 }
 
 bool file_reads_as_rules(const fs::path& file) {
-    auto bytes = services::read_file_bytes(file);
+    auto bytes = user_data::read_file_bytes(file);
     return bytes && utf8::is_valid(*bytes) && read_alarm_rules_text(*bytes).has_value();
 }
 
@@ -353,13 +353,13 @@ std::string write_alarm_rules_compact(const AlarmRules& rules) { return json::wr
 
 fs::path alarm_rules_path_in(const fs::path& folder) { return folder / std::string(alarm_rules_file_name); }
 
-fs::path alarm_rules_path() { return alarm_rules_path_in(services::active_data_dir()); }
+fs::path alarm_rules_path() { return alarm_rules_path_in(user_data::active_data_dir()); }
 
 std::vector<Rule> load_alarm_rules_from(const fs::path& file) {
     std::error_code error;
     const auto status = fs::status(file, error);
     if (error || !fs::exists(status)) return {};
-    auto bytes = services::read_file_bytes(file);
+    auto bytes = user_data::read_file_bytes(file);
     if (!bytes || !utf8::is_valid(*bytes)) return {};
     auto read = read_alarm_rules_text(*bytes);
     if (!read) return {};
@@ -383,4 +383,4 @@ std::expected<void, std::string> save_alarm_rules_to(const fs::path& file, const
     return {};
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::alarm

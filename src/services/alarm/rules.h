@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace helvo {
+namespace helvo::services::alarm {
 
 inline constexpr std::string_view alarm_rules_file_name = "alarm-rules.json";
 
@@ -95,4 +95,4 @@ std::vector<Rule> load_alarm_rules();
 std::expected<void, std::string> save_alarm_rules_to(const std::filesystem::path& file, const AlarmRules& rules,
                                                      const std::function<std::int64_t()>& now_seconds = {});
 
-}  // namespace helvo
+}  // namespace helvo::services::alarm

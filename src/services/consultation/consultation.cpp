@@ -13,7 +13,7 @@
 #include "events.h"
 #include "platform/sleep_inhibit.h"
 
-namespace helvo {
+namespace helvo::services::consultation {
 namespace {
 
 using typed_json::assign;
@@ -175,11 +175,11 @@ ConsultationService::ConsultationService() {
         std::lock_guard lock(engine->first);
         return std::uniform_int_distribution<std::int64_t>(lo, hi)(engine->second);
     };
-    keep_awake_requester_ = [](std::string_view reason) { return request_keep_awake(reason); };
+    keep_awake_requester_ = [](std::string_view reason) { return platform::request_keep_awake(reason); };
 }
 
 ConsultationService::~ConsultationService() {
-    std::unique_ptr<KeepAwakeRequest> held;
+    std::unique_ptr<platform::KeepAwakeRequest> held;
     {
         auto guard = lock_keep_awake_guard();
         held = std::move(*guard);
@@ -308,4 +308,4 @@ KeepAwakeRequester ConsultationService::keep_awake_requester() const {
     return keep_awake_requester_;
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::consultation

@@ -29,9 +29,13 @@
 #include "common/rfc3339.h"
 
 namespace helvo {
-
 class EventEmitter;
+}
+namespace helvo::platform {
 class KeepAwakeRequest;
+}
+
+namespace helvo::services::consultation {
 
 inline constexpr std::string_view consultation_log_target = "helvo_lib::services::consultation";
 
@@ -126,7 +130,7 @@ struct WatchdogHooks {
 using PollRandom = std::function<std::int64_t(std::int64_t lo, std::int64_t hi)>;
 // Makes one keep-awake request of the system; the error is the system's text.
 using KeepAwakeRequester =
-    std::function<std::expected<std::unique_ptr<KeepAwakeRequest>, std::string>(std::string_view reason)>;
+    std::function<std::expected<std::unique_ptr<platform::KeepAwakeRequest>, std::string>(std::string_view reason)>;
 
 class ConsultationService {
 public:
@@ -138,7 +142,7 @@ public:
 
     Locked<ConsultationMap> lock_consultations() { return {consultations_mutex_, consultations_}; }
     Locked<std::optional<PollConfig>> lock_active_poll() { return {poll_mutex_, active_poll_}; }
-    Locked<std::unique_ptr<KeepAwakeRequest>> lock_keep_awake_guard() { return {guard_mutex_, keep_awake_guard_}; }
+    Locked<std::unique_ptr<platform::KeepAwakeRequest>> lock_keep_awake_guard() { return {guard_mutex_, keep_awake_guard_}; }
     // Held only for the re-login's gate and for settling its outcome, never across a wait.
     Locked<WatchdogState> lock_watchdog() { return {watchdog_mutex_, watchdog_state_}; }
 
@@ -183,7 +187,7 @@ private:
     std::mutex poll_mutex_;
     std::optional<PollConfig> active_poll_;
     std::mutex guard_mutex_;
-    std::unique_ptr<KeepAwakeRequest> keep_awake_guard_;
+    std::unique_ptr<platform::KeepAwakeRequest> keep_awake_guard_;
     std::mutex watchdog_mutex_;
     WatchdogState watchdog_state_;
 
@@ -195,4 +199,4 @@ private:
     KeepAwakeRequester keep_awake_requester_;
 };
 
-}  // namespace helvo
+}  // namespace helvo::services::consultation

@@ -1,6 +1,6 @@
 #include "services/consultation/fetch.h"
 
-namespace helvo {
+namespace helvo::services::consultation {
 
 nlohmann::json fetch_payload(const std::string& account_id, const std::string& base_url, std::uint32_t birim_id) {
     return nlohmann::json{{"accountId", account_id}, {"baseUrl", base_url}, {"birimId", birim_id}};
@@ -24,4 +24,4 @@ std::size_t apply_fetched(ConsultationService& service, const std::vector<Consul
     return pending;
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::consultation

@@ -14,7 +14,7 @@
 
 #include "services/consultation/consultation.h"
 
-namespace helvo {
+namespace helvo::services::consultation {
 
 inline constexpr std::string_view consultation_fetch_type = "consultation.fetch";
 inline constexpr std::chrono::milliseconds consultation_fetch_timeout{300'000};
@@ -34,4 +34,4 @@ std::expected<std::vector<Consultation>, FetchReadError> read_fetch_reply(const 
 // Counts the fetched list's pending records, merges it, announces the store's list; answers the count.
 std::size_t apply_fetched(ConsultationService& service, const std::vector<Consultation>& fetched);
 
-}  // namespace helvo
+}  // namespace helvo::services::consultation

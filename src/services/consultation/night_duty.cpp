@@ -3,7 +3,9 @@
 #include "platform/sleep_inhibit.h"
 #include "services/diagnostics/log.h"
 
-namespace helvo {
+namespace helvo::services::consultation {
+
+namespace log = services::diagnostics;
 
 void update_keep_awake(ConsultationService& service) {
     bool polling = false;
@@ -12,12 +14,12 @@ void update_keep_awake(ConsultationService& service) {
         polling = active->has_value();
     }
     const bool wanted = polling && service.night_duty.load();
-    std::unique_ptr<KeepAwakeRequest> released;
+    std::unique_ptr<platform::KeepAwakeRequest> released;
     {
         auto guard = service.lock_keep_awake_guard();
         if (wanted) {
             if (*guard) return;
-            auto request = service.keep_awake_requester()(keep_awake_reason);
+            auto request = service.keep_awake_requester()(platform::keep_awake_reason);
             if (!request) {
                 log::warn(consultation_log_target, "[consultation] keepawake init başarısız (polling devam): {}",
                           request.error());
@@ -41,4 +43,4 @@ void set_night_duty(ConsultationService& service, bool enabled) {
     update_keep_awake(service);
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::consultation

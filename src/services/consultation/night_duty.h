@@ -3,7 +3,7 @@
 
 #include "services/consultation/consultation.h"
 
-namespace helvo {
+namespace helvo::services::consultation {
 
 // Holds the keep-awake request exactly while night duty is on and a poll is present. A refused request is logged
 // and polling goes on; the next call tries again.
@@ -11,4 +11,4 @@ void update_keep_awake(ConsultationService& service);
 
 void set_night_duty(ConsultationService& service, bool enabled);
 
-}  // namespace helvo
+}  // namespace helvo::services::consultation

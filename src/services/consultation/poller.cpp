@@ -20,7 +20,9 @@
 #include "services/engine/bridge.h"
 #include "task_pool.h"
 
-namespace helvo {
+namespace helvo::services::consultation {
+
+namespace log = services::diagnostics;
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -90,7 +92,7 @@ Clock::time_point wake_time(std::uint64_t seconds, std::chrono::milliseconds sec
 
 class PollTask : public std::enable_shared_from_this<PollTask> {
 public:
-    PollTask(std::shared_ptr<ConsultationService> service, std::shared_ptr<SidecarManager> sidecar,
+    PollTask(std::shared_ptr<ConsultationService> service, std::shared_ptr<engine::SidecarManager> sidecar,
              std::string account_id, std::uint64_t generation)
         : service_(std::move(service)),
           sidecar_(std::move(sidecar)),
@@ -113,12 +115,12 @@ public:
             return;
         }
         if (!sidecar_) {
-            handle(std::unexpected(SidecarError::not_running()), poll);
+            handle(std::unexpected(engine::SidecarError::not_running()), poll);
             return;
         }
-        engine_request_async(*sidecar_, consultation_fetch_type,
+        engine::engine_request_async(*sidecar_, consultation_fetch_type,
                              fetch_payload(poll.account_id, poll.base_url, poll.birim_id), consultation_fetch_timeout,
-                             [self = shared_from_this(), poll](EngineReply reply) mutable {
+                             [self = shared_from_this(), poll](engine::EngineReply reply) mutable {
                                  // The reader must not wait on us: the cycle's end runs on the pool.
                                  shared_task_pool().spawn([self, poll, reply = std::move(reply)]() mutable {
                                      self->handle(std::move(reply), poll);
@@ -127,11 +129,11 @@ public:
     }
 
 private:
-    void handle(EngineReply reply, const PollConfig& poll) {
+    void handle(engine::EngineReply reply, const PollConfig& poll) {
         ConsultationService& service = *service_;
         if (!reply) {
-            const SidecarError& error = reply.error();
-            if (error.kind == SidecarError::Kind::engine_error && error.code == "AUTH_SESSION_LOST") {
+            const engine::SidecarError& error = reply.error();
+            if (error.kind == engine::SidecarError::Kind::engine_error && error.code == "AUTH_SESSION_LOST") {
                 log::warn(consultation_log_target,
                           "[consultation] HBYS session lost (CORE-00012) — silent re-auth tetikleniyor");
                 emit(service, "session:auth_lost", {{"at", now_text()}, {"reason", error.detail}});
@@ -140,7 +142,7 @@ private:
                         reauth(poll.account_id, poll.base_url, reason);
                     });
                 }
-            } else if (error.kind == SidecarError::Kind::engine_error && error.code == "HBYS_UNREACHABLE") {
+            } else if (error.kind == engine::SidecarError::Kind::engine_error && error.code == "HBYS_UNREACHABLE") {
                 if (!connection_lost_) {
                     connection_lost_ = true;
                     log::warn(consultation_log_target, "[consultation] HBYS unreachable — ağ bağlantısı koptu");
@@ -181,7 +183,7 @@ private:
     }
 
     std::shared_ptr<ConsultationService> service_;
-    std::shared_ptr<SidecarManager> sidecar_;
+    std::shared_ptr<engine::SidecarManager> sidecar_;
     std::string account_id_;
     std::uint64_t generation_;
     bool connection_lost_ = false;  // touched by one cycle at a time
@@ -235,7 +237,7 @@ void stop_polling(ConsultationService& service) {
         auto active = service.lock_active_poll();
         active->reset();
     }
-    std::unique_ptr<KeepAwakeRequest> held;
+    std::unique_ptr<platform::KeepAwakeRequest> held;
     {
         auto guard = service.lock_keep_awake_guard();
         held = std::move(*guard);
@@ -246,4 +248,4 @@ void stop_polling(ConsultationService& service) {
     }
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::consultation

@@ -15,9 +15,13 @@
 #include "services/consultation/consultation.h"
 
 namespace helvo {
-
 struct AppState;
+}
+namespace helvo::services::engine {
 class SidecarManager;
+}
+
+namespace helvo::services::consultation {
 
 // The interval a start settles on: absent gives 60, 0 to 5 give 5.
 std::uint64_t settle_poll_interval(std::optional<std::uint64_t> interval_secs);
@@ -31,4 +35,4 @@ std::expected<void, std::string> start_polling(AppState& state, const std::strin
                                                std::optional<std::uint64_t> interval_secs);
 void stop_polling(ConsultationService& service);
 
-}  // namespace helvo
+}  // namespace helvo::services::consultation

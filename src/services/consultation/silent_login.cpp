@@ -5,7 +5,7 @@
 #include "common/typed_json.h"
 #include "services/keys/crypto.h"
 
-namespace helvo {
+namespace helvo::services::consultation {
 
 namespace {
 
@@ -39,7 +39,7 @@ const Field<SilentLoginPayload> silent_login_fields[] = {
 // Clears a text the password was moved out of: a short text lives inside the string object itself, and moving it
 // copies the bytes without clearing them, so the whole inline buffer is wiped, not just the (now empty) text.
 void wipe_moved_from(std::string& text) {
-    crypto::wipe(text.data(), text.capacity());
+    keys::wipe(text.data(), text.capacity());
     text.clear();
 }
 
@@ -57,7 +57,7 @@ SilentLoginPayload::SilentLoginPayload(SilentLoginPayload&& other) noexcept
 
 SilentLoginPayload& SilentLoginPayload::operator=(const SilentLoginPayload& other) {
     if (this == &other) return *this;
-    crypto::wipe(password);
+    keys::wipe(password);
     username = other.username;
     password = other.password;
     organizasyon_id = other.organizasyon_id;
@@ -67,7 +67,7 @@ SilentLoginPayload& SilentLoginPayload::operator=(const SilentLoginPayload& othe
 
 SilentLoginPayload& SilentLoginPayload::operator=(SilentLoginPayload&& other) noexcept {
     if (this == &other) return *this;
-    crypto::wipe(password);
+    keys::wipe(password);
     username = std::move(other.username);
     password = std::move(other.password);
     organizasyon_id = other.organizasyon_id;
@@ -76,7 +76,7 @@ SilentLoginPayload& SilentLoginPayload::operator=(SilentLoginPayload&& other) no
     return *this;
 }
 
-SilentLoginPayload::~SilentLoginPayload() { crypto::wipe(password); }
+SilentLoginPayload::~SilentLoginPayload() { keys::wipe(password); }
 
 std::expected<SilentLoginPayload, std::string> silent_login_from_json(const nlohmann::json& value) {
     Reader reader;
@@ -115,4 +115,4 @@ nlohmann::json attach_target_payload(const std::string& account_id, const std::s
     return payload;
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::consultation

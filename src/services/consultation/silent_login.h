@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace helvo {
+namespace helvo::services::consultation {
 
 // The login data for a session opened with stored credentials, as the page sends it and as it travels inside
 // "session.attach" (the consultation watchdog builds one too).
@@ -47,4 +47,4 @@ nlohmann::json attach_payload(const std::string& account_id, const std::string& 
 nlohmann::json attach_target_payload(const std::string& account_id, const std::string& url,
                                      const std::optional<std::string>& success_selector);
 
-}  // namespace helvo
+}  // namespace helvo::services::consultation

@@ -14,7 +14,7 @@
 #include "services/keys/keyring.h"
 #include "task_pool.h"
 
-namespace helvo {
+namespace helvo::services::consultation {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -35,7 +35,7 @@ std::uint32_t saturating_increment(std::uint32_t n) {
     return n == std::numeric_limits<std::uint32_t>::max() ? n : n + 1;
 }
 
-Outcome outcome_of(const EngineReply& reply) {
+Outcome outcome_of(const engine::EngineReply& reply) {
     if (!reply) return failure(fmt::format("session.attach: {}", reply.error().text()));
     const std::optional<nlohmann::json>& payload = *reply;
     if (payload && payload->is_object()) {
@@ -128,12 +128,12 @@ void read_and_attach(const ReauthDeps& deps, std::uint32_t attempt, const std::s
     SilentLoginPayload login;
     login.username = username;
     login.password = **password;
-    crypto::wipe(**password);  // the payload's copy is wiped by its own destructor
+    keys::wipe(**password);  // the payload's copy is wiped by its own destructor
     login.candidate_doctors = account->candidate_doctors;
     login.organizasyon_id = account->organizasyon_id;
     // nlohmann's objects keep their keys in ascending order, at every level.
     nlohmann::json payload = attach_payload(account_id, base_url, login);
-    deps.attach(std::move(payload), [deps, attempt](EngineReply reply) mutable {
+    deps.attach(std::move(payload), [deps, attempt](engine::EngineReply reply) mutable {
         // The engine's reader must not wait on the settling (a lock and an event): it runs on the pool.
         shared_task_pool().spawn([deps = std::move(deps), attempt, outcome = outcome_of(reply)] {
             settle(deps, attempt, outcome);
@@ -143,13 +143,13 @@ void read_and_attach(const ReauthDeps& deps, std::uint32_t attempt, const std::s
 
 }  // namespace
 
-std::function<void(nlohmann::json, EngineCompletion)> attach_over(std::shared_ptr<SidecarManager> sidecar) {
-    return [sidecar = std::move(sidecar)](nlohmann::json payload, EngineCompletion done) {
+std::function<void(nlohmann::json, engine::EngineCompletion)> attach_over(std::shared_ptr<engine::SidecarManager> sidecar) {
+    return [sidecar = std::move(sidecar)](nlohmann::json payload, engine::EngineCompletion done) {
         if (!sidecar) {
-            done(std::unexpected(SidecarError::not_running()));
+            done(std::unexpected(engine::SidecarError::not_running()));
             return;
         }
-        engine_request_async(*sidecar, "session.attach", std::move(payload),
+        engine::engine_request_async(*sidecar, "session.attach", std::move(payload),
                              std::chrono::duration_cast<std::chrono::milliseconds>(reauth_attach_timeout),
                              std::move(done));
     };
@@ -172,7 +172,7 @@ void run_silent_reauth(const ReauthDeps& deps, const std::string& account_id, co
     emit_reauth_event(deps, "session:reauth_started",
          {{"attempt", attempt}, {"maxAttempts", reauth_max_attempts}, {"reason", reason}});
     if (!deps.credentials) {
-        const auto missing = keyring::KeyringError::backend("kimlik deposu yok");
+        const auto missing = keys::KeyringError::backend("kimlik deposu yok");
         settle(deps, attempt, failure(fmt::format("keyring read: {}", missing.display())));
         return;
     }
@@ -216,4 +216,4 @@ void install_watchdog(const ReauthDeps& deps) {
     deps.store->set_watchdog_hooks(std::move(hooks));
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::consultation

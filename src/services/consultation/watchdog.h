@@ -25,11 +25,13 @@
 #include "services/engine/bridge.h"
 
 namespace helvo {
-
 class EventEmitter;
-namespace keyring {
+}
+namespace helvo::services::keys {
 class CredentialStore;
 }
+
+namespace helvo::services::consultation {
 
 inline constexpr std::uint32_t reauth_max_attempts = 3;
 inline constexpr std::uint64_t reauth_backoff_secs[] = {30, 120, 600};
@@ -42,10 +44,10 @@ using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 // the blocking reads run.
 struct ReauthDeps {
     std::shared_ptr<ConsultationService> store;  // the watchdog state
-    std::shared_ptr<keyring::CredentialStore> credentials;
+    std::shared_ptr<keys::CredentialStore> credentials;
     std::shared_ptr<EventEmitter> events;
     // Sends "session.attach" with the payload and calls `done` once with the engine's answer; must not block.
-    std::function<void(nlohmann::json payload, EngineCompletion done)> attach;
+    std::function<void(nlohmann::json payload, engine::EngineCompletion done)> attach;
     std::function<std::vector<services::HbysAccount>()> load_accounts = services::load_hbys_accounts;
     MonotonicClock clock = [] { return std::chrono::steady_clock::now(); };
     // Runs work that blocks (the credential reads); by default a thread of its own.
@@ -53,7 +55,7 @@ struct ReauthDeps {
 };
 
 // The attach request over the engine bridge, with the 300 s time-out.
-std::function<void(nlohmann::json, EngineCompletion)> attach_over(std::shared_ptr<SidecarManager> sidecar);
+std::function<void(nlohmann::json, engine::EngineCompletion)> attach_over(std::shared_ptr<engine::SidecarManager> sidecar);
 
 // One attempt at most, then the task ends; never retries by itself.
 void run_silent_reauth(const ReauthDeps& deps, const std::string& account_id, const std::string& base_url,
@@ -65,4 +67,4 @@ void clear_watchdog(ConsultationService& store);
 // Plugs the re-login and the clearing into the poller's hooks. The hooks keep the store only weakly.
 void install_watchdog(const ReauthDeps& deps);
 
-}  // namespace helvo
+}  // namespace helvo::services::consultation

@@ -17,7 +17,7 @@
 #include "services/diagnostics/log.h"
 #include "services/diagnostics/pii_scrub.h"
 
-namespace helvo::services {
+namespace helvo::services::diagnostics {
 
 namespace fs = std::filesystem;
 
@@ -204,7 +204,7 @@ nlohmann::ordered_json build_diagnostic_bundle_from(const fs::path& log_file, st
 
 nlohmann::ordered_json build_diagnostic_bundle(std::optional<std::size_t> lines,
                                                std::optional<nlohmann::json> client_state) {
-    return build_diagnostic_bundle_from(log::log_file_path(), lines, std::move(client_state), utc_now());
+    return build_diagnostic_bundle_from(log_file_path(), lines, std::move(client_state), utc_now());
 }
 
 std::expected<SubmitDiagnosticArgs, std::string> read_submit_diagnostic_args(const nlohmann::json& value) {
@@ -243,11 +243,11 @@ nlohmann::json diagnostic_request_body(const SubmitDiagnosticArgs& args, const f
 
 std::expected<std::string, std::string> submit_diagnostic(const SubmitDiagnosticArgs& args, std::string_view base_url,
                                                           const SubmitOptions& options) {
-    const fs::path log_file = options.log_file.empty() ? log::log_file_path() : options.log_file;
+    const fs::path log_file = options.log_file.empty() ? log_file_path() : options.log_file;
     const nlohmann::json body = diagnostic_request_body(args, log_file, utc_now());
 
-    http::Request request;
-    request.method = http::Method::post;
+    services::Request request;
+    request.method = services::Method::post;
     request.url = diagnostics_url(base_url);
     request.headers = {{"Accept", std::string(diagnostics_accept)}, {"Content-Type", "application/json"}};
     if (args.access_token && !args.access_token->empty()) {
@@ -258,9 +258,9 @@ std::expected<std::string, std::string> submit_diagnostic(const SubmitDiagnostic
     request.proxy = options.proxy;
     request.ca_file = options.ca_file;
 
-    auto response = http::send(request);
+    auto response = services::send(request);
     // An answer past the limit is one whose body cannot be read.
-    if (!response && response.error().kind == http::ErrorKind::too_large) {
+    if (!response && response.error().kind == services::ErrorKind::too_large) {
         return std::unexpected("Invalid response: " + response.error().message);
     }
     if (!response) return std::unexpected("Network error: " + response.error().message);
@@ -274,7 +274,7 @@ std::expected<std::string, std::string> submit_diagnostic(const SubmitDiagnostic
             return std::unexpected(std::string("Response missing id"));
         }
         const std::string report_id = id->get<std::string>();
-        log::info(diagnostics_log_target, "diagnostic submitted: id={}", id_for_log(report_id));
+        info(diagnostics_log_target, "diagnostic submitted: id={}", id_for_log(report_id));
         return report_id;
     }
     std::string message = "submission failed";
@@ -284,4 +284,4 @@ std::expected<std::string, std::string> submit_diagnostic(const SubmitDiagnostic
     return std::unexpected(fmt::format("[{}] {}", response->status, message));
 }
 
-}  // namespace helvo::services
+}  // namespace helvo::services::diagnostics

@@ -18,7 +18,7 @@
 
 #include "common/rfc3339.h"
 
-namespace helvo::services {
+namespace helvo::services::diagnostics {
 
 // The operating-system family and processor the program was built for: the bundle's `os`/`arch` and the update
 // check's target.
@@ -81,7 +81,7 @@ inline constexpr std::chrono::milliseconds submit_timeout{60'000};
 struct SubmitOptions {
     std::chrono::milliseconds timeout = submit_timeout;
     std::filesystem::path log_file;  // empty: the program's own log file
-    std::string proxy;               // the route to the service (see http::Request); empty: directly
+    std::string proxy;               // the route to the service (see services::Request); empty: directly
     std::string ca_file;             // the only certificates trusted on that route; empty: the system's
 };
 
@@ -103,4 +103,4 @@ std::string id_for_log(std::string_view id);
 std::expected<std::string, std::string> submit_diagnostic(const SubmitDiagnosticArgs& args, std::string_view base_url,
                                                           const SubmitOptions& options = {});
 
-}  // namespace helvo::services
+}  // namespace helvo::services::diagnostics

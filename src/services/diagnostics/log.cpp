@@ -10,7 +10,7 @@
 #include "platform/known_folders.h"
 #include "services/diagnostics/pii_scrub.h"
 
-namespace helvo::log {
+namespace helvo::services::diagnostics {
 
 namespace fs = std::filesystem;
 
@@ -138,7 +138,7 @@ void LogFileWriter::rotate_locked() {
 }
 
 void LogFileWriter::append(std::string_view level, std::string_view target, std::string_view message) {
-    const std::string line = format_log_line(clock_(), level, target, services::scrub_pii(message));
+    const std::string line = format_log_line(clock_(), level, target, scrub_pii(message));
 
     std::lock_guard lock(mutex_);
     std::error_code size_error;
@@ -159,4 +159,4 @@ void LogFileWriter::append(std::string_view level, std::string_view target, std:
     }
 }
 
-}  // namespace helvo::log
+}  // namespace helvo::services::diagnostics

@@ -1,8 +1,9 @@
 #pragma once
 // The program's logger: which records pass, the standard-error copy, and the rotating log file helvo.log.
 //
-//   helvo::log::warn("helvo_lib::services::usage", "[usage] {} satır atıldı", count);
-//   helvo::log::append_log_line("STDERR", "engine", line);   // lines that do not come from our own records
+//   namespace log = services::diagnostics;   // the alias callers use
+//   log::warn("helvo_lib::services::usage", "[usage] {} satır atıldı", count);
+//   log::append_log_line("STDERR", "engine", line);   // lines that do not come from our own records
 //
 // Targets name the module that writes (own targets begin with "helvo"); see log_enabled for the filter.
 // Nothing here reports an error: a logging failure never stops the program.
@@ -20,7 +21,7 @@
 
 #include "common/rfc3339.h"
 
-namespace helvo::log {
+namespace helvo::services::diagnostics {
 
 enum class Level { error, warn, info, debug, trace };
 
@@ -116,4 +117,4 @@ private:
 void log_record_to(LogFileWriter& file, std::FILE* err, Level level, std::string_view target,
                    std::string_view message);
 
-}  // namespace helvo::log
+}  // namespace helvo::services::diagnostics

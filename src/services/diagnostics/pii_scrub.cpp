@@ -37,7 +37,7 @@
 // white space or a cut byte, so a later rule's match stays inside the segment that held its starting point, and the
 // characters around a segment, which rules look at for boundaries, are never changed by any rule.
 
-namespace helvo::services {
+namespace helvo::services::diagnostics {
 
 namespace {
 
@@ -759,4 +759,4 @@ std::string scrub_pii(std::string_view text) {
 void scrub_json_strings(nlohmann::json& value) { scrub_strings(value); }
 void scrub_json_strings(nlohmann::ordered_json& value) { scrub_strings(value); }
 
-}  // namespace helvo::services
+}  // namespace helvo::services::diagnostics

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace helvo::services {
+namespace helvo::services::diagnostics {
 
 // Applies the redaction rules in their fixed order; each rule sees the output of the ones before it. Text that is
 // not valid UTF-8 is decoded with U+FFFD first. Reads the text once, in time linear in its length, and never fails.
@@ -19,4 +19,4 @@ std::string scrub_pii(std::string_view text);
 void scrub_json_strings(nlohmann::json& value);
 void scrub_json_strings(nlohmann::ordered_json& value);
 
-}  // namespace helvo::services
+}  // namespace helvo::services::diagnostics

@@ -20,7 +20,9 @@
 #include "services/keys/crypto.h"
 #include "services/diagnostics/log.h"
 
-namespace helvo {
+namespace helvo::services::engine {
+
+namespace log = services::diagnostics;
 
 namespace {
 
@@ -159,7 +161,7 @@ std::string serialize_request(std::string_view id, std::string_view type, const 
   if (payload) {
     line += ",\"payload\":";
     line += payload_text;
-    crypto::wipe(payload_text);
+    keys::wipe(payload_text);
   }
   line += '}';
   return line;
@@ -368,7 +370,7 @@ namespace {
 // Wipes every text of a value in place (object keys are names, never secrets).
 void wipe_texts(Json& value) {
   if (value.is_string()) {
-    crypto::wipe(value.get_ref<std::string&>());
+    keys::wipe(value.get_ref<std::string&>());
   } else if (value.is_structured()) {
     for (auto& item : value) wipe_texts(item);
   }
@@ -405,7 +407,7 @@ std::expected<Clock::time_point, SidecarError> register_and_write(SidecarManager
       failure = SidecarError::send_failed(written.error().message);
     }
   }
-  crypto::wipe(line);
+  keys::wipe(line);
   if (failure) {
     std::lock_guard lock(manager.pending_mutex);
     manager.pending.erase(id);
@@ -632,7 +634,7 @@ void EngineOutput::release_role() {
 }
 
 void EngineOutput::end(SidecarManager& manager) {
-  crypto::wipe(partial_);
+  keys::wipe(partial_);
   partial_.clear();
   try {
     end_of_engine_output(manager, host_, generation_);
@@ -950,4 +952,4 @@ Json sidecar_status(SidecarManager& manager) {
   return Json(manager.running);
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::engine

@@ -35,7 +35,7 @@
 #include "common/process.h"
 #include "events.h"
 
-namespace helvo {
+namespace helvo::services::engine {
 
 using Json = nlohmann::json;
 
@@ -173,7 +173,7 @@ struct RestartTimings {
 
 struct SidecarOptions {
   // Replies slower than this are logged (tests shorten it).
-  std::chrono::milliseconds slow_request_threshold = helvo::slow_request_threshold;
+  std::chrono::milliseconds slow_request_threshold = helvo::services::engine::slow_request_threshold;
   RestartTimings restart = {};
 };
 
@@ -289,4 +289,4 @@ void sidecar_pass_on_async(SidecarManager& manager, const std::string& msg_type,
 // The `running` flag.
 Json sidecar_status(SidecarManager& manager);
 
-}  // namespace helvo
+}  // namespace helvo::services::engine

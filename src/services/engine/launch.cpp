@@ -11,9 +11,10 @@
 #include "services/diagnostics/log.h"
 #include "services/user_data/output_roots.h"
 
-namespace helvo {
+namespace helvo::services::engine {
 
 namespace fs = std::filesystem;
+namespace log = services::diagnostics;
 
 namespace {
 
@@ -134,7 +135,7 @@ Environment engine_environment(const fs::path& resource_dir) {
   env["NODE_PATH"] = path_text(resource_dir / "node_modules");
   env["PLAYWRIGHT_BROWSERS_PATH"] = path_text(resource_dir / "chromium");
   env["HELVO_APP_VERSION"] = std::string(helvo_app_version);
-  if (auto root = primary_output_root()) env["HELVO_OUTPUT_ROOT"] = path_text(*root);
+  if (auto root = user_data::primary_output_root()) env["HELVO_OUTPUT_ROOT"] = path_text(*root);
   return env;
 }
 
@@ -172,4 +173,4 @@ void launch_engine(const SidecarHost& host, const std::shared_ptr<SidecarManager
   launch_engine_from(host, manager, *dir);
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::engine

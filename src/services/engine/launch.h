@@ -16,7 +16,7 @@
 #include "services/app_version.h"
 #include "services/engine/bridge.h"
 
-namespace helvo {
+namespace helvo::services::engine {
 
 #ifdef _WIN32
 inline constexpr std::string_view engine_node_binary = "node.exe";
@@ -59,4 +59,4 @@ void launch_engine(const SidecarHost& host, const std::shared_ptr<SidecarManager
 void launch_engine_from(const SidecarHost& host, const std::shared_ptr<SidecarManager>& manager,
                         const std::filesystem::path& resource_dir);
 
-}  // namespace helvo
+}  // namespace helvo::services::engine

@@ -6,7 +6,9 @@
 #include "services/diagnostics/log.h"
 #include "task_pool.h"
 
-namespace helvo {
+namespace helvo::services::engine {
+
+namespace log = services::diagnostics;
 
 namespace {
 
@@ -14,7 +16,7 @@ using Clock = std::chrono::steady_clock;
 
 // The consultation monitor's idle test, asked in this one place: busy while polling is configured or night duty
 // is on.
-bool consultation_busy(ConsultationService* consultation) {
+bool consultation_busy(consultation::ConsultationService* consultation) {
     return consultation != nullptr && !consultation->polling_idle();
 }
 
@@ -92,7 +94,7 @@ bool is_running(SidecarManager& manager) {
 }
 
 void deferred_restart_task(const std::shared_ptr<SidecarManager>& manager,
-                           const std::shared_ptr<ConsultationService>& consultation, const std::string& automation_id) {
+                           const std::shared_ptr<consultation::ConsultationService>& consultation, const std::string& automation_id) {
     for (;;) {
         std::this_thread::sleep_for(manager->options.restart.deferred_interval);
         const RestartDecision decision = check_package_change(*manager, consultation.get(), automation_id);
@@ -119,7 +121,7 @@ std::string_view restart_decision_name(RestartDecision decision) {
     return "Nothing";
 }
 
-RestartDecision check_package_change(SidecarManager& manager, ConsultationService* consultation,
+RestartDecision check_package_change(SidecarManager& manager, consultation::ConsultationService* consultation,
                                      const std::string& automation_id) {
     auto reply = engine_request(manager, "automation.packageChanged", Json{{"automationId", automation_id}},
                                 manager.options.restart.request_timeout);
@@ -141,7 +143,7 @@ RestartDecision check_package_change(SidecarManager& manager, ConsultationServic
 }
 
 void spawn_deferred_restart(const std::shared_ptr<SidecarManager>& manager,
-                            const std::shared_ptr<ConsultationService>& consultation,
+                            const std::shared_ptr<consultation::ConsultationService>& consultation,
                             const std::string& automation_id) {
     if (manager->restart_pending.exchange(true)) return;  // the task that exists keeps its own id
     const bool spawned = shared_task_pool().spawn([manager, consultation, automation_id] {
@@ -191,7 +193,7 @@ std::expected<RestartOutcome, SidecarError> restart_engine(SidecarManager& manag
 }
 
 std::string apply_package_change(const std::shared_ptr<SidecarManager>& manager,
-                                 const std::shared_ptr<ConsultationService>& consultation,
+                                 const std::shared_ptr<consultation::ConsultationService>& consultation,
                                  const std::string& automation_id) {
     if (!manager || !is_running(*manager)) return "none";
     const RestartDecision decision = check_package_change(*manager, consultation.get(), automation_id);
@@ -213,4 +215,4 @@ std::string apply_package_change(const std::shared_ptr<SidecarManager>& manager,
     return "restarted";
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::engine

@@ -15,9 +15,11 @@
 
 #include "services/engine/bridge.h"
 
-namespace helvo {
-
+namespace helvo::services::consultation {
 class ConsultationService;
+}
+
+namespace helvo::services::engine {
 
 enum class RestartDecision { nothing, restart_now, restart_after_run };
 enum class RestartOutcome { restarted, already_restarted, busy };
@@ -28,19 +30,19 @@ std::string_view restart_decision_name(RestartDecision decision);
 // Tells the engine of a changed package and restarts it when needed. Answers "none", "deferred", "restarted" or
 // "failed"; callers go on the same way whatever the answer.
 std::string apply_package_change(const std::shared_ptr<SidecarManager>& manager,
-                                 const std::shared_ptr<ConsultationService>& consultation,
+                                 const std::shared_ptr<consultation::ConsultationService>& consultation,
                                  const std::string& automation_id);
 
 // Asks the engine ("automation.packageChanged") and decides.
-RestartDecision check_package_change(SidecarManager& manager, ConsultationService* consultation,
+RestartDecision check_package_change(SidecarManager& manager, consultation::ConsultationService* consultation,
                                      const std::string& automation_id);
 
 // Starts the deferred restart task unless one exists.
 void spawn_deferred_restart(const std::shared_ptr<SidecarManager>& manager,
-                            const std::shared_ptr<ConsultationService>& consultation,
+                            const std::shared_ptr<consultation::ConsultationService>& consultation,
                             const std::string& automation_id);
 
 // Stops the engine and starts it again from its last spawn parameters, then waits for its readiness.
 std::expected<RestartOutcome, SidecarError> restart_engine(SidecarManager& manager);
 
-}  // namespace helvo
+}  // namespace helvo::services::engine

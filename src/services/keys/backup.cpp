@@ -9,7 +9,7 @@
 
 #include "common/base64.h"
 
-namespace helvo::crypto {
+namespace helvo::services::keys {
 namespace {
 
 constexpr std::array<std::string_view, 7> kdf_keys = {"algo",        "version",     "salt",  "memKiB",
@@ -225,7 +225,7 @@ std::expected<void, std::string> restore_key_backup(UserId user, std::string_vie
   }
 
   const KeyFilePaths paths = key_file_paths(user);
-  if (auto stored = store_master_key(*keyring::keyring_handle(), keyring_account(user), paths.primary, paths.backup,
+  if (auto stored = store_master_key(*keyring_handle(), keyring_account(user), paths.primary, paths.backup,
                                      key->view(), CanaryWrite::replace);
       !stored) {
     return std::unexpected(stored.error().display());
@@ -233,4 +233,4 @@ std::expected<void, std::string> restore_key_backup(UserId user, std::string_vie
   return {};
 }
 
-}  // namespace helvo::crypto
+}  // namespace helvo::services::keys

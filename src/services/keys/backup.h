@@ -20,7 +20,7 @@
 #include "services/keys/crypto.h"
 #include "services/keys/master_key.h"
 
-namespace helvo::crypto {
+namespace helvo::services::keys {
 
 // The derivation parameters as stored with a backup; members in their JSON order.
 struct KdfParams {
@@ -73,4 +73,4 @@ CryptoResult<nlohmann::ordered_json> build_key_backup(UserId user, std::string_v
 std::expected<void, std::string> restore_key_backup(UserId user, std::string_view password, std::string_view blob,
                                                     const KdfParams& params);
 
-}  // namespace helvo::crypto
+}  // namespace helvo::services::keys

@@ -10,7 +10,7 @@
 #include "common/random.h"
 #include "common/utf8.h"
 
-namespace helvo::crypto {
+namespace helvo::services::keys {
 
 std::string CryptoError::display() const {
   switch (kind) {
@@ -206,4 +206,4 @@ CryptoResult<SecretBytes> decrypt_engine_blob(std::span<const std::uint8_t> key,
               blob.last(gcm_tag_size));
 }
 
-}  // namespace helvo::crypto
+}  // namespace helvo::services::keys

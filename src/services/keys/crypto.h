@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace helvo::crypto {
+namespace helvo::services::keys {
 
 enum class CryptoErrorKind {
   Io,
@@ -113,4 +113,4 @@ inline std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-}  // namespace helvo::crypto
+}  // namespace helvo::services::keys

@@ -16,9 +16,10 @@
 #include "services/diagnostics/log.h"
 #include "services/user_data/storage.h"
 
-namespace helvo::services {
+namespace helvo::services::keys {
 
 namespace fs = std::filesystem;
+namespace log = services::diagnostics;
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr std::string_view install_id_log_target = "helvo_lib::services::install
 // The whole file, or nothing when it cannot be read: also when a folder, a pipe or a device stands at the name
 // (opened without waiting, so a pipe cannot stall the start).
 std::optional<std::string> read_whole(const fs::path& path) {
-    auto bytes = services::read_file_bytes(path);
+    auto bytes = user_data::read_file_bytes(path);
     if (!bytes) return std::nullopt;
     return std::move(*bytes);
 }
@@ -77,7 +78,7 @@ std::expected<InstallSecret, RandomError> load_install_secret() {
     static std::optional<InstallSecret> cached;
     std::lock_guard lock(mutex);
     if (!cached) {
-        auto loaded = load_or_create_install_secret(install_dir(), fill_random);
+        auto loaded = load_or_create_install_secret(install_dir(), helvo::fill_random);
         if (!loaded) return std::unexpected(loaded.error());
         cached = *loaded;
     }
@@ -101,4 +102,4 @@ std::string usage_install_id(const InstallSecret& secret, std::string_view user_
     return install_id_for(secret, message);
 }
 
-}  // namespace helvo::services
+}  // namespace helvo::services::keys

@@ -14,7 +14,7 @@
 
 #include "common/random.h"
 
-namespace helvo::services {
+namespace helvo::services::keys {
 
 using InstallSecret = std::array<std::uint8_t, 32>;
 
@@ -46,4 +46,4 @@ std::string install_id_for(const InstallSecret& secret, std::string_view message
 // install_id_for(secret, "usage:" + user_id), the user id taken as it is.
 std::string usage_install_id(const InstallSecret& secret, std::string_view user_id);
 
-}  // namespace helvo::services
+}  // namespace helvo::services::keys

@@ -15,7 +15,7 @@
 
 #include "common/utf8.h"
 
-namespace helvo::keyring {
+namespace helvo::services::keys {
 
 std::string KeyringError::display() const {
   if (kind == Kind::NotFound) return "kayıt bulunamadı";
@@ -203,4 +203,4 @@ std::shared_ptr<CredentialStore> keyring_handle() {
   return slot();
 }
 
-}  // namespace helvo::keyring
+}  // namespace helvo::services::keys

@@ -19,7 +19,7 @@
 
 #include "platform/credential_store.h"
 
-namespace helvo::keyring {
+namespace helvo::services::keys {
 
 struct KeyringError {
   enum class Kind { NotFound, Backend };
@@ -74,4 +74,4 @@ std::shared_ptr<CredentialStore> init_keyring(std::shared_ptr<CredentialStore> s
 // The handle in the slot. Calling it before init_keyring is a programming error: the program stops.
 std::shared_ptr<CredentialStore> keyring_handle();
 
-}  // namespace helvo::keyring
+}  // namespace helvo::services::keys

@@ -13,8 +13,9 @@
 #include "platform/known_folders.h"
 #include "services/diagnostics/log.h"
 
-namespace helvo::crypto {
+namespace helvo::services::keys {
 namespace fs = std::filesystem;
+namespace log = services::diagnostics;
 
 std::string_view key_state_name(KeyState state) {
   switch (state) {
@@ -104,7 +105,7 @@ enum class LoadMode { normal, key_check };
 CryptoResult<SecretBytes> load_key(UserId user, LoadMode mode, bool& no_key_found) {
   no_key_found = false;
   if (auto ok = check_user(user); !ok) return std::unexpected(ok.error());
-  auto store = keyring::keyring_handle();
+  auto store = keyring_handle();
   const std::string account = keyring_account(user);
   const KeyFilePaths paths = key_file_paths(user);
 
@@ -230,7 +231,7 @@ CryptoResult<SecretBytes> device_master_key() {
   return key;
 }
 
-CryptoResult<void> store_master_key(keyring::CredentialStore& store, std::string_view account,
+CryptoResult<void> store_master_key(CredentialStore& store, std::string_view account,
                                     const fs::path& primary, const fs::path& backup,
                                     std::span<const std::uint8_t> key, CanaryWrite canary) {
   if (key.size() != key_size) return std::unexpected(CryptoError::invalid_data("master key not 32 bytes"));
@@ -248,7 +249,7 @@ CryptoResult<void> store_master_key(keyring::CredentialStore& store, std::string
   return write_canary(check, key);
 }
 
-CryptoResult<SecretBytes> generate_master_key(keyring::CredentialStore& store, std::string_view account,
+CryptoResult<SecretBytes> generate_master_key(CredentialStore& store, std::string_view account,
                                               const fs::path& primary, const fs::path& backup, CanaryWrite canary) {
   SecretBytes key(key_size);
   if (auto r = fill_random(key.mutable_view()); !r) return std::unexpected(r.error());
@@ -286,7 +287,7 @@ KeyState probe_key_state(UserId user) {
   if (!check_user(user)) return KeyState::Corrupt;
   const KeyFilePaths paths = key_file_paths(user);
   if (read_key_file(paths.primary) || read_key_file(paths.backup)) return KeyState::Present;
-  auto stored = keyring::keyring_handle()->get_secret(master_key_service, keyring_account(user));
+  auto stored = keyring_handle()->get_secret(master_key_service, keyring_account(user));
   if (!stored) return KeyState::KeyringUnavailable;
   if (!*stored) return KeyState::AllSourcesMissing;
   return decode_stored_key(**stored, user) ? KeyState::Present : KeyState::Corrupt;
@@ -315,4 +316,4 @@ CryptoResult<std::vector<std::uint8_t>> encrypt_with_device_key(std::string_view
   return encrypt_blob(device->view(), text);
 }
 
-}  // namespace helvo::crypto
+}  // namespace helvo::services::keys

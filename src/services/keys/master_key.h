@@ -27,7 +27,7 @@
 #include "services/keys/crypto.h"
 #include "services/keys/keyring.h"
 
-namespace helvo::crypto {
+namespace helvo::services::keys {
 
 // No user means the device key.
 using UserId = std::optional<std::string_view>;
@@ -78,10 +78,10 @@ CryptoResult<SecretBytes> load_master_key(UserId user);
 CryptoResult<SecretBytes> device_master_key();
 
 // Store entry, primary file, backup file, key-check file; stops at the first failure, earlier steps stay done.
-CryptoResult<void> store_master_key(keyring::CredentialStore& store, std::string_view account,
+CryptoResult<void> store_master_key(CredentialStore& store, std::string_view account,
                                     const std::filesystem::path& primary, const std::filesystem::path& backup,
                                     std::span<const std::uint8_t> key, CanaryWrite canary = CanaryWrite::replace);
-CryptoResult<SecretBytes> generate_master_key(keyring::CredentialStore& store, std::string_view account,
+CryptoResult<SecretBytes> generate_master_key(CredentialStore& store, std::string_view account,
                                               const std::filesystem::path& primary,
                                               const std::filesystem::path& backup,
                                               CanaryWrite canary = CanaryWrite::replace);
@@ -100,4 +100,4 @@ CryptoResult<std::pair<std::string, bool>> decrypt_with_any_key(std::span<const 
                                                                 std::span<const std::string> user_ids);
 CryptoResult<std::vector<std::uint8_t>> encrypt_with_device_key(std::string_view text);
 
-}  // namespace helvo::crypto
+}  // namespace helvo::services::keys

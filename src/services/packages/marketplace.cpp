@@ -13,7 +13,7 @@
 #include "common/typed_json.h"
 #include "common/utf8.h"
 
-namespace helvo {
+namespace helvo::services::packages {
 
 namespace {
 
@@ -299,4 +299,4 @@ std::expected<PublisherKeyTable, std::string> read_publisher_key_table(std::stri
     return table;
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::packages

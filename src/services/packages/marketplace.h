@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace helvo {
+namespace helvo::services::packages {
 
 // One trusted package-signing key. `public_key` is the Ed25519 key as 43 characters of base64url without fill;
 // the bounds are RFC 3339 texts, both inclusive; no `valid_until` means no end.
@@ -82,4 +82,4 @@ std::optional<std::int64_t> parse_key_time(std::string_view text);
 std::optional<std::string> minimum_version_refusal(const std::map<std::string, std::string>& files,
                                                    std::string_view app_version);
 
-}  // namespace helvo
+}  // namespace helvo::services::packages

@@ -9,7 +9,7 @@
 #include "common/utf8.h"
 #include "platform/known_folders.h"
 
-namespace helvo {
+namespace helvo::services::packages {
 
 namespace {
 
@@ -92,4 +92,4 @@ bool is_drive_designation(std::string_view text) {
            ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::packages

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace helvo {
+namespace helvo::services::packages {
 
 // One or more ASCII letters, digits, '-' or '_'.
 bool is_safe_id(std::string_view id);
@@ -42,4 +42,4 @@ std::vector<std::filesystem::path> list_checkpoints(const std::filesystem::path&
 // The file name without its last extension (a leading dot is no extension), as UTF-8 text.
 std::string file_stem_text(const std::filesystem::path& path);
 
-}  // namespace helvo
+}  // namespace helvo::services::packages

@@ -25,7 +25,7 @@
 #include "services/packages/package_dirs.h"
 #include "services/user_data/storage.h"
 
-namespace helvo {
+namespace helvo::services::packages {
 
 namespace fs = std::filesystem;
 
@@ -75,7 +75,7 @@ std::expected<int, int> open_for_writing(const fs::path& path) {
 // Copies one file's bytes (a link at the source is followed, one at the target is not). Only a regular file is
 // copied (services::open_regular_file): anything else is refused before the target is made.
 std::expected<void, std::string> copy_file_over(const fs::path& source, const fs::path& target) {
-    auto source_fd = services::open_regular_file(source);
+    auto source_fd = user_data::open_regular_file(source);
     if (!source_fd) {
         const std::error_code error = source_fd.error();
         if (error == std::errc::is_a_directory || error == std::errc::invalid_argument) {
@@ -354,7 +354,7 @@ nlohmann::ordered_json manifest_summary(const nlohmann::json& manifest, const st
 }
 
 std::expected<std::string, std::string> read_utf8_file(const fs::path& path) {
-    auto bytes = services::read_file_bytes(path);
+    auto bytes = user_data::read_file_bytes(path);
     if (!bytes) return std::unexpected(os_error_text(bytes.error()));
     if (!utf8::is_valid(*bytes)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
     return std::move(*bytes);
@@ -441,7 +441,7 @@ FolderCleanup::~FolderCleanup() {
 
 std::expected<std::string, std::string> install_package_folder(const std::optional<fs::path>& root,
                                                                const std::string& source_dir) {
-    if (!root) return std::unexpected(std::string(home_not_found_text));
+    if (!root) return std::unexpected(std::string(user_data::home_not_found_text));
     const fs::path source(source_dir);
     if (!path_exists(source / "manifest.json")) {
         return std::unexpected(std::string("Seçilen klasörde manifest.json bulunamadı."));
@@ -478,11 +478,11 @@ std::expected<std::string, std::string> install_package_file(const std::optional
                                                              const std::string& hlv_path, const fs::path& temp_dir,
                                                              const HlvLimits& limits) {
     if (!path_exists(hlv_path)) return std::unexpected(".hlv dosyası bulunamadı: " + hlv_path);
-    if (!root) return std::unexpected(std::string(home_not_found_text));
+    if (!root) return std::unexpected(std::string(user_data::home_not_found_text));
     auto temp = unique_beside(temp_dir, "helvo-hlv-");
     if (!temp) return std::unexpected("IO hatası: " + temp.error());
 
-    auto opened = services::open_regular_file(hlv_path);
+    auto opened = user_data::open_regular_file(hlv_path);
     if (!opened) return std::unexpected("Paket okunamadı: " + os_error_text(opened.error()));
     Fd file(*opened);
     int zip_code = 0;
@@ -564,7 +564,7 @@ std::expected<std::string, std::string> install_package_file(const std::optional
 // ---- delete and checkpoints
 
 std::expected<void, std::string> delete_package(const std::optional<fs::path>& root, const std::string& automation_id) {
-    if (!root) return std::unexpected(std::string(home_not_found_text));
+    if (!root) return std::unexpected(std::string(user_data::home_not_found_text));
     auto package_dir = package_dir_in_root(*root, automation_id);
     if (!package_dir) return std::unexpected(package_dir.error());
     std::error_code ec;
@@ -584,7 +584,7 @@ nlohmann::ordered_json resume_state_of(const fs::path& state_dir) {
     std::vector<Entry> entries;
     std::optional<std::string> latest;
     for (const fs::path& file : list_checkpoints(state_dir)) {
-        Entry entry{file_stem_text(file), modified_at_rfc3339(file)};
+        Entry entry{file_stem_text(file), user_data::modified_at_rfc3339(file)};
         if (entry.updated_at && (!latest || *entry.updated_at > *latest)) latest = entry.updated_at;
         entries.push_back(std::move(entry));
     }
@@ -621,4 +621,4 @@ std::expected<std::uint64_t, std::string> clear_checkpoints(const fs::path& stat
     return deleted;
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::packages

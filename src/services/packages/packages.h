@@ -27,7 +27,7 @@
 
 #include "common/atomic_file.h"
 
-namespace helvo {
+namespace helvo::services::packages {
 
 // The profile folder's ".config/helvo/automations"; nothing without a profile folder. Not created here.
 std::optional<std::filesystem::path> automations_root();
@@ -150,4 +150,4 @@ nlohmann::ordered_json resume_state_of(const std::filesystem::path& state_dir);
 std::expected<std::uint64_t, std::string> clear_checkpoints(const std::filesystem::path& state_dir,
                                                             const std::optional<std::vector<std::string>>& keys);
 
-}  // namespace helvo
+}  // namespace helvo::services::packages

@@ -15,7 +15,7 @@
 #include "common/base64.h"
 #include "services/packages/marketplace.h"
 
-namespace helvo::services::minisign {
+namespace helvo::services::updater {
 
 namespace {
 
@@ -66,13 +66,13 @@ struct MdCtxFree {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
 
-std::string os_error(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
+std::string errno_text(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
 
 // Calls `take` with the file's bytes piece by piece.
 template <class Take>
 std::expected<void, std::string> read_pieces(const std::filesystem::path& path, Take&& take) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(fmt::format("cannot read the package: {}", os_error(errno)));
+    if (fd < 0) return std::unexpected(fmt::format("cannot read the package: {}", errno_text(errno)));
     std::vector<char> buffer(64 * 1024);
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
@@ -80,7 +80,7 @@ std::expected<void, std::string> read_pieces(const std::filesystem::path& path, 
         if (got < 0) {
             const int code = errno;
             ::close(fd);
-            return std::unexpected(fmt::format("cannot read the package: {}", os_error(code)));
+            return std::unexpected(fmt::format("cannot read the package: {}", errno_text(code)));
         }
         if (got == 0) break;
         take(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
@@ -100,7 +100,7 @@ std::expected<void, std::string> check_key_id(const PublicKey& key, const Signat
 std::expected<void, std::string> check_global(const PublicKey& key, const Signature& signature) {
     std::string signed_part(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
     signed_part += signature.trusted_comment;
-    if (!ed25519_verify(key.key, signed_part, signature.global_signature)) {
+    if (!packages::ed25519_verify(key.key, signed_part, signature.global_signature)) {
         return std::unexpected(std::string("the global signature over the trusted comment does not hold"));
     }
     return {};
@@ -108,7 +108,7 @@ std::expected<void, std::string> check_global(const PublicKey& key, const Signat
 
 std::expected<void, std::string> check_message(const PublicKey& key, const Signature& signature,
                                                std::string_view message) {
-    if (!ed25519_verify(key.key, message, signature.signature)) {
+    if (!packages::ed25519_verify(key.key, message, signature.signature)) {
         return std::unexpected(std::string("the package's signature does not hold"));
     }
     return check_global(key, signature);
@@ -216,4 +216,4 @@ std::expected<void, std::string> verify_file(const PublicKey& key, const Signatu
     return check_message(key, signature, std::string_view(reinterpret_cast<const char*>(digest.data()), length));
 }
 
-}  // namespace helvo::services::minisign
+}  // namespace helvo::services::updater

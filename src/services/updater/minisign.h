@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace helvo::services::minisign {
+namespace helvo::services::updater {
 
 using KeyId = std::array<std::uint8_t, 8>;
 
@@ -60,4 +60,4 @@ std::expected<void, std::string> verify_file(const PublicKey& key, const Signatu
 std::expected<void, std::string> verify_bytes(const PublicKey& key, const Signature& signature,
                                               std::string_view data);
 
-}  // namespace helvo::services::minisign
+}  // namespace helvo::services::updater

@@ -128,7 +128,7 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-http::Headers with_accept(http::Headers headers, std::string_view accept) {
+services::Headers with_accept(services::Headers headers, std::string_view accept) {
     headers.emplace_back("Accept", std::string(accept));
     return headers;
 }
@@ -149,7 +149,7 @@ std::string UpdaterError::debug() const {
 }
 
 std::expected<void, UpdaterError> add_header(UpdaterConfig& config, std::string name, std::string value) {
-    if (auto bad = http::check_header(name, value)) {
+    if (auto bad = services::check_header(name, value)) {
         return std::unexpected(error(ErrorKind::builder, "invalid header", {bad->message}));
     }
     config.headers.emplace_back(std::move(name), std::move(value));
@@ -198,12 +198,12 @@ std::size_t remove_stale_downloads(const fs::path& staging_dir, const StaleTempO
 
 std::string staged_package_name(std::string_view version) { return fmt::format("helvo-{}.pkg", version); }
 
-std::expected<void, std::string> check_signed_release(const minisign::Signature& signature, std::string_view version) {
-    if (auto file = minisign::trusted_comment_field(signature, "file"); file && *file != staged_package_name(version)) {
+std::expected<void, std::string> check_signed_release(const Signature& signature, std::string_view version) {
+    if (auto file = trusted_comment_field(signature, "file"); file && *file != staged_package_name(version)) {
         return std::unexpected(fmt::format("the signature is for {}, not for {}", typed_json::debug_quoted(*file),
                                            staged_package_name(version)));
     }
-    if (auto signed_version = minisign::trusted_comment_field(signature, "version");
+    if (auto signed_version = trusted_comment_field(signature, "version");
         signed_version && *signed_version != version) {
         return std::unexpected(fmt::format("the signature is for version {}, not for {}",
                                            typed_json::debug_quoted(*signed_version), version));
@@ -216,7 +216,7 @@ std::expected<Updater, UpdaterError> build_updater(UpdaterConfig config) {
         return std::unexpected(error(ErrorKind::builder, "the update endpoint must be an https address",
                                      {fmt::format("endpoint: {}", config.endpoint)}));
     }
-    auto key = minisign::read_public_key(config.public_key);
+    auto key = read_public_key(config.public_key);
     if (!key) return std::unexpected(error(ErrorKind::builder, "the update public key is not usable", {key.error()}));
     if (!parse_semantic_version(config.current_version)) {
         return std::unexpected(error(ErrorKind::builder, "the running version is not a semantic version",
@@ -226,13 +226,13 @@ std::expected<Updater, UpdaterError> build_updater(UpdaterConfig config) {
 }
 
 std::expected<std::optional<Release>, UpdaterError> Updater::check() const {
-    http::Request request;
+    services::Request request;
     request.url = endpoint_url(config_);
     request.headers = with_accept(config_.headers, "application/json");
     request.timeout = config_.check_timeout;
     request.max_body_bytes = config_.max_manifest_bytes;
-    auto response = http::send(request);
-    if (!response && response.error().kind == http::ErrorKind::too_large) {
+    auto response = services::send(request);
+    if (!response && response.error().kind == services::ErrorKind::too_large) {
         return std::unexpected(manifest_error(response.error().message));
     }
     if (!response) {
@@ -285,7 +285,7 @@ std::expected<std::optional<Release>, UpdaterError> Updater::check() const {
     auto signature = required_text(*entry, "signature");
     if (!signature) return std::unexpected(manifest_error(signature.error()));
     // A signature that cannot be read fails the download; one that names another release refuses the offer now.
-    if (auto read = minisign::read_signature(*signature)) {
+    if (auto read = read_signature(*signature)) {
         if (auto bound = check_signed_release(*read, release.version); !bound) {
             return std::unexpected(error(ErrorKind::signature, "the offered release is not the one its signature names",
                                          {bound.error()}));
@@ -309,7 +309,7 @@ std::expected<fs::path, UpdaterError> Updater::download_and_install(
     if (!allowed_url(release.url)) {
         return std::unexpected(download_error(fmt::format("the package address must be https: {}", release.url)));
     }
-    auto signature = minisign::read_signature(release.signature);
+    auto signature = read_signature(release.signature);
     if (!signature) return std::unexpected(signature_error(signature.error()));
     // The comment is checked here and proven with the package below (the global signature covers it).
     if (auto bound = check_signed_release(*signature, release.version); !bound) {
@@ -320,7 +320,7 @@ std::expected<fs::path, UpdaterError> Updater::download_and_install(
     auto file = DownloadFile::create(config_.staging_dir);
     if (!file) return std::unexpected(download_error(fmt::format("no temporary file: {}", file.error())));
 
-    http::Request request;
+    services::Request request;
     request.url = release.url;
     request.headers = with_accept(config_.headers, "application/octet-stream");
     request.timeout = config_.download_timeout;
@@ -329,7 +329,7 @@ std::expected<fs::path, UpdaterError> Updater::download_and_install(
     std::optional<std::uint64_t> announced;
     bool write_failed = false;
     int write_errno = 0;
-    auto response = http::send(request, [&](std::string_view chunk, std::optional<std::uint64_t> total) {
+    auto response = services::send(request, [&](std::string_view chunk, std::optional<std::uint64_t> total) {
         if (!write_all(file->fd(), chunk)) {
             write_failed = true;
             write_errno = errno;
@@ -353,7 +353,7 @@ std::expected<fs::path, UpdaterError> Updater::download_and_install(
     }
     if (on_downloaded) on_downloaded();
 
-    if (auto verified = minisign::verify_file(key_, *signature, file->path()); !verified) {
+    if (auto verified = verify_file(key_, *signature, file->path()); !verified) {
         return std::unexpected(signature_error(verified.error()));
     }
 

@@ -63,9 +63,9 @@ struct UpdaterConfig {
     std::string endpoint;    // with {{target}}, {{arch}} and {{current_version}}
     std::string public_key;  // base64 of a minisign public-key file
     std::string current_version;
-    std::string target = std::string(build_os);
-    std::string arch = std::string(build_arch);
-    http::Headers headers;  // sent with every request
+    std::string target = std::string(diagnostics::build_os);
+    std::string arch = std::string(diagnostics::build_arch);
+    services::Headers headers;  // sent with every request
     std::filesystem::path staging_dir;
     std::chrono::milliseconds check_timeout{30'000};
     std::chrono::milliseconds download_timeout{30 * 60'000};
@@ -106,10 +106,10 @@ public:
 
 private:
     friend std::expected<Updater, UpdaterError> build_updater(UpdaterConfig config);
-    Updater(UpdaterConfig config, minisign::PublicKey key) : config_(std::move(config)), key_(key) {}
+    Updater(UpdaterConfig config, PublicKey key) : config_(std::move(config)), key_(key) {}
 
     UpdaterConfig config_;
-    minisign::PublicKey key_;
+    PublicKey key_;
 };
 
 // Removes the package downloads ("<staging>/.download-<pid>-XXXXXX") that a process left when it ended mid-way,
@@ -124,6 +124,6 @@ std::string staged_package_name(std::string_view version);
 // ("file:helvo-<version>.pkg") or the version ("version:<version>"), it must name this one, so that an older
 // signed package cannot be offered as a newer release. A comment that names neither binds nothing. The error
 // says what the comment names.
-std::expected<void, std::string> check_signed_release(const minisign::Signature& signature, std::string_view version);
+std::expected<void, std::string> check_signed_release(const Signature& signature, std::string_view version);
 
 }  // namespace helvo::services::updater

@@ -9,7 +9,7 @@
 #include "common/utf8.h"
 #include "platform/known_folders.h"
 
-namespace helvo::services {
+namespace helvo::services::user_data {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::expected<void, std::string> set_current_user(std::optional<std::string> use
     return {};
 }
 
-}  // namespace helvo::services
+}  // namespace helvo::services::user_data

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace helvo::services {
+namespace helvo::services::user_data {
 
 // HELVO_DATA_DIR without Unicode white space at either end, when it is set, valid UTF-8 and not blank (a relative
 // value stays relative to the working directory); else "helvo/data" in the roaming folder, with "." in place of
@@ -41,4 +41,4 @@ std::filesystem::path active_data_dir();
 std::expected<void, std::string> set_current_user(std::optional<std::string> user_id,
                                                   const std::function<void()>& user_changed);
 
-}  // namespace helvo::services
+}  // namespace helvo::services::user_data

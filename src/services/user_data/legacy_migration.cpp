@@ -15,7 +15,7 @@
 #include "services/user_data/data_dir.h"
 #include "services/user_data/storage.h"
 
-namespace helvo::services {
+namespace helvo::services::user_data {
 
 namespace fs = std::filesystem;
 
@@ -89,15 +89,15 @@ std::optional<std::string> copy_one(const fs::path& source, const fs::path& targ
         ++report.migrated_files;
         return std::nullopt;
     }
-    crypto::CryptoResult<std::vector<std::uint8_t>> sealed;
-    if (static_cast<std::uint8_t>(bytes->front()) == crypto::engine_blob_version) {
-        auto plain = crypto::decrypt_engine_blob(legacy_key, crypto::bytes_of(*bytes));
+    keys::CryptoResult<std::vector<std::uint8_t>> sealed;
+    if (static_cast<std::uint8_t>(bytes->front()) == keys::engine_blob_version) {
+        auto plain = keys::decrypt_engine_blob(legacy_key, keys::bytes_of(*bytes));
         if (!plain) return fmt::format("decrypt: {}", plain.error().display());
-        sealed = crypto::encrypt_engine_blob(user_key, plain->view());
+        sealed = keys::encrypt_engine_blob(user_key, plain->view());
         if (!sealed) return fmt::format("re-encrypt: {}", sealed.error().display());
     } else {
-        sealed = crypto::encrypt_engine_blob(user_key, crypto::bytes_of(*bytes));
-        crypto::wipe(*bytes);
+        sealed = keys::encrypt_engine_blob(user_key, keys::bytes_of(*bytes));
+        keys::wipe(*bytes);
         if (!sealed) return fmt::format("plaintext encrypt: {}", sealed.error().display());
     }
     if (target.has_parent_path()) {
@@ -122,10 +122,10 @@ nlohmann::ordered_json MigrationReport::to_json() const {
 
 fs::path legacy_marker_path(std::string_view user_id) { return user_data_dir(user_id) / legacy_marker_name; }
 
-crypto::CryptoResult<crypto::SecretBytes> user_master_key(std::optional<std::string_view> user_id) {
-    auto key = crypto::load_master_key(user_id);
-    if (key && key->size() != crypto::key_size) {
-        return std::unexpected(crypto::CryptoError::invalid_data("master key not 32 bytes"));
+keys::CryptoResult<keys::SecretBytes> user_master_key(std::optional<std::string_view> user_id) {
+    auto key = keys::load_master_key(user_id);
+    if (key && key->size() != keys::key_size) {
+        return std::unexpected(keys::CryptoError::invalid_data("master key not 32 bytes"));
     }
     return key;
 }
@@ -225,4 +225,4 @@ std::expected<MigrationReport, std::string> migrate_legacy_data_for_user(std::st
     return report;
 }
 
-}  // namespace helvo::services
+}  // namespace helvo::services::user_data

@@ -24,7 +24,7 @@
 
 #include "services/keys/crypto.h"
 
-namespace helvo::services {
+namespace helvo::services::user_data {
 
 inline constexpr std::string_view legacy_marker_name = ".migrated-from-legacy";
 inline constexpr std::string_view legacy_marker_content = "migrated";
@@ -43,7 +43,7 @@ std::filesystem::path legacy_marker_path(std::string_view user_id);
 
 // The 32-byte key of a user (the device key for no user); a key of another length is InvalidData
 // "master key not 32 bytes".
-crypto::CryptoResult<crypto::SecretBytes> user_master_key(std::optional<std::string_view> user_id);
+keys::CryptoResult<keys::SecretBytes> user_master_key(std::optional<std::string_view> user_id);
 
 // Copies one folder tree (see the header), adding to the report.
 void migrate_tree(const std::filesystem::path& source, const std::filesystem::path& destination,
@@ -58,4 +58,4 @@ void prune_empty_dirs(const std::filesystem::path& folder);
 // nothing; every other failure is an entry of the report's errors.
 std::expected<MigrationReport, std::string> migrate_legacy_data_for_user(std::string_view user_id);
 
-}  // namespace helvo::services
+}  // namespace helvo::services::user_data

@@ -9,7 +9,7 @@
 #include "common/unicode.h"
 #include "common/utf8.h"
 
-namespace helvo::services {
+namespace helvo::services::user_data {
 
 namespace fs = std::filesystem;
 
@@ -65,7 +65,7 @@ std::expected<void, std::string> merge_legacy_notes(UserStore& store, std::strin
         auto bytes = read_file_bytes(note.path);
         if (!bytes) continue;
         auto text = decode_note(store, *bytes, path_display(note.path));
-        crypto::wipe(*bytes);
+        keys::wipe(*bytes);
         if (!text) continue;
         done.push_back(note.path);
         if (is_blank(*text)) continue;
@@ -74,11 +74,11 @@ std::expected<void, std::string> merge_legacy_notes(UserStore& store, std::strin
         merged += note.name;
         merged += "\n\n";
         merged += trim_end_white_space(*text);
-        crypto::wipe(*text);
+        keys::wipe(*text);
     }
     if (!merged.empty()) {
         auto written = write_encrypted_note(store, note_path(store, patient_id), merged);
-        crypto::wipe(merged);
+        keys::wipe(merged);
         if (!written) return written;
     }
     for (const fs::path& path : done) fs::remove(path, ec);
@@ -108,10 +108,10 @@ fs::path note_path(const UserStore& store, std::string_view patient_id) {
 std::expected<std::string, std::string> decode_note(UserStore& store, std::string_view bytes,
                                                     std::string_view path_text) {
     if (bytes.empty()) return std::string();
-    if (static_cast<std::uint8_t>(bytes.front()) == crypto::engine_blob_version) {
+    if (static_cast<std::uint8_t>(bytes.front()) == keys::engine_blob_version) {
         const auto& key = store.key().key();
         if (!key) return std::unexpected(fmt::format("Not şifre anahtarı alınamadı: {}", key.error().display()));
-        auto plain = crypto::decrypt_engine_blob(key->view(), crypto::bytes_of(bytes));
+        auto plain = keys::decrypt_engine_blob(key->view(), keys::bytes_of(bytes));
         if (!plain) {
             return std::unexpected(fmt::format("Not çözülemedi ({}): {}", path_text, plain.error().display()));
         }
@@ -119,7 +119,7 @@ std::expected<std::string, std::string> decode_note(UserStore& store, std::strin
         std::string text(reinterpret_cast<const char*>(view.data()), view.size());
         if (!utf8::is_valid(text)) {
             std::string error = fmt::format("Not UTF-8 değil: {}", utf8_error_text(text));
-            crypto::wipe(text);
+            keys::wipe(text);
             return std::unexpected(std::move(error));
         }
         return text;
@@ -134,7 +134,7 @@ std::expected<void, std::string> write_encrypted_note(UserStore& store, const fs
         return std::unexpected(
             fmt::format("Not şifre anahtarı alınamadı (kayıt yapılmadı): {}", key.error().display()));
     }
-    auto blob = crypto::encrypt_engine_blob(key->view(), crypto::bytes_of(text));
+    auto blob = keys::encrypt_engine_blob(key->view(), keys::bytes_of(text));
     if (!blob) return std::unexpected(fmt::format("Not şifrelenemedi: {}", blob.error().display()));
     // All or nothing: written in place, a failure part-way would have cut the only copy of the note.
     auto written = write_file_atomic(path, std::span<const std::uint8_t>(*blob));
@@ -166,7 +166,7 @@ std::expected<std::optional<std::string>, std::string> note_read(UserStore& stor
         return std::unexpected(fmt::format("Not okunamadı: {}", os_error_text(bytes.error())));
     }
     auto text = decode_note(store, *bytes, path_display(path));
-    crypto::wipe(*bytes);
+    keys::wipe(*bytes);
     if (!text) return std::unexpected(text.error());
     return std::optional<std::string>(std::move(*text));
 }
@@ -187,4 +187,4 @@ std::expected<void, std::string> note_write(UserStore& store, std::string_view p
     return write_encrypted_note(store, path, text);
 }
 
-}  // namespace helvo::services
+}  // namespace helvo::services::user_data

@@ -20,7 +20,7 @@
 
 #include "services/user_data/storage.h"
 
-namespace helvo::services {
+namespace helvo::services::user_data {
 
 inline constexpr std::size_t max_patient_id_bytes = 64;
 
@@ -54,4 +54,4 @@ std::expected<std::optional<std::string>, std::string> note_read(UserStore& stor
 // alone).
 std::expected<void, std::string> note_write(UserStore& store, std::string_view patient_id, std::string_view text);
 
-}  // namespace helvo::services
+}  // namespace helvo::services::user_data

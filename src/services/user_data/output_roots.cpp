@@ -16,7 +16,7 @@
 #include "services/packages/package_dirs.h"
 #include "services/user_data/storage.h"
 
-namespace helvo {
+namespace helvo::services::user_data {
 
 namespace fs = std::filesystem;
 
@@ -92,7 +92,7 @@ private:
 
 // A file's JSON object; nothing when the file is missing, unreadable, not JSON or not an object.
 std::optional<nlohmann::json> read_json_object(const fs::path& file) {
-  auto bytes = services::read_file_bytes(file);
+  auto bytes = read_file_bytes(file);
   if (!bytes) return std::nullopt;
   auto parsed = json::parse(*bytes);
   if (!parsed || !parsed->is_object()) return std::nullopt;
@@ -136,7 +136,7 @@ std::optional<std::string> started_at_from_name(std::string_view name) {
 }
 
 bool is_dev_run(const std::string& automation_id, const std::optional<fs::path>& dev_root) {
-  if (!dev_root || !is_safe_id(automation_id)) return false;
+  if (!dev_root || !packages::is_safe_id(automation_id)) return false;
   std::error_code ec;
   return fs::is_directory(*dev_root / automation_id, ec);
 }
@@ -195,7 +195,7 @@ bool is_inside_output_roots(const fs::path& path, const std::vector<RunOutputRoo
   if (ec) return false;
   for (const RunOutputRoot& root : roots) {
     const fs::path resolved_root = fs::canonical(root.path, ec);
-    if (!ec && path_within(resolved, resolved_root)) return true;
+    if (!ec && packages::path_within(resolved, resolved_root)) return true;
   }
   return false;
 }
@@ -266,7 +266,7 @@ std::vector<RunFileEntry> list_run_files(const fs::path& folder) {
     const fs::path path = folder / raw_name;
     RunFileEntry entry;
     entry.name = utf8::decode_lossy(raw_name);
-    entry.path = services::path_display(path);
+    entry.path = path_display(path);
     entry.is_dir = S_ISDIR(info.st_mode);
     if (entry.is_dir) {
       (void)count_run_files(path, 0, entry.child_count);
@@ -309,7 +309,7 @@ RunFolderSummary read_run_folder_summary(const fs::path& run_dir, const std::str
   } else {
     s.file_count_truncated = count_run_files(run_dir, 0, s.file_count);
   }
-  s.dir = services::path_display(run_dir);
+  s.dir = path_display(run_dir);
   s.legacy = legacy;
   if (auto dev = meta.find("dev"); dev != meta.end() && dev->is_boolean()) {
     s.dev = dev->get<bool>();
@@ -347,4 +347,4 @@ std::vector<RunFolderSummary> list_output_runs(const std::vector<RunOutputRoot>&
   return runs;
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::user_data

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace helvo {
+namespace helvo::services::user_data {
 
 inline constexpr const char* home_not_found_text = "Home dizini bulunamadı.";
 
@@ -112,4 +112,4 @@ std::vector<RunFolderSummary> list_output_runs(const std::vector<RunOutputRoot>&
 // the time needs; nothing when it cannot be read or lies before 1970.
 std::optional<std::string> modified_at_rfc3339(const std::filesystem::path& path);
 
-}  // namespace helvo
+}  // namespace helvo::services::user_data

@@ -16,7 +16,7 @@
 #include "services/keys/master_key.h"
 #include "services/user_data/data_dir.h"
 
-namespace helvo::services {
+namespace helvo::services::user_data {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -61,12 +61,12 @@ std::expected<std::string, std::error_code> read_file_bytes(const fs::path& path
         if (errno == EINTR) continue;
         const int error = errno;
         ::close(fd);
-        crypto::wipe(bytes);
+        keys::wipe(bytes);
         return std::unexpected(std::error_code(error, std::generic_category()));
     }
     ::close(fd);
     // Clinical data: the read buffer does not keep a copy.
-    crypto::wipe(buffer, sizeof buffer);
+    keys::wipe(buffer, sizeof buffer);
     return bytes;
 }
 
@@ -89,9 +89,9 @@ std::expected<std::vector<fs::directory_entry>, std::string> list_folder(const f
 
 std::string path_display(const fs::path& path) { return utf8::decode_lossy(path.native()); }
 
-const crypto::CryptoResult<crypto::SecretBytes>& KeyHolder::key() {
+const keys::CryptoResult<keys::SecretBytes>& KeyHolder::key() {
     if (!key_) {
-        key_ = user_id_ ? crypto::load_master_key(std::string_view(*user_id_)) : crypto::load_master_key(std::nullopt);
+        key_ = user_id_ ? keys::load_master_key(std::string_view(*user_id_)) : keys::load_master_key(std::nullopt);
     }
     return *key_;
 }
@@ -109,25 +109,25 @@ fs::path UserStore::run_dir(std::string_view run_id) const { return runs_dir() /
 fs::path UserStore::run_json_path(std::string_view run_id) const { return run_dir(run_id) / "run.json"; }
 fs::path UserStore::patients_index_path() const { return dir_ / ".index" / "patients.json"; }
 
-crypto::CryptoResult<crypto::SecretBytes> UserStore::decrypt_engine_blob_current_user(
+keys::CryptoResult<keys::SecretBytes> UserStore::decrypt_engine_blob_current_user(
     std::span<const std::uint8_t> bytes) {
     const auto& key = key_.key();
     if (!key) return std::unexpected(key.error());
-    return crypto::decrypt_engine_blob(key->view(), bytes);
+    return keys::decrypt_engine_blob(key->view(), bytes);
 }
 
 std::optional<std::string> UserStore::read_stored_text(const fs::path& path) {
     auto bytes = read_file_bytes(path);
     if (!bytes || bytes->empty()) return std::nullopt;
-    if (static_cast<std::uint8_t>((*bytes)[0]) == crypto::engine_blob_version) {
-        auto plain = decrypt_engine_blob_current_user(crypto::bytes_of(*bytes));
-        crypto::wipe(*bytes);
+    if (static_cast<std::uint8_t>((*bytes)[0]) == keys::engine_blob_version) {
+        auto plain = decrypt_engine_blob_current_user(keys::bytes_of(*bytes));
+        keys::wipe(*bytes);
         if (!plain) return std::nullopt;
         const auto view = plain->view();
         bytes->assign(reinterpret_cast<const char*>(view.data()), view.size());
     }
     if (!utf8::is_valid(*bytes)) {
-        crypto::wipe(*bytes);
+        keys::wipe(*bytes);
         return std::nullopt;
     }
     return std::move(*bytes);
@@ -137,7 +137,7 @@ std::optional<json> UserStore::read_json_file(const fs::path& path) {
     auto text = read_stored_text(path);
     if (!text) return std::nullopt;
     auto value = helvo::json::parse(*text);
-    crypto::wipe(*text);
+    keys::wipe(*text);
     if (!value) return std::nullopt;
     return std::move(*value);
 }
@@ -240,7 +240,7 @@ ordered_json patient_list(UserStore& store) {
     auto text = store.read_stored_text(store.patients_index_path());
     if (!text) return result;
     auto index = helvo::json::parse(*text);
-    crypto::wipe(*text);
+    keys::wipe(*text);
     if (!index || !index->is_object()) return result;
 
     std::vector<PatientSummary> patients;
@@ -415,10 +415,10 @@ std::expected<std::string, std::string> storage_open_data_dir() {
     fs::create_directories(folder, ec);
     if (ec) return std::unexpected(os_error_text(ec));
     const std::string text = path_display(folder);
-    if (auto opened = open_with_default_application(folder.native()); !opened) {
+    if (auto opened = platform::open_with_default_application(folder.native()); !opened) {
         return std::unexpected(opened.error());
     }
     return text;
 }
 
-}  // namespace helvo::services
+}  // namespace helvo::services::user_data

@@ -35,7 +35,7 @@
 
 #include "services/keys/crypto.h"
 
-namespace helvo::services {
+namespace helvo::services::user_data {
 
 // Every file whose path comes from the page, a package or a data folder is opened here: links are followed, the
 // open never waits, and only a regular file is handed back (a folder fails with EISDIR; a named pipe, socket or
@@ -61,15 +61,15 @@ class KeyHolder {
 public:
     explicit KeyHolder(std::optional<std::string> user_id) : user_id_(std::move(user_id)) {}
     // A key given by the caller (benchmarks and tests that have no credential store).
-    KeyHolder(std::optional<std::string> user_id, crypto::SecretBytes key)
+    KeyHolder(std::optional<std::string> user_id, keys::SecretBytes key)
         : user_id_(std::move(user_id)), key_(std::move(key)) {}
 
-    const crypto::CryptoResult<crypto::SecretBytes>& key();
+    const keys::CryptoResult<keys::SecretBytes>& key();
     const std::optional<std::string>& user_id() const { return user_id_; }
 
 private:
     std::optional<std::string> user_id_;
-    std::optional<crypto::CryptoResult<crypto::SecretBytes>> key_;
+    std::optional<keys::CryptoResult<keys::SecretBytes>> key_;
 };
 
 class UserStore {
@@ -90,7 +90,7 @@ public:
     std::filesystem::path patients_index_path() const;
 
     // Opens an EngineBlob with the user's key.
-    crypto::CryptoResult<crypto::SecretBytes> decrypt_engine_blob_current_user(std::span<const std::uint8_t> bytes);
+    keys::CryptoResult<keys::SecretBytes> decrypt_engine_blob_current_user(std::span<const std::uint8_t> bytes);
 
     // The stored text of a file: its bytes, opened when sealed, as valid UTF-8; nothing when any step fails.
     std::optional<std::string> read_stored_text(const std::filesystem::path& path);
@@ -143,4 +143,4 @@ std::string storage_data_dir_path();
 // launcher's wait: run it off the window's thread. Answers the folder as text, or the system's error text.
 std::expected<std::string, std::string> storage_open_data_dir();
 
-}  // namespace helvo::services
+}  // namespace helvo::services::user_data

@@ -19,7 +19,9 @@
 #include "services/diagnostics/log.h"
 #include "services/user_data/storage.h"
 
-namespace helvo {
+namespace helvo::services::user_data {
+
+namespace log = services::diagnostics;
 
 namespace {
 
@@ -100,7 +102,7 @@ std::expected<std::vector<QueuedRun>, std::string> parse_usage_queue(std::string
 
 std::vector<QueuedRun> load_usage_queue(const std::filesystem::path& path,
                                         const std::function<std::int64_t()>& now_seconds) {
-    auto text = services::read_file_bytes(path);
+    auto text = read_file_bytes(path);
     if (!text) return {};
     auto queue = parse_usage_queue(*text);
     if (queue) return std::move(*queue);
@@ -150,7 +152,7 @@ std::expected<std::string, std::string> serialize_usage_queue(const std::vector<
         item["run"] = usage_run_json(entry.run);
         array.push_back(std::move(item));
     }
-    return json::write_compact(array);
+    return helvo::json::write_compact(array);
 }
 
 namespace {
@@ -171,7 +173,7 @@ std::uint64_t clamped_duration_ms(UtcTime start, UtcTime end) {
 
 // The patient count of a completed run: a non-negative integer at /runResult/data/patientCount, capped; anything
 // else (negative, fractional, exponent form, text, missing) counts as no patients.
-std::uint64_t patient_count_of(const nlohmann::json& payload) {
+std::uint64_t completed_run_patient_count(const nlohmann::json& payload) {
     static const nlohmann::json::json_pointer pointer("/runResult/data/patientCount");
     if (!payload.contains(pointer)) return 0;
     const nlohmann::json& value = payload.at(pointer);
@@ -193,7 +195,7 @@ const std::string* string_member(const nlohmann::json& object, std::string_view 
 }  // namespace
 
 UsageTracker::UsageTracker(std::filesystem::path queue_path, std::string app_version,
-                           std::optional<std::string> platform, services::InstallSecret install_secret,
+                           std::optional<std::string> platform, keys::InstallSecret install_secret,
                            std::vector<QueuedRun> queue, std::shared_ptr<EventEmitter> events,
                            UsageTrackerSeams seams)
     : queue_path_(std::move(queue_path)),
@@ -207,7 +209,7 @@ UsageTracker::UsageTracker(std::filesystem::path queue_path, std::string app_ver
 UtcTime UsageTracker::now() const { return seams_.now ? seams_.now() : utc_now(); }
 
 std::optional<std::string> UsageTracker::current_user() const {
-    return seams_.current_user ? seams_.current_user() : services::current_user_id();
+    return seams_.current_user ? seams_.current_user() : current_user_id();
 }
 
 void UsageTracker::announce() const {
@@ -288,8 +290,8 @@ std::optional<UsageRun> UsageTracker::build_usage_run(const nlohmann::json& payl
     run.automation_id = std::string(usage_automation_id);
     run.app_version = app_version_;
     run.platform = *platform_;
-    run.install_id = services::usage_install_id(install_secret_, user_id);
-    run.patient_count = *phase == "completed" ? patient_count_of(payload) : 0;
+    run.install_id = keys::usage_install_id(install_secret_, user_id);
+    run.patient_count = *phase == "completed" ? completed_run_patient_count(payload) : 0;
     run.duration_ms = clamped_duration_ms(begin, end);
     run.outcome = *phase;
     run.started_at = format_usage_time(begin);
@@ -398,7 +400,7 @@ std::vector<QueuedRun> UsageTracker::queue_snapshot() const {
     return queue_;
 }
 
-std::shared_ptr<UsageTracker> load_usage_tracker(const services::InstallSecret& install_secret,
+std::shared_ptr<UsageTracker> load_usage_tracker(const keys::InstallSecret& install_secret,
                                                  std::shared_ptr<EventEmitter> events,
                                                  const std::function<std::int64_t()>& now_seconds) {
     const std::filesystem::path path = usage_queue_path();
@@ -406,4 +408,4 @@ std::shared_ptr<UsageTracker> load_usage_tracker(const services::InstallSecret& 
                                           install_secret, load_usage_queue(path, now_seconds), std::move(events));
 }
 
-}  // namespace helvo
+}  // namespace helvo::services::user_data

@@ -30,7 +30,7 @@
 #include "services/keys/install_id.h"
 #include "services/engine/bridge.h"
 
-namespace helvo {
+namespace helvo::services::user_data {
 
 inline constexpr std::string_view usage_log_target = "helvo_lib::services::usage";
 inline constexpr std::string_view usage_platform = "windows-x86_64";
@@ -111,10 +111,10 @@ struct UsageTrackerSeams {
 // own and the two are never held together. The queue lock is held across each save, so the file always holds one
 // state of the queue; "usage:queued" is emitted after that lock is released, on the calling thread, so that the
 // engine reader's forwarded lifecycle event reaches the page after it.
-class UsageTracker : public RunReportHook {
+class UsageTracker : public engine::RunReportHook {
 public:
     UsageTracker(std::filesystem::path queue_path, std::string app_version, std::optional<std::string> platform,
-                 services::InstallSecret install_secret, std::vector<QueuedRun> queue,
+                 keys::InstallSecret install_secret, std::vector<QueuedRun> queue,
                  std::shared_ptr<EventEmitter> events = nullptr, UsageTrackerSeams seams = {});
 
     const std::filesystem::path& queue_path() const { return queue_path_; }
@@ -168,7 +168,7 @@ private:
     const std::filesystem::path queue_path_;
     const std::string app_version_;
     const std::optional<std::string> platform_;
-    const services::InstallSecret install_secret_;
+    const keys::InstallSecret install_secret_;
     const std::shared_ptr<EventEmitter> events_;
     const UsageTrackerSeams seams_;
 
@@ -181,8 +181,8 @@ private:
 
 // The start-up's tracker: the queue file's path, its queue as load_usage_queue reads it (`now_seconds` names a
 // set-aside copy), an empty pending table, helvo's version and platform texts.
-std::shared_ptr<UsageTracker> load_usage_tracker(const services::InstallSecret& install_secret,
+std::shared_ptr<UsageTracker> load_usage_tracker(const keys::InstallSecret& install_secret,
                                                  std::shared_ptr<EventEmitter> events,
                                                  const std::function<std::int64_t()>& now_seconds);
 
-}  // namespace helvo
+}  // namespace helvo::services::user_data
