@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/typed_json.h"
+#include "platform/files.h"
 
 namespace helvo::agent {
 
@@ -158,11 +159,8 @@ bool is_absolute_windows_path(std::string_view path) {
 }
 
 bool is_absolute_record_path(std::string_view path) {
-#ifdef _WIN32
-    return is_absolute_windows_path(path);
-#else
-    return is_absolute_posix_path(path);
-#endif
+    return platform::native_path_style() == platform::PathStyle::windows ? is_absolute_windows_path(path)
+                                                                          : is_absolute_posix_path(path);
 }
 
 }  // namespace helvo::agent
