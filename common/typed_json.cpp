@@ -359,7 +359,7 @@ std::string Reader::error(std::string message, std::size_t offset) const {
 }
 
 std::string Reader::wrong_type(const Node& node, std::string_view expected) const {
-    return error(typed_json::wrong_type(node, expected, dialect_));
+    return error(typed_json::wrong_type(node, expected, Dialect::stored));
 }
 
 template <class T>
@@ -368,13 +368,12 @@ Result<T> Reader::placed(Checked<T>&& checked) const {
     return std::move(*checked);
 }
 
-Result<std::string> Reader::string(const Node& node) const { return placed(string_value(node, dialect_)); }
-Result<bool> Reader::boolean(const Node& node) const { return placed(bool_value(node, dialect_)); }
-Result<std::uint16_t> Reader::u16(const Node& node) const { return placed(u16_value(node, dialect_)); }
-Result<std::uint32_t> Reader::u32(const Node& node) const { return placed(u32_value(node, dialect_)); }
-Result<std::uint64_t> Reader::u64(const Node& node) const { return placed(u64_value(node, dialect_)); }
-Result<std::int32_t> Reader::i32(const Node& node) const { return placed(i32_value(node, dialect_)); }
-Result<std::int64_t> Reader::i64(const Node& node) const { return placed(i64_value(node, dialect_)); }
+Result<std::string> Reader::string(const Node& node) const { return placed(string_value(node, Dialect::stored)); }
+Result<bool> Reader::boolean(const Node& node) const { return placed(bool_value(node, Dialect::stored)); }
+Result<std::uint16_t> Reader::u16(const Node& node) const { return placed(u16_value(node, Dialect::stored)); }
+Result<std::uint32_t> Reader::u32(const Node& node) const { return placed(u32_value(node, Dialect::stored)); }
+Result<std::uint64_t> Reader::u64(const Node& node) const { return placed(u64_value(node, Dialect::stored)); }
+Result<std::int64_t> Reader::i64(const Node& node) const { return placed(i64_value(node, Dialect::stored)); }
 
 Result<nlohmann::json> Reader::any(const Node& node) const { return node.to_json(); }
 

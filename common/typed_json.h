@@ -10,15 +10,15 @@
 // in declaration order) or from an array of its field values in declaration order (trailing defaulted fields may
 // be left off). Null is a value, never an absence: it fails every typed field.
 //
-// The same reader serves text (through json::parse_tree, with positions) and values built at run time
-// (node_from_json, without positions), so both accept and refuse the same documents.
+// The Reader below (the stored files' and commands') serves text (through json::parse_tree, with positions) and
+// values built at run time (node_from_json, without positions), so both accept and refuse the same documents.
 //
 // Three families of documents are read by these rules, and their texts differ in a few words (a `Dialect`): the
 // stored files and commands (above), the desktop agent's requests (strings quoted with `{:?}` escapes, numbers as
 // written, unknown members of most records refused, "expected fewer elements in array") and the fake desktop's
 // fixtures (strings quoted as written and cut at 64 bytes, integers named by their range, record arrays bounded by
-// a count of values). The record algorithm, the scalar checks and the detail texts exist once, here; each dialect's
-// differences are the small table in typed_json.cpp and in `read_fields`.
+// a count of values). The record algorithm, the scalar checks and the detail texts exist once, here; the dialects
+// differ only inside typed_json.cpp (found_text, integer names, the array-form and not-a-record texts).
 // Everything here is pure and safe from any thread.
 
 #include <cstddef>
@@ -132,12 +132,9 @@ class Reader {
 public:
     // Errors without a position (the value did not come from text).
     Reader() = default;
-    explicit Reader(Dialect dialect) : dialect_(dialect) {}
     // Errors placed in `text`, which must outlive the reader and be the text the nodes were read from.
-    explicit Reader(std::string_view text, Dialect dialect = Dialect::stored)
-        : text_(text), positioned_(true), dialect_(dialect) {}
+    explicit Reader(std::string_view text) : text_(text), positioned_(true) {}
 
-    Dialect dialect() const { return dialect_; }
     // `message` with " at line L column C" for the byte offset, when the reader has a text.
     std::string error(std::string message, std::size_t offset) const;
     // The failure's text, placed (an unplaced failure as it is).
@@ -150,7 +147,6 @@ public:
     Result<std::uint16_t> u16(const Node& node) const;
     Result<std::uint32_t> u32(const Node& node) const;
     Result<std::uint64_t> u64(const Node& node) const;
-    Result<std::int32_t> i32(const Node& node) const;
     Result<std::int64_t> i64(const Node& node) const;
     // Free JSON of any kind, objects with their members in ascending byte order.
     Result<nlohmann::json> any(const Node& node) const;
@@ -176,7 +172,6 @@ private:
 
     std::string_view text_;
     bool positioned_ = false;
-    Dialect dialect_ = Dialect::stored;
 };
 
 // One field of a record: its JSON key, how to read it into the record, and whether it must be present (a field
@@ -312,7 +307,7 @@ template <class T>
 Result<T> read_record(const Reader& reader, const Node& node, std::string_view struct_name,
                       std::span<const Field<T>> fields, T record) {
     const std::string name = "struct " + std::string(struct_name);
-    auto status = read_fields(node, fields, RecordRules{.name = name, .dialect = reader.dialect()},
+    auto status = read_fields(node, fields, RecordRules{.name = name, .dialect = Dialect::stored},
                               [&](const Field<T>& field, const Node& value) -> Status {
                                   if (auto read = field.read(reader, value, record); !read) {
                                       return std::unexpected(Failure{std::move(read.error())});

@@ -28,6 +28,14 @@ Failure invalid_value(const Node& node, std::string_view expected) {
 
 Status read_string(const Node& node, std::string& out) { return store(typed_json::string_value(node, fixture), out); }
 
+typed_json::Checked<std::size_t> read_variant(const Node& node, std::span<const std::string_view> names,
+                                              std::string_view expected) {
+    if (!node.is_string()) return std::unexpected(invalid_type(node, expected));
+    auto index = typed_json::match_name(node.text, names);
+    if (!index) return std::unexpected(Failure{std::move(index.error()), node.end});
+    return *index;
+}
+
 Status read_window_kind(const Node& node, WindowKind& out, std::string_view expected) {
     if (!node.is_string()) return std::unexpected(invalid_type(node, expected));
     const auto kind = window_kind_from_text(node.text);

@@ -55,6 +55,10 @@ Status read_u64(const Node& node, std::uint64_t& out);
 Status read_i32(const Node& node, std::int32_t& out);
 Status read_i64(const Node& node, std::int64_t& out);
 Status read_string_list(const Node& node, std::vector<std::string>& out);
+// The index of a name among `names`; a value that is not a string is refused as `expected`, another name as an
+// unknown variant.
+typed_json::Checked<std::size_t> read_variant(const Node& node, std::span<const std::string_view> names,
+                                              std::string_view expected);
 // One of the window kinds by its text; `expected` names the accepted values in a type error.
 Status read_window_kind(const Node& node, WindowKind& out, std::string_view expected = "a window kind");
 
