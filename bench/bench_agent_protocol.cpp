@@ -10,7 +10,7 @@
 
 #include "test_paths.h"
 #include "agent.h"
-#include "backend/no_desktop.h"
+#include "backend/linux/no_desktop.h"
 #include "common/process.h"
 #include "requests/dispatch.h"
 

@@ -7,16 +7,11 @@
 #include "backend/fake/effects.h"
 #include "backend/fake/fake_backend.h"
 #include "backend/fake/fixture_reader.h"
-#include "backend/no_desktop.h"
+#include "backend/platform_backend.h"
 #include "requests/dispatch.h"
 #include "hotkey.h"
 #include "core/logging.h"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include "backend/windows/windows_backend.h"
-#endif
+#include "platform/process.h"
 
 namespace helvo::agent {
 
@@ -28,27 +23,11 @@ bool is_drive_request(std::string_view type) {
     return type == "drive.step" || type == "drive.goHome" || type == "drive.readChannel";
 }
 
-std::shared_ptr<BackendFactory> make_platform_factory() {
-#ifdef _WIN32
-    return win::make_windows_backend_factory();
-#else
-    return make_no_desktop_factory("linux");
-#endif
-}
-
 // Positions are in physical pixels only when the process is per-monitor DPI aware.
 void make_dpi_aware() {
-#ifdef _WIN32
-    using SetContext = BOOL(WINAPI*)(HANDLE);
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    auto set_context = user32 ? reinterpret_cast<SetContext>(
-                                    reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
-                              : nullptr;
-    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 is the context value -4.
-    if (!set_context || !set_context(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)))) {
+    if (!platform::make_dpi_aware()) {
         log_warn(agent_target, "DPI farkındalığı ayarlanamadı; ölçeklemeli ekranda konumlar kayabilir");
     }
-#endif
 }
 
 void stop_held_observation(Agent& agent) {
@@ -193,7 +172,7 @@ int agent_main(const std::vector<std::string>& args, AgentIo io) {
         }
         factory = std::make_shared<fake::FakeBackendFactory>(std::move(world));
     } else {
-        factory = make_platform_factory();
+        factory = make_platform_backend_factory();
     }
 
     MessageWriter writer(std::move(io.output));

@@ -4,25 +4,16 @@
 #include <system_error>
 #include <thread>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "common/unicode.h"
 #include "common/utf8.h"
 #include "core/logging.h"
+#include "platform/files.h"
 
 namespace helvo::agent {
 
 long FdSource::read(char* buffer, std::size_t size) {
     for (;;) {
-#ifdef _WIN32
-        const long n = ::_read(fd_, buffer, static_cast<unsigned>(size));
-#else
-        const long n = static_cast<long>(::read(fd_, buffer, size));
-#endif
+        const long n = platform::read_fd(fd_, buffer, size);
         if (n >= 0) return n;
         if (errno == EINTR) continue;
         if (errno == EBADF) return 0;  // no standard input at all: nothing to read

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "agent.h"
-#include "backend/no_desktop.h"
+#include "backend/linux/no_desktop.h"
 #include "core/logging.h"
 #include "common/json.h"
 #include "test_sinks.h"

@@ -12,7 +12,7 @@
 #endif
 
 #include "agent.h"
-#include "backend/no_desktop.h"
+#include "backend/linux/no_desktop.h"
 #include "common/json.h"
 #include "requests/dispatch.h"
 #include "requests/fields.h"

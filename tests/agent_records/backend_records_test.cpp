@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/backend.h"
-#include "backend/no_desktop.h"
+#include "backend/linux/no_desktop.h"
 #include "core/records.h"
 
 namespace helvo::agent {

@@ -139,6 +139,64 @@ TEST(TypedJsonRecord, RunTimeValuesReadLikeTextWithoutPositions) {
     EXPECT_EQ(missing.error(), "missing field `name`");
 }
 
+// The three families of documents word the same refusal differently; each text below is one a caller reports.
+TEST(TypedJsonDialect, SameValueWordedPerDialect) {
+    struct Case {
+        std::string_view text;
+        Dialect dialect;
+        std::string error;  // of reading the value as a u32 field of the two-field record "R" (one required)
+    };
+    const std::string long_text = "\"" + std::string(70, 'x') + "\"";
+    const std::string long_error =
+        "invalid type: string \"" + std::string(64, 'x') + "…\", expected an integer from 0 to 4294967295";
+    const Case cases[] = {
+        {R"("a\u0000b")", Dialect::stored, R"(invalid type: string "a\0b", expected u32)"},
+        {R"("a\u0000b")", Dialect::request, R"(invalid type: string "a\x00b", expected u32)"},
+        {R"("a\"b")", Dialect::fixture, R"(invalid type: string "a"b", expected an integer from 0 to 4294967295)"},
+        {long_text, Dialect::fixture, long_error},
+        {"1.50", Dialect::stored, "invalid type: floating point `1.5`, expected u32"},
+        {"1.50", Dialect::fixture, "invalid type: floating point `1.50`, expected an integer from 0 to 4294967295"},
+        {"99999999999999999999", Dialect::stored,
+         "invalid type: floating point `100000000000000000000.0`, expected u32"},
+        {"99999999999999999999", Dialect::fixture,
+         "invalid value: integer `99999999999999999999`, expected an integer from 0 to 4294967295"},
+        // The array form: too long, too short.
+        {"[1,2,3]", Dialect::stored, "invalid length 3, expected struct R with 2 elements"},
+        {"[1,2,3]", Dialect::request, "invalid length 3, expected fewer elements in array"},
+        {"[1,2,3]", Dialect::fixture, "invalid length 3, expected at most 2 values for struct R"},
+        {"[]", Dialect::stored, "invalid length 0, expected struct R with 2 elements"},
+        {"[]", Dialect::request, "invalid length 0, expected struct R with 2 elements"},
+        {"[]", Dialect::fixture, "invalid length 0, expected at least 1 values for struct R"},
+        {"true", Dialect::fixture, "invalid type: boolean `true`, expected struct R (an object or an array)"},
+        {R"({"n":1,"z":2})", Dialect::request, "unknown field `z`, expected one of `n`, `m`"},
+    };
+    struct F {
+        std::string_view key;
+        bool required;
+    };
+    const F fields[] = {{"n", true}, {"m", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto node = parse_document(c.text, 8);
+        ASSERT_TRUE(node.has_value());
+        const RecordRules rules{.name = "struct R",
+                                .dialect = c.dialect,
+                                .unknown = c.dialect == Dialect::request ? UnknownMembers::refuse
+                                                                         : UnknownMembers::skip,
+                                .array_min = 1};
+        const auto read_u32_field = [&](const F&, const Node& value) -> Status {
+            if (auto read = u32_value(value, c.dialect); !read) return std::unexpected(read.error());
+            return {};
+        };
+        // A scalar is read as the field itself; arrays and objects as the record.
+        auto status = node->is_array() || node->is_object() || node->is_bool()
+                          ? read_fields(*node, std::span<const F>(fields), rules, read_u32_field)
+                          : read_u32_field(fields[0], *node);
+        ASSERT_FALSE(status.has_value());
+        EXPECT_EQ(status.error().message, c.error);
+    }
+}
+
 TEST(TypedJsonDocument, StrictTextAndDepthLimit) {
     const auto nested = [](std::size_t levels) {
         return std::string(levels, '[') + std::string(levels, ']');

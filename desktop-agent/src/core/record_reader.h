@@ -9,6 +9,8 @@
 // Members are read in the order the parsed object presents them (ascending byte order); the first refusal ends
 // the reading. Refusal texts follow the usual reader wording ("missing field `x`", "unknown field `x`, expected
 // one of ...", "invalid type: null, expected a string", "invalid length 1, expected struct X with 2 elements").
+// The rules and the texts are common/typed_json's, in its request dialect; this header gives them the shape the
+// request readers use (values as nlohmann JSON, a refusal as an optional text).
 //
 // Pure functions; no shared state.
 
@@ -22,18 +24,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/typed_json.h"
+
 namespace helvo::agent::reader {
 
-// How a JSON value is named in a refusal: "null", "boolean `true`", "integer `5`", "floating point `1.5`",
-// "string \"x\"", "sequence", "map".
-std::string describe_value(const nlohmann::json& value);
-
+// "invalid type: null, expected X" and "invalid value: integer `5`, expected X" for a request value.
 std::string invalid_type(const nlohmann::json& value, std::string_view expected);
 std::string invalid_value(const nlohmann::json& value, std::string_view expected);
-std::string invalid_length(size_t length, std::string_view expected);
-std::string missing_field(std::string_view field);
-std::string duplicate_field(std::string_view field);
-std::string unknown_field(std::string_view field, std::span<const std::string_view> expected);
+using typed_json::duplicate_field;
+using typed_json::invalid_length;
+using typed_json::missing_field;
+using typed_json::unknown_field;
+using typed_json::unknown_variant;
 
 // A refusal: the reason text, or empty when the value was accepted.
 using Refusal = std::optional<std::string>;
@@ -61,8 +63,6 @@ Refusal read_opt_u64(const nlohmann::json& value, std::optional<uint64_t>& out);
 Refusal read_i32(const nlohmann::json& value, int32_t& out);
 Refusal read_f64(const nlohmann::json& value, double& out);
 
-// "unknown variant `name`, expected one of `a`, `b`" for a name not among `expected`.
-std::string unknown_variant(std::string_view name, std::span<const std::string_view> expected);
 // The index of `name` among `names`, or the unknown-variant refusal.
 Refusal match_name(std::string_view name, std::span<const std::string_view> names, std::size_t& index);
 

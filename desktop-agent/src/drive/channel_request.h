@@ -1,7 +1,7 @@
 #pragma once
 // The payload of drive.readChannel: which read channel runs (a table through the clipboard, one element's value,
 // text through the context menu, or a file the application exports), on which target, with the settings it shares
-// with a drive step. The readers follow the shared record rules of drive/record_reader.h; like the step request,
+// with a drive step. The readers follow the shared record rules of core/record_reader.h; like the step request,
 // the record keeps absent numbers, mode and ladder absent, and the code that uses a field applies its default.
 //
 // check_channel_request holds the rules across fields, in the order the handler answers them.

@@ -2,7 +2,7 @@
 // The small records every drive request shares and their readers: the accepted state keys of a screen
 // (StateMatch), careful or fast driving (DriveMode), the window-level position a fast step expects (AtState), a
 // ladder of rung numbers, and the interruption policy (Policy, InterruptionRule, InterruptionAction). They follow
-// the shared record rules of drive/record_reader.h.
+// the shared record rules of core/record_reader.h.
 //
 // Pure functions; no shared state. A refusal is a one-line reason; the request's handler puts its own message in
 // front.

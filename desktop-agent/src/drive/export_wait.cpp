@@ -7,113 +7,11 @@
 #include "common/utf8.h"
 #include "drive/channel_result.h"
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN  // keeps the sockets header out: it names a macro NO_DATA
-#endif
-#include <windows.h>
-#ifdef NO_DATA
-#undef NO_DATA
-#endif
-#else
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
-
 namespace helvo::agent {
 
-namespace {
-
-#ifdef _WIN32
-
-// 100-nanosecond ticks from 1601 to 1970.
-constexpr uint64_t ticks_to_unix_epoch = 116444736000000000ULL;
-
-uint64_t file_time_ms(const FILETIME& time) {
-    const uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    return ticks < ticks_to_unix_epoch ? 0 : (ticks - ticks_to_unix_epoch) / 10000;
-}
-
-// The text of a file name; unpaired surrogates (not valid text) become U+FFFD and are reported.
-std::string name_text(std::wstring_view name, bool& valid) {
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(name.data()), name.size());
-    std::string text = utf8::from_utf16(units);
-    valid = utf8::to_utf16(text) == units;
-    return text;
-}
-
-#endif
-
-bool ends_with_separator(std::string_view dir) {
-#ifdef _WIN32
-    return !dir.empty() && (dir.back() == '\\' || dir.back() == '/');
-#else
-    return !dir.empty() && dir.back() == '/';
-#endif
-}
-
-std::string join(std::string_view dir, std::string_view name) {
-    std::string path(dir);
-#ifdef _WIN32
-    if (!ends_with_separator(dir)) path += '\\';
-#else
-    if (!ends_with_separator(dir)) path += '/';
-#endif
-    path += name;
-    return path;
-}
-
-}  // namespace
-
 std::vector<ExportEntry> list_export_dir(std::string_view dir) {
-    std::vector<ExportEntry> entries;
-    if (dir.find('\0') != std::string_view::npos) return entries;  // cut by the system: another folder
-#ifdef _WIN32
-    const std::u16string pattern16 = utf8::to_utf16(join(dir, "*"));
-    const std::wstring pattern(pattern16.begin(), pattern16.end());
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                                     FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE) return entries;
-    do {
-        const std::wstring_view wide(found.cFileName);
-        if (wide == L"." || wide == L"..") continue;
-        ExportEntry entry;
-        entry.name = name_text(wide, entry.extension_valid);
-        entry.path = join(dir, entry.name);
-        const DWORD attributes = found.dwFileAttributes;
-        entry.regular =
-            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
-        entry.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-        entry.written_ms = file_time_ms(found.ftLastWriteTime);
-        entries.push_back(std::move(entry));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-#else
-    const std::string path(dir);
-    DIR* folder = opendir(path.c_str());
-    if (!folder) return entries;
-    const int fd = dirfd(folder);
-    while (const dirent* item = readdir(folder)) {
-        const std::string_view name(item->d_name);
-        if (name == "." || name == "..") continue;
-        ExportEntry entry;
-        entry.name = std::string(name);
-        entry.path = join(dir, name);
-        // The entry itself, never what a link points to.
-        struct stat info {};
-        if (fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            entry.regular = S_ISREG(info.st_mode);
-            entry.size = static_cast<uint64_t>(info.st_size);
-            const int64_t ms = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-            entry.written_ms = ms < 0 ? 0 : static_cast<uint64_t>(ms);
-        }
-        entries.push_back(std::move(entry));
-    }
-    closedir(folder);
-#endif
-    return entries;
+    if (dir.find('\0') != std::string_view::npos) return {};  // cut by the system: another folder
+    return platform::list_folder(dir);
 }
 
 std::string export_extension(std::string_view name, bool valid) {

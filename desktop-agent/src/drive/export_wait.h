@@ -22,6 +22,7 @@
 
 #include "drive/channel_request.h"
 #include "drive/outcomes.h"
+#include "platform/files.h"
 
 namespace helvo::agent {
 
@@ -29,14 +30,7 @@ inline constexpr std::chrono::milliseconds export_poll_interval{250};
 inline constexpr uint64_t export_not_before_slack_ms = 2000;
 
 // One direct entry of a folder listing, with what the listing itself tells.
-struct ExportEntry {
-    std::string path;       // the folder joined with the entry's name, as the platform gives it
-    std::string name;       // the entry's name as the platform gives it
-    bool extension_valid = true;  // false when the name's extension is not valid text
-    bool regular = false;   // a plain file: not a folder, link or junction
-    uint64_t size = 0;
-    uint64_t written_ms = 0;  // last write, milliseconds since 1970 (0 before 1970)
-};
+using ExportEntry = platform::FolderEntry;
 
 // The direct entries of `dir`; a folder that does not exist or cannot be read gives none, an error in the middle
 // of the listing keeps what came before it.

@@ -1,7 +1,7 @@
 #pragma once
 // The records of drive.step and drive.goHome and their readers: the action a step performs, what must hold after
 // it (Expect with its arrival alternatives), the step request itself and the go-home request with its path of
-// steps. They follow the shared record rules of drive/record_reader.h; defaults the drive engine applies
+// steps. They follow the shared record rules of core/record_reader.h; defaults the drive engine applies
 // (time-outs, ladder, mode) stay absent in the records, so a caller can tell an absent field from a given one.
 //
 // The readers only convert; whether a record can run is the drive engine's check (drive/validate.h).

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/typed_json.h"
+#include "platform/files.h"
 
 namespace helvo::agent {
 
@@ -16,15 +17,6 @@ constexpr std::array<std::string_view, 8> option_keys = {"settleMs", "skeleton",
 
 constexpr uint32_t default_skeleton_depth = 8;
 constexpr uint64_t default_skeleton_max_nodes = 3000;
-
-std::string unknown_field(std::string_view key) {
-    std::string text = "unknown field `" + std::string(key) + "`, expected one of ";
-    for (std::size_t i = 0; i < option_keys.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += "`" + std::string(option_keys[i]) + "`";
-    }
-    return text;
-}
 
 // null reads as absent; anything else through the typed reader.
 template <class T, class Read>
@@ -88,7 +80,7 @@ std::expected<ObserveOptions, std::string> read_observe_options(const nlohmann::
             for (std::size_t i = 0; i < option_keys.size(); ++i) {
                 if (option_keys[i] == key) index = i;
             }
-            if (index == option_keys.size()) return std::unexpected(unknown_field(key));
+            if (index == option_keys.size()) return std::unexpected(typed_json::unknown_field(key, option_keys));
             if (seen[index]) return std::unexpected(typed_json::duplicate_field(key));
             seen[index] = true;
             if (auto read = read_field(index, member, options); !read) return std::unexpected(std::move(read.error()));
@@ -167,11 +159,8 @@ bool is_absolute_windows_path(std::string_view path) {
 }
 
 bool is_absolute_record_path(std::string_view path) {
-#ifdef _WIN32
-    return is_absolute_windows_path(path);
-#else
-    return is_absolute_posix_path(path);
-#endif
+    return platform::native_path_style() == platform::PathStyle::windows ? is_absolute_windows_path(path)
+                                                                          : is_absolute_posix_path(path);
 }
 
 }  // namespace helvo::agent

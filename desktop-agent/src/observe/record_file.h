@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/protocol.h"
+#include "platform/files.h"
 
 namespace helvo::agent {
 
@@ -49,11 +50,11 @@ public:
     void close_and_remove();
 
 private:
-    RecordFile(std::string path, intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+    RecordFile(std::string path, platform::FileHandle handle) : path_(std::move(path)), handle_(handle) {}
     void close();
 
     std::string path_;
-    intptr_t handle_;  // a file descriptor, or a Windows file handle
+    platform::FileHandle handle_;
 };
 
 }  // namespace helvo::agent

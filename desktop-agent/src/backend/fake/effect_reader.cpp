@@ -16,12 +16,6 @@ constexpr std::array<std::string_view, 17> effect_names = {
     "setChildren",    "rename",  "setMessages", "setVisible",  "cursor",
 };
 
-std::string listed_names() {
-    std::string list;
-    for (std::string_view name : effect_names) list += (list.empty() ? "`" : ", `") + std::string(name) + "`";
-    return list;
-}
-
 EffectKind kind_at(std::size_t index) {
     switch (index) {
         case 0: return effect::Open{};
@@ -46,13 +40,7 @@ EffectKind kind_at(std::size_t index) {
 
 // The kind named by a "do" value, or the refusal of that value.
 std::expected<std::size_t, Failure> read_kind_name(const Node& node) {
-    if (!node.is_string()) return std::unexpected(invalid_type(node, "an effect name"));
-    const auto found = std::ranges::find(effect_names, std::string_view(node.text));
-    if (found == effect_names.end()) {
-        return std::unexpected(
-            Failure{"unknown variant `" + node.text + "`, expected one of " + listed_names(), node.end});
-    }
-    return static_cast<std::size_t>(found - effect_names.begin());
+    return read_variant(node, effect_names, "an effect name");
 }
 
 // The fields of the kind held in `kind`, in their order, reading into it.

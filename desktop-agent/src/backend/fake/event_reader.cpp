@@ -14,12 +14,6 @@ constexpr std::array<std::string_view, 9> event_types = {
     "focus",         "click",         "tree.changed",      "exit",
 };
 
-std::string listed(std::span<const std::string_view> names) {
-    std::string list;
-    for (std::string_view name : names) list += (list.empty() ? "`" : ", `") + std::string(name) + "`";
-    return list;
-}
-
 Status read_mouse_button(const Node& node, MouseButton& out) {
     if (node.is_string()) {
         for (MouseButton button : {MouseButton::left, MouseButton::right, MouseButton::middle}) {
@@ -98,11 +92,8 @@ Status read_script_event(const Node& node, ScriptEvent& out) {
         if (member.key != "type") continue;
         if (type) return std::unexpected(Failure{"duplicate field `type`", member.key_end});
         type = &member;
-        const Node& value = member.node();
-        if (!value.is_string()) return std::unexpected(invalid_type(value, "an event type"));
-        if (std::ranges::find(event_types, std::string_view(value.text)) == event_types.end()) {
-            return std::unexpected(
-                Failure{"unknown variant `" + value.text + "`, expected one of " + listed(event_types), value.end});
+        if (auto named = read_variant(member.node(), event_types, "an event type"); !named) {
+            return std::unexpected(std::move(named.error()));
         }
     }
     if (!type) return std::unexpected(Failure{"missing field `type`", node.end});

@@ -1,6 +1,7 @@
 #pragma once
 // Building blocks of the fixture reader: value-form readers and the record reader that every fixture record uses
-// in its object and array forms. Internal to the fixture reader.
+// in its object and array forms. Internal to the fixture reader. The rules and the texts are common/typed_json's,
+// in its fixture dialect.
 //
 // A failure carries its description and the offset in the fixture text it refers to; the reader turns the offset
 // into a line and column only once, at the top.
@@ -16,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/typed_json.h"
 #include "core/element.h"
-#include "common/json.h"
 
 namespace helvo::agent::fake {
 
@@ -31,12 +32,8 @@ namespace reader {
 using json::Member;
 using json::Node;
 
-struct Failure {
-    std::string message;
-    std::size_t offset = 0;
-};
-
-using Status = std::expected<void, Failure>;
+using typed_json::Failure;
+using typed_json::Status;
 
 // What the whole reading shares: the count of element entries the fixture's nodes will occupy, held within a
 // bound so that a few numbers in a fixture cannot ask for an arena that exhausts memory.
@@ -47,9 +44,7 @@ struct ReadContext {
 inline constexpr std::uint32_t max_heavy_items_per_node = 100'000;
 inline constexpr std::uint64_t max_element_entries = 1'000'000;
 
-// "null", "boolean `true`", "integer `12`", "floating point `1.5`", "string \"x\"", "sequence", "map".
-std::string describe_value(const Node& node);
-
+// "invalid type: string \"x\", expected E" / "invalid value: ..." placed after the value.
 Failure invalid_type(const Node& node, std::string_view expected);
 Failure invalid_value(const Node& node, std::string_view expected);
 
@@ -60,6 +55,10 @@ Status read_u64(const Node& node, std::uint64_t& out);
 Status read_i32(const Node& node, std::int32_t& out);
 Status read_i64(const Node& node, std::int64_t& out);
 Status read_string_list(const Node& node, std::vector<std::string>& out);
+// The index of a name among `names`; a value that is not a string is refused as `expected`, another name as an
+// unknown variant.
+typed_json::Checked<std::size_t> read_variant(const Node& node, std::span<const std::string_view> names,
+                                              std::string_view expected);
 // One of the window kinds by its text; `expected` names the accepted values in a type error.
 Status read_window_kind(const Node& node, WindowKind& out, std::string_view expected = "a window kind");
 
@@ -86,7 +85,7 @@ struct Field {
     std::function<Status(const Node&)> read;
 };
 
-enum class UnknownKeys { skip, refuse };
+using UnknownKeys = typed_json::UnknownMembers;
 
 // Reads the members of an object form in written order: a key of `fields` given twice is refused; an unknown key
 // is skipped or refused (the message lists the accepted keys); after the last member the first missing required

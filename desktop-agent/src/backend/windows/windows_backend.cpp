@@ -4,8 +4,8 @@
 #include <objbase.h>
 #include <uiautomationclient.h>
 
+#include "backend/platform_backend.h"
 #include "backend/windows/keep_awake.h"
-#include "backend/no_desktop.h"
 #include "backend/windows/desktop_calls.h"
 #include "backend/windows/drive/clipboard.h"
 #include "backend/windows/drive/element_actions.h"
@@ -279,3 +279,9 @@ private:
 std::shared_ptr<BackendFactory> make_windows_backend_factory() { return std::make_shared<WindowsBackendFactory>(); }
 
 }  // namespace helvo::agent::win
+
+namespace helvo::agent {
+
+std::shared_ptr<BackendFactory> make_platform_backend_factory() { return win::make_windows_backend_factory(); }
+
+}  // namespace helvo::agent

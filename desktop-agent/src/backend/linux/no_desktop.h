@@ -1,5 +1,5 @@
 #pragma once
-// The backend factory of a platform without a desktop backend (Linux without --fake): it reports the platform
+// The backend factory of a platform without a desktop backend (Linux without --fake; built on Linux only): it reports the platform
 // with no capabilities and no event source, and every backend it would build fails with the same
 // UNSUPPORTED_PLATFORM error. Never INTERNAL: that would make the worker rebuild a backend that can never exist,
 // request after request. The keep-awake switch only records the wanted state in the debug log.
