@@ -42,7 +42,7 @@ describe('account screens', async () => {
     h = await harness({ users: [AYSE, TEMP, UNVERIFIED], ...SEED_ORGS });
   });
 
-  it('registration: the checks in order, the workplace, then the frame without the notice and with a key backup', async (t) => {
+  it('registration: the checks in order, the workplace, then the frame without the notice and with a key backup', async () => {
     const handed = engineUp(h);
     const { page, context, consoleLines } = await suite.newPage(h, { height: 1250 });
     await page.goto(h.url);
@@ -97,7 +97,7 @@ describe('account screens', async () => {
     await context.close();
   });
 
-  it('a reset password is replaced before anything else; the backup follows the new password', async (t) => {
+  it('a reset password is replaced before anything else; the backup follows the new password', async () => {
     engineUp(h);
     const { page, context, consoleLines } = await suite.newPage(h, { height: 900 });
     await page.goto(h.url);
@@ -121,7 +121,7 @@ describe('account screens', async () => {
     await context.close();
   });
 
-  it('e-mail verification: resend counts down, the mailed token in the address verifies at once', async (t) => {
+  it('e-mail verification: resend counts down, the mailed token in the address verifies at once', async () => {
     const { page, context } = await suite.newPage(h, { height: 900 });
     await page.goto(h.url);
     await signIn(page, UNVERIFIED.email, UNVERIFIED.password);

@@ -40,7 +40,7 @@ async function connectHbys() {
 }
 
 describe('automation lists and run cards', () => {
-  it('Vizitler lists both visit demos; a unit found by its id lets the mock run complete while the user is elsewhere', async (t) => {
+  it('Vizitler lists both visit demos; a unit found by its id lets the mock run complete while the user is elsewhere', async () => {
     const { page, context, consoleLines } = await signedIn();
     await open(page, 'Vizitler');
     await card(page, 'Örnek Vizit').waitFor();
@@ -84,7 +84,7 @@ describe('automation lists and run cards', () => {
     assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
   });
 
-  it('order and display settings survive a reload', async (t) => {
+  it('order and display settings survive a reload', async () => {
     const { page, context } = await signedIn();
     await open(page, 'Vizitler');
     await card(page, 'Örnek Vizit').waitFor();
@@ -118,7 +118,7 @@ describe('automation lists and run cards', () => {
     await context.close();
   });
 
-  it('a desktop workflow runs without an HBYS session and hands back its observation output', async (t) => {
+  it('a desktop workflow runs without an HBYS session and hands back its observation output', async () => {
     const { page, context } = await signedIn();
     await open(page, 'Özel İş Akışları');
     const daily = card(page, 'Günlük servis özeti');
@@ -135,7 +135,7 @@ describe('automation lists and run cards', () => {
     await context.close();
   });
 
-  it('the run prompt asks for a text, a number and a confirmation above any page', async (t) => {
+  it('the run prompt asks for a text, a number and a confirmation above any page', async () => {
     const { page, context } = await signedIn();
     const ask = (promptId, question, options) =>
       h.command('sidecar_request', {
@@ -180,7 +180,7 @@ describe('automation lists and run cards', () => {
     await context.close();
   });
 
-  it('with a session: a run answers its prompt and completes; a stopped run resumes and is reset; the failing demo shows its error', async (t) => {
+  it('with a session: a run answers its prompt and completes; a stopped run resumes and is reset; the failing demo shows its error', async () => {
     const { page, context } = await signedIn();
     await open(page, 'Vizitler');
     await connectHbys();

@@ -109,7 +109,7 @@ async function eventually(check, ms = 15_000) {
 const decode = (b64) => JSON.parse(Buffer.from(b64, 'base64').toString('utf8'));
 
 describe('consultation tracking', () => {
-  it('polls, rings and overlays two alarms, acknowledges, snoozes, notifies the cloud and saves an older rule as a range', async (t) => {
+  it('polls, rings and overlays two alarms, acknowledges, snoozes, notifies the cloud and saves an older rule as a range', async () => {
     const { page, context, consoleLines } = await suite.newPage(h, { width: 1360, height: 900 });
     // Every play request of an audio element is recorded with its outcome.
     await context.addInitScript(() => {

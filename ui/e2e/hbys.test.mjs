@@ -72,7 +72,7 @@ async function disconnect(page) {
 }
 
 describe('HBYS session', () => {
-  it('browser login: the companion window authorises, the status bar connects, the companion closes; cancel and no address', async (t) => {
+  it('browser login: the companion window authorises, the status bar connects, the companion closes; cancel and no address', async () => {
     await setHbysUrl(hbysUrl);
     const { page, context, consoleLines } = await signedIn();
     await statusBar(page).getByText('HBYS: Bağlı değil').waitFor();
@@ -129,7 +129,7 @@ describe('HBYS session', () => {
     assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
   });
 
-  it('night duty: an account saved in the dialog connects silently, and switching night duty on logs in once by itself', async (t) => {
+  it('night duty: an account saved in the dialog connects silently, and switching night duty on logs in once by itself', async () => {
     await setHbysUrl(hbysUrl);
     const { page, context, consoleLines } = await signedIn();
     await menu(page).getByRole('button', { name: 'Konsültasyon Bildirimi' }).click();
@@ -182,7 +182,7 @@ describe('HBYS session', () => {
     assertNowhere(h, consoleLines, HBYS_PASSWORD);
   });
 
-  it('guided capture: the companion records, the preview refuses a national id, then confirms the cleaned record', async (t) => {
+  it('guided capture: the companion records, the preview refuses a national id, then confirms the cleaned record', async () => {
     await h.command('sidecar_request', {
       msgType: 'standin.configure',
       payload: { captureRecord: { requests: [{ method: 'GET', path: '/hasta/12345678901/ozet', status: 200 }] } },
@@ -247,7 +247,7 @@ describe('HBYS session', () => {
     await context.close();
   });
 
-  it('closing the capture companion by hand is announced to the opener', async (t) => {
+  it('closing the capture companion by hand is announced to the opener', async () => {
     const { page, context } = await signedIn();
     const popupOpened = context.waitForEvent('page');
     await page.evaluate(async () => {
@@ -265,7 +265,7 @@ describe('HBYS session', () => {
     await context.close();
   });
 
-  it('the preview editor keeps the text exact through the browser\'s own edits across its blocks', async (t) => {
+  it('the preview editor keeps the text exact through the browser\'s own edits across its blocks', async () => {
     await assertEventually(async () => {
       const s = await h.command('sidecar_status').catch(() => null);
       return s === true || s?.ready === true;

@@ -4,7 +4,6 @@
 // Run: node --test ui/e2e/page.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { before, describe, it } from 'node:test';
 import {
   AYSE,
@@ -25,7 +24,7 @@ describe('signing in and out', async () => {
     h = await harness({ users: [AYSE] });
   });
 
-  it('a wrong password shows the error; the right one opens the frame and remembers the address', async (t) => {
+  it('a wrong password shows the error; the right one opens the frame and remembers the address', async () => {
     const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, 'yanlis-parola-1');
@@ -61,7 +60,7 @@ describe('signing in and out', async () => {
     }
   });
 
-  it('"Çıkış Yap" asks first; declining keeps the user, confirming shows the sign-in screen with the address', async (t) => {
+  it('"Çıkış Yap" asks first; declining keeps the user, confirming shows the sign-in screen with the address', async () => {
     const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     await menu(page).waitFor(); // restored from the previous test's saved sign-in
@@ -109,7 +108,7 @@ describe('signing in and out', async () => {
     assertNowhere(h, consoleLines, PASSWORD);
   });
 
-  it('each theme is drawn before the first screen, the sign-in screen and the frame with it', async (t) => {
+  it('each theme is drawn before the first screen, the sign-in screen and the frame with it', async () => {
     const { page, context } = await suite.newPage(h);
     await page.goto(h.url);
     await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
@@ -146,7 +145,7 @@ describe('a saved sign-in whose refresh token has expired', async () => {
     h = await harness({ users: [AYSE], refreshTtlMs: -60_000 });
   });
 
-  it('opens the sign-in screen without an error and leaves no saved tokens, profile or last user', async (t) => {
+  it('opens the sign-in screen without an error and leaves no saved tokens, profile or last user', async () => {
     const { page, context } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);
@@ -178,7 +177,7 @@ describe('the menu', async () => {
     });
   });
 
-  it('hides tools the service does not mean for the user, points to the unit choice, keeps collapse across restarts', async (t) => {
+  it('hides tools the service does not mean for the user, points to the unit choice, keeps collapse across restarts', async () => {
     const { page, context } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);

@@ -23,7 +23,7 @@ const listNames = (w) => w.getByRole('navigation', { name: 'Hastalar' }).locator
 const patientName = (w) => w.getByRole('heading', { level: 2 }).innerText();
 
 describe('visit report window', () => {
-  it('shows the run in room order with every section, the trend chart, cultures and keyboard navigation', async (t) => {
+  it('shows the run in room order with every section, the trend chart, cultures and keyboard navigation', async () => {
     const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);

@@ -7,7 +7,7 @@
 
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { AYSE, browserSuite, menu, PASSWORD, shot, signIn, runDemoVisit, card } from './browser.mjs';
+import { AYSE, browserSuite, menu, PASSWORD, shot, signIn, runDemoVisit } from './browser.mjs';
 
 const suite = browserSuite();
 let h;
@@ -29,7 +29,7 @@ async function signedIn() {
 
 
 describe('reports and outputs', () => {
-  it('a finished visit run lists its report and folder; the folder opens, the report is deleted', async (t) => {
+  it('a finished visit run lists its report and folder; the folder opens, the report is deleted', async () => {
     const { page, context, consoleLines } = await signedIn();
     await runDemoVisit(page);
     const section = page.getByRole('region', { name: 'Raporlar ve çıktılar' });

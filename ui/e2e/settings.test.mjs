@@ -52,7 +52,7 @@ describe('updates', () => {
   });
   after(() => updates?.close());
 
-  it('an offer shows the banner and the tab; progress holds at half; a failed install keeps the offer; a null install leaves no installing state', async (t) => {
+  it('an offer shows the banner and the tab; progress holds at half; a failed install keeps the offer; a null install leaves no installing state', async () => {
     const { page, context, consoleLines } = await signedIn(hu);
     await page.getByText('Yeni sürüm mevcut: v9.9.0').waitFor();
     await page.getByRole('status').or(page.locator('.status-bar')).getByText('↧ v9.9.0').waitFor();
@@ -93,7 +93,7 @@ describe('updates', () => {
 });
 
 describe('reports and messages', () => {
-  it('a blank report is refused before anything is sent; a described one reaches the cloud stand-in', async (t) => {
+  it('a blank report is refused before anything is sent; a described one reaches the cloud stand-in', async () => {
     const { page, context, consoleLines } = await signedIn();
     await openSettings(page, 'Hakkında');
     await shot(page, 'settings-about');
@@ -142,7 +142,7 @@ describe('reports and messages', () => {
 });
 
 describe('account tabs', () => {
-  it('workplace, password, key backup and theme', async (t) => {
+  it('workplace, password, key backup and theme', async () => {
     const { page, context, consoleLines } = await signedIn();
     await openSettings(page, 'Hesap');
     await page.getByText('Birim seçilmedi.').waitFor();
@@ -186,7 +186,7 @@ describe('account tabs', () => {
 });
 
 describe('run-report upload', () => {
-  it("a demo run's report reaches the service after one 429 answer", async (t) => {
+  it("a demo run's report reaches the service after one 429 answer", async () => {
     const { page, context } = await signedIn();
     await fetch(`${h.cloudProxy}/__standin/script`, {
       method: 'POST',
@@ -211,7 +211,7 @@ describe('run-report upload', () => {
 });
 
 describe('home, help and every tab in four themes', () => {
-  it('draws home, help and the settings tabs in each theme', async (t) => {
+  it('draws home, help and the settings tabs in each theme', async () => {
     const { page, context, consoleLines } = await signedIn();
     for (const [id, label] of [['light', 'Açık'], ['dark', 'Koyu'], ['high-contrast', 'Yüksek kontrast'], ['reading', 'Okuma']]) {
       await openSettings(page, 'Tema');

@@ -46,7 +46,7 @@ before(async () => {
 });
 
 describe('workflows inbox', () => {
-  it('installs a signed workflow from the inbox and lists it among the installed ones', async (t) => {
+  it('installs a signed workflow from the inbox and lists it among the installed ones', async () => {
     const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);
@@ -90,7 +90,7 @@ describe('workflows inbox', () => {
     await context.close();
   });
 
-  it('the library lists the tools and what the catalogue adds; a free item is acquired and leaves the list', async (t) => {
+  it('the library lists the tools and what the catalogue adds; a free item is acquired and leaves the list', async () => {
     const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     const form = page.getByLabel('Email adresiniz');

@@ -153,7 +153,7 @@ export function EmailVerification() {
     if (started.current) return;
     started.current = true;
     if (token) void verify(token);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the address's token is verified once
   }, []);
 
   useEffect(() => {

@@ -163,7 +163,7 @@ function startUpload(userId: string): void {
 }
 
 async function offlineIdentity(reason: string): Promise<boolean> {
-  let userId: string | null = null;
+  let userId: string | null;
   let profile: Pick<CloudUser, 'id' | 'email' | 'firstName' | 'lastName'> | null = null;
   try {
     userId = await invokeCommand<string | null>('cloud_get_last_user');

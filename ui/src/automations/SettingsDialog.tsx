@@ -37,7 +37,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
   const [name, setName] = useState(display.name ?? '');
   useEffect(() => {
     if (props.open) setName(display.name ?? '');
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- reset when the dialog opens, not while typing
   }, [props.open]);
 
   const saveName = () => {

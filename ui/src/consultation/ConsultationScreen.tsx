@@ -318,7 +318,7 @@ function AlarmSound() {
       periodicIntervalSec: rule.periodicIntervalSec,
       periodicCount: rule.periodicCount,
     });
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new trigger or a changed rule restarts it
   }, [key, ruleKey]);
   return null;
 }

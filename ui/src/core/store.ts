@@ -16,7 +16,7 @@ export function createStore<T extends object>(initial: T): Store<T> {
     getState: () => state,
     setState(patch) {
       const next = typeof patch === 'function' ? patch(state) : patch;
-      const changed = Object.keys(next).some((k) => !Object.is((next as any)[k], (state as any)[k]));
+      const changed = Object.keys(next).some((k) => !Object.is((next as Record<string, unknown>)[k], (state as Record<string, unknown>)[k]));
       if (!changed) return;
       const previous = state;
       state = { ...state, ...next };

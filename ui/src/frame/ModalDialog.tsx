@@ -97,7 +97,7 @@ function OpenDialog({
       if (at >= 0) stack.splice(at, 1);
       if (before && before.isConnected) before.focus();
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one focus trap per dialog: a re-run would move the focus
   }, []);
 
   return createPortal(

@@ -95,7 +95,7 @@ export function CapturePreview({ view, now = () => Date.now() }: { view: Preview
     return () => {
       alive = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- read once per id (`now` is new each render)
   }, [captureId]);
 
   const matches = useMemo(() => findMatches(text, query), [text, query]);

@@ -218,7 +218,6 @@ export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boole
       ...(account.candidateDoctors.length > 0 ? { candidateDoctors: account.candidateDoctors } : {}),
       organizasyonId: account.organizasyonId || 2,
     };
-    password = null;
     await hbysSessionStore.attachHbys(login);
   };
 

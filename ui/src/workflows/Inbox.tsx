@@ -101,7 +101,8 @@ export function Inbox() {
 
   useEffect(() => {
     if (userId !== null) void refresh();
-  }, [userId]); // eslint-disable-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- fetched when the user changes, not per render
+  }, [userId]);
 
   if (userId === null) {
     return (

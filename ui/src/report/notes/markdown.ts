@@ -22,6 +22,7 @@ export function inlineMarkdown(text: string): string {
     .replace(/\*([^*]+?)\*/g, '<em>$1</em>')
     .replace(/__(.+?)__/g, '<u>$1</u>')
     .replace(/~~(.+?)~~/g, '<s>$1</s>');
+  // eslint-disable-next-line no-control-regex -- NUL marks the code spans set aside above
   return s.replace(/\u0000(\d+)\u0000/g, (_, i: string) => `<code>${codes[Number(i)]}</code>`);
 }
 
