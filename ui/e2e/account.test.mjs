@@ -24,7 +24,10 @@ const harness = suite.harness;
 
 const NEW_PASSWORD = 'Kış-Nöbeti-2026!';
 const SEED_ORGS = {
-  orgs: [{ id: 'org-1', name: 'Ankara Şehir Hastanesi' }, { id: 'org-2', name: 'Hacettepe Üniversitesi Hastanesi' }],
+  orgs: [
+    { id: 'org-1', name: 'Ankara Şehir Hastanesi' },
+    { id: 'org-2', name: 'Hacettepe Üniversitesi Hastanesi' },
+  ],
   units: [
     { id: 'unit-1', orgId: 'org-1', name: 'İç Hastalıkları' },
     { id: 'unit-2', orgId: 'org-1', name: 'Hematoloji' },
@@ -33,10 +36,22 @@ const SEED_ORGS = {
 };
 
 describe('account screens', async () => {
-  const TEMP = { id: 'u-temp', email: 'mehmet@hastane.test', password: 'Gecici-Parola-77', firstName: 'Mehmet',
-    lastName: 'Kaya', mustChangePassword: true };
-  const UNVERIFIED = { id: 'u-mail', email: 'zeynep@hastane.test', password: PASSWORD, firstName: 'Zeynep',
-    lastName: 'Arslan', emailVerifyRequired: true };
+  const TEMP = {
+    id: 'u-temp',
+    email: 'mehmet@hastane.test',
+    password: 'Gecici-Parola-77',
+    firstName: 'Mehmet',
+    lastName: 'Kaya',
+    mustChangePassword: true,
+  };
+  const UNVERIFIED = {
+    id: 'u-mail',
+    email: 'zeynep@hastane.test',
+    password: PASSWORD,
+    firstName: 'Zeynep',
+    lastName: 'Arslan',
+    emailVerifyRequired: true,
+  };
   let h;
   before(async () => {
     h = await harness({ users: [AYSE, TEMP, UNVERIFIED], ...SEED_ORGS });
@@ -147,4 +162,3 @@ describe('account screens', async () => {
     await context.close();
   });
 });
-

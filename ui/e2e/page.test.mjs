@@ -5,15 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import {
-  AYSE,
-  PASSWORD,
-  assertNowhere,
-  browserSuite,
-  menu,
-  shot,
-  signIn,
-} from './browser.mjs';
+import { AYSE, PASSWORD, assertNowhere, browserSuite, menu, shot, signIn } from './browser.mjs';
 
 const suite = browserSuite();
 const harness = suite.harness;
@@ -52,7 +44,10 @@ describe('signing in and out', async () => {
 
     await page.evaluate(() => window.dispatchEvent(new Event('beforeunload')));
     await context.close();
-    assert.deepEqual(consoleLines.filter((l) => /Content Security Policy|Refused to/.test(l)), []);
+    assert.deepEqual(
+      consoleLines.filter((l) => /Content Security Policy|Refused to/.test(l)),
+      [],
+    );
     assertNowhere(h, consoleLines, 'yanlis-parola-1');
     assertNowhere(h, consoleLines, PASSWORD);
     for (const token of [...h.cloud.state.access.keys(), ...h.cloud.state.refresh.keys()]) {
@@ -211,8 +206,21 @@ describe('extra windows and events through the harness', async () => {
     await page.goto(h.url);
     await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
     const invoke = (cmd, args) =>
-      page.evaluate(([c, a]) => window.__HELVO__.invoke(c, a).then((v) => ({ ok: v }), (e) => ({ err: e })), [cmd, args]);
-    const settings = { label: 'report-r_1', url: 'index.html?reportRun=r%2F1', title: 'Rapor — r/1', width: 900, height: 700 };
+      page.evaluate(
+        ([c, a]) =>
+          window.__HELVO__.invoke(c, a).then(
+            (v) => ({ ok: v }),
+            (e) => ({ err: e }),
+          ),
+        [cmd, args],
+      );
+    const settings = {
+      label: 'report-r_1',
+      url: 'index.html?reportRun=r%2F1',
+      title: 'Rapor — r/1',
+      width: 900,
+      height: 700,
+    };
 
     const popupEvent = context.waitForEvent('page');
     assert.deepEqual(await invoke('host:webview.create_webview_window', settings), { ok: null });
@@ -225,9 +233,12 @@ describe('extra windows and events through the harness', async () => {
     assert.deepEqual(await invoke('host:webview.create_webview_window', settings), {
       err: 'Bu etiketle bir pencere zaten açık: report-r_1',
     });
-    assert.deepEqual(await invoke('host:webview.create_webview_window', { ...settings, label: 'x', url: 'https://a.test/' }), {
-      err: 'Pencere yalnızca uygulamanın kendi sayfasını açabilir: https://a.test/',
-    });
+    assert.deepEqual(
+      await invoke('host:webview.create_webview_window', { ...settings, label: 'x', url: 'https://a.test/' }),
+      {
+        err: 'Pencere yalnızca uygulamanın kendi sayfasını açabilir: https://a.test/',
+      },
+    );
     assert.deepEqual((await invoke('host:window.get_all_windows')).ok.sort(), ['main', 'report-r_1']);
     const fromPopup = await popup.evaluate(() =>
       window.__HELVO__.invoke('host:window.set_title', { title: 'x' }).then(
@@ -279,7 +290,10 @@ describe('extra windows and events through the harness', async () => {
     await seen((m) => m.event === 'test:erken');
     // Windows of earlier cases may still announce their end to every page: only this page's own traffic counts.
     const own = messages.slice(1).filter((m) => !(m.event ?? '').startsWith('window:'));
-    assert.deepEqual(own, [{ event: 'test:erken', payload: 7 }, { id: 2, ok: true, value: null }]);
+    assert.deepEqual(own, [
+      { event: 'test:erken', payload: 7 },
+      { id: 2, ok: true, value: null },
+    ]);
     socket.close();
   });
 });

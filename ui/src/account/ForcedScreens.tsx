@@ -82,7 +82,13 @@ export function ForcedPasswordChange() {
           />
           <PasswordMeter password={next} email={email} />
         </div>
-        <TextField label="Yeni parola (tekrar)" type="password" value={again} onChange={setAgain} autoComplete="new-password" />
+        <TextField
+          label="Yeni parola (tekrar)"
+          type="password"
+          value={again}
+          onChange={setAgain}
+          autoComplete="new-password"
+        />
         {error && (
           <p className="form-error" role="alert">
             {error}

@@ -40,7 +40,12 @@ const TOOLS: (Tool | 'gap')[] = [
   { label: '1.', title: 'Numaralı liste', run: () => exec('insertOrderedList'), mark: 'insertOrderedList' },
   { label: '→', title: 'Girinti artır (Tab)', run: () => exec('indent') },
   { label: '←', title: 'Girinti azalt (Shift+Tab)', run: () => exec('outdent') },
-  { label: '❝', title: 'Alıntı', run: (area) => exec('formatBlock', insideQuote(area) ? 'p' : 'blockquote'), mark: 'quote' },
+  {
+    label: '❝',
+    title: 'Alıntı',
+    run: (area) => exec('formatBlock', insideQuote(area) ? 'p' : 'blockquote'),
+    mark: 'quote',
+  },
   'gap',
   { label: '↶', title: 'Geri al (Ctrl+Z)', run: () => exec('undo') },
   { label: '↷', title: 'İleri al (Ctrl+Y)', run: () => exec('redo') },
@@ -135,7 +140,10 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
         </span>
         <span className="notes-editor__status">
           {status && (
-            <span className={`notes-editor__state notes-editor__state--${status.kind}`} title={'title' in status ? status.title : undefined}>
+            <span
+              className={`notes-editor__state notes-editor__state--${status.kind}`}
+              title={'title' in status ? status.title : undefined}
+            >
               {status.text}
             </span>
           )}

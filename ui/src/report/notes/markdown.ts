@@ -123,8 +123,35 @@ const INLINE_MARK: Record<string, string> = {
 };
 
 const BLOCKS = new Set([
-  'P', 'DIV', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'UL', 'OL', 'LI', 'BLOCKQUOTE', 'PRE', 'SECTION', 'ARTICLE',
-  'HEADER', 'FOOTER', 'ASIDE', 'NAV', 'TABLE', 'THEAD', 'TBODY', 'TR', 'FIGURE', 'HR', 'ADDRESS', 'DL', 'DT', 'DD',
+  'P',
+  'DIV',
+  'H1',
+  'H2',
+  'H3',
+  'H4',
+  'H5',
+  'H6',
+  'UL',
+  'OL',
+  'LI',
+  'BLOCKQUOTE',
+  'PRE',
+  'SECTION',
+  'ARTICLE',
+  'HEADER',
+  'FOOTER',
+  'ASIDE',
+  'NAV',
+  'TABLE',
+  'THEAD',
+  'TBODY',
+  'TR',
+  'FIGURE',
+  'HR',
+  'ADDRESS',
+  'DL',
+  'DT',
+  'DD',
 ]);
 
 function isBlock(node: Node): node is Element {
@@ -201,7 +228,10 @@ function listLines(list: Element, depth: number): string[] {
       else if (isBlock(part)) own.push(...blockLines(part, depth));
       else run += inlineOf(part);
     }
-    const text = [run.replace(/\n/g, ' '), ...own].map((s) => s.trim()).filter((s) => s !== '').join(' ');
+    const text = [run.replace(/\n/g, ' '), ...own]
+      .map((s) => s.trim())
+      .filter((s) => s !== '')
+      .join(' ');
     lines.push(`${'  '.repeat(depth)}${ordered ? `${n}.` : '-'} ${text}`.trimEnd());
     lines.push(...nested);
     n += 1;
