@@ -24,7 +24,10 @@ const harness = suite.harness;
 
 const NEW_PASSWORD = 'Kış-Nöbeti-2026!';
 const SEED_ORGS = {
-  orgs: [{ id: 'org-1', name: 'Ankara Şehir Hastanesi' }, { id: 'org-2', name: 'Hacettepe Üniversitesi Hastanesi' }],
+  orgs: [
+    { id: 'org-1', name: 'Ankara Şehir Hastanesi' },
+    { id: 'org-2', name: 'Hacettepe Üniversitesi Hastanesi' },
+  ],
   units: [
     { id: 'unit-1', orgId: 'org-1', name: 'İç Hastalıkları' },
     { id: 'unit-2', orgId: 'org-1', name: 'Hematoloji' },
@@ -33,16 +36,28 @@ const SEED_ORGS = {
 };
 
 describe('account screens', async () => {
-  const TEMP = { id: 'u-temp', email: 'mehmet@hastane.test', password: 'Gecici-Parola-77', firstName: 'Mehmet',
-    lastName: 'Kaya', mustChangePassword: true };
-  const UNVERIFIED = { id: 'u-mail', email: 'zeynep@hastane.test', password: PASSWORD, firstName: 'Zeynep',
-    lastName: 'Arslan', emailVerifyRequired: true };
+  const TEMP = {
+    id: 'u-temp',
+    email: 'mehmet@hastane.test',
+    password: 'Gecici-Parola-77',
+    firstName: 'Mehmet',
+    lastName: 'Kaya',
+    mustChangePassword: true,
+  };
+  const UNVERIFIED = {
+    id: 'u-mail',
+    email: 'zeynep@hastane.test',
+    password: PASSWORD,
+    firstName: 'Zeynep',
+    lastName: 'Arslan',
+    emailVerifyRequired: true,
+  };
   let h;
   before(async () => {
     h = await harness({ users: [AYSE, TEMP, UNVERIFIED], ...SEED_ORGS });
   });
 
-  it('registration: the checks in order, the workplace, then the frame without the notice and with a key backup', async (t) => {
+  it('registration: the checks in order, the workplace, then the frame without the notice and with a key backup', async () => {
     const handed = engineUp(h);
     const { page, context, consoleLines } = await suite.newPage(h, { height: 1250 });
     await page.goto(h.url);
@@ -97,7 +112,7 @@ describe('account screens', async () => {
     await context.close();
   });
 
-  it('a reset password is replaced before anything else; the backup follows the new password', async (t) => {
+  it('a reset password is replaced before anything else; the backup follows the new password', async () => {
     engineUp(h);
     const { page, context, consoleLines } = await suite.newPage(h, { height: 900 });
     await page.goto(h.url);
@@ -121,7 +136,7 @@ describe('account screens', async () => {
     await context.close();
   });
 
-  it('e-mail verification: resend counts down, the mailed token in the address verifies at once', async (t) => {
+  it('e-mail verification: resend counts down, the mailed token in the address verifies at once', async () => {
     const { page, context } = await suite.newPage(h, { height: 900 });
     await page.goto(h.url);
     await signIn(page, UNVERIFIED.email, UNVERIFIED.password);
@@ -147,4 +162,3 @@ describe('account screens', async () => {
     await context.close();
   });
 });
-

@@ -30,17 +30,23 @@ async function signedIn() {
 
 const open = (page, tool) => menu(page).getByRole('button', { name: tool }).click();
 
-
 // The page's HBYS session, opened the way the engine reports it.
 async function connectHbys() {
   await h.command('sidecar_request', {
     msgType: 'standin.emit',
-    payload: { events: [{ type: 'session.status', payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' } }] },
+    payload: {
+      events: [
+        {
+          type: 'session.status',
+          payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' },
+        },
+      ],
+    },
   });
 }
 
 describe('automation lists and run cards', () => {
-  it('Vizitler lists both visit demos; a unit found by its id lets the mock run complete while the user is elsewhere', async (t) => {
+  it('Vizitler lists both visit demos; a unit found by its id lets the mock run complete while the user is elsewhere', async () => {
     const { page, context, consoleLines } = await signedIn();
     await open(page, 'Vizitler');
     await card(page, 'Örnek Vizit').waitFor();
@@ -51,7 +57,9 @@ describe('automation lists and run cards', () => {
     assert.ok(await run.isDisabled());
     await shot(page, 'vizitler-no-unit');
 
-    await chooseUnit(page, 'Örnek Vizit', '1529', 'Enfeksiyon Hast. Konsültasyon', () => shot(page, 'unit-picker-1529'));
+    await chooseUnit(page, 'Örnek Vizit', '1529', 'Enfeksiyon Hast. Konsültasyon', () =>
+      shot(page, 'unit-picker-1529'),
+    );
     assert.ok(await run.isEnabled());
     await run.click();
     await card(page, 'Örnek Vizit').getByRole('button', { name: 'Durdur' }).waitFor();
@@ -76,15 +84,20 @@ describe('automation lists and run cards', () => {
     await shot(page, 'vizitler-mock-debug-lines');
 
     // Without a session the HBYS card refuses to start.
-    await chooseUnit(page, 'Hematoloji Vizit', 'hematoloji servisi', /^Hematoloji Servisi \d+$/, () => shot(page, 'unit-picker-hematoloji-servisi'));
+    await chooseUnit(page, 'Hematoloji Vizit', 'hematoloji servisi', /^Hematoloji Servisi \d+$/, () =>
+      shot(page, 'unit-picker-hematoloji-servisi'),
+    );
     await card(page, 'Hematoloji Vizit').getByRole('button', { name: 'Çalıştır' }).click();
     await card(page, 'Hematoloji Vizit').getByText('HBYS bağlantısı yok.', { exact: false }).waitFor();
     await shot(page, 'vizitler-no-hbys');
     await context.close();
-    assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
+    assert.deepEqual(
+      consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)),
+      [],
+    );
   });
 
-  it('order and display settings survive a reload', async (t) => {
+  it('order and display settings survive a reload', async () => {
     const { page, context } = await signedIn();
     await open(page, 'Vizitler');
     await card(page, 'Örnek Vizit').waitFor();
@@ -118,7 +131,7 @@ describe('automation lists and run cards', () => {
     await context.close();
   });
 
-  it('a desktop workflow runs without an HBYS session and hands back its observation output', async (t) => {
+  it('a desktop workflow runs without an HBYS session and hands back its observation output', async () => {
     const { page, context } = await signedIn();
     await open(page, 'Özel İş Akışları');
     const daily = card(page, 'Günlük servis özeti');
@@ -135,7 +148,7 @@ describe('automation lists and run cards', () => {
     await context.close();
   });
 
-  it('the run prompt asks for a text, a number and a confirmation above any page', async (t) => {
+  it('the run prompt asks for a text, a number and a confirmation above any page', async () => {
     const { page, context } = await signedIn();
     const ask = (promptId, question, options) =>
       h.command('sidecar_request', {
@@ -143,7 +156,12 @@ describe('automation lists and run cards', () => {
         payload: { events: [{ type: 'automation.prompt_request', payload: { promptId, question, options } }] },
       });
     const answers = async () =>
-      (await h.command('sidecar_request', { msgType: 'standin.requests', payload: { type: 'automation.promptResponse' } }))
+      (
+        await h.command('sidecar_request', {
+          msgType: 'standin.requests',
+          payload: { type: 'automation.promptResponse' },
+        })
+      )
         .map((r) => r.payload)
         .filter((p) => p.promptId.startsWith('e2e-'));
 
@@ -164,7 +182,11 @@ describe('automation lists and run cards', () => {
     await shot(page, 'prompt-number');
     await number.getByRole('button', { name: 'Tamam' }).click();
 
-    await ask('e2e-3', 'Taburcu olan hastalar da işlensin mi?', { type: 'confirm', confirmLabel: 'İşlensin', cancelLabel: 'Atla' });
+    await ask('e2e-3', 'Taburcu olan hastalar da işlensin mi?', {
+      type: 'confirm',
+      confirmLabel: 'İşlensin',
+      cancelLabel: 'Atla',
+    });
     const confirm = page.getByRole('dialog', { name: 'Taburcu olan hastalar da işlensin mi?' });
     await confirm.waitFor();
     await shot(page, 'prompt-confirm');
@@ -180,12 +202,14 @@ describe('automation lists and run cards', () => {
     await context.close();
   });
 
-  it('with a session: a run answers its prompt and completes; a stopped run resumes and is reset; the failing demo shows its error', async (t) => {
+  it('with a session: a run answers its prompt and completes; a stopped run resumes and is reset; the failing demo shows its error', async () => {
     const { page, context } = await signedIn();
     await open(page, 'Vizitler');
     await connectHbys();
     await page.getByText('HBYS — Manuel').first().waitFor();
-    await chooseUnit(page, 'Hematoloji Vizit', 'hematoloji servisi', /^Hematoloji Servisi \d+$/, () => shot(page, 'unit-picker-hematoloji-servisi'));
+    await chooseUnit(page, 'Hematoloji Vizit', 'hematoloji servisi', /^Hematoloji Servisi \d+$/, () =>
+      shot(page, 'unit-picker-hematoloji-servisi'),
+    );
     const hema = card(page, 'Hematoloji Vizit');
     await hema.getByRole('button', { name: 'Çalıştır' }).click();
     const prompt = page.getByRole('dialog', { name: 'Hangi hasta grubu işlensin?' });

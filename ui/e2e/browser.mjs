@@ -53,7 +53,13 @@ export function makeCertDir() {
 
 // The user most suites sign in as.
 export const PASSWORD = 'Gece-Vizit-2026!';
-export const AYSE = { id: 'u-ayse', email: 'ayse@hastane.test', password: PASSWORD, firstName: 'Ayşe', lastName: 'Demir' };
+export const AYSE = {
+  id: 'u-ayse',
+  email: 'ayse@hastane.test',
+  password: PASSWORD,
+  firstName: 'Ayşe',
+  lastName: 'Demir',
+};
 
 // One browser for a suite file and the harnesses its tests start (one certificate folder for all of them); the
 // browser, every harness and its private home are removed when the file's tests are over.
@@ -256,12 +262,32 @@ export function engineUp(h) {
 
 // Removes a user's key from the session's key store, as on a device that never held it.
 export function forgetKeyInKeyStore(userId) {
-  const found = execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.secrets', '--object-path',
-    '/org/freedesktop/secrets', '--method', 'org.freedesktop.Secret.Service.SearchItems',
-    `{'service': 'helvo.master', 'account': 'user:${userId}'}`], { encoding: 'utf8' });
+  const found = execFileSync(
+    'gdbus',
+    [
+      'call',
+      '--session',
+      '--dest',
+      'org.freedesktop.secrets',
+      '--object-path',
+      '/org/freedesktop/secrets',
+      '--method',
+      'org.freedesktop.Secret.Service.SearchItems',
+      `{'service': 'helvo.master', 'account': 'user:${userId}'}`,
+    ],
+    { encoding: 'utf8' },
+  );
   for (const item of found.match(/\/org\/freedesktop\/secrets\/collection\/[\w/]+/g) ?? []) {
-    execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.secrets', '--object-path', item,
-      '--method', 'org.freedesktop.Secret.Item.Delete']);
+    execFileSync('gdbus', [
+      'call',
+      '--session',
+      '--dest',
+      'org.freedesktop.secrets',
+      '--object-path',
+      item,
+      '--method',
+      'org.freedesktop.Secret.Item.Delete',
+    ]);
   }
 }
 
@@ -278,7 +304,13 @@ export const card = (page, name) => page.getByRole('article', { name });
 
 // Picks a unit in a card's settings and saves them: what is typed into the picker's search and the unit's name
 // (a text or a pattern); `onPicked` runs while the picker shows the choice.
-export async function chooseUnit(page, cardName, search = '1529', unitName = 'Enfeksiyon Hast. Konsültasyon', onPicked) {
+export async function chooseUnit(
+  page,
+  cardName,
+  search = '1529',
+  unitName = 'Enfeksiyon Hast. Konsültasyon',
+  onPicked,
+) {
   await card(page, cardName).getByRole('button', { name: 'Ayarlar' }).click();
   const settings = page.getByRole('dialog', { name: `${cardName} — Ayarlar` });
   await settings.getByRole('button', { name: 'Birim seçmek için tıklayın...' }).click();
@@ -303,7 +335,9 @@ export async function runDemoVisit(page) {
 
 // The three-patient visit run of the page's own tests, written over what a finished run stored (plain JSON, as
 // helvo also reads it) in a user's data folder.
-export const VISIT_RUN = JSON.parse(fs.readFileSync(new URL('../src/report/testdata/visit-run.json', import.meta.url), 'utf8'));
+export const VISIT_RUN = JSON.parse(
+  fs.readFileSync(new URL('../src/report/testdata/visit-run.json', import.meta.url), 'utf8'),
+);
 export function seedVisitRun(dataDir, runId, fixture = VISIT_RUN) {
   const writeJson = (file, value) => {
     fs.mkdirSync(path.dirname(file), { recursive: true });

@@ -40,7 +40,17 @@ const SCENARIO = {
     },
   ],
   // The session comes up while the user is still signing in; the page keeps it until its tool starts polling.
-  startup: [{ delayMs: 500, events: [{ type: 'session.status', payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' } }] }],
+  startup: [
+    {
+      delayMs: 500,
+      events: [
+        {
+          type: 'session.status',
+          payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' },
+        },
+      ],
+    },
+  ],
 };
 
 const RULES = {
@@ -70,10 +80,13 @@ after(async () => {
   for (const c of cleanups.reverse()) await c();
 });
 
-
 function bridge(env, lines) {
   const input = lines.map((l, i) => JSON.stringify({ id: i + 1, ...l })).join('\n') + '\n';
-  return execFileSync(path.join(build, 'src/helvo-bridge'), { env: { ...process.env, ...env }, input, encoding: 'utf8' });
+  return execFileSync(path.join(build, 'src/helvo-bridge'), {
+    env: { ...process.env, ...env },
+    input,
+    encoding: 'utf8',
+  });
 }
 
 it('an alarm raised without a click rings in the real window and opens the overlay', async (t) => {
@@ -139,11 +152,15 @@ it('an alarm raised without a click rings in the real window and opens the overl
 
   const logFile = () => filesUnder(home).find((f) => f.endsWith('helvo.log'));
   // The overlay's header band is the theme's alarm colour (light theme: 179,38,30) across the window's middle.
-  const overlay = await until('the alarm overlay', () => {
-    const image = shot('window-alarm-overlay-light');
-    for (let y = 150; y < 500; y += 4) if (pixel(image, 600, y).join() === '179,38,30') return image;
-    return null;
-  }, 60_000);
+  const overlay = await until(
+    'the alarm overlay',
+    () => {
+      const image = shot('window-alarm-overlay-light');
+      for (let y = 150; y < 500; y += 4) if (pixel(image, 600, y).join() === '179,38,30') return image;
+      return null;
+    },
+    60_000,
+  );
   assert.equal(overlay.width, 1200);
   // The notification went to the cloud account, and the page asked for its sound without any click: either the
   // sound started (the page writes that to the log) or the machine has no audio output (GStreamer finds no sink
@@ -155,7 +172,8 @@ it('an alarm raised without a click rings in the real window and opens the overl
     return /alarm sesi başladı: kritik-alarm|\[useAlarmSound\] playback failed/.test(text) ? text : null;
   });
   assert.doesNotMatch(log, /not allowed by the user agent|NotAllowedError/);
-  if (!log.includes('alarm sesi başladı')) t.diagnostic('no audio output on this machine: the sound was asked for, not heard');
+  if (!log.includes('alarm sesi başladı'))
+    t.diagnostic('no audio output on this machine: the sound was asked for, not heard');
   helvo.kill('SIGTERM');
   await exited;
   const after = fs.readFileSync(logFile(), 'utf8');

@@ -82,7 +82,14 @@ after(() => hbysServer?.close());
 const connectHbys = () =>
   h.command('sidecar_request', {
     msgType: 'standin.emit',
-    payload: { events: [{ type: 'session.status', payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' } }] },
+    payload: {
+      events: [
+        {
+          type: 'session.status',
+          payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' },
+        },
+      ],
+    },
   });
 
 async function themed(page, name) {
@@ -109,7 +116,7 @@ async function eventually(check, ms = 15_000) {
 const decode = (b64) => JSON.parse(Buffer.from(b64, 'base64').toString('utf8'));
 
 describe('consultation tracking', () => {
-  it('polls, rings and overlays two alarms, acknowledges, snoozes, notifies the cloud and saves an older rule as a range', async (t) => {
+  it('polls, rings and overlays two alarms, acknowledges, snoozes, notifies the cloud and saves an older rule as a range', async () => {
     const { page, context, consoleLines } = await suite.newPage(h, { width: 1360, height: 900 });
     // Every play request of an audio element is recorded with its outcome.
     await context.addInitScript(() => {
@@ -138,7 +145,9 @@ describe('consultation tracking', () => {
     await screenArea.getByText('HBYS bağlı değil — başlıktan giriş yapın').waitFor();
 
     await connectHbys();
-    await page.getByText(/Periyodik takip başladı: Enfeksiyon Hast\. Konsültasyon \(~60sn\)/).waitFor({ timeout: 15_000 });
+    await page
+      .getByText(/Periyodik takip başladı: Enfeksiyon Hast\. Konsültasyon \(~60sn\)/)
+      .waitFor({ timeout: 15_000 });
     // Polling fetches at once; the rules fire within the program's next evaluation.
     const cards = page.getByRole('button', { name: /· P-K-/ });
     await cards.nth(3).waitFor({ timeout: 15_000 });
@@ -161,9 +170,15 @@ describe('consultation tracking', () => {
     const plays = () => page.evaluate(() => window.__plays.map(({ src, outcome }) => ({ src, outcome })));
     await eventually(async () => {
       const list = await plays();
-      assert.ok(list.some((p) => p.src.includes(`/assets/${SOUND[first]}-`)), JSON.stringify(list));
+      assert.ok(
+        list.some((p) => p.src.includes(`/assets/${SOUND[first]}-`)),
+        JSON.stringify(list),
+      );
     });
-    assert.deepEqual((await plays()).filter((p) => p.outcome.startsWith('refused')), []);
+    assert.deepEqual(
+      (await plays()).filter((p) => p.outcome.startsWith('refused')),
+      [],
+    );
     await themed(page, 'consultation-overlay');
 
     // Acknowledging shows the second alarm, which rings with its own sound.
@@ -174,7 +189,10 @@ describe('consultation tracking', () => {
     assert.equal(await overlay.getByText('1 / 2').count(), 0);
     await eventually(async () => {
       const list = await plays();
-      assert.ok(list.slice(before).some((p) => p.src.includes(`/assets/${SOUND[second]}-`)), JSON.stringify(list));
+      assert.ok(
+        list.slice(before).some((p) => p.src.includes(`/assets/${SOUND[second]}-`)),
+        JSON.stringify(list),
+      );
     });
 
     // Snoozing closes the overlay and lists the alarm with its minutes left.
@@ -216,11 +234,20 @@ describe('consultation tracking', () => {
       const saved = await h.command('alarm_get_rules');
       const legacy = saved.rules.find((r) => r.id === 'r-legacy');
       assert.deepEqual(legacy.schedule, { type: 'timeRange', start: '22:00', end: '00:00' });
-      assert.deepEqual(saved.rules.map((r) => r.id), ['r-wait', 'r-urgent', 'r-legacy']);
+      assert.deepEqual(
+        saved.rules.map((r) => r.id),
+        ['r-wait', 'r-urgent', 'r-legacy'],
+      );
     });
 
     // The status bar reads the same store.
-    await page.getByRole('contentinfo', { name: 'Durum çubuğu' }).getByText(/◎ Konsültasyon: \d+ bekleyen/).waitFor();
-    assert.deepEqual(consoleLines.filter((l) => l.startsWith('pageerror')), []);
+    await page
+      .getByRole('contentinfo', { name: 'Durum çubuğu' })
+      .getByText(/◎ Konsültasyon: \d+ bekleyen/)
+      .waitFor();
+    assert.deepEqual(
+      consoleLines.filter((l) => l.startsWith('pageerror')),
+      [],
+    );
   });
 });

@@ -10,24 +10,38 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { CHROMIUM, SHOTS } from './browser.mjs';
 import { buildSample } from './sampleBundle.mjs';
 
-const ui = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-export-'));
 let browser;
 let script;
 let css;
 
-const IDENTITIES = ['Ayşe Işık', 'AYŞE IŞIK', 'İsmail Çelik', 'İSMAİL ÇELİK', 'Nur Ak', 'NUR AK', '12345678901', '23456789012', '1950-03-05', '5 Mart 1950'];
+const IDENTITIES = [
+  'Ayşe Işık',
+  'AYŞE IŞIK',
+  'İsmail Çelik',
+  'İSMAİL ÇELİK',
+  'Nur Ak',
+  'NUR AK',
+  '12345678901',
+  '23456789012',
+  '1950-03-05',
+  '5 Mart 1950',
+];
 const IDS = ['PID-9000'];
 
 before(async () => {
   const out = path.join(tmp, 'bundle');
   ({ script, css } = await buildSample('exportSample', 'HelvoExport', out));
-  browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+  browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu'],
+  });
 });
 
 after(async () => {
@@ -61,7 +75,9 @@ async function open(file, { js = true, width = 1200, height = 800, hash = '' } =
 }
 
 const visiblePatients = (page) =>
-  page.$$eval('section.patient', (all) => all.filter((s) => s.getBoundingClientRect().height > 0 && getComputedStyle(s).display !== 'none').map((s) => s.id));
+  page.$$eval('section.patient', (all) =>
+    all.filter((s) => s.getBoundingClientRect().height > 0 && getComputedStyle(s).display !== 'none').map((s) => s.id),
+  );
 
 async function shot(page, name) {
   fs.mkdirSync(SHOTS, { recursive: true });

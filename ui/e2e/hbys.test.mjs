@@ -7,16 +7,7 @@
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, describe, it } from 'node:test';
-import {
-  AYSE,
-  PASSWORD,
-  assertEventually,
-  assertNowhere,
-  browserSuite,
-  menu,
-  shot,
-  signIn,
-} from './browser.mjs';
+import { AYSE, PASSWORD, assertEventually, assertNowhere, browserSuite, menu, shot, signIn } from './browser.mjs';
 
 const HBYS_PASSWORD = 'Hbys-Nobet-Sifre-77';
 const suite = browserSuite();
@@ -51,8 +42,13 @@ async function signedIn() {
   const made = await suite.newPage(h);
   await made.page.goto(h.url);
   const restored = await Promise.race([
-    menu(made.page).waitFor().then(() => true),
-    made.page.getByRole('button', { name: 'Giriş Yap' }).waitFor().then(() => false),
+    menu(made.page)
+      .waitFor()
+      .then(() => true),
+    made.page
+      .getByRole('button', { name: 'Giriş Yap' })
+      .waitFor()
+      .then(() => false),
   ]);
   if (!restored) {
     await signIn(made.page, AYSE.email, PASSWORD);
@@ -72,7 +68,7 @@ async function disconnect(page) {
 }
 
 describe('HBYS session', () => {
-  it('browser login: the companion window authorises, the status bar connects, the companion closes; cancel and no address', async (t) => {
+  it('browser login: the companion window authorises, the status bar connects, the companion closes; cancel and no address', async () => {
     await setHbysUrl(hbysUrl);
     const { page, context, consoleLines } = await signedIn();
     await statusBar(page).getByText('HBYS: Bağlı değil').waitFor();
@@ -116,7 +112,10 @@ describe('HBYS session', () => {
     await second.getByRole('button', { name: 'İptal' }).click();
     await secondClosed;
     await statusBar(page).getByText('HBYS: Bağlı değil').waitFor();
-    assert.deepEqual((await engineRequests('session.attach.cancel')).map((r) => r.payload), [{ accountId: 'manual-session' }]);
+    assert.deepEqual(
+      (await engineRequests('session.attach.cancel')).map((r) => r.payload),
+      [{ accountId: 'manual-session' }],
+    );
 
     // No address: the dialog says so and stays.
     await setHbysUrl('  ');
@@ -126,10 +125,13 @@ describe('HBYS session', () => {
     await shot(page, 'hbys-auth-no-address');
     await dialog.getByRole('button', { name: 'Kapat' }).click();
     await context.close();
-    assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
+    assert.deepEqual(
+      consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)),
+      [],
+    );
   });
 
-  it('night duty: an account saved in the dialog connects silently, and switching night duty on logs in once by itself', async (t) => {
+  it('night duty: an account saved in the dialog connects silently, and switching night duty on logs in once by itself', async () => {
     await setHbysUrl(hbysUrl);
     const { page, context, consoleLines } = await signedIn();
     await menu(page).getByRole('button', { name: 'Konsültasyon Bildirimi' }).click();
@@ -144,7 +146,10 @@ describe('HBYS session', () => {
     }
     await dialog.getByRole('button', { name: 'Yukarı: Dr. Can Demir' }).click();
     // However far the form has scrolled, the title, its close button and the footer's buttons stay in sight.
-    for (const size of [{ width: 1200, height: 800 }, { width: 1024, height: 700 }]) {
+    for (const size of [
+      { width: 1200, height: 800 },
+      { width: 1024, height: 700 },
+    ]) {
       await page.setViewportSize(size);
       for (const item of [
         dialog.getByRole('heading', { name: 'Nöbet & Otomatik Giriş' }),
@@ -182,7 +187,7 @@ describe('HBYS session', () => {
     assertNowhere(h, consoleLines, HBYS_PASSWORD);
   });
 
-  it('guided capture: the companion records, the preview refuses a national id, then confirms the cleaned record', async (t) => {
+  it('guided capture: the companion records, the preview refuses a national id, then confirms the cleaned record', async () => {
     await h.command('sidecar_request', {
       msgType: 'standin.configure',
       payload: { captureRecord: { requests: [{ method: 'GET', path: '/hasta/12345678901/ozet', status: 200 }] } },
@@ -196,33 +201,53 @@ describe('HBYS session', () => {
       await host.listen('window:destroyed', (e) => window.__seen.push(e.payload.label));
       await host.listen('capture:preview_confirmed', (e) => window.__seen.push(`confirmed:${e.payload.captureId}`));
       await host.invoke('host:webview.create_webview_window', {
-        label: 'auth-panel-guided-capture', title: 'Guided gezinme — Helvo', width: 380, height: 460,
+        label: 'auth-panel-guided-capture',
+        title: 'Guided gezinme — Helvo',
+        width: 380,
+        height: 460,
         url: `index.html?authPanel=guided-capture&target=${encodeURIComponent('http://his.test/servis')}&flow=capture`,
       });
     });
     const companion = await popupOpened;
     await companion.getByRole('heading', { name: 'Guided gezinme' }).waitFor();
     const started = await page.evaluate(() =>
-      window.__HELVO__.invoke('sidecar_request', { msgType: 'capture.start', payload: { accountId: 'guided-capture', url: 'http://his.test/servis' } }));
+      window.__HELVO__.invoke('sidecar_request', {
+        msgType: 'capture.start',
+        payload: { accountId: 'guided-capture', url: 'http://his.test/servis' },
+      }),
+    );
     assert.equal(started.success, true);
     await companion.getByRole('button', { name: 'Vazgeç' }).waitFor();
     await shot(companion, 'capture-companion-recording');
     await companion.getByRole('button', { name: 'Gezinmeyi tamamla' }).click();
     await companion.getByText('Kayıt hazır — talep penceresine dönün.').waitFor();
     const status = await page.evaluate(() =>
-      window.__HELVO__.invoke('sidecar_request', { msgType: 'capture.status', payload: { accountId: 'guided-capture' } }));
+      window.__HELVO__.invoke('sidecar_request', {
+        msgType: 'capture.status',
+        payload: { accountId: 'guided-capture' },
+      }),
+    );
     const captureId = status.lastOutcome.captureId;
     assert.equal(status.lastOutcome.kind, 'completed');
     const companionClosed = companion.waitForEvent('close');
     await page.evaluate(() => window.__HELVO__.invoke('host:window.close', { label: 'auth-panel-guided-capture' }));
     await companionClosed;
-    await assertEventually(async () => (await page.evaluate(() => window.__seen)).includes('auth-panel-guided-capture'));
+    await assertEventually(async () =>
+      (await page.evaluate(() => window.__seen)).includes('auth-panel-guided-capture'),
+    );
 
     const previewOpened = context.waitForEvent('page');
-    await page.evaluate((id) => window.__HELVO__.invoke('host:webview.create_webview_window', {
-      label: `capture-preview-${id}`, title: 'Gönderilecek kayıt — önizleme', width: 760, height: 660,
-      url: `index.html?capturePreview=${encodeURIComponent(id)}`,
-    }), captureId);
+    await page.evaluate(
+      (id) =>
+        window.__HELVO__.invoke('host:webview.create_webview_window', {
+          label: `capture-preview-${id}`,
+          title: 'Gönderilecek kayıt — önizleme',
+          width: 760,
+          height: 660,
+          url: `index.html?capturePreview=${encodeURIComponent(id)}`,
+        }),
+      captureId,
+    );
     const preview = await previewOpened;
     await preview.setViewportSize({ width: 760, height: 660 });
     const editor = preview.getByLabel('Kayıt');
@@ -247,58 +272,79 @@ describe('HBYS session', () => {
     await context.close();
   });
 
-  it('closing the capture companion by hand is announced to the opener', async (t) => {
+  it('closing the capture companion by hand is announced to the opener', async () => {
     const { page, context } = await signedIn();
     const popupOpened = context.waitForEvent('page');
     await page.evaluate(async () => {
       window.__seen = [];
       await window.__HELVO__.listen('window:destroyed', (e) => window.__seen.push(e.payload.label));
       await window.__HELVO__.invoke('host:webview.create_webview_window', {
-        label: 'auth-panel-guided-capture', title: 'Guided gezinme — Helvo', width: 380, height: 460,
+        label: 'auth-panel-guided-capture',
+        title: 'Guided gezinme — Helvo',
+        width: 380,
+        height: 460,
         url: 'index.html?authPanel=guided-capture&target=x&flow=capture',
       });
     });
     const companion = await popupOpened;
     await companion.getByRole('heading', { name: 'Guided gezinme' }).waitFor();
     await companion.close();
-    await assertEventually(async () => (await page.evaluate(() => window.__seen)).includes('auth-panel-guided-capture'));
+    await assertEventually(async () =>
+      (await page.evaluate(() => window.__seen)).includes('auth-panel-guided-capture'),
+    );
     await context.close();
   });
 
-  it('the preview editor keeps the text exact through the browser\'s own edits across its blocks', async (t) => {
+  it("the preview editor keeps the text exact through the browser's own edits across its blocks", async () => {
     await assertEventually(async () => {
       const s = await h.command('sidecar_status').catch(() => null);
       return s === true || s?.ready === true;
     });
     const requests = Array.from({ length: 120 }, (_, i) => ({ method: 'GET', path: `/api/${i}` }));
-    await h.command('sidecar_request', { msgType: 'standin.configure', payload: { captureRecord: { host: 'his.test', requests } } });
-    await h.command('sidecar_request', { msgType: 'capture.start', payload: { accountId: 'guided-capture', url: 'http://his.test/' } });
-    const { captureId } = await h.command('sidecar_request', { msgType: 'capture.stop', payload: { accountId: 'guided-capture' } });
+    await h.command('sidecar_request', {
+      msgType: 'standin.configure',
+      payload: { captureRecord: { host: 'his.test', requests } },
+    });
+    await h.command('sidecar_request', {
+      msgType: 'capture.start',
+      payload: { accountId: 'guided-capture', url: 'http://his.test/' },
+    });
+    const { captureId } = await h.command('sidecar_request', {
+      msgType: 'capture.stop',
+      payload: { accountId: 'guided-capture' },
+    });
     const { page, context } = await suite.newPage(h, { width: 760, height: 660 });
     await page.goto(`${h.url}index.html?capturePreview=${encodeURIComponent(captureId)}`);
     await page.getByLabel('Kayıt').waitFor();
     // The editor's blocks (the last newline of each is the browser's own), and a selection by text offsets.
-    const blocks = () => page.evaluate(() => {
-      const editor = document.querySelector('.preview-editor');
-      const whole = [...editor.childNodes].every((c) => c.nodeName === 'DIV' && c.childNodes.length === 1 && c.firstChild.nodeType === 3);
-      return whole ? [...editor.children].map((c) => c.textContent.replace(/\n$/, '')) : null;
-    });
-    const select = (start, end = start) => page.evaluate(([start, end]) => {
-      const editor = document.querySelector('.preview-editor');
-      const at = (offset) => {
-        for (const c of editor.children) {
-          const length = c.textContent.replace(/\n$/, '').length;
-          if (offset <= length) return [c.firstChild, offset];
-          offset -= length + 1;
-        }
-      };
-      editor.focus();
-      const range = document.createRange();
-      range.setStart(...at(start));
-      range.setEnd(...at(end));
-      getSelection().removeAllRanges();
-      getSelection().addRange(range);
-    }, [start, end]);
+    const blocks = () =>
+      page.evaluate(() => {
+        const editor = document.querySelector('.preview-editor');
+        const whole = [...editor.childNodes].every(
+          (c) => c.nodeName === 'DIV' && c.childNodes.length === 1 && c.firstChild.nodeType === 3,
+        );
+        return whole ? [...editor.children].map((c) => c.textContent.replace(/\n$/, '')) : null;
+      });
+    const select = (start, end = start) =>
+      page.evaluate(
+        ([start, end]) => {
+          const editor = document.querySelector('.preview-editor');
+          const at = (offset) => {
+            for (const c of editor.children) {
+              const length = c.textContent.replace(/\n$/, '').length;
+              if (offset <= length) return [c.firstChild, offset];
+              offset -= length + 1;
+            }
+          };
+          editor.focus();
+          const range = document.createRange();
+          range.setStart(...at(start));
+          range.setEnd(...at(end));
+          getSelection().removeAllRanges();
+          getSelection().addRange(range);
+        },
+        [start, end],
+      );
     let text = (await blocks()).join('\n');
     const expectText = async (want) => {
       await assertEventually(async () => (await blocks())?.join('\n') === want, 5000);

@@ -28,7 +28,7 @@ describe('offline and the notice', async () => {
     h = await harness({ users: [AYSE] });
   });
 
-  it('the notice shows once; with the service cut at start the page opens offline and comes back on a click', async (t) => {
+  it('the notice shows once; with the service cut at start the page opens offline and comes back on a click', async () => {
     const first = await suite.newPage(h, { showNotice: true });
     await first.page.goto(h.url);
     await signIn(first.page, AYSE.email, PASSWORD);
@@ -76,7 +76,7 @@ describe('the key on a second device', async () => {
     b = await harness({ users: [KEYUSER] });
   });
 
-  it('a first sign-in backs the key up; another home restores it (wrong, then right password)', async (t) => {
+  it('a first sign-in backs the key up; another home restores it (wrong, then right password)', async () => {
     const handedA = engineUp(a);
     const one = await suite.newPage(a);
     await one.page.goto(a.url);
@@ -119,7 +119,7 @@ describe('the key on a second device', async () => {
     await two.context.close();
   });
 
-  it('with the backup status unreachable, a device without the key is blocked and makes none', async (t) => {
+  it('with the backup status unreachable, a device without the key is blocked and makes none', async () => {
     forgetKeyInKeyStore(KEYUSER.id);
     const c = await harness({ users: [KEYUSER] });
     engineUp(c);

@@ -9,12 +9,10 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { CHROMIUM, SHOTS } from './browser.mjs';
 import { buildSample } from './sampleBundle.mjs';
 
-const ui = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-notes-'));
 let browser;
 let script;
@@ -23,7 +21,11 @@ let css;
 before(async () => {
   const out = path.join(tmp, 'bundle');
   ({ script, css } = await buildSample('notesSample', 'HelvoNotes', out));
-  browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+  browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu'],
+  });
 });
 
 after(async () => {
@@ -54,8 +56,10 @@ async function editorPage({ theme = 'light', stored = {}, unreadable = [] } = {}
 
 const area = (page) => page.getByRole('textbox');
 const stored = (page) => page.evaluate(() => Object.fromEntries(window.HelvoNotes.notes));
-const writes = (page) => page.evaluate(() => window.HelvoNotes.calls.filter((c) => c.cmd === 'note_write').map((c) => c.args));
-const reads = (page) => page.evaluate(() => window.HelvoNotes.calls.filter((c) => c.cmd === 'note_read').map((c) => c.args.patientId));
+const writes = (page) =>
+  page.evaluate(() => window.HelvoNotes.calls.filter((c) => c.cmd === 'note_write').map((c) => c.args));
+const reads = (page) =>
+  page.evaluate(() => window.HelvoNotes.calls.filter((c) => c.cmd === 'note_read').map((c) => c.args.patientId));
 
 async function shot(page, name) {
   fs.mkdirSync(SHOTS, { recursive: true });
@@ -104,7 +108,9 @@ describe('doctor notes editor', () => {
       const data = new DataTransfer();
       data.setData('text/html', '<b style="color:red">Kırmızı</b> <a href="x">bağ</a>');
       data.setData('text/plain', 'Kırmızı bağ');
-      document.querySelector('[role=textbox]').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      document
+        .querySelector('[role=textbox]')
+        .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
     });
     assert.equal(await area(page).textContent(), 'Kırmızı bağ');
     assert.doesNotMatch(await area(page).innerHTML(), /<(b|a|span)\b|style=/);
@@ -134,7 +140,10 @@ describe('doctor notes editor', () => {
 
   for (const theme of ['light', 'dark', 'high-contrast', 'reading']) {
     it(`draws in the ${theme} theme`, async () => {
-      const { page, context } = await editorPage({ theme, stored: { P1: '# Plan\n**Hb** 8,1 → *transfüzyon*\n- CRP yarın\n- kültür sonucu\n> yakını bilgilendirildi' } });
+      const { page, context } = await editorPage({
+        theme,
+        stored: { P1: '# Plan\n**Hb** 8,1 → *transfüzyon*\n- CRP yarın\n- kültür sonucu\n> yakını bilgilendirildi' },
+      });
       await page.getByText('CRP yarın').waitFor();
       await shot(page, `loaded-${theme}`);
       await context.close();

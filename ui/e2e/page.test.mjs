@@ -4,17 +4,8 @@
 // Run: node --test ui/e2e/page.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import {
-  AYSE,
-  PASSWORD,
-  assertNowhere,
-  browserSuite,
-  menu,
-  shot,
-  signIn,
-} from './browser.mjs';
+import { AYSE, PASSWORD, assertNowhere, browserSuite, menu, shot, signIn } from './browser.mjs';
 
 const suite = browserSuite();
 const harness = suite.harness;
@@ -25,7 +16,7 @@ describe('signing in and out', async () => {
     h = await harness({ users: [AYSE] });
   });
 
-  it('a wrong password shows the error; the right one opens the frame and remembers the address', async (t) => {
+  it('a wrong password shows the error; the right one opens the frame and remembers the address', async () => {
     const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, 'yanlis-parola-1');
@@ -53,7 +44,10 @@ describe('signing in and out', async () => {
 
     await page.evaluate(() => window.dispatchEvent(new Event('beforeunload')));
     await context.close();
-    assert.deepEqual(consoleLines.filter((l) => /Content Security Policy|Refused to/.test(l)), []);
+    assert.deepEqual(
+      consoleLines.filter((l) => /Content Security Policy|Refused to/.test(l)),
+      [],
+    );
     assertNowhere(h, consoleLines, 'yanlis-parola-1');
     assertNowhere(h, consoleLines, PASSWORD);
     for (const token of [...h.cloud.state.access.keys(), ...h.cloud.state.refresh.keys()]) {
@@ -61,7 +55,7 @@ describe('signing in and out', async () => {
     }
   });
 
-  it('"Çıkış Yap" asks first; declining keeps the user, confirming shows the sign-in screen with the address', async (t) => {
+  it('"Çıkış Yap" asks first; declining keeps the user, confirming shows the sign-in screen with the address', async () => {
     const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     await menu(page).waitFor(); // restored from the previous test's saved sign-in
@@ -109,7 +103,7 @@ describe('signing in and out', async () => {
     assertNowhere(h, consoleLines, PASSWORD);
   });
 
-  it('each theme is drawn before the first screen, the sign-in screen and the frame with it', async (t) => {
+  it('each theme is drawn before the first screen, the sign-in screen and the frame with it', async () => {
     const { page, context } = await suite.newPage(h);
     await page.goto(h.url);
     await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
@@ -146,7 +140,7 @@ describe('a saved sign-in whose refresh token has expired', async () => {
     h = await harness({ users: [AYSE], refreshTtlMs: -60_000 });
   });
 
-  it('opens the sign-in screen without an error and leaves no saved tokens, profile or last user', async (t) => {
+  it('opens the sign-in screen without an error and leaves no saved tokens, profile or last user', async () => {
     const { page, context } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);
@@ -178,7 +172,7 @@ describe('the menu', async () => {
     });
   });
 
-  it('hides tools the service does not mean for the user, points to the unit choice, keeps collapse across restarts', async (t) => {
+  it('hides tools the service does not mean for the user, points to the unit choice, keeps collapse across restarts', async () => {
     const { page, context } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);
@@ -212,8 +206,21 @@ describe('extra windows and events through the harness', async () => {
     await page.goto(h.url);
     await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
     const invoke = (cmd, args) =>
-      page.evaluate(([c, a]) => window.__HELVO__.invoke(c, a).then((v) => ({ ok: v }), (e) => ({ err: e })), [cmd, args]);
-    const settings = { label: 'report-r_1', url: 'index.html?reportRun=r%2F1', title: 'Rapor — r/1', width: 900, height: 700 };
+      page.evaluate(
+        ([c, a]) =>
+          window.__HELVO__.invoke(c, a).then(
+            (v) => ({ ok: v }),
+            (e) => ({ err: e }),
+          ),
+        [cmd, args],
+      );
+    const settings = {
+      label: 'report-r_1',
+      url: 'index.html?reportRun=r%2F1',
+      title: 'Rapor — r/1',
+      width: 900,
+      height: 700,
+    };
 
     const popupEvent = context.waitForEvent('page');
     assert.deepEqual(await invoke('host:webview.create_webview_window', settings), { ok: null });
@@ -226,9 +233,12 @@ describe('extra windows and events through the harness', async () => {
     assert.deepEqual(await invoke('host:webview.create_webview_window', settings), {
       err: 'Bu etiketle bir pencere zaten açık: report-r_1',
     });
-    assert.deepEqual(await invoke('host:webview.create_webview_window', { ...settings, label: 'x', url: 'https://a.test/' }), {
-      err: 'Pencere yalnızca uygulamanın kendi sayfasını açabilir: https://a.test/',
-    });
+    assert.deepEqual(
+      await invoke('host:webview.create_webview_window', { ...settings, label: 'x', url: 'https://a.test/' }),
+      {
+        err: 'Pencere yalnızca uygulamanın kendi sayfasını açabilir: https://a.test/',
+      },
+    );
     assert.deepEqual((await invoke('host:window.get_all_windows')).ok.sort(), ['main', 'report-r_1']);
     const fromPopup = await popup.evaluate(() =>
       window.__HELVO__.invoke('host:window.set_title', { title: 'x' }).then(
@@ -280,7 +290,10 @@ describe('extra windows and events through the harness', async () => {
     await seen((m) => m.event === 'test:erken');
     // Windows of earlier cases may still announce their end to every page: only this page's own traffic counts.
     const own = messages.slice(1).filter((m) => !(m.event ?? '').startsWith('window:'));
-    assert.deepEqual(own, [{ event: 'test:erken', payload: 7 }, { id: 2, ok: true, value: null }]);
+    assert.deepEqual(own, [
+      { event: 'test:erken', payload: 7 },
+      { id: 2, ok: true, value: null },
+    ]);
     socket.close();
   });
 });

@@ -16,14 +16,11 @@ before(async () => {
   h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
 });
 
-
-
-
 const listNames = (w) => w.getByRole('navigation', { name: 'Hastalar' }).locator('.report-list-name').allInnerTexts();
 const patientName = (w) => w.getByRole('heading', { level: 2 }).innerText();
 
 describe('visit report window', () => {
-  it('shows the run in room order with every section, the trend chart, cultures and keyboard navigation', async (t) => {
+  it('shows the run in room order with every section, the trend chart, cultures and keyboard navigation', async () => {
     const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);
@@ -49,7 +46,13 @@ describe('visit report window', () => {
     // Sections of the first patient, in the classic order.
     // the title text of each section, without its caret and badge
     const titles = await w.locator('.report-section-title').evaluateAll((buttons) =>
-      buttons.map((b) => [...b.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.textContent).join('').trim()),
+      buttons.map((b) =>
+        [...b.childNodes]
+          .filter((n) => n.nodeType === Node.TEXT_NODE)
+          .map((n) => n.textContent)
+          .join('')
+          .trim(),
+      ),
     );
     assert.deepEqual(titles, [
       'Tanılar',
@@ -91,7 +94,11 @@ describe('visit report window', () => {
     // The blood cultures of one day form one card: right arm before left arm, the growing bottle opens to its organism.
     const cultures = w.locator('.culture-card').filter({ hasText: 'Kan kültürü' });
     await cultures.getByText('⚠ Üreme oldu').first().waitFor();
-    assert.deepEqual(await cultures.locator('.culture-sub').allInnerTexts(), ['Sağ Kol Aerob', 'Sağ Kol Anaerob', 'Sol Kol Aerob']);
+    assert.deepEqual(await cultures.locator('.culture-sub').allInnerTexts(), [
+      'Sağ Kol Aerob',
+      'Sağ Kol Anaerob',
+      'Sol Kol Aerob',
+    ]);
     await cultures.locator('summary').filter({ hasText: 'Sağ Kol Aerob' }).click();
     await cultures.getByText('Escherichia coli (ESBL (+))').waitFor();
     await cultures.getByText('Mikroskopi: Gram negatif basil').waitFor();
@@ -128,10 +135,13 @@ describe('visit report window', () => {
     // Both layouts in all four themes.
     for (const layout of ['classic', 'two-col']) {
       for (const theme of THEMES) {
-        await w.evaluate(([l, th]) => {
-          localStorage.setItem('helvo:report-layout', l);
-          localStorage.setItem('helvo:theme', th);
-        }, [layout, theme]);
+        await w.evaluate(
+          ([l, th]) => {
+            localStorage.setItem('helvo:report-layout', l);
+            localStorage.setItem('helvo:theme', th);
+          },
+          [layout, theme],
+        );
         await w.reload();
         await w.getByRole('heading', { name: 'Ayten Kaya' }).waitFor();
         await w.locator(layout === 'classic' ? '.report-classic' : '.report-two-col').waitFor();
@@ -141,6 +151,9 @@ describe('visit report window', () => {
     await w.evaluate(() => localStorage.removeItem('helvo:report-layout'));
     await w.close();
     await context.close();
-    assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
+    assert.deepEqual(
+      consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)),
+      [],
+    );
   });
 });

@@ -7,7 +7,7 @@
 
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { AYSE, browserSuite, menu, PASSWORD, shot, signIn, runDemoVisit, card } from './browser.mjs';
+import { AYSE, browserSuite, menu, PASSWORD, shot, signIn, runDemoVisit } from './browser.mjs';
 
 const suite = browserSuite();
 let h;
@@ -26,10 +26,8 @@ async function signedIn() {
   return made;
 }
 
-
-
 describe('reports and outputs', () => {
-  it('a finished visit run lists its report and folder; the folder opens, the report is deleted', async (t) => {
+  it('a finished visit run lists its report and folder; the folder opens, the report is deleted', async () => {
     const { page, context, consoleLines } = await signedIn();
     await runDemoVisit(page);
     const section = page.getByRole('region', { name: 'Raporlar ve çıktılar' });
@@ -64,8 +62,14 @@ describe('reports and outputs', () => {
     await section.getByRole('button', { name: /Raporlar ve çıktılar \(1\)/ }).waitFor();
     await page.reload();
     await menu(page).getByRole('button', { name: 'Vizitler' }).click();
-    await page.getByRole('region', { name: 'Raporlar ve çıktılar' }).getByRole('button', { name: /Raporlar ve çıktılar \(1\)/ }).waitFor();
-    assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
+    await page
+      .getByRole('region', { name: 'Raporlar ve çıktılar' })
+      .getByRole('button', { name: /Raporlar ve çıktılar \(1\)/ })
+      .waitFor();
+    assert.deepEqual(
+      consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)),
+      [],
+    );
     await context.close();
   });
 });

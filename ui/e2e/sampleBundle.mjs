@@ -21,7 +21,12 @@ export async function buildSample(fixture, name, outDir) {
     build: {
       outDir,
       emptyOutDir: true,
-      lib: { entry: path.join(ui, `e2e/fixtures/${fixture}.tsx`), formats: ['iife'], name, fileName: () => `${fixture}.js` },
+      lib: {
+        entry: path.join(ui, `e2e/fixtures/${fixture}.tsx`),
+        formats: ['iife'],
+        name,
+        fileName: () => `${fixture}.js`,
+      },
       cssCodeSplit: false,
     },
   });

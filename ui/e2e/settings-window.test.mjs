@@ -18,13 +18,18 @@ import { grabWindow, pixel, until, xdotool } from './xwd.mjs';
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
 const standin = createRequire(import.meta.url)(path.join(repo, 'cloud-standin/server.js'));
-const USER = { id: 'u-ayar', email: 'ayar@hastane.test', password: 'Pencere-Ayar-2026', firstName: 'Deniz', lastName: 'Aksoy' };
+const USER = {
+  id: 'u-ayar',
+  email: 'ayar@hastane.test',
+  password: 'Pencere-Ayar-2026',
+  firstName: 'Deniz',
+  lastName: 'Aksoy',
+};
 
 const cleanups = [];
 after(async () => {
   for (const c of cleanups.reverse()) await c();
 });
-
 
 // Where the frame draws what the tour clicks (the sidebar, the tab row and the theme cards).
 const AT = {

@@ -39,7 +39,10 @@ const openSettings = async (page, tab) => {
 };
 
 const noPageErrors = (lines) =>
-  assert.deepEqual(lines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
+  assert.deepEqual(
+    lines.filter((l) => /pageerror|Content Security Policy/.test(l)),
+    [],
+  );
 
 describe('updates', () => {
   let updates;
@@ -48,11 +51,14 @@ describe('updates', () => {
     updates = await startUpdateServer();
     updates.offer('9.9.0', { notes: 'Konsültasyon listesi hızlandı.' });
     updates.holdAtHalf();
-    hu = await suite.harness({ users: [AYSE] }, { env: { HELVO_UPDATE_ENDPOINT: updates.endpoint, HELVO_UPDATE_PUBKEY: updates.publicKey } });
+    hu = await suite.harness(
+      { users: [AYSE] },
+      { env: { HELVO_UPDATE_ENDPOINT: updates.endpoint, HELVO_UPDATE_PUBKEY: updates.publicKey } },
+    );
   });
   after(() => updates?.close());
 
-  it('an offer shows the banner and the tab; progress holds at half; a failed install keeps the offer; a null install leaves no installing state', async (t) => {
+  it('an offer shows the banner and the tab; progress holds at half; a failed install keeps the offer; a null install leaves no installing state', async () => {
     const { page, context, consoleLines } = await signedIn(hu);
     await page.getByText('Yeni sürüm mevcut: v9.9.0').waitFor();
     await page.getByRole('status').or(page.locator('.status-bar')).getByText('↧ v9.9.0').waitFor();
@@ -93,7 +99,7 @@ describe('updates', () => {
 });
 
 describe('reports and messages', () => {
-  it('a blank report is refused before anything is sent; a described one reaches the cloud stand-in', async (t) => {
+  it('a blank report is refused before anything is sent; a described one reaches the cloud stand-in', async () => {
     const { page, context, consoleLines } = await signedIn();
     await openSettings(page, 'Hakkında');
     await shot(page, 'settings-about');
@@ -142,7 +148,7 @@ describe('reports and messages', () => {
 });
 
 describe('account tabs', () => {
-  it('workplace, password, key backup and theme', async (t) => {
+  it('workplace, password, key backup and theme', async () => {
     const { page, context, consoleLines } = await signedIn();
     await openSettings(page, 'Hesap');
     await page.getByText('Birim seçilmedi.').waitFor();
@@ -156,7 +162,10 @@ describe('account tabs', () => {
     assert.deepEqual(h.cloud.state.users.get(AYSE.id).workplace, { orgId: 'org-sehir', unitId: 'unit-hem' });
 
     // The settings form takes nine plain characters, which registration would refuse; then back again.
-    for (const [from, to] of [[PASSWORD, 'abcdefghi'], ['abcdefghi', PASSWORD]]) {
+    for (const [from, to] of [
+      [PASSWORD, 'abcdefghi'],
+      ['abcdefghi', PASSWORD],
+    ]) {
       await page.getByRole('button', { name: 'Değiştir', exact: true }).click();
       await page.getByLabel('Mevcut parola').fill(from);
       await page.getByLabel('Yeni parola (en az 8 karakter)').fill(to);
@@ -186,11 +195,17 @@ describe('account tabs', () => {
 });
 
 describe('run-report upload', () => {
-  it("a demo run's report reaches the service after one 429 answer", async (t) => {
+  it("a demo run's report reaches the service after one 429 answer", async () => {
     const { page, context } = await signedIn();
     await fetch(`${h.cloudProxy}/__standin/script`, {
       method: 'POST',
-      body: JSON.stringify({ method: 'POST', path: '/me/usage/runs', status: 429, code: 'RATE_LIMITED', details: { retryAfterMs: 700 } }),
+      body: JSON.stringify({
+        method: 'POST',
+        path: '/me/usage/runs',
+        status: 429,
+        code: 'RATE_LIMITED',
+        details: { retryAfterMs: 700 },
+      }),
     });
     const before = h.cloud.state.usageRuns.length;
     await runDemoVisit(page);
@@ -204,16 +219,25 @@ describe('run-report upload', () => {
     // The home screen lists the run.
     await menu(page).getByRole('button', { name: 'Anasayfa' }).click();
     await page.getByRole('heading', { name: 'Hoşgeldiniz, Ayşe.' }).waitFor();
-    await page.locator('.home-runs').getByText(/dosya|hasta/).first().waitFor();
+    await page
+      .locator('.home-runs')
+      .getByText(/dosya|hasta/)
+      .first()
+      .waitFor();
     await shot(page, 'home-after-run');
     await context.close();
   });
 });
 
 describe('home, help and every tab in four themes', () => {
-  it('draws home, help and the settings tabs in each theme', async (t) => {
+  it('draws home, help and the settings tabs in each theme', async () => {
     const { page, context, consoleLines } = await signedIn();
-    for (const [id, label] of [['light', 'Açık'], ['dark', 'Koyu'], ['high-contrast', 'Yüksek kontrast'], ['reading', 'Okuma']]) {
+    for (const [id, label] of [
+      ['light', 'Açık'],
+      ['dark', 'Koyu'],
+      ['high-contrast', 'Yüksek kontrast'],
+      ['reading', 'Okuma'],
+    ]) {
       await openSettings(page, 'Tema');
       await page.getByRole('radio', { name: new RegExp(`^${label}`) }).click();
       for (const tab of ['Hesap', 'Tema', 'Güncelleme', 'Hakkında']) {

@@ -12,7 +12,18 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { before, describe, it } from 'node:test';
-import { assertEventually, AYSE, browserSuite, menu, PASSWORD, SHOTS, signIn, THEMES, runDemoVisit, seedVisitRun } from './browser.mjs';
+import {
+  assertEventually,
+  AYSE,
+  browserSuite,
+  menu,
+  PASSWORD,
+  SHOTS,
+  signIn,
+  THEMES,
+  runDemoVisit,
+  seedVisitRun,
+} from './browser.mjs';
 
 const NAMES = ['Ayten Kaya', 'Bora Şen', 'Cemal Öztürk'];
 
@@ -22,9 +33,6 @@ let h;
 before(async () => {
   h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
 });
-
-
-
 
 // Screenshots only: the report's chart axes and table dates are drawn below the page's 14 px text rule by design of
 // the report itself, so the shared legibility check does not apply to these pictures.
@@ -102,18 +110,27 @@ describe('report viewer tools', () => {
     const file = path.join(h.home, 'kayitlar', 'rapor-dahiliye-vizit-2026-03-12-anonim.html');
     const html = fs.readFileSync(file, 'utf8');
     for (const name of NAMES) {
-      for (const form of [name, name.toLocaleUpperCase('tr-TR')]) assert.ok(!html.includes(form), `"${form}" left in the file`);
+      for (const form of [name, name.toLocaleUpperCase('tr-TR')])
+        assert.ok(!html.includes(form), `"${form}" left in the file`);
     }
     assert.deepEqual(html.match(/(?<![\w-])p-(a|b|c|gone)(?![\w-])/g), null);
     assert.ok(fs.existsSync(path.join(h.home, 'kayitlar', 'rapor-dahiliye-vizit-2026-03-12-anonim-notlar.md')));
-    const reader = await suite.browser().newContext({ javaScriptEnabled: false, viewport: { width: 1200, height: 800 }, locale: 'tr-TR' });
+    const reader = await suite
+      .browser()
+      .newContext({ javaScriptEnabled: false, viewport: { width: 1200, height: 800 }, locale: 'tr-TR' });
     const viewer = await reader.newPage();
     await viewer.goto(pathToFileURL(file).href);
     const shown = await viewer.$$eval('section.patient', (all) =>
       all.filter((s) => s.getBoundingClientRect().height > 0).map((s) => s.id),
     );
     assert.deepEqual(shown, ['hasta-h1', 'hasta-h2', 'hasta-h3']);
-    assert.equal(await viewer.locator('#hasta-h1 aside.doctor-note').innerText().then((s) => s.includes('Kontrol CRP yarın')), true);
+    assert.equal(
+      await viewer
+        .locator('#hasta-h1 aside.doctor-note')
+        .innerText()
+        .then((s) => s.includes('Kontrol CRP yarın')),
+      true,
+    );
     assert.equal(await viewer.locator('#hasta-h1 .trend-static').count(), 1);
     await shot(viewer, 'viewer-export-noscript');
     await reader.close();
@@ -130,7 +147,10 @@ describe('report viewer tools', () => {
     await dialog.waitFor({ state: 'detached' });
     assert.equal(await w.getByRole('button', { name: '⧉ Yeni pencere' }).count(), 0);
     await w.close();
-    assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
+    assert.deepEqual(
+      consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)),
+      [],
+    );
     await context.close();
   });
 });

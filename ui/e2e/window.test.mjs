@@ -19,7 +19,13 @@ const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
 const standin = createRequire(import.meta.url)(path.join(repo, 'cloud-standin/server.js'));
 const PASSWORD = 'Pencere-Deneme-2026';
-const USER = { id: 'u-pencere', email: 'pencere@hastane.test', password: PASSWORD, firstName: 'Selin', lastName: 'Kaya' };
+const USER = {
+  id: 'u-pencere',
+  email: 'pencere@hastane.test',
+  password: PASSWORD,
+  firstName: 'Selin',
+  lastName: 'Kaya',
+};
 
 const cleanups = [];
 after(async () => {
@@ -37,7 +43,6 @@ function privateHome() {
     HELVO_OUTPUT_ROOT: path.join(home, 'outputs'),
   };
 }
-
 
 it('signs in through the real window and shows the frame', async (t) => {
   if (!process.env.DISPLAY) return t.skip('no display');
@@ -126,7 +131,9 @@ it('signs in through the real window and shows the frame', async (t) => {
     return pixel(image, 1100, 700).join() !== '243,245,247' ? accentIn(image, 260, 60, 1200, 760) : null;
   });
   await xdotool('mousemove', '--window', windowId, String(openButton[0]), String(openButton[1]), 'click', '1');
-  const companionId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^Yetkilendirme — Helvo$')).split('\n')[0];
+  const companionId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^Yetkilendirme — Helvo$')).split(
+    '\n',
+  )[0];
   const companion = await until('the companion drawn', () => {
     const image = grabWindow(companionId, path.join(SHOTS, 'window-companion.png'));
     return pixel(image, 190, 10).join() === '255,255,255' && accentIn(image, 0, 200, 380, 420) ? image : null;
@@ -152,7 +159,10 @@ it('signs in through the real window and shows the frame', async (t) => {
   const holders = filesHolding(env.HOME, PASSWORD);
   assert.deepEqual(holders, []);
   assert.ok(!stderr.includes(PASSWORD));
-  assert.match(stderr + fs.readFileSync(filesUnder(env.HOME).find((f) => f.endsWith('helvo.log'))), /yerel deneme sunucusu/);
+  assert.match(
+    stderr + fs.readFileSync(filesUnder(env.HOME).find((f) => f.endsWith('helvo.log'))),
+    /yerel deneme sunucusu/,
+  );
 });
 
 // A logout, a shutdown or Ctrl+C ends helvo as closing its window does: the crash marker goes, the next start
@@ -194,7 +204,7 @@ it('ends in order on SIGTERM, SIGINT and SIGHUP, and a kill stays a crash', asyn
 
 // A visit report in the real window: a run seeded in the signed-in user's data folder (plain JSON, as helvo reads
 // it), opened from "Raporlar ve çıktılar" below the visit list, in both layouts.
-it('shows a seeded run\'s report in the real window', async (t) => {
+it("shows a seeded run's report in the real window", async (t) => {
   if (!process.env.DISPLAY) return t.skip('no display');
   const env = privateHome();
   const certDir = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-window-cert-'));
@@ -218,7 +228,12 @@ it('shows a seeded run\'s report in the real window', async (t) => {
   const cloud = await standin.start({ seed: { users: [USER] }, certDir });
   cleanups.push(() => cloud.close());
   const helvo = spawn(path.join(build, 'src/helvo'), [], {
-    env: { ...process.env, ...env, HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`, HELVO_CLOUD_STANDIN_CERT: cloud.certPath },
+    env: {
+      ...process.env,
+      ...env,
+      HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`,
+      HELVO_CLOUD_STANDIN_CERT: cloud.certPath,
+    },
     stdio: 'ignore',
   });
   const exited = new Promise((r) => helvo.on('exit', r));
@@ -226,7 +241,9 @@ it('shows a seeded run\'s report in the real window', async (t) => {
     helvo.kill('SIGTERM');
     await exited;
   });
-  const windowId = (await xdotool('search', '--sync', '--onlyvisible', '--pid', String(helvo.pid), '--name', '^Helvo$')).split('\n')[0];
+  const windowId = (
+    await xdotool('search', '--sync', '--onlyvisible', '--pid', String(helvo.pid), '--name', '^Helvo$')
+  ).split('\n')[0];
   const shot = (name) => grabWindow(windowId, path.join(SHOTS, `${name}.png`));
   const click = async (x, y) => xdotool('mousemove', '--window', windowId, String(x), String(y), 'click', '1');
   await until('the sign-in screen', () => pixel(shot('window-report-signin'), 50, 50).join() === '243,245,247');
@@ -250,7 +267,8 @@ it('shows a seeded run\'s report in the real window', async (t) => {
   });
   // The report's row (the list's first), until its dialog dims the sidebar.
   const inkIn = (image, x0, y0, x1, y1) => {
-    for (let y = y0; y < y1; y++) for (let x = x0; x < x1; x++) if (pixel(image, x, y).every((v) => v < 120)) return true;
+    for (let y = y0; y < y1; y++)
+      for (let x = x0; x < x1; x++) if (pixel(image, x, y).every((v) => v < 120)) return true;
     return false;
   };
   await until('the report row', () => inkIn(shot('window-report-list'), 320, 350, 410, 370));

@@ -17,14 +17,20 @@ const PACKAGES = [
     id: 'tarama-araci',
     version: '1.0.0',
     name: 'Tarama Aracı',
-    files: { 'manifest.json': '{"id":"tarama-araci","name":"Tarama Aracı","version":"1.0.0"}', 'index.js': 'module.exports = {};' },
+    files: {
+      'manifest.json': '{"id":"tarama-araci","name":"Tarama Aracı","version":"1.0.0"}',
+      'index.js': 'module.exports = {};',
+    },
   },
   {
     id: 'epikriz-ozet',
     version: '1.2.0',
     name: 'Epikriz Özeti',
     description: 'Taburcu olan hastaların epikrizlerini tek dosyada toplar.',
-    files: { 'manifest.json': '{"id":"epikriz-ozet","name":"Epikriz Özeti","version":"1.2.0"}', 'index.js': 'module.exports = {};' },
+    files: {
+      'manifest.json': '{"id":"epikriz-ozet","name":"Epikriz Özeti","version":"1.2.0"}',
+      'index.js': 'module.exports = {};',
+    },
   },
   {
     id: 'gelecek-surum',
@@ -38,15 +44,24 @@ const PACKAGES = [
 
 const CATALOG = [
   { id: 'tarama-araci', name: 'Tarama Aracı', description: 'Servis taraması.', version: '1.0.0', acquisition: 'free' },
-  { id: 'ozel-hizmet', name: 'Özel Hizmet', description: 'Talep ile hazırlanır.', version: '1.0.0', acquisition: 'request' },
+  {
+    id: 'ozel-hizmet',
+    name: 'Özel Hizmet',
+    description: 'Talep ile hazırlanır.',
+    version: '1.0.0',
+    acquisition: 'request',
+  },
 ];
 
 before(async () => {
-  h = await suite.harness({ users: [AYSE], packages: PACKAGES, catalog: CATALOG }, { env: { HELVO_STANDIN_STEP_MS: '100' } });
+  h = await suite.harness(
+    { users: [AYSE], packages: PACKAGES, catalog: CATALOG },
+    { env: { HELVO_STANDIN_STEP_MS: '100' } },
+  );
 });
 
 describe('workflows inbox', () => {
-  it('installs a signed workflow from the inbox and lists it among the installed ones', async (t) => {
+  it('installs a signed workflow from the inbox and lists it among the installed ones', async () => {
     const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     await signIn(page, AYSE.email, PASSWORD);
@@ -73,12 +88,18 @@ describe('workflows inbox', () => {
     await inbox.getByRole('button', { name: 'Talep oluştur' }).click();
     const form = page.getByRole('dialog', { name: 'Özel iş akışı talebi' });
     await form.getByLabel('Başlık').fill('Haftalık ilaç taraması');
-    await form.getByLabel('Ne yapılmasını istiyorsunuz?').fill('Servis hastalarının ilaç listesini Excel olarak çıkarsın.');
+    await form
+      .getByLabel('Ne yapılmasını istiyorsunuz?')
+      .fill('Servis hastalarının ilaç listesini Excel olarak çıkarsın.');
     await form.getByRole('radio', { name: 'Haftalık' }).check();
     await shot(page, 'workflows-request-form');
     await form.getByRole('button', { name: 'Talebi gönder' }).click();
     await form.getByText('Talebiniz iletildi.').waitFor();
-    await form.locator('.request-previous li').filter({ hasText: 'Haftalık ilaç taraması' }).getByText('Yeni').waitFor();
+    await form
+      .locator('.request-previous li')
+      .filter({ hasText: 'Haftalık ilaç taraması' })
+      .getByText('Yeni')
+      .waitFor();
     await shot(page, 'workflows-request-sent');
     await form.getByRole('button', { name: 'Kapat' }).click();
     const sent = [...h.cloud.state.requests.values()].flat();
@@ -86,11 +107,14 @@ describe('workflows inbox', () => {
       sent.map((r) => [r.kind, r.title, r.usagePattern, r.status]),
       [['workflow', 'Haftalık ilaç taraması', 'weekly', 'new']],
     );
-    assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
+    assert.deepEqual(
+      consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)),
+      [],
+    );
     await context.close();
   });
 
-  it('the library lists the tools and what the catalogue adds; a free item is acquired and leaves the list', async (t) => {
+  it('the library lists the tools and what the catalogue adds; a free item is acquired and leaves the list', async () => {
     const { page, context, consoleLines } = await suite.newPage(h);
     await page.goto(h.url);
     const form = page.getByLabel('Email adresiniz');
@@ -122,7 +146,10 @@ describe('workflows inbox', () => {
     await page.getByText('Sunucudaki sürüm: v1.0.0').waitFor();
     await page.getByText('Henüz çalıştırma yok.').waitFor();
     await shot(page, 'tool-detail');
-    assert.deepEqual(consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)), []);
+    assert.deepEqual(
+      consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)),
+      [],
+    );
     await context.close();
   });
 });

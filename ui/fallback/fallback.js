@@ -22,7 +22,10 @@ if (!bridge) {
     await bridge.listen('page:loaded', (e) => row('event', `Olay ${e.event}: ${JSON.stringify(e.payload)}`));
     await bridge.ready();
     try {
-      row('command', `Komut check_app_translocation: ${JSON.stringify(await bridge.invoke('check_app_translocation'))}`);
+      row(
+        'command',
+        `Komut check_app_translocation: ${JSON.stringify(await bridge.invoke('check_app_translocation'))}`,
+      );
     } catch (err) {
       row('command', `Komut check_app_translocation: hata — ${String(err)}`);
     }

@@ -26,16 +26,22 @@ for (let i = 0; i < args.length; i++) {
 }
 
 const exited = (child) =>
-  new Promise((resolve) => (child.exitCode !== null || child.signalCode !== null ? resolve() : child.once('exit', resolve)));
+  new Promise((resolve) =>
+    child.exitCode !== null || child.signalCode !== null ? resolve() : child.once('exit', resolve),
+  );
 
 // Starts the session bus and the key store; answers the bus address and a function that ends both.
 async function privateSession(home) {
   const runtime = path.join(home, 'run');
   fs.mkdirSync(runtime, { recursive: true, mode: 0o700 });
   fs.mkdirSync(path.join(home, '.local/share'), { recursive: true });
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1', `--address=unix:path=${runtime}/bus`], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
+  const bus = spawn(
+    'dbus-daemon',
+    ['--session', '--nofork', '--print-address=1', `--address=unix:path=${runtime}/bus`],
+    {
+      stdio: ['ignore', 'pipe', 'ignore'],
+    },
+  );
   const address = await new Promise((resolve, reject) => {
     let text = '';
     bus.stdout.on('data', (d) => {
@@ -67,9 +73,21 @@ async function privateSession(home) {
   // The key store is there once it owns its name on the bus.
   const owned = () => {
     try {
-      return execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
-        '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets'],
-      { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).includes('true');
+      return execFileSync(
+        'gdbus',
+        [
+          'call',
+          '--session',
+          '--dest',
+          'org.freedesktop.DBus',
+          '--object-path',
+          '/org/freedesktop/DBus',
+          '--method',
+          'org.freedesktop.DBus.NameHasOwner',
+          'org.freedesktop.secrets',
+        ],
+        { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] },
+      ).includes('true');
     } catch {
       return false;
     }

@@ -82,7 +82,13 @@ export function ForcedPasswordChange() {
           />
           <PasswordMeter password={next} email={email} />
         </div>
-        <TextField label="Yeni parola (tekrar)" type="password" value={again} onChange={setAgain} autoComplete="new-password" />
+        <TextField
+          label="Yeni parola (tekrar)"
+          type="password"
+          value={again}
+          onChange={setAgain}
+          autoComplete="new-password"
+        />
         {error && (
           <p className="form-error" role="alert">
             {error}
@@ -153,7 +159,7 @@ export function EmailVerification() {
     if (started.current) return;
     started.current = true;
     if (token) void verify(token);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the address's token is verified once
   }, []);
 
   useEffect(() => {

@@ -17,8 +17,8 @@ export function KvkkNoticeDialog({ open, onClose }: { open: boolean; onClose: ()
     >
       <div className="kvkk-text">
         <p>
-          Bu metin, 6698 sayılı Kişisel Verilerin Korunması Kanunu ("KVKK") kapsamında, Helvo hesabınız ve
-          uygulamanın kullanımı sırasında işlenen kişisel verileriniz hakkında sizi bilgilendirmek için hazırlanmıştır.
+          Bu metin, 6698 sayılı Kişisel Verilerin Korunması Kanunu ("KVKK") kapsamında, Helvo hesabınız ve uygulamanın
+          kullanımı sırasında işlenen kişisel verileriniz hakkında sizi bilgilendirmek için hazırlanmıştır.
         </p>
         <h3>1. Veri sorumlusu</h3>
         <p>Kişisel verileriniz, Helvo hizmetini sunan ekip tarafından veri sorumlusu sıfatıyla işlenir.</p>
@@ -46,13 +46,13 @@ export function KvkkNoticeDialog({ open, onClose }: { open: boolean; onClose: ()
         <p>Verileriniz, kayıt formu ve uygulamanın kullanımı sırasında elektronik ortamda toplanır.</p>
         <h3>7. Saklama süresi</h3>
         <p>
-          Hesap bilgileriniz hesabınız açık kaldığı sürece saklanır. Araç çalıştırma kayıtları en fazla 180 gün,
-          günlük kullanım özetleri en fazla 13 ay tutulur.
+          Hesap bilgileriniz hesabınız açık kaldığı sürece saklanır. Araç çalıştırma kayıtları en fazla 180 gün, günlük
+          kullanım özetleri en fazla 13 ay tutulur.
         </p>
         <h3>8. Haklarınız (KVKK md. 11)</h3>
         <p>
-          Verilerinizin işlenip işlenmediğini öğrenme, bilgi isteme, düzeltilmesini ya da silinmesini isteme, aktarıldığı
-          kişileri bilme ve zarara uğramanız hâlinde giderilmesini talep etme haklarına sahipsiniz.
+          Verilerinizin işlenip işlenmediğini öğrenme, bilgi isteme, düzeltilmesini ya da silinmesini isteme,
+          aktarıldığı kişileri bilme ve zarara uğramanız hâlinde giderilmesini talep etme haklarına sahipsiniz.
         </p>
         <p className="muted">Bu metin zaman zaman güncellenebilir; güncel sürüm uygulamada gösterilir.</p>
       </div>

@@ -269,7 +269,13 @@ function Registration({ onBack }: { onBack: () => void }) {
           <TextField label="Soyad" value={lastName} onChange={setLastName} autoComplete="family-name" />
         </div>
         <TextField label="Email" type="email" value={email} onChange={setEmail} autoComplete="email" />
-        <TextField label="Telefon (örn. 0555 123 45 67)" type="tel" value={phone} onChange={setPhone} autoComplete="tel" />
+        <TextField
+          label="Telefon (örn. 0555 123 45 67)"
+          type="tel"
+          value={phone}
+          onChange={setPhone}
+          autoComplete="tel"
+        />
         <WorkplacePicker value={workplace} onChange={setWorkplace} />
         <div className="field">
           <TextField

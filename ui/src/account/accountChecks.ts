@@ -20,7 +20,8 @@ export function registrationProblem(form: RegistrationForm): string | null {
   const weak = issuesText(form.password, form.email);
   if (weak) return weak;
   if (!form.kvkkAccepted) return 'KVKK aydınlatma metnini onaylayın.';
-  if ((form.phoneNumber.match(/[0-9]/g) ?? []).length < 10) return 'Geçerli bir telefon numarası girin (en az 10 rakam).';
+  if ((form.phoneNumber.match(/[0-9]/g) ?? []).length < 10)
+    return 'Geçerli bir telefon numarası girin (en az 10 rakam).';
   return null;
 }
 

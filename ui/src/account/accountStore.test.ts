@@ -47,7 +47,12 @@ const ONLINE = {
   'GET /me': { status: 200, body: { user: USER } },
   'GET /catalog/builtins': {
     status: 200,
-    body: { items: [{ id: 'hematoloji-vizit', audienceMatched: false }, { id: 'x', audienceMatched: true }] },
+    body: {
+      items: [
+        { id: 'hematoloji-vizit', audienceMatched: false },
+        { id: 'x', audienceMatched: true },
+      ],
+    },
   },
   'POST /auth/login': { status: 200, body: { user: USER, tokens: TOKENS } },
   'POST /auth/logout': { status: 204 },
@@ -55,15 +60,25 @@ const ONLINE = {
 
 async function logLines(): Promise<string[]> {
   await pageLog.flush();
-  return host.callsOf('frontend_log_batch').flatMap((a) => a.entries.map((e: any) => `${e.level} ${e.scope} ${e.message}`));
+  return host
+    .callsOf('frontend_log_batch')
+    .flatMap((a) => a.entries.map((e: any) => `${e.level} ${e.scope} ${e.message}`));
 }
 
 function savedSignIn(tokens: unknown = TOKENS) {
   host.answer('cloud_get_last_user', 'u-1');
   host.answer('cloud_load_tokens', tokens);
   host.answer('cloud_load_profile', PROFILE);
-  for (const c of ['cloud_clear_tokens', 'cloud_clear_profile', 'cloud_clear_last_user', 'cloud_save_tokens',
-    'cloud_remember_last_user', 'cloud_save_profile', 'cloud_add_known_email']) host.answer(c, null);
+  for (const c of [
+    'cloud_clear_tokens',
+    'cloud_clear_profile',
+    'cloud_clear_last_user',
+    'cloud_save_tokens',
+    'cloud_remember_last_user',
+    'cloud_save_profile',
+    'cloud_add_known_email',
+  ])
+    host.answer(c, null);
 }
 
 beforeEach(() => {
@@ -94,18 +109,34 @@ describe('restore at start', () => {
 
   it.each([
     ['no saved tokens', null, null, null],
-    ['unreadable tokens', { kind: 'unreadable', message: 'kayıtlı oturum okunamadı: kısa' }, TEXT_TOKENS_UNREADABLE,
-      'warn cloud-auth kayıtlı oturum okunamadı (token deposu unreadable) — giriş ekranı'],
-    ['a command error', 'Command cloud_load_tokens not found', TEXT_TOKENS_UNREADABLE,
-      'warn cloud-auth kayıtlı oturum okunamadı (bilinmeyen) — giriş ekranı'],
-    ['a silent key store', { kind: 'keyringUnavailable', message: 'anahtar deposuna erişilemiyor: x' }, TEXT_KEYSTORE_SILENT,
-      'warn cloud-auth token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı'],
-    ['an unreadable token file', { kind: 'io', message: 'oturum dosyası G/Ç hatası: x' }, TEXT_SESSION_FILE,
-      'warn cloud-auth token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı'],
+    [
+      'unreadable tokens',
+      { kind: 'unreadable', message: 'kayıtlı oturum okunamadı: kısa' },
+      TEXT_TOKENS_UNREADABLE,
+      'warn cloud-auth kayıtlı oturum okunamadı (token deposu unreadable) — giriş ekranı',
+    ],
+    [
+      'a command error',
+      'Command cloud_load_tokens not found',
+      TEXT_TOKENS_UNREADABLE,
+      'warn cloud-auth kayıtlı oturum okunamadı (bilinmeyen) — giriş ekranı',
+    ],
+    [
+      'a silent key store',
+      { kind: 'keyringUnavailable', message: 'anahtar deposuna erişilemiyor: x' },
+      TEXT_KEYSTORE_SILENT,
+      'warn cloud-auth token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı',
+    ],
+    [
+      'an unreadable token file',
+      { kind: 'io', message: 'oturum dosyası G/Ç hatası: x' },
+      TEXT_SESSION_FILE,
+      'warn cloud-auth token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı',
+    ],
   ])('%s without a cached profile shows the sign-in screen', async (_n, load, error, line) => {
     savedSignIn();
     host.answer('cloud_load_profile', null);
-    if (load === null || typeof load !== 'object' && typeof load !== 'string') host.answer('cloud_load_tokens', null);
+    if (load === null || (typeof load !== 'object' && typeof load !== 'string')) host.answer('cloud_load_tokens', null);
     else host.fail('cloud_load_tokens', load);
     cloudService(ONLINE);
     await init('https://cloud.test');
@@ -161,8 +192,12 @@ describe('restore at start', () => {
   it.each([
     ['unreachable, with a cached profile', new TypeError('Failed to fetch'), true, null],
     ['answering 503, with a cached profile', { status: 503, body: { code: 'DOWN', message: 'bakım' } }, true, null],
-    ['rejecting the session', { status: 403, body: { code: 'USER_SUSPENDED', message: 's' } }, false,
-      'Hesabınız askıya alındı. Helvo ekibine ulaşın.'],
+    [
+      'rejecting the session',
+      { status: 403, body: { code: 'USER_SUSPENDED', message: 's' } },
+      false,
+      'Hesabınız askıya alındı. Helvo ekibine ulaşın.',
+    ],
   ])('a service %s', async (_n, answer, offline, error) => {
     savedSignIn();
     cloudService({ ...ONLINE, 'GET /me': answer as any });
@@ -181,7 +216,9 @@ describe('restore at start', () => {
       offline: false,
       error: 'Sunucuya ulaşılamadı. İnternet bağlantınızı kontrol edin veya Helvo sunucusu erişilemez olabilir.',
     });
-    expect(await logLines()).toContain('warn cloud-auth sunucuya ulaşılamadı (ağ), çevrimdışı kimlik yok — giriş ekranı');
+    expect(await logLines()).toContain(
+      'warn cloud-auth sunucuya ulaşılamadı (ağ), çevrimdışı kimlik yok — giriş ekranı',
+    );
   });
 });
 
@@ -199,18 +236,26 @@ describe('sign-in', () => {
       expect(host.callsOf('cloud_save_tokens')).toEqual([{ userId: 'u-1', tokens: TOKENS }]);
       expect(host.callsOf('cloud_save_profile')).toEqual([{ userId: 'u-1', profile: PROFILE }]);
     }
-    expect(accountStore.getState()).toMatchObject({ user: USER, isPending: false, hiddenBuiltinIds: ['hematoloji-vizit'] });
+    expect(accountStore.getState()).toMatchObject({
+      user: USER,
+      isPending: false,
+      hiddenBuiltinIds: ['hematoloji-vizit'],
+    });
     expect(JSON.stringify(host.calls)).not.toContain('Gizli-Parola-1');
   });
 
   it.each([
-    ['wrong password', { 'POST /auth/login': { status: 401, body: { code: 'INVALID_CREDENTIALS', message: 'x' } } },
-      'Email veya parola hatalı.'],
+    [
+      'wrong password',
+      { 'POST /auth/login': { status: 401, body: { code: 'INVALID_CREDENTIALS', message: 'x' } } },
+      'Email veya parola hatalı.',
+    ],
     ['a token file that cannot be written', {}, 'Bilinmeyen hata.'],
     ['a key store that cannot be reached', {}, TEXT_KEYSTORE_UNREACHABLE],
   ])('%s answers false with its text', async (name, answers, text) => {
     savedSignIn();
-    if (name.startsWith('a token')) host.fail('cloud_save_tokens', { kind: 'io', message: 'oturum dosyası G/Ç hatası: x' });
+    if (name.startsWith('a token'))
+      host.fail('cloud_save_tokens', { kind: 'io', message: 'oturum dosyası G/Ç hatası: x' });
     if (name.startsWith('a key')) {
       host.fail('cloud_save_tokens', { kind: 'keyringUnavailable', message: 'anahtar deposuna erişilemiyor: x' });
     }
@@ -255,7 +300,9 @@ describe('hidden built-in tools', () => {
     savedSignIn();
     cloudService(ONLINE);
     await init('https://cloud.test');
-    cloudService({ 'GET /catalog/builtins': { status: 200, body: { items: [{ id: 'automations', audienceMatched: false }] } } });
+    cloudService({
+      'GET /catalog/builtins': { status: 200, body: { items: [{ id: 'automations', audienceMatched: false }] } },
+    });
     await refreshBuiltins();
     expect(accountStore.getState().hiddenBuiltinIds).toEqual(['automations']);
     cloudService({ 'GET /catalog/builtins': new TypeError('Failed to fetch') });
@@ -266,39 +313,50 @@ describe('hidden built-in tools', () => {
 
 describe('registration', () => {
   const DATA = {
-    firstName: 'Ayşe', lastName: 'Demir', email: 'ayse@hastane.test', phoneNumber: '05551234567',
-    password: 'Kış-Nöbeti-42', kvkkAccepted: true, inviteCode: 'BETA1',
+    firstName: 'Ayşe',
+    lastName: 'Demir',
+    email: 'ayse@hastane.test',
+    phoneNumber: '05551234567',
+    password: 'Kış-Nöbeti-42',
+    kvkkAccepted: true,
+    inviteCode: 'BETA1',
   };
 
   it.each([
     ['the key is made', null, []],
-    ['a key that cannot be made is warned about', { kind: 'keyring', message: 'x' },
-      ['[keybackup] register provision başarısız (bootstrap fallback devreye girer):']],
-  ])('%s; the notice counts as read and the backup is refreshed with the typed password', async (_n, failure, warnings) => {
-    savedSignIn();
-    if (failure) host.fail('crypto_provision_master_key', failure);
-    else host.answer('crypto_provision_master_key', null);
-    cloudService({ ...ONLINE, 'POST /auth/register': { status: 201, body: { user: USER, tokens: TOKENS } } });
-    setCloudBaseUrl('https://cloud.test');
-    const refreshed: string[] = [];
-    accountHooks.refreshKeyBackup = (password) => {
-      refreshed.push(password);
-      expect(host.callsOf('crypto_provision_master_key')).toEqual([{ userId: 'u-1' }]);
-    };
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-    try {
-      expect(kvkkNoticeAcknowledged('u-1')).toBe(false);
-      expect(await register(DATA)).toBe(true);
-      expect(kvkkNoticeAcknowledged('u-1')).toBe(true);
-      expect(refreshed).toEqual(['Kış-Nöbeti-42']);
-      expect(warn.mock.calls.map((c) => c[0])).toEqual(warnings);
-      expect(JSON.stringify(warn.mock.calls)).not.toContain('Kış-Nöbeti-42');
-    } finally {
-      warn.mockRestore();
-      delete accountHooks.refreshKeyBackup;
-      localStorage.clear();
-    }
-  });
+    [
+      'a key that cannot be made is warned about',
+      { kind: 'keyring', message: 'x' },
+      ['[keybackup] register provision başarısız (bootstrap fallback devreye girer):'],
+    ],
+  ])(
+    '%s; the notice counts as read and the backup is refreshed with the typed password',
+    async (_n, failure, warnings) => {
+      savedSignIn();
+      if (failure) host.fail('crypto_provision_master_key', failure);
+      else host.answer('crypto_provision_master_key', null);
+      cloudService({ ...ONLINE, 'POST /auth/register': { status: 201, body: { user: USER, tokens: TOKENS } } });
+      setCloudBaseUrl('https://cloud.test');
+      const refreshed: string[] = [];
+      accountHooks.refreshKeyBackup = (password) => {
+        refreshed.push(password);
+        expect(host.callsOf('crypto_provision_master_key')).toEqual([{ userId: 'u-1' }]);
+      };
+      const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+      try {
+        expect(kvkkNoticeAcknowledged('u-1')).toBe(false);
+        expect(await register(DATA)).toBe(true);
+        expect(kvkkNoticeAcknowledged('u-1')).toBe(true);
+        expect(refreshed).toEqual(['Kış-Nöbeti-42']);
+        expect(warn.mock.calls.map((c) => c[0])).toEqual(warnings);
+        expect(JSON.stringify(warn.mock.calls)).not.toContain('Kış-Nöbeti-42');
+      } finally {
+        warn.mockRestore();
+        delete accountHooks.refreshKeyBackup;
+        localStorage.clear();
+      }
+    },
+  );
 
   it('a refused registration answers false with the service text and makes no key', async () => {
     savedSignIn();
@@ -317,7 +375,9 @@ describe('registration', () => {
     accountHooks.uploadKeyBackup = (p) => uploaded.push(p);
     try {
       await changePassword('Gecici-Parola-1', 'Kış-Nöbeti-42');
-      cloudService({ 'POST /me/password-change': { status: 401, body: { code: 'INVALID_CREDENTIALS', message: 'x' } } });
+      cloudService({
+        'POST /me/password-change': { status: 401, body: { code: 'INVALID_CREDENTIALS', message: 'x' } },
+      });
       await expect(changePassword('yanlis', 'Kış-Nöbeti-43')).rejects.toThrow();
       expect(uploaded).toEqual(['Kış-Nöbeti-42']);
     } finally {
@@ -336,19 +396,41 @@ describe('offline and back', () => {
   }
 
   it.each([
-    ['the service answers again', { 'GET /me': { status: 200, body: { user: USER } } },
-      { user: USER, offline: false, error: null }, 'info cevrimdisi bağlantı geri geldi — çevrimiçi moda dönüldü'],
-    ['the service is still away', { 'GET /me': new TypeError('Failed to fetch') },
-      { user: PROFILE, offline: true }, null],
-    ['a server error keeps the page offline', { 'GET /me': { status: 503, body: { code: 'UNAVAILABLE', message: 'x' } } },
-      { user: PROFILE, offline: true }, null],
-    ['the session is refused', {
-      'GET /me': { status: 401, body: { code: 'TOKEN_INVALID', message: 'x' } },
-      'POST /auth/refresh': { status: 401, body: { code: 'TOKEN_INVALID', message: 'x' } },
-    }, { user: null, offline: false }, 'warn cevrimdisi çevrimdışından giriş ekranına dönülüyor: oturum reddedildi'],
-    ['a format rejection is noted and the session kept', {
-      'GET /me': { status: 415, body: { code: 'UNSUPPORTED_MEDIA_TYPE', message: 'x' } },
-    }, { user: PROFILE, offline: true }, 'warn cloud-auth oturum ucu istemci hatası döndü'],
+    [
+      'the service answers again',
+      { 'GET /me': { status: 200, body: { user: USER } } },
+      { user: USER, offline: false, error: null },
+      'info cevrimdisi bağlantı geri geldi — çevrimiçi moda dönüldü',
+    ],
+    [
+      'the service is still away',
+      { 'GET /me': new TypeError('Failed to fetch') },
+      { user: PROFILE, offline: true },
+      null,
+    ],
+    [
+      'a server error keeps the page offline',
+      { 'GET /me': { status: 503, body: { code: 'UNAVAILABLE', message: 'x' } } },
+      { user: PROFILE, offline: true },
+      null,
+    ],
+    [
+      'the session is refused',
+      {
+        'GET /me': { status: 401, body: { code: 'TOKEN_INVALID', message: 'x' } },
+        'POST /auth/refresh': { status: 401, body: { code: 'TOKEN_INVALID', message: 'x' } },
+      },
+      { user: null, offline: false },
+      'warn cevrimdisi çevrimdışından giriş ekranına dönülüyor: oturum reddedildi',
+    ],
+    [
+      'a format rejection is noted and the session kept',
+      {
+        'GET /me': { status: 415, body: { code: 'UNSUPPORTED_MEDIA_TYPE', message: 'x' } },
+      },
+      { user: PROFILE, offline: true },
+      'warn cloud-auth oturum ucu istemci hatası döndü',
+    ],
   ])('%s', async (_n, answers, state, line) => {
     await startOffline();
     cloudService({ ...ONLINE, ...answers });
@@ -373,7 +455,8 @@ describe('offline and back', () => {
     expect(accountStore.getState()).toMatchObject(
       signedOut ? { user: null, offline: false, error } : { user: PROFILE, offline: true },
     );
-    if (reason) expect(await logLines()).toContain(`warn cevrimdisi çevrimdışından giriş ekranına dönülüyor: ${reason}`);
+    if (reason)
+      expect(await logLines()).toContain(`warn cevrimdisi çevrimdışından giriş ekranına dönülüyor: ${reason}`);
     if (!signedOut) expect(cloud.filter((c) => c.path === '/me')).toEqual([]);
   });
 });

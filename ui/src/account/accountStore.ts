@@ -163,7 +163,7 @@ function startUpload(userId: string): void {
 }
 
 async function offlineIdentity(reason: string): Promise<boolean> {
-  let userId: string | null = null;
+  let userId: string | null;
   let profile: Pick<CloudUser, 'id' | 'email' | 'firstName' | 'lastName'> | null = null;
   try {
     userId = await invokeCommand<string | null>('cloud_get_last_user');
@@ -232,7 +232,8 @@ async function restore(userId: string): Promise<void> {
     let wentOffline = false;
     if (isNetworkError(err) || (err instanceof CloudHttpError && !isAuthRejection(err))) {
       wentOffline = await offlineIdentity(cls);
-      if (!wentOffline) pageLog.warn('cloud-auth', `sunucuya ulaşılamadı (${cls}), çevrimdışı kimlik yok — giriş ekranı`);
+      if (!wentOffline)
+        pageLog.warn('cloud-auth', `sunucuya ulaşılamadı (${cls}), çevrimdışı kimlik yok — giriş ekranı`);
     } else {
       pageLog.warn('cloud-auth', `açılışta oturum reddedildi (${cls}) — giriş ekranı`);
     }
@@ -369,7 +370,12 @@ async function signIn(
 }
 
 export function login(credentials: Credentials, remember = true): Promise<boolean> {
-  return signIn('auth.login', { email: credentials.email, password: credentials.password }, credentials.password, remember);
+  return signIn(
+    'auth.login',
+    { email: credentials.email, password: credentials.password },
+    credentials.password,
+    remember,
+  );
 }
 
 // Registration stores the notice as read (the new user accepted it on the form) and makes the user's key at once,
@@ -380,7 +386,10 @@ export function register(data: RegisterData, remember = true): Promise<boolean> 
     try {
       await invokeCommand('crypto_provision_master_key', { userId: user.id });
     } catch (err) {
-      console.warn('[keybackup] register provision başarısız (bootstrap fallback devreye girer):', cloudErrorClass(err));
+      console.warn(
+        '[keybackup] register provision başarısız (bootstrap fallback devreye girer):',
+        cloudErrorClass(err),
+      );
     }
     refreshKeyBackup(data.password, user.passwordChangedAt);
   });

@@ -97,9 +97,16 @@ describe('key set-up', () => {
     const info = vi.spyOn(console, 'info').mockImplementation(() => undefined);
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     await runKeySetup();
-    expect(commands()).toEqual(['set_current_user', 'crypto_probe_key_state', 'crypto_get_master_key', 'sidecar_request',
-      'migrate_legacy_data_for_user']);
-    expect(host.callsOf('sidecar_request')).toEqual([{ msgType: 'crypto.set_master_key', payload: { key: KEY, userId: 'u-1' } }]);
+    expect(commands()).toEqual([
+      'set_current_user',
+      'crypto_probe_key_state',
+      'crypto_get_master_key',
+      'sidecar_request',
+      'migrate_legacy_data_for_user',
+    ]);
+    expect(host.callsOf('sidecar_request')).toEqual([
+      { msgType: 'crypto.set_master_key', payload: { key: KEY, userId: 'u-1' } },
+    ]);
     expect(info.mock.calls[0][0]).toContain('3');
     expect(warn.mock.calls[0][0]).toBe('[migration] hatalar:');
     expect(keySetupStore.getState().keyReadyFor).toBe('u-1');
@@ -134,7 +141,12 @@ describe('key set-up', () => {
   });
 
   it.each([
-    ['an answer after failures: no backup makes a key', [new TypeError('x'), { exists: false }], 'crypto_provision_master_key', null],
+    [
+      'an answer after failures: no backup makes a key',
+      [new TypeError('x'), { exists: false }],
+      'crypto_provision_master_key',
+      null,
+    ],
     ['a backup opens the restore dialog', [{ exists: true }], null, 'u-1'],
   ])('%s', async (_n, answers, made, restoreFor) => {
     programWithKeyState('AllSourcesMissing');
@@ -159,12 +171,17 @@ describe('key set-up', () => {
     expect(commands()).toEqual(['set_current_user', 'crypto_probe_key_state']);
   });
 
-  it('the user\'s choice makes a new key without probing, once', async () => {
+  it("the user's choice makes a new key without probing, once", async () => {
     programWithKeyState('AllSourcesMissing');
     keySetupStore.setState({ newKeyFor: 'u-1' });
     await runKeySetup();
-    expect(commands()).toEqual(['set_current_user', 'crypto_provision_master_key', 'crypto_get_master_key',
-      'sidecar_request', 'migrate_legacy_data_for_user']);
+    expect(commands()).toEqual([
+      'set_current_user',
+      'crypto_provision_master_key',
+      'crypto_get_master_key',
+      'sidecar_request',
+      'migrate_legacy_data_for_user',
+    ]);
     expect(keySetupStore.getState().newKeyFor).toBe(null);
   });
 
@@ -207,14 +224,24 @@ describe('key backup', () => {
   it.each([
     ['no backup', { exists: false }, null, true],
     ['another key version', { exists: true, keyVersion: 2, updatedAt: '2026-05-01T00:00:00Z' }, null, true],
-    ['password changed after the backup', { exists: true, keyVersion: 1, updatedAt: '2026-05-01T00:00:00Z' }, '2026-06-01T00:00:00Z', true],
-    ['backup after the password change', { exists: true, keyVersion: 1, updatedAt: '2026-06-01T00:00:00Z' }, '2026-05-01T00:00:00Z', false],
+    [
+      'password changed after the backup',
+      { exists: true, keyVersion: 1, updatedAt: '2026-05-01T00:00:00Z' },
+      '2026-06-01T00:00:00Z',
+      true,
+    ],
+    [
+      'backup after the password change',
+      { exists: true, keyVersion: 1, updatedAt: '2026-06-01T00:00:00Z' },
+      '2026-05-01T00:00:00Z',
+      false,
+    ],
     ['change date unknown', { exists: true, keyVersion: 1, updatedAt: '2026-06-01T00:00:00Z' }, null, false],
   ])('stale rule: %s', (_n, status, changedAt, stale) => {
     expect(backupIsStale(status, changedAt)).toBe(stale);
   });
 
-  it('after a sign-in the backup waits for this user\'s key, then uploads version 1 without the password in it', async () => {
+  it("after a sign-in the backup waits for this user's key, then uploads version 1 without the password in it", async () => {
     host.answer('crypto_build_key_backup', { blob: 'QkxPQg==', kdfParams: { alg: 'argon2id', salt: 'c2FsdA==' } });
     const puts = backupService([{ exists: false }]);
     const done = refreshKeyBackupIfStale('u-1', 'Kış-Nöbeti-42', null);

@@ -80,7 +80,8 @@ interface MigrationAnswer {
 async function moveLegacyData(userId: string): Promise<void> {
   try {
     const answer = await invokeCommand<MigrationAnswer>('migrate_legacy_data_for_user', { userId });
-    if ((answer?.migrated_files ?? 0) > 0) console.info(`[migration] ${answer.migrated_files} dosya kullanıcı klasörüne taşındı`);
+    if ((answer?.migrated_files ?? 0) > 0)
+      console.info(`[migration] ${answer.migrated_files} dosya kullanıcı klasörüne taşındı`);
     if (answer?.errors && answer.errors.length > 0) console.warn('[migration] hatalar:', answer.errors);
   } catch (err) {
     console.error('[migration] başarısız:', errorText(err));
@@ -202,7 +203,10 @@ export function backupIsStale(
 
 export async function uploadKeyBackup(userId: string, password: string): Promise<void> {
   try {
-    const backup = await invokeCommand<{ blob: string; kdfParams: unknown }>('crypto_build_key_backup', { userId, password });
+    const backup = await invokeCommand<{ blob: string; kdfParams: unknown }>('crypto_build_key_backup', {
+      userId,
+      password,
+    });
     await cloudRequest('me.keyBackup.put', { blob: backup.blob, kdfParams: backup.kdfParams, keyVersion: 1 });
   } catch (err) {
     console.warn('[keybackup] yedek yenilenemedi (non-blocking):', errorText(err));

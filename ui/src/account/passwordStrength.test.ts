@@ -10,8 +10,15 @@ describe('password rule', () => {
     ['common, any case', 'PASSWORD123', ['Çok yaygın bir parola — tahmin edilmesi kolay']],
     ['common Turkish word', 'parola123', ['En az 10 karakter olmalı', 'Çok yaygın bir parola — tahmin edilmesi kolay']],
     ['one character repeated', 'aaaaaaaaaaaa', ['Tek karakterin tekrarı — çok zayıf']],
-    ['repeated digits are common and repeated', '00000000',
-      ['En az 10 karakter olmalı', 'Çok yaygın bir parola — tahmin edilmesi kolay', 'Tek karakterin tekrarı — çok zayıf']],
+    [
+      'repeated digits are common and repeated',
+      '00000000',
+      [
+        'En az 10 karakter olmalı',
+        'Çok yaygın bir parola — tahmin edilmesi kolay',
+        'Tek karakterin tekrarı — çok zayıf',
+      ],
+    ],
     ['the e-mail local part plus digits', 'Ayse.Demir2024', ['E-postanızı içermemeli']],
     ['a sound password', 'Kış-Nöbeti-42', []],
   ])('%s', (_n, password, issues) => {
@@ -27,7 +34,8 @@ describe('password rule', () => {
 
   it('keeps a list of seventeen distinct common passwords, each rejected', () => {
     expect(new Set(COMMON_PASSWORDS).size).toBe(17);
-    for (const p of COMMON_PASSWORDS) expect(passwordStrength(p, '').issues).toContain('Çok yaygın bir parola — tahmin edilmesi kolay');
+    for (const p of COMMON_PASSWORDS)
+      expect(passwordStrength(p, '').issues).toContain('Çok yaygın bir parola — tahmin edilmesi kolay');
   });
 
   it.each([
@@ -48,15 +56,31 @@ describe('password rule', () => {
 });
 
 describe('form checks', () => {
-  const GOOD = { email: EMAIL, phoneNumber: '0555 123 45 67', password: 'Kış-Nöbeti-42', passwordAgain: 'Kış-Nöbeti-42', kvkkAccepted: true };
+  const GOOD = {
+    email: EMAIL,
+    phoneNumber: '0555 123 45 67',
+    password: 'Kış-Nöbeti-42',
+    passwordAgain: 'Kış-Nöbeti-42',
+    kvkkAccepted: true,
+  };
 
   it.each([
     ['all well', {}, null],
-    ['passwords differ before anything else', { passwordAgain: 'x', kvkkAccepted: false, phoneNumber: '1' }, 'Parolalar eşleşmiyor.'],
-    ['a weak password lists its issues', { password: 'ayse.demir', passwordAgain: 'ayse.demir', kvkkAccepted: false },
-      'E-postanızı içermemeli'],
-    ['every issue joined', { password: '1111', passwordAgain: '1111' },
-      'En az 10 karakter olmalı. Tek karakterin tekrarı — çok zayıf'],
+    [
+      'passwords differ before anything else',
+      { passwordAgain: 'x', kvkkAccepted: false, phoneNumber: '1' },
+      'Parolalar eşleşmiyor.',
+    ],
+    [
+      'a weak password lists its issues',
+      { password: 'ayse.demir', passwordAgain: 'ayse.demir', kvkkAccepted: false },
+      'E-postanızı içermemeli',
+    ],
+    [
+      'every issue joined',
+      { password: '1111', passwordAgain: '1111' },
+      'En az 10 karakter olmalı. Tek karakterin tekrarı — çok zayıf',
+    ],
     ['the notice before the phone', { kvkkAccepted: false, phoneNumber: '' }, 'KVKK aydınlatma metnini onaylayın.'],
     ['nine digits', { phoneNumber: '555-123-45-6' }, 'Geçerli bir telefon numarası girin (en az 10 rakam).'],
   ])('registration: %s', (_n, change, text) => {
@@ -66,7 +90,13 @@ describe('form checks', () => {
   it.each([
     ['weak first', 'Gecici-Parola-1', 'kisa', 'baska', 'En az 10 karakter olmalı'],
     ['repeat differs', 'Gecici-Parola-1', 'Kış-Nöbeti-42', 'Kış-Nöbeti-43', 'Yeni parola ile tekrarı eşleşmiyor.'],
-    ['same as the temporary one', 'Kış-Nöbeti-42', 'Kış-Nöbeti-42', 'Kış-Nöbeti-42', 'Yeni parola, geçici paroladan farklı olmalı.'],
+    [
+      'same as the temporary one',
+      'Kış-Nöbeti-42',
+      'Kış-Nöbeti-42',
+      'Kış-Nöbeti-42',
+      'Yeni parola, geçici paroladan farklı olmalı.',
+    ],
     ['all well', 'Gecici-Parola-1', 'Kış-Nöbeti-42', 'Kış-Nöbeti-42', null],
   ])('forced change: %s', (_n, current, next, again, text) => {
     expect(passwordChangeProblem(EMAIL, current, next, again)).toBe(text);

@@ -56,7 +56,10 @@ describe('automation lists', () => {
     expect(host.callsOf('automation_list')).toEqual([]);
     await act(async () => engineStore.setState({ sidecarReady: true }));
     expect(screen.getByRole('heading', { name: 'Vizitler (2)' })).toBeTruthy();
-    expect(screen.getAllByRole('article').map((a) => a.getAttribute('aria-label'))).toEqual(['Hematoloji Vizit', 'Örnek Vizit']);
+    expect(screen.getAllByRole('article').map((a) => a.getAttribute('aria-label'))).toEqual([
+      'Hematoloji Vizit',
+      'Örnek Vizit',
+    ]);
   });
 
   it.each([
@@ -82,13 +85,25 @@ describe('automation lists', () => {
 
   it.each([
     ['nothing installed', [], [], null, 'Henüz vizit otomasyonu yok. Engine başlatılırken otomatik kurulur.'],
-    ['all hidden, no unit chosen', [MOCK], ['vizit'], null, 'Bu araçları kullanmak için Ayarlar’dan kurum ve biriminizi seçin.'],
+    [
+      'all hidden, no unit chosen',
+      [MOCK],
+      ['vizit'],
+      null,
+      'Bu araçları kullanmak için Ayarlar’dan kurum ve biriminizi seçin.',
+    ],
     ['all hidden, a unit chosen', [MOCK], ['vizit'], 7, 'Bu araçlar biriminiz için tasarlanmadı.'],
   ])('empty: %s', async (_n, list, hidden, unitId, text) => {
     host.answer('automation_list', list);
     accountStore.setState({
       hiddenBuiltinIds: hidden,
-      user: { id: 'u', email: 'a@b.test', firstName: 'A', lastName: 'B', workplace: unitId ? ({ unitId } as never) : null },
+      user: {
+        id: 'u',
+        email: 'a@b.test',
+        firstName: 'A',
+        lastName: 'B',
+        workplace: unitId ? ({ unitId } as never) : null,
+      },
     });
     await showList();
     expect(screen.getByText(text)).toBeTruthy();
@@ -175,7 +190,14 @@ describe('run card', () => {
           bolumler: { type: 'multi-select', label: 'Bölümler', options: sections },
           kultur: { type: 'boolean', label: 'Kültür sonuçları', hint: 'Kültür sonuçlarını ekle' },
           not: { type: 'text', label: 'Rapor notu', hint: 'Raporun başına eklenecek not' },
-          tur: { type: 'select', label: 'Rapor türü', options: [{ value: 'kisa', label: 'Kısa' }, { value: 'uzun', label: 'Uzun' }] },
+          tur: {
+            type: 'select',
+            label: 'Rapor türü',
+            options: [
+              { value: 'kisa', label: 'Kısa' },
+              { value: 'uzun', label: 'Uzun' },
+            ],
+          },
         },
       },
     ]);
@@ -216,11 +238,11 @@ describe('run card', () => {
     expect(within(card).getByText(/Yarım kalan koşu var/)).toBeTruthy();
     await user.click(within(card).getByRole('button', { name: 'Sıfırla' }));
     const dialog = screen.getByRole('dialog', { name: 'Koşu sıfırlansın mı?' });
-    expect(within(dialog).getAllByRole('checkbox').map((c) => c.parentElement!.textContent!.trim())).toEqual([
-      'Ana koşu',
-      'Prova',
-      'Kayıt: gece',
-    ]);
+    expect(
+      within(dialog)
+        .getAllByRole('checkbox')
+        .map((c) => c.parentElement!.textContent!.trim()),
+    ).toEqual(['Ana koşu', 'Prova', 'Kayıt: gece']);
     expect(within(dialog).getByRole('button', { name: 'Seçilenleri sil' })).toHaveProperty('disabled', true);
     await user.click(within(dialog).getByLabelText('Prova'));
     await user.click(within(dialog).getByRole('button', { name: 'Seçilenleri sil' }));

@@ -67,8 +67,8 @@ export function ObservationDialog({
 
         <h3>Kaydedilenler</h3>
         <p>
-          {o.screens.length} ekran, {num(o.transitions)} geçiş, {o.interruptions.length} kesinti, {num(o.marks)} etiket (
-          {num(o.events)} olay)
+          {o.screens.length} ekran, {num(o.transitions)} geçiş, {o.interruptions.length} kesinti, {num(o.marks)} etiket
+          ({num(o.events)} olay)
         </p>
         {o.mapWritten === false && o.mapProblem && <p className="form-error">Harita yazılmadı: {o.mapProblem}.</p>}
         <ul className="plain-list">
@@ -82,7 +82,8 @@ export function ObservationDialog({
         {o.interruptions.length > 0 && (
           <ul className="plain-list">
             {o.interruptions.slice(0, 8).map((x, i) => {
-              const buttons = Array.isArray(x.buttons) && x.buttons.length > 0 ? x.buttons.map(String).join(', ') : 'butonsuz';
+              const buttons =
+                Array.isArray(x.buttons) && x.buttons.length > 0 ? x.buttons.map(String).join(', ') : 'butonsuz';
               return (
                 <li key={i}>
                   {x.className} ({x.kind}) · {buttons} · {num(x.count)} kez

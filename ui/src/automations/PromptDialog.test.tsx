@@ -26,7 +26,13 @@ const answers = () => host.callsOf('automation_prompt_response');
 describe('run prompts', () => {
   it('select: "Seçin..." first, "Tamam" waits for a choice, a default starts chosen', async () => {
     const user = userEvent.setup({ delay: null });
-    await ask({ type: 'select', options: [{ value: 'a', label: 'Birinci' }, { value: 'b', label: 'İkinci' }] });
+    await ask({
+      type: 'select',
+      options: [
+        { value: 'a', label: 'Birinci' },
+        { value: 'b', label: 'İkinci' },
+      ],
+    });
     const select = screen.getByRole('combobox');
     expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual(['Seçin...', 'Birinci', 'İkinci']);
     expect(screen.getByRole('button', { name: 'Tamam' })).toHaveProperty('disabled', true);
@@ -81,7 +87,13 @@ describe('run prompts', () => {
     await user.keyboard('{Escape}');
     act(() => host.fire('sidecar:automation_prompt_closed', { promptId: 'başka' }));
     expect(screen.getByRole('dialog', { name: 'Soru?' })).toBeTruthy();
-    act(() => host.fire('sidecar:automation_prompt_request', { promptId: 'p9', question: 'Yeni soru?', options: { type: 'text' } }));
+    act(() =>
+      host.fire('sidecar:automation_prompt_request', {
+        promptId: 'p9',
+        question: 'Yeni soru?',
+        options: { type: 'text' },
+      }),
+    );
     expect(screen.getByRole('dialog', { name: 'Yeni soru?' })).toBeTruthy();
     act(() => host.fire('sidecar:automation_prompt_closed', { promptId: 'p9' }));
     expect(screen.queryByRole('dialog')).toBeNull();

@@ -47,7 +47,8 @@ export function showPrompt(payload: unknown): void {
 
 export function closePrompt(payload: unknown): void {
   const id = payload && typeof payload === 'object' ? (payload as { promptId?: unknown }).promptId : undefined;
-  if (id !== undefined && id === promptStore.getState().prompt?.promptId) promptStore.setState({ prompt: null, answer: '' });
+  if (id !== undefined && id === promptStore.getState().prompt?.promptId)
+    promptStore.setState({ prompt: null, answer: '' });
 }
 
 // The value a "Tamam" answer sends: the number for a number question (an empty field gives 0), else the text.
@@ -156,13 +157,13 @@ function PromptField({ prompt, answer, onChange }: { prompt: Prompt; answer: str
   }
   if (o.type === 'confirm') return null;
   return (
-      <input
-        className="prompt-input"
-        type="text"
-        aria-label={label}
-        placeholder={o.placeholder ?? ''}
-        value={answer}
-        onChange={(e) => onChange(e.target.value)}
-      />
+    <input
+      className="prompt-input"
+      type="text"
+      aria-label={label}
+      placeholder={o.placeholder ?? ''}
+      value={answer}
+      onChange={(e) => onChange(e.target.value)}
+    />
   );
 }

@@ -98,10 +98,24 @@ export function RunCard(props: RunCardProps) {
       <div className="run-card-head">
         {props.ordering && (
           <span className="order-buttons">
-            <button type="button" className="icon-btn" title="Yukarı taşı" aria-label="Yukarı taşı" disabled={props.first} onClick={props.onUp}>
+            <button
+              type="button"
+              className="icon-btn"
+              title="Yukarı taşı"
+              aria-label="Yukarı taşı"
+              disabled={props.first}
+              onClick={props.onUp}
+            >
               ▲
             </button>
-            <button type="button" className="icon-btn" title="Aşağı taşı" aria-label="Aşağı taşı" disabled={props.last} onClick={props.onDown}>
+            <button
+              type="button"
+              className="icon-btn"
+              title="Aşağı taşı"
+              aria-label="Aşağı taşı"
+              disabled={props.last}
+              onClick={props.onDown}
+            >
               ▼
             </button>
           </span>
@@ -297,9 +311,15 @@ function Results({ run, title, onShowObservation }: { run: CardRun; title: strin
       {s.state === 'completed' && s.storageRunId && (
         <div className="result-line">
           <span>Rapor hazır.</span>
-          <button type="button" className="btn btn-primary" onClick={() =>
-              void openReportWindow(s.storageRunId!, { name: title, date: shortDateTime(s.finishedAt) }).catch(() => undefined)
-            }>
+          <button
+            type="button"
+            className="btn btn-primary"
+            onClick={() =>
+              void openReportWindow(s.storageRunId!, { name: title, date: shortDateTime(s.finishedAt) }).catch(
+                () => undefined,
+              )
+            }
+          >
             Raporu aç
           </button>
         </div>
@@ -323,10 +343,19 @@ function Results({ run, title, onShowObservation }: { run: CardRun; title: strin
               ? 'Gözlem çıktısı hazır. Hasta verisine benzeyen alan var, göndermeden önce bakın.'
               : 'Gözlem çıktısı hazır.'}
           </span>
-          <button type="button" className="btn" onClick={onShowObservation} aria-label={`Gözlem çıktısını göster — ${title}`}>
+          <button
+            type="button"
+            className="btn"
+            onClick={onShowObservation}
+            aria-label={`Gözlem çıktısını göster — ${title}`}
+          >
             Gözlem çıktısını göster
           </button>
-          <button type="button" className="btn btn-quiet" onClick={() => void run.openPath(o.sendDir, 'Gözlem klasörü açılamadı: ', 'error')}>
+          <button
+            type="button"
+            className="btn btn-quiet"
+            onClick={() => void run.openPath(o.sendDir, 'Gözlem klasörü açılamadı: ', 'error')}
+          >
             Klasörü aç
           </button>
         </div>
@@ -407,7 +436,12 @@ export function logWindow(count: number, scrollTop: number): { start: number; en
   return { start, end };
 }
 
-const LogLines = memo(function LogLines(props: { records: LogRecord[]; withTime: boolean; start: number; end: number }) {
+const LogLines = memo(function LogLines(props: {
+  records: LogRecord[];
+  withTime: boolean;
+  start: number;
+  end: number;
+}) {
   const { records, withTime, start, end } = props;
   return (
     <>
@@ -502,7 +536,11 @@ function RecentRuns({ run, automationId }: { run: CardRun; automationId: string 
               {duration && <span className="muted">{duration}</span>}
               {typeof r.progress === 'number' && <span className="muted">%{r.progress}</span>}
               <span className="muted">{fileCountText(r)}</span>
-              <button type="button" className="link" onClick={() => void run.openPath(r.dir, 'Klasör açılamadı: ', 'cardMessage')}>
+              <button
+                type="button"
+                className="link"
+                onClick={() => void run.openPath(r.dir, 'Klasör açılamadı: ', 'cardMessage')}
+              >
                 Klasörü aç
               </button>
             </li>
@@ -537,7 +575,12 @@ function ResetDialog({ open, run, onClose }: { open: boolean; run: CardRun; onCl
             Vazgeç
           </button>
           {several ? (
-            <button type="button" className="btn btn-danger" disabled={chosen.length === 0} onClick={() => remove(chosen)}>
+            <button
+              type="button"
+              className="btn btn-danger"
+              disabled={chosen.length === 0}
+              onClick={() => remove(chosen)}
+            >
               Seçilenleri sil
             </button>
           ) : (
@@ -560,9 +603,7 @@ function ResetDialog({ open, run, onClose }: { open: boolean; run: CardRun; onCl
                 <input
                   type="checkbox"
                   checked={chosen.includes(c.key)}
-                  onChange={(e) =>
-                    setChosen(e.target.checked ? [...chosen, c.key] : chosen.filter((k) => k !== c.key))
-                  }
+                  onChange={(e) => setChosen(e.target.checked ? [...chosen, c.key] : chosen.filter((k) => k !== c.key))}
                 />
                 <span>
                   {checkpointLabel(c.key)} <span className="muted">{shortDateTime(c.updatedAt) ?? ''}</span>

@@ -37,7 +37,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
   const [name, setName] = useState(display.name ?? '');
   useEffect(() => {
     if (props.open) setName(display.name ?? '');
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- reset when the dialog opens, not while typing
   }, [props.open]);
 
   const saveName = () => {
@@ -125,7 +125,15 @@ export function SettingsDialog(props: SettingsDialogProps) {
   );
 }
 
-function SettingField({ field: f, value, onChange }: { field: FieldSpec; value: unknown; onChange: (v: unknown) => void }) {
+function SettingField({
+  field: f,
+  value,
+  onChange,
+}: {
+  field: FieldSpec;
+  value: unknown;
+  onChange: (v: unknown) => void;
+}) {
   const label = `${f.label ?? ''}${f.required ? ' *' : ''}`;
   const hint = f.type !== 'birim-select' && f.hint ? <span className="hint">{f.hint}</span> : null;
   switch (f.type) {
@@ -213,7 +221,15 @@ function SettingField({ field: f, value, onChange }: { field: FieldSpec; value: 
 }
 
 // 0 or no value is "no limit"; a limit is a whole number of at least 1.
-export function LimitControl({ label, value, onChange }: { label: string; value: unknown; onChange: (v: number) => void }) {
+export function LimitControl({
+  label,
+  value,
+  onChange,
+}: {
+  label: string;
+  value: unknown;
+  onChange: (v: number) => void;
+}) {
   const n = typeof value === 'number' ? value : Number(value ?? 0);
   const limited = Number.isFinite(n) && n > 0;
   const [text, setText] = useState(limited ? String(n) : '');
@@ -223,7 +239,13 @@ export function LimitControl({ label, value, onChange }: { label: string; value:
   return (
     <div className="limit-control">
       <div className="segmented" role="radiogroup" aria-label={label}>
-        <button type="button" role="radio" aria-checked={!limited} className={!limited ? 'on' : ''} onClick={() => onChange(0)}>
+        <button
+          type="button"
+          role="radio"
+          aria-checked={!limited}
+          className={!limited ? 'on' : ''}
+          onClick={() => onChange(0)}
+        >
           Sınır yok
         </button>
         <button
@@ -240,7 +262,14 @@ export function LimitControl({ label, value, onChange }: { label: string; value:
       </div>
       {limited && (
         <div className="limit-value">
-          <button type="button" className="icon-btn" title="Azalt" aria-label="Azalt" disabled={n <= 1} onClick={() => onChange(Math.max(1, n - 1))}>
+          <button
+            type="button"
+            className="icon-btn"
+            title="Azalt"
+            aria-label="Azalt"
+            disabled={n <= 1}
+            onClick={() => onChange(Math.max(1, n - 1))}
+          >
             −
           </button>
           <input
@@ -318,7 +347,9 @@ function UnitPicker({
         size="md"
         footer={
           <>
-            <span className="muted picker-count">{ids.length > 0 ? `${ids.length} birim seçili` : 'Hiç seçilmedi'}</span>
+            <span className="muted picker-count">
+              {ids.length > 0 ? `${ids.length} birim seçili` : 'Hiç seçilmedi'}
+            </span>
             <button type="button" className="btn btn-primary" onClick={() => setOpen(false)}>
               Tamam
             </button>
@@ -373,7 +404,9 @@ function RemoveSection({ automation: a, onRemoved }: { automation: AutomationInf
   return (
     <section className="remove-section">
       <h3>Bu iş akışını kaldır</h3>
-      <p className="hint">İş akışı yalnızca bu bilgisayardan kaldırılır; hesabınızdaki kaydı ve önceki çıktıları durur.</p>
+      <p className="hint">
+        İş akışı yalnızca bu bilgisayardan kaldırılır; hesabınızdaki kaydı ve önceki çıktıları durur.
+      </p>
       {asking ? (
         <span className="confirm-inline">
           Emin misiniz?

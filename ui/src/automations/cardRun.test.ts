@@ -2,7 +2,15 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { accountStore, resetAccountForTests } from '../account/accountStore';
 import { hbysSessionStore, resetHbysSessionForTests, sessionEvents } from '../hbys/sessionStore';
 import { installMockHost, type MockHost } from '../host/mock';
-import { CANCEL_FALLBACK_MS, createCardRun, LOG_FLUSH_MS, isResumable, TEXT_CANCEL_UNANSWERED, TEXT_NEEDS_UNIT, TEXT_NO_HBYS } from './cardRun';
+import {
+  CANCEL_FALLBACK_MS,
+  createCardRun,
+  LOG_FLUSH_MS,
+  isResumable,
+  TEXT_CANCEL_UNANSWERED,
+  TEXT_NEEDS_UNIT,
+  TEXT_NO_HBYS,
+} from './cardRun';
 import type { AutomationInfo, ConfigValues } from './rules';
 import { loadOutputRuns } from './runInfo';
 
@@ -29,7 +37,11 @@ beforeEach(async () => {
   resetAccountForTests();
   resetHbysSessionForTests();
   // The session as the engine reports it: the store marks it connected and makes it the current account.
-  sessionEvents['sidecar:session_status']({ accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' });
+  sessionEvents['sidecar:session_status']({
+    accountId: 'manual-session',
+    state: 'connected',
+    message: 'Giriş başarılı',
+  });
   host.answer('automation_run', () => new Promise((r) => (resolveRun = r)));
   host.answer('automation_cancel', { cancelled: true });
   host.answer('automation_status', { current: null });
@@ -163,14 +175,24 @@ describe('following a run', () => {
     [
       'completed with report and outputs',
       { phase: 'completed', runResult: { data: { storageRunId: 's-1', artifactDir: '/out/x', artifactFileCount: 3 } } },
-      { state: 'completed', storageRunId: 's-1', output: { dir: '/out/x', fileCount: 3 }, error: null, finishedAt: expect.any(String) },
+      {
+        state: 'completed',
+        storageRunId: 's-1',
+        output: { dir: '/out/x', fileCount: 3 },
+        error: null,
+        finishedAt: expect.any(String),
+      },
     ],
     [
       'completed without a file count',
       { phase: 'completed', runResult: { data: { artifactDir: '/out/y' } } },
       { state: 'completed', storageRunId: null, output: { dir: '/out/y', fileCount: 0 } },
     ],
-    ['failed with its message', { phase: 'failed', error: { message: 'HBYS yanıt vermedi' } }, { state: 'failed', error: 'HBYS yanıt vermedi' }],
+    [
+      'failed with its message',
+      { phase: 'failed', error: { message: 'HBYS yanıt vermedi' } },
+      { state: 'failed', error: 'HBYS yanıt vermedi' },
+    ],
     ['failed without a message', { phase: 'failed' }, { state: 'failed', error: 'Bilinmeyen hata' }],
     ['cancelled', { phase: 'cancelled' }, { state: 'cancelled' }],
   ])('ends %s', async (_n, event, expected) => {
@@ -199,11 +221,23 @@ describe('following a run', () => {
     host.fire('sidecar:automation_log', { message: 'satır 5' });
     host.fire('sidecar:automation_log', { message: 'satır 6' });
     host.fire('sidecar:automation_lifecycle', { automationId: 'liste', phase: 'completed' });
-    expect(run.store.getState()).toMatchObject({ state: 'completed', logs: { length: 6 }, lastLog: { message: 'satır 6' } });
+    expect(run.store.getState()).toMatchObject({
+      state: 'completed',
+      logs: { length: 6 },
+      lastLog: { message: 'satır 6' },
+    });
   });
 
   it('keeps an observation output only in the accepted shape', async () => {
-    const shape = { sendDir: '/g/s', dir: '/g', files: [], findings: [], screens: [], interruptions: [], unreadable: {} };
+    const shape = {
+      sendDir: '/g/s',
+      dir: '/g',
+      files: [],
+      findings: [],
+      screens: [],
+      interruptions: [],
+      unreadable: {},
+    };
     for (const [observationOutput, kept] of [
       [shape, true],
       [{ ...shape, files: 'x' }, false],
@@ -292,7 +326,11 @@ describe('run information', () => {
   });
 
   it('is resumable with a checkpoint unless the engine runs this automation', async () => {
-    host.answer('automation_resume_state', { hasCheckpoint: true, updatedAt: '2026-01-01T10:00:00Z', checkpoints: [{ key: 'checkpoint' }] });
+    host.answer('automation_resume_state', {
+      hasCheckpoint: true,
+      updatedAt: '2026-01-01T10:00:00Z',
+      checkpoints: [{ key: 'checkpoint' }],
+    });
     const run = card(PLAIN);
     await run.refreshInfo();
     expect(isResumable(run.store.getState(), 'liste')).toBe(true);

@@ -344,9 +344,14 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
         store.setState({ cardMessage: TEXT_RESET_WHILE_RUNNING });
         return;
       }
-      await invokeCommand('automation_resume_clear', keys.length > 0 ? { automationId: automation.id, keys } : {
-        automationId: automation.id,
-      });
+      await invokeCommand(
+        'automation_resume_clear',
+        keys.length > 0
+          ? { automationId: automation.id, keys }
+          : {
+              automationId: automation.id,
+            },
+      );
       if (!running()) store.setState({ state: 'idle', ...cleared, cardMessage: null });
     } catch (err) {
       store.setState({ cardMessage: `Kayıt silinemedi: ${errorText(err)}` });

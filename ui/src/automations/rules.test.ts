@@ -112,8 +112,18 @@ describe('unit values', () => {
     ['no limit set', { type: 'number' }, undefined, 'Sınır yok'],
     ['a limit', { type: 'number' }, 12, '12'],
     ['no choice is all', { type: 'multi-select', options: sections }, [], 'Tümü'],
-    ['choices by their labels', { type: 'multi-select', options: sections }, ['lab', 'vital'], 'Laboratuvar, Vital bulgular'],
-    ['a choice no longer offered by its value', { type: 'multi-select', options: sections }, ['lab', 'eski'], 'Laboratuvar, eski'],
+    [
+      'choices by their labels',
+      { type: 'multi-select', options: sections },
+      ['lab', 'vital'],
+      'Laboratuvar, Vital bulgular',
+    ],
+    [
+      'a choice no longer offered by its value',
+      { type: 'multi-select', options: sections },
+      ['lab', 'eski'],
+      'Laboratuvar, eski',
+    ],
     ['a select by its label', { type: 'select', options: [{ value: 'kisa', label: 'Kısa' }] }, 'kisa', 'Kısa'],
     ['yes', { type: 'boolean' }, true, 'Evet'],
     ['no', { type: 'boolean' }, false, 'Hayır'],
@@ -207,6 +217,8 @@ describe('hospital directories', () => {
     expect(departmentNames).toHaveLength(131);
     expect(new Set(departmentNames).size).toBe(131);
     expect([...departmentNames].sort(tr.compare)).toEqual(departmentNames);
-    expect(departmentNames).toEqual(expect.arrayContaining(['Dahiliye Konsültasyon (Acil)', 'Acil Kritik Yoğun Bakım Ünitesi']));
+    expect(departmentNames).toEqual(
+      expect.arrayContaining(['Dahiliye Konsültasyon (Acil)', 'Acil Kritik Yoğun Bakım Ünitesi']),
+    );
   });
 });

@@ -176,9 +176,8 @@ export function fieldSummary(f: FieldSpec, value: unknown): string {
     return value === undefined || value === null || value === '' || !n ? 'Sınır yok' : String(n);
   }
   const shown = (v: unknown) =>
-    (f.type === 'select' || f.type === 'multi-select'
-      ? f.options?.find((o) => o.value === v)?.label
-      : undefined) ?? String(v);
+    (f.type === 'select' || f.type === 'multi-select' ? f.options?.find((o) => o.value === v)?.label : undefined) ??
+    String(v);
   if (Array.isArray(value)) return value.length === 0 ? 'Tümü' : value.map(shown).join(', ');
   if (value === undefined || value === null || value === '') return '-';
   if (f.type === 'boolean' && typeof value === 'boolean') return value ? 'Evet' : 'Hayır';

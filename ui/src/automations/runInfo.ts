@@ -53,10 +53,6 @@ export interface RunInfo {
 }
 
 export async function loadRunInfo(automationId: string): Promise<RunInfo> {
-  const [resume, current, runs] = await Promise.all([
-    resumeState(automationId),
-    engineCurrent(),
-    loadOutputRuns(),
-  ]);
+  const [resume, current, runs] = await Promise.all([resumeState(automationId), engineCurrent(), loadOutputRuns()]);
   return { resume, current, runs };
 }

@@ -24,9 +24,12 @@ const tokens = (accessMinutes: number, name = 'a1'): StoredAuthTokens => ({
   refreshExpiresAt: at(60 * 24),
 });
 
-type Handler = (req: { method: string; url: string; headers: Record<string, string>; body: any }) =>
-  | { status: number; body?: unknown; raw?: string }
-  | Promise<{ status: number; body?: unknown; raw?: string }>;
+type Handler = (req: {
+  method: string;
+  url: string;
+  headers: Record<string, string>;
+  body: any;
+}) => { status: number; body?: unknown; raw?: string } | Promise<{ status: number; body?: unknown; raw?: string }>;
 
 // A service behind fetch: every request is recorded; `handle` answers.
 function service(handle: Handler) {
@@ -88,8 +91,16 @@ describe('requests', () => {
 
   it.each([
     ['204 answers nothing', { status: 204 }, { value: undefined }],
-    ['500 with an empty body', { status: 500, raw: '' }, { status: 500, code: 'INTERNAL', message: 'HTTP 500', parsed: false }],
-    ['502 with HTML', { status: 502, raw: '<html>' }, { status: 502, code: 'INTERNAL', message: 'HTTP 502', parsed: false }],
+    [
+      '500 with an empty body',
+      { status: 500, raw: '' },
+      { status: 500, code: 'INTERNAL', message: 'HTTP 500', parsed: false },
+    ],
+    [
+      '502 with HTML',
+      { status: 502, raw: '<html>' },
+      { status: 502, code: 'INTERNAL', message: 'HTTP 502', parsed: false },
+    ],
     [
       '400 with a service body',
       { status: 400, body: { code: 'VALIDATION', message: 'Eksik', details: { field: 'email' } } },
@@ -107,7 +118,9 @@ describe('requests', () => {
 
   it('fails without a base address', async () => {
     setCloudBaseUrl('');
-    await expect(cloudRequest('releases.latest')).rejects.toThrow('Cloud API URL ayarlı değil. setBaseUrl() çağrılmalı.');
+    await expect(cloudRequest('releases.latest')).rejects.toThrow(
+      'Cloud API URL ayarlı değil. setBaseUrl() çağrılmalı.',
+    );
   });
 });
 
@@ -190,7 +203,11 @@ describe('token refresh', () => {
 
   it.each([
     ['rejected refresh: the first 401', { status: 401, body: { code: 'TOKEN_EXPIRED', message: 'r' } }, 'expired-me'],
-    ['refresh unreachable: the refresh failure', { status: 503, body: { code: 'DOWN', message: 'bakımda' } }, 'bakımda'],
+    [
+      'refresh unreachable: the refresh failure',
+      { status: 503, body: { code: 'DOWN', message: 'bakımda' } },
+      'bakımda',
+    ],
   ])('%s', async (_n, refreshAnswer, message) => {
     setCloudTokens(tokens(60));
     service(({ url }) =>
@@ -211,7 +228,8 @@ describe('token refresh', () => {
 });
 
 describe('classifications', () => {
-  const http = (status: number, code: string, parsed = true) => new CloudHttpError(status, { code, message: code }, parsed);
+  const http = (status: number, code: string, parsed = true) =>
+    new CloudHttpError(status, { code, message: code }, parsed);
 
   it.each([
     [http(401, 'TOKEN_EXPIRED'), true, false, 'sunucu HTTP 401 TOKEN_EXPIRED'],

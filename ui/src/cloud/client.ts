@@ -138,7 +138,7 @@ async function sendOnce(route: Route, path: string, body: unknown): Promise<unkn
     body: hasBody ? JSON.stringify(body) : undefined,
   });
   if (response.status === 204) return undefined;
-  let parsed: unknown = undefined;
+  let parsed: unknown;
   try {
     const text = await response.text();
     parsed = text ? JSON.parse(text) : undefined;
@@ -148,7 +148,10 @@ async function sendOnce(route: Route, path: string, body: unknown): Promise<unkn
   if (!response.ok) {
     if (parsed && typeof parsed === 'object' && 'code' in parsed) {
       const p = parsed as Record<string, unknown>;
-      const payload: CloudErrorPayload = { code: String(p.code), message: typeof p.message === 'string' ? p.message : '' };
+      const payload: CloudErrorPayload = {
+        code: String(p.code),
+        message: typeof p.message === 'string' ? p.message : '',
+      };
       if (p.details && typeof p.details === 'object') payload.details = p.details as Record<string, unknown>;
       throw new CloudHttpError(response.status, payload, true);
     }
@@ -187,7 +190,11 @@ function expiresSoon(t: StoredAuthTokens): boolean {
   return at - clock() <= REFRESH_AHEAD_MS;
 }
 
-export async function cloudRequest<T = any>(name: RouteName, body?: unknown, options: RequestOptions = {}): Promise<T> {
+export async function cloudRequest<T = unknown>(
+  name: RouteName,
+  body?: unknown,
+  options: RequestOptions = {},
+): Promise<T> {
   const route: Route = routes[name];
   const path = buildPath(route, options);
   if (route.auth && tokens?.refreshToken && tokens.accessExpiresAt && expiresSoon(tokens)) {

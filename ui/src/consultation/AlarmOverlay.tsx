@@ -74,7 +74,12 @@ export function AlarmOverlay() {
           <span className="snooze">
             Ertele:
             {SNOOZE_CHOICES.map((m) => (
-              <button key={m} type="button" className="btn btn-small" onClick={() => quietly(alarmActions.snooze(alarm.ruleId, m))}>
+              <button
+                key={m}
+                type="button"
+                className="btn btn-small"
+                onClick={() => quietly(alarmActions.snooze(alarm.ruleId, m))}
+              >
                 {m} dk
               </button>
             ))}

@@ -32,7 +32,11 @@ export const ConsultationCard = memo(function ConsultationCard({ item, onOpen, o
       <div className="consult-main">
         <div className="consult-head">
           <span className="consult-dept">{item.department}</span>
-          <span className={`triage-dot triage-${triageClass(item.triage)}`} title={item.triage || '—'} aria-hidden="true" />
+          <span
+            className={`triage-dot triage-${triageClass(item.triage)}`}
+            title={item.triage || '—'}
+            aria-hidden="true"
+          />
           {urgent && <span className="urgent-chip">ACİL</span>}
         </div>
         <div className="consult-meta">
@@ -101,7 +105,9 @@ export function ConsultationDetail({
         <h2 className="modal-title">
           {item.department} {urgent && <span className="urgent-chip">ACİL</span>}
         </h2>
-        <p className="muted">{item.requestingBranch ? `${item.requestingBranch} → ${item.department}` : item.department}</p>
+        <p className="muted">
+          {item.requestingBranch ? `${item.requestingBranch} → ${item.department}` : item.department}
+        </p>
         <dl className="detail-rows">
           <dt>Hasta</dt>
           <dd>

@@ -26,7 +26,12 @@ beforeEach(async () => {
   resetTrackerForTests();
   nightDutyStore.setState({ enabled: false });
   engineStore.setState({ sidecarReady: true });
-  for (const cmd of ['consultation_stop_polling', 'consultation_start_polling', 'consultation_mark_read', 'alarm_set_rules']) {
+  for (const cmd of [
+    'consultation_stop_polling',
+    'consultation_start_polling',
+    'consultation_mark_read',
+    'alarm_set_rules',
+  ]) {
     host.answer(cmd, null);
   }
   host.answer('consultation_get_all', []);
@@ -62,11 +67,21 @@ describe('consultation list', () => {
     const user = userEvent.setup();
     await shown([
       consultation('new', { ageMinutes: 5, department: 'Nöroloji' }),
-      consultation('old', { ageMinutes: 75, priority: 'urgent', triage: 'Kırmızı', department: 'Kardiyoloji', istemSebebi: 'Göğüs ağrısı' }),
+      consultation('old', {
+        ageMinutes: 75,
+        priority: 'urgent',
+        triage: 'Kırmızı',
+        department: 'Kardiyoloji',
+        istemSebebi: 'Göğüs ağrısı',
+      }),
       consultation('mid', { ageMinutes: 30, triage: 'Sarı', department: 'Üroloji', notificationRead: true }),
     ]);
     const cards = screen.getAllByRole('button', { name: /· P-/ });
-    expect(cards.map((c) => c.getAttribute('aria-label'))).toEqual(['Kardiyoloji · P-old', 'Üroloji · P-mid', 'Nöroloji · P-new']);
+    expect(cards.map((c) => c.getAttribute('aria-label'))).toEqual([
+      'Kardiyoloji · P-old',
+      'Üroloji · P-mid',
+      'Nöroloji · P-new',
+    ]);
     expect(within(cards[0]).getByText('ACİL')).toBeTruthy();
     expect(within(cards[0]).getByText('75').className).toContain('tone-danger');
     expect(within(cards[1]).getByText('30').className).toContain('tone-warning');
@@ -134,7 +149,10 @@ describe('status row', () => {
     act(() => host.fire('consultation:poll_error', { message: 'HBYS zaman aşımı' }));
     expect(screen.getByText('HBYS bağlı — son sorgu hatalı, kayıtlar güncel olmayabilir')).toBeTruthy();
     await user.click(screen.getByRole('button', { name: 'Sorun bildir' }));
-    expect(problemReport.getState()).toEqual({ open: true, prefill: 'Konsültasyon sorgusu hata veriyor: HBYS zaman aşımı' });
+    expect(problemReport.getState()).toEqual({
+      open: true,
+      prefill: 'Konsültasyon sorgusu hata veriyor: HBYS zaman aşımı',
+    });
   });
 
   it('"Takibi başlat" switches tracking and night duty on; the advice strip follows night duty', async () => {
@@ -158,7 +176,11 @@ describe('status row', () => {
 describe('rules', () => {
   it('a legacy "after" rule opens as 22:00 → 00:00 and is saved back as a time range with the whole set', async () => {
     const user = userEvent.setup();
-    const legacy = { ...newRule(0, () => 'r1'), name: 'Gece', schedule: { type: 'after', start: '22:00' } } as AlarmRule;
+    const legacy = {
+      ...newRule(0, () => 'r1'),
+      name: 'Gece',
+      schedule: { type: 'after', start: '22:00' },
+    } as AlarmRule;
     const other = newRule(1, () => 'r2');
     await shown([], [legacy, other]);
     await user.click(await screen.findByRole('button', { name: /Gece/ }));
@@ -195,12 +217,21 @@ describe('rules', () => {
     await waitFor(() => expect(host.callsOf('alarm_set_rules').at(-1)?.rules.rules[0].enabled).toBe(false));
     await user.click(screen.getByRole('button', { name: '+ Yeni kural' }));
     const editor = screen.getByRole('dialog', { name: 'Yeni Bildirim' });
-    expect((within(editor).getByPlaceholderText('Örn: Acil — 30 dk bekleyen') as HTMLInputElement).value).toBe('Bildirim 2');
+    expect((within(editor).getByPlaceholderText('Örn: Acil — 30 dk bekleyen') as HTMLInputElement).value).toBe(
+      'Bildirim 2',
+    );
     await user.click(within(editor).getByRole('button', { name: 'Kaydet' }));
     await waitFor(() => expect(host.callsOf('alarm_set_rules').at(-1)?.rules.rules).toHaveLength(2));
     await user.click(screen.getByRole('button', { name: 'Düzenle' }));
     await user.click(screen.getAllByRole('button', { name: 'Kuralı sil' })[0]);
-    await waitFor(() => expect(host.callsOf('alarm_set_rules').at(-1)?.rules.rules.map((r: AlarmRule) => r.name)).toEqual(['Bildirim 2']));
+    await waitFor(() =>
+      expect(
+        host
+          .callsOf('alarm_set_rules')
+          .at(-1)
+          ?.rules.rules.map((r: AlarmRule) => r.name),
+      ).toEqual(['Bildirim 2']),
+    );
   });
 });
 

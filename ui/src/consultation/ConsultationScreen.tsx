@@ -59,7 +59,8 @@ export function ConsultationScreen() {
 
 function statusLine(engineReady: boolean, connected: boolean, connecting: boolean, error: string | null) {
   if (!engineReady) return { text: 'Helvo motoru bekleniyor', tone: 'muted' };
-  if (connected && error) return { text: 'HBYS bağlı — son sorgu hatalı, kayıtlar güncel olmayabilir', tone: 'warning' };
+  if (connected && error)
+    return { text: 'HBYS bağlı — son sorgu hatalı, kayıtlar güncel olmayabilir', tone: 'warning' };
   if (connected) return { text: 'HBYS bağlantısı aktif', tone: 'success' };
   if (connecting) return { text: 'HBYS bağlantısı kuruluyor', tone: 'warning' };
   return { text: 'HBYS bağlı değil — başlıktan giriş yapın', tone: 'danger' };
@@ -78,9 +79,17 @@ function StatusRow() {
   const line = statusLine(engineReady, connected, connecting, error);
 
   const duty = !nightDuty
-    ? { text: 'Nöbet', title: 'Nöbet modu kapalı — açmak ve otomatik giriş hesabını yönetmek için tıklayın', tone: 'muted' }
+    ? {
+        text: 'Nöbet',
+        title: 'Nöbet modu kapalı — açmak ve otomatik giriş hesabını yönetmek için tıklayın',
+        tone: 'muted',
+      }
     : hasSaved
-      ? { text: 'Nöbet modu', title: 'Nöbet modu açık: uyku engellendi, oturum düşerse sessiz re-auth', tone: 'success' }
+      ? {
+          text: 'Nöbet modu',
+          title: 'Nöbet modu açık: uyku engellendi, oturum düşerse sessiz re-auth',
+          tone: 'success',
+        }
       : {
           text: 'Nöbet modu · hesap yok',
           title:
@@ -96,7 +105,12 @@ function StatusRow() {
       </span>
       {phase === 'active' && <span className="alarm-chip is-active">ALARM AKTİF</span>}
       {phase === 'snoozed' && <span className="alarm-chip is-snoozed">Ertelendi</span>}
-      <button type="button" className={`btn btn-small duty-${duty.tone}`} title={duty.title} onClick={openNightDutyDialog}>
+      <button
+        type="button"
+        className={`btn btn-small duty-${duty.tone}`}
+        title={duty.title}
+        onClick={openNightDutyDialog}
+      >
         {duty.text}
       </button>
       {banner && (
@@ -196,7 +210,12 @@ function ConsultationList() {
           Bekleyen Konsültasyonlar <span className="muted">· {pendingCount(items)} kayıt</span>
         </h2>
         <span className="consult-list-actions">
-          <button type="button" className="btn btn-small" title="Sorgu sıklığını düzenle" onClick={() => setEditing(true)}>
+          <button
+            type="button"
+            className="btn btn-small"
+            title="Sorgu sıklığını düzenle"
+            onClick={() => setEditing(true)}
+          >
             Sıklık: ~{intervalText(interval)}
           </button>
           <button
@@ -258,8 +277,8 @@ function IntervalDialog({ current, onClose }: { current: number; onClose: () => 
       }
     >
       <p>
-        Konsültasyonlar ne sıklıkla sorgulansın? Sunucuya <strong>±%10 rastgele kayma</strong> ile sorulur (en az 15
-        sn, en çok 10 dk).
+        Konsültasyonlar ne sıklıkla sorgulansın? Sunucuya <strong>±%10 rastgele kayma</strong> ile sorulur (en az 15 sn,
+        en çok 10 dk).
       </p>
       <div className="interval-fields">
         <label>
@@ -302,7 +321,7 @@ function RulesPanel() {
 function AlarmSound() {
   const first = useStore(alarmStore, (s) => s.state.active[0] ?? null);
   const rules = useStore(alarmStore, (s) => s.rules);
-  const rule = first ? rules.find((r) => r.id === first.ruleId) ?? null : null;
+  const rule = first ? (rules.find((r) => r.id === first.ruleId) ?? null) : null;
   const { play, stop } = useAlarmSound();
   const ruleKey = rule ? JSON.stringify(rule) : '';
   const key = first ? `${first.ruleId}\u0000${first.triggeredAt}` : '';
@@ -318,7 +337,7 @@ function AlarmSound() {
       periodicIntervalSec: rule.periodicIntervalSec,
       periodicCount: rule.periodicCount,
     });
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new trigger or a changed rule restarts it
   }, [key, ruleKey]);
   return null;
 }

@@ -69,7 +69,12 @@ export function EventLogPanel() {
         />
       )}
       <div className="event-log-head">
-        <button type="button" className="event-log-title" aria-expanded={!collapsed} onClick={() => setCollapsed(!collapsed)}>
+        <button
+          type="button"
+          className="event-log-title"
+          aria-expanded={!collapsed}
+          onClick={() => setCollapsed(!collapsed)}
+        >
           <span aria-hidden="true">{collapsed ? '▸' : '▾'}</span> Olay Günlüğü{' '}
           <span className="muted">
             {shown.length}
@@ -78,8 +83,15 @@ export function EventLogPanel() {
         </button>
         {!collapsed && (
           <span className="event-log-actions">
-            <label className="dev-toggle" title={settings.showDebug ? 'Geliştirici loglarını gizle' : 'Geliştirici loglarını göster'}>
-              <input type="checkbox" checked={settings.showDebug} onChange={() => update({ showDebug: !settings.showDebug })} />{' '}
+            <label
+              className="dev-toggle"
+              title={settings.showDebug ? 'Geliştirici loglarını gizle' : 'Geliştirici loglarını göster'}
+            >
+              <input
+                type="checkbox"
+                checked={settings.showDebug}
+                onChange={() => update({ showDebug: !settings.showDebug })}
+              />{' '}
               Geliştirici
             </label>
             {shown.length > 0 && (
@@ -97,7 +109,12 @@ export function EventLogPanel() {
                 >
                   {copied ? 'Kopyalandı ✓' : 'Kopyala'}
                 </button>
-                <button type="button" className="btn btn-small btn-quiet" title="Olay günlüğünü temizle" onClick={clearEventLog}>
+                <button
+                  type="button"
+                  className="btn btn-small btn-quiet"
+                  title="Olay günlüğünü temizle"
+                  onClick={clearEventLog}
+                >
                   Temizle
                 </button>
               </>

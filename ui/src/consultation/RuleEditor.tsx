@@ -82,7 +82,8 @@ export function RuleEditor({ rule: given, mode, onSave, onCancel }: Props) {
           <legend>Zamanlama</legend>
           <div className="row">
             <label>
-              <input type="radio" checked={!schedule} onChange={() => set({ schedule: { type: 'always' } })} /> Her zaman
+              <input type="radio" checked={!schedule} onChange={() => set({ schedule: { type: 'always' } })} /> Her
+              zaman
             </label>
             <label>
               <input
@@ -125,7 +126,12 @@ export function RuleEditor({ rule: given, mode, onSave, onCancel }: Props) {
             />
           </label>
           <label className="switch">
-            <input type="checkbox" role="switch" checked={rule.enabled} onChange={() => set({ enabled: !rule.enabled })} />
+            <input
+              type="checkbox"
+              role="switch"
+              checked={rule.enabled}
+              onChange={() => set({ enabled: !rule.enabled })}
+            />
             <span className="switch-track" aria-hidden="true" />
             <span>Etkin</span>
           </label>
@@ -184,7 +190,12 @@ export function RuleEditor({ rule: given, mode, onSave, onCancel }: Props) {
         <fieldset>
           <legend>Bildirim Sesi</legend>
           <label className="switch">
-            <input type="checkbox" role="switch" checked={rule.showOverlay} onChange={() => set({ showOverlay: !rule.showOverlay })} />
+            <input
+              type="checkbox"
+              role="switch"
+              checked={rule.showOverlay}
+              onChange={() => set({ showOverlay: !rule.showOverlay })}
+            />
             <span className="switch-track" aria-hidden="true" />
             <span>Tam ekran uyarı penceresi</span>
           </label>
@@ -199,7 +210,8 @@ export function RuleEditor({ rule: given, mode, onSave, onCancel }: Props) {
               ['silent', 'Sessiz'],
             ].map(([value, label]) => (
               <label key={value}>
-                <input type="radio" checked={rule.playMode === value} onChange={() => set({ playMode: value })} /> {label}
+                <input type="radio" checked={rule.playMode === value} onChange={() => set({ playMode: value })} />{' '}
+                {label}
                 {value === 'silent' && <span className="muted"> (sadece görsel)</span>}
               </label>
             ))}
@@ -329,7 +341,11 @@ function ConditionRow({
   return (
     <li className="condition-row">
       <span className="condition-pos">{index + 1}</span>
-      <select aria-label="Koşul türü" value={condition.type} onChange={(e) => onChange(conditionOfType(e.target.value))}>
+      <select
+        aria-label="Koşul türü"
+        value={condition.type}
+        onChange={(e) => onChange(conditionOfType(e.target.value))}
+      >
         {conditionTypes.map((t) => (
           <option key={t.type} value={t.type}>
             {t.label}
@@ -337,7 +353,11 @@ function ConditionRow({
         ))}
       </select>
       {type && type.ops.length > 0 && (
-        <select aria-label="İşleç" value={condition.op} onChange={(e) => onChange({ ...condition, op: e.target.value })}>
+        <select
+          aria-label="İşleç"
+          value={condition.op}
+          onChange={(e) => onChange({ ...condition, op: e.target.value })}
+        >
           {type.ops.map((op) => (
             <option key={op} value={op}>
               {opSymbol(op)}
@@ -374,7 +394,14 @@ function ConditionRow({
       {condition.type === 'department' && (
         <UnitNamePicker chosen={values} onChange={(names) => onChange({ ...condition, value: names })} />
       )}
-      <button type="button" className="btn btn-quiet btn-small" title="Koşulu sil" aria-label="Koşulu sil" disabled={only} onClick={onRemove}>
+      <button
+        type="button"
+        className="btn btn-quiet btn-small"
+        title="Koşulu sil"
+        aria-label="Koşulu sil"
+        disabled={only}
+        onClick={onRemove}
+      >
         ×
       </button>
     </li>
@@ -424,7 +451,11 @@ export function UnitNamePicker({ chosen, onChange }: { chosen: string[]; onChang
         {chosen.map((name) => (
           <span key={name} className="chip">
             {name}
-            <button type="button" aria-label={`${name} kaldır`} onClick={() => onChange(chosen.filter((n) => n !== name))}>
+            <button
+              type="button"
+              aria-label={`${name} kaldır`}
+              onClick={() => onChange(chosen.filter((n) => n !== name))}
+            >
               ×
             </button>
           </span>

@@ -34,7 +34,11 @@ export function RulesList({ rules, activeIds, onUpdate }: Props) {
               {editing ? 'Bitir' : 'Düzenle'}
             </button>
             {!editing && (
-              <button type="button" className="btn btn-small" onClick={() => setOpen({ rule: newRule(rules.length), mode: 'create' })}>
+              <button
+                type="button"
+                className="btn btn-small"
+                onClick={() => setOpen({ rule: newRule(rules.length), mode: 'create' })}
+              >
                 + Yeni kural
               </button>
             )}
@@ -50,7 +54,11 @@ export function RulesList({ rules, activeIds, onUpdate }: Props) {
       {rules.length === 0 ? (
         <div className="rules-empty">
           <p className="muted">Henüz bildirim kuralı yok.</p>
-          <button type="button" className="btn btn-small btn-primary" onClick={() => setOpen({ rule: newRule(0), mode: 'create' })}>
+          <button
+            type="button"
+            className="btn btn-small btn-primary"
+            onClick={() => setOpen({ rule: newRule(0), mode: 'create' })}
+          >
             Bildirim ekle
           </button>
         </div>
@@ -102,7 +110,17 @@ interface RowProps {
   onDrop: () => void;
 }
 
-const RuleRow = memo(function RuleRow({ rule, index, editing, active, onOpen, onToggle, onDelete, onDragStart, onDrop }: RowProps) {
+const RuleRow = memo(function RuleRow({
+  rule,
+  index,
+  editing,
+  active,
+  onOpen,
+  onToggle,
+  onDelete,
+  onDragStart,
+  onDrop,
+}: RowProps) {
   return (
     <li
       className={`rule-row${rule.enabled ? '' : ' is-disabled'}`}
@@ -126,7 +144,10 @@ const RuleRow = memo(function RuleRow({ rule, index, editing, active, onOpen, on
       )}
       <span className="rule-pos">{index + 1}</span>
       {active && (
-        <span className="rule-bell" title={rule.showOverlay === false ? 'Tetiklendi (arka planda — modal kapalı)' : 'Tetiklendi'}>
+        <span
+          className="rule-bell"
+          title={rule.showOverlay === false ? 'Tetiklendi (arka planda — modal kapalı)' : 'Tetiklendi'}
+        >
           🔔
         </span>
       )}
@@ -147,7 +168,13 @@ const RuleRow = memo(function RuleRow({ rule, index, editing, active, onOpen, on
         </button>
       ) : (
         <label className="switch">
-          <input type="checkbox" role="switch" aria-label={rule.enabled ? 'Kapat' : 'Aç'} checked={rule.enabled} onChange={onToggle} />
+          <input
+            type="checkbox"
+            role="switch"
+            aria-label={rule.enabled ? 'Kapat' : 'Aç'}
+            checked={rule.enabled}
+            onChange={onToggle}
+          />
           <span className="switch-track" aria-hidden="true" />
         </label>
       )}

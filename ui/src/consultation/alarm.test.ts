@@ -22,7 +22,8 @@ const alarm = (ruleId: string, triggeredAt: string, consultationIds: string[] = 
   consultationIds,
 });
 
-const decode = (b64: string) => JSON.parse(new TextDecoder().decode(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))));
+const decode = (b64: string) =>
+  JSON.parse(new TextDecoder().decode(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))));
 
 describe('cloud notification', () => {
   let host: MockHost;
@@ -80,7 +81,12 @@ describe('cloud notification', () => {
       triggeredAt: '2026-12-14T22:00:00Z',
       consultationIds: ['k1', 'k2', 'k3', 'gone'],
     });
-    expect(Object.keys(decode(body.encryptedPayload))).toEqual(['ruleId', 'ruleName', 'triggeredAt', 'consultationIds']);
+    expect(Object.keys(decode(body.encryptedPayload))).toEqual([
+      'ruleId',
+      'ruleName',
+      'triggeredAt',
+      'consultationIds',
+    ]);
     expect(body.triggerMeta).toEqual({
       ruleName: 'Acil — 30 dk',
       consultationCount: 3,
@@ -153,7 +159,13 @@ describe('useAlarmSound player', () => {
     }
   }
   const player = () => createAlarmPlayer((url) => new FakeAudio(url) as unknown as HTMLAudioElement);
-  const request = (patch = {}) => ({ soundId: 'tek-bip', volume: 40, playMode: 'periodic', periodicIntervalSec: 2, ...patch });
+  const request = (patch = {}) => ({
+    soundId: 'tek-bip',
+    volume: 40,
+    playMode: 'periodic',
+    periodicIntervalSec: 2,
+    ...patch,
+  });
 
   beforeEach(() => {
     FakeAudio.made = [];

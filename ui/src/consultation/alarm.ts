@@ -56,7 +56,9 @@ export function triggerSummary(alarm: ActiveAlarm, items: readonly Consultation[
   const ids = new Set(alarm.consultationIds);
   const mine = items.filter((c) => ids.has(c.id));
   const summary: Record<string, unknown> = { ruleName: alarm.ruleName, consultationCount: mine.length };
-  const departments = [...new Set(mine.map((c) => c.department).filter((d) => typeof d === 'string' && d !== ''))].sort();
+  const departments = [
+    ...new Set(mine.map((c) => c.department).filter((d) => typeof d === 'string' && d !== '')),
+  ].sort();
   if (departments.length > 0) summary.departments = departments;
   const urgent = mine.filter((c) => c.priority === 'urgent').length;
   const normal = mine.filter((c) => c.priority === 'normal').length;

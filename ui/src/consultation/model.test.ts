@@ -36,9 +36,30 @@ describe('consultationStatusSummary', () => {
     ['tracking off wins over everything', store({ items: two, lastFetchedAt: 1 }), false, true, 'off', 'Takip kapalı'],
     ['never fetched, no error', store({}), true, true, 'not-started', 'Takip yok'],
     ['never fetched, with an error', store({ error: 'HBYS URL ayarlanmamış' }), true, true, 'error', 'Bağlanamadı'],
-    ['fetched, two pending (the accepted one not counted)', store({ items: two, lastFetchedAt: 1 }), true, false, 'known', '2 bekleyen'],
-    ['fetched earlier, nothing pending, session gone', store({ items: [], lastFetchedAt: 1 }), true, false, 'known', 'Bağlantı yok'],
-    ['fetched, nothing pending, connected', store({ lastFetchedAt: 1, error: 'x' }), true, true, 'known', 'Bekleyen yok'],
+    [
+      'fetched, two pending (the accepted one not counted)',
+      store({ items: two, lastFetchedAt: 1 }),
+      true,
+      false,
+      'known',
+      '2 bekleyen',
+    ],
+    [
+      'fetched earlier, nothing pending, session gone',
+      store({ items: [], lastFetchedAt: 1 }),
+      true,
+      false,
+      'known',
+      'Bağlantı yok',
+    ],
+    [
+      'fetched, nothing pending, connected',
+      store({ lastFetchedAt: 1, error: 'x' }),
+      true,
+      true,
+      'known',
+      'Bekleyen yok',
+    ],
   ])('%s', (_n, s, enabled, connected, kind, text) => {
     const summary = consultationStatusSummary(s, enabled, connected);
     expect(summary.kind).toBe(kind);

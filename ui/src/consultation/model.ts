@@ -203,7 +203,12 @@ function randomTag(): string {
   return s;
 }
 
-export function logEvent(message: string, severity: Severity = 'info', channel: Channel = 'user', now = new Date()): void {
+export function logEvent(
+  message: string,
+  severity: Severity = 'info',
+  channel: Channel = 'user',
+  now = new Date(),
+): void {
   const entry: EventLogEntry = {
     id: `ev_${now.getTime()}_${randomTag()}`,
     time: now.toLocaleTimeString('tr-TR', { hour: '2-digit', minute: '2-digit', second: '2-digit' }),
@@ -262,11 +267,15 @@ export function writePanelSettings(s: PanelSettings): void {
 
 // ---- watchdog banner
 
-export type BannerStatus = 'lost' | 'running' | 'success' | 'failed' | 'exhausted' | 'credential' | 'doctors_unavailable';
+export type BannerStatus =
+  'lost' | 'running' | 'success' | 'failed' | 'exhausted' | 'credential' | 'doctors_unavailable';
 
 export const BANNER_CLEAR_MS = 8000;
 
-export const bannerLook: Record<BannerStatus, { symbol: string; text: string; tone: 'warning' | 'success' | 'danger' }> = {
+export const bannerLook: Record<
+  BannerStatus,
+  { symbol: string; text: string; tone: 'warning' | 'success' | 'danger' }
+> = {
   lost: { symbol: '↻', text: 'Oturum düştü', tone: 'warning' },
   running: { symbol: '↻', text: 'Yeniden bağlanılıyor', tone: 'warning' },
   success: { symbol: '✓', text: 'Oturum yenilendi', tone: 'success' },

@@ -16,7 +16,13 @@ import {
   type Condition,
 } from './rules';
 
-const names = ['Acil Servis', 'Dahiliye Konsültasyon (Acil)', 'Kardiyoloji Servisi', 'Kardiyoloji Servisi 2', 'Kardiyoloji Yoğun Bakım'];
+const names = [
+  'Acil Servis',
+  'Dahiliye Konsültasyon (Acil)',
+  'Kardiyoloji Servisi',
+  'Kardiyoloji Servisi 2',
+  'Kardiyoloji Yoğun Bakım',
+];
 
 describe('rule summaries', () => {
   it.each<[string, Condition[], string]>([
@@ -40,7 +46,9 @@ describe('rule summaries', () => {
   it('adds the schedule word', () => {
     const rule = newRule(0, () => 'x');
     expect(ruleSummary(rule)).toBe('Bekleme ≥ 30 dk · her zaman');
-    expect(ruleSummary({ ...rule, schedule: { type: 'timeRange', start: '22:00', end: '06:00' } })).toBe('Bekleme ≥ 30 dk · zamanlı');
+    expect(ruleSummary({ ...rule, schedule: { type: 'timeRange', start: '22:00', end: '06:00' } })).toBe(
+      'Bekleme ≥ 30 dk · zamanlı',
+    );
   });
 });
 
@@ -67,11 +75,19 @@ describe('rule model', () => {
     ['accumulation', { type: 'accumulation', op: 'gte', value: 3 }],
     ['department', { type: 'department', op: 'in', value: [] }],
     ['priority', { type: 'priority', op: 'in', value: ['urgent'] }],
-  ])('switching a condition to %s starts from its default', (type, want) => expect(conditionOfType(type)).toEqual(want));
+  ])('switching a condition to %s starts from its default', (type, want) =>
+    expect(conditionOfType(type)).toEqual(want),
+  );
 
   it.each([
-    [{ type: 'after', start: '22:00' }, { type: 'timeRange', start: '22:00', end: '00:00' }],
-    [{ type: 'before', end: '07:30' }, { type: 'timeRange', start: '00:00', end: '07:30' }],
+    [
+      { type: 'after', start: '22:00' },
+      { type: 'timeRange', start: '22:00', end: '00:00' },
+    ],
+    [
+      { type: 'before', end: '07:30' },
+      { type: 'timeRange', start: '00:00', end: '07:30' },
+    ],
     [{ type: 'always' }, { type: 'always' }],
   ])('an older schedule %j opens as %j, the given rule untouched', (schedule, want) => {
     const rule = { ...newRule(0, () => 'x'), schedule } as AlarmRule;
@@ -82,7 +98,10 @@ describe('rule model', () => {
   it.each([
     [{ type: 'always' }, 'Kural saat kısıtı olmadan her zaman aktif.'],
     [{ type: 'timeRange', start: '08:00', end: '08:00' }, 'Aynı saat — kural her zaman aktif sayılır.'],
-    [{ type: 'timeRange', start: '22:00', end: '06:00' }, 'Başlangıç bitişten geç ise gece vardiyası (ör. 22:00 → 06:00).'],
+    [
+      { type: 'timeRange', start: '22:00', end: '06:00' },
+      'Başlangıç bitişten geç ise gece vardiyası (ör. 22:00 → 06:00).',
+    ],
   ] as const)('schedule hint %j', (schedule, hint) => expect(scheduleHint(schedule)).toBe(hint));
 
   it.each([
@@ -119,8 +138,20 @@ describe('unit-name picker', () => {
 
   it.each([
     ['Enter adds a free entry', 'Enter', 'Nöroloji', [], { kind: 'add', name: 'Nöroloji' }],
-    ['Enter prefers the free entry over a single partial match', 'Enter', 'dahiliye', [], { kind: 'add', name: 'dahiliye' }],
-    ['Enter toggles the only suggestion of a listed name', 'Enter', 'acil servis', [], { kind: 'toggle', name: 'Acil Servis' }],
+    [
+      'Enter prefers the free entry over a single partial match',
+      'Enter',
+      'dahiliye',
+      [],
+      { kind: 'add', name: 'dahiliye' },
+    ],
+    [
+      'Enter toggles the only suggestion of a listed name',
+      'Enter',
+      'acil servis',
+      [],
+      { kind: 'toggle', name: 'Acil Servis' },
+    ],
     ['Enter on a listed name with several matches does nothing', 'Enter', 'kardiyoloji servisi', [], { kind: 'none' }],
     ['Backspace in an empty field removes the last chip', 'Backspace', '', ['Acil Servis'], { kind: 'removeLast' }],
     ['Backspace while typing edits the text', 'Backspace', 'ab', ['Acil Servis'], { kind: 'none' }],

@@ -46,7 +46,13 @@ export const conditionTypes: readonly {
   ops: readonly string[];
   initial: () => Condition;
 }[] = [
-  { type: 'maxWait', label: 'Bekleme', unit: 'dk', ops: ['gte', 'gt', 'lte', 'lt'], initial: () => ({ type: 'maxWait', op: 'gte', value: 30 }) },
+  {
+    type: 'maxWait',
+    label: 'Bekleme',
+    unit: 'dk',
+    ops: ['gte', 'gt', 'lte', 'lt'],
+    initial: () => ({ type: 'maxWait', op: 'gte', value: 30 }),
+  },
   {
     type: 'accumulation',
     label: 'Birikme',
@@ -221,7 +227,12 @@ export type PickerKeyResult =
   | { kind: 'close' }
   | { kind: 'none' };
 
-export function pickerKey(key: string, query: string, chosen: readonly string[], names: readonly string[] = departmentNames): PickerKeyResult {
+export function pickerKey(
+  key: string,
+  query: string,
+  chosen: readonly string[],
+  names: readonly string[] = departmentNames,
+): PickerKeyResult {
   if (key === 'Enter') {
     const free = freeEntry(query, names);
     if (free !== null) return { kind: 'add', name: free };

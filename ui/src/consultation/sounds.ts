@@ -49,10 +49,11 @@ export interface AlarmSound {
 
 // The built addresses, keyed as "./assets/sounds/<category>/<id>.mp3".
 function builtAssets(): Record<string, string> {
-  const found = import.meta.glob('../assets/sounds/*/*.mp3', { eager: true, query: '?url', import: 'default' }) as Record<
-    string,
-    string
-  >;
+  const found = import.meta.glob('../assets/sounds/*/*.mp3', {
+    eager: true,
+    query: '?url',
+    import: 'default',
+  }) as Record<string, string>;
   const out: Record<string, string> = {};
   for (const [key, url] of Object.entries(found)) out[key.replace(/^\.\.\//, './')] = url;
   return out;

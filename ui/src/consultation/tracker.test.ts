@@ -22,7 +22,9 @@ let stop: (() => void) | null = null;
 
 const POLLING = ['consultation_stop_polling', 'consultation_start_polling'];
 const pollingCalls = () =>
-  host.calls.filter((c) => POLLING.includes(c.cmd)).map((c) => (c.cmd === 'consultation_start_polling' ? ['start', c.args.intervalSecs] : ['stop']));
+  host.calls
+    .filter((c) => POLLING.includes(c.cmd))
+    .map((c) => (c.cmd === 'consultation_start_polling' ? ['start', c.args.intervalSecs] : ['stop']));
 const messages = () => consultationEventLog.getState().entries.map((e) => [e.message, e.severity]);
 const settle = () => new Promise((r) => setTimeout(r, 0));
 const connect = () =>
@@ -36,7 +38,8 @@ beforeEach(async () => {
   resetAlarmForTests();
   resetTrackerForTests();
   engineStore.setState({ sidecarReady: false });
-  for (const cmd of ['consultation_stop_polling', 'consultation_start_polling', 'consultation_mark_read']) host.answer(cmd, null);
+  for (const cmd of ['consultation_stop_polling', 'consultation_start_polling', 'consultation_mark_read'])
+    host.answer(cmd, null);
   host.answer('consultation_get_all', []);
   host.answer('hbys_get_credentials_info', { hasSaved: false });
   host.answer('alarm_get_state', { active: [], snoozed: [] });
@@ -85,7 +88,9 @@ describe('polling control', () => {
     host.fail('consultation_start_polling', 'HBYS URL ayarlanmamış');
     connect();
     await started();
-    await vi.waitFor(() => expect(messages()).toContainEqual(['Polling başlatılamadı: HBYS URL ayarlanmamış', 'warning']));
+    await vi.waitFor(() =>
+      expect(messages()).toContainEqual(['Polling başlatılamadı: HBYS URL ayarlanmamış', 'warning']),
+    );
   });
 });
 
@@ -120,7 +125,10 @@ describe('consultation data', () => {
     host.answer('consultation_fetch_now', answer);
     await fetchNow();
     expect(host.callsOf('consultation_fetch_now')).toEqual([{ accountId: 'manual-session', birimId: 1529 }]);
-    expect(messages().slice(0, 2).reverse()).toEqual([['Sorgulanıyor: Enfeksiyon Hast. Konsültasyon...', 'info'], line]);
+    expect(messages().slice(0, 2).reverse()).toEqual([
+      ['Sorgulanıyor: Enfeksiyon Hast. Konsültasyon...', 'info'],
+      line,
+    ]);
   });
 
   it('"Şimdi Sorgula" failing logs the error', async () => {
@@ -137,7 +145,12 @@ describe('event-log lines and the banner', () => {
     ['session:reauth_success', 'HBYS oturumu yenilendi', 'success', 'success'],
     ['session:reauth_failed', 'Yeniden giriş başarısız, tekrar denenecek', 'warning', 'failed'],
     ['session:reauth_exhausted', 'Yeniden giriş hakkı tükendi — manuel oturum gerek', 'warning', 'exhausted'],
-    ['session:reauth_credential_error', 'Kimlik reddedildi (şifre/kilit) — manuel oturum gerek', 'warning', 'credential'],
+    [
+      'session:reauth_credential_error',
+      'Kimlik reddedildi (şifre/kilit) — manuel oturum gerek',
+      'warning',
+      'credential',
+    ],
     [
       'session:reauth_doctors_unavailable',
       'Tüm nöbetçi doktorlar bugün uygun değil (izinli) — sonra tekrar denenecek',
@@ -190,14 +203,20 @@ describe('event-log lines and the banner', () => {
 
   it('logs snooze and cancel, and reloads the list after a dismissal', async () => {
     await started();
-    for (const cmd of ['alarm_snooze', 'alarm_cancel_snooze', 'alarm_dismiss']) host.answer(cmd, { active: [], snoozed: [] });
+    for (const cmd of ['alarm_snooze', 'alarm_cancel_snooze', 'alarm_dismiss'])
+      host.answer(cmd, { active: [], snoozed: [] });
     await screenAlarmActions.snooze('r', 10);
     await screenAlarmActions.cancelSnooze('r');
     const loads = host.callsOf('consultation_get_all').length;
     await screenAlarmActions.dismiss('r');
     await vi.waitFor(() => expect(host.callsOf('consultation_get_all').length).toBe(loads + 1));
     expect(host.callsOf('alarm_snooze')).toEqual([{ ruleId: 'r', minutes: 10 }]);
-    expect(messages()).toEqual(expect.arrayContaining([['10 dakika ertelendi', 'info'], ['Erteleme iptal edildi', 'info']]));
+    expect(messages()).toEqual(
+      expect.arrayContaining([
+        ['10 dakika ertelendi', 'info'],
+        ['Erteleme iptal edildi', 'info'],
+      ]),
+    );
   });
 });
 

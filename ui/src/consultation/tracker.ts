@@ -158,7 +158,7 @@ function subscribeOnce(): void {
   if (pageStops) return;
   const stops: Array<() => void> = [];
   pageStops = stops;
-  const on = <T,>(event: string, handler: (e: { payload: T }) => void) =>
+  const on = <T>(event: string, handler: (e: { payload: T }) => void) =>
     void listen<T>(event, handler).then((end) => stops.push(end));
   on<unknown>('consultation:updated', (e) => setConsultations(readList(e.payload)));
   on<{ pendingCount?: unknown }>('consultation:polled', (e) =>
@@ -177,25 +177,31 @@ function subscribeOnce(): void {
     });
   }
 
-  stops.push(alarmStore.subscribe((s, prev) => {
-    const now = alarmPhase(s.state);
-    const before = alarmPhase(prev.state);
-    if (now === before) return;
-    if (now === 'active') logEvent(`Alarm tetiklendi: ${s.state.active[0]?.ruleName ?? ''}`, 'alarm');
-    else if (now === 'snoozed') logEvent('Alarm ertelendi', 'warning');
-    else logEvent('Alarm temizlendi', 'success');
-  }));
-  stops.push(engineStore.subscribe((s, prev) => {
-    if (s.sidecarReady === prev.sidecarReady) return;
-    if (s.sidecarReady) logEvent('Helvo motoru hazır', 'success');
-    else logEvent('Helvo motoru kapandı', 'warning');
-  }));
-  stops.push(hbysSessionStore.subscribe((s, prev) => {
-    const now = hbysConnected(s);
-    if (now === hbysConnected(prev)) return;
-    if (now) logEvent('HBYS bağlantısı kuruldu', 'success');
-    else logEvent('HBYS bağlantısı kesildi', 'warning');
-  }));
+  stops.push(
+    alarmStore.subscribe((s, prev) => {
+      const now = alarmPhase(s.state);
+      const before = alarmPhase(prev.state);
+      if (now === before) return;
+      if (now === 'active') logEvent(`Alarm tetiklendi: ${s.state.active[0]?.ruleName ?? ''}`, 'alarm');
+      else if (now === 'snoozed') logEvent('Alarm ertelendi', 'warning');
+      else logEvent('Alarm temizlendi', 'success');
+    }),
+  );
+  stops.push(
+    engineStore.subscribe((s, prev) => {
+      if (s.sidecarReady === prev.sidecarReady) return;
+      if (s.sidecarReady) logEvent('Helvo motoru hazır', 'success');
+      else logEvent('Helvo motoru kapandı', 'warning');
+    }),
+  );
+  stops.push(
+    hbysSessionStore.subscribe((s, prev) => {
+      const now = hbysConnected(s);
+      if (now === hbysConnected(prev)) return;
+      if (now) logEvent('HBYS bağlantısı kuruldu', 'success');
+      else logEvent('HBYS bağlantısı kesildi', 'warning');
+    }),
+  );
 }
 
 // ---- the status bar's entry

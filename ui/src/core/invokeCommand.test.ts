@@ -17,7 +17,9 @@ function clockTaking(ms: number) {
 
 async function loggedLines(): Promise<string[]> {
   await pageLog.flush();
-  return host.callsOf('frontend_log_batch').flatMap((a) => a.entries.map((e: any) => `${e.level} ${e.scope} ${e.message}`));
+  return host
+    .callsOf('frontend_log_batch')
+    .flatMap((a) => a.entries.map((e: any) => `${e.level} ${e.scope} ${e.message}`));
 }
 
 beforeEach(() => {
@@ -51,7 +53,9 @@ describe('invokeCommand', () => {
     const error = { kind: 'io', message: 'oturum dosyası G/Ç hatası: disk dolu' };
     host.fail('cloud_load_tokens', error);
     await expect(invokeCommand('cloud_load_tokens', { userId: 'u' }, clockTaking(3))).rejects.toBe(error);
-    expect(await loggedLines()).toEqual(['error ipc failed: cloud_load_tokens 3ms — oturum dosyası G/Ç hatası: disk dolu']);
+    expect(await loggedLines()).toEqual([
+      'error ipc failed: cloud_load_tokens 3ms — oturum dosyası G/Ç hatası: disk dolu',
+    ]);
   });
 
   it('a failing log batch writes no line about itself', async () => {

@@ -47,15 +47,22 @@ describe('page log buffer', () => {
     expect(batches[0]).toHaveLength(401);
     expect(batches[0][0].message).toBe('e0');
     expect(batches[0][399].message).toBe('e399');
-    expect(batches[0][400]).toEqual({ level: 'warn', scope: 'logger', message: '2 log satırı buffer dolu olduğu için düştü' });
+    expect(batches[0][400]).toEqual({
+      level: 'warn',
+      scope: 'logger',
+      message: '2 log satırı buffer dolu olduğu için düştü',
+    });
   });
 
   it('loses a failed batch without retrying or logging about it', async () => {
     const sent: FrontendLogEntry[][] = [];
-    const b = new PageLogBuffer(async (e) => {
-      sent.push(e);
-      throw 'Command frontend_log_batch not found';
-    }, () => true);
+    const b = new PageLogBuffer(
+      async (e) => {
+        sent.push(e);
+        throw 'Command frontend_log_batch not found';
+      },
+      () => true,
+    );
     b.append('info', 'nav', 'one');
     await b.flush();
     await b.flush();

@@ -46,7 +46,11 @@ export class PageLogBuffer {
     const batch = this.waiting;
     this.waiting = [];
     if (this.dropped > 0) {
-      batch.push({ level: 'warn', scope: 'logger', message: `${this.dropped} log satırı buffer dolu olduğu için düştü` });
+      batch.push({
+        level: 'warn',
+        scope: 'logger',
+        message: `${this.dropped} log satırı buffer dolu olduğu için düştü`,
+      });
       this.dropped = 0;
     }
     try {

@@ -8,8 +8,11 @@ beforeEach(() => localStorage.clear());
 
 describe('a persisted store', () => {
   it.each([
-    ['its own version, members missing taking their initial values', { state: { compact: true }, version: 2 },
-      { order: ['a', 'b'], compact: true }],
+    [
+      'its own version, members missing taking their initial values',
+      { state: { compact: true }, version: 2 },
+      { order: ['a', 'b'], compact: true },
+    ],
     ['another version ignored', { state: { order: ['b'], compact: true }, version: 1 }, INITIAL],
     ['a later version ignored', { state: { order: ['b'] }, version: 3 }, INITIAL],
     ['a value without a version ignored', { state: { compact: true } }, INITIAL],

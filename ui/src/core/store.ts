@@ -16,7 +16,9 @@ export function createStore<T extends object>(initial: T): Store<T> {
     getState: () => state,
     setState(patch) {
       const next = typeof patch === 'function' ? patch(state) : patch;
-      const changed = Object.keys(next).some((k) => !Object.is((next as any)[k], (state as any)[k]));
+      const changed = Object.keys(next).some(
+        (k) => !Object.is((next as Record<string, unknown>)[k], (state as Record<string, unknown>)[k]),
+      );
       if (!changed) return;
       const previous = state;
       state = { ...state, ...next };
@@ -45,7 +47,13 @@ export function createPersistedStore<T extends object>(key: string, version: num
     const text = storage()?.getItem(key);
     if (text) {
       const saved = JSON.parse(text);
-      if (saved && typeof saved === 'object' && saved.version === version && saved.state && typeof saved.state === 'object') {
+      if (
+        saved &&
+        typeof saved === 'object' &&
+        saved.version === version &&
+        saved.state &&
+        typeof saved.state === 'object'
+      ) {
         start = { ...initial, ...saved.state };
       }
     }
@@ -64,7 +72,11 @@ export function createPersistedStore<T extends object>(key: string, version: num
 }
 
 export function useStore<T, S>(store: Store<T>, select: (state: T) => S): S {
-  return useSyncExternalStore(store.subscribe, () => select(store.getState()), () => select(store.getState()));
+  return useSyncExternalStore(
+    store.subscribe,
+    () => select(store.getState()),
+    () => select(store.getState()),
+  );
 }
 
 // Small text values in local storage; failures read as missing and writes that fail are dropped.

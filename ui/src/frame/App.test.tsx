@@ -29,11 +29,21 @@ describe('the gate', () => {
   it.each([
     ['restoring', { isInitializing: true, user: null }, 'Yükleniyor...'],
     ['signed out', { isInitializing: false, user: null }, 'Giriş Yap'],
-    ['a forced password change', { isInitializing: false, user: { ...USER, mustChangePassword: true } }, 'Yeni parola belirleyin'],
-    ['an unverified address', { isInitializing: false, user: { ...USER, emailVerifyRequired: true, emailVerifiedAt: null } },
-      'E-postanızı doğrulayın'],
-    ['a verified address', { isInitializing: false, user: { ...USER, emailVerifyRequired: true, emailVerifiedAt: '2026-01-01' } },
-      'Anasayfa'],
+    [
+      'a forced password change',
+      { isInitializing: false, user: { ...USER, mustChangePassword: true } },
+      'Yeni parola belirleyin',
+    ],
+    [
+      'an unverified address',
+      { isInitializing: false, user: { ...USER, emailVerifyRequired: true, emailVerifiedAt: null } },
+      'E-postanızı doğrulayın',
+    ],
+    [
+      'a verified address',
+      { isInitializing: false, user: { ...USER, emailVerifyRequired: true, emailVerifiedAt: '2026-01-01' } },
+      'Anasayfa',
+    ],
   ])('%s shows "%s"', async (_n, state, text) => {
     accountStore.setState(state);
     render(<App />);
@@ -103,7 +113,7 @@ describe('the frame', () => {
     expect(takeSettingsTab()).toBeNull();
   });
 
-  it('draws the avatar\'s letter in Turkish upper case', () => {
+  it("draws the avatar's letter in Turkish upper case", () => {
     accountStore.setState({ isInitializing: false, user: { ...USER, firstName: 'ilker' } });
     render(<App />);
     expect(screen.getByRole('button', { name: 'ilker' }).textContent).toBe('İilker');

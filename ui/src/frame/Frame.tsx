@@ -341,11 +341,7 @@ function Banners() {
         <div className="banner banner-info">
           <span>Yeni sürüm mevcut: v{update.version}</span>
           <span className="banner-actions">
-            <button
-              type="button"
-              className="btn btn-quiet"
-              onClick={() => updaterActions.dismissBanner()}
-            >
+            <button type="button" className="btn btn-quiet" onClick={() => updaterActions.dismissBanner()}>
               Sonra
             </button>
             <button
@@ -433,7 +429,8 @@ function StatusBar() {
         const d = new Date(consult.lastPollAt);
         parts.push(`Son sorgu ${twoDigits(d.getHours())}:${twoDigits(d.getMinutes())}`);
       }
-      if (consult.oldestWaitMinutes !== null) parts.push(`En son konsültasyon ${consult.oldestWaitMinutes} dk bekliyor`);
+      if (consult.oldestWaitMinutes !== null)
+        parts.push(`En son konsültasyon ${consult.oldestWaitMinutes} dk bekliyor`);
       consultTitle = parts.join(' · ');
     }
   }

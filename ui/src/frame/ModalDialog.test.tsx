@@ -68,7 +68,9 @@ describe('ModalDialog', () => {
     const innerOpener = screen.getByRole('button', { name: 'İç aç' });
     await user.click(innerOpener);
     await user.keyboard('{Escape}');
-    expect(screen.getAllByRole('dialog').map((d) => d.getAttribute('aria-labelledby') && d.textContent)).toHaveLength(1);
+    expect(screen.getAllByRole('dialog').map((d) => d.getAttribute('aria-labelledby') && d.textContent)).toHaveLength(
+      1,
+    );
     expect(document.activeElement).toBe(innerOpener);
     await user.keyboard('{Escape}');
     expect(screen.queryByRole('dialog')).toBeNull();

@@ -24,7 +24,18 @@ export interface ModalDialogProps {
 const stack: number[] = [];
 let nextId = 1;
 
-const NOT_TEXT = new Set(['checkbox', 'radio', 'button', 'submit', 'reset', 'hidden', 'range', 'color', 'file', 'image']);
+const NOT_TEXT = new Set([
+  'checkbox',
+  'radio',
+  'button',
+  'submit',
+  'reset',
+  'hidden',
+  'range',
+  'color',
+  'file',
+  'image',
+]);
 const FOCUSABLE =
   'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
@@ -86,7 +97,13 @@ function OpenDialog({
         return;
       }
       const at = items.indexOf(document.activeElement as HTMLElement);
-      const next = e.shiftKey ? (at <= 0 ? items.length - 1 : at - 1) : at === -1 || at === items.length - 1 ? 0 : at + 1;
+      const next = e.shiftKey
+        ? at <= 0
+          ? items.length - 1
+          : at - 1
+        : at === -1 || at === items.length - 1
+          ? 0
+          : at + 1;
       e.preventDefault();
       items[next].focus();
     };
@@ -97,7 +114,7 @@ function OpenDialog({
       if (at >= 0) stack.splice(at, 1);
       if (before && before.isConnected) before.focus();
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one focus trap per dialog: a re-run would move the focus
   }, []);
 
   return createPortal(

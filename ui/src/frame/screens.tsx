@@ -71,7 +71,8 @@ function SectionPage({ id }: { id: string }) {
   const hidden = useStore(accountStore, (s) => s.hiddenBuiltinIds);
   const section = sectionById(id);
   if (!section) return <p className="muted">Bölüm bulunamadı.</p>;
-  const tools = menuSections(toolRegistry.filter((t) => toolVisible(t.id, hidden))).find((s) => s.id === id)?.tools ?? [];
+  const tools =
+    menuSections(toolRegistry.filter((t) => toolVisible(t.id, hidden))).find((s) => s.id === id)?.tools ?? [];
   return (
     <div className="section-page">
       <p className="lead">{section?.description}</p>

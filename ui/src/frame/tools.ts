@@ -23,7 +23,8 @@ export const toolRegistry: readonly Tool[] = [
     keepMounted: true,
     surface: 'page',
     category: 'klinik',
-    description: 'Servis hastalarının vizit raporlarını HBYS\'den toplar; lab, vital ve notlarla tek raporda birleştirir.',
+    description:
+      "Servis hastalarının vizit raporlarını HBYS'den toplar; lab, vital ve notlarla tek raporda birleştirir.",
   },
   {
     id: 'consultation-alarm',
@@ -83,8 +84,7 @@ const SECTIONS = [
     title: 'İş Akışları',
     collapsible: true,
     verb: 'Çalıştır',
-    description:
-      'Uygulama içinde kendiniz kullandığınız araçlar — çalıştırır veya açıp kapatır, çıktısını alırsınız.',
+    description: 'Uygulama içinde kendiniz kullandığınız araçlar — çalıştırır veya açıp kapatır, çıktısını alırsınız.',
   },
   {
     id: 'section:dev',

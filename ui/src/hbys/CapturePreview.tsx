@@ -50,7 +50,8 @@ export const SCAN_DELAY_MS = 150;
 // over several blocks; null for others (dragging, composing), which the browser makes.
 function replacementOf(e: InputEvent): string | null {
   const type = e.inputType;
-  if (type === 'insertText' || type === 'insertReplacementText') return e.data ?? e.dataTransfer?.getData('text/plain') ?? '';
+  if (type === 'insertText' || type === 'insertReplacementText')
+    return e.data ?? e.dataTransfer?.getData('text/plain') ?? '';
   if (type === 'insertFromPaste' || type === 'insertFromPasteAsQuotation' || type === 'insertFromYank')
     return e.dataTransfer?.getData('text/plain') ?? e.data ?? '';
   if (type === 'insertLineBreak' || type === 'insertParagraph') return '\n';
@@ -95,7 +96,7 @@ export function CapturePreview({ view, now = () => Date.now() }: { view: Preview
     return () => {
       alive = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- read once per id (`now` is new each render)
   }, [captureId]);
 
   const matches = useMemo(() => findMatches(text, query), [text, query]);
@@ -330,8 +331,8 @@ export function CapturePreview({ view, now = () => Date.now() }: { view: Preview
       <p>Helvo'ya gönderilecek dosyanın tamamı aşağıdadır.</p>
       <p className="preview-notice">
         Bu kayıt otomatik anonimleştirilir. Sadece ekran/servis yapısı yer alır, sayfa içeriği değil. Yine de bir{' '}
-        <strong>kişisel veri</strong> (isim, TC, telefon, tarih vb.) görürseniz <strong>göndermeyin</strong> ya da ilgili
-        satırı aşağıda <strong>sildikten sonra onaylayın</strong>. İçerik düzenlenebilir. Onayladığınızda son bir
+        <strong>kişisel veri</strong> (isim, TC, telefon, tarih vb.) görürseniz <strong>göndermeyin</strong> ya da
+        ilgili satırı aşağıda <strong>sildikten sonra onaylayın</strong>. İçerik düzenlenebilir. Onayladığınızda son bir
         güvenlik taramasından geçer, kişisel veri kalırsa gönderilemez.
       </p>
 
@@ -367,16 +368,42 @@ export function CapturePreview({ view, now = () => Date.now() }: { view: Preview
           value={replacement}
           onChange={(e) => setReplacement(e.target.value)}
         />
-        <button type="button" className="btn" title="Seçili eşleşmeyi değiştir" disabled={matches.length === 0} onClick={replaceOne}>
+        <button
+          type="button"
+          className="btn"
+          title="Seçili eşleşmeyi değiştir"
+          disabled={matches.length === 0}
+          onClick={replaceOne}
+        >
           Değiştir
         </button>
-        <button type="button" className="btn" title="Tüm eşleşmeleri değiştir" disabled={matches.length === 0} onClick={replaceAll}>
+        <button
+          type="button"
+          className="btn"
+          title="Tüm eşleşmeleri değiştir"
+          disabled={matches.length === 0}
+          onClick={replaceAll}
+        >
           {matches.length > 0 ? `Tümü (${matches.length})` : 'Tümü'}
         </button>
-        <button type="button" className="btn" title="Geri al (Ctrl+Z)" aria-label="Geri al" disabled={!h?.canUndo} onClick={undo}>
+        <button
+          type="button"
+          className="btn"
+          title="Geri al (Ctrl+Z)"
+          aria-label="Geri al"
+          disabled={!h?.canUndo}
+          onClick={undo}
+        >
           ↶
         </button>
-        <button type="button" className="btn" title="İleri al (Ctrl+Y)" aria-label="İleri al" disabled={!h?.canRedo} onClick={redo}>
+        <button
+          type="button"
+          className="btn"
+          title="İleri al (Ctrl+Y)"
+          aria-label="İleri al"
+          disabled={!h?.canRedo}
+          onClick={redo}
+        >
           ↷
         </button>
       </div>
@@ -409,11 +436,23 @@ export function CapturePreview({ view, now = () => Date.now() }: { view: Preview
           <div className="preview-hints found">
             <span className="mark">!</span>
             <span>{hints.length} şüpheli desen</span>
-            <button type="button" className="icon-button" title="Önceki şüpheli desen" aria-label="Önceki şüpheli desen" onClick={() => moveHint(-1)}>
+            <button
+              type="button"
+              className="icon-button"
+              title="Önceki şüpheli desen"
+              aria-label="Önceki şüpheli desen"
+              onClick={() => moveHint(-1)}
+            >
               ‹
             </button>
             <span>{`${shownHint + 1} / ${hints.length}`}</span>
-            <button type="button" className="icon-button" title="Sonraki şüpheli desen" aria-label="Sonraki şüpheli desen" onClick={() => moveHint(1)}>
+            <button
+              type="button"
+              className="icon-button"
+              title="Sonraki şüpheli desen"
+              aria-label="Sonraki şüpheli desen"
+              onClick={() => moveHint(1)}
+            >
               ›
             </button>
             <span>— {hints[shownHint].label}</span>

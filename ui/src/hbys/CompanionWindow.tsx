@@ -111,8 +111,8 @@ export function CompanionWindow({ view }: { view: PanelView }) {
       {capture ? (
         <p className="note">
           Gezinme kaydında sayfa içeriği okunmaz. Yalnız hangi ekran ve servisin kullanıldığı kaydedilir. Kayıt
-          anonimleştirilir ve göndermeden önce ayrı bir pencerede size gösterilir. Orada inceleyip düzenleyebilir kişisel
-          veri görürseniz silebilirsiniz. Onaylamadan gönderilmez.
+          anonimleştirilir ve göndermeden önce ayrı bir pencerede size gösterilir. Orada inceleyip düzenleyebilir
+          kişisel veri görürseniz silebilirsiniz. Onaylamadan gönderilmez.
         </p>
       ) : (
         <>
@@ -129,7 +129,12 @@ export function CompanionWindow({ view }: { view: PanelView }) {
       )}
       <div className="companion-actions">
         {!capture && (phase === 'waiting' || phase === 'authorizing') && (
-          <button type="button" className="btn btn-primary" disabled={phase === 'authorizing'} onClick={() => void authorize()}>
+          <button
+            type="button"
+            className="btn btn-primary"
+            disabled={phase === 'authorizing'}
+            onClick={() => void authorize()}
+          >
             Yetkilendir
           </button>
         )}

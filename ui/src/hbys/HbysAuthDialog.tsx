@@ -80,7 +80,14 @@ export function HbysAuthDialog({ sidecarReady, onClose }: { sidecarReady: boolea
 
   const shown = message ?? sessionError;
   return (
-    <ModalDialog open onClose={close} ariaLabel="HBYS Yetkilendirme" size="md" closeOnEscape={false} closeOnOutsideClick={false}>
+    <ModalDialog
+      open
+      onClose={close}
+      ariaLabel="HBYS Yetkilendirme"
+      size="md"
+      closeOnEscape={false}
+      closeOnOutsideClick={false}
+    >
       <DialogHead title="HBYS Yetkilendirme" id="hbys-auth-title" onClose={close} />
       {connected ? (
         <SessionActive />
@@ -102,7 +109,12 @@ export function HbysAuthDialog({ sidecarReady, onClose }: { sidecarReady: boolea
             </p>
           )}
           <div className="dialog-actions">
-            <button type="button" className="btn btn-primary" disabled={!sidecarReady} onClick={() => void openBrowser()}>
+            <button
+              type="button"
+              className="btn btn-primary"
+              disabled={!sidecarReady}
+              onClick={() => void openBrowser()}
+            >
               {sidecarReady ? 'Tarayıcıyı Aç' : 'Engine bekleniyor...'}
             </button>
           </div>

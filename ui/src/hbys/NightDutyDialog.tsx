@@ -58,7 +58,9 @@ function readAccounts(value: unknown): HbysAccount[] {
     .map((a) => ({
       username: a.username,
       birimAdi: typeof a.birimAdi === 'string' ? a.birimAdi : '',
-      candidateDoctors: Array.isArray(a.candidateDoctors) ? a.candidateDoctors.filter((d: unknown) => typeof d === 'string') : [],
+      candidateDoctors: Array.isArray(a.candidateDoctors)
+        ? a.candidateDoctors.filter((d: unknown) => typeof d === 'string')
+        : [],
       organizasyonId: typeof a.organizasyonId === 'number' ? a.organizasyonId : 2,
       ownerUserId: typeof a.ownerUserId === 'string' ? a.ownerUserId : undefined,
       hasSavedPassword: a.hasSavedPassword === true,
@@ -67,8 +69,18 @@ function readAccounts(value: unknown): HbysAccount[] {
 
 function KeyIcon() {
   return (
-    <svg width="15" height="15" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.8"
-      strokeLinecap="round" strokeLinejoin="round" aria-hidden="true" focusable="false">
+    <svg
+      width="15"
+      height="15"
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.8"
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden="true"
+      focusable="false"
+    >
       <circle cx="8" cy="15" r="4" />
       <path d="M11 12l9-9M17 6l3 3M15 8l2 2" />
     </svg>
@@ -218,7 +230,6 @@ export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boole
       ...(account.candidateDoctors.length > 0 ? { candidateDoctors: account.candidateDoctors } : {}),
       organizasyonId: account.organizasyonId || 2,
     };
-    password = null;
     await hbysSessionStore.attachHbys(login);
   };
 
@@ -240,7 +251,11 @@ export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boole
             type="button"
             className="btn btn-primary"
             disabled={!canConnect}
-            title={canConnect ? 'Önce silent giriş denenir; başarısızsa elden devam edebilirsiniz' : 'Bir hesap seçin ve şifre kaydedin'}
+            title={
+              canConnect
+                ? 'Önce silent giriş denenir; başarısızsa elden devam edebilirsiniz'
+                : 'Bir hesap seçin ve şifre kaydedin'
+            }
             onClick={() => void connect()}
           >
             {connectLabel(connectInput)}
@@ -363,19 +378,38 @@ export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boole
                   <span className="candidate-no">{i + 1}.</span>
                   <span className="candidate-name">{d}</span>
                   {i > 0 && (
-                    <button type="button" className="icon-button" aria-label={`Yukarı: ${d}`} title="Yukarı"
-                      onClick={() => setForm({ ...form, candidateDoctors: moveCandidate(form.candidateDoctors, i, -1) })}>
+                    <button
+                      type="button"
+                      className="icon-button"
+                      aria-label={`Yukarı: ${d}`}
+                      title="Yukarı"
+                      onClick={() =>
+                        setForm({ ...form, candidateDoctors: moveCandidate(form.candidateDoctors, i, -1) })
+                      }
+                    >
                       ▲
                     </button>
                   )}
                   {i < form.candidateDoctors.length - 1 && (
-                    <button type="button" className="icon-button" aria-label={`Aşağı: ${d}`} title="Aşağı"
-                      onClick={() => setForm({ ...form, candidateDoctors: moveCandidate(form.candidateDoctors, i, 1) })}>
+                    <button
+                      type="button"
+                      className="icon-button"
+                      aria-label={`Aşağı: ${d}`}
+                      title="Aşağı"
+                      onClick={() => setForm({ ...form, candidateDoctors: moveCandidate(form.candidateDoctors, i, 1) })}
+                    >
                       ▼
                     </button>
                   )}
-                  <button type="button" className="icon-button" aria-label={`Çıkar: ${d}`} title="Çıkar"
-                    onClick={() => setForm({ ...form, candidateDoctors: form.candidateDoctors.filter((_, j) => j !== i) })}>
+                  <button
+                    type="button"
+                    className="icon-button"
+                    aria-label={`Çıkar: ${d}`}
+                    title="Çıkar"
+                    onClick={() =>
+                      setForm({ ...form, candidateDoctors: form.candidateDoctors.filter((_, j) => j !== i) })
+                    }
+                  >
                     ✕
                   </button>
                 </li>

@@ -16,7 +16,15 @@ import { CompanionWindow } from './CompanionWindow';
 import { CapturePreview, SCAN_DELAY_MS, TEXT_BROKEN_JSON, lintRefusalText } from './CapturePreview';
 import { ChunkedEditor, LINES_PER_CHUNK, readEditorText, splitChunks } from './chunkedEditor';
 import { discardCapture, openCapturePreview, readCapture, startGuidedCapture } from './guidedCapture';
-import { EditHistory, blankTimestamps, findMatches, replaceRanges, scanHints, scrollTopFor, stepIndex } from './previewText';
+import {
+  EditHistory,
+  blankTimestamps,
+  findMatches,
+  replaceRanges,
+  scanHints,
+  scrollTopFor,
+  stepIndex,
+} from './previewText';
 
 let host: MockHost;
 
@@ -37,7 +45,11 @@ function engine(answers: Record<string, unknown | ((payload: any) => unknown)>) 
     return typeof a === 'function' ? (a as (p: any) => unknown)(args.payload) : a;
   });
 }
-const sent = (type: string) => host.callsOf('sidecar_request').filter((c) => c.msgType === type).map((c) => c.payload);
+const sent = (type: string) =>
+  host
+    .callsOf('sidecar_request')
+    .filter((c) => c.msgType === type)
+    .map((c) => c.payload);
 
 describe('the companion latch', () => {
   const run = (flow: 'authorize' | 'capture', actions: CompanionAction[]): CompanionState =>
@@ -46,38 +58,109 @@ describe('the companion latch', () => {
   it.each<[string, 'authorize' | 'capture', CompanionAction[], Partial<CompanionState>]>([
     ['authorize starts waiting', 'authorize', [], { phase: 'waiting', finished: false }],
     ['capture starts starting', 'capture', [], { phase: 'starting' }],
-    ['connected ends it', 'authorize', [{ type: 'session_status', state: 'connected', message: 'x' }],
-      { phase: 'connected', message: null, finished: true }],
-    ['an error after connected changes nothing', 'authorize', [
-      { type: 'session_status', state: 'connected' }, { type: 'session_status', state: 'error', message: 'koptu' }],
-      { phase: 'connected' }],
-    ['a disconnect fails with its message', 'authorize', [{ type: 'session_status', state: 'disconnected', message: 'kapandı' }],
-      { phase: 'failed', message: 'kapandı' }],
-    ['awaiting the user changes nothing', 'authorize', [{ type: 'session_status', state: 'awaiting_user_login' }], { phase: 'waiting' }],
-    ['no pending authorisation', 'authorize', [{ type: 'authorize' }, { type: 'authorized', ok: false }],
-      { phase: 'failed', message: TEXT_NO_PENDING }],
-    ['a true answer waits for the status', 'authorize', [{ type: 'authorize' }, { type: 'authorized', ok: true }],
-      { phase: 'authorizing', finished: false }],
-    ['a false answer after the latch is ignored', 'authorize', [
-      { type: 'session_status', state: 'connected' }, { type: 'authorized', ok: false }], { phase: 'connected' }],
-    ['a recording event after the latch is ignored', 'capture', [
-      { type: 'capture_status', state: 'rejected', message: 'izin yok' }, { type: 'capture_status', state: 'recording' }],
-      { phase: 'failed', message: 'izin yok' }],
-    ['a poll without outcome changes nothing', 'capture', [{ type: 'poll', answer: { recording: false } }],
-      { phase: 'starting', finished: false }],
-    ['a recording poll turns starting into recording', 'capture', [{ type: 'poll', answer: { recording: true } }],
-      { phase: 'recording' }],
-    ['a recording poll leaves finishing alone', 'capture', [
-      { type: 'poll', answer: { recording: true } }, { type: 'finish' }, { type: 'poll', answer: { recording: true } }],
-      { phase: 'finishing' }],
-    ['a completed outcome', 'capture', [{ type: 'poll', answer: { recording: false, lastOutcome: { kind: 'completed', captureId: 'c' } } }],
-      { phase: 'connected', message: TEXT_CAPTURE_READY, finished: true }],
-    ['another outcome', 'capture', [{ type: 'poll', answer: { recording: false, lastOutcome: { kind: 'rejected', message: 'red' } } }],
-      { phase: 'failed', message: 'red' }],
-    ['finishing without success', 'capture', [{ type: 'finish' }, { type: 'finished', success: false }],
-      { phase: 'failed', message: 'Kayıt dışa aktarılamadı.' }],
-    ['cancel always ends in failed', 'capture', [{ type: 'poll', answer: { recording: true } }, { type: 'cancel' }],
-      { phase: 'failed', message: TEXT_CANCELLED, finished: true }],
+    [
+      'connected ends it',
+      'authorize',
+      [{ type: 'session_status', state: 'connected', message: 'x' }],
+      { phase: 'connected', message: null, finished: true },
+    ],
+    [
+      'an error after connected changes nothing',
+      'authorize',
+      [
+        { type: 'session_status', state: 'connected' },
+        { type: 'session_status', state: 'error', message: 'koptu' },
+      ],
+      { phase: 'connected' },
+    ],
+    [
+      'a disconnect fails with its message',
+      'authorize',
+      [{ type: 'session_status', state: 'disconnected', message: 'kapandı' }],
+      { phase: 'failed', message: 'kapandı' },
+    ],
+    [
+      'awaiting the user changes nothing',
+      'authorize',
+      [{ type: 'session_status', state: 'awaiting_user_login' }],
+      { phase: 'waiting' },
+    ],
+    [
+      'no pending authorisation',
+      'authorize',
+      [{ type: 'authorize' }, { type: 'authorized', ok: false }],
+      { phase: 'failed', message: TEXT_NO_PENDING },
+    ],
+    [
+      'a true answer waits for the status',
+      'authorize',
+      [{ type: 'authorize' }, { type: 'authorized', ok: true }],
+      { phase: 'authorizing', finished: false },
+    ],
+    [
+      'a false answer after the latch is ignored',
+      'authorize',
+      [
+        { type: 'session_status', state: 'connected' },
+        { type: 'authorized', ok: false },
+      ],
+      { phase: 'connected' },
+    ],
+    [
+      'a recording event after the latch is ignored',
+      'capture',
+      [
+        { type: 'capture_status', state: 'rejected', message: 'izin yok' },
+        { type: 'capture_status', state: 'recording' },
+      ],
+      { phase: 'failed', message: 'izin yok' },
+    ],
+    [
+      'a poll without outcome changes nothing',
+      'capture',
+      [{ type: 'poll', answer: { recording: false } }],
+      { phase: 'starting', finished: false },
+    ],
+    [
+      'a recording poll turns starting into recording',
+      'capture',
+      [{ type: 'poll', answer: { recording: true } }],
+      { phase: 'recording' },
+    ],
+    [
+      'a recording poll leaves finishing alone',
+      'capture',
+      [
+        { type: 'poll', answer: { recording: true } },
+        { type: 'finish' },
+        { type: 'poll', answer: { recording: true } },
+      ],
+      { phase: 'finishing' },
+    ],
+    [
+      'a completed outcome',
+      'capture',
+      [{ type: 'poll', answer: { recording: false, lastOutcome: { kind: 'completed', captureId: 'c' } } }],
+      { phase: 'connected', message: TEXT_CAPTURE_READY, finished: true },
+    ],
+    [
+      'another outcome',
+      'capture',
+      [{ type: 'poll', answer: { recording: false, lastOutcome: { kind: 'rejected', message: 'red' } } }],
+      { phase: 'failed', message: 'red' },
+    ],
+    [
+      'finishing without success',
+      'capture',
+      [{ type: 'finish' }, { type: 'finished', success: false }],
+      { phase: 'failed', message: 'Kayıt dışa aktarılamadı.' },
+    ],
+    [
+      'cancel always ends in failed',
+      'capture',
+      [{ type: 'poll', answer: { recording: true } }, { type: 'cancel' }],
+      { phase: 'failed', message: TEXT_CANCELLED, finished: true },
+    ],
   ])('%s', (_n, flow, actions, want) => {
     expect(run(flow, actions)).toMatchObject(want);
   });
@@ -91,7 +174,11 @@ describe('the companion latch', () => {
 describe('the companion window', () => {
   it('authorize: "Yetkilendir" asks the engine and the status event finishes it', async () => {
     host.answer('auth_authorize', true);
-    render(<CompanionWindow view={{ kind: 'authPanel', accountId: 'manual-session', target: 'http://hbys.test/', flow: 'authorize' }} />);
+    render(
+      <CompanionWindow
+        view={{ kind: 'authPanel', accountId: 'manual-session', target: 'http://hbys.test/', flow: 'authorize' }}
+      />,
+    );
     expect(screen.getByText('hbys.test').getAttribute('title')).toBe('http://hbys.test/');
     await userEvent.setup().click(screen.getByRole('button', { name: 'Yetkilendir' }));
     expect(screen.getByRole('status').textContent).toBe('Yetkilendiriliyor…');
@@ -104,7 +191,9 @@ describe('the companion window', () => {
 
   it('authorize: cancel tells the engine and keeps the window open', async () => {
     engine({ 'session.attach.cancel': null });
-    render(<CompanionWindow view={{ kind: 'authPanel', accountId: 'manual-session', target: 'x', flow: 'authorize' }} />);
+    render(
+      <CompanionWindow view={{ kind: 'authPanel', accountId: 'manual-session', target: 'x', flow: 'authorize' }} />,
+    );
     await userEvent.setup().click(screen.getByRole('button', { name: 'İptal' }));
     expect(await screen.findByText(TEXT_CANCELLED)).toBeTruthy();
     expect(sent('session.attach.cancel')).toEqual([{ accountId: 'manual-session' }]);
@@ -118,7 +207,11 @@ describe('the companion window', () => {
       'capture.status': () => ({ recording }),
       'capture.stop': { success: true, error: null },
     });
-    render(<CompanionWindow view={{ kind: 'authPanel', accountId: 'guided-capture', target: 'http://his/', flow: 'capture' }} />);
+    render(
+      <CompanionWindow
+        view={{ kind: 'authPanel', accountId: 'guided-capture', target: 'http://his/', flow: 'capture' }}
+      />,
+    );
     expect(screen.getByRole('status').textContent).toBe('Tarayıcı açılıyor…');
     await act(async () => vi.advanceTimersByTimeAsync(1000));
     expect(sent('capture.status')).toHaveLength(1);
@@ -135,7 +228,12 @@ describe('the companion window', () => {
   });
 
   it('capture: cancelling discards the recording and closes the window', async () => {
-    engine({ 'capture.stop': () => { throw 'kayıt yok'; }, 'capture.status': { recording: false } });
+    engine({
+      'capture.stop': () => {
+        throw 'kayıt yok';
+      },
+      'capture.status': { recording: false },
+    });
     render(<CompanionWindow view={{ kind: 'authPanel', accountId: 'guided-capture', target: 'x', flow: 'capture' }} />);
     await userEvent.setup().click(screen.getByRole('button', { name: 'İptal' }));
     await waitFor(() => expect(host.windows.has('main')).toBe(false));
@@ -164,15 +262,51 @@ describe('startGuidedCapture', () => {
   });
 
   it.each<[string, Record<string, unknown>, (() => void) | null, unknown]>([
-    ['a refused start', { 'capture.start': { success: false, error: null } }, null, { ok: false, error: 'Gezinme başlatılamadı.' }],
-    ['a failing start', { 'capture.start': () => { throw 'Sidecar not running'; } }, null, { ok: false, error: 'Sidecar not running' }],
-    ['the companion closed by hand', {}, () => host.bridge.invoke('host:window.close', { label: PANEL }), { ok: false }],
-    ['a discard', {}, () => host.fire('sidecar:capture_status', { accountId: 'guided-capture', state: 'discarded', message: 'x' }),
-      { ok: false }],
-    ['a rejection', {}, () => host.fire('sidecar:capture_status', { accountId: 'guided-capture', state: 'rejected', message: 'Adres izinli değil' }),
-      { ok: false, error: 'Adres izinli değil' }],
-    ['an unreadable record', { 'capture.read': { success: false } },
-      () => host.fire('sidecar:capture_completed', { accountId: 'guided-capture', captureId: 'c2' }), { ok: false, error: 'Kayıt okunamadı.' }],
+    [
+      'a refused start',
+      { 'capture.start': { success: false, error: null } },
+      null,
+      { ok: false, error: 'Gezinme başlatılamadı.' },
+    ],
+    [
+      'a failing start',
+      {
+        'capture.start': () => {
+          throw 'Sidecar not running';
+        },
+      },
+      null,
+      { ok: false, error: 'Sidecar not running' },
+    ],
+    [
+      'the companion closed by hand',
+      {},
+      () => host.bridge.invoke('host:window.close', { label: PANEL }),
+      { ok: false },
+    ],
+    [
+      'a discard',
+      {},
+      () => host.fire('sidecar:capture_status', { accountId: 'guided-capture', state: 'discarded', message: 'x' }),
+      { ok: false },
+    ],
+    [
+      'a rejection',
+      {},
+      () =>
+        host.fire('sidecar:capture_status', {
+          accountId: 'guided-capture',
+          state: 'rejected',
+          message: 'Adres izinli değil',
+        }),
+      { ok: false, error: 'Adres izinli değil' },
+    ],
+    [
+      'an unreadable record',
+      { 'capture.read': { success: false } },
+      () => host.fire('sidecar:capture_completed', { accountId: 'guided-capture', captureId: 'c2' }),
+      { ok: false, error: 'Kayıt okunamadı.' },
+    ],
   ])('%s', async (_n, over, happen, want) => {
     engine({ 'capture.start': { success: true }, 'capture.stop': null, ...over });
     const result = startGuidedCapture('http://his/');
@@ -240,14 +374,21 @@ describe('openCapturePreview', () => {
 
 describe('preview text rules', () => {
   it('search ignores letter case, runs left to right without overlap, and wraps', () => {
-    expect(findMatches('aAa Aaa', 'aa')).toEqual([{ start: 0, end: 2 }, { start: 4, end: 6 }]);
+    expect(findMatches('aAa Aaa', 'aa')).toEqual([
+      { start: 0, end: 2 },
+      { start: 4, end: 6 },
+    ]);
     expect(findMatches('x.y x-y', '.')).toEqual([{ start: 1, end: 2 }]);
     expect(findMatches('abc', '')).toEqual([]);
     expect([stepIndex(2, 3, 1), stepIndex(0, 3, -1), stepIndex(0, 0, 1)]).toEqual([0, 2, 0]);
   });
 
   it('blanks only the top-level run times of a valid record', () => {
-    const text = JSON.stringify({ startedAt: '2026-12-14T04:00:00Z', nested: { startedAt: '2026-01-02' }, finishedAt: '' }, null, 2);
+    const text = JSON.stringify(
+      { startedAt: '2026-12-14T04:00:00Z', nested: { startedAt: '2026-01-02' }, finishedAt: '' },
+      null,
+      2,
+    );
     const blanked = blankTimestamps(text);
     expect(blanked).toHaveLength(text.length);
     expect(blanked).not.toContain('2026-12-14');
@@ -256,13 +397,21 @@ describe('preview text rules', () => {
   });
 
   it.each([
-    ['only the run times hold digits', { startedAt: '2026-12-14T04:00:00.000Z', finishedAt: '2026-12-14T04:05:00.000Z', host: 'his' }, []],
+    [
+      'only the run times hold digits',
+      { startedAt: '2026-12-14T04:00:00.000Z', finishedAt: '2026-12-14T04:05:00.000Z', host: 'his' },
+      [],
+    ],
     ['a national id', { q: 'tc=12345678901' }, ['9+ haneli sayı (TC/telefon/protokol olabilir)']],
     ['eight digits are fine', { q: '12345678' }, []],
     ['an e-mail', { to: 'ayse.demir+not@hastane.gov.tr' }, ['e-posta deseni']],
     ['a day-first date', { d: 'dogum 1.2.1980' }, ['tarih deseni']],
     ['an ISO date', { d: 'x 1980-02-01 y' }, ['tarih deseni']],
-    ['hints come in text order', { a: 'a@b.co', b: '123456789' }, ['e-posta deseni', '9+ haneli sayı (TC/telefon/protokol olabilir)']],
+    [
+      'hints come in text order',
+      { a: 'a@b.co', b: '123456789' },
+      ['e-posta deseni', '9+ haneli sayı (TC/telefon/protokol olabilir)'],
+    ],
   ])('hints: %s', (_n, record, labels) => {
     expect(scanHints(JSON.stringify(record, null, 2)).map((h) => h.label)).toEqual(labels);
   });
@@ -337,7 +486,10 @@ describe('the preview editor', () => {
     ['one line', 'a'],
     ['a trailing newline', 'a\n'],
     ['only newlines', '\n\n'],
-    ['empty lines where blocks end and start', lines(2 * LINES_PER_CHUNK + 50, (i) => i % LINES_PER_CHUNK === 99 || i % LINES_PER_CHUNK === 0)],
+    [
+      'empty lines where blocks end and start',
+      lines(2 * LINES_PER_CHUNK + 50, (i) => i % LINES_PER_CHUNK === 99 || i % LINES_PER_CHUNK === 0),
+    ],
     ['exactly two blocks', lines(2 * LINES_PER_CHUNK)],
   ])('writes and reads back: %s', (_n, text) => {
     expect(splitChunks(text).join('\n')).toBe(text);
@@ -359,7 +511,9 @@ describe('the preview editor', () => {
     const end = text.indexOf('line 205') + 4;
     editor.select(start, end);
     // the selection's text leaves out the two newlines between blocks
-    expect(document.getSelection()!.toString()).toBe(text.slice(start, end).replace('line 99\n', 'line 99').replace('line 199\n', 'line 199'));
+    expect(document.getSelection()!.toString()).toBe(
+      text.slice(start, end).replace('line 99\n', 'line 99').replace('line 199\n', 'line 199'),
+    );
     expect(editor.caretOffset()).toBe(start);
 
     // what select-all and typing leaves: bare text, no blocks
@@ -430,13 +584,17 @@ describe('the preview window', () => {
     requests: [{ path: '/Hasta/12345678901' }, { path: '/rapor/12345678901' }],
   };
 
-  it('finds, replaces all in one undo step, and confirms after the engine\'s refusal', async () => {
+  it("finds, replaces all in one undo step, and confirms after the engine's refusal", async () => {
     let writes = 0;
     engine({
       'capture.read': { success: true, capture: RECORD },
       'capture.write': () =>
         ++writes === 1
-          ? { success: false, code: 'PII_LINT_FAILED', findings: [{ hint: 'requests[0].path: 9+ haneli sayı' }, { hint: 'requests[1].path: 9+ haneli sayı' }] }
+          ? {
+              success: false,
+              code: 'PII_LINT_FAILED',
+              findings: [{ hint: 'requests[0].path: 9+ haneli sayı' }, { hint: 'requests[1].path: 9+ haneli sayı' }],
+            }
           : { success: true },
     });
     const confirmed: unknown[] = [];
@@ -448,7 +606,11 @@ describe('the preview window', () => {
     expect(screen.getByText('2 şüpheli desen')).toBeTruthy();
 
     await user.click(screen.getByRole('button', { name: 'İnceledim, onaylıyorum' }));
-    expect(await screen.findByText(lintRefusalText(['requests[0].path: 9+ haneli sayı', 'requests[1].path: 9+ haneli sayı']))).toBeTruthy();
+    expect(
+      await screen.findByText(
+        lintRefusalText(['requests[0].path: 9+ haneli sayı', 'requests[1].path: 9+ haneli sayı']),
+      ),
+    ).toBeTruthy();
 
     await user.type(screen.getByLabelText('Ara'), '12345678901');
     expect(screen.getByLabelText('Eşleşme').textContent).toBe('1/2');
@@ -488,7 +650,9 @@ describe('the preview window', () => {
     const block = editor.firstElementChild!.firstChild as Text;
     let at = 0;
     for (const ch of text) {
-      editor.dispatchEvent(new InputEvent('beforeinput', { inputType: 'insertText', data: ch, cancelable: true, bubbles: true }));
+      editor.dispatchEvent(
+        new InputEvent('beforeinput', { inputType: 'insertText', data: ch, cancelable: true, bubbles: true }),
+      );
       block.insertData(at++, ch);
       editor.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: ch, bubbles: true }));
     }
@@ -536,10 +700,19 @@ describe('the preview window', () => {
     range.setEnd(editor.children[2].firstChild!, 0);
     document.getSelection()!.removeAllRanges();
     document.getSelection()!.addRange(range);
-    const typed = new InputEvent('beforeinput', { inputType: 'insertText', data: 'x', cancelable: true, bubbles: true });
+    const typed = new InputEvent('beforeinput', {
+      inputType: 'insertText',
+      data: 'x',
+      cancelable: true,
+      bubbles: true,
+    });
     act(() => void editor.dispatchEvent(typed));
     expect(typed.defaultPrevented).toBe(true);
-    const start2 = loaded.split('\n').slice(0, 2 * LINES_PER_CHUNK).join('\n').length + 1;
+    const start2 =
+      loaded
+        .split('\n')
+        .slice(0, 2 * LINES_PER_CHUNK)
+        .join('\n').length + 1;
     expect(readEditorText(editor)).toBe(`${loaded[0]}x${loaded.slice(start2)}`);
     await user.click(screen.getByRole('button', { name: 'Geri al' }));
     expect(readEditorText(editor)).toBe(loaded);
@@ -565,7 +738,12 @@ describe('the preview window', () => {
     await user.keyboard('{Control>}z{/Control}');
     expect(readEditorText(editor)).toBe(`xy\n${loaded}`);
     // the browser's own undo (its menu) is the window's undo
-    act(() => void editor.dispatchEvent(new InputEvent('beforeinput', { inputType: 'historyUndo', cancelable: true, bubbles: true })));
+    act(
+      () =>
+        void editor.dispatchEvent(
+          new InputEvent('beforeinput', { inputType: 'historyUndo', cancelable: true, bubbles: true }),
+        ),
+    );
     expect(readEditorText(editor)).toBe(loaded);
     await user.click(screen.getByRole('button', { name: 'İleri al' }));
     expect(readEditorText(editor)).toBe(`xy\n${loaded}`);

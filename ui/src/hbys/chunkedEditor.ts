@@ -11,7 +11,23 @@ export const LINES_PER_CHUNK = 100;
 // A block that editing has grown past this many lines is cut up again at the next pause.
 const MAX_CHUNK_LINES = 4 * LINES_PER_CHUNK;
 
-const BLOCKS = new Set(['DIV', 'P', 'PRE', 'LI', 'UL', 'OL', 'SECTION', 'ARTICLE', 'BLOCKQUOTE', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6']);
+const BLOCKS = new Set([
+  'DIV',
+  'P',
+  'PRE',
+  'LI',
+  'UL',
+  'OL',
+  'SECTION',
+  'ARTICLE',
+  'BLOCKQUOTE',
+  'H1',
+  'H2',
+  'H3',
+  'H4',
+  'H5',
+  'H6',
+]);
 
 // The text split into blocks of `lines` lines; joined by "\n" they give the text back.
 export function splitChunks(text: string, lines = LINES_PER_CHUNK): string[] {
@@ -81,7 +97,8 @@ function chunkNode(doc: Document, text: string, lineHeight: number): HTMLDivElem
 
 // Where a block-structured editor stands: each child a <div> holding one text node.
 function chunkText(node: ChildNode): string | null {
-  if (node.nodeName !== 'DIV' || node.childNodes.length !== 1 || node.firstChild!.nodeType !== Node.TEXT_NODE) return null;
+  if (node.nodeName !== 'DIV' || node.childNodes.length !== 1 || node.firstChild!.nodeType !== Node.TEXT_NODE)
+    return null;
   return closeRun((node.firstChild as Text).data);
 }
 
@@ -229,7 +246,9 @@ export class ChunkedEditor {
     let before = r.startOffset;
     if (block === this.root) {
       const child = this.root.childNodes[backward ? r.startOffset : r.startOffset - 1];
-      return backward ? r.startOffset > 0 && child !== undefined : r.startOffset < this.root.childNodes.length && child !== undefined;
+      return backward
+        ? r.startOffset > 0 && child !== undefined
+        : r.startOffset < this.root.childNodes.length && child !== undefined;
     }
     if (block.nodeType === Node.TEXT_NODE) {
       for (let n = block.previousSibling; n; n = n.previousSibling) before += n.textContent?.length ?? 0;
@@ -293,7 +312,8 @@ export class ChunkedEditor {
   private offsetAt(container: Node, offset: number): number {
     if (this.shaped) {
       const count = this.starts.length;
-      const chunkEnd = (i: number) => this.starts[i] + closeRun((this.root.childNodes[i].firstChild as Text).data).length;
+      const chunkEnd = (i: number) =>
+        this.starts[i] + closeRun((this.root.childNodes[i].firstChild as Text).data).length;
       if (container === this.root) return offset < count ? this.starts[offset] : chunkEnd(count - 1);
       const i = this.chunkIndexOf(container);
       if (i !== null) {
@@ -310,7 +330,8 @@ export class ChunkedEditor {
     let last: Node = frag;
     while (last.lastChild) last = last.lastChild;
     const mark = this.root.ownerDocument.createTextNode('|');
-    if (last.nodeType === Node.TEXT_NODE || (last as Element).tagName === 'BR') last.parentNode!.insertBefore(mark, last.nextSibling);
+    if (last.nodeType === Node.TEXT_NODE || (last as Element).tagName === 'BR')
+      last.parentNode!.insertBefore(mark, last.nextSibling);
     else last.appendChild(mark);
     return readEditorText(frag).length - 1;
   }

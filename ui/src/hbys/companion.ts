@@ -2,13 +2,7 @@
 // outcome stick, so a late event or poll answer never turns a finished window back.
 
 export type CompanionPhase =
-  | 'waiting'
-  | 'starting'
-  | 'authorizing'
-  | 'recording'
-  | 'finishing'
-  | 'connected'
-  | 'failed';
+  'waiting' | 'starting' | 'authorizing' | 'recording' | 'finishing' | 'connected' | 'failed';
 
 export const PHASE_TEXTS: Readonly<Record<CompanionPhase, string>> = {
   waiting: "Tarayıcıda giriş yapın, sonra Yetkilendir'e basın.",
@@ -78,7 +72,9 @@ export function companionStep(s: CompanionState, a: CompanionAction): CompanionS
       if (answer.recording === true) return s.phase === 'starting' ? { ...s, phase: 'recording' } : s;
       const outcome = answer.lastOutcome;
       if (!outcome) return s;
-      return outcome.kind === 'completed' ? done('connected', TEXT_CAPTURE_READY) : done('failed', outcome.message ?? null);
+      return outcome.kind === 'completed'
+        ? done('connected', TEXT_CAPTURE_READY)
+        : done('failed', outcome.message ?? null);
     }
     case 'authorize':
       return { ...s, phase: 'authorizing', message: null };

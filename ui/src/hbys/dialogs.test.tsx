@@ -81,7 +81,12 @@ describe('"Şimdi Bağlan"', () => {
     ['connecting', { connecting: true }, 'Bağlanılıyor...', true],
     ['awaiting the user, otherwise free', { awaitingUser: true }, 'Giriş bekleniyor...', false],
     ['awaiting the user while connecting', { awaitingUser: true, connecting: true }, 'Giriş bekleniyor...', true],
-    ['connected wins every label', { connected: true, awaitingUser: true, connecting: true, sidecarReady: false }, 'Oturum aktif', true],
+    [
+      'connected wins every label',
+      { connected: true, awaitingUser: true, connecting: true, sidecarReady: false },
+      'Oturum aktif',
+      true,
+    ],
   ])('%s', (_n, patch, label, disabled) => {
     const input = { ...ready, ...patch };
     expect(connectLabel(input)).toBe(label);
@@ -172,9 +177,22 @@ describe('HbysAuthDialog', () => {
 
 describe('NightDutyDialog', () => {
   const SAVED = [
-    { username: 'dr.ayse', birimAdi: 'Kardiyoloji', candidateDoctors: ['Dr. A', 'Dr. B', 'Dr. C'], organizasyonId: 7,
-      ownerUserId: 'u1', hasSavedPassword: true },
-    { username: 'dr.can', birimAdi: '', candidateDoctors: [], organizasyonId: 2, ownerUserId: 'u1', hasSavedPassword: false },
+    {
+      username: 'dr.ayse',
+      birimAdi: 'Kardiyoloji',
+      candidateDoctors: ['Dr. A', 'Dr. B', 'Dr. C'],
+      organizasyonId: 7,
+      ownerUserId: 'u1',
+      hasSavedPassword: true,
+    },
+    {
+      username: 'dr.can',
+      birimAdi: '',
+      candidateDoctors: [],
+      organizasyonId: 2,
+      ownerUserId: 'u1',
+      hasSavedPassword: false,
+    },
   ];
   beforeEach(() => {
     accountStore.setState({ isInitializing: false, user: USER });
@@ -255,7 +273,7 @@ describe('NightDutyDialog', () => {
     expect(await screen.findAllByText('Oturum aktif')).not.toHaveLength(0);
   });
 
-  it('does not use another account\'s saved password', async () => {
+  it("does not use another account's saved password", async () => {
     host.answer('hbys_credentials_for_engine', { username: 'dr.can', password: 'başkası' });
     const user = await open();
     await user.click(screen.getByTitle(/Kullanıcı: dr.ayse/));
@@ -286,14 +304,21 @@ describe('NightDutyDialog', () => {
   });
 });
 
-describe('the frame\'s view of the session', () => {
+describe("the frame's view of the session", () => {
   it.each([
     ['nothing yet', {}, { state: 'needsAuth', error: null, currentAccount: null }],
     ['a failure', { hbysError: 'E' }, { state: 'failed', error: 'E' }],
     ['connecting', { hbysConnecting: true }, { state: 'connecting' }],
-    ['connected', { currentAccount: { id: 'manual-session', isManual: true as const },
-      sessionStates: { 'manual-session': { accountId: 'manual-session', state: 'connected', message: 'Otomatik giriş başarılı' } } },
-      { state: 'connected', label: 'HBYS — Otomatik', currentAccount: 'manual-session' }],
+    [
+      'connected',
+      {
+        currentAccount: { id: 'manual-session', isManual: true as const },
+        sessionStates: {
+          'manual-session': { accountId: 'manual-session', state: 'connected', message: 'Otomatik giriş başarılı' },
+        },
+      },
+      { state: 'connected', label: 'HBYS — Otomatik', currentAccount: 'manual-session' },
+    ],
   ])('%s', (_n, patch, want) => {
     expect(frameStatus({ ...hbysSessionStore.getState(), ...patch })).toMatchObject(want);
   });

@@ -18,9 +18,7 @@ export const TEXT_READ_FAILED = 'Kayıt okunamadı.';
 
 export type CaptureRecord = Record<string, unknown>;
 
-export type CaptureResult =
-  | { ok: true; captureId: string; capture: CaptureRecord }
-  | { ok: false; error?: string };
+export type CaptureResult = { ok: true; captureId: string; capture: CaptureRecord } | { ok: false; error?: string };
 
 type WatchEnd = { kind: 'completed'; captureId: string } | { kind: 'ended'; message?: string };
 
@@ -33,7 +31,9 @@ interface Watch {
 function forCapture(payload: unknown): { state?: unknown; message?: unknown; captureId?: unknown } | null {
   if (!payload || typeof payload !== 'object') return null;
   const p = payload as { accountId?: unknown };
-  return p.accountId === CAPTURE_ACCOUNT ? (payload as { state?: unknown; message?: unknown; captureId?: unknown }) : null;
+  return p.accountId === CAPTURE_ACCOUNT
+    ? (payload as { state?: unknown; message?: unknown; captureId?: unknown })
+    : null;
 }
 
 const textOr = (value: unknown): string | undefined => (typeof value === 'string' && value !== '' ? value : undefined);

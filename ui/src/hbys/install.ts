@@ -38,8 +38,7 @@ function HbysDialogs() {
   return createElement(
     'div',
     { className: 'hbys-dialogs' },
-    open.auth &&
-      createElement(HbysAuthDialog, { sidecarReady, onClose: () => hbysDialogs.setState({ auth: false }) }),
+    open.auth && createElement(HbysAuthDialog, { sidecarReady, onClose: () => hbysDialogs.setState({ auth: false }) }),
     open.nightDuty &&
       createElement(NightDutyDialog, { sidecarReady, onClose: () => hbysDialogs.setState({ nightDuty: false }) }),
   );

@@ -61,24 +61,53 @@ describe('hbysStatusSummary', () => {
   it.each([
     ['nothing', {}, { connected: false, connecting: false, error: null, accountId: null, mode: null, label: null }],
     ['an error alone', { hbysError: 'E' }, { connected: false, connecting: false, error: 'E' }],
-    ['a manual session', { sessionStates: { 'manual-session': status('manual-session', 'connected', 'Giriş başarılı') } },
-      { connected: true, accountId: 'manual-session', mode: 'manual', label: 'HBYS — Manuel' }],
-    ['an automatic one, error hidden', {
-      hbysError: 'E',
-      sessionStates: { 'manual-session': status('manual-session', 'connected', 'Otomatik giriş başarılı') },
-    }, { connected: true, connecting: false, error: null, mode: 'auto', label: 'HBYS — Otomatik' }],
-    ['another account by its id, first connected wins', {
-      sessionStates: { a: status('a', 'error'), b: status('b', 'connected'), c: status('c', 'connected', 'Otomatik') },
-    }, { connected: true, accountId: 'b', label: 'b', mode: 'manual' }],
-    ['logging in counts as connecting and hides the error', {
-      hbysError: 'E', sessionStates: { x: status('x', 'logging_in') } }, { connecting: true, error: null }],
+    [
+      'a manual session',
+      { sessionStates: { 'manual-session': status('manual-session', 'connected', 'Giriş başarılı') } },
+      { connected: true, accountId: 'manual-session', mode: 'manual', label: 'HBYS — Manuel' },
+    ],
+    [
+      'an automatic one, error hidden',
+      {
+        hbysError: 'E',
+        sessionStates: { 'manual-session': status('manual-session', 'connected', 'Otomatik giriş başarılı') },
+      },
+      { connected: true, connecting: false, error: null, mode: 'auto', label: 'HBYS — Otomatik' },
+    ],
+    [
+      'another account by its id, first connected wins',
+      {
+        sessionStates: {
+          a: status('a', 'error'),
+          b: status('b', 'connected'),
+          c: status('c', 'connected', 'Otomatik'),
+        },
+      },
+      { connected: true, accountId: 'b', label: 'b', mode: 'manual' },
+    ],
+    [
+      'logging in counts as connecting and hides the error',
+      {
+        hbysError: 'E',
+        sessionStates: { x: status('x', 'logging_in') },
+      },
+      { connecting: true, error: null },
+    ],
     ['our own attach', { hbysConnecting: true }, { connecting: true }],
     ['the watchdog', { reauthing: true }, { connecting: true }],
-    ['connected beats connecting', {
-      reauthing: true, sessionStates: { a: status('a', 'connecting'), b: status('b', 'connected') } },
-      { connected: true, connecting: false }],
-    ['awaiting the user is neither', { sessionStates: { 'manual-session': status('manual-session', 'awaiting_user_login') } },
-      { connected: false, connecting: false }],
+    [
+      'connected beats connecting',
+      {
+        reauthing: true,
+        sessionStates: { a: status('a', 'connecting'), b: status('b', 'connected') },
+      },
+      { connected: true, connecting: false },
+    ],
+    [
+      'awaiting the user is neither',
+      { sessionStates: { 'manual-session': status('manual-session', 'awaiting_user_login') } },
+      { connected: false, connecting: false },
+    ],
   ])('%s', (_n, patch, want) => {
     expect(hbysStatusSummary({ ...base, ...patch } as HbysSessionState)).toMatchObject(want);
   });
@@ -88,45 +117,97 @@ describe('the events', () => {
   const manualConnected = () => host.fire('sidecar:session_status', status('manual-session', 'connected'));
 
   it.each<[string, () => void, Record<string, unknown>]>([
-    ['a connected manual status sets the account', () => manualConnected(),
-      { currentAccount: { id: 'manual-session', isManual: true }, hbysError: 'önce' }],
-    ['another account is recorded without the account', () => host.fire('sidecar:session_status', status('b', 'connected')),
-      { currentAccount: null, sessionStates: { b: status('b', 'connected') } }],
-    ['an unseen account losing its connection changes nothing', () =>
-      host.fire('session:connection_lost', { accountId: 'manual-session' }), { sessionStates: {}, hbysError: 'önce' }],
-    ['a lost connection marks the session and says why', () => {
-      manualConnected();
-      host.fire('session:connection_lost', { accountId: 'manual-session' });
-    }, { sessionStates: { 'manual-session': status('manual-session', 'error') }, hbysError: HBYS_ERROR_TEXTS.CONNECTION_LOST,
-      currentAccount: { id: 'manual-session' } }],
-    ['a restored unseen account still clears the error', () =>
-      host.fire('session:connection_restored', { accountId: 'zz' }), { sessionStates: {}, hbysError: null }],
-    ['a restored session is connected again', () => {
-      host.fire('sidecar:session_status', status('manual-session', 'error', 'koptu'));
-      host.fire('session:connection_restored', { accountId: 'manual-session' });
-    }, { sessionStates: { 'manual-session': status('manual-session', 'connected', 'koptu') }, currentAccount: { id: 'manual-session' } }],
-    ['a restart forgets every session and keeps the error', () => {
-      manualConnected();
-      host.fire('session:reauth_started', { accountId: 'manual-session' });
-      host.fire('sidecar:restarting');
-    }, { currentAccount: null, sessionStates: {}, hbysConnecting: false, reauthing: false, hbysError: 'önce' }],
-    ...['session:auth_lost', 'session:reauth_started', 'session:reauth_failed', 'session:reauth_doctors_unavailable'].map(
-      (e): [string, () => void, Record<string, unknown>] =>
-        [`${e} means re-logging in`, () => host.fire(e, { accountId: 'manual-session' }), { reauthing: true }],
-    ),
-    ['a watchdog success', () => {
-      host.fire('session:reauth_started', {});
-      host.fire('session:reauth_success', { accountId: 'manual-session' });
-    }, { reauthing: false, hbysError: null, currentAccount: { id: 'manual-session' },
-      sessionStates: { 'manual-session': status('manual-session', 'connected', 'Otomatik giriş başarılı') } }],
-    ['the watchdog giving up', () => {
-      host.fire('session:reauth_failed', {});
-      host.fire('session:reauth_exhausted', {});
-    }, { reauthing: false, hbysError: 'önce' }],
-    ['rejected credentials', () => {
-      host.fire('session:reauth_started', {});
-      host.fire('session:reauth_credential_error', {});
-    }, { reauthing: false, hbysError: TEXT_CREDENTIALS_REJECTED }],
+    [
+      'a connected manual status sets the account',
+      () => manualConnected(),
+      { currentAccount: { id: 'manual-session', isManual: true }, hbysError: 'önce' },
+    ],
+    [
+      'another account is recorded without the account',
+      () => host.fire('sidecar:session_status', status('b', 'connected')),
+      { currentAccount: null, sessionStates: { b: status('b', 'connected') } },
+    ],
+    [
+      'an unseen account losing its connection changes nothing',
+      () => host.fire('session:connection_lost', { accountId: 'manual-session' }),
+      { sessionStates: {}, hbysError: 'önce' },
+    ],
+    [
+      'a lost connection marks the session and says why',
+      () => {
+        manualConnected();
+        host.fire('session:connection_lost', { accountId: 'manual-session' });
+      },
+      {
+        sessionStates: { 'manual-session': status('manual-session', 'error') },
+        hbysError: HBYS_ERROR_TEXTS.CONNECTION_LOST,
+        currentAccount: { id: 'manual-session' },
+      },
+    ],
+    [
+      'a restored unseen account still clears the error',
+      () => host.fire('session:connection_restored', { accountId: 'zz' }),
+      { sessionStates: {}, hbysError: null },
+    ],
+    [
+      'a restored session is connected again',
+      () => {
+        host.fire('sidecar:session_status', status('manual-session', 'error', 'koptu'));
+        host.fire('session:connection_restored', { accountId: 'manual-session' });
+      },
+      {
+        sessionStates: { 'manual-session': status('manual-session', 'connected', 'koptu') },
+        currentAccount: { id: 'manual-session' },
+      },
+    ],
+    [
+      'a restart forgets every session and keeps the error',
+      () => {
+        manualConnected();
+        host.fire('session:reauth_started', { accountId: 'manual-session' });
+        host.fire('sidecar:restarting');
+      },
+      { currentAccount: null, sessionStates: {}, hbysConnecting: false, reauthing: false, hbysError: 'önce' },
+    ],
+    ...[
+      'session:auth_lost',
+      'session:reauth_started',
+      'session:reauth_failed',
+      'session:reauth_doctors_unavailable',
+    ].map((e): [string, () => void, Record<string, unknown>] => [
+      `${e} means re-logging in`,
+      () => host.fire(e, { accountId: 'manual-session' }),
+      { reauthing: true },
+    ]),
+    [
+      'a watchdog success',
+      () => {
+        host.fire('session:reauth_started', {});
+        host.fire('session:reauth_success', { accountId: 'manual-session' });
+      },
+      {
+        reauthing: false,
+        hbysError: null,
+        currentAccount: { id: 'manual-session' },
+        sessionStates: { 'manual-session': status('manual-session', 'connected', 'Otomatik giriş başarılı') },
+      },
+    ],
+    [
+      'the watchdog giving up',
+      () => {
+        host.fire('session:reauth_failed', {});
+        host.fire('session:reauth_exhausted', {});
+      },
+      { reauthing: false, hbysError: 'önce' },
+    ],
+    [
+      'rejected credentials',
+      () => {
+        host.fire('session:reauth_started', {});
+        host.fire('session:reauth_credential_error', {});
+      },
+      { reauthing: false, hbysError: TEXT_CREDENTIALS_REJECTED },
+    ],
   ])('%s', async (_n, act, want) => {
     // an earlier failure, to see which events keep it
     await setError('önce');
@@ -172,10 +253,16 @@ describe('attach and disconnect', () => {
   });
 
   it.each([
-    ['a refusal by code', () => host.answer('auth_attach', { success: false, error: 'x', code: 'SIDECAR_NOT_READY' }),
-      'Engine hazır değil. Lütfen birkaç saniye bekleyip tekrar deneyin.'],
-    ['a refusal by raw text', () => host.answer('auth_attach', { success: false, error: 'socket timed out', code: 'UNKNOWN' }),
-      HBYS_ERROR_TEXTS.NETWORK_TIMEOUT],
+    [
+      'a refusal by code',
+      () => host.answer('auth_attach', { success: false, error: 'x', code: 'SIDECAR_NOT_READY' }),
+      'Engine hazır değil. Lütfen birkaç saniye bekleyip tekrar deneyin.',
+    ],
+    [
+      'a refusal by raw text',
+      () => host.answer('auth_attach', { success: false, error: 'socket timed out', code: 'UNKNOWN' }),
+      HBYS_ERROR_TEXTS.NETWORK_TIMEOUT,
+    ],
     ['a failing command', () => host.fail('auth_attach', 'Sidecar not running'), 'Sidecar not running'],
     ['a null answer', () => host.answer('auth_attach', null), 'HBYS bağlantısı başarısız oldu.'],
   ])('%s ends in hbysError', async (_n, arrange, text) => {
@@ -202,9 +289,18 @@ describe('attach and disconnect', () => {
 });
 
 describe('startupAutoLogin', () => {
-  const SAVED = { username: 'dr.ayse', birimAdi: '', candidateDoctors: ['Dr. A'], organizasyonId: 7, ownerUserId: 'u1' };
+  const SAVED = {
+    username: 'dr.ayse',
+    birimAdi: '',
+    candidateDoctors: ['Dr. A'],
+    organizasyonId: 7,
+    ownerUserId: 'u1',
+  };
   const signedIn = () =>
-    accountStore.setState({ isInitializing: false, user: { id: 'u1', email: 'a@b.test', firstName: 'A', lastName: 'B' } });
+    accountStore.setState({
+      isInitializing: false,
+      user: { id: 'u1', email: 'a@b.test', firstName: 'A', lastName: 'B' },
+    });
   const arrange = (over: { reachable?: unknown; creds?: unknown; list?: unknown } = {}) => {
     signedIn();
     host.answer('hbys_check_reachable', 'reachable' in over ? over.reachable : true);
@@ -213,7 +309,7 @@ describe('startupAutoLogin', () => {
     host.answer('auth_attach', { success: true, error: null, code: null });
   };
 
-  it('logs in silently with the owner\'s saved account', async () => {
+  it("logs in silently with the owner's saved account", async () => {
     arrange();
     await hbysSessionStore.startupAutoLogin();
     expect(host.callsOf('auth_attach')).toEqual([
@@ -226,7 +322,7 @@ describe('startupAutoLogin', () => {
   });
 
   it.each<[string, { creds?: unknown; list?: unknown }]>([
-    ['another user\'s account', { list: [{ ...SAVED, ownerUserId: 'u2' }] }],
+    ["another user's account", { list: [{ ...SAVED, ownerUserId: 'u2' }] }],
     ['an account without owner', { list: [{ ...SAVED, ownerUserId: undefined }] }],
     ['no matching account', { list: [{ ...SAVED, username: 'dr.can' }] }],
     ['a failing list', { list: undefined }],

@@ -96,7 +96,9 @@ export const sessionEvents: Readonly<Record<string, Effect>> = {
     if (!status) return;
     store.setState((s) => ({
       sessionStates: withStatus(s.sessionStates, status),
-      ...(status.accountId === MANUAL_SESSION && status.state === 'connected' ? { currentAccount: MANUAL_ACCOUNT } : {}),
+      ...(status.accountId === MANUAL_SESSION && status.state === 'connected'
+        ? { currentAccount: MANUAL_ACCOUNT }
+        : {}),
     }));
   },
   'session:connection_lost': (payload) => {

@@ -2,13 +2,7 @@
 // and the home screen show.
 
 export type SessionState =
-  | 'connecting'
-  | 'logging_in'
-  | 'awaiting_user_login'
-  | 'connected'
-  | 'error'
-  | 'disconnected'
-  | (string & {});
+  'connecting' | 'logging_in' | 'awaiting_user_login' | 'connected' | 'error' | 'disconnected' | (string & {});
 
 export interface SessionStatus {
   accountId: string;
@@ -94,7 +88,9 @@ export function summarize(s: SummaryInput): HbysStatusSummary {
       : accountId;
   const connecting =
     !connected &&
-    (s.hbysConnecting || s.reauthing || entries.some(([, st]) => st.state === 'connecting' || st.state === 'logging_in'));
+    (s.hbysConnecting ||
+      s.reauthing ||
+      entries.some(([, st]) => st.state === 'connecting' || st.state === 'logging_in'));
   const error = !connected && !connecting ? s.hbysError : null;
   return { connected, connecting, error, accountId, mode, label };
 }

@@ -23,7 +23,9 @@ export function HelpScreen() {
   return (
     <div className="help">
       <h2>Yardım</h2>
-      <p className="muted">Helvo'nun ne yaptığı, hesabınız, verilerinizin güvenliği ve otomasyonlar hakkında kısa bilgiler.</p>
+      <p className="muted">
+        Helvo'nun ne yaptığı, hesabınız, verilerinizin güvenliği ve otomasyonlar hakkında kısa bilgiler.
+      </p>
       <div className="help-topics">
         {helpTopics.map((t) => {
           const isOpen = open === t.id;

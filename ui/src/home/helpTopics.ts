@@ -48,7 +48,10 @@ export const helpTopics: HelpTopic[] = [
         kind: 'p',
         text: 'Helvo hesabınız ile HBYS hesabınız birbirinden ayrıdır: Helvo hesabı bu uygulamaya girişinizi, HBYS hesabı hastane sistemine erişiminizi sağlar.',
       },
-      { kind: 'p', text: 'Kayıt sırasında size verilen davet kodunu kullanabilirsiniz; kod kurumunuza göre araçlarınızı açar.' },
+      {
+        kind: 'p',
+        text: 'Kayıt sırasında size verilen davet kodunu kullanabilirsiniz; kod kurumunuza göre araçlarınızı açar.',
+      },
       {
         kind: 'note',
         tone: 'info',
@@ -63,7 +66,7 @@ export const helpTopics: HelpTopic[] = [
     body: [
       {
         kind: 'p',
-        text: 'HBYS\'ye girişi siz yaparsınız: açılan küçük pencerede kullanıcı adınızı ve parolanızı elle girersiniz; Helvo oturumu bu pencereden devralır.',
+        text: "HBYS'ye girişi siz yaparsınız: açılan küçük pencerede kullanıcı adınızı ve parolanızı elle girersiniz; Helvo oturumu bu pencereden devralır.",
       },
       {
         kind: 'note',
@@ -96,7 +99,7 @@ export const helpTopics: HelpTopic[] = [
     body: [
       {
         kind: 'p',
-        text: 'Otomasyonlar HBYS\'deki servis hastalarınızın bilgilerini sizin yerinize toplar ve lab, vital ve notlarla tek bir raporda birleştirir.',
+        text: "Otomasyonlar HBYS'deki servis hastalarınızın bilgilerini sizin yerinize toplar ve lab, vital ve notlarla tek bir raporda birleştirir.",
       },
       { kind: 'list', items: ['Hematoloji vizit raporu', 'Yoğun Bakım vizit raporu'] },
       {
@@ -130,7 +133,10 @@ export const helpTopics: HelpTopic[] = [
       { kind: 'p', text: 'Her hasta için kalıcı bir doktor notu tutulur ve otomatik kaydedilir.' },
       {
         kind: 'list',
-        items: ['Raporu HTML olarak dışa aktarabilirsiniz', 'İsterseniz notlarınızın yedeğini ayrı bir dosya olarak da alabilirsiniz'],
+        items: [
+          'Raporu HTML olarak dışa aktarabilirsiniz',
+          'İsterseniz notlarınızın yedeğini ayrı bir dosya olarak da alabilirsiniz',
+        ],
       },
     ],
   },

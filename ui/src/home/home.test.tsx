@@ -10,7 +10,12 @@ import { HomeScreen } from './HomeScreen';
 import { greeting, idInWords, quickStarts, runDetail, runName } from './homeModel';
 
 const auto = (id: string, name = id): AutomationInfo => ({ id, name });
-const report = (runId: string, automationId: string, patientCount = 3, startedAt: string | null = null): ReportEntry => ({
+const report = (
+  runId: string,
+  automationId: string,
+  patientCount = 3,
+  startedAt: string | null = null,
+): ReportEntry => ({
   kind: 'report',
   key: `report:${runId}`,
   runId,
@@ -48,8 +53,20 @@ describe('home rules', () => {
     [report('r', 'a', 12, '2026-03-05T08:04:00'), '12 hasta · 05.03 08:04'],
     [{ ...report('r', 'a'), readable: false }, 'okunamadı'],
     [
-      { kind: 'artifact', key: 'k', runId: 'r', automationId: 'a', category: null, startedAt: null, fileCount: 4,
-        fileCountTruncated: false, dir: '/x', status: null, legacy: false, dev: false } as RunEntry,
+      {
+        kind: 'artifact',
+        key: 'k',
+        runId: 'r',
+        automationId: 'a',
+        category: null,
+        startedAt: null,
+        fileCount: 4,
+        fileCountTruncated: false,
+        dir: '/x',
+        status: null,
+        legacy: false,
+        dev: false,
+      } as RunEntry,
       '4 dosya',
     ],
   ])('run detail %#', (run, text) => expect(runDetail(run)).toBe(text));

@@ -1,6 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMockHost, type MockHost } from './mock';
-import { authPanelWindow, capturePreviewWindow, labelId, openReportWindow, reopenWindow, reportWindow } from './windows';
+import {
+  authPanelWindow,
+  capturePreviewWindow,
+  labelId,
+  openReportWindow,
+  reopenWindow,
+  reportWindow,
+} from './windows';
 
 let host: MockHost;
 beforeEach(() => {
@@ -73,7 +80,10 @@ describe('extra windows', () => {
 
   it('writes the console line of a window that fails to open and passes the failure on', async () => {
     const spy = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    host.fail('host:webview.create_webview_window', 'İzin verilmeyen işlem: webview.create_webview_window (x penceresi)');
+    host.fail(
+      'host:webview.create_webview_window',
+      'İzin verilmeyen işlem: webview.create_webview_window (x penceresi)',
+    );
     await expect(openReportWindow('r2')).rejects.toMatch(/İzin verilmeyen/);
     await expect(reopenWindow(capturePreviewWindow('c'), 'Önizleme penceresi açılamadı:')).rejects.toMatch(/İzin/);
     expect(spy.mock.calls.map((c) => c[0])).toEqual(['Rapor penceresi açılamadı:', 'Önizleme penceresi açılamadı:']);

@@ -44,11 +44,7 @@ function Dates({ c }: { c: CultureResult }) {
       </span>,
     );
   }
-  return (
-    <span className="culture-dates muted">
-      {parts.map((p, i) => [i > 0 ? ' · ' : null, p])}
-    </span>
-  );
+  return <span className="culture-dates muted">{parts.map((p, i) => [i > 0 ? ' · ' : null, p])}</span>;
 }
 
 const PANIC = <span className="culture-panic">⚠ Panik bildirim</span>;

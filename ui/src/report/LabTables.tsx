@@ -85,7 +85,14 @@ function LabRow(props: { lab: MergedLab; chips?: boolean }) {
       {columns.map((c) => {
         const h = history[c - 1];
         return h ? (
-          <Value key={c} value={h.sonuc} range={range} tarih={h.tarih} chips={props.chips} title={formatLongDate(h.tarih)} />
+          <Value
+            key={c}
+            value={h.sonuc}
+            range={range}
+            tarih={h.tarih}
+            chips={props.chips}
+            title={formatLongDate(h.tarih)}
+          />
         ) : (
           <td key={c} className="muted">
             —
@@ -180,7 +187,11 @@ export function ScreeningSection(props: { results: LabResult[] }) {
       ) : (
         <ul className="swab-tiles">
           {swabs.map((s) => (
-            <li key={`${s.tup ?? ''}-${s.tetkikAdi}`} className={`swab-tile swab-${swabStatus(s.sonuc)}`} title={s.tetkikAdi}>
+            <li
+              key={`${s.tup ?? ''}-${s.tetkikAdi}`}
+              className={`swab-tile swab-${swabStatus(s.sonuc)}`}
+              title={s.tetkikAdi}
+            >
               <strong>{swabLabel(s.tetkikAdi)}</strong>
               <span className="lab-date">{formatShortDate(s.tarih)}</span>
               <span>{normalizeResultText(s.sonuc) || '—'}</span>

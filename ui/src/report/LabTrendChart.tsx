@@ -80,11 +80,23 @@ function TrendBody(props: LabTrendChartProps & { tests: TrendTest[] }) {
   const data: Data = isStatic && props.patientKey !== undefined ? { 'data-patient': props.patientKey } : {};
   const [chosen, setChosen] = useState<string | undefined>(props.initialTest);
   const test = initialTest(tests, chosen);
-  if (!test) return <p className="muted report-empty" {...data}>{TEXT_NO_CHARTABLE}</p>;
+  if (!test)
+    return (
+      <p className="muted report-empty" {...data}>
+        {TEXT_NO_CHARTABLE}
+      </p>
+    );
   return (
     <div className="trend" {...data}>
       <TrendHeader test={test} tests={tests} onPick={setChosen} isStatic={isStatic} data={data} />
-      <TrendPlot key={test.name} test={test} orders={props.orders} isStatic={isStatic} data={data} width={props.width} />
+      <TrendPlot
+        key={test.name}
+        test={test}
+        orders={props.orders}
+        isStatic={isStatic}
+        data={data}
+        width={props.width}
+      />
     </div>
   );
 }
@@ -104,7 +116,13 @@ function useClickOutside(open: boolean, close: () => void): React.RefObject<HTML
   return ref;
 }
 
-function TrendHeader(props: { test: TrendTest; tests: TrendTest[]; onPick(name: string): void; isStatic: boolean; data: Data }) {
+function TrendHeader(props: {
+  test: TrendTest;
+  tests: TrendTest[];
+  onPick(name: string): void;
+  isStatic: boolean;
+  data: Data;
+}) {
   const { test, tests, data } = props;
   const [open, setOpen] = useState(false);
   const ref = useClickOutside(open, () => setOpen(false));
@@ -153,7 +171,8 @@ function TrendHeader(props: { test: TrendTest; tests: TrendTest[]; onPick(name: 
       )}
       <span className="trend-latest" {...data}>
         {latest}
-        {test.lab.birim ? ` ${test.lab.birim}` : ''} <span aria-label="eğilim" {...data}>
+        {test.lab.birim ? ` ${test.lab.birim}` : ''}{' '}
+        <span aria-label="eğilim" {...data}>
           {trendArrow(test.points)}
         </span>
       </span>
@@ -195,7 +214,14 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
       >
         {ticks.map((t) => (
           <g key={t} {...data}>
-            <line className="trend-grid" x1={frame.plotLeft} x2={frame.plotRight} y1={frame.y(t)} y2={frame.y(t)} {...data} />
+            <line
+              className="trend-grid"
+              x1={frame.plotLeft}
+              x2={frame.plotRight}
+              y1={frame.y(t)}
+              y2={frame.y(t)}
+              {...data}
+            />
             <text className="trend-tick" x={frame.plotLeft - 6} y={frame.y(t) + 4} textAnchor="end" {...data}>
               {tickLabel(t)}
             </text>
@@ -230,7 +256,13 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
         {pts.map((p, i) => (
           <g key={i} {...data}>
             {p.today && <circle className={`trend-halo trend-${cls(p.value)}`} cx={xs[i]} cy={ys[i]} r={9} {...data} />}
-            <circle className={`trend-point trend-${cls(p.value)}`} cx={xs[i]} cy={ys[i]} r={p.today ? 5 : 3.5} {...data} />
+            <circle
+              className={`trend-point trend-${cls(p.value)}`}
+              cx={xs[i]}
+              cy={ys[i]}
+              r={p.today ? 5 : 3.5}
+              {...data}
+            />
           </g>
         ))}
         {labels.map((i) => (
@@ -260,7 +292,16 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
                 onMouseLeave={() => setHover((h) => (h === i ? null : h))}
               />
             ))}
-            {hover !== null && pts[hover] && <HoverBox x={xs[hover]} y={ys[hover]} width={width} frame={frame} point={pts[hover]} birim={test.lab.birim} />}
+            {hover !== null && pts[hover] && (
+              <HoverBox
+                x={xs[hover]}
+                y={ys[hover]}
+                width={width}
+                frame={frame}
+                point={pts[hover]}
+                birim={test.lab.birim}
+              />
+            )}
           </g>
         )}
       </svg>
@@ -269,11 +310,25 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
   );
 }
 
-function HoverBox(props: { x: number; y: number; width: number; frame: ReturnType<typeof chartFrame>; point: TrendTest['points'][number]; birim?: string }) {
+function HoverBox(props: {
+  x: number;
+  y: number;
+  width: number;
+  frame: ReturnType<typeof chartFrame>;
+  point: TrendTest['points'][number];
+  birim?: string;
+}) {
   const at = hoverBoxAt(props.x, props.y, props.width);
   return (
     <g pointerEvents="none" data-testid="trend-hover">
-      <line className="trend-cursor" x1={props.x} x2={props.x} y1={props.frame.plotTop} y2={props.frame.plotBottom} strokeDasharray="3 3" />
+      <line
+        className="trend-cursor"
+        x1={props.x}
+        x2={props.x}
+        y1={props.frame.plotTop}
+        y2={props.frame.plotBottom}
+        strokeDasharray="3 3"
+      />
       <rect className="trend-box" x={at.x} y={at.y} width={HOVER_BOX.width} height={HOVER_BOX.height} rx={4} />
       <text className="trend-box-value" x={at.x + 8} y={at.y + 15}>
         {String(props.point.value).replace('.', ',')}
@@ -315,7 +370,9 @@ function DrugTimeline(props: { orders: Order[]; test: TrendTest; width: number; 
   const more = visible.length - drawn.length;
   const keys = drugList(props.orders);
   const totalKeys = keys.antibiotics.length + keys.others.length;
-  const visibleKeys = [...keys.antibiotics, ...keys.others].filter((k) => isDrugVisible(choice, k.key, k.antibiotic)).length;
+  const visibleKeys = [...keys.antibiotics, ...keys.others].filter((k) =>
+    isDrugVisible(choice, k.key, k.antibiotic),
+  ).length;
 
   if (isStatic && drawn.length === 0) return null;
   if (!isStatic && bars.length === 0) return null;
@@ -388,7 +445,13 @@ function DrugTimeline(props: { orders: Order[]; test: TrendTest; width: number; 
       {drawn.length === 0 ? (
         <p className="muted report-empty">{TEXT_NO_DRUG_SHOWN}</p>
       ) : (
-        <svg width={props.width} height={height} viewBox={`0 0 ${props.width} ${height}`} className="trend-bars" {...data}>
+        <svg
+          width={props.width}
+          height={height}
+          viewBox={`0 0 ${props.width} ${height}`}
+          className="trend-bars"
+          {...data}
+        >
           {drawn.map((b, row) => {
             const y = TIMELINE.pad + row * (TIMELINE.rowHeight + TIMELINE.rowGap);
             const id = `${clipId}-${row}`;
@@ -414,7 +477,13 @@ function DrugTimeline(props: { orders: Order[]; test: TrendTest; width: number; 
                   <rect x={b.x} y={y} width={b.width} height={TIMELINE.rowHeight} {...data} />
                 </clipPath>
                 <path d={barShape(b, y)} fill={BAR_COLOURS[row % BAR_COLOURS.length]} {...data} />
-                <text x={b.x + (b.beforeChart ? 7 : 4)} y={y + 12} className="trend-bar-label" clipPath={`url(#${id})`} {...data}>
+                <text
+                  x={b.x + (b.beforeChart ? 7 : 4)}
+                  y={y + 12}
+                  className="trend-bar-label"
+                  clipPath={`url(#${id})`}
+                  {...data}
+                >
                   {b.shortName}
                 </text>
               </g>

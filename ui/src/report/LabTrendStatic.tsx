@@ -6,7 +6,12 @@ import { LabTrendChart } from './LabTrendChart';
 import { trendTests } from './chart';
 import type { LabResult, Order } from './types';
 
-export function LabTrendStaticPanel(props: { results: LabResult[]; orders: Order[]; patientKey: string; width?: number }) {
+export function LabTrendStaticPanel(props: {
+  results: LabResult[];
+  orders: Order[];
+  patientKey: string;
+  width?: number;
+}) {
   const names = useMemo(() => trendTests(props.results).map((t) => t.name), [props.results]);
   if (props.results.length === 0) return null;
   const key = props.patientKey;

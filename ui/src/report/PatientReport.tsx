@@ -34,7 +34,8 @@ function sectionContent(extras: Extras): Record<SectionId, ReactNode> {
     diagnoses: <DiagnosesSection extras={extras} />,
     warnings: <WarningsSection extras={extras} />,
     allergies: <AllergiesSection extras={extras} />,
-    'lab-trend': extras.labResults.length > 0 ? <LabTrendChart results={extras.labResults} orders={extras.orders} /> : null,
+    'lab-trend':
+      extras.labResults.length > 0 ? <LabTrendChart results={extras.labResults} orders={extras.orders} /> : null,
     lab: <LabSection results={extras.labResults} />,
     culture: <CultureSection cultures={extras.cultures} />,
     screening: <ScreeningSection results={extras.screening} />,
@@ -46,13 +47,24 @@ function sectionContent(extras: Extras): Record<SectionId, ReactNode> {
   };
 }
 
-const STACK: SectionId[] = ['lab-trend', 'lab', 'culture', 'ceiba', 'screening', 'radiology', 'order', 'consult', 'clinical-notes'];
+const STACK: SectionId[] = [
+  'lab-trend',
+  'lab',
+  'culture',
+  'ceiba',
+  'screening',
+  'radiology',
+  'order',
+  'consult',
+  'clinical-notes',
+];
 const GRID: SectionId[] = ['lab-trend', 'lab', 'culture', 'ceiba', 'screening', 'radiology', 'order', 'clinical-notes'];
 
 // A layout of one visit's sections; `extras` is taken as it is (normalise first).
 export function ReportLayout(props: { extras: Extras; layout: LayoutId; overrides?: SectionOverrides }) {
   const built = useMemo(() => sectionContent(props.extras), [props.extras]);
-  const get = (id: SectionId): ReactNode => (props.overrides && id in props.overrides ? props.overrides[id] : built[id]);
+  const get = (id: SectionId): ReactNode =>
+    props.overrides && id in props.overrides ? props.overrides[id] : built[id];
   const some = (ids: SectionId[]) => ids.filter((id) => get(id) !== null && get(id) !== undefined);
   const pair = (
     <div className="report-pair">

@@ -48,8 +48,16 @@ describe('loading a run', () => {
   });
 
   it.each([
-    ['a failed read', (h: MockHost) => h.fail('patient_read_visit', 'Dosya okunamadı'), 'Rapor yüklenemedi: Dosya okunamadı'],
-    ['a failed meta read', (h: MockHost) => h.fail('run_read_meta', 'Geçersiz run id'), 'Rapor yüklenemedi: Geçersiz run id'],
+    [
+      'a failed read',
+      (h: MockHost) => h.fail('patient_read_visit', 'Dosya okunamadı'),
+      'Rapor yüklenemedi: Dosya okunamadı',
+    ],
+    [
+      'a failed meta read',
+      (h: MockHost) => h.fail('run_read_meta', 'Geçersiz run id'),
+      'Rapor yüklenemedi: Geçersiz run id',
+    ],
   ])('%s fails the whole load with one line and "Kapat" closing the window', async (_, breakIt, text) => {
     breakIt(host);
     await open();

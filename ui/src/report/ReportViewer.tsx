@@ -8,15 +8,7 @@ import { readSetting, useStore, writeSetting } from '../core/store';
 import { closeWindow } from '../host';
 import { PatientReport, prepareReport } from './PatientReport';
 import { reportLayoutStore } from './layout';
-import {
-  TEXT_LOADING,
-  bedLabel,
-  displayName,
-  loadFailure,
-  loadRun,
-  reportSubtitle,
-  reportTitle,
-} from './load';
+import { TEXT_LOADING, bedLabel, displayName, loadFailure, loadRun, reportSubtitle, reportTitle } from './load';
 import type { ReportViewerProps } from './viewerTypes';
 import type { LoadedRun, ReportPatient } from './types';
 import './report.css';

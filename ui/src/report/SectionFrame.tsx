@@ -2,7 +2,13 @@
 
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 
-export function SectionFrame(props: { title: string; count?: number; badge?: string; className?: string; children: ReactNode }) {
+export function SectionFrame(props: {
+  title: string;
+  count?: number;
+  badge?: string;
+  className?: string;
+  children: ReactNode;
+}) {
   const [open, setOpen] = useState(true);
   const badge = props.badge ?? (props.count !== undefined && props.count > 0 ? String(props.count) : null);
   return (
@@ -25,9 +31,12 @@ export function SectionFrame(props: { title: string; count?: number; badge?: str
 export function CopyButton(props: { text: string; title: string }) {
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  useEffect(() => () => {
-    if (timer.current) clearTimeout(timer.current);
-  }, []);
+  useEffect(
+    () => () => {
+      if (timer.current) clearTimeout(timer.current);
+    },
+    [],
+  );
   const copy = async () => {
     try {
       await navigator.clipboard.writeText(props.text);

@@ -70,11 +70,17 @@ describe('empty, failed and skipped texts', () => {
         "Endpoint hata verdi. Bu hastada alerji olabilir veya olmayabilir — karar vermeden önce MUTLAKA HBYS UI'sından doğrulayın.",
       ],
     ],
-    ['only labs failed', { fetchHealth: { labs: 'failed' } }, ['⚠ Bu raporda eksik bölümler var', "HBYS'den alınamadı: Lab sonuçları"]],
+    [
+      'only labs failed',
+      { fetchHealth: { labs: 'failed' } },
+      ['⚠ Bu raporda eksik bölümler var', "HBYS'den alınamadı: Lab sonuçları"],
+    ],
     [
       'an allergy note in the warnings',
       { warnings: ['Penisilin ALERJİ'] },
-      ['Sistemde girilmiş bir alerji kaydı bulunamadı, ancak uyarılarda alerji notu tespit edildi. Uyarılar bölümündeki alerji notunu inceleyin ve gerekli doğrulamaları yapın.'],
+      [
+        'Sistemde girilmiş bir alerji kaydı bulunamadı, ancak uyarılarda alerji notu tespit edildi. Uyarılar bölümündeki alerji notunu inceleyin ve gerekli doğrulamaları yapın.',
+      ],
     ],
     [
       'allergies and a note',
@@ -116,7 +122,13 @@ describe('sections with content', () => {
     expect(text()).toContain('⚠ Son 24h en yüksek ateş: 38.0°C — Yüksek (12 Mart 2026)');
     expect(screen.getByText('SIMV')).toBeTruthy();
     expect(screen.getAllByText('—').length).toBeGreaterThan(0);
-    for (const t of ['Aktif vazopressör yok.', 'Aktif kateter yok.', 'Antibiyotik kaydı yok.', 'Geçmiş (1)', '1 Mart 2026 – 3 Mart 2026']) {
+    for (const t of [
+      'Aktif vazopressör yok.',
+      'Aktif kateter yok.',
+      'Antibiyotik kaydı yok.',
+      'Geçmiş (1)',
+      '1 Mart 2026 – 3 Mart 2026',
+    ]) {
       expect(text()).toContain(t);
     }
   });
@@ -163,7 +175,9 @@ describe('sections with content', () => {
     });
     expect(screen.getByText('yerine')).toBeTruthy();
     expect(text()).not.toContain('Order / Tedavi');
-    const cells = [...document.querySelectorAll('.report-grid > .report-cell')].map((c) => c.getAttribute('data-section'));
+    const cells = [...document.querySelectorAll('.report-grid > .report-cell')].map((c) =>
+      c.getAttribute('data-section'),
+    );
     expect(cells).toEqual(['lab-trend', 'lab', 'culture', 'screening', 'radiology', 'clinical-notes']);
   });
 });
@@ -188,7 +202,13 @@ describe('panic notifications and header', () => {
   it('reads the meta when the patient came without one', async () => {
     const host = installMockHost();
     host.answer('patient_read_meta', { ad: 'Deniz Ak', oda: '4', cinsiyet: 'kadın', yatis: '2026-03-01' });
-    const patient: ReportPatient = { id: 'p9', name: null, meta: null, unit: null, visit: { unit: null, extras: readExtras({}) } };
+    const patient: ReportPatient = {
+      id: 'p9',
+      name: null,
+      meta: null,
+      unit: null,
+      visit: { unit: null, extras: readExtras({}) },
+    };
     render(<PatientReport patient={patient} layout="classic" />);
     await act(async () => undefined);
     expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Deniz Ak');
@@ -200,7 +220,16 @@ describe('panic notifications and header', () => {
 
 describe('trend chart texts', () => {
   const results = [
-    { tetkikAdi: 'CRP', sonuc: '5', referansAralik: '0-5', tarih: '2026-03-12', onceki: [{ sonuc: '9', tarih: '2026-03-11' }, { sonuc: '7', tarih: '2026-03-10' }] },
+    {
+      tetkikAdi: 'CRP',
+      sonuc: '5',
+      referansAralik: '0-5',
+      tarih: '2026-03-12',
+      onceki: [
+        { sonuc: '9', tarih: '2026-03-11' },
+        { sonuc: '7', tarih: '2026-03-10' },
+      ],
+    },
     { tetkikAdi: 'WBC', sonuc: '5', tarih: '2026-03-12' },
   ];
   const orders = readExtras({ orders: [{ ilacAdi: 'Meropenem 1 g', gun: 0, doz: '1x1' }] }).orders;
@@ -240,7 +269,11 @@ describe('trend chart texts', () => {
     const all = [...container.querySelectorAll('*')];
     expect(all.filter((e) => e.getAttribute('data-patient') !== 'h1').map((e) => e.outerHTML)).toEqual([]);
     const bar = container.querySelector('.trend-bar')!;
-    expect([bar.getAttribute('data-drug'), bar.getAttribute('data-days'), bar.getAttribute('data-before')]).toEqual(['Meropenem 1 g', '0', '0']);
+    expect([bar.getAttribute('data-drug'), bar.getAttribute('data-days'), bar.getAttribute('data-before')]).toEqual([
+      'Meropenem 1 g',
+      '0',
+      '0',
+    ]);
     expect(container.querySelectorAll('.trend-strip, [data-testid="trend-strip"]')).toHaveLength(0);
   });
 

@@ -1,14 +1,7 @@
 // The report's sections other than labs, trend and cultures.
 
 import { formatLongDate } from './dates';
-import {
-  cutText,
-  fetchNotice,
-  hasAllergyNote,
-  imagingGroups,
-  notesByDay,
-  orderConsultations,
-} from './sections';
+import { cutText, fetchNotice, hasAllergyNote, imagingGroups, notesByDay, orderConsultations } from './sections';
 import { Fold, SectionFrame } from './SectionFrame';
 import type { Antibiotic, Catheter, Ceiba, ClinicalNote, Consultation, Extras, Order, RadiologyItem } from './types';
 
@@ -27,7 +20,7 @@ export function FetchHealthNotice({ health }: { health: Extras['fetchHealth'] })
   return (
     <div className="report-notice" role="note">
       <p className="report-notice-title">
-        ⚠ Bu raporda eksik bölümler var{n.clinical && ' — KLİNİK KARAR ÖNCESİ HBYS UI\'sından DOĞRULAYIN'}
+        ⚠ Bu raporda eksik bölümler var{n.clinical && " — KLİNİK KARAR ÖNCESİ HBYS UI'sından DOĞRULAYIN"}
       </p>
       {n.failed.length > 0 && <p>HBYS'den alınamadı: {n.failed.join(', ')}</p>}
       {n.skipped.length > 0 && <p>Atlandı (HBYS payload eksikliği): {n.skipped.join(', ')}</p>}
@@ -57,7 +50,8 @@ export function DiagnosesSection({ extras }: { extras: Extras }) {
 function SkippedText() {
   return (
     <p>
-      HBYS payload'ında hasta kimliği bulunamadı, fetch atlandı. Karar vermeden önce <strong>MUTLAKA HBYS UI'sından doğrulayın</strong>.
+      HBYS payload'ında hasta kimliği bulunamadı, fetch atlandı. Karar vermeden önce{' '}
+      <strong>MUTLAKA HBYS UI'sından doğrulayın</strong>.
     </p>
   );
 }
@@ -157,8 +151,8 @@ function ImagingItem({ item }: { item: RadiologyItem }) {
     <Fold
       summary={
         <span className="imaging-row">
-          <span className="muted">{formatLongDate(item.tarih)}</span> <span title={item.kodAdi}>{cutText(item.kodAdi)}</span>{' '}
-          <span className="muted">{item.onayPersonel}</span>
+          <span className="muted">{formatLongDate(item.tarih)}</span>{' '}
+          <span title={item.kodAdi}>{cutText(item.kodAdi)}</span> <span className="muted">{item.onayPersonel}</span>
         </span>
       }
     >
@@ -322,7 +316,9 @@ function CatheterTable({ items, past }: { items: Catheter[]; past: boolean }) {
             <td>{dash(c.name)}</td>
             <td>{dash(c.days)}</td>
             <td>{dash(c.area)}</td>
-            <td>{past ? `${formatLongDate(c.startDate)} – ${formatLongDate(c.endDate)}` : formatLongDate(c.startDate)}</td>
+            <td>
+              {past ? `${formatLongDate(c.startDate)} – ${formatLongDate(c.endDate)}` : formatLongDate(c.startDate)}
+            </td>
           </tr>
         ))}
       </tbody>
@@ -345,7 +341,9 @@ function AntibioticTable({ items, past }: { items: Antibiotic[]; past: boolean }
           <tr key={i}>
             <td>{dash(a.name)}</td>
             <td>{dash(a.days)}</td>
-            <td>{past ? `${formatLongDate(a.startDate)} – ${formatLongDate(a.endDate)}` : formatLongDate(a.startDate)}</td>
+            <td>
+              {past ? `${formatLongDate(a.startDate)} – ${formatLongDate(a.endDate)}` : formatLongDate(a.startDate)}
+            </td>
           </tr>
         ))}
       </tbody>

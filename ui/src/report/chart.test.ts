@@ -23,7 +23,12 @@ import {
 } from './chart';
 import type { LabResult, Order } from './types';
 
-const lab = (tetkikAdi: string, sonuc: string, tarih: string, onceki: { sonuc: string; tarih: string }[] = []): LabResult => ({
+const lab = (
+  tetkikAdi: string,
+  sonuc: string,
+  tarih: string,
+  onceki: { sonuc: string; tarih: string }[] = [],
+): LabResult => ({
   tetkikAdi,
   sonuc,
   tarih,
@@ -174,7 +179,13 @@ describe('drug timeline', () => {
     ['Furosemid', 'Furosemid'],
   ])('short name of %j', (name, short) => expect(shortDrugName(name)).toBe(short));
 
-  const order = (ilacAdi: string, gun: number | null, doz = ''): Order => ({ ilacAdi, doz, gun, durum: '', baslangicTarihi: '' });
+  const order = (ilacAdi: string, gun: number | null, doz = ''): Order => ({
+    ilacAdi,
+    doz,
+    gun,
+    durum: '',
+    baslangicTarihi: '',
+  });
   const points = pts(1, 6, 11);
   const frame = chartFrame(points, { bottom: 0, top: 10 }, 800);
 
@@ -206,7 +217,13 @@ describe('drug timeline', () => {
   });
 
   it('lists drug keys with counts, antibiotics apart, in Turkish order', () => {
-    const list = drugList([order('ZAVICEFTA', 1), order('Şurup A', 1), order('Cipro X', 1), order('MEROSİD', 1), order('MEROSİD 2', 2)]);
+    const list = drugList([
+      order('ZAVICEFTA', 1),
+      order('Şurup A', 1),
+      order('Cipro X', 1),
+      order('MEROSİD', 1),
+      order('MEROSİD 2', 2),
+    ]);
     expect(list.antibiotics.map((e) => [e.label, e.count])).toEqual([
       ['Meropenem', 2],
       ['Seftazidim/Avibaktam', 1],

@@ -330,4 +330,3 @@ export function barHoverText(bar: DrugBar): string {
 export function timelineHeight(rows: number): number {
   return rows === 0 ? 0 : TIMELINE.pad * 2 + rows * TIMELINE.rowHeight + (rows - 1) * TIMELINE.rowGap;
 }
-

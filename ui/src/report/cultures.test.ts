@@ -64,10 +64,17 @@ describe('status and group badge', () => {
   it.each([
     ['growth wins', [{ sonuc: 'Üreme yok' }, { sonuc: 'Üreme oldu' }], '⚠ Üreme oldu'],
     ['all negative', [{ sonuc: 'Üreme yok' }, { sonuc: 'Negatif' }], 'Üreme yok'],
-    ['a waiting member shows its durum', [{ sonuc: 'Üreme yok' }, { sonuc: '', durum: 'İnkübasyonda' }], 'İnkübasyonda'],
+    [
+      'a waiting member shows its durum',
+      [{ sonuc: 'Üreme yok' }, { sonuc: '', durum: 'İnkübasyonda' }],
+      'İnkübasyonda',
+    ],
     [
       'waiting members with different durum',
-      [{ sonuc: '', durum: 'İnkübasyonda' }, { sonuc: '', durum: 'Boyama' }],
+      [
+        { sonuc: '', durum: 'İnkübasyonda' },
+        { sonuc: '', durum: 'Boyama' },
+      ],
       'Analiz aşamasında',
     ],
     ['nothing at all', [{ sonuc: '' }, { sonuc: 'Üreme yok' }], 'Sonuç yok'],
@@ -140,7 +147,13 @@ describe('normalisation of a visit', () => {
         ],
         cultures: [
           { tetkikAdi: 'Balgam kültürü', materyal: 'Balgam', sonuc: '', tarih: '2026-03-09' },
-          { tetkikAdi: 'Balgam kültürü', materyal: 'Balgam', sonuc: 'Üreme oldu', tarih: '2026-03-09', organizmalar: [{ organizma: 'K. pneumoniae' }] },
+          {
+            tetkikAdi: 'Balgam kültürü',
+            materyal: 'Balgam',
+            sonuc: 'Üreme oldu',
+            tarih: '2026-03-09',
+            organizmalar: [{ organizma: 'K. pneumoniae' }],
+          },
           { tetkikAdi: 'Perianal sürüntü', materyal: 'REKTAL', sonuc: 'Üreme yok', tarih: '2026-03-08' },
           { tetkikAdi: 'VRE tarama', materyal: 'Sürüntü', sonuc: 'Negatif', tarih: '2026-03-08' },
           { tetkikAdi: 'Kan kültürü', materyal: 'Kan', sonuc: 'Üreme yok', tarih: '2026-03-07' },
@@ -168,7 +181,10 @@ describe('reading a malformed visit', () => {
       warnings: ['Kan sulandırıcı', 7, null, { x: 1 }],
       labResults: [null, 3, { tetkikAdi: 'CRP', sonuc: 12.5, onceki: 'x' }, { tetkikAdi: 'WBC' }],
       cultures: { 0: {} },
-      orders: [{ ilacAdi: 'Meropenem', gun: '3' }, { ilacAdi: ['x'], gun: {} }],
+      orders: [
+        { ilacAdi: 'Meropenem', gun: '3' },
+        { ilacAdi: ['x'], gun: {} },
+      ],
       ceiba: { fever: { maxTemp: 'yüksek' }, vasopressors: 'yok', activeCatheters: [{ name: 'SVK', days: '4' }] },
       fetchHealth: { labs: 'failed', orders: 'maybe', other: 'failed' },
     });

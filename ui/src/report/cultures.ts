@@ -29,7 +29,8 @@ export const CATEGORY_LABELS: Record<CultureCategory, string> = {
   diger: 'Diğer kültür',
 };
 
-const NEGATIVE = /üreme\s*yok|üreme\s*olmadi|üreme\s*saptanmadi|üremedi|saptanmadi|saptanmamiş|tespit\s*edilmedi|negatif|negative/;
+const NEGATIVE =
+  /üreme\s*yok|üreme\s*olmadi|üreme\s*saptanmadi|üremedi|saptanmadi|saptanmamiş|tespit\s*edilmedi|negatif|negative/;
 const GROWTH = /üreme\s*oldu|üreme|pozitif|positive|tespit edildi|saptandi|saptanildi/;
 
 // Result texts repeat (a few phrases across hundreds of cultures): each is tested once.
@@ -60,7 +61,8 @@ const word = (w: string) => new RegExp(`(?<!\\p{L})${w}(?!\\p{L})`, 'u');
 const W_KAN = word('kan');
 const W_MAYA = word('maya');
 const W_VIRAL = [word('vtm'), word('rsv'), word('hcov')];
-const VIRUSES = /adenovirus|influenza|parainfluenza|metapneumo|rhinovirus|coronavirus|bocavirus|enterovirus|sars(?:|-|\s+)cov/;
+const VIRUSES =
+  /adenovirus|influenza|parainfluenza|metapneumo|rhinovirus|coronavirus|bocavirus|enterovirus|sars(?:|-|\s+)cov/;
 
 export interface Classified {
   category: CultureCategory;
@@ -71,7 +73,12 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
   const t = fold(`${c.tetkikAdi} ${c.materyal}`);
   const name = fold(c.tetkikAdi);
   const is = (category: CultureCategory, sub: string | null = null): Classified => ({ category, sub });
-  if (/solunum.*(?:pcr|viral)/.test(t) || /viral\s*panel/.test(t) || W_VIRAL.some((w) => w.test(t)) || VIRUSES.test(t)) {
+  if (
+    /solunum.*(?:pcr|viral)/.test(t) ||
+    /viral\s*panel/.test(t) ||
+    W_VIRAL.some((w) => w.test(t)) ||
+    VIRUSES.test(t)
+  ) {
     return is('viral-panel');
   }
   if (/kateter\s*ucu|catheter tip/.test(t)) return is('kateter-ucu');
@@ -125,7 +132,9 @@ export function acceptanceDate(c: Pick<CultureResult, 'kabulTarihi' | 'tarih'>):
 }
 
 export function infoScore(c: CultureResult): number {
-  return (c.organizmalar.length > 0 ? 10 : 0) + (c.sonuc.trim() !== '' ? 5 : 0) + ((c.durum ?? '').trim() !== '' ? 1 : 0);
+  return (
+    (c.organizmalar.length > 0 ? 10 : 0) + (c.sonuc.trim() !== '' ? 5 : 0) + ((c.durum ?? '').trim() !== '' ? 1 : 0)
+  );
 }
 
 // Keeps one item per key: the most informative, at the place of the first (the first wins ties).

@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { dayKey, formatLongDate, formatLongDateTime, formatNumericDate, formatShortDate, minuteKey, utcTime } from './dates';
+import {
+  dayKey,
+  formatLongDate,
+  formatLongDateTime,
+  formatNumericDate,
+  formatShortDate,
+  minuteKey,
+  utcTime,
+} from './dates';
 import { normalizeResultText } from './text';
 
 describe('date display forms', () => {

@@ -15,13 +15,7 @@
 // - Record readers and types for anything that reads a visit itself: read.ts, types.ts.
 
 export { ReportViewer } from './ReportViewer';
-export type {
-  FilterContext,
-  ReportContext,
-  ReportViewerProps,
-  ReportViewerSlots,
-  ViewerMode,
-} from './viewerTypes';
+export type { FilterContext, ReportContext, ReportViewerProps, ReportViewerSlots, ViewerMode } from './viewerTypes';
 export { PatientReport, type SectionOverrides } from './PatientReport';
 export { LabTrendStaticPanel } from './LabTrendStatic';
 export { LAYOUTS, reportLayoutStore, setReportLayout, readLayout } from './layout';

@@ -50,7 +50,9 @@ describe('mergeLabResults', () => {
   });
 
   it('a group keeps at most ten history entries; tubes keep groups apart', () => {
-    const many = Array.from({ length: 14 }, (_, i) => lab({ sonuc: String(i), tarih: `2026-03-${String(i + 1).padStart(2, '0')}` }));
+    const many = Array.from({ length: 14 }, (_, i) =>
+      lab({ sonuc: String(i), tarih: `2026-03-${String(i + 1).padStart(2, '0')}` }),
+    );
     const merged = mergeLabResults([...many, lab({ tup: 'Serum', sonuc: '99' })]);
     expect(merged).toHaveLength(2);
     expect(merged[0].sonuc).toBe('13');
@@ -67,7 +69,12 @@ describe('panel lookup', () => {
     ['prefixed with space', ['CRP (hs)'], 'CRP (hs)'],
     ['another test sharing the start is not it', ['CRPX'], undefined],
   ])('%s', (_, names, found) => {
-    expect(findPanelTest(names.map((n) => ({ tetkikAdi: n })), 'CRP')?.tetkikAdi).toBe(found);
+    expect(
+      findPanelTest(
+        names.map((n) => ({ tetkikAdi: n })),
+        'CRP',
+      )?.tetkikAdi,
+    ).toBe(found);
   });
 });
 
@@ -95,7 +102,12 @@ describe('history cut at a long gap', () => {
     ['eleven days to the first entry drops it', '2026-03-12', ['2026-03-01'], 0],
     ['cut between entries', '2026-03-30', ['2026-03-28', '2026-03-10'], 1],
     ['undated entries never cut', '2026-03-12', ['?', '2026-03-05', ''], 3],
-    ['undated current: the walk starts at the first dated entry', 'bilinmiyor', ['2026-01-01', '2025-12-30', '2025-11-01'], 2],
+    [
+      'undated current: the walk starts at the first dated entry',
+      'bilinmiyor',
+      ['2026-01-01', '2025-12-30', '2025-11-01'],
+      2,
+    ],
   ])('%s', (_, current, dates, kept) => expect(cutHistoryAtGap(current, h(...dates))).toHaveLength(kept));
 });
 

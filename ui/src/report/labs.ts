@@ -81,7 +81,9 @@ export function panelPosition(name: string): number {
   const n = name.trim().toLowerCase();
   const exact = LAB_PANEL.findIndex((p) => n === p.toLowerCase());
   if (exact >= 0) return exact;
-  const prefixed = LAB_PANEL.findIndex((p) => n.startsWith(`${p.toLowerCase()},`) || n.startsWith(`${p.toLowerCase()} `));
+  const prefixed = LAB_PANEL.findIndex(
+    (p) => n.startsWith(`${p.toLowerCase()},`) || n.startsWith(`${p.toLowerCase()} `),
+  );
   return prefixed >= 0 ? prefixed : LAB_PANEL.length;
 }
 

@@ -5,7 +5,7 @@ import { createStore, readSetting, writeSetting } from '../core/store';
 import type { LayoutId } from './types';
 
 export const LAYOUTS: { id: LayoutId; name: string; description: string }[] = [
-  { id: 'classic', name: 'Klasik', description: 'Tek kolon, section\'lar alt alta' },
+  { id: 'classic', name: 'Klasik', description: "Tek kolon, section'lar alt alta" },
   { id: 'two-col', name: 'Çift sütun', description: '2 kolon, satır-bazlı çiftler (hizalı)' },
 ];
 

@@ -71,7 +71,11 @@ export function reportSubtitle(meta: RunMeta | null, patients: ReportPatient[]):
     if (n && !units.includes(unitLabel(n))) units.push(unitLabel(n));
   }
   const part =
-    units.length === 0 ? meta?.scope?.unit || '—' : units.length === 1 ? units[0] : `${units[0]} + ${units.length - 1} daha`;
+    units.length === 0
+      ? meta?.scope?.unit || '—'
+      : units.length === 1
+        ? units[0]
+        : `${units[0]} + ${units.length - 1} daha`;
   return `${part} • ${patients.length} hasta`;
 }
 

@@ -60,7 +60,13 @@ export function normalizeExtras(extras: Extras): Extras {
       continue;
     }
     if (screening.some((s) => s.tetkikAdi === c.tetkikAdi && s.tarih === c.tarih)) continue;
-    const s: LabResult = { tup: c.materyal, tetkikAdi: c.tetkikAdi, sonuc: c.sonuc, referansAralik: '', tarih: c.tarih };
+    const s: LabResult = {
+      tup: c.materyal,
+      tetkikAdi: c.tetkikAdi,
+      sonuc: c.sonuc,
+      referansAralik: '',
+      tarih: c.tarih,
+    };
     if (c.kabulTarihi !== undefined) s.kabulTarihi = c.kabulTarihi;
     screening.push(s);
   }

@@ -165,50 +165,42 @@ export function readExtras(v: unknown): Extras {
     labResults: list(e.labResults, readLabResult),
     screening: list(e.screening, readLabResult),
     cultures: list(e.cultures, readCulture),
-    radiology: list(
-      e.radiology,
-      (o): RadiologyItem => ({
-        risOrderId: text(o.risOrderId),
-        modalite: text(o.modalite),
-        altTip: text(o.altTip),
-        kodAdi: text(o.kodAdi),
-        tarih: text(o.tarih),
-        onayPersonel: text(o.onayPersonel),
-        istemAciklama: text(o.istemAciklama),
-        raporPlain: text(o.raporPlain),
-      }),
-    ),
-    orders: list(
-      e.orders,
-      (o): Order => ({
-        ilacAdi: text(o.ilacAdi),
-        doz: text(o.doz),
-        gun: num(o.gun),
-        durum: text(o.durum),
-        baslangicTarihi: text(o.baslangicTarihi),
-      }),
-    ),
-    consultations: list(
-      e.consultations,
-      (o): Consultation => ({
-        birim: text(o.birim),
-        doktor: text(o.doktor),
-        tarih: text(o.tarih),
-        istemSebebi: text(o.istemSebebi),
-        sonucAciklama: text(o.sonucAciklama),
-      }),
-    ),
-    clinicalNotes: list(e.clinicalNotes, (o): ClinicalNote => ({ tarih: text(o.tarih), doktor: text(o.doktor), izlem: text(o.izlem) })),
+    radiology: list(e.radiology, (o): RadiologyItem => ({
+      risOrderId: text(o.risOrderId),
+      modalite: text(o.modalite),
+      altTip: text(o.altTip),
+      kodAdi: text(o.kodAdi),
+      tarih: text(o.tarih),
+      onayPersonel: text(o.onayPersonel),
+      istemAciklama: text(o.istemAciklama),
+      raporPlain: text(o.raporPlain),
+    })),
+    orders: list(e.orders, (o): Order => ({
+      ilacAdi: text(o.ilacAdi),
+      doz: text(o.doz),
+      gun: num(o.gun),
+      durum: text(o.durum),
+      baslangicTarihi: text(o.baslangicTarihi),
+    })),
+    consultations: list(e.consultations, (o): Consultation => ({
+      birim: text(o.birim),
+      doktor: text(o.doktor),
+      tarih: text(o.tarih),
+      istemSebebi: text(o.istemSebebi),
+      sonucAciklama: text(o.sonucAciklama),
+    })),
+    clinicalNotes: list(e.clinicalNotes, (o): ClinicalNote => ({
+      tarih: text(o.tarih),
+      doktor: text(o.doktor),
+      izlem: text(o.izlem),
+    })),
     ceiba: readCeiba(e.ceiba),
-    panikBildirimleri: list(
-      e.panikBildirimleri,
-      (o): PanicNotification => ({
-        tetkikAdi: text(o.tetkikAdi),
-        materyal: text(o.materyal),
-        mesaj: text(o.mesaj),
-        tarih: text(o.tarih),
-      }),
-    ),
+    panikBildirimleri: list(e.panikBildirimleri, (o): PanicNotification => ({
+      tetkikAdi: text(o.tetkikAdi),
+      materyal: text(o.materyal),
+      mesaj: text(o.mesaj),
+      tarih: text(o.tarih),
+    })),
   };
 }
 

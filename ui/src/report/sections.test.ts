@@ -1,7 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { readExtras } from './read';
 import { bedLabel, comparePatients, reportSubtitle, reportTitle, unitLabel } from './load';
-import { cutText, fetchNotice, hasAllergyNote, imagingGroups, notesByDay, orderConsultations, sexLabel } from './sections';
+import {
+  cutText,
+  fetchNotice,
+  hasAllergyNote,
+  imagingGroups,
+  notesByDay,
+  orderConsultations,
+  sexLabel,
+} from './sections';
 import type { ReportPatient } from './types';
 
 describe('patient header rules', () => {
@@ -35,14 +43,26 @@ describe('run frame', () => {
   });
 
   it('orders by room then bed, numbers numerically, missing first', () => {
-    const sorted = [p('a', '10', '1'), p('b', '2', '2'), p('c', '2', '10'), p('d', undefined, '1'), p('e', 'Ç1'), p('f', 'C1')].sort(comparePatients);
+    const sorted = [
+      p('a', '10', '1'),
+      p('b', '2', '2'),
+      p('c', '2', '10'),
+      p('d', undefined, '1'),
+      p('e', 'Ç1'),
+      p('f', 'C1'),
+    ].sort(comparePatients);
     expect(sorted.map((x) => x.id)).toEqual(['d', 'b', 'c', 'a', 'f', 'e']);
   });
 
   it.each([
     ['no units: the scope', { scope: { unit: 'Dahiliye' } }, [p('a'), p('b')], 'Dahiliye • 2 hasta'],
     ['no units and no scope', null, [p('a')], '— • 1 hasta'],
-    ['one unit, parenthesis dropped', null, [p('a', '', '', 'KVC YB (2. kat)'), p('b', '', '', 'KVC YB')], 'KVC YB • 2 hasta'],
+    [
+      'one unit, parenthesis dropped',
+      null,
+      [p('a', '', '', 'KVC YB (2. kat)'), p('b', '', '', 'KVC YB')],
+      'KVC YB • 2 hasta',
+    ],
     ['several units', null, [p('a', '', '', 'A'), p('b', '', '', 'B'), p('c', '', '', 'C')], 'A + 2 daha • 3 hasta'],
   ])('subtitle: %s', (_, meta, patients, text) => expect(reportSubtitle(meta, patients)).toBe(text));
 
@@ -59,7 +79,11 @@ describe('run frame', () => {
 describe('section rules', () => {
   it.each([
     ['all fine', {}, null],
-    ['only labs failed: no clinical suffix', { labs: 'failed' }, { clinical: false, failed: ['Lab sonuçları'], skipped: [] }],
+    [
+      'only labs failed: no clinical suffix',
+      { labs: 'failed' },
+      { clinical: false, failed: ['Lab sonuçları'], skipped: [] },
+    ],
     [
       'warnings skipped',
       { warnings: 'skipped', orders: 'failed', radiology: 'ok' },
@@ -84,7 +108,13 @@ describe('section rules', () => {
       istemAciklama: '',
       raporPlain: '',
     });
-    const groups = imagingGroups([item('US', 'Batın'), item('XR'), item('BT', 'Toraks'), item('US'), item('US', 'Batın')]);
+    const groups = imagingGroups([
+      item('US', 'Batın'),
+      item('XR'),
+      item('BT', 'Toraks'),
+      item('US'),
+      item('US', 'Batın'),
+    ]);
     expect(groups.map((g) => [g.label, g.items.length, g.subGroups.map((s) => [s.altTip, s.items.length])])).toEqual([
       ['BT', 1, [['Toraks', 1]]],
       [
@@ -104,8 +134,19 @@ describe('section rules', () => {
   ])('cut of a %#', (s, out) => expect(cutText(s)).toBe(out));
 
   it('puts unanswered consultations first, then the newest', () => {
-    const c = (birim: string, tarih: string, sonucAciklama = '') => ({ birim, doktor: '', tarih, istemSebebi: '', sonucAciklama });
-    const order = orderConsultations([c('a', '2026-03-10', 'tamam'), c('b', '2026-03-09'), c('c', '2026-03-11 10:00', 'ok'), c('d', '2026-03-11', ' ')]);
+    const c = (birim: string, tarih: string, sonucAciklama = '') => ({
+      birim,
+      doktor: '',
+      tarih,
+      istemSebebi: '',
+      sonucAciklama,
+    });
+    const order = orderConsultations([
+      c('a', '2026-03-10', 'tamam'),
+      c('b', '2026-03-09'),
+      c('c', '2026-03-11 10:00', 'ok'),
+      c('d', '2026-03-11', ' '),
+    ]);
     expect(order.map((x) => x.birim)).toEqual(['d', 'b', 'c', 'a']);
   });
 

@@ -50,8 +50,8 @@ export function AboutTab() {
       <section className="settings-card">
         <p>
           Klinik vizit raporları, doktor notları ve konsültasyon takibi gibi günlük hekim işlerini hızlandırmak üzere
-          geliştirildi. Hasta verisi yalnızca yerel bilgisayarda tutulur, sunucuya gönderilmez. Tedavi veya klinik
-          karar üretmez — yardımcı bir araçtır.
+          geliştirildi. Hasta verisi yalnızca yerel bilgisayarda tutulur, sunucuya gönderilmez. Tedavi veya klinik karar
+          üretmez — yardımcı bir araçtır.
         </p>
         <p className="hint">Geliştirme aşamasındadır. Geri bildirimleriniz için aşağıdan iletişime geçin.</p>
       </section>
@@ -69,17 +69,29 @@ export function AboutTab() {
           Sorun yaşadığınızda log dosyalarıyla birlikte rapor gönderebilir veya genel bir geri bildirim iletebilirsiniz.
         </p>
         <div className="form-buttons start">
-          <button type="button" className="btn btn-quiet" title="Hata raporu + log dosyaları" onClick={() => openProblemReport()}>
+          <button
+            type="button"
+            className="btn btn-quiet"
+            title="Hata raporu + log dosyaları"
+            onClick={() => openProblemReport()}
+          >
             ⚠ Sorun bildir
           </button>
-          <button type="button" className="btn btn-quiet" title="Genel öneri / geri bildirim" onClick={() => frameSlots.openFeedback()}>
+          <button
+            type="button"
+            className="btn btn-quiet"
+            title="Genel öneri / geri bildirim"
+            onClick={() => frameSlots.openFeedback()}
+          >
             ✉ Bize yazın
           </button>
           <button
             type="button"
             className="btn btn-quiet"
             onClick={() =>
-              invokeCommand('diagnostic_open_log_dir').catch((err) => alertText(`Log dizini açılamadı: ${errorText(err)}`))
+              invokeCommand('diagnostic_open_log_dir').catch((err) =>
+                alertText(`Log dizini açılamadı: ${errorText(err)}`),
+              )
             }
           >
             Log dizinini aç
@@ -98,7 +110,9 @@ export function AboutTab() {
             type="button"
             className="btn btn-quiet"
             onClick={() =>
-              invokeCommand('storage_open_data_dir').catch((err) => alertText(`Veri klasörü açılamadı: ${errorText(err)}`))
+              invokeCommand('storage_open_data_dir').catch((err) =>
+                alertText(`Veri klasörü açılamadı: ${errorText(err)}`),
+              )
             }
           >
             Veri klasörünü aç

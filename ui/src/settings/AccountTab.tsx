@@ -161,9 +161,12 @@ function PasswordBlock() {
   const [done, setDone] = useState(false);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
-  useEffect(() => () => {
-    if (closeTimer.current) clearTimeout(closeTimer.current);
-  }, []);
+  useEffect(
+    () => () => {
+      if (closeTimer.current) clearTimeout(closeTimer.current);
+    },
+    [],
+  );
 
   const clear = () => {
     setCurrent('');
@@ -220,7 +223,12 @@ function PasswordBlock() {
         <form className="settings-form" onSubmit={submit} noValidate>
           <label className="field">
             Mevcut parola
-            <input type="password" autoComplete="current-password" value={current} onChange={(e) => setCurrent(e.target.value)} />
+            <input
+              type="password"
+              autoComplete="current-password"
+              value={current}
+              onChange={(e) => setCurrent(e.target.value)}
+            />
           </label>
           <label className="field">
             Yeni parola (en az 8 karakter)
@@ -228,7 +236,12 @@ function PasswordBlock() {
           </label>
           <label className="field">
             Yeni parola (tekrar)
-            <input type="password" autoComplete="new-password" value={again} onChange={(e) => setAgain(e.target.value)} />
+            <input
+              type="password"
+              autoComplete="new-password"
+              value={again}
+              onChange={(e) => setAgain(e.target.value)}
+            />
           </label>
           {error && <p className="form-error">{error}</p>}
           {done && (
@@ -394,7 +407,12 @@ function KeyBackupBlock({ user }: { user: CloudUser }) {
           </p>
           <label className="field">
             Cloud parolanız
-            <input type="password" autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} />
+            <input
+              type="password"
+              autoComplete="current-password"
+              value={password}
+              onChange={(e) => setPassword(e.target.value)}
+            />
           </label>
           {error && <p className="form-error">{error}</p>}
           <div className="form-buttons">

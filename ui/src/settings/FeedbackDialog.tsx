@@ -92,7 +92,9 @@ function FeedbackDialog({ onClose }: { onClose: () => void }) {
         </>
       }
     >
-      <p>Sorunuz, öneri veya hata bildirimi — buradan iletin. Cevap gerektiriyorsa Helvo ekibinden geri dönüş yapılır.</p>
+      <p>
+        Sorunuz, öneri veya hata bildirimi — buradan iletin. Cevap gerektiriyorsa Helvo ekibinden geri dönüş yapılır.
+      </p>
       <label className="field">
         Mesaj türü
         <select value={type} onChange={(e) => setType(e.target.value)}>

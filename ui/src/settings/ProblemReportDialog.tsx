@@ -73,9 +73,7 @@ function ProblemReportDialog({ prefill, onClose }: { prefill: string; onClose: (
           </button>
         }
       >
-        <p>
-          Raporunuz alındı. Ekibimiz inceleyecek; gerekirse Helvo hesabınıza tanımlı e-posta üzerinden ulaşılacak.
-        </p>
+        <p>Raporunuz alındı. Ekibimiz inceleyecek; gerekirse Helvo hesabınıza tanımlı e-posta üzerinden ulaşılacak.</p>
         <p>
           Rapor numarası: <code className="report-id">{reportId}</code>
         </p>
@@ -130,7 +128,12 @@ function ProblemReportDialog({ prefill, onClose }: { prefill: string; onClose: (
       </label>
       {withLogs && bundle && (
         <div className="report-preview">
-          <button type="button" className="link preview-toggle" aria-expanded={openPreview} onClick={() => setOpenPreview(!openPreview)}>
+          <button
+            type="button"
+            className="link preview-toggle"
+            aria-expanded={openPreview}
+            onClick={() => setOpenPreview(!openPreview)}
+          >
             {openPreview ? '▾' : '▸'} Gönderilecekler ({bundle.os ?? '?'}, v{bundle.appVersion ?? '?'})
           </button>
           {openPreview && (

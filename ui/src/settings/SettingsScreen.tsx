@@ -55,7 +55,9 @@ export function SettingsScreen() {
             onClick={() => setTab(t.id)}
           >
             {t.label}
-            {t.id === 'update' && offer && <span className="new-dot" title="Yeni sürüm var" aria-label="Yeni sürüm var" />}
+            {t.id === 'update' && offer && (
+              <span className="new-dot" title="Yeni sürüm var" aria-label="Yeni sürüm var" />
+            )}
           </button>
         ))}
       </div>

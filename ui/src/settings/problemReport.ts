@@ -63,7 +63,10 @@ export interface DiagnosticBundle {
 }
 
 export function collectBundle(): Promise<DiagnosticBundle> {
-  return invokeCommand<DiagnosticBundle>('diagnostic_collect_bundle', { lines: BUNDLE_LINES, clientState: currentSnapshot() });
+  return invokeCommand<DiagnosticBundle>('diagnostic_collect_bundle', {
+    lines: BUNDLE_LINES,
+    clientState: currentSnapshot(),
+  });
 }
 
 // The last lines of the log the preview shows.
@@ -98,7 +101,9 @@ export const BLANK_DESCRIPTION = 'Lütfen sorunu kısaca açıklayın.';
 export async function submitProblemReport(description: string, includeLogs: boolean): Promise<SubmitResult> {
   if (description.trim() === '') return { ok: false, error: BLANK_DESCRIPTION };
   try {
-    const answer = await invokeCommand<{ reportId?: unknown }>('diagnostic_submit', { args: submitArgs(description, includeLogs) });
+    const answer = await invokeCommand<{ reportId?: unknown }>('diagnostic_submit', {
+      args: submitArgs(description, includeLogs),
+    });
     return { ok: true, reportId: String(answer?.reportId ?? '') };
   } catch (err) {
     return { ok: false, error: errorText(err) };

@@ -35,7 +35,10 @@ describe('settings password checks, in their order', () => {
 });
 
 describe('workplace line', () => {
-  const list = { orgs: [{ id: 'o1', name: 'Şehir Hastanesi' }], units: [{ id: 'b1', orgId: 'o1', name: 'Hematoloji' }] };
+  const list = {
+    orgs: [{ id: 'o1', name: 'Şehir Hastanesi' }],
+    units: [{ id: 'b1', orgId: 'o1', name: 'Hematoloji' }],
+  };
   it.each([
     [null, list, 'Birim seçilmedi.'],
     [{ orgId: 'o1' }, list, 'Şehir Hastanesi · birim seçilmedi'],
@@ -153,7 +156,7 @@ describe('problem report dialog', () => {
     ]);
   });
 
-  it('keeps the form filled when the program refuses, and shows the preview\'s last 40 lines', async () => {
+  it("keeps the form filled when the program refuses, and shows the preview's last 40 lines", async () => {
     const tail = Array.from({ length: 60 }, (_, i) => `satır ${i}`);
     host.answer('diagnostic_collect_bundle', { appVersion: '0.8.3', os: 'linux', arch: 'x86_64', helvoLogTail: tail });
     host.fail('diagnostic_submit', 'Sunucuya ulaşılamadı');

@@ -139,7 +139,13 @@ describe('notes after an update', () => {
   it.each([
     ['the same version shows them', JSON.stringify({ version: '1.2.0', body: 'B' }), version('1.2.0'), true, true],
     ['another version clears them', JSON.stringify({ version: '1.2.0', body: 'B' }), version('1.1.0'), false, false],
-    ['an unreadable version clears them', JSON.stringify({ version: '1.2.0' }), () => Promise.reject('yok'), false, false],
+    [
+      'an unreadable version clears them',
+      JSON.stringify({ version: '1.2.0' }),
+      () => Promise.reject('yok'),
+      false,
+      false,
+    ],
     ['unparsable JSON is left alone', '{yarım', version('1.2.0'), false, true],
     ['a version that is no text is left alone', JSON.stringify({ version: 12 }), version('12'), false, true],
   ])('%s', async (_name, stored, readVersion, show, kept) => {

@@ -38,9 +38,13 @@ function service(answers: (number | { rejected: number } | [429, number])[] = []
       events.push(`post ${body.runs.length}`);
       const a = answers.shift() ?? { rejected: 0 };
       if (Array.isArray(a)) {
-        return new Response(JSON.stringify({ code: 'RATE_LIMITED', message: 'yavaş', details: { retryAfterMs: a[1] } }), { status: 429 });
+        return new Response(
+          JSON.stringify({ code: 'RATE_LIMITED', message: 'yavaş', details: { retryAfterMs: a[1] } }),
+          { status: 429 },
+        );
       }
-      if (typeof a === 'number') return new Response(JSON.stringify({ code: 'RATE_LIMITED', message: 'yavaş' }), { status: a });
+      if (typeof a === 'number')
+        return new Response(JSON.stringify({ code: 'RATE_LIMITED', message: 'yavaş' }), { status: a });
       return new Response(JSON.stringify({ accepted: body.runs.length, rejected: a.rejected }), { status: 200 });
     }),
   );
@@ -76,7 +80,17 @@ describe('paging', () => {
     programQueue(250);
     service();
     expect(await uploadUsage('u-1')).toEqual({ result: 'sent', count: 250 });
-    expect(events).toEqual(['pending', 'post 100', 'ack 100', 'pending', 'post 100', 'ack 100', 'pending', 'post 50', 'ack 50']);
+    expect(events).toEqual([
+      'pending',
+      'post 100',
+      'ack 100',
+      'pending',
+      'post 100',
+      'ack 100',
+      'pending',
+      'post 50',
+      'ack 50',
+    ]);
   });
 
   it('sends at most ten pages per upload; the rest waits', async () => {
@@ -123,7 +137,10 @@ describe('ownership and failures', () => {
       current = null;
       return queue;
     });
-    expect(await uploadUsage('u-1')).toEqual({ result: 'kept', reason: 'oturum değişti, satırlar sahibi için bekletildi' });
+    expect(await uploadUsage('u-1')).toEqual({
+      result: 'kept',
+      reason: 'oturum değişti, satırlar sahibi için bekletildi',
+    });
     expect(posts).toEqual([]);
     expect(queue).toHaveLength(5);
   });

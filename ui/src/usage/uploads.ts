@@ -15,9 +15,7 @@ export const PERIOD_MS = 300_000;
 export const DEFAULT_RETRY_MS = 60_000;
 
 export type UploadResult =
-  | { result: 'idle' }
-  | { result: 'sent'; count: number }
-  | { result: 'kept'; reason: string; retryAfterMs?: number };
+  { result: 'idle' } | { result: 'sent'; count: number } | { result: 'kept'; reason: string; retryAfterMs?: number };
 
 interface UsageRun {
   runId: string;
@@ -117,10 +115,13 @@ export function startUsageUploads(currentUserId: () => string | null | undefined
   const trigger = () => void uploadUsage(currentUserId());
   let unlisten: (() => void) | null = null;
   let stopped = false;
-  void listen('usage:queued', trigger).then((end) => {
-    if (stopped) end();
-    else unlisten = end;
-  }, () => undefined);
+  void listen('usage:queued', trigger).then(
+    (end) => {
+      if (stopped) end();
+      else unlisten = end;
+    },
+    () => undefined,
+  );
   const timer = setInterval(trigger, PERIOD_MS);
   trigger();
   return () => {

@@ -10,11 +10,21 @@ import { invokeCommand } from '../core/invokeCommand';
 import { useStore } from '../core/store';
 import { appVersion } from '../host';
 import { inboxStore, installEntry, installStates } from './inbox';
-import { entryButton, entryKey, inboxSizeText, installedVersions, offeredEntries, type InboxEntry, type InstallState } from './rules';
+import {
+  entryButton,
+  entryKey,
+  inboxSizeText,
+  installedVersions,
+  offeredEntries,
+  type InboxEntry,
+  type InstallState,
+} from './rules';
 import './workflows.css';
 
 // The request form plugs in here; until then the request buttons are not drawn.
-export const workflowSlots: { openRequestForm: ((type?: 'is-akisi' | 'hizmet') => void) | null } = { openRequestForm: null };
+export const workflowSlots: { openRequestForm: ((type?: 'is-akisi' | 'hizmet') => void) | null } = {
+  openRequestForm: null,
+};
 
 async function readInstalled(): Promise<Map<string, string> | null> {
   try {
@@ -51,7 +61,9 @@ function Entry({
           {e.signerKeyId && <span>İmza: {e.signerKeyId}</span>}
         </p>
         {button.note && <p className="inbox-entry-warn">{button.note}</p>}
-        {state.kind === 'done' && <p className="inbox-entry-ok">Kuruldu — Otomasyonlar sekmesinden çalıştırabilirsiniz.</p>}
+        {state.kind === 'done' && (
+          <p className="inbox-entry-ok">Kuruldu — Otomasyonlar sekmesinden çalıştırabilirsiniz.</p>
+        )}
         {state.kind === 'error' && (
           <p className="inbox-entry-error" role="alert">
             {state.error}
@@ -59,7 +71,13 @@ function Entry({
         )}
       </div>
       {state.kind !== 'done' && (
-        <button type="button" className="btn btn-primary" disabled={button.disabled} title={button.title} onClick={onInstall}>
+        <button
+          type="button"
+          className="btn btn-primary"
+          disabled={button.disabled}
+          title={button.title}
+          onClick={onInstall}
+        >
           {button.label}
         </button>
       )}
@@ -101,7 +119,8 @@ export function Inbox() {
 
   useEffect(() => {
     if (userId !== null) void refresh();
-  }, [userId]); // eslint-disable-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- fetched when the user changes, not per render
+  }, [userId]);
 
   if (userId === null) {
     return (

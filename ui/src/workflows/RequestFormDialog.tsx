@@ -31,10 +31,20 @@ export function openRequestForm(type?: RequestType): void {
 export function RequestFormOverlay({ deps }: { deps?: RequestFormDeps }) {
   const { open, type, serial } = useStore(requestFormOpen, (s) => s);
   if (!open) return null;
-  return <RequestFormDialog key={serial} type={type} deps={deps} onClose={() => requestFormOpen.setState({ open: false })} />;
+  return (
+    <RequestFormDialog key={serial} type={type} deps={deps} onClose={() => requestFormOpen.setState({ open: false })} />
+  );
 }
 
-function RequestFormDialog({ type, deps, onClose }: { type: RequestType | null; deps?: RequestFormDeps; onClose: () => void }) {
+function RequestFormDialog({
+  type,
+  deps,
+  onClose,
+}: {
+  type: RequestType | null;
+  deps?: RequestFormDeps;
+  onClose: () => void;
+}) {
   const form = useRef<RequestForm | null>(null);
   form.current ??= new RequestForm(type, deps);
   const f = form.current;
@@ -85,16 +95,24 @@ function RequestFormDialog({ type, deps, onClose }: { type: RequestType | null; 
         </div>
       ) : (
         <div className="request-form">
-          <p className="hint">Kliniğinize özel bir iş akışı veya hizmete ihtiyacınız varsa anlatın — geliştirip size gönderelim.</p>
+          <p className="hint">
+            Kliniğinize özel bir iş akışı veya hizmete ihtiyacınız varsa anlatın — geliştirip size gönderelim.
+          </p>
           <p className="request-warning">
-            Lütfen açıklamaya hasta adı, TC kimlik no gibi kişisel veri YAZMAYIN. İhtiyacı ekran/işlem adıyla anlatmanız yeterli.
+            Lütfen açıklamaya hasta adı, TC kimlik no gibi kişisel veri YAZMAYIN. İhtiyacı ekran/işlem adıyla anlatmanız
+            yeterli.
           </p>
           {type === null && (
             <fieldset className="request-field">
               <legend>Talep türü</legend>
               {REQUEST_TYPES.map(([id, label, text]) => (
                 <label key={id} className="request-choice">
-                  <input type="radio" name="request-type" checked={s.type === id} onChange={() => f.set({ type: id })} />
+                  <input
+                    type="radio"
+                    name="request-type"
+                    checked={s.type === id}
+                    onChange={() => f.set({ type: id })}
+                  />
                   <span>
                     <strong>{label}</strong> <small className="muted">{text}</small>
                   </span>
@@ -139,7 +157,13 @@ function RequestFormDialog({ type, deps, onClose }: { type: RequestType | null; 
             <div className="request-usage">
               {USAGE_PATTERNS.map(([id, label]) => (
                 <label key={id}>
-                  <input type="radio" name="request-usage" checked={s.usage === id} onChange={() => f.set({ usage: id })} /> {label}
+                  <input
+                    type="radio"
+                    name="request-usage"
+                    checked={s.usage === id}
+                    onChange={() => f.set({ usage: id })}
+                  />{' '}
+                  {label}
                 </label>
               ))}
             </div>
@@ -156,10 +180,24 @@ function RequestFormDialog({ type, deps, onClose }: { type: RequestType | null; 
                   düzenleyebilir, kişisel veri görürseniz silebilirsiniz.
                 </p>
                 <div className="request-capture-actions">
-                  <button type="button" className="btn" disabled={s.previewOpen || s.sending} onClick={() => void f.openPreview()}>
-                    {s.previewOpen ? 'Önizleme açık…' : s.confirmed ? 'Önizlemeyi tekrar aç' : 'Önizlemeyi aç (gönderim için zorunlu)'}
+                  <button
+                    type="button"
+                    className="btn"
+                    disabled={s.previewOpen || s.sending}
+                    onClick={() => void f.openPreview()}
+                  >
+                    {s.previewOpen
+                      ? 'Önizleme açık…'
+                      : s.confirmed
+                        ? 'Önizlemeyi tekrar aç'
+                        : 'Önizlemeyi aç (gönderim için zorunlu)'}
                   </button>
-                  <button type="button" className="btn btn-quiet" disabled={s.sending} onClick={() => void f.removeCapture()}>
+                  <button
+                    type="button"
+                    className="btn btn-quiet"
+                    disabled={s.sending}
+                    onClick={() => void f.removeCapture()}
+                  >
                     Kaldır
                   </button>
                 </div>

@@ -19,7 +19,9 @@ beforeEach(async () => {
     { run_id: 'r1', automation_id: 'tarama', started_at: '2026-03-01T08:05:00', patient_count: 9, readable: true },
     { run_id: 'r2', automation_id: 'baska', started_at: '2026-03-02T08:05:00', patient_count: 3, readable: true },
   ]);
-  host.answer('artifact_run_list', [{ dir: '/o/1', automationId: 'tarama', startedAt: '2026-03-03T10:00:00', fileCount: 4 }]);
+  host.answer('artifact_run_list', [
+    { dir: '/o/1', automationId: 'tarama', startedAt: '2026-03-03T10:00:00', fileCount: 4 },
+  ]);
   await host.bridge.ready();
 });
 afterEach(cleanup);
@@ -45,10 +47,30 @@ describe('tool detail', () => {
   });
 
   it.each<[string, unknown[], unknown[], string[]]>([
-    ['installed and current', [{ id: 't', name: 'T', version: '2.0.0' }], [{ id: 't', name: 'T', version: '2.0.0' }], ['Kurulu: v2.0.0 · Güncel']],
-    ['free in the catalogue', [], [{ id: 't', name: 'T', version: '1.0.0', acquisition: 'free' }], ['Kur', 'Sunucudaki sürüm: v1.0.0', 'Henüz çalıştırma yok.']],
-    ['on request', [], [{ id: 't', name: 'T', acquisition: 'request' }], ['Bu araç size özel gönderilir — talep oluşturun.', 'Sürüm bilgisi yok']],
-    ['nowhere', [], [], ['Araç bulunamadı — kaldırılmış veya erişiminiz olmayan bir öğe olabilir.', "Kütüphane'ye dön"]],
+    [
+      'installed and current',
+      [{ id: 't', name: 'T', version: '2.0.0' }],
+      [{ id: 't', name: 'T', version: '2.0.0' }],
+      ['Kurulu: v2.0.0 · Güncel'],
+    ],
+    [
+      'free in the catalogue',
+      [],
+      [{ id: 't', name: 'T', version: '1.0.0', acquisition: 'free' }],
+      ['Kur', 'Sunucudaki sürüm: v1.0.0', 'Henüz çalıştırma yok.'],
+    ],
+    [
+      'on request',
+      [],
+      [{ id: 't', name: 'T', acquisition: 'request' }],
+      ['Bu araç size özel gönderilir — talep oluşturun.', 'Sürüm bilgisi yok'],
+    ],
+    [
+      'nowhere',
+      [],
+      [],
+      ['Araç bulunamadı — kaldırılmış veya erişiminiz olmayan bir öğe olabilir.', "Kütüphane'ye dön"],
+    ],
   ])('%s', async (_, list, catalog, texts) => {
     host.answer('automation_list', list);
     cloud.catalog = catalog;

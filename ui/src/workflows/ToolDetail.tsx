@@ -90,9 +90,12 @@ export function ToolDetail({ id }: { id: string }) {
   return (
     <div className="tool-page tool-detail">
       <h2>
-        {name} {have && <span className="muted">v{have}</span>} {category === 'vizit' && <span className="tool-badge">Vizit</span>}
+        {name} {have && <span className="muted">v{have}</span>}{' '}
+        {category === 'vizit' && <span className="tool-badge">Vizit</span>}
       </h2>
-      {(installed?.description || item?.description) && <p className="lead">{installed?.description || item?.description}</p>}
+      {(installed?.description || item?.description) && (
+        <p className="lead">{installed?.description || item?.description}</p>
+      )}
       <div className="list-actions">
         {installed && category === 'vizit' && (
           <button type="button" className="btn" onClick={() => navigate('automations')}>
@@ -100,16 +103,28 @@ export function ToolDetail({ id }: { id: string }) {
           </button>
         )}
         {installed && offered && have !== offered && (
-          <button type="button" className="btn btn-primary" disabled={busy} onClick={() => void act(() => installFromMarketplace(id, offered))}>
+          <button
+            type="button"
+            className="btn btn-primary"
+            disabled={busy}
+            onClick={() => void act(() => installFromMarketplace(id, offered))}
+          >
             Güncelle — v{have} → v{offered}
           </button>
         )}
         {!installed && item && item.acquisition === 'free' && (
-          <button type="button" className="btn btn-primary" disabled={busy} onClick={() => void act(() => acquireCatalogItem(item))}>
+          <button
+            type="button"
+            className="btn btn-primary"
+            disabled={busy}
+            onClick={() => void act(() => acquireCatalogItem(item))}
+          >
             {busy ? 'Kuruluyor…' : 'Kur'}
           </button>
         )}
-        {!installed && item && item.acquisition !== 'free' && <p className="muted">Bu araç size özel gönderilir — talep oluşturun.</p>}
+        {!installed && item && item.acquisition !== 'free' && (
+          <p className="muted">Bu araç size özel gönderilir — talep oluşturun.</p>
+        )}
       </div>
       {error && (
         <p className="request-error" role="alert">
@@ -124,7 +139,12 @@ export function ToolDetail({ id }: { id: string }) {
           <ul className="tool-runs">
             {runs.map((e) => (
               <li key={e.key}>
-                <button type="button" className="link" title="Rapor Vizitler sayfasında açılır" onClick={() => navigate('automations')}>
+                <button
+                  type="button"
+                  className="link"
+                  title="Rapor Vizitler sayfasında açılır"
+                  onClick={() => navigate('automations')}
+                >
                   {shortRunText(e)} · {e.kind === 'artifact' ? `${e.fileCount} dosya` : `${e.patientCount} hasta`}
                 </button>
               </li>

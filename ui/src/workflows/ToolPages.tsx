@@ -53,7 +53,9 @@ export function SectionPage({ id }: { id: string }) {
       <h2>{section.title}</h2>
       <p className="lead">{section.description}</p>
       {tools.length === 0 ? (
-        <p className="muted">Bu bölümde henüz araç yok. Kütüphane'den ekleyebilir veya özel talep oluşturabilirsiniz.</p>
+        <p className="muted">
+          Bu bölümde henüz araç yok. Kütüphane'den ekleyebilir veya özel talep oluşturabilirsiniz.
+        </p>
       ) : (
         <ul className="tool-page-cards">
           {tools.map((t) => (
@@ -153,7 +155,13 @@ function Catalogue() {
                     title={st.kind === 'failed' ? st.error : undefined}
                     onClick={() => void acquire(item)}
                   >
-                    {st.kind === 'working' ? 'Ediniliyor...' : st.kind === 'done' ? '✓ Edinildi' : st.kind === 'failed' ? 'Edinilemedi' : 'Edin'}
+                    {st.kind === 'working'
+                      ? 'Ediniliyor...'
+                      : st.kind === 'done'
+                        ? '✓ Edinildi'
+                        : st.kind === 'failed'
+                          ? 'Edinilemedi'
+                          : 'Edin'}
                   </button>
                 ) : (
                   <span className="catalog-on-request" title="Bu araç size özel gönderilir — talep oluşturun">
@@ -185,8 +193,8 @@ export function LibraryPage() {
   return (
     <div className="tool-page">
       <p className="lead">
-        Kurulu araçlarınız ve yakında eklenebilecekler. Size özel gönderilen iş akışları için sol menüdeki “İş Akışları”na
-        bakın.
+        Kurulu araçlarınız ve yakında eklenebilecekler. Size özel gönderilen iş akışları için sol menüdeki “İş
+        Akışları”na bakın.
       </p>
       {SECTION_IDS.filter((id) => id !== 'section:dev').map((id) => {
         const tools = toolRegistry.filter((t) => sectionOfTool(t) === id);

@@ -46,7 +46,8 @@ function readItems(answer: unknown): InboxEntry[] {
   const items = answer && typeof answer === 'object' ? (answer as { items?: unknown }).items : null;
   if (!Array.isArray(items)) return [];
   return items.filter(
-    (e): e is InboxEntry => Boolean(e) && typeof e === 'object' && typeof e.id === 'string' && typeof e.version === 'string',
+    (e): e is InboxEntry =>
+      Boolean(e) && typeof e === 'object' && typeof e.id === 'string' && typeof e.version === 'string',
   );
 }
 
@@ -54,7 +55,12 @@ async function refresh(): Promise<void> {
   try {
     const items = readItems(await cloudRequest('marketplace.list'));
     const seen = readSeen();
-    store.setState({ items, unseenCount: items.filter((e) => !seen.has(entryKey(e))).length, loaded: true, error: null });
+    store.setState({
+      items,
+      unseenCount: items.filter((e) => !seen.has(entryKey(e))).length,
+      loaded: true,
+      error: null,
+    });
   } catch (err) {
     console.error('inbox reload failed:', err);
     store.setState({ error: TEXT_INBOX_FAILED, loaded: true });
@@ -124,7 +130,10 @@ export async function acquireCatalogItem(item: Pick<CatalogItem, 'id'>): Promise
 // The main window's inbox life: read at sign-in and every five minutes while somebody is signed in, emptied at
 // sign-out and before another user's inbox is read.
 export function startInboxPolling(
-  account: { getState(): { user: { id: string } | null }; subscribe(l: (s: { user: { id: string } | null }) => void): () => void },
+  account: {
+    getState(): { user: { id: string } | null };
+    subscribe(l: (s: { user: { id: string } | null }) => void): () => void;
+  },
   every = INBOX_REFRESH_MS,
 ): () => void {
   let timer: ReturnType<typeof setInterval> | null = null;

@@ -15,7 +15,11 @@ function deps(over: Partial<RequestFormDeps> = {}) {
     },
     startCapture: async (url) => {
       log.push(`capture ${url}`);
-      return { ok: true, captureId: 'c1', capture: { host: 'hbys', requests: [1, 2, 3], navigation: [1, 2], note: 'ham' } };
+      return {
+        ok: true,
+        captureId: 'c1',
+        capture: { host: 'hbys', requests: [1, 2, 3], navigation: [1, 2], note: 'ham' },
+      };
     },
     openPreview: async (id) => {
       log.push(`preview ${id}`);
@@ -35,7 +39,9 @@ describe('request form', () => {
     f.set({ title: '  Haftalık tarama ', description: ' İlaç listesi ', url: ' http://hbys/ ' });
     await f.startCapture();
     expect(f.state.capture?.id).toBe('c1');
-    expect(captureSummary(f.state.capture!.record)).toBe('Kayıt ekli: hbys — 3 servis, 2 sayfa. İçerik anonimdir (yalnız yol/yapı).');
+    expect(captureSummary(f.state.capture!.record)).toBe(
+      'Kayıt ekli: hbys — 3 servis, 2 sayfa. İçerik anonimdir (yalnız yol/yapı).',
+    );
     expect(canSend(f.state)).toBe(false);
     expect(sendBlockedReason(f.state)).toBe('Önizlemeyi inceleyip onaylamadan gönderemezsiniz.');
     await f.send();
@@ -81,7 +87,11 @@ describe('request form', () => {
     });
     const f = new RequestForm(null, failing.d);
     f.set({ title: 'x'.repeat(300), description: 'y'.repeat(5000), scope: 'z'.repeat(2000) });
-    expect([f.state.title.length, f.state.description.length, f.state.scope.length]).toEqual([LIMITS.title, LIMITS.description, LIMITS.scope]);
+    expect([f.state.title.length, f.state.description.length, f.state.scope.length]).toEqual([
+      LIMITS.title,
+      LIMITS.description,
+      LIMITS.scope,
+    ]);
 
     f.set({ title: '   ' });
     await f.send();

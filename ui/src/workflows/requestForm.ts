@@ -155,7 +155,11 @@ export class RequestForm {
     this.store.setState({ capturing: true, captureError: null });
     const result = await this.deps.startCapture(url);
     if (result.ok) {
-      this.store.setState({ capturing: false, capture: { id: result.captureId, record: result.capture }, confirmed: false });
+      this.store.setState({
+        capturing: false,
+        capture: { id: result.captureId, record: result.capture },
+        confirmed: false,
+      });
     } else {
       this.store.setState({ capturing: false, captureError: result.error ?? null });
     }

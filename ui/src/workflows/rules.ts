@@ -19,7 +19,8 @@ export interface CatalogItem {
   acquisition?: string;
 }
 
-export type InstallState = { kind: 'idle' } | { kind: 'installing' } | { kind: 'done' } | { kind: 'error'; error: string };
+export type InstallState =
+  { kind: 'idle' } | { kind: 'installing' } | { kind: 'done' } | { kind: 'error'; error: string };
 
 export function entryKey(e: Pick<InboxEntry, 'id' | 'version'>): string {
   return `${e.id}@${e.version}`;

@@ -4,7 +4,10 @@ import { inboxStatus } from '../frame/statusSources';
 import { installMockHost, type MockHost } from '../host/mock';
 import { compareVersions, entryButton, inboxSizeText, offeredEntries, type InboxEntry } from './rules';
 
-const cloud = vi.hoisted(() => ({ answers: new Map<string, unknown>(), calls: [] as { name: string; options: unknown }[] }));
+const cloud = vi.hoisted(() => ({
+  answers: new Map<string, unknown>(),
+  calls: [] as { name: string; options: unknown }[],
+}));
 vi.mock('../cloud/client', () => ({
   cloudRequest: async (name: string, _body: unknown, options: unknown) => {
     cloud.calls.push({ name, options });
@@ -14,10 +17,16 @@ vi.mock('../cloud/client', () => ({
   },
 }));
 
-const { acquireCatalogItem, inboxStore, installFromMarketplace, startInboxPolling, TEXT_INBOX_FAILED } = await import('./inbox');
+const { acquireCatalogItem, inboxStore, installFromMarketplace, startInboxPolling, TEXT_INBOX_FAILED } =
+  await import('./inbox');
 const { pageLog } = await import('../core/pageLog');
 
-const entry = (id: string, version: string, extra: Partial<InboxEntry> = {}): InboxEntry => ({ id, version, name: id, ...extra });
+const entry = (id: string, version: string, extra: Partial<InboxEntry> = {}): InboxEntry => ({
+  id,
+  version,
+  name: id,
+  ...extra,
+});
 
 describe('versions and entries', () => {
   it.each([
@@ -37,9 +46,15 @@ describe('versions and entries', () => {
       ['same', '1.2.0'],
       ['older', '1.2.0'],
     ]);
-    const items = [entry('same', '1.2.0'), entry('older', '1.10.0'), entry('new', '0.1.0'), entry('future', '1.0.0', { minHelvoVersion: '0.9.0' })];
+    const items = [
+      entry('same', '1.2.0'),
+      entry('older', '1.10.0'),
+      entry('new', '0.1.0'),
+      entry('future', '1.0.0', { minHelvoVersion: '0.9.0' }),
+    ];
     expect(offeredEntries(items, installed).map((e) => e.id)).toEqual(['older', 'new', 'future']);
-    const button = (e: InboxEntry, kind: 'idle' | 'installing' = 'idle') => entryButton(e, { kind }, installed, '0.8.3');
+    const button = (e: InboxEntry, kind: 'idle' | 'installing' = 'idle') =>
+      entryButton(e, { kind }, installed, '0.8.3');
     expect(button(items[1])).toEqual({ label: 'Güncelle (v1.10.0)', disabled: false });
     expect(button(items[2])).toEqual({ label: 'Yükle', disabled: false });
     expect(button(items[2], 'installing')).toEqual({ label: 'Yükleniyor…', disabled: true });
@@ -81,7 +96,9 @@ describe('inbox', () => {
 
   it('counts entries not seen, feeds the badge, and remembers what was seen', async () => {
     localStorage.setItem('helvo:inbox-seen', JSON.stringify(['a@1.0.0']));
-    cloud.answers.set('marketplace.list', { items: [entry('a', '1.0.0'), entry('a', '1.1.0'), entry('b', '2.0.0'), { id: 3 }] });
+    cloud.answers.set('marketplace.list', {
+      items: [entry('a', '1.0.0'), entry('a', '1.1.0'), entry('b', '2.0.0'), { id: 3 }],
+    });
     await inboxStore.refresh();
     expect(inboxStore.getState()).toMatchObject({ unseenCount: 2, loaded: true, error: null });
     expect(inboxStore.getState().items).toHaveLength(3);
@@ -125,8 +142,12 @@ describe('inbox', () => {
     cloud.answers.set('marketplace.download', { artifact: 'imzalı' });
     host.answer('marketplace_install', null);
     await installFromMarketplace('epikriz', '1.2.0');
-    expect(cloud.calls).toEqual([{ name: 'marketplace.download', options: { pathParams: { id: 'epikriz', version: '1.2.0' } } }]);
-    expect(host.callsOf('marketplace_install')).toEqual([{ automationId: 'epikriz', artifact: { artifact: 'imzalı' } }]);
+    expect(cloud.calls).toEqual([
+      { name: 'marketplace.download', options: { pathParams: { id: 'epikriz', version: '1.2.0' } } },
+    ]);
+    expect(host.callsOf('marketplace_install')).toEqual([
+      { automationId: 'epikriz', artifact: { artifact: 'imzalı' } },
+    ]);
     expect(heard).toEqual(['helvo:automations-changed']);
     expect(info.mock.calls).toEqual([
       ['edinim', 'indir+kur başlıyor: epikriz@1.2.0'],

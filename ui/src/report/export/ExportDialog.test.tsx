@@ -31,7 +31,15 @@ function deps(over: Partial<ExportDeps>): ExportDeps {
 describe('ExportDialog', () => {
   it('switches its texts with the choices and sends them with the export', async () => {
     const save = vi.fn(async () => null);
-    render(<ExportDialog open onClose={() => undefined} request={request} Body={() => null} deps={deps({ saveDialog: save })} />);
+    render(
+      <ExportDialog
+        open
+        onClose={() => undefined}
+        request={request}
+        Body={() => null}
+        deps={deps({ saveDialog: save })}
+      />,
+    );
     expect(screen.getByText('✓ Anonimleştir (önerilen)')).toBeTruthy();
     fireEvent.click(screen.getByRole('checkbox', { name: /Anonimleştir/ }));
     expect(screen.getByText('⚠ Anonimleştirme KAPALI')).toBeTruthy();

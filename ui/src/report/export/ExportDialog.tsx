@@ -88,7 +88,12 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
         </span>
       </label>
       <label className={`export-choice ${includeNotes ? 'export-choice--on' : ''}`}>
-        <input type="checkbox" checked={includeNotes} onChange={(e) => setIncludeNotes(e.target.checked)} disabled={busy} />
+        <input
+          type="checkbox"
+          checked={includeNotes}
+          onChange={(e) => setIncludeNotes(e.target.checked)}
+          disabled={busy}
+        />
         <span>
           <strong>{includeNotes ? '✓ Doktor notlarını dahil et' : 'Doktor notları dışa aktarılmayacak'}</strong>
           <small>

@@ -12,7 +12,12 @@ const Body: PatientBodyComponent = ({ patient, layout }) => (
 );
 
 const patients: ExportPatient[] = [
-  { id: 'TC-11111', name: 'Ayşe Kaya', meta: { oda: '2', yatak: 'A', yas: 70 }, unit: { id: 'u1', name: 'Dahiliye (3. Kat)' } },
+  {
+    id: 'TC-11111',
+    name: 'Ayşe Kaya',
+    meta: { oda: '2', yatak: 'A', yas: 70 },
+    unit: { id: 'u1', name: 'Dahiliye (3. Kat)' },
+  },
   { id: 'TC-22222', name: null, meta: { ad: 'Veli Er', oda: '10' }, unit: { id: 'u2', name: 'Kardiyoloji' } },
   { id: 'TC-33333', meta: {}, unit: null },
   { id: 'TC-44444', name: 'Nur Ak', meta: {}, unit: { id: 'u1', name: 'Dahiliye (3. Kat)' } },
@@ -41,7 +46,12 @@ describe('printable report', () => {
   it('keys patients h1.. in report order, groups the list by unit and never writes a patient id', async () => {
     const { html, root } = await render();
     expect(html).not.toContain('TC-');
-    expect([...root.querySelectorAll('section.patient')].map((s) => s.id)).toEqual(['hasta-h1', 'hasta-h2', 'hasta-h3', 'hasta-h4']);
+    expect([...root.querySelectorAll('section.patient')].map((s) => s.id)).toEqual([
+      'hasta-h1',
+      'hasta-h2',
+      'hasta-h3',
+      'hasta-h4',
+    ]);
     expect([...root.querySelectorAll('.pl-group-head')].map((h) => [h.textContent, h.getAttribute('title')])).toEqual([
       ['Dahiliye (2)', 'Dahiliye (3. Kat)'],
       ['Kardiyoloji (1)', 'Kardiyoloji'],

@@ -101,7 +101,16 @@ function Strip({ patients, index }: { patients: ExportPatient[]; index: number }
   );
 }
 
-export function PrintableReport({ title, date, subtitle, patients, notes, layout, generatedAt, Body }: PrintableReportProps) {
+export function PrintableReport({
+  title,
+  date,
+  subtitle,
+  patients,
+  notes,
+  layout,
+  generatedAt,
+  Body,
+}: PrintableReportProps) {
   return (
     <div className={`${PRINTABLE_ROOT_CLASS} export-report`}>
       <header className="export-head">

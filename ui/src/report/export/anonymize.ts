@@ -115,8 +115,8 @@ function foldClass(ch: string): string {
   for (const c of [ch.toLocaleUpperCase('tr'), ch.toLocaleLowerCase('tr')]) {
     if ([...c].length === 1) set.add(c);
   }
-  if (set.size === 1) return ch.replace(/[\\^$.*+?()[\]{}|\/]/g, '\\$&');
-  return `[${[...set].map((c) => c.replace(/[\\\]\[^-]/g, '\\$&')).join('')}]`;
+  if (set.size === 1) return ch.replace(/[\\^$.*+?()[\]{}|/]/g, '\\$&');
+  return `[${[...set].map((c) => c.replace(/[\\\][^-]/g, '\\$&')).join('')}]`;
 }
 
 export function variantPattern(variant: string): RegExp {

@@ -227,7 +227,13 @@ function styleSafe(css: string): string {
   return css.replace(/<\/style/gi, '<\\/style');
 }
 
-export function buildExportDocument({ title, printableHtml, themeCss, pageCss: sheets, theme }: ExportDocumentInput): string {
+export function buildExportDocument({
+  title,
+  printableHtml,
+  themeCss,
+  pageCss: sheets,
+  theme,
+}: ExportDocumentInput): string {
   const safeTitle = title.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
   return [
     '<!doctype html>',

@@ -51,7 +51,11 @@ describe('notes backup', () => {
   it('lists every patient with a note at level two when the report has one unit', () => {
     const text = buildNotesBackup({
       title: 'rapor-x',
-      patients: [p('P1', { ad: 'Ayşe Kaya', oda: '2', yatak: 'A' }, DAH), p('P2', { ad: 'Ali' }, DAH), p('P3', { oda: '5' })],
+      patients: [
+        p('P1', { ad: 'Ayşe Kaya', oda: '2', yatak: 'A' }, DAH),
+        p('P2', { ad: 'Ali' }, DAH),
+        p('P3', { oda: '5' }),
+      ],
       notes: { P1: '  **Hb** düştü \n', P2: '   ', P3: 'not' },
       anonymize: false,
       now: NOW,
@@ -128,7 +132,9 @@ describe('export document', () => {
     expect(html).toContain('<title>rapor &lt;b&gt;&amp;</title>');
     expect(html).toContain(`content="${EXPORT_CSP}"`);
     expect(html).toContain('<meta name="viewport" content="width=device-width, initial-scale=1">');
-    expect(html).toContain('/* Aktif tema renkleri — body/html dahil her element çözebilsin */\n:root {\n  --bg: #fff;\n}');
+    expect(html).toContain(
+      '/* Aktif tema renkleri — body/html dahil her element çözebilsin */\n:root {\n  --bg: #fff;\n}',
+    );
     // A style text can never close its element early and bring in a script of its own.
     const doc = new DOMParser().parseFromString(html, 'text/html');
     expect(doc.querySelectorAll('style')).toHaveLength(1);
@@ -215,7 +221,10 @@ describe('exportReport', () => {
   it('overwrites a name the user chose in the dialog', async () => {
     const { deps, files } = fakeDeps({ saveDialog: async () => '/d/rapor.html' });
     files.set('/d/rapor.html', 'eski');
-    expect(await exportReport(request({ includeNotes: false }), deps)).toMatchObject({ kind: 'written', backupPath: null });
+    expect(await exportReport(request({ includeNotes: false }), deps)).toMatchObject({
+      kind: 'written',
+      backupPath: null,
+    });
     expect(files.get('/d/rapor.html')).toBe('<html>rapor-visit-2026-03-01 </html>');
   });
 

@@ -126,7 +126,13 @@ export async function exportReport(request: ExportRequest, deps: ExportDeps): Pr
   await deps.writeText(path, html);
 
   if (backupPath !== null) {
-    const backup = buildNotesBackup({ title: base, patients: request.patients, notes, anonymize: request.anonymize, now });
+    const backup = buildNotesBackup({
+      title: base,
+      patients: request.patients,
+      notes,
+      anonymize: request.anonymize,
+      now,
+    });
     try {
       await deps.writeText(backupPath, backup);
     } catch (err) {

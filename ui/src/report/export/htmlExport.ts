@@ -22,7 +22,12 @@ export function reportSubtitle(meta: RunMeta | null, patients: ExportPatient[]):
     const name = p.unit?.name ? shortUnitName(p.unit.name) : null;
     if (name && !units.includes(name)) units.push(name);
   }
-  const head = units.length === 0 ? meta?.scope?.unit || '—' : units.length === 1 ? units[0] : `${units[0]} + ${units.length - 1} daha`;
+  const head =
+    units.length === 0
+      ? meta?.scope?.unit || '—'
+      : units.length === 1
+        ? units[0]
+        : `${units[0]} + ${units.length - 1} daha`;
   return `${head} • ${patients.length} hasta`;
 }
 

@@ -28,11 +28,18 @@ export function noteToExportHtml(markdown: string): string {
     const line = raw.trimEnd();
     let m: RegExpMatchArray | null;
     if (line === '') close();
-    else if (line.startsWith('## ')) (close(), out.push(`<h3 class="notes-h">${inline(line.slice(3))}</h3>`));
-    else if (line.startsWith('# ')) (close(), out.push(`<h2 class="notes-h">${inline(line.slice(2))}</h2>`));
-    else if ((m = line.match(/^\s*[-*+] (.*)$/))) item('ul', m[1]);
+    else if (line.startsWith('## ')) {
+      close();
+      out.push(`<h3 class="notes-h">${inline(line.slice(3))}</h3>`);
+    } else if (line.startsWith('# ')) {
+      close();
+      out.push(`<h2 class="notes-h">${inline(line.slice(2))}</h2>`);
+    } else if ((m = line.match(/^\s*[-*+] (.*)$/))) item('ul', m[1]);
     else if ((m = line.match(/^\s*\d+\. (.*)$/))) item('ol', m[1]);
-    else (close(), out.push(`<p>${inline(line)}</p>`));
+    else {
+      close();
+      out.push(`<p>${inline(line)}</p>`);
+    }
   }
   close();
   return out.join('');

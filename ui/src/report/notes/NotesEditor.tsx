@@ -1,7 +1,7 @@
 // The doctor's note beside a patient's report: an editable area with a small toolbar. What it does with the note
 // (loading, autosave, writes) lives in NoteSession; this component draws and turns keys and clicks into edits.
 
-import { useEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent, type MouseEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type MouseEvent } from 'react';
 import { htmlToMarkdown } from './markdown';
 import { canSaveNow, NoteSession, saveStatus } from './noteSession';
 import './notes.css';
@@ -40,7 +40,12 @@ const TOOLS: (Tool | 'gap')[] = [
   { label: '1.', title: 'Numaralı liste', run: () => exec('insertOrderedList'), mark: 'insertOrderedList' },
   { label: '→', title: 'Girinti artır (Tab)', run: () => exec('indent') },
   { label: '←', title: 'Girinti azalt (Shift+Tab)', run: () => exec('outdent') },
-  { label: '❝', title: 'Alıntı', run: (area) => exec('formatBlock', insideQuote(area) ? 'p' : 'blockquote'), mark: 'quote' },
+  {
+    label: '❝',
+    title: 'Alıntı',
+    run: (area) => exec('formatBlock', insideQuote(area) ? 'p' : 'blockquote'),
+    mark: 'quote',
+  },
   'gap',
   { label: '↶', title: 'Geri al (Ctrl+Z)', run: () => exec('undo') },
   { label: '↷', title: 'İleri al (Ctrl+Y)', run: () => exec('redo') },
@@ -70,7 +75,7 @@ export interface NotesEditorProps {
 
 export function NotesEditor({ patientId, patientName, fill, session: given }: NotesEditorProps) {
   const own = useRef<NoteSession | null>(null);
-  const session = given ?? (own.current ??= new NoteSession());
+  const session = useMemo(() => given ?? (own.current ??= new NoteSession()), [given]);
   const state = useSyncExternalStore(session.store.subscribe, session.store.getState);
   const area = useRef<HTMLDivElement>(null);
   const [marks, setMarks] = useState<Set<Mark>>(new Set());
@@ -84,7 +89,8 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
   // A finished load puts the note in; the area is otherwise the user's.
   useEffect(() => {
     if (area.current) area.current.innerHTML = state.html;
-  }, [state.loadCount]); // eslint-disable-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a finished load writes the area, never the typing
+  }, [state.loadCount]);
 
   useEffect(() => {
     const onSelection = () => {
@@ -134,7 +140,10 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
         </span>
         <span className="notes-editor__status">
           {status && (
-            <span className={`notes-editor__state notes-editor__state--${status.kind}`} title={'title' in status ? status.title : undefined}>
+            <span
+              className={`notes-editor__state notes-editor__state--${status.kind}`}
+              title={'title' in status ? status.title : undefined}
+            >
               {status.text}
             </span>
           )}

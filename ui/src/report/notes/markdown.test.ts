@@ -13,7 +13,10 @@ describe('markdownToHtml', () => {
     ['# Başlık', '<h1>Başlık</h1>'],
     ['## Alt', '<h2>Alt</h2>'],
     ['düz <b> & "tırnak"', '<p>düz &lt;b&gt; &amp; &quot;tırnak&quot;</p>'],
-    ['**kalın** *italik* __altı__ ~~üstü~~ `kod`', '<p><strong>kalın</strong> <em>italik</em> <u>altı</u> <s>üstü</s> <code>kod</code></p>'],
+    [
+      '**kalın** *italik* __altı__ ~~üstü~~ `kod`',
+      '<p><strong>kalın</strong> <em>italik</em> <u>altı</u> <s>üstü</s> <code>kod</code></p>',
+    ],
     ['`**değil**`', '<p><code>**değil**</code></p>'],
     ['- a\n* b\n+ c', '<ul><li>a</li><li>b</li><li>c</li></ul>'],
     ['1. a\n2. b', '<ol><li>a</li><li>b</li></ol>'],
@@ -36,7 +39,10 @@ describe('htmlToMarkdown', () => {
     ['ilk<div>ikinci</div>', 'ilk\nikinci'],
     ['<p>a<br>b</p>', 'a\nb'],
     ['<p>a<br></p>', 'a'],
-    ['<p><b>kalın</b> <i>eğik</i> <u>alt</u> <strike>üst</strike> <code>k</code></p>', '**kalın** *eğik* __alt__ ~~üst~~ `k`'],
+    [
+      '<p><b>kalın</b> <i>eğik</i> <u>alt</u> <strike>üst</strike> <code>k</code></p>',
+      '**kalın** *eğik* __alt__ ~~üst~~ `k`',
+    ],
     ['<p>a<b> kalın </b>b</p>', 'a **kalın** b'],
     ['<p>a&nbsp;b</p>', 'a b'],
     ['<h3>Üç</h3>', '### Üç'],

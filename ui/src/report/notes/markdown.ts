@@ -22,6 +22,7 @@ export function inlineMarkdown(text: string): string {
     .replace(/\*([^*]+?)\*/g, '<em>$1</em>')
     .replace(/__(.+?)__/g, '<u>$1</u>')
     .replace(/~~(.+?)~~/g, '<s>$1</s>');
+  // eslint-disable-next-line no-control-regex -- NUL marks the code spans set aside above
   return s.replace(/\u0000(\d+)\u0000/g, (_, i: string) => `<code>${codes[Number(i)]}</code>`);
 }
 
@@ -122,8 +123,35 @@ const INLINE_MARK: Record<string, string> = {
 };
 
 const BLOCKS = new Set([
-  'P', 'DIV', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'UL', 'OL', 'LI', 'BLOCKQUOTE', 'PRE', 'SECTION', 'ARTICLE',
-  'HEADER', 'FOOTER', 'ASIDE', 'NAV', 'TABLE', 'THEAD', 'TBODY', 'TR', 'FIGURE', 'HR', 'ADDRESS', 'DL', 'DT', 'DD',
+  'P',
+  'DIV',
+  'H1',
+  'H2',
+  'H3',
+  'H4',
+  'H5',
+  'H6',
+  'UL',
+  'OL',
+  'LI',
+  'BLOCKQUOTE',
+  'PRE',
+  'SECTION',
+  'ARTICLE',
+  'HEADER',
+  'FOOTER',
+  'ASIDE',
+  'NAV',
+  'TABLE',
+  'THEAD',
+  'TBODY',
+  'TR',
+  'FIGURE',
+  'HR',
+  'ADDRESS',
+  'DL',
+  'DT',
+  'DD',
 ]);
 
 function isBlock(node: Node): node is Element {
@@ -200,7 +228,10 @@ function listLines(list: Element, depth: number): string[] {
       else if (isBlock(part)) own.push(...blockLines(part, depth));
       else run += inlineOf(part);
     }
-    const text = [run.replace(/\n/g, ' '), ...own].map((s) => s.trim()).filter((s) => s !== '').join(' ');
+    const text = [run.replace(/\n/g, ' '), ...own]
+      .map((s) => s.trim())
+      .filter((s) => s !== '')
+      .join(' ');
     lines.push(`${'  '.repeat(depth)}${ordered ? `${n}.` : '-'} ${text}`.trimEnd());
     lines.push(...nested);
     n += 1;

@@ -99,7 +99,11 @@ describe('NoteSession', () => {
     s.input('birinci hastanın notu');
     const switched = s.open('P2');
     await switched;
-    expect(p.calls.map((c) => `${c.name}:${c.args.patientId}`)).toEqual(['note_read:P1', 'note_write:P1', 'note_read:P2']);
+    expect(p.calls.map((c) => `${c.name}:${c.args.patientId}`)).toEqual([
+      'note_read:P1',
+      'note_write:P1',
+      'note_read:P2',
+    ]);
     expect(p.notes.get('P1')).toBe('birinci hastanın notu');
     expect(p.notes.has('P2')).toBe(false);
     expect(p.pendingTimers()).toBe(0);

@@ -6,12 +6,42 @@ import { ReportsSection, TEXT_UNREADABLE } from './ReportsSection';
 let host: MockHost;
 
 const reports = [
-  { run_id: '20260301_visit', automation_id: 'visit', category: null, started_at: '2026-03-01T08:00:00', patient_count: 12, readable: true },
-  { run_id: '20260302_visit_b', automation_id: null, category: null, started_at: '2026-03-02T08:00:00', patient_count: 0, readable: false },
-  { run_id: '20260303_other', automation_id: 'other', category: null, started_at: '2026-03-03T08:00:00', patient_count: 4, readable: true },
+  {
+    run_id: '20260301_visit',
+    automation_id: 'visit',
+    category: null,
+    started_at: '2026-03-01T08:00:00',
+    patient_count: 12,
+    readable: true,
+  },
+  {
+    run_id: '20260302_visit_b',
+    automation_id: null,
+    category: null,
+    started_at: '2026-03-02T08:00:00',
+    patient_count: 0,
+    readable: false,
+  },
+  {
+    run_id: '20260303_other',
+    automation_id: 'other',
+    category: null,
+    started_at: '2026-03-03T08:00:00',
+    patient_count: 4,
+    readable: true,
+  },
 ];
 const outputs = [
-  { dir: '/out/epikriz/1', runId: 'e1', automationId: 'epikriz', startedAt: '2026-03-04T09:30:00', fileCount: 7, fileCountTruncated: true, status: 'cancelled', dev: false },
+  {
+    dir: '/out/epikriz/1',
+    runId: 'e1',
+    automationId: 'epikriz',
+    startedAt: '2026-03-04T09:30:00',
+    fileCount: 7,
+    fileCountTruncated: true,
+    status: 'cancelled',
+    dev: false,
+  },
 ];
 
 beforeEach(async () => {

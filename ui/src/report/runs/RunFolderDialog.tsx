@@ -17,7 +17,8 @@ export interface RunFileEntry {
 function readEntries(answer: unknown): RunFileEntry[] {
   if (!Array.isArray(answer)) return [];
   return answer.filter(
-    (e): e is RunFileEntry => Boolean(e) && typeof e === 'object' && typeof e.name === 'string' && typeof e.path === 'string',
+    (e): e is RunFileEntry =>
+      Boolean(e) && typeof e === 'object' && typeof e.name === 'string' && typeof e.path === 'string',
   );
 }
 
@@ -47,7 +48,8 @@ export function RunFolderDialog({ run, name, onClose }: { run: ArtifactEntry; na
     }
   };
 
-  const badge = run.status && run.status !== 'completed' ? (run.status === 'cancelled' ? 'yarıda kesildi' : 'hatayla bitti') : null;
+  const badge =
+    run.status && run.status !== 'completed' ? (run.status === 'cancelled' ? 'yarıda kesildi' : 'hatayla bitti') : null;
 
   return (
     <ModalDialog

@@ -11,8 +11,22 @@ const report = (run_id: string, started_at: string | null, patient_count: number
   readable,
 });
 
-const output = (dir: string, startedAt: string | null, fileCount: number, extra: Record<string, unknown> = {}): OutputRun =>
-  ({ dir, runId: dir, automationId: 'epikriz', startedAt, fileCount, fileCountTruncated: false, status: 'completed', ...extra }) as OutputRun;
+const output = (
+  dir: string,
+  startedAt: string | null,
+  fileCount: number,
+  extra: Record<string, unknown> = {},
+): OutputRun =>
+  ({
+    dir,
+    runId: dir,
+    automationId: 'epikriz',
+    startedAt,
+    fileCount,
+    fileCountTruncated: false,
+    status: 'completed',
+    ...extra,
+  }) as OutputRun;
 
 describe('mergeRuns', () => {
   it('keeps what can be shown, newest first, runs without a start last', () => {
@@ -35,8 +49,21 @@ describe('mergeRuns', () => {
       'report:r-old',
       'report:20260302_visit_dahiliye_a',
     ]);
-    expect(merged[1]).toMatchObject({ kind: 'artifact', fileCountTruncated: true, status: 'cancelled', legacy: true, dev: false });
-    expect(merged[2]).toMatchObject({ kind: 'report', runId: 'r-old', automationId: 'visit', category: 'hasta', patientCount: 12, readable: true });
+    expect(merged[1]).toMatchObject({
+      kind: 'artifact',
+      fileCountTruncated: true,
+      status: 'cancelled',
+      legacy: true,
+      dev: false,
+    });
+    expect(merged[2]).toMatchObject({
+      kind: 'report',
+      runId: 'r-old',
+      automationId: 'visit',
+      category: 'hasta',
+      patientCount: 12,
+      readable: true,
+    });
   });
 
   it.each<[string, string]>([

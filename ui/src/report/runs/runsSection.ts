@@ -71,7 +71,7 @@ export class RunsSection {
   async reload(): Promise<void> {
     const seq = ++this.seq;
     this.store.setState({ loading: true });
-    let entries: RunEntry[] = [];
+    let entries: RunEntry[];
     try {
       entries = await loadRuns(this.ownsRun);
     } catch {

@@ -16,7 +16,9 @@ export function exportBodyFor(patients: ReportPatient[]): PatientBodyComponent {
     const extras = useMemo(() => normalizedExtras(p.visit.extras), [p]);
     const overrides = {
       'lab-trend':
-        extras.labResults.length > 0 ? <LabTrendStaticPanel results={extras.labResults} orders={extras.orders} patientKey={key} /> : null,
+        extras.labResults.length > 0 ? (
+          <LabTrendStaticPanel results={extras.labResults} orders={extras.orders} patientKey={key} />
+        ) : null,
     };
     return <PatientReport patient={p} layout={layout as LayoutId} overrides={overrides} />;
   };

@@ -30,7 +30,14 @@ export function LayoutPicker() {
 
   return (
     <div className="report-layout-picker" ref={box}>
-      <button type="button" className="btn" title={`Yerleşim: ${current.name}`} aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen(!open)}>
+      <button
+        type="button"
+        className="btn"
+        title={`Yerleşim: ${current.name}`}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen(!open)}
+      >
         ▦ {current.name} ▾
       </button>
       {open && (

@@ -37,8 +37,7 @@ async function open(props: Partial<ToolViewerProps> = {}) {
   await act(async () => undefined);
 }
 
-const listNames = () =>
-  [...document.querySelectorAll('.report-list-item .report-list-name')].map((n) => n.textContent);
+const listNames = () => [...document.querySelectorAll('.report-list-item .report-list-name')].map((n) => n.textContent);
 const patientName = () => screen.getByRole('heading', { level: 2 }).textContent;
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 
@@ -73,7 +72,14 @@ describe('dialog mode', () => {
 
   describe('from the reports list', () => {
     const reports = [
-      { run_id: 'vizit-2026-03-12', automation_id: 'visit', category: null, started_at: '2026-03-12T08:00:00', patient_count: 3, readable: true },
+      {
+        run_id: 'vizit-2026-03-12',
+        automation_id: 'visit',
+        category: null,
+        started_at: '2026-03-12T08:00:00',
+        patient_count: 3,
+        readable: true,
+      },
     ];
     beforeEach(async () => {
       reportViewerSlot.Viewer = ToolViewer;
@@ -106,7 +112,9 @@ describe('dialog mode', () => {
 
     it('"⧉ Yeni pencere" opens the report window and closes the dialog', async () => {
       await act(async () => fireEvent.click(button('⧉ Yeni pencere')));
-      expect(host.callsOf('host:webview.create_webview_window').map((a) => a.label)).toEqual(['report-vizit-2026-03-12']);
+      expect(host.callsOf('host:webview.create_webview_window').map((a) => a.label)).toEqual([
+        'report-vizit-2026-03-12',
+      ]);
       expect(dialog()).toBeNull();
     });
 
@@ -114,7 +122,9 @@ describe('dialog mode', () => {
       host.fail('host:webview.create_webview_window', 'görüntü sunucusu yok');
       await act(async () => fireEvent.click(button('⧉ Yeni pencere')));
       expect(console.error).toHaveBeenCalledWith('openInWindow failed:', 'görüntü sunucusu yok');
-      expect(host.callsOf('host:dialog.message').map((a) => a.message)).toEqual(['Yeni pencere açılamadı: görüntü sunucusu yok']);
+      expect(host.callsOf('host:dialog.message').map((a) => a.message)).toEqual([
+        'Yeni pencere açılamadı: görüntü sunucusu yok',
+      ]);
       expect(dialog()).not.toBeNull();
     });
   });
@@ -145,7 +155,14 @@ describe('verification banner', () => {
       summary: '3 hata',
       failed: 3,
       failures: [
-        { verdict: 'WRONG_VALUE', patientId: 'p-a', field: 'labs.CRP', expected: 12.5, actual: '12,5', reason: 'ondalık' },
+        {
+          verdict: 'WRONG_VALUE',
+          patientId: 'p-a',
+          field: 'labs.CRP',
+          expected: 12.5,
+          actual: '12,5',
+          reason: 'ondalık',
+        },
         { verdict: 'DATA_LOST', patientId: 'p-b', field: 'allergies', expected: ['Penisilin'] },
         { verdict: 'HALLUCINATED', patientId: 'p-c', field: 'ad', expected: null, actual: { ad: 'X' } },
         { verdict: 'CORRECTLY_MISSING', patientId: 'p-c', field: 'ceiba', expected: null, actual: null },
@@ -162,7 +179,12 @@ describe('verification banner', () => {
       'uyduruk p-c · ad: beklenen null, bulunan {"ad":"X"}',
       'yok ✓ p-c · ceiba: beklenen null, bulunan null',
     ]);
-    expect(rows.map((r) => r.querySelector('.report-verdict')!.className.split('--')[1])).toEqual(['warn', 'error', 'error', 'good']);
+    expect(rows.map((r) => r.querySelector('.report-verdict')!.className.split('--')[1])).toEqual([
+      'warn',
+      'error',
+      'error',
+      'good',
+    ]);
     fireEvent.click(within(banner).getByRole('button', { name: 'Gizle' }));
     expect(within(banner).queryAllByRole('listitem')).toEqual([]);
   });
@@ -267,7 +289,7 @@ describe('pane sizes', () => {
 });
 
 describe('notes drawer', () => {
-  it('edits the selected patient\'s note and saves it under that patient when the selection moves', async () => {
+  it("edits the selected patient's note and saves it under that patient when the selection moves", async () => {
     localStorage.setItem('helvo:notes-drawer-collapsed', '0');
     await open();
     const area = () => screen.getByRole('textbox', { name: /Doktor notu/ });

@@ -38,7 +38,12 @@ function ExportButton({ ctx }: { ctx: ReportContext }) {
   const Body = useMemo(() => exportBodyFor(run.patients), [run]);
   return (
     <>
-      <button type="button" className="btn" title="HTML olarak dışa aktar (anonimleştirme seçenekli)" onClick={() => setOpen(true)}>
+      <button
+        type="button"
+        className="btn"
+        title="HTML olarak dışa aktar (anonimleştirme seçenekli)"
+        onClick={() => setOpen(true)}
+      >
         ⤓ Dışa aktar
       </button>
       {open && (

@@ -14,7 +14,12 @@ export function UnitFilter({ ctx }: { ctx: FilterContext }) {
   };
   return (
     <div className="report-units" role="group" aria-label="Birim">
-      <button type="button" className={chosen === null ? 'report-unit on' : 'report-unit'} aria-pressed={chosen === null} onClick={() => choose(null)}>
+      <button
+        type="button"
+        className={chosen === null ? 'report-unit on' : 'report-unit'}
+        aria-pressed={chosen === null}
+        onClick={() => choose(null)}
+      >
         Tümü <span className="report-unit-count">{ctx.run.patients.length}</span>
       </button>
       {choices.map((c) => (

@@ -3,7 +3,11 @@
 
 import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 
-export function DragHandle(props: { title: string; className: string; onRelease: (clientX: number, handle: HTMLElement) => void }) {
+export function DragHandle(props: {
+  title: string;
+  className: string;
+  onRelease: (clientX: number, handle: HTMLElement) => void;
+}) {
   const [guide, setGuide] = useState<number | null>(null);
   const frame = useRef(0);
   const cleanup = useRef<(() => void) | null>(null);
@@ -42,7 +46,13 @@ export function DragHandle(props: { title: string; className: string; onRelease:
 
   return (
     <>
-      <div className={props.className} title={props.title} role="separator" aria-orientation="vertical" onMouseDown={start} />
+      <div
+        className={props.className}
+        title={props.title}
+        role="separator"
+        aria-orientation="vertical"
+        onMouseDown={start}
+      />
       {guide !== null && <div className="report-drag-guide" style={{ left: guide }} aria-hidden="true" />}
     </>
   );
