@@ -28,8 +28,10 @@ inline std::string name_for(int i) {
         case 2: return "TC 10000000146 - Ayşe Demir";
         case 3: return "Protokol No: " + std::to_string(100000 + i);
         case 4: return "Tahlil sonuçları\tHemoglobin 13,5 g/dL\r\nLökosit 7.200";
-        default: return "Açıklama: hasta " + std::to_string(i % 90) + " yaşında, 12 Mart 2023 tarihinde başvurdu, "
-                        "kontrol randevusu verildi ve ilaçları düzenlendi.";
+        default:
+            return "Açıklama: hasta " + std::to_string(i % 90) +
+                   " yaşında, 12 Mart 2023 tarihinde başvurdu, "
+                   "kontrol randevusu verildi ve ilaçları düzenlendi.";
     }
 }
 
@@ -45,9 +47,9 @@ inline std::string rect(int left, int top, int width, int height) {
 }
 
 inline std::string element(const std::string& control_type, const std::string& class_name, const std::string& name,
-                    const std::string& bounds, const std::string& extra = "") {
-    return R"({"controlType":")" + control_type + R"(","className":")" + class_name + R"(","name":)" +
-           quoted(name) + R"(,"bounds":)" + bounds + extra + "}";
+                           const std::string& bounds, const std::string& extra = "") {
+    return R"({"controlType":")" + control_type + R"(","className":")" + class_name + R"(","name":)" + quoted(name) +
+           R"(,"bounds":)" + bounds + extra + "}";
 }
 
 // A form: a toolbar of 20 buttons, 10 tabs, 20 groups of 30 labels and 30 edits, and a grid with 10 header items
@@ -66,22 +68,25 @@ inline std::string form_fixture() {
     children = "[" + toolbar + "]}";
     std::string tabs = R"({"controlType":"Tab","className":"TPageControl","name":"Sayfalar","children":[)";
     for (int i = 0; i < 10; ++i)
-        tabs += (i ? "," : "") + element("TabItem", "", name_for(n++), rect(i * 100, 30, 100, 20),
-                                         R"(,"patterns":["SelectionItem"])");
+        tabs += (i ? "," : "") +
+                element("TabItem", "", name_for(n++), rect(i * 100, 30, 100, 20), R"(,"patterns":["SelectionItem"])");
     add(tabs + "]}");
     for (int g = 0; g < 20; ++g) {
         std::string group = R"({"controlType":"Pane","className":"TGroupPanel","children":[)";
         for (int i = 0; i < 30; ++i) {
             const int top = 60 + g * 10 + i;
-            group += (i ? "," : "") + element("Text", "TLabel2", "Alan " + std::to_string(i) + ":", rect(10, top, 90, 18));
+            group +=
+                (i ? "," : "") + element("Text", "TLabel2", "Alan " + std::to_string(i) + ":", rect(10, top, 90, 18));
             group += "," + element("Edit", "TFieldBox", "Alan " + std::to_string(i), rect(100, top, 200, 18),
                                    R"(,"value":)" + quoted(name_for(n++)) + R"(,"patterns":["Value"])");
         }
         add(group + "]}");
     }
-    std::string grid = R"({"controlType":"DataGrid","className":"TcxGrid","name":"Liste","patterns":["Grid"],"children":[)";
+    std::string grid =
+        R"({"controlType":"DataGrid","className":"TcxGrid","name":"Liste","patterns":["Grid"],"children":[)";
     grid += R"({"controlType":"Header","className":"","name":"","children":[)";
-    for (int i = 0; i < 10; ++i) grid += (i ? "," : "") + element("HeaderItem", "", name_for(n++), rect(i * 100, 300, 100, 20));
+    for (int i = 0; i < 10; ++i)
+        grid += (i ? "," : "") + element("HeaderItem", "", name_for(n++), rect(i * 100, 300, 100, 20));
     grid += "]}";
     for (int r = 0; r < 158; ++r) {
         grid += "," + element("DataItem", "", name_for(n++), rect(0, 320 + r, 1000, 20), R"(,"children":[)");

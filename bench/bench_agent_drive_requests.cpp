@@ -43,8 +43,10 @@ json full_step(int i) {
                           {"region", region}});
     }
     return {{"state", {"ekran-1", "ekran-2"}},
-            {"action", {{"kind", "click"}, {"target", evidence("Hasta " + std::to_string(i), false)},
-                        {"offsetPx", {{"x", 4}, {"y", 3}}}}},
+            {"action",
+             {{"kind", "click"},
+              {"target", evidence("Hasta " + std::to_string(i), false)},
+              {"offsetPx", {{"x", 4}, {"y", 3}}}}},
             {"expect",
              {{"stateKey", {"ekran-3"}},
               {"subStateKey", "alt"},

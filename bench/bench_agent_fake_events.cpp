@@ -24,7 +24,8 @@ constexpr auto wait_slice = std::chrono::milliseconds(20);
 
 std::shared_ptr<SharedFakeWorld> small_world(const std::string& events) {
     auto fixture = read_fixture_text(R"({"processes":[{"pid":1,"name":"his.exe","windows":[{"controlType":"Window"}]}],
-                                         "events":)" + events + "}");
+                                         "events":)" +
+                                     events + "}");
     return make_shared_fake_world(fixture.value_or(Fixture{}));
 }
 

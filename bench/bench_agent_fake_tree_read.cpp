@@ -29,7 +29,8 @@ std::string window_fixture(int rows) {
     for (int i = 0; i < rows; ++i) {
         if (i > 0) text += ",";
         text += R"({"controlType":"Custom","className":"HbysRow","name":"Satır )" + std::to_string(i) +
-                R"(","bounds":[0,)" + std::to_string(24 + i) + R"(,1280,20],"children":[)"
+                R"(","bounds":[0,)" + std::to_string(24 + i) +
+                R"(,1280,20],"children":[)"
                 R"({"controlType":"Text","name":"1001","bounds":[0,0,100,20]},)"
                 R"({"controlType":"Edit","name":"Ad","value":"Ayşe","patterns":["Value"],"bounds":[100,0,300,20]},)"
                 R"({"controlType":"Text","name":"Kardiyoloji","bounds":[400,0,300,20]}]})";

@@ -19,9 +19,10 @@ std::string wide_fixture(int rows) {
                        R"("children":[{"controlType":"DataGrid","tag":"grid","children":[)";
     for (int i = 0; i < rows; ++i) {
         if (i > 0) text += ",";
-        text += R"({"controlType":"DataItem","name":"Satır )" + std::to_string(i) +
-                R"(","patterns":["SelectionItem"],"bounds":[0,0,100,20],"children":[)"
-                R"({"controlType":"Text","name":"a"},{"controlType":"Text","name":"b"},{"controlType":"Text","name":"c"}]})";
+        text +=
+            R"({"controlType":"DataItem","name":"Satır )" + std::to_string(i) +
+            R"(","patterns":["SelectionItem"],"bounds":[0,0,100,20],"children":[)"
+            R"({"controlType":"Text","name":"a"},{"controlType":"Text","name":"b"},{"controlType":"Text","name":"c"}]})";
     }
     return text + "]}]}]}]}";
 }

@@ -84,7 +84,7 @@ void BM_FastTargetAgentWork(benchmark::State& state) {
     const CompiledProfile profile = allow_profile();
     const StepRequest step = toolbar_invoke();
     auto reads = form().backend->read_tree_by_path(pid, {(*step.action.target.path)[0]},
-                                                    evidence_read_options(step.action.target));
+                                                   evidence_read_options(step.action.target));
     if (!reads || reads->size() != 1) throw std::runtime_error("path read");
     Evidence search = step.action.target;
     for (auto _ : state) {

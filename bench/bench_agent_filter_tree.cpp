@@ -23,8 +23,10 @@ std::string name_for(int i) {
         case 2: return "TC 10000000146 - Ayşe Demir";
         case 3: return "Protokol No: " + std::to_string(100000 + i);
         case 4: return "Tahlil sonuçları\tHemoglobin 13,5 g/dL\r\nLökosit 7.200";
-        default: return "Açıklama: hasta " + std::to_string(i % 90) + " yaşında, 12 Mart 2023 tarihinde başvurdu, "
-                        "kontrol randevusu verildi ve ilaçları düzenlendi.";
+        default:
+            return "Açıklama: hasta " + std::to_string(i % 90) +
+                   " yaşında, 12 Mart 2023 tarihinde başvurdu, "
+                   "kontrol randevusu verildi ve ilaçları düzenlendi.";
     }
 }
 
@@ -71,7 +73,8 @@ void BM_MaskText3000(benchmark::State& state) {
     for (const auto& n : names) bytes += static_cast<int64_t>(n.size());
     for (auto _ : state)
         for (const auto& n : names) benchmark::DoNotOptimize(mask_text(n, true));
-    state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(kNodes), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["nodes/s"] =
+        benchmark::Counter(static_cast<double>(kNodes), benchmark::Counter::kIsIterationInvariantRate);
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_MaskText3000)->Unit(benchmark::kMillisecond);
@@ -87,7 +90,8 @@ void BM_ElementNodeWrite3000(benchmark::State& state) {
         bytes = static_cast<int64_t>(text.size());
         benchmark::DoNotOptimize(text);
     }
-    state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(kNodes), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["nodes/s"] =
+        benchmark::Counter(static_cast<double>(kNodes), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["json_bytes"] = static_cast<double>(bytes);
     state.SetBytesProcessed(state.iterations() * bytes);
 }
@@ -106,7 +110,8 @@ void BM_MaskAndWrite3000(benchmark::State& state) {
         bytes = static_cast<int64_t>(text.size());
         benchmark::DoNotOptimize(text);
     }
-    state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(kNodes), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["nodes/s"] =
+        benchmark::Counter(static_cast<double>(kNodes), benchmark::Counter::kIsIterationInvariantRate);
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_MaskAndWrite3000)->Unit(benchmark::kMillisecond);

@@ -67,7 +67,9 @@ void BM_PumpSkeleton(benchmark::State& bench) {
     // A stand-in inbox: the skeleton only asks it for the time.
     struct Clock final : PumpInbox {
         PumpClock::time_point now() override { return PumpClock::now(); }
-        Status next(std::optional<PumpClock::time_point>, std::optional<PumpMessage>&) override { return Status::closed; }
+        Status next(std::optional<PumpClock::time_point>, std::optional<PumpMessage>&) override {
+            return Status::closed;
+        }
     };
     pump.state.inbox = std::make_unique<Clock>();
     for (auto _ : bench) {
@@ -160,7 +162,8 @@ void BM_PumpEventLinesWithRecord(benchmark::State& bench) {
     BenchPump pump;
     const auto at = PumpClock::now();
     for (auto _ : bench) {
-        emit_observation_event(pump.state, "mark", {{"label", mask_text("Kontrol 12.03.2024 hasta 12345678", true)}}, at);
+        emit_observation_event(pump.state, "mark", {{"label", mask_text("Kontrol 12.03.2024 hasta 12345678", true)}},
+                               at);
     }
     if (!pump.state.record) bench.SkipWithError("record closed");
     bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()));

@@ -30,8 +30,8 @@ constexpr TreeLimits view_limits{4000, 10, true, false};
 
 std::string item(std::string_view control_type, std::string_view class_name, std::string_view name, int top,
                  std::string_view extra = "") {
-    return fmt::format(R"({{"controlType":"{}","className":"{}","name":"{}","bounds":[10,{},100,18]{}}})",
-                       control_type, class_name, name, top, extra);
+    return fmt::format(R"({{"controlType":"{}","className":"{}","name":"{}","bounds":[10,{},100,18]{}}})", control_type,
+                       class_name, name, top, extra);
 }
 
 // 20 toolbar buttons, 10 tabs, 20 groups of 30 labels and 30 edits, a grid of 10 header items and 157 rows of
@@ -40,7 +40,8 @@ std::string main_window() {
     std::string children = R"({"controlType":"ToolBar","className":"TToolBar","children":[)";
     for (int i = 0; i < 20; ++i) children += (i ? "," : "") + item("Button", "TButton", fmt::format("Düğme {}", i), 0);
     children += R"(]},{"controlType":"Tab","className":"TPageControl","children":[)";
-    for (int i = 0; i < 10; ++i) children += (i ? "," : "") + item("TabItem", "TTabSheet", fmt::format("Sekme {}", i), 30);
+    for (int i = 0; i < 10; ++i)
+        children += (i ? "," : "") + item("TabItem", "TTabSheet", fmt::format("Sekme {}", i), 30);
     children += "]}";
     for (int g = 0; g < 20; ++g) {
         children += R"(,{"controlType":"Pane","className":"TGroupPanel","children":[)";
@@ -61,7 +62,8 @@ std::string main_window() {
     }
     children += "]}";
     return R"({"controlType":"Window","className":"TAnaForm","windowKind":"window","bounds":[0,0,1280,1024],)"
-           R"("children":[)" + children + "]}";
+           R"("children":[)" +
+           children + "]}";
 }
 
 std::string fixture_text() {
@@ -142,7 +144,8 @@ void BM_ScreenViewAgentWork(benchmark::State& state) {
         s.window = main.root.info.class_name;
         s.summary = std::move(summary.summary);
         s.regions = std::move(summary.regions);
-        s.state_key = state_key_hash(fmt::format("{}|{}||{}", screen_view_version, s.window, write_skeleton_json(s.summary)));
+        s.state_key =
+            state_key_hash(fmt::format("{}|{}||{}", screen_view_version, s.window, write_skeleton_json(s.summary)));
         if (!s.regions.empty()) view.sub_state_key = state_key_hash(write_region_text(s.regions));
         view.state = std::move(s);
         std::string text = reply_text(view);

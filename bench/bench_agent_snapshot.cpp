@@ -29,7 +29,8 @@ using namespace bench_form;
 
 void count_tree_nodes(benchmark::State& state, uint64_t nodes) {
     state.counters["nodes"] = static_cast<double>(nodes);
-    state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["nodes/s"] =
+        benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_SnapshotFakeRead(benchmark::State& state) {

@@ -25,7 +25,8 @@ public:
         add(-1, "Window", "HbysMainFrame", "HBYS");
         for (int p = 0; p < panes; ++p) {
             const int pane = add(0, "Pane", "HbysRows", "Bölüm " + std::to_string(p));
-            for (int r = 0; r < rows; ++r) add(pane, r % 3 == 0 ? "Edit" : "Text", "HbysCell", "Satır " + std::to_string(r));
+            for (int r = 0; r < rows; ++r)
+                add(pane, r % 3 == 0 ? "Edit" : "Text", "HbysCell", "Satır " + std::to_string(r));
         }
         for (std::size_t i = 0; i < nodes_.size(); ++i) handles_.emplace_back(std::make_shared<std::size_t>(i));
     }
@@ -35,7 +36,9 @@ public:
     ElementProps props(const ElementHandle& element, LegacyRead) override { return nodes_[index(element)].props; }
     std::optional<std::uint32_t> cached_pid(const ElementHandle&) override { return walk_pid; }
     std::optional<std::int32_t> cached_control_type(const ElementHandle&) override { return 50020; }
-    std::optional<std::string> cached_class_name(const ElementHandle& e) override { return nodes_[index(e)].props.class_name; }
+    std::optional<std::string> cached_class_name(const ElementHandle& e) override {
+        return nodes_[index(e)].props.class_name;
+    }
     WindowHandle cached_window_handle(const ElementHandle&) override { return 0; }
     std::expected<ElementHandle, AgentError> refresh(const ElementHandle& e) override { return e; }
     std::expected<ElementHandle, AgentError> from_window(WindowHandle) override { return root(); }

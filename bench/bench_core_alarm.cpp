@@ -25,7 +25,8 @@ std::vector<consultation::Consultation> make_records(std::size_t n, UtcTime now)
         c.id = "K-" + std::to_string(i);
         c.received_at = UtcTime{now.unix_seconds - static_cast<std::int64_t>(i % 180) * 60, 0};
         c.department = departments[i % 4];
-        c.priority = i % 5 == 0 ? consultation::ConsultationPriority::urgent : consultation::ConsultationPriority::normal;
+        c.priority =
+            i % 5 == 0 ? consultation::ConsultationPriority::urgent : consultation::ConsultationPriority::normal;
         out.push_back(std::move(c));
     }
     return out;
@@ -35,13 +36,19 @@ std::vector<alarm::Rule> make_rules(std::size_t n) {
     std::vector<alarm::Rule> out;
     for (std::size_t i = 0; i < n; ++i) {
         alarm::Rule r{.id = "r" + std::to_string(i), .name = "Kural " + std::to_string(i)};
-        r.conditions.push_back({.kind = alarm::ConditionKind::max_wait, .op = alarm::ConditionOp::gt, .minutes = double(i * 3)});
+        r.conditions.push_back(
+            {.kind = alarm::ConditionKind::max_wait, .op = alarm::ConditionOp::gt, .minutes = double(i * 3)});
         if (i % 2) {
-            r.conditions.push_back(
-                {.kind = alarm::ConditionKind::department, .op = alarm::ConditionOp::in, .texts = {" kardiyoloji ", "NÖROLOJİ"}});
+            r.conditions.push_back({.kind = alarm::ConditionKind::department,
+                                    .op = alarm::ConditionOp::in,
+                                    .texts = {" kardiyoloji ", "NÖROLOJİ"}});
         }
-        if (i % 3 == 0) r.conditions.push_back({.kind = alarm::ConditionKind::priority, .op = alarm::ConditionOp::eq, .texts = {"Urgent"}});
-        if (i % 4 == 0) r.conditions.push_back({.kind = alarm::ConditionKind::accumulation, .op = alarm::ConditionOp::gte, .count = 10});
+        if (i % 3 == 0)
+            r.conditions.push_back(
+                {.kind = alarm::ConditionKind::priority, .op = alarm::ConditionOp::eq, .texts = {"Urgent"}});
+        if (i % 4 == 0)
+            r.conditions.push_back(
+                {.kind = alarm::ConditionKind::accumulation, .op = alarm::ConditionOp::gte, .count = 10});
         if (i % 5 == 0) r.schedule = {alarm::ScheduleKind::time_range, "22:00", "06:00"};
         out.push_back(std::move(r));
     }

@@ -60,7 +60,8 @@ void BM_GetAll(benchmark::State& state) {
     helvo::services::consultation::ConsultationService service;
     service.merge_consultations(make_consultations(2000, 0));
     for (auto _ : state) {
-        auto text = helvo::commands::to_json_text(helvo::services::consultation::views_json(service.list_consultations()));
+        auto text =
+            helvo::commands::to_json_text(helvo::services::consultation::views_json(service.list_consultations()));
         benchmark::DoNotOptimize(text);
     }
 }

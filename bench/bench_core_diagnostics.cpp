@@ -46,10 +46,11 @@ void BM_BundlePreviewOfAFullHistory(benchmark::State& state) {
         return;
     }
     constexpr std::size_t rotation = 5 * 1024 * 1024;
-    for (const char* name : {"helvo.log", "helvo.log.1", "helvo.log.2", "helvo.log.3"}) write_log(dir.path / name, rotation);
+    for (const char* name : {"helvo.log", "helvo.log.1", "helvo.log.2", "helvo.log.3"})
+        write_log(dir.path / name, rotation);
     for (auto _ : state) {
-        auto bundle = helvo::services::diagnostics::build_diagnostic_bundle_from(dir.path / "helvo.log", 500, std::nullopt,
-                                                                    helvo::utc_now());
+        auto bundle = helvo::services::diagnostics::build_diagnostic_bundle_from(dir.path / "helvo.log", 500,
+                                                                                 std::nullopt, helvo::utc_now());
         benchmark::DoNotOptimize(bundle);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 4 * rotation));

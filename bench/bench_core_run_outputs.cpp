@@ -51,7 +51,8 @@ void empty_file(const fs::path& path) {
 // What the command answers.
 std::string run_list_answer() {
     auto runs = nlohmann::ordered_json::array();
-    for (const services::user_data::RunFolderSummary& run : services::user_data::list_output_runs(services::user_data::output_roots(), services::user_data::dev_automations_dir())) {
+    for (const services::user_data::RunFolderSummary& run : services::user_data::list_output_runs(
+             services::user_data::output_roots(), services::user_data::dev_automations_dir())) {
         runs.push_back(services::user_data::to_ordered_json(run));
     }
     return commands::to_json_text(runs);
@@ -64,8 +65,8 @@ void BM_RunList500(benchmark::State& state) {
         const fs::path run = root.path() / fmt::format("otomasyon-{}", r % 10) /
                              fmt::format("2026-03-{:02}T10-20-{:02}-{:03}Z__{}", 1 + r % 28, r % 60, r, r);
         fs::create_directories(run / "ekler");
-        nlohmann::json meta = {{"automationName", "Liste"}, {"category", "Örnek"}, {"status", "completed"},
-                               {"progress", 100}};
+        nlohmann::json meta = {
+            {"automationName", "Liste"}, {"category", "Örnek"}, {"status", "completed"}, {"progress", 100}};
         if (r % 2 == 0) {
             meta["fileCount"] = 50;
         } else {

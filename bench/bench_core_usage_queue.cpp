@@ -24,9 +24,17 @@ std::string nth_uuid(std::uint64_t n) { return fmt::format("00000000-0000-4000-8
 std::vector<user_data::QueuedRun> full_queue() {
     std::vector<user_data::QueuedRun> queue;
     for (std::uint64_t i = 0; i < user_data::usage_queue_cap; ++i) {
-        user_data::UsageRun run{nth_uuid(i), "yerel", std::nullopt, "0.8.3", "windows-x86_64",
-                     "22222222-2222-4222-8222-222222222222", 12, 83'250, "completed",
-                     "2099-03-04T10:20:30.456Z", "2099-03-04T10:21:53.706Z"};
+        user_data::UsageRun run{nth_uuid(i),
+                                "yerel",
+                                std::nullopt,
+                                "0.8.3",
+                                "windows-x86_64",
+                                "22222222-2222-4222-8222-222222222222",
+                                12,
+                                83'250,
+                                "completed",
+                                "2099-03-04T10:20:30.456Z",
+                                "2099-03-04T10:21:53.706Z"};
         queue.push_back(user_data::QueuedRun{fmt::format("user-{}", i % 7), std::move(run)});
     }
     return queue;
@@ -49,8 +57,8 @@ void BM_FinishedRunIntoFullQueue(benchmark::State& state) {
     Folder folder;
     user_data::UsageTrackerSeams seams;
     seams.current_user = [] { return std::optional<std::string>("user-1"); };
-    user_data::UsageTracker tracker(folder.path / "usage-queue.json", "0.8.3", std::string(user_data::usage_platform), {}, full_queue(),
-                         nullptr, seams);
+    user_data::UsageTracker tracker(folder.path / "usage-queue.json", "0.8.3", std::string(user_data::usage_platform),
+                                    {}, full_queue(), nullptr, seams);
     std::uint64_t n = 1'000'000;
     for (auto _ : state) {
         nlohmann::json payload{{"runId", nth_uuid(++n)}, {"automationId", "a"}, {"phase", "completed"}};
@@ -63,7 +71,8 @@ BENCHMARK(BM_FinishedRunIntoFullQueue)->Unit(benchmark::kMillisecond);
 // The page's fetch of one user's reports from a full queue with nothing to drop.
 void BM_PendingFromFullQueue(benchmark::State& state) {
     Folder folder;
-    user_data::UsageTracker tracker(folder.path / "usage-queue.json", "0.8.3", std::string(user_data::usage_platform), {}, full_queue());
+    user_data::UsageTracker tracker(folder.path / "usage-queue.json", "0.8.3", std::string(user_data::usage_platform),
+                                    {}, full_queue());
     for (auto _ : state) benchmark::DoNotOptimize(tracker.usage_pending("user-3"));
 }
 BENCHMARK(BM_PendingFromFullQueue)->Unit(benchmark::kMicrosecond);

@@ -41,7 +41,8 @@ public:
         root_ = ::mkdtemp(pattern.data());
         ::setenv("XDG_CONFIG_HOME", (root_ / "roaming").c_str(), 1);
         ::setenv("HELVO_DATA_DIR", (root_ / "data").c_str(), 1);
-        services::keys::init_keyring(std::make_shared<services::keys::OsKeyring>(std::make_shared<platform::MemoryCredentialStore>()));
+        services::keys::init_keyring(
+            std::make_shared<services::keys::OsKeyring>(std::make_shared<platform::MemoryCredentialStore>()));
         auto key = commands::crypto_provision_master_key(std::string("hekim"));
         if (key) key_ = base64_decode(*key).value_or(std::vector<std::uint8_t>{});
         (void)user_data::set_current_user(std::string("hekim"), nullptr);
@@ -72,7 +73,9 @@ private:
     std::vector<std::uint8_t> key_;
 };
 
-std::string stamp(int n) { return fmt::format("2026-{:02}-{:02}T{:02}:{:02}:00Z", 1 + n % 12, 1 + n % 28, n % 24, n % 60); }
+std::string stamp(int n) {
+    return fmt::format("2026-{:02}-{:02}T{:02}:{:02}:00Z", 1 + n % 12, 1 + n % 28, n % 24, n % 60);
+}
 
 void BM_PatientList(benchmark::State& state) {
     Machine machine(state.range(0) != 0);
@@ -111,14 +114,13 @@ void BM_RunList(benchmark::State& state) {
     for (int r = 0; r < runs; ++r) {
         std::vector<std::string> ids;
         for (int p = 0; p < 20; ++p) ids.push_back(fmt::format("{:08}", 10'000'000 + r + p));
-        machine.put(fs::path("runs") / fmt::format("run-{:04}", r) / "run.json",
-                    {{"meta",
-                      {{"automationId", "liste"},
-                       {"category", "Örnek"},
-                       {"startedAt", stamp(r)},
-                       {"finishedAt", stamp(r + 1)},
-                       {"hastaSayisi", 20}}},
-                     {"patientIds", ids}});
+        machine.put(fs::path("runs") / fmt::format("run-{:04}", r) / "run.json", {{"meta",
+                                                                                   {{"automationId", "liste"},
+                                                                                    {"category", "Örnek"},
+                                                                                    {"startedAt", stamp(r)},
+                                                                                    {"finishedAt", stamp(r + 1)},
+                                                                                    {"hastaSayisi", 20}}},
+                                                                                  {"patientIds", ids}});
     }
     std::size_t bytes = 0;
     for (auto _ : state) {

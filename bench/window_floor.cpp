@@ -17,27 +17,27 @@ window.webkit.messageHandlers.invoke.postMessage('{"cmd":"ready","args":{}}').th
 </script></body></html>)HTML";
 
 gboolean answer(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
-  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), R"({"ok":true,"value":null})");
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-  return TRUE;
+    JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), R"({"ok":true,"value":null})");
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+    return TRUE;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  g_signal_connect(content, "script-message-with-reply-received::invoke", G_CALLBACK(&answer), nullptr);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "invoke", nullptr);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "Helvo");
-  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
-  gtk_container_add(GTK_CONTAINER(window), view);
-  g_signal_connect(window, "destroy", G_CALLBACK(&gtk_main_quit), nullptr);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page_html, "helvo-floor://localhost/");
-  gtk_widget_show_all(window);
-  gtk_main();
-  return 0;
+    gtk_init(&argc, &argv);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, "script-message-with-reply-received::invoke", G_CALLBACK(&answer), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "invoke", nullptr);
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Helvo");
+    gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    g_signal_connect(window, "destroy", G_CALLBACK(&gtk_main_quit), nullptr);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page_html, "helvo-floor://localhost/");
+    gtk_widget_show_all(window);
+    gtk_main();
+    return 0;
 }

@@ -161,8 +161,7 @@ std::expected<void, std::error_code> write_file_atomic(const fs::path& path, std
 
 std::expected<void, std::error_code> write_file_atomic(const fs::path& path, std::span<const std::uint8_t> data,
                                                        const AtomicWriteOptions& options) {
-    return write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-                             options);
+    return write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), options);
 }
 
 namespace {

@@ -51,8 +51,8 @@ using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
 enum class DuplicateKeys {
-  last_wins,  // the last occurrence of a member name counts
-  refuse,     // a repeated member name fails the read: "duplicate field `name`"
+    last_wins,  // the last occurrence of a member name counts
+    refuse,     // a repeated member name fails the read: "duplicate field `name`"
 };
 
 // The depth limit of every message that reaches a program from outside: a request or answer line between the
@@ -63,27 +63,27 @@ inline constexpr std::size_t message_max_depth = 128;
 inline constexpr std::string_view recursion_limit_message = "recursion limit exceeded";
 
 struct ReadOptions {
-  // The reader descends recursively: keep this small (hundreds at most), as every caller here does.
-  std::size_t max_depth = message_max_depth;
-  DuplicateKeys duplicate_keys = DuplicateKeys::last_wins;
+    // The reader descends recursively: keep this small (hundreds at most), as every caller here does.
+    std::size_t max_depth = message_max_depth;
+    DuplicateKeys duplicate_keys = DuplicateKeys::last_wins;
 };
 
 struct TextPosition {
-  std::size_t line = 1;
-  std::size_t column = 0;
+    std::size_t line = 1;
+    std::size_t column = 0;
 };
 
 // Line and column after consuming `offset` bytes of `text` (see the header comment).
 TextPosition position_after(std::string_view text, std::size_t offset);
 
 struct ReadError {
-  std::string message;     // the bare description
-  std::size_t offset = 0;  // bytes consumed when the problem was found
-  std::size_t line = 1;
-  std::size_t column = 0;
+    std::string message;     // the bare description
+    std::size_t offset = 0;  // bytes consumed when the problem was found
+    std::size_t line = 1;
+    std::size_t column = 0;
 
-  // message + " at line L column C"
-  std::string describe() const;
+    // message + " at line L column C"
+    std::string describe() const;
 };
 
 std::expected<Json, ReadError> parse(std::string_view text, const ReadOptions& options = {});
@@ -93,49 +93,49 @@ std::expected<OrderedJson, ReadError> parse_ordered(std::string_view text, const
 struct Node;
 
 struct Member {
-  std::string key;
-  std::size_t key_begin = 0;  // offset of the opening quotation mark of the name
-  std::size_t key_end = 0;    // offset just after the closing quotation mark
-  std::vector<Node> value;    // exactly one element (a vector because Node is incomplete here)
+    std::string key;
+    std::size_t key_begin = 0;  // offset of the opening quotation mark of the name
+    std::size_t key_end = 0;    // offset just after the closing quotation mark
+    std::vector<Node> value;    // exactly one element (a vector because Node is incomplete here)
 
-  const Node& node() const { return value.front(); }
+    const Node& node() const { return value.front(); }
 };
 
 struct Node {
-  enum class Kind { null, boolean, number, string, array, object };
+    enum class Kind { null, boolean, number, string, array, object };
 
-  Kind kind = Kind::null;
-  std::size_t begin = 0;  // offset of the first byte of the value
-  std::size_t end = 0;    // offset just after its last byte
-  bool boolean = false;
-  // string: the decoded text; number: the number exactly as written (e.g. "-1.50e3").
-  std::string text;
-  std::vector<Node> items;      // array elements
-  std::vector<Member> members;  // object members in written order, repeated names included
+    Kind kind = Kind::null;
+    std::size_t begin = 0;  // offset of the first byte of the value
+    std::size_t end = 0;    // offset just after its last byte
+    bool boolean = false;
+    // string: the decoded text; number: the number exactly as written (e.g. "-1.50e3").
+    std::string text;
+    std::vector<Node> items;      // array elements
+    std::vector<Member> members;  // object members in written order, repeated names included
 
-  bool is_null() const { return kind == Kind::null; }
-  bool is_bool() const { return kind == Kind::boolean; }
-  bool is_number() const { return kind == Kind::number; }
-  bool is_string() const { return kind == Kind::string; }
-  bool is_array() const { return kind == Kind::array; }
-  bool is_object() const { return kind == Kind::object; }
+    bool is_null() const { return kind == Kind::null; }
+    bool is_bool() const { return kind == Kind::boolean; }
+    bool is_number() const { return kind == Kind::number; }
+    bool is_string() const { return kind == Kind::string; }
+    bool is_array() const { return kind == Kind::array; }
+    bool is_object() const { return kind == Kind::object; }
 
-  // Numbers: true when written without fraction and exponent ("12", "-0"; not "1.0" or "1e4").
-  bool is_integer_form() const;
-  // The value when written in integer form and within range; nullopt otherwise (also for non-numbers).
-  std::optional<std::uint64_t> as_u64() const;
-  std::optional<std::int64_t> as_i64() const;
-  // Any number as a double (integers beyond 2^53 round); nullopt for non-numbers.
-  std::optional<double> as_double() const;
+    // Numbers: true when written without fraction and exponent ("12", "-0"; not "1.0" or "1e4").
+    bool is_integer_form() const;
+    // The value when written in integer form and within range; nullopt otherwise (also for non-numbers).
+    std::optional<std::uint64_t> as_u64() const;
+    std::optional<std::int64_t> as_i64() const;
+    // Any number as a double (integers beyond 2^53 round); nullopt for non-numbers.
+    std::optional<double> as_double() const;
 
-  // The last member with this name (the last-wins view of an object); nullptr when absent or not an object.
-  const Node* find(std::string_view key) const;
-  // The first member name that occurs twice, as the member of its second occurrence; nullptr when none.
-  const Member* first_duplicate() const;
+    // The last member with this name (the last-wins view of an object); nullptr when absent or not an object.
+    const Node* find(std::string_view key) const;
+    // The first member name that occurs twice, as the member of its second occurrence; nullptr when none.
+    const Member* first_duplicate() const;
 
-  // The value as nlohmann JSON, repeated members last-wins.
-  Json to_json() const;
-  OrderedJson to_ordered_json() const;
+    // The value as nlohmann JSON, repeated members last-wins.
+    Json to_json() const;
+    OrderedJson to_ordered_json() const;
 };
 
 std::expected<Node, ReadError> parse_tree(std::string_view text, const ReadOptions& options = {});

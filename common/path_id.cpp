@@ -13,39 +13,39 @@ bool is_continuation_byte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // At most `limit` bytes of `text`, never ending inside a UTF-8 sequence, with "…" when something was cut.
 std::string shown_prefix(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  std::size_t end = limit;
-  while (end > 0 && is_continuation_byte(static_cast<unsigned char>(text[end]))) --end;
-  return std::string(text.substr(0, end)) + "…";
+    if (text.size() <= limit) return std::string(text);
+    std::size_t end = limit;
+    while (end > 0 && is_continuation_byte(static_cast<unsigned char>(text[end]))) --end;
+    return std::string(text.substr(0, end)) + "…";
 }
 
 }  // namespace
 
 bool is_path_safe_id(std::string_view id) {
-  if (id.empty() || id.size() > path_id_max_bytes || id == "." || id == "..") return false;
-  for (std::size_t i = 0; i < id.size(); ++i) {
-    const auto c = static_cast<unsigned char>(id[i]);
-    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
-    // C1 control characters U+0080..U+009F, encoded as C2 80..C2 9F.
-    if (c == 0xC2 && i + 1 < id.size() && static_cast<unsigned char>(id[i + 1]) < 0xA0) return false;
-  }
-  return true;
+    if (id.empty() || id.size() > path_id_max_bytes || id == "." || id == "..") return false;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const auto c = static_cast<unsigned char>(id[i]);
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+        // C1 control characters U+0080..U+009F, encoded as C2 80..C2 9F.
+        if (c == 0xC2 && i + 1 < id.size() && static_cast<unsigned char>(id[i + 1]) < 0xA0) return false;
+    }
+    return true;
 }
 
 std::expected<void, std::string> check_path_id(std::string_view id) {
-  if (is_path_safe_id(id)) return {};
-  return std::unexpected("Geçersiz kimlik: " + shown_prefix(id, path_id_shown_bytes));
+    if (is_path_safe_id(id)) return {};
+    return std::unexpected("Geçersiz kimlik: " + shown_prefix(id, path_id_shown_bytes));
 }
 
 std::string shown_id(std::string_view id) {
-  if (id.size() <= path_id_max_bytes) return std::string(id);
-  return shown_prefix(id, path_id_shown_bytes);
+    if (id.size() <= path_id_max_bytes) return std::string(id);
+    return shown_prefix(id, path_id_shown_bytes);
 }
 
 std::expected<void, std::string> check_path_argument(std::string_view path) {
-  if (path.find('\0') == std::string_view::npos) return {};
-  const std::error_code invalid(EINVAL, std::generic_category());
-  return std::unexpected(fmt::format("{} (os error {})", invalid.message(), invalid.value()));
+    if (path.find('\0') == std::string_view::npos) return {};
+    const std::error_code invalid(EINVAL, std::generic_category());
+    return std::unexpected(fmt::format("{} (os error {})", invalid.message(), invalid.value()));
 }
 
 }  // namespace helvo

@@ -26,10 +26,10 @@ std::expected<void, RandomError> fill_random(std::span<std::uint8_t> out) {
     std::size_t done = 0;
     while (done < out.size()) {
         const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(out.size() - done, 1u << 20));
-        const NTSTATUS status =
-            BCryptGenRandom(nullptr, out.data() + done, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        const NTSTATUS status = BCryptGenRandom(nullptr, out.data() + done, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
         if (status < 0) {
-            return std::unexpected(source_failed(fmt::format("BCryptGenRandom 0x{:08x}", static_cast<unsigned long>(status))));
+            return std::unexpected(
+                source_failed(fmt::format("BCryptGenRandom 0x{:08x}", static_cast<unsigned long>(status))));
         }
         done += chunk;
     }

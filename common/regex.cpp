@@ -98,8 +98,7 @@ struct Regex::Compiled {
                 return {};
             }
             if (rc < 0) {
-                return std::unexpected(
-                    RegexError{fmt::format("Düzenli ifade eşleştirilemedi: {}", pcre2_message(rc))});
+                return std::unexpected(RegexError{fmt::format("Düzenli ifade eşleştirilemedi: {}", pcre2_message(rc))});
             }
             const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
             if (ov[1] < ov[0]) {
@@ -108,8 +107,8 @@ struct Regex::Compiled {
             }
             if (!on_match(ov)) return {};
             offset = ov[1];
-            flags = ov[0] == ov[1] ? (PCRE2_NO_UTF_CHECK | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED)
-                                   : PCRE2_NO_UTF_CHECK;
+            flags =
+                ov[0] == ov[1] ? (PCRE2_NO_UTF_CHECK | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : PCRE2_NO_UTF_CHECK;
         }
         return {};
     }
@@ -143,8 +142,8 @@ std::expected<Regex, RegexError> Regex::compile(std::string_view pattern, const 
     compiled->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &error,
                                    &error_offset, nullptr);
     if (!compiled->code) {
-        return std::unexpected(RegexError{
-            fmt::format("Geçersiz düzenli ifade ({}. baytta): {}", error_offset, pcre2_message(error))});
+        return std::unexpected(
+            RegexError{fmt::format("Geçersiz düzenli ifade ({}. baytta): {}", error_offset, pcre2_message(error))});
     }
     // Without JIT support (or on failure) the interpreter runs the same pattern, only slower.
     (void)pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);
@@ -225,8 +224,7 @@ int group_for_name(const pcre2_code* code, std::uint32_t captures, std::string_v
     return n < 0 ? static_cast<int>(captures) + 1 : n;
 }
 
-std::vector<ReplacementPiece> parse_replacement(const pcre2_code* code, std::uint32_t captures,
-                                                std::string_view text) {
+std::vector<ReplacementPiece> parse_replacement(const pcre2_code* code, std::uint32_t captures, std::string_view text) {
     std::vector<ReplacementPiece> pieces;
     std::string literal;
     const auto flush = [&] {
@@ -275,8 +273,7 @@ std::vector<ReplacementPiece> parse_replacement(const pcre2_code* code, std::uin
 
 }  // namespace
 
-std::expected<std::string, RegexError> Regex::replace_all(std::string_view text,
-                                                          std::string_view replacement) const {
+std::expected<std::string, RegexError> Regex::replace_all(std::string_view text, std::string_view replacement) const {
     Subject subject(text);
     const std::string_view s = subject.view();
     const auto pieces = parse_replacement(compiled_->code, compiled_->captures, replacement);

@@ -62,8 +62,7 @@ public:
     // Replaces every non-overlapping match. In `replacement`, "$N" / "${N}" insert group N, "$name" / "${name}"
     // a named group (a bare reference is the longest run of letters, digits and "_"), "$$" a "$"; a group that
     // does not exist or did not take part inserts nothing; a "$" that starts no reference stays as it is.
-    std::expected<std::string, RegexError> replace_all(std::string_view subject,
-                                                       std::string_view replacement) const;
+    std::expected<std::string, RegexError> replace_all(std::string_view subject, std::string_view replacement) const;
 
     std::size_t capture_count() const;
     // The number of the group called `name` (its index in RegexMatch::groups), or none when the pattern has no

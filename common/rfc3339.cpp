@@ -115,14 +115,11 @@ std::string format_rfc3339(UtcTime t, FractionDigits digits, UtcSuffix suffix) {
     std::int64_t year = 0;
     unsigned month = 0, day = 0;
     civil_from_days(days, year, month, day);
-    std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", year, month, day, secs / 3600,
-                                  secs / 60 % 60, secs % 60);
+    std::string out =
+        fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", year, month, day, secs / 3600, secs / 60 % 60, secs % 60);
     switch (digits) {
-        case FractionDigits::none:
-            break;
-        case FractionDigits::millis:
-            out += fmt::format(".{:03}", t.nanos / 1'000'000);
-            break;
+        case FractionDigits::none: break;
+        case FractionDigits::millis: out += fmt::format(".{:03}", t.nanos / 1'000'000); break;
         case FractionDigits::auto_:
             if (t.nanos == 0) break;
             if (t.nanos % 1'000'000 == 0) {
@@ -177,8 +174,8 @@ std::expected<UtcTime, std::string> parse_rfc3339(std::string_view text) {
             in.advance();
         }
         if (count == 0) {
-            return std::unexpected(std::string(in.at_end() ? "premature end of input"
-                                                           : "input contains invalid characters"));
+            return std::unexpected(
+                std::string(in.at_end() ? "premature end of input" : "input contains invalid characters"));
         }
         for (std::size_t i = count; i < 9; ++i) nanos *= 10;
     }
@@ -215,8 +212,8 @@ std::expected<UtcTime, std::string> parse_rfc3339(std::string_view text) {
     if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month)) return out_of_range();
     if (*hour > 23 || *minute > 59 || *second > 59) return out_of_range();
 
-    const std::int64_t local = days_from_civil(*year, *month, *day) * seconds_per_day + *hour * 3600 +
-                               *minute * 60 + *second;
+    const std::int64_t local =
+        days_from_civil(*year, *month, *day) * seconds_per_day + *hour * 3600 + *minute * 60 + *second;
     return UtcTime{local - offset_seconds, nanos};
 }
 

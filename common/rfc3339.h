@@ -33,17 +33,15 @@ enum class FractionDigits {
 };
 
 enum class UtcSuffix {
-    z,           // "Z"
-    plus_zero,   // "+00:00"
+    z,          // "Z"
+    plus_zero,  // "+00:00"
 };
 
 // "2026-03-04T10:20:30.456Z" and the like.
 std::string format_rfc3339(UtcTime t, FractionDigits digits, UtcSuffix suffix);
 
 // The log file's stamp: milliseconds and "Z".
-inline std::string format_rfc3339_millis(UtcTime t) {
-    return format_rfc3339(t, FractionDigits::millis, UtcSuffix::z);
-}
+inline std::string format_rfc3339_millis(UtcTime t) { return format_rfc3339(t, FractionDigits::millis, UtcSuffix::z); }
 
 // Reads "YYYY-MM-DD", then "T", "t" or a space, then "hh:mm:ss" with an optional fraction (one digit or more;
 // digits beyond nanoseconds are dropped), then "Z", "z", "UTC" in any case, or a numeric offset "+hh:mm"/"-hh:mm".

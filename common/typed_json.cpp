@@ -46,7 +46,6 @@ std::string float_text(double value) {
     return sign + out;
 }
 
-
 std::string number_found(const Node& node) {
     if (node.is_integer_form()) {
         if (const auto u = node.as_u64()) return fmt::format("integer `{}`", *u);
@@ -246,8 +245,8 @@ Result<std::uint64_t> read_u64(const nlohmann::json& value) { return read_value(
 Result<std::int64_t> read_i64(const nlohmann::json& value) { return read_value(value, &i64_value); }
 
 Result<Node> parse_document(std::string_view text, std::size_t max_depth) {
-    auto node = json::parse_tree(text, json::ReadOptions{.max_depth = max_depth,
-                                                         .duplicate_keys = json::DuplicateKeys::refuse});
+    auto node = json::parse_tree(
+        text, json::ReadOptions{.max_depth = max_depth, .duplicate_keys = json::DuplicateKeys::refuse});
     if (!node) return std::unexpected(node.error().describe());
     return std::move(*node);
 }
@@ -325,7 +324,8 @@ std::optional<std::string> array_length_refusal(std::size_t count, std::size_t f
             if (count < rules.array_min) {
                 return invalid_length(count, fmt::format("at least {} values for {}", rules.array_min, rules.name));
             }
-            if (count > fields) return invalid_length(count, fmt::format("at most {} values for {}", fields, rules.name));
+            if (count > fields)
+                return invalid_length(count, fmt::format("at most {} values for {}", fields, rules.name));
             break;
     }
     return std::nullopt;
@@ -341,7 +341,8 @@ std::optional<std::string> missing_value_refusal(std::size_t count, std::size_t 
 }
 
 std::string not_a_record(std::string_view found, const RecordRules& rules) {
-    if (rules.dialect == Dialect::fixture) return invalid_type(found, fmt::format("{} (an object or an array)", rules.name));
+    if (rules.dialect == Dialect::fixture)
+        return invalid_type(found, fmt::format("{} (an object or an array)", rules.name));
     return invalid_type(found, rules.name);
 }
 

@@ -13,13 +13,36 @@
 namespace helvo::unicode {
 
 enum class GeneralCategory : std::uint8_t {
-  Lu, Ll, Lt, Lm, Lo,      // letters
-  Mn, Mc, Me,              // marks
-  Nd, Nl, No,              // numbers
-  Pc, Pd, Ps, Pe, Pi, Pf, Po,  // punctuation
-  Sm, Sc, Sk, So,          // symbols
-  Zs, Zl, Zp,              // separators
-  Cc, Cf, Cs, Co, Cn,      // other; Cn for every unassigned code point
+    Lu,
+    Ll,
+    Lt,
+    Lm,
+    Lo,  // letters
+    Mn,
+    Mc,
+    Me,  // marks
+    Nd,
+    Nl,
+    No,  // numbers
+    Pc,
+    Pd,
+    Ps,
+    Pe,
+    Pi,
+    Pf,
+    Po,  // punctuation
+    Sm,
+    Sc,
+    Sk,
+    So,  // symbols
+    Zs,
+    Zl,
+    Zp,  // separators
+    Cc,
+    Cf,
+    Cs,
+    Co,
+    Cn,  // other; Cn for every unassigned code point
 };
 
 GeneralCategory general_category(char32_t cp);

@@ -27,8 +27,8 @@ std::string decode_lossy(std::string_view bytes);
 // One decoded step: the code point and how many bytes it took. An ill-formed sequence gives U+FFFD and the length
 // of its maximal subpart (at least 1), so a loop over `next` never stalls and matches `decode_lossy`.
 struct Step {
-  char32_t code_point;
-  std::size_t length;
+    char32_t code_point;
+    std::size_t length;
 };
 // Decodes the sequence that starts at `pos` (pos < bytes.size()).
 Step next(std::string_view bytes, std::size_t pos);

@@ -58,18 +58,15 @@ std::string format_uuid(const Uuid& id) {
 
 std::optional<Uuid> parse_uuid(std::string_view text) {
     switch (text.size()) {
-        case 32:
-            return parse_digits(text, false);
-        case 36:
-            return parse_digits(text, true);
+        case 32: return parse_digits(text, false);
+        case 36: return parse_digits(text, true);
         case 38:
             if (text.front() != '{' || text.back() != '}') return std::nullopt;
             return parse_digits(text.substr(1, 36), true);
         case 45:
             if (!text.starts_with("urn:uuid:")) return std::nullopt;
             return parse_digits(text.substr(9), true);
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 

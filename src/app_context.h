@@ -35,8 +35,8 @@ inline constexpr std::string_view app_scheme = "helvo";
 inline constexpr std::string_view app_origin = "helvo://localhost";
 
 struct SemanticVersion {
-  unsigned major = 0, minor = 0, patch = 0;
-  std::string pre_release, build;
+    unsigned major = 0, minor = 0, patch = 0;
+    std::string pre_release, build;
 };
 
 // Parses "major.minor.patch" with optional "-pre" and "+build" (dot-separated identifiers of letters, digits and
@@ -47,42 +47,42 @@ std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
 int compare_semantic_versions(const SemanticVersion& a, const SemanticVersion& b);
 
 struct BuildInfo {
-  std::string name;
-  SemanticVersion version;
-  std::string authors;
-  std::string description;
-  std::string package_name;
+    std::string name;
+    SemanticVersion version;
+    std::string authors;
+    std::string description;
+    std::string package_name;
 };
 
 struct WindowSize {
-  int width = 0, height = 0;
+    int width = 0, height = 0;
 };
 
 struct WindowSettings {
-  std::string label;
-  std::string url;  // relative to the application's own origin
-  std::string title;
-  WindowSize size;
-  std::optional<WindowSize> min_size;
-  std::optional<WindowSize> max_size;
-  bool center = false;
-  bool create_at_start = true;
-  bool resizable = true, maximizable = true, minimizable = true, closable = true;
-  bool decorations = true, shadow = true;
-  bool visible = true, focus = true, focusable = true;
-  bool fullscreen = false, maximized = false, transparent = false;
-  bool always_on_top = false, always_on_bottom = false, visible_on_all_workspaces = false;
-  bool content_protected = false, skip_taskbar = false;
-  bool drag_drop_enabled = true;
-  bool zoom_hotkeys_enabled = false;
-  bool link_previews = true;
-  bool javascript_enabled = true;
-  bool incognito = false;
+    std::string label;
+    std::string url;  // relative to the application's own origin
+    std::string title;
+    WindowSize size;
+    std::optional<WindowSize> min_size;
+    std::optional<WindowSize> max_size;
+    bool center = false;
+    bool create_at_start = true;
+    bool resizable = true, maximizable = true, minimizable = true, closable = true;
+    bool decorations = true, shadow = true;
+    bool visible = true, focus = true, focusable = true;
+    bool fullscreen = false, maximized = false, transparent = false;
+    bool always_on_top = false, always_on_bottom = false, visible_on_all_workspaces = false;
+    bool content_protected = false, skip_taskbar = false;
+    bool drag_drop_enabled = true;
+    bool zoom_hotkeys_enabled = false;
+    bool link_previews = true;
+    bool javascript_enabled = true;
+    bool incognito = false;
 };
 
 struct CspDirective {
-  std::string name;
-  std::vector<std::string> sources;
+    std::string name;
+    std::vector<std::string> sources;
 };
 using ContentPolicy = std::vector<CspDirective>;
 
@@ -93,18 +93,18 @@ std::string content_policy_text(const ContentPolicy& policy);
 ContentPolicy add_policy_hashes(ContentPolicy policy, const std::vector<PolicyHash>& hashes);
 
 struct AppContext {
-  std::string identifier;
-  std::string product_name;
-  std::string version;
-  std::vector<WindowSettings> windows;
-  ContentPolicy production_policy;
-  ContentPolicy development_policy;
-  std::string dev_url;
-  std::string frontend_dist;
-  nlohmann::json plugins;
-  BuildInfo build_info;
-  const AssetTable* assets = nullptr;
-  WindowPermissionTable permissions;
+    std::string identifier;
+    std::string product_name;
+    std::string version;
+    std::vector<WindowSettings> windows;
+    ContentPolicy production_policy;
+    ContentPolicy development_policy;
+    std::string dev_url;
+    std::string frontend_dist;
+    nlohmann::json plugins;
+    BuildInfo build_info;
+    const AssetTable* assets = nullptr;
+    WindowPermissionTable permissions;
 };
 
 ContentPolicy production_content_policy();

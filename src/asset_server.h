@@ -17,10 +17,10 @@
 namespace helvo {
 
 struct AssetResponse {
-  std::string path;  // the asset that was served
-  std::string content_type;
-  std::optional<std::string> content_policy;  // only on HTML
-  std::vector<std::uint8_t> body;
+    std::string path;  // the asset that was served
+    std::string content_type;
+    std::optional<std::string> content_policy;  // only on HTML
+    std::vector<std::uint8_t> body;
 };
 
 // The content type from the leading bytes when they identify a known binary format, else from the extension;

@@ -101,7 +101,8 @@ private:
 
 // The key table of HELVO_BRIDGE_PUBLISHER_KEYS; nothing when the variable is unset. The error says why it cannot
 // be used.
-std::expected<std::shared_ptr<const helvo::services::packages::PublisherKeyTable>, std::string> publisher_keys_from_env() {
+std::expected<std::shared_ptr<const helvo::services::packages::PublisherKeyTable>, std::string>
+publisher_keys_from_env() {
     const char* path = std::getenv("HELVO_BRIDGE_PUBLISHER_KEYS");
     if (path == nullptr || *path == '\0') return nullptr;
     auto text = helvo::services::user_data::read_file_bytes(path);
@@ -140,7 +141,7 @@ void end_on_signals(std::function<void(int)> end) {
         }
         end(static_cast<unsigned char>(byte));
     }).detach();
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = &on_ending_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -219,11 +220,11 @@ int main() {
         call.window_label = "main";
         if (auto it = request.find("args"); it != request.end()) call.args = std::move(*it);
         open_calls.opened();
-        call.responder = helvo::Responder([&out, &open_calls, prefix = "{\"id\":" + id_text(id)](
-                                              bool ok, std::string value) {
-            out.write_line(prefix + (ok ? ",\"ok\":" : ",\"err\":") + value + "}");
-            open_calls.closed();
-        });
+        call.responder =
+            helvo::Responder([&out, &open_calls, prefix = "{\"id\":" + id_text(id)](bool ok, std::string value) {
+                out.write_line(prefix + (ok ? ",\"ok\":" : ",\"err\":") + value + "}");
+                open_calls.closed();
+            });
         helvo::commands::dispatch_call(state, std::move(call));
     }
 

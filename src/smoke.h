@@ -21,9 +21,9 @@ namespace helvo {
 // standard-error reader write at once.
 // Threading: smoke_log may be called from any thread.
 struct SmokeLog {
-  std::mutex mutex;
-  int fd = -1;  // -1: lines go to standard error only
-  ~SmokeLog();
+    std::mutex mutex;
+    int fd = -1;  // -1: lines go to standard error only
+    ~SmokeLog();
 };
 
 // Opens (creates or truncates) the log file owner-only, never through a symbolic link and never a file that
@@ -35,18 +35,18 @@ void smoke_log(SmokeLog& log, std::string_view line);
 // The engine bridge's lookups: the resource folder (none when no candidate holds the node program) and the
 // agent's path in it (none when the agent is not installed there).
 struct SmokeLookups {
-  std::function<std::optional<std::filesystem::path>()> find_resource_dir;
-  std::function<std::optional<std::string>(const std::filesystem::path&)> agent_path;
+    std::function<std::optional<std::filesystem::path>()> find_resource_dir;
+    std::function<std::optional<std::string>(const std::filesystem::path&)> agent_path;
 };
 
 struct SmokeSettings {
-  std::filesystem::path log_path;
-  std::function<std::optional<std::filesystem::path>()> find_resource_dir;
-  std::function<std::optional<std::string>(const std::filesystem::path&)> agent_path;
-  // The environment the engine inherits before the self-test adds its variables.
-  Environment environment;
-  std::chrono::milliseconds agent_limit{15'000};
-  std::chrono::milliseconds engine_limit{30'000};
+    std::filesystem::path log_path;
+    std::function<std::optional<std::filesystem::path>()> find_resource_dir;
+    std::function<std::optional<std::string>(const std::filesystem::path&)> agent_path;
+    // The environment the engine inherits before the self-test adds its variables.
+    Environment environment;
+    std::chrono::milliseconds agent_limit{15'000};
+    std::chrono::milliseconds engine_limit{30'000};
 };
 
 // Runs the whole test; answers 0 or 1.

@@ -218,7 +218,8 @@ std::size_t remove_stale_temporaries(const StaleTempOptions& options) {
     std::vector<fs::path> install_folders = {platform::temp_dir()};
     if (auto store = services::packages::automations_root()) install_folders.push_back(*store);
     if (auto store = user_data::dev_automations_dir()) install_folders.push_back(*store);
-    for (const fs::path& folder : install_folders) removed += services::packages::remove_stale_package_temps(folder, options);
+    for (const fs::path& folder : install_folders)
+        removed += services::packages::remove_stale_package_temps(folder, options);
     removed += services::updater::remove_stale_downloads(commands::update_staging_dir(), options);
     return removed;
 }
@@ -241,8 +242,7 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams)
     auto config = std::make_shared<services::ConfigStore>(services::load_config_file(services::config_file_path()),
                                                           services::config_file_path(), now_seconds);
 
-    auto credential_store =
-        seams.install_credential_store ? seams.install_credential_store() : keys::init_keyring();
+    auto credential_store = seams.install_credential_store ? seams.install_credential_store() : keys::init_keyring();
 
     remove_legacy_hbys_accounts(config->file(), *credential_store);
     remove_legacy_credential_files(keys::credentials_dir());
@@ -259,8 +259,10 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams)
     auto events = std::make_shared<EventEmitter>();
     consultation->set_events(events);
     // A poll that finds the HBYS session lost starts a silent re-login; a good poll clears its state.
-    services::consultation::install_watchdog({.store = consultation, .credentials = credential_store, .events = events,
-                      .attach = services::consultation::attach_over(sidecar)});
+    services::consultation::install_watchdog({.store = consultation,
+                                              .credentials = credential_store,
+                                              .events = events,
+                                              .attach = services::consultation::attach_over(sidecar)});
     auto usage = user_data::load_usage_tracker(*secret, events, now_seconds);
 
     StartedApp app;
@@ -289,14 +291,18 @@ void setup_app(const StartedApp& app, const SetupHookOptions& options) {
 
     auto spawn = options.spawn;
     if (!spawn) {
-        spawn = [](std::string_view, std::move_only_function<void()> task) { shared_task_pool().spawn(std::move(task)); };
+        spawn = [](std::string_view, std::move_only_function<void()> task) {
+            shared_task_pool().spawn(std::move(task));
+        };
     }
     // Neither task is waited for or kept: both run until they end by themselves or the process ends.
-    spawn("alarm_ticker", [alarm = app.state->alarm, events = app.events] { services::alarm::alarm_ticker(alarm, events); });
+    spawn("alarm_ticker",
+          [alarm = app.state->alarm, events = app.events] { services::alarm::alarm_ticker(alarm, events); });
     // The tracker is captured on its own (not the whole state): the engine bridge keeps the host, and the state
     // holds the bridge.
-    services::engine::SidecarHost host{app.events, [usage = app.state->usage]() -> std::shared_ptr<services::engine::RunReportHook> { return usage; },
-                     options.resource_dir};
+    services::engine::SidecarHost host{
+        app.events, [usage = app.state->usage]() -> std::shared_ptr<services::engine::RunReportHook> { return usage; },
+        options.resource_dir};
     spawn("launch_engine", [host, sidecar = app.state->sidecar] { services::engine::launch_engine(host, sidecar); });
 }
 
@@ -304,8 +310,8 @@ std::expected<UpdaterBuilder, std::string> add_install_id_header(UpdaterBuilder 
     // A header value may hold visible characters, blanks and tabs, but never a line break or NUL, and no blank at
     // either end.
     const auto bad = [](unsigned char c) { return c == 0x7f || (c < 0x20 && c != '\t'); };
-    if (std::any_of(id.begin(), id.end(), bad) || (!id.empty() && (id.front() == ' ' || id.front() == '\t' ||
-                                                                   id.back() == ' ' || id.back() == '\t'))) {
+    if (std::any_of(id.begin(), id.end(), bad) ||
+        (!id.empty() && (id.front() == ' ' || id.front() == '\t' || id.back() == ' ' || id.back() == '\t'))) {
         return std::unexpected(fmt::format("failed to parse header value: {}", id));
     }
     builder.headers.emplace_back(std::string(install_id_header), std::string(id));
@@ -319,7 +325,8 @@ UpdaterBuilder updater_with_install_id(std::string_view install_id) {
     return {};
 }
 
-std::shared_ptr<commands::UpdaterHost> make_updater_host(const StartedApp& app, std::string endpoint, std::string public_key) {
+std::shared_ptr<commands::UpdaterHost> make_updater_host(const StartedApp& app, std::string endpoint,
+                                                         std::string public_key) {
     auto host = std::make_shared<commands::UpdaterHost>();
     host->endpoint = std::move(endpoint);
     host->public_key = std::move(public_key);
@@ -362,8 +369,7 @@ std::optional<StartupStop> run_on_large_stack(const std::function<void()>& work)
     return std::nullopt;
 }
 
-int run_app(const std::function<std::expected<int, StartupStop>(StartedApp&)>& open_window,
-            const StartupSeams& seams) {
+int run_app(const std::function<std::expected<int, StartupStop>(StartedApp&)>& open_window, const StartupSeams& seams) {
     auto app = start_services(seams);
     const auto stop = [](const StartupStop& why) {
         std::fprintf(stderr, "%s\n", why.message.c_str());

@@ -154,7 +154,8 @@ UpdaterBuilder updater_with_install_id(std::string_view install_id);
 // The update commands' host: the endpoint and key given, the builder's headers, the staging folder, the page's
 // events, and the engine stopped as the clean-up before an installation. Its restart is left to the caller (the
 // window host in helvo; helvo-bridge ends instead).
-std::shared_ptr<commands::UpdaterHost> make_updater_host(const StartedApp& app, std::string endpoint, std::string public_key);
+std::shared_ptr<commands::UpdaterHost> make_updater_host(const StartedApp& app, std::string endpoint,
+                                                         std::string public_key);
 
 // helvo's normal start: start_services, the updater's header, then `open_window` (which runs the window until the
 // program ends and answers its exit status, or a stop when the window application cannot be built), then the

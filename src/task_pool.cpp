@@ -14,12 +14,12 @@ namespace helvo {
 struct TaskPool::Shared {
     TaskPoolOptions options;
     mutable std::mutex mutex;
-    std::condition_variable work_ready;        // a task was queued, or the pool stops
-    mutable std::condition_variable changed;   // a task ended or a thread ended
+    std::condition_variable work_ready;       // a task was queued, or the pool stops
+    mutable std::condition_variable changed;  // a task ended or a thread ended
     std::deque<Task> queue;
-    std::size_t live = 0;     // threads alive
-    std::size_t idle = 0;     // threads waiting for work and not yet claimed by a queued task
-    std::size_t busy = 0;     // threads running a task
+    std::size_t live = 0;  // threads alive
+    std::size_t idle = 0;  // threads waiting for work and not yet claimed by a queued task
+    std::size_t busy = 0;  // threads running a task
     bool stopping = false;
     PanicHandler on_panic;
 };
@@ -94,9 +94,8 @@ void TaskPool::worker_loop(std::shared_ptr<Shared> shared) {
         }
         if (shared->stopping) break;
         ++shared->idle;
-        const bool woken = shared->work_ready.wait_for(lock, shared->options.idle_timeout, [&] {
-            return !shared->queue.empty() || shared->stopping;
-        });
+        const bool woken = shared->work_ready.wait_for(lock, shared->options.idle_timeout,
+                                                       [&] { return !shared->queue.empty() || shared->stopping; });
         --shared->idle;
         if (!woken && shared->live > shared->options.warm_threads) break;
     }

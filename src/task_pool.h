@@ -15,8 +15,8 @@
 namespace helvo {
 
 struct TaskPoolOptions {
-    std::size_t warm_threads = 2;    // kept alive while idle
-    std::size_t max_threads = 256;   // beyond this, tasks wait in the queue
+    std::size_t warm_threads = 2;   // kept alive while idle
+    std::size_t max_threads = 256;  // beyond this, tasks wait in the queue
     std::chrono::milliseconds idle_timeout{30'000};
 };
 

@@ -15,9 +15,9 @@ namespace helvo {
 enum class OriginKind { local, remote };
 
 struct HostCommandGrant {
-  OriginKind origin = OriginKind::local;
-  std::vector<std::string> window_patterns;   // globs over the whole window label
-  std::vector<std::string> webview_patterns;  // unused: no grant names web views
+    OriginKind origin = OriginKind::local;
+    std::vector<std::string> window_patterns;   // globs over the whole window label
+    std::vector<std::string> webview_patterns;  // unused: no grant names web views
 };
 
 // A glob over the whole text: "*" stands for any run of characters (the empty run included); every other
@@ -25,17 +25,17 @@ struct HostCommandGrant {
 bool label_matches(std::string_view pattern, std::string_view label);
 
 class WindowPermissionTable {
- public:
-  explicit WindowPermissionTable(std::map<std::string, std::vector<HostCommandGrant>, std::less<>> grants)
-      : grants_(std::move(grants)) {}
+public:
+    explicit WindowPermissionTable(std::map<std::string, std::vector<HostCommandGrant>, std::less<>> grants)
+        : grants_(std::move(grants)) {}
 
-  // `operation` is "<facility>.<operation>", e.g. "window.close".
-  bool allows(std::string_view operation, OriginKind origin, std::string_view window_label) const;
+    // `operation` is "<facility>.<operation>", e.g. "window.close".
+    bool allows(std::string_view operation, OriginKind origin, std::string_view window_label) const;
 
-  const std::map<std::string, std::vector<HostCommandGrant>, std::less<>>& grants() const { return grants_; }
+    const std::map<std::string, std::vector<HostCommandGrant>, std::less<>>& grants() const { return grants_; }
 
- private:
-  std::map<std::string, std::vector<HostCommandGrant>, std::less<>> grants_;
+private:
+    std::map<std::string, std::vector<HostCommandGrant>, std::less<>> grants_;
 };
 
 // The program's table: one grant, for every window the page opens, over the allowed operations.

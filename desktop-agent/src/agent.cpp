@@ -76,14 +76,14 @@ std::unique_ptr<Agent> make_agent(std::shared_ptr<BackendFactory> factory, const
 }
 
 AgentMessage ready_message(const Agent& agent) {
-    return event_message("agent.ready",
-                         {{"version", agent_version}, {"protocol", protocol_version}, {"platform", agent.platform.name}});
+    return event_message(
+        "agent.ready", {{"version", agent_version}, {"protocol", protocol_version}, {"platform", agent.platform.name}});
 }
 
 AgentMessage send_panic_error() {
-    return error_message(std::nullopt,
-                         AgentError::make(ErrorCode::Panic,
-                                          "Masaüstü bileşeni beklenmedik biçimde durdu. Helvo onu yeniden başlatabilir."));
+    return error_message(
+        std::nullopt, AgentError::make(ErrorCode::Panic,
+                                       "Masaüstü bileşeni beklenmedik biçimde durdu. Helvo onu yeniden başlatabilir."));
 }
 
 int run_request_loop(Agent& agent, RequestInput& input, const MessageWriter& writer) {
@@ -133,11 +133,10 @@ int run_request_loop(Agent& agent, RequestInput& input, const MessageWriter& wri
             return exit_ok;
         }
         if (agent.worker->abandoned() >= recycle_threshold) {
-            log_warn(agent_target,
-                     "çok sayıda asılı iş parçacığı bırakıldı, ajan yeniden başlatılmak üzere çıkıyor");
+            log_warn(agent_target, "çok sayıda asılı iş parçacığı bırakıldı, ajan yeniden başlatılmak üzere çıkıyor");
             stop_held_observation(agent);
-            (void)write_message(writer, event_message("agent.recycle",
-                                                      {{"abandoned", recycle_threshold}, {"code", "INTERNAL"}}));
+            (void)write_message(
+                writer, event_message("agent.recycle", {{"abandoned", recycle_threshold}, {"code", "INTERNAL"}}));
             return exit_recycle;
         }
     }

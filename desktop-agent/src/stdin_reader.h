@@ -82,7 +82,7 @@ private:
     std::condition_variable loop_cv_;
     std::condition_variable standby_cv_;
     std::deque<InputLine> ready_;
-    bool reading_ = false;     // a thread holds the read turn
+    bool reading_ = false;  // a thread holds the read turn
     bool handed_over_ = false;
     bool ended_ = false;
     bool closed_ = false;

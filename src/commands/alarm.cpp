@@ -13,7 +13,9 @@ namespace helvo::commands {
 namespace alarm = services::alarm;
 namespace {
 
-CommandOutcome answer_state(const alarm::AlarmState& state) { return json::write_compact_lossy(alarm::alarm_state_json(state)); }
+CommandOutcome answer_state(const alarm::AlarmState& state) {
+    return json::write_compact_lossy(alarm::alarm_state_json(state));
+}
 
 }  // namespace
 
@@ -28,7 +30,8 @@ CommandOutcome cmd_alarm_set_rules(CommandContext& ctx) {
     auto rules = alarm::read_alarm_rules_value(ctx.args.value("rules"));
     if (!rules) return fail_message(rules.error());
     // The list changes only once the file holds the new set: a failed save leaves both as they were.
-    if (auto saved = alarm::save_alarm_rules_to(alarm::alarm_rules_path(), *rules); !saved) return fail_message(saved.error());
+    if (auto saved = alarm::save_alarm_rules_to(alarm::alarm_rules_path(), *rules); !saved)
+        return fail_message(saved.error());
     ctx.state->alarm->replace_rules(std::move(rules->rules));
     return answer_null();
 }

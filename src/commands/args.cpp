@@ -14,15 +14,15 @@ namespace {
 
 bool is_optional(ArgKind kind) {
     switch (kind) {
-    case ArgKind::opt_text:
-    case ArgKind::opt_path:
-    case ArgKind::opt_u64:
-    case ArgKind::opt_count:
-    case ArgKind::opt_i64:
-    case ArgKind::opt_json:
-    case ArgKind::opt_text_list:
-    case ArgKind::opt_record: return true;
-    default: return false;
+        case ArgKind::opt_text:
+        case ArgKind::opt_path:
+        case ArgKind::opt_u64:
+        case ArgKind::opt_count:
+        case ArgKind::opt_i64:
+        case ArgKind::opt_json:
+        case ArgKind::opt_text_list:
+        case ArgKind::opt_record: return true;
+        default: return false;
     }
 }
 
@@ -67,28 +67,28 @@ std::string arg_error_text(std::string_view key, std::string_view cmd, std::stri
 
 std::optional<std::string> check_arg_value(const ArgSpec& spec, const nlohmann::json& v) {
     switch (spec.kind) {
-    case ArgKind::text:
-    case ArgKind::opt_text:
-    case ArgKind::path:
-    case ArgKind::opt_path: return detail_of(typed_json::read_string(v));
-    case ArgKind::boolean: return detail_of(typed_json::read_bool(v));
-    case ArgKind::u32: return detail_of(typed_json::read_u32(v));
-    case ArgKind::i64:
-    case ArgKind::opt_i64: return detail_of(typed_json::read_i64(v));
-    case ArgKind::opt_u64: return detail_of(typed_json::read_u64(v));
-    case ArgKind::opt_count: return check_count(v);
-    case ArgKind::json:
-    case ArgKind::opt_json: return std::nullopt;
-    case ArgKind::text_list:
-    case ArgKind::opt_text_list: return check_text_list(v);
-    case ArgKind::record:
-    case ArgKind::opt_record: return check_record(spec, v);
-    case ArgKind::record_list:
-        if (!v.is_array()) return typed_json::invalid_type(typed_json::found_text(v), "a sequence");
-        for (const auto& item : v) {
-            if (auto detail = check_record(spec, item)) return detail;
-        }
-        return std::nullopt;
+        case ArgKind::text:
+        case ArgKind::opt_text:
+        case ArgKind::path:
+        case ArgKind::opt_path: return detail_of(typed_json::read_string(v));
+        case ArgKind::boolean: return detail_of(typed_json::read_bool(v));
+        case ArgKind::u32: return detail_of(typed_json::read_u32(v));
+        case ArgKind::i64:
+        case ArgKind::opt_i64: return detail_of(typed_json::read_i64(v));
+        case ArgKind::opt_u64: return detail_of(typed_json::read_u64(v));
+        case ArgKind::opt_count: return check_count(v);
+        case ArgKind::json:
+        case ArgKind::opt_json: return std::nullopt;
+        case ArgKind::text_list:
+        case ArgKind::opt_text_list: return check_text_list(v);
+        case ArgKind::record:
+        case ArgKind::opt_record: return check_record(spec, v);
+        case ArgKind::record_list:
+            if (!v.is_array()) return typed_json::invalid_type(typed_json::found_text(v), "a sequence");
+            for (const auto& item : v) {
+                if (auto detail = check_record(spec, item)) return detail;
+            }
+            return std::nullopt;
     }
     return std::nullopt;
 }

@@ -19,7 +19,7 @@ namespace helvo::commands {
 enum class ArgKind {
     text,
     opt_text,
-    path,      // text naming a file or folder: a NUL in it refuses the call (check_path_argument)
+    path,  // text naming a file or folder: a NUL in it refuses the call (check_path_argument)
     opt_path,
     boolean,
     u32,

@@ -11,11 +11,10 @@ namespace helvo::commands {
 namespace fs = std::filesystem;
 namespace user_data = services::user_data;
 
-namespace {
+namespace {}  // namespace
 
-}  // namespace
-
-std::expected<void, std::string> open_output_path(const std::string& path, const std::vector<user_data::RunOutputRoot>& roots,
+std::expected<void, std::string> open_output_path(const std::string& path,
+                                                  const std::vector<user_data::RunOutputRoot>& roots,
                                                   const platform::LauncherCommand& launcher) {
     if (!user_data::is_inside_output_roots(path, roots)) return std::unexpected(std::string(invalid_output_path_text));
     // It may have gone since the check.
@@ -25,7 +24,8 @@ std::expected<void, std::string> open_output_path(const std::string& path, const
 
 CommandOutcome cmd_artifact_run_list(CommandContext&) {
     auto runs = nlohmann::ordered_json::array();
-    for (const user_data::RunFolderSummary& run : user_data::list_output_runs(user_data::output_roots(), user_data::dev_automations_dir())) {
+    for (const user_data::RunFolderSummary& run :
+         user_data::list_output_runs(user_data::output_roots(), user_data::dev_automations_dir())) {
         runs.push_back(user_data::to_ordered_json(run));
     }
     return answer_json(runs);
@@ -35,7 +35,8 @@ CommandOutcome cmd_artifact_run_files(CommandContext& ctx) {
     const fs::path dir(ctx.args.text("dir"));
     if (!user_data::is_inside_output_roots(dir)) return fail_message(invalid_output_path_text);
     auto files = nlohmann::ordered_json::array();
-    for (const user_data::RunFileEntry& entry : user_data::list_run_files(dir)) files.push_back(user_data::to_ordered_json(entry));
+    for (const user_data::RunFileEntry& entry : user_data::list_run_files(dir))
+        files.push_back(user_data::to_ordered_json(entry));
     return answer_json(files);
 }
 

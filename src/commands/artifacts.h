@@ -17,7 +17,8 @@ inline constexpr const char* invalid_output_path_text = "Geçersiz çıktı yolu
 
 // Opens `path` with `launcher` when it lies inside one of `roots` and still exists. Errors: "Geçersiz çıktı
 // yolu", "Dosya veya klasör bulunamadı", or the launcher's own text.
-std::expected<void, std::string> open_output_path(const std::string& path, const std::vector<services::user_data::RunOutputRoot>& roots,
+std::expected<void, std::string> open_output_path(const std::string& path,
+                                                  const std::vector<services::user_data::RunOutputRoot>& roots,
                                                   const platform::LauncherCommand& launcher);
 
 CommandOutcome cmd_artifact_run_list(CommandContext& ctx);

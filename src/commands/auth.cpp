@@ -31,12 +31,14 @@ engine::SidecarManager* sidecar_of(CommandContext& ctx) { return ctx.state ? ctx
 CommandOutcome send_attach(CommandContext& ctx, nlohmann::json payload) {
     engine::SidecarManager* sidecar = sidecar_of(ctx);
     if (!sidecar) {
-        return answer_json(attach_result_json(attach_result_from_reply(std::unexpected(engine::SidecarError::not_running()))));
+        return answer_json(
+            attach_result_json(attach_result_from_reply(std::unexpected(engine::SidecarError::not_running()))));
     }
-    engine::engine_request_async(*sidecar, "session.attach", std::move(payload), std::nullopt,
-                         [responder = std::move(ctx.call.responder)](engine::EngineReply reply) mutable {
-                             responder.resolve(to_json_text(attach_result_json(attach_result_from_reply(reply))));
-                         });
+    engine::engine_request_async(
+        *sidecar, "session.attach", std::move(payload), std::nullopt,
+        [responder = std::move(ctx.call.responder)](engine::EngineReply reply) mutable {
+            responder.resolve(to_json_text(attach_result_json(attach_result_from_reply(reply))));
+        });
     return answer_deferred();
 }
 
@@ -67,7 +69,8 @@ AttachResult attach_result_from_reply(const engine::EngineReply& reply) {
     AttachResult result;
     if (!payload || !payload->is_object()) return result;
     if (auto it = payload->find("success"); it != payload->end() && it->is_boolean()) result.success = it->get<bool>();
-    if (auto it = payload->find("error"); it != payload->end() && it->is_string()) result.error = it->get<std::string>();
+    if (auto it = payload->find("error"); it != payload->end() && it->is_string())
+        result.error = it->get<std::string>();
     if (auto it = payload->find("code"); it != payload->end() && it->is_string()) result.code = it->get<std::string>();
     return result;
 }
@@ -89,8 +92,8 @@ CommandOutcome cmd_auth_attach(CommandContext& ctx) {
     std::string url;
     if (ctx.state && ctx.state->config) url = services::config_snapshot(*ctx.state->config).hbys.url;
     if (is_blank_address(url)) {
-        return answer_json(attach_result_json(
-            {false, std::string(attach_no_hbys_url_text), std::string(attach_code_unknown)}));
+        return answer_json(
+            attach_result_json({false, std::string(attach_no_hbys_url_text), std::string(attach_code_unknown)}));
     }
     nlohmann::json payload = services::consultation::attach_payload(account_id, url, silent_login);
     return send_attach(ctx, std::move(payload));
@@ -99,11 +102,11 @@ CommandOutcome cmd_auth_attach(CommandContext& ctx) {
 CommandOutcome cmd_auth_attach_target(CommandContext& ctx) {
     const std::string url = ctx.args.text("url");
     if (is_blank_address(url)) {
-        return answer_json(attach_result_json(
-            {false, std::string(attach_empty_target_text), std::string(attach_code_unknown)}));
+        return answer_json(
+            attach_result_json({false, std::string(attach_empty_target_text), std::string(attach_code_unknown)}));
     }
-    return send_attach(ctx,
-                       services::consultation::attach_target_payload(ctx.args.text("accountId"), url, ctx.args.opt_text("successSelector")));
+    return send_attach(ctx, services::consultation::attach_target_payload(ctx.args.text("accountId"), url,
+                                                                          ctx.args.opt_text("successSelector")));
 }
 
 CommandOutcome cmd_auth_authorize(CommandContext& ctx) { return send_account_request(ctx, "session.authorize"); }

@@ -22,7 +22,8 @@ namespace {
 // Threading: made on the command's task, released on whichever thread completes the request.
 class RunStartHold {
 public:
-    RunStartHold(std::shared_ptr<engine::SidecarManager> sidecar, std::shared_ptr<services::consultation::ConsultationService> consultation)
+    RunStartHold(std::shared_ptr<engine::SidecarManager> sidecar,
+                 std::shared_ptr<services::consultation::ConsultationService> consultation)
         : sidecar_(std::move(sidecar)), consultation_(std::move(consultation)) {
         // Raised before the wait for the lock, so that the poller already stays away while a restart finishes.
         if (consultation_) consultation_->running_automations.fetch_add(1);
@@ -42,8 +43,7 @@ public:
 private:
     static void decrement_above_zero(std::atomic<std::uint64_t>& counter) {
         std::uint64_t value = counter.load();
-        while (value > 0 && !counter.compare_exchange_weak(value, value - 1)) {
-        }
+        while (value > 0 && !counter.compare_exchange_weak(value, value - 1)) {}
     }
 
     std::shared_ptr<engine::SidecarManager> sidecar_;
@@ -64,15 +64,16 @@ CommandOutcome send_plain(CommandContext& ctx, const std::string& type, std::opt
     return answer_deferred();
 }
 
-void apply_follow_up(services::user_data::UsageTracker& tracker, const RunFollowUp& follow_up, const std::string& run_id,
-                     const std::string& automation_id, const std::optional<std::string>& user_id) {
+void apply_follow_up(services::user_data::UsageTracker& tracker, const RunFollowUp& follow_up,
+                     const std::string& run_id, const std::string& automation_id,
+                     const std::optional<std::string>& user_id) {
     switch (follow_up.kind) {
-    case RunFollowUp::Kind::keep: return;
-    case RunFollowUp::Kind::forget: tracker.forget_pending_run(run_id); return;
-    case RunFollowUp::Kind::rekey:
-        tracker.forget_pending_run(run_id);
-        tracker.register_pending_run(follow_up.engine_run_id, utc_now(), automation_id, user_id);
-        return;
+        case RunFollowUp::Kind::keep: return;
+        case RunFollowUp::Kind::forget: tracker.forget_pending_run(run_id); return;
+        case RunFollowUp::Kind::rekey:
+            tracker.forget_pending_run(run_id);
+            tracker.register_pending_run(follow_up.engine_run_id, utc_now(), automation_id, user_id);
+            return;
     }
 }
 
@@ -110,13 +111,9 @@ RunFollowUp run_follow_up(const std::string& run_id, const engine::EngineReply& 
 
 CommandOutcome cmd_automation_list(CommandContext& ctx) { return send_plain(ctx, "automation.list", std::nullopt); }
 
-CommandOutcome cmd_automation_cancel(CommandContext& ctx) {
-    return send_plain(ctx, "automation.cancel", std::nullopt);
-}
+CommandOutcome cmd_automation_cancel(CommandContext& ctx) { return send_plain(ctx, "automation.cancel", std::nullopt); }
 
-CommandOutcome cmd_automation_status(CommandContext& ctx) {
-    return send_plain(ctx, "automation.status", std::nullopt);
-}
+CommandOutcome cmd_automation_status(CommandContext& ctx) { return send_plain(ctx, "automation.status", std::nullopt); }
 
 CommandOutcome cmd_automation_prompt_response(CommandContext& ctx) {
     nlohmann::json payload = {{"promptId", ctx.args.text("promptId")}, {"value", ctx.args.take("value")}};
@@ -147,14 +144,15 @@ CommandOutcome cmd_automation_run(CommandContext& ctx) {
 
     nlohmann::json payload =
         automation_run_payload(account_id, automation_id, std::move(config), run_id, source, storage_user_id);
-    engine::engine_request_async(
-        *ctx.state->sidecar, "automation.run", std::move(payload), std::nullopt,
-        [hold = std::move(hold), tracker, run_id, automation_id, user_id,
-         answer = answer_later(ctx)](engine::EngineReply reply) mutable {
-            if (tracker) apply_follow_up(*tracker, run_follow_up(run_id, reply), run_id, automation_id, user_id);
-            hold->release();
-            answer(reply_answer(std::move(reply)));
-        });
+    engine::engine_request_async(*ctx.state->sidecar, "automation.run", std::move(payload), std::nullopt,
+                                 [hold = std::move(hold), tracker, run_id, automation_id, user_id,
+                                  answer = answer_later(ctx)](engine::EngineReply reply) mutable {
+                                     if (tracker)
+                                         apply_follow_up(*tracker, run_follow_up(run_id, reply), run_id, automation_id,
+                                                         user_id);
+                                     hold->release();
+                                     answer(reply_answer(std::move(reply)));
+                                 });
     return answer_deferred();
 }
 

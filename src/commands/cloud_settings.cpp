@@ -22,15 +22,11 @@ std::expected<void, std::string> write_cloud_section(services::ConfigStore& conf
     return services::config_set_section(config, "cloud", std::move(*section));
 }
 
-void remove_address(std::vector<std::string>& emails, const std::string& address) {
-    std::erase(emails, address);
-}
+void remove_address(std::vector<std::string>& emails, const std::string& address) { std::erase(emails, address); }
 
 }  // namespace
 
-std::string normalize_email(std::string_view email) {
-    return unicode::to_lower(unicode::trim_white_space(email));
-}
+std::string normalize_email(std::string_view email) { return unicode::to_lower(unicode::trim_white_space(email)); }
 
 std::string cloud_get_api_url(services::ConfigStore& config) { return services::config_snapshot(config).cloud.api_url; }
 
@@ -96,6 +92,8 @@ CommandOutcome cmd_cloud_remove_known_email(CommandContext& ctx) {
     return answer_of(cloud_remove_known_email(*ctx.state->config, ctx.args.text("email")));
 }
 
-CommandOutcome cmd_client_identity(CommandContext& ctx) { return answer_of(client_identity(ctx.args.opt_text("userId"))); }
+CommandOutcome cmd_client_identity(CommandContext& ctx) {
+    return answer_of(client_identity(ctx.args.opt_text("userId")));
+}
 
 }  // namespace helvo::commands

@@ -56,8 +56,8 @@ std::expected<void, std::string> config_set(services::ConfigStore& config, const
     return set_with_store(config, key, std::move(value), nullptr);
 }
 
-std::expected<void, std::string> config_set(services::ConfigStore& config, const std::string& key,
-                                            nlohmann::json value, services::keys::CredentialStore& store) {
+std::expected<void, std::string> config_set(services::ConfigStore& config, const std::string& key, nlohmann::json value,
+                                            services::keys::CredentialStore& store) {
     return set_with_store(config, key, std::move(value), &store);
 }
 

@@ -23,8 +23,8 @@ nlohmann::json config_get(services::ConfigStore& config, const std::string& key)
 // The store used is the process-wide handle, or `store` when given.
 std::expected<void, std::string> config_set(services::ConfigStore& config, const std::string& key,
                                             nlohmann::json value);
-std::expected<void, std::string> config_set(services::ConfigStore& config, const std::string& key,
-                                            nlohmann::json value, services::keys::CredentialStore& store);
+std::expected<void, std::string> config_set(services::ConfigStore& config, const std::string& key, nlohmann::json value,
+                                            services::keys::CredentialStore& store);
 
 // --- Arms of the dispatcher --------------------------------------------------------------------------------------
 

@@ -62,7 +62,8 @@ CommandOutcome cmd_consultation_fetch_now(CommandContext& ctx) {
     auto payload = consultation::fetch_payload(ctx.args.text("accountId"), url, ctx.args.u32("birimId"));
     // Completed from the engine's reader (or the time-out timer): no pool thread waits for the reply.
     services::engine::engine_request_async(
-        *ctx.state->sidecar, consultation::consultation_fetch_type, std::move(payload), consultation::consultation_fetch_timeout,
+        *ctx.state->sidecar, consultation::consultation_fetch_type, std::move(payload),
+        consultation::consultation_fetch_timeout,
         [service = ctx.state->consultation, done = answer_later(ctx)](services::engine::EngineReply reply) mutable {
             if (!reply) {
                 done(std::unexpected(reply.error().text()));
@@ -70,9 +71,8 @@ CommandOutcome cmd_consultation_fetch_now(CommandContext& ctx) {
             }
             auto fetched = consultation::read_fetch_reply(*reply);
             if (!fetched) {
-                done(std::unexpected(
-                    fmt::format("parse error: {} (payload şekli: {})", fetched.error().reader_error,
-                                fetched.error().shape)));
+                done(std::unexpected(fmt::format("parse error: {} (payload şekli: {})", fetched.error().reader_error,
+                                                 fetched.error().shape)));
                 return;
             }
             done(nlohmann::json(consultation::apply_fetched(*service, *fetched)));
@@ -94,7 +94,7 @@ CommandOutcome cmd_hbys_check_reachable(CommandContext& ctx) {
 CommandOutcome cmd_consultation_start_polling(CommandContext& ctx) {
     if (!ctx.state->consultation) return service_missing(ctx);
     auto started = consultation::start_polling(*ctx.state, ctx.args.text("accountId"), ctx.args.u32("birimId"),
-                                 ctx.args.opt_u64("intervalSecs"));
+                                               ctx.args.opt_u64("intervalSecs"));
     if (!started) return fail_message(started.error());
     return answer_null();
 }

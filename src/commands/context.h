@@ -12,9 +12,9 @@ namespace helvo::commands {
 
 struct CommandContext {
     std::string_view cmd;
-    AppState* state;  // set for the commands that take the managed state; may be null for the others
-    Args& args;       // read and checked by the dispatcher before the body runs
-    InvokeCall& call; // the window that made the call; the responder is the dispatcher's to use
+    AppState* state;   // set for the commands that take the managed state; may be null for the others
+    Args& args;        // read and checked by the dispatcher before the body runs
+    InvokeCall& call;  // the window that made the call; the responder is the dispatcher's to use
 };
 
 using CommandBody = CommandOutcome (*)(CommandContext& ctx);

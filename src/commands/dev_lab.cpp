@@ -69,7 +69,8 @@ nlohmann::ordered_json dev_run_entry(const fs::path& run_dir) {
     }
     entry["meta"] = std::move(meta);
     auto files = nlohmann::ordered_json::array();
-    for (const user_data::RunFileEntry& file : user_data::list_run_files(run_dir)) files.push_back(file.is_dir ? file.name + "/" : file.name);
+    for (const user_data::RunFileEntry& file : user_data::list_run_files(run_dir))
+        files.push_back(file.is_dir ? file.name + "/" : file.name);
     entry["files"] = std::move(files);
     return entry;
 }
@@ -120,7 +121,8 @@ std::expected<DevInstall, std::string> install_dev_package(const std::expected<f
     auto staging = packages::staging_dir_beside(*target);
     if (!staging) return std::unexpected(copy_failed + staging.error());
     packages::FolderCleanup staging_cleanup(*staging);
-    if (auto copied = copy_package_tree(source, *staging); !copied) return std::unexpected(copy_failed + copied.error());
+    if (auto copied = copy_package_tree(source, *staging); !copied)
+        return std::unexpected(copy_failed + copied.error());
     if (auto swapped = packages::swap_in_package(*staging, *target); !swapped) {
         const std::string prefix =
             swapped.error().step == packages::SwapError::Step::move_aside ? "Eski paket silinemedi: " : copy_failed;
@@ -191,7 +193,7 @@ std::expected<void, std::string> clear_dev_lab_checkpoint(std::string_view packa
     auto dir = packages::state_dir_for(package_id);
     if (!dir) return std::unexpected(dir.error());
     const std::string path = (*dir / "checkpoint.json").string();
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};  // nothing to delete
     if (::unlink(path.c_str()) != 0) {
         int code = errno;

@@ -37,8 +37,8 @@ struct DevInstall {
 // Puts the package of `source_dir` into `root` in place of an installed one of the same id. Everything is checked
 // before anything changes, and the copy is made complete beside the installed package before it replaces it, so a
 // failed copy keeps the installed package as it was. The engine is not told here.
-std::expected<DevInstall, std::string> install_dev_package(const std::expected<std::filesystem::path, std::string>& root,
-                                                           const std::string& source_dir);
+std::expected<DevInstall, std::string> install_dev_package(
+    const std::expected<std::filesystem::path, std::string>& root, const std::string& source_dir);
 
 // Deletes the package `id` from `root`; "Paket bulunamadı: {id}" when there is none. The engine is not told here.
 std::expected<void, std::string> remove_dev_package(const std::expected<std::filesystem::path, std::string>& root,
@@ -49,8 +49,8 @@ std::expected<nlohmann::ordered_json, std::string> list_dev_packages(
     const std::expected<std::filesystem::path, std::string>& root);
 
 // The runs of `package_id` below every root, newest modification first, runs without a time last.
-std::expected<nlohmann::ordered_json, std::string> list_dev_runs(const std::vector<services::user_data::RunOutputRoot>& roots,
-                                                                 const std::string& package_id);
+std::expected<nlohmann::ordered_json, std::string> list_dev_runs(
+    const std::vector<services::user_data::RunOutputRoot>& roots, const std::string& package_id);
 
 // The main checkpoint of the automation's state folder as written, or null when there is none.
 std::expected<nlohmann::ordered_json, std::string> read_dev_checkpoint(std::string_view package_id);

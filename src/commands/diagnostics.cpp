@@ -70,7 +70,8 @@ CommandOutcome cmd_diagnostic_collect_bundle(CommandContext& ctx) {
 
 CommandOutcome cmd_diagnostic_open_log_dir(CommandContext&) {
     const auto folder = log::log_dir();
-    if (auto opened = platform::open_with_default_application(folder.native()); !opened) return fail_message(opened.error());
+    if (auto opened = platform::open_with_default_application(folder.native()); !opened)
+        return fail_message(opened.error());
     return answer_json(nlohmann::json(services::user_data::path_display(folder)));
 }
 

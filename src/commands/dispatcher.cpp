@@ -52,8 +52,9 @@ constexpr ArgSpec kAutomationRun[] = {{"automationId", K::text},
                                       {"config", K::opt_json},
                                       {"source", K::opt_text}};
 constexpr ArgSpec kPromptResponse[] = {{"promptId", K::text}, {"value", K::json}};
-constexpr ArgSpec kAuthAttach[] = {{"accountId", K::text},
-                                   {"silentLogin", K::opt_record, "SilentLoginPayload", services::consultation::check_silent_login_payload}};
+constexpr ArgSpec kAuthAttach[] = {
+    {"accountId", K::text},
+    {"silentLogin", K::opt_record, "SilentLoginPayload", services::consultation::check_silent_login_payload}};
 constexpr ArgSpec kAuthAttachTarget[] = {{"accountId", K::text}, {"url", K::text}, {"successSelector", K::opt_text}};
 constexpr ArgSpec kAccountId[] = {{"accountId", K::text}};
 constexpr ArgSpec kUserId[] = {{"userId", K::text}};
@@ -85,16 +86,15 @@ constexpr ArgSpec kHlvPath[] = {{"hlvPath", K::path}};
 constexpr ArgSpec kAutomationId[] = {{"automationId", K::text}};
 constexpr ArgSpec kResumeClear[] = {{"automationId", K::text}, {"keys", K::opt_text_list}};
 constexpr ArgSpec kPackageId[] = {{"packageId", K::text}};
-constexpr ArgSpec kMarketplaceInstall[] = {{"automationId", K::text}, {"artifact", K::record, "PackageArtifact", check_package_artifact}};
+constexpr ArgSpec kMarketplaceInstall[] = {{"automationId", K::text},
+                                           {"artifact", K::record, "PackageArtifact", check_package_artifact}};
 constexpr ArgSpec kArtifact[] = {{"artifact", K::record, "PackageArtifact", check_package_artifact}};
 constexpr ArgSpec kFetchNow[] = {{"accountId", K::text}, {"birimId", K::u32}};
 constexpr ArgSpec kMarkRead[] = {{"id", K::text}, {"read", K::boolean}};
 constexpr ArgSpec kStartPolling[] = {{"accountId", K::text}, {"birimId", K::u32}, {"intervalSecs", K::opt_u64}};
 constexpr ArgSpec kEnabled[] = {{"enabled", K::boolean}};
-constexpr ArgSpec kInjectDummy[] = {{"count", K::opt_count},
-                                    {"department", K::opt_text},
-                                    {"priority", K::opt_text},
-                                    {"waitMinutes", K::opt_i64}};
+constexpr ArgSpec kInjectDummy[] = {
+    {"count", K::opt_count}, {"department", K::opt_text}, {"priority", K::opt_text}, {"waitMinutes", K::opt_i64}};
 constexpr ArgSpec kAlarmRules[] = {{"rules", K::record, "AlarmRules", services::alarm::check_alarm_rules}};
 constexpr ArgSpec kRuleId[] = {{"ruleId", K::text}};
 constexpr ArgSpec kSnooze[] = {{"ruleId", K::text}, {"minutes", K::i64}};
@@ -287,9 +287,8 @@ void invoke_entry(const CommandEntry& entry, std::shared_ptr<AppState> state, In
         return;
     }
     // A task that never runs (the pool is stopping) drops its call, and the responder then answers for it.
-    shared_task_pool().spawn([entry, state = std::move(state), call = std::move(call)]() mutable {
-        run_arm(entry, state.get(), call);
-    });
+    shared_task_pool().spawn(
+        [entry, state = std::move(state), call = std::move(call)]() mutable { run_arm(entry, state.get(), call); });
 }
 
 bool invoke_handler(std::shared_ptr<AppState> state, InvokeCall&& call) {

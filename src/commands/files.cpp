@@ -75,7 +75,7 @@ std::expected<void, std::string> write_text_file(const std::string& path, std::s
         auto resolved = std::filesystem::canonical(path, ec);
         if (!ec) target = resolved.string();
     }
-    struct stat existing{};
+    struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) return std::unexpected(errno_text(EISDIR));
 
@@ -103,7 +103,7 @@ std::expected<void, std::string> write_text_file(const std::string& path, std::s
 
 bool file_exists(const std::string& path) {
     if (path.empty()) return false;
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 

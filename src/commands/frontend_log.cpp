@@ -1,6 +1,5 @@
 #include "commands/frontend_log.h"
 
-
 #include "common/typed_json.h"
 #include "common/unicode.h"
 #include "common/utf8.h"
@@ -28,8 +27,8 @@ const typed_json::Field<Entry> kEntryFields[] = {
 };
 
 typed_json::Result<Entry> read_entry(const nlohmann::json& value) {
-    return typed_json::read_record<Entry>(Reader(), typed_json::node_from_json(value), "FrontendLogEntry",
-                                          kEntryFields, Entry{});
+    return typed_json::read_record<Entry>(Reader(), typed_json::node_from_json(value), "FrontendLogEntry", kEntryFields,
+                                          Entry{});
 }
 
 std::string level_name(const std::string& word) {

@@ -122,7 +122,8 @@ CommandOutcome cmd_marketplace_install(CommandContext& ctx) {
     if (!packages::verify_package_signature(*artifact, trusted_keys(ctx))) {
         return fail_message("Paket imzası doğrulanamadı (kurcalanmış veya güvenilmeyen yayıncı).");
     }
-    if (auto refusal = packages::minimum_version_refusal(artifact->files, services::helvo_app_version)) return fail_message(*refusal);
+    if (auto refusal = packages::minimum_version_refusal(artifact->files, services::helvo_app_version))
+        return fail_message(*refusal);
     auto files = decode_files(artifact->files);
     if (!files) return fail_message(files.error());
     if (auto written = write_package(*root / automation_id, *files); !written) return fail_message(written.error());

@@ -18,7 +18,8 @@ CommandOutcome cmd_automation_install(CommandContext& ctx) {
 }
 
 CommandOutcome cmd_automation_install_hlv(CommandContext& ctx) {
-    auto installed = packages::install_package_file(packages::automations_root(), ctx.args.text("hlvPath"), platform::temp_dir());
+    auto installed =
+        packages::install_package_file(packages::automations_root(), ctx.args.text("hlvPath"), platform::temp_dir());
     if (!installed) return fail_message(installed.error());
     return answer_json(nlohmann::json(*installed));
 }

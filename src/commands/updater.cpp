@@ -67,7 +67,8 @@ upd::UpdaterConfig updater_config(const UpdaterHost& host) {
 
 void notify_engine(AppState* state, std::string_view type) {
     if (!state || !state->sidecar) return;
-    auto reply = services::engine::engine_request(*state->sidecar, type, std::nullopt, services::engine::short_request_timeout);
+    auto reply =
+        services::engine::engine_request(*state->sidecar, type, std::nullopt, services::engine::short_request_timeout);
     if (reply) {
         const std::string payload = *reply ? json::write_compact_lossy(**reply) : std::string("null");
         log::info(log_target, "[helvo] updater: {} → {}", type, payload);

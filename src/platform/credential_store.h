@@ -22,15 +22,15 @@ namespace helvo::platform {
 
 class CredentialBackend {
 public:
-  virtual ~CredentialBackend() = default;
-  // Creates the entry or replaces its value.
-  virtual std::expected<void, std::string> write(std::string_view service, std::string_view account,
-                                                 std::string_view value) = 0;
-  // No value when the entry does not exist; that is not an error.
-  virtual std::expected<std::optional<std::string>, std::string> read(std::string_view service,
-                                                                       std::string_view account) = 0;
-  // Success also when the entry does not exist.
-  virtual std::expected<void, std::string> remove(std::string_view service, std::string_view account) = 0;
+    virtual ~CredentialBackend() = default;
+    // Creates the entry or replaces its value.
+    virtual std::expected<void, std::string> write(std::string_view service, std::string_view account,
+                                                   std::string_view value) = 0;
+    // No value when the entry does not exist; that is not an error.
+    virtual std::expected<std::optional<std::string>, std::string> read(std::string_view service,
+                                                                        std::string_view account) = 0;
+    // Success also when the entry does not exist.
+    virtual std::expected<void, std::string> remove(std::string_view service, std::string_view account) = 0;
 };
 
 // The store of the machine this program runs on.

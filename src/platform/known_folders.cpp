@@ -29,7 +29,8 @@ std::optional<std::filesystem::path> download_dir_from_user_dirs(const std::file
         while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
         if (!rest.starts_with(key)) continue;
         rest.remove_prefix(key.size());
-        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+            rest.remove_suffix(1);
         if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') continue;
         rest = rest.substr(1, rest.size() - 2);
         std::string value;

@@ -31,45 +31,45 @@ std::optional<std::string> app_uri_for(std::string_view page_address);
 std::string event_script(std::string_view name, std::string_view payload_json);
 
 class WindowBridge {
- public:
-  // A page that never says it is ready keeps at most this many events; the oldest go first.
-  static constexpr std::size_t max_queued_events = 1000;
+public:
+    // A page that never says it is ready keeps at most this many events; the oldest go first.
+    static constexpr std::size_t max_queued_events = 1000;
 
-  WindowBridge(const AppContext& context, WindowPlatform& platform, std::shared_ptr<EventEmitter> emitter,
-               CommandRouter router, std::function<void(std::string_view)> on_page_ready = {});
+    WindowBridge(const AppContext& context, WindowPlatform& platform, std::shared_ptr<EventEmitter> emitter,
+                 CommandRouter router, std::function<void(std::string_view)> on_page_ready = {});
 
-  // One call from the page of window `label`, whose top frame shows `page_uri`.
-  void on_invoke(std::string_view label, std::string_view page_uri, std::string command, nlohmann::json args,
-                 InvokeResponder respond);
+    // One call from the page of window `label`, whose top frame shows `page_uri`.
+    void on_invoke(std::string_view label, std::string_view page_uri, std::string command, nlohmann::json args,
+                   InvokeResponder respond);
 
-  // The window's page started loading anew: its events wait until the new page is ready.
-  void on_page_loading(std::string_view label);
-  void on_window_closed(std::string_view label);
+    // The window's page started loading anew: its events wait until the new page is ready.
+    void on_page_loading(std::string_view label);
+    void on_window_closed(std::string_view label);
 
-  // An event checked by the shared emit path: to every window, or to one window when `target` is set.
-  void deliver(std::string_view name, const std::string& payload_json, std::optional<std::string_view> target = {});
+    // An event checked by the shared emit path: to every window, or to one window when `target` is set.
+    void deliver(std::string_view name, const std::string& payload_json, std::optional<std::string_view> target = {});
 
-  std::size_t queued_events(std::string_view label) const;
+    std::size_t queued_events(std::string_view label) const;
 
- private:
-  struct PageState {
-    bool ready = false;
-    std::deque<std::string> pending;  // scripts
-  };
+private:
+    struct PageState {
+        bool ready = false;
+        std::deque<std::string> pending;  // scripts
+    };
 
-  void run_builtin(std::string_view label, std::string_view operation, const nlohmann::json& args,
-                   InvokeResponder& respond);
-  void mark_ready(std::string_view label);
-  void deliver_to(std::string_view label, std::string script);
-  PageState& page(std::string_view label);
+    void run_builtin(std::string_view label, std::string_view operation, const nlohmann::json& args,
+                     InvokeResponder& respond);
+    void mark_ready(std::string_view label);
+    void deliver_to(std::string_view label, std::string script);
+    PageState& page(std::string_view label);
 
-  const AppContext& context_;
-  WindowPlatform& platform_;
-  std::shared_ptr<EventEmitter> emitter_;
-  CommandRouter router_;
-  std::function<void(std::string_view)> on_page_ready_;
-  std::map<std::string, PageState, std::less<>> pages_;
-  long next_listener_id_ = 1;
+    const AppContext& context_;
+    WindowPlatform& platform_;
+    std::shared_ptr<EventEmitter> emitter_;
+    CommandRouter router_;
+    std::function<void(std::string_view)> on_page_ready_;
+    std::map<std::string, PageState, std::less<>> pages_;
+    long next_listener_id_ = 1;
 };
 
 }  // namespace helvo::platform

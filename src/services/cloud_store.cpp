@@ -140,7 +140,9 @@ std::string stored_auth_tokens_text(const StoredAuthTokens& tokens) {
     return text;
 }
 
-std::string cached_profile_text(const CachedProfile& profile) { return json::write_compact_lossy(cached_profile_json(profile)); }
+std::string cached_profile_text(const CachedProfile& profile) {
+    return json::write_compact_lossy(cached_profile_json(profile));
+}
 
 std::optional<std::string> check_stored_auth_tokens(const nlohmann::json& value) {
     auto read = read_stored_auth_tokens(value);
@@ -172,9 +174,7 @@ std::string TokenStoreError::display() const {
     return text;
 }
 
-nlohmann::ordered_json TokenStoreError::to_json() const {
-    return {{"kind", kind_name()}, {"message", display()}};
-}
+nlohmann::ordered_json TokenStoreError::to_json() const { return {{"kind", kind_name()}, {"message", display()}}; }
 
 TokenStoreError token_error_from_crypto(const keys::CryptoError& error) {
     switch (error.kind) {

@@ -81,8 +81,8 @@ struct TokenStoreError {
     Kind kind;
     std::string text;
 
-    std::string_view kind_name() const;  // "keyringUnavailable", "unreadable", "io"
-    std::string display() const;         // prefix + text
+    std::string_view kind_name() const;      // "keyringUnavailable", "unreadable", "io"
+    std::string display() const;             // prefix + text
     nlohmann::ordered_json to_json() const;  // {kind, message}
     bool operator==(const TokenStoreError&) const = default;
 

@@ -1,6 +1,5 @@
 #include "services/config.h"
 
-
 #include <cerrno>
 
 #include <fmt/format.h>
@@ -104,8 +103,7 @@ const Field<HelvoConfig> config_fields[] = {
      }},
     {"alarm",
      [](const Reader& r, const Node& n, HelvoConfig& c) {
-         return assign(typed_json::read_record<AlarmConfig>(r, n, "AlarmConfig", alarm_fields, alarm_start()),
-                       c.alarm);
+         return assign(typed_json::read_record<AlarmConfig>(r, n, "AlarmConfig", alarm_fields, alarm_start()), c.alarm);
      }},
     {"email",
      [](const Reader& r, const Node& n, HelvoConfig& c) {
@@ -113,8 +111,7 @@ const Field<HelvoConfig> config_fields[] = {
      }},
     {"cloud",
      [](const Reader& r, const Node& n, HelvoConfig& c) {
-         return assign(typed_json::read_record<CloudConfig>(r, n, "CloudConfig", cloud_fields, cloud_start()),
-                       c.cloud);
+         return assign(typed_json::read_record<CloudConfig>(r, n, "CloudConfig", cloud_fields, cloud_start()), c.cloud);
      },
      false},
     {"automations", [](const Reader& r, const Node& n, HelvoConfig& c) { return assign(r.map(n), c.automations); },
@@ -138,9 +135,7 @@ void append_pretty(std::string& out, const Json& value, std::size_t indent) {
         case Type::number_integer: out += std::to_string(value.template get<std::int64_t>()); return;
         case Type::number_unsigned: out += std::to_string(value.template get<std::uint64_t>()); return;
         case Type::number_float: out += json::format_double(value.template get<double>()); return;
-        case Type::string:
-            json::append_string_literal(out, value.template get_ref<const std::string&>(), true);
-            return;
+        case Type::string: json::append_string_literal(out, value.template get_ref<const std::string&>(), true); return;
         case Type::array: {
             if (value.empty()) {
                 out += "[]";
@@ -394,8 +389,7 @@ std::expected<void, std::string> ConfigStore::save_locked() {
             const fs::path kept = fs::path(file_).concat(fmt::format(".bozuk-{}", now_seconds_()));
             fs::copy_file(file_, kept, fs::copy_options::none, error);
             if (error) {
-                return std::unexpected(
-                    fmt::format("Okunamayan config.json yedeklenemedi: {}", os_error_text(error)));
+                return std::unexpected(fmt::format("Okunamayan config.json yedeklenemedi: {}", os_error_text(error)));
             }
             log::warn(config_log_target, "[config] okunamayan config.json, üzerine yazılmadan önce {} olarak saklandı",
                       kept.filename().string());

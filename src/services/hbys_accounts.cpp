@@ -32,10 +32,14 @@ Result<std::vector<std::string>> read_text_list(const Reader& reader, const Node
 }
 
 const Field<HbysAccount> kAccountFields[] = {
-    {"username", [](const Reader& r, const Node& n, HbysAccount& a) { return typed_json::assign(r.string(n), a.username); }},
-    {"birimAdi", [](const Reader& r, const Node& n, HbysAccount& a) { return typed_json::assign(r.string(n), a.birim_adi); }},
+    {"username",
+     [](const Reader& r, const Node& n, HbysAccount& a) { return typed_json::assign(r.string(n), a.username); }},
+    {"birimAdi",
+     [](const Reader& r, const Node& n, HbysAccount& a) { return typed_json::assign(r.string(n), a.birim_adi); }},
     {"candidateDoctors",
-     [](const Reader& r, const Node& n, HbysAccount& a) { return typed_json::assign(read_text_list(r, n), a.candidate_doctors); },
+     [](const Reader& r, const Node& n, HbysAccount& a) {
+         return typed_json::assign(read_text_list(r, n), a.candidate_doctors);
+     },
      false},
     {"defaultDoctor",
      [](const Reader& r, const Node& n, HbysAccount& a) { return typed_json::assign(r.string(n), a.default_doctor); },
@@ -270,7 +274,8 @@ std::expected<void, std::string> hbys_accounts_remove(keys::CredentialStore& sto
     // Also for a name no account carries: a stray password of that name goes too.
     (void)store.delete_secret(hbys_service, username);
     update_password_index(store, username, false);
-    if (auto active = store.get_secret(hbys_service, active_username_account); active && *active && **active == username) {
+    if (auto active = store.get_secret(hbys_service, active_username_account);
+        active && *active && **active == username) {
         (void)store.delete_secret(hbys_service, active_username_account);
     }
     return {};

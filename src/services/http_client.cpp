@@ -139,25 +139,25 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 ErrorKind kind_of(CURLcode code) {
     switch (code) {
-    case CURLE_OPERATION_TIMEDOUT: return ErrorKind::timeout;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT: return ErrorKind::connect;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return ErrorKind::tls;
-    case CURLE_TOO_MANY_REDIRECTS: return ErrorKind::too_many_redirects;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE: return ErrorKind::protocol;
-    default: return ErrorKind::other;
+        case CURLE_OPERATION_TIMEDOUT: return ErrorKind::timeout;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT: return ErrorKind::connect;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return ErrorKind::tls;
+        case CURLE_TOO_MANY_REDIRECTS: return ErrorKind::too_many_redirects;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE: return ErrorKind::protocol;
+        default: return ErrorKind::other;
     }
 }
 
@@ -249,8 +249,8 @@ std::optional<std::string_view> Response::header(std::string_view name) const {
 
 std::string too_large_text(std::uint64_t limit) {
     const std::string amount = limit >= (1u << 20) && limit % (1u << 20) == 0 ? fmt::format("{} MiB", limit >> 20)
-                               : limit >= 1024 && limit % 1024 == 0        ? fmt::format("{} KiB", limit >> 10)
-                                                                            : fmt::format("{} bayt", limit);
+                               : limit >= 1024 && limit % 1024 == 0           ? fmt::format("{} KiB", limit >> 10)
+                                                                              : fmt::format("{} bayt", limit);
     return fmt::format("Sunucunun yanıtı çok büyük (en çok {} kabul edilir)", amount);
 }
 
@@ -267,8 +267,6 @@ std::optional<Error> check_header(std::string_view name, std::string_view value)
 
 std::expected<Response, Error> send(const Request& request) { return perform(request, nullptr); }
 
-std::expected<Response, Error> send(const Request& request, const ChunkSink& sink) {
-    return perform(request, &sink);
-}
+std::expected<Response, Error> send(const Request& request, const ChunkSink& sink) { return perform(request, &sink); }
 
 }  // namespace helvo::services

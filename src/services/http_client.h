@@ -32,7 +32,7 @@ struct Request {
     Method method = Method::get;
     std::string url;
     Headers headers;
-    std::string body;                                   // sent with POST
+    std::string body;                                     // sent with POST
     std::chrono::milliseconds timeout = default_timeout;  // the whole request; zero or less means the default
     bool verify_tls = true;
     // An HTTP proxy ("http://127.0.0.1:8080") the request goes through, https tunnelled; empty: the usual route.
@@ -56,15 +56,15 @@ struct Response {
 };
 
 enum class ErrorKind {
-    invalid_request,    // refused before sending (scheme, header, method)
+    invalid_request,  // refused before sending (scheme, header, method)
     timeout,
-    connect,            // name resolution or connection
-    tls,                // handshake or certificate
+    connect,  // name resolution or connection
+    tls,      // handshake or certificate
     too_many_redirects,
-    protocol,           // a scheme other than http/https reached through a redirect, or a malformed reply
-    aborted,            // the chunk callback asked to stop
-    too_large,          // the body is longer than the request's limit
-    setup,              // the client itself could not be made
+    protocol,   // a scheme other than http/https reached through a redirect, or a malformed reply
+    aborted,    // the chunk callback asked to stop
+    too_large,  // the body is longer than the request's limit
+    setup,      // the client itself could not be made
     other,
 };
 

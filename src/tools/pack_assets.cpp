@@ -24,127 +24,127 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string compress(const std::string& data) {
-  std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
-  if (size == 0) size = data.size() + 1024;
-  std::string out(size, '\0');
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
-                             reinterpret_cast<const std::uint8_t*>(data.data()), &size,
-                             reinterpret_cast<std::uint8_t*>(out.data()))) {
-    throw std::runtime_error("brotli compression failed");
-  }
-  out.resize(size);
-  return out;
+    std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
+    if (size == 0) size = data.size() + 1024;
+    std::string out(size, '\0');
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                               reinterpret_cast<const std::uint8_t*>(data.data()), &size,
+                               reinterpret_cast<std::uint8_t*>(out.data()))) {
+        throw std::runtime_error("brotli compression failed");
+    }
+    out.resize(size);
+    return out;
 }
 
 std::string sha256_base64(const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr)) {
-    throw std::runtime_error("SHA-256 failed");
-  }
-  std::string out(4 * ((length + 2) / 3) + 1, '\0');
-  int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), digest, static_cast<int>(length));
-  out.resize(static_cast<std::size_t>(written));
-  return out;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr)) {
+        throw std::runtime_error("SHA-256 failed");
+    }
+    std::string out(4 * ((length + 2) / 3) + 1, '\0');
+    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), digest, static_cast<int>(length));
+    out.resize(static_cast<std::size_t>(written));
+    return out;
 }
 
 // The paths of the scripts index.html loads from the page itself.
 std::set<std::string> script_paths(const std::string& html) {
-  std::set<std::string> out;
-  static const std::regex tag(R"(<script\b[^>]*\bsrc\s*=\s*["']([^"']+)["'])", std::regex::icase);
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it) {
-    std::string src = (*it)[1];
-    if (src.starts_with("./")) src.erase(0, 1);
-    if (!src.starts_with("/")) src.insert(0, "/");
-    if (src.find("://") == std::string::npos) out.insert(src);
-  }
-  return out;
+    std::set<std::string> out;
+    static const std::regex tag(R"(<script\b[^>]*\bsrc\s*=\s*["']([^"']+)["'])", std::regex::icase);
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it) {
+        std::string src = (*it)[1];
+        if (src.starts_with("./")) src.erase(0, 1);
+        if (!src.starts_with("/")) src.insert(0, "/");
+        if (src.find("://") == std::string::npos) out.insert(src);
+    }
+    return out;
 }
 
 std::string cpp_string(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\%03o", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\%03o", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
     }
-  }
-  return out + "\"";
+    return out + "\"";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: helvo-pack-assets <page folder> <output .cpp>\n";
-    return 2;
-  }
-  try {
-    fs::path root = argv[1];
-    if (!fs::exists(root / "index.html")) throw std::runtime_error("no index.html in " + root.string());
+    if (argc != 3) {
+        std::cerr << "usage: helvo-pack-assets <page folder> <output .cpp>\n";
+        return 2;
+    }
+    try {
+        fs::path root = argv[1];
+        if (!fs::exists(root / "index.html")) throw std::runtime_error("no index.html in " + root.string());
 
-    std::vector<std::pair<std::string, fs::path>> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-      if (!entry.is_regular_file()) continue;
-      files.emplace_back("/" + fs::relative(entry.path(), root).generic_string(), entry.path());
-    }
-    std::ranges::sort(files);
+        std::vector<std::pair<std::string, fs::path>> files;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file()) continue;
+            files.emplace_back("/" + fs::relative(entry.path(), root).generic_string(), entry.path());
+        }
+        std::ranges::sort(files);
 
-    std::set<std::string> scripts = script_paths(read_file(root / "index.html"));
+        std::set<std::string> scripts = script_paths(read_file(root / "index.html"));
 
-    std::ostringstream src;
-    src << "// Generated by helvo-pack-assets from the built page. Do not edit.\n"
-        << "#include \"asset_table.h\"\n\nnamespace helvo {\nnamespace {\n\n";
-    std::vector<std::string> hashes;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      std::string data = read_file(files[i].second);
-      if (scripts.contains(files[i].first)) hashes.push_back("'sha256-" + sha256_base64(data) + "'");
-      std::string packed = compress(data);
-      src << "alignas(16) const unsigned char asset_" << i << "[] = {";
-      for (std::size_t b = 0; b < packed.size(); ++b) {
-        if (b % 24 == 0) src << "\n";
-        src << static_cast<unsigned>(static_cast<unsigned char>(packed[b])) << ',';
-      }
-      src << "\n};\n";
-    }
-    src << "\n}  // namespace\n\nconst AssetTable& embedded_assets() {\n"
-        << "  static const AssetTable table(\n      {\n";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      src << "          {" << cpp_string(files[i].first) << ", {asset_" << i << ", sizeof asset_" << i << "}},\n";
-    }
-    src << "      },\n      {\n";
-    for (const std::string& hash : hashes) {
-      src << "          {PolicyHash::Kind::script, " << cpp_string(hash) << "},\n";
-    }
-    src << "      },\n      {{\"/index.html\", {}}});\n  return table;\n}\n\n}  // namespace helvo\n";
+        std::ostringstream src;
+        src << "// Generated by helvo-pack-assets from the built page. Do not edit.\n"
+            << "#include \"asset_table.h\"\n\nnamespace helvo {\nnamespace {\n\n";
+        std::vector<std::string> hashes;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            std::string data = read_file(files[i].second);
+            if (scripts.contains(files[i].first)) hashes.push_back("'sha256-" + sha256_base64(data) + "'");
+            std::string packed = compress(data);
+            src << "alignas(16) const unsigned char asset_" << i << "[] = {";
+            for (std::size_t b = 0; b < packed.size(); ++b) {
+                if (b % 24 == 0) src << "\n";
+                src << static_cast<unsigned>(static_cast<unsigned char>(packed[b])) << ',';
+            }
+            src << "\n};\n";
+        }
+        src << "\n}  // namespace\n\nconst AssetTable& embedded_assets() {\n"
+            << "  static const AssetTable table(\n      {\n";
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            src << "          {" << cpp_string(files[i].first) << ", {asset_" << i << ", sizeof asset_" << i << "}},\n";
+        }
+        src << "      },\n      {\n";
+        for (const std::string& hash : hashes) {
+            src << "          {PolicyHash::Kind::script, " << cpp_string(hash) << "},\n";
+        }
+        src << "      },\n      {{\"/index.html\", {}}});\n  return table;\n}\n\n}  // namespace helvo\n";
 
-    // Rewrite only on change, so an unchanged page does not recompile the table.
-    fs::path out = argv[2];
-    std::string text = src.str();
-    if (!fs::exists(out) || read_file(out) != text) {
-      fs::path tmp = out;
-      tmp += ".tmp";
-      {
-        std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
-        file << text;
-        if (!file) throw std::runtime_error("cannot write " + tmp.string());
-      }
-      fs::rename(tmp, out);
+        // Rewrite only on change, so an unchanged page does not recompile the table.
+        fs::path out = argv[2];
+        std::string text = src.str();
+        if (!fs::exists(out) || read_file(out) != text) {
+            fs::path tmp = out;
+            tmp += ".tmp";
+            {
+                std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
+                file << text;
+                if (!file) throw std::runtime_error("cannot write " + tmp.string());
+            }
+            fs::rename(tmp, out);
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "helvo-pack-assets: " << e.what() << "\n";
+        return 1;
     }
-    return 0;
-  } catch (const std::exception& e) {
-    std::cerr << "helvo-pack-assets: " << e.what() << "\n";
-    return 1;
-  }
 }

@@ -14,24 +14,24 @@
 #include "window_permissions.h"
 
 int main() {
-  const helvo::AssetTable no_assets({}, {}, {});
-  const helvo::AppContext context = helvo::generate_context(no_assets);
-  nlohmann::json grants = nlohmann::json::object();
-  for (const auto& [operation, list] : context.permissions.grants()) {
-    nlohmann::json patterns = nlohmann::json::array();
-    for (const helvo::HostCommandGrant& grant : list) {
-      if (grant.origin != helvo::OriginKind::local) continue;
-      for (const std::string& p : grant.window_patterns) patterns.push_back(p);
+    const helvo::AssetTable no_assets({}, {}, {});
+    const helvo::AppContext context = helvo::generate_context(no_assets);
+    nlohmann::json grants = nlohmann::json::object();
+    for (const auto& [operation, list] : context.permissions.grants()) {
+        nlohmann::json patterns = nlohmann::json::array();
+        for (const helvo::HostCommandGrant& grant : list) {
+            if (grant.origin != helvo::OriginKind::local) continue;
+            for (const std::string& p : grant.window_patterns) patterns.push_back(p);
+        }
+        grants[operation] = std::move(patterns);
     }
-    grants[operation] = std::move(patterns);
-  }
-  nlohmann::json out = {
-      {"policy", helvo::content_policy_text(context.production_policy)},
-      {"name", context.product_name},
-      {"identifier", context.identifier},
-      {"version", context.version},
-      {"grants", std::move(grants)},
-  };
-  std::puts(out.dump().c_str());
-  return 0;
+    nlohmann::json out = {
+        {"policy", helvo::content_policy_text(context.production_policy)},
+        {"name", context.product_name},
+        {"identifier", context.identifier},
+        {"version", context.version},
+        {"grants", std::move(grants)},
+    };
+    std::puts(out.dump().c_str());
+    return 0;
 }

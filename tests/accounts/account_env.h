@@ -72,7 +72,9 @@ protected:
     fs::path credentials() const { return roaming_root() / "helvo" / "credentials"; }
     fs::path data_root() const { return data_.path() / "data"; }
 
-    Answer call(const std::string& cmd, json args = json::object()) { return call_command(cmd, std::move(args), state_); }
+    Answer call(const std::string& cmd, json args = json::object()) {
+        return call_command(cmd, std::move(args), state_);
+    }
     json ok_value(const std::string& cmd, json args = json::object()) {
         auto a = call(cmd, std::move(args));
         EXPECT_TRUE(a.ok) << cmd << ": " << a.json;

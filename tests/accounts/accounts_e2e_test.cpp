@@ -39,7 +39,8 @@ std::vector<fs::path> files_containing(const fs::path& root, const std::string& 
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        if (it->is_regular_file(ec) && read_text(it->path()).find(needle) != std::string::npos) out.push_back(it->path());
+        if (it->is_regular_file(ec) && read_text(it->path()).find(needle) != std::string::npos)
+            out.push_back(it->path());
     }
     return out;
 }
@@ -64,8 +65,11 @@ protected:
         }
     }
     json account(const std::string& username) {
-        return {{"username", username}, {"birimAdi", "Acil"}, {"candidateDoctors", {"Dr. Ak"}},
-                {"organizasyonId", 3}, {"ownerUserId", "bulut"}};
+        return {{"username", username},
+                {"birimAdi", "Acil"},
+                {"candidateDoctors", {"Dr. Ak"}},
+                {"organizasyonId", 3},
+                {"ownerUserId", "bulut"}};
     }
     TempHome home_;
 };
@@ -87,8 +91,12 @@ TEST_F(AccountsE2e, SavedLoginsAndTheActiveAccountWithoutAPasswordInAnyFile) {
     EXPECT_TRUE(bridge.call("hbys_accounts_save", {{"account", edited}, {"password", nullptr}}).ok);
     const json listed = bridge.call("hbys_accounts_list").value;
     ASSERT_EQ(listed.size(), 2u) << listed;
-    EXPECT_EQ(listed[0], (json{{"username", a}, {"birimAdi", "Dahiliye"}, {"candidateDoctors", {"Dr. Ak"}},
-                               {"hasSavedPassword", true}, {"ownerUserId", "bulut"}, {"organizasyonId", 3}}));
+    EXPECT_EQ(listed[0], (json{{"username", a},
+                               {"birimAdi", "Dahiliye"},
+                               {"candidateDoctors", {"Dr. Ak"}},
+                               {"hasSavedPassword", true},
+                               {"ownerUserId", "bulut"},
+                               {"organizasyonId", 3}}));
     EXPECT_EQ(listed[1]["hasSavedPassword"], true);
     EXPECT_EQ(bridge.call("hbys_get_credentials_info").value, (json{{"hasSaved", true}, {"username", b}}));
 
@@ -118,9 +126,10 @@ TEST_F(AccountsE2e, AnAccountsFileThatDoesNotReadIsKeptOrLeftAlone) {
     EXPECT_EQ(bridge.call("hbys_accounts_list").value, json::array());
 
     // A folder in the way of every copy this test could make: the save refuses and writes nothing.
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
-    for (auto s = now; s < now + 30; ++s) fs::create_directories(data / ("hbys-accounts.json.bozuk-" + std::to_string(s)) / "x");
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    for (auto s = now; s < now + 30; ++s)
+        fs::create_directories(data / ("hbys-accounts.json.bozuk-" + std::to_string(s)) / "x");
     auto refused = bridge.call("hbys_accounts_save", {{"account", account("yeni")}});
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.value.get<std::string>().rfind("Okunamayan hbys-accounts.json yedeklenemedi: ", 0), 0u)
@@ -137,13 +146,16 @@ TEST_F(AccountsE2e, AnAccountsFileThatDoesNotReadIsKeptOrLeftAlone) {
     EXPECT_EQ(read_text(kept[0]), broken);
     EXPECT_EQ(bridge.call("hbys_accounts_list").value.size(), 1u);
     EXPECT_EQ(bridge.finish(), 0);
-    EXPECT_NE(read_text(bridge.log_file()).find("[hbys] okunamayan hbys-accounts.json yedeklendi: "), std::string::npos);
+    EXPECT_NE(read_text(bridge.log_file()).find("[hbys] okunamayan hbys-accounts.json yedeklendi: "),
+              std::string::npos);
 }
 
 TEST_F(AccountsE2e, CloudTokensAndProfile) {
     BridgeSession bridge(home_.path(), {{"HELVO_LOG_DEBUG", "1"}});
     const std::string access = "erisim" + random_letters(16), refresh = "yenileme" + random_letters(16);
-    const json tokens = {{"accessToken", access}, {"refreshToken", refresh}, {"accessExpiresAt", "2026-12-14T03:00:00Z"},
+    const json tokens = {{"accessToken", access},
+                         {"refreshToken", refresh},
+                         {"accessExpiresAt", "2026-12-14T03:00:00Z"},
                          {"refreshExpiresAt", "2027-01-14T03:00:00Z"}};
     EXPECT_EQ(bridge.call("cloud_load_tokens", {{"userId", "kullanici"}}).value, nullptr);
     EXPECT_TRUE(bridge.call("cloud_save_tokens", {{"userId", "kullanici"}, {"tokens", tokens}}).ok);
@@ -174,17 +186,20 @@ TEST_F(AccountsE2e, ClientIdentityIsTheInstallationsKeyedDigestOfTheUser) {
     bool ordered = false;
     for (const auto& line : bridge.lines()) {
         const auto at = line.raw.find(R"("ok":{"installId":")");
-        ordered = ordered || (at != std::string::npos && line.raw.find(R"(","appVersion":"0.8.3","platform":"windows-x86_64"})") != std::string::npos);
+        ordered =
+            ordered || (at != std::string::npos &&
+                        line.raw.find(R"(","appVersion":"0.8.3","platform":"windows-x86_64"})") != std::string::npos);
     }
     EXPECT_TRUE(ordered);
 
     const fs::path secret = bridge.helvo_dir() / "install-secret";
     ASSERT_EQ(fs::file_size(secret), 32u);
     const auto expected = [&](const std::string& user) {
-        return run_output("python3 -c 'import hmac,hashlib,uuid,sys; k=open(sys.argv[1],\"rb\").read(); "
-                          "b=bytearray(hmac.new(k,(\"usage:\"+sys.argv[2]).encode(),hashlib.sha256).digest()[:16]); "
-                          "b[6]=(b[6]&0x0f)|0x40; b[8]=(b[8]&0x3f)|0x80; print(uuid.UUID(bytes=bytes(b)))' '" +
-                          secret.string() + "' '" + user + "'");
+        return run_output(
+            "python3 -c 'import hmac,hashlib,uuid,sys; k=open(sys.argv[1],\"rb\").read(); "
+            "b=bytearray(hmac.new(k,(\"usage:\"+sys.argv[2]).encode(),hashlib.sha256).digest()[:16]); "
+            "b[6]=(b[6]&0x0f)|0x40; b[8]=(b[8]&0x3f)|0x80; print(uuid.UUID(bytes=bytes(b)))' '" +
+            secret.string() + "' '" + user + "'");
     };
     EXPECT_EQ(named["installId"], expected("kullanıcı-42"));
     EXPECT_EQ(nobody["installId"], expected(""));

@@ -13,7 +13,7 @@ namespace helvo::testing {
 namespace {
 
 ino_t settings_inode(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     ::stat(p.c_str(), &st);
     return st.st_ino;
 }
@@ -45,17 +45,38 @@ TEST_F(CloudSettings, KnownEmails) {
     const std::vector<std::string> five = {"a@x", "b@x", "c@x", "d@x", "e@x"};
     const std::vector<std::string> eight = {"1@x", "2@x", "3@x", "4@x", "5@x", "6@x", "7@x", "8@x"};
     const std::vector<Case> cases = {
-        {"capitals and blanks", {"a@x"}, "cloud_add_known_email", " \tAyşe@ÖRNEK.com\u3000", {"ayşe@örnek.com", "a@x"}, true},
-        {"full lower-case mapping", {}, "cloud_add_known_email", "İ@X", {"i\u0307@x"}, true},
-        {"already there moves to the front", {"a@x", "b@x", "c@x"}, "cloud_add_known_email", "C@X",
-         {"c@x", "a@x", "b@x"}, true},
-        {"a sixth address drops the oldest", five, "cloud_add_known_email", "f@x", {"f@x", "a@x", "b@x", "c@x", "d@x"},
+        {"capitals and blanks",
+         {"a@x"},
+         "cloud_add_known_email",
+         " \tAyşe@ÖRNEK.com\u3000",
+         {"ayşe@örnek.com", "a@x"},
          true},
-        {"eight by hand, the next addition leaves five", eight, "cloud_add_known_email", "9@x",
-         {"9@x", "1@x", "2@x", "3@x", "4@x"}, true},
+        {"full lower-case mapping", {}, "cloud_add_known_email", "İ@X", {"i\u0307@x"}, true},
+        {"already there moves to the front",
+         {"a@x", "b@x", "c@x"},
+         "cloud_add_known_email",
+         "C@X",
+         {"c@x", "a@x", "b@x"},
+         true},
+        {"a sixth address drops the oldest",
+         five,
+         "cloud_add_known_email",
+         "f@x",
+         {"f@x", "a@x", "b@x", "c@x", "d@x"},
+         true},
+        {"eight by hand, the next addition leaves five",
+         eight,
+         "cloud_add_known_email",
+         "9@x",
+         {"9@x", "1@x", "2@x", "3@x", "4@x"},
+         true},
         {"blank changes nothing", {"a@x"}, "cloud_add_known_email", " \n\u00a0", {"a@x"}, false},
-        {"hand-written capitals are not matched", {"Bob@X", "a@x"}, "cloud_add_known_email", "Bob@X",
-         {"bob@x", "Bob@X", "a@x"}, true},
+        {"hand-written capitals are not matched",
+         {"Bob@X", "a@x"},
+         "cloud_add_known_email",
+         "Bob@X",
+         {"bob@x", "Bob@X", "a@x"},
+         true},
         {"remove given with capitals", {"a@x", "b@x"}, "cloud_remove_known_email", " A@X ", {"b@x"}, true},
         {"remove of an address not there still writes", {"a@x"}, "cloud_remove_known_email", "z@x", {"a@x"}, true},
         {"remove leaves hand-written capitals", {"Bob@X"}, "cloud_remove_known_email", "Bob@X", {"Bob@X"}, true},

@@ -44,15 +44,16 @@ std::string hex(std::string_view bytes) {
 
 std::string unhex(const std::string& text) {
     std::string out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
     return out;
 }
 
 // Opens a CryptoBlob with Node's own AES-256-GCM; "FAIL" when it does not open.
 std::string node_open_crypto_blob(std::span<const std::uint8_t> key, const std::string& blob) {
     const fs::path input = roaming_root() / "oracle-input";
-    write_file(input, "open-crypto " + hex({reinterpret_cast<const char*>(key.data()), key.size()}) + " " + hex(blob) +
-                          "\n");
+    write_file(input,
+               "open-crypto " + hex({reinterpret_cast<const char*>(key.data()), key.size()}) + " " + hex(blob) + "\n");
     const std::string cmd =
         "node '" + helvo::testing::source_path("/tests/keys/gcm_oracle.cjs") + "' < '" + input.string() + "'";
     std::string out;
@@ -122,14 +123,14 @@ TEST_F(CloudStore, ReadFailuresAnswerTheirKindAndMessage) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"cut to 10 bytes", std::string(10, 'x'), "unreadable", "kayıtlı oturum okunamadı: Invalid data: blob too short"},
+        {"cut to 10 bytes", std::string(10, 'x'), "unreadable",
+         "kayıtlı oturum okunamadı: Invalid data: blob too short"},
         {"sealed under another key", std::string(64, 'x'), "unreadable",
          "kayıtlı oturum okunamadı: Cipher error: AES-256-GCM işlemi başarısız (authenticate/decrypt)"},
     };
     for (const auto& c : cases) {
         put_file(token_file("u1"), c.file);
-        EXPECT_EQ(err_value("cloud_load_tokens", {{"userId", "u1"}}),
-                  (json{{"kind", c.kind}, {"message", c.message}}))
+        EXPECT_EQ(err_value("cloud_load_tokens", {{"userId", "u1"}}), (json{{"kind", c.kind}, {"message", c.message}}))
             << c.what;
     }
     // Sealed properly, but not a token record.
@@ -138,8 +139,9 @@ TEST_F(CloudStore, ReadFailuresAnswerTheirKindAndMessage) {
     put_file(token_file("u1"), std::string(sealed->begin(), sealed->end()));
     const json answer = err_value("cloud_load_tokens", {{"userId", "u1"}});
     EXPECT_EQ(answer["kind"], "unreadable");
-    EXPECT_EQ(answer["message"], "kayıtlı oturum okunamadı: token JSON parse: missing field `refreshToken` at line 1 "
-                                 "column 19");
+    EXPECT_EQ(answer["message"],
+              "kayıtlı oturum okunamadı: token JSON parse: missing field `refreshToken` at line 1 "
+              "column 19");
     // A folder where the file should be cannot be read.
     fs::remove(token_file("u1"));
     fs::create_directories(token_file("u1"));
@@ -169,8 +171,15 @@ TEST_F(CloudStore, MarkersDecideWhetherTheOlderStoreIsAsked) {
     const std::vector<Case> cases = {
         {"tokens, fresh", "cloud_load_tokens", {{"userId", "u1"}}, token_file("u1"), "u1", "", false, kTokens, 1},
         {"tokens, marker", "cloud_load_tokens", {{"userId", "u1"}}, token_file("u1"), "u1", "", true, nullptr, 0},
-        {"tokens, file without marker", "cloud_load_tokens", {{"userId", "u1"}}, token_file("u1"), "u1", "sealed",
-         false, kTokens, 0},
+        {"tokens, file without marker",
+         "cloud_load_tokens",
+         {{"userId", "u1"}},
+         token_file("u1"),
+         "u1",
+         "sealed",
+         false,
+         kTokens,
+         0},
         {"last user, fresh", "cloud_get_last_user", json::object(), last, "_last_user_id", "", false, "old-user", 1},
         {"last user, marker", "cloud_get_last_user", json::object(), last, "_last_user_id", "", true, nullptr, 0},
         {"last user, file", "cloud_get_last_user", json::object(), last, "_last_user_id", " file-user\n", true,
@@ -179,15 +188,23 @@ TEST_F(CloudStore, MarkersDecideWhetherTheOlderStoreIsAsked) {
          false, "file-user", 0},
         {"profile, fresh", "cloud_load_profile", {{"userId", "u1"}}, profile, "profile:u1", "", false, profile_json, 1},
         {"profile, marker", "cloud_load_profile", {{"userId", "u1"}}, profile, "profile:u1", "", true, nullptr, 0},
-        {"profile, file", "cloud_load_profile", {{"userId", "u1"}}, profile, "profile:u1", profile_text, true,
-         profile_json, 0},
+        {"profile, file",
+         "cloud_load_profile",
+         {{"userId", "u1"}},
+         profile,
+         "profile:u1",
+         profile_text,
+         true,
+         profile_json,
+         0},
     };
     for (const auto& c : cases) {
         reset();
         install_hook();
-        memory_->put(legacy_cloud_service, c.account, c.account == "u1"              ? kTokensText
-                                                      : c.account == "_last_user_id" ? "old-user"
-                                                                                     : profile_text);
+        memory_->put(legacy_cloud_service, c.account,
+                     c.account == "u1"              ? kTokensText
+                     : c.account == "_last_user_id" ? "old-user"
+                                                    : profile_text);
         if (c.file_value == "sealed") {
             ASSERT_TRUE(services::save_tokens("u1", *services::read_stored_auth_tokens(kTokens)).has_value());
         } else if (!c.file_value.empty()) {
@@ -222,7 +239,9 @@ TEST_F(CloudStore, AFirstRequestWithNothingStoredLeavesTheMarker) {
 
 TEST_F(CloudStore, TokensMovedFromTheOlderStoreAreSealedAndTheEntryDeleted) {
     memory_->put(legacy_cloud_service, "u1", kTokensText);
-    std::string logged = log_lines_during([&] { EXPECT_EQ(ok_value("cloud_load_tokens", {{"userId", "u1"}}), kTokens); });
+    std::string logged = log_lines_during([&] {
+        EXPECT_EQ(ok_value("cloud_load_tokens", {{"userId", "u1"}}), kTokens);
+    });
     EXPECT_NE(logged.find("[cloud] token deposu keychain → şifreli dosyaya taşındı"), std::string::npos) << logged;
     EXPECT_EQ(logged.find("TOKEN"), std::string::npos) << logged;
     EXPECT_FALSE(memory_->peek(legacy_cloud_service, "u1"));
@@ -236,7 +255,8 @@ TEST_F(CloudStore, AnOlderEntryThatIsNoTokenRecordIsReportedOnceAndStays) {
     memory_->put(legacy_cloud_service, "u1", "not json");
     const json first = err_value("cloud_load_tokens", {{"userId", "u1"}});
     EXPECT_EQ(first["kind"], "unreadable");
-    EXPECT_EQ(first["message"].get<std::string>().rfind("kayıtlı oturum okunamadı: token JSON parse: ", 0), 0u) << first;
+    EXPECT_EQ(first["message"].get<std::string>().rfind("kayıtlı oturum okunamadı: token JSON parse: ", 0), 0u)
+        << first;
     EXPECT_EQ(ok_value("cloud_load_tokens", {{"userId", "u1"}}), nullptr);
     EXPECT_EQ(memory_->peek(legacy_cloud_service, "u1"), "not json");
     EXPECT_FALSE(fs::exists(token_file("u1")));
@@ -271,7 +291,9 @@ TEST_F(CloudStore, AFileSealedUnderTheUsersOwnKeyIsResealedUnderTheDeviceKey) {
     ASSERT_TRUE(sealed.has_value());
     put_file(token_file("u1"), std::string(sealed->begin(), sealed->end()));
 
-    std::string logged = log_lines_during([&] { EXPECT_EQ(ok_value("cloud_load_tokens", {{"userId", "u1"}}), kTokens); });
+    std::string logged = log_lines_during([&] {
+        EXPECT_EQ(ok_value("cloud_load_tokens", {{"userId", "u1"}}), kTokens);
+    });
     EXPECT_NE(logged.find("[cloud] token dosyası cihaz anahtarına taşındı (K-087)"), std::string::npos) << logged;
     auto device = keys::device_master_key();
     ASSERT_TRUE(device.has_value());

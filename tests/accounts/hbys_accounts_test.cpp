@@ -20,14 +20,17 @@ using services::active_username_account;
 using services::hbys_service;
 
 json account(const std::string& username, json extra = json::object()) {
-    json a = {{"username", username}, {"birimAdi", "Acil"}, {"candidateDoctors", json::array({"Dr. Ak"})},
-              {"organizasyonId", 2}, {"ownerUserId", "cloud-1"}};
+    json a = {{"username", username},
+              {"birimAdi", "Acil"},
+              {"candidateDoctors", json::array({"Dr. Ak"})},
+              {"organizasyonId", 2},
+              {"ownerUserId", "cloud-1"}};
     for (auto& [key, value] : extra.items()) a[key] = value;
     return a;
 }
 
 ino_t inode_of(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     ::stat(p.c_str(), &st);
     return st.st_ino;
 }
@@ -72,14 +75,18 @@ TEST_F(HbysAccounts, LoadStep) {
     };
     const json empty = json::array();
     const auto view = [](json doctors, json owner = nullptr, json org = 2) {
-        return json::array({{{"username", "u"}, {"birimAdi", "B"}, {"candidateDoctors", doctors},
-                             {"hasSavedPassword", false}, {"ownerUserId", owner}, {"organizasyonId", org}}});
+        return json::array({{{"username", "u"},
+                             {"birimAdi", "B"},
+                             {"candidateDoctors", doctors},
+                             {"hasSavedPassword", false},
+                             {"ownerUserId", owner},
+                             {"organizasyonId", org}}});
     };
     const std::vector<Case> cases = {
         {"older doctor field, spaces kept", R"([{"username":"u","birimAdi":"B","defaultDoctor":"  Dr. Öz "}])",
          view({"  Dr. Öz "})},
-        {"older doctor field, blank", R"([{"username":"u","birimAdi":"B","candidateDoctors":[],"defaultDoctor":" \t"}])",
-         view(json::array())},
+        {"older doctor field, blank",
+         R"([{"username":"u","birimAdi":"B","candidateDoctors":[],"defaultDoctor":" \t"}])", view(json::array())},
         {"candidates win over the older field",
          R"([{"username":"u","birimAdi":"B","candidateDoctors":["X"],"defaultDoctor":"Y"}])", view({"X"})},
         {"unknown keys, owner and organisation",
@@ -264,7 +271,8 @@ TEST_F(HbysAccounts, StoreFailures) {
     save(account("A"), "p");
     fail(Op::Read);
     const std::string failed = "Keychain hatası: keyring backend hatası: Platform secure storage failure: kapalı";
-    for (const std::string cmd : {"hbys_get_credentials_info", "hbys_credentials_for_engine", "hbys_delete_credentials"}) {
+    for (const std::string cmd :
+         {"hbys_get_credentials_info", "hbys_credentials_for_engine", "hbys_delete_credentials"}) {
         auto a = call(cmd);
         EXPECT_FALSE(a.ok) << cmd;
         EXPECT_EQ(a.message(), failed) << cmd;
@@ -296,14 +304,16 @@ TEST_F(HbysAccounts, AnUnreadableAccountsFileIsKeptAside) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(read_file(kept[0]), broken);
     // The log file masks the digits of the seconds.
-    EXPECT_NE(logged.find("[hbys] okunamayan hbys-accounts.json yedeklendi: " + (data_root() / "hbys-accounts.json.bozuk-").string()),
+    EXPECT_NE(logged.find("[hbys] okunamayan hbys-accounts.json yedeklendi: " +
+                          (data_root() / "hbys-accounts.json.bozuk-").string()),
               std::string::npos)
         << logged;
     EXPECT_EQ(list().size(), 1u);
     // The next save finds a valid file: nothing more is kept.
     save(account("B"));
     std::size_t count = 0;
-    for (const auto& e : fs::directory_iterator(data_root())) count += e.path().filename().string().find(".bozuk-") != std::string::npos;
+    for (const auto& e : fs::directory_iterator(data_root()))
+        count += e.path().filename().string().find(".bozuk-") != std::string::npos;
     EXPECT_EQ(count, 1u);
 }
 
@@ -311,8 +321,8 @@ TEST_F(HbysAccounts, AnUnreadableAccountsFileThatCannotBeKeptIsNotReplaced) {
     const std::string broken = "[{\"username\": \"ali\", bozuk";
     put_file(accounts_file(), broken);
     // Folders where the copies would go, for the seconds this test may take.
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     for (auto s = now; s < now + 30; ++s) {
         fs::create_directories(data_root() / ("hbys-accounts.json.bozuk-" + std::to_string(s)) / "x");
     }

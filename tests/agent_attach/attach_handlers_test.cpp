@@ -81,7 +81,8 @@ TEST_F(HandlerTest, AttachRefusesItsPayloadInFieldOrderBeforeAnyDesktopWork) {
         EXPECT_EQ(reply.error(), c.error) << c.payload;
     }
     // A bad profile comes before a bad time-out.
-    auto bad_profile = send("target.attach", {{"pid", 4100}, {"appProfile", {{"processPattern", "("}}}, {"timeoutMs", 0}});
+    auto bad_profile =
+        send("target.attach", {{"pid", 4100}, {"appProfile", {{"processPattern", "("}}}, {"timeoutMs", 0}});
     ASSERT_FALSE(bad_profile.has_value());
     EXPECT_EQ(bad_profile.error().code, ErrorCode::BadRequest);
     EXPECT_THAT(bad_profile.error().message, ::testing::HasSubstr("processPattern"));
@@ -259,7 +260,9 @@ TEST_F(HandlerTest, ClipboardShapeNeedsBothPermissionsBeforeAnythingElse) {
         {true, json::object(), not_allowed},
         {true, {{"allowClipboard", false}, {"timeoutMs", 0}}, not_allowed},
         {true, {{"allowClipboard", "true"}}, bad("\"allowClipboard\" alanının türü geçersiz.")},
-        {true, {{"allowClipboard", true}, {"timeoutMs", 0}}, bad("timeoutMs 1 ile 120000 arasında bir tam sayı olmalı.")},
+        {true,
+         {{"allowClipboard", true}, {"timeoutMs", 0}},
+         bad("timeoutMs 1 ile 120000 arasında bir tam sayı olmalı.")},
         {true, {{"allowClipboard", true}}, AgentError::make(ErrorCode::NotAttached, not_attached_message)},
     };
     for (const Case& c : cases) {
@@ -276,8 +279,8 @@ TEST_F(HandlerTest, ClipboardShapeDescribesOnlyTheTargetsOwnClipboard) {
     ASSERT_TRUE(send("target.attach", {{"pid", 4100}}).has_value());
     const json allow = {{"allowClipboard", true}};
     // What a backend could see of another application's clipboard never leaves the agent.
-    script->clipboard = ClipboardReading{4200, 17, {"CF_UNICODETEXT", "Hasta Listesi 12345678901"},
-                                         TableShape{30, 2, 3}, {"Ad", "Soyad"}};
+    script->clipboard = ClipboardReading{
+        4200, 17, {"CF_UNICODETEXT", "Hasta Listesi 12345678901"}, TableShape{30, 2, 3}, {"Ad", "Soyad"}};
     auto other = send("clipboardShape", allow);
     ASSERT_TRUE(other.has_value());
     EXPECT_EQ(other->dump(), R"({"formats":[],"headerLooksLikeData":false,"owner":"other","sequence":17})");

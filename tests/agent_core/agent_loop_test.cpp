@@ -45,8 +45,8 @@ protected:
 };
 
 TEST_F(LoopTest, AnswersEachLineInOrderUntilTheEndOfInput) {
-    const LoopRun r = run({R"({"id":"a","type":"drive.status"})", "nonsense", R"({"id":"b","type":"nope"})",
-                       R"(["c","observe.stop"])"});
+    const LoopRun r = run(
+        {R"({"id":"a","type":"drive.status"})", "nonsense", R"({"id":"b","type":"nope"})", R"(["c","observe.stop"])"});
     EXPECT_EQ(r.exit_code, exit_ok);
     ASSERT_EQ(r.out.size(), 4u);
     EXPECT_EQ(r.out[0]["id"], "a");
@@ -88,12 +88,14 @@ TEST_F(LoopTest, FourAbandonedWorkersRecycleAfterTheReply) {
     EXPECT_EQ(r.exit_code, exit_recycle);
     ASSERT_EQ(r.out.size(), 2u);
     EXPECT_EQ(r.out[0]["id"], "1");
-    EXPECT_EQ(r.out[1], json::parse(R"({"id":null,"type":"agent.recycle","payload":{"abandoned":4,"code":"INTERNAL"}})"));
+    EXPECT_EQ(r.out[1],
+              json::parse(R"({"id":null,"type":"agent.recycle","payload":{"abandoned":4,"code":"INTERNAL"}})"));
 }
 
 TEST_F(LoopTest, AFailedReplyEndsTheLoop) {
     capture->fail_from_line = 1;
-    const LoopRun r = run({R"({"id":"1","type":"hello"})", R"({"id":"2","type":"hello"})", R"({"id":"3","type":"hello"})"});
+    const LoopRun r =
+        run({R"({"id":"1","type":"hello"})", R"({"id":"2","type":"hello"})", R"({"id":"3","type":"hello"})"});
     EXPECT_EQ(r.exit_code, exit_ok);
     EXPECT_EQ(r.out.size(), 1u);
 }
@@ -118,11 +120,10 @@ std::unique_ptr<ObservationSession> start_counting_observation(uint32_t pid, std
 TEST_F(LoopTest, MarksReachTheOpenObservationAndStopReportsItsCounters) {
     std::atomic<int> marks{0};
     agent->observation = start_counting_observation(42, marks);
-    const LoopRun r = run({R"({"id":"m1","type":"observe.mark","payload":{"label":"ilk"}})",
-                       R"({"id":"m2","type":"observe.mark","payload":{"label":""}})",
-                       R"({"id":"st","type":"observe.stop"})",
-                       R"({"id":"m3","type":"observe.mark","payload":{"label":"sonra"}})",
-                       R"({"id":"st2","type":"observe.stop"})"});
+    const LoopRun r = run(
+        {R"({"id":"m1","type":"observe.mark","payload":{"label":"ilk"}})",
+         R"({"id":"m2","type":"observe.mark","payload":{"label":""}})", R"({"id":"st","type":"observe.stop"})",
+         R"({"id":"m3","type":"observe.mark","payload":{"label":"sonra"}})", R"({"id":"st2","type":"observe.stop"})"});
     ASSERT_EQ(r.out.size(), 5u);
     EXPECT_EQ(r.out[0]["payload"], json::parse(R"({"queued":true})"));
     EXPECT_EQ(r.out[1]["payload"]["message"], "label 1 ile 200 karakter arasında olmalı.");

@@ -70,9 +70,9 @@ TEST(Logging, LevelsFromTheEnvironmentAndTheLineForm) {
         LogLevel level;
     };
     const std::vector<Case> cases = {
-        {nullptr, LogLevel::info}, {"off", LogLevel::off},   {"error", LogLevel::error}, {"warn", LogLevel::warn},
-        {"debug", LogLevel::debug}, {"Debug", LogLevel::info}, {"trace", LogLevel::info}, {"info", LogLevel::info},
-        {"", LogLevel::info},      {" warn", LogLevel::info},
+        {nullptr, LogLevel::info},  {"off", LogLevel::off},    {"error", LogLevel::error}, {"warn", LogLevel::warn},
+        {"debug", LogLevel::debug}, {"Debug", LogLevel::info}, {"trace", LogLevel::info},  {"info", LogLevel::info},
+        {"", LogLevel::info},       {" warn", LogLevel::info},
     };
     for (const auto& c : cases) EXPECT_EQ(log_level_from_env(c.value), c.level) << (c.value ? c.value : "(unset)");
 
@@ -94,7 +94,8 @@ TEST(Logging, PanicsNameTheThreadAndThePlace) {
     std::thread([] { run_thread_body("uia-3", [] { panic("iç hata"); }); }).join();
     std::thread([] { run_thread_body("?", [] { throw std::runtime_error("x"); }); }).join();
     const std::string text = read_all(f);
-    EXPECT_NE(text.find("[desktop-agent ERROR] panik: iş parçacığı uia-3 konum agent_parts_test.cpp:"), std::string::npos)
+    EXPECT_NE(text.find("[desktop-agent ERROR] panik: iş parçacığı uia-3 konum agent_parts_test.cpp:"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("[desktop-agent ERROR] panik: iş parçacığı ? konum ?\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("iç hata"), std::string::npos);  // the panic's own message is not logged
@@ -111,7 +112,10 @@ TEST(StdinReader, PreparesLinesAndSpotsDriveStop) {
         {"{\"a\":1}\r\n", "{\"a\":1}"},
         {" \t\xC2\xA0x\xE3\x80\x80\n", "x"},
         {" \t\r\n", ""},
-        {"a\xFF" "b\n", "a\xEF\xBF\xBD" "b"},
+        {"a\xFF"
+         "b\n",
+         "a\xEF\xBF\xBD"
+         "b"},
     };
     for (const auto& c : cases) EXPECT_EQ(prepare_line(c.raw), c.prepared);
 
@@ -277,9 +281,10 @@ TEST_F(DispatchTest, StopResumeAndStatus) {
 }
 
 TEST(DriveControl, StoppedOutcomeIsFixed) {
-    EXPECT_EQ(helvo::json::write_compact(stopped_outcome()).value(),
-              R"({"data":{"confirmations":[]},"detail":{},"elapsedMs":0,"interruptions":[],"message":"Sürüş durduruldu.",)"
-              R"("ok":false,"reason":"STOPPED","system":true})");
+    EXPECT_EQ(
+        helvo::json::write_compact(stopped_outcome()).value(),
+        R"({"data":{"confirmations":[]},"detail":{},"elapsedMs":0,"interruptions":[],"message":"Sürüş durduruldu.",)"
+        R"("ok":false,"reason":"STOPPED","system":true})");
 }
 
 TEST(Hotkey, EachPressRaisesTheFlagAndTellsTheEngine) {

@@ -46,7 +46,8 @@ void fill_number_wildcards(nlohmann::json& expected, const nlohmann::json& actua
             if (auto found = actual.find(key); found != actual.end()) fill_number_wildcards(value, *found);
         }
     } else if (expected.is_array() && actual.is_array()) {
-        for (std::size_t i = 0; i < expected.size() && i < actual.size(); ++i) fill_number_wildcards(expected[i], actual[i]);
+        for (std::size_t i = 0; i < expected.size() && i < actual.size(); ++i)
+            fill_number_wildcards(expected[i], actual[i]);
     }
 }
 
@@ -201,8 +202,10 @@ TEST_P(AgentTranscript, Runs) {
     std::string err_text;
     OutputWatch output;
     std::thread out_reader([&] {
-        if (out->is_open()) output.drain(*out);
-        else output.end();
+        if (out->is_open())
+            output.drain(*out);
+        else
+            output.end();
     });
     std::thread err_reader([&] { err_text = drain(*err); });
     for (std::size_t i = 0; i < t.input.size(); ++i) {
@@ -259,13 +262,12 @@ std::vector<std::string> transcripts() {
     return names;
 }
 
-INSTANTIATE_TEST_SUITE_P(Agent, AgentTranscript, ::testing::ValuesIn(transcripts()),
-                         [](const auto& info) {
-                             std::string name = info.param.substr(0, info.param.size() - 4);
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Agent, AgentTranscript, ::testing::ValuesIn(transcripts()), [](const auto& info) {
+    std::string name = info.param.substr(0, info.param.size() - 4);
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+});
 
 }  // namespace

@@ -69,7 +69,9 @@ protected:
     void SetUp() override {
         KeepAwakeTiming timing;
         timing.tick = 2ms;
-        timing.now = [offset = offset_s] { return SteadyClock::time_point{} + 1000s + std::chrono::seconds(offset->load()); };
+        timing.now = [offset = offset_s] {
+            return SteadyClock::time_point{} + 1000s + std::chrono::seconds(offset->load());
+        };
         handle = std::make_unique<AwakeHandle>(switch_, timing);
         handle->set_stop_probe([this] { return stop_flag.load(); });
         ASSERT_TRUE(handle->thread_running());

@@ -20,8 +20,8 @@
 namespace helvo::agent::arrival_tests {
 
 using namespace fast_testing;
-using ::testing::HasSubstr;
 using nlohmann::json;
+using ::testing::HasSubstr;
 namespace de = desktop_event;
 
 // Keeps the sender of the one watch it starts, so the test can deliver events into the step's channel.
@@ -33,7 +33,7 @@ public:
     int stops = 0;
 
     std::expected<std::unique_ptr<EventWatch>, AgentError> start_watch(uint32_t, const WatchFilter& f,
-                                                                      DesktopEventSender s) override {
+                                                                       DesktopEventSender s) override {
         if (refuse) return std::unexpected(*refuse);
         filter = f;
         sender = std::move(s);
@@ -250,18 +250,33 @@ TEST_F(ArrivalWait, MissingPartsOfOneAlternative) {
         return spec;
     };
     const Case cases[] = {
-        {"one more dialog of the class", {WindowExpect{"#32770", {}}, {}, {}, {}},
-         {top("#32770", WindowKind::dialog), top("#32770", WindowKind::dialog), top("TMain")}, {}, true, {}},
+        {"one more dialog of the class",
+         {WindowExpect{"#32770", {}}, {}, {}, {}},
+         {top("#32770", WindowKind::dialog), top("#32770", WindowKind::dialog), top("TMain")},
+         {},
+         true,
+         {}},
         {"the same count", {WindowExpect{"#32770", {}}, {}, {}, {}}, before, {}, true, {"window.opened"}},
-        {"a hidden one does not count", {WindowExpect{"#32770", {}}, {}, {}, {}},
-         {top("#32770", WindowKind::dialog, false), top("#32770", WindowKind::dialog), top("TMain")}, {}, true,
+        {"a hidden one does not count",
+         {WindowExpect{"#32770", {}}, {}, {}, {}},
+         {top("#32770", WindowKind::dialog, false), top("#32770", WindowKind::dialog), top("TMain")},
+         {},
+         true,
          {"window.opened"}},
         {"closed while one is left", {WindowExpect{{}, "#32770"}, {}, {}, {}}, before, {}, true, {"window.closed"}},
         {"closed with none before or now", {WindowExpect{{}, "TRapor"}, {}, {}, {}}, before, {}, true, {}},
         {"mdi child and focus hold", {{}, "TMuayene", FocusExpect{"TEdit", "Edit"}, {}}, before, {}, true, {}},
-        {"every part in its order", {WindowExpect{"TYeni", "#32770"}, "TRecete", FocusExpect{"TEdit", "Pane"}, {}},
-         before, {}, true, {"window.opened", "window.closed", "mdiChild", "focus"}},
-        {"the region waits while another part is missing", with_region({{}, "TRecete", {}, {}}), before, other, true,
+        {"every part in its order",
+         {WindowExpect{"TYeni", "#32770"}, "TRecete", FocusExpect{"TEdit", "Pane"}, {}},
+         before,
+         {},
+         true,
+         {"window.opened", "window.closed", "mdiChild", "focus"}},
+        {"the region waits while another part is missing",
+         with_region({{}, "TRecete", {}, {}}),
+         before,
+         other,
+         true,
          {"mdiChild"}},
         {"the region on a quick check", with_region({}), before, other, false, {"region"}},
         {"the region unchanged", with_region({}), before, same, true, {"region"}},

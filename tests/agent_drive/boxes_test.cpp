@@ -22,11 +22,10 @@ TEST(ForbiddenNames, WordPrefixesAfterFolding) {
         bool forbidden;
     };
     const Case cases[] = {
-        {"Sonlandır", true},      {"SONLANDIR", true},     {"Silinecekler", true}, {"Onayla", true},
-        {"&Kaydet", true},        {"Kayıt Sil", true},     {"İPTAL", true},        {"Yazdır...", true},
-        {"Tamam", false},         {"Hayır", false},        {"Kapat", false},       {"si", false},
-        {"Asil", false},          {"Ön izleme", false},    {"", false},            {"OK (Enter)", false},
-        {"12 Yes", true},         {"Uygulamalar", true},   {"Kay det", false},
+        {"Sonlandır", true},   {"SONLANDIR", true}, {"Silinecekler", true}, {"Onayla", true},     {"&Kaydet", true},
+        {"Kayıt Sil", true},   {"İPTAL", true},     {"Yazdır...", true},    {"Tamam", false},     {"Hayır", false},
+        {"Kapat", false},      {"si", false},       {"Asil", false},        {"Ön izleme", false}, {"", false},
+        {"OK (Enter)", false}, {"12 Yes", true},    {"Uygulamalar", true},  {"Kay det", false},
     };
     for (const Case& c : cases) EXPECT_EQ(is_forbidden_name(c.text), c.forbidden) << c.text;
 }
@@ -47,9 +46,10 @@ TEST(BoxTexts, ButtonsAndBarsSkippedWithTheirSubtrees) {
         n.children = std::move(children);
         return n;
     };
-    root.children = {child("TitleBar", "Başlık", {child("Text", "gizli")}),
-                     child("Pane", "  ", {child("Text", " Kayıt tamam. "), child("Button", "Tamam", {child("Text", "x")})}),
-                     child("ScrollBar", "kaydır"), child("Text", "İkinci satır")};
+    root.children = {
+        child("TitleBar", "Başlık", {child("Text", "gizli")}),
+        child("Pane", "  ", {child("Text", " Kayıt tamam. "), child("Button", "Tamam", {child("Text", "x")})}),
+        child("ScrollBar", "kaydır"), child("Text", "İkinci satır")};
     std::vector<std::string> texts;
     collect_box_texts(root, texts);
     EXPECT_EQ(texts, (std::vector<std::string>{"Kayıt tamam.", "İkinci satır"}));
@@ -64,10 +64,11 @@ TEST(BoxButtons, OnlyAUniqueButtonOutsideBars) {
         n.children = std::move(children);
         return n;
     };
-    ElementNode root = element("Window", "Kutu",
-                               {element("TitleBar", "", {element("Button", "Kapat")}),
-                                element("Pane", "", {element("Button", "TAMAM"), element("SplitButton", "Seç")}),
-                                element("Button", std::nullopt), element("Button", "Hayır", {element("Button", "Hayır")})});
+    ElementNode root =
+        element("Window", "Kutu",
+                {element("TitleBar", "", {element("Button", "Kapat")}),
+                 element("Pane", "", {element("Button", "TAMAM"), element("SplitButton", "Seç")}),
+                 element("Button", std::nullopt), element("Button", "Hayır", {element("Button", "Hayır")})});
     ASSERT_NE(find_box_button(root, "tamam"), nullptr);
     EXPECT_EQ(find_box_button(root, "tamam")->info.ref, "ButtonTAMAM");
     EXPECT_NE(find_box_button(root, "seç"), nullptr);
@@ -97,36 +98,100 @@ TEST(HandleBoxes, DecisionsByPolicy) {
     using IA = InterruptionAction;
     const json edit = node("Edit", "Edit", "Not", {{"patterns", {"Value"}}, {"bounds", {510, 450, 200, 20}}});
     const std::vector<BoxCase> cases = {
-        {"single Tamam, no rule", {message("Kayıt 12.03.2024 tamam."), button("Tamam", "ok")}, {}, "confirmed",
-         "Tamam", std::nullopt, 1},
+        {"single Tamam, no rule",
+         {message("Kayıt 12.03.2024 tamam."), button("Tamam", "ok")},
+         {},
+         "confirmed",
+         "Tamam",
+         std::nullopt,
+         1},
         {"&OK is a confirm word", {button("&OK", "ok")}, {}, "confirmed", "&OK", std::nullopt, 1},
-        {"OK (Enter) is two words", {button("OK (Enter)", "ok")}, {}, "blocked", "unknown-button",
-         DriveCode::BLOCKED_BY_DIALOG, 0},
+        {"OK (Enter) is two words",
+         {button("OK (Enter)", "ok")},
+         {},
+         "blocked",
+         "unknown-button",
+         DriveCode::BLOCKED_BY_DIALOG,
+         0},
         {"single Kaydet", {button("Kaydet", "ok")}, {}, "blocked", "forbidden", DriveCode::BLOCKED_BY_DIALOG, 0},
-        {"question without rule", {button("Evet", "yes"), button("Hayır", "ok")}, {}, "blocked", "question",
-         DriveCode::BLOCKED_BY_DIALOG, 0},
+        {"question without rule",
+         {button("Evet", "yes"), button("Hayır", "ok")},
+         {},
+         "blocked",
+         "question",
+         DriveCode::BLOCKED_BY_DIALOG,
+         0},
         {"form without rule", {edit, button("Tamam", "ok")}, {}, "blocked", "form", DriveCode::BLOCKED_BY_DIALOG, 0},
-        {"class rule presses Hayır", {button("Evet", "yes"), button("Hayır", "ok")}, {rule("TUyari", IA::press, "hayır")},
-         "confirmed", "Hayır", std::nullopt, 1},
-        {"class rule's Evet is forbidden", {button("Evet", "yes"), button("Hayır", "ok")},
-         {rule("TUyari", IA::press, "Evet"), rule("*", IA::close)}, "blocked", "forbidden",
-         DriveCode::BLOCKED_BY_DIALOG, 0},
-        {"class rule without button, two buttons", {button("Evet", "yes"), button("Hayır", "ok")},
-         {rule("TUyari", IA::press)}, "blocked", "no-button", DriveCode::BLOCKED_BY_DIALOG, 0},
-        {"wildcard closes a form", {edit, button("Tamam", "ok")}, {rule("*", IA::close)}, "closed", nullptr,
-         std::nullopt, 1},
-        {"wildcard replaces a class rule's no-button", {button("Evet", "yes"), button("Hayır", "ok")},
-         {rule("TUyari", IA::press, "Vazgeç"), rule("*", IA::close)}, "closed", nullptr, std::nullopt, 1},
-        {"class stop wins over the wildcard", {edit}, {rule("TUyari", IA::stop), rule("*", IA::close)}, "blocked",
-         "policy", DriveCode::BLOCKED_BY_DIALOG, 0},
-        {"wildcard stop", {button("Tamam", "ok"), button("Kapat", "x")}, {rule("*", IA::stop)}, "blocked", "policy",
-         DriveCode::BLOCKED_BY_DIALOG, 0},
-        {"wildcard press keeps the block", {button("Sil", "ok")}, {rule("*", IA::press)}, "blocked", "forbidden",
-         DriveCode::BLOCKED_BY_DIALOG, 0},
-        {"two buttons of the rule's name", {button("Tamam", "ok"), button("Tamam", "ok2")},
-         {rule("TUyari", IA::press, "Tamam")}, "blocked", "no-button", DriveCode::BLOCKED_BY_DIALOG, 0},
-        {"neither invoke nor posted click", {button("Tamam", "ok", {{"patterns", json::array()}})}, {}, "blocked",
-         "press-failed", DriveCode::BLOCKED_BY_DIALOG, 0},
+        {"class rule presses Hayır",
+         {button("Evet", "yes"), button("Hayır", "ok")},
+         {rule("TUyari", IA::press, "hayır")},
+         "confirmed",
+         "Hayır",
+         std::nullopt,
+         1},
+        {"class rule's Evet is forbidden",
+         {button("Evet", "yes"), button("Hayır", "ok")},
+         {rule("TUyari", IA::press, "Evet"), rule("*", IA::close)},
+         "blocked",
+         "forbidden",
+         DriveCode::BLOCKED_BY_DIALOG,
+         0},
+        {"class rule without button, two buttons",
+         {button("Evet", "yes"), button("Hayır", "ok")},
+         {rule("TUyari", IA::press)},
+         "blocked",
+         "no-button",
+         DriveCode::BLOCKED_BY_DIALOG,
+         0},
+        {"wildcard closes a form",
+         {edit, button("Tamam", "ok")},
+         {rule("*", IA::close)},
+         "closed",
+         nullptr,
+         std::nullopt,
+         1},
+        {"wildcard replaces a class rule's no-button",
+         {button("Evet", "yes"), button("Hayır", "ok")},
+         {rule("TUyari", IA::press, "Vazgeç"), rule("*", IA::close)},
+         "closed",
+         nullptr,
+         std::nullopt,
+         1},
+        {"class stop wins over the wildcard",
+         {edit},
+         {rule("TUyari", IA::stop), rule("*", IA::close)},
+         "blocked",
+         "policy",
+         DriveCode::BLOCKED_BY_DIALOG,
+         0},
+        {"wildcard stop",
+         {button("Tamam", "ok"), button("Kapat", "x")},
+         {rule("*", IA::stop)},
+         "blocked",
+         "policy",
+         DriveCode::BLOCKED_BY_DIALOG,
+         0},
+        {"wildcard press keeps the block",
+         {button("Sil", "ok")},
+         {rule("*", IA::press)},
+         "blocked",
+         "forbidden",
+         DriveCode::BLOCKED_BY_DIALOG,
+         0},
+        {"two buttons of the rule's name",
+         {button("Tamam", "ok"), button("Tamam", "ok2")},
+         {rule("TUyari", IA::press, "Tamam")},
+         "blocked",
+         "no-button",
+         DriveCode::BLOCKED_BY_DIALOG,
+         0},
+        {"neither invoke nor posted click",
+         {button("Tamam", "ok", {{"patterns", json::array()}})},
+         {},
+         "blocked",
+         "press-failed",
+         DriveCode::BLOCKED_BY_DIALOG,
+         0},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.title);
@@ -161,9 +226,9 @@ TEST(HandleBoxes, DecisionsByPolicy) {
 
 TEST(HandleBoxes, AnsweredBoxIsRecordedMaskedAndReportedByShapeOnly) {
     testing::LogCapture log;
-    FakeDrive drive(fixture({box_window("TUyari", {message("Hasta 12345678901 kaydı 12.03.2024"), button("Tamam", "ok")}),
-                             main_window()},
-                            {close_on("invoke:ok", "box")}));
+    FakeDrive drive(fixture(
+        {box_window("TUyari", {message("Hasta 12345678901 kaydı 12.03.2024"), button("Tamam", "ok")}), main_window()},
+        {close_on("invoke:ok", "box")}));
     ASSERT_TRUE(handle_boxes(drive.run, {}).has_value());
 
     const json& payload = drive.run.interruptions.at(0);
@@ -185,9 +250,10 @@ TEST(HandleBoxes, AnsweredBoxIsRecordedMaskedAndReportedByShapeOnly) {
 }
 
 TEST(HandleBoxes, PostedClickWhenInvokeIsMissing) {
-    FakeDrive drive(fixture({box_window("TUyari", {button("Tamam", "ok", {{"patterns", json::array()}, {"hasHwnd", true}})}),
-                             main_window()},
-                            {close_on("postClick:ok", "box")}));
+    FakeDrive drive(
+        fixture({box_window("TUyari", {button("Tamam", "ok", {{"patterns", json::array()}, {"hasHwnd", true}})}),
+                 main_window()},
+                {close_on("postClick:ok", "box")}));
     ASSERT_TRUE(handle_boxes(drive.run, {}).has_value());
     EXPECT_THAT(drive.calls(), ::testing::Contains("postClick:ok"));
     EXPECT_EQ(drive.run.confirmations.size(), 1u);
@@ -202,7 +268,8 @@ TEST(HandleBoxes, NoBoxNothingHappens) {
 }
 
 TEST(HandleBoxes, StopBeforePressingActsOnNothing) {
-    FakeDrive drive(fixture({box_window("TUyari", {button("Tamam", "ok")}), main_window()}, {close_on("invoke:ok", "box")}));
+    FakeDrive drive(
+        fixture({box_window("TUyari", {button("Tamam", "ok")}), main_window()}, {close_on("invoke:ok", "box")}));
     drive.run.env.cancelled->store(true);  // an abandoned job: never acts again
     EXPECT_EQ(handle_boxes(drive.run, {}).error(), (DriveFailure{DriveCode::STOPPED, json::object()}));
     EXPECT_THAT(drive.calls(), Not(::testing::Contains("invoke:ok")));
@@ -252,11 +319,14 @@ TEST(SettledRead, BoxComingBackAfterEveryAnswerIsRepeating) {
     const auto swap = [](std::string on, std::string tag, json next) {
         return json{{"on", std::move(on)},
                     {"repeat", true},
-                    {"effects", {{{"do", "close"}, {"tag", std::move(tag)}}, {{"do", "open"}, {"pid", pid}, {"window", std::move(next)}}}}};
+                    {"effects",
+                     {{{"do", "close"}, {"tag", std::move(tag)}},
+                      {{"do", "open"}, {"pid", pid}, {"window", std::move(next)}}}}};
     };
     const json first = box_window("TUyari", {button("Tamam", "ok")});
     const json second = box_window("TBilgi", {button("Tamam", "ok2")}, "box2");
-    FakeDrive drive(fixture({first, main_window()}, {swap("invoke:ok", "box", second), swap("invoke:ok2", "box2", first)}));
+    FakeDrive drive(
+        fixture({first, main_window()}, {swap("invoke:ok", "box", second), swap("invoke:ok2", "box2", first)}));
     auto view = read_screen_settled(drive.run, {});
     EXPECT_EQ(view.error(), (DriveFailure{DriveCode::BLOCKED_BY_DIALOG, {{"why", "repeating"}}}));
     EXPECT_EQ(drive.run.confirmations.size(), 8u);
@@ -291,7 +361,8 @@ TEST(SettleBeforeAction, NoBoxReadsNoScreenABoxIsSettled) {
     EXPECT_EQ(settle_box_before_action(quiet.run, {}), BoxSettle::no_box);
     EXPECT_THAT(log.text(), Not(HasSubstr("eylemden hemen önce")));
 
-    FakeDrive boxed(fixture({box_window("TUyari", {button("Tamam", "ok")}), main_window()}, {close_on("invoke:ok", "box")}));
+    FakeDrive boxed(
+        fixture({box_window("TUyari", {button("Tamam", "ok")}), main_window()}, {close_on("invoke:ok", "box")}));
     EXPECT_EQ(settle_box_before_action(boxed.run, {}), BoxSettle::settled);
     EXPECT_THAT(log.text(), HasSubstr("sürücü: eylemden hemen önce kutu açık, önce politika"));
     EXPECT_EQ(boxed.run.confirmations.size(), 1u);

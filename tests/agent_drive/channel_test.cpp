@@ -20,9 +20,9 @@ namespace helvo::agent {
 namespace channel_test {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using fake::FakeWorld;
 using fake::FixtureClipboard;
+using nlohmann::json;
 
 constexpr uint32_t pid = 1;
 
@@ -72,7 +72,9 @@ struct Channels : ::testing::Test, drive_testing::VirtualClock {
         return world->world.clipboard;
     }
     void set_clipboard(uint32_t owner, std::string text, uint32_t sequence) {
-        change([&](FakeWorld& w) { w.clipboard = FixtureClipboard{owner, std::move(text), {"CF_UNICODETEXT"}, sequence}; });
+        change([&](FakeWorld& w) {
+            w.clipboard = FixtureClipboard{owner, std::move(text), {"CF_UNICODETEXT"}, sequence};
+        });
     }
     SteadyClock::duration elapsed() const { return at - start; }
 };
@@ -195,12 +197,21 @@ TEST_F(Channels, ValueOfTriesThePatternThenTheWindowText) {
         StepOutcome expected;
     };
     const std::vector<Case> cases = {
-        {"valued", json{{"channel", "valueOf"}, {"rung", 1}, {"method", "uia.value"}, {"shape", {{"length", 4}}},
+        {"valued", json{{"channel", "valueOf"},
+                        {"rung", 1},
+                        {"method", "uia.value"},
+                        {"shape", {{"length", 4}}},
                         {"data", {{"value", "Ayşe"}}}}},
-        {"empty", json{{"channel", "valueOf"}, {"rung", 1}, {"method", "uia.value"}, {"shape", {{"length", 0}}},
+        {"empty", json{{"channel", "valueOf"},
+                       {"rung", 1},
+                       {"method", "uia.value"},
+                       {"shape", {{"length", 0}}},
                        {"data", {{"value", ""}}}}},
-        {"texted", json{{"channel", "valueOf"}, {"rung", 2}, {"method", "message.gettext"},
-                        {"shape", {{"length", 6}}}, {"data", {{"value", "Mehmet"}}}}},
+        {"texted", json{{"channel", "valueOf"},
+                        {"rung", 2},
+                        {"method", "message.gettext"},
+                        {"shape", {{"length", 6}}},
+                        {"data", {{"value", "Mehmet"}}}}},
         {"plain", drive_failure(DriveCode::NO_DATA, {{"why", "no-value-path"}})},
     };
     for (const Case& c : cases) EXPECT_EQ(read_value_of(run, element(c.tag)), c.expected) << c.tag;
@@ -240,9 +251,8 @@ TEST_F(Channels, TheTextAfterACopyIsReadMeasuredAndTheUserClipboardPutBack) {
 
 TEST_F(Channels, APopupMenuIsAwaitedOpenOrClosed) {
     const auto show_menu = [&](bool visible) {
-        change([&](FakeWorld& w) {
-            w.nodes[fake::find_node_by_tag(w.nodes, "menu").value()].element.visible = visible;
-        });
+        change(
+            [&](FakeWorld& w) { w.nodes[fake::find_node_by_tag(w.nodes, "menu").value()].element.visible = visible; });
     };
     on_sleep = [&](SteadyClock::duration since) {
         if (since == 200ms) show_menu(true);

@@ -47,27 +47,32 @@ private:
 
 // {"controlType", "className", "name", ...} of a fixture node; `extra` adds or replaces members.
 inline json node(std::string control_type, std::string class_name, std::string name, json extra = json::object()) {
-    json n = {{"controlType", std::move(control_type)}, {"className", std::move(class_name)}, {"name", std::move(name)}};
+    json n = {
+        {"controlType", std::move(control_type)}, {"className", std::move(class_name)}, {"name", std::move(name)}};
     for (auto& [key, value] : extra.items()) n[key] = value;
     return n;
 }
 
 // The target's main window: a large window of class "TAnaForm".
 inline json main_window(json children = json::array()) {
-    return node("Window", "TAnaForm", "Ana", {{"windowKind", "window"}, {"bounds", {0, 0, 1280, 1024}},
-                                              {"tag", "main"}, {"children", std::move(children)}});
+    return node(
+        "Window", "TAnaForm", "Ana",
+        {{"windowKind", "window"}, {"bounds", {0, 0, 1280, 1024}}, {"tag", "main"}, {"children", std::move(children)}});
 }
 
 // A small dialog box of `class_name` in front of the main window.
 inline json box_window(std::string class_name, json children, std::string tag = "box") {
-    return node("Window", std::move(class_name), "Uyarı", {{"windowKind", "dialog"}, {"bounds", {500, 400, 300, 160}},
-                                                           {"tag", std::move(tag)}, {"children", std::move(children)}});
+    return node("Window", std::move(class_name), "Uyarı",
+                {{"windowKind", "dialog"},
+                 {"bounds", {500, 400, 300, 160}},
+                 {"tag", std::move(tag)},
+                 {"children", std::move(children)}});
 }
 
 // A button that can be invoked; `tag` names it for reactions.
 inline json button(std::string name, std::string tag, json extra = json::object()) {
-    json b = node("Button", "Button", std::move(name), {{"patterns", {"Invoke"}}, {"tag", std::move(tag)},
-                                                        {"bounds", {600, 500, 80, 24}}});
+    json b = node("Button", "Button", std::move(name),
+                  {{"patterns", {"Invoke"}}, {"tag", std::move(tag)}, {"bounds", {600, 500, 80, 24}}});
     for (auto& [key, value] : extra.items()) b[key] = value;
     return b;
 }

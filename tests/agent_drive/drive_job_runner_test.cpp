@@ -20,8 +20,8 @@ namespace helvo::agent {
 namespace drive_job_runner_test {
 
 using namespace std::chrono_literals;
-using ::testing::HasSubstr;
 using nlohmann::json;
+using ::testing::HasSubstr;
 
 constexpr uint32_t target_pid = 4100;
 
@@ -97,12 +97,13 @@ TEST_F(DriveJobRunner, AnOverrunBecomesTheTimeoutOutcomeCancelsTheJobAndAbandons
     testing::LogCapture log(LogLevel::warn);
     DriveEnv job_env = env();
     const auto cancelled = job_env.cancelled;
-    auto answered = run_drive_job(*agent, std::move(job_env),
-                                  [gate = gate](Backend&, DriveEnv) -> std::expected<json, AgentError> {
-                                      gate->wait();
-                                      return json::object();
-                                  },
-                                  60ms);
+    auto answered = run_drive_job(
+        *agent, std::move(job_env),
+        [gate = gate](Backend&, DriveEnv) -> std::expected<json, AgentError> {
+            gate->wait();
+            return json::object();
+        },
+        60ms);
     ASSERT_TRUE(answered.has_value()) << answered.error().message;
     EXPECT_EQ(*answered, (json{{"ok", false},
                                {"reason", "TIMEOUT"},
@@ -143,15 +144,19 @@ TEST_F(DriveJobRunner, AVanishedTargetIsAnOutcomeAndOtherErrorsAreNotRecorded) {
         ErrorCode code;
     };
     std::vector<ErrorCase> cases;
-    cases.push_back({"internal", [](Backend&, DriveEnv) -> std::expected<json, AgentError> {
+    cases.push_back({"internal",
+                     [](Backend&, DriveEnv) -> std::expected<json, AgentError> {
                          return std::unexpected(AgentError::make(ErrorCode::Internal, "iç"));
-                     }, ErrorCode::Internal});
-    cases.push_back({"panic", [](Backend&, DriveEnv) -> std::expected<json, AgentError> {
-                         throw std::runtime_error("boom");
-                     }, ErrorCode::Internal});
-    cases.push_back({"backend", [](Backend&, DriveEnv) -> std::expected<json, AgentError> {
+                     },
+                     ErrorCode::Internal});
+    cases.push_back({"panic",
+                     [](Backend&, DriveEnv) -> std::expected<json, AgentError> { throw std::runtime_error("boom"); },
+                     ErrorCode::Internal});
+    cases.push_back({"backend",
+                     [](Backend&, DriveEnv) -> std::expected<json, AgentError> {
                          return std::unexpected(AgentError::make(ErrorCode::Backend, "arka uç"));
-                     }, ErrorCode::Backend});
+                     },
+                     ErrorCode::Backend});
     for (ErrorCase& c : cases) {
         auto failed = run(std::move(c.job));
         ASSERT_FALSE(failed.has_value()) << c.name;

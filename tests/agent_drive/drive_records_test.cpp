@@ -51,20 +51,21 @@ TEST(DriveRecordReaders, DriveMode) {
          {R"(5)", "string or map"}},
         [](const char* json, const std::optional<DriveMode>& mode) {
             const std::string text = json;
-            if (text == "null") EXPECT_FALSE(mode.has_value());
-            else EXPECT_EQ(*mode, text.find("fast") != std::string::npos ? DriveMode::fast : DriveMode::careful);
+            if (text == "null")
+                EXPECT_FALSE(mode.has_value());
+            else
+                EXPECT_EQ(*mode, text.find("fast") != std::string::npos ? DriveMode::fast : DriveMode::careful);
         });
 }
 
 TEST(DriveRecordReaders, StateMatchAndWhatItMatches) {
-    run_cases<std::optional<StateMatch>>(reader::read_state_match,
-                                         {{R"("K")", nullptr},
-                                          {R"(["a", "b"])", nullptr},
-                                          {R"([])", nullptr},
-                                          {R"(null)", nullptr},
-                                          {R"(["a", 1])", "StateMatch"},
-                                          {R"(5)", "StateMatch"},
-                                          {R"({"a": "b"})", "StateMatch"}});
+    run_cases<std::optional<StateMatch>>(reader::read_state_match, {{R"("K")", nullptr},
+                                                                    {R"(["a", "b"])", nullptr},
+                                                                    {R"([])", nullptr},
+                                                                    {R"(null)", nullptr},
+                                                                    {R"(["a", 1])", "StateMatch"},
+                                                                    {R"(5)", "StateMatch"},
+                                                                    {R"({"a": "b"})", "StateMatch"}});
     std::optional<StateMatch> one, many, none;
     ASSERT_FALSE(reader::read_state_match("K", one));
     ASSERT_FALSE(reader::read_state_match(nlohmann::json::array({"a", "b"}), many));
@@ -77,44 +78,41 @@ TEST(DriveRecordReaders, StateMatchAndWhatItMatches) {
 }
 
 TEST(DriveRecordReaders, AtState) {
-    run_cases<std::optional<AtState>>(
-        reader::read_at_state,
-        {{R"({})", nullptr},
-         {R"(["W", "M"])", nullptr},
-         {R"({"mdiChild": "M", "window": null})", nullptr},
-         {R"(null)", nullptr},
-         {R"({"window": "W", "x": 1})", "`x`"},
-         {R"(["W", "M", "X"])", "invalid length 3"},
-         {R"({"window": 1})", "integer `1`"},
-         {R"("W")", "struct AtState"}},
-        [](const char* json, const std::optional<AtState>& at) {
-            const std::string text = json;
-            if (text == R"(["W", "M"])") {
-                EXPECT_EQ(*at, (AtState{"W", "M"}));
-            }
-            if (text == R"({})") {
-                EXPECT_EQ(*at, AtState{});
-            }
-            if (text.starts_with(R"({"mdiChild")")) {
-                EXPECT_EQ(*at, (AtState{std::nullopt, "M"}));
-            }
-        });
+    run_cases<std::optional<AtState>>(reader::read_at_state,
+                                      {{R"({})", nullptr},
+                                       {R"(["W", "M"])", nullptr},
+                                       {R"({"mdiChild": "M", "window": null})", nullptr},
+                                       {R"(null)", nullptr},
+                                       {R"({"window": "W", "x": 1})", "`x`"},
+                                       {R"(["W", "M", "X"])", "invalid length 3"},
+                                       {R"({"window": 1})", "integer `1`"},
+                                       {R"("W")", "struct AtState"}},
+                                      [](const char* json, const std::optional<AtState>& at) {
+                                          const std::string text = json;
+                                          if (text == R"(["W", "M"])") {
+                                              EXPECT_EQ(*at, (AtState{"W", "M"}));
+                                          }
+                                          if (text == R"({})") {
+                                              EXPECT_EQ(*at, AtState{});
+                                          }
+                                          if (text.starts_with(R"({"mdiChild")")) {
+                                              EXPECT_EQ(*at, (AtState{std::nullopt, "M"}));
+                                          }
+                                      });
 }
 
 TEST(DriveRecordReaders, LadderTakesWholeNumbersUpTo255) {
-    run_cases<std::optional<std::vector<uint8_t>>>(
-        reader::read_ladder,
-        {{R"([1, 2, 3, 4])", nullptr},
-         {R"([0])", nullptr},
-         {R"([])", nullptr},
-         {R"([255])", nullptr},
-         {R"(null)", nullptr},
-         {R"([256])", "256"},
-         {R"([1.5])", "1.5"},
-         {R"([1.0])", "floating point"},
-         {R"([-1])", "-1"},
-         {R"([null])", "null"},
-         {R"(3)", "sequence"}});
+    run_cases<std::optional<std::vector<uint8_t>>>(reader::read_ladder, {{R"([1, 2, 3, 4])", nullptr},
+                                                                         {R"([0])", nullptr},
+                                                                         {R"([])", nullptr},
+                                                                         {R"([255])", nullptr},
+                                                                         {R"(null)", nullptr},
+                                                                         {R"([256])", "256"},
+                                                                         {R"([1.5])", "1.5"},
+                                                                         {R"([1.0])", "floating point"},
+                                                                         {R"([-1])", "-1"},
+                                                                         {R"([null])", "null"},
+                                                                         {R"(3)", "sequence"}});
 }
 
 TEST(DriveRecordReaders, PolicyAndItsRules) {
@@ -148,8 +146,7 @@ TEST(DriveRecordReaders, PolicyAndItsRules) {
         [](const char* json, const Policy& policy) {
             const std::string text = json;
             if (text.find("Tamam") != std::string::npos) {
-                EXPECT_EQ(policy.interruptions.at(0),
-                          (InterruptionRule{"#32770", InterruptionAction::press, "Tamam"}));
+                EXPECT_EQ(policy.interruptions.at(0), (InterruptionRule{"#32770", InterruptionAction::press, "Tamam"}));
             }
             if (text.find("close") != std::string::npos) {
                 EXPECT_EQ(policy.interruptions.at(0).action, InterruptionAction::close);

@@ -41,8 +41,9 @@ struct TempDir {
 // Writes `size` bytes and sets the last-write time, in milliseconds since 1970.
 void write_file(const fs::path& path, std::size_t size, uint64_t written_ms) {
     std::ofstream(path, std::ios::binary) << std::string(size, 'x');
-    const timespec times[2] = {{static_cast<time_t>(written_ms / 1000), static_cast<long>(written_ms % 1000) * 1000000},
-                               {static_cast<time_t>(written_ms / 1000), static_cast<long>(written_ms % 1000) * 1000000}};
+    const timespec times[2] = {
+        {static_cast<time_t>(written_ms / 1000), static_cast<long>(written_ms % 1000) * 1000000},
+        {static_cast<time_t>(written_ms / 1000), static_cast<long>(written_ms % 1000) * 1000000}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
@@ -190,7 +191,10 @@ TEST(ExportExtensions, MatchingIgnoresLeadingDotsAndLetterCase) {
     const std::vector<Case> cases = {
         {"Rapor.CSV", {".csv"}, true, "csv"},
         {"rapor.csv", {"..CSV"}, true, "csv"},
-        {"RAPOR.\u0130\u015E", {"i\u0307\u015f"}, true, "i\u0307\u015f"},  // full lower-casing: the dotted capital I keeps its dot
+        {"RAPOR.\u0130\u015E",
+         {"i\u0307\u015f"},
+         true,
+         "i\u0307\u015f"},  // full lower-casing: the dotted capital I keeps its dot
         {"a.b.xlsx", {"csv", "xlsx"}, true, "xlsx"},
         {".csv", {"csv"}, false, ""},  // only a leading dot: no extension
         {".csv", {"."}, true, ""},

@@ -13,8 +13,8 @@
 namespace helvo::agent::fast_step_tests {
 
 using namespace fast_testing;
-using ::testing::HasSubstr;
 using nlohmann::json;
+using ::testing::HasSubstr;
 
 struct FastStep : FastRunFixture {
     StepRequest step;

@@ -46,23 +46,39 @@ TEST(FastPaths, ItemLevelsBelowTheWindowsMayBeMissing) {
     const Case cases[] = {
         {"no recorded path", std::nullopt, {win("TForm")}, true},
         {"the same path", tree_path, tree_path, true},
-        {"a tree item level missing", tree_path, {win("TForm"), step("TTree", "Tree"), step("TNode", "TreeItem")}, true},
+        {"a tree item level missing",
+         tree_path,
+         {win("TForm"), step("TTree", "Tree"), step("TNode", "TreeItem")},
+         true},
         {"both tree item levels missing", tree_path, {win("TForm"), step("TTree", "Tree")}, true},
         {"a list item level missing",
          Steps{win("TForm"), step("TList", "List"), step("TRow", "ListItem"), step("TCell", "Edit")},
-         {win("TForm"), step("TList", "List"), step("TCell", "Edit")}, true},
-        {"a pane level missing", Steps{win("TForm"), step("TPanel", "Pane"), step("TGrid", "Table")},
-         {win("TForm"), step("TGrid", "Table")}, false},
-        {"an actual step left over", Steps{win("TForm"), step("TGrid", "Table")},
-         {win("TForm"), step("TPanel", "Pane"), step("TGrid", "Table")}, false},
-        {"an item level cannot stand in for another step", Steps{win("TForm"), step("TNode", "TreeItem")},
-         {win("TForm"), step("TPanel", "Pane")}, false},
-        {"window part differs", Steps{win("TForm"), win("TChild"), step("TGrid", "Table")},
-         {win("TForm"), step("TGrid", "Table")}, false},
+         {win("TForm"), step("TList", "List"), step("TCell", "Edit")},
+         true},
+        {"a pane level missing",
+         Steps{win("TForm"), step("TPanel", "Pane"), step("TGrid", "Table")},
+         {win("TForm"), step("TGrid", "Table")},
+         false},
+        {"an actual step left over",
+         Steps{win("TForm"), step("TGrid", "Table")},
+         {win("TForm"), step("TPanel", "Pane"), step("TGrid", "Table")},
+         false},
+        {"an item level cannot stand in for another step",
+         Steps{win("TForm"), step("TNode", "TreeItem")},
+         {win("TForm"), step("TPanel", "Pane")},
+         false},
+        {"window part differs",
+         Steps{win("TForm"), win("TChild"), step("TGrid", "Table")},
+         {win("TForm"), step("TGrid", "Table")},
+         false},
         {"without window steps the whole path is compared step for step",
-         Steps{step("TPanel", "Pane"), step("TNode", "TreeItem")}, {step("TPanel", "Pane")}, false},
+         Steps{step("TPanel", "Pane"), step("TNode", "TreeItem")},
+         {step("TPanel", "Pane")},
+         false},
         {"actual window steps without control types",
-         Steps{step("TForm", "Window", true), step("TGrid", "Table")}, {win("TForm"), step("TGrid", "Table")}, true},
+         Steps{step("TForm", "Window", true), step("TGrid", "Table")},
+         {win("TForm"), step("TGrid", "Table")},
+         true},
     };
     for (const Case& c : cases) EXPECT_EQ(path_matches(c.recorded, c.actual), c.match) << c.what;
 }
@@ -143,7 +159,8 @@ TEST_F(ResolveByRef, EveryDisagreementIsAStaleReferenceInItsOrder) {
         std::function<void(RefScene&)> change;
     };
     const Case cases[] = {
-        {"gone", [](RefScene& f) {
+        {"gone",
+         [](RefScene& f) {
              f.script->failures.emplace("element_with_path", AgentError::make(ErrorCode::ElementGone, "x"));
          }},
         {"unknown", [](RefScene& f) { f.evidence.ref = "r-unknown"; }},
@@ -177,7 +194,10 @@ TEST_F(ResolveByRef, EveryDisagreementIsAStaleReferenceInItsOrder) {
              f.element.element.automation_id = "btnBul";
              f.element.path = {win("TMain")};
          }},
-        {"path", [](RefScene& f) { f.element.path = {win("TMain"), step("TGroup", "Group")}; }},
+        {"path",
+         [](RefScene& f) {
+             f.element.path = {win("TMain"), step("TGroup", "Group")};
+         }},
     };
     for (const Case& c : cases) {
         RefScene fixture;
@@ -281,9 +301,11 @@ TEST_F(ResolveByPath, MissesTiesAndWindowsThatCannotBeTold) {
     const Case cases[] = {
         {"no window on the path", {}, {DriveCode::NOT_FOUND, {{"why", "path"}, {"windows", 2}}}},
         {"no such button", {child_window("a", {"Bul"})}, {DriveCode::NOT_FOUND, {{"considered", 1}, {"windows", 1}}}},
-        {"a tie inside the window", {child_window("a", {"Ara", "ara"})},
+        {"a tie inside the window",
+         {child_window("a", {"Ara", "ara"})},
          {DriveCode::AMBIGUOUS, {{"considered", 2}, {"windows", 1}}}},
-        {"two windows with an equal target", {child_window("a", {"Ara"}), child_window("b", {"Ara"})},
+        {"two windows with an equal target",
+         {child_window("a", {"Ara"}), child_window("b", {"Ara"})},
          {DriveCode::AMBIGUOUS, {{"considered", 2}, {"windows", 2}}}},
     };
     for (const Case& c : cases) {
@@ -320,8 +342,7 @@ TEST_F(ResolveByPath, NamelessOffsetClicksNeedThePathAndErrorsAreMapped) {
     EXPECT_TRUE(resolve_fast(run, evidence).has_value());
 
     evidence.path = Steps{};
-    EXPECT_EQ(resolve_fast(run, evidence).error(),
-              (DriveFailure{DriveCode::NOT_FOUND, {{"why", "no-ref-or-path"}}}));
+    EXPECT_EQ(resolve_fast(run, evidence).error(), (DriveFailure{DriveCode::NOT_FOUND, {{"why", "no-ref-or-path"}}}));
     evidence.path = Steps{win("TMain")};
     script->failures.emplace("read_tree_by_path", AgentError::make(ErrorCode::Timeout, "x"));
     EXPECT_EQ(resolve_fast(run, evidence).error(), (DriveFailure{DriveCode::TIMEOUT, {{"code", "TIMEOUT"}}}));

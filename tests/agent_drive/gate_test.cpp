@@ -23,18 +23,19 @@ ElementNode el(std::string ref, std::string control_type, std::string class_name
 
 // A form "TMuayene" holding buttons, an edit, a list and a combo box with items; a second form "TDiger".
 ElementNode form_tree() {
-    return el("w0", "Window", "TAna", "Ana",
-              {el("w1", "Pane", "TMuayene", std::nullopt,
-                  {el("b1", "Button", "TButton", "Hesapla"), el("b2", "Button", "TButton", "Kaydet"),
-                   el("b3", "Button", "TButton", std::nullopt), el("b4", "Button", "TButton", "~"),
-                   el("b5", "Button", "TButton", "  "),
-                   el("e1", "Edit", "TEdit", "Not", {}),
-                   el("e2", "Edit", "TEdit", "Tanı", {}),
-                   el("l1", "List", "TListBox", "Liste", {el("i1", "ListItem", "", "Sil"), el("i2", "ListItem", "", "Ayşe")}),
-                   el("c1", "ComboBox", "TComboBox", "Bölüm", {el("c2", "List", "", std::nullopt, {el("i3", "ListItem", "", "Sil")})}),
-                   el("g1", "Pane", "TPanel", "Panel")}),
-               el("w2", "Pane", "TDiger", std::nullopt, {el("b6", "Button", "TButton", "HESAPLA")}),
-               el("w3", "Pane", "tmuayene", std::nullopt, {el("b7", "Button", "TButton", "Hesapla")})});
+    return el(
+        "w0", "Window", "TAna", "Ana",
+        {el("w1", "Pane", "TMuayene", std::nullopt,
+            {el("b1", "Button", "TButton", "Hesapla"), el("b2", "Button", "TButton", "Kaydet"),
+             el("b3", "Button", "TButton", std::nullopt), el("b4", "Button", "TButton", "~"),
+             el("b5", "Button", "TButton", "  "), el("e1", "Edit", "TEdit", "Not", {}),
+             el("e2", "Edit", "TEdit", "Tanı", {}),
+             el("l1", "List", "TListBox", "Liste", {el("i1", "ListItem", "", "Sil"), el("i2", "ListItem", "", "Ayşe")}),
+             el("c1", "ComboBox", "TComboBox", "Bölüm",
+                {el("c2", "List", "", std::nullopt, {el("i3", "ListItem", "", "Sil")})}),
+             el("g1", "Pane", "TPanel", "Panel")}),
+         el("w2", "Pane", "TDiger", std::nullopt, {el("b6", "Button", "TButton", "HESAPLA")}),
+         el("w3", "Pane", "tmuayene", std::nullopt, {el("b7", "Button", "TButton", "Hesapla")})});
 }
 
 CompiledProfile profile_with_lists() {
@@ -72,35 +73,35 @@ TEST(GateCareful, DecisionTable) {
         const char* why;  // nullptr: allowed
     };
     const Case cases[] = {
-        {"b1", act(K::invoke), nullptr},                            // allowed button, name compared folded
-        {"b2", act(K::invoke), "forbidden-name"},                   // listed, but forbidden wins
-        {"b3", act(K::invoke), "not-allowed-button"},               // no name
-        {"b4", act(K::invoke), "not-allowed-button"},               // withheld name, whatever the list says
-        {"b5", act(K::invoke), "not-allowed-button"},               // blank name
-        {"b6", act(K::invoke), "not-allowed-button"},               // under another form
-        {"b7", act(K::invoke), "not-allowed-button"},               // form class differs in case only
+        {"b1", act(K::invoke), nullptr},               // allowed button, name compared folded
+        {"b2", act(K::invoke), "forbidden-name"},      // listed, but forbidden wins
+        {"b3", act(K::invoke), "not-allowed-button"},  // no name
+        {"b4", act(K::invoke), "not-allowed-button"},  // withheld name, whatever the list says
+        {"b5", act(K::invoke), "not-allowed-button"},  // blank name
+        {"b6", act(K::invoke), "not-allowed-button"},  // under another form
+        {"b7", act(K::invoke), "not-allowed-button"},  // form class differs in case only
         {"b1", act(K::menu_item), nullptr},
         {"b1", act(K::right_click), nullptr},
-        {"b6", act(K::right_click), nullptr},                       // right click needs no list
+        {"b6", act(K::right_click), nullptr},  // right click needs no list
         {"b2", act(K::right_click), "forbidden-name"},
         {"g1", act(K::click), "not-allowed-button"},
-        {"e1", act(K::click), "not-allowed-button"},                // a writable field, but no offset
-        {"e1", act(K::click, {}, true), nullptr},                   // with an offset, the writable field counts
+        {"e1", act(K::click), "not-allowed-button"},  // a writable field, but no offset
+        {"e1", act(K::click, {}, true), nullptr},     // with an offset, the writable field counts
         {"e2", act(K::click, {}, true), "not-allowed-button"},
-        {"i1", act(K::click), nullptr},                             // a list item named Sil: read rule first
+        {"i1", act(K::click), nullptr},  // a list item named Sil: read rule first
         {"i1", act(K::select), nullptr},
-        {"i1", act(K::double_click), "forbidden-name"},            // only click and select skip the name test
+        {"i1", act(K::double_click), "forbidden-name"},  // only click and select skip the name test
         {"i2", act(K::double_click), nullptr},
-        {"i3", act(K::click), "forbidden-name"},                    // the same item inside a combo box
+        {"i3", act(K::click), "forbidden-name"},  // the same item inside a combo box
         {"i3", act(K::select), "not-in-read-container"},
         {"b1", act(K::expand), "not-in-read-container"},
         {"e1", act(K::set_value), nullptr},
         {"e2", act(K::set_value), "not-writable"},
         {"e2", act(K::double_click), "not-allowed-button"},
-        {"l1", act(K::keys, {"down"}), nullptr},                    // no rule needed for moving in a list
-        {"l1", act(K::keys, {"Return"}), "not-writable"},           // Enter needs a writable field
-        {"l1", act(K::keys, {"bilinmez", "up"}), nullptr},          // an unknown key is the ladder's business
-        {"e2", act(K::keys, {"a"}), "not-writable"},                // typing into an edit needs a writable field
+        {"l1", act(K::keys, {"down"}), nullptr},            // no rule needed for moving in a list
+        {"l1", act(K::keys, {"Return"}), "not-writable"},   // Enter needs a writable field
+        {"l1", act(K::keys, {"bilinmez", "up"}), nullptr},  // an unknown key is the ladder's business
+        {"e2", act(K::keys, {"a"}), "not-writable"},        // typing into an edit needs a writable field
         {"e1", act(K::keys, {"a", "enter"}), nullptr},
         {"g1", act(K::none), nullptr},
     };
@@ -118,9 +119,11 @@ TEST(GateCareful, DecisionTable) {
         ASSERT_FALSE(result.has_value());
         const std::string why = c.why;
         const DriveCode code = why == "forbidden-name" ? DriveCode::FORBIDDEN_TARGET : DriveCode::TARGET_NOT_ALLOWED;
-        EXPECT_EQ(result.error(), (DriveFailure{code, {{"className", target->info.class_name},
-                                                       {"controlType", target->info.control_type},
-                                                       {"why", why}}}));
+        EXPECT_EQ(
+            result.error(),
+            (DriveFailure{
+                code,
+                {{"className", target->info.class_name}, {"controlType", target->info.control_type}, {"why", why}}}));
     }
 }
 
@@ -131,8 +134,9 @@ TEST(GateCareful, TargetMissingFromTheFreshTree) {
     gone.class_name = "TButton";
     gone.control_type = "Button";
     auto result = gate_target(act(ActionKind::right_click), gone, root, profile_with_lists());
-    EXPECT_EQ(result.error(), (DriveFailure{DriveCode::UNEXPECTED_STATE,
-                                            {{"className", "TButton"}, {"controlType", "Button"}, {"why", "target-not-in-tree"}}}));
+    EXPECT_EQ(result.error(),
+              (DriveFailure{DriveCode::UNEXPECTED_STATE,
+                            {{"className", "TButton"}, {"controlType", "Button"}, {"why", "target-not-in-tree"}}}));
 }
 
 TEST(GateCareful, WritableFieldMustResolveToTheTargetItself) {
@@ -194,7 +198,8 @@ TEST(GateFast, WritableFieldsNeedAnAnchor) {
         SCOPED_TRACE(c.title);
         CompiledProfile profile;
         profile.profile.writable_fields = {c.field};
-        auto result = gate_target_fast(act(ActionKind::set_value), info("Edit", "TEdit", "Not", c.target_id), steps, profile);
+        auto result =
+            gate_target_fast(act(ActionKind::set_value), info("Edit", "TEdit", "Not", c.target_id), steps, profile);
         EXPECT_EQ(result.has_value(), c.writable);
         if (!c.writable) {
             EXPECT_EQ(result.error().detail["why"], "not-writable");
@@ -230,10 +235,10 @@ TEST(GateFast, AllowedButtonsByFoldedNameUnderTheExactForm) {
 }
 
 TEST(MenuItems, CollectedByFoldedNameDepthFirst) {
-    const ElementNode root = el("m0", "MenuItem", "", "Rapor",
-                                {el("m1", "MenuItem", "", "RAPOR", {el("m2", "MenuItem", "", "rapor")}),
-                                 el("m3", "Button", "", "Rapor"), el("m4", "MenuItem", "", std::nullopt),
-                                 el("m5", "MenuItem", "", "Raporlar")});
+    const ElementNode root =
+        el("m0", "MenuItem", "", "Rapor",
+           {el("m1", "MenuItem", "", "RAPOR", {el("m2", "MenuItem", "", "rapor")}), el("m3", "Button", "", "Rapor"),
+            el("m4", "MenuItem", "", std::nullopt), el("m5", "MenuItem", "", "Raporlar")});
     const auto items = collect_menu_items(root, "Rapor");
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]->info.ref, "m1");

@@ -19,8 +19,8 @@ TEST(GoHomeFailures, SystemCodesStandAndTheRestIsAnUnreachableHome) {
         const DriveFailure failure{code, {{"why", "x"}}};
         EXPECT_EQ(go_home_final_failure(failure), failure) << drive_code_str(code);
     }
-    const DriveCode wrapped[] = {DriveCode::NOT_FOUND,        DriveCode::AMBIGUOUS,   DriveCode::UNEXPECTED_STATE,
-                                 DriveCode::TIMEOUT,          DriveCode::STALE_REF,   DriveCode::NOT_ARRIVED,
+    const DriveCode wrapped[] = {DriveCode::NOT_FOUND,         DriveCode::AMBIGUOUS,     DriveCode::UNEXPECTED_STATE,
+                                 DriveCode::TIMEOUT,           DriveCode::STALE_REF,     DriveCode::NOT_ARRIVED,
                                  DriveCode::BLOCKED_BY_DIALOG, DriveCode::ACTION_FAILED, DriveCode::HOME_UNREACHABLE};
     for (DriveCode code : wrapped) {
         const DriveFailure failure{code, {{"considered", 3}, {"windows", 1}}};

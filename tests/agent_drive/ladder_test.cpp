@@ -46,34 +46,67 @@ TEST_F(ActMouse, GuardsAroundOneClick) {
     };
     const InputCase cases[] = {
         {"clicked", [](StepFixture&) {}, {}, click},
-        {"stopped", [](StepFixture& f) { f.run.env.drive->stopped = true; }, std::unexpected(failure(DriveCode::STOPPED)), {},
+        {"stopped",
+         [](StepFixture& f) { f.run.env.drive->stopped = true; },
+         std::unexpected(failure(DriveCode::STOPPED)),
+         {},
          false},
-        {"cancelled", [](StepFixture& f) { *f.run.env.cancelled = true; }, std::unexpected(failure(DriveCode::STOPPED)), {},
+        {"cancelled",
+         [](StepFixture& f) { *f.run.env.cancelled = true; },
+         std::unexpected(failure(DriveCode::STOPPED)),
+         {},
          false},
-        {"refused for the job", [](StepFixture& f) { f.run.env.input_blocked_by = "request"; },
-         std::unexpected(failure(DriveCode::INPUT_NOT_ALLOWED, {{"inputBlockedBy", "request"}})), {}, false},
+        {"refused for the job",
+         [](StepFixture& f) { f.run.env.input_blocked_by = "request"; },
+         std::unexpected(failure(DriveCode::INPUT_NOT_ALLOWED, {{"inputBlockedBy", "request"}})),
+         {},
+         false},
         {"watcher does not start",
          [](StepFixture& f) { f.script->answers["set_input_watch"] = {error(ErrorCode::AccessDenied)}; },
-         std::unexpected(failure(DriveCode::INPUT_NOT_ALLOWED, {{"inputBlockedBy", "monitor"}, {"code", "ACCESS_DENIED"}})),
+         std::unexpected(
+             failure(DriveCode::INPUT_NOT_ALLOWED, {{"inputBlockedBy", "monitor"}, {"code", "ACCESS_DENIED"}})),
          {}},
-        {"foreground elsewhere", [](StepFixture& f) { f.script->foreground = false; },
-         std::unexpected(failure(DriveCode::FOCUS_NOT_ON_TARGET, [&] { json d = off_target; d["foregroundTarget"] = false; return d; }())),
+        {"foreground elsewhere",
+         [](StepFixture& f) { f.script->foreground = false; },
+         std::unexpected(failure(DriveCode::FOCUS_NOT_ON_TARGET,
+                                 [&] {
+                                     json d = off_target;
+                                     d["foregroundTarget"] = false;
+                                     return d;
+                                 }())),
          {}},
-        {"foreground unreadable", [](StepFixture& f) { f.script->failures["foreground_in_target"] = error(ErrorCode::Backend); },
-         std::unexpected(failure(DriveCode::ACTION_FAILED, {{"code", "BACKEND_ERROR"}})), {}},
-        {"point misses", [](StepFixture& f) { f.script->point_hits = false; },
-         std::unexpected(failure(DriveCode::FOCUS_NOT_ON_TARGET, [&] { json d = off_target; d["foregroundTarget"] = true; return d; }())),
+        {"foreground unreadable",
+         [](StepFixture& f) { f.script->failures["foreground_in_target"] = error(ErrorCode::Backend); },
+         std::unexpected(failure(DriveCode::ACTION_FAILED, {{"code", "BACKEND_ERROR"}})),
          {}},
-        {"offset outside", [](StepFixture& f) { f.script->failures["point_hits_target"] = error(ErrorCode::BadRequest); },
-         std::unexpected(failure(DriveCode::ACTION_FAILED, {{"why", "offset-outside-target"}, {"code", "BAD_REQUEST"}})), {}},
-        {"element gone", [](StepFixture& f) { f.script->failures["point_hits_target"] = error(ErrorCode::ElementGone); },
-         std::unexpected(failure(DriveCode::UNEXPECTED_STATE, {{"code", "ELEMENT_GONE"}})), {}},
-        {"user moved before the click", raise_user_input_on("point_hits_target"),
-         std::unexpected(failure(DriveCode::USER_INPUT)), {}},
+        {"point misses",
+         [](StepFixture& f) { f.script->point_hits = false; },
+         std::unexpected(failure(DriveCode::FOCUS_NOT_ON_TARGET,
+                                 [&] {
+                                     json d = off_target;
+                                     d["foregroundTarget"] = true;
+                                     return d;
+                                 }())),
+         {}},
+        {"offset outside",
+         [](StepFixture& f) { f.script->failures["point_hits_target"] = error(ErrorCode::BadRequest); },
+         std::unexpected(
+             failure(DriveCode::ACTION_FAILED, {{"why", "offset-outside-target"}, {"code", "BAD_REQUEST"}})),
+         {}},
+        {"element gone",
+         [](StepFixture& f) { f.script->failures["point_hits_target"] = error(ErrorCode::ElementGone); },
+         std::unexpected(failure(DriveCode::UNEXPECTED_STATE, {{"code", "ELEMENT_GONE"}})),
+         {}},
+        {"user moved before the click",
+         raise_user_input_on("point_hits_target"),
+         std::unexpected(failure(DriveCode::USER_INPUT)),
+         {}},
         {"user moved right after the click", raise_user_input_on("send_mouse_click"),
          std::unexpected(failure(DriveCode::USER_INPUT)), click},
-        {"click refused", [](StepFixture& f) { f.script->failures["send_mouse_click"] = error(ErrorCode::Backend); },
-         std::unexpected(failure(DriveCode::ACTION_FAILED, {{"code", "BACKEND_ERROR"}, {"keySendError", true}})), {}},
+        {"click refused",
+         [](StepFixture& f) { f.script->failures["send_mouse_click"] = error(ErrorCode::Backend); },
+         std::unexpected(failure(DriveCode::ACTION_FAILED, {{"code", "BACKEND_ERROR"}, {"keySendError", true}})),
+         {}},
         {"stopped in the pause", [](StepFixture& f) { f.on_sleep = [&f](auto) { f.run.env.drive->stopped = true; }; },
          std::unexpected(failure(DriveCode::STOPPED)), click},
     };
@@ -91,8 +124,9 @@ TEST_F(ActMouse, GuardsAroundOneClick) {
 TEST_F(ActMouse, OrderOfTheChecksAndThePauseAfterTheClick) {
     script->foreground = true;
     ASSERT_TRUE(act_mouse(run, "e1", ClickKind::click, std::nullopt).has_value());
-    EXPECT_EQ(script->calls(), (Strings{"set_input_watch", "user_input_seen", "foreground_in_target", "point_hits_target",
-                                        "user_input_seen", "send_mouse_click", "user_input_seen", "set_input_watch"}));
+    EXPECT_EQ(script->calls(),
+              (Strings{"set_input_watch", "user_input_seen", "foreground_in_target", "point_hits_target",
+                       "user_input_seen", "send_mouse_click", "user_input_seen", "set_input_watch"}));
     EXPECT_EQ(acts(), Strings{"send_mouse_click Click e1 centre"});
     EXPECT_EQ(elapsed(), 60ms);
 }
@@ -107,8 +141,10 @@ TEST_F(ActKeys, GuardsAroundEachKey) {
     const KeyboardFocus outside{true, false};
     const InputCase cases[] = {
         {"typed", [](StepFixture&) {}, {}, all},
-        {"focus given first", [&](StepFixture& f) { f.script->keyboard_focus_answers = {outside}; },
-         {}, Strings{"set_focus e1", "send_key Ctrl+A", "send_key Char:ş", "send_key Enter"}},
+        {"focus given first",
+         [&](StepFixture& f) { f.script->keyboard_focus_answers = {outside}; },
+         {},
+         Strings{"set_focus e1", "send_key Ctrl+A", "send_key Char:ş", "send_key Enter"}},
         {"focus cannot be given",
          [&](StepFixture& f) {
              f.script->keyboard_focus = outside;
@@ -117,19 +153,26 @@ TEST_F(ActKeys, GuardsAroundEachKey) {
          std::unexpected(failure(DriveCode::FOCUS_NOT_ON_TARGET,
                                  {{"foregroundTarget", true}, {"focusInside", false}, {"sentKeys", 0}})),
          {}},
-        {"focus refused", [](StepFixture& f) {
+        {"focus refused",
+         [](StepFixture& f) {
              f.script->keyboard_focus = {false, false};
              f.script->answers["set_focus"] = {error(ErrorCode::AccessDenied)};
          },
-         std::unexpected(failure(DriveCode::ACTION_FAILED, {{"code", "ACCESS_DENIED"}})), {}},
+         std::unexpected(failure(DriveCode::ACTION_FAILED, {{"code", "ACCESS_DENIED"}})),
+         {}},
         {"focus lost after the first key: not chased",
-         [&](StepFixture& f) { f.script->keyboard_focus_answers = {{true, true}, {false, true}}; },
+         [&](StepFixture& f) {
+             f.script->keyboard_focus_answers = {{true, true}, {false, true}};
+         },
          std::unexpected(failure(DriveCode::FOCUS_NOT_ON_TARGET,
                                  {{"foregroundTarget", false}, {"focusInside", true}, {"sentKeys", 1}})),
          Strings{"send_key Ctrl+A"}},
         {"second key refused",
-         [](StepFixture& f) { f.script->answers["send_key"] = {std::nullopt, error(ErrorCode::Backend)}; },
-         std::unexpected(failure(DriveCode::ACTION_FAILED, {{"code", "BACKEND_ERROR"}, {"keySendError", true}, {"sentKeys", 1}})),
+         [](StepFixture& f) {
+             f.script->answers["send_key"] = {std::nullopt, error(ErrorCode::Backend)};
+         },
+         std::unexpected(
+             failure(DriveCode::ACTION_FAILED, {{"code", "BACKEND_ERROR"}, {"keySendError", true}, {"sentKeys", 1}})),
          Strings{"send_key Ctrl+A"}},
         {"user typed after the last key",
          [](StepFixture& f) {
@@ -145,10 +188,14 @@ TEST_F(ActKeys, GuardsAroundEachKey) {
              };
          },
          std::unexpected(failure(DriveCode::USER_INPUT)), Strings{"send_key Ctrl+A"}},
-        {"user-input flag of the job", [](StepFixture& f) { f.on_sleep = [&f](auto) { *f.run.env.user_input = true; }; },
+        {"user-input flag of the job",
+         [](StepFixture& f) { f.on_sleep = [&f](auto) { *f.run.env.user_input = true; }; },
          std::unexpected(failure(DriveCode::STOPPED)), Strings{"send_key Ctrl+A"}},
-        {"refused for the job", [](StepFixture& f) { f.run.env.input_blocked_by = "observation"; },
-         std::unexpected(failure(DriveCode::INPUT_NOT_ALLOWED, {{"inputBlockedBy", "observation"}})), {}, false},
+        {"refused for the job",
+         [](StepFixture& f) { f.run.env.input_blocked_by = "observation"; },
+         std::unexpected(failure(DriveCode::INPUT_NOT_ALLOWED, {{"inputBlockedBy", "observation"}})),
+         {},
+         false},
     };
     for (const InputCase& c : cases) {
         reset();
@@ -177,9 +224,10 @@ TEST(TypableText, LettersDigitsOfAnyScriptAndSixMarks) {
         bool typable;
     };
     const Case cases[] = {
-        {"", true},           {"Ayşe Öztürk", true}, {"12.03.2024 10:30", true}, {"a/b-c,d", true},
-        {"Ωμέγα ١٢٣", true},  {"x_y", false},        {"a\tb", false},            {"50%", false},
-        {"satır\nsatır", false}, {"\xff", false},    {"e-posta@", false},
+        {"", true},        {"Ayşe Öztürk", true}, {"12.03.2024 10:30", true},
+        {"a/b-c,d", true}, {"Ωμέγα ١٢٣", true},   {"x_y", false},
+        {"a\tb", false},   {"50%", false},        {"satır\nsatır", false},
+        {"\xff", false},   {"e-posta@", false},
     };
     for (const Case& c : cases) EXPECT_EQ(is_typable_text(c.text), c.typable) << c.text;
 }
@@ -290,64 +338,141 @@ TEST_F(Ladder, RungsMethodsAndRecords) {
     StepRequest fast = request_of(action_of(ActionKind::invoke));
     fast.mode = DriveMode::fast;
     const Case cases[] = {
-        {"invoke", request_of(action_of(ActionKind::invoke)), none, LadderSuccess{1, "uia"},
-         {attempt(1, "OK", "uia")}, {"act_by_pattern Invoke e1"}},
-        {"invoke by message", request_of(action_of(ActionKind::invoke)), fails("act_by_pattern", unsupported),
-         LadderSuccess{2, "message.click"}, {attempt(1, "UNSUPPORTED_ACTION"), attempt(2, "OK", "message.click")},
+        {"invoke",
+         request_of(action_of(ActionKind::invoke)),
+         none,
+         LadderSuccess{1, "uia"},
+         {attempt(1, "OK", "uia")},
+         {"act_by_pattern Invoke e1"}},
+        {"invoke by message",
+         request_of(action_of(ActionKind::invoke)),
+         fails("act_by_pattern", unsupported),
+         LadderSuccess{2, "message.click"},
+         {attempt(1, "UNSUPPORTED_ACTION"), attempt(2, "OK", "message.click")},
          {"post_click e1"}},
-        {"keys on rung 3", request_of(keys), none, LadderSuccess{3, "input.keys"},
+        {"keys on rung 3",
+         request_of(keys),
+         none,
+         LadderSuccess{3, "input.keys"},
          {attempt(1, "NOT_APPLICABLE"), attempt(2, "NOT_APPLICABLE"), attempt(3, "OK", "input.keys")},
          {"send_key Ctrl+A", "send_key Enter"}},
-        {"a key that is not sent by name", request_of(with(ActionKind::keys, [](Action& a) { a.keys = {"F5"}; })), none,
-         no_rung, all_na, {}},
-        {"gone element, no effect", request_of(action_of(ActionKind::invoke)), fails("act_by_pattern", error(ErrorCode::ElementGone)),
+        {"a key that is not sent by name",
+         request_of(with(ActionKind::keys, [](Action& a) { a.keys = {"F5"}; })),
+         none,
+         no_rung,
+         all_na,
+         {}},
+        {"gone element, no effect",
+         request_of(action_of(ActionKind::invoke)),
+         fails("act_by_pattern", error(ErrorCode::ElementGone)),
          std::unexpected(failure(DriveCode::UNEXPECTED_STATE, {{"code", "ELEMENT_GONE"}})),
-         {attempt(1, "ELEMENT_GONE")}, {}},
-        {"offset click, input refused", request_of(offset_click, std::vector<uint8_t>{3}),
+         {attempt(1, "ELEMENT_GONE")},
+         {}},
+        {"offset click, input refused",
+         request_of(offset_click, std::vector<uint8_t>{3}),
          [](Ladder& f) { f.run.env.input_blocked_by = "launch-flag"; },
          std::unexpected(failure(DriveCode::INPUT_NOT_ALLOWED, {{"inputBlockedBy", "launch-flag"}})),
-         {attempt(3, "INPUT_NOT_ALLOWED")}, {}},
-        {"plain click, input refused", request_of(action_of(ActionKind::click), std::vector<uint8_t>{3}),
-         [](Ladder& f) { f.run.env.input_blocked_by = "launch-flag"; }, no_rung, {attempt(3, "NOT_APPLICABLE")}, {}},
-        {"click on rung 1 only", request_of(action_of(ActionKind::click), std::vector<uint8_t>{1}), none, no_rung,
-         {attempt(1, "NOT_APPLICABLE")}, {}},
-        {"manual without a screen expectation", request_of(action_of(ActionKind::invoke), std::vector<uint8_t>{4}), none,
-         no_rung, {attempt(4, "NOT_APPLICABLE")}, {}},
-        {"rung numbers out of range", request_of(action_of(ActionKind::invoke), std::vector<uint8_t>{0, 9}), none, no_rung,
-         {attempt(0, "NOT_APPLICABLE"), attempt(9, "NOT_APPLICABLE")}, {}},
-        {"offset click by message", request_of(offset_click), none, LadderSuccess{2, "message.mouse"},
-         {attempt(1, "NOT_APPLICABLE"), attempt(2, "OK", "message.mouse")}, {"post_click_at Click e1 5,6"}},
-        {"offset outside the target", request_of(offset_click), fails("post_click_at", error(ErrorCode::BadRequest)),
-         std::unexpected(failure(DriveCode::ACTION_FAILED, {{"why", "offset-outside-target"}, {"code", "BAD_REQUEST"}})),
-         {attempt(1, "NOT_APPLICABLE"), attempt(2, "BAD_REQUEST")}, {}},
-        {"plain click by message", request_of(action_of(ActionKind::click)), none, LadderSuccess{2, "message.click"},
-         {attempt(1, "NOT_APPLICABLE"), attempt(2, "OK", "message.click")}, {"post_click e1"}},
-        {"double click at the centre", request_of(action_of(ActionKind::double_click)), none, LadderSuccess{2, "message.mouse"},
-         {attempt(1, "NOT_APPLICABLE"), attempt(2, "OK", "message.mouse")}, {"post_click_at DoubleClick e1 centre"}},
-        {"right click by real input", request_of(action_of(ActionKind::right_click)), fails("post_click_at", unsupported),
+         {attempt(3, "INPUT_NOT_ALLOWED")},
+         {}},
+        {"plain click, input refused",
+         request_of(action_of(ActionKind::click), std::vector<uint8_t>{3}),
+         [](Ladder& f) { f.run.env.input_blocked_by = "launch-flag"; },
+         no_rung,
+         {attempt(3, "NOT_APPLICABLE")},
+         {}},
+        {"click on rung 1 only",
+         request_of(action_of(ActionKind::click), std::vector<uint8_t>{1}),
+         none,
+         no_rung,
+         {attempt(1, "NOT_APPLICABLE")},
+         {}},
+        {"manual without a screen expectation",
+         request_of(action_of(ActionKind::invoke), std::vector<uint8_t>{4}),
+         none,
+         no_rung,
+         {attempt(4, "NOT_APPLICABLE")},
+         {}},
+        {"rung numbers out of range",
+         request_of(action_of(ActionKind::invoke), std::vector<uint8_t>{0, 9}),
+         none,
+         no_rung,
+         {attempt(0, "NOT_APPLICABLE"), attempt(9, "NOT_APPLICABLE")},
+         {}},
+        {"offset click by message",
+         request_of(offset_click),
+         none,
+         LadderSuccess{2, "message.mouse"},
+         {attempt(1, "NOT_APPLICABLE"), attempt(2, "OK", "message.mouse")},
+         {"post_click_at Click e1 5,6"}},
+        {"offset outside the target",
+         request_of(offset_click),
+         fails("post_click_at", error(ErrorCode::BadRequest)),
+         std::unexpected(
+             failure(DriveCode::ACTION_FAILED, {{"why", "offset-outside-target"}, {"code", "BAD_REQUEST"}})),
+         {attempt(1, "NOT_APPLICABLE"), attempt(2, "BAD_REQUEST")},
+         {}},
+        {"plain click by message",
+         request_of(action_of(ActionKind::click)),
+         none,
+         LadderSuccess{2, "message.click"},
+         {attempt(1, "NOT_APPLICABLE"), attempt(2, "OK", "message.click")},
+         {"post_click e1"}},
+        {"double click at the centre",
+         request_of(action_of(ActionKind::double_click)),
+         none,
+         LadderSuccess{2, "message.mouse"},
+         {attempt(1, "NOT_APPLICABLE"), attempt(2, "OK", "message.mouse")},
+         {"post_click_at DoubleClick e1 centre"}},
+        {"right click by real input",
+         request_of(action_of(ActionKind::right_click)),
+         fails("post_click_at", unsupported),
          LadderSuccess{3, "input.mouse"},
          {attempt(1, "NOT_APPLICABLE"), attempt(2, "UNSUPPORTED_ACTION"), attempt(3, "OK", "input.mouse")},
          {"send_mouse_click RightClick e1 centre"}},
-        {"value by message", request_of(typed), fails("act_by_pattern", unsupported), LadderSuccess{2, "message.settext"},
-         {attempt(1, "UNSUPPORTED_ACTION"), attempt(2, "OK", "message.settext")}, {"post_set_text e1 Ali 1"}},
-        {"value typed", request_of(typed, std::vector<uint8_t>{3}), none, LadderSuccess{3, "input.keys"},
+        {"value by message",
+         request_of(typed),
+         fails("act_by_pattern", unsupported),
+         LadderSuccess{2, "message.settext"},
+         {attempt(1, "UNSUPPORTED_ACTION"), attempt(2, "OK", "message.settext")},
+         {"post_set_text e1 Ali 1"}},
+        {"value typed",
+         request_of(typed, std::vector<uint8_t>{3}),
+         none,
+         LadderSuccess{3, "input.keys"},
          {attempt(3, "OK", "input.keys")},
-         {"send_key Ctrl+A", "send_key Char:A", "send_key Char:l", "send_key Char:i", "send_key Char: ", "send_key Char:1"}},
-        {"value not typable", request_of(untypable, std::vector<uint8_t>{3}), none, no_rung, {attempt(3, "NOT_APPLICABLE")}, {}},
-        {"expand: pattern only", request_of(action_of(ActionKind::expand)), fails("act_by_pattern", unsupported), no_rung,
+         {"send_key Ctrl+A", "send_key Char:A", "send_key Char:l", "send_key Char:i",
+          "send_key Char: ", "send_key Char:1"}},
+        {"value not typable",
+         request_of(untypable, std::vector<uint8_t>{3}),
+         none,
+         no_rung,
+         {attempt(3, "NOT_APPLICABLE")},
+         {}},
+        {"expand: pattern only",
+         request_of(action_of(ActionKind::expand)),
+         fails("act_by_pattern", unsupported),
+         no_rung,
          {attempt(1, "UNSUPPORTED_ACTION"), attempt(2, "NOT_APPLICABLE"), attempt(3, "NOT_APPLICABLE"),
           attempt(4, "NOT_APPLICABLE")},
          {}},
-        {"menu item clicked", request_of(menu), fails("act_by_pattern", unsupported), LadderSuccess{3, "input.mouse"},
+        {"menu item clicked",
+         request_of(menu),
+         fails("act_by_pattern", unsupported),
+         LadderSuccess{3, "input.mouse"},
          {attempt(1, "UNSUPPORTED_ACTION"), attempt(2, "NOT_APPLICABLE"), attempt(3, "OK", "input.mouse")},
          {"send_mouse_click Click e1 centre"}},
-        {"real click refused by the desktop: no record", request_of(menu, std::vector<uint8_t>{3}),
+        {"real click refused by the desktop: no record",
+         request_of(menu, std::vector<uint8_t>{3}),
          [](Ladder& f) { f.script->foreground = false; },
          std::unexpected(failure(DriveCode::FOCUS_NOT_ON_TARGET,
                                  {{"foregroundTarget", false}, {"why", "point-not-on-target"}, {"mouse", "Click"}})),
-         {}, {}},
-        {"fast mode has no manual rung", fast, fails("act_by_pattern", unsupported),
-         LadderSuccess{2, "message.click"}, {attempt(1, "UNSUPPORTED_ACTION"), attempt(2, "OK", "message.click")},
+         {},
+         {}},
+        {"fast mode has no manual rung",
+         fast,
+         fails("act_by_pattern", unsupported),
+         LadderSuccess{2, "message.click"},
+         {attempt(1, "UNSUPPORTED_ACTION"), attempt(2, "OK", "message.click")},
          {"post_click e1"}},
     };
     for (const Case& c : cases) {
@@ -436,11 +561,12 @@ TEST_F(Ladder, AnErrorWhoseEffectShowsCountsAsDone) {
     Action keys = action_of(ActionKind::keys);
     keys.keys = {"enter"};
     EXPECT_EQ(ladder(request_of(keys, std::vector<uint8_t>{3})), (LadderResult{LadderSuccess{3, "input.keys"}}));
-    EXPECT_EQ(run.attempts, (std::vector<json>{{{"rung", 3}, {"method", "input.keys"}, {"result", "OK_AFTER_ERROR"},
-                                                {"code", "BACKEND_ERROR"}}}));
+    EXPECT_EQ(run.attempts,
+              (std::vector<json>{
+                  {{"rung", 3}, {"method", "input.keys"}, {"result", "OK_AFTER_ERROR"}, {"code", "BACKEND_ERROR"}}}));
     EXPECT_FALSE(watch_on());
-    EXPECT_THAT(log.text(), ::testing::HasSubstr(
-                                "sürücü: tuş çağrısı hata verdi ama eylemin etkisi görüldü, yapılmış sayılıyor"));
+    EXPECT_THAT(log.text(),
+                ::testing::HasSubstr("sürücü: tuş çağrısı hata verdi ama eylemin etkisi görüldü, yapılmış sayılıyor"));
 
     // Without a trace the key failure stands, the watcher off all the same.
     again();
@@ -536,7 +662,8 @@ TEST_F(Ladder, ManualRungTimesOutOrNeedsACarefulStep) {
     EXPECT_EQ(json::parse(lines->front())["payload"]["instruction"], nullptr);
 
     again();
-    EXPECT_EQ(ladder(request, false), std::unexpected(failure(DriveCode::ACTION_FAILED, {{"why", "manual-needs-careful"}})));
+    EXPECT_EQ(ladder(request, false),
+              std::unexpected(failure(DriveCode::ACTION_FAILED, {{"why", "manual-needs-careful"}})));
     EXPECT_TRUE(lines->empty());
     EXPECT_TRUE(run.attempts.empty());
 

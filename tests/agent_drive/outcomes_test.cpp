@@ -19,11 +19,11 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
 TEST(DriveCodes, WireTextsInOrderAndTheSixSystemCodes) {
-    const char* names[] = {"NOT_FOUND",         "AMBIGUOUS",        "UNEXPECTED_STATE", "TIMEOUT",
-                           "BLOCKED_BY_DIALOG", "TARGET_GONE",      "SESSION_LOST",     "STOPPED",
-                           "INPUT_NOT_ALLOWED", "FOCUS_NOT_ON_TARGET", "USER_INPUT",    "ACTION_FAILED",
-                           "MANUAL_TIMEOUT",    "CLIPBOARD_CHANGED", "CLIPBOARD_BUSY",  "NO_DATA",
-                           "HOME_UNREACHABLE",  "FORBIDDEN_TARGET", "TARGET_NOT_ALLOWED", "STALE_REF",
+    const char* names[] = {"NOT_FOUND",         "AMBIGUOUS",           "UNEXPECTED_STATE",   "TIMEOUT",
+                           "BLOCKED_BY_DIALOG", "TARGET_GONE",         "SESSION_LOST",       "STOPPED",
+                           "INPUT_NOT_ALLOWED", "FOCUS_NOT_ON_TARGET", "USER_INPUT",         "ACTION_FAILED",
+                           "MANUAL_TIMEOUT",    "CLIPBOARD_CHANGED",   "CLIPBOARD_BUSY",     "NO_DATA",
+                           "HOME_UNREACHABLE",  "FORBIDDEN_TARGET",    "TARGET_NOT_ALLOWED", "STALE_REF",
                            "NOT_ARRIVED"};
     for (std::size_t i = 0; i < drive_code_count; ++i) {
         const auto code = static_cast<DriveCode>(i);
@@ -38,7 +38,8 @@ TEST(DriveCodes, WireTextsInOrderAndTheSixSystemCodes) {
 
 // A clock the test moves by hand.
 struct SteppedClock {
-    std::shared_ptr<SteadyClock::time_point> at = std::make_shared<SteadyClock::time_point>(SteadyClock::time_point{} + 1h);
+    std::shared_ptr<SteadyClock::time_point> at =
+        std::make_shared<SteadyClock::time_point>(SteadyClock::time_point{} + 1h);
     void advance(std::chrono::microseconds d) { *at += d; }
     std::function<SteadyClock::time_point()> fn() const {
         return [at = at] { return *at; };
@@ -83,7 +84,9 @@ TEST_F(ReportFixture, TimeIsChargedToTheInnermostPhaseAndReenteredPhasesAccumula
 
 TEST_F(ReportFixture, FailureReportGolden) {
     testing::LogCapture log;
-    run.step_context = nlohmann::json{{"action", "click"}, {"mode", "fast"}, {"stepIndex", 3},
+    run.step_context = nlohmann::json{{"action", "click"},
+                                      {"mode", "fast"},
+                                      {"stepIndex", 3},
                                       {"target", {{"className", "Button"}, {"controlType", "Button"}}}};
     run.where = nlohmann::json{{"window", "Main"}};
     run.attempts = {{{"rung", 1}, {"why", "no-pattern"}}};
@@ -106,10 +109,13 @@ TEST_F(ReportFixture, FailureReportGolden) {
               R"("phases":{"action":0,"arrive":0,"boxes":0,"gate":0,"resolve":40,"where":0},)"
               R"("reason":"NOT_FOUND","stepIndex":3,"system":false,)"
               R"("target":{"className":"Button","controlType":"Button"},"where":{"window":"Main"}})");
-    EXPECT_THAT(log.text(),
-                HasSubstr(R"(sürücü: adım durdu (NOT_FOUND) adım=3 eylem=click denemeler=[{"rung":1,"why":"no-pattern"}])"));
-    EXPECT_THAT(log.text(),
-                HasSubstr(R"(sürücü: adım NOT_FOUND 42ms aşamalar={"action":0,"arrive":0,"boxes":0,"gate":0,"resolve":40,"where":0})"));
+    EXPECT_THAT(
+        log.text(),
+        HasSubstr(R"(sürücü: adım durdu (NOT_FOUND) adım=3 eylem=click denemeler=[{"rung":1,"why":"no-pattern"}])"));
+    EXPECT_THAT(
+        log.text(),
+        HasSubstr(
+            R"(sürücü: adım NOT_FOUND 42ms aşamalar={"action":0,"arrive":0,"boxes":0,"gate":0,"resolve":40,"where":0})"));
 }
 
 TEST_F(ReportFixture, FailureWithoutStepIndexOrTargetAndWithANonObjectDetail) {

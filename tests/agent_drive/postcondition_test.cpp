@@ -84,12 +84,18 @@ TEST_F(ExpectHolds, ScreenConditionsInOrder) {
     const Case cases[] = {
         {"nothing asked", nothing, screen("s1"), screen("s1"), true},
         {"a box in front fails anything", nothing, screen("s1"), with_box(screen("s2")), false},
-        {"state key one of a list", expect([](Expect& e) { e.state_key = many({"s2", "s3"}); }), screen("s1"), screen("s3"), true},
-        {"state key not in the list", expect([](Expect& e) { e.state_key = many({"s2", "s3"}); }), screen("s1"), screen("s1"), false},
+        {"state key one of a list", expect([](Expect& e) {
+             e.state_key = many({"s2", "s3"});
+         }),
+         screen("s1"), screen("s3"), true},
+        {"state key not in the list", expect([](Expect& e) {
+             e.state_key = many({"s2", "s3"});
+         }),
+         screen("s1"), screen("s1"), false},
         {"state key asked, none on the screen", expect([](Expect& e) { e.state_key = one("s2"); }), screen("s1"),
          screen(std::nullopt), false},
-        {"right key behind a box", expect([](Expect& e) { e.state_key = one("s2"); }), screen("s1"), with_box(screen("s2")),
-         false},
+        {"right key behind a box", expect([](Expect& e) { e.state_key = one("s2"); }), screen("s1"),
+         with_box(screen("s2")), false},
         {"sub-state equal", expect([](Expect& e) { e.sub_state_key = "r2"; }), screen("s1"), screen("s1", "r2"), true},
         {"sub-state other", expect([](Expect& e) { e.sub_state_key = "r2"; }), screen("s1"), screen("s1", "r1"), false},
         {"sub-state absent", expect([](Expect& e) { e.sub_state_key = "r2"; }), screen("s1"), screen("s1"), false},
@@ -126,7 +132,8 @@ TEST_F(ExpectHolds, PresentAndAbsentSearchTheLiveTree) {
     EXPECT_EQ(holds(std::nullopt, button("Kaydet")), false);
     EXPECT_EQ(holds(button("Kaydet"), button("Kaydet")), false);
     // Two of a kind are neither present (not one) nor absent.
-    script->trees[0] = tree(ui("Window", "TAnaForm", "Ana", {ui("Button", "TButton", "Tamam"), ui("Button", "TButton", "Tamam")}));
+    script->trees[0] =
+        tree(ui("Window", "TAnaForm", "Ana", {ui("Button", "TButton", "Tamam"), ui("Button", "TButton", "Tamam")}));
     EXPECT_EQ(holds(button("Tamam"), std::nullopt), false);
     EXPECT_EQ(holds(std::nullopt, button("Tamam")), false);
 
@@ -309,17 +316,39 @@ TEST_F(CheckPostcondition, UnreadableScreensAndTheTracesOfTheAction) {
         {"element still shown", element(std::nullopt), false},
         {"changed: a new window", windows_now({report, main}, [](Expect& e) { e.changed = true; }), true},
         {"changed: the same windows", windows_now({main}, [](Expect& e) { e.changed = true; }), false},
-        {"changed: a hidden new window", windows_now({top("TRaporForm", WindowKind::window, big, false), main},
-                                                     [](Expect& e) { e.changed = true; }), false},
+        {"changed: a hidden new window",
+         windows_now({top("TRaporForm", WindowKind::window, big, false), main}, [](Expect& e) { e.changed = true; }),
+         false},
         {"no change asked", windows_now({report, main}, [](Expect&) {}), false},
-        {"window opened", windows_now({report, main}, [](Expect& e) { e.window = WindowExpect{"TRaporForm", std::nullopt}; }),
+        {"window opened",
+         windows_now({report, main},
+                     [](Expect& e) {
+                         e.window = WindowExpect{"TRaporForm", std::nullopt};
+                     }),
          true},
-        {"window not opened", windows_now({main}, [](Expect& e) { e.window = WindowExpect{"TRaporForm", std::nullopt}; }),
+        {"window not opened",
+         windows_now({main},
+                     [](Expect& e) {
+                         e.window = WindowExpect{"TRaporForm", std::nullopt};
+                     }),
          false},
-        {"window closed", windows_now({main}, [](Expect& e) { e.window = WindowExpect{std::nullopt, "TSoruForm"}; }), true},
-        {"window still open", windows_now({question, main}, [](Expect& e) { e.window = WindowExpect{std::nullopt, "TSoruForm"}; }),
+        {"window closed",
+         windows_now({main},
+                     [](Expect& e) {
+                         e.window = WindowExpect{std::nullopt, "TSoruForm"};
+                     }),
+         true},
+        {"window still open",
+         windows_now({question, main},
+                     [](Expect& e) {
+                         e.window = WindowExpect{std::nullopt, "TSoruForm"};
+                     }),
          false},
-        {"one opened and the other closed", windows_now({report, main}, [](Expect& e) { e.window = WindowExpect{"TRaporForm", "TSoruForm"}; }),
+        {"one opened and the other closed",
+         windows_now({report, main},
+                     [](Expect& e) {
+                         e.window = WindowExpect{"TRaporForm", "TSoruForm"};
+                     }),
          true},
     };
     for (const Case& c : cases) {
@@ -350,7 +379,8 @@ TEST_F(CheckPostcondition, UnreadableScreensAndTheTracesOfTheAction) {
         EXPECT_EQ(*after, (ScreenView{std::nullopt, std::nullopt, {}, true})) << c.name;
         EXPECT_EQ(run.attempts, (std::vector<json>{{{"code", "BACKEND_ERROR"}, {"postcondition", "OK_AFTER_ERROR"}}}))
             << c.name;
-        EXPECT_THAT(text, ::testing::HasSubstr("sürücü: ekran okunamadı ama hedef formda iz var, adım yapılmış sayılıyor"))
+        EXPECT_THAT(text,
+                    ::testing::HasSubstr("sürücü: ekran okunamadı ama hedef formda iz var, adım yapılmış sayılıyor"))
             << c.name;
     }
 }

@@ -13,8 +13,8 @@ namespace helvo::agent {
 namespace read_channel_request_test {
 
 using namespace std::chrono_literals;
-using ::testing::StartsWith;
 using nlohmann::json;
+using ::testing::StartsWith;
 
 constexpr uint32_t target_pid = 4100;
 
@@ -131,50 +131,82 @@ TEST_F(ReadChannelHandler, RefusalsComeInCheckOrder) {
     };
     const json fast_target = {{"className", "TEdit"}, {"controlType", "Edit"}, {"name", "Ad"}, {"ref", "e1"}};
     const json pathless = {{"className", "TEdit"}, {"controlType", "Edit"}, {"path", json::array()}};
-    const json nameless_click = table_channel({{"target", {{"className", "TGrid"}, {"controlType", "Pane"}}},
-                                               {"click", json::object()}});
+    const json nameless_click =
+        table_channel({{"target", {{"className", "TGrid"}, {"controlType", "Pane"}}}, {"click", json::object()}});
     const json six_items = {{"kind", "menuCopy"}, {"target", edit_target}, {"items", {"a", "b", "c", "d", "e", "f"}}};
     const std::vector<Case> cases = {
         {"unreadable", json{{"channel", value_of}, {"timeoutMs", -1}}, ErrorCode::BadRequest,
          "Kanal isteği okunamadı: invalid value: integer `-1`, expected u64"},
         {"manual range before the others",
-         {{"channel", value_of}, {"manualTimeoutMs", 600001}, {"timeoutMs", 0}}, ErrorCode::BadRequest,
+         {{"channel", value_of}, {"manualTimeoutMs", 600001}, {"timeoutMs", 0}},
+         ErrorCode::BadRequest,
          "manualTimeoutMs 1 ile 600000 arasında olmalı."},
-        {"timeout range", {{"channel", value_of}, {"timeoutMs", 0}, {"copyWaitMs", 0}}, ErrorCode::BadRequest,
+        {"timeout range",
+         {{"channel", value_of}, {"timeoutMs", 0}, {"copyWaitMs", 0}},
+         ErrorCode::BadRequest,
          "timeoutMs 1 ile 120000 arasında olmalı."},
         {"copy wait range before the mode",
          {{"channel", {{"kind", "valueOf"}, {"target", pathless}}}, {"mode", "fast"}, {"copyWaitMs", 10001}},
-         ErrorCode::BadRequest, "copyWaitMs 1 ile 10000 arasında olmalı."},
+         ErrorCode::BadRequest,
+         "copyWaitMs 1 ile 10000 arasında olmalı."},
         {"fast target without ref or path",
          {{"channel", {{"kind", "valueOf"}, {"target", pathless}}}, {"mode", "fast"}, {"ladder", {4}}},
-         ErrorCode::BadRequest, "fast kipte kanal hedefi ref ya da üst pencereden başlayan path taşımalı."},
+         ErrorCode::BadRequest,
+         "fast kipte kanal hedefi ref ya da üst pencereden başlayan path taşımalı."},
         {"fast manual rung",
          {{"channel", {{"kind", "valueOf"}, {"target", fast_target}}}, {"mode", "fast"}, {"ladder", {2, 4}}},
-         ErrorCode::BadRequest, "Elle adım (basamak 4) yalnız temkinli kipte."},
-        {"careful at before the click", {{"channel", nameless_click}, {"at", {{"window", "TAna"}}}},
-         ErrorCode::BadRequest, "at yalnız fast kipte; temkinli kipte state kullanın."},
-        {"click rules", {{"channel", nameless_click}, {"ladder", {1}}}, ErrorCode::BadRequest,
+         ErrorCode::BadRequest,
+         "Elle adım (basamak 4) yalnız temkinli kipte."},
+        {"careful at before the click",
+         {{"channel", nameless_click}, {"at", {{"window", "TAna"}}}},
+         ErrorCode::BadRequest,
+         "at yalnız fast kipte; temkinli kipte state kullanın."},
+        {"click rules",
+         {{"channel", nameless_click}, {"ladder", {1}}},
+         ErrorCode::BadRequest,
          "click kanıtında ad (name) zorunlu (ağaç, liste, tablo ve sekme öğeleri hariç; ofsetli tıkta tam path)."},
-        {"six menu items", {{"channel", six_items}, {"ladder", {1}}}, ErrorCode::BadRequest,
+        {"six menu items",
+         {{"channel", six_items}, {"ladder", {1}}},
+         ErrorCode::BadRequest,
          "menuCopy items 1-5 boş olmayan menü öğesi adı olmalı."},
-        {"blank menu item", {{"channel", {{"kind", "menuCopy"}, {"target", edit_target}, {"items", {" \t"}}}}},
-         ErrorCode::BadRequest, "menuCopy items 1-5 boş olmayan menü öğesi adı olmalı."},
-        {"ladder of rung 1 for any kind", {{"channel", value_of}, {"ladder", {1}}}, ErrorCode::BadRequest,
+        {"blank menu item",
+         {{"channel", {{"kind", "menuCopy"}, {"target", edit_target}, {"items", {" \t"}}}}},
+         ErrorCode::BadRequest,
+         "menuCopy items 1-5 boş olmayan menü öğesi adı olmalı."},
+        {"ladder of rung 1 for any kind",
+         {{"channel", value_of}, {"ladder", {1}}},
+         ErrorCode::BadRequest,
          "clipboardTable ladder 2-4 arası basamaklardan oluşmalı."},
-        {"empty ladder", {{"channel", value_of}, {"ladder", json::array()}}, ErrorCode::BadRequest,
+        {"empty ladder",
+         {{"channel", value_of}, {"ladder", json::array()}},
+         ErrorCode::BadRequest,
          "clipboardTable ladder 2-4 arası basamaklardan oluşmalı."},
-        {"relative dir before the attach check", {{"channel", {{"kind", "exportFile"}, {"dir", "rapor"}}}},
-         ErrorCode::BadRequest, "exportFile dir mutlak yol olmalı.", false},
-        {"dir holding a NUL", {{"channel", {{"kind", "exportFile"}, {"dir", std::string("/tmp\0/etc", 9)}}}},
-         ErrorCode::BadRequest, "exportFile dir NUL karakteri içeremez.", false},
-        {"export without a target", {{"channel", {{"kind", "exportFile"}, {"dir", "/tmp"}}}}, ErrorCode::NotAttached,
-         "Önce bir hedef uygulama seçilmeli (target.attach).", false},
-        {"clipboard not allowed by the request", {{"channel", table_channel()}}, ErrorCode::ClipboardNotAllowed,
+        {"relative dir before the attach check",
+         {{"channel", {{"kind", "exportFile"}, {"dir", "rapor"}}}},
+         ErrorCode::BadRequest,
+         "exportFile dir mutlak yol olmalı.",
+         false},
+        {"dir holding a NUL",
+         {{"channel", {{"kind", "exportFile"}, {"dir", std::string("/tmp\0/etc", 9)}}}},
+         ErrorCode::BadRequest,
+         "exportFile dir NUL karakteri içeremez.",
+         false},
+        {"export without a target",
+         {{"channel", {{"kind", "exportFile"}, {"dir", "/tmp"}}}},
+         ErrorCode::NotAttached,
+         "Önce bir hedef uygulama seçilmeli (target.attach).",
+         false},
+        {"clipboard not allowed by the request",
+         {{"channel", table_channel()}},
+         ErrorCode::ClipboardNotAllowed,
          std::string(clipboard_not_allowed_message)},
         {"clipboard not allowed at launch",
          {{"channel", {{"kind", "menuCopy"}, {"target", edit_target}, {"items", {"Kopyala"}}}},
           {"allowClipboard", true}},
-         ErrorCode::ClipboardNotAllowed, std::string(clipboard_not_allowed_message), true, false},
+         ErrorCode::ClipboardNotAllowed,
+         std::string(clipboard_not_allowed_message),
+         true,
+         false},
     };
     for (const Case& c : cases) {
         Agent& a = make(c.allow_clipboard, c.attached);
@@ -235,7 +267,8 @@ TEST(ReadChannelBudget, TimeoutsAddUpWithTenSeconds) {
     request.timeout_ms.reset();
     request.manual_timeout_ms = UINT64_MAX;
     // Held where the worker's time-out can still count it.
-    EXPECT_EQ(read_channel_budget(request), std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds::max()));
+    EXPECT_EQ(read_channel_budget(request),
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds::max()));
 }
 
 }  // namespace read_channel_request_test

@@ -26,7 +26,8 @@ Evidence evidence(std::string control_type, std::string class_name, std::optiona
 }
 
 TEST(StepPieces, NamelessOffsetClicksAndScrollNeeds) {
-    const auto click = [](ActionKind kind, bool offset, std::optional<std::string> name, std::optional<std::string> id) {
+    const auto click = [](ActionKind kind, bool offset, std::optional<std::string> name,
+                          std::optional<std::string> id) {
         Action a;
         a.kind = kind;
         if (offset) a.offset_px = OffsetPx{5, 5};
@@ -47,7 +48,7 @@ TEST(StepPieces, NamelessOffsetClicksAndScrollNeeds) {
     e.bounds = Bounds{0.1, 0.1, 0.2, 0.05};
     EXPECT_FALSE(needs_scroll(e));  // visible with bounds: never scrolled
     e.bounds.reset();
-    EXPECT_TRUE(needs_scroll(e));   // a visible row without bounds
+    EXPECT_TRUE(needs_scroll(e));  // a visible row without bounds
     e.control_type = "Button";
     EXPECT_FALSE(needs_scroll(e));
     e.visible = false;
@@ -71,10 +72,12 @@ TEST(StepPieces, StepContextOfEachMode) {
 }
 
 json popup(json items) {
-    return node("Menu", "#32768", "Bağlam", {{"windowKind", "menu"}, {"bounds", {300, 200, 160, 60}}, {"children", std::move(items)}});
+    return node("Menu", "#32768", "Bağlam",
+                {{"windowKind", "menu"}, {"bounds", {300, 200, 160, 60}}, {"children", std::move(items)}});
 }
 json menu_item(std::string name, std::string tag) {
-    return node("MenuItem", "", std::move(name), {{"tag", std::move(tag)}, {"patterns", {"Invoke"}}, {"bounds", {300, 200, 160, 20}}});
+    return node("MenuItem", "", std::move(name),
+                {{"tag", std::move(tag)}, {"patterns", {"Invoke"}}, {"bounds", {300, 200, 160, 20}}});
 }
 
 TEST(OpenMenuItem, OnlyInAnOpenPopupAndOnlyOnce) {
@@ -95,10 +98,15 @@ TEST(OpenMenuItem, OnlyInAnOpenPopupAndOnlyOnce) {
 
 // A tree whose second-level item lies off screen.
 json tree_window(json parent_patterns, json item_patterns) {
-    json item = node("TreeItem", "", "Kan Sayımı", {{"tag", "item"}, {"visible", false}, {"patterns", std::move(item_patterns)}});
-    json parent = node("TreeItem", "", "Tahliller", {{"tag", "parent"}, {"bounds", {10, 40, 200, 20}},
-                                                    {"patterns", std::move(parent_patterns)}, {"children", {item}}});
-    return main_window({node("Tree", "TTreeView", "Sonuçlar", {{"bounds", {10, 30, 300, 400}}, {"children", {parent}}})});
+    json item = node("TreeItem", "", "Kan Sayımı",
+                     {{"tag", "item"}, {"visible", false}, {"patterns", std::move(item_patterns)}});
+    json parent = node("TreeItem", "", "Tahliller",
+                       {{"tag", "parent"},
+                        {"bounds", {10, 40, 200, 20}},
+                        {"patterns", std::move(parent_patterns)},
+                        {"children", {item}}});
+    return main_window(
+        {node("Tree", "TTreeView", "Sonuçlar", {{"bounds", {10, 30, 300, 400}}, {"children", {parent}}})});
 }
 
 TEST(ScrollIntoView, ParentExpandedThenScrolledAndResolvedAgain) {

@@ -14,8 +14,8 @@
 namespace helvo::agent {
 namespace step_request_test {
 
-using ::testing::HasSubstr;
 using nlohmann::json;
+using ::testing::HasSubstr;
 
 struct ReadCase {
     std::string json_text;
@@ -51,12 +51,11 @@ TEST(ActionReader, KindsFieldsAndForms) {
     const std::function<std::expected<Action, std::string>(const json&)> read = [](const json& v) {
         return read_action(v);
     };
-    run_read_cases<Action>(read, {{invoke, nullptr}, {"[\"invoke\", " + button + "]", nullptr}},
-                           [](const Action& a) {
-                               EXPECT_EQ(a.kind, ActionKind::invoke);
-                               EXPECT_EQ(a.target.class_name, "Button");
-                               EXPECT_EQ(a.target.name, "Ara");
-                           });
+    run_read_cases<Action>(read, {{invoke, nullptr}, {"[\"invoke\", " + button + "]", nullptr}}, [](const Action& a) {
+        EXPECT_EQ(a.kind, ActionKind::invoke);
+        EXPECT_EQ(a.target.class_name, "Button");
+        EXPECT_EQ(a.target.name, "Ara");
+    });
     run_read_cases<Action>(read,
                            {{R"({"kind": "none"})", nullptr},
                             // Once the kind is "none" the other entries are not looked at.
@@ -64,28 +63,27 @@ TEST(ActionReader, KindsFieldsAndForms) {
                             {R"(["none"])", nullptr}},
                            [](const Action& a) { EXPECT_EQ(a, Action{}); });
     run_read_cases<Action>(
-        read,
-        {
-            {R"({"kind": "Click", "target": {}})", "unknown variant `Click`"},
-            {R"({"kind": 5})", "integer `5`"},
-            {R"({"target": {"className": "B", "controlType": "B"}, "value": "x"})", "missing field `kind`"},
-            {R"([])", "missing field `kind`"},
-            {R"(["none", 1])", "invalid length"},
-            {R"(null)", "internally tagged enum Action"},
-            // Keys of another kind are unknown to this one.
-            {R"({"kind": "invoke", "target": )" + button + R"(, "value": "Ara"})", "unknown field `value`"},
-            {R"({"kind": "setValue", "target": )" + button + "}", "missing field `value`"},
-            {R"({"kind": "setValue", "value": "Ara"})", "missing field `target`"},
-            {R"({"kind": "setValue", "target": null, "value": "Ara"})", "null"},
-            {R"({"kind": "click", "target": )" + button + R"(, "offsetPx": {"x": 4}})", "missing field `y`"},
-            {R"({"kind": "keys", "target": )" + button + R"(, "keys": "enter"})", "expected a sequence"},
-            {R"({"kind": "keys", "target": )" + button + R"(, "keys": ["enter", null]})", "null"},
-            {R"({"kind": "menuItem", "name": "Ara", "target": )" + button + "}", "unknown field `target`"},
-            {R"({"kind": "menuItem"})", "missing field `name`"},
-            {R"(["invoke"])", "invalid length 0, expected struct variant Action::Invoke with 1 elements"},
-            {"[\"invoke\", " + button + ", 1]", "invalid length 2"},
-            {R"(["click", ["Button", "Button"], [4, 3], 1])", "invalid length 3"},
-        });
+        read, {
+                  {R"({"kind": "Click", "target": {}})", "unknown variant `Click`"},
+                  {R"({"kind": 5})", "integer `5`"},
+                  {R"({"target": {"className": "B", "controlType": "B"}, "value": "x"})", "missing field `kind`"},
+                  {R"([])", "missing field `kind`"},
+                  {R"(["none", 1])", "invalid length"},
+                  {R"(null)", "internally tagged enum Action"},
+                  // Keys of another kind are unknown to this one.
+                  {R"({"kind": "invoke", "target": )" + button + R"(, "value": "Ara"})", "unknown field `value`"},
+                  {R"({"kind": "setValue", "target": )" + button + "}", "missing field `value`"},
+                  {R"({"kind": "setValue", "value": "Ara"})", "missing field `target`"},
+                  {R"({"kind": "setValue", "target": null, "value": "Ara"})", "null"},
+                  {R"({"kind": "click", "target": )" + button + R"(, "offsetPx": {"x": 4}})", "missing field `y`"},
+                  {R"({"kind": "keys", "target": )" + button + R"(, "keys": "enter"})", "expected a sequence"},
+                  {R"({"kind": "keys", "target": )" + button + R"(, "keys": ["enter", null]})", "null"},
+                  {R"({"kind": "menuItem", "name": "Ara", "target": )" + button + "}", "unknown field `target`"},
+                  {R"({"kind": "menuItem"})", "missing field `name`"},
+                  {R"(["invoke"])", "invalid length 0, expected struct variant Action::Invoke with 1 elements"},
+                  {"[\"invoke\", " + button + ", 1]", "invalid length 2"},
+                  {R"(["click", ["Button", "Button"], [4, 3], 1])", "invalid length 3"},
+              });
 
     // Optional offset: absent, null, given, and in the array form.
     struct OffsetCase {
@@ -121,29 +119,28 @@ TEST(ExpectReader, FieldsAlternativesAndRegions) {
     run_read_cases<Expect>(read, {{"{}", nullptr}, {R"({"changed": null, "anyOf": []})", nullptr}},
                            [](const Expect& e) { EXPECT_EQ(e, Expect{}); });
     run_read_cases<Expect>(
-        read,
-        {
-            {"null", "struct Expect"},
-            {R"({"subStateKey": ["K1"]})", "expected a string"},
-            {R"({"changed": "true"})", "string \"true\""},
-            {R"({"anyOf": null})", "null"},
-            {R"({"anyOf": [{"stateKey": "K"}]})", "unknown field `stateKey`"},
-            {R"({"anyOf": [null]})", "struct ArrivalSpec"},
-            {R"({"focus": {"className": "Edit"}})", "missing field `controlType`"},
-            {R"({"focus": {"className": "Edit", "controlType": null}})", "null"},
-            {R"({"focus": ["Edit"]})", "invalid length 1"},
-            {R"({"window": {"opened": 1}})", "integer"},
-            {R"({"region": {"changed": "yes"}})", "expect.region.changed true/false olmalı"},
-            {R"({"region": {"changed": null}})", "expect.region.changed true/false olmalı"},
-            {R"({"region": []})", "expect.region bir nesne olmalı"},
-            {R"({"region": 5})", "expect.region bir nesne olmalı"},
-            // The region's own texts stand inside an alternative too.
-            {R"({"anyOf": [{"region": 5}]})", "expect.region bir nesne olmalı"},
-            {R"({"region": {"changed": true, "foo": 1}})", "expect.region okunamadı: unknown field `foo`"},
-            {R"({"region": {}})", "expect.region okunamadı: missing field `className`"},
-            {R"({"stateKey": 1})", "StateMatch"},
-            {R"([null, null, null, null, null, null, null, null, null, [], 1])", "invalid length 11"},
-        });
+        read, {
+                  {"null", "struct Expect"},
+                  {R"({"subStateKey": ["K1"]})", "expected a string"},
+                  {R"({"changed": "true"})", "string \"true\""},
+                  {R"({"anyOf": null})", "null"},
+                  {R"({"anyOf": [{"stateKey": "K"}]})", "unknown field `stateKey`"},
+                  {R"({"anyOf": [null]})", "struct ArrivalSpec"},
+                  {R"({"focus": {"className": "Edit"}})", "missing field `controlType`"},
+                  {R"({"focus": {"className": "Edit", "controlType": null}})", "null"},
+                  {R"({"focus": ["Edit"]})", "invalid length 1"},
+                  {R"({"window": {"opened": 1}})", "integer"},
+                  {R"({"region": {"changed": "yes"}})", "expect.region.changed true/false olmalı"},
+                  {R"({"region": {"changed": null}})", "expect.region.changed true/false olmalı"},
+                  {R"({"region": []})", "expect.region bir nesne olmalı"},
+                  {R"({"region": 5})", "expect.region bir nesne olmalı"},
+                  // The region's own texts stand inside an alternative too.
+                  {R"({"anyOf": [{"region": 5}]})", "expect.region bir nesne olmalı"},
+                  {R"({"region": {"changed": true, "foo": 1}})", "expect.region okunamadı: unknown field `foo`"},
+                  {R"({"region": {}})", "expect.region okunamadı: missing field `className`"},
+                  {R"({"stateKey": 1})", "StateMatch"},
+                  {R"([null, null, null, null, null, null, null, null, null, [], 1])", "invalid length 11"},
+              });
 
     auto full = read_expect(json::parse(R"({
         "stateKey": ["K1", "K2"], "subStateKey": "S", "changed": true,
@@ -179,10 +176,11 @@ TEST(StepRequestReader, DefaultsStayAbsentAndFormsAreStrict) {
     const std::function<std::expected<StepRequest, std::string>(const json&)> read = [](const json& v) {
         return read_step_request(v);
     };
-    run_read_cases<StepRequest>(read, {{R"({"action": )" + invoke + "}", nullptr},
-                                       {R"({"action": )" + invoke + R"(, "timeoutMs": null, "instruction": null,
+    run_read_cases<StepRequest>(read,
+                                {{R"({"action": )" + invoke + "}", nullptr},
+                                 {R"({"action": )" + invoke + R"(, "timeoutMs": null, "instruction": null,
                                            "stepIndex": null, "mode": null})",
-                                        nullptr}},
+                                  nullptr}},
                                 [](const StepRequest& s) {
                                     EXPECT_FALSE(s.timeout_ms || s.manual_timeout_ms || s.settle_ms || s.ladder ||
                                                  s.mode || s.state || s.at || s.instruction || s.step_index);
@@ -192,25 +190,26 @@ TEST(StepRequestReader, DefaultsStayAbsentAndFormsAreStrict) {
                                     EXPECT_EQ(s.action.kind, ActionKind::invoke);
                                 });
     const std::string with = R"({"action": )" + invoke + ", ";
-    run_read_cases<StepRequest>(read, {
-        {"{}", "missing field `action`"},
-        {"null", "struct StepRequest"},
-        {"5", "struct StepRequest"},
-        {with + R"("foo": 1})", "unknown field `foo`"},
-        {with + R"("timeoutMs": 1.0})", "floating point"},
-        {with + R"("timeoutMs": 1e4})", "floating point"},
-        {with + R"("manualTimeoutMs": -1})", "integer `-1`"},
-        {with + R"("settleMs": "300"})", "string"},
-        {with + R"("ladder": [256]})", "256"},
-        {with + R"("ladder": [1.5]})", "floating point"},
-        {with + R"("allowInput": null})", "null"},
-        {with + R"("expect": null})", "struct Expect"},
-        {with + R"("policy": null})", "null"},
-        {with + R"("stepIndex": 4294967296})", "4294967296"},
-        {with + R"("action": null})", "internally tagged enum Action"},
-        {R"([null, null, null])", "invalid length 3"},
-        {"[" + repeat("null, ", 3) + invoke + repeat(", null", 10) + "]", "invalid length 14"},
-    });
+    run_read_cases<StepRequest>(
+        read, {
+                  {"{}", "missing field `action`"},
+                  {"null", "struct StepRequest"},
+                  {"5", "struct StepRequest"},
+                  {with + R"("foo": 1})", "unknown field `foo`"},
+                  {with + R"("timeoutMs": 1.0})", "floating point"},
+                  {with + R"("timeoutMs": 1e4})", "floating point"},
+                  {with + R"("manualTimeoutMs": -1})", "integer `-1`"},
+                  {with + R"("settleMs": "300"})", "string"},
+                  {with + R"("ladder": [256]})", "256"},
+                  {with + R"("ladder": [1.5]})", "floating point"},
+                  {with + R"("allowInput": null})", "null"},
+                  {with + R"("expect": null})", "struct Expect"},
+                  {with + R"("policy": null})", "null"},
+                  {with + R"("stepIndex": 4294967296})", "4294967296"},
+                  {with + R"("action": null})", "internally tagged enum Action"},
+                  {R"([null, null, null])", "invalid length 3"},
+                  {"[" + repeat("null, ", 3) + invoke + repeat(", null", 10) + "]", "invalid length 14"},
+              });
     // An unknown key's refusal lists all thirteen keys.
     auto unknown = read_step_request(json::parse(with + R"("foo": 1})"));
     for (const char* key : {"state", "mode", "at", "action", "expect", "timeoutMs", "allowInput", "ladder", "policy",
@@ -256,22 +255,24 @@ TEST(GoHomeRequestReader, HomeNamesPathAndForms) {
                                       EXPECT_FALSE(r.home_state.has_value());
                                   });
     const std::string step = R"({"action": )" + invoke + "}";
-    run_read_cases<GoHomeRequest>(read, {
-        {R"({"home": {"window": "W"}, "homeAt": {"window": "W"}})", "duplicate field `homeAt`"},
-        {R"({"homeState": "K", "path": null})", "null"},
-        {R"({"homeState": "K", "path": [{}]})", "missing field `action`"},
-        {R"({"homeState": "K", "path": [)" + step + R"(, 5]})", "struct StepRequest"},
-        {R"({"homeState": "K", "policy": null})", "null"},
-        {R"({"homeState": "K", "allowInput": 1})", "integer"},
-        {R"({"homeState": "K", "mode": "slow"})", "slow"},
-        {R"([null, null, null, [], {"interruptions": []}, false, 1])", "invalid length 7"},
-        {"null", "struct GoHomeRequest"},
-        {R"("K")", "struct GoHomeRequest"},
-    });
+    run_read_cases<GoHomeRequest>(
+        read, {
+                  {R"({"home": {"window": "W"}, "homeAt": {"window": "W"}})", "duplicate field `homeAt`"},
+                  {R"({"homeState": "K", "path": null})", "null"},
+                  {R"({"homeState": "K", "path": [{}]})", "missing field `action`"},
+                  {R"({"homeState": "K", "path": [)" + step + R"(, 5]})", "struct StepRequest"},
+                  {R"({"homeState": "K", "policy": null})", "null"},
+                  {R"({"homeState": "K", "allowInput": 1})", "integer"},
+                  {R"({"homeState": "K", "mode": "slow"})", "slow"},
+                  {R"([null, null, null, [], {"interruptions": []}, false, 1])", "invalid length 7"},
+                  {"null", "struct GoHomeRequest"},
+                  {R"("K")", "struct GoHomeRequest"},
+              });
     auto unknown = read_go_home_request(json::parse(R"({"homeState": "K", "extra": 1})"));
     ASSERT_FALSE(unknown.has_value());
-    EXPECT_EQ(unknown.error(), "unknown field `extra`, expected one of `homeState`, `home`, `homeAt`, `mode`, `path`, "
-                               "`policy`, `allowInput`");
+    EXPECT_EQ(unknown.error(),
+              "unknown field `extra`, expected one of `homeState`, `home`, `homeAt`, `mode`, `path`, "
+              "`policy`, `allowInput`");
 
     // The reader sets no limit on the path; the handler does.
     std::string path = "[" + step;
@@ -392,13 +393,19 @@ TEST(StepValidation, KeyNamesFoldTrimAndCutTheRefusedName) {
         std::optional<KeyStroke::Kind> kind;  // none: refused
     };
     const std::vector<KeyCase> cases = {
-        {"Enter", KeyStroke::Kind::enter},      {"Return", KeyStroke::Kind::enter},
+        {"Enter", KeyStroke::Kind::enter},
+        {"Return", KeyStroke::Kind::enter},
         {"\u00a0enter\t", KeyStroke::Kind::enter},  // trimmed of any white space
-        {"Page Up", KeyStroke::Kind::page_up},  {"PAGEUP", KeyStroke::Kind::page_up},
-        {"page  down", KeyStroke::Kind::page_down}, {"CTRL+A", KeyStroke::Kind::ctrl_a},
-        {"HOME", KeyStroke::Kind::home},        {"Up", KeyStroke::Kind::up},
-        {"ctrl+c", std::nullopt},               {"a", std::nullopt},
-        {"F5", std::nullopt},                   {"", std::nullopt},
+        {"Page Up", KeyStroke::Kind::page_up},
+        {"PAGEUP", KeyStroke::Kind::page_up},
+        {"page  down", KeyStroke::Kind::page_down},
+        {"CTRL+A", KeyStroke::Kind::ctrl_a},
+        {"HOME", KeyStroke::Kind::home},
+        {"Up", KeyStroke::Kind::up},
+        {"ctrl+c", std::nullopt},
+        {"a", std::nullopt},
+        {"F5", std::nullopt},
+        {"", std::nullopt},
         {"en\u00a0ter", std::nullopt},  // only plain spaces are removed inside the name
     };
     for (const KeyCase& c : cases) {
@@ -448,8 +455,9 @@ TEST(StepValidation, ExpectationsInOrder) {
 TEST(StepValidation, TargetRulesPerKind) {
     const std::string invoke_rule = "invoke kanıtında ad (name) zorunlu: adsız kanıt başka bir butona çözülebilir.";
     const std::string offset = "offsetPx hedefin sol üst köşesinden negatif olmayan piksel olmalı.";
-    const std::string nameless = "click kanıtında ad (name) zorunlu (ağaç, liste, tablo ve sekme öğeleri hariç; "
-                                 "ofsetli tıkta tam path).";
+    const std::string nameless =
+        "click kanıtında ad (name) zorunlu (ağaç, liste, tablo ve sekme öğeleri hariç; "
+        "ofsetli tıkta tam path).";
     const std::string full_path =
         "adsız click hedefi üst pencereden başlayan tam path taşımalı (ilk adım pencereli Window).";
     auto click = [](const std::string& kind, const std::string& target, const std::string& offset_json) {

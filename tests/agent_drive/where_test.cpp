@@ -18,8 +18,8 @@
 namespace helvo::agent::where_tests {
 
 using namespace std::chrono_literals;
-using ::testing::HasSubstr;
 using nlohmann::json;
+using ::testing::HasSubstr;
 
 constexpr uint32_t pid = 900;
 
@@ -110,8 +110,10 @@ TEST_F(CheckSession, GraceTimeIsOneToTwoSeconds) {
     for (const Case& c : {Case{10s, 2s}, Case{1500ms, 1500ms}, Case{500ms, 1s}, Case{-1s, 1s}}) {
         at = start;
         run.deadline = start + c.deadline_in;
-        EXPECT_EQ(check_session(run).error(), (DriveFailure{DriveCode::SESSION_LOST, {{"why", "main-window-missing"}}}));
-        EXPECT_EQ(elapsed(), c.fails_after) << std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline_in).count();
+        EXPECT_EQ(check_session(run).error(),
+                  (DriveFailure{DriveCode::SESSION_LOST, {{"why", "main-window-missing"}}}));
+        EXPECT_EQ(elapsed(), c.fails_after)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline_in).count();
     }
 }
 
@@ -167,8 +169,16 @@ TEST_F(WaitOrStop, StoppedBeforeTheFirstPassDoesNotSleep) {
 TEST(WaitOrStopOnTheRealClock, EachRaisedFlagWakesAnHourLongWait) {
     const std::vector<std::pair<const char*, std::function<void(DriveEnv&)>>> raisers = {
         {"stop", [](DriveEnv& env) { env.drive->raise_stop(); }},
-        {"cancelled", [](DriveEnv& env) { env.cancelled->store(true); env.drive->wake(); }},
-        {"user input", [](DriveEnv& env) { env.user_input->store(true); env.drive->wake(); }},
+        {"cancelled",
+         [](DriveEnv& env) {
+             env.cancelled->store(true);
+             env.drive->wake();
+         }},
+        {"user input",
+         [](DriveEnv& env) {
+             env.user_input->store(true);
+             env.drive->wake();
+         }},
     };
     for (const auto& [name, raise] : raisers) {
         DriveEnv env;
@@ -225,10 +235,10 @@ TEST(WindowFilters, RelevantWindowsAndTheFrontBox) {
     rules.screen.ignored_classes = {"TIpucu"};
     const CompiledProfile profile{rules, {}, {}, {}};
     const std::vector<TopWindow> windows = {
-        top("#32768", WindowKind::menu, small), top("TArac", WindowKind::tool, small),
+        top("#32768", WindowKind::menu, small),          top("TArac", WindowKind::tool, small),
         top("TGizli", WindowKind::dialog, small, false), top("TReklam", WindowKind::dialog, small),
-        top("TIpucu", WindowKind::owned, small), top("#32770", WindowKind::dialog, small),
-        top("TAnaForm", WindowKind::window, big), top("TYan", WindowKind::owned, std::nullopt),
+        top("TIpucu", WindowKind::owned, small),         top("#32770", WindowKind::dialog, small),
+        top("TAnaForm", WindowKind::window, big),        top("TYan", WindowKind::owned, std::nullopt),
     };
     const auto relevant = relevant_windows(windows, profile);
     ASSERT_EQ(relevant.size(), 3u);
@@ -253,8 +263,8 @@ TEST_F(ReadWhereState, BoxesInFrontOnlyAndUnsupportedQuestionsLeftOut) {
     set_windows({top("#32770", WindowKind::dialog, small), top("TSoru", WindowKind::owned, small),
                  top("TAnaForm", WindowKind::window, big), top("TArka", WindowKind::dialog, small)});
     script->trees[0] = tree(ui("Window", "#32770", "Bilgi", {ui("Button", "Button", "Tamam")}));
-    script->trees[1] = tree(ui("Window", "TSoru", "Soru", {ui("Button", "B", "Evet"), ui("Button", "B", "Hayır")}),
-                            true);
+    script->trees[1] =
+        tree(ui("Window", "TSoru", "Soru", {ui("Button", "B", "Evet"), ui("Button", "B", "Hayır")}), true);
     auto state = read_where_state(backend, pid, run.env.target);
     ASSERT_TRUE(state.has_value()) << state.error().message;
     EXPECT_EQ(script->tree_reads, (std::vector<uint64_t>{0, 1}));  // the main window and the box behind it: never
@@ -279,8 +289,7 @@ TEST_F(ReadWhereState, BoxLabelsAsTheDriveReadsThem) {
     auto state = read_where_state(backend, pid, run.env.target);
     ASSERT_TRUE(state.has_value()) << state.error().message;
     ASSERT_EQ(state->boxes.size(), 1u);
-    EXPECT_EQ(state->boxes[0].buttons,
-              (std::vector<std::string>{"Randevu [sayı:8] [Evet]", "Hayır [tarih]"}));
+    EXPECT_EQ(state->boxes[0].buttons, (std::vector<std::string>{"Randevu [sayı:8] [Evet]", "Hayır [tarih]"}));
 }
 
 TEST_F(ReadWhereState, AnsweredQuestionsAndOnlyABox) {
@@ -338,7 +347,8 @@ TEST_F(ResolveTarget, ReadErrorsWhileTheProcessRunsAreTriedFiveTimes) {
     EXPECT_EQ(elapsed(), 400ms);
     const std::string text = log.text();
     for (int i = 1; i <= 4; ++i) {
-        EXPECT_THAT(text, HasSubstr("sürücü: hedef ağacı okunamadı (" + std::to_string(i) + ". deneme), yeniden okunuyor"));
+        EXPECT_THAT(text,
+                    HasSubstr("sürücü: hedef ağacı okunamadı (" + std::to_string(i) + ". deneme), yeniden okunuyor"));
     }
     EXPECT_THAT(text, ::testing::Not(HasSubstr("(5. deneme)")));
 }
@@ -353,7 +363,8 @@ TEST_F(ResolveTarget, OtherFailuresAndStopsAreNotRetried) {
     script->failures.clear();
     script->failures.emplace("read_tree", AgentError::make(ErrorCode::Backend, "okunamadı"));
     on_sleep = [&](SteadyClock::duration) { *run.env.user_input = true; };
-    EXPECT_EQ(resolve_target(run, button_evidence("Kaydet")).error(), (DriveFailure{DriveCode::STOPPED, json::object()}));
+    EXPECT_EQ(resolve_target(run, button_evidence("Kaydet")).error(),
+              (DriveFailure{DriveCode::STOPPED, json::object()}));
     EXPECT_EQ(calls_of("read_tree"), 2u);
     EXPECT_EQ(elapsed(), 20ms);
 }
@@ -374,9 +385,10 @@ TEST_F(ResolveTarget, MainWindowChoiceAndTheTreeRead) {
 
 TEST_F(ResolveTarget, FoundAmbiguousNotFoundAndTheNamelessOffsetClick) {
     set_windows({top("TAnaForm", WindowKind::window, big)});
-    script->trees[0] = tree(ui("Window", "TAnaForm", "Ana",
-                               {ui("Pane", "TPanel", "", {ui("Button", "TButton", "Tamam"), ui("Button", "TButton", "Tamam")}),
-                                ui("Button", "TButton", "Kaydet")}));
+    script->trees[0] =
+        tree(ui("Window", "TAnaForm", "Ana",
+                {ui("Pane", "TPanel", "", {ui("Button", "TButton", "Tamam"), ui("Button", "TButton", "Tamam")}),
+                 ui("Button", "TButton", "Kaydet")}));
 
     auto found = resolve_target(run, button_evidence("KAYDET"));
     ASSERT_TRUE(found.has_value());

@@ -71,7 +71,8 @@ TEST(FakeAgentE2E, AHungTargetIsAbandonedAndTheNextRequestGetsAFreshWorker) {
     EXPECT_EQ(again["payload"]["targets"].size(), 1u);
     agent.close_input();
     EXPECT_EQ(agent.exit_code(), 0);
-    EXPECT_NE(agent.stderr_text().find("arka uç 200 ms içinde yanıt vermedi, iş parçacığı bırakıldı"), std::string::npos);
+    EXPECT_NE(agent.stderr_text().find("arka uç 200 ms içinde yanıt vermedi, iş parçacığı bırakıldı"),
+              std::string::npos);
 }
 
 TEST(FakeAgentE2E, APanicAnswersInternalAndTheNextJobRunsOnANewWorker) {
@@ -102,13 +103,14 @@ TEST(FakeAgentE2E, FourHungWorkersRecycleTheAgentWithoutWaitingForThem) {
         EXPECT_EQ(agent.request(id, "targets.list", {{"timeoutMs", 100}}),
                   (json{{"id", id}, {"type", "error"}, {"payload", timeout_error(100)}}));
     }
-    EXPECT_EQ(agent.next(),
-              (json{{"id", nullptr}, {"type", "agent.recycle"}, {"payload", {{"abandoned", 4}, {"code", "INTERNAL"}}}}));
+    EXPECT_EQ(
+        agent.next(),
+        (json{{"id", nullptr}, {"type", "agent.recycle"}, {"payload", {{"abandoned", 4}, {"code", "INTERNAL"}}}}));
     // Its input is still open and four threads sleep for a minute: the agent ends by itself, long before them.
     EXPECT_EQ(agent.exit_code(30s), 75);
-    EXPECT_NE(agent.stderr_text().find(
-                  "çok sayıda asılı iş parçacığı bırakıldı, ajan yeniden başlatılmak üzere çıkıyor"),
-              std::string::npos);
+    EXPECT_NE(
+        agent.stderr_text().find("çok sayıda asılı iş parçacığı bırakıldı, ajan yeniden başlatılmak üzere çıkıyor"),
+        std::string::npos);
 }
 
 }  // namespace

@@ -42,33 +42,42 @@ TEST(DriveRequestsE2E, PayloadChecksComeFirstAndAStoppedDriveAnswersStopped) {
     json careful_step = invoke_step();
     careful_step["mode"] = "careful";
 
-    expect_refusals(agent, {
-        {"drive.step", nullptr,
-         error_payload("BAD_REQUEST", "Adım okunamadı: invalid type: null, expected struct StepRequest")},
-        // The reader's reason is cut to 200 characters.
-        {"drive.step", long_key_step,
-         error_payload("BAD_REQUEST", "Adım okunamadı: unknown field `" + std::string(185, 'x') + "…")},
-        {"drive.step", {{"action", invoke_step()["action"]}, {"timeoutMs", 0}},
-         error_payload("BAD_REQUEST", "timeoutMs 1 ile 120000 arasında olmalı.")},
-        {"drive.step", forbidden,
-         error_payload("FORBIDDEN_KEY", "Bu tuş sürücüde gönderilemez: F5. İzinli tuşlar: Enter, Ctrl+A, yön "
-                                        "tuşları, Home, End, PageUp, PageDown ve yazı karakterleri.")},
-        {"drive.step", invoke_step(), not_attached},
-        {"drive.goHome", {{"home", {{"window", "W"}}}, {"homeAt", {{"window", "W"}}}},
-         error_payload("BAD_REQUEST", "goHome okunamadı: duplicate field `homeAt`")},
-        // An unknown key's refusal lists the seven names, "home" among them.
-        {"drive.goHome", {{"homeState", "K"}, {"path", json::array({invoke_step()})}, {"extra", 1}},
-         error_payload("BAD_REQUEST", "goHome okunamadı: unknown field `extra`, expected one of `homeState`, `home`, "
-                                      "`homeAt`, `mode`, `path`, `policy`, `allowInput`")},
-        {"drive.goHome", json::object(),
-         error_payload("BAD_REQUEST", "goHome homeState ya da homeAt'ten tam birini taşımalı.")},
-        {"drive.goHome", {{"homeState", "K"}, {"homeAt", json::object()}},
-         error_payload("BAD_REQUEST", "goHome homeState ya da homeAt'ten tam birini taşımalı.")},
-        // A path step without a mode takes the request's: fast, whose target needs a ref or a path.
-        {"drive.goHome", {{"homeState", "K"}, {"mode", "fast"}, {"path", {careful_step, invoke_step()}}},
-         error_payload("BAD_REQUEST", "fast kipte hedef kanıtı ref ya da üst pencereden başlayan path taşımalı.")},
-        {"drive.goHome", {{"homeState", "K"}, {"mode", "fast"}, {"path", {careful_step}}}, not_attached},
-    });
+    expect_refusals(
+        agent,
+        {
+            {"drive.step", nullptr,
+             error_payload("BAD_REQUEST", "Adım okunamadı: invalid type: null, expected struct StepRequest")},
+            // The reader's reason is cut to 200 characters.
+            {"drive.step", long_key_step,
+             error_payload("BAD_REQUEST", "Adım okunamadı: unknown field `" + std::string(185, 'x') + "…")},
+            {"drive.step",
+             {{"action", invoke_step()["action"]}, {"timeoutMs", 0}},
+             error_payload("BAD_REQUEST", "timeoutMs 1 ile 120000 arasında olmalı.")},
+            {"drive.step", forbidden,
+             error_payload("FORBIDDEN_KEY",
+                           "Bu tuş sürücüde gönderilemez: F5. İzinli tuşlar: Enter, Ctrl+A, yön "
+                           "tuşları, Home, End, PageUp, PageDown ve yazı karakterleri.")},
+            {"drive.step", invoke_step(), not_attached},
+            {"drive.goHome",
+             {{"home", {{"window", "W"}}}, {"homeAt", {{"window", "W"}}}},
+             error_payload("BAD_REQUEST", "goHome okunamadı: duplicate field `homeAt`")},
+            // An unknown key's refusal lists the seven names, "home" among them.
+            {"drive.goHome",
+             {{"homeState", "K"}, {"path", json::array({invoke_step()})}, {"extra", 1}},
+             error_payload("BAD_REQUEST",
+                           "goHome okunamadı: unknown field `extra`, expected one of `homeState`, `home`, "
+                           "`homeAt`, `mode`, `path`, `policy`, `allowInput`")},
+            {"drive.goHome", json::object(),
+             error_payload("BAD_REQUEST", "goHome homeState ya da homeAt'ten tam birini taşımalı.")},
+            {"drive.goHome",
+             {{"homeState", "K"}, {"homeAt", json::object()}},
+             error_payload("BAD_REQUEST", "goHome homeState ya da homeAt'ten tam birini taşımalı.")},
+            // A path step without a mode takes the request's: fast, whose target needs a ref or a path.
+            {"drive.goHome",
+             {{"homeState", "K"}, {"mode", "fast"}, {"path", {careful_step, invoke_step()}}},
+             error_payload("BAD_REQUEST", "fast kipte hedef kanıtı ref ya da üst pencereden başlayan path taşımalı.")},
+            {"drive.goHome", {{"homeState", "K"}, {"mode", "fast"}, {"path", {careful_step}}}, not_attached},
+        });
     // 21 steps that would each be refused: the count answers first.
     json long_path = json::array();
     const json nameless_invoke = {{"kind", "invoke"}, {"target", {{"className", "B"}, {"controlType", "Button"}}}};

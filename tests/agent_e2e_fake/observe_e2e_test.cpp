@@ -42,8 +42,8 @@ TEST(ObserveE2E, ASessionRecordsEnrichedEventsToANewFileAndTheStream) {
     const fs::path record = folder / "oturum.jsonl";
     FakeAgent agent(fixture("observe_session.json"));
     ASSERT_EQ(agent.next()["type"], "agent.ready");
-    const json started = agent.request(
-        "1", "observe.start", {{"target", {{"pid", 7100}}}, {"options", {{"recordPath", record.string()}}}});
+    const json started = agent.request("1", "observe.start",
+                                       {{"target", {{"pid", 7100}}}, {"options", {{"recordPath", record.string()}}}});
     ASSERT_EQ(started["type"], "result") << started;
     const json& reply = started["payload"];
     EXPECT_EQ(reply["observing"], true);
@@ -127,7 +127,12 @@ TEST(ObserveE2E, ASessionRecordsEnrichedEventsToANewFileAndTheStream) {
     std::ifstream in(record);
     std::string first;
     std::getline(in, first);
-    EXPECT_EQ(first.rfind(R"({"agent":"helvo-desktop-agent","pid":7100,"process":"hbys.exe","protocol":1,"seq":0,"settleMs":300,"startedAtMs":)", 0), 0u) << first;
+    EXPECT_EQ(
+        first.rfind(
+            R"({"agent":"helvo-desktop-agent","pid":7100,"process":"hbys.exe","protocol":1,"seq":0,"settleMs":300,"startedAtMs":)",
+            0),
+        0u)
+        << first;
 
     agent.close_input();
     EXPECT_EQ(agent.exit_code(), 0);
@@ -154,9 +159,10 @@ TEST(ObserveE2E, AnExistingFileAndASecondStartAreRefused) {
               error_payload("BAD_REQUEST", "recordPath mutlak bir dosya yolu olmalı."));
     // A NUL would cut the path at the system call: the file would land at ".../kes", outside what was asked.
     const std::string cut = (folder / "kes").string();
-    EXPECT_EQ(agent.request("4n", "observe.start",
-                            {{"options", {{"recordPath", cut + std::string(1, '\0') + "/../../kotu.jsonl"}}}})["payload"],
-              error_payload("BAD_REQUEST", "recordPath NUL karakteri içeremez."));
+    EXPECT_EQ(
+        agent.request("4n", "observe.start",
+                      {{"options", {{"recordPath", cut + std::string(1, '\0') + "/../../kotu.jsonl"}}}})["payload"],
+        error_payload("BAD_REQUEST", "recordPath NUL karakteri içeremez."));
     EXPECT_FALSE(fs::exists(cut));
 
     const json started = agent.request("5", "observe.start", {{"options", {{"skeleton", false}}}});
@@ -186,7 +192,8 @@ TEST(ObserveE2E, TheTargetsExitEndsTheSessionAndLaterMarksAreRefused) {
     ASSERT_EQ(stream.size(), 2u);
     EXPECT_EQ(stream[0]["type"], "window.opened");
     EXPECT_EQ(stream[0]["payload"], json::parse(R"({"className":"#32770","hwnd":"0x4D","kind":"dialog","seq":1,
-        "t":)" + std::to_string(stream[0]["payload"]["t"].get<uint64_t>()) + "}"));
+        "t":)" + std::to_string(stream[0]["payload"]["t"].get<uint64_t>()) +
+                                                "}"));
     EXPECT_EQ(stream[1]["payload"]["code"], "TARGET_GONE");
     EXPECT_EQ(stream[1]["payload"]["message"], "Hedef uygulama kapandı. Uygulamayı yeniden açıp tekrar seçin.");
     EXPECT_EQ(stream[1]["payload"]["seq"], 2);

@@ -46,9 +46,7 @@ json without_timing(json reply) {
     return reply;
 }
 
-json failure(const std::string& reason, json detail) {
-    return {{"reason", reason}, {"detail", std::move(detail)}};
-}
+json failure(const std::string& reason, json detail) { return {{"reason", reason}, {"detail", std::move(detail)}}; }
 
 json reason_and_detail(const json& reply) {
     json detail = reply["detail"];
@@ -62,7 +60,8 @@ TEST(ReadChannelE2E, ValueOfClipboardTableAndMenuCopyOnTheFakeDesktop) {
     const json menu_buttons = json::array({{{"form", "#32768"}, {"name", "Kopyala"}},
                                            {{"form", "#32768"}, {"name", "Tümünü Kopyala"}},
                                            {{"form", "#32768"}, {"name", "Özellikler"}}});
-    ASSERT_EQ(agent.request("a", "target.attach", {{"pid", 8100}, {"appProfile", {{"allowedButtons", menu_buttons}}}})["type"],
+    ASSERT_EQ(agent.request("a", "target.attach",
+                            {{"pid", 8100}, {"appProfile", {{"allowedButtons", menu_buttons}}}})["type"],
               "result");
     int n = 0;
     const auto read = [&](const json& payload) {
@@ -73,8 +72,12 @@ TEST(ReadChannelE2E, ValueOfClipboardTableAndMenuCopyOnTheFakeDesktop) {
 
     // valueOf: the Value pattern, then the window text, then nothing to read.
     EXPECT_EQ(without_timing(read(value_of(evidence("TEdit", "Edit")))),
-              (json{{"ok", true}, {"channel", "valueOf"}, {"rung", 1}, {"method", "uia.value"},
-                    {"shape", {{"length", 4}}}, {"interruptions", json::array()},
+              (json{{"ok", true},
+                    {"channel", "valueOf"},
+                    {"rung", 1},
+                    {"method", "uia.value"},
+                    {"shape", {{"length", 4}}},
+                    {"interruptions", json::array()},
                     {"data", {{"value", "1001"}, {"confirmations", json::array()}}}}));
     json other_screen = value_of(evidence("TEdit", "Edit"));
     other_screen["state"] = "baska-ekran";
@@ -96,11 +99,16 @@ TEST(ReadChannelE2E, ValueOfClipboardTableAndMenuCopyOnTheFakeDesktop) {
 
     // clipboardTable by WM_COPY; the user's clipboard is back afterwards.
     const json copied = read(table(evidence("TGrid", "DataGrid")));
-    EXPECT_EQ(without_timing(copied),
-              (json{{"ok", true}, {"channel", "clipboardTable"}, {"rung", 2}, {"method", "message.copy"},
-                    {"restored", true}, {"shape", {{"length", 35}, {"rows", 2}, {"columns", 2}}},
-                    {"interruptions", json::array()},
-                    {"data", {{"text", "Protokol\tAd Soyad\n1001\tAyşe Yılmaz\n"}, {"confirmations", json::array()}}}}));
+    EXPECT_EQ(
+        without_timing(copied),
+        (json{{"ok", true},
+              {"channel", "clipboardTable"},
+              {"rung", 2},
+              {"method", "message.copy"},
+              {"restored", true},
+              {"shape", {{"length", 35}, {"rows", 2}, {"columns", 2}}},
+              {"interruptions", json::array()},
+              {"data", {{"text", "Protokol\tAd Soyad\n1001\tAyşe Yılmaz\n"}, {"confirmations", json::array()}}}}));
     // The user had copied from the application itself, so the shape read may show that text's header.
     const json shape = agent.request("sh", "clipboardShape", {{"allowClipboard", true}})["payload"];
     EXPECT_EQ(shape["owner"], "target");
@@ -108,8 +116,9 @@ TEST(ReadChannelE2E, ValueOfClipboardTableAndMenuCopyOnTheFakeDesktop) {
 
     // A click on a list row first (posted), then Ctrl+C alone by real keys.
     const json row = evidence("TListeSatir", "ListItem");
-    const json clicked = read(table(row, {{"channel", {{"kind", "clipboardTable"}, {"target", row}, {"click", json::object()}}},
-                                          {"allowInput", true}}));
+    const json clicked =
+        read(table(row, {{"channel", {{"kind", "clipboardTable"}, {"target", row}, {"click", json::object()}}},
+                         {"allowInput", true}}));
     EXPECT_EQ(clicked["rung"], 3);
     EXPECT_EQ(clicked["method"], "input.keys");
     EXPECT_EQ(clicked["click"], (json{{"method", "message.mouse"}, {"rung", 2}}));
@@ -130,8 +139,12 @@ TEST(ReadChannelE2E, ValueOfClipboardTableAndMenuCopyOnTheFakeDesktop) {
     const json name_edit = evidence("THastaAdi", "Edit");
     const json menu = read(menu_copy(name_edit, {"Kopyala", "Tümünü Kopyala"}));
     EXPECT_EQ(without_timing(menu),
-              (json{{"ok", true}, {"channel", "menuCopy"}, {"method", "context-menu"}, {"restored", true},
-                    {"shape", {{"length", 16}, {"rows", 1}, {"columns", 2}}}, {"interruptions", json::array()},
+              (json{{"ok", true},
+                    {"channel", "menuCopy"},
+                    {"method", "context-menu"},
+                    {"restored", true},
+                    {"shape", {{"length", 16}, {"rows", 1}, {"columns", 2}}},
+                    {"interruptions", json::array()},
                     {"data", {{"text", "Ayşe Yılmaz\t1001"}, {"confirmations", json::array()}}}}));
     EXPECT_EQ(reason_and_detail(read(menu_copy(evidence("TAciklama", "Edit"), {"Kopyala"}))),
               failure("NOT_ARRIVED", {{"why", "menu-not-opened"}}));
@@ -154,15 +167,17 @@ TEST(ReadChannelE2E, TheManualRungAndAStopDuringItsWait) {
     const json report = evidence("TRaporPanel", "Pane");
 
     // The fixture's user copies 300 ms after the first tree read.
-    agent.send({{"id", "m"}, {"type", "drive.readChannel"},
+    agent.send({{"id", "m"},
+                {"type", "drive.readChannel"},
                 {"payload", table(report, {{"ladder", {4}}, {"instruction", "Raporu kopyalayın."}})}});
-    EXPECT_EQ(agent.next(), (json{{"id", nullptr},
-                                  {"type", "drive.manual"},
-                                  {"payload", {{"instruction", "Raporu kopyalayın."},
-                                               {"target", {{"className", "TRaporPanel"}, {"controlType", "Pane"},
-                                                           {"name", nullptr}}},
-                                               {"timeoutMs", 120000},
-                                               {"waitsFor", "clipboard"}}}}));
+    EXPECT_EQ(agent.next(),
+              (json{{"id", nullptr},
+                    {"type", "drive.manual"},
+                    {"payload",
+                     {{"instruction", "Raporu kopyalayın."},
+                      {"target", {{"className", "TRaporPanel"}, {"controlType", "Pane"}, {"name", nullptr}}},
+                      {"timeoutMs", 120000},
+                      {"waitsFor", "clipboard"}}}}));
     const json manual = agent.next()["payload"];
     EXPECT_EQ(manual["rung"], 4);
     EXPECT_EQ(manual["method"], "manual");
@@ -194,19 +209,20 @@ TEST(ReadChannelE2E, ClipboardHistoryAndTheExportWait) {
     ASSERT_EQ(agent.next()["type"], "agent.ready");
     ASSERT_EQ(agent.request("a", "target.attach", {{"pid", 6500}})["type"], "result");
 
-    EXPECT_EQ(agent.request("h", "drive.readChannel",
-                            {{"channel", {{"kind", "clipboardTable"}, {"target", note_edit}}}, {"allowClipboard", true}}),
-              (json{{"id", "h"},
-                    {"type", "error"},
-                    {"payload", error_payload("CLIPBOARD_HISTORY_ON",
-                                              "Windows pano geçmişi ya da bulut panosu açık. Kopyalanan içerik "
-                                              "geçmişe ya da başka cihaza düşebileceği için pano kullanılmadı.")}}));
+    EXPECT_EQ(
+        agent.request("h", "drive.readChannel",
+                      {{"channel", {{"kind", "clipboardTable"}, {"target", note_edit}}}, {"allowClipboard", true}}),
+        (json{{"id", "h"},
+              {"type", "error"},
+              {"payload", error_payload("CLIPBOARD_HISTORY_ON",
+                                        "Windows pano geçmişi ya da bulut panosu açık. Kopyalanan içerik "
+                                        "geçmişe ya da başka cihaza düşebileceği için pano kullanılmadı.")}}));
 
     TempFolder folder;
     std::ofstream(folder.path / "liste.CSV") << "a;b\n1;2\n";
-    const json found = agent.request(
-        "e", "drive.readChannel",
-        {{"channel", {{"kind", "exportFile"}, {"dir", folder.path.string()}, {"extensions", {"csv"}}}}});
+    const json found =
+        agent.request("e", "drive.readChannel",
+                      {{"channel", {{"kind", "exportFile"}, {"dir", folder.path.string()}, {"extensions", {"csv"}}}}});
     ASSERT_EQ(found["type"], "result") << found;
     const json& reply = found["payload"];
     EXPECT_EQ(reply["ok"], true);
@@ -217,8 +233,9 @@ TEST(ReadChannelE2E, ClipboardHistoryAndTheExportWait) {
     // Nothing matching: the stop line reaches the flag while the request loop waits.
     agent.send({{"id", "w"},
                 {"type", "drive.readChannel"},
-                {"payload", {{"channel", {{"kind", "exportFile"}, {"dir", folder.path.string()}, {"extensions", {"pdf"}}}},
-                             {"timeoutMs", 20000}}}});
+                {"payload",
+                 {{"channel", {{"kind", "exportFile"}, {"dir", folder.path.string()}, {"extensions", {"pdf"}}}},
+                  {"timeoutMs", 20000}}}});
     agent.send({{"id", "s"}, {"type", "drive.stop"}, {"payload", json::object()}});
     const json stopped = agent.next();
     EXPECT_EQ(stopped["id"], "w");

@@ -14,8 +14,7 @@ namespace {
 
 using namespace fake_agent_test;
 
-const json target_gone =
-    error_payload("TARGET_GONE", "Hedef uygulama kapandı. Uygulamayı yeniden açıp tekrar seçin.");
+const json target_gone = error_payload("TARGET_GONE", "Hedef uygulama kapandı. Uygulamayı yeniden açıp tekrar seçin.");
 
 // The windows of a watch reply without their times, and the times apart.
 struct Listed {
@@ -40,7 +39,8 @@ json window(const std::string& class_name, const std::string& hwnd, const std::s
 TEST(WindowWatchE2E, ListsTheTargetsOpenedWindowsLeavingOutTheRest) {
     FakeAgent agent(fixture("window_watch.json"));
     ASSERT_EQ(agent.next()["type"], "agent.ready");
-    ASSERT_EQ(agent.request("1", "target.attach", {{"pid", 6100}, {"appProfile", {{"ignoredClasses", {"HbysTooltip"}}}}})["type"],
+    ASSERT_EQ(agent.request("1", "target.attach",
+                            {{"pid", 6100}, {"appProfile", {{"ignoredClasses", {"HbysTooltip"}}}}})["type"],
               "result");
 
     // Each watch replays the script from its own start, so a second watch sees the same windows.

@@ -49,7 +49,8 @@ TEST(ApplyEffect, OpenPutsTheNewWindowInFrontAndAnnouncesIt) {
     EXPECT_EQ(world.nodes[6].pid, 10u);
     const auto events = recorder.take_kinds();
     ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[0], (std::pair<std::uint32_t, DesktopEvent::Kind>{10, ev::WindowOpened{6, "Dlg", WindowKind::dialog}}));
+    EXPECT_EQ(events[0],
+              (std::pair<std::uint32_t, DesktopEvent::Kind>{10, ev::WindowOpened{6, "Dlg", WindowKind::dialog}}));
     EXPECT_TRUE(std::holds_alternative<ev::TreeChanged>(events[1].second));
     EXPECT_EQ(events[2].second, (DesktopEvent::Kind{ev::WindowOpened{8, "Later", WindowKind::window}}));
 
@@ -217,7 +218,11 @@ TEST(ApplyEffect, CursorsMoveWithinTheirValues) {
         std::string written;
     };
     const std::vector<Step> steps = {
-        {1, false, "b"}, {5, false, "c"}, {-9, false, "a"}, {2, false, "c"}, {0, true, "a"},
+        {1, false, "b"},
+        {5, false, "c"},
+        {-9, false, "a"},
+        {2, false, "c"},
+        {0, true, "a"},
         {std::numeric_limits<std::int64_t>::max(), false, "c"},
         {std::numeric_limits<std::int64_t>::min(), false, "a"},
     };

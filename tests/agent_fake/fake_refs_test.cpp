@@ -25,10 +25,21 @@ TEST(FakeRefs, ReferenceTexts) {
         std::optional<NodeIndex> index;
     };
     const std::vector<Case> cases = {
-        {"f3", 3}, {"f+3", 3}, {"f0", 0}, {"f007", 7}, {"f18446744073709551615", 18446744073709551615u},
-        {"f", std::nullopt}, {"f+", std::nullopt}, {"f-3", std::nullopt}, {"f++3", std::nullopt},
-        {"F3", std::nullopt}, {"3", std::nullopt}, {"f3x", std::nullopt}, {"f 3", std::nullopt},
-        {"f18446744073709551616", std::nullopt}, {"", std::nullopt},
+        {"f3", 3},
+        {"f+3", 3},
+        {"f0", 0},
+        {"f007", 7},
+        {"f18446744073709551615", 18446744073709551615u},
+        {"f", std::nullopt},
+        {"f+", std::nullopt},
+        {"f-3", std::nullopt},
+        {"f++3", std::nullopt},
+        {"F3", std::nullopt},
+        {"3", std::nullopt},
+        {"f3x", std::nullopt},
+        {"f 3", std::nullopt},
+        {"f18446744073709551616", std::nullopt},
+        {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_fake_ref(c.text), c.index) << c.text;
     EXPECT_EQ(fake_ref_text(17), "f17");
@@ -41,19 +52,19 @@ TEST(FakeRefs, LookupRefusesWhatThisBackendCannotVouchFor) {
     refs.issue(2, refs_t0);
     refs.issue(99, refs_t0);  // issued, but outside the arena
 
-    const AgentError unknown = AgentError::make(ErrorCode::UnknownRef,
-                                                "Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
+    const AgentError unknown =
+        AgentError::make(ErrorCode::UnknownRef, "Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
     EXPECT_EQ(refs.lookup(world, 10, "f1"), NodeIndex{1});
     EXPECT_EQ(refs.lookup(world, 10, "f+1"), NodeIndex{1});
-    EXPECT_EQ(refs.lookup(world, 10, "f0"), std::unexpected(unknown));   // never issued by this backend
-    EXPECT_EQ(refs.lookup(world, 20, "f1"), std::unexpected(unknown));   // another process's element
+    EXPECT_EQ(refs.lookup(world, 10, "f0"), std::unexpected(unknown));  // never issued by this backend
+    EXPECT_EQ(refs.lookup(world, 20, "f1"), std::unexpected(unknown));  // another process's element
     EXPECT_EQ(refs.lookup(world, 10, "f99"), std::unexpected(unknown));
     EXPECT_EQ(refs.lookup(world, 10, "x1"), std::unexpected(unknown));
 
     apply_effect(world, Effect{effect::Close{"save"}}, refs_t0);
     EXPECT_EQ(refs.lookup(world, 10, "f1"),
-              std::unexpected(AgentError::make(ErrorCode::ElementGone,
-                                               "Eleman artık ekranda yok. Yeni bir anlık görüntü alın.")));
+              std::unexpected(
+                  AgentError::make(ErrorCode::ElementGone, "Eleman artık ekranda yok. Yeni bir anlık görüntü alın.")));
 
     // A backend made for a new worker, or this one after a target attach, knows none of them.
     EXPECT_EQ(FakeRefTable{}.lookup(world, 20, "f2"), std::unexpected(unknown));

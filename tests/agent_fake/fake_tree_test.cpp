@@ -25,11 +25,19 @@ std::vector<std::string> names(const FakeWorld& world) {
 TEST(FakeTree, ArenaFollowsTheFixtureDepthFirst) {
     const FakeWorld world = world_from(two_processes);
     // Window, two children, then two generated rows of a list item and three cells each.
-    const std::vector<std::string> expected = {
-        "", "Kaydet", "Ad",
-        "Kayıt 1", "Kayıt 1 sütun 1", "Kayıt 1 sütun 2", "Kayıt 1 sütun 3",
-        "Kayıt 2", "Kayıt 2 sütun 1", "Kayıt 2 sütun 2", "Kayıt 2 sütun 3",
-        "", ""};
+    const std::vector<std::string> expected = {"",
+                                               "Kaydet",
+                                               "Ad",
+                                               "Kayıt 1",
+                                               "Kayıt 1 sütun 1",
+                                               "Kayıt 1 sütun 2",
+                                               "Kayıt 1 sütun 3",
+                                               "Kayıt 2",
+                                               "Kayıt 2 sütun 1",
+                                               "Kayıt 2 sütun 2",
+                                               "Kayıt 2 sütun 3",
+                                               "",
+                                               ""};
     EXPECT_EQ(names(world), expected);
     EXPECT_EQ(world.nodes[0].child_indices, (std::vector<NodeIndex>{1, 2, 3, 7}));
     EXPECT_EQ(world.nodes[7].child_indices, (std::vector<NodeIndex>{8, 9, 10}));

@@ -78,7 +78,8 @@ TEST(FixtureReader, FixtureProcessClipboardAndFaultRecords) {
         {Place::fixture, R"({"processes":[{"pid":1e2,"name":"a"}]})", "invalid type: floating point `1e2`"},
         {Place::fixture, R"({"processes":[{"pid":"1","name":"a"}]})", "invalid type: string \"1\""},
         // A long value is quoted in part; the cut falls before the two-byte letter that would straddle it.
-        {Place::fixture, R"({"processes":[{"pid":")" + std::string(63, 'x') + "ğ" + std::string(1000, 'y') + R"(","name":"a"}]})",
+        {Place::fixture,
+         R"({"processes":[{"pid":")" + std::string(63, 'x') + "ğ" + std::string(1000, 'y') + R"(","name":"a"}]})",
          "invalid type: string \"" + std::string(63, 'x') + "…\", expected"},
         {Place::fixture, R"({"processes":[],"processes":[]})", "duplicate field `processes`"},
         {Place::fixture, R"({"processes":[{"pid":1,"name":"a","name":"b"}]})", "duplicate field `name`"},
@@ -106,7 +107,10 @@ TEST(FixtureReader, FixtureProcessClipboardAndFaultRecords) {
         // The whole text is one value: nothing may stand before or after it.
         {Place::fixture, "\xEF\xBB\xBF{\"processes\":[]}", "expected value at line 1 column 1"},
         {Place::fixture, R"({"processes":[]} {})", "trailing characters"},
-        {Place::fixture, R"({"processes":[]})" "\n\t \r\n", ""},
+        {Place::fixture,
+         R"({"processes":[]})"
+         "\n\t \r\n",
+         ""},
         {Place::fixture, "", "EOF"},
         {Place::fixture, R"([{"processes":[]}])", "invalid length 1, expected at least 2 values for a fixture"},
     });
@@ -136,7 +140,8 @@ TEST(FixtureReader, ObjectAndArrayFormsGiveTheSameRecords) {
               read_ok(R"({"ownIntegrity":"high","clipboardHistoryOn":true,"foregroundPid":7,
                          "processes":[{"pid":7,"name":"a.exe","integrity":"low","tokenAccessDenied":true}],
                          "clipboard":{"ownerPid":5,"text":"t","formats":["CF_TEXT"],"sequence":9}})"));
-    EXPECT_EQ(read_ok(wrap(Place::node, R"(["", "Button"])")), read_ok(wrap(Place::node, R"({"controlType":"Button"})")));
+    EXPECT_EQ(read_ok(wrap(Place::node, R"(["", "Button"])")),
+              read_ok(wrap(Place::node, R"({"controlType":"Button"})")));
     EXPECT_EQ(read_ok(wrap(Place::effect, R"(["rename","t","Yeni"])")),
               read_ok(wrap(Place::effect, R"({"do":"rename","tag":"t","name":"Yeni"})")));
     EXPECT_EQ(read_ok(wrap(Place::effect, R"(["setVisible","",null,false])")),
@@ -146,7 +151,8 @@ TEST(FixtureReader, ObjectAndArrayFormsGiveTheSameRecords) {
 }
 
 TEST(FixtureReader, ElementNodes) {
-    const std::string twenty_two = R"(["","Button","","",true,true,null,false,[],{},false,null,"","",true,"",0,"",0,[],0,"x"])";
+    const std::string twenty_two =
+        R"(["","Button","","",true,true,null,false,[],{},false,null,"","",true,"",0,"",0,[],0,"x"])";
     check_cases({
         {Place::node, R"({})", "missing field `controlType`"},
         {Place::node, R"({"className":"Edit"})", "missing field `controlType`"},
@@ -209,7 +215,8 @@ TEST(FixtureReader, ElementEntriesAreBounded) {
 
     // Nodes inside effects count too: they enter the arena when the effect is applied.
     const auto in_effect = read_fixture_text(wrap(
-        Place::effect, R"({"do":"after","ms":0,"effects":[{"do":"open","pid":1,"window":{"controlType":"List","heavyItems":100000}},
+        Place::effect,
+        R"({"do":"after","ms":0,"effects":[{"do":"open","pid":1,"window":{"controlType":"List","heavyItems":100000}},
                          {"do":"open","pid":1,"window":{"controlType":"List","heavyItems":100000}},
                          {"do":"open","pid":1,"window":{"controlType":"List","heavyItems":100000}}]})"));
     EXPECT_FALSE(in_effect.has_value());
@@ -250,8 +257,7 @@ TEST(FixtureReader, ScriptedEvents) {
          "invalid value: integer `18446744073709551616`"},
         {Place::event, R"({"atMs":0,"type":"window.opened","pid":1,"hwnd":1,"className":"C","kind":"Window"})",
          "unknown variant `Window`"},
-        {Place::event, R"({"atMs":0,"type":"window.opened","pid":1,"hwnd":1,"className":null})",
-         "invalid type: null"},
+        {Place::event, R"({"atMs":0,"type":"window.opened","pid":1,"hwnd":1,"className":null})", "invalid type: null"},
         {Place::event, R"({"atMs":0,"type":"menu.start","pid":1,"popup":null})", "invalid type: null"},
         {Place::event, R"({"atMs":0,"type":"exit","type":"exit","pid":1})", "duplicate field `type`"},
         {Place::event, R"({"atMs":0,"atMs":1,"type":"exit","pid":1})", "duplicate field `atMs`"},
@@ -316,7 +322,8 @@ TEST(FixtureReader, Effects) {
         {Place::effect, R"(["clipboard","x",null])", ""},
         {Place::effect, R"(["clipboard","x"])", "invalid length 2, expected 3"},
         {Place::reaction, R"({"on":"k","effects":[],"repeat":null})", "invalid type: null"},
-        {Place::reaction, R"({"On":"k","effects":[]})", "unknown field `On`, expected one of `on`, `effects`, `repeat`"},
+        {Place::reaction, R"({"On":"k","effects":[]})",
+         "unknown field `On`, expected one of `on`, `effects`, `repeat`"},
         {Place::reaction, R"({"on":"k","on":"k","effects":[]})", "duplicate field `on`"},
         {Place::reaction, R"({"effects":[]})", "missing field `on`"},
         {Place::reaction, R"({"on":"k"})", "missing field `effects`"},
@@ -367,7 +374,8 @@ TEST(FixtureReader, FaultMapsKeepTheLaterValue) {
 }
 
 TEST(FixtureReader, PositionsPointAtTheProblem) {
-    const std::string text = "{\"processes\": [\n  {\"pid\": 1, \"name\": \"a.exe\",\n   \"windows\": [{\"name\": \"x\"}]}\n]}";
+    const std::string text =
+        "{\"processes\": [\n  {\"pid\": 1, \"name\": \"a.exe\",\n   \"windows\": [{\"name\": \"x\"}]}\n]}";
     const auto result = read_fixture_text(text);
     ASSERT_FALSE(result.has_value());
     // The node that lacks its control type closes on line 3 at column 28.

@@ -121,7 +121,9 @@ protected:
     // A subscriber for every kind of event; `events` takes what it received so far.
     DesktopEventReceiver subscribe() {
         auto [sender, receiver] = make_channel<DesktopEvent>();
-        change([&](FakeWorld& w) { w.subscribers.push_back(FakeSubscriber{99, WatchFilter{true, true, true, true, true, true}, sender}); });
+        change([&](FakeWorld& w) {
+            w.subscribers.push_back(FakeSubscriber{99, WatchFilter{true, true, true, true, true, true}, sender});
+        });
         return std::move(receiver);
     }
     static std::vector<DesktopEvent::Kind> events(DesktopEventReceiver& receiver) {
@@ -139,17 +141,29 @@ protected:
 TEST_F(FakeActions, EveryElementOperationChecksProcessAndReferenceFirst) {
     using Call = std::function<std::optional<AgentError>(FakeBackend&, const std::string&)>;
     const std::vector<std::pair<std::string, Call>> operations = {
-        {"act_by_pattern", [](FakeBackend& b, const std::string& r) { return error_of(b.act_by_pattern(1, r, PatternAction::invoke())); }},
+        {"act_by_pattern",
+         [](FakeBackend& b, const std::string& r) {
+             return error_of(b.act_by_pattern(1, r, PatternAction::invoke()));
+         }},
         {"bring_into_view", [](FakeBackend& b, const std::string& r) { return error_of(b.bring_into_view(1, r)); }},
         {"close_window", [](FakeBackend& b, const std::string& r) { return error_of(b.close_window(1, r)); }},
         {"post_click", [](FakeBackend& b, const std::string& r) { return error_of(b.post_click(1, r)); }},
-        {"post_click_at", [](FakeBackend& b, const std::string& r) { return error_of(b.post_click_at(1, r, ClickKind::click, OffsetPx{-1, -1})); }},
-        {"point_hits_target", [](FakeBackend& b, const std::string& r) { return error_of(b.point_hits_target(1, r, OffsetPx{-1, -1})); }},
-        {"send_mouse_click", [](FakeBackend& b, const std::string& r) { return error_of(b.send_mouse_click(1, r, ClickKind::click, {})); }},
+        {"post_click_at",
+         [](FakeBackend& b, const std::string& r) {
+             return error_of(b.post_click_at(1, r, ClickKind::click, OffsetPx{-1, -1}));
+         }},
+        {"point_hits_target",
+         [](FakeBackend& b, const std::string& r) {
+             return error_of(b.point_hits_target(1, r, OffsetPx{-1, -1}));
+         }},
+        {"send_mouse_click",
+         [](FakeBackend& b, const std::string& r) { return error_of(b.send_mouse_click(1, r, ClickKind::click, {})); }},
         {"post_set_text", [](FakeBackend& b, const std::string& r) { return error_of(b.post_set_text(1, r, "x")); }},
-        {"read_value_pattern", [](FakeBackend& b, const std::string& r) { return error_of(b.read_value_pattern(1, r)); }},
+        {"read_value_pattern",
+         [](FakeBackend& b, const std::string& r) { return error_of(b.read_value_pattern(1, r)); }},
         {"send_get_text", [](FakeBackend& b, const std::string& r) { return error_of(b.send_get_text(1, r)); }},
-        {"keyboard_focus_in_target", [](FakeBackend& b, const std::string& r) { return error_of(b.keyboard_focus_in_target(1, r)); }},
+        {"keyboard_focus_in_target",
+         [](FakeBackend& b, const std::string& r) { return error_of(b.keyboard_focus_in_target(1, r)); }},
         {"set_focus", [](FakeBackend& b, const std::string& r) { return error_of(b.set_focus(1, r)); }},
         {"send_copy_message", [](FakeBackend& b, const std::string& r) { return error_of(b.send_copy_message(1, r)); }},
     };
@@ -195,9 +209,13 @@ TEST_F(FakeActions, PatternActionsNeedTheirPatternAndLogTheirKey) {
         {"native", PatternAction::expand(), unsupported("ExpandCollapse"), {}},
         {"mixed", PatternAction::collapse(), unsupported("ExpandCollapse"), {}},
         // A disabled element is refused before its patterns are looked at.
-        {"off", PatternAction::invoke(), AgentError::make(ErrorCode::ElementDisabled, "Hedef eleman şu an etkin değil."),
+        {"off",
+         PatternAction::invoke(),
+         AgentError::make(ErrorCode::ElementDisabled, "Hedef eleman şu an etkin değil."),
          {"disabled:off"}},
-        {"off", PatternAction::expand(), AgentError::make(ErrorCode::ElementDisabled, "Hedef eleman şu an etkin değil."),
+        {"off",
+         PatternAction::expand(),
+         AgentError::make(ErrorCode::ElementDisabled, "Hedef eleman şu an etkin değil."),
          {"disabled:off"}},
     };
     for (const Case& c : cases) {
@@ -244,7 +262,8 @@ TEST_F(FakeActions, ActionErrorFailsTheNextPatternActionAfterItsReactions) {
     // Refused and emulated actions leave the error waiting.
     apply(Effect{effect::ActionError{}});
     EXPECT_EQ(error_of(backend.act_by_pattern(1, ref("combo"), PatternAction::invoke())), unsupported("Invoke"));
-    EXPECT_EQ(error_of(backend.act_by_pattern(1, ref("off"), PatternAction::invoke()))->code, ErrorCode::ElementDisabled);
+    EXPECT_EQ(error_of(backend.act_by_pattern(1, ref("off"), PatternAction::invoke()))->code,
+              ErrorCode::ElementDisabled);
     EXPECT_TRUE(backend.act_by_pattern(1, ref("outline"), PatternAction::expand()));
     calls();
 
@@ -404,7 +423,7 @@ TEST_F(FakeActions, PointHitsTargetWhenTheElementOrOneOfItsChildrenIsUnderThePoi
     };
     const Case cases[] = {
         {"save", {}, true},
-        {"main", {}, true},   // the hit is a child of the target
+        {"main", {}, true},  // the hit is a child of the target
         {"child", OffsetPx{10, 10}, true},
         {"edit", OffsetPx{100, 0}, std::unexpected(bad_offset)},
         {"edit", OffsetPx{0, 0}, true},
@@ -473,12 +492,9 @@ TEST_F(FakeActions, KeyboardFocusIsInTheElementOrBelowIt) {
         KeyboardFocus focus;
     };
     const Case cases[] = {
-        {1, "inner", "inner", {true, true}},
-        {1, "inner", "child", {true, true}},
-        {1, "inner", "main", {true, true}},
-        {1, "child", "inner", {true, false}},
-        {1, "save", "child", {true, false}},
-        {std::nullopt, {}, "main", {true, false}},
+        {1, "inner", "inner", {true, true}},  {1, "inner", "child", {true, true}},
+        {1, "inner", "main", {true, true}},   {1, "child", "inner", {true, false}},
+        {1, "save", "child", {true, false}},  {std::nullopt, {}, "main", {true, false}},
         {2, "inner", "child", {false, true}},
     };
     for (const Case& c : cases) {
@@ -541,8 +557,8 @@ TEST_F(FakeActions, CopyKeyFillsTheClipboardFromTheFocusedElement) {
     ASSERT_TRUE(backend.set_focus(1, ref("edit")));
     ASSERT_TRUE(backend.send_key(KeyStroke::named(KeyStroke::Kind::ctrl_c)));
     EXPECT_EQ(world->world.clipboard, (FixtureClipboard{1, "ctrl kopya", {"CF_UNICODETEXT"}, 42}));
-    EXPECT_THAT(calls(), ElementsAre("key:Ctrl+C:", "setFocus:save", "key:Ctrl+C:save", "setFocus:edit",
-                                     "key:Ctrl+C:edit"));
+    EXPECT_THAT(calls(),
+                ElementsAre("key:Ctrl+C:", "setFocus:save", "key:Ctrl+C:save", "setFocus:edit", "key:Ctrl+C:edit"));
 }
 
 TEST_F(FakeActions, KeysGoWithoutTheInputWatchAndReportAnActionErrorAfterTheStroke) {
@@ -616,14 +632,19 @@ TEST_F(FakeActions, RestorePutsTheUsersClipboardBackOnlyOverTheTargetsUntouchedC
         {"written back", users, copy, 42, true, FixtureClipboard{7, users.text, users.formats, 43}},
         {"empty clipboard emptied again", std::nullopt, copy, 1, true, std::nullopt},
         {"another owner since", users,
-         [&] { copy(); apply(Effect{effect::Clipboard{"başka", 2}}); }, 43, false,
-         FixtureClipboard{2, "başka", {"CF_UNICODETEXT"}, 43}},
+         [&] {
+             copy();
+             apply(Effect{effect::Clipboard{"başka", 2}});
+         },
+         43, false, FixtureClipboard{2, "başka", {"CF_UNICODETEXT"}, 43}},
         {"changed since", users, copy, 41, false, copied},
         {"target never copied", users, [] {}, 41, false, users},
-        {"no owner", users, [this] { apply(Effect{effect::Clipboard{"?", std::nullopt}}); }, 42, false,
-         FixtureClipboard{std::nullopt, "?", {"CF_UNICODETEXT"}, 42}},
-        {"cleared", users, [this] { change([](FakeWorld& w) { w.clipboard.reset(); }); }, 41, false,
-         std::nullopt},
+        {"no owner", users,
+         [this] {
+             apply(Effect{effect::Clipboard{"?", std::nullopt}});
+         },
+         42, false, FixtureClipboard{std::nullopt, "?", {"CF_UNICODETEXT"}, 42}},
+        {"cleared", users, [this] { change([](FakeWorld& w) { w.clipboard.reset(); }); }, 41, false, std::nullopt},
     };
     for (const Case& c : cases) {
         change([&](FakeWorld& w) { w.clipboard = c.before_backup; });

@@ -133,7 +133,8 @@ TEST(FakeBackend, ReadTreeFindsItsRootByScope) {
     FakeBackend backend(world);
     auto root_ref = [&](uint32_t pid, TreeScope scope) -> std::string {
         auto read = backend.read_tree(pid, scope, limits(1, 0));
-        return read ? read->root.props.ref : std::string(error_code_str(read.error().code)) + " " + read.error().message;
+        return read ? read->root.props.ref
+                    : std::string(error_code_str(read.error().code)) + " " + read.error().message;
     };
     // The newest visible window of the process, not the world's foreground process (20 here).
     EXPECT_EQ(root_ref(10, ForegroundScope{}), "f0");
@@ -141,11 +142,13 @@ TEST(FakeBackend, ReadTreeFindsItsRootByScope) {
     EXPECT_EQ(root_ref(10, ForegroundScope{}), "f10");
     EXPECT_EQ(root_ref(10, TopWindowScope{2}), "f7");
     EXPECT_EQ(root_ref(10, TopWindowScope{3}), "BACKEND_ERROR Pencere dizilişi okuma sırasında değişti.");
-    EXPECT_EQ(root_ref(10, ElementScope{"f2"}), "UNKNOWN_REF Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
+    EXPECT_EQ(root_ref(10, ElementScope{"f2"}),
+              "UNKNOWN_REF Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
     ASSERT_TRUE(backend.read_tree(10, TopWindowScope{1}, limits()));  // issues f2 among the others
     EXPECT_EQ(root_ref(10, ElementScope{"f2"}), "f2");
     EXPECT_EQ(root_ref(10, ElementScope{"f+2"}), "f2");
-    EXPECT_EQ(root_ref(20, ElementScope{"f2"}), "UNKNOWN_REF Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
+    EXPECT_EQ(root_ref(20, ElementScope{"f2"}),
+              "UNKNOWN_REF Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
 
     auto hidden_only = shared_world(R"({"processes":[{"pid":1,"name":"a.exe","windows":[
       {"controlType":"Window","visible":false}]}]})");
@@ -200,7 +203,8 @@ TEST(FakeBackend, PathReadsFollowWindowClassesOnly) {
     FakeBackend backend(world);
     // Control types and handles of the steps are not compared.
     auto reads = backend.read_tree_by_path(
-        10, {{"MainFrame", "Pane", false}, {"MDIClient", std::nullopt, false}, {"Doc1", "Edit", std::nullopt}}, limits());
+        10, {{"MainFrame", "Pane", false}, {"MDIClient", std::nullopt, false}, {"Doc1", "Edit", std::nullopt}},
+        limits());
     ASSERT_TRUE(reads);
     ASSERT_EQ(reads->size(), 1u);
     EXPECT_EQ((*reads)[0].root.props.ref, "f5");
@@ -289,7 +293,8 @@ TEST(FakeBackend, PatternsAndMessageProbesAnswerFromTheFixture) {
     EXPECT_EQ(backend.probe_window_message(10, "x2", both).error().code, ErrorCode::UnknownRef);
     apply(*world, Effect{effect::SetChildren{"mdi", {}}});
     EXPECT_EQ(backend.element_patterns(10, "f5").error().code, ErrorCode::ElementGone);
-    EXPECT_EQ(backend.element_patterns(10, "f5").error().message, "Eleman artık ekranda yok. Yeni bir anlık görüntü alın.");
+    EXPECT_EQ(backend.element_patterns(10, "f5").error().message,
+              "Eleman artık ekranda yok. Yeni bir anlık görüntü alın.");
     backend.forget_refs();
     EXPECT_EQ(backend.element_patterns(10, "f2").error().code, ErrorCode::UnknownRef);
 }
@@ -304,8 +309,10 @@ TEST(FakeBackend, ClipboardShapeShowsOnlyTheTargetsOwnContent) {
         {R"({"ownerPid":10,"text":"Ad\tSoyad\r\nAyşe\tYılmaz\n","formats":["CF_UNICODETEXT","HTML Format"],"sequence":4})",
          ClipboardReading{10, 4, {"CF_UNICODETEXT", "HTML Format"}, TableShape{22, 2, 2}, {"Ad", "Soyad"}}},
         {R"({"ownerPid":10,"formats":["CF_BITMAP"],"sequence":5})", ClipboardReading{10, 5, {"CF_BITMAP"}, {}, {}}},
-        {R"({"ownerPid":20,"text":"gizli","formats":["CF_UNICODETEXT"],"sequence":7})", ClipboardReading{20, 7, {}, {}, {}}},
-        {R"({"text":"gizli","formats":["CF_UNICODETEXT"],"sequence":8})", ClipboardReading{std::nullopt, 8, {}, {}, {}}},
+        {R"({"ownerPid":20,"text":"gizli","formats":["CF_UNICODETEXT"],"sequence":7})",
+         ClipboardReading{20, 7, {}, {}, {}}},
+        {R"({"text":"gizli","formats":["CF_UNICODETEXT"],"sequence":8})",
+         ClipboardReading{std::nullopt, 8, {}, {}, {}}},
     };
     for (const Case& c : cases) {
         const std::string clipboard = c.clipboard.empty() ? "" : R"(,"clipboard":)" + c.clipboard;
@@ -377,9 +384,8 @@ TEST(FakeBackend, ElementWithPathNamesAncestorsAndKeepsTheReferenceAge) {
     EXPECT_EQ(with_path->element.ref, "f3");
     EXPECT_EQ(with_path->element.class_name, "Field");
     // Control types stop at the nearest ancestor with a window of its own: above it only classes are known.
-    EXPECT_EQ(with_path->path, (std::vector<EvidenceStep>{{"Frame", std::nullopt, true},
-                                                         {"Host", "Pane", true},
-                                                         {"Box", "Group", false}}));
+    EXPECT_EQ(with_path->path, (std::vector<EvidenceStep>{
+                                   {"Frame", std::nullopt, true}, {"Host", "Pane", true}, {"Box", "Group", false}}));
     EXPECT_TRUE(with_path->top_window_visible);
     ASSERT_TRUE(with_path->ref_age);
 
@@ -456,7 +462,8 @@ TEST(FakeBackend, EachFaultKeyBelongsToItsOperations) {
     };
     for (const Case& c : cases) {
         auto world = shared_world(R"({"processes":[{"pid":10,"name":"a.exe","windows":[{"controlType":"Window"}]}],
-                                      "faults":{"panicOn":[")" + c.key + R"("]}})");
+                                      "faults":{"panicOn":[")" +
+                                  c.key + R"("]}})");
         FakeBackend backend(world);
         try {
             c.call(backend);

@@ -61,7 +61,7 @@ TEST(FakeHitTest, FindsTheDeepestElementOfTheFirstWindowUnderThePoint) {
     };
     const std::vector<Case> cases = {
         {15, 15, FakeHit{0, 10, 2}},
-        {55, 50, FakeHit{0, 10, 3}},   // the later of two overlapping children, visible or not
+        {55, 50, FakeHit{0, 10, 3}},  // the later of two overlapping children, visible or not
         {5, 50, FakeHit{0, 10, 1}},
         {99, 99, FakeHit{0, 10, 3}},
         {100, 50, FakeHit{5, 20, 5}},  // right edge is outside; the other process's window is found

@@ -252,22 +252,21 @@ TEST(FakeSubtree, ListPruningKeepsLeadingHeaders) {
         bool truncated;
         std::uint64_t visited;
     } cases[] = {
-        {"third header stops", R"("controlType":"List")", header1 + "," + header2 + "," + header3 + "," + item, 100,
-         5, "W/1[L/3[H1/0,H2/0]]", false, 5},
+        {"third header stops", R"("controlType":"List")", header1 + "," + header2 + "," + header3 + "," + item, 100, 5,
+         "W/1[L/3[H1/0,H2/0]]", false, 5},
         {"row first", R"("controlType":"List")", item + "," + header1, 100, 5, "W/1[L/1]", false, 3},
-        {"headers only", R"("controlType":"List")", header1 + "," + header2, 100, 5, "W/1[L/2[H1/0,H2/0]]", false,
-         4},
+        {"headers only", R"("controlType":"List")", header1 + "," + header2, 100, 5, "W/1[L/2[H1/0,H2/0]]", false, 4},
         {"empty list", R"("controlType":"DataGrid")", "", 100, 5, "W/1[L/0]", false, 2},
         {"headers read below", R"("controlType":"Table")", header_with_items + "," + item, 100, 5,
          "W/1[L/2[H1/2[HI1/0,HI2/0]]]", false, 6},
-        {"grid by class name", R"("controlType":"Pane","className":"HastaGRIDView")", item, 100, 5, "W/1[L/1]",
-         false, 3},
-        {"not list-like", R"("controlType":"Pane","className":"Panel")", item + "," + item, 100, 5,
-         "W/1[L/2[I/0,I/0]]", false, 4},
+        {"grid by class name", R"("controlType":"Pane","className":"HastaGRIDView")", item, 100, 5, "W/1[L/1]", false,
+         3},
+        {"not list-like", R"("controlType":"Pane","className":"Panel")", item + "," + item, 100, 5, "W/1[L/2[I/0,I/0]]",
+         false, 4},
         // At the depth limit the headers are counted but not read, and nothing more is charged.
         {"list at the depth limit", R"("controlType":"List")", header1 + "," + item, 100, 1, "W/1[L/2]", false, 3},
-        {"budget ends before the headers", R"("controlType":"List")", header1 + "," + header2, 2, 5,
-         "W/1[L/2]", true, 2},
+        {"budget ends before the headers", R"("controlType":"List")", header1 + "," + header2, 2, 5, "W/1[L/2]", true,
+         2},
     };
     for (const auto& c : cases) {
         TreeReader reader(list_window(c.list_fields, c.children));
@@ -391,8 +390,7 @@ TEST(FakeTreeRead, AncestorsAndWindowBounds) {
     EXPECT_EQ(read.root.props.ref, "f2");
 
     // A path read compares window classes only: the control types stay empty.
-    EXPECT_EQ(reader.read(2, limits(10, 3), true).ancestors,
-              (std::vector<AncestorStep>{{"", "Main"}, {"", "Split"}}));
+    EXPECT_EQ(reader.read(2, limits(10, 3), true).ancestors, (std::vector<AncestorStep>{{"", "Main"}, {"", "Split"}}));
 
     const TreeRead other = reader.read(4, limits(10, 3));
     EXPECT_EQ(other.ancestors, (std::vector<AncestorStep>{{"Window", "NoBounds"}}));

@@ -65,7 +65,8 @@ const std::string clinic = R"({"processes":[
 // ---- the fault hook ----
 
 TEST(FaultHook, HangSequenceIsUsedUpBeforeTheFixedHang) {
-    FakeWorld world = world_from(R"({"processes":[],"faults":{"hangMs":{"act":50},"hangSequenceMs":{"act":[100,0,300]}}})");
+    FakeWorld world =
+        world_from(R"({"processes":[],"faults":{"hangMs":{"act":50},"hangSequenceMs":{"act":[100,0,300]}}})");
     std::vector<std::optional<std::chrono::milliseconds>> hangs;
     for (int call = 0; call < 6; ++call) hangs.push_back(take_fault_plan(world, "act").hang);
     EXPECT_EQ(hangs, (std::vector<std::optional<std::chrono::milliseconds>>{100ms, 0ms, 300ms, 50ms, 50ms, 50ms}));
@@ -119,7 +120,8 @@ TEST(FaultHook, PanicsAfterItsHangWithTheOperationNamed) {
 }
 
 TEST(FaultHook, HugeHangsSaturateInsteadOfWrapping) {
-    auto shared = shared_from(R"({"processes":[],"faults":{"hangMs":{"act":18446744073709551615},"nodeReadUs":18446744073709551615}})");
+    auto shared = shared_from(
+        R"({"processes":[],"faults":{"hangMs":{"act":18446744073709551615},"nodeReadUs":18446744073709551615}})");
     SleepLog log;
     take_fault(*shared, fault_key::act, log.sleeper());
     sleep_node_read_delay(*shared, log.sleeper());
@@ -142,7 +144,8 @@ TEST(FaultHook, NodeReadDelaySleepsOnceAndOnlyWhenSet) {
 TEST(FaultHook, PanicIsCaughtAtTheWorkerBoundary) {
     init_logging(LogLevel::off);
     auto shared = shared_from(R"({"processes":[],"faults":{"panicOn":["act"]}})");
-    auto factory = std::make_shared<helvo::agent::testing::ScriptedFactory>(std::make_shared<helvo::agent::testing::Script>());
+    auto factory =
+        std::make_shared<helvo::agent::testing::ScriptedFactory>(std::make_shared<helvo::agent::testing::Script>());
     Worker worker(factory);
     auto job = [shared](Backend&) -> JobResult {
         take_fault(*shared, fault_key::act, [](std::uint64_t) {});
@@ -166,7 +169,9 @@ TEST(ReadEffects, EachEntryFiresOnceAtItsOwnCounter) {
     FakeWorld world = world_from(clinic.substr(0, clinic.size() - 1) + R"(,"faults":{
         "beforeTopWindowSnapshot":{"2":[{"do":"rename","tag":"save","name":"ikinci"}]},
         "beforePathSnapshot":{"1":[{"do":"snapshotErrors","count":3}]}}})");
-    const auto name_of = [&](std::string_view tag) { return world.nodes[*find_node_by_tag(world.nodes, tag)].element.name; };
+    const auto name_of = [&](std::string_view tag) {
+        return world.nodes[*find_node_by_tag(world.nodes, tag)].element.name;
+    };
 
     EXPECT_EQ(fire_read_effects(world, ReadEffects::before_top_window_snapshot, t0), 1u);
     EXPECT_EQ(name_of("save"), "Kaydet");  // entry 2 waits for the second read
@@ -183,7 +188,8 @@ TEST(ReadEffects, EachEntryFiresOnceAtItsOwnCounter) {
 }
 
 TEST(ReadEffects, CounterWrapsAndAFiredEntryStaysGone) {
-    FakeWorld world = world_from(R"({"processes":[],"faults":{"beforePathSnapshot":{"1":[{"do":"snapshotErrors","count":1}]}}})");
+    FakeWorld world =
+        world_from(R"({"processes":[],"faults":{"beforePathSnapshot":{"1":[{"do":"snapshotErrors","count":1}]}}})");
     fire_read_effects(world, ReadEffects::before_path_snapshot, t0);
     world.snapshot_errors = 0;
     world.path_reads = std::numeric_limits<std::uint32_t>::max();
@@ -223,11 +229,13 @@ TEST(ChaosBox, OpensEveryThirdReadWhileNotOpenAndReopensAfterClosing) {
 }
 
 TEST(ChaosBox, StaysShutWhenOffWithoutAProcessOrWhenAnUntaggedElementLives) {
-    FakeWorld off = world_from(R"({"processes":[],"faults":{"boxEveryReads":0,"chaosBox":{"controlType":"Window","tag":"box"}}})");
+    FakeWorld off =
+        world_from(R"({"processes":[],"faults":{"boxEveryReads":0,"chaosBox":{"controlType":"Window","tag":"box"}}})");
     inject_chaos_box(off, t0);
     EXPECT_EQ(off.chaos_reads, 0u);  // switched off: the counter does not move
 
-    FakeWorld no_process = world_from(R"({"processes":[],"faults":{"boxEveryReads":1,"chaosBox":{"controlType":"Window","tag":"box"}}})");
+    FakeWorld no_process =
+        world_from(R"({"processes":[],"faults":{"boxEveryReads":1,"chaosBox":{"controlType":"Window","tag":"box"}}})");
     inject_chaos_box(no_process, t0);
     EXPECT_TRUE(no_process.nodes.empty());
 
@@ -244,7 +252,9 @@ TEST(Reenable, OnlyDueEntriesLeaveInTheirOrder) {
     apply_effect(world, Effect{effect::DisableFor{"save", 100}}, t0);
     apply_effect(world, Effect{effect::DisableFor{"note", 300}}, t0);
     apply_effect(world, Effect{effect::DisableFor{"main", 0}}, t0);
-    const auto enabled = [&](std::string_view tag) { return world.nodes[*find_node_by_tag(world.nodes, tag)].element.enabled; };
+    const auto enabled = [&](std::string_view tag) {
+        return world.nodes[*find_node_by_tag(world.nodes, tag)].element.enabled;
+    };
 
     apply_due_reenables(world, t0 + 100ms);  // due exactly now counts as due
     EXPECT_TRUE(enabled("save"));
@@ -266,7 +276,9 @@ TEST(Reactions, FireInFileOrderOnceUnlessRepeatedAndEveryKeyIsLogged) {
         {"on":"invoke:save","repeat":true,"effects":[{"do":"rename","tag":"main","name":"b"},
                                                       {"do":"snapshotErrors","count":1}]},
         {"on":"copy:note","effects":[{"do":"exit","pid":20}]}]})");
-    const auto name_of = [&](std::string_view tag) { return world.nodes[*find_node_by_tag(world.nodes, tag)].element.name; };
+    const auto name_of = [&](std::string_view tag) {
+        return world.nodes[*find_node_by_tag(world.nodes, tag)].element.name;
+    };
 
     EXPECT_TRUE(fire_reactions(world, "invoke:save", t0));
     EXPECT_EQ(name_of("note"), "a");

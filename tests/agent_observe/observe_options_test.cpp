@@ -116,10 +116,10 @@ TEST(ObserveOptions, RecordPathsAreAbsoluteByEachPlatformsRule) {
         bool windows;
     };
     const std::vector<Case> cases = {
-        {"/tmp/kayit.jsonl", true, false},   {"kayit.jsonl", false, false},   {"", false, false},
-        {"C:\\kayit.jsonl", false, true},    {"c:/kayit.jsonl", false, true}, {"C:kayit.jsonl", false, false},
-        {"\\\\sunucu\\pay\\k.jsonl", false, true}, {"\\\\?\\C:\\k.jsonl", false, true},
-        {"\\kayit.jsonl", false, false},     {"./kayit.jsonl", false, false},
+        {"/tmp/kayit.jsonl", true, false},         {"kayit.jsonl", false, false},       {"", false, false},
+        {"C:\\kayit.jsonl", false, true},          {"c:/kayit.jsonl", false, true},     {"C:kayit.jsonl", false, false},
+        {"\\\\sunucu\\pay\\k.jsonl", false, true}, {"\\\\?\\C:\\k.jsonl", false, true}, {"\\kayit.jsonl", false, false},
+        {"./kayit.jsonl", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

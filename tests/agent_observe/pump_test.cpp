@@ -215,7 +215,10 @@ TEST_F(PumpTest, EventsByKindWithIgnoredClassesAndOtherProcessesDropped) {
     EXPECT_EQ(payloads[0], json::parse(R"({"className":"#32770","hwnd":"0x1A2B","kind":"dialog","seq":1,"t":0})"));
     EXPECT_EQ(payloads[1], json::parse(R"({"hwnd":"0xABCDEF","seq":2,"t":3})"));
     EXPECT_EQ(payloads[2], json::parse(R"({"className":"HbysTooltip","hwnd":"0x0","seq":3,"t":4})"));
-    EXPECT_EQ(payloads[4], json::parse(R"({"code":"TARGET_GONE","message":"Hedef uygulama kapandı. Uygulamayı yeniden açıp tekrar seçin.","seq":5,"t":8})"));
+    EXPECT_EQ(
+        payloads[4],
+        json::parse(
+            R"({"code":"TARGET_GONE","message":"Hedef uygulama kapandı. Uygulamayı yeniden açıp tekrar seçin.","seq":5,"t":8})"));
     EXPECT_EQ(summary, (ObservationSummary{5, 2, true}));
     EXPECT_EQ(watch_stops, 1);
 }
@@ -230,8 +233,10 @@ TEST_F(PumpTest, AFailingRecordSinkGivesOneErrorLineAndTheStreamGoesOn) {
     EXPECT_EQ(out[0]["payload"]["seq"], 1);
     EXPECT_EQ(out[1]["type"], "error");
     EXPECT_EQ(out[1]["id"], nullptr);
-    EXPECT_EQ(out[1]["payload"],
-              json::parse(R"({"code":"BACKEND_ERROR","message":"Gözlem kayıt dosyasına yazılamadı; kayıt yalnız akışta sürüyor."})"));
+    EXPECT_EQ(
+        out[1]["payload"],
+        json::parse(
+            R"({"code":"BACKEND_ERROR","message":"Gözlem kayıt dosyasına yazılamadı; kayıt yalnız akışta sürüyor."})"));
     EXPECT_EQ(out[2]["payload"]["seq"], 2);
     EXPECT_EQ(out[3]["payload"]["seq"], 3);
     EXPECT_EQ(summary.events, 3u);
@@ -254,9 +259,9 @@ TEST_F(PumpTest, TheTargetGoneDuringAnEnrichmentEndsThePumpAfterTheEvent) {
         std::lock_guard lock(world->mutex);
         for (auto& process : world->world.processes) process.alive = false;
     }
-    PumpState state = make_state({at(0, de::Click{3, "HbysButton", "HbysMainFrame", PixelRect{100, 50, 800, 600}, 740,
-                                                  595, MouseButton::left}),
-                                  at(1, de::MenuStart{false})});
+    PumpState state = make_state(
+        {at(0, de::Click{3, "HbysButton", "HbysMainFrame", PixelRect{100, 50, 800, 600}, 740, 595, MouseButton::left}),
+         at(1, de::MenuStart{false})});
     const ObservationSummary summary = run_observation_pump(state);
     const std::vector<json> out = lines();
     ASSERT_EQ(out.size(), 2u);
@@ -272,7 +277,8 @@ TEST_F(PumpTest, ASkeletonWrittenAsTextHasTheBytesOfItsJsonValue) {
     ASSERT_TRUE(read);
     const CompiledProfile profile = compile_empty_profile();
     const Snapshot snapshot = build_snapshot(SnapshotOptions{profile, false}, *read);
-    for (const json& screen : {json{{"screen", {{"state", nullptr}, {"versiyon", "ç"}}}}, json{{"screenError", "TIMEOUT"}}}) {
+    for (const json& screen :
+         {json{{"screen", {{"state", nullptr}, {"versiyon", "ç"}}}}, json{{"screenError", "TIMEOUT"}}}) {
         SCOPED_TRACE(screen.dump());
         capture->text.clear();
         PumpState state = make_state({});
@@ -308,9 +314,7 @@ TEST_F(PumpTest, ASkeletonWrittenAsTextHasTheBytesOfItsJsonValue) {
 
 class EnrichmentTest : public PumpTest {
 protected:
-    std::unique_ptr<Backend> backend() {
-        return fake::FakeBackendFactory(world).create_backend().value();
-    }
+    std::unique_ptr<Backend> backend() { return fake::FakeBackendFactory(world).create_backend().value(); }
     static ElementProps element(std::string control_type, std::string class_name, uint64_t hwnd) {
         ElementProps props;
         props.control_type = std::move(control_type);
@@ -390,8 +394,9 @@ TEST_F(EnrichmentTest, StatusesAndTheKeysTheyAdd) {
 
     // A focus without a window whose chain is the window alone: "ok" with an empty path.
     json focus = json::object();
-    EXPECT_EQ(add_enrichment_keys(focus, profile,
-                                  EnrichmentMatch{MatchStatus::no_window, std::vector<ElementProps>{element("Window", "W", 1)}}),
+    EXPECT_EQ(add_enrichment_keys(
+                  focus, profile,
+                  EnrichmentMatch{MatchStatus::no_window, std::vector<ElementProps>{element("Window", "W", 1)}}),
               "ok");
     EXPECT_EQ(focus["path"], json::array());
 }

@@ -42,7 +42,7 @@ public:
     std::optional<uint32_t> pid;
 
     std::expected<std::unique_ptr<EventWatch>, AgentError> start_watch(uint32_t watched, const WatchFilter& f,
-                                                                      DesktopEventSender sender) override {
+                                                                       DesktopEventSender sender) override {
         if (refuse) return std::unexpected(*refuse);
         ++started;
         filter = f;
@@ -77,13 +77,13 @@ TEST(WindowWatchStep, ListsTheTargetsOpenedWindowsInTheOrderSeen) {
     ListSource source;
     source.items = {
         opened(7, "#32770", 0x1a2b, WindowKind::dialog, 40ms),
-        opened(8, "OtherApp", 0x10),                             // another process
-        opened(7, "Tooltip", 0x11),                              // an ignored class
-        opened(7, "tooltip", 0x12, WindowKind::tool),            // ignored classes compare exactly
+        opened(8, "OtherApp", 0x10),                   // another process
+        opened(7, "Tooltip", 0x11),                    // an ignored class
+        opened(7, "tooltip", 0x12, WindowKind::tool),  // ignored classes compare exactly
         {7, 0ms, de::WindowClosed{0x1a2b, std::string("#32770")}},
         {7, 0ms, de::Foreground{0x13, "Main"}},
-        {8, 0ms, de::Exit{}},                                    // another process ended
-        opened(7, "Report", 0x14, WindowKind::owned, -5000ms),   // seen before the watch began
+        {8, 0ms, de::Exit{}},                                   // another process ended
+        opened(7, "Report", 0x14, WindowKind::owned, -5000ms),  // seen before the watch began
     };
     auto reply = watch_windows_step(source, 7, {"Tooltip", "Splash"}, 60);
     ASSERT_TRUE(reply) << reply.error().message;
@@ -101,10 +101,11 @@ TEST(WindowWatchStep, ListsTheTargetsOpenedWindowsInTheOrderSeen) {
     EXPECT_EQ(source.pid, 7u);
     EXPECT_EQ(source.stopped, 1);
 
-    EXPECT_EQ(window_watch_json(*reply),
-              nlohmann::json::parse(R"({"ms":60,"truncated":false,"windows":[
-                {"className":"#32770","hwnd":"0x1A2B","kind":"dialog","t":)" + std::to_string(reply->windows[0].t_ms) + R"(},
-                {"className":"tooltip","hwnd":"0x12","kind":"tool","t":)" + std::to_string(reply->windows[1].t_ms) + R"(},
+    EXPECT_EQ(window_watch_json(*reply), nlohmann::json::parse(R"({"ms":60,"truncated":false,"windows":[
+                {"className":"#32770","hwnd":"0x1A2B","kind":"dialog","t":)" +
+                                                               std::to_string(reply->windows[0].t_ms) + R"(},
+                {"className":"tooltip","hwnd":"0x12","kind":"tool","t":)" +
+                                                               std::to_string(reply->windows[1].t_ms) + R"(},
                 {"className":"Report","hwnd":"0x14","kind":"owned","t":0}]})"));
 }
 
@@ -132,7 +133,8 @@ TEST(WindowWatchStep, EndsAtTheDeadlineAtAClosedChannelOrAtTheTargetsExit) {
     auto reply = watch_windows_step(quiet, 7, {}, 50);
     ASSERT_TRUE(reply);
     EXPECT_GE(Clock::now() - before, 50ms);
-    EXPECT_EQ(window_watch_json(*reply), (nlohmann::json{{"ms", 50}, {"truncated", false}, {"windows", nlohmann::json::array()}}));
+    EXPECT_EQ(window_watch_json(*reply),
+              (nlohmann::json{{"ms", 50}, {"truncated", false}, {"windows", nlohmann::json::array()}}));
 
     // A watch that lets go of its channel ends the wait with what came so far; a minute is not waited out.
     ListSource closing;
@@ -148,8 +150,8 @@ TEST(WindowWatchStep, EndsAtTheDeadlineAtAClosedChannelOrAtTheTargetsExit) {
     exiting.items = {opened(7, "Main", 1), {7, 0ms, de::Exit{}}, opened(7, "Late", 2)};
     auto gone = watch_windows_step(exiting, 7, {}, 60000);
     ASSERT_FALSE(gone);
-    EXPECT_EQ(gone.error(), AgentError::make(ErrorCode::TargetGone,
-                                             "Hedef uygulama kapandı. Uygulamayı yeniden açıp tekrar seçin."));
+    EXPECT_EQ(gone.error(),
+              AgentError::make(ErrorCode::TargetGone, "Hedef uygulama kapandı. Uygulamayı yeniden açıp tekrar seçin."));
     EXPECT_EQ(exiting.stopped, 1);
 }
 

@@ -73,47 +73,115 @@ TEST(ResolveByEvidence, ScoringTable) {
     };
     const Case cases[] = {
         {"equal buttons tie", button("Tamam"), ResolutionStatus::ambiguous, {"w2", "w4"}, {8, 8}, 3},
-        {"sibling index breaks the tie", ev([](Evidence& e) { e.name = "Tamam"; e.sibling_index = 1; }),
-         ResolutionStatus::found, {"w4", "w2"}, {9, 8}, 3},
+        {"sibling index breaks the tie",
+         ev([](Evidence& e) {
+             e.name = "Tamam";
+             e.sibling_index = 1;
+         }),
+         ResolutionStatus::found,
+         {"w4", "w2"},
+         {9, 8},
+         3},
         {"sibling index under a named parent is required",
-         ev([](Evidence& e) { e.name = "Tamam"; e.parent_name = "alt panel"; e.sibling_index = 1; }),
-         ResolutionStatus::found, {"w4"}, {11}, 3},
-        {"parent name rejects an unnamed parent", ev([](Evidence& e) { e.parent_name = "Alt Panel"; }),
-         ResolutionStatus::ambiguous, {"w2", "w4"}, {2, 2}, 3},
+         ev([](Evidence& e) {
+             e.name = "Tamam";
+             e.parent_name = "alt panel";
+             e.sibling_index = 1;
+         }),
+         ResolutionStatus::found,
+         {"w4"},
+         {11},
+         3},
+        {"parent name rejects an unnamed parent",
+         ev([](Evidence& e) { e.parent_name = "Alt Panel"; }),
+         ResolutionStatus::ambiguous,
+         {"w2", "w4"},
+         {2, 2},
+         3},
         {"folded names match", button("TAMAM"), ResolutionStatus::ambiguous, {"w2", "w4"}, {8, 8}, 3},
         {"dotted capital I", button("iptal"), ResolutionStatus::found, {"w6"}, {8}, 3},
         {"combining dot above", button("I\u0307ptal"), ResolutionStatus::found, {"w6"}, {8}, 3},
         {"a trailing blank is a different name", button("Tamam "), ResolutionStatus::not_found, {}, {}, 3},
         {"automation id rewards the one that has it",
-         ev([](Evidence& e) { e.name = "Tamam"; e.automation_id = "btnOk"; }), ResolutionStatus::found, {"w4", "w2"},
-         {12, 8}, 3},
-        {"a different automation id rejects", ev([](Evidence& e) { e.automation_id = "btnCancel"; }),
-         ResolutionStatus::ambiguous, {"w2", "w6"}, {0, 0}, 3},
-        {"path of two steps", ev([](Evidence& e) {
+         ev([](Evidence& e) {
+             e.name = "Tamam";
+             e.automation_id = "btnOk";
+         }),
+         ResolutionStatus::found,
+         {"w4", "w2"},
+         {12, 8},
+         3},
+        {"a different automation id rejects",
+         ev([](Evidence& e) { e.automation_id = "btnCancel"; }),
+         ResolutionStatus::ambiguous,
+         {"w2", "w6"},
+         {0, 0},
+         3},
+        {"path of two steps",
+         ev([](Evidence& e) {
              e.name = "Tamam";
              e.path = std::vector<EvidenceStep>{{"TForm", "Window", false}, {"TPanel", "Pane", true}};
          }),
-         ResolutionStatus::ambiguous, {"w2", "w4"}, {10, 10}, 3},
-        {"path of the wrong length", ev([](Evidence& e) {
+         ResolutionStatus::ambiguous,
+         {"w2", "w4"},
+         {10, 10},
+         3},
+        {"path of the wrong length",
+         ev([](Evidence& e) {
              e.name = "İptal";
              e.path = std::vector<EvidenceStep>{{"TForm", "Window", std::nullopt}};
          }),
-         ResolutionStatus::found, {"w6"}, {8}, 3},
-        {"point inside", ev([](Evidence& e) { e.name = "Tamam"; e.point = Point{249.5, 119.9}; }),
-         ResolutionStatus::found, {"w4", "w2"}, {9, 8}, 3},
-        {"right edge is outside", ev([](Evidence& e) { e.name = "Tamam"; e.point = Point{150, 110}; }),
-         ResolutionStatus::ambiguous, {"w2", "w4"}, {8, 8}, 3},
-        {"bottom edge is outside", ev([](Evidence& e) { e.name = "Tamam"; e.point = Point{120, 120}; }),
-         ResolutionStatus::ambiguous, {"w2", "w4"}, {8, 8}, 3},
-        {"top-left corner is inside", ev([](Evidence& e) { e.name = "Tamam"; e.point = Point{100, 100}; }),
-         ResolutionStatus::found, {"w2", "w4"}, {9, 8}, 3},
-        {"the root is never a candidate", [] {
+         ResolutionStatus::found,
+         {"w6"},
+         {8},
+         3},
+        {"point inside",
+         ev([](Evidence& e) {
+             e.name = "Tamam";
+             e.point = Point{249.5, 119.9};
+         }),
+         ResolutionStatus::found,
+         {"w4", "w2"},
+         {9, 8},
+         3},
+        {"right edge is outside",
+         ev([](Evidence& e) {
+             e.name = "Tamam";
+             e.point = Point{150, 110};
+         }),
+         ResolutionStatus::ambiguous,
+         {"w2", "w4"},
+         {8, 8},
+         3},
+        {"bottom edge is outside",
+         ev([](Evidence& e) {
+             e.name = "Tamam";
+             e.point = Point{120, 120};
+         }),
+         ResolutionStatus::ambiguous,
+         {"w2", "w4"},
+         {8, 8},
+         3},
+        {"top-left corner is inside",
+         ev([](Evidence& e) {
+             e.name = "Tamam";
+             e.point = Point{100, 100};
+         }),
+         ResolutionStatus::found,
+         {"w2", "w4"},
+         {9, 8},
+         3},
+        {"the root is never a candidate",
+         [] {
              Evidence e;
              e.class_name = "TForm";
              e.control_type = "Window";
              return e;
          }(),
-         ResolutionStatus::not_found, {}, {}, 0},
+         ResolutionStatus::not_found,
+         {},
+         {},
+         0},
     };
     for (const auto& c : cases) {
         const Resolution r = resolve_by_evidence(form(), c.evidence);
@@ -191,17 +259,23 @@ TEST(EvidenceReadOptions, PruneListsUnlessTheEvidenceMayNameARow) {
         {"list item", with("ListItem", nothing), false},
         {"header", with("Header", nothing), false},
         {"parent name", with("Button", [](Evidence& e) { e.parent_name = "Panel"; }), false},
-        {"path of panes", with("Button", [](Evidence& e) {
-             e.path = std::vector<EvidenceStep>{{"TForm", "Window", false}, {"TPanel", "Pane", false}};
-         }),
+        {"path of panes",
+         with("Button",
+              [](Evidence& e) {
+                  e.path = std::vector<EvidenceStep>{{"TForm", "Window", false}, {"TPanel", "Pane", false}};
+              }),
          true},
-        {"path through a grid class", with("Button", [](Evidence& e) {
-             e.path = std::vector<EvidenceStep>{{"TcxGRID", "Pane", false}};
-         }),
+        {"path through a grid class",
+         with("Button",
+              [](Evidence& e) {
+                  e.path = std::vector<EvidenceStep>{{"TcxGRID", "Pane", false}};
+              }),
          false},
-        {"path through a table", with("Button", [](Evidence& e) {
-             e.path = std::vector<EvidenceStep>{{"T", "Table", false}};
-         }),
+        {"path through a table",
+         with("Button",
+              [](Evidence& e) {
+                  e.path = std::vector<EvidenceStep>{{"T", "Table", false}};
+              }),
          false},
     };
     for (const auto& c : cases) {

@@ -103,31 +103,29 @@ TEST(Disclosure, DecisionTable) {
         // Structure stays readable, through the filter.
         {"button", with_id(el("Button", "TButton", "Kaydet"), "btnSave"), ctx(), true, text("Kaydet"), none,
          text("btnSave")},
-        {"button with an 8-digit number", el("Button", "TButton", "Onay 12345678"), ctx(), true,
-         text("Onay [sayı:8]"), none, none},
+        {"button with an 8-digit number", el("Button", "TButton", "Onay 12345678"), ctx(), true, text("Onay [sayı:8]"),
+         none, none},
         {"button with an identity number", el("Button", "TButton", "Hasta 10000000146"), ctx(), true,
          text("Hasta [TC]"), none, none},
         {"header item inside a grid", el("HeaderItem", "", "Ad Soyad"), ctx(true), true, text("Ad Soyad"), none, none},
         {"button inside a grid is data", with_id(el("Button", "", "Seç"), "btnPick"), ctx(true), true, none,
          text("[metin, 3 kr]"), none},
         // Values are shapes.
-        {"edit with a date", with_value(el("Edit", "TEdit", "Doğum"), "12.03.2024"), ctx(), true, none,
-         text("[tarih]"), none},
+        {"edit with a date", with_value(el("Edit", "TEdit", "Doğum"), "12.03.2024"), ctx(), true, none, text("[tarih]"),
+         none},
         {"empty edit", el("Edit", "TEdit"), ctx(), true, none, text("[boş]"), none},
         {"empty edit in a patient field", el("Edit", "TEdit"), ctx(false, false, true), true, none, none, none},
-        {"data item in a grid", el("DataItem", "", "Ayşe Yılmaz"), ctx(true), true, none, text("[metin, 11 kr]"),
-         none},
+        {"data item in a grid", el("DataItem", "", "Ayşe Yılmaz"), ctx(true), true, none, text("[metin, 11 kr]"), none},
         {"text cell in a grid", el("Text", "", "Mehmet Öz"), ctx(true), true, none, text("[metin, 9 kr]"), none},
         // Patient fields and everything inside them: a plain shape, never the name.
-        {"patient field class", el("Pane", "THastaAdi", "Ali Can"), ctx(), true, none,
-         text("[metin, 7 kr, 0 sayı]"), none},
+        {"patient field class", el("Pane", "THastaAdi", "Ali Can"), ctx(), true, none, text("[metin, 7 kr, 0 sayı]"),
+         none},
         {"text inside a patient field", el("Text", "TInfoText", "Ali Can"), ctx(false, false, true), true, none,
          text("[metin, 7 kr, 0 sayı]"), none},
         {"known title inside a patient field", el("Window", "", "HBYS - Poliklinik"), ctx(false, false, true), true,
          none, text("[metin, 17 kr, 0 sayı]"), none},
         // Titles.
-        {"known title", el("Window", "TForm", "HBYS - Poliklinik"), ctx(), true, text("HBYS - Poliklinik"), none,
-         none},
+        {"known title", el("Window", "TForm", "HBYS - Poliklinik"), ctx(), true, text("HBYS - Poliklinik"), none, none},
         {"title pattern with show", el("Window", "TForm", "Muayene | Hasta Ayşe Yılmaz"), ctx(), true,
          text("Muayene […]"), none, none},
         {"title pattern without show", el("TitleBar", "", "Rapor 42"), ctx(), true, text("[bilinen başlık]"), none,
@@ -143,14 +141,13 @@ TEST(Disclosure, DecisionTable) {
         // Tree items by depth.
         {"tree item within the depth", el("TreeItem", "", "Dahiliye"), ctx(false, false, false, false, 1), true,
          text("Dahiliye"), none, none},
-        {"tree item below two tree items", el("TreeItem", "", "Ayşe Yılmaz"), ctx(false, false, false, false, 2),
-         true, none, text("[metin, 11 kr, 0 sayı]"), none},
+        {"tree item below two tree items", el("TreeItem", "", "Ayşe Yılmaz"), ctx(false, false, false, false, 2), true,
+         none, text("[metin, 11 kr, 0 sayı]"), none},
         {"tree item whose own level is deep", with_level(el("TreeItem", "", "Ayşe"), 2), ctx(), true, none,
          text("[metin, 4 kr, 0 sayı]"), none},
         // Safe classes never show a static label; safe names do.
         {"safe class pane", el("Pane", "TStatusPane", "Hazır"), ctx(), true, text("Hazır"), none, none},
-        {"safe class text", el("Text", "TInfoText", "Ali Can"), ctx(), true, none, text("[metin, 7 kr, 0 sayı]"),
-         none},
+        {"safe class text", el("Text", "TInfoText", "Ali Can"), ctx(), true, none, text("[metin, 7 kr, 0 sayı]"), none},
         {"text with a safe name", el("Text", "TInfoText", "Toplam: 7"), ctx(), true, text("Toplam: 7"), none, none},
         {"plain text", with_id(el("Text", "", "Ayşe"), "lblName"), ctx(), true, none, text("[metin, 4 kr, 0 sayı]"),
          none},
@@ -162,8 +159,8 @@ TEST(Disclosure, DecisionTable) {
         // Automation ids: plain identifiers only, and only beside a shown (or absent) name.
         {"nameless button shows its id", with_id(el("Button"), "btnSave"), ctx(), true, none, none, text("btnSave")},
         {"id of digits", with_id(el("Button", "", "Kaydet"), "12345"), ctx(), true, text("Kaydet"), none, none},
-        {"id ending in an 8-digit run", with_id(el("Button", "", "Kaydet"), "btn12345678"), ctx(), true,
-         text("Kaydet"), none, none},
+        {"id ending in an 8-digit run", with_id(el("Button", "", "Kaydet"), "btn12345678"), ctx(), true, text("Kaydet"),
+         none, none},
         {"id with a hyphen", with_id(el("Button", "", "Kaydet"), "btn-save"), ctx(), true, text("Kaydet"), none, none},
         {"id of a value class", with_id(el("Button", "TEditButton"), "btnEdit"), ctx(), true, none, text("[boş]"),
          none},
@@ -219,8 +216,8 @@ TEST(NameContexts, StepsAndReadMasks) {
     EXPECT_TRUE(step_context({}, "ComboBox", "").in_combo_box);
 
     // The container counts only inside its form, only for rules with dates, only in read mode.
-    EXPECT_TRUE(through(read, {el("Window", "TRandevuForm"), el("Pane", "X"), el("Pane", "TAjanda")})
-                    .in_readable_container);
+    EXPECT_TRUE(
+        through(read, {el("Window", "TRandevuForm"), el("Pane", "X"), el("Pane", "TAjanda")}).in_readable_container);
     EXPECT_FALSE(through(screen, {el("Window", "TRandevuForm"), el("Pane", "TAjanda")}).in_readable_container);
     EXPECT_FALSE(through(read, {el("Window", "TOther"), el("Pane", "TAjanda")}).in_readable_container);
     EXPECT_FALSE(through(read, {el("Window", "TRandevuForm"), el("Pane", "TNotlar")}).in_readable_container);
@@ -245,7 +242,8 @@ TEST(Bounds, WindowFractionsTable) {
         {"outside the window, not clamped", PixelRect{-100, 600, 2000, 50}, PixelRect{0, 0, 1000, 500},
          Bounds{-0.1, 1.2, 2.0, 0.1}},
         // Half a thousandth rounds away from zero on both sides.
-        {"halves away from zero", PixelRect{1, -1, 3, 1}, PixelRect{0, 0, 2000, 2000}, Bounds{0.001, -0.001, 0.002, 0.001}},
+        {"halves away from zero", PixelRect{1, -1, 3, 1}, PixelRect{0, 0, 2000, 2000},
+         Bounds{0.001, -0.001, 0.002, 0.001}},
         {"a 1 x 1 window", PixelRect{1, 0, 1, 1}, PixelRect{0, 0, 1, 1}, Bounds{1, 0, 1, 1}},
         {"extreme coordinates", PixelRect{INT32_MAX, INT32_MIN, 1, 1}, PixelRect{INT32_MIN, INT32_MAX, 1, 1},
          Bounds{4294967295.0, -4294967295.0, 1, 1}},
@@ -280,9 +278,9 @@ TEST(BuildSnapshot, IgnoredClassesCombosAndCounts) {
     TreeRead read;
     read.window_bounds = PixelRect{0, 0, 1000, 500};
     read.root = node(el("Window", "TForm", "HBYS - Poliklinik"),
-                     {node(el("Button", "TButton", "Kaydet")), node(el("Pane", "TAdPanel", "Reklam"),
-                                                                    {node(el("Button", "", "Tıkla"))}),
-                      node(reported_three), node(el("ComboBox", "TCombo", "Kardiyoloji"), std::move(items)),
+                     {node(el("Button", "TButton", "Kaydet")),
+                      node(el("Pane", "TAdPanel", "Reklam"), {node(el("Button", "", "Tıkla"))}), node(reported_three),
+                      node(el("ComboBox", "TCombo", "Kardiyoloji"), std::move(items)),
                       node(el("ComboBox", "TCombo", "Seçiniz")), node(el("Button", "TButton", "Kapat"))});
     read.truncated = true;
 
@@ -334,8 +332,9 @@ TEST(BuildSnapshot, ReadableContainersOnlyInReadMode) {
 
 TEST(BuildSnapshot, ComboInAPatientFieldKeepsItsPlainShape) {
     TreeRead read;
-    read.root = node(el("Pane", "THastaAdi", "Hasta"),
-                     {node(el("ComboBox", "", "Ayşe"), {node(el("ListItem", "", "Ayşe")), node(el("ListItem", "", "Ali"))})});
+    read.root =
+        node(el("Pane", "THastaAdi", "Hasta"),
+             {node(el("ComboBox", "", "Ayşe"), {node(el("ListItem", "", "Ayşe")), node(el("ListItem", "", "Ali"))})});
     EXPECT_EQ(names_of(build_snapshot(SnapshotOptions{clinic_profile(), true}, read)),
               (std::vector<std::string>{"~[metin, 5 kr, 0 sayı]", "~[metin, 4 kr, 0 sayı]", "-", "-"}));
 }

@@ -77,8 +77,10 @@ TEST(SkeletonJson, ExactBytes) {
     // other character (also DEL and non-ASCII) as its UTF-8 bytes.
     WindowSummary odd;
     odd.columns = {std::string("q\"b\\") + "\b\t\n\f\r" + std::string("\x01\x1f\x7f", 3) + "Çığ/€"};
-    EXPECT_EQ(write_skeleton_json(odd), "{\"skeleton\":[],\"controls\":[],\"columns\":[\"q\\\"b\\\\\\b\\t\\n\\f\\r"
-                                        "\\u0001\\u001f\x7f" "Çığ/€\"]}");
+    EXPECT_EQ(write_skeleton_json(odd),
+              "{\"skeleton\":[],\"controls\":[],\"columns\":[\"q\\\"b\\\\\\b\\t\\n\\f\\r"
+              "\\u0001\\u001f\x7f"
+              "Çığ/€\"]}");
 }
 
 TEST(RegionText, SummaryIsTheObjectItself) {
@@ -156,12 +158,11 @@ TEST(SummarizeWindow, WhatGoesIn) {
          {},
          {}},
         {"four levels, not five",
-         window({el("Pane", "L1", std::nullopt,
-                    {el("Pane", "L2", std::nullopt,
-                        {el("Pane", "L3", std::nullopt,
-                            {el("Button", "L4", "Dört", {el("Button", "L5", "Beş")})})})})}),
-         {"Pane:L1", "Pane:L1 > Pane:L2", "Pane:L1 > Pane:L2 > Pane:L3",
-          "Pane:L1 > Pane:L2 > Pane:L3 > Button:L4"},
+         window(
+             {el("Pane", "L1", std::nullopt,
+                 {el("Pane", "L2", std::nullopt,
+                     {el("Pane", "L3", std::nullopt, {el("Button", "L4", "Dört", {el("Button", "L5", "Beş")})})})})}),
+         {"Pane:L1", "Pane:L1 > Pane:L2", "Pane:L1 > Pane:L2 > Pane:L3", "Pane:L1 > Pane:L2 > Pane:L3 > Button:L4"},
          {{"Button", "L4", "Dört"}},
          {}},
     };
@@ -188,14 +189,14 @@ TEST(SummarizeWindow, FieldValuesDoNotChangeTheSummaryButLabelsDo) {
 
 TEST(SummarizeWindow, TabContainersBecomeRegions) {
     const CompiledProfile profile = profile_with({}, {}, {"TDurumPanel"});
-    const ElementNode root = window({el(
-        "Pane", "P", std::nullopt,
-        {el("Tab", "TTabs", std::nullopt,
-            {el("TabItem", "TI", "Genel"), hidden(el("TabItem", "TI", "Gizli")), el("TabItem", "TI", ""),
-             shaped(el("TabItem", "TI"), "[ad]"), el("ScrollBar", "S", "Kaydır"),
-             el("Pane", "Sayfa", "Muayene", {el("Edit", "E"), el("Button", "B", "Ara")})}),
-         el("Pane", "TcxPageControl", std::nullopt, {el("Button", "B", "Sekme")}),
-         el("Pane", "TDurumPanel", std::nullopt, {})})});
+    const ElementNode root =
+        window({el("Pane", "P", std::nullopt,
+                   {el("Tab", "TTabs", std::nullopt,
+                       {el("TabItem", "TI", "Genel"), hidden(el("TabItem", "TI", "Gizli")), el("TabItem", "TI", ""),
+                        shaped(el("TabItem", "TI"), "[ad]"), el("ScrollBar", "S", "Kaydır"),
+                        el("Pane", "Sayfa", "Muayene", {el("Edit", "E"), el("Button", "B", "Ara")})}),
+                    el("Pane", "TcxPageControl", std::nullopt, {el("Button", "B", "Sekme")}),
+                    el("Pane", "TDurumPanel", std::nullopt, {})})});
     const SummaryResult result = summarize_window(profile, root);
 
     EXPECT_EQ(result.summary.skeleton,
@@ -206,18 +207,22 @@ TEST(SummarizeWindow, TabContainersBecomeRegions) {
     const Region& tabs = result.regions[0];
     EXPECT_EQ(tabs.at, "Pane:P > Tab:TTabs");
     EXPECT_EQ(tabs.tabs, (Texts{"Genel", "[ad]", "Muayene"}));
-    EXPECT_EQ(tabs.summary.controls, (Controls{{"Button", "B", "Ara"}, {"TabItem", "TI", ""}, {"TabItem", "TI", "Genel"},
-                                               {"TabItem", "TI", "Gizli"}, {"TabItem", "TI", "~"}}));
+    EXPECT_EQ(tabs.summary.controls, (Controls{{"Button", "B", "Ara"},
+                                               {"TabItem", "TI", ""},
+                                               {"TabItem", "TI", "Genel"},
+                                               {"TabItem", "TI", "Gizli"},
+                                               {"TabItem", "TI", "~"}}));
     // The region's walk starts at the container's depth: here two levels are left below it.
-    EXPECT_EQ(tabs.summary.skeleton, (Texts{"Pane:Sayfa", "Pane:Sayfa > Button:B", "Pane:Sayfa > Edit:E", "TabItem:TI"}));
+    EXPECT_EQ(tabs.summary.skeleton,
+              (Texts{"Pane:Sayfa", "Pane:Sayfa > Button:B", "Pane:Sayfa > Edit:E", "TabItem:TI"}));
     EXPECT_EQ(result.regions[1].at, "Pane:P > Pane:TcxPageControl");
     EXPECT_EQ(result.regions[2].at, "Pane:P > Pane:TDurumPanel");
     EXPECT_TRUE(result.regions[2].tabs.empty());
 }
 
 TEST(SummarizeWindow, TabsInsideARegionAreWalkedNotSplit) {
-    const ElementNode root = window(
-        {el("Tab", "Dis", std::nullopt, {el("Tab", "Ic", std::nullopt, {el("TabItem", "TI", "İç sekme")})})});
+    const ElementNode root =
+        window({el("Tab", "Dis", std::nullopt, {el("Tab", "Ic", std::nullopt, {el("TabItem", "TI", "İç sekme")})})});
     const SummaryResult result = summarize_window(profile_with(), root);
     ASSERT_EQ(result.regions.size(), 1u);
     EXPECT_EQ(result.regions[0].summary.controls, (Controls{{"TabItem", "TI", "İç sekme"}}));

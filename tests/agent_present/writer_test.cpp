@@ -73,7 +73,7 @@ std::vector<std::string> corpus() {
         "Mart 2024 10:00",
         "mart. 2024 9:15",
         "12 mart 24",
-        "\u017Fubat 2024",  // long s folds to s
+        "\u017Fubat 2024",             // long s folds to s
         "\u212Aas\u0131m 2024 08:00",  // Kelvin sign folds to k
         "\u015Eubat 2024",
         "[tarih] 10:00",
@@ -158,8 +158,11 @@ ElementNode node_for(const std::string& name, int i) {
 TEST(SnapshotWriter, SameBytesAsTheValueWriter) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<Bounds> bounds = {{0, 0, 1, 1},         {-0.125, 1.5, 0.001, 1e-7}, {nan, inf, -inf, 0.333},
-                                        {-0.0, 1e20, 123456789012.5, 0.1}, {4294967295.0, -4294967295.0, 2, 0.05}};
+    const std::vector<Bounds> bounds = {{0, 0, 1, 1},
+                                        {-0.125, 1.5, 0.001, 1e-7},
+                                        {nan, inf, -inf, 0.333},
+                                        {-0.0, 1e20, 123456789012.5, 0.1},
+                                        {4294967295.0, -4294967295.0, 2, 0.05}};
     const auto texts = corpus();
     Snapshot snapshot;
     snapshot.root = node_for("HBYS - Poliklinik", 0);

@@ -85,14 +85,18 @@ TEST(OutputLine, EnvelopeOrderAndByteOrderedPayload) {
     payload["a"] = json{{"y", 2.5}, {"x", "\n\x01\x7f"}};
     EXPECT_EQ(serialize_message(result_message("r1", payload)),
               "{\"id\":\"r1\",\"type\":\"result\",\"payload\":{\"a\":{\"x\":\"\\n\\u0001\x7f\",\"y\":2.5},\"b\":1}}\n");
-    EXPECT_EQ(serialize_message(error_message(std::nullopt, AgentError::make(ErrorCode::BadRequest, not_json_line_message))),
-              "{\"id\":null,\"type\":\"error\",\"payload\":{\"code\":\"BAD_REQUEST\",\"message\":\"İstek geçerli bir "
-              "JSON satırı değil.\"}}\n");
-    EXPECT_EQ(serialize_message(event_message("agent.ready", json{{"version", "0.1.0"}, {"protocol", 1}, {"platform", "fake"}})),
-              "{\"id\":null,\"type\":\"agent.ready\",\"payload\":{\"platform\":\"fake\",\"protocol\":1,\"version\":\"0.1.0\"}}\n");
+    EXPECT_EQ(
+        serialize_message(error_message(std::nullopt, AgentError::make(ErrorCode::BadRequest, not_json_line_message))),
+        "{\"id\":null,\"type\":\"error\",\"payload\":{\"code\":\"BAD_REQUEST\",\"message\":\"İstek geçerli bir "
+        "JSON satırı değil.\"}}\n");
+    EXPECT_EQ(serialize_message(
+                  event_message("agent.ready", json{{"version", "0.1.0"}, {"protocol", 1}, {"platform", "fake"}})),
+              "{\"id\":null,\"type\":\"agent.ready\",\"payload\":{\"platform\":\"fake\",\"protocol\":1,\"version\":\"0."
+              "1.0\"}}\n");
     // Text that cannot be written as JSON gives the fixed INTERNAL line instead of a broken one.
-    EXPECT_EQ(serialize_message(result_message("r", json("\xff"))),
-              "{\"id\":null,\"type\":\"error\",\"payload\":{\"code\":\"INTERNAL\",\"message\":\"Yanıt yazılamadı.\"}}\n");
+    EXPECT_EQ(
+        serialize_message(result_message("r", json("\xff"))),
+        "{\"id\":null,\"type\":\"error\",\"payload\":{\"code\":\"INTERNAL\",\"message\":\"Yanıt yazılamadı.\"}}\n");
 }
 
 // The writer sends a payload written beforehand in pieces; what reaches the stream is still the one line.

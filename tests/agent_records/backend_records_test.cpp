@@ -45,9 +45,9 @@ TEST(TableShape, MeasuresCharactersRowsAndColumns) {
         {"", {0, 0, 0}},
         {"\r\n\n", {3, 0, 0}},
         {"single", {6, 1, 1}},
-        {"ğü\tşç", {5, 1, 2}},            // characters, not bytes
-        {"x\n\ny\tz\tw", {8, 3, 3}},      // an empty line in the middle still counts
-        {"a\r\tb", {4, 1, 2}},            // a carriage return inside a line is an ordinary character
+        {"ğü\tşç", {5, 1, 2}},        // characters, not bytes
+        {"x\n\ny\tz\tw", {8, 3, 3}},  // an empty line in the middle still counts
+        {"a\r\tb", {4, 1, 2}},        // a carriage return inside a line is an ordinary character
     };
     for (const auto& c : cases) EXPECT_EQ(table_shape_of_text(c.text), c.shape) << c.text;
     EXPECT_EQ(table_shape_to_json({14, 2, 3}).dump(), R"({"columns":3,"length":14,"rows":2})");
@@ -115,10 +115,10 @@ TEST(Integrity, ElevationRule) {
         {{false, L::high}, L::medium, true},
         {{false, L::medium}, L::medium, false},
         {{false, L::system}, L::high, true},
-        {{true, L::unknown}, L::system, true},   // unreadable token, whatever the levels
+        {{true, L::unknown}, L::system, true},  // unreadable token, whatever the levels
         {{true, L::low}, L::high, true},
-        {{false, L::unknown}, L::low, false},    // unknown never elevates by rank
-        {{false, L::low}, L::unknown, true},     // an agent of unknown level sees every known level above it
+        {{false, L::unknown}, L::low, false},  // unknown never elevates by rank
+        {{false, L::low}, L::unknown, true},   // an agent of unknown level sees every known level above it
         {{false, L::unknown}, L::unknown, false},
     };
     for (const auto& c : cases)
@@ -131,8 +131,8 @@ TEST(Names, ClickKindsKeysAndPatterns) {
     EXPECT_EQ(click_kind_name(ClickKind::double_click), "DoubleClick");
     EXPECT_EQ(click_kind_name(ClickKind::right_click), "RightClick");
 
-    for (const char* name : {"Enter", "Ctrl+A", "Ctrl+C", "Up", "Down", "Left", "Right", "Home", "End", "PageUp",
-                             "PageDown"}) {
+    for (const char* name :
+         {"Enter", "Ctrl+A", "Ctrl+C", "Up", "Down", "Left", "Right", "Home", "End", "PageUp", "PageDown"}) {
         auto key = named_key_stroke(name);
         ASSERT_TRUE(key) << name;
         EXPECT_EQ(key_stroke_name(*key), name);
@@ -186,8 +186,7 @@ TEST(ClipboardShapeReply, OnlyTheTargetsClipboardIsDescribed) {
     other.owner_pid = 41;
     for (const auto& [reading, owner] : {std::pair{none, "none"}, std::pair{other, "other"}}) {
         EXPECT_EQ(serialize_clipboard_shape(clipboard_shape_reply(reading, 40)).dump(),
-                  std::string(R"({"formats":[],"headerLooksLikeData":false,"owner":")") + owner +
-                      R"(","sequence":7})");
+                  std::string(R"({"formats":[],"headerLooksLikeData":false,"owner":")") + owner + R"(","sequence":7})");
     }
 }
 

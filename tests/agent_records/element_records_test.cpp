@@ -67,11 +67,13 @@ TEST(ElementInfoRole, RoleTableAndState) {
         const char* control_type;
         const char* role;
     } cases[] = {
-        {"Tab", "tab"},          {"TabItem", "tab"},       {"ToolBar", "menu"},     {"Tree", "menu"},
-        {"TreeItem", "menuItem"}, {"Spinner", "input"},    {"RadioButton", "input"}, {"DataGrid", "grid"},
-        {"Text", "label"},       {"Group", "section"},     {"Window", "window"},   {"SplitButton", "button"},
-        {"TitleBar", "heading"}, {"Document", "textarea"}, {"ComboBox", "select"}, {"Hyperlink", "link"},
-        {"Pane", "panel"},       {"", "panel"},            {"button", "panel"},    {"Custom", "panel"},
+        {"Tab", "tab"},           {"TabItem", "tab"},       {"ToolBar", "menu"},
+        {"Tree", "menu"},         {"TreeItem", "menuItem"}, {"Spinner", "input"},
+        {"RadioButton", "input"}, {"DataGrid", "grid"},     {"Text", "label"},
+        {"Group", "section"},     {"Window", "window"},     {"SplitButton", "button"},
+        {"TitleBar", "heading"},  {"Document", "textarea"}, {"ComboBox", "select"},
+        {"Hyperlink", "link"},    {"Pane", "panel"},        {"", "panel"},
+        {"button", "panel"},      {"Custom", "panel"},
     };
     for (const auto& c : cases) EXPECT_EQ(role_of_control_type(c.control_type), c.role) << c.control_type;
 

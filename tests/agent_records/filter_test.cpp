@@ -24,18 +24,18 @@ TEST(MaskText, Dates) {
         {"Tarih 15.03.2024", true, "Tarih [tarih]"},
         {"Tarih 15.03.2024", false, "Tarih [sayı:8]"},  // one number run of eight digits
         {"Kayıt 2024-03-15 açıldı", true, "Kayıt [tarih] açıldı"},
-        {"2024-03-155", true, "[sayı:9]"},               // a digit follows: not a date
+        {"2024-03-155", true, "[sayı:9]"},  // a digit follows: not a date
         {"15/3/24 günü", true, "[tarih] günü"},
         {"3 Mart 2024", true, "[tarih]"},
         {"3 mart 2024", true, "[tarih]"},
         {"3 MART 2024", true, "[tarih]"},
-        {"12 NİSAN 2023", true, "[tarih]"},              // dotted capital İ
-        {"12 NISAN 2023", true, "[tarih]"},              // plain capital I
+        {"12 NİSAN 2023", true, "[tarih]"},  // dotted capital İ
+        {"12 NISAN 2023", true, "[tarih]"},  // plain capital I
         {"1 Şubat", true, "[tarih]"},
         {"Ağustos 2021 raporu", true, "[tarih] raporu"},
         {"5.Oca.24 kontrol", true, "[tarih] kontrol"},
-        {"Martin 2024", true, "Martin 2024"},            // a name that starts like a month is not a date
-        {"12mart", true, "12mart"},                       // no boundary between a digit and the month
+        {"Martin 2024", true, "Martin 2024"},  // a name that starts like a month is not a date
+        {"12mart", true, "12mart"},            // no boundary between a digit and the month
         {"Marta", true, "Marta"},
     });
 }
@@ -43,12 +43,12 @@ TEST(MaskText, Dates) {
 TEST(MaskText, IdentityNumbersAndDigitRuns) {
     expect_masks({
         {"TC 10000000146", true, "TC [TC]"},
-        {"TC 10000000147", true, "TC [sayı:11]"},       // checksum fails
-        {"01234567890", true, "[sayı:11]"},              // never [TC] with a leading zero
+        {"TC 10000000147", true, "TC [sayı:11]"},  // checksum fails
+        {"01234567890", true, "[sayı:11]"},        // never [TC] with a leading zero
         {"Oda 12345", true, "Oda 12345"},
         {"Dosya 123456", true, "Dosya [sayı:6]"},
         {"Tel 1.234.567", true, "Tel [sayı:7]"},
-        {"100 000 001 46", true, "[TC]"},                // separators are not digits
+        {"100 000 001 46", true, "[TC]"},  // separators are not digits
         {"Kat 3, oda 12", true, "Kat 3, oda 12"},
         // Digits of other scripts count and carry their values: an identity number written in Arabic-Indic
         // digits is as private as one in ASCII digits.
@@ -65,7 +65,7 @@ TEST(MaskText, WhitespaceAndLength) {
         {"Ad\tSoyad\r\nHasta", true, "Ad Soyad Hasta"},
         {"Ad\u00A0Soyad", true, "Ad Soyad"},
         {"Ad\u200BSoyad\uFEFF", true, "Ad Soyad "},
-        {"Ad\u2003 Soyad", true, "Ad  Soyad"},          // runs of ordinary spaces stay as they are
+        {"Ad\u2003 Soyad", true, "Ad  Soyad"},  // runs of ordinary spaces stay as they are
         {eighty, true, eighty},
         {eighty + "b", true, eighty + "…"},
         {std::string(79, 'x') + "çğ", true, std::string(79, 'x') + "ç…"},  // characters, not bytes
@@ -111,8 +111,8 @@ TEST(ShapeValue, ValueControls) {
         {"120 mmHg", "[sayı+birim:mmHg]"},
         {"-12,5", "[sayı]"},
         {"+3.000,25", "[sayı]"},
-        {"5 tablet", "[metin, 8 kr]"},       // the word is no unit: the length of the whole text
-        {"12 KG", "[metin, 5 kr]"},          // units compare exactly
+        {"5 tablet", "[metin, 8 kr]"},  // the word is no unit: the length of the whole text
+        {"12 KG", "[metin, 5 kr]"},     // units compare exactly
         {"15.03.2024 14:30", "[tarih]"},
         {"15.03.2024 14:30:05 09:00", "[tarih]"},
         {"15.03.2024", "[tarih]"},
@@ -120,8 +120,8 @@ TEST(ShapeValue, ValueControls) {
         {"  \t ", "[boş]"},
         {"Ayşe Yılmaz", "[metin, 11 kr]"},
     };
-    for (const auto& c : cases) EXPECT_EQ(shape_value(element("Edit", "TEdit", "ad", c.value), false), c.expected)
-        << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(shape_value(element("Edit", "TEdit", "ad", c.value), false), c.expected) << c.value;
 }
 
 TEST(ShapeValue, WhichElementsAreValueControls) {

@@ -103,10 +103,14 @@ TEST(CompileProfile, ScreenLimits) {
         const char* screen;
         std::string expected;
     } cases[] = {
-        {R"({"maxNodes": 199})", max_nodes},  {R"({"maxNodes": 20001})", max_nodes},
-        {R"({"maxNodes": 200})", ""},         {R"({"maxNodes": 20000})", ""},
-        {R"({"timeoutMs": 0})", timeout},     {R"({"timeoutMs": 60001})", timeout},
-        {R"({"timeoutMs": 1})", ""},          {R"({"timeoutMs": 60000})", ""},
+        {R"({"maxNodes": 199})", max_nodes},
+        {R"({"maxNodes": 20001})", max_nodes},
+        {R"({"maxNodes": 200})", ""},
+        {R"({"maxNodes": 20000})", ""},
+        {R"({"timeoutMs": 0})", timeout},
+        {R"({"timeoutMs": 60001})", timeout},
+        {R"({"timeoutMs": 1})", ""},
+        {R"({"timeoutMs": 60000})", ""},
         {R"({"maxNodes": 1, "timeoutMs": 0})", max_nodes},  // the node limit is checked first
     };
     for (const auto& c : cases)
@@ -117,8 +121,10 @@ TEST(CompileProfile, ButtonsReadNamesAndWritableFields) {
     const std::string button = "Uygulama profilinde allowedButtons öğesi form ve okunabilir bir buton adı taşımalı.";
     const std::string read_names =
         "Uygulama profilinde readNames en çok 32 öğe olabilir, her biri form ve container taşımalı.";
-    const std::string ref = "Uygulama profilinde writableFields kanıtı ref taşıyamaz (referans kısa ömürlü, profil kalıcı).";
-    const std::string field = "Uygulama profilinde writableFields öğesi form ve sınıf + tür taşıyan bir kanıt içermeli.";
+    const std::string ref =
+        "Uygulama profilinde writableFields kanıtı ref taşıyamaz (referans kısa ömürlü, profil kalıcı).";
+    const std::string field =
+        "Uygulama profilinde writableFields öğesi form ve sınıf + tür taşıyan bir kanıt içermeli.";
     struct Case {
         std::string profile;
         std::string expected;

@@ -10,9 +10,19 @@ TEST(ParseSmallNumber, OneOrTwoDigitsUpTo64) {
         const char* text;
         std::optional<uint32_t> value;
     } cases[] = {
-        {"0", 0u},  {"07", 7u},  {"64", 64u},  {"9", 9u},           {"65", std::nullopt}, {"99", std::nullopt},
-        {"100", std::nullopt},   {"", std::nullopt}, {"+1", std::nullopt}, {"-1", std::nullopt},
-        {" 1", std::nullopt},    {"1a", std::nullopt}, {"\u0661", std::nullopt},
+        {"0", 0u},
+        {"07", 7u},
+        {"64", 64u},
+        {"9", 9u},
+        {"65", std::nullopt},
+        {"99", std::nullopt},
+        {"100", std::nullopt},
+        {"", std::nullopt},
+        {"+1", std::nullopt},
+        {"-1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1a", std::nullopt},
+        {"\u0661", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_small_number(c.text), c.value) << c.text;
 }

@@ -117,8 +117,10 @@ TEST(ClipboardFormats, NamesAndUnsafeFormats) {
     EXPECT_EQ(clipboard_format_name(0xC123, ""), "0xC123");
     EXPECT_EQ(clipboard_format_name(0x201, ""), "0x0201");
 
-    for (std::uint32_t id : {3u, 14u, 0x80u, 0x82u, 0x83u, 0x8Eu, 0x300u, 0x3FFu}) EXPECT_TRUE(is_unsafe_format(id, true)) << id;
-    for (std::uint32_t id : {1u, 8u, 13u, 17u, 0x81u, 0x2FFu, 0x400u, 0xC123u}) EXPECT_FALSE(is_unsafe_format(id, false)) << id;
+    for (std::uint32_t id : {3u, 14u, 0x80u, 0x82u, 0x83u, 0x8Eu, 0x300u, 0x3FFu})
+        EXPECT_TRUE(is_unsafe_format(id, true)) << id;
+    for (std::uint32_t id : {1u, 8u, 13u, 17u, 0x81u, 0x2FFu, 0x400u, 0xC123u})
+        EXPECT_FALSE(is_unsafe_format(id, false)) << id;
     EXPECT_TRUE(is_unsafe_format(cf_bitmap, false));
     EXPECT_FALSE(is_unsafe_format(cf_bitmap, true));
     EXPECT_TRUE(is_unsafe_format(cf_palette, false));
@@ -278,10 +280,15 @@ TEST(ClipboardShape, OwnerDecidesWhatIsRead) {
 
 TEST(ClipboardText, OnlyTheTargetsTextWithTheSequence) {
     ScriptedClipboard clip;
-    clip.set_text(u"de\xD800" u"f", target);
+    clip.set_text(
+        u"de\xD800"
+        u"f",
+        target);
     auto own = read_clipboard_text(clip, target);
     ASSERT_TRUE(own);
-    EXPECT_EQ(*own, (ClipboardText{"de\xEF\xBF\xBD" "f", clip.seq, true}));
+    EXPECT_EQ(*own, (ClipboardText{"de\xEF\xBF\xBD"
+                                   "f",
+                                   clip.seq, true}));
 
     clip.owner = other;
     auto foreign = read_clipboard_text(clip, target);
@@ -322,10 +329,15 @@ TEST(CopyProbe, OutcomeTable) {
     };
     auto silent = [](ScriptedClipboard&) { return true; };
     const ProbeRow rows[] = {
-        {"clipboard not opened", [](ScriptedClipboard& c) { c.opens_failing = 10; }, silent, fail("clipboard-busy"), true},
-        {"probe window not made", [](ScriptedClipboard& c) { c.window_fails = true; }, silent, fail("clipboard-unsafe"), true},
-        {"unsafe content", [](ScriptedClipboard& c) { c.content.push_back({cf_enhmetafile, bytes_of("e")}); }, silent,
-         fail("clipboard-unsafe"), true},
+        {"clipboard not opened", [](ScriptedClipboard& c) { c.opens_failing = 10; }, silent, fail("clipboard-busy"),
+         true},
+        {"probe window not made", [](ScriptedClipboard& c) { c.window_fails = true; }, silent, fail("clipboard-unsafe"),
+         true},
+        {"unsafe content",
+         [](ScriptedClipboard& c) {
+             c.content.push_back({cf_enhmetafile, bytes_of("e")});
+         },
+         silent, fail("clipboard-unsafe"), true},
         {"answered, nothing copied", [](ScriptedClipboard&) {}, silent, fail("no-change"), true},
         {"no answer, nothing copied", [](ScriptedClipboard&) {}, [](ScriptedClipboard&) { return false; },
          fail("timeout"), true},

@@ -36,7 +36,7 @@ TEST(ClickPoint, CentreAndOffsetsInsideAndOutside) {
 
 TEST(ClickMessages, PackingAndSequences) {
     EXPECT_EQ(pack_point({0x12, 0x34}), 0x00340012u);
-    EXPECT_EQ(pack_point({-1, -2}), 0xFFFEFFFFu);         // negative client points keep their low 16 bits
+    EXPECT_EQ(pack_point({-1, -2}), 0xFFFEFFFFu);            // negative client points keep their low 16 bits
     EXPECT_EQ(pack_point({0x12345, 0x10001}), 0x00012345u);  // each cut to 16 bits
 
     const ScreenPoint client{5, 6};
@@ -84,10 +84,16 @@ TEST(WindowText, BufferSizeAndDecoding) {
     EXPECT_EQ(window_text_buffer_units(0x100000), 0x100001u);
     EXPECT_EQ(window_text_buffer_units(0x7FFFFFFF), 0x100001u);
 
-    const std::u16string buffer = u"ab\xD800" u"cd";
+    const std::u16string buffer =
+        u"ab\xD800"
+        u"cd";
     EXPECT_EQ(decode_window_text(buffer, 2), "ab");
-    EXPECT_EQ(decode_window_text(buffer, 4), "ab\xEF\xBF\xBD" "c");  // an unpaired surrogate becomes U+FFFD
-    EXPECT_EQ(decode_window_text(buffer, 99), "ab\xEF\xBF\xBD" "cd");  // never past the buffer
+    EXPECT_EQ(decode_window_text(buffer, 4),
+              "ab\xEF\xBF\xBD"
+              "c");  // an unpaired surrogate becomes U+FFFD
+    EXPECT_EQ(decode_window_text(buffer, 99),
+              "ab\xEF\xBF\xBD"
+              "cd");  // never past the buffer
 }
 
 // A chain of `depth` nested panes below a window; gives the indices top first.
@@ -179,15 +185,16 @@ TEST(ScrollSteps, StopsOnScreenAtTheEndOrOnAFailure) {
     auto run = [](Script s, int& scrolls) {
         scrolls = 0;
         double percent = 0;
-        return scroll_until_on_screen(ScrollCalls{
-            [&] { return s.visible_after >= 0 && scrolls >= s.visible_after; },
-            [&]() -> std::optional<double> { return percent; },
-            [&]() -> std::expected<void, AgentError> {
-                if (s.fail_scroll) return std::unexpected(AgentError::make(ErrorCode::ElementDisabled, "x"));
-                ++scrolls;
-                percent += s.percent_step;
-                return {};
-            }});
+        return scroll_until_on_screen(ScrollCalls{[&] { return s.visible_after >= 0 && scrolls >= s.visible_after; },
+                                                  [&]() -> std::optional<double> { return percent; },
+                                                  [&]() -> std::expected<void, AgentError> {
+                                                      if (s.fail_scroll)
+                                                          return std::unexpected(
+                                                              AgentError::make(ErrorCode::ElementDisabled, "x"));
+                                                      ++scrolls;
+                                                      percent += s.percent_step;
+                                                      return {};
+                                                  }});
     };
     int scrolls = 0;
     EXPECT_TRUE(run({3}, scrolls));

@@ -106,9 +106,9 @@ TEST(WindowsElementProps, CachedReadsFillTheRecord) {
 
 TEST(WindowsElementProps, ControlTypeNames) {
     const std::map<std::int32_t, std::string> cases = {
-        {50000, "Button"},   {50004, "Edit"},     {50007, "ListItem"}, {50023, "Tree"},  {50024, "TreeItem"},
-        {50025, "Custom"},   {50028, "DataGrid"}, {50030, "Document"}, {50032, "Window"}, {50034, "Header"},
-        {50039, "SemanticZoom"}, {50040, "AppBar"}, {49999, "Custom"}, {50041, "Custom"}, {0, "Custom"},
+        {50000, "Button"},       {50004, "Edit"},     {50007, "ListItem"}, {50023, "Tree"},   {50024, "TreeItem"},
+        {50025, "Custom"},       {50028, "DataGrid"}, {50030, "Document"}, {50032, "Window"}, {50034, "Header"},
+        {50039, "SemanticZoom"}, {50040, "AppBar"},   {49999, "Custom"},   {50041, "Custom"}, {0, "Custom"},
     };
     for (const auto& [id, name] : cases) EXPECT_EQ(control_type_name(id), name) << id;
     EXPECT_EQ(control_type_name(std::nullopt), "Custom");
@@ -126,12 +126,12 @@ TEST(WindowsElementProps, ValueRule) {
         bool document_asked;
     };
     const std::vector<Case> cases = {
-        {50004, "12", "ignored", "12", false},             // an edit's cached value
+        {50004, "12", "ignored", "12", false},  // an edit's cached value
         {50004, "", "from the document", "from the document", true},
         {50004, std::nullopt, "from the document", "from the document", true},  // unreadable value
-        {50004, std::nullopt, std::nullopt, "", true},      // no text pattern either
-        {50030, "", "report text", "report text", true},    // documents too
-        {50000, "12", "text", "", false},                    // a button never has a value
+        {50004, std::nullopt, std::nullopt, "", true},                          // no text pattern either
+        {50030, "", "report text", "report text", true},                        // documents too
+        {50000, "12", "text", "", false},                                       // a button never has a value
         {50020, "12", "text", "", false},
     };
     for (const Case& c : cases) {
@@ -182,16 +182,30 @@ TEST(WindowsElementProps, LegacyRuleAsksOnlyWhatItNeeds) {
         std::vector<std::string> asked;
     };
     const std::vector<Case> cases = {
-        {50024, LegacyRead::live, "MSAA Proxy", 36, LegacyKind::number, 3u,
+        {50024,
+         LegacyRead::live,
+         "MSAA Proxy",
+         36,
+         LegacyKind::number,
+         3u,
          {"live description", "live role", "live state", "live value"}},
-        {50024, LegacyRead::cached, "MSAA Proxy", 36, LegacyKind::number, 3u,
+        {50024,
+         LegacyRead::cached,
+         "MSAA Proxy",
+         36,
+         LegacyKind::number,
+         3u,
          {"cached description", "cached role", "cached value", "cached state"}},
-        {50024, LegacyRead::live, "MSAA Proxy", 34, LegacyKind::none, std::nullopt,
-         {"live description", "live role"}},
+        {50024, LegacyRead::live, "MSAA Proxy", 34, LegacyKind::none, std::nullopt, {"live description", "live role"}},
         {50024, LegacyRead::live, "UIA provider", 36, LegacyKind::none, std::nullopt, {"live description"}},
         {50024, LegacyRead::live, std::nullopt, 36, LegacyKind::none, std::nullopt, {"live description"}},
         {50024, LegacyRead::cached, std::nullopt, 36, LegacyKind::none, std::nullopt, {"cached description"}},
-        {50024, LegacyRead::live, "MSAA Proxy", std::nullopt, LegacyKind::none, std::nullopt,
+        {50024,
+         LegacyRead::live,
+         "MSAA Proxy",
+         std::nullopt,
+         LegacyKind::none,
+         std::nullopt,
          {"live description", "live role"}},
         {50024, LegacyRead::none, "MSAA Proxy", 36, LegacyKind::none, std::nullopt, {}},
         {50007, LegacyRead::live, "MSAA Proxy", 36, LegacyKind::none, std::nullopt, {}},

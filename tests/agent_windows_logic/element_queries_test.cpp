@@ -22,14 +22,15 @@ std::vector<std::string> chain_texts(const std::vector<ElementProps>& chain) {
 const std::expected<ElementChain, AgentError> no_chain{ElementChain{}};
 const std::expected<std::optional<FocusSummary>, AgentError> no_summary{std::optional<FocusSummary>{}};
 
-const AgentError unknown_ref_answer = AgentError::make(ErrorCode::UnknownRef,
-                                                "Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
+const AgentError unknown_ref_answer =
+    AgentError::make(ErrorCode::UnknownRef, "Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
 
 TEST(WindowsElementQueries, ChainsRunFromTheTopLevelElementDownWithFreshReferences) {
     Rig rig;
     ScriptedDesktop& d = rig.desktop;
     d.add_tree(tagged("Window", "Main", "main", {tagged("Pane", "Body", "body", {tagged("Edit", "Edit", "box")})}));
-    d.add_tree(tagged("Window", "Other", "other", {tagged("Edit", "Edit", "their box", {}, 0, other_pid)}, 0, other_pid));
+    d.add_tree(
+        tagged("Window", "Other", "other", {tagged("Edit", "Edit", "their box", {}, 0, other_pid)}, 0, other_pid));
 
     d.focused_element = d.find("box");
     auto chain = read_focus_chain(rig.uia, target_pid);
@@ -63,9 +64,11 @@ TEST(WindowsElementQueries, FocusSummary) {
     ScriptedDesktop& d = rig.desktop;
     d.add_tree(tagged("Window", "Main", "main", {tagged("Edit", "TEdit", "box"), tagged("", "TOdd", "odd")}));
     d.focused_element = d.find("box");
-    EXPECT_EQ(focused_element_summary(rig.uia, target_pid), (std::expected<std::optional<FocusSummary>, AgentError>(FocusSummary{"TEdit", "Edit"})));
+    EXPECT_EQ(focused_element_summary(rig.uia, target_pid),
+              (std::expected<std::optional<FocusSummary>, AgentError>(FocusSummary{"TEdit", "Edit"})));
     d.focused_element = d.find("odd");
-    EXPECT_EQ(focused_element_summary(rig.uia, target_pid), (std::expected<std::optional<FocusSummary>, AgentError>(FocusSummary{"TOdd", "Custom"})));
+    EXPECT_EQ(focused_element_summary(rig.uia, target_pid),
+              (std::expected<std::optional<FocusSummary>, AgentError>(FocusSummary{"TOdd", "Custom"})));
     EXPECT_EQ(rig.refs.size(), 0u);
 }
 
@@ -125,8 +128,7 @@ TEST(WindowsElementQueries, ElementPathsAnchorAtTheNearestWindow) {
         // A control with its own window: no element steps, only its parent windows.
         {"edit", {{"#32770", std::nullopt, true}, {"PanelWnd", std::nullopt, true}}},
         // Element steps up to and including the list, which owns a window, after the list's parent windows.
-        {"item",
-         {{"#32770", std::nullopt, true}, {"PanelWnd", std::nullopt, true}, {"SysListView32", "List", true}}},
+        {"item", {{"#32770", std::nullopt, true}, {"PanelWnd", std::nullopt, true}, {"SysListView32", "List", true}}},
         {"cell",
          {{"#32770", std::nullopt, true},
           {"PanelWnd", std::nullopt, true},
@@ -156,7 +158,8 @@ TEST(WindowsElementQueries, ElementPathsAnchorAtTheNearestWindow) {
 
 TEST(WindowsElementQueries, ElementPathWithoutAnyWindow) {
     Rig rig;
-    rig.desktop.add_tree(tagged("Window", "Frame", "frame", {tagged("Pane", "Body", "body", {tagged("Button", "Btn", "ok")})}));
+    rig.desktop.add_tree(
+        tagged("Window", "Frame", "frame", {tagged("Pane", "Body", "body", {tagged("Button", "Btn", "ok")})}));
     const std::string ref = rig.refs.issue(target_pid, rig.desktop.handle(rig.desktop.find("ok")));
     auto result = element_with_path(rig.uia, target_pid, ref);
     ASSERT_TRUE(result);

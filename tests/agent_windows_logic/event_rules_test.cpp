@@ -62,36 +62,54 @@ TEST(WinEvents, KnownWindowsOpenAndCloseOnce) {
         K want;
     };
     const Case cases[] = {
-        {"shown twice", windows_only(), {{event_object_show, main_window}, {event_object_show, main_window}},
+        {"shown twice",
+         windows_only(),
+         {{event_object_show, main_window}, {event_object_show, main_window}},
          K{de::WindowOpened{main_window, "Main", WindowKind::window}}},
-        {"hidden then shown", windows_only(),
+        {"hidden then shown",
+         windows_only(),
          {{event_object_show, dialog}, {event_object_hide, dialog}, {event_object_show, dialog}},
          K{de::WindowOpened{dialog, "#32770", WindowKind::dialog}, de::WindowClosed{dialog, "#32770"},
            de::WindowOpened{dialog, "#32770", WindowKind::dialog}}},
-        {"open before the watch, then closed", windows_and_tree(), {{event_object_destroy, main_window}},
+        {"open before the watch, then closed",
+         windows_and_tree(),
+         {{event_object_destroy, main_window}},
          K{de::TreeChanged{}}},
         {"open before the watch, closed, windows only", windows_only(), {{event_object_hide, main_window}}, K{}},
-        {"opened and destroyed with tree", windows_and_tree(),
+        {"opened and destroyed with tree",
+         windows_and_tree(),
          {{event_object_show, main_window}, {event_object_destroy, main_window}},
          K{de::WindowOpened{main_window, "Main", WindowKind::window}, de::TreeChanged{},
            de::WindowClosed{main_window, "Main"}, de::TreeChanged{}}},
-        {"a child window is no top-level window", windows_and_tree(), {{event_object_show, child}},
+        {"a child window is no top-level window",
+         windows_and_tree(),
+         {{event_object_show, child}},
          K{de::TreeChanged{}}},
         {"an object inside a window", windows_and_tree(), {{event_object_show, main_window, -4}}, K{de::TreeChanged{}}},
-        {"another process's window", WatchFilter{.windows = true, .menus = true, .focus = true, .tree = true},
-         {{event_object_show, foreign}, {event_object_focus, foreign}, {event_system_foreground, foreign}}, K{}},
-        {"foreground and focus", WatchFilter{.windows = true, .focus = true},
+        {"another process's window",
+         WatchFilter{.windows = true, .menus = true, .focus = true, .tree = true},
+         {{event_object_show, foreign}, {event_object_focus, foreign}, {event_system_foreground, foreign}},
+         K{}},
+        {"foreground and focus",
+         WatchFilter{.windows = true, .focus = true},
          {{event_system_foreground, main_window}, {event_object_focus, child}},
          K{de::Foreground{main_window, "Main"}, de::Focus{child, "Edit"}}},
-        {"menus, also without a window", WatchFilter{.menus = true},
-         {{event_system_menustart, 0}, {event_system_menupopupstart, main_window},
-          {event_system_menupopupend, main_window}, {event_system_menuend, 0}},
+        {"menus, also without a window",
+         WatchFilter{.menus = true},
+         {{event_system_menustart, 0},
+          {event_system_menupopupstart, main_window},
+          {event_system_menupopupend, main_window},
+          {event_system_menuend, 0}},
          K{de::MenuStart{false}, de::MenuStart{true}, de::MenuEnd{true}, de::MenuEnd{false}}},
-        {"values", WatchFilter{.values = true},
-         {{event_object_namechange, child}, {0x800D, child}, {event_object_valuechange, child},
+        {"values",
+         WatchFilter{.values = true},
+         {{event_object_namechange, child},
+          {0x800D, child},
+          {event_object_valuechange, child},
           {event_object_show, main_window}},
          K{de::TreeChanged{}, de::TreeChanged{}}},
-        {"create and reorder", WatchFilter{.tree = true},
+        {"create and reorder",
+         WatchFilter{.tree = true},
          {{event_object_create, child}, {event_object_reorder, child}, {event_object_focus, child}},
          K{de::TreeChanged{}, de::TreeChanged{}}},
     };
@@ -106,7 +124,8 @@ TEST(WinEvents, HookRangesPerFilter) {
     EXPECT_EQ(hook_ranges(WatchFilter{.clicks = true}), std::vector<HookRange>{});
     EXPECT_EQ(hook_ranges(WatchFilter{.menus = true}), std::vector<HookRange>{system});
     EXPECT_EQ(hook_ranges(WatchFilter{.focus = true}), std::vector<HookRange>{objects});
-    EXPECT_EQ(hook_ranges(WatchFilter{.windows = true, .values = true}), (std::vector<HookRange>{system, objects, values}));
+    EXPECT_EQ(hook_ranges(WatchFilter{.windows = true, .values = true}),
+              (std::vector<HookRange>{system, objects, values}));
 }
 
 TEST(WinEvents, RawMouseButtonsPressesOnly) {
@@ -114,9 +133,9 @@ TEST(WinEvents, RawMouseButtonsPressesOnly) {
         std::uint16_t flags;
         std::optional<MouseButton> want;
     };
-    const Case cases[] = {{0x0001, MouseButton::left},   {0x0004, MouseButton::right}, {0x0010, MouseButton::middle},
-                          {0x0005, MouseButton::left},   {0x0014, MouseButton::right}, {0x0002, std::nullopt},
-                          {0x0008 | 0x0020, std::nullopt}, {0x0400, std::nullopt},     {0x0000, std::nullopt}};
+    const Case cases[] = {{0x0001, MouseButton::left},     {0x0004, MouseButton::right}, {0x0010, MouseButton::middle},
+                          {0x0005, MouseButton::left},     {0x0014, MouseButton::right}, {0x0002, std::nullopt},
+                          {0x0008 | 0x0020, std::nullopt}, {0x0400, std::nullopt},       {0x0000, std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(raw_mouse_button(c.flags), c.want) << c.flags;
 }
 

@@ -31,7 +31,8 @@ TEST(WindowsFailureCodes, UiAutomationCodesMapToTheAgentsErrors) {
         {0x80040154, ErrorCode::Backend, "UI Automation hatası (0x80040154)."},
         {0x0000ABCD, ErrorCode::Backend, "UI Automation hatası (0x0000ABCD)."},
     };
-    for (const Case& c : cases) EXPECT_EQ(map_uia_error(c.code), (AgentError{c.error, c.message})) << std::hex << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(map_uia_error(c.code), (AgentError{c.error, c.message})) << std::hex << c.code;
 }
 
 TEST(WindowsFailureCodes, Win32CodesTravelInHresultForm) {

@@ -15,8 +15,8 @@ using namespace std::chrono_literals;
 
 ElementHandle element() { return ElementHandle(std::make_shared<int>(0)); }
 
-const AgentError unknown_ref = AgentError::make(ErrorCode::UnknownRef,
-                                                "Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
+const AgentError unknown_ref =
+    AgentError::make(ErrorCode::UnknownRef, "Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
 
 TEST(WindowsRefTable, TextsCountOnAcrossForgetAndRefuseOtherProcesses) {
     RefTable refs(std::make_shared<RefCounter>());

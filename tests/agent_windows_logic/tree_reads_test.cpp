@@ -28,7 +28,9 @@ struct WalkCase {
 };
 
 std::vector<WalkCase> walk_cases() {
-    const Spec window{"Window", "Main", {Spec{"Pane", "P1", {button(), button(), button()}}, Spec{"Pane", "P2", {button(), button()}}}};
+    const Spec window{"Window",
+                      "Main",
+                      {Spec{"Pane", "P1", {button(), button(), button()}}, Spec{"Pane", "P2", {button(), button()}}}};
     return {
         {"maxNodes 0 reads one node", window, {0, 3}, "Window:2", true},
         {"maxNodes 1 reads one node", window, {1, 3}, "Window:2", true},
@@ -37,30 +39,58 @@ std::vector<WalkCase> walk_cases() {
         {"depth 1", window, {100, 1}, "Window:2[Pane:3 Pane:2]", false},
         // depth-first with one budget: the rest of every enclosing list stays unread, counts stay whole
         {"shared budget", window, {4, 3}, "Window:2[Pane:3[Button:0 Button:0]]", true},
-        {"budget exactly enough", window, {8, 3}, "Window:2[Pane:3[Button:0 Button:0 Button:0] Pane:2[Button:0 Button:0]]", false},
+        {"budget exactly enough",
+         window,
+         {8, 3},
+         "Window:2[Pane:3[Button:0 Button:0 Button:0] Pane:2[Button:0 Button:0]]",
+         false},
         {"other process's children are neither read nor counted",
-         Spec{"Window", "Main", {button(), Spec{"Pane", "Hosted", {button()}, other_pid}, button()}}, {100, 2},
-         "Window:2[Button:0 Button:0]", false},
+         Spec{"Window", "Main", {button(), Spec{"Pane", "Hosted", {button()}, other_pid}, button()}},
+         {100, 2},
+         "Window:2[Button:0 Button:0]",
+         false},
         {"pruned grid keeps its header",
-         Spec{"Window", "Main", {grid({"Header", "DataItem", "DataItem", "DataItem"})}}, {100, 3, true},
-         "Window:1[DataGrid:2[Header:0]]", false},
+         Spec{"Window", "Main", {grid({"Header", "DataItem", "DataItem", "DataItem"})}},
+         {100, 3, true},
+         "Window:1[DataGrid:2[Header:0]]",
+         false},
         {"pruned grid with two headers",
-         Spec{"Window", "Main", {grid({"Header", "Header", "Header", "DataItem"})}}, {100, 3, true},
-         "Window:1[DataGrid:3[Header:0 Header:0]]", false},
-        {"pruned grid of headers only", Spec{"Window", "Main", {grid({"Header", "Header"})}}, {100, 3, true},
-         "Window:1[DataGrid:2[Header:0 Header:0]]", false},
+         Spec{"Window", "Main", {grid({"Header", "Header", "Header", "DataItem"})}},
+         {100, 3, true},
+         "Window:1[DataGrid:3[Header:0 Header:0]]",
+         false},
+        {"pruned grid of headers only",
+         Spec{"Window", "Main", {grid({"Header", "Header"})}},
+         {100, 3, true},
+         "Window:1[DataGrid:2[Header:0 Header:0]]",
+         false},
         {"pruned empty grid", Spec{"Window", "Main", {grid({})}}, {100, 3, true}, "Window:1[DataGrid:0]", false},
         {"pruned tree", Spec{"Window", "Main", {outline({0, 1, 1})}}, {100, 3, true}, "Window:1[Tree:1]", false},
-        {"grid by class name", Spec{"Window", "Main", {grid({"Header", "Custom"}, "Pane", "TcxGRİDSite")}},
-         {100, 3, true}, "Window:1[Pane:2[Header:0]]", false},
-        {"pruned grid at the depth limit still peeks", Spec{"Window", "Main", {grid({"Header", "DataItem"})}},
-         {100, 1, true}, "Window:1[DataGrid:2]", false},
-        {"the start element is never pruned", grid({"Header", "DataItem", "DataItem"}), {100, 1, true},
-         "DataGrid:3[Header:0 DataItem:0 DataItem:0]", false},
-        {"without pruning a grid is read whole", Spec{"Window", "Main", {grid({"Header", "DataItem"})}}, {100, 3},
-         "Window:1[DataGrid:2[Header:0 DataItem:0]]", false},
-        {"levels 0 1 1 0 nest", outline({0, 1, 1, 0}), {100, 1},
-         "Tree:2[TreeItem:2[TreeItem:0 TreeItem:0] TreeItem:0]", false},
+        {"grid by class name",
+         Spec{"Window", "Main", {grid({"Header", "Custom"}, "Pane", "TcxGRİDSite")}},
+         {100, 3, true},
+         "Window:1[Pane:2[Header:0]]",
+         false},
+        {"pruned grid at the depth limit still peeks",
+         Spec{"Window", "Main", {grid({"Header", "DataItem"})}},
+         {100, 1, true},
+         "Window:1[DataGrid:2]",
+         false},
+        {"the start element is never pruned",
+         grid({"Header", "DataItem", "DataItem"}),
+         {100, 1, true},
+         "DataGrid:3[Header:0 DataItem:0 DataItem:0]",
+         false},
+        {"without pruning a grid is read whole",
+         Spec{"Window", "Main", {grid({"Header", "DataItem"})}},
+         {100, 3},
+         "Window:1[DataGrid:2[Header:0 DataItem:0]]",
+         false},
+        {"levels 0 1 1 0 nest",
+         outline({0, 1, 1, 0}),
+         {100, 1},
+         "Tree:2[TreeItem:2[TreeItem:0 TreeItem:0] TreeItem:0]",
+         false},
         {"levels 1 0 stay flat", outline({1, 0}), {100, 1}, "Tree:2[TreeItem:0 TreeItem:0]", false},
         {"all on one level stay flat", outline({0, 0, 0}), {100, 1}, "Tree:3[TreeItem:0 TreeItem:0 TreeItem:0]", false},
     };
@@ -146,7 +176,13 @@ TEST(WindowsTreeReads, EveryNodeGetsAFreshReferenceAfterItsChildren) {
 
 TEST(WindowsTreeReads, ElementScopeReadsBelowAReferenceWithItsAncestors) {
     Rig rig;
-    Spec window{"Window", "Main", {Spec{"Pane", "Body", {Spec{"List", "Lst", {Spec{"ListItem", "", {}, target_pid, {}, 0, "item"}}, target_pid, {}, 0, "list"}}}}};
+    Spec window{
+        "Window",
+        "Main",
+        {Spec{
+            "Pane",
+            "Body",
+            {Spec{"List", "Lst", {Spec{"ListItem", "", {}, target_pid, {}, 0, "item"}}, target_pid, {}, 0, "list"}}}}};
     const int root = rig.desktop.add_tree(window);
     rig.desktop.element(root).bounds = PixelRect{100, 50, 800, 600};
     rig.desktop.element(rig.desktop.find("list")).bounds = PixelRect{120, 80, 300, 200};
@@ -158,11 +194,12 @@ TEST(WindowsTreeReads, ElementScopeReadsBelowAReferenceWithItsAncestors) {
     EXPECT_EQ(read->ancestors, (std::vector<AncestorStep>{{"Window", "Main"}, {"Pane", "Body"}}));
     EXPECT_EQ(read->window_bounds, (PixelRect{100, 50, 800, 600}));
 
-    const AgentError unknown = AgentError::make(ErrorCode::UnknownRef,
-                                                "Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
+    const AgentError unknown =
+        AgentError::make(ErrorCode::UnknownRef, "Eleman tanıtıcısı geçerli değil. Yeni bir anlık görüntü alın.");
     EXPECT_EQ(read_tree(rig.uia, other_pid, ElementScope{ref}, TreeLimits{100, 2}), std::unexpected(unknown));
     rig.desktop.element(rig.desktop.find("list")).gone = true;
-    EXPECT_EQ(read_tree(rig.uia, target_pid, ElementScope{ref}, TreeLimits{100, 2}), std::unexpected(element_gone_error()));
+    EXPECT_EQ(read_tree(rig.uia, target_pid, ElementScope{ref}, TreeLimits{100, 2}),
+              std::unexpected(element_gone_error()));
     EXPECT_TRUE(rig.refs.lookup(target_pid, ref));  // the entry stays
 
     // A top-level window's read has no ancestors; its own bounds are the window's.
@@ -211,7 +248,8 @@ TEST(WindowsTreeReads, PathReadsGiveEachWindowItsOwnBudget) {
     EXPECT_EQ((*tops)[0].window_bounds, (PixelRect{0, 0, 640, 480}));
 
     // Child steps match hidden windows too; each result names its parent windows.
-    auto bodies = read_tree_by_path(rig.uia, target_pid, {EvidenceStep{"Frame"}, EvidenceStep{"Body"}}, TreeLimits{100, 1});
+    auto bodies =
+        read_tree_by_path(rig.uia, target_pid, {EvidenceStep{"Frame"}, EvidenceStep{"Body"}}, TreeLimits{100, 1});
     ASSERT_TRUE(bodies);
     ASSERT_EQ(bodies->size(), 2u);
     EXPECT_EQ(shape((*bodies)[0].root), "Pane:2[Button:0 Button:0]");

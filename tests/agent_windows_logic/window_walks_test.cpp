@@ -7,8 +7,10 @@ namespace {
 using namespace win_test;
 using Window = ScriptedDesktop::Window;
 
-const AgentError no_visible_window = AgentError::make(ErrorCode::Backend, "Hedef uygulamanın görünür bir penceresi yok.");
-const AgentError window_list_changed = AgentError::make(ErrorCode::Backend, "Pencere dizilişi okuma sırasında değişti.");
+const AgentError no_visible_window =
+    AgentError::make(ErrorCode::Backend, "Hedef uygulamanın görünür bir penceresi yok.");
+const AgentError window_list_changed =
+    AgentError::make(ErrorCode::Backend, "Pencere dizilişi okuma sırasında değişti.");
 
 TEST(WindowsWindowWalks, KindRulesAreTriedInOrder) {
     struct Case {
@@ -18,8 +20,8 @@ TEST(WindowsWindowWalks, KindRulesAreTriedInOrder) {
         WindowKind kind;
     };
     const std::vector<Case> cases = {
-        {"#32768", true, true, WindowKind::menu},     {"#32770", true, true, WindowKind::dialog},
-        {"ToolFrame", true, true, WindowKind::tool},  {"Popup", false, true, WindowKind::owned},
+        {"#32768", true, true, WindowKind::menu},        {"#32770", true, true, WindowKind::dialog},
+        {"ToolFrame", true, true, WindowKind::tool},     {"Popup", false, true, WindowKind::owned},
         {"MainFrame", false, false, WindowKind::window}, {"#32769", false, false, WindowKind::window},
     };
     for (const Case& c : cases) EXPECT_EQ(window_kind_of(c.cls, c.tool, c.owned), c.kind) << c.cls;
@@ -54,10 +56,8 @@ TEST(WindowsWindowWalks, MdiChildClassesFromTheMdiClient) {
         int levels_below;  // parents between the top-level window and the MDI client
         std::vector<std::string> classes;
     };
-    for (const Case& c : std::vector<Case>{{0, {"HastaForm", "LabForm"}},
-                                           {1, {"HastaForm", "LabForm"}},
-                                           {2, {"HastaForm", "LabForm"}},
-                                           {3, {}}}) {
+    for (const Case& c : std::vector<Case>{
+             {0, {"HastaForm", "LabForm"}}, {1, {"HastaForm", "LabForm"}}, {2, {"HastaForm", "LabForm"}}, {3, {}}}) {
         ScriptedDesktop d;
         d.add_window({.cls = "Splash", .visible = false});
         const WindowHandle top = d.add_window({.cls = "MainFrame"});

@@ -61,10 +61,11 @@ using namespace std::chrono_literals;
 
 TEST(WorkerRecycle, FourHangsEndTheProcessWithAgentRecycleAndExit75) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(hang_four_times_then_serve_one_request(), ::testing::ExitedWithCode(exit_recycle),
-                "arka uç 50 ms içinde yanıt vermedi, iş parçacığı bırakıldı"
-                ".*\\{\"id\":\"1\",\"type\":\"result\""
-                ".*\\{\"id\":null,\"type\":\"agent.recycle\",\"payload\":\\{\"abandoned\":4,\"code\":\"INTERNAL\"\\}\\}");
+    EXPECT_EXIT(
+        hang_four_times_then_serve_one_request(), ::testing::ExitedWithCode(exit_recycle),
+        "arka uç 50 ms içinde yanıt vermedi, iş parçacığı bırakıldı"
+        ".*\\{\"id\":\"1\",\"type\":\"result\""
+        ".*\\{\"id\":null,\"type\":\"agent.recycle\",\"payload\":\\{\"abandoned\":4,\"code\":\"INTERNAL\"\\}\\}");
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ std::expected<void, AgentError> ScriptedBackend::act(const std::string& op, std:
 std::expected<void, AgentError> ScriptedBackend::input(const std::string& op, std::string args) {
     if (auto failure = enter(op)) return std::unexpected(*failure);
     std::lock_guard guard(script_->mutex);
-    if (!script_->input_watch) return std::unexpected(AgentError::make(ErrorCode::Internal, op + " izleyici kapalıyken"));
+    if (!script_->input_watch)
+        return std::unexpected(AgentError::make(ErrorCode::Internal, op + " izleyici kapalıyken"));
     script_->acts.push_back(op + " " + args);
     return {};
 }
@@ -108,7 +109,8 @@ std::expected<TreeRead, AgentError> ScriptedBackend::read_tree(uint32_t, const T
     }
     if (const auto* element = std::get_if<ElementScope>(&scope)) {
         auto found = script_->element_trees.find(element->ref);
-        if (found == script_->element_trees.end()) return std::unexpected(AgentError::make(ErrorCode::ElementGone, "x"));
+        if (found == script_->element_trees.end())
+            return std::unexpected(AgentError::make(ErrorCode::ElementGone, "x"));
         return found->second;
     }
     return TreeRead{};
@@ -148,7 +150,7 @@ std::expected<ClipboardReading, AgentError> ScriptedBackend::read_clipboard_shap
 void ScriptedBackend::forget_refs() { (void)enter("forget_refs"); }
 
 // The rest is not scripted: a test that reaches one of them sees UNSUPPORTED_ACTION naming it.
-#define HELVO_UNSCRIPTED(op)                                  \
+#define HELVO_UNSCRIPTED(op)                                        \
     if (auto failure = enter(op)) return std::unexpected(*failure); \
     return std::unexpected(not_scripted(op))
 
@@ -242,7 +244,9 @@ std::expected<KeyboardFocus, AgentError> ScriptedBackend::keyboard_focus_in_targ
 std::expected<void, AgentError> ScriptedBackend::set_focus(uint32_t, std::string_view ref) {
     return act("set_focus", std::string(ref));
 }
-std::expected<void, AgentError> ScriptedBackend::send_key(const KeyStroke& key) { return input("send_key", key_text(key)); }
+std::expected<void, AgentError> ScriptedBackend::send_key(const KeyStroke& key) {
+    return input("send_key", key_text(key));
+}
 std::expected<void, AgentError> ScriptedBackend::set_input_watch(bool on) {
     if (auto failure = enter("set_input_watch")) return std::unexpected(*failure);
     std::lock_guard guard(script_->mutex);

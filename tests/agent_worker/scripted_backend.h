@@ -27,27 +27,27 @@ namespace helvo::agent::testing {
 class Script {
 public:
     std::vector<ProcessEntry> processes;
-    std::set<uint32_t> dead;                                // pids whose process has ended
-    std::map<uint32_t, TargetIntegrity> integrity;          // absent: medium
+    std::set<uint32_t> dead;                        // pids whose process has ended
+    std::map<uint32_t, TargetIntegrity> integrity;  // absent: medium
     IntegrityLevel own = IntegrityLevel::medium;
-    std::map<uint32_t, std::vector<TopWindow>> windows;     // absent: none
-    std::map<std::string, AgentError> failures;             // operation name -> its answer
-    std::map<std::string, uint32_t> kills;                  // operation name -> pid that ends when it runs
+    std::map<uint32_t, std::vector<TopWindow>> windows;  // absent: none
+    std::map<std::string, AgentError> failures;          // operation name -> its answer
+    std::map<std::string, uint32_t> kills;               // operation name -> pid that ends when it runs
     std::optional<std::vector<ElementProps>> focus_chain;
     bool clipboard_history = false;
-    ClipboardReading clipboard;                             // what read_clipboard_shape reports
-    std::map<uint64_t, TreeRead> trees;                     // by top-window index; absent: an empty read
-    std::vector<uint64_t> tree_reads;                       // the top-window indexes read, in order
-    std::vector<TreeLimits> tree_limits;                    // the limits of every read, in order
+    ClipboardReading clipboard;           // what read_clipboard_shape reports
+    std::map<uint64_t, TreeRead> trees;   // by top-window index; absent: an empty read
+    std::vector<uint64_t> tree_reads;     // the top-window indexes read, in order
+    std::vector<TreeLimits> tree_limits;  // the limits of every read, in order
     // Answers of the window questions; absent: UNSUPPORTED_ACTION.
     std::optional<std::vector<std::string>> mdi_children;
     std::optional<bool> foreground;
     std::optional<FocusSummary> focus;
     // Element questions by reference; absent: UNKNOWN_REF.
     std::map<std::string, ElementWithPath> elements;
-    std::map<std::string, TreeRead> element_trees;          // read_tree of an element scope, by reference
-    std::vector<TreeRead> path_reads;                       // what every read_tree_by_path answers
-    std::vector<std::vector<EvidenceStep>> path_asks;       // the window paths asked for, in order
+    std::map<std::string, TreeRead> element_trees;     // read_tree of an element scope, by reference
+    std::vector<TreeRead> path_reads;                  // what every read_tree_by_path answers
+    std::vector<std::vector<EvidenceStep>> path_asks;  // the window paths asked for, in order
 
     // Answers taken one per call before `failures` is looked at: an error, or none for success.
     std::map<std::string, std::deque<std::optional<AgentError>>> answers;
@@ -57,11 +57,11 @@ public:
     // The actions and the real input succeed unless scripted otherwise; each call's arguments are kept here in
     // call order, one line per call ("act_by_pattern Invoke e1", "send_key Char:a", "post_click_at Click e1 3,4").
     std::vector<std::string> acts;
-    bool point_hits = true;                       // point_hits_target
+    bool point_hits = true;                            // point_hits_target
     std::deque<KeyboardFocus> keyboard_focus_answers;  // taken one per call before `keyboard_focus`
     KeyboardFocus keyboard_focus{true, true};
-    bool input_watch = false;                     // set by set_input_watch; real input is refused while off
-    bool user_input = false;                      // seen by user_input_seen while the watch runs; cleared by its start
+    bool input_watch = false;  // set by set_input_watch; real input is refused while off
+    bool user_input = false;   // seen by user_input_seen while the watch runs; cleared by its start
 
     void lock() { mutex.lock(); }
     void unlock() { mutex.unlock(); }
@@ -90,8 +90,7 @@ public:
     std::expected<std::optional<std::vector<ElementProps>>, AgentError> read_focus_chain(uint32_t pid) override;
     std::expected<std::optional<std::vector<ElementProps>>, AgentError> element_at_point(uint32_t, int32_t,
                                                                                          int32_t) override;
-    std::expected<std::optional<std::vector<ElementProps>>, AgentError> element_for_window(uint32_t,
-                                                                                           uint64_t) override;
+    std::expected<std::optional<std::vector<ElementProps>>, AgentError> element_for_window(uint32_t, uint64_t) override;
     std::expected<std::vector<std::string>, AgentError> element_patterns(uint32_t pid, std::string_view ref) override;
     std::expected<std::vector<MessageProbeResult>, AgentError> probe_window_message(
         uint32_t pid, std::string_view ref, const std::vector<ProbeMessage>& messages) override;

@@ -38,9 +38,8 @@ struct WorkerFixture : ::testing::Test {
 
     // A job that names the thread it ran on.
     std::expected<std::string, AgentError> thread_of_call(std::chrono::nanoseconds timeout = 2s) {
-        return worker_call(worker, timeout, [](Backend&) -> std::expected<std::string, AgentError> {
-            return thread_name();
-        });
+        return worker_call(worker, timeout,
+                           [](Backend&) -> std::expected<std::string, AgentError> { return thread_name(); });
     }
     std::expected<int, AgentError> hang(std::chrono::nanoseconds timeout) {
         return worker_call(worker, timeout, [gate = gate](Backend&) -> std::expected<int, AgentError> {
@@ -145,12 +144,11 @@ TEST_F(WorkerFixture, TimeoutMillisecondsDropSubMillisecondRest) {
 TEST_F(WorkerFixture, ThrowingJobAnswersInternalAndTheNextCallGetsANewThreadAndBackend) {
     testing::LogCapture log(LogLevel::error);
     ASSERT_EQ(*thread_of_call(), "uia-1");
-    auto thrown = worker_call(worker, 2s, [](Backend&) -> std::expected<int, AgentError> {
-        throw std::runtime_error("boom");
-    });
-    EXPECT_EQ(thrown.error(),
-              AgentError::make(ErrorCode::Internal,
-                               "Gözlem sırasında beklenmeyen bir hata oldu. İşlem tekrar denenebilir."));
+    auto thrown =
+        worker_call(worker, 2s, [](Backend&) -> std::expected<int, AgentError> { throw std::runtime_error("boom"); });
+    EXPECT_EQ(
+        thrown.error(),
+        AgentError::make(ErrorCode::Internal, "Gözlem sırasında beklenmeyen bir hata oldu. İşlem tekrar denenebilir."));
     EXPECT_THAT(log.text(), HasSubstr("arka uç işinde panik, arka uç yeniden kurulacak"));
 
     EXPECT_EQ(*thread_of_call(), "uia-2");

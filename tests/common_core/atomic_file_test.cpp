@@ -74,7 +74,7 @@ TEST_F(AtomicFileTest, CreatesMissingFoldersAndReplacesWholeFiles) {
 TEST_F(AtomicFileTest, OwnerOnlyFilesAreCreatedPrivate) {
     const fs::path target = dir / "secret";
     ASSERT_TRUE(write_file_atomic(target, std::string_view("x"), {.owner_only = true}).has_value());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -101,7 +101,7 @@ TEST_F(AtomicFileTest, FailedWriteLeavesTargetAndNoTemporaryFile) {
     ASSERT_TRUE(write_file_atomic(target, std::string_view("old")).has_value());
 
     // A file-size limit makes the write of the temporary file fail part-way (EFBIG instead of a signal).
-    struct rlimit old_limit{};
+    struct rlimit old_limit {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old_limit;
@@ -144,16 +144,16 @@ TEST_F(AtomicFileTest, TemporaryNamesAreRecognisedByTheirWholeForm) {
     };
     const Case cases[] = {
         {"config.tmp.1765670400123456789-4242-0", 4242},
-        {".master-ayşe.tmp.1-2-3", 2},               // a key file's temporary
+        {".master-ayşe.tmp.1-2-3", 2},  // a key file's temporary
         {"install-secret.tmp.0-1-18446744073709551615", 1},
-        {"a.tmp.b.tmp.9-8-7", 8},                    // the last ".tmp." counts
+        {"a.tmp.b.tmp.9-8-7", 8},                      // the last ".tmp." counts
         {"usage-queue.tmp.1765670400", std::nullopt},  // clock alone: not this program's naming
         {"config.tmp.1-2", std::nullopt},
         {"config.tmp.1-2-", std::nullopt},
         {"config.tmp.1-2-3.bak", std::nullopt},
         {"config.tmp.1--3", std::nullopt},
         {"config.tmp.1-2-18446744073709551616", std::nullopt},  // beyond 64 bits
-        {"rapor.txt.4242-0.tmp", std::nullopt},     // the page's text files name theirs otherwise
+        {"rapor.txt.4242-0.tmp", std::nullopt},                 // the page's text files name theirs otherwise
         {"config.json", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -187,13 +187,13 @@ TEST_F(AtomicFileTest, StaleTemporariesAreRemovedAndWorkInProgressIsKept) {
         fs::last_write_time(p, fs::file_time_type::clock::now() - age);
     };
     using std::chrono::minutes;
-    touch(dir / "config.tmp.1-200-0", minutes(0));               // writer ended: removed
-    touch(dir / ".master-u1.tmp.1-200-1", minutes(0));           // a key's, writer ended: removed
-    touch(dir / "usage-queue.tmp.1-100-0", minutes(59));         // writer running, recent: kept
-    touch(dir / "install-secret.tmp.1-100-1", minutes(61));      // writer id running but an hour old: removed
-    touch(dir / "config.json", minutes(120));                    // not a temporary
-    touch(dir / "notlar.tmp.txt", minutes(120));                 // not this naming
-    fs::create_directory(dir / "klasor.tmp.1-200-2");            // a folder with the name: not ours
+    touch(dir / "config.tmp.1-200-0", minutes(0));                     // writer ended: removed
+    touch(dir / ".master-u1.tmp.1-200-1", minutes(0));                 // a key's, writer ended: removed
+    touch(dir / "usage-queue.tmp.1-100-0", minutes(59));               // writer running, recent: kept
+    touch(dir / "install-secret.tmp.1-100-1", minutes(61));            // writer id running but an hour old: removed
+    touch(dir / "config.json", minutes(120));                          // not a temporary
+    touch(dir / "notlar.tmp.txt", minutes(120));                       // not this naming
+    fs::create_directory(dir / "klasor.tmp.1-200-2");                  // a folder with the name: not ours
     fs::create_symlink(dir / "config.json", dir / "bag.tmp.1-200-3");  // a link with the name: not ours
     fs::create_directory(dir / "users");
     touch(dir / "users" / "config.tmp.1-200-4", minutes(120));  // below the folder: not looked at
@@ -202,7 +202,7 @@ TEST_F(AtomicFileTest, StaleTemporariesAreRemovedAndWorkInProgressIsKept) {
     static_assert(ended_pid != running_pid);
     EXPECT_EQ(remove_stale_atomic_temps(dir, options), 3u);
     EXPECT_EQ(names_in(dir), (std::set<std::string>{"usage-queue.tmp.1-100-0", "config.json", "notlar.tmp.txt",
-                                                     "klasor.tmp.1-200-2", "bag.tmp.1-200-3", "users"}));
+                                                    "klasor.tmp.1-200-2", "bag.tmp.1-200-3", "users"}));
     EXPECT_TRUE(fs::exists(dir / "users" / "config.tmp.1-200-4"));
     EXPECT_EQ(remove_stale_atomic_temps(dir / "yok", options), 0u) << "a missing folder is nothing to do";
 }

@@ -93,11 +93,18 @@ TEST(Regex, WordClassFollowsUnicodeWordDefinition) {
 
 TEST(Regex, InvalidUtf8IsDecodedBeforeMatching) {
     // A lone continuation byte, a truncated sequence and an encoded surrogate each become one U+FFFD.
-    auto out = compiled("\uFFFD").replace_all("a\x80" "b\xE2\x82" "c\xED\xA0\x80" "d", "?");
+    auto out = compiled("\uFFFD").replace_all(
+        "a\x80"
+        "b\xE2\x82"
+        "c\xED\xA0\x80"
+        "d",
+        "?");
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(*out, "a?b?c???d");  // ED A0 80: ED is not followed by an allowed byte, so three replacements
 
-    auto found = compiled(R"(\d+)").find("\xFF" "42");
+    auto found = compiled(R"(\d+)").find(
+        "\xFF"
+        "42");
     ASSERT_TRUE(found.has_value() && found->has_value());
     EXPECT_EQ((*found)->groups[0], "42");
     EXPECT_EQ((*found)->start, 3u);  // offsets count in the decoded text

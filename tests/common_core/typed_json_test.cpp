@@ -134,8 +134,8 @@ TEST(TypedJsonRecord, RunTimeValuesReadLikeTextWithoutPositions) {
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error(), "invalid type: floating point `30.0`, expected u32");
 
-    const auto missing = read_record<Probe>(Reader(), node_from_json(nlohmann::json::object()), "Probe",
-                                            probe_fields, Probe{});
+    const auto missing =
+        read_record<Probe>(Reader(), node_from_json(nlohmann::json::object()), "Probe", probe_fields, Probe{});
     EXPECT_EQ(missing.error(), "missing field `name`");
 }
 
@@ -179,11 +179,11 @@ TEST(TypedJsonDialect, SameValueWordedPerDialect) {
         SCOPED_TRACE(c.text);
         const auto node = parse_document(c.text, 8);
         ASSERT_TRUE(node.has_value());
-        const RecordRules rules{.name = "struct R",
-                                .dialect = c.dialect,
-                                .unknown = c.dialect == Dialect::request ? UnknownMembers::refuse
-                                                                         : UnknownMembers::skip,
-                                .array_min = 1};
+        const RecordRules rules{
+            .name = "struct R",
+            .dialect = c.dialect,
+            .unknown = c.dialect == Dialect::request ? UnknownMembers::refuse : UnknownMembers::skip,
+            .array_min = 1};
         const auto read_u32_field = [&](const F&, const Node& value) -> Status {
             if (auto read = u32_value(value, c.dialect); !read) return std::unexpected(read.error());
             return {};
@@ -198,9 +198,7 @@ TEST(TypedJsonDialect, SameValueWordedPerDialect) {
 }
 
 TEST(TypedJsonDocument, StrictTextAndDepthLimit) {
-    const auto nested = [](std::size_t levels) {
-        return std::string(levels, '[') + std::string(levels, ']');
-    };
+    const auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
     EXPECT_TRUE(parse_document(nested(127), 127).has_value());
     const auto too_deep = parse_document(nested(128), 127);
     ASSERT_FALSE(too_deep.has_value());

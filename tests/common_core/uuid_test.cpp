@@ -25,12 +25,12 @@ TEST(Uuid, AcceptsTheFourTextFormsInEitherCase) {
 TEST(Uuid, RefusesNearMisses) {
     for (const std::string_view text : {
              "",
-             "67e55044-10b1-426f-9247-bb680e5fe0c",      // 35 characters
-             "67e55044-10b1-426f-9247-bb680e5fe0c8a",    // 37
-             "67e5504410b1-426f-9247-bb680e5fe0c8-",     // hyphen misplaced
-             "67e55044-10b1-426f-9247-bb680e5fe0cg",     // not hexadecimal
-             "(67e55044-10b1-426f-9247-bb680e5fe0c8)",   // wrong brackets
-             "urn:uuid:67e5504410b1426f9247bb680e5fe0c8", // urn form needs hyphens
+             "67e55044-10b1-426f-9247-bb680e5fe0c",        // 35 characters
+             "67e55044-10b1-426f-9247-bb680e5fe0c8a",      // 37
+             "67e5504410b1-426f-9247-bb680e5fe0c8-",       // hyphen misplaced
+             "67e55044-10b1-426f-9247-bb680e5fe0cg",       // not hexadecimal
+             "(67e55044-10b1-426f-9247-bb680e5fe0c8)",     // wrong brackets
+             "urn:uuid:67e5504410b1426f9247bb680e5fe0c8",  // urn form needs hyphens
              "URN:UUID:67e55044-10b1-426f-9247-bb680e5fe0c8",
              "+7e55044-10b1-426f-9247-bb680e5fe0c8",
          }) {

@@ -9,97 +9,112 @@ namespace helvo {
 namespace {
 
 std::string repeat(std::string_view unit, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += unit;
-  return out;
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += unit;
+    return out;
 }
 
 TEST(PathId, RefusesWhatCouldLeaveOrBreakAFolder) {
-  const std::vector<std::string> refused = {
-      "", ".", "..", "a/b", "/abs", "a\\b", "..\\x", std::string("a\0b", 3), "a\tb", "a\x7F" "b",
-      "a\xC2\x9F" "b",  // U+009F, a C1 control character
-  };
-  for (const auto& id : refused) {
-    EXPECT_FALSE(is_path_safe_id(id)) << id;
-    EXPECT_EQ(check_path_id(id).error(), "Geçersiz kimlik: " + id);
-  }
-  for (const std::string id : {"u1", "ayşe.yılmaz@hastane.gov.tr", "...", ".gizli", "a b", "İ\xC2\xA0x"}) {
-    EXPECT_TRUE(check_path_id(id).has_value()) << id;
-  }
+    const std::vector<std::string> refused = {
+        "",
+        ".",
+        "..",
+        "a/b",
+        "/abs",
+        "a\\b",
+        "..\\x",
+        std::string("a\0b", 3),
+        "a\tb",
+        "a\x7F"
+        "b",
+        "a\xC2\x9F"
+        "b",  // U+009F, a C1 control character
+    };
+    for (const auto& id : refused) {
+        EXPECT_FALSE(is_path_safe_id(id)) << id;
+        EXPECT_EQ(check_path_id(id).error(), "Geçersiz kimlik: " + id);
+    }
+    for (const std::string id : {"u1", "ayşe.yılmaz@hastane.gov.tr", "...", ".gizli", "a b", "İ\xC2\xA0x"}) {
+        EXPECT_TRUE(check_path_id(id).has_value()) << id;
+    }
 }
 
 // A file name holds at most 255 bytes: a longer id could never become a folder, whatever its letters.
 TEST(PathId, LengthLimitCountsBytesNotLetters) {
-  struct Case {
-    const char* what;
-    std::string id;
-    bool accepted;
-  };
-  const Case cases[] = {
-      {"255 ASCII bytes", std::string(255, 'a'), true},
-      {"256 ASCII bytes", std::string(256, 'a'), false},
-      {"127 two-byte letters and one byte: 255", repeat("ş", 127) + "a", true},
-      {"128 two-byte letters: 256", repeat("ş", 128), false},
-      {"85 three-byte letters: 255", repeat("€", 85), true},
-      {"one byte, then 85 three-byte letters: 256", "a" + repeat("€", 85), false},
-      {"63 four-byte letters and three bytes: 255", repeat("𝄞", 63) + "abc", true},
-      {"64 four-byte letters: 256", repeat("𝄞", 64), false},
-      {"a hundred thousand bytes", std::string(100000, 'u'), false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(is_path_safe_id(c.id), c.accepted) << c.what;
-    EXPECT_EQ(check_path_id(c.id).has_value(), c.accepted) << c.what;
-  }
+    struct Case {
+        const char* what;
+        std::string id;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"255 ASCII bytes", std::string(255, 'a'), true},
+        {"256 ASCII bytes", std::string(256, 'a'), false},
+        {"127 two-byte letters and one byte: 255", repeat("ş", 127) + "a", true},
+        {"128 two-byte letters: 256", repeat("ş", 128), false},
+        {"85 three-byte letters: 255", repeat("€", 85), true},
+        {"one byte, then 85 three-byte letters: 256", "a" + repeat("€", 85), false},
+        {"63 four-byte letters and three bytes: 255", repeat("𝄞", 63) + "abc", true},
+        {"64 four-byte letters: 256", repeat("𝄞", 64), false},
+        {"a hundred thousand bytes", std::string(100000, 'u'), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_path_safe_id(c.id), c.accepted) << c.what;
+        EXPECT_EQ(check_path_id(c.id).has_value(), c.accepted) << c.what;
+    }
 }
 
 // The refusal repeats at most 64 bytes of the id, never half a letter, so a huge id cannot flood a log or a dialog.
 TEST(PathId, RefusalShowsTheIdCutToWholeLettersWithinSixtyFourBytes) {
-  struct Case {
-    const char* what;
-    std::string id;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {"64 bytes: shown whole", std::string(63, 'a') + "/", std::string(63, 'a') + "/"},
-      {"65 bytes: cut at 64", std::string(65, '/'), std::string(64, '/') + "…"},
-      {"long ASCII", std::string(300, 'k'), std::string(64, 'k') + "…"},
-      {"two-byte letter across byte 64", "a" + repeat("ğ", 200), "a" + repeat("ğ", 31) + "…"},
-      {"two-byte letters ending at byte 64", repeat("ğ", 200), repeat("ğ", 32) + "…"},
-      {"four-byte letter across byte 64", "ab" + repeat("𝄞", 100), "ab" + repeat("𝄞", 15) + "…"},
-  };
-  for (const auto& c : cases) {
-    auto checked = check_path_id(c.id);
-    ASSERT_FALSE(checked.has_value()) << c.what;
-    EXPECT_EQ(checked.error(), "Geçersiz kimlik: " + c.shown) << c.what;
-  }
+    struct Case {
+        const char* what;
+        std::string id;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"64 bytes: shown whole", std::string(63, 'a') + "/", std::string(63, 'a') + "/"},
+        {"65 bytes: cut at 64", std::string(65, '/'), std::string(64, '/') + "…"},
+        {"long ASCII", std::string(300, 'k'), std::string(64, 'k') + "…"},
+        {"two-byte letter across byte 64", "a" + repeat("ğ", 200), "a" + repeat("ğ", 31) + "…"},
+        {"two-byte letters ending at byte 64", repeat("ğ", 200), repeat("ğ", 32) + "…"},
+        {"four-byte letter across byte 64", "ab" + repeat("𝄞", 100), "ab" + repeat("𝄞", 15) + "…"},
+    };
+    for (const auto& c : cases) {
+        auto checked = check_path_id(c.id);
+        ASSERT_FALSE(checked.has_value()) << c.what;
+        EXPECT_EQ(checked.error(), "Geçersiz kimlik: " + c.shown) << c.what;
+    }
 }
 
 // Other error texts repeat an id whole while it could be an id at all, and cut it like the refusal above past that.
 TEST(PathId, ShownIdIsWholeUpToTheLongestIdThenCut) {
-  const std::string longest = repeat("ş", 127) + "a";  // 255 bytes
-  EXPECT_EQ(shown_id(""), "");
-  EXPECT_EQ(shown_id("paket-1"), "paket-1");
-  EXPECT_EQ(shown_id(longest), longest);
-  EXPECT_EQ(shown_id(longest + "b"), repeat("ş", 32) + "…");
-  EXPECT_EQ(shown_id(std::string(100000, 'u')), std::string(64, 'u') + "…");
+    const std::string longest = repeat("ş", 127) + "a";  // 255 bytes
+    EXPECT_EQ(shown_id(""), "");
+    EXPECT_EQ(shown_id("paket-1"), "paket-1");
+    EXPECT_EQ(shown_id(longest), longest);
+    EXPECT_EQ(shown_id(longest + "b"), repeat("ş", 32) + "…");
+    EXPECT_EQ(shown_id(std::string(100000, 'u')), std::string(64, 'u') + "…");
 }
 
 // A path is cut by the system at its first NUL; such a path is refused whole, wherever the NUL stands.
 TEST(PathArgument, NulAnywhereIsRefusedAndEverythingElsePasses) {
-  using namespace std::string_literals;
-  const std::vector<std::string> refused = {
-      "/tmp/ok.txt\0/../../../x"s, "/tmp/ok.txt\0"s, "/tmp/kla\0sör/a.txt"s, "\0"s, "\0/etc/passwd"s,
-  };
-  for (const auto& path : refused) {
-    auto checked = check_path_argument(path);
-    ASSERT_FALSE(checked.has_value()) << path.size();
-    EXPECT_EQ(checked.error(), "Invalid argument (os error 22)");
-  }
-  const std::vector<std::string> passed = {
-      "", "/tmp/rapor.txt", "C:\\Users\\ayşe\\Belgeler\\a b.txt", "file:///tmp/x", "/tmp/a\nb",
-      "/" + std::string(4000, 'd') + "/x.txt",
-  };
-  for (const auto& path : passed) EXPECT_TRUE(check_path_argument(path).has_value()) << path;
+    using namespace std::string_literals;
+    const std::vector<std::string> refused = {
+        "/tmp/ok.txt\0/../../../x"s, "/tmp/ok.txt\0"s, "/tmp/kla\0sör/a.txt"s, "\0"s, "\0/etc/passwd"s,
+    };
+    for (const auto& path : refused) {
+        auto checked = check_path_argument(path);
+        ASSERT_FALSE(checked.has_value()) << path.size();
+        EXPECT_EQ(checked.error(), "Invalid argument (os error 22)");
+    }
+    const std::vector<std::string> passed = {
+        "",
+        "/tmp/rapor.txt",
+        "C:\\Users\\ayşe\\Belgeler\\a b.txt",
+        "file:///tmp/x",
+        "/tmp/a\nb",
+        "/" + std::string(4000, 'd') + "/x.txt",
+    };
+    for (const auto& path : passed) EXPECT_TRUE(check_path_argument(path).has_value()) << path;
 }
 
 }  // namespace

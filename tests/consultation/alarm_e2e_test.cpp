@@ -23,10 +23,17 @@ std::string minutes_ago(int minutes) {
 }
 
 json waiting_request(const std::string& id, int minutes) {
-    return json{{"id", id},          {"receivedAt", minutes_ago(minutes)}, {"department", "Kardiyoloji"},
-                {"patientRef", "P"}, {"priority", "normal"},               {"status", "pending"},
-                {"requestingDept", "Acil"}, {"requestingBranch", "Dahiliye"}, {"patientAge", 45},
-                {"triage", ""},      {"istemSebebi", ""}};
+    return json{{"id", id},
+                {"receivedAt", minutes_ago(minutes)},
+                {"department", "Kardiyoloji"},
+                {"patientRef", "P"},
+                {"priority", "normal"},
+                {"status", "pending"},
+                {"requestingDept", "Acil"},
+                {"requestingBranch", "Dahiliye"},
+                {"patientAge", 45},
+                {"triage", ""},
+                {"istemSebebi", ""}};
 }
 
 fs::path rules_file(BridgeSession& bridge, const std::string& user) {
@@ -100,9 +107,8 @@ TEST(AlarmsE2e, TheTickerRaisesOnceAndTheCommandsSnoozeCancelAndDismiss) {
     set_hbys_url(bridge, "http://hbys.test/");
     configure(bridge, {{"consultations", json::array({waiting_request("K45", 45), waiting_request("K10", 10)})}});
     ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "ayse"}}).ok);
-    const json rule = {{"id", "r"},
-                       {"name", "Uzun bekleyen"},
-                       {"conditions", {{{"type", "maxWait"}, {"op", "gt"}, {"value", 30}}}}};
+    const json rule = {
+        {"id", "r"}, {"name", "Uzun bekleyen"}, {"conditions", {{{"type", "maxWait"}, {"op", "gt"}, {"value", 30}}}}};
     ASSERT_TRUE(bridge.call("alarm_set_rules", {{"rules", {{"rules", {rule}}}}}).ok);
     EXPECT_NE(read_text(rules_file(bridge, "ayse")).find("\"value\": 30.0"), std::string::npos);
 
@@ -122,7 +128,8 @@ TEST(AlarmsE2e, TheTickerRaisesOnceAndTheCommandsSnoozeCancelAndDismiss) {
               std::string::npos)
         << raw;
     // Later passes find the same alarm and say nothing.
-    EXPECT_FALSE(bridge.wait_event("alarm:state", [&](const json& p) { return p != *first; }, 2200ms));
+    EXPECT_FALSE(bridge.wait_event(
+        "alarm:state", [&](const json& p) { return p != *first; }, 2200ms));
 
     auto snoozed = bridge.call("alarm_snooze", {{"ruleId", "r"}, {"minutes", 10}});
     ASSERT_TRUE(snoozed.ok) << snoozed.value;

@@ -29,8 +29,9 @@ UtcTime plus_seconds(UtcTime t, std::int64_t s) { return UtcTime{t.unix_seconds 
 
 const UtcTime noon = at("2025-03-01T12:00:00Z");
 
-consultation::Consultation request(const std::string& id, std::int64_t seconds_ago, std::string department = "Kardiyoloji",
-                     consultation::ConsultationPriority priority = consultation::ConsultationPriority::normal) {
+consultation::Consultation request(
+    const std::string& id, std::int64_t seconds_ago, std::string department = "Kardiyoloji",
+    consultation::ConsultationPriority priority = consultation::ConsultationPriority::normal) {
     consultation::Consultation c;
     c.id = id;
     c.received_at = plus_seconds(noon, -seconds_ago);
@@ -39,9 +40,13 @@ consultation::Consultation request(const std::string& id, std::int64_t seconds_a
     return c;
 }
 
-alarm::Condition cond(alarm::ConditionKind kind, alarm::ConditionOp op, double minutes = 0, std::vector<std::string> texts = {}) {
-    return alarm::Condition{.kind = kind, .op = op, .minutes = minutes, .count = static_cast<std::uint32_t>(minutes),
-                     .texts = std::move(texts)};
+alarm::Condition cond(alarm::ConditionKind kind, alarm::ConditionOp op, double minutes = 0,
+                      std::vector<std::string> texts = {}) {
+    return alarm::Condition{.kind = kind,
+                            .op = op,
+                            .minutes = minutes,
+                            .count = static_cast<std::uint32_t>(minutes),
+                            .texts = std::move(texts)};
 }
 
 alarm::Rule rule(const std::string& id, std::vector<alarm::Condition> conditions) {
@@ -69,8 +74,10 @@ public:
         ::tzset();
     }
     ~ScopedTz() {
-        if (old_) ::setenv("TZ", old_->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (old_)
+            ::setenv("TZ", old_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
 
@@ -103,11 +110,13 @@ TEST(AlarmConditions, EachKindAgainstOneRequest) {
          request("a", 0, "KARDİYOLOJİ"), false},
         {"dotted capital I on both sides", cond(K::department, O::eq, 0, {"KARDİYOLOJİ"}),
          request("a", 0, "kardİyolojİ"), true},
-        {"eq takes the first text only", cond(K::department, O::eq, 0, {"acil", "kardiyoloji"}), request("a", 0), false},
+        {"eq takes the first text only", cond(K::department, O::eq, 0, {"acil", "kardiyoloji"}), request("a", 0),
+         false},
         {"eq on an empty list", cond(K::department, O::eq), request("a", 0), false},
         {"neq on an empty list", cond(K::department, O::neq), request("a", 0), true},
         {"notIn on an empty list", cond(K::department, O::not_in), request("a", 0), true},
-        {"notIn with the department", cond(K::department, O::not_in, 0, {"Acil", "KARDIYOLOJI"}), request("a", 0), false},
+        {"notIn with the department", cond(K::department, O::not_in, 0, {"Acil", "KARDIYOLOJI"}), request("a", 0),
+         false},
         {"gt never holds for texts", cond(K::department, O::gt, 0, {"a"}), request("a", 0), false},
         {"priority by name, lowered", cond(K::priority, O::eq, 0, {"Urgent"}), request("a", 0, "x", urgent), true},
         {"priority not trimmed", cond(K::priority, O::in, 0, {" urgent"}), request("a", 0, "x", urgent), false},
@@ -126,7 +135,8 @@ TEST(AlarmConditions, EachKindAgainstOneRequest) {
 TEST(AlarmPass, WhichRulesFireAndForWhichRequests) {
     using K = alarm::ConditionKind;
     using O = alarm::ConditionOp;
-    const std::vector<consultation::Consultation> three = {request("a", 31 * 60), request("b", 10 * 60), request("c", 45 * 60)};
+    const std::vector<consultation::Consultation> three = {request("a", 31 * 60), request("b", 10 * 60),
+                                                           request("c", 45 * 60)};
     alarm::Rule disabled = rule("off", {cond(K::max_wait, O::gte, 0)});
     disabled.enabled = false;
     const std::vector<alarm::Rule> rules = {
@@ -149,9 +159,17 @@ TEST(AlarmPass, WhichRulesFireAndForWhichRequests) {
 
 TEST(AlarmPass, SchedulesInLocalTimeWithDaylightSaving) {
     const std::pair<const char*, std::optional<int>> times[] = {
-        {"8:5", 485}, {"08:30:59", 510}, {"+8:-0", 480}, {"23:59", 1439}, {"24:00", std::nullopt},
-        {" 8:30", std::nullopt}, {"8", std::nullopt}, {"8:", std::nullopt}, {"abc", std::nullopt},
-        {"--8:00", std::nullopt}, {"8:60", std::nullopt},
+        {"8:5", 485},
+        {"08:30:59", 510},
+        {"+8:-0", 480},
+        {"23:59", 1439},
+        {"24:00", std::nullopt},
+        {" 8:30", std::nullopt},
+        {"8", std::nullopt},
+        {"8:", std::nullopt},
+        {"abc", std::nullopt},
+        {"--8:00", std::nullopt},
+        {"8:60", std::nullopt},
     };
     for (const auto& [text, minutes] : times) EXPECT_EQ(alarm::parse_hh_mm(text), minutes) << text;
 
@@ -162,15 +180,20 @@ TEST(AlarmPass, SchedulesInLocalTimeWithDaylightSaving) {
         bool active;
     };
     const Case cases[] = {
-        {night, 23 * 60 + 15, true},  {night, 5 * 60 + 59, true}, {night, 6 * 60, false},
+        {night, 23 * 60 + 15, true},
+        {night, 5 * 60 + 59, true},
+        {night, 6 * 60, false},
         {{alarm::ScheduleKind::time_range, "08:00", "17:00"}, 17 * 60, false},
         {{alarm::ScheduleKind::time_range, "08:00", "08:00"}, 3, true},
         {{alarm::ScheduleKind::time_range, "25:00", "06:00"}, 12 * 60, true},
-        {{alarm::ScheduleKind::after, "12:00", ""}, 11 * 60 + 59, false},  {{alarm::ScheduleKind::after, "abc", ""}, 0, true},
-        {{alarm::ScheduleKind::before, "", "12:00"}, 12 * 60, false},      {{alarm::ScheduleKind::before, "", "x"}, 0, true},
+        {{alarm::ScheduleKind::after, "12:00", ""}, 11 * 60 + 59, false},
+        {{alarm::ScheduleKind::after, "abc", ""}, 0, true},
+        {{alarm::ScheduleKind::before, "", "12:00"}, 12 * 60, false},
+        {{alarm::ScheduleKind::before, "", "x"}, 0, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(alarm::schedule_active_at(c.schedule, c.m), c.active) << c.schedule.start << "-" << c.schedule.end << " " << c.m;
+        EXPECT_EQ(alarm::schedule_active_at(c.schedule, c.m), c.active)
+            << c.schedule.start << "-" << c.schedule.end << " " << c.m;
     }
 
     ScopedTz tz("CET-1CEST,M3.5.0,M10.5.0/3");
@@ -198,17 +221,20 @@ TEST(AlarmPass, TriggeredAtIsKeptOrRenewedAndSnoozesRunOut) {
 
     const std::vector<consultation::Consultation> both = {request("a", 0), request("b", 0)};
     EXPECT_EQ(alarm::compute_alarm_state(both, {quiet}, first, later).active[0].triggered_at, later) << "b joined";
-    EXPECT_EQ(alarm::compute_alarm_state(both, {overlay}, first, later).active[0].triggered_at, noon) << "overlay keeps it";
+    EXPECT_EQ(alarm::compute_alarm_state(both, {overlay}, first, later).active[0].triggered_at, noon)
+        << "overlay keeps it";
     const alarm::AlarmState joined = alarm::compute_alarm_state(both, {quiet}, first, later);
-    EXPECT_EQ(alarm::compute_alarm_state({request("b", 0)}, {quiet}, joined, plus_seconds(later, 2)).active[0].triggered_at,
-              later)
+    EXPECT_EQ(
+        alarm::compute_alarm_state({request("b", 0)}, {quiet}, joined, plus_seconds(later, 2)).active[0].triggered_at,
+        later)
         << "a leaving adds nothing new";
     EXPECT_EQ(alarm::compute_alarm_state({request("a", 0)}, {quiet}, first, later), first) << "same pass, no change";
 
     // A snooze still running keeps the rule quiet; one that ends exactly now is dropped and the rule fires anew.
     alarm::AlarmState snoozed;
     snoozed.snoozed.push_back({"r", "kural r", noon, {"a"}, later});
-    const alarm::AlarmState during = alarm::compute_alarm_state({request("a", 0)}, {quiet}, snoozed, plus_seconds(later, -1));
+    const alarm::AlarmState during =
+        alarm::compute_alarm_state({request("a", 0)}, {quiet}, snoozed, plus_seconds(later, -1));
     EXPECT_TRUE(during.active.empty());
     EXPECT_EQ(during.snoozed, snoozed.snoozed);
     const alarm::AlarmState over = alarm::compute_alarm_state({request("a", 0)}, {quiet}, snoozed, later);
@@ -222,10 +248,11 @@ TEST(AlarmStateJson, CompactWithFieldOrderAndStampsAsTheyNeed) {
     alarm::AlarmState state;
     state.active.push_back({"r", "Uzun", at("2025-03-01T07:45:12.345678900Z"), {"a", "b"}});
     state.snoozed.push_back({"s", "Kısa", at("2025-03-01T07:45:12Z"), {}, at("2025-03-01T08:00:00.5Z")});
-    EXPECT_EQ(alarm::alarm_state_json(state).dump(),
-              R"({"active":[{"ruleId":"r","ruleName":"Uzun","triggeredAt":"2025-03-01T07:45:12.345678900Z",)"
-              R"("consultationIds":["a","b"]}],"snoozed":[{"ruleId":"s","ruleName":"Kısa",)"
-              R"("triggeredAt":"2025-03-01T07:45:12Z","consultationIds":[],"snoozeUntil":"2025-03-01T08:00:00.500Z"}]})");
+    EXPECT_EQ(
+        alarm::alarm_state_json(state).dump(),
+        R"({"active":[{"ruleId":"r","ruleName":"Uzun","triggeredAt":"2025-03-01T07:45:12.345678900Z",)"
+        R"("consultationIds":["a","b"]}],"snoozed":[{"ruleId":"s","ruleName":"Kısa",)"
+        R"("triggeredAt":"2025-03-01T07:45:12Z","consultationIds":[],"snoozeUntil":"2025-03-01T08:00:00.500Z"}]})");
     // Snoozes are held within the stamps the text can show.
     EXPECT_EQ(alarm::snooze_end(noon, std::numeric_limits<std::int64_t>::max()), at("9999-12-31T23:59:59.999999999Z"));
     EXPECT_EQ(alarm::snooze_end(noon, 9999LL * 60 * 24 * 365 * 10), at("9999-12-31T23:59:59.999999999Z"));
@@ -246,8 +273,8 @@ protected:
     }
     std::shared_ptr<consultation::ConsultationService> store_ = std::make_shared<consultation::ConsultationService>();
     alarm::AlarmService alarm_{store_,
-                        {rule("r", {cond(alarm::ConditionKind::max_wait, alarm::ConditionOp::gt, 30)}),
-                         rule("s", {cond(alarm::ConditionKind::accumulation, alarm::ConditionOp::gte, 1)})}};
+                               {rule("r", {cond(alarm::ConditionKind::max_wait, alarm::ConditionOp::gt, 30)}),
+                                rule("s", {cond(alarm::ConditionKind::accumulation, alarm::ConditionOp::gte, 1)})}};
     UtcTime now_ = noon;
 };
 

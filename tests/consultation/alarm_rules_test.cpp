@@ -56,7 +56,8 @@ TEST(AlarmRulesReader, RefusesWhatCannotBeKeptFaithfully) {
          "invalid type: integer `1`, expected unit"},
         {"play mode object with two keys", rule_with({{"playMode", {{"once", nullptr}, {"silent", nullptr}}}}),
          "invalid length 2, expected a map with a single key"},
-        {"department as one text", rule_with({{"conditions", {{{"type", "department"}, {"op", "in"}, {"value", "Acil"}}}}}),
+        {"department as one text",
+         rule_with({{"conditions", {{{"type", "department"}, {"op", "in"}, {"value", "Acil"}}}}}),
          "invalid type: string \"Acil\", expected a sequence"},
         {"condition without a tag", rule_with({{"conditions", {{{"op", "gt"}, {"value", 1}}}}}),
          "missing field `type`"},
@@ -64,7 +65,8 @@ TEST(AlarmRulesReader, RefusesWhatCannotBeKeptFaithfully) {
          "unknown variant `age`, expected one of `maxWait`, `accumulation`, `department`, `priority`"},
         {"unknown operator", rule_with({{"conditions", {{{"type", "maxWait"}, {"op", "ge"}, {"value", 1}}}}}),
          "unknown variant `ge`, expected one of `gt`, `gte`, `lt`, `lte`, `eq`, `neq`, `in`, `notIn`"},
-        {"accumulation with a fraction", rule_with({{"conditions", {{{"type", "accumulation"}, {"op", "gte"}, {"value", 2.5}}}}}),
+        {"accumulation with a fraction",
+         rule_with({{"conditions", {{{"type", "accumulation"}, {"op", "gte"}, {"value", 2.5}}}}}),
          "invalid type: floating point `2.5`, expected u32"},
         {"condition without value", rule_with({{"conditions", {{{"type", "maxWait"}, {"op", "gt"}}}}}),
          "missing field `value`"},
@@ -76,8 +78,8 @@ TEST(AlarmRulesReader, RefusesWhatCannotBeKeptFaithfully) {
         {"null schedule", rule_with({{"schedule", nullptr}}),
          "invalid type: null, expected internally tagged enum Schedule"},
         {"rule without name", json{{"id", "r1"}}, "missing field `name`"},
-        {"positional rule too long", json::array({"r", "n", true, json::array(), "", 1, "once", 1, 1, true, "",
-                                                  {{"type", "always"}}, "extra"}),
+        {"positional rule too long",
+         json::array({"r", "n", true, json::array(), "", 1, "once", 1, 1, true, "", {{"type", "always"}}, "extra"}),
          "invalid length 13, expected struct Rule with 12 elements"},
     };
     for (const auto& c : cases) {
@@ -104,7 +106,8 @@ TEST(AlarmRulesReader, AcceptsEveryFormAndKeepsValuesUnchecked) {
     EXPECT_EQ(forms.play_mode, alarm::PlayMode::silent);
     EXPECT_EQ(forms.periodic_interval_sec, 2.0f);
     ASSERT_EQ(forms.conditions.size(), 3u);
-    EXPECT_EQ(forms.conditions[0], (alarm::Condition{.kind = alarm::ConditionKind::max_wait, .op = alarm::ConditionOp::gt, .minutes = 30}));
+    EXPECT_EQ(forms.conditions[0],
+              (alarm::Condition{.kind = alarm::ConditionKind::max_wait, .op = alarm::ConditionOp::gt, .minutes = 30}));
     EXPECT_EQ(forms.conditions[1].op, alarm::ConditionOp::not_in);
     EXPECT_EQ(forms.conditions[2].texts, std::vector<std::string>{"Urgent"});
     EXPECT_EQ(forms.schedule, (alarm::Schedule{.kind = alarm::ScheduleKind::after, .start = "abc"}));
@@ -123,7 +126,8 @@ TEST(AlarmRulesReader, FileTextsPlaceTheirErrorsAndRefuseRepeatedKeys) {
     auto repeated = alarm::read_alarm_rules_text(R"({"rules":[{"id":"a","name":"n","id":"b"}]})");
     ASSERT_FALSE(repeated);
     EXPECT_EQ(repeated.error(), "duplicate field `id` at line 1 column 35");
-    auto tag = alarm::read_alarm_rules_text(R"({"rules":[{"id":"a","name":"n","schedule":{"type":"always","type":"always"}}]})");
+    auto tag = alarm::read_alarm_rules_text(
+        R"({"rules":[{"id":"a","name":"n","schedule":{"type":"always","type":"always"}}]})");
     ASSERT_FALSE(tag);
     EXPECT_EQ(tag.error().rfind("duplicate field `type`", 0), 0u) << tag.error();
     auto typed = alarm::read_alarm_rules_text("{\n  \"rules\": [{\"id\": 7}]\n}");
@@ -132,12 +136,13 @@ TEST(AlarmRulesReader, FileTextsPlaceTheirErrorsAndRefuseRepeatedKeys) {
 }
 
 TEST(AlarmRulesWriter, FileFormHasEveryKeyInOrderAndCompactFormNoBlank) {
-    alarm::AlarmRules rules{{alarm::Rule{.id = "r1",
-                           .name = "Gece",
-                           .conditions = {{.kind = alarm::ConditionKind::max_wait, .op = alarm::ConditionOp::gte, .minutes = 30},
-                                          {.kind = alarm::ConditionKind::priority, .op = alarm::ConditionOp::in, .texts = {}}},
-                           .periodic_interval_sec = 0.1f,
-                           .schedule = {.kind = alarm::ScheduleKind::time_range, .start = "22:00", .end = "06:00"}}}};
+    alarm::AlarmRules rules{{alarm::Rule{
+        .id = "r1",
+        .name = "Gece",
+        .conditions = {{.kind = alarm::ConditionKind::max_wait, .op = alarm::ConditionOp::gte, .minutes = 30},
+                       {.kind = alarm::ConditionKind::priority, .op = alarm::ConditionOp::in, .texts = {}}},
+        .periodic_interval_sec = 0.1f,
+        .schedule = {.kind = alarm::ScheduleKind::time_range, .start = "22:00", .end = "06:00"}}}};
     EXPECT_EQ(alarm::write_alarm_rules_file(rules), R"({
   "rules": [
     {
@@ -191,13 +196,17 @@ TEST(AlarmRulesFile, AnythingThatDoesNotReadLoadsAsNoRules) {
         {"rule without name", R"({"rules":[{"id":"a"}]})"},
         {"text after the brace", good + " x"},
         {"byte-order mark", "\xEF\xBB\xBF" + good},
-        {"not UTF-8", R"({"rules":[{"id":"a","name":"n)" "\xFF" R"("}]})"},
+        {"not UTF-8", R"({"rules":[{"id":"a","name":"n)"
+                      "\xFF"
+                      R"("}]})"},
         {"a folder", ""},
     };
     for (const auto& [what, text] : broken) {
         fs::remove_all(file);
-        if (std::string_view(what) == "a folder") fs::create_directories(file);
-        else testing::write_file(file, text);
+        if (std::string_view(what) == "a folder")
+            fs::create_directories(file);
+        else
+            testing::write_file(file, text);
         EXPECT_TRUE(helvo::services::alarm::load_alarm_rules_from(file).empty()) << what;
     }
     fs::remove_all(file);
@@ -213,8 +222,12 @@ protected:
     }
     ~AlarmRuleCommands() override { (void)services::user_data::set_current_user(std::nullopt, nullptr); }
 
-    fs::path user_file(const std::string& user) const { return dir_.path() / "data" / "users" / user / "alarm-rules.json"; }
-    testing::Answer call(const std::string& cmd, json args = json::object()) { return call_command(cmd, std::move(args), state_); }
+    fs::path user_file(const std::string& user) const {
+        return dir_.path() / "data" / "users" / user / "alarm-rules.json";
+    }
+    testing::Answer call(const std::string& cmd, json args = json::object()) {
+        return call_command(cmd, std::move(args), state_);
+    }
     std::size_t rule_count() { return json::parse(call("alarm_get_rules").json)["rules"].size(); }
 
     testing::TempDir dir_;

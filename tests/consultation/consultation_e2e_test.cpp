@@ -73,8 +73,8 @@ TEST(ConsultationFetch, AnswersThePendingCountOfTheFetchedListAndAnnouncesTheSto
     // The address travels untrimmed, the members in order.
     auto sent = received(bridge, "consultation.fetch");
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back()["payload"], (json{{"accountId", "hesap-a"}, {"baseUrl", "  http://hbys.test/  "},
-                                             {"birimId", 12}}));
+    EXPECT_EQ(sent.back()["payload"],
+              (json{{"accountId", "hesap-a"}, {"baseUrl", "  http://hbys.test/  "}, {"birimId", 12}}));
     EXPECT_EQ(sent.back()["keys"], (json{"accountId", "baseUrl", "birimId"}));
 
     // Read marks survive the next fetch; the bare list form is read like the object form.
@@ -116,9 +116,12 @@ TEST(ConsultationFetch, ErrorsLeaveTheStoreAlone) {
         std::string error;
     };
     const Case cases[] = {
-        {"object without the list", {{"reply", {{"items", json::array()}}}},
+        {"object without the list",
+         {{"reply", {{"items", json::array()}}}},
          "parse error: invalid type: map, expected a sequence (payload şekli: {items})"},
-        {"null payload", {{"reply", nullptr}}, "parse error: invalid type: null, expected a sequence (payload şekli: <null>)"},
+        {"null payload",
+         {{"reply", nullptr}},
+         "parse error: invalid type: null, expected a sequence (payload şekli: <null>)"},
         {"one bad element among good ones",
          {{"reply", {{"consultations", json::array({record("K2"), json{{"id", "K3"}}})}}}},
          "parse error: missing field `receivedAt` (payload şekli: {consultations})"},
@@ -158,7 +161,9 @@ TEST(ConsultationFetch, StandInChecksThePayloadAndDropsSessions) {
     EXPECT_FALSE(bad.ok);
     EXPECT_NE(bad.value.get<std::string>().find("[BAD_REQUEST]"), std::string::npos) << bad.value;
 
-    ASSERT_TRUE(bridge.call("sidecar_request", {{"msgType", "standin.dropSession"}, {"payload", {{"accountId", "hesap-a"}}}}).ok);
+    ASSERT_TRUE(
+        bridge.call("sidecar_request", {{"msgType", "standin.dropSession"}, {"payload", {{"accountId", "hesap-a"}}}})
+            .ok);
     EXPECT_EQ(bridge.call("consultation_fetch_now", fetch_args).value,
               "Sidecar returned error: [AUTH_SESSION_LOST] HBYS oturumu düştü (CORE-00012)");
     EXPECT_EQ(bridge.call("consultation_fetch_now", {{"accountId", "hesap-b"}, {"birimId", 1}}).value, 3);
@@ -187,12 +192,8 @@ TEST(HbysProbe, AnyHttpResponseIsReachableAndEveryFailureIsNot) {
         bool reachable;
     };
     const Case cases[] = {
-        {plain.url("/down"), true},
-        {tls.url("/"), true},  // self-signed: the probe does not check certificates
-        {silent.url("/"), false},
-        {plain.url("/loop"), false},
-        {"ftp://127.0.0.1/", false},
-        {"not a url", false},
+        {plain.url("/down"), true}, {tls.url("/"), true},  // self-signed: the probe does not check certificates
+        {silent.url("/"), false},   {plain.url("/loop"), false}, {"ftp://127.0.0.1/", false}, {"not a url", false},
     };
     for (const auto& c : cases) {
         set_hbys_url(bridge, c.url);

@@ -83,7 +83,8 @@ TEST(ConsultationReader, RefusesWhatIsNotAListOfRecordsWithTheReadersTexts) {
          "unknown variant `URGENT`, expected `normal` or `urgent`"},
         {"unknown status", json::array({with(record("K1"), "status", "done")}),
          "unknown variant `done`, expected one of `pending`, `accepted`, `cancelled`"},
-        {"priority map with two keys", json::array({with(record("K1"), "priority", {{"urgent", nullptr}, {"normal", nullptr}})}),
+        {"priority map with two keys",
+         json::array({with(record("K1"), "priority", {{"urgent", nullptr}, {"normal", nullptr}})}),
          "invalid value: map, expected map with a single key"},
         {"priority as number", json::array({with(record("K1"), "priority", 1)}),
          "invalid type: integer `1`, expected string or map"},
@@ -140,7 +141,8 @@ TEST(ConsultationViews, WriteMembersInOrderWithTheTimeInUtc) {
         {"2024-05-01t05:30:00utc", "2024-05-01T05:30:00Z"},
     };
     for (const auto& t : times) {
-        EXPECT_EQ(consultation::format_received_at(read_one(with(record("K1"), "receivedAt", t.in)).received_at), t.out) << t.in;
+        EXPECT_EQ(consultation::format_received_at(read_one(with(record("K1"), "receivedAt", t.in)).received_at), t.out)
+            << t.in;
     }
 }
 
@@ -152,9 +154,9 @@ TEST(ConsultationViews, AgeIsWholeMinutesAndNeverNegative) {
         std::uint64_t minutes;
     };
     const Case cases[] = {
-        {59, 500'000'000, 0},   // 59 s
-        {60, 500'000'000, 1},   // 60 s
-        {60, 400'000'000, 0},   // 59.9 s
+        {59, 500'000'000, 0},  // 59 s
+        {60, 500'000'000, 1},  // 60 s
+        {60, 400'000'000, 0},  // 59.9 s
         {3600, 500'000'000, 60},
         {-60, 500'000'000, 0},  // in the future
         {0, 0, 0},              // half a second in the future
@@ -203,8 +205,8 @@ protected:
 };
 
 TEST_F(StoreTest, MergeKeepsLocalMarksAndReasonsAndRemovesOnlyMissingPending) {
-    service.merge_consultations(read(json::array({with(record("K1"), "notificationRead", true), record("K2"),
-                                                  record("K3", "accepted")})));
+    service.merge_consultations(
+        read(json::array({with(record("K1"), "notificationRead", true), record("K2"), record("K3", "accepted")})));
     ASSERT_TRUE(stored("K1")->notification_read);
 
     // K1 comes back unread, accepted, without a reason; K2 (pending) and K3 (accepted) are missing.
@@ -224,8 +226,9 @@ TEST_F(StoreTest, MergeKeepsLocalMarksAndReasonsAndRemovesOnlyMissingPending) {
     EXPECT_EQ(stored("K3")->patient_ref, "P-K3");
 
     // A non-empty reason replaces the stored one; the same id twice inserts then updates.
-    service.merge_consultations(read(json::array({with(record("K4"), "istemSebebi", "ilk"),
-                                                  with(with(record("K4"), "istemSebebi", "ikinci"), "patientAge", 9)})));
+    service.merge_consultations(
+        read(json::array({with(record("K4"), "istemSebebi", "ilk"),
+                          with(with(record("K4"), "istemSebebi", "ikinci"), "patientAge", 9)})));
     EXPECT_EQ(stored("K4")->istem_sebebi, "ikinci");
     EXPECT_EQ(stored("K4")->patient_age, 9u);
 
@@ -257,7 +260,8 @@ TEST_F(StoreTest, FetchReplyFormsAndNoPartialSuccess) {
         ASSERT_TRUE(read.has_value()) << reply.dump();
         EXPECT_EQ(consultation::count_pending(*read), 2u);
     }
-    auto bad = consultation::read_fetch_reply(json{{"consultations", json::array({record("K9"), without(record("K8"), "id")})}});
+    auto bad = consultation::read_fetch_reply(
+        json{{"consultations", json::array({record("K9"), without(record("K8"), "id")})}});
     ASSERT_FALSE(bad.has_value());
     EXPECT_EQ(bad.error().reader_error, "missing field `id`");
     EXPECT_EQ(bad.error().shape, "{consultations}");
@@ -292,10 +296,10 @@ TEST(PollTiming, IntervalsAndJitterBounds) {
     const Case cases[] = {
         {60, 6, 54, 66},
         {10, 1, 9, 11},
-        {5, 1, 5, 6},      // 4 s is raised to 5
-        {15, 2, 13, 17},   // 1.5 rounds away from zero
+        {5, 1, 5, 6},     // 4 s is raised to 5
+        {15, 2, 13, 17},  // 1.5 rounds away from zero
         {14, 1, 13, 15},
-        {4, 0, 5, 5},      // no jitter below 5
+        {4, 0, 5, 5},                                                               // no jitter below 5
         {max, static_cast<std::int64_t>(max / 10 + 1), max - (max / 10 + 1), max},  // saturates, never wraps
     };
     for (const auto& c : cases) {

@@ -13,15 +13,22 @@ namespace helvo::e2e {
 namespace {
 
 json polled_record(const std::string& id, const std::string& status = "pending") {
-    return json{{"id", id},         {"receivedAt", "2024-05-01T05:30:00Z"}, {"department", "Kardiyoloji"},
-                {"patientRef", "P"}, {"priority", "normal"},                  {"status", status},
-                {"requestingDept", "Acil"}, {"requestingBranch", "Dahiliye"}, {"patientAge", 45},
-                {"triage", ""},      {"istemSebebi", ""}};
+    return json{{"id", id},
+                {"receivedAt", "2024-05-01T05:30:00Z"},
+                {"department", "Kardiyoloji"},
+                {"patientRef", "P"},
+                {"priority", "normal"},
+                {"status", status},
+                {"requestingDept", "Acil"},
+                {"requestingBranch", "Dahiliye"},
+                {"patientAge", 45},
+                {"triage", ""},
+                {"istemSebebi", ""}};
 }
 
 json received_events(BridgeSession& bridge) {
-    auto got =
-        bridge.call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", "consultation.fetch"}}}});
+    auto got = bridge.call("sidecar_request",
+                           {{"msgType", "standin.requests"}, {"payload", {{"type", "consultation.fetch"}}}});
     EXPECT_TRUE(got.ok) << got.value;
     return got.value;
 }
@@ -91,18 +98,20 @@ TEST(ConsultationPolling, OutageIsAnnouncedOnceAndItsEndAfterTheNextGoodPoll) {
     ASSERT_TRUE(bridge.wait_engine_ready());
     set_hbys_url(bridge, "http://hbys.test/");
     const json unreachable = {{"error", {{"code", "HBYS_UNREACHABLE"}, {"message", "HBYS yanıt vermiyor"}}}};
-    configure(bridge, {{"handlers", {{"consultation.fetch", json::array({unreachable, unreachable, unreachable,
-                                                                         {{"reply", {{"consultations",
-                                                                                      json::array({polled_record("K1")})}}}}})}}}});
+    configure(bridge, {{"handlers",
+                        {{"consultation.fetch",
+                          json::array({unreachable,
+                                       unreachable,
+                                       unreachable,
+                                       {{"reply", {{"consultations", json::array({polled_record("K1")})}}}}})}}}});
     ASSERT_TRUE(bridge.call("consultation_start_polling", start_args).ok);
     ASSERT_TRUE(bridge.wait_event("session:connection_restored"));
     ASSERT_TRUE(bridge.call("consultation_stop_polling").ok);
 
     auto names = event_names(bridge, "consultation:", "session:");
-    const std::vector<std::string> expected = {"session:connection_lost",  "consultation:poll_error",
-                                               "consultation:poll_error",  "consultation:poll_error",
-                                               "consultation:updated",     "consultation:polled",
-                                               "session:connection_restored"};
+    const std::vector<std::string> expected = {
+        "session:connection_lost", "consultation:poll_error", "consultation:poll_error",    "consultation:poll_error",
+        "consultation:updated",    "consultation:polled",     "session:connection_restored"};
     ASSERT_GE(names.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + expected.size()), expected);
     for (const auto& [name, payload] : bridge.events()) {
@@ -126,13 +135,13 @@ TEST(ConsultationPolling, LostSessionAndOtherFailuresAreAnnouncedAndPollingGoesO
     BridgeSession bridge(home.path(), fast_env());
     ASSERT_TRUE(bridge.wait_engine_ready());
     set_hbys_url(bridge, "http://hbys.test/");
-    configure(bridge, {{"handlers", {{"consultation.fetch",
-                                      json::array({{{"reply", {{"items", json::array()}}}},
-                                                   {{"error", {{"code", "BOOM"}, {"message", "patladı"}}}},
-                                                   nullptr})}}}});
-    ASSERT_TRUE(bridge.call("sidecar_request",
-                            {{"msgType", "standin.dropSession"}, {"payload", {{"accountId", "hesap-a"}}}})
-                    .ok);
+    configure(bridge, {{"handlers",
+                        {{"consultation.fetch", json::array({{{"reply", {{"items", json::array()}}}},
+                                                             {{"error", {{"code", "BOOM"}, {"message", "patladı"}}}},
+                                                             nullptr})}}}});
+    ASSERT_TRUE(
+        bridge.call("sidecar_request", {{"msgType", "standin.dropSession"}, {"payload", {{"accountId", "hesap-a"}}}})
+            .ok);
     ASSERT_TRUE(bridge.call("consultation_start_polling", start_args).ok);
     auto lost = bridge.wait_event("session:auth_lost");
     ASSERT_TRUE(lost);
@@ -189,7 +198,9 @@ TEST(ConsultationPolling, StopAndRestartLeaveOneTaskFetching) {
     set_hbys_url(bridge, "http://hbys.test/");
 
     // A reply that arrives after the stop is merged once; then nothing more is sent.
-    configure(bridge, {{"handlers", {{"consultation.fetch", {{"delayMs", 300}, {"reply", {{"consultations", json::array({polled_record("K1")})}}}}}}}});
+    configure(bridge, {{"handlers",
+                        {{"consultation.fetch",
+                          {{"delayMs", 300}, {"reply", {{"consultations", json::array({polled_record("K1")})}}}}}}}});
     ASSERT_TRUE(bridge.call("consultation_start_polling", start_args).ok);
     ASSERT_TRUE(wait_for([&] { return !received_events(bridge).empty(); }));
     ASSERT_TRUE(bridge.call("consultation_stop_polling").ok);
@@ -201,7 +212,8 @@ TEST(ConsultationPolling, StopAndRestartLeaveOneTaskFetching) {
     // A restart with another account: only the new account keeps fetching.
     configure(bridge, {{"handlers", {{"consultation.fetch", nullptr}}}});
     ASSERT_TRUE(bridge.call("consultation_start_polling", start_args).ok);
-    ASSERT_TRUE(bridge.call("consultation_start_polling", {{"accountId", "hesap-b"}, {"birimId", 7}, {"intervalSecs", 5}}).ok);
+    ASSERT_TRUE(
+        bridge.call("consultation_start_polling", {{"accountId", "hesap-b"}, {"birimId", 7}, {"intervalSecs", 5}}).ok);
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(bridge.call("consultation_stop_polling").ok);
     std::this_thread::sleep_for(300ms);

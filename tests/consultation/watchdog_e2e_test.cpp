@@ -36,9 +36,10 @@ protected:
                                                  "--components=secrets >/dev/null && exec \"$0\""});
         ASSERT_TRUE(bridge_->wait_engine_ready());
         set_hbys_url(*bridge_, "http://hbys.test/");
-        ASSERT_TRUE(bridge_->call("sidecar_request",
-                                  {{"msgType", "standin.dropSession"}, {"payload", {{"accountId", "hesap-a"}}}})
-                        .ok);
+        ASSERT_TRUE(
+            bridge_
+                ->call("sidecar_request", {{"msgType", "standin.dropSession"}, {"payload", {{"accountId", "hesap-a"}}}})
+                .ok);
     }
 
     std::size_t count(const std::string& name) {
@@ -64,7 +65,9 @@ const std::string started_line =
     R"j({"event":"session:reauth_started","payload":{"attempt":1,"maxAttempts":3,"reason":"HBYS oturumu düştü (CORE-00012)"}})j";
 
 TEST_F(WatchdogE2e, WithoutASavedAccountOneAttemptFailsThenTheGateHolds) {
-    ASSERT_TRUE(bridge_->call("consultation_start_polling", {{"accountId", "hesap-a"}, {"birimId", 7}, {"intervalSecs", 5}}).ok);
+    ASSERT_TRUE(
+        bridge_->call("consultation_start_polling", {{"accountId", "hesap-a"}, {"birimId", 7}, {"intervalSecs", 5}})
+            .ok);
     ASSERT_TRUE(bridge_->wait_event("session:reauth_failed"));
     // More lost sessions within the 30 s wait: none of them starts an attempt.
     const std::size_t lost = count("session:auth_lost");
@@ -74,39 +77,46 @@ TEST_F(WatchdogE2e, WithoutASavedAccountOneAttemptFailsThenTheGateHolds) {
     }
     ASSERT_GE(count("session:auth_lost"), lost + 3);
     ASSERT_TRUE(bridge_->call("consultation_stop_polling").ok);
-    EXPECT_EQ(reauth_lines(),
-              (std::vector<std::string>{
-                  started_line,
-                  R"j({"event":"session:reauth_failed","payload":{"attempt":1,"error":"Kayıtlı HBYS hesabı yok (keychain boş)",)j"
-                  R"j("maxAttempts":3,"nextRetrySecs":30}})j"}));
+    EXPECT_EQ(
+        reauth_lines(),
+        (std::vector<std::string>{
+            started_line,
+            R"j({"event":"session:reauth_failed","payload":{"attempt":1,"error":"Kayıtlı HBYS hesabı yok (keychain boş)",)j"
+            R"j("maxAttempts":3,"nextRetrySecs":30}})j"}));
 }
 
 TEST_F(WatchdogE2e, WithTheSavedAccountTheSessionIsAttachedAgainAndPollingGoesOn) {
     const std::string password = "Gizli-Parola-ABCxyz";
-    auto saved = bridge_->call("hbys_accounts_save",
-                               {{"account", {{"username", "ayse"}, {"birimAdi", "Acil"},
-                                             {"candidateDoctors", {"Dr. Bal", "Dr. Ak"}}, {"organizasyonId", 3}}},
-                                {"password", password}});
+    auto saved = bridge_->call("hbys_accounts_save", {{"account",
+                                                       {{"username", "ayse"},
+                                                        {"birimAdi", "Acil"},
+                                                        {"candidateDoctors", {"Dr. Bal", "Dr. Ak"}},
+                                                        {"organizasyonId", 3}}},
+                                                      {"password", password}});
     ASSERT_TRUE(saved.ok) << saved.value;
-    ASSERT_TRUE(bridge_->call("consultation_start_polling", {{"accountId", "hesap-a"}, {"birimId", 7}, {"intervalSecs", 5}}).ok);
+    ASSERT_TRUE(
+        bridge_->call("consultation_start_polling", {{"accountId", "hesap-a"}, {"birimId", 7}, {"intervalSecs", 5}})
+            .ok);
     ASSERT_TRUE(bridge_->wait_event("session:reauth_success"));
     ASSERT_TRUE(bridge_->wait_event("consultation:polled")) << "the next poll finds the session again";
     ASSERT_TRUE(bridge_->call("consultation_stop_polling").ok);
-    EXPECT_EQ(reauth_lines(), (std::vector<std::string>{started_line,
-                                                        R"({"event":"session:reauth_success","payload":{"attempt":1}})"}));
+    EXPECT_EQ(reauth_lines(), (std::vector<std::string>{
+                                  started_line, R"({"event":"session:reauth_success","payload":{"attempt":1}})"}));
 
-    auto requests = bridge_->call("sidecar_request",
-                                  {{"msgType", "standin.requests"}, {"payload", {{"type", "session.attach"}}}});
+    auto requests =
+        bridge_->call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", "session.attach"}}}});
     ASSERT_EQ(requests.value.size(), 1u) << requests.value;
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(password.data()), password.size(), digest);
     std::string hex;
     for (unsigned char b : digest) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
-    EXPECT_EQ(requests.value[0]["payload"],
-              (json{{"accountId", "hesap-a"},
-                    {"silentLogin", {{"candidateDoctors", {"Dr. Bal", "Dr. Ak"}}, {"organizasyonId", 3},
-                                     {"password", "sha256:" + hex}, {"username", "ayse"}}},
-                    {"url", "http://hbys.test/"}}));
+    EXPECT_EQ(requests.value[0]["payload"], (json{{"accountId", "hesap-a"},
+                                                  {"silentLogin",
+                                                   {{"candidateDoctors", {"Dr. Bal", "Dr. Ak"}},
+                                                    {"organizasyonId", 3},
+                                                    {"password", "sha256:" + hex},
+                                                    {"username", "ayse"}}},
+                                                  {"url", "http://hbys.test/"}}));
     EXPECT_EQ(requests.value[0]["keys"],
               (json{"accountId", "silentLogin", "silentLogin.candidateDoctors", "silentLogin.organizasyonId",
                     "silentLogin.password", "silentLogin.username", "url"}));

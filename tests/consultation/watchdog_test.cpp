@@ -55,7 +55,8 @@ protected:
                 held_ = std::move(done);
                 return;
             }
-            engine::EngineReply reply = replies_.empty() ? engine::EngineReply(json{{"success", true}}) : replies_.front();
+            engine::EngineReply reply =
+                replies_.empty() ? engine::EngineReply(json{{"success", true}}) : replies_.front();
             if (!replies_.empty()) replies_.pop_front();
             done(std::move(reply));
         };
@@ -98,13 +99,18 @@ TEST_F(Watchdog, SuccessSendsTheSilentLoginWithKeysAscending) {
 TEST_F(Watchdog, OrdinaryFailuresBackOffThenStopUntilAGoodPoll) {
     replies_ = {refused("X", "bir"), engine::EngineReply(json{{"success", "true"}}),
                 engine::EngineReply(std::unexpected(engine::SidecarError::not_running()))};
-    EXPECT_EQ(lost(), (std::vector<std::string>{started1, R"(session:reauth_failed {"attempt":1,"error":"bir","maxAttempts":3,"nextRetrySecs":30})"}));
+    EXPECT_EQ(lost(), (std::vector<std::string>{
+                          started1,
+                          R"(session:reauth_failed {"attempt":1,"error":"bir","maxAttempts":3,"nextRetrySecs":30})"}));
     now_ += 29s;
     EXPECT_TRUE(lost().empty()) << "still waiting";
     now_ += 1s;
-    EXPECT_EQ(lost()[1], R"(session:reauth_failed {"attempt":2,"error":"Otomatik giriş başarısız","maxAttempts":3,"nextRetrySecs":120})");
+    EXPECT_EQ(
+        lost()[1],
+        R"(session:reauth_failed {"attempt":2,"error":"Otomatik giriş başarısız","maxAttempts":3,"nextRetrySecs":120})");
     now_ += 120s;
-    EXPECT_EQ(lost()[1], R"(session:reauth_exhausted {"attempts":3,"lastError":"session.attach: Sidecar not running"})");
+    EXPECT_EQ(lost()[1],
+              R"(session:reauth_exhausted {"attempts":3,"lastError":"session.attach: Sidecar not running"})");
     now_ += 3600s;
     EXPECT_TRUE(lost().empty()) << "exhausted";
 
@@ -114,7 +120,9 @@ TEST_F(Watchdog, OrdinaryFailuresBackOffThenStopUntilAGoodPoll) {
 
 TEST_F(Watchdog, RefusedCredentialsLatchUntilAGoodPoll) {
     replies_ = {refused("AUTH_INVALID_CREDENTIALS", "Kullanıcı adı veya şifre hatalı.")};
-    EXPECT_EQ(lost()[1], R"(session:reauth_credential_error {"code":"AUTH_INVALID_CREDENTIALS","error":"Kullanıcı adı veya şifre hatalı."})");
+    EXPECT_EQ(
+        lost()[1],
+        R"(session:reauth_credential_error {"code":"AUTH_INVALID_CREDENTIALS","error":"Kullanıcı adı veya şifre hatalı."})");
     now_ += 24h;
     EXPECT_TRUE(lost().empty());
     consultation::clear_watchdog(*store_);
@@ -158,9 +166,11 @@ TEST_F(Watchdog, EachMissingPieceFailsTheAttemptWithItsText) {
         {"no candidate doctors", [&] { accounts_[0].candidate_doctors.clear(); },
          "Hesap meta'sında aday doktor listesi boş — otomatik giriş yapılamaz"},
         {"no password", [&] { (void)memory_->remove("helvo.hbys", "ayse"); }, "Şifre keychain'de yok: ayse"},
-        {"store fails", [&] { memory_->set_hook([](auto, std::string_view, std::string_view) -> std::optional<std::string> {
-             return "kilitli";
-         }); },
+        {"store fails",
+         [&] {
+             memory_->set_hook(
+                 [](auto, std::string_view, std::string_view) -> std::optional<std::string> { return "kilitli"; });
+         },
          "keyring read: keyring backend hatası: kilitli"},
     };
     for (const auto& c : cases) {

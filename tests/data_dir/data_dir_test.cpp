@@ -137,8 +137,8 @@ TEST_F(DataDirTest, IdsThatCannotBeFolderNamesChangeNothing) {
     ASSERT_TRUE(set_current_user("u1", reload(alarm)).has_value());
     alarm.update_state([](alarm::AlarmState& s) { s.active.push_back({.rule_id = "x"}); });
 
-    const std::vector<std::string> refused_ids = {
-        "", ".", "..", "../u2", "a/b", "a\\b", std::string("a\0b", 3), "a\nb", "a\x7f"};
+    const std::vector<std::string> refused_ids = {"",     ".",    "..", "../u2", "a/b", "a\\b", std::string("a\0b", 3),
+                                                  "a\nb", "a\x7f"};
     for (const std::string& id : refused_ids) {
         auto refused = set_current_user(id, reload(alarm));
         ASSERT_FALSE(refused.has_value()) << id;

@@ -74,11 +74,12 @@ TEST(DiagnosticBundle, MembersInOrderCountCappedAndClientStateOnlyWhenGiven) {
     write_file(dir.path() / "helvo.log.1", numbered("older", 3000));
     const auto now = UtcTime::from_unix_millis(1'765'000'000'123);
 
-    auto bundle = services::diagnostics::build_diagnostic_bundle_from(dir.path() / "helvo.log", std::nullopt, std::nullopt, now);
+    auto bundle =
+        services::diagnostics::build_diagnostic_bundle_from(dir.path() / "helvo.log", std::nullopt, std::nullopt, now);
     std::vector<std::string> keys;
     for (const auto& [key, value] : bundle.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"appVersion", "os", "arch", "helvoLogTail", "sidecarLogTail",
-                                              "generatedAt"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"appVersion", "os", "arch", "helvoLogTail", "sidecarLogTail", "generatedAt"}));
     EXPECT_EQ(bundle["appVersion"], "0.8.3");
     EXPECT_EQ(bundle["os"], "linux");
     EXPECT_EQ(bundle["arch"], "x86_64");
@@ -87,8 +88,8 @@ TEST(DiagnosticBundle, MembersInOrderCountCappedAndClientStateOnlyWhenGiven) {
     EXPECT_EQ(bundle["sidecarLogTail"], nlohmann::ordered_json::array());
     EXPECT_EQ(bundle["generatedAt"], "2025-12-06T05:46:40.123Z");
 
-    bundle = services::diagnostics::build_diagnostic_bundle_from(dir.path() / "helvo.log", 5000, nlohmann::json{{"view", "home"}},
-                                                    now);
+    bundle = services::diagnostics::build_diagnostic_bundle_from(dir.path() / "helvo.log", 5000,
+                                                                 nlohmann::json{{"view", "home"}}, now);
     EXPECT_EQ(bundle["helvoLogTail"].size(), 2000u);
     EXPECT_EQ(bundle["helvoLogTail"].front(), "line1001");
     EXPECT_EQ(bundle.back(), nlohmann::ordered_json({{"view", "home"}}));
@@ -103,11 +104,11 @@ TEST(DiagnosticBundle, ClientStateLosesMembersNamedAsSecrets) {
         bool secret;
     };
     const Case names[] = {
-        {"refreshToken", true}, {"access_token", true}, {"TOKEN", true},     {"password", true},
-        {"userPassword", true}, {"parola", true},       {"PAROLA", true},    {"şifre", true},
+        {"refreshToken", true}, {"access_token", true}, {"TOKEN", true},      {"password", true},
+        {"userPassword", true}, {"parola", true},       {"PAROLA", true},     {"şifre", true},
         {"ŞİFRE", true},        {"ŞIFRE", true},        {"hesapSifre", true}, {"clientSecret", true},
-        {"apiKey", true},       {"KEY", true},          {"hbys", false},     {"konsültasyon", false},
-        {"nöbet modu", false},  {"güncelleme", false},  {"oturum", false},   {"", false},
+        {"apiKey", true},       {"KEY", true},          {"hbys", false},      {"konsültasyon", false},
+        {"nöbet modu", false},  {"güncelleme", false},  {"oturum", false},    {"", false},
     };
     for (const auto& c : names) EXPECT_EQ(services::diagnostics::is_secret_member_name(c.name), c.secret) << c.name;
 
@@ -119,12 +120,13 @@ TEST(DiagnosticBundle, ClientStateLosesMembersNamedAsSecrets) {
         "liste": [["şifre"], {"ŞİFRE": "x", "sayı": 3}]
     })J");
     const auto bundle = services::diagnostics::build_diagnostic_bundle_from(dir.path() / "helvo.log", 0, state,
-                                                               UtcTime::from_unix_millis(0));
+                                                                            UtcTime::from_unix_millis(0));
     EXPECT_EQ(nlohmann::json(bundle["clientState"]), nlohmann::json::parse(R"J({
         "hbys": "bağlı (dr.ayse)",
         "oturum": {"kullanıcı": "u1", "ayarlar": [{}, {"tema": "koyu"}]},
         "liste": [["şifre"], {"sayı": 3}]
-    })J")) << "names decide, never values";
+    })J"))
+        << "names decide, never values";
 }
 
 }  // namespace

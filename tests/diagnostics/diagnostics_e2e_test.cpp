@@ -44,10 +44,11 @@ TEST(DiagnosticsE2E, BundlePreviewLogFolderAndAReportToTheConfiguredService) {
     const fs::path launch_status = home.path() / "launch-status";
     write_text(launch_status, "0");
     write_text(home.path() / "bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() +
-                                                   "'\nexit \"$(cat '" + launch_status.string() + "')\"\n");
+                                                 "'\nexit \"$(cat '" + launch_status.string() + "')\"\n");
     fs::permissions(home.path() / "bin/xdg-open", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
-    BridgeSession bridge(home.path(), {{"PATH", (home.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}});
+    BridgeSession bridge(home.path(),
+                         {{"PATH", (home.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}});
 
     const int bundle_id = bridge.send("diagnostic_collect_bundle");
     auto bundle = *bridge.answer(bundle_id);
@@ -80,7 +81,8 @@ TEST(DiagnosticsE2E, BundlePreviewLogFolderAndAReportToTheConfiguredService) {
     ASSERT_TRUE(bridge.call("cloud_set_api_url", {{"url", service.url("///")}}).ok);
     auto submitted = bridge.call(
         "diagnostic_submit",
-        {{"args", json::array({"Ayşe Hanım 0532 123 45 67 arıyor", true, "user_report", nullptr, {{"ekran", "ayarlar"}}})}});
+        {{"args",
+          json::array({"Ayşe Hanım 0532 123 45 67 arıyor", true, "user_report", nullptr, {{"ekran", "ayarlar"}}})}});
     ASSERT_TRUE(submitted.ok) << submitted.value;
     EXPECT_EQ(submitted.value, (json{{"reportId", "48213577"}}));
     {
@@ -146,8 +148,10 @@ TEST(DiagnosticsE2E, AReportToTheBuiltInAddressTakesTheWindowsRouteToTheCloudSta
     direct.start();
     TempHome home;
     CloudStandin cloud(home.path());
-    BridgeSession bridge(home.path(), {{"HELVO_CLOUD_STANDIN", cloud.proxy()}, {"HELVO_CLOUD_STANDIN_CERT", cloud.cert()}});
-    const json report = {{"args", {{"description", "ekran donuyor"}, {"include_logs", false}, {"severity", "user_report"}}}};
+    BridgeSession bridge(home.path(),
+                         {{"HELVO_CLOUD_STANDIN", cloud.proxy()}, {"HELVO_CLOUD_STANDIN_CERT", cloud.cert()}});
+    const json report = {
+        {"args", {{"description", "ekran donuyor"}, {"include_logs", false}, {"severity", "user_report"}}}};
 
     auto via_standin = bridge.call("diagnostic_submit", report);
     ASSERT_TRUE(via_standin.ok) << via_standin.value;

@@ -31,17 +31,17 @@ class ReportService {
 public:
     ReportService() {
         const auto route = [this](const std::string& prefix, int status, std::string body, std::string type) {
-            server_.server().Post(prefix + "/me/diagnostics", [=, this](const httplib::Request& req,
-                                                                        httplib::Response& res) {
-                {
-                    std::lock_guard lock(mutex_);
-                    received_.push_back({req.path, req.get_header_value("Accept"), req.get_header_value("Content-Type"),
-                                         req.get_header_value("Authorization"), req.has_header("Authorization"),
-                                         req.body});
-                }
-                res.status = status;
-                res.set_content(body, type);
-            });
+            server_.server().Post(
+                prefix + "/me/diagnostics", [=, this](const httplib::Request& req, httplib::Response& res) {
+                    {
+                        std::lock_guard lock(mutex_);
+                        received_.push_back(
+                            {req.path, req.get_header_value("Accept"), req.get_header_value("Content-Type"),
+                             req.get_header_value("Authorization"), req.has_header("Authorization"), req.body});
+                    }
+                    res.status = status;
+                    res.set_content(body, type);
+                });
         };
         route("/created", 201, R"({"id":"rapor-1"})", "application/json");
         route("/numeric", 200, R"({"id":12})", "application/json");
@@ -222,10 +222,10 @@ TEST(DiagnosticSubmit, ArgumentsAsObjectOrFiveValues) {
 
     EXPECT_EQ(diagnostics::read_submit_diagnostic_args(json{{"description", "d"}, {"include_logs", true}}).error(),
               "missing field `severity`");
-    EXPECT_EQ(diagnostics::read_submit_diagnostic_args(
-                  json{{"description", "d"}, {"include_logs", "yes"}, {"severity", "s"}})
-                  .error(),
-              "invalid type: string \"yes\", expected a boolean");
+    EXPECT_EQ(
+        diagnostics::read_submit_diagnostic_args(json{{"description", "d"}, {"include_logs", "yes"}, {"severity", "s"}})
+            .error(),
+        "invalid type: string \"yes\", expected a boolean");
 }
 
 // An answer past the client's limit is one whose body cannot be read; an id of any length reaches the page whole,

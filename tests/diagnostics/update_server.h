@@ -27,7 +27,8 @@ public:
             std::lock_guard lock(mutex_);
             checks_.push_back({req.get_param_value("target"), req.get_param_value("current"),
                                req.get_header_value("Accept"), req.has_header("X-Helvo-First-Check"),
-                               req.get_header_value("X-Helvo-First-Check"), req.get_header_value("X-Helvo-Install-Id")});
+                               req.get_header_value("X-Helvo-First-Check"),
+                               req.get_header_value("X-Helvo-Install-Id")});
             res.status = manifest_status_;
             if (manifest_status_ != 204) res.set_content(manifest_, "application/json");
         });
@@ -37,16 +38,15 @@ public:
             const std::string body = package_;
             const std::size_t cut = cut_at_;
             if (chunked_) {
-                res.set_chunked_content_provider("application/octet-stream",
-                                                 [body](std::size_t offset, httplib::DataSink& sink) {
-                                                     if (offset < body.size()) {
-                                                         sink.write(body.data() + offset,
-                                                                    std::min<std::size_t>(1000, body.size() - offset));
-                                                     } else {
-                                                         sink.done();
-                                                     }
-                                                     return true;
-                                                 });
+                res.set_chunked_content_provider(
+                    "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+                        if (offset < body.size()) {
+                            sink.write(body.data() + offset, std::min<std::size_t>(1000, body.size() - offset));
+                        } else {
+                            sink.done();
+                        }
+                        return true;
+                    });
                 return;
             }
             res.set_content_provider(body.size(), "application/octet-stream",
@@ -68,9 +68,9 @@ public:
         std::lock_guard lock(mutex_);
         manifest_status_ = 200;
         manifest_ = nlohmann::json{{"version", version},
-                         {"notes", "Yenilikler"},
-                         {"pub_date", "2026-12-01T00:00:00Z"},
-                         {"platforms", {{platform, {{"url", package_url()}, {"signature", signature}}}}}}
+                                   {"notes", "Yenilikler"},
+                                   {"pub_date", "2026-12-01T00:00:00Z"},
+                                   {"platforms", {{platform, {{"url", package_url()}, {"signature", signature}}}}}}
                         .dump();
     }
     void answer(int status, const std::string& body = "") {

@@ -101,10 +101,10 @@ TEST(ReleaseSignature, MadeByMinisignAndByNodeAndEachWayOfBreakingIt) {
 
 TEST(SemanticVersion, PrecedenceAndStrictForms) {
     // Each ranks below the next.
-    const std::vector<std::string> ascending = {"0.8.3-rc.1", "0.8.3",         "0.8.4",           "0.9.0-beta.1",
-                                                "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-                                                "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",      "1.0.0",
-                                                "1.0.10",      "10.0.0"};
+    const std::vector<std::string> ascending = {
+        "0.8.3-rc.1",       "0.8.3",      "0.8.4",        "0.9.0-beta.1",  "1.0.0-alpha", "1.0.0-alpha.1",
+        "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",  "1.0.0",
+        "1.0.10",           "10.0.0"};
     for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
         const auto low = parse_semantic_version(ascending[i]);
         const auto high = parse_semantic_version(ascending[i + 1]);
@@ -112,22 +112,27 @@ TEST(SemanticVersion, PrecedenceAndStrictForms) {
         EXPECT_EQ(compare_semantic_versions(*low, *high), -1) << ascending[i] << " < " << ascending[i + 1];
         EXPECT_EQ(compare_semantic_versions(*high, *low), 1) << ascending[i + 1] << " > " << ascending[i];
     }
-    EXPECT_EQ(compare_semantic_versions(*parse_semantic_version("1.0.0+build.7"), *parse_semantic_version("1.0.0")),
-              0);
-    for (const std::string bad : {"1.0", "01.0.0", "1.0.0-", "1.0.0-01", "1.0.0-a/b", "v1.0.0", "1.0.0-a..b",
-                                  "1.0.0+", "1.0.0+a/../b", " 1.0.0", "1.0.0.0"}) {
+    EXPECT_EQ(compare_semantic_versions(*parse_semantic_version("1.0.0+build.7"), *parse_semantic_version("1.0.0")), 0);
+    for (const std::string bad : {"1.0", "01.0.0", "1.0.0-", "1.0.0-01", "1.0.0-a/b", "v1.0.0", "1.0.0-a..b", "1.0.0+",
+                                  "1.0.0+a/../b", " 1.0.0", "1.0.0.0"}) {
         EXPECT_FALSE(parse_semantic_version(bad)) << bad;
     }
 }
 
 TEST(UpdaterAddresses, HttpsOrPlainHttpToThisComputerOnly) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"https://updates.example/latest", true},   {"HTTPS://updates.example/", true},
-        {"http://127.0.0.1:8080/latest", true},      {"http://localhost/latest", true},
-        {"http://[::1]:9/x", true},                  {"http://updates.example/latest", false},
-        {"http://127.0.0.1.evil.example/", false},   {"http://localhost@evil.example/", false},
-        {"http://evil.example/?h=127.0.0.1", false}, {"ftp://127.0.0.1/x", false},
-        {"file:///tmp/x", false},                    {"https://", false},
+        {"https://updates.example/latest", true},
+        {"HTTPS://updates.example/", true},
+        {"http://127.0.0.1:8080/latest", true},
+        {"http://localhost/latest", true},
+        {"http://[::1]:9/x", true},
+        {"http://updates.example/latest", false},
+        {"http://127.0.0.1.evil.example/", false},
+        {"http://localhost@evil.example/", false},
+        {"http://evil.example/?h=127.0.0.1", false},
+        {"ftp://127.0.0.1/x", false},
+        {"file:///tmp/x", false},
+        {"https://", false},
     };
     for (const auto& [url, allowed] : cases) EXPECT_EQ(upd::allowed_url(url), allowed) << url;
 }
@@ -265,7 +270,7 @@ TEST_F(UpdaterTest, AVerifiedPackageIsStagedOwnerOnlyAfterTheCleanUp) {
         for (const auto& total : totals) {
             EXPECT_EQ(total, chunked ? std::nullopt : std::optional<std::uint64_t>(package_.size())) << chunked;
         }
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(staged->c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         ASSERT_EQ(::stat((staging_.path() / "updates").c_str(), &st), 0);
@@ -289,9 +294,8 @@ TEST_F(UpdaterTest, APackageThatFailsIsDeletedAndNeverStaged) {
          "the update package's signature is not valid"},
         {"signed by another key", package_, testing::minisign_sign(other, keys_.path() / "helvo.pkg"),
          std::string::npos, "the update package's signature is not valid"},
-        {"global signature broken", package_,
-         testing::with_signature_line(signature_, 2, "trusted comment: başka"), std::string::npos,
-         "the update package's signature is not valid"},
+        {"global signature broken", package_, testing::with_signature_line(signature_, 2, "trusted comment: başka"),
+         std::string::npos, "the update package's signature is not valid"},
         {"download cut short", package_, signature_, 1000, "the update package could not be downloaded"},
         {"signature not readable", package_, "bozuk", std::string::npos, "the update package's signature is not valid"},
     };
@@ -348,8 +352,8 @@ TEST_F(UpdaterTest, AnOlderSignedReleaseOfferedAsANewerOneIsRefused) {
         EXPECT_TRUE(staged_files().empty()) << c.comment;
     }
     // The refusal says what the signature is for.
-    server_.offer("9.9.9", testing::minisign_sign(key_, keys_.path() / "helvo.pkg", false,
-                                                  testing::release_comment("0.8.1")));
+    server_.offer("9.9.9",
+                  testing::minisign_sign(key_, keys_.path() / "helvo.pkg", false, testing::release_comment("0.8.1")));
     EXPECT_EQ(updater().check().error().debug(),
               "Signature(\"the offered release is not the one its signature names\", causes: [\"the signature is "
               "for \\\"helvo-0.8.1.pkg\\\", not for helvo-9.9.9.pkg\"])");
@@ -400,10 +404,10 @@ TEST(UpdateDownloads, StaleOnesAreSweptAndLiveOnesKept) {
         fs::last_write_time(updates / name, fs::file_time_type::clock::now() - age);
     };
     const std::string running = std::to_string(::getpid());
-    plant(".download-999999999-AbC123");              // writer gone
-    plant(".download-" + running + "-XyZ789");        // writer running: in progress
+    plant(".download-999999999-AbC123");                               // writer gone
+    plant(".download-" + running + "-XyZ789");                         // writer running: in progress
     plant(".download-" + running + "-Old000", std::chrono::hours(2));  // id reused long after
-    plant(".download-Legacy");                        // older name without an id, recent
+    plant(".download-Legacy");                                         // older name without an id, recent
     plant(".download-LegacyOld", std::chrono::hours(2));
     plant("helvo-0.9.0.pkg", std::chrono::hours(5));  // a staged release is no temporary
     fs::create_directory(updates / ".download-999999999-folder");

@@ -118,8 +118,9 @@ TEST(Bridge, PageLogLinesReachTheLogFileScrubbedAndUnfiltered) {
     std::sort(run.out.begin(), run.out.end());
     ASSERT_EQ(run.out.size(), 2u);
     EXPECT_EQ(run.out[0], R"({"id":1,"ok":null})");
-    EXPECT_EQ(run.out[1],
-              R"({"id":2,"err":"invalid args `entries` for command `frontend_log_batch`: invalid length 1, expected struct FrontendLogEntry with 3 elements"})");
+    EXPECT_EQ(
+        run.out[1],
+        R"({"id":2,"err":"invalid args `entries` for command `frontend_log_batch`: invalid length 1, expected struct FrontendLogEntry with 3 elements"})");
 
     const std::string log = read_file(home.path() / ".config/helvo/logs/helvo.log");
     std::vector<std::string> lines;

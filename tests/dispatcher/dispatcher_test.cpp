@@ -42,70 +42,117 @@ TEST(Dispatcher, ArgumentKinds) {
     const KindCase cases[] = {
         // text
         {"text absent", "file_exists", json::object(), missing("filePath", "file_exists")},
-        {"text null", "file_exists", {{"filePath", nullptr}},
+        {"text null",
+         "file_exists",
+         {{"filePath", nullptr}},
          arg_error("filePath", "file_exists", "invalid type: null, expected a string")},
-        {"text integer", "file_exists", {{"filePath", 5}},
+        {"text integer",
+         "file_exists",
+         {{"filePath", 5}},
          arg_error("filePath", "file_exists", "invalid type: integer `5`, expected a string")},
-        {"text boolean", "file_exists", {{"filePath", true}},
+        {"text boolean",
+         "file_exists",
+         {{"filePath", true}},
          arg_error("filePath", "file_exists", "invalid type: boolean `true`, expected a string")},
-        {"text object", "file_exists", {{"filePath", json::object()}},
+        {"text object",
+         "file_exists",
+         {{"filePath", json::object()}},
          arg_error("filePath", "file_exists", "invalid type: map, expected a string")},
         {"arguments not an object: every key absent", "file_exists", json::array({"/"}),
          missing("filePath", "file_exists")},
         {"key is case-sensitive", "file_exists", {{"filepath", "/"}}, missing("filePath", "file_exists")},
         {"task command answers its argument error from the task", "open_path", json::object(),
          missing("filePath", "open_path")},
-        {"task command, null", "open_path", {{"filePath", nullptr}},
+        {"task command, null",
+         "open_path",
+         {{"filePath", nullptr}},
          arg_error("filePath", "open_path", "invalid type: null, expected a string")},
         // unsigned 32-bit
-        {"u32 above range", "consultation_start_polling", {{"accountId", "a"}, {"birimId", 4294967296LL}},
+        {"u32 above range",
+         "consultation_start_polling",
+         {{"accountId", "a"}, {"birimId", 4294967296LL}},
          arg_error("birimId", "consultation_start_polling", "invalid value: integer `4294967296`, expected u32")},
-        {"u32 negative", "consultation_start_polling", {{"accountId", "a"}, {"birimId", -1}},
+        {"u32 negative",
+         "consultation_start_polling",
+         {{"accountId", "a"}, {"birimId", -1}},
          arg_error("birimId", "consultation_start_polling", "invalid value: integer `-1`, expected u32")},
-        {"u32 written 12.0", "consultation_start_polling", {{"accountId", "a"}, {"birimId", json::parse("12.0")}},
+        {"u32 written 12.0",
+         "consultation_start_polling",
+         {{"accountId", "a"}, {"birimId", json::parse("12.0")}},
          arg_error("birimId", "consultation_start_polling", "invalid type: floating point `12.0`, expected u32")},
-        {"u32 written 1e3", "consultation_start_polling", {{"accountId", "a"}, {"birimId", json::parse("1e3")}},
+        {"u32 written 1e3",
+         "consultation_start_polling",
+         {{"accountId", "a"}, {"birimId", json::parse("1e3")}},
          arg_error("birimId", "consultation_start_polling", "invalid type: floating point `1000.0`, expected u32")},
-        {"u32 as text", "consultation_start_polling", {{"accountId", "a"}, {"birimId", "5"}},
+        {"u32 as text",
+         "consultation_start_polling",
+         {{"accountId", "a"}, {"birimId", "5"}},
          arg_error("birimId", "consultation_start_polling", "invalid type: string \"5\", expected u32")},
         {"u32 largest", "consultation_start_polling", {{"accountId", "a"}, {"birimId", 4294967295LL}}, ""},
-        {"first unreadable argument wins", "consultation_start_polling", {{"birimId", "x"}},
+        {"first unreadable argument wins",
+         "consultation_start_polling",
+         {{"birimId", "x"}},
          missing("accountId", "consultation_start_polling")},
         // unsigned 64-bit, optional
-        {"u64 optional null", "consultation_start_polling",
-         {{"accountId", "a"}, {"birimId", 1}, {"intervalSecs", nullptr}}, ""},
-        {"u64 largest", "consultation_start_polling",
-         {{"accountId", "a"}, {"birimId", 1}, {"intervalSecs", json::parse("18446744073709551615")}}, ""},
-        {"u64 past largest reads as a fraction", "consultation_start_polling",
+        {"u64 optional null",
+         "consultation_start_polling",
+         {{"accountId", "a"}, {"birimId", 1}, {"intervalSecs", nullptr}},
+         ""},
+        {"u64 largest",
+         "consultation_start_polling",
+         {{"accountId", "a"}, {"birimId", 1}, {"intervalSecs", json::parse("18446744073709551615")}},
+         ""},
+        {"u64 past largest reads as a fraction",
+         "consultation_start_polling",
          {{"accountId", "a"}, {"birimId", 1}, {"intervalSecs", json::parse(big_u64)}},
          arg_error("intervalSecs", "consultation_start_polling",
                    "invalid type: floating point `18446744073709552000.0`, expected u64")},
-        {"u64 negative", "consultation_start_polling", {{"accountId", "a"}, {"birimId", 1}, {"intervalSecs", -3}},
+        {"u64 negative",
+         "consultation_start_polling",
+         {{"accountId", "a"}, {"birimId", 1}, {"intervalSecs", -3}},
          arg_error("intervalSecs", "consultation_start_polling", "invalid value: integer `-3`, expected u64")},
         // signed 64-bit
         {"i64 negative passes", "alarm_snooze", {{"ruleId", "r"}, {"minutes", -5}}, ""},
-        {"i64 above range", "alarm_snooze", {{"ruleId", "r"}, {"minutes", json::parse("9223372036854775808")}},
+        {"i64 above range",
+         "alarm_snooze",
+         {{"ruleId", "r"}, {"minutes", json::parse("9223372036854775808")}},
          arg_error("minutes", "alarm_snooze", "invalid value: integer `9223372036854775808`, expected i64")},
-        {"i64 null", "alarm_snooze", {{"ruleId", "r"}, {"minutes", nullptr}},
+        {"i64 null",
+         "alarm_snooze",
+         {{"ruleId", "r"}, {"minutes", nullptr}},
          arg_error("minutes", "alarm_snooze", "invalid type: null, expected i64")},
-        {"i64 fraction", "alarm_snooze", {{"ruleId", "r"}, {"minutes", 5.5}},
+        {"i64 fraction",
+         "alarm_snooze",
+         {{"ruleId", "r"}, {"minutes", 5.5}},
          arg_error("minutes", "alarm_snooze", "invalid type: floating point `5.5`, expected i64")},
         // count and signed 64-bit, optional
-        {"count 5.0", "consultation_inject_dummy", {{"count", json::parse("5.0")}},
+        {"count 5.0",
+         "consultation_inject_dummy",
+         {{"count", json::parse("5.0")}},
          arg_error("count", "consultation_inject_dummy", "invalid type: floating point `5.0`, expected usize")},
-        {"i64 optional as text", "consultation_inject_dummy", {{"waitMinutes", "10"}},
+        {"i64 optional as text",
+         "consultation_inject_dummy",
+         {{"waitMinutes", "10"}},
          arg_error("waitMinutes", "consultation_inject_dummy", "invalid type: string \"10\", expected i64")},
         // boolean
-        {"boolean as text", "consultation_mark_read", {{"id", "c1"}, {"read", "true"}},
+        {"boolean as text",
+         "consultation_mark_read",
+         {{"id", "c1"}, {"read", "true"}},
          arg_error("read", "consultation_mark_read", "invalid type: string \"true\", expected a boolean")},
-        {"boolean null", "consultation_set_night_duty", {{"enabled", nullptr}},
+        {"boolean null",
+         "consultation_set_night_duty",
+         {{"enabled", nullptr}},
          arg_error("enabled", "consultation_set_night_duty", "invalid type: null, expected a boolean")},
-        {"boolean as 1", "consultation_set_night_duty", {{"enabled", 1}},
+        {"boolean as 1",
+         "consultation_set_night_duty",
+         {{"enabled", 1}},
          arg_error("enabled", "consultation_set_night_duty", "invalid type: integer `1`, expected a boolean")},
         // text, optional
         {"optional text absent", "client_identity", json::object(), ""},
         {"optional text null", "client_identity", {{"userId", nullptr}}, ""},
-        {"optional text wrong type", "set_current_user", {{"userId", 7}},
+        {"optional text wrong type",
+         "set_current_user",
+         {{"userId", 7}},
          arg_error("userId", "set_current_user", "invalid type: integer `7`, expected a string")},
         // JSON
         {"JSON absent", "config_set", {{"key", "hbys"}}, missing("value", "config_set")},
@@ -113,23 +160,37 @@ TEST(Dispatcher, ArgumentKinds) {
         {"JSON optional null", "sidecar_request", {{"msgType", "x"}, {"payload", nullptr}}, ""},
         {"task without its text", "sidecar_request", {{"payload", 1}}, missing("msgType", "sidecar_request")},
         // lists of texts
-        {"list as text", "usage_ack", {{"runIds", "r1"}},
+        {"list as text",
+         "usage_ack",
+         {{"runIds", "r1"}},
          arg_error("runIds", "usage_ack", "invalid type: string \"r1\", expected a sequence")},
-        {"list with a number", "usage_ack", {{"runIds", {"r1", 2}}},
+        {"list with a number",
+         "usage_ack",
+         {{"runIds", {"r1", 2}}},
          arg_error("runIds", "usage_ack", "invalid type: integer `2`, expected a string")},
-        {"list null", "usage_ack", {{"runIds", nullptr}},
+        {"list null",
+         "usage_ack",
+         {{"runIds", nullptr}},
          arg_error("runIds", "usage_ack", "invalid type: null, expected a sequence")},
         {"optional list null", "automation_resume_clear", {{"automationId", "a"}, {"keys", nullptr}}, ""},
         // named records
-        {"record as text", "hbys_accounts_save", {{"account", "x"}},
+        {"record as text",
+         "hbys_accounts_save",
+         {{"account", "x"}},
          arg_error("account", "hbys_accounts_save", "invalid type: string \"x\", expected struct HbysAccount")},
-        {"record null", "hbys_accounts_save", {{"account", nullptr}},
+        {"record null",
+         "hbys_accounts_save",
+         {{"account", nullptr}},
          arg_error("account", "hbys_accounts_save", "invalid type: null, expected struct HbysAccount")},
         {"record positional", "hbys_accounts_save", {{"account", json::array({"u", "p"})}}, ""},
         {"optional record null", "auth_attach", {{"accountId", "a"}, {"silentLogin", nullptr}}, ""},
-        {"record fields at top level", "diagnostic_submit", {{"description", "d"}, {"include_logs", true}},
+        {"record fields at top level",
+         "diagnostic_submit",
+         {{"description", "d"}, {"include_logs", true}},
          missing("args", "diagnostic_submit")},
-        {"alarm rules as a bare list", "alarm_set_rules", {{"rules", json::array({{{"id", "r1"}}})}},
+        {"alarm rules as a bare list",
+         "alarm_set_rules",
+         {{"rules", json::array({{{"id", "r1"}}})}},
          arg_error("rules", "alarm_set_rules", "invalid type: map, expected a sequence")},
         {"alarm rules object form", "alarm_set_rules", {{"rules", {{"rules", json::array()}}}}, ""},
         {"run without accountId", "automation_run", {{"automationId", "a"}}, missing("accountId", "automation_run")},
@@ -219,7 +280,9 @@ TEST(Dispatcher, ArgumentsNestedBeyondTheMessageLimitAreRefused) {
 
 namespace {
 
-helvo::commands::CommandOutcome throwing_body(helvo::commands::CommandContext&) { throw std::runtime_error("disk gitti"); }
+helvo::commands::CommandOutcome throwing_body(helvo::commands::CommandContext&) {
+    throw std::runtime_error("disk gitti");
+}
 helvo::commands::CommandOutcome throwing_other(helvo::commands::CommandContext&) { throw 7; }
 
 }  // namespace
@@ -288,24 +351,24 @@ std::vector<TableLine> read_command_list() {
 std::string kind_name(helvo::commands::ArgKind kind) {
     using K = helvo::commands::ArgKind;
     switch (kind) {
-    case K::text: return "text";
-    case K::opt_text: return "opt_text";
-    // A path is text on the page's side; the dispatcher only refuses what the system would cut (files_test).
-    case K::path: return "text";
-    case K::opt_path: return "opt_text";
-    case K::boolean: return "boolean";
-    case K::u32: return "u32";
-    case K::i64: return "i64";
-    case K::opt_u64: return "opt_u64";
-    case K::opt_count: return "opt_count";
-    case K::opt_i64: return "opt_i64";
-    case K::json: return "json";
-    case K::opt_json: return "opt_json";
-    case K::text_list: return "text_list";
-    case K::opt_text_list: return "opt_text_list";
-    case K::record: return "record";
-    case K::opt_record: return "opt_record";
-    case K::record_list: return "record_list";
+        case K::text: return "text";
+        case K::opt_text: return "opt_text";
+        // A path is text on the page's side; the dispatcher only refuses what the system would cut (files_test).
+        case K::path: return "text";
+        case K::opt_path: return "opt_text";
+        case K::boolean: return "boolean";
+        case K::u32: return "u32";
+        case K::i64: return "i64";
+        case K::opt_u64: return "opt_u64";
+        case K::opt_count: return "opt_count";
+        case K::opt_i64: return "opt_i64";
+        case K::json: return "json";
+        case K::opt_json: return "opt_json";
+        case K::text_list: return "text_list";
+        case K::opt_text_list: return "opt_text_list";
+        case K::record: return "record";
+        case K::opt_record: return "opt_record";
+        case K::record_list: return "record_list";
     }
     return "?";
 }
@@ -346,7 +409,8 @@ TEST(CommandTable, ExactNamesOnly) {
 
         std::string upper = t.name;
         upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
-        const std::string variants[] = {upper, t.name + " ", " " + t.name, t.name.substr(0, t.name.size() - 1),
+        const std::string variants[] = {upper,        t.name + " ",
+                                        " " + t.name, t.name.substr(0, t.name.size() - 1),
                                         t.name + "s", std::string(t.name).append(1, '\0')};
         for (const auto& v : variants) {
             EXPECT_EQ(helvo::commands::find_command(v), nullptr) << v;

@@ -66,7 +66,7 @@ TEST(WriteTextFile, KeepsModeAndWritesThroughLinks) {
     ASSERT_TRUE(helvo::commands::write_text_file(link.string(), "yeni"));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read_file(real), "yeni");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -107,7 +107,7 @@ TEST(FileExists, FilesFoldersLinksAndNothing) {
         bool exists;
     };
     const Case cases[] = {
-        {(dir / "a.txt").string(), true}, {dir.path().string(), true},   {(dir / "iyi").string(), true},
+        {(dir / "a.txt").string(), true},  {dir.path().string(), true},       {(dir / "iyi").string(), true},
         {(dir / "kirik").string(), false}, {(dir / "b.txt").string(), false}, {"", false},
     };
     for (const auto& c : cases) {
@@ -157,8 +157,8 @@ TEST(OpenPath, PathReachesTheLauncherAsOneArgument) {
 TEST(OpenPath, Refusals) {
     TempDir dir;
     auto launcher = recording_launcher(dir, 0);
-    for (std::string path : {std::string("/tmp/a\nb"), std::string("/tmp/a\x1b[2Jb"), std::string("a\0b", 3),
-                             std::string("")}) {
+    for (std::string path :
+         {std::string("/tmp/a\nb"), std::string("/tmp/a\x1b[2Jb"), std::string("a\0b", 3), std::string("")}) {
         auto opened = helvo::platform::open_with_launcher(launcher, path, std::chrono::seconds(10));
         EXPECT_FALSE(opened);
     }
@@ -169,7 +169,8 @@ TEST(OpenPath, Refusals) {
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), "Launcher " + failing.program + " open /tmp/yok.pdf failed with exit code 3");
 
-    auto missing = helvo::platform::open_with_launcher({(dir / "no-launcher").string(), {}, false}, "/tmp", std::chrono::seconds(10));
+    auto missing = helvo::platform::open_with_launcher({(dir / "no-launcher").string(), {}, false}, "/tmp",
+                                                       std::chrono::seconds(10));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
@@ -210,9 +211,11 @@ TEST(PathArguments, NulIsRefusedBeforeTheFileSystemIsTouched) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"ok.txt"}) << "nothing written, nothing created";
 
     // The other commands with path arguments refuse them the same way, before touching the file system.
-    for (const auto& [cmd, key] : std::vector<std::pair<std::string, std::string>>{
-             {"artifact_run_files", "dir"}, {"artifact_open_path", "path"}, {"automation_install", "sourceDir"},
-             {"automation_install_hlv", "hlvPath"}}) {
+    for (const auto& [cmd, key] :
+         std::vector<std::pair<std::string, std::string>>{{"artifact_run_files", "dir"},
+                                                          {"artifact_open_path", "path"},
+                                                          {"automation_install", "sourceDir"},
+                                                          {"automation_install_hlv", "hlvPath"}}) {
         auto a = call_command(cmd, {{key, "/tmp/a\0b"s}});
         EXPECT_EQ(a.message(), "Invalid argument (os error 22)") << cmd;
     }
@@ -223,8 +226,9 @@ TEST(PathArguments, NulIsRefusedBeforeTheFileSystemIsTouched) {
               "invalid args `filePath` for command `write_text_file`: command write_text_file missing required key "
               "filePath");
     auto mistyped = call_command("file_exists", {{"filePath", 5}});
-    EXPECT_EQ(mistyped.message(), "invalid args `filePath` for command `file_exists`: invalid type: integer `5`, "
-                                  "expected a string");
+    EXPECT_EQ(mistyped.message(),
+              "invalid args `filePath` for command `file_exists`: invalid type: integer `5`, "
+              "expected a string");
 }
 
 TEST(PathArguments, LongAndOrdinaryPathsWorkUnchanged) {
@@ -238,7 +242,7 @@ TEST(PathArguments, LongAndOrdinaryPathsWorkUnchanged) {
         auto exists = call_command("file_exists", {{"filePath", path.string()}});
         EXPECT_EQ(exists.json, "true") << path;
     }
-    auto too_long = call_command("write_text_file", {{"filePath", (dir / (long_name + "123456")).string()},
-                                                     {"content", "x"}});
+    auto too_long =
+        call_command("write_text_file", {{"filePath", (dir / (long_name + "123456")).string()}, {"content", "x"}});
     EXPECT_EQ(too_long.message(), "File name too long (os error 36)") << "the system's own answer, as before";
 }

@@ -60,11 +60,20 @@ TEST(PackageDirs, CheckpointNames) {
         bool checkpoint;
     };
     const Case cases[] = {
-        {"checkpoint.json", true},   {"checkpoint-a_1.json", true}, {"checkpoint-X-9.json", true},
-        {"checkpoint-.json", false}, {"checkpoint-a.b.json", false}, {"Checkpoint.json", false},
-        {"checkpoint.JSON", false},  {"checkpoint-a.JSON", false},  {".json", false},
-        {"json", false},             {"checkpointx.json", false},   {"checkpoint-ş.json", false},
-        {"checkpoint_a.json", false}, {"xcheckpoint.json", false},
+        {"checkpoint.json", true},
+        {"checkpoint-a_1.json", true},
+        {"checkpoint-X-9.json", true},
+        {"checkpoint-.json", false},
+        {"checkpoint-a.b.json", false},
+        {"Checkpoint.json", false},
+        {"checkpoint.JSON", false},
+        {"checkpoint-a.JSON", false},
+        {".json", false},
+        {"json", false},
+        {"checkpointx.json", false},
+        {"checkpoint-ş.json", false},
+        {"checkpoint_a.json", false},
+        {"xcheckpoint.json", false},
     };
     for (const auto& c : cases) EXPECT_EQ(helvo::services::packages::checkpoint_key(c.name), c.checkpoint) << c.name;
 
@@ -137,8 +146,8 @@ TEST(DevLabClearCheckpoint, DeletesOnlyTheMainCheckpoint) {
 TEST(PackageCommands, ErrorTextsCutAnOversizedId) {
     TempDir home;
     ::setenv("HOME", home.path().c_str(), 1);
-    const std::string plain(100000, 'p');         // passes the character check, too long for any file system
-    const std::string slashed = "a/" + plain;      // refused by the character check
+    const std::string plain(100000, 'p');      // passes the character check, too long for any file system
+    const std::string slashed = "a/" + plain;  // refused by the character check
     const std::string shown = std::string(64, 'p') + "…";
     struct Case {
         std::string command, key, id, expected;

@@ -64,7 +64,11 @@ TEST(TaskPool, CeilingQueuesTasksUntilAThreadFrees) {
     helvo::TaskPool pool({.warm_threads = 1, .max_threads = 2, .idle_timeout = 5s});
     Gate gate;
     std::atomic<int> done{0};
-    for (int i = 0; i < 5; ++i) pool.spawn([&] { gate.arrive_and_wait(); ++done; });
+    for (int i = 0; i < 5; ++i)
+        pool.spawn([&] {
+            gate.arrive_and_wait();
+            ++done;
+        });
     ASSERT_TRUE(gate.wait_arrivals(2));
     EXPECT_LE(pool.thread_count(), 2u);
     EXPECT_EQ(done.load(), 0);
@@ -95,7 +99,11 @@ TEST(TaskPool, ExtraThreadsEndWhenIdleAndDestructorDrainsQueue) {
     {
         helvo::TaskPool pool({.warm_threads = 1, .max_threads = 8, .idle_timeout = 20ms});
         Gate gate;
-        for (int i = 0; i < 4; ++i) pool.spawn([&] { gate.arrive_and_wait(); ++done; });
+        for (int i = 0; i < 4; ++i)
+            pool.spawn([&] {
+                gate.arrive_and_wait();
+                ++done;
+            });
         ASSERT_TRUE(gate.wait_arrivals(4));
         EXPECT_EQ(pool.thread_count(), 4u);
         gate.release();

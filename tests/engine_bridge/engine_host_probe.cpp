@@ -7,16 +7,16 @@
 #include "services/engine/bridge.h"
 
 int main() {
-  using namespace helvo;
-  auto manager = services::engine::SidecarManager::create();
-  Environment env{{"HELVO_STANDIN_TESTING", "1"}};
-  services::engine::SidecarHost host;
-  if (!services::engine::spawn_engine(host, *manager, helvo::testing::binary_path("/src/resources/node"),
-                    {helvo::testing::source_path("/engine-standin/engine.js")}, env))
-    return 1;
-  auto info = services::engine::engine_request(*manager, "standin.info", std::nullopt, std::chrono::seconds(20));
-  if (!info || !info->has_value()) return 2;
-  std::printf("%lld\n", (**info)["pid"].get<long long>());
-  std::fflush(stdout);
-  for (;;) std::this_thread::sleep_for(std::chrono::seconds(60));
+    using namespace helvo;
+    auto manager = services::engine::SidecarManager::create();
+    Environment env{{"HELVO_STANDIN_TESTING", "1"}};
+    services::engine::SidecarHost host;
+    if (!services::engine::spawn_engine(host, *manager, helvo::testing::binary_path("/src/resources/node"),
+                                        {helvo::testing::source_path("/engine-standin/engine.js")}, env))
+        return 1;
+    auto info = services::engine::engine_request(*manager, "standin.info", std::nullopt, std::chrono::seconds(20));
+    if (!info || !info->has_value()) return 2;
+    std::printf("%lld\n", (**info)["pid"].get<long long>());
+    std::fflush(stdout);
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(60));
 }

@@ -28,405 +28,412 @@ std::string error_text(const engine::EngineReply& reply) { return reply ? "<succ
 // only when it ends, in TearDown or later), so the completion shares this record instead of pointing into the
 // body's stack frame.
 struct AsyncOutcome {
-  std::mutex mutex;
-  std::optional<std::string> text;  // error_text of the reply, once it came
+    std::mutex mutex;
+    std::optional<std::string> text;  // error_text of the reply, once it came
 
-  static std::shared_ptr<AsyncOutcome> make() { return std::make_shared<AsyncOutcome>(); }
-  bool done() {
-    std::lock_guard lock(mutex);
-    return text.has_value();
-  }
-  std::string result() {
-    std::lock_guard lock(mutex);
-    return text.value_or("<pending>");
-  }
+    static std::shared_ptr<AsyncOutcome> make() { return std::make_shared<AsyncOutcome>(); }
+    bool done() {
+        std::lock_guard lock(mutex);
+        return text.has_value();
+    }
+    std::string result() {
+        std::lock_guard lock(mutex);
+        return text.value_or("<pending>");
+    }
 };
 
 engine::EngineCompletion record_into(const std::shared_ptr<AsyncOutcome>& outcome) {
-  return [outcome](engine::EngineReply reply) {
-    std::lock_guard lock(outcome->mutex);
-    outcome->text = error_text(reply);
-  };
+    return [outcome](engine::EngineReply reply) {
+        std::lock_guard lock(outcome->mutex);
+        outcome->text = error_text(reply);
+    };
 }
 
 using EngineRequests = EngineTest;
 
 TEST_F(EngineRequests, NotRunningBeforeTheFirstSpawnAndAfterTheOutputEnded) {
-  EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
-  EXPECT_EQ(engine::sidecar_status(*manager), Json(false));
-  EXPECT_EQ(pending_count(), 0u);
+    EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
+    EXPECT_EQ(engine::sidecar_status(*manager), Json(false));
+    EXPECT_EQ(pending_count(), 0u);
 
-  start();
-  EXPECT_EQ(engine::sidecar_status(*manager), Json(true));
-  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
+    start();
+    EXPECT_EQ(engine::sidecar_status(*manager), Json(true));
+    EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 
-  // The engine ends by itself while its own request is outstanding.
-  EXPECT_EQ(error_text(request("standin.exit")), "Response channel closed");
-  ASSERT_TRUE(eventually([&] { return manager->stdout_closed.load(); }));
-  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(std::unexpected(std::string("Sidecar not running"))));
-  // The flag keeps its last value until a restart resets it.
-  EXPECT_EQ(engine::sidecar_status(*manager), Json(true));
-  EXPECT_EQ(pending_count(), 0u);
+    // The engine ends by itself while its own request is outstanding.
+    EXPECT_EQ(error_text(request("standin.exit")), "Response channel closed");
+    ASSERT_TRUE(eventually([&] { return manager->stdout_closed.load(); }));
+    EXPECT_EQ(engine::ping_sidecar(*manager),
+              engine::CommandResult(std::unexpected(std::string("Sidecar not running"))));
+    // The flag keeps its last value until a restart resets it.
+    EXPECT_EQ(engine::sidecar_status(*manager), Json(true));
+    EXPECT_EQ(pending_count(), 0u);
 }
 
 TEST_F(EngineRequests, StatusIsFalseUntilTheEngineAnnouncesItself) {
-  start(R"({"readyDelayMs": 300})", false);
-  // Requests are written at once, before the announcement.
-  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
-  EXPECT_EQ(engine::sidecar_status(*manager), Json(false));
-  ASSERT_TRUE(recorder->wait_for_event("sidecar:engine_ready"));
-  EXPECT_EQ(engine::sidecar_status(*manager), Json(true));
+    start(R"({"readyDelayMs": 300})", false);
+    // Requests are written at once, before the announcement.
+    EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
+    EXPECT_EQ(engine::sidecar_status(*manager), Json(false));
+    ASSERT_TRUE(recorder->wait_for_event("sidecar:engine_ready"));
+    EXPECT_EQ(engine::sidecar_status(*manager), Json(true));
 }
 
 TEST_F(EngineRequests, ConcurrentRequestsEachGetTheirOwnReplyWhateverTheOrder) {
-  start(R"({"handlers": {
+    start(R"({"handlers": {
     "test.slow": {"delayMs": 300, "reply": "slow"},
     "test.fast": {"reply": "fast"},
     "test.echo": {"echoPayload": true, "jitterMs": 60}}})");
-  std::vector<std::string> finished;
-  std::mutex finished_mutex;
-  auto record = [&](std::string what) {
-    std::lock_guard lock(finished_mutex);
-    finished.push_back(std::move(what));
-  };
-  std::jthread slow([&] {
-    auto reply = request("test.slow");
-    EXPECT_EQ(reply, engine::EngineReply(Json("slow")));
-    record("slow");
-  });
-  ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
-  auto fast = request("test.fast");
-  EXPECT_EQ(fast, engine::EngineReply(Json("fast")));
-  record("fast");
-  slow.join();
-  EXPECT_EQ(finished, (std::vector<std::string>{"fast", "slow"}));
-
-  // A burst answered in random order: every waiter gets the payload it sent.
-  std::vector<std::jthread> burst;
-  std::atomic<int> matched{0};
-  for (int i = 0; i < 24; ++i) {
-    burst.emplace_back([&, i] {
-      auto reply = request("test.echo", Json{{"n", i}});
-      if (reply && reply->has_value() && (**reply)["n"] == i) ++matched;
+    std::vector<std::string> finished;
+    std::mutex finished_mutex;
+    auto record = [&](std::string what) {
+        std::lock_guard lock(finished_mutex);
+        finished.push_back(std::move(what));
+    };
+    std::jthread slow([&] {
+        auto reply = request("test.slow");
+        EXPECT_EQ(reply, engine::EngineReply(Json("slow")));
+        record("slow");
     });
-  }
-  burst.clear();
-  EXPECT_EQ(matched.load(), 24);
-  EXPECT_EQ(pending_count(), 0u);
+    ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
+    auto fast = request("test.fast");
+    EXPECT_EQ(fast, engine::EngineReply(Json("fast")));
+    record("fast");
+    slow.join();
+    EXPECT_EQ(finished, (std::vector<std::string>{"fast", "slow"}));
+
+    // A burst answered in random order: every waiter gets the payload it sent.
+    std::vector<std::jthread> burst;
+    std::atomic<int> matched{0};
+    for (int i = 0; i < 24; ++i) {
+        burst.emplace_back([&, i] {
+            auto reply = request("test.echo", Json{{"n", i}});
+            if (reply && reply->has_value() && (**reply)["n"] == i) ++matched;
+        });
+    }
+    burst.clear();
+    EXPECT_EQ(matched.load(), 24);
+    EXPECT_EQ(pending_count(), 0u);
 }
 
 TEST_F(EngineRequests, TimeOutRemovesTheRequestAndTheLateReplyIsDropped) {
-  start(R"({"handlers": {"test.late": {"delayMs": 600, "reply": "late"}}})");
-  auto started = std::chrono::steady_clock::now();
-  auto reply = request("test.late", std::nullopt, 150ms);
-  auto waited = std::chrono::steady_clock::now() - started;
-  std::smatch match;
-  std::string text = error_text(reply);
-  ASSERT_TRUE(std::regex_match(text, match, std::regex(R"(Sidecar request timed out: type=test\.late elapsed=(\d+)ms)")))
-      << text;
-  EXPECT_GE(std::stoi(match[1]), 150);
-  EXPECT_LT(waited, 600ms);
-  EXPECT_EQ(pending_count(), 0u);
-  EXPECT_TRUE(log_contains("request timeout: type=test.late id="));
+    start(R"({"handlers": {"test.late": {"delayMs": 600, "reply": "late"}}})");
+    auto started = std::chrono::steady_clock::now();
+    auto reply = request("test.late", std::nullopt, 150ms);
+    auto waited = std::chrono::steady_clock::now() - started;
+    std::smatch match;
+    std::string text = error_text(reply);
+    ASSERT_TRUE(
+        std::regex_match(text, match, std::regex(R"(Sidecar request timed out: type=test\.late elapsed=(\d+)ms)")))
+        << text;
+    EXPECT_GE(std::stoi(match[1]), 150);
+    EXPECT_LT(waited, 600ms);
+    EXPECT_EQ(pending_count(), 0u);
+    EXPECT_TRUE(log_contains("request timeout: type=test.late id="));
 
-  // The late reply arrives, finds nobody, and reaches neither a waiter nor the page.
-  auto events_before = recorder->events().size();
-  std::this_thread::sleep_for(700ms);
-  EXPECT_EQ(recorder->events().size(), events_before);
-  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
+    // The late reply arrives, finds nobody, and reaches neither a waiter nor the page.
+    auto events_before = recorder->events().size();
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(recorder->events().size(), events_before);
+    EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 }
 
 TEST_F(EngineRequests, AsynchronousTimeOutCompletesOnceAndDropsTheLateReply) {
-  start(R"({"handlers": {"test.late": {"delayMs": 500, "reply": "late"}}})");
-  std::atomic<int> completions{0};
-  std::string text;
-  std::mutex text_mutex;
-  engine::engine_request_async(*manager, "test.late", std::nullopt, 100ms, [&](engine::EngineReply reply) {
-    std::lock_guard lock(text_mutex);
-    text = error_text(reply);
-    ++completions;
-  });
-  ASSERT_TRUE(eventually([&] { return completions.load() == 1; }));
-  {
-    std::lock_guard lock(text_mutex);
-    EXPECT_TRUE(text.starts_with("Sidecar request timed out: type=test.late elapsed=")) << text;
-  }
-  std::this_thread::sleep_for(600ms);
-  EXPECT_EQ(completions.load(), 1);
-  EXPECT_EQ(pending_count(), 0u);
+    start(R"({"handlers": {"test.late": {"delayMs": 500, "reply": "late"}}})");
+    std::atomic<int> completions{0};
+    std::string text;
+    std::mutex text_mutex;
+    engine::engine_request_async(*manager, "test.late", std::nullopt, 100ms, [&](engine::EngineReply reply) {
+        std::lock_guard lock(text_mutex);
+        text = error_text(reply);
+        ++completions;
+    });
+    ASSERT_TRUE(eventually([&] { return completions.load() == 1; }));
+    {
+        std::lock_guard lock(text_mutex);
+        EXPECT_TRUE(text.starts_with("Sidecar request timed out: type=test.late elapsed=")) << text;
+    }
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(completions.load(), 1);
+    EXPECT_EQ(pending_count(), 0u);
 }
 
 // A command's completion may hold the manager; when the time-out runs it after everyone else let go, the manager
 // and its timer end on the timer's own thread, which must neither join itself nor touch the ended timer.
 TEST(EngineTimer, ACompletionHoldingTheLastManagerReferenceEndsItOnTheTimerThread) {
-  private_home();
-  auto manager = engine::SidecarManager::create();
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  PipeEnd engine_input(fds[0]);  // an engine that reads requests and never answers
-  {
-    std::lock_guard lock(manager->stdin_mutex);
-    manager->stdin_pipe.emplace(fds[1]);
-  }
-  auto outcome = AsyncOutcome::make();
-  engine::engine_request_async(*manager, "test.hang", std::nullopt, 20ms,
-                       [manager, record = record_into(outcome)](engine::EngineReply reply) mutable { record(std::move(reply)); });
-  std::weak_ptr<engine::SidecarManager> watch = manager;
-  manager.reset();
+    private_home();
+    auto manager = engine::SidecarManager::create();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    PipeEnd engine_input(fds[0]);  // an engine that reads requests and never answers
+    {
+        std::lock_guard lock(manager->stdin_mutex);
+        manager->stdin_pipe.emplace(fds[1]);
+    }
+    auto outcome = AsyncOutcome::make();
+    engine::engine_request_async(
+        *manager, "test.hang", std::nullopt, 20ms,
+        [manager, record = record_into(outcome)](engine::EngineReply reply) mutable { record(std::move(reply)); });
+    std::weak_ptr<engine::SidecarManager> watch = manager;
+    manager.reset();
 
-  ASSERT_TRUE(eventually([&] { return outcome->done(); }));
-  EXPECT_TRUE(outcome->result().starts_with("Sidecar request timed out: type=test.hang elapsed=")) << outcome->result();
-  EXPECT_TRUE(eventually([&] { return watch.expired(); }));
+    ASSERT_TRUE(eventually([&] { return outcome->done(); }));
+    EXPECT_TRUE(outcome->result().starts_with("Sidecar request timed out: type=test.hang elapsed="))
+        << outcome->result();
+    EXPECT_TRUE(eventually([&] { return watch.expired(); }));
 }
 
 TEST_F(EngineRequests, EngineRepliesOfTypeErrorFailWithTheEnginesCodeOrUnknown) {
-  start(R"({"handlers": {
+    start(R"({"handlers": {
     "e.full": {"error": {"code": "X", "message": "Y", "extra": 1}},
     "e.message_only": {"error": {"message": "Y"}},
     "e.no_payload": {"omitPayload": true},
     "e.not_object": {"errorPayload": "boom"},
     "ok.other_type": {"replyType": "weird", "reply": 5},
     "ping": {"reply": 42}}})");
-  struct Case {
-    std::string type;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"e.full", "Sidecar returned error: [X] Y"},
-      {"e.message_only", "Sidecar returned error: [UNKNOWN] Unknown error"},
-      {"e.no_payload", "Sidecar returned error: [UNKNOWN] Unknown error"},
-      {"e.not_object", "Sidecar returned error: [UNKNOWN] Unknown error"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(error_text(request(c.type)), c.expected) << c.type;
-  EXPECT_TRUE(log_contains("request failed: type=e.full id="));
-  EXPECT_TRUE(log_contains("code=X elapsed="));
-  // Any reply type but "error" is a success.
-  EXPECT_EQ(request("ok.other_type"), engine::EngineReply(Json(5)));
-  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("unknown")));
+    struct Case {
+        std::string type;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"e.full", "Sidecar returned error: [X] Y"},
+        {"e.message_only", "Sidecar returned error: [UNKNOWN] Unknown error"},
+        {"e.no_payload", "Sidecar returned error: [UNKNOWN] Unknown error"},
+        {"e.not_object", "Sidecar returned error: [UNKNOWN] Unknown error"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_text(request(c.type)), c.expected) << c.type;
+    EXPECT_TRUE(log_contains("request failed: type=e.full id="));
+    EXPECT_TRUE(log_contains("code=X elapsed="));
+    // Any reply type but "error" is a success.
+    EXPECT_EQ(request("ok.other_type"), engine::EngineReply(Json(5)));
+    EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("unknown")));
 }
 
 TEST_F(EngineRequests, SidecarRequestSendsNoPayloadKeyForNullAndKeepsObjectsWhole) {
-  start(R"({"handlers": {"t.echo": {"echoRequest": true}, "t.empty": {"reply": null}}})");
-  auto bare = engine::sidecar_request(*manager, "t.echo", Json(nullptr));
-  ASSERT_TRUE(bare.has_value()) << bare.error();
-  EXPECT_FALSE(bare->contains("payload"));
-  EXPECT_EQ((*bare)["type"], "t.echo");
-  EXPECT_EQ((*bare)["id"].get<std::string>().size(), 36u);
+    start(R"({"handlers": {"t.echo": {"echoRequest": true}, "t.empty": {"reply": null}}})");
+    auto bare = engine::sidecar_request(*manager, "t.echo", Json(nullptr));
+    ASSERT_TRUE(bare.has_value()) << bare.error();
+    EXPECT_FALSE(bare->contains("payload"));
+    EXPECT_EQ((*bare)["type"], "t.echo");
+    EXPECT_EQ((*bare)["id"].get<std::string>().size(), 36u);
 
-  Json payload = Json::parse(R"({"b": {"d": [1, 2], "c": "ş"}, "a": true})");
-  auto echoed = engine::sidecar_request(*manager, "t.echo", payload);
-  ASSERT_TRUE(echoed.has_value());
-  EXPECT_EQ((*echoed)["payload"], payload);
-  // A reply without payload reaches the page as null.
-  EXPECT_EQ(engine::sidecar_request(*manager, "t.empty", std::nullopt), engine::CommandResult(Json(nullptr)));
+    Json payload = Json::parse(R"({"b": {"d": [1, 2], "c": "ş"}, "a": true})");
+    auto echoed = engine::sidecar_request(*manager, "t.echo", payload);
+    ASSERT_TRUE(echoed.has_value());
+    EXPECT_EQ((*echoed)["payload"], payload);
+    // A reply without payload reaches the page as null.
+    EXPECT_EQ(engine::sidecar_request(*manager, "t.empty", std::nullopt), engine::CommandResult(Json(nullptr)));
 }
 
 TEST_F(EngineRequests, SlowRepliesAreLoggedAboveTheThreshold) {
-  start(R"({"handlers": {"t.slow_one": {"delayMs": 300, "reply": 1}, "t.quick_one": {"reply": 1}}})");
-  EXPECT_TRUE(request("t.slow_one").has_value());
-  EXPECT_TRUE(request("t.quick_one").has_value());
-  EXPECT_TRUE(log_contains("slow request: type=t.slow_one id="));
-  EXPECT_FALSE(log_contains("slow request: type=t.quick_one"));
+    start(R"({"handlers": {"t.slow_one": {"delayMs": 300, "reply": 1}, "t.quick_one": {"reply": 1}}})");
+    EXPECT_TRUE(request("t.slow_one").has_value());
+    EXPECT_TRUE(request("t.quick_one").has_value());
+    EXPECT_TRUE(log_contains("slow request: type=t.slow_one id="));
+    EXPECT_FALSE(log_contains("slow request: type=t.quick_one"));
 }
 
 TEST_F(EngineRequests, WaitersFailWhenTheEngineExitsAndTheCountIsLogged) {
-  start(R"({"handlers": {"test.hang3": {"noReply": true}}})");
-  std::vector<std::jthread> waiters;
-  std::atomic<int> closed{0};
-  for (int i = 0; i < 3; ++i) {
-    waiters.emplace_back([&] {
-      if (error_text(request("test.hang3", std::nullopt, std::nullopt)) == "Response channel closed") ++closed;
-    });
-  }
-  ASSERT_TRUE(eventually([&] { return pending_count() == 3; }));
-  engine_exits();
-  waiters.clear();
-  EXPECT_EQ(closed.load(), 3);
-  // The reader logs and closes the open runs after it has failed the waiters.
-  EXPECT_TRUE(eventually([] { return log_contains("stdout closed (sidecar exited or pipe broke); dropped 3 pending request(s)"); }));
-  EXPECT_TRUE(eventually([&] { return recorder->count("fail_open_runs") == 1; }));
-  EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
+    start(R"({"handlers": {"test.hang3": {"noReply": true}}})");
+    std::vector<std::jthread> waiters;
+    std::atomic<int> closed{0};
+    for (int i = 0; i < 3; ++i) {
+        waiters.emplace_back([&] {
+            if (error_text(request("test.hang3", std::nullopt, std::nullopt)) == "Response channel closed") ++closed;
+        });
+    }
+    ASSERT_TRUE(eventually([&] { return pending_count() == 3; }));
+    engine_exits();
+    waiters.clear();
+    EXPECT_EQ(closed.load(), 3);
+    // The reader logs and closes the open runs after it has failed the waiters.
+    EXPECT_TRUE(eventually(
+        [] { return log_contains("stdout closed (sidecar exited or pipe broke); dropped 3 pending request(s)"); }));
+    EXPECT_TRUE(eventually([&] { return recorder->count("fail_open_runs") == 1; }));
+    EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
 }
 
 TEST_F(EngineRequests, OlderEnginesEndFailsOnlyItsOwnGeneration) {
-  start(R"({"handlers": {"test.hang": {"noReply": true}}})");
-  auto old_request = AsyncOutcome::make();
-  engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(old_request));
-  ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
+    start(R"({"handlers": {"test.hang": {"noReply": true}}})");
+    auto old_request = AsyncOutcome::make();
+    engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(old_request));
+    ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
 
-  // A second spawn closes the first engine's stdin (so it ends) and releases its handle without killing it.
-  start(R"({"handlers": {"test.hang": {"noReply": true}}})", false);
-  auto new_request = AsyncOutcome::make();
-  engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(new_request));
+    // A second spawn closes the first engine's stdin (so it ends) and releases its handle without killing it.
+    start(R"({"handlers": {"test.hang": {"noReply": true}}})", false);
+    auto new_request = AsyncOutcome::make();
+    engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(new_request));
 
-  ASSERT_TRUE(eventually([&] { return old_request->done(); }));
-  EXPECT_EQ(old_request->result(), "Response channel closed");
-  EXPECT_TRUE(eventually([] { return log_contains("dropped 1 pending request(s)"); }));
-  EXPECT_FALSE(new_request->done());
-  EXPECT_FALSE(manager->stdout_closed.load());
-  EXPECT_EQ(manager->generation.load(), 2u);
-  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
-  EXPECT_EQ(pending_count(), 1u);
+    ASSERT_TRUE(eventually([&] { return old_request->done(); }));
+    EXPECT_EQ(old_request->result(), "Response channel closed");
+    EXPECT_TRUE(eventually([] { return log_contains("dropped 1 pending request(s)"); }));
+    EXPECT_FALSE(new_request->done());
+    EXPECT_FALSE(manager->stdout_closed.load());
+    EXPECT_EQ(manager->generation.load(), 2u);
+    EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
+    EXPECT_EQ(pending_count(), 1u);
 
-  // The second engine's own end fails its request.
-  manager->shutdown();
-  EXPECT_TRUE(eventually([&] { return new_request->done(); }));
-  EXPECT_EQ(new_request->result(), "Response channel closed");
+    // The second engine's own end fails its request.
+    manager->shutdown();
+    EXPECT_TRUE(eventually([&] { return new_request->done(); }));
+    EXPECT_EQ(new_request->result(), "Response channel closed");
 }
 
 TEST_F(EngineRequests, WaitingWithoutLimitHoldsNoPoolThread) {
-  start(R"({"handlers": {"test.forever": {"noReply": true}}})");
-  TaskPool pool(TaskPoolOptions{.warm_threads = 1, .max_threads = 2});
-  constexpr int outstanding = 40;
-  std::atomic<int> failed{0};
-  for (int i = 0; i < outstanding; ++i) {
-    pool.spawn([&] {
-      engine::engine_request_async(*manager, "test.forever", std::nullopt, std::nullopt, [&](engine::EngineReply reply) {
-        if (error_text(reply) == "Response channel closed") ++failed;
-      });
-    });
-  }
-  ASSERT_TRUE(eventually([&] { return pending_count() == outstanding; }));
-  // Both pool threads are free: an ordinary command still runs and is answered.
-  std::atomic<bool> answered{false};
-  pool.spawn([&] { answered = engine::ping_sidecar(*manager) == engine::CommandResult(Json("pong")); });
-  ASSERT_TRUE(eventually([&] { return answered.load(); }));
-  EXPECT_LE(pool.thread_count(), 2u);
+    start(R"({"handlers": {"test.forever": {"noReply": true}}})");
+    TaskPool pool(TaskPoolOptions{.warm_threads = 1, .max_threads = 2});
+    constexpr int outstanding = 40;
+    std::atomic<int> failed{0};
+    for (int i = 0; i < outstanding; ++i) {
+        pool.spawn([&] {
+            engine::engine_request_async(*manager, "test.forever", std::nullopt, std::nullopt,
+                                         [&](engine::EngineReply reply) {
+                                             if (error_text(reply) == "Response channel closed") ++failed;
+                                         });
+        });
+    }
+    ASSERT_TRUE(eventually([&] { return pending_count() == outstanding; }));
+    // Both pool threads are free: an ordinary command still runs and is answered.
+    std::atomic<bool> answered{false};
+    pool.spawn([&] { answered = engine::ping_sidecar(*manager) == engine::CommandResult(Json("pong")); });
+    ASSERT_TRUE(eventually([&] { return answered.load(); }));
+    EXPECT_LE(pool.thread_count(), 2u);
 
-  engine_exits();
-  EXPECT_TRUE(eventually([&] { return failed.load() == outstanding; }));
+    engine_exits();
+    EXPECT_TRUE(eventually([&] { return failed.load() == outstanding; }));
 }
 
 using EngineOutput = EngineTest;
 
 TEST_F(EngineOutput, EventsReachThePageRenamedAfterTheTrackerSawThem) {
-  start();
-  Json lifecycle = {{"runId", "r1"}, {"phase", "completed"}, {"automationId", "demo"}};
-  auto emitted = request("standin.emit", Json{{"events",
-                                               {{{"type", "automation.lifecycle"}, {"payload", lifecycle}},
-                                                {{"type", "a.b.c"}},
-                                                {{"type", "bad type!"}, {"payload", 1}},
-                                                {{"type", "capture_status"}, {"payload", {{"z", 1}, {"a", 2}}}}}}});
-  ASSERT_TRUE(emitted.has_value());
-  ASSERT_TRUE(recorder->wait_for_event("sidecar:capture_status"));
+    start();
+    Json lifecycle = {{"runId", "r1"}, {"phase", "completed"}, {"automationId", "demo"}};
+    auto emitted = request("standin.emit", Json{{"events",
+                                                 {{{"type", "automation.lifecycle"}, {"payload", lifecycle}},
+                                                  {{"type", "a.b.c"}},
+                                                  {{"type", "bad type!"}, {"payload", 1}},
+                                                  {{"type", "capture_status"}, {"payload", {{"z", 1}, {"a", 2}}}}}}});
+    ASSERT_TRUE(emitted.has_value());
+    ASSERT_TRUE(recorder->wait_for_event("sidecar:capture_status"));
 
-  auto entries = recorder->entries();
-  std::vector<std::string> seen;
-  for (auto& e : entries) seen.push_back(e.what + " " + e.name + " " + e.payload);
-  const std::vector<std::string> expected = {
-      R"(hook engine.ready {"pid":)",
-      "event sidecar:engine_ready {",
-      R"(hook automation.lifecycle {"automationId":"demo","phase":"completed","runId":"r1"})",
-      R"(event sidecar:automation_lifecycle {"automationId":"demo","phase":"completed","runId":"r1"})",
-      "hook a.b.c absent",
-      "event sidecar:a_b_c null",
-      "hook bad type! 1",
-      "hook capture_status {\"a\":2,\"z\":1}",
-      "event sidecar:capture_status {\"a\":2,\"z\":1}",
-  };
-  ASSERT_EQ(seen.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(seen[i].starts_with(expected[i])) << seen[i];
+    auto entries = recorder->entries();
+    std::vector<std::string> seen;
+    for (auto& e : entries) seen.push_back(e.what + " " + e.name + " " + e.payload);
+    const std::vector<std::string> expected = {
+        R"(hook engine.ready {"pid":)",
+        "event sidecar:engine_ready {",
+        R"(hook automation.lifecycle {"automationId":"demo","phase":"completed","runId":"r1"})",
+        R"(event sidecar:automation_lifecycle {"automationId":"demo","phase":"completed","runId":"r1"})",
+        "hook a.b.c absent",
+        "event sidecar:a_b_c null",
+        "hook bad type! 1",
+        "hook capture_status {\"a\":2,\"z\":1}",
+        "event sidecar:capture_status {\"a\":2,\"z\":1}",
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(seen[i].starts_with(expected[i])) << seen[i];
 }
 
 TEST_F(EngineOutput, MalformedBlankAndUnclaimedLinesAreSkippedAndCrlfIsRead) {
-  start();
-  ASSERT_TRUE(request("standin.configure", Json{{"lineEnding", "\r\n"}}).has_value());
-  auto emitted = request(
-      "standin.emit",
-      Json{{"raw", {"", "   \t", "this is not json", R"({"payload":1})", R"({"type":"x"} trailing)",
-                    R"({"id":"nobody-waits","type":"result","payload":"lost"})"}},
-           {"events", {{{"type", "after.garbage"}, {"payload", "ok"}}}}});
-  ASSERT_TRUE(emitted.has_value());
-  ASSERT_TRUE(recorder->wait_for_event("sidecar:after_garbage"));
-  EXPECT_EQ(recorder->find_event("sidecar:after_garbage")->payload, R"("ok")");
-  EXPECT_TRUE(log_contains("stdout parse error: "));
-  EXPECT_TRUE(log_contains("| line=this is not json"));
-  EXPECT_TRUE(log_contains(R"(| line={"type":"x"} trailing)"));
-  // engine_ready and after_garbage only: the unclaimed reply produced nothing.
-  EXPECT_EQ(recorder->events().size(), 2u);
-  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
+    start();
+    ASSERT_TRUE(request("standin.configure", Json{{"lineEnding", "\r\n"}}).has_value());
+    auto emitted =
+        request("standin.emit", Json{{"raw",
+                                      {"", "   \t", "this is not json", R"({"payload":1})", R"({"type":"x"} trailing)",
+                                       R"({"id":"nobody-waits","type":"result","payload":"lost"})"}},
+                                     {"events", {{{"type", "after.garbage"}, {"payload", "ok"}}}}});
+    ASSERT_TRUE(emitted.has_value());
+    ASSERT_TRUE(recorder->wait_for_event("sidecar:after_garbage"));
+    EXPECT_EQ(recorder->find_event("sidecar:after_garbage")->payload, R"("ok")");
+    EXPECT_TRUE(log_contains("stdout parse error: "));
+    EXPECT_TRUE(log_contains("| line=this is not json"));
+    EXPECT_TRUE(log_contains(R"(| line={"type":"x"} trailing)"));
+    // engine_ready and after_garbage only: the unclaimed reply produced nothing.
+    EXPECT_EQ(recorder->events().size(), 2u);
+    EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 }
 
 TEST_F(EngineOutput, InvalidUtf8EndsTheOutputLikeAnExit) {
-  start(R"({"handlers": {"test.hang": {"noReply": true}}})");
-  auto hung = AsyncOutcome::make();
-  engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(hung));
-  ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
-  // {"type":"x\xff"}\n
-  engine::engine_request_async(*manager, "standin.emit", Json{{"rawBase64", {"eyJ0eXBlIjoieP8ifQo="}}}, std::nullopt,
-                       [](engine::EngineReply) {});
-  ASSERT_TRUE(eventually([&] { return hung->done(); }));
-  EXPECT_EQ(hung->result(), "Response channel closed");
-  EXPECT_TRUE(manager->stdout_closed.load());
-  EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
+    start(R"({"handlers": {"test.hang": {"noReply": true}}})");
+    auto hung = AsyncOutcome::make();
+    engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(hung));
+    ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
+    // {"type":"x\xff"}\n
+    engine::engine_request_async(*manager, "standin.emit", Json{{"rawBase64", {"eyJ0eXBlIjoieP8ifQo="}}}, std::nullopt,
+                                 [](engine::EngineReply) {});
+    ASSERT_TRUE(eventually([&] { return hung->done(); }));
+    EXPECT_EQ(hung->result(), "Response channel closed");
+    EXPECT_TRUE(manager->stdout_closed.load());
+    EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
 }
 
 // A blocking request reads the engine's output itself while nobody else does: the bad line it reads ends the
 // output for every waiter, its own request included.
 TEST_F(EngineOutput, InvalidUtf8ReadByABlockingRequestEndsTheOutputForAll) {
-  start(R"({"handlers": {"test.hang": {"noReply": true}}})");
-  auto hung = AsyncOutcome::make();
-  engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(hung));
-  ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
-  auto emitted = request("standin.emit", Json{{"rawBase64", {"eyJ0eXBlIjoieP8ifQo="}}});
-  EXPECT_EQ(error_text(emitted), "Response channel closed");
-  ASSERT_TRUE(eventually([&] { return hung->done(); }));
-  EXPECT_EQ(hung->result(), "Response channel closed");
-  EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
+    start(R"({"handlers": {"test.hang": {"noReply": true}}})");
+    auto hung = AsyncOutcome::make();
+    engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(hung));
+    ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
+    auto emitted = request("standin.emit", Json{{"rawBase64", {"eyJ0eXBlIjoieP8ifQo="}}});
+    EXPECT_EQ(error_text(emitted), "Response channel closed");
+    ASSERT_TRUE(eventually([&] { return hung->done(); }));
+    EXPECT_EQ(hung->result(), "Response channel closed");
+    EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
 }
 
 // Replies far longer than one read of the pipe arrive whole, whether a blocking caller or the reader thread reads
 // them, with events before and after them in the engine's order.
 TEST_F(EngineOutput, RepliesLongerThanOneReadArriveWhole) {
-  start(R"({"handlers": {"test.echo": {"echoPayload": true}}})");
-  std::string text;
-  for (int i = 0; text.size() < 300'000; ++i) text += "Çağrı-" + std::to_string(i) + " ışık ";
-  const Json payload = {{"text", text}};
-  EXPECT_EQ(request("test.echo", payload), engine::EngineReply(payload));
+    start(R"({"handlers": {"test.echo": {"echoPayload": true}}})");
+    std::string text;
+    for (int i = 0; text.size() < 300'000; ++i) text += "Çağrı-" + std::to_string(i) + " ışık ";
+    const Json payload = {{"text", text}};
+    EXPECT_EQ(request("test.echo", payload), engine::EngineReply(payload));
 
-  auto outcome = std::make_shared<std::optional<engine::EngineReply>>();
-  auto mutex = std::make_shared<std::mutex>();
-  engine::engine_request_async(*manager, "test.echo", payload, std::nullopt, [outcome, mutex](engine::EngineReply reply) {
-    std::lock_guard lock(*mutex);
-    *outcome = std::move(reply);
-  });
-  ASSERT_TRUE(eventually([&] {
-    std::lock_guard lock(*mutex);
-    return outcome->has_value();
-  }));
-  EXPECT_EQ(**outcome, engine::EngineReply(payload));
-  EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
+    auto outcome = std::make_shared<std::optional<engine::EngineReply>>();
+    auto mutex = std::make_shared<std::mutex>();
+    engine::engine_request_async(*manager, "test.echo", payload, std::nullopt,
+                                 [outcome, mutex](engine::EngineReply reply) {
+                                     std::lock_guard lock(*mutex);
+                                     *outcome = std::move(reply);
+                                 });
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(*mutex);
+        return outcome->has_value();
+    }));
+    EXPECT_EQ(**outcome, engine::EngineReply(payload));
+    EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 }
 
 TEST_F(EngineOutput, StandardErrorLinesGoToTheLogFileAsEngineRecords) {
-  start();
-  ASSERT_TRUE(request("standin.emit", Json{{"stderr", {"motor uyarısı 7f3a", ""}}}).has_value());
-  EXPECT_TRUE(eventually([] { return log_contains("[STDERR] [engine] motor uyarısı 7f3a\n"); }));
+    start();
+    ASSERT_TRUE(request("standin.emit", Json{{"stderr", {"motor uyarısı 7f3a", ""}}}).has_value());
+    EXPECT_TRUE(eventually([] { return log_contains("[STDERR] [engine] motor uyarısı 7f3a\n"); }));
 }
 
 TEST(EngineLifetime, KillingTheHostLeavesNoEngineBehind) {
-  private_home();
-  auto probe = Process::spawn({.program = helvo::testing::binary_path("/tests/engine_bridge/engine_host_probe"),
-                               .stdin_mode = StdioMode::null,
-                               .stderr_mode = StdioMode::null});
-  ASSERT_TRUE(probe.has_value()) << probe.error().message;
-  LineReader lines(*probe->stdout_pipe());
-  auto line = lines.next();
-  ASSERT_TRUE(line && line->has_value());
-  pid_t engine = static_cast<pid_t>(std::stol(**line));
-  ASSERT_EQ(::kill(engine, 0), 0);
+    private_home();
+    auto probe = Process::spawn({.program = helvo::testing::binary_path("/tests/engine_bridge/engine_host_probe"),
+                                 .stdin_mode = StdioMode::null,
+                                 .stderr_mode = StdioMode::null});
+    ASSERT_TRUE(probe.has_value()) << probe.error().message;
+    LineReader lines(*probe->stdout_pipe());
+    auto line = lines.next();
+    ASSERT_TRUE(line && line->has_value());
+    pid_t engine = static_cast<pid_t>(std::stol(**line));
+    ASSERT_EQ(::kill(engine, 0), 0);
 
-  ASSERT_TRUE(probe->kill().has_value());
-  probe->wait();
-  // Gone, or a zombie waiting for its new parent to reap it.
-  auto gone = [engine] {
-    std::ifstream stat("/proc/" + std::to_string(engine) + "/stat");
-    if (!stat) return true;
-    std::string pid, name, state;
-    stat >> pid >> name >> state;
-    return state == "Z";
-  };
-  EXPECT_TRUE(eventually(gone, 10s));
+    ASSERT_TRUE(probe->kill().has_value());
+    probe->wait();
+    // Gone, or a zombie waiting for its new parent to reap it.
+    auto gone = [engine] {
+        std::ifstream stat("/proc/" + std::to_string(engine) + "/stat");
+        if (!stat) return true;
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        return state == "Z";
+    };
+    EXPECT_TRUE(eventually(gone, 10s));
 }
 
 }  // namespace
@@ -438,71 +445,72 @@ namespace {
 using StandinEngine = EngineTest;
 
 TEST_F(StandinEngine, DemoRunReportsProgressAndWritesItsRunFolder) {
-  auto root = private_home() / "demo outputs";
-  std::filesystem::remove_all(root);
-  ::setenv("HELVO_OUTPUT_ROOT", root.c_str(), 1);
-  start();
-  ::unsetenv("HELVO_OUTPUT_ROOT");
-  const std::string run_id = "5b0c2f0e-7d7a-4c43-9a7e-2f1f3c4d5e6f";
-  Json payload = {{"accountId", "acc"}, {"automationId", "demo-hasta-listesi"}, {"config", nullptr},
-                  {"runId", run_id},    {"source", "prod"},                      {"storageUserId", nullptr}};
-  auto reply = request("automation.run", payload, std::nullopt);
-  ASSERT_TRUE(reply.has_value()) << reply.error().text();
-  EXPECT_EQ((**reply)["runId"], run_id);
+    auto root = private_home() / "demo outputs";
+    std::filesystem::remove_all(root);
+    ::setenv("HELVO_OUTPUT_ROOT", root.c_str(), 1);
+    start();
+    ::unsetenv("HELVO_OUTPUT_ROOT");
+    const std::string run_id = "5b0c2f0e-7d7a-4c43-9a7e-2f1f3c4d5e6f";
+    Json payload = {{"accountId", "acc"}, {"automationId", "demo-hasta-listesi"},
+                    {"config", nullptr},  {"runId", run_id},
+                    {"source", "prod"},   {"storageUserId", nullptr}};
+    auto reply = request("automation.run", payload, std::nullopt);
+    ASSERT_TRUE(reply.has_value()) << reply.error().text();
+    EXPECT_EQ((**reply)["runId"], run_id);
 
-  auto lifecycle = recorder->find_event("sidecar:automation_lifecycle");
-  ASSERT_TRUE(lifecycle.has_value());
-  EXPECT_TRUE(recorder->find_event("sidecar:automation_progress").has_value());
-  EXPECT_TRUE(recorder->find_event("sidecar:automation_log").has_value());
-  // The terminal event is the last lifecycle event of the run and names its folder.
-  Json terminal;
-  for (auto& e : recorder->events())
-    if (e.name == "sidecar:automation_lifecycle") terminal = Json::parse(e.payload);
-  EXPECT_EQ(terminal["phase"], "completed");
-  EXPECT_EQ(terminal["runId"], run_id);
-  EXPECT_EQ(terminal["runResult"]["data"]["patientCount"], 3);
-  std::filesystem::path dir = terminal["runResult"]["data"]["artifactDir"].get<std::string>();
-  EXPECT_EQ(dir.parent_path(), root / "demo-hasta-listesi");
-  std::ifstream run_json(dir / "_run.json");
-  ASSERT_TRUE(run_json.good());
-  Json record = Json::parse(run_json);
-  EXPECT_EQ(record["status"], "completed");
-  EXPECT_EQ(record["progress"], 100);
-  EXPECT_EQ(record["fileCount"], 2);
-  EXPECT_TRUE(std::filesystem::exists(dir / "rapor.txt"));
+    auto lifecycle = recorder->find_event("sidecar:automation_lifecycle");
+    ASSERT_TRUE(lifecycle.has_value());
+    EXPECT_TRUE(recorder->find_event("sidecar:automation_progress").has_value());
+    EXPECT_TRUE(recorder->find_event("sidecar:automation_log").has_value());
+    // The terminal event is the last lifecycle event of the run and names its folder.
+    Json terminal;
+    for (auto& e : recorder->events())
+        if (e.name == "sidecar:automation_lifecycle") terminal = Json::parse(e.payload);
+    EXPECT_EQ(terminal["phase"], "completed");
+    EXPECT_EQ(terminal["runId"], run_id);
+    EXPECT_EQ(terminal["runResult"]["data"]["patientCount"], 3);
+    std::filesystem::path dir = terminal["runResult"]["data"]["artifactDir"].get<std::string>();
+    EXPECT_EQ(dir.parent_path(), root / "demo-hasta-listesi");
+    std::ifstream run_json(dir / "_run.json");
+    ASSERT_TRUE(run_json.good());
+    Json record = Json::parse(run_json);
+    EXPECT_EQ(record["status"], "completed");
+    EXPECT_EQ(record["progress"], 100);
+    EXPECT_EQ(record["fileCount"], 2);
+    EXPECT_TRUE(std::filesystem::exists(dir / "rapor.txt"));
 
-  EXPECT_EQ(error_text(request("automation.run", Json{{"automationId", "yok"}, {"runId", run_id}})),
-            "Sidecar returned error: [AUTOMATION_NOT_FOUND] Otomasyon bulunamadı: yok");
+    EXPECT_EQ(error_text(request("automation.run", Json{{"automationId", "yok"}, {"runId", run_id}})),
+              "Sidecar returned error: [AUTOMATION_NOT_FOUND] Otomasyon bulunamadı: yok");
 }
 
 TEST_F(StandinEngine, SecretsInPayloadsNeverReachItsStandardError) {
-  start();
-  const std::string secret = "gizliAnahtarDegeriQmFzZQ";  // letters only: nothing the scrubber would mask
-  EXPECT_TRUE(request("crypto.set_master_key", Json{{"key", secret}}).has_value());
-  EXPECT_FALSE(request("no.such.type", Json{{"password", secret}}).has_value());
-  // A line it cannot read is noted by its length only.
-  {
-    std::lock_guard lock(manager->stdin_mutex);
-    ASSERT_TRUE(manager->stdin_pipe->write_all("{broken " + secret + "\n").has_value());
-  }
-  ASSERT_TRUE(request("standin.emit", Json{{"stderr", {"end of secrets check"}}}).has_value());
-  ASSERT_TRUE(eventually([] { return log_contains("end of secrets check"); }));
-  EXPECT_TRUE(log_contains("[STDERR] [engine] [standin] okunamayan satır atlandı"));
-  EXPECT_FALSE(log_contains(secret));
+    start();
+    const std::string secret = "gizliAnahtarDegeriQmFzZQ";  // letters only: nothing the scrubber would mask
+    EXPECT_TRUE(request("crypto.set_master_key", Json{{"key", secret}}).has_value());
+    EXPECT_FALSE(request("no.such.type", Json{{"password", secret}}).has_value());
+    // A line it cannot read is noted by its length only.
+    {
+        std::lock_guard lock(manager->stdin_mutex);
+        ASSERT_TRUE(manager->stdin_pipe->write_all("{broken " + secret + "\n").has_value());
+    }
+    ASSERT_TRUE(request("standin.emit", Json{{"stderr", {"end of secrets check"}}}).has_value());
+    ASSERT_TRUE(eventually([] { return log_contains("end of secrets check"); }));
+    EXPECT_TRUE(log_contains("[STDERR] [engine] [standin] okunamayan satır atlandı"));
+    EXPECT_FALSE(log_contains(secret));
 }
 
 TEST_F(StandinEngine, OrderlyShutdownKillsAnEngineThatIgnoresItsClosedStdin) {
-  start(R"({"ignoreStdinClose": true})");
-  long pid = 0;
-  {
-    std::lock_guard lock(manager->child_mutex);
-    pid = manager->child->id();
-  }
-  auto started = std::chrono::steady_clock::now();
-  manager->shutdown(300ms);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-  EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
-  EXPECT_TRUE(log_contains("[standin] standart girdi kapandı; senaryo gereği çalışmaya devam"));
+    start(R"({"ignoreStdinClose": true})");
+    long pid = 0;
+    {
+        std::lock_guard lock(manager->child_mutex);
+        pid = manager->child->id();
+    }
+    auto started = std::chrono::steady_clock::now();
+    manager->shutdown(300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
+    EXPECT_TRUE(log_contains("[standin] standart girdi kapandı; senaryo gereği çalışmaya devam"));
 }
 
 }  // namespace

@@ -111,8 +111,10 @@ public:
             environment.erase(name);
         }
         for (auto& [name, value] : env) {
-            if (value.empty()) environment.erase(name);
-            else environment[name] = value;
+            if (value.empty())
+                environment.erase(name);
+            else
+                environment[name] = value;
         }
         spec.environment = std::move(environment);
         auto child = Process::spawn(spec);

@@ -98,10 +98,11 @@ protected:
         (void)services::user_data::set_current_user("kullanici-a", nullptr);
         state->sidecar = engine::SidecarManager::create();
         state->consultation = std::make_shared<services::consultation::ConsultationService>();
-        state->usage = std::make_shared<services::user_data::UsageTracker>(private_home() / "queue" / "usage-queue.json", "0.8.3",
-                                                      "windows-x86_64", services::keys::InstallSecret{},
-                                                      std::vector<services::user_data::QueuedRun>{}, events);
-        host = engine::SidecarHost{events, [usage = state->usage]() -> std::shared_ptr<engine::RunReportHook> { return usage; }, {}};
+        state->usage = std::make_shared<services::user_data::UsageTracker>(
+            private_home() / "queue" / "usage-queue.json", "0.8.3", "windows-x86_64", services::keys::InstallSecret{},
+            std::vector<services::user_data::QueuedRun>{}, events);
+        host = engine::SidecarHost{
+            events, [usage = state->usage]() -> std::shared_ptr<engine::RunReportHook> { return usage; }, {}};
     }
     ~RunCommand() override {
         state->sidecar->shutdown();
@@ -111,17 +112,18 @@ protected:
     void start_engine() {
         Environment env{{"HELVO_STANDIN_TESTING", "1"}, {"HELVO_STANDIN_STEP_MS", "5"}};
         auto spawned = engine::spawn_engine(host, *state->sidecar, helvo::testing::binary_path("/src/resources/node"),
-                                    {helvo::testing::source_path("/engine-standin/engine.js")}, env);
+                                            {helvo::testing::source_path("/engine-standin/engine.js")}, env);
         ASSERT_TRUE(spawned.has_value()) << spawned.error().text();
         // The announcement marks the engine as running.
-        for (int i = 0; i < 2000 && !engine::sidecar_status(*state->sidecar).get<bool>(); ++i) std::this_thread::sleep_for(5ms);
+        for (int i = 0; i < 2000 && !engine::sidecar_status(*state->sidecar).get<bool>(); ++i)
+            std::this_thread::sleep_for(5ms);
         ASSERT_TRUE(engine::sidecar_status(*state->sidecar).get<bool>());
     }
 
     // Scripts the stand-in's answer to "automation.run".
     void script_run(const json& step) {
         auto done = engine::engine_request(*state->sidecar, "standin.configure",
-                                   json{{"handlers", {{"automation.run", step}}}}, 10s);
+                                           json{{"handlers", {{"automation.run", step}}}}, 10s);
         ASSERT_TRUE(done.has_value());
     }
 
@@ -157,7 +159,8 @@ TEST(RunFollowUp, WhatTheEngineAnswerMeansForTheRegisteredRun) {
     const Case cases[] = {
         {"same id", json{{"runId", own}}, {Kind::keep, {}}},
         {"another id", json{{"runId", "motor-1"}}, {Kind::rekey, "motor-1"}},
-        {"same id in upper case is another id", json{{"runId", "9B2F4C1E-5A6D-4E7F-8A9B-0C1D2E3F4A5B"}},
+        {"same id in upper case is another id",
+         json{{"runId", "9B2F4C1E-5A6D-4E7F-8A9B-0C1D2E3F4A5B"}},
          {Kind::rekey, "9B2F4C1E-5A6D-4E7F-8A9B-0C1D2E3F4A5B"}},
         {"id that is a number", json{{"runId", 5}}, {Kind::keep, {}}},
         {"no id", json{{"status", "completed"}}, {Kind::keep, {}}},
@@ -172,12 +175,14 @@ TEST(RunFollowUp, WhatTheEngineAnswerMeansForTheRegisteredRun) {
 }
 
 TEST(RunPayload, AllSixKeysAlwaysPresentInByteOrder) {
-    EXPECT_EQ(commands::automation_run_payload("hesap", "otomasyon", std::nullopt, "r", std::nullopt, std::nullopt).dump(),
-              R"({"accountId":"hesap","automationId":"otomasyon","config":null,"runId":"r","source":null,)"
-              R"("storageUserId":null})");
-    EXPECT_EQ(commands::automation_run_payload("hesap", "otomasyon", json{{"b", 1}, {"a", false}}, "r", "prod", "u").dump(),
-              R"({"accountId":"hesap","automationId":"otomasyon","config":{"a":false,"b":1},"runId":"r",)"
-              R"("source":"prod","storageUserId":"u"})");
+    EXPECT_EQ(
+        commands::automation_run_payload("hesap", "otomasyon", std::nullopt, "r", std::nullopt, std::nullopt).dump(),
+        R"({"accountId":"hesap","automationId":"otomasyon","config":null,"runId":"r","source":null,)"
+        R"("storageUserId":null})");
+    EXPECT_EQ(
+        commands::automation_run_payload("hesap", "otomasyon", json{{"b", 1}, {"a", false}}, "r", "prod", "u").dump(),
+        R"({"accountId":"hesap","automationId":"otomasyon","config":{"a":false,"b":1},"runId":"r",)"
+        R"("source":"prod","storageUserId":"u"})");
 }
 
 TEST_F(RunCommand, AReplyWithTheSameIdKeepsTheRunUnderTheCommandsId) {
@@ -287,7 +292,8 @@ TEST_F(RunCommand, ARunWaitsForTheRestartLockAndHoldsItUntilAnswered) {
     script_run({{"delayMs", 200}, {"reply", {{"runId", "${payload.runId}"}}}});
     state->sidecar->restart_lock.acquire();
     auto pending_answer = invoke(state, "automation_run", run_args());
-    for (int i = 0; i < 400 && state->consultation->running_automations.load() == 0; ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 400 && state->consultation->running_automations.load() == 0; ++i)
+        std::this_thread::sleep_for(5ms);
     EXPECT_EQ(state->consultation->running_automations.load(), 1u);
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(sent_run_ids().empty()) << "nothing is sent while the restart holds the lock";

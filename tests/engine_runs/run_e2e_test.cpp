@@ -159,7 +159,8 @@ TEST(AutomationRuns, ARunCancelledWhileItAsksIsReportedCancelled) {
     // The run request carries all six keys, absent ones as null.
     auto runs = requests_received(bridge, "automation.run");
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0]["keys"], json::array({"accountId", "automationId", "config", "runId", "source", "storageUserId"}));
+    EXPECT_EQ(runs[0]["keys"],
+              json::array({"accountId", "automationId", "config", "runId", "source", "storageUserId"}));
     EXPECT_EQ(runs[0]["payload"]["config"], nullptr);
     EXPECT_EQ(runs[0]["payload"]["source"], nullptr);
     EXPECT_EQ(runs[0]["payload"]["storageUserId"], nullptr);

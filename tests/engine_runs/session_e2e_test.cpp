@@ -16,8 +16,8 @@ json attach_result(bool success, json error, json code) {
 
 // Scripts the stand-in's answer to one request type (null: its own behaviour).
 void script(BridgeSession& bridge, const std::string& type, const json& step) {
-    auto done = bridge.call("sidecar_request",
-                            {{"msgType", "standin.configure"}, {"payload", {{"handlers", {{type, step}}}}}});
+    auto done =
+        bridge.call("sidecar_request", {{"msgType", "standin.configure"}, {"payload", {{"handlers", {{type, step}}}}}});
     ASSERT_TRUE(done.ok) << done.value;
 }
 
@@ -63,11 +63,14 @@ TEST(SessionCommands, AttachAnswersEveryEngineReplyAsAnAttachResult) {
          attach_result(false, "Şifre hatalı", "AUTH_INVALID_CREDENTIALS")},
         {"success that is no bool", {{"reply", {{"success", "yes"}}}}, attach_result(false, nullptr, nullptr)},
         {"code that is no text, extra keys dropped",
-         {{"reply", {{"success", true}, {"code", 5}, {"sessionId", "s-1"}}}}, attach_result(true, nullptr, nullptr)},
-        {"error that is no text", {{"reply", {{"success", false}, {"error", {{"m", "x"}}}, {"code", "E"}}}},
+         {{"reply", {{"success", true}, {"code", 5}, {"sessionId", "s-1"}}}},
+         attach_result(true, nullptr, nullptr)},
+        {"error that is no text",
+         {{"reply", {{"success", false}, {"error", {{"m", "x"}}}, {"code", "E"}}}},
          attach_result(false, nullptr, "E")},
         {"reply that is no object", {{"reply", "bağlandı"}}, attach_result(false, nullptr, nullptr)},
-        {"reply without payload", {{"omitPayload", true}, {"replyType", "result"}},
+        {"reply without payload",
+         {{"omitPayload", true}, {"replyType", "result"}},
          attach_result(false, nullptr, nullptr)},
         {"engine error reply, its own code not carried over",
          {{"error", {{"code", "AUTH_INVALID_CREDENTIALS"}, {"message", "oturum açılamadı"}}}},
@@ -99,7 +102,8 @@ TEST(SessionCommands, AttachAnswersEveryEngineReplyAsAnAttachResult) {
     ASSERT_TRUE(bridge.answer(id));
     for (const auto& line : bridge.lines()) {
         if (!line.is_event() && line.value["id"] == id) {
-            EXPECT_EQ(line.raw, "{\"id\":" + std::to_string(id) + ",\"ok\":{\"success\":true,\"error\":null,\"code\":\"C\"}}");
+            EXPECT_EQ(line.raw,
+                      "{\"id\":" + std::to_string(id) + ",\"ok\":{\"success\":true,\"error\":null,\"code\":\"C\"}}");
         }
     }
 }
@@ -148,25 +152,26 @@ TEST(SessionCommands, WhatTheEngineIsSent) {
     ASSERT_TRUE(bridge.call("auth_attach", {{"accountId", "hesap-a"}}).ok);
     const std::string password = "Parola ğüş";
     ASSERT_TRUE(bridge
-                    .call("auth_attach",
-                          {{"accountId", "hesap-b"},
-                           {"silentLogin",
-                            {{"username", "dr.ayse"},
-                             {"password", password},
-                             {"candidateDoctors", nullptr},
-                             {"organizasyonId", 2},
-                             {"beklenmeyen", true}}}})
+                    .call("auth_attach", {{"accountId", "hesap-b"},
+                                          {"silentLogin",
+                                           {{"username", "dr.ayse"},
+                                            {"password", password},
+                                            {"candidateDoctors", nullptr},
+                                            {"organizasyonId", 2},
+                                            {"beklenmeyen", true}}}})
                     .ok);
-    ASSERT_TRUE(bridge
-                    .call("auth_attach", {{"accountId", "hesap-c"},
-                                          {"silentLogin", json::array({"dr.can", password, nullptr,
-                                                                       json::array({"Dr. A", "Dr. B"})})}})
-                    .ok);
+    ASSERT_TRUE(
+        bridge
+            .call("auth_attach",
+                  {{"accountId", "hesap-c"},
+                   {"silentLogin", json::array({"dr.can", password, nullptr, json::array({"Dr. A", "Dr. B"})})}})
+            .ok);
     // A browser login waits for the user: confirmed by an authorisation, or ended by a cancel.
-    const int confirmed = bridge.send("auth_attach_target", {{"accountId", "hesap-d"}, {"url", " http://hedef/ "},
-                                                             {"successSelector", nullptr}});
-    const int cancelled = bridge.send("auth_attach_target", {{"accountId", "hesap-e"}, {"url", "http://hedef/"},
-                                                             {"successSelector", ".ux-desktop-shortcut"}});
+    const int confirmed = bridge.send(
+        "auth_attach_target", {{"accountId", "hesap-d"}, {"url", " http://hedef/ "}, {"successSelector", nullptr}});
+    const int cancelled =
+        bridge.send("auth_attach_target",
+                    {{"accountId", "hesap-e"}, {"url", "http://hedef/"}, {"successSelector", ".ux-desktop-shortcut"}});
     EXPECT_TRUE(bridge.wait_event("sidecar:session_status", [](const json& p) {
         return p["accountId"] == "hesap-e" && p["state"] == "awaiting_user_login";
     }));
@@ -175,9 +180,9 @@ TEST(SessionCommands, WhatTheEngineIsSent) {
     auto confirmed_answer = bridge.answer(confirmed);
     ASSERT_TRUE(confirmed_answer);
     EXPECT_EQ(confirmed_answer->value, attach_result(true, nullptr, nullptr));
-    EXPECT_TRUE(bridge.call("sidecar_request", {{"msgType", "session.attach.cancel"},
-                                                {"payload", {{"accountId", "hesap-e"}}}})
-                    .ok);
+    EXPECT_TRUE(
+        bridge.call("sidecar_request", {{"msgType", "session.attach.cancel"}, {"payload", {{"accountId", "hesap-e"}}}})
+            .ok);
     auto cancelled_answer = bridge.answer(cancelled);
     ASSERT_TRUE(cancelled_answer);
     EXPECT_EQ(cancelled_answer->value["success"], false);
@@ -195,8 +200,9 @@ TEST(SessionCommands, WhatTheEngineIsSent) {
               (json{{"organizasyonId", 2}, {"password", sha256_hex(password)}, {"username", "dr.ayse"}}));
     EXPECT_EQ(sent[1]["keys"], json::array({"accountId", "silentLogin", "silentLogin.organizasyonId",
                                             "silentLogin.password", "silentLogin.username", "url"}));
-    EXPECT_EQ(sent[2]["payload"]["silentLogin"],
-              (json{{"candidateDoctors", {"Dr. A", "Dr. B"}}, {"password", sha256_hex(password)}, {"username", "dr.can"}}));
+    EXPECT_EQ(
+        sent[2]["payload"]["silentLogin"],
+        (json{{"candidateDoctors", {"Dr. A", "Dr. B"}}, {"password", sha256_hex(password)}, {"username", "dr.can"}}));
     EXPECT_EQ(sent[2]["keys"][2], "silentLogin.candidateDoctors");
     // The two browser logins were sent side by side: the engine may see them in either order.
     const bool d_first = sent[3]["payload"]["accountId"] == "hesap-d";
@@ -268,8 +274,9 @@ TEST(SessionCommands, SilentLoginPasswordReachesNoLogAndNoOutput) {
         EXPECT_EQ(bridge.call("auth_attach", {{"accountId", "hesap-a"}, {"silentLogin", login}}).value,
                   attach_result(true, nullptr, nullptr));
         // Refused by the engine, refused by an error reply, and refused by the argument reader.
-        EXPECT_EQ(bridge.call("auth_attach", {{"accountId", "hesap-b"},
-                                              {"silentLogin", {{"username", ""}, {"password", password}}}})
+        EXPECT_EQ(bridge
+                      .call("auth_attach",
+                            {{"accountId", "hesap-b"}, {"silentLogin", {{"username", ""}, {"password", password}}}})
                       .value["code"],
                   "AUTH_INVALID_CREDENTIALS");
         script(bridge, "session.attach", {{"error", {{"code", "E"}, {"message", "kırık"}}}, {"stderr", {"oturum"}}});

@@ -27,7 +27,8 @@ TEST(SilentLogin, ReadingAcceptsThePagesFormsAndNamesWhatIsWrong) {
     const Case cases[] = {
         {"two texts", base, ""},
         {"unknown keys ignored", with("hastane", "x"), ""},
-        {"optional nulls", json{{"username", "u"}, {"password", "p"}, {"organizasyonId", nullptr}, {"candidateDoctors", nullptr}}, ""},
+        {"optional nulls",
+         json{{"username", "u"}, {"password", "p"}, {"organizasyonId", nullptr}, {"candidateDoctors", nullptr}}, ""},
         {"largest organisation", with("organizasyonId", 4294967295LL), ""},
         {"positional form", json::array({"u", "p", 3, json::array({"Dr. A"})}), ""},
         {"positional form, optional fields left off", json::array({"u", "p"}), ""},
@@ -38,7 +39,8 @@ TEST(SilentLogin, ReadingAcceptsThePagesFormsAndNamesWhatIsWrong) {
         {"organisation as text", with("organizasyonId", "2"), "invalid type: string \"2\", expected u32"},
         {"doctor that is no text", with("candidateDoctors", json::array({"Dr. A", 1})),
          "invalid type: integer `1`, expected a string"},
-        {"doctors as one text", with("candidateDoctors", "Dr. A"), "invalid type: string \"Dr. A\", expected a sequence"},
+        {"doctors as one text", with("candidateDoctors", "Dr. A"),
+         "invalid type: string \"Dr. A\", expected a sequence"},
         {"no password", json{{"username", "u"}}, "missing field `password`"},
         {"password null", with("password", nullptr), "invalid type: null, expected a string"},
         {"user name that is no text", with("username", 5), "invalid type: integer `5`, expected a string"},
@@ -64,7 +66,8 @@ TEST(SilentLogin, WrittenWithSortedKeysAndOnlyThePresentOptionalFields) {
     ASSERT_TRUE(full);
     EXPECT_EQ(consultation::silent_login_to_json(*full).dump(),
               R"({"candidateDoctors":["Dr. A"],"organizasyonId":2,"password":"p","username":"dr.ayse"})");
-    auto bare = consultation::silent_login_from_json(json{{"password", "p"}, {"username", "u"}, {"candidateDoctors", nullptr}});
+    auto bare =
+        consultation::silent_login_from_json(json{{"password", "p"}, {"username", "u"}, {"candidateDoctors", nullptr}});
     ASSERT_TRUE(bare);
     EXPECT_EQ(consultation::silent_login_to_json(*bare).dump(), R"({"password":"p","username":"u"})");
 }

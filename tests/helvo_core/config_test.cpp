@@ -64,20 +64,34 @@ TEST(ConfigReading, FieldRulesTable) {
              EXPECT_EQ(c.automations, json::object());
              EXPECT_TRUE(c.alarm.notifications.empty());
          }},
-        {"cloud without defaulted fields", [](json& d) { d["cloud"] = {{"apiUrl", "https://x"}}; }, "",
+        {"cloud without defaulted fields",
+         [](json& d) {
+             d["cloud"] = {{"apiUrl", "https://x"}};
+         },
+         "",
          [](const HelvoConfig& c) {
              EXPECT_EQ(c.cloud.api_url, "https://x");
              EXPECT_EQ(c.cloud.refresh_interval_sec, 86400u);
              EXPECT_TRUE(c.cloud.known_emails.empty());
          }},
-        {"extra keys anywhere", [](json& d) { d["x"] = 1; d["hbys"]["accounts"] = json::array({1}); }, ""},
-        {"positional section", [](json& d) { d["general"] = json::array({"en", true, false}); }, "",
-         [](const HelvoConfig& c) { EXPECT_EQ(c.general.language, "en"); }},
-        {"widest values", [](json& d) {
+        {"extra keys anywhere",
+         [](json& d) {
+             d["x"] = 1;
+             d["hbys"]["accounts"] = json::array({1});
+         },
+         ""},
+        {"positional section",
+         [](json& d) {
+             d["general"] = json::array({"en", true, false});
+         },
+         "", [](const HelvoConfig& c) { EXPECT_EQ(c.general.language, "en"); }},
+        {"widest values",
+         [](json& d) {
              d["alarm"]["alarm_volume"] = 4294967295u;
              d["email"]["smtp_port"] = 65535;
              d["cloud"] = {{"apiUrl", ""}, {"refreshIntervalSec", 18446744073709551615u}};
-         }, ""},
+         },
+         ""},
         {"section missing", [](json& d) { d.erase("email"); }, "missing field `email`"},
         {"cloud without apiUrl", [](json& d) { d["cloud"] = json::object(); }, "missing field `apiUrl`"},
         {"alarm without sound", [](json& d) { d["alarm"].erase("alarm_sound"); }, "missing field `alarm_sound`"},
@@ -85,12 +99,10 @@ TEST(ConfigReading, FieldRulesTable) {
          "invalid value: integer `70000`, expected u16"},
         {"u32 too wide", [](json& d) { d["alarm"]["alarm_duration_seconds"] = 4294967296u; },
          "invalid value: integer `4294967296`, expected u32"},
-        {"negative", [](json& d) { d["alarm"]["alarm_volume"] = -1; },
-         "invalid value: integer `-1`, expected u32"},
+        {"negative", [](json& d) { d["alarm"]["alarm_volume"] = -1; }, "invalid value: integer `-1`, expected u32"},
         {"fraction", [](json& d) { d["alarm"]["reminder_minutes"] = 30.0; },
          "invalid type: floating point `30.0`, expected u32"},
-        {"null text", [](json& d) { d["general"]["language"] = nullptr; },
-         "invalid type: null, expected a string"},
+        {"null text", [](json& d) { d["general"]["language"] = nullptr; }, "invalid type: null, expected a string"},
         {"null for a defaulted field", [](json& d) { d["alarm"]["notifications"] = nullptr; },
          "invalid type: null, expected a sequence"},
         {"null cloud", [](json& d) { d["cloud"] = nullptr; }, "invalid type: null, expected struct CloudConfig"},
@@ -99,7 +111,10 @@ TEST(ConfigReading, FieldRulesTable) {
          "invalid type: sequence, expected a map"},
         {"boolean as text", [](json& d) { d["general"]["closeToTray"] = "true"; },
          R"(invalid type: string "true", expected a boolean)"},
-        {"known email not text", [](json& d) { d["cloud"] = {{"apiUrl", ""}, {"knownEmails", {1}}}; },
+        {"known email not text",
+         [](json& d) {
+             d["cloud"] = {{"apiUrl", ""}, {"knownEmails", {1}}};
+         },
          "invalid type: integer `1`, expected a string"},
         {"positional section too short", [](json& d) { d["general"] = json::array({"en"}); },
          "invalid length 1, expected struct GeneralConfig with 3 elements"},
@@ -192,8 +207,8 @@ TEST(ConfigLoad, MissingOrRefusedFilesGiveDefaults) {
     EXPECT_EQ(loaded.config.alarm.alarm_volume, 7u);
     EXPECT_FALSE(loaded.refused_file);
 
-    for (const std::string& bad : {std::string("{\"general\": 1}"), std::string("\xFF\xFE"),
-                                   std::string("{\"general\": \"\xC3\"}")}) {
+    for (const std::string& bad :
+         {std::string("{\"general\": 1}"), std::string("\xFF\xFE"), std::string("{\"general\": \"\xC3\"}")}) {
         write_file(file, bad);
         auto refused = load_config_file(file);
         EXPECT_EQ(refused.config, default_config());
@@ -255,7 +270,12 @@ TEST_F(ConfigStoreTest, RefusedValuesChangeNothing) {
         {"alarm", alarm, "missing field `alarm_sound`"},
         {"automations", json::array(), "invalid type: sequence, expected a map"},
         {"cloud", nullptr, "invalid type: null, expected struct CloudConfig"},
-        {"email", [] { json e = minimal_document()["email"]; e["smtp_port"] = 70000; return e; }(),
+        {"email",
+         [] {
+             json e = minimal_document()["email"];
+             e["smtp_port"] = 70000;
+             return e;
+         }(),
          "invalid value: integer `70000`, expected u16"},
     };
     for (const auto& c : cases) {
@@ -321,7 +341,11 @@ TEST(ConfigStoreSave, RefusedFileIsKeptAsideBeforeTheFirstSave) {
 TEST(ConfigStoreSave, ModifyAndSaveWritesUnderOneHold) {
     TempDir dir;
     ConfigStore store(LoadedConfig{default_config(), false}, dir.path() / "config.json");
-    ASSERT_TRUE(store.modify_and_save([](HelvoConfig& c) { c.email.password.clear(); c.email.username = "u"; })
+    ASSERT_TRUE(store
+                    .modify_and_save([](HelvoConfig& c) {
+                        c.email.password.clear();
+                        c.email.username = "u";
+                    })
                     .has_value());
     EXPECT_EQ(read_config_text(read_file(dir.path() / "config.json"))->email.username, "u");
 }
@@ -336,8 +360,7 @@ namespace {
 
 TEST(ConfigCommands, GetAnswersNullForNoSectionAndSetPassesErrorsOn) {
     helvo::testing::TempDir dir;
-    services::ConfigStore store(services::LoadedConfig{services::default_config(), false},
-                                dir.path() / "config.json");
+    services::ConfigStore store(services::LoadedConfig{services::default_config(), false}, dir.path() / "config.json");
     EXPECT_EQ(config_get(store, "hbys"), nlohmann::json({{"url", "http://hbys/"}}));
     EXPECT_TRUE(config_get(store, "cloud.apiUrl").is_null());
     const auto refused = config_set(store, "email", {{"smtp_port", 70000}});

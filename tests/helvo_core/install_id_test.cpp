@@ -64,7 +64,7 @@ TEST(InstallSecretFile, MissingFileCreatesSecretAndMarkerAndDropsLegacyIdSilentl
     from_random.fill(0x5A);
     EXPECT_EQ(*secret, from_random);
     EXPECT_EQ(read_file(dir.path() / "install-secret"), std::string(32, '\x5A'));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((dir.path() / "install-secret").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(fs::exists(dir.path() / "updater-first-check"));
@@ -99,8 +99,9 @@ TEST(InstallSecretFile, WrongLengthIsReplacedWithAWarning) {
         ASSERT_TRUE(secret.has_value());
         EXPECT_EQ(fs::file_size(dir.path() / "install-secret"), 32u);
         EXPECT_TRUE(fs::exists(dir.path() / "updater-first-check"));
-        EXPECT_NE(logged.find("[WARN] [app:services::install_id] [install-id] kurulum sırrı bozuk, yenisi üretiliyor\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            logged.find("[WARN] [app:services::install_id] [install-id] kurulum sırrı bozuk, yenisi üretiliyor\n"),
+            std::string::npos)
             << logged;
     }
 }
@@ -110,8 +111,8 @@ TEST(InstallSecretFile, UnwritableFolderKeepsTheNewSecretForThisRun) {
     write_file(dir.path() / "blocker", "a file where the folder should be");
     FakeRandom random;
     std::expected<keys::InstallSecret, RandomError> secret;
-    const std::string logged = log_lines_during(
-        [&] { secret = keys::load_or_create_install_secret(dir.path() / "blocker", random.fill()); });
+    const std::string logged =
+        log_lines_during([&] { secret = keys::load_or_create_install_secret(dir.path() / "blocker", random.fill()); });
     ASSERT_TRUE(secret.has_value());
     EXPECT_NE(logged.find("[install-id] kurulum sırrı yazılamadı: Not a directory (os error 20)"), std::string::npos)
         << logged;

@@ -66,10 +66,10 @@ TEST(KnownFolders, DownloadsFromXdgSettingsElseTheHomeFolder) {
         {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\nXDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n", std::nullopt,
          "/home/u/İndirilenler"},
         {"XDG_DOWNLOAD_DIR=\"/data/dl\"\r\n", std::nullopt, "/data/dl"},
-        {"XDG_DOWNLOAD_DIR=\"$HOME/\"\n", std::nullopt, "/home/u/Downloads"},         // the home folder: none set
-        {"XDG_DOWNLOAD_DIR=\"relative/dl\"\n", std::nullopt, "/home/u/Downloads"},    // not absolute: ignored
+        {"XDG_DOWNLOAD_DIR=\"$HOME/\"\n", std::nullopt, "/home/u/Downloads"},       // the home folder: none set
+        {"XDG_DOWNLOAD_DIR=\"relative/dl\"\n", std::nullopt, "/home/u/Downloads"},  // not absolute: ignored
         {"XDG_DOWNLOAD_DIR=$HOME/unquoted\n", std::nullopt, "/home/u/Downloads"},
-        {"XDG_DOWNLOAD_DIR=\"$HOME/a\"\n", "/env/dl", "/env/dl"},                      // the environment first
+        {"XDG_DOWNLOAD_DIR=\"$HOME/a\"\n", "/env/dl", "/env/dl"},  // the environment first
         {nullptr, "not/absolute", "/home/u/Downloads"},
     };
     for (const auto& c : cases) {

@@ -86,8 +86,9 @@ private:
         for (int v : d) plain += static_cast<char>('0' + v);
         switch (pick(0, 3)) {
             case 0: return plain;
-            case 1: return plain.substr(0, 3) + separator() + plain.substr(3, 3) + separator() + plain.substr(6, 3) +
-                           separator() + plain.substr(9);
+            case 1:
+                return plain.substr(0, 3) + separator() + plain.substr(3, 3) + separator() + plain.substr(6, 3) +
+                       separator() + plain.substr(9);
             case 2: return plain.substr(0, 4) + separator() + plain.substr(4, 4) + separator() + plain.substr(8);
             default: return digits(11);
         }
@@ -105,8 +106,8 @@ private:
 
     std::string email() {
         static const char* locals[] = {"ahmet.yilmaz", "a", "x+y", "dr_ayse%2", "-", ".", "TC", "ş", "a.b-c"};
-        static const char* domains[] = {"hastane.gov.tr", "b.c", "b.cc", "x-y.com.", "a.b1", "ex.c0m", "a..bc",
-                                        "h.gov.tr.x", "ÇAĞ.com", "a.bc_d", "z.tr1"};
+        static const char* domains[] = {"hastane.gov.tr", "b.c",        "b.cc",    "x-y.com.", "a.b1", "ex.c0m",
+                                        "a..bc",          "h.gov.tr.x", "ÇAĞ.com", "a.bc_d",   "z.tr1"};
         std::string out = one_of(locals) + (chance(90) ? "@" : "@@") + one_of(domains);
         if (chance(20)) out = digits(pick(1, 12)) + out;
         return out;
@@ -114,10 +115,30 @@ private:
 
     // A key word in a random mixture of letter cases, with Turkish capitals and the engine's odd case partners.
     std::string key_word() {
-        static const char* words[] = {"JSESSIONID", "hazelcast.sessionId", "hazelcastsessionid", "sessionId", "sifre",
-                                      "şifre", "password", "passwd", "pwd", "secret", "token", "apikey", "api_key",
-                                      "api-key", "parola", "jeton", "belirteç", "belirtec", "access_token",
-                                      "refreshToken", "passw", "tokn", "bearer", "basic"};
+        static const char* words[] = {"JSESSIONID",
+                                      "hazelcast.sessionId",
+                                      "hazelcastsessionid",
+                                      "sessionId",
+                                      "sifre",
+                                      "şifre",
+                                      "password",
+                                      "passwd",
+                                      "pwd",
+                                      "secret",
+                                      "token",
+                                      "apikey",
+                                      "api_key",
+                                      "api-key",
+                                      "parola",
+                                      "jeton",
+                                      "belirteç",
+                                      "belirtec",
+                                      "access_token",
+                                      "refreshToken",
+                                      "passw",
+                                      "tokn",
+                                      "bearer",
+                                      "basic"};
         std::string word = one_of(words);
         std::string out;
         for (std::size_t i = 0; i < word.size(); ++i) {
@@ -141,27 +162,29 @@ private:
     }
 
     std::string value() {
-        static const char* values[] = {"hunter2", "Gizli.42", "\"s3cr3t\"", "'x'", "", "abc def", "a,b", "[x]",
-                                       "12345678901", "Bearer abcdefghij", "ş€😀", "a;Path=/", "x}y", "=", ":"};
+        static const char* values[] = {"hunter2", "Gizli.42", "\"s3cr3t\"", "'x'",         "",
+                                       "abc def", "a,b",      "[x]",        "12345678901", "Bearer abcdefghij",
+                                       "ş€😀",     "a;Path=/", "x}y",        "=",           ":"};
         return one_of(values);
     }
 
     std::string key_and_value() {
-        static const char* seps[] = {"=", ":", "\":\"", "\": \"", " = ", "\" : '", "'=", "  :\t", "\n=\n", "==",
-                                     " ", ":\"", "=\""};
+        static const char* seps[] = {
+            "=", ":", "\":\"", "\": \"", " = ", "\" : '", "'=", "  :\t", "\n=\n", "==", " ", ":\"", "=\""};
         return key_word() + one_of(seps) + value();
     }
 
     std::string authorisation() {
         static const char* schemes[] = {"Bearer", "bearer", "BASIC", "Basic", "baſic", "bEaReR", "Bearerx"};
-        static const char* tokens[] = {"eyJhbGciOiJIUzI1NiJ9.e30.sig", "dXNlcjpwYXNz", "short", "abcdefgh",
-                                       "abcdefg", "a+b/c=d_e-f.g", "K\u212AK\u212Aſſſſ", "12345678"};
+        static const char* tokens[] = {
+            "eyJhbGciOiJIUzI1NiJ9.e30.sig", "dXNlcjpwYXNz", "short", "abcdefgh", "abcdefg", "a+b/c=d_e-f.g",
+            "K\u212AK\u212Aſſſſ",           "12345678"};
         std::string spaces = one_of(std::array{" ", "  ", "\t", "\n", "", "\u00A0"});
         return one_of(schemes) + spaces + one_of(tokens);
     }
 
     std::string odd_character() {
-        static const char32_t odd[] = {0x00B2, 0x0301, 0x0307, 0x00A0, 0x0085, 0x2028, 0x3000, 0x200B, 0x180E,
+        static const char32_t odd[] = {0x00B2, 0x0301, 0x0307, 0x00A0,  0x0085,   0x2028, 0x3000, 0x200B, 0x180E,
                                        0xFEFF, 0x203F, 0xFF3F, 0x1F600, 0x10FFFF, 0xFFFD, 0x00AD, 0x0130, 0x0131};
         if (chance(70)) return utf8_of(odd[pick(0, static_cast<int>(std::size(odd)) - 1)]);
         char32_t cp = static_cast<char32_t>(pick(0x80, 0x10FFFF));
@@ -170,16 +193,50 @@ private:
     }
 
     std::string broken_bytes() {
-        static const char* broken[] = {"\xFF", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC0\xAF", "\xED\xA0\x80",
-                                       "\xF4\x90\x80\x80", "\x80", "\xBF\xBF", "\xC3\x28", "\xE2\x28\xA1"};
+        static const char* broken[] = {"\xFF",     "\xC3",         "\xE2\x82",         "\xF0\x9F\x98",
+                                       "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80",
+                                       "\xBF\xBF", "\xC3\x28",     "\xE2\x28\xA1"};
         return one_of(broken);
     }
 
     std::string piece() {
-        static const char* words[] = {"Hasta", "listesi", "için", "kayıtlı", "Ayşe", "Dahiliye", "süre", "ms",
-                                      "konsültasyon", "İSTANBUL", "ığüşöç", "[REDACTED-TC]", "TC", "tel", "port",
-                                      "localhost", "id_", "x²", "Cookie:", "Authorization:", "{\"a\":", "}", "null",
-                                      "(", ")", "\"", "'", ",", ";", "+", "@", "%", "_", "-", ".", ":", "="};
+        static const char* words[] = {"Hasta",
+                                      "listesi",
+                                      "için",
+                                      "kayıtlı",
+                                      "Ayşe",
+                                      "Dahiliye",
+                                      "süre",
+                                      "ms",
+                                      "konsültasyon",
+                                      "İSTANBUL",
+                                      "ığüşöç",
+                                      "[REDACTED-TC]",
+                                      "TC",
+                                      "tel",
+                                      "port",
+                                      "localhost",
+                                      "id_",
+                                      "x²",
+                                      "Cookie:",
+                                      "Authorization:",
+                                      "{\"a\":",
+                                      "}",
+                                      "null",
+                                      "(",
+                                      ")",
+                                      "\"",
+                                      "'",
+                                      ",",
+                                      ";",
+                                      "+",
+                                      "@",
+                                      "%",
+                                      "_",
+                                      "-",
+                                      ".",
+                                      ":",
+                                      "="};
         switch (pick(0, 12)) {
             case 0: return identity_number();
             case 1: return phone();
@@ -194,8 +251,8 @@ private:
     }
 
     std::mt19937 random_;
-    static constexpr const char* joints_[] = {" ", " ", " ", "", "\n", ", ", "; ", "\t", "=", ":", "  ", "\r\n",
-                                              "\u00A0", "-", "."};
+    static constexpr const char* joints_[] = {" ", " ", " ",  "",     "\n",     ", ", "; ", "\t",
+                                              "=", ":", "  ", "\r\n", "\u00A0", "-",  "."};
 };
 
 TEST(ScrubPiiDifferential, AgreesWithTheRuleByRuleFormOnAGeneratedCorpus) {
@@ -237,9 +294,15 @@ std::vector<char32_t> characters_matching(std::string_view pattern) {
 // Each letter of each key word and scheme word replaced by every character the engine matches it with when case
 // is ignored (and by the Turkish i forms, which it does not), and the token characters likewise.
 TEST(ScrubPiiDifferential, KeyWordLettersInEveryCaseForm) {
-    const std::vector<std::string> words = {"jsessionid", "hazelcast.sessionid", "sessionid", "sifre", "şifre",
-                                            "password", "passwd", "pwd", "secret", "token", "apikey", "api_key",
-                                            "parola", "jeton", "belirteç", "belirtec", "bearer", "basic"};
+    const std::vector<std::string> words = {"jsessionid", "hazelcast.sessionid",
+                                            "sessionid",  "sifre",
+                                            "şifre",      "password",
+                                            "passwd",     "pwd",
+                                            "secret",     "token",
+                                            "apikey",     "api_key",
+                                            "parola",     "jeton",
+                                            "belirteç",   "belirtec",
+                                            "bearer",     "basic"};
     // Every character that is some letter of the words without regard to case, found in one search of all.
     std::u32string all_letters;
     for (const auto& word : words) {
@@ -280,9 +343,9 @@ TEST(ScrubPiiDifferential, KeyWordLettersInEveryCaseForm) {
 // Every character next to digits, e-mail addresses, key words and scheme words: it decides the boundaries, ends
 // a run of digits, is or is not white space, and so decides where the scan may cut the text.
 TEST(ScrubPiiDifferential, EveryCharacterInTheRulesSingleCharacterPlaces) {
-    const std::string contexts[] = {"12345{}678901", "{}12345678901{}", "a{}b@c.de{}", "token{}=x{}y",
-                                    "tel{}532 123 45 67{}", "Bearer{}abcdefghi", "123{}456{}789{}01",
-                                    "1234{}5678{}901", "{}5321234567", "0{}532{}123{}45{}67"};
+    const std::string contexts[] = {
+        "12345{}678901",     "{}12345678901{}",   "a{}b@c.de{}",     "token{}=x{}y", "tel{}532 123 45 67{}",
+        "Bearer{}abcdefghi", "123{}456{}789{}01", "1234{}5678{}901", "{}5321234567", "0{}532{}123{}45{}67"};
     for (const auto& context : contexts) {
         std::string batch;
         for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {

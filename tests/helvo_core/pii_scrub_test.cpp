@@ -89,7 +89,9 @@ TEST(ScrubPii, EmailAndSecrets) {
 TEST(ScrubPii, InvalidUtf8IsDecodedThenScrubbed) {
     EXPECT_EQ(services::diagnostics::scrub_pii("TC 12345678901 \xFF\xFE son"), "TC [REDACTED-TC] \uFFFD\uFFFD son");
     // A broken byte between digits separates them like any non-word character.
-    EXPECT_EQ(services::diagnostics::scrub_pii("123\x80" "45678"), "123\uFFFD[REDACTED-ID]");
+    EXPECT_EQ(services::diagnostics::scrub_pii("123\x80"
+                                               "45678"),
+              "123\uFFFD[REDACTED-ID]");
 }
 
 TEST(ScrubJsonStrings, ScrubsStringValuesAtEveryDepthOnly) {

@@ -45,9 +45,9 @@ TEST(HttpClient, PostSendsBodyAndHeaders) {
     srv.start();
 
     auto r = services::send({.method = services::Method::post,
-                         .url = srv.url("/in"),
-                         .headers = {{"Content-Type", "application/json"}},
-                         .body = R"({"a":1})"});
+                             .url = srv.url("/in"),
+                             .headers = {{"Content-Type", "application/json"}},
+                             .body = R"({"a":1})"});
     ASSERT_TRUE(r.has_value()) << r.error().message;
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(seen_body, R"({"a":1})");
@@ -60,7 +60,8 @@ TEST(HttpClient, HeadersFromTheFinalResponseAfterRedirects) {
         res.set_header("X-Hop", "first");
         res.set_redirect("/b");
     });
-    srv.server().Get("/b", [](const httplib::Request&, httplib::Response& res) { res.set_content("end", "text/plain"); });
+    srv.server().Get("/b",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_content("end", "text/plain"); });
     srv.start();
 
     auto r = services::send({.url = srv.url("/a")});
@@ -178,9 +179,8 @@ TEST(HttpClient, RedirectsStayOnHttpAndStopAfterTen) {
             res.set_redirect("/chain/" + std::to_string(n - 1));
         }
     });
-    srv.server().Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("file:///etc/passwd");
-    });
+    srv.server().Get("/to-file",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
     srv.start();
 
     auto loop = services::send({.url = srv.url("/loop")});
@@ -209,9 +209,8 @@ TEST(HttpClient, TimeOutCoversASilentServer) {
 
 TEST(HttpClient, CertificatesAreVerifiedUnlessTurnedOff) {
     LoopbackServer srv(/*tls=*/true);
-    srv.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("secure", "text/plain");
-    });
+    srv.server().Get("/",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_content("secure", "text/plain"); });
     srv.start();
 
     auto strict = services::send({.url = srv.url("/")});
@@ -278,9 +277,8 @@ TEST(HttpClient, AnAnswerPastItsLimitFailsWithoutBeingKept) {
     srv.server().Get("/error-1001", fixed(1001, 500));
     srv.server().Get("/chunked-1000", chunked(1000));
     srv.server().Get("/chunked-1001", chunked(1001));
-    srv.server().Get("/to-fixed-1001", [](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("/fixed-1001");
-    });
+    srv.server().Get("/to-fixed-1001",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/fixed-1001"); });
     // Announces 2 GiB and sends a little at a time for as long as anyone reads.
     std::atomic<std::size_t> huge_sent{0};
     srv.server().Get("/announced-2g", [&](const httplib::Request&, httplib::Response& res) {
@@ -296,8 +294,7 @@ TEST(HttpClient, AnAnswerPastItsLimitFailsWithoutBeingKept) {
     srv.server().Get("/endless", [](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
             const std::string piece(64 * 1024, 'e');
-            while (sink.write(piece.data(), piece.size())) {
-            }
+            while (sink.write(piece.data(), piece.size())) {}
             return false;
         });
     });
@@ -309,19 +306,19 @@ TEST(HttpClient, AnAnswerPastItsLimitFailsWithoutBeingKept) {
         bool fits;
     };
     const std::vector<Case> cases = {
-        {"/fixed-1000", false, true},    {"/fixed-1001", false, false},   {"/chunked-1000", false, true},
-        {"/chunked-1001", false, false}, {"/error-1001", false, false},   {"/to-fixed-1001", false, false},
-        {"/fixed-1000", true, true},     {"/chunked-1001", true, false},  {"/error-1001", true, false},
+        {"/fixed-1000", false, true},    {"/fixed-1001", false, false},  {"/chunked-1000", false, true},
+        {"/chunked-1001", false, false}, {"/error-1001", false, false},  {"/to-fixed-1001", false, false},
+        {"/fixed-1000", true, true},     {"/chunked-1001", true, false}, {"/error-1001", true, false},
         {"/announced-2g", false, false}, {"/announced-2g", true, false},
     };
     for (const auto& c : cases) {
         std::size_t sunk = 0;
         const services::Request request{.url = srv.url(c.path), .timeout = 10s, .max_body_bytes = 1000};
         auto r = c.to_sink ? services::send(request,
-                                        [&](std::string_view chunk, std::optional<std::uint64_t>) {
-                                            sunk += chunk.size();
-                                            return true;
-                                        })
+                                            [&](std::string_view chunk, std::optional<std::uint64_t>) {
+                                                sunk += chunk.size();
+                                                return true;
+                                            })
                            : services::send(request);
         const std::string what = c.path + (c.to_sink ? " to a receiver" : "");
         if (c.fits) {

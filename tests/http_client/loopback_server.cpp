@@ -22,9 +22,8 @@ namespace {
 std::filesystem::path fresh_dir() {
     static std::atomic<int> counter{0};
     std::random_device rd;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("helvo-tls-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                std::to_string(rd()));
+    auto dir = std::filesystem::temp_directory_path() / ("helvo-tls-" + std::to_string(::getpid()) + "-" +
+                                                         std::to_string(counter++) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(dir);
     return dir;
 }

@@ -36,8 +36,12 @@ TEST_F(DevLabE2E, APackageFromAWorkingFolderComesAndGoesWithTheEngine) {
 
     auto installed = bridge.call("dev_lab_install_package", {{"sourceDir", work().string()}});
     ASSERT_TRUE(installed.ok) << installed.value;
-    EXPECT_EQ(installed.value, (json{{"id", "lab-paket"}, {"name", "Lab Paketi"}, {"version", "0.1.0"},
-                                     {"description", ""}, {"icon", nullptr}, {"output", nullptr}}));
+    EXPECT_EQ(installed.value, (json{{"id", "lab-paket"},
+                                     {"name", "Lab Paketi"},
+                                     {"version", "0.1.0"},
+                                     {"description", ""},
+                                     {"icon", nullptr},
+                                     {"output", nullptr}}));
     EXPECT_TRUE(fs::exists(lab() / "lab-paket/.gitignore"));
     EXPECT_TRUE(fs::exists(lab() / "lab-paket/lib/yardimci.js"));
     EXPECT_FALSE(fs::exists(lab() / "lab-paket/.git"));

@@ -25,7 +25,9 @@ protected:
                                               {"validFrom", "2020-01-01T00:00:00Z"},
                                               {"validUntil", nullptr}}})
                                     .dump());
-        return {{"files", files}, {"contentHash", set.content_hash}, {"signature", set.tokens[0]},
+        return {{"files", files},
+                {"contentHash", set.content_hash},
+                {"signature", set.tokens[0]},
                 {"signerKeyId", "pub-test-1"}};
     }
 
@@ -78,7 +80,8 @@ TEST_F(MarketplaceE2E, ASignedPackageInstallsRestartsTheEngineAndIsListed) {
 }
 
 TEST_F(MarketplaceE2E, AnUnreadableKeyTableStopsTheBridge) {
-    write_text(keys_file(), R"([{"keyId":"k","publicKey":"kısa","validFrom":"2020-01-01T00:00:00Z","validUntil":null}])");
+    write_text(keys_file(),
+               R"([{"keyId":"k","publicKey":"kısa","validFrom":"2020-01-01T00:00:00Z","validUntil":null}])");
     BridgeSession bridge(home_.path(), {{"HELVO_BRIDGE_PUBLISHER_KEYS", keys_file().string()}});
     EXPECT_NE(bridge.finish(), 0);
     EXPECT_NE(bridge.stderr_text().find("HELVO_BRIDGE_PUBLISHER_KEYS"), std::string::npos) << bridge.stderr_text();

@@ -36,7 +36,8 @@ using testing::TokenCase;
 
 std::vector<std::uint8_t> hex(std::string_view text) {
     std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(std::stoi(std::string(text.substr(i, 2)), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        out.push_back(std::stoi(std::string(text.substr(i, 2)), nullptr, 16));
     return out;
 }
 
@@ -64,13 +65,16 @@ TEST(Ed25519, Rfc8032Vectors) {
     };
     const Vector vectors[] = {
         {"d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
-         "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe2"
+         "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bb"
+         "e2"
          "4655141438e7a100b"},
         {"3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
-         "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302ae"
+         "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302"
+         "ae"
          "eb00d291612bb0c00"},
         {"fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025", "af82",
-         "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c15e9716ed28"
+         "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c15e9716ed"
+         "28"
          "dc027beceea1ec40a"},
     };
     for (const auto& v : vectors) {
@@ -197,16 +201,14 @@ TEST_F(Tokens, KeyBoundsAreInclusive) {
         std::string now;
         bool accepted;
     };
-    for (const Case& c : {Case{"pub-prod-1", "2026-07-26T23:59:59.999Z", false},
-                          Case{"pub-prod-1", "2026-07-27T00:00:00.000Z", true},
-                          Case{"pub-prod-1", "2099-01-01T00:00:00Z", true},
-                          Case{"pub-dev-1", "2020-01-01T00:00:00.000Z", true},
-                          Case{"pub-dev-1", "2019-12-31T23:59:59.999Z", false},
-                          Case{"pub-dev-1", "2026-10-31T23:59:59.000Z", true},
-                          Case{"pub-dev-1", "2026-10-31T23:59:59.001Z", false},
-                          Case{"broken-bounds", "1990-01-01T00:00:00Z", true}}) {
+    for (const Case& c :
+         {Case{"pub-prod-1", "2026-07-26T23:59:59.999Z", false}, Case{"pub-prod-1", "2026-07-27T00:00:00.000Z", true},
+          Case{"pub-prod-1", "2099-01-01T00:00:00Z", true}, Case{"pub-dev-1", "2020-01-01T00:00:00.000Z", true},
+          Case{"pub-dev-1", "2019-12-31T23:59:59.999Z", false}, Case{"pub-dev-1", "2026-10-31T23:59:59.000Z", true},
+          Case{"pub-dev-1", "2026-10-31T23:59:59.001Z", false}, Case{"broken-bounds", "1990-01-01T00:00:00Z", true}}) {
         artifact.signer_key_id = c.key;
-        EXPECT_EQ(packages::verify_package_signature(artifact, keys, at(c.now)), c.accepted) << c.key << " at " << c.now;
+        EXPECT_EQ(packages::verify_package_signature(artifact, keys, at(c.now)), c.accepted)
+            << c.key << " at " << c.now;
     }
 }
 
@@ -216,31 +218,55 @@ TEST_F(Tokens, KeyBoundsAreInclusive) {
 TEST_F(Tokens, NamesThatAreNotOneFileAreRefusedEvenWhenSigned) {
     const std::map<std::string, std::string> signed_files = {{"a", "QUFBQQ=="}, {"b", "QkJCQg=="}};
     const std::map<std::string, std::string> forged = {{"a\nQUFBQQ==\nb", "QkJCQg=="}};
-    ASSERT_EQ(packages::content_hash(forged), packages::content_hash(signed_files)) << "the forgery this guards against";
+    ASSERT_EQ(packages::content_hash(forged), packages::content_hash(signed_files))
+        << "the forgery this guards against";
 
     struct Case {
         std::string name;
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"", false},           {"/abs.js", false},    {"a\\b.js", false},    {"C:x.js", false},
-        {".", false},          {"..", false},         {"./a.js", false},     {"a/./b.js", false},
-        {"a/../b.js", false},  {"a/..", false},       {"a//b.js", false},    {"a/", false},
-        {"a\tb.js", false},    {"a\rb.js", false},    {"a\x7f.js", false},   {"a\xc2\x85" "b.js", false},
-        {"a\xff.js", false},   {"index.js", true},    {"lib/a.js", true},    {".gizli", true},
-        {"a..b.js", true},     {"...", true},         {"şablon/ğ.js", true}, {"a b/c d.js", true},
+        {"", false},
+        {"/abs.js", false},
+        {"a\\b.js", false},
+        {"C:x.js", false},
+        {".", false},
+        {"..", false},
+        {"./a.js", false},
+        {"a/./b.js", false},
+        {"a/../b.js", false},
+        {"a/..", false},
+        {"a//b.js", false},
+        {"a/", false},
+        {"a\tb.js", false},
+        {"a\rb.js", false},
+        {"a\x7f.js", false},
+        {"a\xc2\x85"
+         "b.js",
+         false},
+        {"a\xff.js", false},
+        {"index.js", true},
+        {"lib/a.js", true},
+        {".gizli", true},
+        {"a..b.js", true},
+        {"...", true},
+        {"şablon/ğ.js", true},
+        {"a b/c d.js", true},
     };
     std::vector<std::map<std::string, std::string>> file_sets = {forged};
     for (const Case& c : cases) file_sets.push_back({{"index.js", "eA=="}, {c.name, "eQ=="}});
     std::vector<TokenCase> tokens;
-    for (const auto& files : file_sets) tokens.push_back({kHeader, "{\"h\":\"" + packages::content_hash(files) + "\"}"});
+    for (const auto& files : file_sets)
+        tokens.push_back({kHeader, "{\"h\":\"" + packages::content_hash(files) + "\"}"});
     const SignedSet set = node_sign(tokens);
     const auto keys = table(set.public_key);
 
-    EXPECT_FALSE(packages::verify_package_signature({forged, packages::content_hash(forged), set.tokens[0], "pub-dev-1"}, keys, now_));
+    EXPECT_FALSE(packages::verify_package_signature(
+        {forged, packages::content_hash(forged), set.tokens[0], "pub-dev-1"}, keys, now_));
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& files = file_sets[i + 1];
-        EXPECT_EQ(packages::verify_package_signature({files, packages::content_hash(files), set.tokens[i + 1], "pub-dev-1"}, keys, now_),
+        EXPECT_EQ(packages::verify_package_signature(
+                      {files, packages::content_hash(files), set.tokens[i + 1], "pub-dev-1"}, keys, now_),
                   cases[i].accepted)
             << escaped(cases[i].name);
     }
@@ -268,11 +294,11 @@ TEST(Versions, ParseAndMinimumVersion) {
         std::string text;
         V version;
     };
-    for (const Case& c : {Case{"0.8.3", {0, 8, 3}}, Case{"  vv1.2.3-beta+5 ", {1, 2, 3}}, Case{"0.8", {0, 8, 0}},
-                          Case{"1", {1, 0, 0}}, Case{"a.b.c", {0, 0, 0}}, Case{"1.x.3", {1, 0, 3}},
-                          Case{"1.2.3.4", {1, 2, 3}}, Case{"18446744073709551616.1", {0, 1, 0}},
-                          Case{"18446744073709551615", {UINT64_MAX, 0, 0}}, Case{"V1.2", {0, 2, 0}},
-                          Case{"1..3", {1, 0, 3}}, Case{"", {0, 0, 0}}}) {
+    for (const Case& c :
+         {Case{"0.8.3", {0, 8, 3}}, Case{"  vv1.2.3-beta+5 ", {1, 2, 3}}, Case{"0.8", {0, 8, 0}}, Case{"1", {1, 0, 0}},
+          Case{"a.b.c", {0, 0, 0}}, Case{"1.x.3", {1, 0, 3}}, Case{"1.2.3.4", {1, 2, 3}},
+          Case{"18446744073709551616.1", {0, 1, 0}}, Case{"18446744073709551615", {UINT64_MAX, 0, 0}},
+          Case{"V1.2", {0, 2, 0}}, Case{"1..3", {1, 0, 3}}, Case{"", {0, 0, 0}}}) {
         EXPECT_EQ(packages::parse_version(c.text), c.version) << c.text;
     }
     auto manifest_asking = [](const std::string& version) {
@@ -288,7 +314,9 @@ TEST(Versions, ParseAndMinimumVersion) {
                       " veya üstünü ister; kurulu sürüm 0.8.3. Helvo'yu güncelleyip tekrar yükleyin.");
     }
     for (const auto& files : std::vector<std::map<std::string, std::string>>{
-             {}, {{"manifest.json", "bm90IGpzb24"}}, {{"manifest.json", base64_encode(std::string("[]"))}},
+             {},
+             {{"manifest.json", "bm90IGpzb24"}},
+             {{"manifest.json", base64_encode(std::string("[]"))}},
              {{"manifest.json", base64_encode(std::string(R"({"minPlatformVersion":9})"))}},
              {{"sub/manifest.json", manifest_asking("9.0.0").at("manifest.json")}}}) {
         EXPECT_EQ(packages::minimum_version_refusal(files, "0.8.3"), std::nullopt);
@@ -320,8 +348,9 @@ protected:
         call.cmd = cmd;
         call.args = std::move(args);
         call.window_label = "main";
-        call.responder =
-            Responder([&promise](bool ok, std::string text) { promise.set_value({ok, json::parse(text)}); });
+        call.responder = Responder([&promise](bool ok, std::string text) {
+            promise.set_value({ok, json::parse(text)});
+        });
         commands::dispatch_call(state_, std::move(call));
         return future.get();
     }
@@ -347,19 +376,21 @@ protected:
 const std::string kSignatureRefused = "Paket imzası doğrulanamadı (kurcalanmış veya güvenilmeyen yayıncı).";
 
 TEST_F(MarketplaceCommands, InstallReplacesWholesaleAndUninstallRemoves) {
-    auto first = invoke("marketplace_install", {{"automationId", "paket"},
-                                                {"artifact", signed_artifact({{"manifest.json", b64("{}")},
-                                                                              {"index.js", b64("v1")},
-                                                                              {"eski.js", b64("")}})}});
+    auto first = invoke(
+        "marketplace_install",
+        {{"automationId", "paket"},
+         {"artifact", signed_artifact({{"manifest.json", b64("{}")}, {"index.js", b64("v1")}, {"eski.js", b64("")}})}});
     ASSERT_TRUE(first.ok) << first.value;
     EXPECT_EQ(first.value, "paket");
-    auto second = invoke("marketplace_install", {{"automationId", "paket"},
-                                                 {"artifact", signed_artifact({{"manifest.json", b64("{}")},
-                                                                               {"index.js", b64("v2")},
-                                                                               {"lib/derin/a.js", b64("a")}})}});
+    auto second = invoke(
+        "marketplace_install",
+        {{"automationId", "paket"},
+         {"artifact",
+          signed_artifact({{"manifest.json", b64("{}")}, {"index.js", b64("v2")}, {"lib/derin/a.js", b64("a")}})}});
     ASSERT_TRUE(second.ok) << second.value;
     std::set<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(store())) names.insert(fs::relative(e.path(), store()).string());
+    for (const auto& e : fs::recursive_directory_iterator(store()))
+        names.insert(fs::relative(e.path(), store()).string());
     EXPECT_EQ(names, (std::set<std::string>{"paket", "paket/index.js", "paket/lib", "paket/lib/derin",
                                             "paket/lib/derin/a.js", "paket/manifest.json"}));
     EXPECT_EQ(read_file(store() / "paket/index.js"), "v2");
@@ -373,8 +404,8 @@ TEST_F(MarketplaceCommands, InstallReplacesWholesaleAndUninstallRemoves) {
 }
 
 TEST_F(MarketplaceCommands, RefusalsLeaveTheInstalledPackageAlone) {
-    ASSERT_TRUE(invoke("marketplace_install", {{"automationId", "paket"},
-                                               {"artifact", signed_artifact({{"index.js", b64("eski")}})}})
+    ASSERT_TRUE(invoke("marketplace_install",
+                       {{"automationId", "paket"}, {"artifact", signed_artifact({{"index.js", b64("eski")}})}})
                     .ok);
     struct Case {
         std::string id;
@@ -395,7 +426,8 @@ TEST_F(MarketplaceCommands, RefusalsLeaveTheInstalledPackageAlone) {
         {"paket", {{"index.js", b64("yeni")}, {"manifest.json", "bm90IGpzb24"}}, ""},
         {"paket", {{"index.js", b64("yeni")}, {"a.js", "YQ"}}, ""},
         {"paket", {{"index.js", b64("yeni")}, {"dosya", b64("x")}, {"dosya/alt.js", b64("y")}}, ""},
-        {"paket", {{"manifest.json", b64(R"({"minPlatformVersion":"0.8.4"})")}},
+        {"paket",
+         {{"manifest.json", b64(R"({"minPlatformVersion":"0.8.4"})")}},
          "Bu iş akışı Helvo 0.8.4 veya üstünü ister; kurulu sürüm 0.8.3. Helvo'yu güncelleyip tekrar yükleyin."},
     };
     for (const auto& c : cases) {
@@ -421,8 +453,7 @@ TEST_F(MarketplaceCommands, RefusalsLeaveTheInstalledPackageAlone) {
     EXPECT_EQ(invoke("marketplace_verify", {{"artifact", forged}}).value, false);
     EXPECT_EQ(invoke("marketplace_install", {{"automationId", "paket"}, {"artifact", forged}}).value,
               kSignatureRefused);
-    EXPECT_EQ(invoke("marketplace_install", {{"automationId", "yeni"}, {"artifact", forged}}).value,
-              kSignatureRefused);
+    EXPECT_EQ(invoke("marketplace_install", {{"automationId", "yeni"}, {"artifact", forged}}).value, kSignatureRefused);
     EXPECT_EQ(read_file(store() / "paket/index.js"), "eski");
     for (const auto& e : fs::directory_iterator(store())) EXPECT_EQ(e.path().filename(), "paket");
 

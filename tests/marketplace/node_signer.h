@@ -34,7 +34,8 @@ struct SignedSet {
     std::string content_hash;         // Node's hash of the files given
 };
 
-inline SignedSet node_sign(const std::vector<TokenCase>& cases, const nlohmann::json& files = nlohmann::json::object()) {
+inline SignedSet node_sign(const std::vector<TokenCase>& cases,
+                           const nlohmann::json& files = nlohmann::json::object()) {
     nlohmann::json input = {{"cases", nlohmann::json::array()}, {"files", files}};
     for (const auto& c : cases) {
         input["cases"].push_back({{"header", c.header}, {"claims", c.claims}, {"sign", c.sign}, {"padded", c.padded}});

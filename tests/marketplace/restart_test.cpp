@@ -31,10 +31,12 @@ std::size_t occurrences(const std::string& text, const std::string& needle) {
 class RestartTest : public EngineTest {
 protected:
     RestartTest() {
-        manager = engine::SidecarManager::create(engine::SidecarOptions{
-            .slow_request_threshold = 150ms,
-            .restart = {.request_timeout = 2s, .deferred_interval = 50ms, .exit_wait = 500ms, .ready_wait = 400ms,
-                        .poll = 10ms}});
+        manager = engine::SidecarManager::create(engine::SidecarOptions{.slow_request_threshold = 150ms,
+                                                                        .restart = {.request_timeout = 2s,
+                                                                                    .deferred_interval = 50ms,
+                                                                                    .exit_wait = 500ms,
+                                                                                    .ready_wait = 400ms,
+                                                                                    .poll = 10ms}});
     }
 
     // The stand-in's next answers to one request type.
@@ -56,12 +58,15 @@ protected:
 
     void set_polling(bool on) {
         auto poll = consultation->lock_active_poll();
-        if (on) *poll = services::consultation::PollConfig{"hesap", "http://hbys.test/", 60, 7};
-        else poll->reset();
+        if (on)
+            *poll = services::consultation::PollConfig{"hesap", "http://hbys.test/", 60, 7};
+        else
+            poll->reset();
     }
 
     const Json restartable = {{"restartNeeded", true}, {"sessionKind", "desktop-app"}, {"hbysSessionOpen", false}};
-    std::shared_ptr<services::consultation::ConsultationService> consultation = std::make_shared<services::consultation::ConsultationService>();
+    std::shared_ptr<services::consultation::ConsultationService> consultation =
+        std::make_shared<services::consultation::ConsultationService>();
 };
 
 TEST_F(RestartTest, EngineNotReadyIsNotAsked) {
@@ -131,8 +136,10 @@ TEST_F(RestartTest, TheStandInAnswersFromThePackageFolders) {
         const char* id;
         engine::RestartDecision decision;
     };
-    for (const Case& c : {Case{"masaustu", engine::RestartDecision::restart_now}, Case{"tarayici", engine::RestartDecision::nothing},
-                          Case{"hic-kurulmamis", engine::RestartDecision::nothing}, Case{"../masaustu", engine::RestartDecision::nothing}}) {
+    for (const Case& c :
+         {Case{"masaustu", engine::RestartDecision::restart_now}, Case{"tarayici", engine::RestartDecision::nothing},
+          Case{"hic-kurulmamis", engine::RestartDecision::nothing},
+          Case{"../masaustu", engine::RestartDecision::nothing}}) {
         EXPECT_EQ(engine::check_package_change(*manager, consultation.get(), c.id), c.decision) << c.id;
     }
     ASSERT_TRUE(request("session.attach", Json{{"accountId", "hesap"}, {"url", "http://hbys/"}}).has_value());
@@ -174,7 +181,8 @@ TEST_F(RestartTest, TwoRestartsAtOnceReplaceTheEngineOnce) {
     b.join();
     ASSERT_TRUE(first.has_value() && second.has_value());
     std::multiset<engine::RestartOutcome> outcomes{*first, *second};
-    EXPECT_EQ(outcomes, (std::multiset<engine::RestartOutcome>{engine::RestartOutcome::restarted, engine::RestartOutcome::already_restarted}));
+    EXPECT_EQ(outcomes, (std::multiset<engine::RestartOutcome>{engine::RestartOutcome::restarted,
+                                                               engine::RestartOutcome::already_restarted}));
     EXPECT_EQ(manager->restart_epoch.load(), 1u);
     EXPECT_EQ(count_event("sidecar:restarting"), 1);
 }
@@ -208,7 +216,8 @@ TEST_F(RestartTest, TheDeferredTaskRestartsOnceTheRunIsOver) {
     start();
     Json running = restartable;
     running["running"] = true;
-    script("automation.packageChanged", Json::array({{{"reply", running}}, {{"reply", running}}, {{"reply", restartable}}}));
+    script("automation.packageChanged",
+           Json::array({{{"reply", running}}, {{"reply", running}}, {{"reply", restartable}}}));
     EXPECT_EQ(engine::apply_package_change(manager, consultation, "p"), "deferred");
     ASSERT_TRUE(eventually([&] { return manager->restart_epoch.load() == 1 && !manager->restart_pending.load(); }));
     EXPECT_EQ(count_event("sidecar:restarting"), 1);

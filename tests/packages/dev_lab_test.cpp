@@ -60,7 +60,7 @@ TEST_F(DevLabStore, TheCopyLeavesOutGitAndNodeModulesFoldersAtAnyDepth) {
     const fs::path target = dir_.path() / "hedef";
     ASSERT_TRUE(commands::copy_package_tree(work(), target).has_value());
     EXPECT_EQ(testing::files_under(target), (std::set<std::string>{".gitattributes", ".gitignore", "index.js", "lib/",
-                                                            "lib/a.js", "lib/ic/", "lib/ic/.git", "link.js"}));
+                                                                   "lib/a.js", "lib/ic/", "lib/ic/.git", "link.js"}));
     EXPECT_FALSE(fs::is_symlink(target / "link.js")) << "a link is copied as the file it points to";
     EXPECT_EQ(testing::read_file(target / "link.js"), "a");
 
@@ -108,12 +108,13 @@ TEST_F(DevLabStore, AnInstallRefusesBeforeAnythingChanges) {
         TempDir source;
         if (!c.manifest.empty()) put(source.path() / "manifest.json", c.manifest);
         if (c.index_js) put(source.path() / "index.js");
-        EXPECT_EQ(installed_or_error(commands::install_dev_package(store(), source.path().string())), "error: " + c.error)
+        EXPECT_EQ(installed_or_error(commands::install_dev_package(store(), source.path().string())),
+                  "error: " + c.error)
             << c.manifest;
         EXPECT_EQ(testing::files_under(root()), before) << c.manifest;
     }
     EXPECT_EQ(installed_or_error(commands::install_dev_package(std::unexpected(std::string("Home dizini bulunamadı.")),
-                                                     work().string())),
+                                                               work().string())),
               "error: Home dizini bulunamadı.");
 }
 
@@ -143,8 +144,8 @@ TEST_F(DevLabStore, AReinstallReplacesThePackageOrKeepsItWhenTheCopyFails) {
     put(work() / "yeni.js");
     put(work() / "manifest.json", R"({"dev":true,"id":"paket","version":"2"})");
     ASSERT_TRUE(commands::install_dev_package(store(), work().string()).has_value());
-    EXPECT_EQ(testing::files_under(root()), (std::set<std::string>{"paket/", "paket/index.js", "paket/manifest.json",
-                                                            "paket/yeni.js"}));
+    EXPECT_EQ(testing::files_under(root()),
+              (std::set<std::string>{"paket/", "paket/index.js", "paket/manifest.json", "paket/yeni.js"}));
 
     // A file that cannot be copied: the installed version stays whole and nothing is left beside it.
     put(work() / "manifest.json", R"({"dev":true,"id":"paket","version":"3"})");
@@ -153,8 +154,8 @@ TEST_F(DevLabStore, AReinstallReplacesThePackageOrKeepsItWhenTheCopyFails) {
     ASSERT_FALSE(failed.has_value());
     EXPECT_TRUE(failed.error().starts_with("Kopyalama başarısız: ")) << failed.error();
     EXPECT_EQ(testing::read_file(root() / "paket/manifest.json"), R"({"dev":true,"id":"paket","version":"2"})");
-    EXPECT_EQ(testing::files_under(root()), (std::set<std::string>{"paket/", "paket/index.js", "paket/manifest.json",
-                                                            "paket/yeni.js"}));
+    EXPECT_EQ(testing::files_under(root()),
+              (std::set<std::string>{"paket/", "paket/index.js", "paket/manifest.json", "paket/yeni.js"}));
 
     // The installed package can be reinstalled from its own folder.
     fs::remove(work() / "kirik.js");

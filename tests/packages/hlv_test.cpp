@@ -81,7 +81,8 @@ TEST_F(HlvInstall, EntriesLandingOnOneFileAreRefused) {
     };
     const std::vector<Case> cases = {
         {{{"manifest.json", kManifest}, {"index.js", "yeni"}, {"manifest.json", other}},
-         "manifest.json", "manifest.json"},
+         "manifest.json",
+         "manifest.json"},
         {{{"manifest.json", kManifest}, {"MANIFEST.JSON", other}}, "manifest.json", "MANIFEST.JSON"},
         {{{"Manifest.json", other}, {"manifest.json", kManifest}}, "Manifest.json", "manifest.json"},
         {{{"manifest.json", kManifest}, {"./manifest.json", other}}, "manifest.json", "./manifest.json"},
@@ -99,8 +100,13 @@ TEST_F(HlvInstall, EntriesLandingOnOneFileAreRefused) {
     }
 
     // Repeated folder entries carry nothing; names that differ only past what Windows folds stay apart.
-    python_zip(archive(), {{"manifest.json", kManifest}, {"lib/", "", "dir"}, {"LIB/", "", "dir"},
-                           {"lib/a.js", "a"}, {"lib/a.jss", "b"}, {"lib/ä.js", "c"}, {"lib/ a.js", "d"}});
+    python_zip(archive(), {{"manifest.json", kManifest},
+                           {"lib/", "", "dir"},
+                           {"LIB/", "", "dir"},
+                           {"lib/a.js", "a"},
+                           {"lib/a.jss", "b"},
+                           {"lib/ä.js", "c"},
+                           {"lib/ a.js", "d"}});
     ASSERT_EQ(install_outcome(install(archive())), "paket");
     EXPECT_EQ(files_under(root() / "paket"),
               (std::set<std::string>{"lib/", "lib/a.js", "lib/a.jss", "lib/ä.js", "lib/ a.js", "manifest.json"}));
@@ -138,14 +144,14 @@ TEST_F(HlvInstall, ManifestAndIdRules) {
 }
 
 TEST_F(HlvInstall, PackageFormatMissingOrNotTextIsAccepted) {
-    for (const std::string manifest : {R"({"id":"a"})", R"({"id":"b","packageFormat":1})",
-                                       R"({"id":"c","packageFormat":"hlv-open-v1"})"}) {
+    for (const std::string manifest :
+         {R"({"id":"a"})", R"({"id":"b","packageFormat":1})", R"({"id":"c","packageFormat":"hlv-open-v1"})"}) {
         SCOPED_TRACE(manifest);
         python_zip(archive(), {{"manifest.json", manifest}});
         EXPECT_TRUE(install(archive()).has_value());
     }
-    EXPECT_EQ(files_under(root()), (std::set<std::string>{"a/", "a/manifest.json", "b/", "b/manifest.json", "c/",
-                                                   "c/manifest.json"}));
+    EXPECT_EQ(files_under(root()),
+              (std::set<std::string>{"a/", "a/manifest.json", "b/", "b/manifest.json", "c/", "c/manifest.json"}));
 }
 
 TEST_F(HlvInstall, MissingUnreadableOrBrokenFiles) {
@@ -154,7 +160,8 @@ TEST_F(HlvInstall, MissingUnreadableOrBrokenFiles) {
               ".hlv dosyası bulunamadı: " + archive("yok.hlv").string());
 
     put_file(archive(), "PK but not a zip");
-    EXPECT_EQ(packages::install_package_file(std::nullopt, archive().string(), temp()).error(), "Home dizini bulunamadı.");
+    EXPECT_EQ(packages::install_package_file(std::nullopt, archive().string(), temp()).error(),
+              "Home dizini bulunamadı.");
     auto not_zip = install(archive());
     ASSERT_FALSE(not_zip.has_value());
     EXPECT_TRUE(not_zip.error().starts_with("Geçersiz zip: ")) << not_zip.error();
@@ -196,7 +203,9 @@ TEST_F(HlvInstall, SizeLimitCountsEntriesDeclaredSizesAndBytesRead) {
     expect_old_version_kept_and_no_leftovers();
 
     // Exactly at the limits installs.
-    python_zip(archive(), {{"manifest.json", kManifest}, {"a", ""}, {"b", ""}, {"fill", std::string(1000 - kManifest.size(), 'y')}});
+    python_zip(
+        archive(),
+        {{"manifest.json", kManifest}, {"a", ""}, {"b", ""}, {"fill", std::string(1000 - kManifest.size(), 'y')}});
     EXPECT_TRUE(install(archive(), packages::HlvLimits{.max_entries = 4, .max_total_bytes = 1000}).has_value());
 }
 
@@ -241,7 +250,7 @@ TEST_F(HlvInstall, ReplacesTheInstalledPackageWholesale) {
     put_file(root() / "paket" / "kullanici.txt", "elle eklenen");
     ASSERT_EQ(install_outcome(install(archive("v2.hlv"))), "paket");
     EXPECT_EQ(files_under(root()), (std::set<std::string>{"paket/", "paket/index.js", "paket/lib/", "paket/lib/b.js",
-                                                   "paket/manifest.json"}));
+                                                          "paket/manifest.json"}));
     EXPECT_EQ(read_file(root() / "paket" / "index.js"), "v2");
     EXPECT_TRUE(files_under(temp()).empty());
 }

@@ -44,8 +44,8 @@ TEST(CheckPathComponent, AcceptsOneOrdinaryNameOnly) {
     for (const std::string id : {"paket", "Paket.v2", "a b", "ü-1", ".gizli"}) {
         EXPECT_TRUE(packages::check_path_component(id).has_value()) << id;
     }
-    for (const std::string& id : std::vector<std::string>{"", ".", "..", "a..b", "a/b", "/abs", "a\\b", "C:", "c:x", std::string("a\0b", 3),
-                                 "a\nb", "a\x7f", "a\xc2\x85"}) {
+    for (const std::string& id : std::vector<std::string>{"", ".", "..", "a..b", "a/b", "/abs", "a\\b", "C:", "c:x",
+                                                          std::string("a\0b", 3), "a\nb", "a\x7f", "a\xc2\x85"}) {
         EXPECT_EQ(packages::check_path_component(id).error(), "Güvensiz paket id: " + id) << json(id).dump();
     }
 }
@@ -90,7 +90,9 @@ class FolderInstall : public ::testing::Test {
 protected:
     fs::path root() const { return dir_.path() / "automations"; }
     fs::path source() const { return dir_.path() / "kaynak"; }
-    std::expected<std::string, std::string> install() { return packages::install_package_folder(root(), source().string()); }
+    std::expected<std::string, std::string> install() {
+        return packages::install_package_folder(root(), source().string());
+    }
 
     TempDir dir_;
 };
@@ -108,7 +110,8 @@ TEST_F(FolderInstall, RepeatedInstallMergesTopLevelFilesOnly) {
     put_file(source() / "index.js", "v2");
     put_file(source() / "yeni.js", "yeni");
     ASSERT_EQ(install_outcome(install()), "paket");
-    EXPECT_EQ(files_under(root() / "paket"), (std::set<std::string>{"eski.js", "index.js", "manifest.json", "yeni.js"}));
+    EXPECT_EQ(files_under(root() / "paket"),
+              (std::set<std::string>{"eski.js", "index.js", "manifest.json", "yeni.js"}));
     EXPECT_EQ(read_file(root() / "paket" / "index.js"), "v2");
 }
 
@@ -175,14 +178,17 @@ TEST_F(Checkpoints, StateListsCheckpointsSortedWithTheLatestTime) {
               R"({"key":"checkpoint","updatedAt":"2026-03-04T10:20:30+00:00"},)"
               R"({"key":"checkpoint-a_1","updatedAt":"2026-03-04T10:20:29+00:00"},)"
               R"({"key":"checkpoint-b","updatedAt":"2026-03-04T10:20:31.500+00:00"}]})");
-    EXPECT_EQ(packages::resume_state_of(dir_.path() / "yok").dump(), R"({"hasCheckpoint":false,"updatedAt":null,"checkpoints":[]})");
+    EXPECT_EQ(packages::resume_state_of(dir_.path() / "yok").dump(),
+              R"({"hasCheckpoint":false,"updatedAt":null,"checkpoints":[]})");
 }
 
 TEST_F(Checkpoints, ClearDeletesTheChosenKeysAfterCheckingEveryKey) {
     using Keys = std::optional<std::vector<std::string>>;
     EXPECT_EQ(packages::clear_checkpoints(state(), Keys{std::vector<std::string>{}}), 0u);
-    EXPECT_EQ(packages::clear_checkpoints(state(), Keys{{"checkpoint-b", "a b"}}).error(), "Yarım koşu kaydı değil: a b");
-    EXPECT_EQ(packages::clear_checkpoints(state(), Keys{{"checkpoint-"}}).error(), "Yarım koşu kaydı değil: checkpoint-");
+    EXPECT_EQ(packages::clear_checkpoints(state(), Keys{{"checkpoint-b", "a b"}}).error(),
+              "Yarım koşu kaydı değil: a b");
+    EXPECT_EQ(packages::clear_checkpoints(state(), Keys{{"checkpoint-"}}).error(),
+              "Yarım koşu kaydı değil: checkpoint-");
     EXPECT_EQ(files_under(state()).size(), 6u);
     EXPECT_EQ(packages::clear_checkpoints(state(), Keys{{"checkpoint", "checkpoint-yok", "checkpoint-B"}}), 1u);
     EXPECT_FALSE(fs::exists(state() / "checkpoint.json"));

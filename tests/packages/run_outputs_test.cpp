@@ -63,7 +63,8 @@ public:
         const bool roomy = ::statvfs("/dev/shm", &shm) == 0 && ::access("/dev/shm", W_OK) == 0 &&
                            shm.f_favail > 1'000'000 &&
                            static_cast<std::uint64_t>(shm.f_bavail) * shm.f_frsize > 1'000'000'000ull;
-        std::string pattern = ((roomy ? fs::path("/dev/shm") : fs::temp_directory_path()) / "helvo-test-XXXXXX").string();
+        std::string pattern =
+            ((roomy ? fs::path("/dev/shm") : fs::temp_directory_path()) / "helvo-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~ScratchDir() {
@@ -122,7 +123,8 @@ TEST(RunOutputs, SummariesFollowTheRunFileAndTheFolderName) {
         json expected;         // members that must match
     };
     const std::vector<Case> cases = {
-        {"2026-03-04T10-20-30-456Z__x", "",
+        {"2026-03-04T10-20-30-456Z__x",
+         "",
          {{"startedAt", "2026-03-04T10:20:30.456+00:00"}, {"automationId", "otomasyon"}, {"status", nullptr}}},
         {"2026-03-04T10-20-30-000000001Z", "", {{"startedAt", "2026-03-04T10:20:30.000000001+00:00"}}},
         // Three pieces, an empty fraction, a missing "Z" or an impossible hour: the folder's time.
@@ -138,10 +140,16 @@ TEST(RunOutputs, SummariesFollowTheRunFileAndTheFolderName) {
         {"count-given", R"({"fileCount":7})", {{"fileCount", 7}, {"fileCountTruncated", false}}},
         {"not-object", R"([1,2])", {{"automationId", "otomasyon"}, {"fileCount", 1}}},
         {"not-json", R"({"status":)", {{"status", nullptr}, {"fileCount", 1}}},
-        {"texts", R"({"automationId":"gelistirme","automationName":"Ad","category":"K","startedAt":"dün",)"
-                  R"("finishedAt":"bugün","status":"ok"})",
-         {{"automationId", "gelistirme"}, {"automationName", "Ad"}, {"category", "K"}, {"startedAt", "dün"},
-          {"finishedAt", "bugün"}, {"status", "ok"}, {"dev", true}}},
+        {"texts",
+         R"({"automationId":"gelistirme","automationName":"Ad","category":"K","startedAt":"dün",)"
+         R"("finishedAt":"bugün","status":"ok"})",
+         {{"automationId", "gelistirme"},
+          {"automationName", "Ad"},
+          {"category", "K"},
+          {"startedAt", "dün"},
+          {"finishedAt", "bugün"},
+          {"status", "ok"},
+          {"dev", true}}},
         {"dev-false", R"({"automationId":"gelistirme","dev":false})", {{"dev", false}}},
         {"dev-text", R"({"automationId":"gelistirme","dev":"false"})", {{"dev", true}}},
         {"dev-unsafe", R"({"automationId":"../dev-automations/gelistirme"})", {{"dev", false}}},
@@ -160,17 +168,20 @@ TEST(RunOutputs, SummariesFollowTheRunFileAndTheFolderName) {
     const auto runs = runs_by_id(user_data::list_output_runs({{root, false}}, dev_root));
     for (const auto& c : cases) {
         ASSERT_TRUE(runs.contains(c.run)) << c.run;
-        for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(runs.at(c.run)[key], value) << c.run << " " << key;
+        for (const auto& [key, value] : c.expected.items())
+            EXPECT_EQ(runs.at(c.run)[key], value) << c.run << " " << key;
     }
     EXPECT_EQ(runs.at("count-given")["fileCount"], 7) << "given, not counted (one file is there)";
     EXPECT_EQ(runs.at("bos")["fileCount"], 0);
 
     // Every member, in order, nulls written.
-    user_data::RunFolderSummary plain = user_data::read_run_folder_summary(otomasyon / "p250", "otomasyon", "p250", true, std::nullopt);
+    user_data::RunFolderSummary plain =
+        user_data::read_run_folder_summary(otomasyon / "p250", "otomasyon", "p250", true, std::nullopt);
     EXPECT_EQ(user_data::to_ordered_json(plain).dump(),
               R"({"runId":"p250","automationId":"otomasyon","automationName":null,"category":null,)"
               R"("startedAt":"2001-09-09T01:46:40+00:00","finishedAt":null,"status":null,"progress":100,"fileCount":1,)"
-              R"("fileCountTruncated":false,"dir":")" + (otomasyon / "p250").string() + R"(","legacy":true,"dev":false})");
+              R"("fileCountTruncated":false,"dir":")" +
+                  (otomasyon / "p250").string() + R"(","legacy":true,"dev":false})");
 }
 
 TEST(RunOutputs, ListingSkipsHiddenFoldersAndOrdersNewestFirst) {
@@ -199,13 +210,16 @@ TEST(RunOutputs, ListingSkipsHiddenFoldersAndOrdersNewestFirst) {
     // Ties within one folder keep the listing's order.
     TempDir same;
     std::vector<std::string> listed;
-    for (int i = 0; i < 6; ++i) put_file(same.path() / "x" / ("r" + std::to_string(i)) / "_run.json",
-                                         R"({"startedAt":"2026-01-01T00:00:00Z"})");
+    for (int i = 0; i < 6; ++i)
+        put_file(same.path() / "x" / ("r" + std::to_string(i)) / "_run.json",
+                 R"({"startedAt":"2026-01-01T00:00:00Z"})");
     for (const auto& entry : fs::directory_iterator(same.path() / "x")) listed.push_back(entry.path().filename());
     EXPECT_EQ(run_ids(user_data::list_output_runs({{same.path(), false}}, std::nullopt)), listed);
 
     // A root that is missing or is a file is passed over.
-    EXPECT_TRUE(user_data::list_output_runs({{dir.path() / "yok", false}, {primary / "a/dosya.txt", false}}, std::nullopt).empty());
+    EXPECT_TRUE(
+        user_data::list_output_runs({{dir.path() / "yok", false}, {primary / "a/dosya.txt", false}}, std::nullopt)
+            .empty());
 }
 
 TEST(RunOutputs, CountsStopAtTheFileAndDepthLimits) {
@@ -321,8 +335,10 @@ TEST(RunOutputs, OpenPathChecksTheRootsThenHandsThePathToTheLauncher) {
     };
     const std::vector<user_data::RunOutputRoot> roots{{root, false}};
 
-    EXPECT_EQ(commands::open_output_path((dir.path() / "disari.txt").string(), roots, launcher(0)).error(), "Geçersiz çıktı yolu");
-    EXPECT_EQ(commands::open_output_path((root / "yok.pdf").string(), roots, launcher(0)).error(), "Geçersiz çıktı yolu");
+    EXPECT_EQ(commands::open_output_path((dir.path() / "disari.txt").string(), roots, launcher(0)).error(),
+              "Geçersiz çıktı yolu");
+    EXPECT_EQ(commands::open_output_path((root / "yok.pdf").string(), roots, launcher(0)).error(),
+              "Geçersiz çıktı yolu");
     EXPECT_FALSE(fs::exists(dir.path() / "args.txt")) << "a refused path never starts the launcher";
 
     const std::string pdf = (root / "a/kosu/rapor.pdf").string();
@@ -337,19 +353,16 @@ TEST(RunOutputs, OpenPathChecksTheRootsThenHandsThePathToTheLauncher) {
 TEST(RunOutputs, TheVariableChoosesTheOnlyRootUnlessBlankOrNotText) {
     TempDir profile;
     const std::vector<user_data::RunOutputRoot> defaults{{profile.path() / "Helvo/Çıktılar", false},
-                                              {profile.path() / "Helvo/dev-outputs", true}};
+                                                         {profile.path() / "Helvo/dev-outputs", true}};
     struct Case {
         std::string what;
         std::optional<std::string> value;
         std::vector<user_data::RunOutputRoot> expected;
     };
     const std::vector<Case> cases = {
-        {"unset", std::nullopt, defaults},
-        {"empty", "", defaults},
-        {"ASCII white space", " \t\n", defaults},
-        {"no-break and ideographic spaces", "\u00a0\u3000\u2029", defaults},
-        {"not UTF-8", "/tmp/\xff", defaults},
-        {"set, kept untrimmed", " /tmp/çıktı ", {{" /tmp/çıktı ", false}}},
+        {"unset", std::nullopt, defaults},        {"empty", "", defaults},
+        {"ASCII white space", " \t\n", defaults}, {"no-break and ideographic spaces", "\u00a0\u3000\u2029", defaults},
+        {"not UTF-8", "/tmp/\xff", defaults},     {"set, kept untrimmed", " /tmp/çıktı ", {{" /tmp/çıktı ", false}}},
     };
     for (const auto& c : cases) {
         const auto roots = user_data::output_roots_for(c.value, profile.path());

@@ -28,8 +28,10 @@ struct ZipEntrySpec {
 inline std::string shell_quote(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -37,7 +39,10 @@ inline std::string shell_quote(const std::string& text) {
 inline void python_zip(const std::filesystem::path& archive, const std::vector<ZipEntrySpec>& entries) {
     nlohmann::json spec = nlohmann::json::array();
     for (const auto& e : entries) {
-        spec.push_back({{"name", e.name}, {"data", e.data}, {"kind", e.kind}, {"declared", e.declared_size},
+        spec.push_back({{"name", e.name},
+                        {"data", e.data},
+                        {"kind", e.kind},
+                        {"declared", e.declared_size},
                         {"deflate", e.deflate}});
     }
     const std::filesystem::path spec_file = archive.string() + ".spec.json";
@@ -92,8 +97,8 @@ open(out, 'wb').write(data)
 
 // `zip -r -y` of the folder's content (links stored as links), run inside the folder.
 inline void info_zip(const std::filesystem::path& archive, const std::filesystem::path& folder) {
-    const std::string command = "cd " + shell_quote(folder.string()) + " && zip -q -r -y " +
-                                shell_quote(archive.string()) + " .";
+    const std::string command =
+        "cd " + shell_quote(folder.string()) + " && zip -q -r -y " + shell_quote(archive.string()) + " .";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 

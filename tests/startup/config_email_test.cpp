@@ -14,8 +14,8 @@ protected:
     void SetUp() override {
         StartupEnv::SetUp();
         keyring_ = std::make_shared<services::keys::OsKeyring>(store_);
-        config_ = std::make_shared<services::ConfigStore>(services::LoadedConfig{services::default_config()},
-                                                          config_file());
+        config_ =
+            std::make_shared<services::ConfigStore>(services::LoadedConfig{services::default_config()}, config_file());
     }
     nlohmann::json email(std::string username, std::string password) {
         auto section = config_->get_section("email").value();

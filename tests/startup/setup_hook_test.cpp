@@ -66,7 +66,11 @@ TEST_F(SetupHookTest, IconOnlyForTheMainWindowAndBothTasksStartedInOrderWhatever
     };
     const Case cases[] = {
         {"main window gets the icon", {"main"}, false, true, nullptr},
-        {"icon refused: warned, tasks still start", {"main"}, true, true, "[helvo] window.set_icon failed: no icon today"},
+        {"icon refused: warned, tasks still start",
+         {"main"},
+         true,
+         true,
+         "[helvo] window.set_icon failed: no icon today"},
         {"no main window: silent", {"report-1"}, false, false, nullptr},
     };
     for (const auto& c : cases) {
@@ -99,9 +103,8 @@ TEST_F(SetupHookTest, IconOnlyForTheMainWindowAndBothTasksStartedInOrderWhatever
 
     // helvo-bridge has no window at all: the same two tasks.
     std::vector<std::string> started;
-    setup_app(*app, {.spawn = [&](std::string_view name, std::move_only_function<void()>) {
-                         started.emplace_back(name);
-                     }});
+    setup_app(*app,
+              {.spawn = [&](std::string_view name, std::move_only_function<void()>) { started.emplace_back(name); }});
     EXPECT_EQ(started, (std::vector<std::string>{"alarm_ticker", "launch_engine"}));
 }
 
@@ -133,12 +136,13 @@ TEST(AlarmTicker, PassesRunAtOnceThenOnTheGridAndOnlyChangesAreSent) {
     std::stop_source stop;
     const auto started = std::chrono::steady_clock::now();
     std::jthread ticker([&] {
-        services::alarm::alarm_ticker(alarm, events, stop.get_token(),
-                     {.period = std::chrono::milliseconds(20), .pass = [&](services::alarm::AlarmService&) {
-                          const int n = ++passes;
-                          if (n == 2) std::this_thread::sleep_for(std::chrono::milliseconds(70));  // overruns 3 ticks
-                          return n == 1 || n == 3;  // the state changed on the first and third pass only
-                      }});
+        services::alarm::alarm_ticker(
+            alarm, events, stop.get_token(),
+            {.period = std::chrono::milliseconds(20), .pass = [&](services::alarm::AlarmService&) {
+                 const int n = ++passes;
+                 if (n == 2) std::this_thread::sleep_for(std::chrono::milliseconds(70));  // overruns 3 ticks
+                 return n == 1 || n == 3;  // the state changed on the first and third pass only
+             }});
     });
     while (passes.load() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     stop.request_stop();
@@ -161,8 +165,8 @@ TEST(UpdaterHeader, InstallIdTravelsAsHeaderAndAValueThatCannotIsWarnedAndLeftOu
     EXPECT_EQ(builder->headers[0].first, "X-Helvo-Install-Id");
     EXPECT_EQ(builder->headers[0].second, "4f6b6a1e-2c1d-5e7f-8a9b-0c1d2e3f4a5b");
 
-    for (std::string_view bad : {std::string_view("a\r\nX-Other: 1"), std::string_view("a\0b", 3),
-                                 std::string_view(" padded")}) {
+    for (std::string_view bad :
+         {std::string_view("a\r\nX-Other: 1"), std::string_view("a\0b", 3), std::string_view(" padded")}) {
         EXPECT_FALSE(add_install_id_header({}, bad).has_value()) << bad;
     }
     ::testing::internal::CaptureStderr();
@@ -176,10 +180,10 @@ TEST(ContextThread, WorkRunsOnItsOwnThreadToTheEndAndAnEscapingExceptionEndsTheP
     std::thread::id ran_on;
     bool finished = false;
     ASSERT_FALSE(run_on_large_stack([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ran_on = std::this_thread::get_id();
-        finished = true;
-    }).has_value());
+                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                     ran_on = std::this_thread::get_id();
+                     finished = true;
+                 }).has_value());
     EXPECT_TRUE(finished) << "the caller waits for the work";
     EXPECT_NE(ran_on, std::this_thread::get_id());
 

@@ -54,10 +54,10 @@ TEST_F(StartupTest, FullStartRunsItsStepsInOrderAndFillsTheState) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(app.has_value()) << app.error().message;
 
-    expect_in_order(err, {"helvo startup — version=0.8.3 previous_crash=false",
-                          "[migration] email SMTP password keychain'e taşındı: nurse",
-                          "[crypto] canary OK (default user)",
-                          "[usage] kuyruk dosyası bozuk (", "), kenara alındı, boş başlanıyor"});
+    expect_in_order(err,
+                    {"helvo startup — version=0.8.3 previous_crash=false",
+                     "[migration] email SMTP password keychain'e taşındı: nurse", "[crypto] canary OK (default user)",
+                     "[usage] kuyruk dosyası bozuk (", "), kenara alındı, boş başlanıyor"});
     EXPECT_EQ(err.find("gece-nobeti-9"), std::string::npos) << "the password reached the log";
 
     const AppState& state = *app->state;
@@ -155,8 +155,8 @@ TEST_F(StartupTest, FilesWithoutLegacyAccountsAreLeftUntouched) {
 
 TEST_F(StartupTest, OnlyPlainEncFilesLeaveTheCredentialsFolder) {
     const std::vector<std::string> deleted = {"hbys.enc", "a.b.enc"};
-    const std::vector<std::string> kept = {".canary-default.enc", ".canary-u1.enc", "master-default.key",
-                                           "UPPER.ENC", ".enc", "enc", "notes.enc.bak"};
+    const std::vector<std::string> kept = {
+        ".canary-default.enc", ".canary-u1.enc", "master-default.key", "UPPER.ENC", ".enc", "enc", "notes.enc.bak"};
     for (const auto& name : deleted) write_text(credentials() / name, "x");
     for (const auto& name : kept) write_text(credentials() / name, "x");
     write_text(credentials() / "nested.enc" / "inner.enc", "x");  // a folder: neither it nor its content goes
@@ -223,7 +223,12 @@ TEST_F(StartupTest, CrashMarkerTellsAKilledRunFromANormalExit) {
 
     int opened = 0;
     bool crash_seen = false;
-    EXPECT_EQ(run_app([&](StartedApp& app) { crash_seen = app.state->previous_crash; return ++opened, 0; }, seams_),
+    EXPECT_EQ(run_app(
+                  [&](StartedApp& app) {
+                      crash_seen = app.state->previous_crash;
+                      return ++opened, 0;
+                  },
+                  seams_),
               0);
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(crash_seen);

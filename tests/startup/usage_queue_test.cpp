@@ -47,9 +47,9 @@ TEST(UsageQueueParse, RefusesAnythingButAnArrayOfCompleteEntries) {
     const std::string cases[] = {
         "",
         "{}",
-        "[" + std::string(run_a) + "]",                                  // a bare report, no entry around it
-        "[{\"userId\":\"u1\"}]",                                          // no run
-        "[{\"userId\":5,\"run\":" + std::string(run_a) + "}]",            // user id not text
+        "[" + std::string(run_a) + "]",                         // a bare report, no entry around it
+        "[{\"userId\":\"u1\"}]",                                // no run
+        "[{\"userId\":5,\"run\":" + std::string(run_a) + "}]",  // user id not text
         "[{\"run\":" + missing_outcome + "}]",
         "[{\"run\":" + with_member(run_a, R"("patientCount":-1)") + "}]",  // repeated member, and negative
         "[] []",

@@ -94,8 +94,7 @@ public:
 
     // Reads the rest of the output with the input left open, and waits for the end.
     Finished read_rest() {
-        while (read_until("\x01")) {
-        }
+        while (read_until("\x01")) {}
         Finished done;
         done.status = process_.wait_for(30s);
         if (!done.status) (void)process_.kill(), (void)process_.wait();
@@ -109,8 +108,7 @@ public:
     // Closes the input, reads the rest of the output and waits for the end.
     Finished finish() {
         if (in_) in_->close();
-        while (read_until("\x01")) {
-        }
+        while (read_until("\x01")) {}
         Finished done;
         done.status = process_.wait_for(30s);
         if (!done.status) (void)process_.kill(), (void)process_.wait();
@@ -221,7 +219,8 @@ TEST_F(StartupProcess, KilledBridgeLeavesTheMarkerThatTheNextStartReportsAndANor
 
 TEST_F(StartupProcess, BridgeRefusesToStartWhenTheDeviceKeyNoLongerOpensItsKeyCheckFile) {
     // The device key on disk and a key-check file written under another key: the data was sealed elsewhere.
-    ASSERT_TRUE(services::keys::write_key_file(services::keys::key_file_paths(std::nullopt).primary, random_key(), true).has_value());
+    ASSERT_TRUE(services::keys::write_key_file(services::keys::key_file_paths(std::nullopt).primary, random_key(), true)
+                    .has_value());
     ASSERT_TRUE(services::keys::write_canary(services::keys::canary_path(std::nullopt), random_key()).has_value());
     const std::string broken_queue = "[{\"userId\":";
     std::ofstream(helvo_dir() / "usage-queue.json") << broken_queue;
@@ -339,8 +338,8 @@ TEST_F(StartupProcess, TemporariesOfKilledSavesAreRemovedAtTheNextStart) {
                         R"(,"cmd":"config_set","args":{"key":"automations","value":{"big":")" + big + R"(","n":)" +
                         std::to_string(i) + "}}}");
             bridge.send(R"({"id":)" + std::to_string(next_id++) +
-                        R"(,"cmd":"crypto_provision_master_key","args":{"userId":"k)" + std::to_string(round) +
-                        "-" + std::to_string(i) + R"("}})");
+                        R"(,"cmd":"crypto_provision_master_key","args":{"userId":"k)" + std::to_string(round) + "-" +
+                        std::to_string(i) + R"("}})");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + 37 * round));
         bridge.kill();
@@ -392,8 +391,7 @@ TEST_F(StartupProcess, TemporariesOfKilledSavesAreRemovedAtTheNextStart) {
     EXPECT_TRUE(fs::exists(download_in_progress));
     const std::string whole_log = log_text();
     const std::string log = whole_log.substr(whole_log.rfind("helvo startup — "));
-    EXPECT_EQ(count_of(log, "[startup] yarım kalmış geçici dosyalar silindi: " + std::to_string(expected_removed)),
-              1u)
+    EXPECT_EQ(count_of(log, "[startup] yarım kalmış geçici dosyalar silindi: " + std::to_string(expected_removed)), 1u)
         << log;
     EXPECT_EQ(log.find("yarim"), std::string::npos) << "no temporary is named in the log";
 }
@@ -534,8 +532,7 @@ TEST_F(StartupProcess, TemporariesOfKilledNoteSavesAndInstallsAreRemovedAtTheNex
             }
         });
         const auto give_up = std::chrono::steady_clock::now() + 30s;
-        while (atomic_temporaries({patient}).empty() && std::chrono::steady_clock::now() < give_up) {
-        }
+        while (atomic_temporaries({patient}).empty() && std::chrono::steady_clock::now() < give_up) {}
         bridge.kill();
         saves.join();
         auto done = bridge.finish();
@@ -576,7 +573,6 @@ TEST_F(StartupProcess, TemporariesOfKilledNoteSavesAndInstallsAreRemovedAtTheNex
     plant_folder(store / "paket", outside);
     const std::size_t planted_removed = 8;
 
-
     auto bridge = start("helvo-bridge");
     bridge.send(R"({"id":1,"cmd":"note_read","args":{"patientId":"p1"}})");
     auto note = bridge.read_until(R"({"id":1,)");
@@ -588,9 +584,9 @@ TEST_F(StartupProcess, TemporariesOfKilledNoteSavesAndInstallsAreRemovedAtTheNex
 
     EXPECT_TRUE(atomic_temporaries({patient, user_patient}).empty());
     EXPECT_EQ(atomic_temporaries({data / "patients" / "p2"}), std::vector<fs::path>{live_note});
-    EXPECT_EQ(names_in(store), (std::set<std::string>{".helvo-new-" + own + "-" + id('1'),
-                                                      ".helvo-new-" + ended + "-kisa",
-                                                      ".helvo-old-" + ended + "-" + id('3'), "paket"}));
+    EXPECT_EQ(names_in(store),
+              (std::set<std::string>{".helvo-new-" + own + "-" + id('1'), ".helvo-new-" + ended + "-kisa",
+                                     ".helvo-old-" + ended + "-" + id('3'), "paket"}));
     EXPECT_TRUE(names_in(lab).empty());
     for (const std::string& name : names_in(temp)) {
         if (name.starts_with("helvo-hlv-")) {

@@ -24,7 +24,8 @@ protected:
         PipeEnd read_end(fds[0]);
         PipeEnd write_end(fds[1]);
         auto manager = services::engine::SidecarManager::create();
-        services::engine::SidecarHost host{events_, [t = tracker]() -> std::shared_ptr<services::engine::RunReportHook> { return t; }, nullptr};
+        services::engine::SidecarHost host{
+            events_, [t = tracker]() -> std::shared_ptr<services::engine::RunReportHook> { return t; }, nullptr};
         std::thread reader([&] { services::engine::engine_stdout_reader(manager, std::move(read_end), 0, host); });
         for (const auto& line : lines) ASSERT_TRUE(write_end.write_all(line + "\n").has_value());
         write_end.close();
@@ -70,7 +71,8 @@ TEST_F(UsageFlowTest, CommandsFetchAndAcknowledgeReports) {
     // Keys in the report's own order, not sorted.
     EXPECT_EQ(pending.json, R"([{"runId":")" + nth_uuid(1) +
                                 R"(","automationId":"yerel","appVersion":"0.8.3","platform":"windows-x86_64",)"
-                                R"("installId":")" + services::keys::usage_install_id(test_secret(), "u1") +
+                                R"("installId":")" +
+                                services::keys::usage_install_id(test_secret(), "u1") +
                                 R"(","patientCount":0,"durationMs":0,"outcome":"completed",)"
                                 R"("startedAt":"2026-03-04T10:20:30.456Z","finishedAt":"2026-03-04T10:20:30.456Z"}])");
 

@@ -65,7 +65,8 @@ inline json lifecycle(std::string_view run_id, std::string_view phase, json extr
 }
 
 // A queue entry as the tracker would have written it.
-inline services::user_data::QueuedRun queued(std::optional<std::string> user, std::string run_id, std::string finished_at) {
+inline services::user_data::QueuedRun queued(std::optional<std::string> user, std::string run_id,
+                                             std::string finished_at) {
     services::user_data::UsageRun run;
     run.run_id = std::move(run_id);
     run.automation_id = "yerel";
@@ -93,8 +94,8 @@ protected:
         services::user_data::UsageTrackerSeams seams;
         seams.now = [this] { return clock; };
         seams.current_user = [this] { return user; };
-        tracker = std::make_shared<services::user_data::UsageTracker>(queue_file(), "0.8.3", std::move(platform), test_secret(),
-                                                 std::move(queue), events_, seams);
+        tracker = std::make_shared<services::user_data::UsageTracker>(queue_file(), "0.8.3", std::move(platform),
+                                                                      test_secret(), std::move(queue), events_, seams);
     }
 
     void event(const json& payload) { tracker->record_lifecycle_event("automation.lifecycle", payload); }

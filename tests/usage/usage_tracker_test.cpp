@@ -126,9 +126,10 @@ TEST_F(TrackerTest, PatientCountOnlyForCompletedRunsAndCapped) {
         json payload = lifecycle(nth_uuid(++n), c.phase);
         if (!c.count_json.empty()) {
             // Read as the engine reader reads its lines, so the number keeps the kind its text gives it.
-            auto line = helvo::services::engine::parse_sidecar_message(R"({"type":"automation.lifecycle","payload":{"runResult":)"
-                                                     R"({"data":{"patientCount":)" +
-                                                     c.count_json + "}}}}");
+            auto line = helvo::services::engine::parse_sidecar_message(
+                R"({"type":"automation.lifecycle","payload":{"runResult":)"
+                R"({"data":{"patientCount":)" +
+                c.count_json + "}}}}");
             ASSERT_TRUE(line.has_value()) << c.count_json;
             payload.update(*line->payload);
         }
@@ -140,8 +141,8 @@ TEST_F(TrackerTest, PatientCountOnlyForCompletedRunsAndCapped) {
     }
 
     // Results shaped otherwise on the way to the count give no count, and no failure.
-    for (const json& result : {json::array({1, 2}), json("x"), json{{"data", json::array({{{"patientCount", 3}}})}},
-                               json{{"data", 5}}}) {
+    for (const json& result :
+         {json::array({1, 2}), json("x"), json{{"data", json::array({{{"patientCount", 3}}})}}, json{{"data", 5}}}) {
         auto run = tracker->build_usage_run(lifecycle(run_1, "completed", {{"runResult", result}}), std::nullopt,
                                             base_time(), "u1");
         ASSERT_TRUE(run.has_value()) << result.dump();
@@ -219,9 +220,9 @@ TEST_F(TrackerTest, TheNewestFiveThousandAreKept) {
 TEST_F(TrackerTest, OpenRunsAreQueuedAsFailedWhenTheEngineStops) {
     tracker->register_pending_run(nth_uuid(1), base_time(), "a", "u1");
     tracker->register_pending_run(nth_uuid(2), plus_ms(base_time(), 1000), "b", "u2");
-    tracker->register_pending_run(nth_uuid(3), base_time(), "c", std::nullopt);   // no user
-    tracker->register_pending_run(nth_uuid(4), base_time(), "", "u1");            // no automation
-    tracker->register_pending_run("run-5", base_time(), "e", "u1");               // not a UUID
+    tracker->register_pending_run(nth_uuid(3), base_time(), "c", std::nullopt);  // no user
+    tracker->register_pending_run(nth_uuid(4), base_time(), "", "u1");           // no automation
+    tracker->register_pending_run("run-5", base_time(), "e", "u1");              // not a UUID
     clock = plus_ms(base_time(), 4000);
 
     std::string err = stderr_of([&] { tracker->fail_open_runs(); });
@@ -336,7 +337,8 @@ TEST_F(TrackerTest, BrokenOrEmptyQueueFileIsSetAsideAtStart) {
         write_file(queue_file(), text);
         std::string err;
         std::shared_ptr<user_data::UsageTracker> loaded;
-        err = stderr_of([&] { loaded = user_data::load_usage_tracker(test_secret(), nullptr, [] { return std::int64_t{77}; }); });
+        err = stderr_of(
+            [&] { loaded = user_data::load_usage_tracker(test_secret(), nullptr, [] { return std::int64_t{77}; }); });
         EXPECT_TRUE(loaded->queue_snapshot().empty()) << text;
         EXPECT_FALSE(fs::exists(queue_file())) << text;
         EXPECT_EQ(read_file(queue_file().string() + ".bozuk-77"), text);
@@ -349,8 +351,8 @@ TEST_F(TrackerTest, BrokenQueueFileThatCannotBeMovedIsOverwrittenByTheNextSave) 
     fs::create_directories(queue_file().string() + ".bozuk-77/occupied");
     write_file(queue_file(), "[{");
     std::shared_ptr<user_data::UsageTracker> loaded;
-    std::string err =
-        stderr_of([&] { loaded = user_data::load_usage_tracker(test_secret(), nullptr, [] { return std::int64_t{77}; }); });
+    std::string err = stderr_of(
+        [&] { loaded = user_data::load_usage_tracker(test_secret(), nullptr, [] { return std::int64_t{77}; }); });
     EXPECT_NE(err.find("[usage] kuyruk dosyası bozuk ("), std::string::npos) << err;
     EXPECT_NE(err.find(") ve kenara alınamadı ("), std::string::npos) << err;
     EXPECT_NE(err.find("), boş başlanıyor"), std::string::npos) << err;

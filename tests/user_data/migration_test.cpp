@@ -72,9 +72,8 @@ TEST_F(MigrationTest, CopiesTheOlderStoreUnderTheUsersKeyAndSkipsLinksAndExistin
     const auto copied = files_under(user_dir("u1"));
     std::vector<std::string> names;
     for (const auto& [name, bytes] : copied) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{".index/patients.json", ".migrated-from-legacy",
-                                               "patients/p1/meta.json", "patients/p1/visits/r1.json",
-                                               "runs/r1/run.json"}));
+    EXPECT_EQ(names, (std::vector<std::string>{".index/patients.json", ".migrated-from-legacy", "patients/p1/meta.json",
+                                               "patients/p1/visits/r1.json", "runs/r1/run.json"}));
     EXPECT_EQ(copied.at("patients/p1/meta.json"), "mevcut");
     EXPECT_EQ(copied.at(".migrated-from-legacy"), "migrated");
     // Sealed under the user's key, whatever the source was: Node opens them to the legacy plaintext.
@@ -92,8 +91,10 @@ TEST_F(MigrationTest, CopiesTheOlderStoreUnderTheUsersKeyAndSkipsLinksAndExistin
     EXPECT_EQ(value_of("run_list").size(), 1u);
 
     // Once is enough for this user.
-    EXPECT_EQ(migrate("u1"), (json{{"migrated_files", 0}, {"skipped_existing", true},
-                                   {"legacy_data_present", true}, {"errors", json::array()}}));
+    EXPECT_EQ(migrate("u1"), (json{{"migrated_files", 0},
+                                   {"skipped_existing", true},
+                                   {"legacy_data_present", true},
+                                   {"errors", json::array()}}));
     EXPECT_EQ(files_under(user_dir("u1")), copied);
 
     // Another user gets a copy of their own, under their own key.
@@ -122,8 +123,10 @@ TEST_F(MigrationTest, AUserWithoutAKeyGetsNothingUntilProvisioned) {
 TEST_F(MigrationTest, NoOlderStoreNoMarker) {
     fs::create_directories(root() / "users");
     write_bytes(root() / "alarm-rules.json", "{}");
-    EXPECT_EQ(migrate("u1"), (json{{"migrated_files", 0}, {"skipped_existing", false},
-                                   {"legacy_data_present", false}, {"errors", json::array()}}));
+    EXPECT_EQ(migrate("u1"), (json{{"migrated_files", 0},
+                                   {"skipped_existing", false},
+                                   {"legacy_data_present", false},
+                                   {"errors", json::array()}}));
     EXPECT_FALSE(fs::exists(user_dir("u1")));
 
     // Empty folders only: present, nothing copied, nothing left behind but the marker.

@@ -156,9 +156,10 @@ TEST_F(NotesTest, StoredBytesThatAreNoNote) {
         {"plain, bad byte", "ab\xff", "Not UTF-8 değil: invalid utf-8 sequence of 1 bytes from index 2"},
         {"plain, cut short", "ab\xe2\x82", "Not UTF-8 değil: incomplete utf-8 byte sequence from index 2"},
         {"plain, bad second byte", "a\xe0\x80z", "Not UTF-8 değil: invalid utf-8 sequence of 1 bytes from index 1"},
-        {"sealed, not UTF-8", node_seal(key_, "x\xc3("), "Not UTF-8 değil: invalid utf-8 sequence of 1 bytes from index 1"},
-        {"sealed, damaged", "\x01" + std::string(20, 'z'), "Not çözülemedi (" + note_file().string() +
-                                                              "): Invalid data: engine blob çok kısa"},
+        {"sealed, not UTF-8", node_seal(key_, "x\xc3("),
+         "Not UTF-8 değil: invalid utf-8 sequence of 1 bytes from index 1"},
+        {"sealed, damaged", "\x01" + std::string(20, 'z'),
+         "Not çözülemedi (" + note_file().string() + "): Invalid data: engine blob çok kısa"},
     };
     for (const auto& c : cases) {
         write_bytes(note_file(), c.bytes);

@@ -72,8 +72,8 @@ inline std::string node_oracle(const std::string& request) {
 inline std::string node_seal(const Bytes& key, std::string_view plain) {
     Bytes nonce(12);
     EXPECT_TRUE(services::keys::fill_random(nonce).has_value());
-    return from_hex(node_oracle("seal-engine " + hex_of(bytes_text(key)) + " " + hex_of(bytes_text(nonce)) + " " +
-                                hex_of(plain)));
+    return from_hex(
+        node_oracle("seal-engine " + hex_of(bytes_text(key)) + " " + hex_of(bytes_text(nonce)) + " " + hex_of(plain)));
 }
 
 // The plaintext Node finds in an EngineBlob under `key`, or nothing when it does not open.
@@ -111,7 +111,9 @@ protected:
         return key.value_or(Bytes{});
     }
 
-    void sign_in(const std::string& user) { ASSERT_TRUE(services::user_data::set_current_user(user, nullptr).has_value()); }
+    void sign_in(const std::string& user) {
+        ASSERT_TRUE(services::user_data::set_current_user(user, nullptr).has_value());
+    }
 
     Answer call(const std::string& cmd, json args = json::object()) { return call_command(cmd, std::move(args)); }
 

@@ -34,15 +34,16 @@ protected:
 
 TEST_F(UserStoreTest, PatientListOrdersByLastVisitAndCountsJsonVisits) {
     sign_in("u1");
-    put(".index/patients.json", {
-        {"p3", {{"ad", "Can"}, {"lastVisit", "2 Mart"}, {"lastVisitTs", "2026-03-02T10:00:00Z"}}},
-        {"p1", {{"ad", "Ayşe"}, {"lastVisitTs", "2026-03-02T10:00:00Z"}}},
-        {"p5", {{"ad", "Ece"}, {"lastVisitTs", "2026-03-02"}}},  // a prefix of the others: smaller
-        {"p4", {{"ad", 5}, {"lastVisit", nullptr}, {"lastVisitTs", "2026-03-05T08:00:00Z"}}},
-        {"p2", {{"ad", "Deniz"}, {"lastVisit", "1 Mart"}}},
-        {"p0", "bir metin"},
-        {"../dis", {{"ad", "Dışarı"}}},
-    });
+    put(".index/patients.json",
+        {
+            {"p3", {{"ad", "Can"}, {"lastVisit", "2 Mart"}, {"lastVisitTs", "2026-03-02T10:00:00Z"}}},
+            {"p1", {{"ad", "Ayşe"}, {"lastVisitTs", "2026-03-02T10:00:00Z"}}},
+            {"p5", {{"ad", "Ece"}, {"lastVisitTs", "2026-03-02"}}},  // a prefix of the others: smaller
+            {"p4", {{"ad", 5}, {"lastVisit", nullptr}, {"lastVisitTs", "2026-03-05T08:00:00Z"}}},
+            {"p2", {{"ad", "Deniz"}, {"lastVisit", "1 Mart"}}},
+            {"p0", "bir metin"},
+            {"../dis", {{"ad", "Dışarı"}}},
+        });
     // Files and folders alike count when their extension is exactly "json".
     put("patients/p1/visits/r1.json", json::object());
     put("patients/p1/visits/r2.JSON", json::object());
@@ -109,9 +110,9 @@ TEST_F(UserStoreTest, VisitsNewestFirstWithTheirFallbacks) {
     ASSERT_TRUE(got.ok) << got.json;
     const fs::path visits = active() / "patients/p1/visits";
     nlohmann::ordered_json expected = nlohmann::ordered_json::array();
-    for (auto [run, automation, ts] : {std::tuple{"r-b", "", "2026-01-03T09:00:00Z"},
-                                       std::tuple{"r-a", "liste", "2026-01-02T09:00:00Z"},
-                                       std::tuple{"r.f", "eski", "2026-01-01"}, std::tuple{"r-c", "", ""}}) {
+    for (auto [run, automation, ts] :
+         {std::tuple{"r-b", "", "2026-01-03T09:00:00Z"}, std::tuple{"r-a", "liste", "2026-01-02T09:00:00Z"},
+          std::tuple{"r.f", "eski", "2026-01-01"}, std::tuple{"r-c", "", ""}}) {
         expected.push_back({{"run_id", run},
                             {"automation_id", automation},
                             {"ts", ts},
@@ -202,15 +203,9 @@ TEST_F(UserStoreTest, RunsNewestStartFirstWithMetaFromRunJsonOrTheOlderFile) {
 TEST_F(UserStoreTest, PatientCountIsANonNegativeIntegerOrZero) {
     sign_in("u1");
     const std::vector<std::pair<std::string, json>> cases = {
-        {"12", 12},
-        {"0", 0},
-        {"18446744073709551615", 18446744073709551615ull},
-        {"12.0", 0},
-        {"12.5", 0},
-        {"-3", 0},
-        {"1e2", 0},
-        {"\"12\"", 0},
-        {"true", 0},
+        {"12", 12},  {"0", 0},      {"18446744073709551615", 18446744073709551615ull},
+        {"12.0", 0}, {"12.5", 0},   {"-3", 0},
+        {"1e2", 0},  {"\"12\"", 0}, {"true", 0},
         {"null", 0},
     };
     for (const auto& [written, count] : cases) {
@@ -324,8 +319,8 @@ TEST_F(UserStoreTest, RunDeleteRemovesOneRunFolderAndNothingElse) {
         std::string run_id;
         std::optional<std::string> error;
     };
-    const std::vector<Case> refused = {{"", "Geçersiz run yolu"},   {"..", "Geçersiz run yolu"},
-                                       {".", "Geçersiz run yolu"},  {"a/b", "Geçersiz run yolu"},
+    const std::vector<Case> refused = {{"", "Geçersiz run yolu"},       {"..", "Geçersiz run yolu"},
+                                       {".", "Geçersiz run yolu"},      {"a/b", "Geçersiz run yolu"},
                                        {"../r-1", "Geçersiz run yolu"}, {"/tmp", "Geçersiz run yolu"},
                                        {"r\\1", "Geçersiz run yolu"}};
     for (const auto& c : refused) EXPECT_EQ(error_of("run_delete", {{"runId", c.run_id}}), *c.error) << c.run_id;
@@ -352,7 +347,8 @@ TEST_F(UserStoreTest, DataFolderPathAndOpeningItWithTheDesktopLauncher) {
     // A launcher of our own on PATH records what it was asked to open.
     const fs::path bin = dir_.path() / "bin";
     const fs::path opened = dir_.path() / "opened.txt";
-    write_bytes(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\nexit \"${LAUNCH_STATUS:-0}\"\n");
+    write_bytes(bin / "xdg-open",
+                "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\nexit \"${LAUNCH_STATUS:-0}\"\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
 

@@ -57,9 +57,9 @@ protected:
     }
 
     std::string run_demo(const std::string& user) {
-        auto run = bridge_->call("automation_run", {{"automationId", "demo-hasta-listesi"},
-                                                    {"accountId", "hesap-a"},
-                                                    {"storageUserId", user}});
+        auto run =
+            bridge_->call("automation_run",
+                          {{"automationId", "demo-hasta-listesi"}, {"accountId", "hesap-a"}, {"storageUserId", user}});
         EXPECT_TRUE(run.ok) << run.value;
         EXPECT_EQ(run.value["status"], "completed");
         return run.ok ? run.value["runId"].get<std::string>() : std::string();

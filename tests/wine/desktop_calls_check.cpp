@@ -44,8 +44,8 @@ void register_class(const wchar_t* name, WNDPROC proc) {
 }
 
 HWND make_window(DWORD ex_style, const wchar_t* cls, DWORD style, HWND parent, void* param = nullptr) {
-    return CreateWindowExW(ex_style, cls, L"helvo", style, 10, 20, 300, 200, parent, nullptr,
-                           GetModuleHandleW(nullptr), param);
+    return CreateWindowExW(ex_style, cls, L"helvo", style, 10, 20, 300, 200, parent, nullptr, GetModuleHandleW(nullptr),
+                           param);
 }
 
 std::string own_exe_name() {
@@ -65,8 +65,8 @@ HANDLE start_and_reap_child(DWORD& pid) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &info))
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &info))
         return nullptr;
     CloseHandle(info.hThread);
     WaitForSingleObject(info.hProcess, 10000);
@@ -144,9 +144,9 @@ int wmain(int argc, wchar_t** argv) {
                                                    {"HelvoCheckOwned", WindowKind::owned, true},
                                                    {"HelvoCheckHidden", WindowKind::window, false}}) {
         const TopWindow* w = find_window(windows, e.cls);
-        check(w && w->kind == e.kind && w->visible == e.visible,
-              "process_windows lists " + e.cls + " as " + std::string(window_kind_text(e.kind)) +
-                  (e.visible ? ", visible" : ", hidden"));
+        check(w && w->kind == e.kind && w->visible == e.visible, "process_windows lists " + e.cls + " as " +
+                                                                     std::string(window_kind_text(e.kind)) +
+                                                                     (e.visible ? ", visible" : ", hidden"));
     }
     const TopWindow* main_record = find_window(windows, "HelvoCheckMain");
     RECT r{};

@@ -112,8 +112,7 @@ void clipboard_checks(HWND owner) {
     expect(text && text->owner_is_target && text->text == "Ad\tSoyad\r\nx\ty\r\n" && text->sequence == copied,
            "read_text gives the target's text and sequence");
     auto shape = clipboard.read_shape(own_pid);
-    expect(shape && shape->owner_pid == own_pid && shape->sequence == copied &&
-               shape->text == TableShape{15, 2, 2} &&
+    expect(shape && shape->owner_pid == own_pid && shape->sequence == copied && shape->text == TableShape{15, 2, 2} &&
                shape->header == std::vector<std::string>{"Ad", "Soyad"} && !shape->formats.empty() &&
                shape->formats.front() == "CF_UNICODETEXT",
            "read_shape measures the target's clipboard");
@@ -243,8 +242,8 @@ void event_checks() {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
-    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                        &startup, &child);
+    const bool started =
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
     expect(started, "event child started");
     if (!started) return;
     CloseHandle(child.hThread);

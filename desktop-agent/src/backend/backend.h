@@ -91,8 +91,9 @@ public:
                                                                                   uint64_t top_window_index) = 0;
     // 18. Follows the steps' class names down from a visible top-level window of the first step's class and
     // reads the subtrees found at the end of the path.
-    virtual std::expected<std::vector<TreeRead>, AgentError> read_tree_by_path(
-        uint32_t pid, const std::vector<EvidenceStep>& path, const TreeLimits& limits) = 0;
+    virtual std::expected<std::vector<TreeRead>, AgentError> read_tree_by_path(uint32_t pid,
+                                                                               const std::vector<EvidenceStep>& path,
+                                                                               const TreeLimits& limits) = 0;
     // 19. The element's properties and its ancestor path.
     virtual std::expected<ElementWithPath, AgentError> element_with_path(uint32_t pid, std::string_view ref) = 0;
     // 20. Performs the action through its pattern.
@@ -123,8 +124,7 @@ public:
     // 29. The window text of the element's window.
     virtual std::expected<std::string, AgentError> send_get_text(uint32_t pid, std::string_view ref) = 0;
     // 30. Whether the foreground window is the process's and whether the focus is on or inside the element.
-    virtual std::expected<KeyboardFocus, AgentError> keyboard_focus_in_target(uint32_t pid,
-                                                                              std::string_view ref) = 0;
+    virtual std::expected<KeyboardFocus, AgentError> keyboard_focus_in_target(uint32_t pid, std::string_view ref) = 0;
     // 31. Gives the element keyboard focus.
     virtual std::expected<void, AgentError> set_focus(uint32_t pid, std::string_view ref) = 0;
     // 32. Real keyboard input to whatever has focus; refused with INTERNAL while the input watcher is off.
@@ -164,9 +164,8 @@ public:
 class EventSource {
 public:
     virtual ~EventSource() = default;
-    virtual std::expected<std::unique_ptr<EventWatch>, AgentError> start_watch(uint32_t pid,
-                                                                              const WatchFilter& filter,
-                                                                              DesktopEventSender sender) = 0;
+    virtual std::expected<std::unique_ptr<EventWatch>, AgentError> start_watch(uint32_t pid, const WatchFilter& filter,
+                                                                               DesktopEventSender sender) = 0;
 };
 
 // Keeps the computer and the display awake while on.

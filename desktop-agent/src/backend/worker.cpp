@@ -10,7 +10,6 @@ namespace helvo::agent {
 
 namespace {
 
-
 constexpr std::string_view thread_start_failed = "Gözlem iş parçacığı başlatılamadı.";
 constexpr std::string_view worker_unreachable = "Gözlem iş parçacığına ulaşılamadı.";
 constexpr std::string_view worker_stopped = "Gözlem iş parçacığı beklenmedik biçimde durdu.";
@@ -64,8 +63,8 @@ std::expected<Sender<std::shared_ptr<Worker::JobItem>>, AgentError> Worker::ensu
     ++generation_;
     auto [sender, receiver] = make_channel<std::shared_ptr<JobItem>>();
     // The receiver moves into the thread; a thread that never starts destroys it with the body.
-    auto body = [receiver = std::make_shared<Receiver<std::shared_ptr<JobItem>>>(std::move(receiver)), factory = factory_,
-                 name = fmt::format("uia-{}", generation_)]() mutable {
+    auto body = [receiver = std::make_shared<Receiver<std::shared_ptr<JobItem>>>(std::move(receiver)),
+                 factory = factory_, name = fmt::format("uia-{}", generation_)]() mutable {
         set_thread_name(name);
         run_worker(std::move(*receiver), std::move(factory));
     };
@@ -99,11 +98,8 @@ JobResult Worker::call(std::chrono::nanoseconds timeout, WorkerJob job) {
         case Receiver<JobResult>::Status::value:
             if (!*answer && answer->error().code == ErrorCode::Internal) jobs_.reset();
             return std::move(*answer);
-        case Receiver<JobResult>::Status::closed:
-            jobs_.reset();
-            return std::unexpected(internal_error(worker_stopped));
-        case Receiver<JobResult>::Status::timeout:
-            break;
+        case Receiver<JobResult>::Status::closed: jobs_.reset(); return std::unexpected(internal_error(worker_stopped));
+        case Receiver<JobResult>::Status::timeout: break;
     }
     const uint64_t ms = timeout_ms_of(timeout);
     log_warn(worker_log_target, "arka uç {} ms içinde yanıt vermedi, iş parçacığı bırakıldı", ms);
@@ -113,7 +109,8 @@ JobResult Worker::call(std::chrono::nanoseconds timeout, WorkerJob job) {
 }
 
 void Worker::run_worker(Receiver<std::shared_ptr<JobItem>> jobs, std::shared_ptr<BackendFactory> factory) {
-    std::expected<std::unique_ptr<Backend>, AgentError> created = std::unexpected(internal_error(backend_build_panicked));
+    std::expected<std::unique_ptr<Backend>, AgentError> created =
+        std::unexpected(internal_error(backend_build_panicked));
     bool build_panicked = false;
     try {
         created = factory->create_backend();
@@ -155,14 +152,13 @@ std::expected<std::chrono::nanoseconds, AgentError> read_timeout_ms(const nlohma
     if (member == payload.end() || member->is_null()) return std::chrono::milliseconds(default_timeout_ms);
     // Integers only: 5000.0 and 5e3 arrive as floating point and are refused like text.
     if (member->is_number_unsigned() || member->is_number_integer()) {
-        const bool in_range = member->is_number_unsigned()
-                                  ? member->get<uint64_t>() >= 1 && member->get<uint64_t>() <= max_timeout_ms
-                                  : member->get<int64_t>() >= 1 &&
-                                        member->get<int64_t>() <= static_cast<int64_t>(max_timeout_ms);
+        const bool in_range =
+            member->is_number_unsigned()
+                ? member->get<uint64_t>() >= 1 && member->get<uint64_t>() <= max_timeout_ms
+                : member->get<int64_t>() >= 1 && member->get<int64_t>() <= static_cast<int64_t>(max_timeout_ms);
         if (in_range) {
-            return std::chrono::milliseconds(member->is_number_unsigned()
-                                                 ? static_cast<int64_t>(member->get<uint64_t>())
-                                                 : member->get<int64_t>());
+            return std::chrono::milliseconds(
+                member->is_number_unsigned() ? static_cast<int64_t>(member->get<uint64_t>()) : member->get<int64_t>());
         }
     }
     return std::unexpected(AgentError::make(

@@ -91,8 +91,7 @@ AgentError worker_timeout_error(uint64_t ms);
 // Runs `job` (callable as Backend& -> std::expected<T, AgentError>) through the worker and gives its value back
 // with its own type.
 template <class Job>
-auto worker_call(Worker& worker, std::chrono::nanoseconds timeout, Job job)
-    -> std::invoke_result_t<Job&, Backend&> {
+auto worker_call(Worker& worker, std::chrono::nanoseconds timeout, Job job) -> std::invoke_result_t<Job&, Backend&> {
     using Result = std::invoke_result_t<Job&, Backend&>;
     using T = typename Result::value_type;
     JobResult answer = worker.call(timeout, [job = std::move(job)](Backend& backend) mutable -> JobResult {

@@ -97,7 +97,8 @@ public:
     // something else besides this channel and must be woken by a value.
     Sender<T> then_call(std::function<void()> after) const {
         struct Notifying final : channel_detail::End<T> {
-            Notifying(Sender<T> inner, std::function<void()> after) : inner(std::move(inner)), after(std::move(after)) {}
+            Notifying(Sender<T> inner, std::function<void()> after)
+                : inner(std::move(inner)), after(std::move(after)) {}
             bool send(T value) override {
                 const bool sent = inner.send(std::move(value));
                 if (sent) after();
@@ -142,8 +143,8 @@ public:
     // Waits until `deadline` at the latest.
     Status recv_until(std::chrono::steady_clock::time_point deadline, std::optional<T>& out) {
         std::unique_lock lock(state_->mutex);
-        bool woke = state_->ready.wait_until(
-            lock, deadline, [&] { return !state_->queue.empty() || state_->senders == 0; });
+        bool woke =
+            state_->ready.wait_until(lock, deadline, [&] { return !state_->queue.empty() || state_->senders == 0; });
         if (!woke) return Status::timeout;
         out = pop(lock);
         return out ? Status::value : Status::closed;

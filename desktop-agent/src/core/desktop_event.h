@@ -57,9 +57,9 @@ struct Focus {
 // A mouse button was pressed. The event's pid is that of the window under the cursor (0 when there is none),
 // so clicks on other applications arrive too.
 struct Click {
-    uint64_t hwnd = 0;               // the window under the cursor
-    std::string class_name;          // class of hwnd
-    std::string window_class;        // class of the top-level window containing hwnd
+    uint64_t hwnd = 0;         // the window under the cursor
+    std::string class_name;    // class of hwnd
+    std::string window_class;  // class of the top-level window containing hwnd
     std::optional<PixelRect> window_rect;
     int32_t x = 0;
     int32_t y = 0;
@@ -88,10 +88,10 @@ std::string hwnd_text(uint64_t hwnd);
 
 // One raw desktop event: the process it belongs to, the monotonic instant its producer saw it, and its kind.
 struct DesktopEvent {
-    using Kind = std::variant<desktop_event::WindowOpened, desktop_event::WindowClosed, desktop_event::Foreground,
-                              desktop_event::MenuStart, desktop_event::MenuEnd, desktop_event::Focus,
-                              desktop_event::Click, desktop_event::TreeChanged, desktop_event::Exit,
-                              desktop_event::Mark>;
+    using Kind =
+        std::variant<desktop_event::WindowOpened, desktop_event::WindowClosed, desktop_event::Foreground,
+                     desktop_event::MenuStart, desktop_event::MenuEnd, desktop_event::Focus, desktop_event::Click,
+                     desktop_event::TreeChanged, desktop_event::Exit, desktop_event::Mark>;
     uint32_t pid = 0;
     std::chrono::steady_clock::time_point at{};
     Kind kind;

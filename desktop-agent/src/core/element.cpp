@@ -10,20 +10,15 @@ namespace {
 constexpr std::array<std::string_view, 5> kWindowKindTexts = {"window", "dialog", "menu", "tool", "owned"};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kRoles = {{
-    {"Tab", "tab"},          {"TabItem", "tab"},
-    {"Menu", "menu"},        {"MenuBar", "menu"},       {"ToolBar", "menu"},    {"Tree", "menu"},
-    {"MenuItem", "menuItem"}, {"TreeItem", "menuItem"},
-    {"Edit", "input"},       {"Slider", "input"},       {"Spinner", "input"},   {"CheckBox", "input"},
-    {"RadioButton", "input"},
-    {"List", "grid"},        {"Table", "grid"},         {"DataGrid", "grid"},
-    {"Text", "label"},
-    {"Group", "section"},
-    {"Window", "window"},
-    {"Button", "button"},    {"SplitButton", "button"},
-    {"Header", "heading"},   {"HeaderItem", "heading"}, {"TitleBar", "heading"},
-    {"Document", "textarea"},
-    {"ComboBox", "select"},
-    {"Hyperlink", "link"},
+    {"Tab", "tab"},           {"TabItem", "tab"},        {"Menu", "menu"},
+    {"MenuBar", "menu"},      {"ToolBar", "menu"},       {"Tree", "menu"},
+    {"MenuItem", "menuItem"}, {"TreeItem", "menuItem"},  {"Edit", "input"},
+    {"Slider", "input"},      {"Spinner", "input"},      {"CheckBox", "input"},
+    {"RadioButton", "input"}, {"List", "grid"},          {"Table", "grid"},
+    {"DataGrid", "grid"},     {"Text", "label"},         {"Group", "section"},
+    {"Window", "window"},     {"Button", "button"},      {"SplitButton", "button"},
+    {"Header", "heading"},    {"HeaderItem", "heading"}, {"TitleBar", "heading"},
+    {"Document", "textarea"}, {"ComboBox", "select"},    {"Hyperlink", "link"},
 }};
 
 // Writes the members of an ElementInfo, and for a node its "children" and "isEndNode", in ascending key order.

@@ -31,15 +31,15 @@ enum class LegacyKind : uint8_t { none, number, no_number };
 
 // One element as a backend reads it.
 struct ElementProps {
-    std::string ref;            // reference issued by the backend; valid until forget_refs
+    std::string ref;  // reference issued by the backend; valid until forget_refs
     std::string class_name;
-    std::string control_type;   // "Button", "Edit", "ListItem", ...
+    std::string control_type;  // "Button", "Edit", "ListItem", ...
     std::string name;
     std::string automation_id;
     std::vector<std::string> patterns;
-    std::string value;          // only read for "Edit" and "Document" elements, else empty
-    uint64_t window_handle = 0; // 0: no window of its own
-    uint64_t child_count = 0;   // as the backend counts them; may exceed the children actually read
+    std::string value;           // only read for "Edit" and "Document" elements, else empty
+    uint64_t window_handle = 0;  // 0: no window of its own
+    uint64_t child_count = 0;    // as the backend counts them; may exceed the children actually read
     std::optional<PixelRect> bounds;
     LegacyKind legacy_kind = LegacyKind::none;
     std::optional<uint32_t> level;  // present exactly when legacy_kind is number

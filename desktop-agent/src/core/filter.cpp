@@ -21,15 +21,14 @@ namespace helvo::agent {
 namespace {
 
 constexpr std::array<std::string_view, 32> kMonthNames = {
-    "ocak", "şubat", "subat", "mart", "nisan", "mayıs", "mayis", "haziran", "temmuz", "ağustos", "agustos",
-    "eylül", "eylul", "ekim", "kasım", "kasim", "aralık", "aralik", "oca", "şub", "sub", "mar", "nis", "may",
-    "haz", "tem", "ağu", "agu", "eyl", "eki", "kas", "ara"};
+    "ocak",  "şubat", "subat", "mart",  "nisan", "mayıs",  "mayis",  "haziran", "temmuz", "ağustos", "agustos",
+    "eylül", "eylul", "ekim",  "kasım", "kasim", "aralık", "aralik", "oca",     "şub",    "sub",     "mar",
+    "nis",   "may",   "haz",   "tem",   "ağu",   "agu",    "eyl",    "eki",     "kas",    "ara"};
 
 constexpr std::array<std::string_view, 16> kUnitWords = {"mmHg", "mcg", "mg", "kg", "ml", "mL", "cm", "mm",
                                                          "IU",   "gün", "dk", "sa", "g",  "%",  "U",  "L"};
 
-constexpr std::array<std::string_view, 5> kDataControlTypes = {"Edit", "Document", "DataItem", "ListItem",
-                                                               "ComboBox"};
+constexpr std::array<std::string_view, 5> kDataControlTypes = {"Edit", "Document", "DataItem", "ListItem", "ComboBox"};
 constexpr std::array<std::string_view, 7> kValueClassFragments = {"edit", "rich", "combo", "label",
                                                                   "grid", "spin", "memo"};
 
@@ -69,8 +68,9 @@ std::string month_alternation() {
             if (step.code_point == U'i' || step.code_point == U'ı') {
                 out += "[ıiIİ]";
             } else {
-                if (step.code_point < 0x80 && std::string_view(R"(\^$.|?*+()[]{}-/#)").find(
-                                                      static_cast<char>(step.code_point)) != std::string_view::npos)
+                if (step.code_point < 0x80 &&
+                    std::string_view(R"(\^$.|?*+()[]{}-/#)").find(static_cast<char>(step.code_point)) !=
+                        std::string_view::npos)
                     out += '\\';
                 out.append(name.substr(pos, step.length));
             }
@@ -380,8 +380,9 @@ bool is_time_piece_char(char32_t cp) { return cp == U':' || is_digit(cp); }
 bool may_be_date_only(std::string_view t) {
     if (t.empty()) return false;
     const char32_t first = utf8::next(t, 0).code_point;
-    const bool can_start = is_digit(first) || first == U'[' || first >= 0x80 ||
-                           std::string_view("oOsSmMnNhHtTaAeEkK").find(static_cast<char>(first)) != std::string_view::npos;
+    const bool can_start =
+        is_digit(first) || first == U'[' || first >= 0x80 ||
+        std::string_view("oOsSmMnNhHtTaAeEkK").find(static_cast<char>(first)) != std::string_view::npos;
     if (!can_start) return false;
     size_t piece = 0;
     bool in_piece = false;
@@ -439,8 +440,10 @@ Filtered value_shape_checked(std::string_view text, const TextTraits& traits, bo
     if (*number) {
         const auto& groups = (*number)->groups;
         std::optional<std::string> unit;
-        if (groups.size() > 1 && groups[1]) unit = groups[1];
-        else if (groups.size() > 2 && groups[2]) unit = groups[2];
+        if (groups.size() > 1 && groups[1])
+            unit = groups[1];
+        else if (groups.size() > 2 && groups[2])
+            unit = groups[2];
         if (!unit) return std::string("[sayı]");
         if (std::find(kUnitWords.begin(), kUnitWords.end(), *unit) != kUnitWords.end())
             return fmt::format("[sayı+birim:{}]", *unit);

@@ -79,8 +79,7 @@ void log_panic(const std::exception_ptr& error) {
         if (error) std::rethrow_exception(error);
     } catch (const AgentPanic& p) {
         location = fmt::format("{}:{}", file_name_of(p.where().file_name()), p.where().line());
-    } catch (...) {
-    }
+    } catch (...) {}
     log_error("helvo_desktop_agent::logging", "panik: iş parçacığı {} konum {}", thread_name(), location);
 }
 

@@ -29,13 +29,10 @@ constexpr std::array<std::string_view, 3> kOverBroadSamples = {
     "ÇĞİÖŞÜ-ab_1 !?#\u00A0.",
 };
 
-
-
 Refusal read_screen(const Json& value, ScreenProfile& s) {
     const std::array fields = {
         Field{"ignoredClasses", false, [&](const Json& v) { return reader::read_text_list(v, s.ignored_classes); }},
-        Field{"subStateClasses", false,
-              [&](const Json& v) { return reader::read_text_list(v, s.sub_state_classes); }},
+        Field{"subStateClasses", false, [&](const Json& v) { return reader::read_text_list(v, s.sub_state_classes); }},
         Field{"interruptionClasses", false,
               [&](const Json& v) { return reader::read_text_list(v, s.interruption_classes); }},
         Field{"stateClasses", false, [&](const Json& v) { return reader::read_text_list(v, s.state_classes); }},
@@ -83,8 +80,7 @@ std::string anchored(std::string_view pattern, bool caseless) {
 // Compiles a profile pattern inside its anchors. The pattern must compile on its own first: an unbalanced
 // pattern such as "a)|(b" would otherwise close the group early and leave an alternative outside the anchors,
 // matching inside a text instead of the whole of it. Either failure names the anchored text.
-std::expected<Regex, AgentError> compile_anchored(std::string_view pattern, std::string_view field,
-                                                  bool caseless) {
+std::expected<Regex, AgentError> compile_anchored(std::string_view pattern, std::string_view field, bool caseless) {
     const std::string expression = anchored(pattern, caseless);
     if (!Regex::compile(pattern))
         return std::unexpected(
@@ -111,8 +107,7 @@ std::expected<AppProfile, std::string> read_app_profile_record(const Json& value
     const std::array fields = {
         Field{"id", false, [&](const Json& v) { return reader::read_opt_text(v, p.id); }},
         Field{"processPattern", false, [&](const Json& v) { return reader::read_opt_text(v, p.process_pattern); }},
-        Field{"mainWindowClass", false,
-              [&](const Json& v) { return reader::read_opt_text(v, p.main_window_class); }},
+        Field{"mainWindowClass", false, [&](const Json& v) { return reader::read_opt_text(v, p.main_window_class); }},
         Field{"loginWindowClasses", false,
               [&](const Json& v) { return reader::read_text_list(v, p.login_window_classes); }},
         Field{"ignoredClasses", false, [&](const Json& v) { return reader::read_text_list(v, p.ignored_classes); }},
@@ -122,8 +117,7 @@ std::expected<AppProfile, std::string> read_app_profile_record(const Json& value
         Field{"safeNamePatterns", false,
               [&](const Json& v) { return reader::read_text_list(v, p.safe_name_patterns); }},
         Field{"knownWords", false, [&](const Json& v) { return reader::read_text_list(v, p.known_words); }},
-        Field{"treeNameMaxDepth", false,
-              [&](const Json& v) { return reader::read_opt_u32(v, p.tree_name_max_depth); }},
+        Field{"treeNameMaxDepth", false, [&](const Json& v) { return reader::read_opt_u32(v, p.tree_name_max_depth); }},
         Field{"patientFieldClasses", false,
               [&](const Json& v) { return reader::read_text_list(v, p.patient_field_classes); }},
         Field{"screen", false, [&](const Json& v) { return read_screen(v, p.screen); }},
@@ -150,8 +144,8 @@ std::expected<std::optional<CompiledProfile>, AgentError> read_app_profile(const
 
 std::expected<void, AgentError> check_screen_max_nodes(std::optional<uint64_t> value, std::string_view field) {
     if (value && (*value < kScreenMaxNodesMin || *value > kScreenMaxNodesMax))
-        return std::unexpected(bad_request(
-            fmt::format("{} {} ile {} arasında olmalı.", field, kScreenMaxNodesMin, kScreenMaxNodesMax)));
+        return std::unexpected(
+            bad_request(fmt::format("{} {} ile {} arasında olmalı.", field, kScreenMaxNodesMin, kScreenMaxNodesMax)));
     return {};
 }
 
@@ -174,9 +168,9 @@ std::expected<CompiledProfile, AgentError> compile_profile(AppProfile profile) {
     for (const auto& entry : profile.read_names)
         read_names_ok = read_names_ok && !unicode::is_blank(entry.form) && !unicode::is_blank(entry.container);
     if (!read_names_ok)
-        return std::unexpected(bad_request(fmt::format(
-            "Uygulama profilinde readNames en çok {} öğe olabilir, her biri form ve container taşımalı.",
-            kMaxReadNames)));
+        return std::unexpected(bad_request(
+            fmt::format("Uygulama profilinde readNames en çok {} öğe olabilir, her biri form ve container taşımalı.",
+                        kMaxReadNames)));
 
     for (const auto& field : profile.writable_fields) {
         if (field.target.ref)

@@ -54,18 +54,17 @@ Refusal read_record(const nlohmann::json& value, std::string_view record_name, s
         .dialect = request,
         .unknown = pass_over_unknown ? typed_json::UnknownMembers::skip : typed_json::UnknownMembers::refuse,
     };
-    auto status = typed_json::read_fields(
-        value, fields, rules, [](const Field& field, const nlohmann::json& member) -> typed_json::Status {
-            if (auto refused = field.read(member)) return std::unexpected(typed_json::Failure{std::move(*refused)});
-            return {};
-        });
+    auto status = typed_json::read_fields(value, fields, rules,
+                                          [](const Field& field, const nlohmann::json& member) -> typed_json::Status {
+                                              if (auto refused = field.read(member))
+                                                  return std::unexpected(typed_json::Failure{std::move(*refused)});
+                                              return {};
+                                          });
     if (!status) return std::move(status.error().message);
     return std::nullopt;
 }
 
-Refusal read_text(const nlohmann::json& value, std::string& out) {
-    return store(typed_json::string_value, value, out);
-}
+Refusal read_text(const nlohmann::json& value, std::string& out) { return store(typed_json::string_value, value, out); }
 
 Refusal read_opt_text(const nlohmann::json& value, std::optional<std::string>& out) {
     return store_optional(typed_json::string_value, value, out);

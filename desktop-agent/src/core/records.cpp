@@ -8,15 +8,14 @@
 #include "common/utf8.h"
 #include "core/filter.h"
 
-
 namespace helvo::agent {
 
 namespace {
 
 constexpr std::array<std::string_view, 5> kIntegrityNames = {"low", "medium", "high", "system", "unknown"};
 
-constexpr std::array<std::string_view, 11> kNamedKeys = {
-    "Enter", "Ctrl+A", "Ctrl+C", "Up", "Down", "Left", "Right", "Home", "End", "PageUp", "PageDown"};
+constexpr std::array<std::string_view, 11> kNamedKeys = {"Enter", "Ctrl+A", "Ctrl+C", "Up",     "Down",    "Left",
+                                                         "Right", "Home",   "End",    "PageUp", "PageDown"};
 
 constexpr size_t kMaxHeaderCells = 200;
 
@@ -141,9 +140,9 @@ nlohmann::json serialize_clipboard_shape(const ClipboardShape& shape) {
 ClipboardShape clipboard_shape_reply(const ClipboardReading& reading, uint32_t target_pid) {
     // The predefined clipboard formats (ids 1 to 17); names of registered formats come from applications.
     static constexpr std::array<std::string_view, 17> kStandardFormats = {
-        "CF_TEXT",    "CF_BITMAP", "CF_METAFILEPICT", "CF_SYLK",        "CF_DIF",   "CF_TIFF",
-        "CF_OEMTEXT", "CF_DIB",    "CF_PALETTE",      "CF_PENDATA",     "CF_RIFF",  "CF_WAVE",
-        "CF_UNICODETEXT", "CF_ENHMETAFILE", "CF_HDROP", "CF_LOCALE", "CF_DIBV5"};
+        "CF_TEXT",        "CF_BITMAP",      "CF_METAFILEPICT", "CF_SYLK",    "CF_DIF",  "CF_TIFF",
+        "CF_OEMTEXT",     "CF_DIB",         "CF_PALETTE",      "CF_PENDATA", "CF_RIFF", "CF_WAVE",
+        "CF_UNICODETEXT", "CF_ENHMETAFILE", "CF_HDROP",        "CF_LOCALE",  "CF_DIBV5"};
 
     ClipboardShape shape;
     shape.sequence = reading.sequence;
@@ -245,14 +244,14 @@ nlohmann::json serialize_message_probe_result(const std::vector<MessageProbeResu
 const std::vector<std::string>& capability_list() {
     static const std::vector<std::string> list = {
         // request types of observation and probing
-        "targets.list", "target.attach", "session.probe", "snapshot", "focusChain", "probePatterns",
-        "probeMessages", "integrityLevel", "watchWindows", "clipboardShape", "observe.start", "observe.stop",
-        "observe.mark", "whereAmI", "resolve",
+        "targets.list", "target.attach", "session.probe", "snapshot", "focusChain", "probePatterns", "probeMessages",
+        "integrityLevel", "watchWindows", "clipboardShape", "observe.start", "observe.stop", "observe.mark", "whereAmI",
+        "resolve",
         // drive request types
         "drive.step", "drive.goHome", "drive.readChannel", "drive.stop", "drive.resume", "drive.status",
         // drive features
-        "drive.where", "drive.ref", "drive.path", "drive.mode", "drive.arrive", "snapshot.batch",
-        "drive.doubleClick", "drive.contextMenu", "drive.click.offset"};
+        "drive.where", "drive.ref", "drive.path", "drive.mode", "drive.arrive", "snapshot.batch", "drive.doubleClick",
+        "drive.contextMenu", "drive.click.offset"};
     return list;
 }
 

@@ -27,7 +27,7 @@ std::string_view integrity_level_name(IntegrityLevel level);
 int integrity_rank(IntegrityLevel level);
 
 struct TargetIntegrity {
-    bool token_access_denied = false;  // the token could not be read for lack of access
+    bool token_access_denied = false;                // the token could not be read for lack of access
     IntegrityLevel level = IntegrityLevel::unknown;  // unknown whenever token_access_denied
     friend bool operator==(const TargetIntegrity&, const TargetIntegrity&) = default;
 };
@@ -108,8 +108,8 @@ struct Evidence {
 };
 
 struct ElementWithPath {
-    ElementProps element;            // its ref is the reference that was asked for
-    std::vector<EvidenceStep> path;  // topmost first, down to the element's parent
+    ElementProps element;                                        // its ref is the reference that was asked for
+    std::vector<EvidenceStep> path;                              // topmost first, down to the element's parent
     std::optional<std::chrono::steady_clock::duration> ref_age;  // none when the ref is not in the table
     bool top_window_visible = false;
     friend bool operator==(const ElementWithPath&, const ElementWithPath&) = default;
@@ -149,7 +149,18 @@ std::string_view click_kind_name(ClickKind kind);
 // One key for send_key: a named key or one character (any Unicode scalar value, also above U+FFFF).
 struct KeyStroke {
     enum class Kind : uint8_t {
-        enter, ctrl_a, ctrl_c, up, down, left, right, home, end, page_up, page_down, character
+        enter,
+        ctrl_a,
+        ctrl_c,
+        up,
+        down,
+        left,
+        right,
+        home,
+        end,
+        page_up,
+        page_down,
+        character
     };
     Kind kind = Kind::enter;
     char32_t character = 0;  // only for Kind::character
@@ -195,9 +206,9 @@ struct ClipboardText {
 struct ClipboardReading {
     std::optional<uint32_t> owner_pid;  // none: the clipboard has no owner window
     uint32_t sequence = 0;
-    std::vector<std::string> formats;   // in clipboard order
-    std::optional<TableShape> text;     // none: no text on the clipboard
-    std::vector<std::string> header;    // header_cells of the text
+    std::vector<std::string> formats;  // in clipboard order
+    std::optional<TableShape> text;    // none: no text on the clipboard
+    std::vector<std::string> header;   // header_cells of the text
     friend bool operator==(const ClipboardReading&, const ClipboardReading&) = default;
 };
 

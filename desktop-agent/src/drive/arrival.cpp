@@ -14,7 +14,6 @@ namespace helvo::agent {
 
 namespace {
 
-
 // Window, focus, tree and value changes: what can move an arrival forward. Menus and clicks cannot.
 constexpr WatchFilter arrival_filter{true, false, true, false, true, true};
 
@@ -41,11 +40,11 @@ template <class Out>
 void digest_node(const UiNode& node, Out&& out) {
     const ElementProps& p = node.props;
     const std::string count = std::to_string(p.child_count);
-    for (std::string_view piece : {std::string_view("("), std::string_view(p.class_name), std::string_view("|"),
-                                   std::string_view(p.control_type), std::string_view("|"), std::string_view(p.name),
-                                   std::string_view("|"), std::string_view(p.value), std::string_view("|"),
-                                   flag_text(p.visible), std::string_view("|"), flag_text(p.enabled),
-                                   std::string_view("|"), std::string_view(count)})
+    for (std::string_view piece :
+         {std::string_view("("), std::string_view(p.class_name), std::string_view("|"),
+          std::string_view(p.control_type), std::string_view("|"), std::string_view(p.name), std::string_view("|"),
+          std::string_view(p.value), std::string_view("|"), flag_text(p.visible), std::string_view("|"),
+          flag_text(p.enabled), std::string_view("|"), std::string_view(count)})
         out(piece);
     for (const UiNode& child : node.children) digest_node(child, out);
     out(")");
@@ -94,8 +93,8 @@ std::expected<CheckResult, DriveFailure> check_arrival(StepRun& run, const Arriv
     result.missing = std::move(*missing);
     if (!result.missing.empty() || expect.any_of.empty()) return result;
     for (std::size_t i = 0; i < expect.any_of.size(); ++i) {
-        auto entry = arrival_missing_parts(run, expect.any_of[i], watch.windows_before, region_at(i + 1), now, where,
-                                           full);
+        auto entry =
+            arrival_missing_parts(run, expect.any_of[i], watch.windows_before, region_at(i + 1), now, where, full);
         if (!entry) return std::unexpected(std::move(entry.error()));
         if (entry->empty()) {
             result.via = i;
@@ -117,9 +116,8 @@ void add_arrival_data(nlohmann::json& data, const ArrivalResult& result) {
 }
 
 std::size_t count_visible_of_class(const std::vector<TopWindow>& windows, std::string_view class_name) {
-    return static_cast<std::size_t>(std::count_if(windows.begin(), windows.end(), [&](const TopWindow& w) {
-        return w.visible && w.class_name == class_name;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        windows.begin(), windows.end(), [&](const TopWindow& w) { return w.visible && w.class_name == class_name; }));
 }
 
 std::vector<std::string> expected_opened_classes(const Expect& expect) {
@@ -144,7 +142,8 @@ std::expected<RegionPrint, DriveFailure> region_fingerprint(StepRun& run, const 
     auto read = backend.read_tree(run.env.pid, ElementScope{ref}, region_read_limits);
     if (!read) {
         const ErrorCode code = read.error().code;
-        if (code == ErrorCode::UnknownRef || code == ErrorCode::ElementGone) return RegionPrint{RegionPrint::Kind::gone, {}, {}};
+        if (code == ErrorCode::UnknownRef || code == ErrorCode::ElementGone)
+            return RegionPrint{RegionPrint::Kind::gone, {}, {}};
         return std::unexpected(drive_code_from_agent_error(code, backend, run.env.pid));
     }
     return RegionPrint{RegionPrint::Kind::present, std::move(ref), region_hash(read->root)};
@@ -189,9 +188,11 @@ std::expected<std::optional<ArrivalWatch>, DriveFailure> subscribe_arrival(StepR
     return std::optional<ArrivalWatch>(std::move(watch));
 }
 
-std::expected<std::vector<std::string>, DriveFailure> arrival_missing_parts(
-    StepRun& run, const ArrivalSpec& spec, const std::vector<TopWindow>& before, const RegionPrint& region_before,
-    const std::vector<TopWindow>& now, const WhereState& where, bool full_check) {
+std::expected<std::vector<std::string>, DriveFailure> arrival_missing_parts(StepRun& run, const ArrivalSpec& spec,
+                                                                            const std::vector<TopWindow>& before,
+                                                                            const RegionPrint& region_before,
+                                                                            const std::vector<TopWindow>& now,
+                                                                            const WhereState& where, bool full_check) {
     std::vector<std::string> missing;
     if (spec.window && spec.window->opened &&
         count_visible_of_class(now, *spec.window->opened) <= count_visible_of_class(before, *spec.window->opened))
@@ -248,7 +249,8 @@ std::expected<ArrivalResult, DriveFailure> wait_arrival(StepRun& run, const Step
         if (now >= run.deadline)
             return drive_failure(DriveCode::NOT_ARRIVED, {{"why", "arrival"}, {"waiting", checked->missing}});
 
-        const SteadyClock::time_point wait_end = now + std::min<SteadyClock::duration>(run.deadline - now, arrival_poll);
+        const SteadyClock::time_point wait_end =
+            now + std::min<SteadyClock::duration>(run.deadline - now, arrival_poll);
         next = "check";
         if (watch.receiver) {
             // The events the action caused are already queued: the first look sees them.
@@ -263,7 +265,8 @@ std::expected<ArrivalResult, DriveFailure> wait_arrival(StepRun& run, const Step
                     pause_until(run.env, wait_end, [&] { return watch.receiver->has_queued(); });
                 }
                 bool counted = false;
-                while (auto event = watch.receiver->try_recv()) counted = counts_for_arrival(*event, watch.pid) || counted;
+                while (auto event = watch.receiver->try_recv())
+                    counted = counts_for_arrival(*event, watch.pid) || counted;
                 if (counted) {
                     next = "event";
                     break;

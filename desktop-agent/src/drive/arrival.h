@@ -50,12 +50,12 @@ struct ArrivalWatch {
     std::vector<RegionPrint> regions;  // the direct alternative first, then the anyOf entries in order
     uint32_t pid = 0;
     std::optional<DesktopEventReceiver> receiver;  // none: the wait polls
-    std::unique_ptr<EventWatch> watch;  // declared last: stopped before the receiver goes
+    std::unique_ptr<EventWatch> watch;             // declared last: stopped before the receiver goes
 };
 
 struct ArrivalResult {
-    std::string_view by;  // "check" or "event": what preceded the successful check
-    uint64_t ms = 0;      // from the caller's start instant to the successful check
+    std::string_view by;             // "check" or "event": what preceded the successful check
+    uint64_t ms = 0;                 // from the caller's start instant to the successful check
     std::optional<std::size_t> via;  // the anyOf entry that completed the arrival
     friend bool operator==(const ArrivalResult&, const ArrivalResult&) = default;
 };
@@ -79,9 +79,11 @@ std::expected<std::optional<ArrivalWatch>, DriveFailure> subscribe_arrival(StepR
 
 // The names of the parts of one alternative that have not arrived ("window.opened", "window.closed", "mdiChild",
 // "focus", "region"); the region is compared only when everything else holds, and only on a full check.
-std::expected<std::vector<std::string>, DriveFailure> arrival_missing_parts(
-    StepRun& run, const ArrivalSpec& spec, const std::vector<TopWindow>& before, const RegionPrint& region_before,
-    const std::vector<TopWindow>& now, const WhereState& where, bool full_check);
+std::expected<std::vector<std::string>, DriveFailure> arrival_missing_parts(StepRun& run, const ArrivalSpec& spec,
+                                                                            const std::vector<TopWindow>& before,
+                                                                            const RegionPrint& region_before,
+                                                                            const std::vector<TopWindow>& now,
+                                                                            const WhereState& where, bool full_check);
 
 // Waits until the expectation has arrived or the step's deadline passes (NOT_ARRIVED {"why": "arrival",
 // "waiting"}); STOPPED as soon as the drive is stopped or the user takes over.

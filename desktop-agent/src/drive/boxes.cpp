@@ -27,9 +27,9 @@ constexpr uint64_t box_gone_poll_ms = 100;
 
 constexpr std::array<std::string_view, 2> confirm_words = {"tamam", "ok"};
 constexpr std::array<std::string_view, 25> forbidden_words = {
-    "sil",    "kaydet", "onay",  "gönder",  "imza",   "evet",    "iptal", "bastır", "yazdır",
-    "sonlandır", "vazgeç", "reddet", "delete", "remove", "save", "confirm", "submit", "send",
-    "sign",   "yes",    "cancel", "print", "apply",  "uygula", "discard",
+    "sil",       "kaydet", "onay",   "gönder", "imza",   "evet",   "iptal",   "bastır", "yazdır",
+    "sonlandır", "vazgeç", "reddet", "delete", "remove", "save",   "confirm", "submit", "send",
+    "sign",      "yes",    "cancel", "print",  "apply",  "uygula", "discard",
 };
 
 const std::vector<std::string>& folded_forbidden_words() {
@@ -115,8 +115,8 @@ Decision decide_without_rule(const WindowView& view) {
     if (view.buttons.size() != 1) return block("no-button");
     const std::string& label = view.buttons.front();
     const std::vector<std::string> words = name_words(label);
-    const bool confirm = words.size() == 1 && std::find(confirm_words.begin(), confirm_words.end(), words.front()) !=
-                                                  confirm_words.end();
+    const bool confirm = words.size() == 1 &&
+                         std::find(confirm_words.begin(), confirm_words.end(), words.front()) != confirm_words.end();
     if (!confirm) return block(is_forbidden_name(label) ? "forbidden" : "unknown-button");
     return press_candidate(label);
 }
@@ -132,8 +132,7 @@ Decision decide(const std::vector<InterruptionRule>& rules, const WindowView& vi
     if (decision.verdict != Verdict::block || rules.empty() || !wildcard) return decision;
     // A wildcard may only replace what no class rule decided, or a class rule that found nothing to press; a
     // class rule's "policy" or "forbidden" stands.
-    const bool replaceable =
-        !class_rule || decision.why == "unknown-button" || decision.why == "no-button";
+    const bool replaceable = !class_rule || decision.why == "unknown-button" || decision.why == "no-button";
     if (!replaceable) return decision;
     switch (wildcard->action) {
         case InterruptionAction::stop: return block("policy");

@@ -44,7 +44,8 @@ bool popup_menu_window(const TopWindow& window) {
 std::expected<ElementInfo, DriveFailure> locate_careful(StepRun& run, const ChannelRequest& request,
                                                         const Evidence& target, const Action* action,
                                                         bool* where_done) {
-    auto screen = in_phase(run, StepPhase::where, [&] { return read_screen_settled(run, request.policy.interruptions); });
+    auto screen =
+        in_phase(run, StepPhase::where, [&] { return read_screen_settled(run, request.policy.interruptions); });
     if (!screen) return Failure(std::move(screen.error()));
     if (where_done) *where_done = true;
     if (auto pre = check_precondition(request.state, *screen); !pre) return Failure(std::move(pre.error()));
@@ -150,12 +151,11 @@ std::expected<Copied, DriveFailure> copy_by_ladder(StepRun& run, const ChannelRe
     static const std::vector<uint8_t> careful_ladder = {rung_message, rung_input, rung_manual};
     static const std::vector<uint8_t> fast_ladder = {rung_message, rung_input};
     const std::vector<uint8_t>& ladder =
-        request.ladder ? *request.ladder
-                       : (request.effective_mode() == DriveMode::fast ? fast_ladder : careful_ladder);
+        request.ladder ? *request.ladder : (request.effective_mode() == DriveMode::fast ? fast_ladder : careful_ladder);
     // After a click first the grid already has the selection the click made.
-    const std::vector<KeyStroke> keys =
-        clicked ? std::vector<KeyStroke>{KeyStroke::named(KeyStroke::Kind::ctrl_c)}
-                : std::vector<KeyStroke>{KeyStroke::named(KeyStroke::Kind::ctrl_a), KeyStroke::named(KeyStroke::Kind::ctrl_c)};
+    const std::vector<KeyStroke> keys = clicked ? std::vector<KeyStroke>{KeyStroke::named(KeyStroke::Kind::ctrl_c)}
+                                                : std::vector<KeyStroke>{KeyStroke::named(KeyStroke::Kind::ctrl_a),
+                                                                         KeyStroke::named(KeyStroke::Kind::ctrl_c)};
     bool input_refused = false;
     for (const uint8_t rung : ladder) {
         if (auto stop = check_stop(run); !stop) return Failure(stop.error());
@@ -166,7 +166,8 @@ std::expected<Copied, DriveFailure> copy_by_ladder(StepRun& run, const ChannelRe
                 if (sent.error().code == ErrorCode::UnsupportedAction) continue;
                 return Failure(agent_error_failure(run, sent.error()));
             }
-            auto changed = wait_clipboard_change(run, backup_sequence, request.copy_wait_ms.value_or(default_copy_wait_ms));
+            auto changed =
+                wait_clipboard_change(run, backup_sequence, request.copy_wait_ms.value_or(default_copy_wait_ms));
             if (!changed) return Failure(std::move(changed.error()));
             if (*changed) return Copied{rung_message, "message.copy"};
         } else if (rung == rung_input) {
@@ -326,10 +327,8 @@ StepOutcome read_value_of(StepRun& run, const ElementInfo& target) {
         method = "message.gettext";
     }
     nlohmann::json data = {
-        {"channel", "valueOf"},
-        {"rung", rung},
-        {"method", method},
-        {"shape", {{"length", utf8::count_code_points(value)}}},
+        {"channel", "valueOf"},       {"rung", rung},
+        {"method", method},           {"shape", {{"length", utf8::count_code_points(value)}}},
         {"data", {{"value", value}}},
     };
     drop_wiped_text(value);

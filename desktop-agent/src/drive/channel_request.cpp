@@ -19,7 +19,8 @@ using reader::Refusal;
 
 constexpr std::array<std::string_view, 4> channel_kind_names = {"clipboardTable", "valueOf", "menuCopy", "exportFile"};
 // Names in refusals of the array form ("struct variant Channel::MenuCopy with 3 elements").
-constexpr std::array<std::string_view, 4> channel_variant_names = {"ClipboardTable", "ValueOf", "MenuCopy", "ExportFile"};
+constexpr std::array<std::string_view, 4> channel_variant_names = {"ClipboardTable", "ValueOf", "MenuCopy",
+                                                                   "ExportFile"};
 
 // The fields of each kind in declaration order, and how many of them lead as required ones.
 constexpr std::array<std::string_view, 2> clipboard_table_keys = {"target", "click"};
@@ -42,8 +43,8 @@ KindLayout layout_of(ChannelKind kind) {
 }
 
 constexpr std::array<std::string_view, 12> request_fields = {
-    "channel",     "state",   "mode",   "at",          "allowClipboard",  "allowInput",
-    "ladder",      "policy",  "instruction", "manualTimeoutMs", "timeoutMs", "copyWaitMs",
+    "channel",     "state",           "mode",      "at",         "allowClipboard", "allowInput", "ladder", "policy",
+    "instruction", "manualTimeoutMs", "timeoutMs", "copyWaitMs",
 };
 
 Refusal match_kind(const nlohmann::json& value, ChannelKind& out) {
@@ -129,9 +130,9 @@ Refusal read_channel_array(const nlohmann::json& value, Channel& out) {
     const KindLayout layout = layout_of(kind);
     const std::size_t fields = value.size() - 1;
     if (fields < layout.required || fields > layout.keys.size()) {
-        return reader::invalid_length(fields, fmt::format("struct variant Channel::{} with {} elements",
-                                                          channel_variant_names[static_cast<std::size_t>(kind)],
-                                                          layout.keys.size()));
+        return reader::invalid_length(
+            fields, fmt::format("struct variant Channel::{} with {} elements",
+                                channel_variant_names[static_cast<std::size_t>(kind)], layout.keys.size()));
     }
     for (std::size_t i = 0; i < fields; ++i) {
         if (auto refused = read_channel_field(i, value[i + 1], channel)) return refused;
@@ -156,8 +157,6 @@ Refusal read_request_field(std::size_t index, const nlohmann::json& value, Chann
         default: return reader::read_opt_u64(value, r.copy_wait_ms);
     }
 }
-
-
 
 }  // namespace
 
@@ -292,7 +291,8 @@ Validation check_channel_request(const ChannelRequest& request) {
         if (export_file->dir.find('\0') != std::string::npos) {
             return std::unexpected(bad_request("exportFile dir NUL karakteri içeremez."));
         }
-        if (!is_absolute_dir(export_file->dir)) return std::unexpected(bad_request("exportFile dir mutlak yol olmalı."));
+        if (!is_absolute_dir(export_file->dir))
+            return std::unexpected(bad_request("exportFile dir mutlak yol olmalı."));
     }
     return {};
 }

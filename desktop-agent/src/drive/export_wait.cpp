@@ -37,7 +37,8 @@ bool extension_accepted(std::string_view extension, const std::vector<std::strin
 }
 
 std::optional<ExportCandidate> choose_export_candidate(const std::vector<ExportEntry>& entries,
-                                                       const std::vector<std::string>& accepted, uint64_t not_before_ms) {
+                                                       const std::vector<std::string>& accepted,
+                                                       uint64_t not_before_ms) {
     const ExportEntry* chosen = nullptr;
     std::string chosen_extension;
     for (const ExportEntry& entry : entries) {
@@ -57,8 +58,7 @@ nlohmann::json wait_export_file(const std::atomic<bool>& stopped, const Channel:
     const SteadyClock::time_point start = clock.now();
     const uint64_t not_before =
         channel.not_before_ms ? *channel.not_before_ms : time_math::sub_ms(clock.wall_ms(), export_not_before_slack_ms);
-    const SteadyClock::time_point deadline =
-        time_math::plus_ms(start, timeout_ms.value_or(default_export_timeout_ms));
+    const SteadyClock::time_point deadline = time_math::plus_ms(start, timeout_ms.value_or(default_export_timeout_ms));
     const std::vector<std::string> accepted = normalise_extensions(channel.extensions);
     std::optional<ExportCandidate> previous;
     for (;;) {

@@ -54,7 +54,8 @@ struct ExportCandidate {
 // The candidate of one listing: the regular, accepted, not-too-old entry written last; of equal times the first in
 // listing order.
 std::optional<ExportCandidate> choose_export_candidate(const std::vector<ExportEntry>& entries,
-                                                       const std::vector<std::string>& accepted, uint64_t not_before_ms);
+                                                       const std::vector<std::string>& accepted,
+                                                       uint64_t not_before_ms);
 
 // The clocks and the pause of one wait; tests replace them.
 struct ExportWaitClock {

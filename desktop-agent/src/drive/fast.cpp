@@ -18,9 +18,8 @@ namespace {
 constexpr std::array<std::string_view, 4> item_control_types = {"TreeItem", "ListItem", "DataItem", "TabItem"};
 
 bool is_item_step(const EvidenceStep& step) {
-    return step.control_type &&
-           std::find(item_control_types.begin(), item_control_types.end(), *step.control_type) !=
-               item_control_types.end();
+    return step.control_type && std::find(item_control_types.begin(), item_control_types.end(), *step.control_type) !=
+                                    item_control_types.end();
 }
 
 bool step_equal(const EvidenceStep& recorded, const EvidenceStep& actual) {
@@ -122,8 +121,8 @@ std::expected<ResolvedElement, DriveFailure> resolve_by_path(StepRun& run, const
         if (resolution.status != ResolutionStatus::found) continue;
         // A click at an offset on an element without a name or automation id lands wherever the offset points:
         // only an element whose ancestors match the recorded path is trusted for it.
-        const bool path_signal = std::find(resolution.signals.begin(), resolution.signals.end(), "path") !=
-                                 resolution.signals.end();
+        const bool path_signal =
+            std::find(resolution.signals.begin(), resolution.signals.end(), "path") != resolution.signals.end();
         if (run.nameless_offset_click && !path_signal) continue;
 
         ResolvedElement element{std::move(*resolution.element), {}};
@@ -187,7 +186,8 @@ std::expected<void, DriveFailure> check_at_precondition(const std::optional<AtSt
     return drive_failure(DriveCode::UNEXPECTED_STATE, {{"why", "precondition"}});
 }
 
-std::expected<WhereState, DriveFailure> read_screen_settled_fast(StepRun& run, const std::vector<InterruptionRule>& rules) {
+std::expected<WhereState, DriveFailure> read_screen_settled_fast(StepRun& run,
+                                                                 const std::vector<InterruptionRule>& rules) {
     for (int pass = 0; pass < settled_box_passes; ++pass) {
         if (drive_interrupted(run.env)) return drive_failure(DriveCode::STOPPED);
         auto windows = check_session(run);

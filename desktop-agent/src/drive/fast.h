@@ -49,7 +49,8 @@ std::expected<void, DriveFailure> check_at_precondition(const std::optional<AtSt
 // The layout once no box stands in front: boxes are answered by the rules (timed as boxes) and the layout read
 // again; BLOCKED_BY_DIALOG {"why": "repeating"} after eight passes, STOPPED when the drive is stopped or the user
 // takes over.
-std::expected<WhereState, DriveFailure> read_screen_settled_fast(StepRun& run, const std::vector<InterruptionRule>& rules);
+std::expected<WhereState, DriveFailure> read_screen_settled_fast(StepRun& run,
+                                                                 const std::vector<InterruptionRule>& rules);
 
 // read_screen_settled_fast timed as where, and as arrive.
 std::expected<WhereState, DriveFailure> where_fast_phase(StepRun& run, const std::vector<InterruptionRule>& rules);

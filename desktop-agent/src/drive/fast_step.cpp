@@ -89,7 +89,8 @@ StepOutcome fast_branch(StepRun& run, const StepRequest& step) {
     } else if (action.kind == ActionKind::menu_item) {
         auto item = in_phase(run, StepPhase::resolve, [&] { return open_menu_item(run, action.name); });
         if (!item) return std::unexpected(std::move(item.error()));
-        auto gated = in_phase(run, StepPhase::gate, [&] { return gate_target(action, item->element, item->root, run.env.target); });
+        auto gated = in_phase(run, StepPhase::gate,
+                              [&] { return gate_target(action, item->element, item->root, run.env.target); });
         if (!gated) return std::unexpected(std::move(gated.error()));
         acted_on = std::move(item->element);
     }
@@ -111,8 +112,8 @@ StepOutcome fast_branch(StepRun& run, const StepRequest& step) {
     const SteadyClock::time_point acted_at = run.now();
 
     if (*watch) {
-        auto arrived = in_phase(run, StepPhase::arrive,
-                             [&] { return wait_arrival(run, step, step.expect, **watch, acted_at); });
+        auto arrived =
+            in_phase(run, StepPhase::arrive, [&] { return wait_arrival(run, step, step.expect, **watch, acted_at); });
         if (!arrived) return std::unexpected(std::move(arrived.error()));
         add_arrival_data(data, *arrived);
     }
@@ -129,7 +130,8 @@ StepOutcome fast_branch(StepRun& run, const StepRequest& step) {
     if (!after) return std::unexpected(std::move(after.error()));
 
     if (step.settle_ms && *step.settle_ms > 0) {
-        if (auto waited = wait_or_stop(run, *step.settle_ms); !waited) return std::unexpected(std::move(waited.error()));
+        if (auto waited = wait_or_stop(run, *step.settle_ms); !waited)
+            return std::unexpected(std::move(waited.error()));
     }
     data["where"] = where_state_json_or_null(*after);
     return data;

@@ -59,7 +59,8 @@ std::expected<void, DriveFailure> gate_rules(const Action& action, const Element
         default: break;
     }
     if (action.kind == ActionKind::click && read_item()) return {};
-    if (target.name && is_forbidden_name(*target.name)) return refuse_target(DriveCode::FORBIDDEN_TARGET, target, "forbidden-name");
+    if (target.name && is_forbidden_name(*target.name))
+        return refuse_target(DriveCode::FORBIDDEN_TARGET, target, "forbidden-name");
 
     bool allowed = false;
     switch (action.kind) {
@@ -180,7 +181,8 @@ bool is_writable_field(const ElementInfo& target, const std::vector<FastPathStep
         if (evidence.parent_name || evidence.sibling_index) continue;
         const bool path_given = evidence.path.has_value();
         if (path_given && !fast_path_matches(*evidence.path, ancestors)) continue;
-        const bool by_id = evidence.automation_id && target.automation_id && *evidence.automation_id == *target.automation_id;
+        const bool by_id =
+            evidence.automation_id && target.automation_id && *evidence.automation_id == *target.automation_id;
         if (by_id || path_given) return true;
     }
     return false;

@@ -18,10 +18,9 @@ namespace helvo::agent {
 namespace {
 
 // A step failing with one of these ends the walk: the drive cannot go on.
-constexpr std::array<DriveCode, 7> walk_enders = {DriveCode::TARGET_GONE,        DriveCode::SESSION_LOST,
-                                                  DriveCode::STOPPED,            DriveCode::USER_INPUT,
-                                                  DriveCode::HOME_UNREACHABLE,   DriveCode::FORBIDDEN_TARGET,
-                                                  DriveCode::TARGET_NOT_ALLOWED};
+constexpr std::array<DriveCode, 7> walk_enders = {
+    DriveCode::TARGET_GONE,      DriveCode::SESSION_LOST,     DriveCode::STOPPED,           DriveCode::USER_INPUT,
+    DriveCode::HOME_UNREACHABLE, DriveCode::FORBIDDEN_TARGET, DriveCode::TARGET_NOT_ALLOWED};
 // These are reported as they are; every other failure is wrapped as HOME_UNREACHABLE.
 constexpr std::array<DriveCode, 6> reported_unchanged = {DriveCode::TARGET_GONE,      DriveCode::SESSION_LOST,
                                                          DriveCode::STOPPED,          DriveCode::USER_INPUT,
@@ -116,10 +115,10 @@ std::expected<HomeLocation, DriveFailure> locate_home(StepRun& run, const GoHome
     }
     const ScreenView& view = screen ? *screen : *read;
     const std::optional<std::string> key = screen_state_key(view);
-    const bool at_home = view.interruptions.empty() && key && request.home_state &&
-                         state_match_holds(*request.home_state, key);
-    return HomeLocation{at_home, key ? nlohmann::json(*key) : nlohmann::json(nullptr),
-                        {{"screen", screen_digest(view)}}};
+    const bool at_home =
+        view.interruptions.empty() && key && request.home_state && state_match_holds(*request.home_state, key);
+    return HomeLocation{
+        at_home, key ? nlohmann::json(*key) : nlohmann::json(nullptr), {{"screen", screen_digest(view)}}};
 }
 
 nlohmann::json go_home_success_data(uint64_t steps_run, const nlohmann::json& located, bool uses_home_at) {

@@ -64,9 +64,9 @@ std::expected<void, DriveFailure> click_watched(StepRun& run, std::string_view r
     if (drive_interrupted(run.env)) return drive_failure(DriveCode::STOPPED);
     if (auto still = user_kept_still(run); !still) return still;
     const auto not_on_target = [&](bool foreground) {
-        return drive_failure(DriveCode::FOCUS_NOT_ON_TARGET, {{"foregroundTarget", foreground},
-                                                              {"why", "point-not-on-target"},
-                                                              {"mouse", click_kind_name(kind)}});
+        return drive_failure(
+            DriveCode::FOCUS_NOT_ON_TARGET,
+            {{"foregroundTarget", foreground}, {"why", "point-not-on-target"}, {"mouse", click_kind_name(kind)}});
     };
     auto foreground = backend.foreground_in_target(pid);
     if (!foreground) return std::unexpected(agent_error_failure(run, foreground.error()));
@@ -100,7 +100,8 @@ std::expected<void, DriveFailure> keys_watched(StepRun& run, std::string_view re
         const auto on_target = [](const KeyboardFocus& f) { return f.foreground_in_target && f.focus_in_element; };
         if (i == 0 && !on_target(*focus)) {
             // Focus is given once: a target that loses it between keys is not chased, the keys stop.
-            if (auto given = backend.set_focus(pid, ref); !given && given.error().code != ErrorCode::UnsupportedAction) {
+            if (auto given = backend.set_focus(pid, ref);
+                !given && given.error().code != ErrorCode::UnsupportedAction) {
                 return std::unexpected(agent_error_failure(run, given.error()));
             }
             if (auto waited = wait_or_stop(run, focus_settle_ms); !waited) return waited;
@@ -148,9 +149,11 @@ std::optional<BackendCall> backend_call(StepRun& run, const Action& action, uint
     const auto click = [&backend, pid, ref]() -> std::optional<BackendCall> {
         return BackendCall{"message.click", [&backend, pid, ref] { return backend.post_click(pid, ref); }};
     };
-    const auto click_at = [&backend, pid, ref](ClickKind kind, std::optional<OffsetPx> offset) -> std::optional<BackendCall> {
-        return BackendCall{"message.mouse",
-                           [&backend, pid, ref, kind, offset] { return backend.post_click_at(pid, ref, kind, offset); }};
+    const auto click_at = [&backend, pid, ref](ClickKind kind,
+                                               std::optional<OffsetPx> offset) -> std::optional<BackendCall> {
+        return BackendCall{"message.mouse", [&backend, pid, ref, kind, offset] {
+                               return backend.post_click_at(pid, ref, kind, offset);
+                           }};
     };
     if (rung == rung_uia) {
         switch (action.kind) {
@@ -260,7 +263,8 @@ RungOutcome backend_rung(StepRun& run, const StepRequest& request, const Element
         return drive_failure(DriveCode::ACTION_FAILED, {{"why", "offset-outside-target"}, {"code", "BAD_REQUEST"}});
     }
     if (action_effect_seen(run, request, target.ref, before)) {
-        log_info(drive_log_target, "sürücü: eylem çağrısı hata verdi ({}) ama etkisi görüldü, yapılmış sayılıyor", wire);
+        log_info(drive_log_target, "sürücü: eylem çağrısı hata verdi ({}) ama etkisi görüldü, yapılmış sayılıyor",
+                 wire);
         record(run, rung, "OK_AFTER_ERROR", call->method, nlohmann::json(wire));
         return LadderSuccess{rung, call->method};
     }
@@ -307,9 +311,10 @@ RungOutcome manual_rung(StepRun& run, const StepRequest& request, const ElementI
     const uint64_t timeout_ms = request.manual_timeout_ms.value_or(default_manual_timeout_ms);
     emit_drive_event(run.env, "drive.manual",
                      {{"instruction", helvo::json::text_or_null(request.instruction)},
-                      {"target", {{"className", target.class_name},
-                                  {"controlType", target.control_type},
-                                  {"name", helvo::json::text_or_null(target.name)}}},
+                      {"target",
+                       {{"className", target.class_name},
+                        {"controlType", target.control_type},
+                        {"name", helvo::json::text_or_null(target.name)}}},
                       {"timeoutMs", timeout_ms}});
     const SteadyClock::time_point deadline = run.now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
@@ -319,7 +324,8 @@ RungOutcome manual_rung(StepRun& run, const StepRequest& request, const ElementI
         auto holds = expect_holds(run, request.expect, *screen, *before);
         if (!holds) return std::unexpected(holds.error());
         if (*holds) return acted(run, rung_manual, "manual");
-        if (run.now() >= deadline) return drive_failure(DriveCode::MANUAL_TIMEOUT, {{"screen", screen_digest(*screen)}});
+        if (run.now() >= deadline)
+            return drive_failure(DriveCode::MANUAL_TIMEOUT, {{"screen", screen_digest(*screen)}});
         if (auto waited = wait_or_stop(run, manual_poll_ms); !waited) return std::unexpected(waited.error());
     }
 }
@@ -358,8 +364,7 @@ namespace helvo::agent {
 
 LadderResult run_ladder(StepRun& run, const StepRequest& request, const ElementInfo& target, const ScreenView* before) {
     const std::vector<uint8_t>& ladder =
-        request.ladder ? *request.ladder
-                       : (request.effective_mode() == DriveMode::fast ? fast_ladder : careful_ladder);
+        request.ladder ? *request.ladder : (request.effective_mode() == DriveMode::fast ? fast_ladder : careful_ladder);
     bool input_refused = false;
     for (const uint8_t rung : ladder) {
         if (auto blocked = blocked_before_call(run, request, rung)) return std::move(*blocked);

@@ -11,7 +11,6 @@ namespace helvo::agent {
 
 namespace {
 
-
 struct CodeText {
     std::string_view name;
     std::string_view message;
@@ -35,8 +34,7 @@ constexpr std::array<CodeText, drive_code_count> code_texts = {{
     {"CLIPBOARD_BUSY", "Pano şu an kullanılamıyor."},
     {"NO_DATA", "Kanaldan veri gelmedi."},
     {"HOME_UNREACHABLE", "Başlangıç ekranına bilinen yoldan dönülemedi."},
-    {"FORBIDDEN_TARGET",
-     "Hedefin adı yasak listede (Sil, Kaydet, Onayla gibi). Sürücü ona hiçbir yolla dokunmaz."},
+    {"FORBIDDEN_TARGET", "Hedefin adı yasak listede (Sil, Kaydet, Onayla gibi). Sürücü ona hiçbir yolla dokunmaz."},
     {"TARGET_NOT_ALLOWED", "Hedef paketin izin listesinde değil. Sürücü ona basmaz ve yazmaz."},
     {"STALE_REF",
      "Hedef referansı artık aynı elemanı göstermiyor (form kapandı ya da değişti); sürücü yeniden aramadı."},
@@ -65,10 +63,8 @@ bool drive_code_system(DriveCode code) {
         case DriveCode::STOPPED:
         case DriveCode::HOME_UNREACHABLE:
         case DriveCode::FORBIDDEN_TARGET:
-        case DriveCode::TARGET_NOT_ALLOWED:
-            return true;
-        default:
-            return false;
+        case DriveCode::TARGET_NOT_ALLOWED: return true;
+        default: return false;
     }
 }
 
@@ -79,9 +75,7 @@ nlohmann::json interruption_entry_value(const InterruptionEntry& entry) {
             {"button", entry.button}, {"action", entry.action},        {"text", entry.text}};
 }
 
-bool DriveEnv::stop_requested() const {
-    return (drive && drive->stopped.load()) || (cancelled && cancelled->load());
-}
+bool DriveEnv::stop_requested() const { return (drive && drive->stopped.load()) || (cancelled && cancelled->load()); }
 
 StepRun new_step_run(Backend& backend, DriveEnv env) {
     StepRun run;
@@ -124,8 +118,7 @@ nlohmann::json value_to_value(const nlohmann::json& value) {
             for (const auto& [key, item] : value.items()) out[key] = value_to_value(item);
             return out;
         }
-        default:
-            return value;
+        default: return value;
     }
 }
 
@@ -172,10 +165,8 @@ nlohmann::json step_report(const StepOutcome& outcome, const StepRun& run, Stead
         nlohmann::json step_index = nullptr;
         std::string action = "-";
         if (run.step_context && run.step_context->is_object()) {
-            if (auto found = run.step_context->find("stepIndex"); found != run.step_context->end())
-                step_index = *found;
-            if (auto found = run.step_context->find("action");
-                found != run.step_context->end() && found->is_string())
+            if (auto found = run.step_context->find("stepIndex"); found != run.step_context->end()) step_index = *found;
+            if (auto found = run.step_context->find("action"); found != run.step_context->end() && found->is_string())
                 action = found->get<std::string>();
         }
         log_info(drive_log_target, "sürücü: adım durdu ({}) adım={} eylem={} denemeler={}",

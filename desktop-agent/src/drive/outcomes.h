@@ -78,8 +78,7 @@ struct DriveFailure {
 // Success carries the step's data object.
 using StepOutcome = std::expected<nlohmann::json, DriveFailure>;
 
-inline std::unexpected<DriveFailure> drive_failure(DriveCode code,
-                                                   nlohmann::json detail = nlohmann::json::object()) {
+inline std::unexpected<DriveFailure> drive_failure(DriveCode code, nlohmann::json detail = nlohmann::json::object()) {
     return std::unexpected(DriveFailure{code, std::move(detail)});
 }
 
@@ -109,7 +108,7 @@ struct DriveEnv {
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     // Raised by the user-input watcher while real input may be sent: the user took over, the drive stops.
     std::shared_ptr<std::atomic<bool>> user_input = std::make_shared<std::atomic<bool>>(false);
-    std::optional<MessageWriter> writer;  // drive events are dropped without one
+    std::optional<MessageWriter> writer;          // drive events are dropped without one
     std::optional<std::string> input_blocked_by;  // "launch-flag", "request" or "observation"; none: input allowed
     std::shared_ptr<EventSource> events;
 

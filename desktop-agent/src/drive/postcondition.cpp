@@ -12,7 +12,6 @@ namespace helvo::agent {
 
 namespace {
 
-
 std::expected<bool, DriveFailure> resolves_to(StepRun& run, const Evidence& evidence, ResolutionStatus wanted) {
     auto resolution = resolve_evidence_once(run, evidence);
     if (!resolution) return std::unexpected(std::move(resolution.error()));
@@ -63,8 +62,8 @@ std::expected<bool, DriveFailure> action_left_a_trace(StepRun& run, const StepRe
         return false;
     }
     const WindowExpect& window = *expect.window;
-    const bool opened = window.opened ? count_of(now, *window.opened) > count_of(before, *window.opened)
-                                      : window.closed.has_value();
+    const bool opened =
+        window.opened ? count_of(now, *window.opened) > count_of(before, *window.opened) : window.closed.has_value();
     const bool closed = !window.closed || (count_of(now, *window.closed) == 0 && count_of(before, *window.closed) > 0);
     return opened && closed;
 }

@@ -18,7 +18,7 @@ constexpr uint32_t kSiblingIndexWeight = 1;
 constexpr uint32_t kPositionWeight = 1;
 
 constexpr std::array<std::string_view, 5> kRowControlTypes = {"TreeItem", "ListItem", "DataItem", "HeaderItem",
-                                                             "Header"};
+                                                              "Header"};
 
 bool same_optional_name(const std::optional<std::string>& have, const std::string& want) {
     return have && same_name(*have, want);
@@ -142,7 +142,8 @@ Resolution resolve_by_evidence(const ElementNode& root, const Evidence& evidence
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
     for (size_t i = 0; i < candidates.size() && i < max_kept_candidates; ++i)
-        r.candidates.push_back(CandidateSummary{candidates[i].node->info.ref, candidates[i].score, candidates[i].signals});
+        r.candidates.push_back(
+            CandidateSummary{candidates[i].node->info.ref, candidates[i].score, candidates[i].signals});
     if (candidates.empty()) return r;
     if (candidates.size() > 1 && candidates[0].score == candidates[1].score) {
         r.status = ResolutionStatus::ambiguous;

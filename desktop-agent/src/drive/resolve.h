@@ -59,9 +59,9 @@ struct CandidateSummary {
 
 struct Resolution {
     ResolutionStatus status = ResolutionStatus::not_found;
-    std::optional<ElementInfo> element;  // only when found
-    std::optional<uint32_t> score;       // only when found
-    std::vector<std::string_view> signals;  // the best candidate's when found, else empty
+    std::optional<ElementInfo> element;        // only when found
+    std::optional<uint32_t> score;             // only when found
+    std::vector<std::string_view> signals;     // the best candidate's when found, else empty
     std::vector<CandidateSummary> candidates;  // at most 5, best first, tree order among equal scores
     uint64_t considered = 0;
 };

@@ -8,7 +8,6 @@ namespace helvo::agent {
 
 namespace {
 
-
 std::expected<void, DriveFailure> boxes_phase(StepRun& run, const std::vector<InterruptionRule>& rules) {
     phase_begin(run, StepPhase::boxes);
     auto handled = handle_boxes(run, rules);

@@ -31,6 +31,7 @@ std::expected<ScreenView, DriveFailure> read_screen_settled(StepRun& run, const 
 enum class BoxSettle : uint8_t { no_box, settled };
 
 // No box open: reads no screen. A box open: settles it through read_screen_settled.
-std::expected<BoxSettle, DriveFailure> settle_box_before_action(StepRun& run, const std::vector<InterruptionRule>& rules);
+std::expected<BoxSettle, DriveFailure> settle_box_before_action(StepRun& run,
+                                                                const std::vector<InterruptionRule>& rules);
 
 }  // namespace helvo::agent

@@ -1,6 +1,5 @@
 #include "drive/step.h"
 
-
 #include "common/json.h"
 #include "drive/arrival.h"
 #include "drive/boxes.h"
@@ -15,7 +14,8 @@ namespace helvo::agent {
 
 namespace {
 
-LadderResult ladder_phase(StepRun& run, const StepRequest& request, const TargetRead& target, const ScreenView& before) {
+LadderResult ladder_phase(StepRun& run, const StepRequest& request, const TargetRead& target,
+                          const ScreenView& before) {
     return in_phase(run, StepPhase::action, [&] { return run_ladder(run, request, target.element, &before); });
 }
 
@@ -81,8 +81,8 @@ std::expected<Acted, DriveFailure> act_on_target(StepRun& run, const StepRequest
     return act(run, request, before, *target, watch);
 }
 
-std::expected<Acted, DriveFailure> act_on_menu_item(StepRun& run, const StepRequest& request,
-                                                    const ScreenView& before, std::optional<ArrivalWatch>& watch) {
+std::expected<Acted, DriveFailure> act_on_menu_item(StepRun& run, const StepRequest& request, const ScreenView& before,
+                                                    std::optional<ArrivalWatch>& watch) {
     auto item = in_phase(run, StepPhase::resolve, [&] { return open_menu_item(run, request.action.name); });
     if (!item) return std::unexpected(std::move(item.error()));
     if (auto gated = gate_phase(run, request.action, *item); !gated) return std::unexpected(std::move(gated.error()));
@@ -90,7 +90,8 @@ std::expected<Acted, DriveFailure> act_on_menu_item(StepRun& run, const StepRequ
 }
 
 StepOutcome run_careful_step(StepRun& run, const StepRequest& request, std::optional<ScreenView>* screen_after) {
-    auto before = in_phase(run, StepPhase::where, [&] { return read_screen_settled(run, request.policy.interruptions); });
+    auto before =
+        in_phase(run, StepPhase::where, [&] { return read_screen_settled(run, request.policy.interruptions); });
     if (!before) return std::unexpected(std::move(before.error()));
     if (auto pre = check_precondition(request.state, *before); !pre) return std::unexpected(std::move(pre.error()));
 
@@ -111,7 +112,8 @@ StepOutcome run_careful_step(StepRun& run, const StepRequest& request, std::opti
     }
     const SteadyClock::time_point acted_at = run.now();
 
-    auto after = in_phase(run, StepPhase::arrive, [&] { return check_postcondition(run, request, *before, acted.facts); });
+    auto after =
+        in_phase(run, StepPhase::arrive, [&] { return check_postcondition(run, request, *before, acted.facts); });
     if (!after) return std::unexpected(std::move(after.error()));
 
     nlohmann::json data = {
@@ -122,7 +124,8 @@ StepOutcome run_careful_step(StepRun& run, const StepRequest& request, std::opti
         {"subStateAfter", screen_state_key(*after) ? helvo::json::text_or_null(screen_sub_state_key(*after)) : nullptr},
     };
     if (watch) {
-        auto arrived = in_phase(run, StepPhase::arrive, [&] { return wait_arrival(run, request, request.expect, *watch, acted_at); });
+        auto arrived = in_phase(run, StepPhase::arrive,
+                                [&] { return wait_arrival(run, request, request.expect, *watch, acted_at); });
         if (!arrived) return std::unexpected(std::move(arrived.error()));
         add_arrival_data(data, *arrived);
     }

@@ -59,7 +59,7 @@ std::expected<TargetRead, DriveFailure> resolve_phase(StepRun& run, const Eviden
 
 std::expected<void, DriveFailure> gate_phase(StepRun& run, const Action& action, const TargetRead& target) {
     return in_phase(run, StepPhase::gate,
-                 [&] { return gate_target(action, target.element, target.root, run.env.target); });
+                    [&] { return gate_target(action, target.element, target.root, run.env.target); });
 }
 
 std::expected<BoxSettle, DriveFailure> settle_box_phase(StepRun& run, const std::vector<InterruptionRule>& rules) {
@@ -69,7 +69,8 @@ std::expected<BoxSettle, DriveFailure> settle_box_phase(StepRun& run, const std:
 std::expected<void, DriveFailure> bring_into_view_phase(StepRun& run, std::string_view ref) {
     return in_phase(run, StepPhase::resolve, [&]() -> std::expected<void, DriveFailure> {
         auto brought = run.backend->bring_into_view(run.env.pid, ref);
-        if (!brought) return std::unexpected(drive_code_from_agent_error(brought.error().code, *run.backend, run.env.pid));
+        if (!brought)
+            return std::unexpected(drive_code_from_agent_error(brought.error().code, *run.backend, run.env.pid));
         return {};
     });
 }
@@ -130,7 +131,8 @@ std::expected<TargetRead, DriveFailure> open_menu_item(StepRun& run, std::string
     Snapshot snapshot = build_snapshot(SnapshotOptions{run.env.target, true}, *read);
     const std::vector<const ElementNode*> items = collect_menu_items(snapshot.root, name);
     if (items.empty()) return drive_failure(DriveCode::NOT_FOUND, {{"why", "menu-item"}});
-    if (items.size() > 1) return drive_failure(DriveCode::AMBIGUOUS, {{"candidates", items.size()}, {"why", "menu-item"}});
+    if (items.size() > 1)
+        return drive_failure(DriveCode::AMBIGUOUS, {{"candidates", items.size()}, {"why", "menu-item"}});
     ElementInfo item = items.front()->info;
     return TargetRead{std::move(item), std::move(snapshot.root)};
 }

@@ -14,13 +14,13 @@ using reader::Field;
 using reader::Refusal;
 
 constexpr std::array<std::string_view, action_kind_count> kind_names = {
-    "invoke", "setValue", "select", "expand", "collapse", "click",
+    "invoke", "setValue",    "select",     "expand",   "collapse", "click",
     "keys",   "doubleClick", "rightClick", "menuItem", "none",
 };
 
 // Names in refusals of the array form ("struct variant Action::Click with 2 elements").
 constexpr std::array<std::string_view, action_kind_count> variant_names = {
-    "Invoke", "SetValue", "Select", "Expand", "Collapse", "Click",
+    "Invoke", "SetValue",    "Select",     "Expand",   "Collapse", "Click",
     "Keys",   "DoubleClick", "RightClick", "MenuItem", "None",
 };
 
@@ -101,9 +101,9 @@ Refusal read_action_array(const nlohmann::json& value, Action& out) {
     const std::size_t fields = value.size() - 1;
     const std::size_t required = keys.size() - (optional_last ? 1 : 0);
     if (fields < required || fields > keys.size()) {
-        return reader::invalid_length(
-            fields, fmt::format("struct variant Action::{} with {} elements",
-                                variant_names[static_cast<std::size_t>(action.kind)], keys.size()));
+        return reader::invalid_length(fields,
+                                      fmt::format("struct variant Action::{} with {} elements",
+                                                  variant_names[static_cast<std::size_t>(action.kind)], keys.size()));
     }
     for (std::size_t i = 0; i < fields; ++i) {
         if (auto refused = read_action_field(keys[i], value[i + 1], action)) return refused;
@@ -271,8 +271,7 @@ Refusal read_step_request(const nlohmann::json& value, StepRequest& out) {
         Field{"ladder", false, [&](const nlohmann::json& v) { return read_ladder(v, s.ladder); }},
         Field{"policy", false, [&](const nlohmann::json& v) { return read_policy(v, s.policy); }},
         Field{"instruction", false, [&](const nlohmann::json& v) { return read_opt_text(v, s.instruction); }},
-        Field{"manualTimeoutMs", false,
-              [&](const nlohmann::json& v) { return read_opt_u64(v, s.manual_timeout_ms); }},
+        Field{"manualTimeoutMs", false, [&](const nlohmann::json& v) { return read_opt_u64(v, s.manual_timeout_ms); }},
         Field{"settleMs", false, [&](const nlohmann::json& v) { return read_opt_u64(v, s.settle_ms); }},
         Field{"stepIndex", false, [&](const nlohmann::json& v) { return read_opt_u32(v, s.step_index); }},
     };
@@ -282,9 +281,8 @@ Refusal read_step_request(const nlohmann::json& value, StepRequest& out) {
 }
 
 Refusal read_step_requests(const nlohmann::json& value, std::vector<StepRequest>& out) {
-    return read_list(value, out, [](const nlohmann::json& item, StepRequest& one) {
-        return read_step_request(item, one);
-    });
+    return read_list(value, out,
+                     [](const nlohmann::json& item, StepRequest& one) { return read_step_request(item, one); });
 }
 
 }  // namespace reader

@@ -11,7 +11,6 @@ namespace helvo::agent {
 
 namespace {
 
-
 // A backend error that left the process running: the tree may read fine a moment later.
 bool is_retryable(const DriveFailure& failure) {
     return failure.code == DriveCode::ACTION_FAILED && failure.detail.is_object() && failure.detail.contains("code");

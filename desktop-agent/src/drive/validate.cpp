@@ -15,11 +15,9 @@ namespace helvo::agent {
 
 namespace {
 
-
 std::unexpected<AgentError> refuse(std::string message) { return std::unexpected(bad_request(std::move(message))); }
 
 std::size_t chars(std::string_view text) { return utf8::count_code_points(text); }
-
 
 bool blank_name(const std::optional<std::string>& name) { return !name || unicode::is_blank(*name); }
 
@@ -43,8 +41,9 @@ Validation check_click(const Action& action) {
     if (item_control_type(target.control_type)) return {};
     if (!blank_name(target.name)) return {};
     if (!action.offset_px) {
-        return refuse("click kanıtında ad (name) zorunlu (ağaç, liste, tablo ve sekme öğeleri hariç; ofsetli tıkta "
-                      "tam path).");
+        return refuse(
+            "click kanıtında ad (name) zorunlu (ağaç, liste, tablo ve sekme öğeleri hariç; ofsetli tıkta "
+            "tam path).");
     }
     // A nameless element clicked at an offset must be pinned by a full path from its top-level window.
     const bool full_path = target.path && !target.path->empty() && target.path->front().control_type == "Window" &&
@@ -127,7 +126,8 @@ Validation validate_step_request(const StepRequest& step) {
             return refuse("Elle adım (basamak 4) yalnız temkinli kipte.");
         }
         if (step.expect.changed == true) {
-            return refuse("fast kipte expect.changed yok: expect.window, expect.mdiChild ya da expect.region kullanın.");
+            return refuse(
+                "fast kipte expect.changed yok: expect.window, expect.mdiChild ya da expect.region kullanın.");
         }
     } else if (step.at) {
         return refuse("at yalnız fast kipte; temkinli kipte state kullanın.");

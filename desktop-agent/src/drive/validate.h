@@ -39,5 +39,4 @@ Validation validate_arrival_spec(const ArrivalSpec& spec, std::string_view prefi
 // The target rules of the action's kind alone; read channels apply them to their click targets too.
 Validation check_evidence_rules(const Action& action);
 
-
 }  // namespace helvo::agent

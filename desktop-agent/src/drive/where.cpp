@@ -20,9 +20,7 @@ bool visible_class(const std::vector<TopWindow>& windows, std::string_view class
                        [&](const TopWindow& w) { return w.visible && w.class_name == class_name; });
 }
 
-bool flags_up(const DriveEnv& env) {
-    return env.stop_requested() || (env.user_input && env.user_input->load());
-}
+bool flags_up(const DriveEnv& env) { return env.stop_requested() || (env.user_input && env.user_input->load()); }
 
 // The step clock of tests: its sleep advances it, in slices of at most 20 ms.
 template <class Now, class Sleep>
@@ -67,9 +65,7 @@ DriveFailure drive_code_from_agent_error(ErrorCode code, Backend& backend, uint3
         case ErrorCode::ElementGone: drive_code = DriveCode::UNEXPECTED_STATE; break;
         case ErrorCode::Timeout: drive_code = DriveCode::TIMEOUT; break;
         case ErrorCode::ClipboardBusy: drive_code = DriveCode::CLIPBOARD_BUSY; break;
-        default:
-            drive_code = backend.process_alive(pid) ? DriveCode::ACTION_FAILED : DriveCode::TARGET_GONE;
-            break;
+        default: drive_code = backend.process_alive(pid) ? DriveCode::ACTION_FAILED : DriveCode::TARGET_GONE; break;
     }
     return DriveFailure{drive_code, {{"code", error_code_str(code)}}};
 }
@@ -102,10 +98,12 @@ std::expected<std::vector<TopWindow>, DriveFailure> check_session(StepRun& run) 
         auto windows = backend.process_windows(pid);
         if (!windows) return std::unexpected(drive_code_from_agent_error(windows.error().code, backend, pid));
         for (const std::string& login : profile.login_window_classes) {
-            if (visible_class(*windows, login)) return drive_failure(DriveCode::SESSION_LOST, {{"why", "login-window"}});
+            if (visible_class(*windows, login))
+                return drive_failure(DriveCode::SESSION_LOST, {{"why", "login-window"}});
         }
         if (!profile.main_window_class || visible_class(*windows, *profile.main_window_class)) {
-            if (grace_end) log_info(drive_log_target, "sürücü: ana pencere bir an görünmezdi, geri geldi (oturum düşmedi)");
+            if (grace_end)
+                log_info(drive_log_target, "sürücü: ana pencere bir an görünmezdi, geri geldi (oturum düşmedi)");
             return std::move(*windows);
         }
         // The main window may be missing only for a moment (a form being rebuilt): give it at least one second and

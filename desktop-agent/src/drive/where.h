@@ -74,7 +74,7 @@ std::optional<RelevantWindow> front_box(const std::vector<TopWindow>& windows, c
 
 struct WhereBox {
     std::string class_name;
-    std::string_view kind;  // "form", "bilgi" or "soru"
+    std::string_view kind;                            // "form", "bilgi" or "soru"
     std::optional<std::vector<std::string>> buttons;  // none when the box's read was cut short
     friend bool operator==(const WhereBox&, const WhereBox&) = default;
 };

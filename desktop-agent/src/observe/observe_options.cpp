@@ -141,9 +141,9 @@ std::expected<ResolvedObserveOptions, AgentError> resolve_observe_options(const 
         return bad_request("recordPath mutlak bir dosya yolu olmalı.");
     }
     resolved.record_path = options.record_path;
-    resolved.filter = WatchFilter{options.windows.value_or(true), options.menus.value_or(true),
-                                  options.focus.value_or(true), options.clicks.value_or(true),
-                                  resolved.skeleton.has_value(), false};
+    resolved.filter =
+        WatchFilter{options.windows.value_or(true), options.menus.value_or(true),  options.focus.value_or(true),
+                    options.clicks.value_or(true),  resolved.skeleton.has_value(), false};
     return resolved;
 }
 
@@ -160,7 +160,7 @@ bool is_absolute_windows_path(std::string_view path) {
 
 bool is_absolute_record_path(std::string_view path) {
     return platform::native_path_style() == platform::PathStyle::windows ? is_absolute_windows_path(path)
-                                                                          : is_absolute_posix_path(path);
+                                                                         : is_absolute_posix_path(path);
 }
 
 }  // namespace helvo::agent

@@ -60,12 +60,13 @@ std::expected<WindowWatchReply, AgentError> watch_windows_step(EventSource& even
         if (std::holds_alternative<desktop_event::Exit>(event->kind)) {
             target_gone = true;
         } else if (const auto* opened = std::get_if<desktop_event::WindowOpened>(&event->kind)) {
-            if (std::find(ignored_classes.begin(), ignored_classes.end(), opened->class_name) != ignored_classes.end()) {
+            if (std::find(ignored_classes.begin(), ignored_classes.end(), opened->class_name) !=
+                ignored_classes.end()) {
                 continue;
             }
             if (reply.windows.size() < window_watch_max_windows) {
-                reply.windows.push_back(
-                    WatchedWindow{opened->class_name, opened->hwnd, opened->kind, time_math::ms_between(start, event->at)});
+                reply.windows.push_back(WatchedWindow{opened->class_name, opened->hwnd, opened->kind,
+                                                      time_math::ms_between(start, event->at)});
             } else {
                 reply.truncated = true;
             }

@@ -36,10 +36,10 @@ void remove_file(const std::string& path);
 
 // One direct entry of a folder listing, with what the listing itself tells.
 struct FolderEntry {
-    std::string path;       // the folder joined with the entry's name, as the platform gives it
-    std::string name;       // the entry's name as the platform gives it
+    std::string path;             // the folder joined with the entry's name, as the platform gives it
+    std::string name;             // the entry's name as the platform gives it
     bool extension_valid = true;  // false when the name's extension is not valid text
-    bool regular = false;   // a plain file: not a folder, link or junction
+    bool regular = false;         // a plain file: not a folder, link or junction
     uint64_t size = 0;
     uint64_t written_ms = 0;  // last write, milliseconds since 1970 (0 before 1970)
 };

@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kTitleControlTypes = {"Window", "TitleBar"};
 constexpr std::array<std::string_view, 11> kStructuralControlTypes = {
-    "Button", "SplitButton", "MenuItem", "Menu", "MenuBar", "TabItem", "Tab", "HeaderItem", "Header",
-    "RadioButton", "CheckBox"};
+    "Button", "SplitButton", "MenuItem", "Menu",        "MenuBar", "TabItem",
+    "Tab",    "HeaderItem",  "Header",   "RadioButton", "CheckBox"};
 
 constexpr std::string_view kIdentifierPattern = "^[A-Za-z_][A-Za-z0-9_]*$";
 constexpr std::string_view kShowGroup = "show";

@@ -45,8 +45,8 @@ bool is_box_window(const TopWindow& window, bool area_known, int64_t reference_a
     return window.kind == WindowKind::dialog;
 }
 
-void collect_box_controls(const CompiledProfile& profile, const ElementNode& element,
-                          std::vector<std::string>& buttons, bool& form) {
+void collect_box_controls(const CompiledProfile& profile, const ElementNode& element, std::vector<std::string>& buttons,
+                          bool& form) {
     for (const ElementNode& child : element.children) {
         const ElementInfo& info = child.info;
         if (is_skeleton_skipped(profile, info)) continue;
@@ -103,7 +103,8 @@ std::expected<ScreenView, AgentError> screen_view_of_windows(const std::vector<T
     for (const CandidateWindow& candidate : candidates) {
         auto read = read_window(candidate.index);
         if (!read) return std::unexpected(std::move(read.error()));
-        if (read->root.props.class_name != candidate.window->class_name) return std::unexpected(windows_changed_error());
+        if (read->root.props.class_name != candidate.window->class_name)
+            return std::unexpected(windows_changed_error());
         if (read->truncated) view.truncated = true;
         const Snapshot snapshot = build_snapshot(options, *read);
 

@@ -42,7 +42,7 @@ struct WindowView {
 // The main window.
 struct ScreenState {
     std::string state_key;
-    std::string window;  // class of the main window's root
+    std::string window;     // class of the main window's root
     WindowSummary summary;  // of the multiple-document child when there is one, else of the window
     std::vector<Region> regions;
     std::optional<std::string> mdi_child;
@@ -50,7 +50,7 @@ struct ScreenState {
 };
 
 struct ScreenView {
-    std::optional<ScreenState> state;  // none when every candidate was a box, or there was none
+    std::optional<ScreenState> state;          // none when every candidate was a box, or there was none
     std::optional<std::string> sub_state_key;  // exactly when the state has regions
     std::vector<WindowView> interruptions;     // in window order
     bool truncated = false;                    // some window read was cut by the limits
@@ -66,8 +66,8 @@ bool is_class_allowed(const CompiledProfile& profile, std::string_view class_nam
 bool is_box_window(const TopWindow& window, bool area_known, int64_t reference_area, const CompiledProfile& profile);
 
 // The buttons (labels in tree order) and whether an input control sits anywhere below `element`.
-void collect_box_controls(const CompiledProfile& profile, const ElementNode& element,
-                          std::vector<std::string>& buttons, bool& form);
+void collect_box_controls(const CompiledProfile& profile, const ElementNode& element, std::vector<std::string>& buttons,
+                          bool& form);
 
 // A box's view: "form" with an input control, else "bilgi" below two buttons, else "soru".
 WindowView classify_dialog(const ElementNode& root, WindowKind window_kind, const CompiledProfile& profile);

@@ -52,7 +52,8 @@ NameContext step_context(NameContext context, std::string_view control_type, std
 
 NameContext node_context(const SnapshotOptions& options, NameContext context, const ElementProps& element) {
     context = step_context(context, element.control_type, element.class_name);
-    if (text_in_list(options.profile.profile.patient_field_classes, element.class_name)) context.in_patient_field = true;
+    if (text_in_list(options.profile.profile.patient_field_classes, element.class_name))
+        context.in_patient_field = true;
     return update_read_mask(options, context, element.class_name);
 }
 
@@ -113,7 +114,8 @@ Snapshot build_snapshot(const SnapshotOptions& options, const TreeRead& read) {
     NameContext context;
     for (const AncestorStep& step : read.ancestors) context = step_context(context, step.control_type, step.class_name);
     for (const AncestorStep& step : read.ancestors)
-        if (text_in_list(options.profile.profile.patient_field_classes, step.class_name)) context.in_patient_field = true;
+        if (text_in_list(options.profile.profile.patient_field_classes, step.class_name))
+            context.in_patient_field = true;
     for (const AncestorStep& step : read.ancestors) context = update_read_mask(options, context, step.class_name);
 
     Snapshot snapshot;
@@ -141,7 +143,8 @@ std::optional<std::pair<ElementInfo, std::vector<AncestorStep>>> element_and_pat
     std::vector<ElementInfo> infos = to_element_infos(options, items);
     std::vector<AncestorStep> path;
     path.reserve(items.size() - 1);
-    for (size_t i = 0; i + 1 < items.size(); ++i) path.push_back(AncestorStep{items[i].control_type, items[i].class_name});
+    for (size_t i = 0; i + 1 < items.size(); ++i)
+        path.push_back(AncestorStep{items[i].control_type, items[i].class_name});
     return std::make_pair(std::move(infos.back()), std::move(path));
 }
 

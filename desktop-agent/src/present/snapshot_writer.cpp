@@ -118,7 +118,8 @@ void append_bounds_number(std::string& out, double value) {
             if (fraction == 0) {
                 *p++ = '0';
             } else {
-                const char digits[3] = {static_cast<char>('0' + fraction / 100), static_cast<char>('0' + fraction / 10 % 10),
+                const char digits[3] = {static_cast<char>('0' + fraction / 100),
+                                        static_cast<char>('0' + fraction / 10 % 10),
                                         static_cast<char>('0' + fraction % 10)};
                 int used = 3;
                 while (digits[used - 1] == '0') --used;
@@ -133,7 +134,9 @@ void append_bounds_number(std::string& out, double value) {
 
 bool append_element_info_json(std::string& out, const ElementInfo& info) { return append_element(out, info, nullptr); }
 
-bool append_element_node_json(std::string& out, const ElementNode& node) { return append_element(out, node.info, &node); }
+bool append_element_node_json(std::string& out, const ElementNode& node) {
+    return append_element(out, node.info, &node);
+}
 
 bool append_snapshot_json(std::string& out, const Snapshot& snapshot) {
     // Roughly what one element takes, so that the text grows once or twice rather than a dozen times.

@@ -17,9 +17,9 @@ namespace helvo::agent {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> skipped_types = {"TitleBar", "ScrollBar", "Thumb",  "TreeItem",
+constexpr std::array<std::string_view, 7> skipped_types = {"TitleBar", "ScrollBar", "Thumb", "TreeItem",
                                                            "ListItem", "DataItem",  "Window"};
-constexpr std::array<std::string_view, 7> control_types = {"Button",   "SplitButton", "CheckBox",  "RadioButton",
+constexpr std::array<std::string_view, 7> control_types = {"Button",   "SplitButton", "CheckBox", "RadioButton",
                                                            "MenuItem", "TabItem",     "Hyperlink"};
 constexpr std::array<std::string_view, 8> data_container_types = {"Tree", "List",     "DataGrid", "Table",
                                                                   "Edit", "Document", "ComboBox", "Spinner"};
@@ -83,9 +83,9 @@ void walk_summary(const CompiledProfile& profile, const ElementNode& node, const
     for (const ElementNode& child : node.children) {
         const ElementInfo& info = child.info;
         if (is_skeleton_skipped(profile, info)) continue;
-        std::string path = parent_path.empty() ? fmt::format("{}:{}", info.control_type, info.class_name)
-                                               : fmt::format("{} > {}:{}", parent_path, info.control_type,
-                                                             info.class_name);
+        std::string path = parent_path.empty()
+                               ? fmt::format("{}:{}", info.control_type, info.class_name)
+                               : fmt::format("{} > {}:{}", parent_path, info.control_type, info.class_name);
         collector.paths.insert(path);
         if (one_of(control_types, info.control_type)) {
             collector.controls.insert(SummaryControl{info.control_type, info.class_name, skeleton_text(info)});
@@ -241,7 +241,8 @@ nlohmann::json serialize_window_summary(const WindowSummary& summary) {
 nlohmann::json serialize_regions(const std::vector<Region>& regions) {
     nlohmann::json out = nlohmann::json::array();
     for (const Region& region : regions) {
-        out.push_back({{"at", region.at}, {"summary", serialize_window_summary(region.summary)}, {"tabs", region.tabs}});
+        out.push_back(
+            {{"at", region.at}, {"summary", serialize_window_summary(region.summary)}, {"tabs", region.tabs}});
     }
     return out;
 }

@@ -89,7 +89,8 @@ std::expected<nlohmann::json, AgentError> handle_session_probe(Agent& agent, con
     auto profile = read_app_profile(payload);
     if (!profile) return std::unexpected(profile.error());
     if (!*profile) return std::unexpected(missing_field_error("appProfile"));
-    if (!(*profile)->profile.process_pattern) return std::unexpected(bad_request(std::string(profile_needs_pattern_message)));
+    if (!(*profile)->profile.process_pattern)
+        return std::unexpected(bad_request(std::string(profile_needs_pattern_message)));
     auto timeout = read_timeout_ms(payload);
     if (!timeout) return std::unexpected(timeout.error());
     // The probe looks for a usable process; it does not change the attached target.
@@ -163,7 +164,8 @@ std::expected<nlohmann::json, AgentError> handle_observe_mark(Agent& agent, cons
     }
     const AgentError not_open = bad_request(std::string(observation_closed_message));
     if (!agent.observation || !agent.observation->live()) return std::unexpected(not_open);
-    DesktopEvent mark{agent.observation->pid(), std::chrono::steady_clock::now(), desktop_event::Mark{std::move(*label)}};
+    DesktopEvent mark{agent.observation->pid(), std::chrono::steady_clock::now(),
+                      desktop_event::Mark{std::move(*label)}};
     if (!agent.observation->send(std::move(mark))) return std::unexpected(not_open);
     return nlohmann::json{{"queued", true}};
 }

@@ -19,7 +19,6 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds per_step_margin = 5s;
 constexpr std::chrono::milliseconds go_home_margin = 10s;
 
-
 // Clears the busy flag however the call ends.
 struct BusyGuard {
     DriveControl& drive;
@@ -75,10 +74,8 @@ std::expected<nlohmann::json, AgentError> run_drive_job(Worker& worker, DriveEnv
         drive->busy.exchange(true);
         BusyGuard guard{*drive};
         result = worker_call(worker, budget,
-                             [env = std::move(env), job = std::move(job)](
-                                 Backend& backend) mutable -> std::expected<nlohmann::json, AgentError> {
-                                 return job(backend, std::move(env));
-                             });
+                             [env = std::move(env), job = std::move(job)](Backend& backend) mutable
+                             -> std::expected<nlohmann::json, AgentError> { return job(backend, std::move(env)); });
     }
     if (!result) {
         switch (result.error().code) {

@@ -79,8 +79,8 @@ std::expected<std::string, AgentError> ref_field(const Agent& agent, const nlohm
 
 std::expected<std::shared_ptr<EventSource>, AgentError> require_event_source(const Agent& agent) {
     if (!agent.events) {
-        return std::unexpected(AgentError::make(ErrorCode::UnsupportedPlatform,
-                                                "Masaüstü gözlemi bu işletim sisteminde yok. Yalnız Windows'ta çalışır."));
+        return std::unexpected(AgentError::make(
+            ErrorCode::UnsupportedPlatform, "Masaüstü gözlemi bu işletim sisteminde yok. Yalnız Windows'ta çalışır."));
     }
     return agent.events;
 }

@@ -28,9 +28,9 @@ const nlohmann::json* raw_member(const nlohmann::json& payload, const char* name
 }  // namespace
 
 nlohmann::json record_header(uint32_t pid, const std::string& process, uint64_t settle_ms, uint64_t started_at_ms) {
-    return {{"agent", "helvo-desktop-agent"}, {"pid", pid},     {"process", process},
-            {"protocol", protocol_version},   {"seq", 0},       {"settleMs", settle_ms},
-            {"startedAtMs", started_at_ms},   {"t", 0},         {"type", "record.header"},
+    return {{"agent", "helvo-desktop-agent"}, {"pid", pid}, {"process", process},
+            {"protocol", protocol_version},   {"seq", 0},   {"settleMs", settle_ms},
+            {"startedAtMs", started_at_ms},   {"t", 0},     {"type", "record.header"},
             {"version", agent_version}};
 }
 

@@ -13,7 +13,6 @@ namespace helvo::agent {
 
 namespace {
 
-
 // Every malformed list (absent, null, not a list, an element of another shape) gets the same one text.
 std::expected<std::vector<ProbeMessage>, AgentError> read_messages(const nlohmann::json& payload) {
     const auto member = payload.is_object() ? payload.find("messages") : payload.end();
@@ -60,7 +59,8 @@ std::expected<nlohmann::json, AgentError> handle_probe_messages(Agent& agent, co
     if (!timeout) return std::unexpected(timeout.error());
     auto target = require_target(agent);
     if (!target) return std::unexpected(target.error());
-    auto rows = worker_call(*agent.worker, *timeout, probe_messages_job(std::move(*ref), std::move(*messages), (*target)->pid));
+    auto rows =
+        worker_call(*agent.worker, *timeout, probe_messages_job(std::move(*ref), std::move(*messages), (*target)->pid));
     if (!rows) return std::unexpected(std::move(rows.error()));
     return nlohmann::json{{"shapes", serialize_message_probe_result(*rows)}};
 }

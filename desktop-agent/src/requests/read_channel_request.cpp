@@ -20,10 +20,10 @@ constexpr uint64_t channel_budget_margin_ms = 10000;
 }  // namespace
 
 std::chrono::milliseconds read_channel_budget(const ChannelRequest& request) {
-    const uint64_t ms = time_math::add_ms(
-        time_math::add_ms(request.timeout_ms.value_or(default_channel_timeout_ms),
-                          request.manual_timeout_ms.value_or(default_manual_timeout_ms)),
-        channel_budget_margin_ms);
+    const uint64_t ms =
+        time_math::add_ms(time_math::add_ms(request.timeout_ms.value_or(default_channel_timeout_ms),
+                                            request.manual_timeout_ms.value_or(default_manual_timeout_ms)),
+                          channel_budget_margin_ms);
     // Held where the worker's nanosecond time-out can still count it.
     constexpr auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds::max());
     return std::min(time_math::from_ms(ms), limit);
@@ -62,7 +62,8 @@ std::expected<nlohmann::json, AgentError> handle_drive_read_channel(Agent& agent
     if (clipboard) {
         auto history = worker_call(*agent.worker, clipboard_history_check_timeout, clipboard_history_job(env->pid));
         if (!history) return std::unexpected(std::move(history.error()));
-        if (*history) return std::unexpected(AgentError::make(ErrorCode::ClipboardHistoryOn, clipboard_history_on_message));
+        if (*history)
+            return std::unexpected(AgentError::make(ErrorCode::ClipboardHistoryOn, clipboard_history_on_message));
     }
     return run_read_channel_job(agent, std::move(*env), budget, std::move(*request));
 }

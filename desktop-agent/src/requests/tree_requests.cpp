@@ -26,7 +26,6 @@ constexpr uint64_t kDefaultScreenTimeoutMs = 5000;
 constexpr uint64_t kDefaultScreenMaxNodes = 4000;
 constexpr uint32_t kScreenDepth = 10;
 
-
 // Absent, null and "foreground" name the foreground window; any other text (the empty one too) is a reference.
 std::expected<TreeScope, AgentError> read_scope(const nlohmann::json& payload) {
     auto scope = opt_string_field(payload, "scope");

@@ -34,8 +34,8 @@ JobFn<std::vector<MessageProbeResult>> probe_messages_job(std::string ref, std::
 }
 
 JobFn<std::vector<nlohmann::json>> list_targets_job(CompiledProfile profile, bool has_pattern) {
-    return [profile = std::move(profile), has_pattern](Backend& backend)
-               -> std::expected<std::vector<nlohmann::json>, AgentError> {
+    return [profile = std::move(profile),
+            has_pattern](Backend& backend) -> std::expected<std::vector<nlohmann::json>, AgentError> {
         auto processes = backend.list_processes();
         if (!processes) return std::unexpected(processes.error());
         std::vector<nlohmann::json> targets;
@@ -138,8 +138,8 @@ JobFn<AttachInfo> attach_job(CompiledProfile profile, uint32_t pid) {
             backend.forget_refs();
             auto processes = backend.list_processes();
             if (!processes) return std::unexpected(processes.error());
-            auto entry = std::find_if(processes->begin(), processes->end(),
-                                      [&](const ProcessEntry& p) { return p.pid == pid; });
+            auto entry =
+                std::find_if(processes->begin(), processes->end(), [&](const ProcessEntry& p) { return p.pid == pid; });
             if (entry == processes->end()) return std::unexpected(target_gone_error());
             auto target = backend.process_integrity(pid);
             if (!target) return std::unexpected(target.error());
@@ -158,8 +158,8 @@ JobFn<bool> watch_target_job(uint32_t pid) {
 
 JobFn<bool> clipboard_history_job(uint32_t pid) {
     return [pid](Backend& backend) {
-        return with_gone_check(backend, pid,
-                               [&]() -> std::expected<bool, AgentError> { return backend.clipboard_history_enabled(); });
+        return with_gone_check(
+            backend, pid, [&]() -> std::expected<bool, AgentError> { return backend.clipboard_history_enabled(); });
     };
 }
 

@@ -33,21 +33,21 @@ using nlohmann::json;
 
 // Runs `work` on the GTK main thread (at once when already there).
 void post_to_main(std::move_only_function<void()> work) {
-  auto* heap = new std::move_only_function<void()>(std::move(work));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::move_only_function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer data) { delete static_cast<std::move_only_function<void()>*>(data); });
+    auto* heap = new std::move_only_function<void()>(std::move(work));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::move_only_function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        heap, [](gpointer data) { delete static_cast<std::move_only_function<void()>*>(data); });
 }
 
 template <typename T>
 struct GObjectDeleter {
-  void operator()(T* p) const {
-    if (p) g_object_unref(p);
-  }
+    void operator()(T* p) const {
+        if (p) g_object_unref(p);
+    }
 };
 
 class WebKitWindowHost;
@@ -55,504 +55,508 @@ class WebKitWindowHost;
 // One window. It holds its own references to the web view and the content manager, so that the signal handlers
 // that point at it can be taken off before it goes, whatever order GTK tears the widgets down in.
 struct Window {
-  WebKitWindowHost* host = nullptr;
-  std::string label;
-  GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;
-  WebKitUserContentManager* content = nullptr;
+    WebKitWindowHost* host = nullptr;
+    std::string label;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;
 
-  Window() = default;
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-  ~Window() {
-    if (view) {
-      g_signal_handlers_disconnect_by_data(view, this);
-      g_object_unref(view);
+    Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    ~Window() {
+        if (view) {
+            g_signal_handlers_disconnect_by_data(view, this);
+            g_object_unref(view);
+        }
+        if (content) {
+            g_signal_handlers_disconnect_by_data(content, this);
+            g_object_unref(content);
+        }
     }
-    if (content) {
-      g_signal_handlers_disconnect_by_data(content, this);
-      g_object_unref(content);
-    }
-  }
 };
 
 class WebKitWindowHost final : public WindowHost, public WindowPlatform {
- public:
-  WebKitWindowHost(const AppContext& context, std::shared_ptr<EventEmitter> emitter, CommandRouter router,
-                   WindowHostOptions options)
-      : context_(context),
-        options_(std::move(options)),
-        bridge_(context, *this, std::move(emitter), std::move(router), options_.on_page_ready) {
-    web_context_ = webkit_web_context_new();
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
-    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(app_scheme).c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(app_scheme).c_str());
-    webkit_web_context_register_uri_scheme(web_context_, std::string(app_scheme).c_str(), &serve_request, this,
-                                           nullptr);
-    route_cloud_to_standin();
-  }
-
-  ~WebKitWindowHost() override {
-    for (auto& [label, w] : windows_) {
-      w->host = nullptr;
-      if (w->window) gtk_widget_destroy(w->window);
+public:
+    WebKitWindowHost(const AppContext& context, std::shared_ptr<EventEmitter> emitter, CommandRouter router,
+                     WindowHostOptions options)
+        : context_(context),
+          options_(std::move(options)),
+          bridge_(context, *this, std::move(emitter), std::move(router), options_.on_page_ready) {
+        web_context_ = webkit_web_context_new();
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+        webkit_security_manager_register_uri_scheme_as_secure(security, std::string(app_scheme).c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(app_scheme).c_str());
+        webkit_web_context_register_uri_scheme(web_context_, std::string(app_scheme).c_str(), &serve_request, this,
+                                               nullptr);
+        route_cloud_to_standin();
     }
-    windows_.clear();
-    if (web_context_) g_object_unref(web_context_);
-  }
 
-  // ---- WindowHost
-
-  int run() override {
-    for (const WindowSettings& settings : context_.windows) {
-      if (!settings.create_at_start) continue;
-      WindowSettings absolute = settings;
-      absolute.url = app_uri_for(settings.url).value_or(std::string(app_origin) + "/index.html");
-      if (auto created = create_window(absolute); !created) log(fmt::format("[helvo] pencere açılamadı: {}",
-                                                                           created.error()));
-    }
-    if (options_.on_ready) options_.on_ready(*this);
-    if (windows_.empty()) return 0;
-    // A logout, a shutdown or Ctrl+C closes the windows as the user would, so the run ends normally.
-    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
-      signal_sources_.push_back(g_unix_signal_add(number, &on_ending_signal, this));
-    }
-    running_ = true;
-    gtk_main();
-    running_ = false;
-    for (const guint source : signal_sources_) g_source_remove(source);
-    signal_sources_.clear();
-    return 0;
-  }
-
-  void quit() override {
-    post_to_main([this] {
-      if (running_) gtk_main_quit();
-    });
-  }
-
-  void post(std::move_only_function<void()> work) override { post_to_main(std::move(work)); }
-
-  bool has_window(std::string_view label) const override { return windows_.contains(std::string(label)); }
-
-  std::expected<void, std::string> set_window_icon(std::string_view label, const RgbaImage& icon) override {
-    auto it = windows_.find(std::string(label));
-    if (it == windows_.end()) return std::unexpected(fmt::format("Pencere bulunamadı: {}", label));
-    if (icon.width <= 0 || icon.height <= 0 ||
-        icon.pixels.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
-      return std::unexpected(std::string("invalid RGBA image size"));
-    }
-    // GTK keeps its own reference: the pixels are copied into bytes the pixbuf owns.
-    GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
-                                                  icon.width * 4);
-    g_bytes_unref(bytes);
-    if (!pixbuf) return std::unexpected(std::string("pixbuf could not be created"));
-    gtk_window_set_icon(GTK_WINDOW(it->second->window), pixbuf);
-    g_object_unref(pixbuf);
-    return {};
-  }
-
-  void deliver_event(std::string_view name, std::string payload_json) override {
-    post_to_main([this, name = std::string(name), payload = std::move(payload_json)] {
-      bridge_.deliver(name, payload);
-    });
-  }
-
-  // ---- WindowPlatform
-
-  std::expected<void, std::string> create_window(const WindowSettings& settings) override {
-    if (windows_.contains(settings.label)) {
-      return std::unexpected(fmt::format("Bu etiketle bir pencere zaten açık: {}", settings.label));
-    }
-    auto w = std::make_unique<Window>();
-    w->host = this;
-    w->label = settings.label;
-
-    w->content = webkit_user_content_manager_new();
-    WebKitUserScript* bridge_script = webkit_user_script_new_for_world(
-        bridge_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, nullptr, nullptr);
-    WebKitUserScript* page_script =
-        webkit_user_script_new(page_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(w->content, bridge_script);
-    webkit_user_content_manager_add_script(w->content, page_script);
-    webkit_user_script_unref(bridge_script);
-    webkit_user_script_unref(page_script);
-    g_signal_connect(w->content, "script-message-with-reply-received::invoke", G_CALLBACK(&on_script_message),
-                     w.get());
-    webkit_user_content_manager_register_script_message_handler_with_reply(
-        w->content, message_handler, bridge_world);
-
-    WebKitSettings* view_settings = webkit_settings_new();
-    webkit_settings_set_enable_javascript(view_settings, settings.javascript_enabled);
-    webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
-    webkit_settings_set_enable_developer_extras(view_settings, FALSE);
-    webkit_settings_set_enable_back_forward_navigation_gestures(view_settings, FALSE);
-
-    // Every window shows only the program's own pages, and an alarm that fires at night must ring without a
-    // click first: the default policy (sound only after a user gesture) would silence it.
-    webkit_settings_set_media_playback_requires_user_gesture(view_settings, FALSE);
-    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-
-    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                           w->content, "settings", view_settings, "website-policies", policies,
-                                           nullptr));
-    g_object_ref_sink(w->view);
-    g_object_unref(view_settings);
-    g_object_unref(policies);
-    g_signal_connect(w->view, "decide-policy", G_CALLBACK(&on_decide_policy), w.get());
-    g_signal_connect(w->view, "load-changed", G_CALLBACK(&on_load_changed), w.get());
-    g_signal_connect(w->view, "create", G_CALLBACK(&on_create), w.get());
-    g_signal_connect(w->view, "load-failed", G_CALLBACK(&on_load_failed), w.get());
-    g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated), w.get());
-
-    w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    GtkWindow* window = GTK_WINDOW(w->window);
-    gtk_window_set_title(window, settings.title.c_str());
-    gtk_window_set_default_size(window, settings.size.width, settings.size.height);
-    if (settings.min_size) {
-      GdkGeometry hints{};
-      hints.min_width = settings.min_size->width;
-      hints.min_height = settings.min_size->height;
-      gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    }
-    gtk_window_set_resizable(window, settings.resizable);
-    gtk_window_set_decorated(window, settings.decorations);
-    gtk_window_set_keep_above(window, settings.always_on_top);
-    if (settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
-    g_signal_connect(w->window, "destroy", G_CALLBACK(&on_destroy), w.get());
-
-    Window* raw = w.get();
-    windows_.emplace(settings.label, std::move(w));
-    webkit_web_view_load_uri(raw->view, settings.url.c_str());
-    if (settings.visible) gtk_widget_show_all(raw->window);
-    return {};
-  }
-
-  std::expected<void, std::string> close_window(std::string_view label) override {
-    auto it = windows_.find(std::string(label));
-    if (it == windows_.end()) return std::unexpected(fmt::format("Pencere bulunamadı: {}", label));
-    gtk_window_close(GTK_WINDOW(it->second->window));
-    return {};
-  }
-
-  std::expected<void, std::string> focus_window(std::string_view label) override {
-    auto it = windows_.find(std::string(label));
-    if (it == windows_.end()) return std::unexpected(fmt::format("Pencere bulunamadı: {}", label));
-    gtk_window_present(GTK_WINDOW(it->second->window));
-    return {};
-  }
-
-  std::vector<std::string> window_labels() const override {
-    std::vector<std::string> out;
-    for (const auto& [label, w] : windows_) out.push_back(label);
-    return out;
-  }
-
-  void evaluate_in_page(std::string_view label, const std::string& script) override {
-    auto it = windows_.find(std::string(label));
-    if (it == windows_.end()) return;
-    webkit_web_view_evaluate_javascript(it->second->view, script.data(), static_cast<gssize>(script.size()),
-                                        bridge_world, nullptr, nullptr, nullptr, nullptr);
-  }
-
-  void show_message_dialog(std::string_view label, MessageDialogOptions options,
-                           std::move_only_function<void(json)> done) override {
-    GtkMessageType type = options.kind == "error"     ? GTK_MESSAGE_ERROR
-                          : options.kind == "warning" ? GTK_MESSAGE_WARNING
-                                                      : GTK_MESSAGE_INFO;
-    const bool asks = options.cancel_label.has_value();
-    GtkWidget* dialog = gtk_message_dialog_new(parent_of(label), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
-                                               options.message.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
-    if (asks) gtk_dialog_add_button(GTK_DIALOG(dialog), options.cancel_label->c_str(), GTK_RESPONSE_CANCEL);
-    gtk_dialog_add_button(GTK_DIALOG(dialog), options.ok_label.value_or("Tamam").c_str(), GTK_RESPONSE_OK);
-    run_dialog(dialog, [done = std::move(done)](GtkDialog*, int response) mutable {
-      done(response == GTK_RESPONSE_OK);
-    });
-  }
-
-  void show_file_dialog(std::string_view label, FileDialogOptions options, bool save,
-                        std::move_only_function<void(json)> done) override {
-    GtkFileChooserAction action = save                ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                  : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                      : GTK_FILE_CHOOSER_ACTION_OPEN;
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(options.title.c_str(), parent_of(label), action, "Vazgeç",
-                                                    GTK_RESPONSE_CANCEL, save ? "Kaydet" : "Aç",
-                                                    GTK_RESPONSE_ACCEPT, nullptr);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    if (!save) gtk_file_chooser_set_select_multiple(chooser, options.multiple);
-    if (!options.default_path.empty()) {
-      if (save && g_file_test(options.default_path.c_str(), G_FILE_TEST_IS_DIR)) {
-        gtk_file_chooser_set_current_folder(chooser, options.default_path.c_str());
-      } else if (save) {
-        gchar* base = g_path_get_basename(options.default_path.c_str());
-        gchar* dir = g_path_get_dirname(options.default_path.c_str());
-        if (g_file_test(dir, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, dir);
-        gtk_file_chooser_set_current_name(chooser, base);
-        g_free(base);
-        g_free(dir);
-      } else {
-        gtk_file_chooser_set_current_folder(chooser, options.default_path.c_str());
-      }
-    }
-    for (const DialogFilter& f : options.filters) {
-      GtkFileFilter* filter = gtk_file_filter_new();
-      gtk_file_filter_set_name(filter, f.name.c_str());
-      for (const std::string& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
-      gtk_file_chooser_add_filter(chooser, filter);
-    }
-    const bool multiple = !save && options.multiple;
-    run_dialog(dialog, [done = std::move(done), multiple](GtkDialog* d, int response) mutable {
-      if (response != GTK_RESPONSE_ACCEPT) {
-        done(nullptr);
-        return;
-      }
-      GtkFileChooser* c = GTK_FILE_CHOOSER(d);
-      if (multiple) {
-        json paths = json::array();
-        GSList* files = gtk_file_chooser_get_filenames(c);
-        for (GSList* f = files; f; f = f->next) {
-          paths.push_back(static_cast<const char*>(f->data));
-          g_free(f->data);
+    ~WebKitWindowHost() override {
+        for (auto& [label, w] : windows_) {
+            w->host = nullptr;
+            if (w->window) gtk_widget_destroy(w->window);
         }
-        g_slist_free(files);
-        done(std::move(paths));
-        return;
-      }
-      gchar* name = gtk_file_chooser_get_filename(c);
-      done(name ? json(name) : json(nullptr));
-      g_free(name);
-    });
-  }
-
- private:
-  using DialogDone = std::move_only_function<void(GtkDialog*, int)>;
-
-  // With HELVO_CLOUD_STANDIN (a loopback proxy address) and HELVO_CLOUD_STANDIN_CERT (its certificate file), the
-  // page's HTTPS requests go through the stand-in of the cloud service, which tunnels only the service's built-in
-  // host, and that certificate is trusted for the built-in host alone. The page keeps its built-in address; only
-  // the route to it changes.
-  void route_cloud_to_standin() {
-    const char* proxy = std::getenv("HELVO_CLOUD_STANDIN");
-    const char* cert_path = std::getenv("HELVO_CLOUD_STANDIN_CERT");
-    if (proxy == nullptr || *proxy == '\0') return;
-    const std::string host = std::string(cloud_service_url.substr(cloud_service_url.find("://") + 3));
-    if (cert_path != nullptr && *cert_path != '\0') {
-      GError* error = nullptr;
-      GTlsCertificate* cert = g_tls_certificate_new_from_file(cert_path, &error);
-      if (cert == nullptr) {
-        log(fmt::format("[helvo] bulut deneme sunucusunun sertifikası okunamadı: {}", error ? error->message : cert_path));
-        if (error) g_error_free(error);
-        return;
-      }
-      webkit_web_context_allow_tls_certificate_for_host(web_context_, cert, host.c_str());
-      g_object_unref(cert);
+        windows_.clear();
+        if (web_context_) g_object_unref(web_context_);
     }
-    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(nullptr, nullptr);
-    webkit_network_proxy_settings_add_proxy_for_scheme(settings, "https", proxy);
-    webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(web_context_),
-                                                            WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
-    webkit_network_proxy_settings_free(settings);
-    log(fmt::format("[helvo] bulut hizmeti ({}) yerel deneme sunucusu üzerinden: {}", host, proxy));
-  }
 
-  void log(const std::string& line) const {
-    if (options_.log) options_.log(line);
-  }
+    // ---- WindowHost
 
-  GtkWindow* parent_of(std::string_view label) const {
-    auto it = windows_.find(std::string(label));
-    return it == windows_.end() ? nullptr : GTK_WINDOW(it->second->window);
-  }
-
-  static void run_dialog(GtkWidget* dialog, DialogDone done) {
-    auto* heap = new DialogDone(std::move(done));
-    g_signal_connect_data(
-        dialog, "response", G_CALLBACK(+[](GtkDialog* d, int response, gpointer data) {
-          auto* fn = static_cast<DialogDone*>(data);
-          (*fn)(d, response);
-          gtk_widget_destroy(GTK_WIDGET(d));
-        }),
-        heap, [](gpointer data, GClosure*) { delete static_cast<DialogDone*>(data); }, G_CONNECT_DEFAULT);
-    gtk_widget_show_all(dialog);
-  }
-
-  static void serve_request(WebKitURISchemeRequest* request, gpointer data) {
-    auto* self = static_cast<WebKitWindowHost*>(data);
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    std::optional<AssetResponse> response;
-    // One origin only: helvo://localhost. Other hosts under the scheme get nothing.
-    if (uri && is_app_uri(uri) && self->context_.assets) {
-      response = serve_asset(*self->context_.assets, self->context_.production_policy, path ? path : "");
+    int run() override {
+        for (const WindowSettings& settings : context_.windows) {
+            if (!settings.create_at_start) continue;
+            WindowSettings absolute = settings;
+            absolute.url = app_uri_for(settings.url).value_or(std::string(app_origin) + "/index.html");
+            if (auto created = create_window(absolute); !created)
+                log(fmt::format("[helvo] pencere açılamadı: {}", created.error()));
+        }
+        if (options_.on_ready) options_.on_ready(*this);
+        if (windows_.empty()) return 0;
+        // A logout, a shutdown or Ctrl+C closes the windows as the user would, so the run ends normally.
+        for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+            signal_sources_.push_back(g_unix_signal_add(number, &on_ending_signal, this));
+        }
+        running_ = true;
+        gtk_main();
+        running_ = false;
+        for (const guint source : signal_sources_) g_source_remove(source);
+        signal_sources_.clear();
+        return 0;
     }
-    if (!response) {
-      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-      webkit_uri_scheme_request_finish_error(request, error);
-      g_error_free(error);
-      return;
-    }
-    const gsize length = response->body.size();
-    GBytes* bytes = g_bytes_new(response->body.data(), length);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
-    WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
-    g_object_unref(stream);
-    webkit_uri_scheme_response_set_content_type(reply, response->content_type.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    // Nothing of the page is cached: every request decompresses anew from the table.
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    soup_message_headers_append(headers, "Content-Type", response->content_type.c_str());
-    if (response->content_policy) {
-      soup_message_headers_append(headers, "Content-Security-Policy", response->content_policy->c_str());
-    }
-    webkit_uri_scheme_response_set_http_headers(reply, headers);
-    webkit_uri_scheme_request_finish_with_response(request, reply);
-    g_object_unref(reply);
-  }
 
-  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                    gpointer data) {
-    auto* w = static_cast<Window*>(data);
-    if (!w->host) return FALSE;
-    webkit_script_message_reply_ref(reply);
-    JSCContext* js = jsc_value_get_context(message);
-    g_object_ref(js);
-    // The answer is handed back on the main thread whichever thread produced it.
-    auto respond = [reply, js](InvokeResult result) {
-      // The answer is already JSON text: it is wrapped, not parsed again.
-      std::string text = (result.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"value":)") + result.json_text + "}";
-      auto finish = [reply, js, text = std::move(text)] {
-        JSCValue* value = jsc_value_new_string(js, text.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(js);
-      };
-      post_to_main(std::move(finish));
-    };
+    void quit() override {
+        post_to_main([this] {
+            if (running_) gtk_main_quit();
+        });
+    }
 
-    std::string command;
-    json args;
-    bool parsed = false;
-    if (jsc_value_is_string(message)) {
-      gchar* text = jsc_value_to_string(message);
-      // The strict reader with the messages' depth limit: the page decides what it sends, and a value nested
-      // deeper would exhaust the stack of whatever copies or walks it next.
-      auto request = helvo::json::parse(text, {.max_depth = helvo::json::message_max_depth});
-      g_free(text);
-      if (!request) {
-        respond(InvokeResult::failure(request.error().describe()));
+    void post(std::move_only_function<void()> work) override { post_to_main(std::move(work)); }
+
+    bool has_window(std::string_view label) const override { return windows_.contains(std::string(label)); }
+
+    std::expected<void, std::string> set_window_icon(std::string_view label, const RgbaImage& icon) override {
+        auto it = windows_.find(std::string(label));
+        if (it == windows_.end()) return std::unexpected(fmt::format("Pencere bulunamadı: {}", label));
+        if (icon.width <= 0 || icon.height <= 0 ||
+            icon.pixels.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
+            return std::unexpected(std::string("invalid RGBA image size"));
+        }
+        // GTK keeps its own reference: the pixels are copied into bytes the pixbuf owns.
+        GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
+        GdkPixbuf* pixbuf =
+            gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+        g_bytes_unref(bytes);
+        if (!pixbuf) return std::unexpected(std::string("pixbuf could not be created"));
+        gtk_window_set_icon(GTK_WINDOW(it->second->window), pixbuf);
+        g_object_unref(pixbuf);
+        return {};
+    }
+
+    void deliver_event(std::string_view name, std::string payload_json) override {
+        post_to_main(
+            [this, name = std::string(name), payload = std::move(payload_json)] { bridge_.deliver(name, payload); });
+    }
+
+    // ---- WindowPlatform
+
+    std::expected<void, std::string> create_window(const WindowSettings& settings) override {
+        if (windows_.contains(settings.label)) {
+            return std::unexpected(fmt::format("Bu etiketle bir pencere zaten açık: {}", settings.label));
+        }
+        auto w = std::make_unique<Window>();
+        w->host = this;
+        w->label = settings.label;
+
+        w->content = webkit_user_content_manager_new();
+        WebKitUserScript* bridge_script = webkit_user_script_new_for_world(
+            bridge_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+            bridge_world, nullptr, nullptr);
+        WebKitUserScript* page_script =
+            webkit_user_script_new(page_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(w->content, bridge_script);
+        webkit_user_content_manager_add_script(w->content, page_script);
+        webkit_user_script_unref(bridge_script);
+        webkit_user_script_unref(page_script);
+        g_signal_connect(w->content, "script-message-with-reply-received::invoke", G_CALLBACK(&on_script_message),
+                         w.get());
+        webkit_user_content_manager_register_script_message_handler_with_reply(w->content, message_handler,
+                                                                               bridge_world);
+
+        WebKitSettings* view_settings = webkit_settings_new();
+        webkit_settings_set_enable_javascript(view_settings, settings.javascript_enabled);
+        webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
+        webkit_settings_set_enable_developer_extras(view_settings, FALSE);
+        webkit_settings_set_enable_back_forward_navigation_gestures(view_settings, FALSE);
+
+        // Every window shows only the program's own pages, and an alarm that fires at night must ring without a
+        // click first: the default policy (sound only after a user gesture) would silence it.
+        webkit_settings_set_media_playback_requires_user_gesture(view_settings, FALSE);
+        WebKitWebsitePolicies* policies =
+            webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+
+        w->view =
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                         w->content, "settings", view_settings, "website-policies", policies, nullptr));
+        g_object_ref_sink(w->view);
+        g_object_unref(view_settings);
+        g_object_unref(policies);
+        g_signal_connect(w->view, "decide-policy", G_CALLBACK(&on_decide_policy), w.get());
+        g_signal_connect(w->view, "load-changed", G_CALLBACK(&on_load_changed), w.get());
+        g_signal_connect(w->view, "create", G_CALLBACK(&on_create), w.get());
+        g_signal_connect(w->view, "load-failed", G_CALLBACK(&on_load_failed), w.get());
+        g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated), w.get());
+
+        w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWindow* window = GTK_WINDOW(w->window);
+        gtk_window_set_title(window, settings.title.c_str());
+        gtk_window_set_default_size(window, settings.size.width, settings.size.height);
+        if (settings.min_size) {
+            GdkGeometry hints{};
+            hints.min_width = settings.min_size->width;
+            hints.min_height = settings.min_size->height;
+            gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+        }
+        gtk_window_set_resizable(window, settings.resizable);
+        gtk_window_set_decorated(window, settings.decorations);
+        gtk_window_set_keep_above(window, settings.always_on_top);
+        if (settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+        gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+        g_signal_connect(w->window, "destroy", G_CALLBACK(&on_destroy), w.get());
+
+        Window* raw = w.get();
+        windows_.emplace(settings.label, std::move(w));
+        webkit_web_view_load_uri(raw->view, settings.url.c_str());
+        if (settings.visible) gtk_widget_show_all(raw->window);
+        return {};
+    }
+
+    std::expected<void, std::string> close_window(std::string_view label) override {
+        auto it = windows_.find(std::string(label));
+        if (it == windows_.end()) return std::unexpected(fmt::format("Pencere bulunamadı: {}", label));
+        gtk_window_close(GTK_WINDOW(it->second->window));
+        return {};
+    }
+
+    std::expected<void, std::string> focus_window(std::string_view label) override {
+        auto it = windows_.find(std::string(label));
+        if (it == windows_.end()) return std::unexpected(fmt::format("Pencere bulunamadı: {}", label));
+        gtk_window_present(GTK_WINDOW(it->second->window));
+        return {};
+    }
+
+    std::vector<std::string> window_labels() const override {
+        std::vector<std::string> out;
+        for (const auto& [label, w] : windows_) out.push_back(label);
+        return out;
+    }
+
+    void evaluate_in_page(std::string_view label, const std::string& script) override {
+        auto it = windows_.find(std::string(label));
+        if (it == windows_.end()) return;
+        webkit_web_view_evaluate_javascript(it->second->view, script.data(), static_cast<gssize>(script.size()),
+                                            bridge_world, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    void show_message_dialog(std::string_view label, MessageDialogOptions options,
+                             std::move_only_function<void(json)> done) override {
+        GtkMessageType type = options.kind == "error"     ? GTK_MESSAGE_ERROR
+                              : options.kind == "warning" ? GTK_MESSAGE_WARNING
+                                                          : GTK_MESSAGE_INFO;
+        const bool asks = options.cancel_label.has_value();
+        GtkWidget* dialog = gtk_message_dialog_new(parent_of(label), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+                                                   options.message.c_str());
+        gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
+        if (asks) gtk_dialog_add_button(GTK_DIALOG(dialog), options.cancel_label->c_str(), GTK_RESPONSE_CANCEL);
+        gtk_dialog_add_button(GTK_DIALOG(dialog), options.ok_label.value_or("Tamam").c_str(), GTK_RESPONSE_OK);
+        run_dialog(dialog,
+                   [done = std::move(done)](GtkDialog*, int response) mutable { done(response == GTK_RESPONSE_OK); });
+    }
+
+    void show_file_dialog(std::string_view label, FileDialogOptions options, bool save,
+                          std::move_only_function<void(json)> done) override {
+        GtkFileChooserAction action = save                ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                      : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                          : GTK_FILE_CHOOSER_ACTION_OPEN;
+        GtkWidget* dialog =
+            gtk_file_chooser_dialog_new(options.title.c_str(), parent_of(label), action, "Vazgeç", GTK_RESPONSE_CANCEL,
+                                        save ? "Kaydet" : "Aç", GTK_RESPONSE_ACCEPT, nullptr);
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+        if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        if (!save) gtk_file_chooser_set_select_multiple(chooser, options.multiple);
+        if (!options.default_path.empty()) {
+            if (save && g_file_test(options.default_path.c_str(), G_FILE_TEST_IS_DIR)) {
+                gtk_file_chooser_set_current_folder(chooser, options.default_path.c_str());
+            } else if (save) {
+                gchar* base = g_path_get_basename(options.default_path.c_str());
+                gchar* dir = g_path_get_dirname(options.default_path.c_str());
+                if (g_file_test(dir, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, dir);
+                gtk_file_chooser_set_current_name(chooser, base);
+                g_free(base);
+                g_free(dir);
+            } else {
+                gtk_file_chooser_set_current_folder(chooser, options.default_path.c_str());
+            }
+        }
+        for (const DialogFilter& f : options.filters) {
+            GtkFileFilter* filter = gtk_file_filter_new();
+            gtk_file_filter_set_name(filter, f.name.c_str());
+            for (const std::string& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+            gtk_file_chooser_add_filter(chooser, filter);
+        }
+        const bool multiple = !save && options.multiple;
+        run_dialog(dialog, [done = std::move(done), multiple](GtkDialog* d, int response) mutable {
+            if (response != GTK_RESPONSE_ACCEPT) {
+                done(nullptr);
+                return;
+            }
+            GtkFileChooser* c = GTK_FILE_CHOOSER(d);
+            if (multiple) {
+                json paths = json::array();
+                GSList* files = gtk_file_chooser_get_filenames(c);
+                for (GSList* f = files; f; f = f->next) {
+                    paths.push_back(static_cast<const char*>(f->data));
+                    g_free(f->data);
+                }
+                g_slist_free(files);
+                done(std::move(paths));
+                return;
+            }
+            gchar* name = gtk_file_chooser_get_filename(c);
+            done(name ? json(name) : json(nullptr));
+            g_free(name);
+        });
+    }
+
+private:
+    using DialogDone = std::move_only_function<void(GtkDialog*, int)>;
+
+    // With HELVO_CLOUD_STANDIN (a loopback proxy address) and HELVO_CLOUD_STANDIN_CERT (its certificate file), the
+    // page's HTTPS requests go through the stand-in of the cloud service, which tunnels only the service's built-in
+    // host, and that certificate is trusted for the built-in host alone. The page keeps its built-in address; only
+    // the route to it changes.
+    void route_cloud_to_standin() {
+        const char* proxy = std::getenv("HELVO_CLOUD_STANDIN");
+        const char* cert_path = std::getenv("HELVO_CLOUD_STANDIN_CERT");
+        if (proxy == nullptr || *proxy == '\0') return;
+        const std::string host = std::string(cloud_service_url.substr(cloud_service_url.find("://") + 3));
+        if (cert_path != nullptr && *cert_path != '\0') {
+            GError* error = nullptr;
+            GTlsCertificate* cert = g_tls_certificate_new_from_file(cert_path, &error);
+            if (cert == nullptr) {
+                log(fmt::format("[helvo] bulut deneme sunucusunun sertifikası okunamadı: {}",
+                                error ? error->message : cert_path));
+                if (error) g_error_free(error);
+                return;
+            }
+            webkit_web_context_allow_tls_certificate_for_host(web_context_, cert, host.c_str());
+            g_object_unref(cert);
+        }
+        WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(nullptr, nullptr);
+        webkit_network_proxy_settings_add_proxy_for_scheme(settings, "https", proxy);
+        webkit_website_data_manager_set_network_proxy_settings(
+            webkit_web_context_get_website_data_manager(web_context_), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+        webkit_network_proxy_settings_free(settings);
+        log(fmt::format("[helvo] bulut hizmeti ({}) yerel deneme sunucusu üzerinden: {}", host, proxy));
+    }
+
+    void log(const std::string& line) const {
+        if (options_.log) options_.log(line);
+    }
+
+    GtkWindow* parent_of(std::string_view label) const {
+        auto it = windows_.find(std::string(label));
+        return it == windows_.end() ? nullptr : GTK_WINDOW(it->second->window);
+    }
+
+    static void run_dialog(GtkWidget* dialog, DialogDone done) {
+        auto* heap = new DialogDone(std::move(done));
+        g_signal_connect_data(
+            dialog, "response", G_CALLBACK(+[](GtkDialog* d, int response, gpointer data) {
+                auto* fn = static_cast<DialogDone*>(data);
+                (*fn)(d, response);
+                gtk_widget_destroy(GTK_WIDGET(d));
+            }),
+            heap, [](gpointer data, GClosure*) { delete static_cast<DialogDone*>(data); }, G_CONNECT_DEFAULT);
+        gtk_widget_show_all(dialog);
+    }
+
+    static void serve_request(WebKitURISchemeRequest* request, gpointer data) {
+        auto* self = static_cast<WebKitWindowHost*>(data);
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        const char* path = webkit_uri_scheme_request_get_path(request);
+        std::optional<AssetResponse> response;
+        // One origin only: helvo://localhost. Other hosts under the scheme get nothing.
+        if (uri && is_app_uri(uri) && self->context_.assets) {
+            response = serve_asset(*self->context_.assets, self->context_.production_policy, path ? path : "");
+        }
+        if (!response) {
+            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        const gsize length = response->body.size();
+        GBytes* bytes = g_bytes_new(response->body.data(), length);
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+        g_bytes_unref(bytes);
+        WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+        g_object_unref(stream);
+        webkit_uri_scheme_response_set_content_type(reply, response->content_type.c_str());
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        // Nothing of the page is cached: every request decompresses anew from the table.
+        soup_message_headers_append(headers, "Cache-Control", "no-store");
+        soup_message_headers_append(headers, "Content-Type", response->content_type.c_str());
+        if (response->content_policy) {
+            soup_message_headers_append(headers, "Content-Security-Policy", response->content_policy->c_str());
+        }
+        webkit_uri_scheme_response_set_http_headers(reply, headers);
+        webkit_uri_scheme_request_finish_with_response(request, reply);
+        g_object_unref(reply);
+    }
+
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                      gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        if (!w->host) return FALSE;
+        webkit_script_message_reply_ref(reply);
+        JSCContext* js = jsc_value_get_context(message);
+        g_object_ref(js);
+        // The answer is handed back on the main thread whichever thread produced it.
+        auto respond = [reply, js](InvokeResult result) {
+            // The answer is already JSON text: it is wrapped, not parsed again.
+            std::string text =
+                (result.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"value":)") + result.json_text + "}";
+            auto finish = [reply, js, text = std::move(text)] {
+                JSCValue* value = jsc_value_new_string(js, text.c_str());
+                webkit_script_message_reply_return_value(reply, value);
+                g_object_unref(value);
+                webkit_script_message_reply_unref(reply);
+                g_object_unref(js);
+            };
+            post_to_main(std::move(finish));
+        };
+
+        std::string command;
+        json args;
+        bool parsed = false;
+        if (jsc_value_is_string(message)) {
+            gchar* text = jsc_value_to_string(message);
+            // The strict reader with the messages' depth limit: the page decides what it sends, and a value nested
+            // deeper would exhaust the stack of whatever copies or walks it next.
+            auto request = helvo::json::parse(text, {.max_depth = helvo::json::message_max_depth});
+            g_free(text);
+            if (!request) {
+                respond(InvokeResult::failure(request.error().describe()));
+                return TRUE;
+            }
+            if (request->is_object()) {
+                auto cmd = request->find("cmd");
+                if (cmd != request->end() && cmd->is_string()) {
+                    command = cmd->get<std::string>();
+                    auto given = request->find("args");
+                    args = given != request->end() ? std::move(*given) : json(nullptr);
+                    parsed = true;
+                }
+            }
+        }
+        if (!parsed) {
+            respond(InvokeResult::failure("Geçersiz komut çağrısı"));
+            return TRUE;
+        }
+        const char* page_uri = webkit_web_view_get_uri(w->view);
+        w->host->bridge_.on_invoke(w->label, page_uri ? page_uri : "", std::move(command), std::move(args),
+                                   std::move(respond));
         return TRUE;
-      }
-      if (request->is_object()) {
-        auto cmd = request->find("cmd");
-        if (cmd != request->end() && cmd->is_string()) {
-          command = cmd->get<std::string>();
-          auto given = request->find("args");
-          args = given != request->end() ? std::move(*given) : json(nullptr);
-          parsed = true;
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        // New windows come only from the host's own window operation; a frame or a window never leaves our
+        // origin (a dropped file or a followed link would otherwise get the command channel).
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !uri || !is_app_uri(uri)) {
+            if (w->host) {
+                w->host->log(fmt::format("[helvo] gezinme engellendi ({} penceresi): {}", w->label, uri ? uri : "?"));
+            }
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
         }
-      }
+        return FALSE;
     }
-    if (!parsed) {
-      respond(InvokeResult::failure("Geçersiz komut çağrısı"));
-      return TRUE;
+
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        if (event == WEBKIT_LOAD_STARTED && w->host) w->host->bridge_.on_page_loading(w->label);
     }
-    const char* page_uri = webkit_web_view_get_uri(w->view);
-    w->host->bridge_.on_invoke(w->label, page_uri ? page_uri : "", std::move(command), std::move(args),
-                               std::move(respond));
-    return TRUE;
-  }
 
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer data) {
-    auto* w = static_cast<Window*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    // New windows come only from the host's own window operation; a frame or a window never leaves our
-    // origin (a dropped file or a followed link would otherwise get the command channel).
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !uri || !is_app_uri(uri)) {
-      if (w->host) {
-        w->host->log(fmt::format("[helvo] gezinme engellendi ({} penceresi): {}", w->label, uri ? uri : "?"));
-      }
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        // A refused navigation also ends here ("cancelled"): it has been noted already.
+        if (w->host &&
+            !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+            w->host->log(fmt::format("[helvo] sayfa yüklenemedi ({} penceresi): {}: {}", w->label, uri ? uri : "?",
+                                     error ? error->message : "?"));
+        }
+        return FALSE;
     }
-    return FALSE;
-  }
 
-  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
-
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    auto* w = static_cast<Window*>(data);
-    if (event == WEBKIT_LOAD_STARTED && w->host) w->host->bridge_.on_page_loading(w->label);
-  }
-
-  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
-    auto* w = static_cast<Window*>(data);
-    // A refused navigation also ends here ("cancelled"): it has been noted already.
-    if (w->host && !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
-      w->host->log(fmt::format("[helvo] sayfa yüklenemedi ({} penceresi): {}: {}", w->label, uri ? uri : "?",
-                               error ? error->message : "?"));
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        if (w->host)
+            w->host->log(fmt::format("[helvo] sayfa süreci sona erdi ({} penceresi): neden {}", w->label,
+                                     static_cast<int>(reason)));
     }
-    return FALSE;
-  }
 
-  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-    auto* w = static_cast<Window*>(data);
-    if (w->host) w->host->log(fmt::format("[helvo] sayfa süreci sona erdi ({} penceresi): neden {}", w->label,
-                                          static_cast<int>(reason)));
-  }
-
-  static gboolean on_ending_signal(gpointer data) {
-    auto* host = static_cast<WebKitWindowHost*>(data);
-    std::vector<GtkWidget*> widgets;
-    for (const auto& [label, w] : host->windows_) {
-      if (w->window) widgets.push_back(w->window);
+    static gboolean on_ending_signal(gpointer data) {
+        auto* host = static_cast<WebKitWindowHost*>(data);
+        std::vector<GtkWidget*> widgets;
+        for (const auto& [label, w] : host->windows_) {
+            if (w->window) widgets.push_back(w->window);
+        }
+        // Each destroyed window leaves the table; the last one ends the loop (on_destroy).
+        for (GtkWidget* widget : widgets) gtk_widget_destroy(widget);
+        if (!host->windows_.empty() && host->running_) gtk_main_quit();
+        return G_SOURCE_CONTINUE;
     }
-    // Each destroyed window leaves the table; the last one ends the loop (on_destroy).
-    for (GtkWidget* widget : widgets) gtk_widget_destroy(widget);
-    if (!host->windows_.empty() && host->running_) gtk_main_quit();
-    return G_SOURCE_CONTINUE;
-  }
 
-  static void on_destroy(GtkWidget*, gpointer data) {
-    auto* w = static_cast<Window*>(data);
-    WebKitWindowHost* host = w->host;
-    if (!host) return;
-    std::string label = w->label;
-    host->bridge_.on_window_closed(label);
-    auto node = host->windows_.extract(label);  // frees `w` when `node` goes out of scope
-    if (host->windows_.empty() && host->running_) gtk_main_quit();
-  }
+    static void on_destroy(GtkWidget*, gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        WebKitWindowHost* host = w->host;
+        if (!host) return;
+        std::string label = w->label;
+        host->bridge_.on_window_closed(label);
+        auto node = host->windows_.extract(label);  // frees `w` when `node` goes out of scope
+        if (host->windows_.empty() && host->running_) gtk_main_quit();
+    }
 
-  const AppContext& context_;
-  WindowHostOptions options_;
-  WindowBridge bridge_;
-  WebKitWebContext* web_context_ = nullptr;
-  std::map<std::string, std::unique_ptr<Window>> windows_;
-  bool running_ = false;
-  std::vector<guint> signal_sources_;
+    const AppContext& context_;
+    WindowHostOptions options_;
+    WindowBridge bridge_;
+    WebKitWebContext* web_context_ = nullptr;
+    std::map<std::string, std::unique_ptr<Window>> windows_;
+    bool running_ = false;
+    std::vector<guint> signal_sources_;
 };
 
 bool has_render_node() {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-    if (entry.path().filename().string().starts_with("renderD") && ::access(entry.path().c_str(), R_OK | W_OK) == 0) {
-      return true;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().starts_with("renderD") &&
+            ::access(entry.path().c_str(), R_OK | W_OK) == 0) {
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 }  // namespace
@@ -561,15 +565,15 @@ std::expected<std::shared_ptr<WindowHost>, std::string> make_window_host(const A
                                                                          std::shared_ptr<EventEmitter> emitter,
                                                                          CommandRouter router,
                                                                          WindowHostOptions options) {
-  // Without a GPU render node (a virtual display, a remote session) WebKit's DMA-BUF renderer leaves the window
-  // blank; the shared-memory path works everywhere. A value the user set stays as it is.
-  if (std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") == nullptr && !has_render_node()) {
-    ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  }
-  if (!gtk_init_check(nullptr, nullptr)) {
-    return std::unexpected(std::string("Pencere açılamadı: ekran bağlantısı yok (DISPLAY)"));
-  }
-  return std::make_shared<WebKitWindowHost>(context, std::move(emitter), std::move(router), std::move(options));
+    // Without a GPU render node (a virtual display, a remote session) WebKit's DMA-BUF renderer leaves the window
+    // blank; the shared-memory path works everywhere. A value the user set stays as it is.
+    if (std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") == nullptr && !has_render_node()) {
+        ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    }
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return std::unexpected(std::string("Pencere açılamadı: ekran bağlantısı yok (DISPLAY)"));
+    }
+    return std::make_shared<WebKitWindowHost>(context, std::move(emitter), std::move(router), std::move(options));
 }
 
 }  // namespace helvo::platform

@@ -206,8 +206,8 @@ std::string_view priority_name(consultation::ConsultationPriority priority) {
 }
 
 // `department` is the consultation's department in lower case (worked out once per pass).
-bool matches(const std::vector<PreparedCondition>& conditions, UtcTime now, const consultation::Consultation& consultation,
-             const std::string& department) {
+bool matches(const std::vector<PreparedCondition>& conditions, UtcTime now,
+             const consultation::Consultation& consultation, const std::string& department) {
     for (const PreparedCondition& p : conditions) {
         const Condition& c = *p.condition;
         switch (c.kind) {
@@ -235,8 +235,8 @@ bool consultation_matches_rule(const Rule& rule, UtcTime now, const consultation
     return matches(prepare(rule), now, consultation, unicode::to_lower(consultation.department));
 }
 
-std::vector<const consultation::Consultation*> match_conditions(const std::vector<consultation::Consultation>& eligible, const Rule& rule,
-                                                  UtcTime now) {
+std::vector<const consultation::Consultation*> match_conditions(const std::vector<consultation::Consultation>& eligible,
+                                                                const Rule& rule, UtcTime now) {
     const auto conditions = prepare(rule);
     std::vector<const consultation::Consultation*> out;
     for (const consultation::Consultation& c : eligible) {
@@ -274,14 +274,14 @@ AlarmState compute_alarm_state(const std::vector<consultation::Consultation>& el
             if (!local_minute) local_minute = local_minute_of_day(now);
             if (!schedule_active_at(rule.schedule, *local_minute)) continue;
         }
-        const bool per_record = std::any_of(rule.conditions.begin(), rule.conditions.end(), [](const Condition& c) {
-            return c.kind != ConditionKind::accumulation;
-        });
+        const bool per_record = std::any_of(rule.conditions.begin(), rule.conditions.end(),
+                                            [](const Condition& c) { return c.kind != ConditionKind::accumulation; });
         std::vector<std::string> ids;
         if (per_record) {
             if (departments.empty()) {
                 departments.reserve(eligible.size());
-                for (const consultation::Consultation& c : eligible) departments.push_back(unicode::to_lower(c.department));
+                for (const consultation::Consultation& c : eligible)
+                    departments.push_back(unicode::to_lower(c.department));
             }
             const auto conditions = prepare(rule);
             for (std::size_t i = 0; i < eligible.size(); ++i) {

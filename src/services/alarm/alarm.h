@@ -33,7 +33,7 @@ class EventEmitter;
 namespace helvo::services::consultation {
 class ConsultationService;
 struct Consultation;
-}
+}  // namespace helvo::services::consultation
 
 namespace helvo::services::alarm {
 
@@ -116,8 +116,8 @@ std::int64_t waited_minutes(UtcTime received, UtcTime now);
 
 // Every maxWait, department and priority condition holds (accumulation is not looked at here).
 bool consultation_matches_rule(const Rule& rule, UtcTime now, const consultation::Consultation& consultation);
-std::vector<const consultation::Consultation*> match_conditions(const std::vector<consultation::Consultation>& eligible, const Rule& rule,
-                                                  UtcTime now);
+std::vector<const consultation::Consultation*> match_conditions(const std::vector<consultation::Consultation>& eligible,
+                                                                const Rule& rule, UtcTime now);
 bool accumulation_conditions_hold(const Rule& rule, std::uint64_t count);
 
 // One pass on copies: the new state from the eligible consultations (pending and unread, in store order), the rules

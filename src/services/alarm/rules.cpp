@@ -36,7 +36,7 @@ template <class E>
 using NameTable = std::span<const std::pair<std::string_view, E>>;
 
 constexpr std::pair<std::string_view, ConditionOp> op_names[] = {
-    {"gt", ConditionOp::gt}, {"gte", ConditionOp::gte}, {"lt", ConditionOp::lt},   {"lte", ConditionOp::lte},
+    {"gt", ConditionOp::gt}, {"gte", ConditionOp::gte}, {"lt", ConditionOp::lt}, {"lte", ConditionOp::lte},
     {"eq", ConditionOp::eq}, {"neq", ConditionOp::neq}, {"in", ConditionOp::in}, {"notIn", ConditionOp::not_in},
 };
 constexpr std::pair<std::string_view, PlayMode> play_mode_names[] = {
@@ -46,11 +46,10 @@ constexpr std::pair<std::string_view, ConditionKind> condition_kind_names[] = {
     {"accumulation", ConditionKind::accumulation},
     {"department", ConditionKind::department},
     {"priority", ConditionKind::priority}};
-constexpr std::pair<std::string_view, ScheduleKind> schedule_kind_names[] = {
-    {"always", ScheduleKind::always},
-    {"timeRange", ScheduleKind::time_range},
-    {"after", ScheduleKind::after},
-    {"before", ScheduleKind::before}};
+constexpr std::pair<std::string_view, ScheduleKind> schedule_kind_names[] = {{"always", ScheduleKind::always},
+                                                                             {"timeRange", ScheduleKind::time_range},
+                                                                             {"after", ScheduleKind::after},
+                                                                             {"before", ScheduleKind::before}};
 
 template <class E>
 std::string_view name_of(NameTable<E> table, E value) {
@@ -119,8 +118,7 @@ Result<float> read_f32(const Reader& r, const Node& n) {
     // Halfway between the largest float and 2^128: from here on the nearest float is infinity.
     static const double overflow = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
     if (!(std::fabs(d) < overflow)) {
-        return std::unexpected(
-            r.error(typed_json::invalid_value(typed_json::found_text(n), "a finite f32"), n.end));
+        return std::unexpected(r.error(typed_json::invalid_value(typed_json::found_text(n), "a finite f32"), n.end));
     }
     const float max = std::numeric_limits<float>::max();
     return d > 0 ? std::min(static_cast<float>(std::min(d, static_cast<double>(max))), max)
@@ -134,15 +132,18 @@ Result<std::vector<std::string>> read_texts(const Reader& r, const Node& n) {
 // --- Tagged records: `type` names the kind; the array form carries the tag first ---------------------------------
 
 const Field<Condition> condition_fields_max_wait[] = {
-    {"op", [](const Reader& r, const Node& n, Condition& c) { return assign(read_enum<ConditionOp>(r, n, op_names), c.op); }},
+    {"op",
+     [](const Reader& r, const Node& n, Condition& c) { return assign(read_enum<ConditionOp>(r, n, op_names), c.op); }},
     {"value", [](const Reader& r, const Node& n, Condition& c) { return assign(read_f64(r, n), c.minutes); }},
 };
 const Field<Condition> condition_fields_accumulation[] = {
-    {"op", [](const Reader& r, const Node& n, Condition& c) { return assign(read_enum<ConditionOp>(r, n, op_names), c.op); }},
+    {"op",
+     [](const Reader& r, const Node& n, Condition& c) { return assign(read_enum<ConditionOp>(r, n, op_names), c.op); }},
     {"value", [](const Reader& r, const Node& n, Condition& c) { return assign(r.u32(n), c.count); }},
 };
 const Field<Condition> condition_fields_texts[] = {
-    {"op", [](const Reader& r, const Node& n, Condition& c) { return assign(read_enum<ConditionOp>(r, n, op_names), c.op); }},
+    {"op",
+     [](const Reader& r, const Node& n, Condition& c) { return assign(read_enum<ConditionOp>(r, n, op_names), c.op); }},
     {"value", [](const Reader& r, const Node& n, Condition& c) { return assign(read_texts(r, n), c.texts); }},
 };
 
@@ -216,8 +217,7 @@ Result<Condition> read_condition(const Reader& r, const Node& n) {
 }
 
 Result<Schedule> read_schedule(const Reader& r, const Node& n) {
-    return read_tagged<Schedule, ScheduleKind>(r, n, "Schedule", schedule_kind_names, schedule_fields,
-                                               &Schedule::kind);
+    return read_tagged<Schedule, ScheduleKind>(r, n, "Schedule", schedule_kind_names, schedule_fields, &Schedule::kind);
 }
 
 const Field<Rule> rule_fields[] = {
@@ -252,7 +252,8 @@ Result<Rule> read_rule(const Reader& r, const Node& n) {
 }
 
 const Field<AlarmRules> alarm_rules_fields[] = {
-    {"rules", [](const Reader& r, const Node& n, AlarmRules& x) { return assign(r.sequence<Rule>(n, read_rule), x.rules); }},
+    {"rules",
+     [](const Reader& r, const Node& n, AlarmRules& x) { return assign(r.sequence<Rule>(n, read_rule), x.rules); }},
 };
 
 Result<AlarmRules> read_alarm_rules_node(const Reader& r, const Node& n) {
@@ -347,9 +348,13 @@ nlohmann::ordered_json alarm_rules_json(const AlarmRules& rules) {
     return out;
 }
 
-std::string write_alarm_rules_file(const AlarmRules& rules) { return services::write_pretty_json(alarm_rules_json(rules)); }
+std::string write_alarm_rules_file(const AlarmRules& rules) {
+    return services::write_pretty_json(alarm_rules_json(rules));
+}
 
-std::string write_alarm_rules_compact(const AlarmRules& rules) { return json::write_compact_lossy(alarm_rules_json(rules)); }
+std::string write_alarm_rules_compact(const AlarmRules& rules) {
+    return json::write_compact_lossy(alarm_rules_json(rules));
+}
 
 fs::path alarm_rules_path_in(const fs::path& folder) { return folder / std::string(alarm_rules_file_name); }
 

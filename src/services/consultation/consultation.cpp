@@ -58,8 +58,10 @@ Result<void> read_received_at(const Reader& r, const Node& n, Consultation& c) {
     return {};
 }
 
-#define HELVO_TEXT_FIELD(key, member) \
-    {key, [](const Reader& r, const Node& n, Consultation& c) { return assign(r.string(n), c.member); }}
+#define HELVO_TEXT_FIELD(key, member)                                                                      \
+    {                                                                                                      \
+        key, [](const Reader& r, const Node& n, Consultation& c) { return assign(r.string(n), c.member); } \
+    }
 
 const Field<Consultation> consultation_fields[consultation_field_count] = {
     HELVO_TEXT_FIELD("id", id),
@@ -83,8 +85,7 @@ const Field<Consultation> consultation_fields[consultation_field_count] = {
     {"alarmTriggered",
      [](const Reader& r, const Node& n, Consultation& c) { return assign(r.boolean(n), c.alarm_triggered); }, false},
     {"notificationRead",
-     [](const Reader& r, const Node& n, Consultation& c) { return assign(r.boolean(n), c.notification_read); },
-     false},
+     [](const Reader& r, const Node& n, Consultation& c) { return assign(r.boolean(n), c.notification_read); }, false},
 };
 
 #undef HELVO_TEXT_FIELD
@@ -123,17 +124,18 @@ std::string describe_poll_reply(const nlohmann::json& value) {
 }
 
 std::size_t count_pending(const std::vector<Consultation>& list) {
-    return static_cast<std::size_t>(std::count_if(list.begin(), list.end(), [](const Consultation& c) {
-        return c.status == ConsultationStatus::pending;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        list.begin(), list.end(), [](const Consultation& c) { return c.status == ConsultationStatus::pending; }));
 }
 
 std::uint64_t age_minutes(UtcTime received, UtcTime now) {
     // Whole seconds of the difference, rounded toward zero.
     std::int64_t seconds = now.unix_seconds - received.unix_seconds;
     const std::int64_t nanos = static_cast<std::int64_t>(now.nanos) - static_cast<std::int64_t>(received.nanos);
-    if (seconds > 0 && nanos < 0) seconds -= 1;
-    else if (seconds < 0 && nanos > 0) seconds += 1;
+    if (seconds > 0 && nanos < 0)
+        seconds -= 1;
+    else if (seconds < 0 && nanos > 0)
+        seconds += 1;
     if (seconds <= 0) return 0;
     return static_cast<std::uint64_t>(seconds / 60);
 }

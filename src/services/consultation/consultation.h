@@ -112,8 +112,8 @@ private:
 // good poll, a waiting time after each failure, and a latch once the HBYS refused the account.
 struct WatchdogState {
     std::optional<std::chrono::steady_clock::time_point> cooldown_until;  // no attempt starts before it
-    std::uint32_t attempts = 0;                   // ordinary failures in a row
-    std::uint32_t doctors_unavailable_count = 0;  // "no doctor available" answers in a row
+    std::uint32_t attempts = 0;                                           // ordinary failures in a row
+    std::uint32_t doctors_unavailable_count = 0;                          // "no doctor available" answers in a row
     bool in_progress = false;
     bool credential_error_latched = false;
 };
@@ -122,8 +122,7 @@ struct WatchdogState {
 // engine reported a lost HBYS session. Either may be left empty.
 struct WatchdogHooks {
     std::function<void()> clear;
-    std::function<void(const std::string& account_id, const std::string& base_url, const std::string& reason)>
-        reauth;
+    std::function<void(const std::string& account_id, const std::string& base_url, const std::string& reason)> reauth;
 };
 
 // A whole number drawn evenly from lo..hi, both included (the poller's jitter).
@@ -142,7 +141,9 @@ public:
 
     Locked<ConsultationMap> lock_consultations() { return {consultations_mutex_, consultations_}; }
     Locked<std::optional<PollConfig>> lock_active_poll() { return {poll_mutex_, active_poll_}; }
-    Locked<std::unique_ptr<platform::KeepAwakeRequest>> lock_keep_awake_guard() { return {guard_mutex_, keep_awake_guard_}; }
+    Locked<std::unique_ptr<platform::KeepAwakeRequest>> lock_keep_awake_guard() {
+        return {guard_mutex_, keep_awake_guard_};
+    }
     // Held only for the re-login's gate and for settling its outcome, never across a wait.
     Locked<WatchdogState> lock_watchdog() { return {watchdog_mutex_, watchdog_state_}; }
 

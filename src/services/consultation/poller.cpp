@@ -118,14 +118,13 @@ public:
             handle(std::unexpected(engine::SidecarError::not_running()), poll);
             return;
         }
-        engine::engine_request_async(*sidecar_, consultation_fetch_type,
-                             fetch_payload(poll.account_id, poll.base_url, poll.birim_id), consultation_fetch_timeout,
-                             [self = shared_from_this(), poll](engine::EngineReply reply) mutable {
-                                 // The reader must not wait on us: the cycle's end runs on the pool.
-                                 shared_task_pool().spawn([self, poll, reply = std::move(reply)]() mutable {
-                                     self->handle(std::move(reply), poll);
-                                 });
-                             });
+        engine::engine_request_async(
+            *sidecar_, consultation_fetch_type, fetch_payload(poll.account_id, poll.base_url, poll.birim_id),
+            consultation_fetch_timeout, [self = shared_from_this(), poll](engine::EngineReply reply) mutable {
+                // The reader must not wait on us: the cycle's end runs on the pool.
+                shared_task_pool().spawn(
+                    [self, poll, reply = std::move(reply)]() mutable { self->handle(std::move(reply), poll); });
+            });
     }
 
 private:
@@ -201,7 +200,8 @@ std::uint64_t poll_tick(std::uint64_t n, const PollRandom& random) {
     const std::uint64_t j = n / 10 + (n % 10 >= 5 ? 1 : 0);
     std::int64_t d = 0;
     if (j > 0) {
-        const auto bound = static_cast<std::int64_t>(std::min<std::uint64_t>(j, std::numeric_limits<std::int64_t>::max()));
+        const auto bound =
+            static_cast<std::int64_t>(std::min<std::uint64_t>(j, std::numeric_limits<std::int64_t>::max()));
         d = random ? random(-bound, bound) : 0;
         d = std::clamp(d, -bound, bound);
     }

@@ -18,10 +18,8 @@ using typed_json::Result;
 Result<std::string> string_value(const Reader& r, const Node& n) { return r.string(n); }
 
 const Field<SilentLoginPayload> silent_login_fields[] = {
-    {"username",
-     [](const Reader& r, const Node& n, SilentLoginPayload& p) { return assign(r.string(n), p.username); }},
-    {"password",
-     [](const Reader& r, const Node& n, SilentLoginPayload& p) { return assign(r.string(n), p.password); }},
+    {"username", [](const Reader& r, const Node& n, SilentLoginPayload& p) { return assign(r.string(n), p.username); }},
+    {"password", [](const Reader& r, const Node& n, SilentLoginPayload& p) { return assign(r.string(n), p.password); }},
     {"organizasyonId",
      [](const Reader& r, const Node& n, SilentLoginPayload& p) -> Result<void> {
          if (n.is_null()) return {};

@@ -84,18 +84,23 @@ void settle(const ReauthDeps& deps, std::uint32_t attempt, const Outcome& outcom
     switch (said) {
         case Said::success: emit_reauth_event(deps, "session:reauth_success", {{"attempt", attempt}}); break;
         case Said::credential:
-            emit_reauth_event(deps, "session:reauth_credential_error", {{"code", *outcome.code}, {"error", outcome.message}});
+            emit_reauth_event(deps, "session:reauth_credential_error",
+                              {{"code", *outcome.code}, {"error", outcome.message}});
             break;
         case Said::doctors:
-            emit_reauth_event(deps, "session:reauth_doctors_unavailable", {{"error", outcome.message}, {"nextRetrySecs", wait}});
+            emit_reauth_event(deps, "session:reauth_doctors_unavailable",
+                              {{"error", outcome.message}, {"nextRetrySecs", wait}});
             break;
         case Said::failed:
             emit_reauth_event(deps, "session:reauth_failed",
-                 {{"attempt", attempt}, {"error", outcome.message}, {"maxAttempts", reauth_max_attempts},
-                  {"nextRetrySecs", wait}});
+                              {{"attempt", attempt},
+                               {"error", outcome.message},
+                               {"maxAttempts", reauth_max_attempts},
+                               {"nextRetrySecs", wait}});
             break;
         case Said::exhausted:
-            emit_reauth_event(deps, "session:reauth_exhausted", {{"attempts", attempts}, {"lastError", outcome.message}});
+            emit_reauth_event(deps, "session:reauth_exhausted",
+                              {{"attempts", attempts}, {"lastError", outcome.message}});
             break;
     }
 }
@@ -117,8 +122,7 @@ void read_and_attach(const ReauthDeps& deps, std::uint32_t attempt, const std::s
         return settle(deps, attempt, failure(fmt::format("Hesap meta'sı bulunamadı: {}", username)));
     }
     if (account->candidate_doctors.empty()) {
-        return settle(deps, attempt,
-                      failure("Hesap meta'sında aday doktor listesi boş — otomatik giriş yapılamaz"));
+        return settle(deps, attempt, failure("Hesap meta'sında aday doktor listesi boş — otomatik giriş yapılamaz"));
     }
 
     auto password = store.get_secret(services::hbys_service, username);
@@ -135,23 +139,23 @@ void read_and_attach(const ReauthDeps& deps, std::uint32_t attempt, const std::s
     nlohmann::json payload = attach_payload(account_id, base_url, login);
     deps.attach(std::move(payload), [deps, attempt](engine::EngineReply reply) mutable {
         // The engine's reader must not wait on the settling (a lock and an event): it runs on the pool.
-        shared_task_pool().spawn([deps = std::move(deps), attempt, outcome = outcome_of(reply)] {
-            settle(deps, attempt, outcome);
-        });
+        shared_task_pool().spawn(
+            [deps = std::move(deps), attempt, outcome = outcome_of(reply)] { settle(deps, attempt, outcome); });
     });
 }
 
 }  // namespace
 
-std::function<void(nlohmann::json, engine::EngineCompletion)> attach_over(std::shared_ptr<engine::SidecarManager> sidecar) {
+std::function<void(nlohmann::json, engine::EngineCompletion)> attach_over(
+    std::shared_ptr<engine::SidecarManager> sidecar) {
     return [sidecar = std::move(sidecar)](nlohmann::json payload, engine::EngineCompletion done) {
         if (!sidecar) {
             done(std::unexpected(engine::SidecarError::not_running()));
             return;
         }
         engine::engine_request_async(*sidecar, "session.attach", std::move(payload),
-                             std::chrono::duration_cast<std::chrono::milliseconds>(reauth_attach_timeout),
-                             std::move(done));
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(reauth_attach_timeout),
+                                     std::move(done));
     };
 }
 
@@ -170,7 +174,7 @@ void run_silent_reauth(const ReauthDeps& deps, const std::string& account_id, co
         attempt = state->attempts + 1;
     }
     emit_reauth_event(deps, "session:reauth_started",
-         {{"attempt", attempt}, {"maxAttempts", reauth_max_attempts}, {"reason", reason}});
+                      {{"attempt", attempt}, {"maxAttempts", reauth_max_attempts}, {"reason", reason}});
     if (!deps.credentials) {
         const auto missing = keys::KeyringError::backend("kimlik deposu yok");
         settle(deps, attempt, failure(fmt::format("keyring read: {}", missing.display())));

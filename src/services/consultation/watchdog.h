@@ -55,7 +55,8 @@ struct ReauthDeps {
 };
 
 // The attach request over the engine bridge, with the 300 s time-out.
-std::function<void(nlohmann::json, engine::EngineCompletion)> attach_over(std::shared_ptr<engine::SidecarManager> sidecar);
+std::function<void(nlohmann::json, engine::EngineCompletion)> attach_over(
+    std::shared_ptr<engine::SidecarManager> sidecar);
 
 // One attempt at most, then the task ends; never retries by itself.
 void run_silent_reauth(const ReauthDeps& deps, const std::string& account_id, const std::string& base_url,

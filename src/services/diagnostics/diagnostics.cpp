@@ -234,7 +234,8 @@ nlohmann::json diagnostic_request_body(const SubmitDiagnosticArgs& args, const f
             scrub_json_strings(*state);
         }
         // `json` keeps its members in ascending byte order, as the service expects them.
-        body["bundle"] = nlohmann::json(build_diagnostic_bundle_from(log_file, bundle_default_lines, std::move(state), now));
+        body["bundle"] =
+            nlohmann::json(build_diagnostic_bundle_from(log_file, bundle_default_lines, std::move(state), now));
     } else {
         body["bundle"] = nullptr;
     }

@@ -110,8 +110,7 @@ fs::path log_dir() {
 
 fs::path log_file_path() { return log_dir() / "helvo.log"; }
 
-std::string format_log_line(UtcTime time, std::string_view level, std::string_view target,
-                            std::string_view message) {
+std::string format_log_line(UtcTime time, std::string_view level, std::string_view target, std::string_view message) {
     return fmt::format("{} [{}] [{}] {}\n", format_rfc3339_millis(time), level, target, message);
 }
 

@@ -85,8 +85,7 @@ std::filesystem::path log_dir();
 std::filesystem::path log_file_path();
 
 // The file line, without scrubbing: what the writer appends for an already scrubbed message.
-std::string format_log_line(UtcTime time, std::string_view level, std::string_view target,
-                            std::string_view message);
+std::string format_log_line(UtcTime time, std::string_view level, std::string_view target, std::string_view message);
 
 // A log file with its rotation. append_log_line uses one process-wide instance on log_file_path(), created at the
 // first line; tests and benchmarks make their own.
@@ -114,7 +113,6 @@ private:
 };
 
 // log_record's work with the outputs given: `err` receives the standard-error line, `file` the file line.
-void log_record_to(LogFileWriter& file, std::FILE* err, Level level, std::string_view target,
-                   std::string_view message);
+void log_record_to(LogFileWriter& file, std::FILE* err, Level level, std::string_view target, std::string_view message);
 
 }  // namespace helvo::services::diagnostics

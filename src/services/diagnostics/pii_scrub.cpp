@@ -234,10 +234,14 @@ constexpr KeyWord key_word(std::u32string_view pattern) {
 }
 
 constexpr std::array secret_key_words = {
-    key_word(U"jsessionid"), key_word(U"hazelcast.?sessionid"), key_word(U"sessionid"), key_word(U"sifre"),
-    key_word(U"şifre"),      key_word(U"password"),             key_word(U"passwd"),    key_word(U"pwd"),
-    key_word(U"secret"),     key_word(U"token"),                key_word(U"apikey"),    key_word(U"api[_-]?key"),
-    key_word(U"parola"),     key_word(U"jeton"),                key_word(U"belirte[cç]"),
+    key_word(U"jsessionid"),  key_word(U"hazelcast.?sessionid"),
+    key_word(U"sessionid"),   key_word(U"sifre"),
+    key_word(U"şifre"),       key_word(U"password"),
+    key_word(U"passwd"),      key_word(U"pwd"),
+    key_word(U"secret"),      key_word(U"token"),
+    key_word(U"apikey"),      key_word(U"api[_-]?key"),
+    key_word(U"parola"),      key_word(U"jeton"),
+    key_word(U"belirte[cç]"),
 };
 constexpr std::array scheme_words = {key_word(U"bearer"), key_word(U"basic")};
 
@@ -515,8 +519,8 @@ Match key_and_value(const Segment& seg, std::size_t from) {
             word_end = start;
         }
         if (word_end > tried_up_to && is_quote(static_cast<unsigned char>(s[word_end - 1]))) --word_end;
-        const std::size_t first = word_end > tried_up_to + key_word_max_bytes ? word_end - key_word_max_bytes
-                                                                               : tried_up_to;
+        const std::size_t first =
+            word_end > tried_up_to + key_word_max_bytes ? word_end - key_word_max_bytes : tried_up_to;
         for (std::size_t pos = first; pos < word_end; ++pos) {
             if (!key_word_first_bytes[static_cast<unsigned char>(s[pos])]) continue;
             const Decoded d = decode_at(s, pos);

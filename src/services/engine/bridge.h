@@ -49,12 +49,12 @@ inline constexpr std::string_view sidecar_log_target = "helvo_lib::sidecar";
 
 // One line of the engine protocol, in either direction.
 struct SidecarMessage {
-  std::optional<std::string> id;  // request id; absent in an event
-  std::string type;
-  std::optional<Json> payload;    // absent when missing or null
-  // The payload again with its members in the order the engine wrote them; read only for the replies of requests
-  // whose answer is handed on unchanged (see sidecar_pass_on_async).
-  std::optional<nlohmann::ordered_json> payload_in_order;
+    std::optional<std::string> id;  // request id; absent in an event
+    std::string type;
+    std::optional<Json> payload;  // absent when missing or null
+    // The payload again with its members in the order the engine wrote them; read only for the replies of requests
+    // whose answer is handed on unchanged (see sidecar_pass_on_async).
+    std::optional<nlohmann::ordered_json> payload_in_order;
 };
 
 // Reads one line as a SidecarMessage: a JSON object with a string `type`; `id` a string or null/absent;
@@ -68,25 +68,25 @@ std::string serialize_request(std::string_view id, std::string_view type, const 
 
 // The error of every engine request. text() is what commands hand to the page.
 struct SidecarError {
-  enum class Kind { not_running, spawn_failed, send_failed, engine_error, response_channel_closed, timed_out };
-  Kind kind = Kind::not_running;
-  std::string detail;   // spawn_failed / send_failed: the system's text; engine_error: the message
-  std::string code;     // engine_error: the engine's code
-  std::string request_type;  // timed_out
-  std::uint64_t elapsed_ms = 0;  // timed_out
+    enum class Kind { not_running, spawn_failed, send_failed, engine_error, response_channel_closed, timed_out };
+    Kind kind = Kind::not_running;
+    std::string detail;            // spawn_failed / send_failed: the system's text; engine_error: the message
+    std::string code;              // engine_error: the engine's code
+    std::string request_type;      // timed_out
+    std::uint64_t elapsed_ms = 0;  // timed_out
 
-  static SidecarError not_running() { return {Kind::not_running}; }
-  static SidecarError spawn_failed(std::string text) { return {Kind::spawn_failed, std::move(text)}; }
-  static SidecarError send_failed(std::string text) { return {Kind::send_failed, std::move(text)}; }
-  static SidecarError engine_error(std::string code, std::string message) {
-    return {Kind::engine_error, std::move(message), std::move(code)};
-  }
-  static SidecarError response_channel_closed() { return {Kind::response_channel_closed}; }
-  static SidecarError timed_out(std::string type, std::uint64_t elapsed_ms) {
-    return {Kind::timed_out, {}, {}, std::move(type), elapsed_ms};
-  }
-  std::string text() const;
-  bool operator==(const SidecarError&) const = default;
+    static SidecarError not_running() { return {Kind::not_running}; }
+    static SidecarError spawn_failed(std::string text) { return {Kind::spawn_failed, std::move(text)}; }
+    static SidecarError send_failed(std::string text) { return {Kind::send_failed, std::move(text)}; }
+    static SidecarError engine_error(std::string code, std::string message) {
+        return {Kind::engine_error, std::move(message), std::move(code)};
+    }
+    static SidecarError response_channel_closed() { return {Kind::response_channel_closed}; }
+    static SidecarError timed_out(std::string type, std::uint64_t elapsed_ms) {
+        return {Kind::timed_out, {}, {}, std::move(type), elapsed_ms};
+    }
+    std::string text() const;
+    bool operator==(const SidecarError&) const = default;
 };
 
 using EngineReply = std::expected<std::optional<Json>, SidecarError>;
@@ -95,86 +95,87 @@ using EngineCompletion = std::move_only_function<void(EngineReply)>;
 // The run-report tracker as the output reader sees it. The tracker itself lives elsewhere and plugs in here.
 // Threading: called from the thread reading the engine's output, one call at a time per engine process.
 class RunReportHook {
- public:
-  virtual ~RunReportHook() = default;
-  // Every engine message without id, after "engine.ready" handling and before it is forwarded to the page.
-  virtual void record_lifecycle_event(std::string_view type, const std::optional<Json>& payload) = 0;
-  // Once when the engine's output has ended, after the waiting requests were failed.
-  virtual void fail_open_runs() = 0;
+public:
+    virtual ~RunReportHook() = default;
+    // Every engine message without id, after "engine.ready" handling and before it is forwarded to the page.
+    virtual void record_lifecycle_event(std::string_view type, const std::optional<Json>& payload) = 0;
+    // Once when the engine's output has ended, after the waiting requests were failed.
+    virtual void fail_open_runs() = 0;
 };
 
 // What the bridge needs of the application: the page's event path, the run-report tracker (looked up at each
 // use: none while the application state is not obtainable) and the window host's resource folder. Copies are
 // cheap and share everything.
 struct SidecarHost {
-  std::shared_ptr<EventEmitter> events;
-  std::function<std::shared_ptr<RunReportHook>()> run_reports;
-  std::function<std::optional<std::filesystem::path>()> resource_dir;
+    std::shared_ptr<EventEmitter> events;
+    std::function<std::shared_ptr<RunReportHook>()> run_reports;
+    std::function<std::optional<std::filesystem::path>()> resource_dir;
 };
 
 // Where an engine request waits for its reply. Filled once: a message, or closed without one.
 // Threading: deliver/close come from the reader (or the time-out timer); the waiter or the callback consumes.
 class ReplySlot {
- public:
-  using Callback = std::move_only_function<void(std::optional<SidecarMessage>)>;
-  ReplySlot() = default;
-  explicit ReplySlot(Callback callback, bool keeps_member_order = false)
-      : keeps_member_order_(keeps_member_order), callback_(std::move(callback)) {}
+public:
+    using Callback = std::move_only_function<void(std::optional<SidecarMessage>)>;
+    ReplySlot() = default;
+    explicit ReplySlot(Callback callback, bool keeps_member_order = false)
+        : keeps_member_order_(keeps_member_order), callback_(std::move(callback)) {}
 
-  // Whether the reader also fills the reply's payload_in_order.
-  bool keeps_member_order() const { return keeps_member_order_; }
-  // Whether a message, the close or the waiter's giving up came.
-  bool settled();
+    // Whether the reader also fills the reply's payload_in_order.
+    bool keeps_member_order() const { return keeps_member_order_; }
+    // Whether a message, the close or the waiter's giving up came.
+    bool settled();
 
-  // Hands the message over; false when the slot was already closed (the waiter gave up) — the message is dropped.
-  bool deliver(SidecarMessage message);
-  // Closes without a message (the waiter sees "Response channel closed"); false when already settled.
-  bool close();
-  // The waiter stops waiting (time-out): the slot counts as closed, a later delivery is dropped and the callback
-  // does not run. False when a reply or the close came first.
-  bool give_up();
-  // Blocks until settled or the deadline passes. std::nullopt: deadline passed and the slot is now closed (a
-  // later delivery is dropped). Otherwise the message, or an empty optional for a closed slot.
-  std::optional<std::optional<SidecarMessage>> wait_until(std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Hands the message over; false when the slot was already closed (the waiter gave up) — the message is dropped.
+    bool deliver(SidecarMessage message);
+    // Closes without a message (the waiter sees "Response channel closed"); false when already settled.
+    bool close();
+    // The waiter stops waiting (time-out): the slot counts as closed, a later delivery is dropped and the callback
+    // does not run. False when a reply or the close came first.
+    bool give_up();
+    // Blocks until settled or the deadline passes. std::nullopt: deadline passed and the slot is now closed (a
+    // later delivery is dropped). Otherwise the message, or an empty optional for a closed slot.
+    std::optional<std::optional<SidecarMessage>> wait_until(
+        std::optional<std::chrono::steady_clock::time_point> deadline);
 
- private:
-  bool settle(std::optional<SidecarMessage> message);
+private:
+    bool settle(std::optional<SidecarMessage> message);
 
-  const bool keeps_member_order_ = false;
-  std::mutex mutex_;
-  std::condition_variable settled_cv_;
-  bool settled_ = false;
-  bool given_up_ = false;
-  std::optional<SidecarMessage> message_;
-  Callback callback_;
+    const bool keeps_member_order_ = false;
+    std::mutex mutex_;
+    std::condition_variable settled_cv_;
+    bool settled_ = false;
+    bool given_up_ = false;
+    std::optional<SidecarMessage> message_;
+    Callback callback_;
 };
 
 struct PendingEntry {
-  std::uint64_t generation = 0;
-  std::shared_ptr<ReplySlot> slot;
+    std::uint64_t generation = 0;
+    std::shared_ptr<ReplySlot> slot;
 };
 
 // What the restart needs to start the engine again.
 struct SpawnSpec {
-  SidecarHost host;
-  std::string program;
-  std::vector<std::string> args;
-  Environment env;  // added to the inherited environment
+    SidecarHost host;
+    std::string program;
+    std::vector<std::string> args;
+    Environment env;  // added to the inherited environment
 };
 
 // The waits of an engine restart after a package change (tests shorten them).
 struct RestartTimings {
-  std::chrono::milliseconds request_timeout{5'000};   // "automation.packageChanged" and "automation.status"
-  std::chrono::milliseconds deferred_interval{2'000};  // between the deferred task's checks
-  std::chrono::milliseconds exit_wait{7'000};          // for the old engine to end once its input closed
-  std::chrono::milliseconds ready_wait{20'000};        // for the new engine's "engine.ready"
-  std::chrono::milliseconds poll{100};                 // how often both waits look
+    std::chrono::milliseconds request_timeout{5'000};    // "automation.packageChanged" and "automation.status"
+    std::chrono::milliseconds deferred_interval{2'000};  // between the deferred task's checks
+    std::chrono::milliseconds exit_wait{7'000};          // for the old engine to end once its input closed
+    std::chrono::milliseconds ready_wait{20'000};        // for the new engine's "engine.ready"
+    std::chrono::milliseconds poll{100};                 // how often both waits look
 };
 
 struct SidecarOptions {
-  // Replies slower than this are logged (tests shorten it).
-  std::chrono::milliseconds slow_request_threshold = helvo::services::engine::slow_request_threshold;
-  RestartTimings restart = {};
+    // Replies slower than this are logged (tests shorten it).
+    std::chrono::milliseconds slow_request_threshold = helvo::services::engine::slow_request_threshold;
+    RestartTimings restart = {};
 };
 
 class DeadlineTimer;
@@ -186,57 +187,57 @@ class EngineOutput;
 // never held together, so a request blocked on a full pipe never keeps the reader from completing others.
 // Reader threads and completion callbacks hold a shared_ptr to the manager, so it lives as long as they do.
 class SidecarManager : public std::enable_shared_from_this<SidecarManager> {
- public:
-  static std::shared_ptr<SidecarManager> create(SidecarOptions options = {});
-  // Closes the engine's stdin, waits briefly for the engine to end and kills it if it does not.
-  ~SidecarManager();
+public:
+    static std::shared_ptr<SidecarManager> create(SidecarOptions options = {});
+    // Closes the engine's stdin, waits briefly for the engine to end and kills it if it does not.
+    ~SidecarManager();
 
-  // Ends the engine the way the program's exit does: close its stdin (it ends by itself), wait up to `grace`,
-  // then kill it; waits for its readers. Pending requests fail as the readers see the end of the output.
-  void shutdown(std::chrono::milliseconds grace = std::chrono::milliseconds(2'000));
+    // Ends the engine the way the program's exit does: close its stdin (it ends by itself), wait up to `grace`,
+    // then kill it; waits for its readers. Pending requests fail as the readers see the end of the output.
+    void shutdown(std::chrono::milliseconds grace = std::chrono::milliseconds(2'000));
 
-  const SidecarOptions options;
+    const SidecarOptions options;
 
-  std::mutex stdin_mutex;
-  std::optional<PipeEnd> stdin_pipe;
+    std::mutex stdin_mutex;
+    std::optional<PipeEnd> stdin_pipe;
 
-  std::mutex pending_mutex;
-  std::unordered_map<std::string, PendingEntry> pending;
-  // The current engine's standard output (under pending_mutex): a request that blocks for its reply reads it
-  // itself when no other thread is reading, so the reply does not pass through the reader thread first.
-  std::shared_ptr<EngineOutput> output;
+    std::mutex pending_mutex;
+    std::unordered_map<std::string, PendingEntry> pending;
+    // The current engine's standard output (under pending_mutex): a request that blocks for its reply reads it
+    // itself when no other thread is reading, so the reply does not pass through the reader thread first.
+    std::shared_ptr<EngineOutput> output;
 
-  std::mutex child_mutex;
-  std::optional<Process> child;
+    std::mutex child_mutex;
+    std::optional<Process> child;
 
-  std::mutex running_mutex;
-  bool running = false;
+    std::mutex running_mutex;
+    bool running = false;
 
-  std::atomic<bool> stdout_closed{false};
-  std::atomic<std::uint64_t> generation{0};
+    std::atomic<bool> stdout_closed{false};
+    std::atomic<std::uint64_t> generation{0};
 
-  std::mutex spawn_spec_mutex;
-  std::optional<SpawnSpec> spawn_spec;
+    std::mutex spawn_spec_mutex;
+    std::optional<SpawnSpec> spawn_spec;
 
-  // Serialises restarts against each other and against runs being started. A semaphore, not a mutex: a run
-  // started asynchronously releases it from the thread that completes the run's request.
-  std::binary_semaphore restart_lock{1};
-  std::atomic<std::uint64_t> restart_epoch{0};
-  std::atomic<bool> restart_pending{false};
+    // Serialises restarts against each other and against runs being started. A semaphore, not a mutex: a run
+    // started asynchronously releases it from the thread that completes the run's request.
+    std::binary_semaphore restart_lock{1};
+    std::atomic<std::uint64_t> restart_epoch{0};
+    std::atomic<bool> restart_pending{false};
 
-  // Internal: reader bookkeeping and the time-out timer of asynchronous requests.
-  void reader_started();
-  void reader_finished();
-  DeadlineTimer& timer();
+    // Internal: reader bookkeeping and the time-out timer of asynchronous requests.
+    void reader_started();
+    void reader_finished();
+    DeadlineTimer& timer();
 
- private:
-  explicit SidecarManager(SidecarOptions options);
+private:
+    explicit SidecarManager(SidecarOptions options);
 
-  std::mutex readers_mutex_;
-  std::condition_variable readers_cv_;
-  int live_readers_ = 0;
-  std::once_flag timer_once_;
-  std::unique_ptr<DeadlineTimer> timer_;
+    std::mutex readers_mutex_;
+    std::condition_variable readers_cv_;
+    int live_readers_ = 0;
+    std::once_flag timer_once_;
+    std::unique_ptr<DeadlineTimer> timer_;
 };
 
 // Sends one request and blocks until its reply, its time-out (counted from the end of the write) or the end of

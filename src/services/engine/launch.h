@@ -30,11 +30,13 @@ inline constexpr std::string_view engine_script_name = "engine.bundle.cjs";
 // The folders searched for the engine, in order: the host's resource folder's `resources`, then that folder;
 // the executable's folder's `resources`, then that folder; the parent's `Resources`; the parent's
 // `lib/<executable stem>/resources`. Absent inputs leave their candidates out.
-std::vector<std::filesystem::path> engine_resource_candidates(const std::optional<std::filesystem::path>& host_resource_dir,
-                                                              const std::optional<std::filesystem::path>& executable);
+std::vector<std::filesystem::path> engine_resource_candidates(
+    const std::optional<std::filesystem::path>& host_resource_dir,
+    const std::optional<std::filesystem::path>& executable);
 
 // The first candidate holding the engine's runtime; logs every candidate when none does.
-std::optional<std::filesystem::path> find_engine_resource_dir_among(const std::vector<std::filesystem::path>& candidates);
+std::optional<std::filesystem::path> find_engine_resource_dir_among(
+    const std::vector<std::filesystem::path>& candidates);
 // The same for this program (the self-test passes no host).
 std::optional<std::filesystem::path> find_engine_resource_dir(const SidecarHost* host);
 

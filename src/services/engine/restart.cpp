@@ -94,7 +94,8 @@ bool is_running(SidecarManager& manager) {
 }
 
 void deferred_restart_task(const std::shared_ptr<SidecarManager>& manager,
-                           const std::shared_ptr<consultation::ConsultationService>& consultation, const std::string& automation_id) {
+                           const std::shared_ptr<consultation::ConsultationService>& consultation,
+                           const std::string& automation_id) {
     for (;;) {
         std::this_thread::sleep_for(manager->options.restart.deferred_interval);
         const RestartDecision decision = check_package_change(*manager, consultation.get(), automation_id);
@@ -105,7 +106,8 @@ void deferred_restart_task(const std::shared_ptr<SidecarManager>& manager,
         }
         auto restarted = restart_engine(*manager);
         if (restarted && *restarted == RestartOutcome::busy) continue;
-        if (!restarted) log::error(sidecar_log_target, "ertelenmiş yeniden başlatma başarısız: {}", restarted.error().text());
+        if (!restarted)
+            log::error(sidecar_log_target, "ertelenmiş yeniden başlatma başarısız: {}", restarted.error().text());
         return;
     }
 }
@@ -114,9 +116,9 @@ void deferred_restart_task(const std::shared_ptr<SidecarManager>& manager,
 
 std::string_view restart_decision_name(RestartDecision decision) {
     switch (decision) {
-    case RestartDecision::nothing: return "Nothing";
-    case RestartDecision::restart_now: return "RestartNow";
-    case RestartDecision::restart_after_run: return "RestartAfterRun";
+        case RestartDecision::nothing: return "Nothing";
+        case RestartDecision::restart_now: return "RestartNow";
+        case RestartDecision::restart_after_run: return "RestartAfterRun";
     }
     return "Nothing";
 }
@@ -199,9 +201,11 @@ std::string apply_package_change(const std::shared_ptr<SidecarManager>& manager,
     const RestartDecision decision = check_package_change(*manager, consultation.get(), automation_id);
     log::info(sidecar_log_target, "paket değişti: {} → {}", automation_id, restart_decision_name(decision));
     switch (decision) {
-    case RestartDecision::nothing: return "none";
-    case RestartDecision::restart_after_run: spawn_deferred_restart(manager, consultation, automation_id); return "deferred";
-    case RestartDecision::restart_now: break;
+        case RestartDecision::nothing: return "none";
+        case RestartDecision::restart_after_run:
+            spawn_deferred_restart(manager, consultation, automation_id);
+            return "deferred";
+        case RestartDecision::restart_now: break;
     }
     auto restarted = restart_engine(*manager);
     if (!restarted) {

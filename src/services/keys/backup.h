@@ -24,13 +24,13 @@ namespace helvo::services::keys {
 
 // The derivation parameters as stored with a backup; members in their JSON order.
 struct KdfParams {
-  std::string algo;
-  std::uint32_t version = 0;  // not consulted: the derivation always uses Argon2 version 0x13
-  std::string salt;           // standard Base64
-  std::uint32_t mem_kib = 0;
-  std::uint32_t iterations = 0;
-  std::uint32_t parallelism = 0;
-  std::uint32_t key_len = 0;
+    std::string algo;
+    std::uint32_t version = 0;  // not consulted: the derivation always uses Argon2 version 0x13
+    std::string salt;           // standard Base64
+    std::uint32_t mem_kib = 0;
+    std::uint32_t iterations = 0;
+    std::uint32_t parallelism = 0;
+    std::uint32_t key_len = 0;
 };
 
 inline constexpr std::uint32_t backup_mem_kib = 65536;
@@ -50,14 +50,14 @@ std::expected<KdfParams, std::string> kdf_params_from_json(const nlohmann::json&
 
 // Argon2id, version 0x13, with every input the algorithm has (secret and associated data are empty for backups).
 struct Argon2idInput {
-  std::span<const std::uint8_t> password;
-  std::span<const std::uint8_t> salt;
-  std::span<const std::uint8_t> secret;
-  std::span<const std::uint8_t> associated_data;
-  std::uint32_t mem_kib = 0;
-  std::uint32_t iterations = 0;
-  std::uint32_t parallelism = 0;
-  std::size_t out_len = 32;
+    std::span<const std::uint8_t> password;
+    std::span<const std::uint8_t> salt;
+    std::span<const std::uint8_t> secret;
+    std::span<const std::uint8_t> associated_data;
+    std::uint32_t mem_kib = 0;
+    std::uint32_t iterations = 0;
+    std::uint32_t parallelism = 0;
+    std::size_t out_len = 32;
 };
 // Failures are Cipher "argon2 türetme fail: ..." with the library's description.
 CryptoResult<SecretBytes> argon2id(const Argon2idInput& input);

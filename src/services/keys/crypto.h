@@ -20,30 +20,32 @@
 namespace helvo::services::keys {
 
 enum class CryptoErrorKind {
-  Io,
-  Cipher,
-  InvalidData,
-  KeyringUnavailable,
-  KeyringCorrupt,
-  CanaryMismatch,
-  RestoreRefused,
-  KeyNotProvisioned,
+    Io,
+    Cipher,
+    InvalidData,
+    KeyringUnavailable,
+    KeyringCorrupt,
+    CanaryMismatch,
+    RestoreRefused,
+    KeyNotProvisioned,
 };
 
 // The key and encryption error; display() is what the page shows. The first five kinds carry a detail text.
 struct CryptoError {
-  CryptoErrorKind kind;
-  std::string detail;
+    CryptoErrorKind kind;
+    std::string detail;
 
-  std::string display() const;
-  bool operator==(const CryptoError&) const = default;
+    std::string display() const;
+    bool operator==(const CryptoError&) const = default;
 
-  static CryptoError io(std::string d) { return {CryptoErrorKind::Io, std::move(d)}; }
-  static CryptoError cipher(std::string d) { return {CryptoErrorKind::Cipher, std::move(d)}; }
-  static CryptoError invalid_data(std::string d) { return {CryptoErrorKind::InvalidData, std::move(d)}; }
-  static CryptoError keyring_unavailable(std::string d) { return {CryptoErrorKind::KeyringUnavailable, std::move(d)}; }
-  static CryptoError keyring_corrupt(std::string d) { return {CryptoErrorKind::KeyringCorrupt, std::move(d)}; }
-  static CryptoError of(CryptoErrorKind kind) { return {kind, {}}; }
+    static CryptoError io(std::string d) { return {CryptoErrorKind::Io, std::move(d)}; }
+    static CryptoError cipher(std::string d) { return {CryptoErrorKind::Cipher, std::move(d)}; }
+    static CryptoError invalid_data(std::string d) { return {CryptoErrorKind::InvalidData, std::move(d)}; }
+    static CryptoError keyring_unavailable(std::string d) {
+        return {CryptoErrorKind::KeyringUnavailable, std::move(d)};
+    }
+    static CryptoError keyring_corrupt(std::string d) { return {CryptoErrorKind::KeyringCorrupt, std::move(d)}; }
+    static CryptoError of(CryptoErrorKind kind) { return {kind, {}}; }
 };
 
 template <class T>
@@ -71,23 +73,23 @@ bool equal_secret(std::span<const std::uint8_t> a, std::span<const std::uint8_t>
 // A byte buffer for key material and passwords: zeroed when destroyed or assigned over. Copies wipe themselves.
 class SecretBytes {
 public:
-  SecretBytes() = default;
-  explicit SecretBytes(std::vector<std::uint8_t>&& bytes) : bytes_(std::move(bytes)) {}
-  explicit SecretBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()) {}
-  explicit SecretBytes(std::size_t size) : bytes_(size, 0) {}
-  SecretBytes(const SecretBytes&) = default;
-  SecretBytes(SecretBytes&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
-  SecretBytes& operator=(const SecretBytes& other);
-  SecretBytes& operator=(SecretBytes&& other) noexcept;
-  ~SecretBytes() { wipe(bytes_); }
+    SecretBytes() = default;
+    explicit SecretBytes(std::vector<std::uint8_t>&& bytes) : bytes_(std::move(bytes)) {}
+    explicit SecretBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()) {}
+    explicit SecretBytes(std::size_t size) : bytes_(size, 0) {}
+    SecretBytes(const SecretBytes&) = default;
+    SecretBytes(SecretBytes&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
+    SecretBytes& operator=(const SecretBytes& other);
+    SecretBytes& operator=(SecretBytes&& other) noexcept;
+    ~SecretBytes() { wipe(bytes_); }
 
-  std::span<const std::uint8_t> view() const { return bytes_; }
-  std::span<std::uint8_t> mutable_view() { return bytes_; }
-  std::size_t size() const { return bytes_.size(); }
-  bool empty() const { return bytes_.empty(); }
+    std::span<const std::uint8_t> view() const { return bytes_; }
+    std::span<std::uint8_t> mutable_view() { return bytes_; }
+    std::size_t size() const { return bytes_.size(); }
+    bool empty() const { return bytes_.empty(); }
 
 private:
-  std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> bytes_;
 };
 
 // Fills `out` from the operating system's random source. There is no fallback source: a failure is a Cipher error.
@@ -110,7 +112,7 @@ CryptoResult<std::vector<std::uint8_t>> encrypt_engine_blob_with_nonce(std::span
                                                                        std::span<const std::uint8_t> plaintext);
 
 inline std::span<const std::uint8_t> bytes_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
 }  // namespace helvo::services::keys

@@ -46,8 +46,7 @@ fs::path install_dir() { return platform::helvo_roaming_dir(); }
 
 fs::path updater_first_check_path() { return install_dir() / "updater-first-check"; }
 
-std::expected<InstallSecret, RandomError> load_or_create_install_secret(const fs::path& dir,
-                                                                        const RandomFill& fill) {
+std::expected<InstallSecret, RandomError> load_or_create_install_secret(const fs::path& dir, const RandomFill& fill) {
     const fs::path path = dir / "install-secret";
     if (const auto content = read_whole(path)) {
         if (content->size() == std::tuple_size_v<InstallSecret>) {
@@ -61,12 +60,12 @@ std::expected<InstallSecret, RandomError> load_or_create_install_secret(const fs
     InstallSecret secret{};
     if (auto filled = fill(secret); !filled) return std::unexpected(filled.error());
 
-    if (auto written = write_file_atomic(path, std::span<const std::uint8_t>(secret), {.owner_only = true});
-        !written) {
+    if (auto written = write_file_atomic(path, std::span<const std::uint8_t>(secret), {.owner_only = true}); !written) {
         log::warn(install_id_log_target, "[install-id] kurulum sırrı yazılamadı: {}", os_error_text(written.error()));
     }
     if (auto marked = create_empty_file(dir / "updater-first-check"); !marked) {
-        log::warn(install_id_log_target, "[install-id] ilk kontrol işareti yazılamadı: {}", os_error_text(marked.error()));
+        log::warn(install_id_log_target, "[install-id] ilk kontrol işareti yazılamadı: {}",
+                  os_error_text(marked.error()));
     }
     std::error_code ignored;
     fs::remove(dir / "install-id", ignored);

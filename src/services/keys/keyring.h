@@ -22,14 +22,14 @@
 namespace helvo::services::keys {
 
 struct KeyringError {
-  enum class Kind { NotFound, Backend };
-  Kind kind;
-  std::string text;  // Backend only
+    enum class Kind { NotFound, Backend };
+    Kind kind;
+    std::string text;  // Backend only
 
-  std::string display() const;
-  bool operator==(const KeyringError&) const = default;
+    std::string display() const;
+    bool operator==(const KeyringError&) const = default;
 
-  static KeyringError backend(std::string text) { return {Kind::Backend, std::move(text)}; }
+    static KeyringError backend(std::string text) { return {Kind::Backend, std::move(text)}; }
 };
 
 template <class T>
@@ -41,29 +41,29 @@ inline constexpr int keyring_timeout_secs = 45;
 
 class CredentialStore {
 public:
-  virtual ~CredentialStore() = default;
-  virtual KeyringResult<void> set_secret(std::string_view service, std::string_view account,
-                                         std::string_view value) = 0;
-  // No value when no entry exists; a missing entry is never an error.
-  virtual KeyringResult<std::optional<std::string>> get_secret(std::string_view service,
-                                                               std::string_view account) = 0;
-  // Success also when there was no entry.
-  virtual KeyringResult<void> delete_secret(std::string_view service, std::string_view account) = 0;
+    virtual ~CredentialStore() = default;
+    virtual KeyringResult<void> set_secret(std::string_view service, std::string_view account,
+                                           std::string_view value) = 0;
+    // No value when no entry exists; a missing entry is never an error.
+    virtual KeyringResult<std::optional<std::string>> get_secret(std::string_view service,
+                                                                 std::string_view account) = 0;
+    // Success also when there was no entry.
+    virtual KeyringResult<void> delete_secret(std::string_view service, std::string_view account) = 0;
 };
 
 // The one implementation: the call protocol above over a platform store.
 class OsKeyring : public CredentialStore {
 public:
-  explicit OsKeyring(std::shared_ptr<platform::CredentialBackend> backend,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(keyring_timeout_secs));
+    explicit OsKeyring(std::shared_ptr<platform::CredentialBackend> backend,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(keyring_timeout_secs));
 
-  KeyringResult<void> set_secret(std::string_view service, std::string_view account, std::string_view value) override;
-  KeyringResult<std::optional<std::string>> get_secret(std::string_view service, std::string_view account) override;
-  KeyringResult<void> delete_secret(std::string_view service, std::string_view account) override;
+    KeyringResult<void> set_secret(std::string_view service, std::string_view account, std::string_view value) override;
+    KeyringResult<std::optional<std::string>> get_secret(std::string_view service, std::string_view account) override;
+    KeyringResult<void> delete_secret(std::string_view service, std::string_view account) override;
 
 private:
-  std::shared_ptr<platform::CredentialBackend> backend_;
-  std::chrono::milliseconds timeout_;
+    std::shared_ptr<platform::CredentialBackend> backend_;
+    std::chrono::milliseconds timeout_;
 };
 
 // Puts a new OsKeyring over the machine's store into the process-wide slot (replacing any handle there) and

@@ -59,8 +59,8 @@ CryptoResult<void> check_user(UserId user);
 
 std::string keyring_account(UserId user);
 struct KeyFilePaths {
-  std::filesystem::path primary;
-  std::filesystem::path backup;
+    std::filesystem::path primary;
+    std::filesystem::path backup;
 };
 KeyFilePaths key_file_paths(UserId user);
 std::filesystem::path canary_path(UserId user);
@@ -69,8 +69,7 @@ std::filesystem::path legacy_key_path();
 // The key a key file holds, or nothing when it is missing, unreadable or not exactly 32 bytes.
 std::optional<SecretBytes> read_key_file(const std::filesystem::path& path);
 // Writes a key file all-or-nothing, owner-only. Without `overwrite`, anything already at the path is kept.
-CryptoResult<void> write_key_file(const std::filesystem::path& path, std::span<const std::uint8_t> key,
-                                  bool overwrite);
+CryptoResult<void> write_key_file(const std::filesystem::path& path, std::span<const std::uint8_t> key, bool overwrite);
 
 // The user's key (the device key when no user): primary file, backup file, store, then for the device key only
 // the legacy file and finally a new key.
@@ -82,8 +81,7 @@ CryptoResult<void> store_master_key(CredentialStore& store, std::string_view acc
                                     const std::filesystem::path& primary, const std::filesystem::path& backup,
                                     std::span<const std::uint8_t> key, CanaryWrite canary = CanaryWrite::replace);
 CryptoResult<SecretBytes> generate_master_key(CredentialStore& store, std::string_view account,
-                                              const std::filesystem::path& primary,
-                                              const std::filesystem::path& backup,
+                                              const std::filesystem::path& primary, const std::filesystem::path& backup,
                                               CanaryWrite canary = CanaryWrite::replace);
 
 CryptoResult<void> write_canary(const std::filesystem::path& path, std::span<const std::uint8_t> key);

@@ -46,7 +46,8 @@ bool claim_allows(const nlohmann::json& claims, const char* name, std::string_vi
     if (it == claims.end()) return true;
     if (it->is_string()) return it->get_ref<const std::string&>() == wanted;
     if (it->is_array() && std::all_of(it->begin(), it->end(), [](const auto& v) { return v.is_string(); })) {
-        return std::any_of(it->begin(), it->end(), [&](const auto& v) { return v.template get_ref<const std::string&>() == wanted; });
+        return std::any_of(it->begin(), it->end(),
+                           [&](const auto& v) { return v.template get_ref<const std::string&>() == wanted; });
     }
     return true;
 }
@@ -117,8 +118,8 @@ std::string content_hash(const std::map<std::string, std::string>& files) {
     bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
     for (const auto& [name, value] : files) {  // std::map orders names by their bytes
         ok = ok && EVP_DigestUpdate(ctx.get(), name.data(), name.size()) == 1 &&
-             EVP_DigestUpdate(ctx.get(), "\n", 1) == 1 && EVP_DigestUpdate(ctx.get(), value.data(), value.size()) == 1 &&
-             EVP_DigestUpdate(ctx.get(), "\n", 1) == 1;
+             EVP_DigestUpdate(ctx.get(), "\n", 1) == 1 &&
+             EVP_DigestUpdate(ctx.get(), value.data(), value.size()) == 1 && EVP_DigestUpdate(ctx.get(), "\n", 1) == 1;
     }
     ok = ok && EVP_DigestFinal_ex(ctx.get(), digest, &length) == 1;
     if (!ok) return {};  // matches no artifact's hash

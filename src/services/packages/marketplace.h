@@ -66,8 +66,7 @@ bool is_plain_package_file_name(std::string_view name);
 
 // Whether the artifact is unaltered and signed by a key of `keys` that is valid at `now_ms` (milliseconds since
 // 1970); every file name must be plain (is_plain_package_file_name). Never fails: every fault gives false.
-bool verify_package_signature(const PackageArtifact& artifact, std::span<const PublisherKey> keys,
-                              std::int64_t now_ms);
+bool verify_package_signature(const PackageArtifact& artifact, std::span<const PublisherKey> keys, std::int64_t now_ms);
 bool verify_package_signature(const PackageArtifact& artifact, std::span<const PublisherKey> keys);
 
 // Major, minor, patch of a version text: blanks trimmed, leading "v"s dropped, a "-" or "+" suffix cut off; a part

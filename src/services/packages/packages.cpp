@@ -253,7 +253,8 @@ std::expected<void, std::string> extract_entries(zip_t* archive, zip_int64_t ent
         const auto index = static_cast<zip_uint64_t>(i);
         ZipEntry entry(zip_fopen_index(archive, index, 0));
         const char* raw_name = zip_get_name(archive, index, 0);
-        if (!entry || raw_name == nullptr) return std::unexpected("Geçersiz zip: " + std::string(zip_strerror(archive)));
+        if (!entry || raw_name == nullptr)
+            return std::unexpected("Geçersiz zip: " + std::string(zip_strerror(archive)));
         const std::string_view name(raw_name);
         if (is_directory_entry(name)) continue;
         auto target = entry_target(base, name);
@@ -266,11 +267,12 @@ std::expected<void, std::string> extract_entries(zip_t* archive, zip_int64_t ent
         auto opened = open_for_writing(*target);
         if (!opened) return std::unexpected("IO hatası: " + errno_text(opened.error()));
         Fd out(*opened);
-        auto read = read_entry(entry.get(), budget, [&](const char* data, std::size_t size)
-                                                        -> std::expected<void, std::string> {
-            if (auto written = write_all_bytes(out.get(), data, size); !written) return std::unexpected(errno_text(written.error()));
-            return {};
-        });
+        auto read = read_entry(entry.get(), budget,
+                               [&](const char* data, std::size_t size) -> std::expected<void, std::string> {
+                                   if (auto written = write_all_bytes(out.get(), data, size); !written)
+                                       return std::unexpected(errno_text(written.error()));
+                                   return {};
+                               });
         if (!read) return std::unexpected(io_failure(read.error()));
         if (int error = out.close_now(); error != 0) return std::unexpected("IO hatası: " + errno_text(error));
     }
@@ -288,8 +290,8 @@ std::optional<fs::path> automations_root() {
 }
 
 std::expected<void, std::string> check_path_component(std::string_view id) {
-    const bool one_component = is_path_safe_id(id) && id.find("..") == std::string_view::npos &&
-                               !is_drive_designation(id);
+    const bool one_component =
+        is_path_safe_id(id) && id.find("..") == std::string_view::npos && !is_drive_designation(id);
     if (!one_component) return std::unexpected("Güvensiz paket id: " + shown_id(id));
     return {};
 }
@@ -385,7 +387,8 @@ std::expected<void, SwapError> swap_in_package(const fs::path& staged, const fs:
             return {};
         }
         auto name = unique_beside(package_dir.parent_path(), ".helvo-old-");
-        if (!name) return std::unexpected(SwapError{SwapError::Step::move_aside, std::make_error_code(std::errc::io_error)});
+        if (!name)
+            return std::unexpected(SwapError{SwapError::Step::move_aside, std::make_error_code(std::errc::io_error)});
         fs::rename(package_dir, *name, ec);
         if (ec) return std::unexpected(SwapError{SwapError::Step::move_aside, ec});
         aside = *name;
@@ -509,14 +512,15 @@ std::expected<std::string, std::string> install_package_file(const std::optional
     std::string manifest_text;
     // The manifest is read on a budget of its own: its bytes are counted again when it is unpacked.
     ByteBudget manifest_budget(limits.max_total_bytes);
-    auto read = read_entry(manifest_entry.get(), manifest_budget, [&](const char* data, std::size_t size)
-                                                                      -> std::expected<void, std::string> {
-        manifest_text.append(data, size);
-        return {};
-    });
+    auto read = read_entry(manifest_entry.get(), manifest_budget,
+                           [&](const char* data, std::size_t size) -> std::expected<void, std::string> {
+                               manifest_text.append(data, size);
+                               return {};
+                           });
     manifest_entry.reset();
     if (!read) return std::unexpected(io_failure(read.error()));
-    if (!utf8::is_valid(manifest_text)) return std::unexpected(std::string("IO hatası: stream did not contain valid UTF-8"));
+    if (!utf8::is_valid(manifest_text))
+        return std::unexpected(std::string("IO hatası: stream did not contain valid UTF-8"));
     auto manifest = json::parse(manifest_text);
     if (!manifest) return std::unexpected("manifest.json parse hatası: " + manifest.error().describe());
     auto id = manifest_id(*manifest);

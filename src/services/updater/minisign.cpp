@@ -142,8 +142,7 @@ std::expected<PublicKey, std::string> read_public_key(std::string_view base64_fi
 std::expected<Signature, std::string> read_signature(std::string_view base64_file) {
     auto lines = file_lines(base64_file, "the signature");
     if (!lines) return std::unexpected(lines.error());
-    if (lines->size() < 4 || !lines->at(0).starts_with(untrusted_prefix) ||
-        !lines->at(2).starts_with(trusted_prefix)) {
+    if (lines->size() < 4 || !lines->at(0).starts_with(untrusted_prefix) || !lines->at(2).starts_with(trusted_prefix)) {
         return std::unexpected(std::string("the signature is not a minisign signature file"));
     }
     auto bytes = decode_line(lines->at(1), signature_bytes, "the signature");
@@ -179,8 +178,7 @@ std::optional<std::string> trusted_comment_field(const Signature& signature, std
     return std::nullopt;
 }
 
-std::expected<void, std::string> verify_bytes(const PublicKey& key, const Signature& signature,
-                                              std::string_view data) {
+std::expected<void, std::string> verify_bytes(const PublicKey& key, const Signature& signature, std::string_view data) {
     if (auto ids = check_key_id(key, signature); !ids) return ids;
     if (signature.algorithm == Algorithm::legacy) return check_message(key, signature, data);
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};

@@ -57,7 +57,6 @@ std::expected<void, std::string> verify_file(const PublicKey& key, const Signatu
                                              const std::filesystem::path& path);
 
 // The same for bytes in memory.
-std::expected<void, std::string> verify_bytes(const PublicKey& key, const Signature& signature,
-                                              std::string_view data);
+std::expected<void, std::string> verify_bytes(const PublicKey& key, const Signature& signature, std::string_view data);
 
 }  // namespace helvo::services::updater

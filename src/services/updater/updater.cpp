@@ -25,13 +25,13 @@ constexpr std::string_view download_prefix = ".download-";
 
 std::string_view kind_name(ErrorKind kind) {
     switch (kind) {
-    case ErrorKind::builder: return "Builder";
-    case ErrorKind::network: return "Network";
-    case ErrorKind::status: return "Status";
-    case ErrorKind::manifest: return "Manifest";
-    case ErrorKind::download: return "Download";
-    case ErrorKind::signature: return "Signature";
-    case ErrorKind::install: return "Install";
+        case ErrorKind::builder: return "Builder";
+        case ErrorKind::network: return "Network";
+        case ErrorKind::status: return "Status";
+        case ErrorKind::manifest: return "Manifest";
+        case ErrorKind::download: return "Download";
+        case ErrorKind::signature: return "Signature";
+        case ErrorKind::install: return "Install";
     }
     return "Other";
 }
@@ -60,8 +60,8 @@ std::expected<std::optional<std::string>, std::string> optional_text(const nlohm
     auto it = object.find(std::string(key));
     if (it == object.end() || it->is_null()) return std::nullopt;
     if (!it->is_string()) {
-        return std::unexpected(fmt::format("`{}`: {}", key, typed_json::invalid_type(typed_json::found_text(*it),
-                                                                                      "a string")));
+        return std::unexpected(
+            fmt::format("`{}`: {}", key, typed_json::invalid_type(typed_json::found_text(*it), "a string")));
     }
     return it->get<std::string>();
 }
@@ -185,10 +185,9 @@ std::size_t remove_stale_downloads(const fs::path& staging_dir, const StaleTempO
         if (!name.starts_with(download_prefix)) return std::nullopt;
         // ".download-<pid>-XXXXXX"; the older ".download-XXXXXX" names no writer.
         const std::string_view rest = std::string_view(name).substr(download_prefix.size());
-        if (const auto dash = rest.find('-'); dash != std::string_view::npos && dash > 0 && dash <= 10 &&
-                                              std::all_of(rest.begin(), rest.begin() + dash, [](char c) {
-                                                  return c >= '0' && c <= '9';
-                                              })) {
+        if (const auto dash = rest.find('-');
+            dash != std::string_view::npos && dash > 0 && dash <= 10 &&
+            std::all_of(rest.begin(), rest.begin() + dash, [](char c) { return c >= '0' && c <= '9'; })) {
             return std::optional<std::uint64_t>(std::stoull(std::string(rest.substr(0, dash))));
         }
         return std::optional<std::uint64_t>();
@@ -219,8 +218,8 @@ std::expected<Updater, UpdaterError> build_updater(UpdaterConfig config) {
     auto key = read_public_key(config.public_key);
     if (!key) return std::unexpected(error(ErrorKind::builder, "the update public key is not usable", {key.error()}));
     if (!parse_semantic_version(config.current_version)) {
-        return std::unexpected(error(ErrorKind::builder, "the running version is not a semantic version",
-                                     {config.current_version}));
+        return std::unexpected(
+            error(ErrorKind::builder, "the running version is not a semantic version", {config.current_version}));
     }
     return Updater(std::move(config), *key);
 }
@@ -236,8 +235,8 @@ std::expected<std::optional<Release>, UpdaterError> Updater::check() const {
         return std::unexpected(manifest_error(response.error().message));
     }
     if (!response) {
-        return std::unexpected(error(ErrorKind::network, "the update server could not be reached",
-                                     {response.error().message}));
+        return std::unexpected(
+            error(ErrorKind::network, "the update server could not be reached", {response.error().message}));
     }
     if (response->status == 204) return std::nullopt;
     if (response->status < 200 || response->status > 299) {
@@ -271,10 +270,9 @@ std::expected<std::optional<Release>, UpdaterError> Updater::check() const {
     const std::string platform_key = config_.target + "-" + config_.arch;
     auto platforms = manifest->find("platforms");
     if (platforms == manifest->end() || !platforms->is_object()) {
-        return std::unexpected(manifest_error(platforms == manifest->end()
-                                                  ? typed_json::missing_field("platforms")
-                                                  : typed_json::invalid_type(typed_json::found_text(*platforms),
-                                                                             "a map")));
+        return std::unexpected(manifest_error(
+            platforms == manifest->end() ? typed_json::missing_field("platforms")
+                                         : typed_json::invalid_type(typed_json::found_text(*platforms), "a map")));
     }
     auto entry = platforms->find(platform_key);
     if (entry == platforms->end() || !entry->is_object()) {
@@ -287,8 +285,8 @@ std::expected<std::optional<Release>, UpdaterError> Updater::check() const {
     // A signature that cannot be read fails the download; one that names another release refuses the offer now.
     if (auto read = read_signature(*signature)) {
         if (auto bound = check_signed_release(*read, release.version); !bound) {
-            return std::unexpected(error(ErrorKind::signature, "the offered release is not the one its signature names",
-                                         {bound.error()}));
+            return std::unexpected(
+                error(ErrorKind::signature, "the offered release is not the one its signature names", {bound.error()}));
         }
     }
     release.url = std::move(*url);
@@ -296,8 +294,9 @@ std::expected<std::optional<Release>, UpdaterError> Updater::check() const {
     return release;
 }
 
-std::expected<fs::path, UpdaterError> Updater::download_and_install(
-    const Release& release, const ChunkCallback& on_chunk, const std::function<void()>& on_downloaded) const {
+std::expected<fs::path, UpdaterError> Updater::download_and_install(const Release& release,
+                                                                    const ChunkCallback& on_chunk,
+                                                                    const std::function<void()>& on_downloaded) const {
     const auto download_error = [](std::string cause) {
         return error(ErrorKind::download, "the update package could not be downloaded", {std::move(cause)});
     };
@@ -305,7 +304,8 @@ std::expected<fs::path, UpdaterError> Updater::download_and_install(
         return error(ErrorKind::signature, "the update package's signature is not valid", {std::move(cause)});
     };
     const auto version = parse_semantic_version(release.version);
-    if (!version) return std::unexpected(manifest_error(fmt::format("version `{}` is not a semantic version", release.version)));
+    if (!version)
+        return std::unexpected(manifest_error(fmt::format("version `{}` is not a semantic version", release.version)));
     if (!allowed_url(release.url)) {
         return std::unexpected(download_error(fmt::format("the package address must be https: {}", release.url)));
     }
@@ -313,8 +313,8 @@ std::expected<fs::path, UpdaterError> Updater::download_and_install(
     if (!signature) return std::unexpected(signature_error(signature.error()));
     // The comment is checked here and proven with the package below (the global signature covers it).
     if (auto bound = check_signed_release(*signature, release.version); !bound) {
-        return std::unexpected(error(ErrorKind::signature, "the offered release is not the one its signature names",
-                                     {bound.error()}));
+        return std::unexpected(
+            error(ErrorKind::signature, "the offered release is not the one its signature names", {bound.error()}));
     }
 
     auto file = DownloadFile::create(config_.staging_dir);
@@ -340,7 +340,8 @@ std::expected<fs::path, UpdaterError> Updater::download_and_install(
         if (on_chunk) on_chunk(chunk.size(), total);
         return true;
     });
-    if (write_failed) return std::unexpected(download_error(fmt::format("cannot write the package: {}", os_error(write_errno))));
+    if (write_failed)
+        return std::unexpected(download_error(fmt::format("cannot write the package: {}", os_error(write_errno))));
     if (!response) return std::unexpected(download_error(response.error().message));
     if (response->status < 200 || response->status > 299) {
         return std::unexpected(download_error(fmt::format("the server answered with status {}", response->status)));

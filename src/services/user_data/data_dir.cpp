@@ -56,7 +56,7 @@ std::filesystem::path active_data_dir() {
 }
 
 std::expected<void, std::string> set_current_user(std::optional<std::string> user_id,
-                                                   const std::function<void()>& user_changed) {
+                                                  const std::function<void()>& user_changed) {
     // The id becomes a folder name under users/: an id with a separator or ".." would point every per-user
     // reader and writer outside the user's folder.
     if (user_id) {

@@ -154,16 +154,13 @@ void migrate_tree(const fs::path& source, const fs::path& destination, std::span
         // Links are neither folders nor files here: one pointing at another folder, or at its own parent, would
         // pull data from outside into the user's folder.
         switch (type_no_follow(entry)) {
-        case fs::file_type::directory:
-            migrate_tree(entry, target, legacy_key, user_key, report);
-            break;
-        case fs::file_type::regular:
-            if (auto reason = copy_one(entry, target, legacy_key, user_key, report)) {
-                report.errors.push_back(fmt::format("{}: {}", path_display(entry), *reason));
-            }
-            break;
-        default:
-            break;
+            case fs::file_type::directory: migrate_tree(entry, target, legacy_key, user_key, report); break;
+            case fs::file_type::regular:
+                if (auto reason = copy_one(entry, target, legacy_key, user_key, report)) {
+                    report.errors.push_back(fmt::format("{}: {}", path_display(entry), *reason));
+                }
+                break;
+            default: break;
         }
     }
 }

@@ -17,8 +17,8 @@ namespace helvo::services::user_data {
 inline constexpr const char* home_not_found_text = "Home dizini bulunamadı.";
 
 struct RunOutputRoot {
-  std::filesystem::path path;
-  bool legacy = false;  // the older developer root `dev-outputs`
+    std::filesystem::path path;
+    bool legacy = false;  // the older developer root `dev-outputs`
 };
 
 // The user's documents folder below `profile`: `Belgeler` when that entry exists, else `Documents`, else the

@@ -109,8 +109,7 @@ fs::path UserStore::run_dir(std::string_view run_id) const { return runs_dir() /
 fs::path UserStore::run_json_path(std::string_view run_id) const { return run_dir(run_id) / "run.json"; }
 fs::path UserStore::patients_index_path() const { return dir_ / ".index" / "patients.json"; }
 
-keys::CryptoResult<keys::SecretBytes> UserStore::decrypt_engine_blob_current_user(
-    std::span<const std::uint8_t> bytes) {
+keys::CryptoResult<keys::SecretBytes> UserStore::decrypt_engine_blob_current_user(std::span<const std::uint8_t> bytes) {
     const auto& key = key_.key();
     if (!key) return std::unexpected(key.error());
     return keys::decrypt_engine_blob(key->view(), bytes);
@@ -388,9 +387,7 @@ std::expected<json, std::string> verification_read(UserStore& store, std::string
     return store.read_json_file(store.run_dir(run_id) / "verification.json").value_or(json());
 }
 
-json index_read(UserStore& store) {
-    return store.read_json_file(store.patients_index_path()).value_or(json::object());
-}
+json index_read(UserStore& store) { return store.read_json_file(store.patients_index_path()).value_or(json::object()); }
 
 std::expected<void, std::string> run_delete(UserStore& store, std::string_view run_id) {
     // Only an id that is one folder name names one run folder: "" and ".." would name the whole runs folder or

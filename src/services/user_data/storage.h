@@ -50,7 +50,8 @@ bool exists_at(const std::filesystem::path& path);
 
 // The entries of a folder, in the order the system lists them; an entry that cannot be read ends the listing. The
 // listing's own failure is the system's error text.
-std::expected<std::vector<std::filesystem::directory_entry>, std::string> list_folder(const std::filesystem::path& folder);
+std::expected<std::vector<std::filesystem::directory_entry>, std::string> list_folder(
+    const std::filesystem::path& folder);
 
 // A path or file name as text: sequences that are not valid UTF-8 become U+FFFD.
 std::string path_display(const std::filesystem::path& path);

@@ -196,8 +196,7 @@ const std::string* string_member(const nlohmann::json& object, std::string_view 
 
 UsageTracker::UsageTracker(std::filesystem::path queue_path, std::string app_version,
                            std::optional<std::string> platform, keys::InstallSecret install_secret,
-                           std::vector<QueuedRun> queue, std::shared_ptr<EventEmitter> events,
-                           UsageTrackerSeams seams)
+                           std::vector<QueuedRun> queue, std::shared_ptr<EventEmitter> events, UsageTrackerSeams seams)
     : queue_path_(std::move(queue_path)),
       app_version_(std::move(app_version)),
       platform_(std::move(platform)),
@@ -216,8 +215,8 @@ void UsageTracker::announce() const {
     if (events_) (void)events_->emit(usage_queued_event, nlohmann::json());
 }
 
-void UsageTracker::register_pending_run(const std::string& run_id, UtcTime started_at,
-                                        std::string_view automation_id, std::optional<std::string> user_id) {
+void UsageTracker::register_pending_run(const std::string& run_id, UtcTime started_at, std::string_view automation_id,
+                                        std::optional<std::string> user_id) {
     std::optional<std::string> automation;
     if (!automation_id.empty()) automation = std::string(automation_id);
     std::lock_guard lock(pending_mutex_);
@@ -248,8 +247,7 @@ void UsageTracker::record_lifecycle_event(std::string_view type, const std::opti
     const std::string* phase = string_member(*payload, "phase");
     if (!phase || !is_terminal_phase(*phase)) {
         const std::string* automation_id = string_member(*payload, "automationId");
-        register_pending_run(*run_id, at, automation_id ? std::string_view(*automation_id) : std::string_view(),
-                             user);
+        register_pending_run(*run_id, at, automation_id ? std::string_view(*automation_id) : std::string_view(), user);
         return;
     }
 

@@ -42,7 +42,7 @@ inline constexpr std::size_t usage_queue_cap = 5'000;
 inline constexpr std::size_t usage_pending_limit = 100;
 inline constexpr std::uint64_t usage_max_patient_count = 100'000;
 inline constexpr std::uint64_t usage_max_duration_ms = 604'800'000;  // seven days
-inline constexpr std::int64_t usage_expiry_seconds = 2'592'000;       // thirty days
+inline constexpr std::int64_t usage_expiry_seconds = 2'592'000;      // thirty days
 
 // One finished run as reported to the cloud account.
 struct UsageRun {
@@ -101,8 +101,8 @@ std::vector<QueuedRun> load_usage_queue(const std::filesystem::path& path,
 
 // What the tracker reads from its surroundings; tests replace them.
 struct UsageTrackerSeams {
-    std::function<UtcTime()> now;                               // default: the system clock
-    std::function<std::optional<std::string>()> current_user;   // default: services::current_user_id
+    std::function<UtcTime()> now;                              // default: the system clock
+    std::function<std::optional<std::string>()> current_user;  // default: services::current_user_id
 };
 
 // The run-report tracker: the queue file's place, the texts every report carries, the installation secret its

@@ -109,9 +109,7 @@ struct Effect {
     bool operator==(const Effect&) const = default;
 };
 
-inline bool effect::After::operator==(const After& other) const {
-    return ms == other.ms && effects == other.effects;
-}
+inline bool effect::After::operator==(const After& other) const { return ms == other.ms && effects == other.effects; }
 
 // Effects fired each time the fake backend forms the call key `on` (once only unless `repeat`).
 struct Reaction {

@@ -11,9 +11,9 @@ namespace helvo::agent::fake::reader {
 namespace {
 
 constexpr std::array<std::string_view, 17> effect_names = {
-    "open",           "close",   "exit",        "clipboard",   "focus",       "foreground",
-    "userInput",      "disableFor", "actionError", "snapshotErrors", "ageRefs", "after",
-    "setChildren",    "rename",  "setMessages", "setVisible",  "cursor",
+    "open",        "close",      "exit",        "clipboard",      "focus",   "foreground",
+    "userInput",   "disableFor", "actionError", "snapshotErrors", "ageRefs", "after",
+    "setChildren", "rename",     "setMessages", "setVisible",     "cursor",
 };
 
 EffectKind kind_at(std::size_t index) {
@@ -45,15 +45,9 @@ std::expected<std::size_t, Failure> read_kind_name(const Node& node) {
 
 // The fields of the kind held in `kind`, in their order, reading into it.
 std::vector<Field> effect_kind_fields(EffectKind& kind, ReadContext& context) {
-    auto text = [](std::string& out) {
-        return [&out](const Node& v) { return read_string(v, out); };
-    };
-    auto pid = [](std::uint32_t& out) {
-        return [&out](const Node& v) { return read_u32(v, out); };
-    };
-    auto ms = [](std::uint64_t& out) {
-        return [&out](const Node& v) { return read_u64(v, out); };
-    };
+    auto text = [](std::string& out) { return [&out](const Node& v) { return read_string(v, out); }; };
+    auto pid = [](std::uint32_t& out) { return [&out](const Node& v) { return read_u32(v, out); }; };
+    auto ms = [](std::uint64_t& out) { return [&out](const Node& v) { return read_u64(v, out); }; };
     return std::visit(
         [&](auto& k) -> std::vector<Field> {
             using K = std::decay_t<decltype(k)>;

@@ -122,8 +122,8 @@ std::optional<NodeIndex> first_window_of_class(const FakeWorld& world, const std
 }
 
 void apply(FakeWorld& world, effect::SetVisible& set, Instant) {
-    const auto index = set.window_class ? first_window_of_class(world, *set.window_class)
-                                        : find_node_by_tag(world.nodes, set.tag);
+    const auto index =
+        set.window_class ? first_window_of_class(world, *set.window_class) : find_node_by_tag(world.nodes, set.tag);
     if (!index) return;
     world.nodes[*index].element.visible = set.visible;
     publish(world, world.nodes[*index].pid, desktop_event::TreeChanged{});

@@ -33,15 +33,18 @@ template <class K>
 std::vector<Field> fields_with_pid(K& k) {
     Field pid{"pid", true, [&k](const Node& v) { return read_u32(v, k.pid); }};
     if constexpr (std::is_same_v<K, ScriptWindowOpened>) {
-        return {pid, {"hwnd", true, [&k](const Node& v) { return read_u64(v, k.hwnd); }},
+        return {pid,
+                {"hwnd", true, [&k](const Node& v) { return read_u64(v, k.hwnd); }},
                 {"className", true, [&k](const Node& v) { return read_string(v, k.class_name); }},
                 {"kind", false, [&k](const Node& v) { return read_window_kind(v, k.kind); }}};
     } else if constexpr (std::is_same_v<K, ScriptWindowClosed>) {
-        return {pid, {"hwnd", true, [&k](const Node& v) { return read_u64(v, k.hwnd); }},
+        return {pid,
+                {"hwnd", true, [&k](const Node& v) { return read_u64(v, k.hwnd); }},
                 {"className", false,
                  [&k](const Node& v) { return read_nullable<std::string>(v, k.class_name, read_string); }}};
     } else if constexpr (std::is_same_v<K, ScriptWindowForeground>) {
-        return {pid, {"hwnd", true, [&k](const Node& v) { return read_u64(v, k.hwnd); }},
+        return {pid,
+                {"hwnd", true, [&k](const Node& v) { return read_u64(v, k.hwnd); }},
                 {"className", true, [&k](const Node& v) { return read_string(v, k.class_name); }}};
     } else if constexpr (std::is_same_v<K, ScriptMenuStart> || std::is_same_v<K, ScriptMenuEnd>) {
         return {pid, {"popup", false, [&k](const Node& v) { return read_bool(v, k.popup); }}};
@@ -98,7 +101,8 @@ Status read_script_event(const Node& node, ScriptEvent& out) {
     }
     if (!type) return std::unexpected(Failure{"missing field `type`", node.end});
 
-    const auto index = static_cast<std::size_t>(std::ranges::find(event_types, type->node().text) - event_types.begin());
+    const auto index =
+        static_cast<std::size_t>(std::ranges::find(event_types, type->node().text) - event_types.begin());
     ScriptEvent event{0, event_kind_at(index)};
     std::vector<Field> fields{{"atMs", true, [&](const Node& v) { return read_u64(v, event.at_ms); }},
                               {"type", true, [](const Node&) { return Status{}; }}};

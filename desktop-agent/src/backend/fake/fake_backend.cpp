@@ -142,7 +142,8 @@ std::shared_ptr<KeepAwake> FakeBackendFactory::keep_awake() { return keep_awake_
 std::vector<ElementProps> FakeBackend::element_chain(const FakeWorld& world, NodeIndex index) {
     const Instant now = Clock::now();
     std::vector<ElementProps> chain;
-    for (NodeIndex at : ancestor_indices(world.nodes, index)) chain.push_back(fake_element_props(refs_, world.nodes, at, now));
+    for (NodeIndex at : ancestor_indices(world.nodes, index))
+        chain.push_back(fake_element_props(refs_, world.nodes, at, now));
     return chain;
 }
 
@@ -184,7 +185,8 @@ std::expected<std::vector<TopWindow>, AgentError> FakeBackend::process_windows(s
     std::vector<TopWindow> windows;
     for (NodeIndex index : find_process(world, pid)->windows) {
         const FakeNode& node = world.nodes.at(index);
-        windows.push_back(TopWindow{node.element.class_name, node.element.bounds, fake_window_visible(world.nodes, index),
+        windows.push_back(TopWindow{node.element.class_name, node.element.bounds,
+                                    fake_window_visible(world.nodes, index),
                                     node.element.window_kind.value_or(WindowKind::window)});
     }
     return windows;
@@ -301,7 +303,8 @@ std::expected<std::vector<MessageProbeResult>, AgentError> FakeBackend::probe_wi
         if (answer != element.messages.end()) {
             results.push_back(message_probe_text(message, answer->second));
         } else {
-            results.push_back(message_probe_failure(message, message == ProbeMessage::wm_gettext ? "timeout" : "no-change"));
+            results.push_back(
+                message_probe_failure(message, message == ProbeMessage::wm_gettext ? "timeout" : "no-change"));
         }
     }
     return results;
@@ -429,8 +432,8 @@ std::expected<ElementWithPath, AgentError> FakeBackend::element_with_path(std::u
     result.path = ancestor_path(world.nodes, *index);
     const NodeIndex top = ancestor_indices(world.nodes, *index).front();
     const auto& windows = find_process(world, pid)->windows;
-    result.top_window_visible = world.nodes[top].element.visible &&
-                                std::find(windows.begin(), windows.end(), top) != windows.end();
+    result.top_window_visible =
+        world.nodes[top].element.visible && std::find(windows.begin(), windows.end(), top) != windows.end();
     return result;
 }
 
@@ -469,7 +472,8 @@ std::expected<void, AgentError> FakeBackend::act_by_pattern(std::uint32_t pid, s
     }
 
     const bool wants_expand = action.kind == PatternAction::Kind::expand;
-    if (!wants_expand && action.kind != PatternAction::Kind::collapse) return std::unexpected(unsupported_way_error(pattern));
+    if (!wants_expand && action.kind != PatternAction::Kind::collapse)
+        return std::unexpected(unsupported_way_error(pattern));
     // Classic outline items seen through the accessibility proxy expand and collapse by their default action.
     FixtureNode& element = world.nodes[*index].element;
     if (element.legacy_role != legacy_role_outline_item ||
@@ -602,7 +606,7 @@ std::expected<void, AgentError> FakeBackend::post_set_text(std::uint32_t pid, st
 }
 
 std::expected<std::optional<std::string>, AgentError> FakeBackend::read_value_pattern(std::uint32_t pid,
-                                                                                       std::string_view ref) {
+                                                                                      std::string_view ref) {
     Lock lock(world_->mutex);
     const FakeWorld& world = world_->world;
     auto index = require_live_process(world, refs_, pid, ref);
@@ -619,7 +623,8 @@ std::expected<std::string, AgentError> FakeBackend::send_get_text(std::uint32_t 
     if (!index) return std::unexpected(index.error());
     const FixtureNode& element = world.nodes[*index].element;
     const auto answer = element.messages.find("WM_GETTEXT");
-    if (!element.has_hwnd || answer == element.messages.end()) return std::unexpected(unsupported_way_error("WM_GETTEXT"));
+    if (!element.has_hwnd || answer == element.messages.end())
+        return std::unexpected(unsupported_way_error("WM_GETTEXT"));
     return answer->second;
 }
 
@@ -660,9 +665,7 @@ std::expected<void, AgentError> FakeBackend::send_key(const KeyStroke& key) {
     // The key names the element that had focus when the stroke came, whatever the stroke then changes.
     std::string call_key = key_call_key(key, world.nodes, focused);
     switch (key.kind) {
-        case KeyStroke::Kind::ctrl_a:
-            world.select_all_pending = true;
-            break;
+        case KeyStroke::Kind::ctrl_a: world.select_all_pending = true; break;
         case KeyStroke::Kind::character:
             // Typing replaces a selection made by Ctrl+A; with nothing focused the selection waits.
             if (focused) {
@@ -679,8 +682,7 @@ std::expected<void, AgentError> FakeBackend::send_key(const KeyStroke& key) {
                 }
             }
             break;
-        default:
-            break;
+        default: break;
     }
     fire_reactions(world, std::move(call_key), now);
     if (std::exchange(world.action_error, false)) return std::unexpected(backend_error(key_error_text));

@@ -95,8 +95,7 @@ public:
     std::expected<std::optional<std::string>, AgentError> read_value_pattern(std::uint32_t pid,
                                                                              std::string_view ref) override;
     std::expected<std::string, AgentError> send_get_text(std::uint32_t pid, std::string_view ref) override;
-    std::expected<KeyboardFocus, AgentError> keyboard_focus_in_target(std::uint32_t pid,
-                                                                      std::string_view ref) override;
+    std::expected<KeyboardFocus, AgentError> keyboard_focus_in_target(std::uint32_t pid, std::string_view ref) override;
     std::expected<void, AgentError> set_focus(std::uint32_t pid, std::string_view ref) override;
     std::expected<void, AgentError> send_key(const KeyStroke& key) override;
     std::expected<void, AgentError> set_input_watch(bool on) override;

@@ -39,8 +39,8 @@ struct ScriptState {
 
 // Builds the event of one scripted entry on the locked world, with the changes the entry makes; none when its
 // family is filtered out (then nothing changes either) or when a focus entry hits nothing.
-std::optional<DesktopEvent> build_script_event(FakeWorld& world, const ScriptEventKind& kind,
-                                               const WatchFilter& filter, Clock::time_point at) {
+std::optional<DesktopEvent> build_script_event(FakeWorld& world, const ScriptEventKind& kind, const WatchFilter& filter,
+                                               Clock::time_point at) {
     namespace de = desktop_event;
     auto event = [&](std::uint32_t pid, DesktopEvent::Kind k) { return DesktopEvent{pid, at, std::move(k)}; };
     return std::visit(
@@ -173,8 +173,8 @@ std::optional<FakeHit> fake_hit_test(const FakeWorld& world, std::int32_t x, std
 }
 
 std::expected<std::unique_ptr<EventWatch>, AgentError> FakeEventSource::start_watch(std::uint32_t /*pid*/,
-                                                                                   const WatchFilter& filter,
-                                                                                   DesktopEventSender sender) {
+                                                                                    const WatchFilter& filter,
+                                                                                    DesktopEventSender sender) {
     const std::uint64_t id = next_id_.fetch_add(1);
     std::vector<ScriptEvent> events;
     {
@@ -185,10 +185,10 @@ std::expected<std::unique_ptr<EventWatch>, AgentError> FakeEventSource::start_wa
     auto [stop_sender, stop_receiver] = make_channel<StopSignal>();
     std::thread thread;
     try {
-        thread = std::thread(
-            [state = ScriptState{std::move(stop_receiver), std::move(sender), std::move(events), world_, filter}]() mutable {
-                run_thread_body("?", [&] { run_event_script(std::move(state)); });
-            });
+        thread = std::thread([state = ScriptState{std::move(stop_receiver), std::move(sender), std::move(events),
+                                                  world_, filter}]() mutable {
+            run_thread_body("?", [&] { run_event_script(std::move(state)); });
+        });
     } catch (const std::system_error&) {
         std::lock_guard lock(world_->mutex);
         std::erase_if(world_->world.subscribers, [&](const FakeSubscriber& s) { return s.id == id; });

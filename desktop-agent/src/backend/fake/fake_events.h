@@ -38,7 +38,7 @@ public:
     explicit FakeEventSource(std::shared_ptr<SharedFakeWorld> world) : world_(std::move(world)) {}
 
     std::expected<std::unique_ptr<EventWatch>, AgentError> start_watch(std::uint32_t pid, const WatchFilter& filter,
-                                                                      DesktopEventSender sender) override;
+                                                                       DesktopEventSender sender) override;
 
 private:
     std::shared_ptr<SharedFakeWorld> world_;

@@ -65,8 +65,7 @@ void read_pruned_list(FakeRefTable& refs, const FakeNodes& nodes, const FakeNode
             counters.truncated = true;
             break;
         }
-        out.children.push_back(
-            read_fake_subtree(refs, nodes, header, depth + 1, max_depth, true, counters, now));
+        out.children.push_back(read_fake_subtree(refs, nodes, header, depth + 1, max_depth, true, counters, now));
     }
 }
 
@@ -154,8 +153,8 @@ std::uint64_t tree_read_delay_us(std::uint64_t visited, bool batch, std::uint64_
 }
 
 std::expected<TreeRead, AgentError> read_fake_tree(SharedFakeWorld& shared, FakeRefTable& refs, NodeIndex index,
-                                                    const TreeLimits& limits, bool path_mode,
-                                                    const ReadDelaySleep& sleep) {
+                                                   const TreeLimits& limits, bool path_mode,
+                                                   const ReadDelaySleep& sleep) {
     TreeRead read;
     std::uint64_t delay_us = 0;
     {
@@ -166,8 +165,8 @@ std::expected<TreeRead, AgentError> read_fake_tree(SharedFakeWorld& shared, Fake
         read.ancestors.reserve(chain.size() - 1);
         for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
             const FixtureNode& element = world.nodes[chain[i]].element;
-            read.ancestors.push_back(AncestorStep{path_mode ? std::string() : element.control_type,
-                                                  element.class_name});
+            read.ancestors.push_back(
+                AncestorStep{path_mode ? std::string() : element.control_type, element.class_name});
         }
         read.window_bounds = world.nodes[chain.front()].element.bounds;
 

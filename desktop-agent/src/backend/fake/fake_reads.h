@@ -40,9 +40,9 @@ std::vector<NodeIndex> ancestor_indices(const FakeNodes& nodes, NodeIndex index)
 
 // Counters one tree read shares across its whole subtree.
 struct SubtreeCounters {
-    std::uint64_t budget = 1;  // nodes still allowed; the root is read even at 0
-    bool truncated = false;    // a node was left unread because the budget ran out
-    std::uint64_t visited = 0; // nodes the read delay is charged for
+    std::uint64_t budget = 1;   // nodes still allowed; the root is read even at 0
+    bool truncated = false;     // a node was left unread because the budget ran out
+    std::uint64_t visited = 0;  // nodes the read delay is charged for
 };
 
 // The entry at `index` (at `depth` below the read root) with its children as far as `max_depth`, the budget and
@@ -59,7 +59,8 @@ std::uint64_t tree_read_delay_us(std::uint64_t visited, bool batch, std::uint64_
 // window's bounds and whether the budget cut the read. Then counts the read in `snapshot_reads`, fires the
 // `afterSnapshot` entry of that count, and sleeps the read delay outside the lock. The tree returned is the one
 // read before those effects. ELEMENT_GONE when the root has been removed: nothing is read, counted or slept.
-std::expected<TreeRead, AgentError> read_fake_tree(SharedFakeWorld& shared, FakeRefTable& refs, NodeIndex index, const TreeLimits& limits,
-                        bool path_mode, const ReadDelaySleep& sleep = sleep_microseconds);
+std::expected<TreeRead, AgentError> read_fake_tree(SharedFakeWorld& shared, FakeRefTable& refs, NodeIndex index,
+                                                   const TreeLimits& limits, bool path_mode,
+                                                   const ReadDelaySleep& sleep = sleep_microseconds);
 
 }  // namespace helvo::agent::fake

@@ -131,7 +131,8 @@ std::vector<NodeIndex> match_window_path(const FakeNodes& nodes, const std::vect
 namespace {
 
 bool admits(const WatchFilter& filter, const DesktopEvent::Kind& event) {
-    if (std::holds_alternative<desktop_event::WindowOpened>(event) || std::holds_alternative<desktop_event::WindowClosed>(event) ||
+    if (std::holds_alternative<desktop_event::WindowOpened>(event) ||
+        std::holds_alternative<desktop_event::WindowClosed>(event) ||
         std::holds_alternative<desktop_event::Foreground>(event)) {
         return filter.windows;
     }
@@ -142,7 +143,8 @@ bool admits(const WatchFilter& filter, const DesktopEvent::Kind& event) {
 
 }  // namespace
 
-void publish_desktop_event(const std::vector<FakeSubscriber>& subscribers, std::uint32_t pid, const DesktopEvent::Kind& event) {
+void publish_desktop_event(const std::vector<FakeSubscriber>& subscribers, std::uint32_t pid,
+                           const DesktopEvent::Kind& event) {
     for (const FakeSubscriber& subscriber : subscribers) {
         if (!admits(subscriber.filter, event)) continue;
         // A failed send means the watch's receiver is gone; the entry stays until its watch is stopped.

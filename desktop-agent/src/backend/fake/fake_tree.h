@@ -79,6 +79,7 @@ std::vector<NodeIndex> match_window_path(const FakeNodes& nodes, const std::vect
 // Hands `event` to every subscription whose filter admits its kind, with the instant of publication and `pid`.
 // Window opened, closed and foreground need `windows`; focus needs `focus`; tree changed needs `tree` or
 // `values`; no other kind is ever delivered here. A subscriber whose receiver is gone is skipped.
-void publish_desktop_event(const std::vector<FakeSubscriber>& subscribers, std::uint32_t pid, const DesktopEvent::Kind& event);
+void publish_desktop_event(const std::vector<FakeSubscriber>& subscribers, std::uint32_t pid,
+                           const DesktopEvent::Kind& event);
 
 }  // namespace helvo::agent::fake

@@ -95,8 +95,8 @@ void inject_chaos_box(FakeWorld& world, Instant now) {
     // A box already on screen is not opened twice; an untagged box counts as open while any live element is
     // untagged.
     if (find_node_by_tag(world.nodes, world.faults.chaos_box->tag)) return;
-    const auto process = std::find_if(world.processes.begin(), world.processes.end(),
-                                      [](const FakeProcess& p) { return p.alive; });
+    const auto process =
+        std::find_if(world.processes.begin(), world.processes.end(), [](const FakeProcess& p) { return p.alive; });
     if (process == world.processes.end()) return;
     apply_effect(world, Effect{effect::Open{process->pid, *world.faults.chaos_box}}, now);
 }

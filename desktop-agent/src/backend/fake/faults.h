@@ -23,13 +23,13 @@ namespace helvo::agent::fake {
 // The operation names a fixture's `hangMs`, `panicOn` and `hangSequenceMs` are keyed by. Only the operations
 // listed here have a fault hook; any other name in those maps is never consulted.
 namespace fault_key {
-inline constexpr std::string_view targets_list = "targets.list";         // list_processes
-inline constexpr std::string_view snapshot = "snapshot";                 // read_tree and read_tree_by_path
-inline constexpr std::string_view focus_chain = "focusChain";            // read_focus_chain
+inline constexpr std::string_view targets_list = "targets.list";              // list_processes
+inline constexpr std::string_view snapshot = "snapshot";                      // read_tree and read_tree_by_path
+inline constexpr std::string_view focus_chain = "focusChain";                 // read_focus_chain
 inline constexpr std::string_view element_from_point = "elementFromPoint";    // element_at_point
 inline constexpr std::string_view element_from_handle = "elementFromHandle";  // element_for_window
-inline constexpr std::string_view clipboard_shape = "clipboardShape";    // read_clipboard_shape
-inline constexpr std::string_view act = "act";                           // act_by_pattern
+inline constexpr std::string_view clipboard_shape = "clipboardShape";         // read_clipboard_shape
+inline constexpr std::string_view act = "act";                                // act_by_pattern
 }  // namespace fault_key
 
 // What one call of an operation's fault hook was told to do.

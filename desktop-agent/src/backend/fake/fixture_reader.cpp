@@ -59,7 +59,8 @@ Status read_clipboard(const Node& node, std::optional<FixtureClipboard>& out) {
     }
     FixtureClipboard clipboard;
     const Field fields[] = {
-        {"ownerPid", false, [&](const Node& v) { return read_nullable<std::uint32_t>(v, clipboard.owner_pid, read_u32); }},
+        {"ownerPid", false,
+         [&](const Node& v) { return read_nullable<std::uint32_t>(v, clipboard.owner_pid, read_u32); }},
         {"text", false, [&](const Node& v) { return read_nullable<std::string>(v, clipboard.text, read_string); }},
         {"formats", false, [&](const Node& v) { return read_string_list(v, clipboard.formats); }},
         {"sequence", false, [&](const Node& v) { return read_u32(v, clipboard.sequence); }},
@@ -147,7 +148,8 @@ Status read_faults(const Node& node, FixtureFaults& out, ReadContext& context) {
              return read_named_map(v, faults.hang_sequence_ms, "an object of millisecond arrays", read_u64_list);
          }},
         {"nodeReadUs", false, [&](const Node& v) { return read_u64(v, faults.node_read_us); }},
-        {"afterSnapshot", false, [&](const Node& v) { return read_effects_by_read(v, faults.after_snapshot, context); }},
+        {"afterSnapshot", false,
+         [&](const Node& v) { return read_effects_by_read(v, faults.after_snapshot, context); }},
         {"beforeTopWindowSnapshot", false,
          [&](const Node& v) { return read_effects_by_read(v, faults.before_top_window_snapshot, context); }},
         {"beforePathSnapshot", false,
@@ -180,8 +182,7 @@ Status read_fixture(const Node& node, Fixture& out, ReadContext& context) {
 
 std::string at_position(std::string_view text, const Failure& failure) {
     const json::TextPosition position = json::position_after(text, failure.offset);
-    return failure.message + " at line " + std::to_string(position.line) + " column " +
-           std::to_string(position.column);
+    return failure.message + " at line " + std::to_string(position.line) + " column " + std::to_string(position.column);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ Status read_heavy_items(const Node& node, std::uint32_t& out) {
     if (auto status = read_u32(node, out); !status) return status;
     if (out > max_heavy_items_per_node) {
         return std::unexpected(Failure{"heavyItems " + node.text + " is more than the " +
-                                           std::to_string(max_heavy_items_per_node) + " generated items a node may hold",
+                                           std::to_string(max_heavy_items_per_node) +
+                                           " generated items a node may hold",
                                        node.end});
     }
     return {};

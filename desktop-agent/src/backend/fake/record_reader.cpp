@@ -40,9 +40,9 @@ Status read_window_kind(const Node& node, WindowKind& out, std::string_view expe
     if (!node.is_string()) return std::unexpected(invalid_type(node, expected));
     const auto kind = window_kind_from_text(node.text);
     if (!kind) {
-        return std::unexpected(Failure{"unknown variant `" + node.text +
-                                           "`, expected one of `window`, `dialog`, `menu`, `tool`, `owned`",
-                                       node.end});
+        return std::unexpected(
+            Failure{"unknown variant `" + node.text + "`, expected one of `window`, `dialog`, `menu`, `tool`, `owned`",
+                    node.end});
     }
     out = *kind;
     return {};

@@ -62,9 +62,8 @@ struct ScriptExit {
 };
 
 // The nine kinds, in the order of their type names.
-using ScriptEventKind = std::variant<ScriptWindowOpened, ScriptWindowClosed, ScriptWindowForeground,
-                                     ScriptMenuStart, ScriptMenuEnd, ScriptFocus, ScriptClick,
-                                     ScriptTreeChanged, ScriptExit>;
+using ScriptEventKind = std::variant<ScriptWindowOpened, ScriptWindowClosed, ScriptWindowForeground, ScriptMenuStart,
+                                     ScriptMenuEnd, ScriptFocus, ScriptClick, ScriptTreeChanged, ScriptExit>;
 
 struct ScriptEvent {
     std::uint64_t at_ms = 0;

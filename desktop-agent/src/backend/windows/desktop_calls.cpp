@@ -83,9 +83,7 @@ public:
         return from_hwnd(GetWindow(to_hwnd(window), GW_HWNDNEXT));
     }
     WindowHandle root_of(WindowHandle window) override { return from_hwnd(GetAncestor(to_hwnd(window), GA_ROOT)); }
-    WindowHandle parent_of(WindowHandle window) override {
-        return from_hwnd(GetAncestor(to_hwnd(window), GA_PARENT));
-    }
+    WindowHandle parent_of(WindowHandle window) override { return from_hwnd(GetAncestor(to_hwnd(window), GA_PARENT)); }
     WindowHandle foreground() override { return from_hwnd(GetForegroundWindow()); }
 };
 

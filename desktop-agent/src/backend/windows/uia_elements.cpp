@@ -83,11 +83,16 @@ std::optional<std::int64_t> cached_number(IUIAutomationElement* element, PROPERT
 
 const std::vector<PROPERTYID>& full_property_set() {
     static const std::vector<PROPERTYID> properties = [] {
-        std::vector<PROPERTYID> ids = {UIA_NamePropertyId,         UIA_ClassNamePropertyId,
-                                       UIA_ControlTypePropertyId,  UIA_AutomationIdPropertyId,
-                                       UIA_IsEnabledPropertyId,    UIA_IsOffscreenPropertyId,
-                                       UIA_BoundingRectanglePropertyId, UIA_NativeWindowHandlePropertyId,
-                                       UIA_ProcessIdPropertyId,    UIA_ValueValuePropertyId};
+        std::vector<PROPERTYID> ids = {UIA_NamePropertyId,
+                                       UIA_ClassNamePropertyId,
+                                       UIA_ControlTypePropertyId,
+                                       UIA_AutomationIdPropertyId,
+                                       UIA_IsEnabledPropertyId,
+                                       UIA_IsOffscreenPropertyId,
+                                       UIA_BoundingRectanglePropertyId,
+                                       UIA_NativeWindowHandlePropertyId,
+                                       UIA_ProcessIdPropertyId,
+                                       UIA_ValueValuePropertyId};
         for (const PatternEntry& pattern : pattern_table) ids.push_back(pattern.availability_property);
         return ids;
     }();
@@ -277,8 +282,8 @@ std::expected<ElementHandle, AgentError> UiaElements::focused() {
 
 std::expected<ElementHandle, AgentError> UiaElements::at_point(std::int32_t x, std::int32_t y) {
     ComPtr<IUIAutomationElement> element;
-    HRESULT hr = client_.automation->ElementFromPointBuildCache(POINT{x, y}, client_.element_request.get(),
-                                                                element.put());
+    HRESULT hr =
+        client_.automation->ElementFromPointBuildCache(POINT{x, y}, client_.element_request.get(), element.put());
     return found(hr, std::move(element));
 }
 
@@ -301,15 +306,15 @@ std::vector<std::optional<std::uint32_t>> UiaElements::child_pids(const ElementH
 
 std::optional<ElementHandle> UiaElements::first_child(const ElementHandle& element) {
     ComPtr<IUIAutomationElement> child;
-    HRESULT hr = client_.walker->GetFirstChildElementBuildCache(raw(element), client_.element_request.get(),
-                                                                child.put());
+    HRESULT hr =
+        client_.walker->GetFirstChildElementBuildCache(raw(element), client_.element_request.get(), child.put());
     return step(hr, std::move(child));
 }
 
 std::optional<ElementHandle> UiaElements::next_sibling(const ElementHandle& element) {
     ComPtr<IUIAutomationElement> sibling;
-    HRESULT hr = client_.walker->GetNextSiblingElementBuildCache(raw(element), client_.element_request.get(),
-                                                                 sibling.put());
+    HRESULT hr =
+        client_.walker->GetNextSiblingElementBuildCache(raw(element), client_.element_request.get(), sibling.put());
     return step(hr, std::move(sibling));
 }
 

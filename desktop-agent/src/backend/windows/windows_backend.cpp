@@ -65,8 +65,8 @@ std::expected<ComPtr<IUIAutomationCacheRequest>, AgentError> make_cache_request(
 
 std::expected<UiaClient, AgentError> make_client() {
     UiaClient client;
-    HRESULT hr = CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_ALL, IID_IUIAutomation,
-                                  client.automation.put_void());
+    HRESULT hr =
+        CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_ALL, IID_IUIAutomation, client.automation.put_void());
     if (SUCCEEDED(hr) && !client.automation) hr = E_FAIL;
     if (FAILED(hr)) return std::unexpected(uia_error(hr));
 
@@ -89,8 +89,8 @@ std::expected<UiaClient, AgentError> make_client() {
     if (!element) return std::unexpected(element.error());
     auto children = make_cache_request(automation, everything.get(), full_property_set(), TreeScope_Children, true);
     if (!children) return std::unexpected(children.error());
-    auto children_pids = make_cache_request(automation, everything.get(), {UIA_ProcessIdPropertyId},
-                                            TreeScope_Children, false);
+    auto children_pids =
+        make_cache_request(automation, everything.get(), {UIA_ProcessIdPropertyId}, TreeScope_Children, false);
     if (!children_pids) return std::unexpected(children_pids.error());
     std::vector<PROPERTYID> subtree_properties = full_property_set();
     subtree_properties.insert(subtree_properties.end(), subtree_extra_properties().begin(),

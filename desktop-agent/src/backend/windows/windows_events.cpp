@@ -156,8 +156,7 @@ void event_thread_body(std::uint32_t pid, WatchFilter filter, DesktopEventSender
         for (bool running = true; running;) {
             bool gone = false;
             if (resources.process) {
-                const DWORD woke =
-                    MsgWaitForMultipleObjects(1, &resources.process, FALSE, INFINITE, QS_ALLINPUT);
+                const DWORD woke = MsgWaitForMultipleObjects(1, &resources.process, FALSE, INFINITE, QS_ALLINPUT);
                 if (woke == WAIT_OBJECT_0) {
                     gone = true;
                 } else if (woke == WAIT_FAILED) {
@@ -207,7 +206,7 @@ private:
 class WindowsEventSource final : public EventSource {
 public:
     std::expected<std::unique_ptr<EventWatch>, AgentError> start_watch(std::uint32_t pid, const WatchFilter& filter,
-                                                                      DesktopEventSender sender) override {
+                                                                       DesktopEventSender sender) override {
         auto [reporter, waiter] = make_startup_channel<std::uint32_t>();
         auto shared_reporter = std::make_shared<StartupReporter<std::uint32_t>>(std::move(reporter));
         auto shared_sender = std::make_shared<DesktopEventSender>(std::move(sender));

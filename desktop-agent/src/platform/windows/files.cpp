@@ -43,13 +43,12 @@ std::string join(std::string_view dir, std::string_view name) {
 
 }  // namespace
 
-long read_fd(int fd, char* buffer, std::size_t size) {
-    return ::_read(fd, buffer, static_cast<unsigned>(size));
-}
+long read_fd(int fd, char* buffer, std::size_t size) { return ::_read(fd, buffer, static_cast<unsigned>(size)); }
 
 std::expected<FileHandle, CreateFailure> create_new_file(const std::string& path) {
-    HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return reinterpret_cast<FileHandle>(handle);
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return std::unexpected(CreateFailure::exists);

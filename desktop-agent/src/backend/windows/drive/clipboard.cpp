@@ -52,8 +52,8 @@ public:
         wchar_t buffer[format_name_units] = {};
         const int n = GetClipboardFormatNameW(id, buffer, format_name_units);
         if (n <= 0) return {};
-        return utf8::from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(buffer),
-                                                    static_cast<std::size_t>(n)));
+        return utf8::from_utf16(
+            std::u16string_view(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(n)));
     }
     std::optional<std::vector<unsigned char>> format_bytes(std::uint32_t id) override {
         HANDLE data = GetClipboardData(id);
@@ -121,8 +121,7 @@ bool run_on_own_thread(const std::function<void()>& body) {
         try {
             body();
             *finished = true;
-        } catch (...) {
-        }
+        } catch (...) {}
     });
     if (!thread) return false;
     thread->join();

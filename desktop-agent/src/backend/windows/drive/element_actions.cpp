@@ -125,19 +125,21 @@ std::expected<void, AgentError> ElementActions::act_by_pattern(std::uint32_t pid
             return checked((*p)->SetValue(value.get()));
         }
         case Kind::select: {
-            auto p = pattern_of<UiaSelectionItemPattern>(e, UIA_SelectionItemPatternId, iid_selection_item_pattern, way);
+            auto p =
+                pattern_of<UiaSelectionItemPattern>(e, UIA_SelectionItemPatternId, iid_selection_item_pattern, way);
             if (!p) return std::unexpected(p.error());
             return checked((*p)->Select());
         }
         case Kind::expand:
-        case Kind::collapse:
-            break;
+        case Kind::collapse: break;
     }
     const bool want_expanded = action.kind == Kind::expand;
     std::expected<void, AgentError> result;
     auto p = pattern_of<UiaExpandCollapsePattern>(e, UIA_ExpandCollapsePatternId, iid_expand_collapse_pattern, way);
-    if (p) result = checked(want_expanded ? (*p)->Expand() : (*p)->Collapse());
-    else result = std::unexpected(p.error());
+    if (p)
+        result = checked(want_expanded ? (*p)->Expand() : (*p)->Collapse());
+    else
+        result = std::unexpected(p.error());
     if (result || !legacy_fallback_applies(action.kind, result.error())) return result;
 
     // A classic outline item behind the MSAA proxy: its state bits tell whether its default action (a toggle)
@@ -167,8 +169,8 @@ std::expected<void, AgentError> ElementActions::bring_into_view(std::uint32_t pi
     if (item && SUCCEEDED((*item)->ScrollIntoView()) && is_on_screen(*element)) return {};
 
     ComPtr<IUIAutomationElement> parent_element;
-    const HRESULT hr = client_.walker->GetParentElementBuildCache(e, client_.element_request.get(),
-                                                                  parent_element.put());
+    const HRESULT hr =
+        client_.walker->GetParentElementBuildCache(e, client_.element_request.get(), parent_element.put());
     if (FAILED(hr) || !parent_element) return std::unexpected(action_error(hr, "ScrollItem"));
     IUIAutomationElement* parent_raw = parent_element.detach();
     ElementHandle parent(std::shared_ptr<void>(parent_raw, [](void* p) {
@@ -185,21 +187,21 @@ std::expected<void, AgentError> ElementActions::bring_into_view(std::uint32_t pi
     if (!top) return top;
     UiaScrollPattern* s = scroll->get();
     const ElementHandle target = *element;
-    return scroll_until_on_screen(ScrollCalls{
-        [&] { return is_on_screen(target); },
-        [&]() -> std::optional<double> {
-            double percent = 0;
-            if (FAILED(s->get_CurrentVerticalScrollPercent(&percent))) return std::nullopt;
-            return percent;
-        },
-        [&] { return checked(s->Scroll(scroll_amount_none, scroll_amount_large_increment)); }});
+    return scroll_until_on_screen(
+        ScrollCalls{[&] { return is_on_screen(target); },
+                    [&]() -> std::optional<double> {
+                        double percent = 0;
+                        if (FAILED(s->get_CurrentVerticalScrollPercent(&percent))) return std::nullopt;
+                        return percent;
+                    },
+                    [&] { return checked(s->Scroll(scroll_amount_none, scroll_amount_large_increment)); }});
 }
 
 std::expected<void, AgentError> ElementActions::close_window(std::uint32_t pid, std::string_view ref) {
     auto element = desktop_.refs.lookup(pid, ref);
     if (!element) return std::unexpected(element.error());
     auto pattern = pattern_of<IUIAutomationWindowPattern>(raw(*element), UIA_WindowPatternId,
-                                                         IID_IUIAutomationWindowPattern, "WM_CLOSE");
+                                                          IID_IUIAutomationWindowPattern, "WM_CLOSE");
     if (pattern && SUCCEEDED((*pattern)->Close())) return {};
     auto window = element_window(pid, ref, "WM_CLOSE");
     if (!window) return std::unexpected(window.error());
@@ -225,8 +227,8 @@ std::expected<void, AgentError> ElementActions::post_click(std::uint32_t pid, st
     return {};
 }
 
-std::expected<void, AgentError> ElementActions::post_click_at(std::uint32_t pid, std::string_view ref,
-                                                              ClickKind kind, std::optional<OffsetPx> offset) {
+std::expected<void, AgentError> ElementActions::post_click_at(std::uint32_t pid, std::string_view ref, ClickKind kind,
+                                                              std::optional<OffsetPx> offset) {
     const std::string_view way = click_kind_name(kind);
     auto element = resolve_ref(desktop_, pid, ref);
     if (!element) return std::unexpected(element.error());

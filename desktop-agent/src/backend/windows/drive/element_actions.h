@@ -33,14 +33,12 @@ public:
     std::expected<bool, AgentError> point_hits_target(std::uint32_t pid, std::string_view ref,
                                                       std::optional<OffsetPx> offset);
     std::expected<void, AgentError> post_set_text(std::uint32_t pid, std::string_view ref, std::string_view text);
-    std::expected<std::optional<std::string>, AgentError> read_value_pattern(std::uint32_t pid,
-                                                                             std::string_view ref);
+    std::expected<std::optional<std::string>, AgentError> read_value_pattern(std::uint32_t pid, std::string_view ref);
     std::expected<std::string, AgentError> send_get_text(std::uint32_t pid, std::string_view ref);
     std::expected<void, AgentError> set_focus(std::uint32_t pid, std::string_view ref);
 
-    std::expected<void, AgentError> send_mouse_click(const InputWatch& watch, std::uint32_t pid,
-                                                     std::string_view ref, ClickKind kind,
-                                                     std::optional<OffsetPx> offset);
+    std::expected<void, AgentError> send_mouse_click(const InputWatch& watch, std::uint32_t pid, std::string_view ref,
+                                                     ClickKind kind, std::optional<OffsetPx> offset);
     std::expected<KeyboardFocus, AgentError> keyboard_focus_in_target(std::uint32_t pid, std::string_view ref);
 
     std::expected<std::vector<MessageProbeResult>, AgentError> probe_window_message(

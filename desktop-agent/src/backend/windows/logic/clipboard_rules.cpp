@@ -15,9 +15,9 @@ namespace {
 constexpr std::string_view clipboard_log_target = "helvo_desktop_agent::backend::windows::clipboard";
 
 constexpr std::array<std::string_view, 17> standard_names = {
-    "CF_TEXT",    "CF_BITMAP",  "CF_METAFILEPICT", "CF_SYLK",        "CF_DIF",   "CF_TIFF",
-    "CF_OEMTEXT", "CF_DIB",     "CF_PALETTE",      "CF_PENDATA",     "CF_RIFF",  "CF_WAVE",
-    "CF_UNICODETEXT", "CF_ENHMETAFILE", "CF_HDROP", "CF_LOCALE", "CF_DIBV5"};
+    "CF_TEXT",        "CF_BITMAP",      "CF_METAFILEPICT", "CF_SYLK",    "CF_DIF",  "CF_TIFF",
+    "CF_OEMTEXT",     "CF_DIB",         "CF_PALETTE",      "CF_PENDATA", "CF_RIFF", "CF_WAVE",
+    "CF_UNICODETEXT", "CF_ENHMETAFILE", "CF_HDROP",        "CF_LOCALE",  "CF_DIBV5"};
 
 AgentError busy_error() { return AgentError::make(ErrorCode::ClipboardBusy, clipboard_busy_message); }
 
@@ -51,10 +51,8 @@ bool is_unsafe_format(std::uint32_t id, bool dib_present) {
         case 0x8E:  // display enhanced metafile
             return true;
         case cf_bitmap:
-        case cf_palette:
-            return !dib_present;
-        default:
-            return id >= 0x300 && id <= 0x3FF;  // private GDI object formats
+        case cf_palette: return !dib_present;
+        default: return id >= 0x300 && id <= 0x3FF;  // private GDI object formats
     }
 }
 
@@ -155,8 +153,7 @@ std::expected<ClipboardReading, AgentError> read_clipboard_shape(ClipboardPort& 
     return reading;
 }
 
-std::expected<std::uint32_t, AgentError> backup_clipboard(ClipboardPort& port,
-                                                          std::optional<ClipboardBackup>& slot) {
+std::expected<std::uint32_t, AgentError> backup_clipboard(ClipboardPort& port, std::optional<ClipboardBackup>& slot) {
     if (!open_clipboard_retrying(port, open_tries_default)) return std::unexpected(busy_error());
     std::optional<ClipboardBackup> saved;
     std::uint32_t sequence = 0;
@@ -211,8 +208,7 @@ MessageProbeResult run_copy_probe(ClipboardPort& port, std::mutex& lock, std::ui
     const bool answered = send_copy();
     if (!answered) {
         const auto deadline = port.now() + copy_wait;
-        while (port.sequence() == before && port.now() < deadline)
-            port.pause(std::chrono::milliseconds(copy_poll_ms));
+        while (port.sequence() == before && port.now() < deadline) port.pause(std::chrono::milliseconds(copy_poll_ms));
     }
     if (port.sequence() == before) return message_probe_failure(message, answered ? "no-change" : "timeout");
 
@@ -226,8 +222,7 @@ MessageProbeResult run_copy_probe(ClipboardPort& port, std::mutex& lock, std::ui
     }
     OpenClipboard reopened(port);
     const std::optional<std::uint32_t> owner = port.owner_pid();
-    if (owner && *owner != pid)
-        return responded(message_probe_failure(message, "clipboard-changed"), answered);
+    if (owner && *owner != pid) return responded(message_probe_failure(message, "clipboard-changed"), answered);
 
     MessageProbeResult result = message_probe_failure(message, "timeout");
     if (answered) {

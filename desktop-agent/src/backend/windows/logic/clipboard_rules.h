@@ -54,10 +54,10 @@ bool is_unsafe_format(std::uint32_t id, bool dib_present);
 // Clipboard history or the cloud clipboard is on: the user value is 1 and the policy value, when set, is not 0.
 // Unreadable values are missing ones.
 struct ClipboardHistoryValues {
-    std::optional<std::uint32_t> enable_history;       // HKCU ...\Clipboard EnableClipboardHistory
-    std::optional<std::uint32_t> allow_history;        // policy AllowClipboardHistory
-    std::optional<std::uint32_t> enable_cloud;         // HKCU ...\Clipboard EnableCloudClipboard
-    std::optional<std::uint32_t> allow_cross_device;   // policy AllowCrossDeviceClipboard
+    std::optional<std::uint32_t> enable_history;      // HKCU ...\Clipboard EnableClipboardHistory
+    std::optional<std::uint32_t> allow_history;       // policy AllowClipboardHistory
+    std::optional<std::uint32_t> enable_cloud;        // HKCU ...\Clipboard EnableCloudClipboard
+    std::optional<std::uint32_t> allow_cross_device;  // policy AllowCrossDeviceClipboard
 };
 bool clipboard_history_decision(const ClipboardHistoryValues& values);
 
@@ -130,8 +130,7 @@ std::expected<ClipboardReading, AgentError> read_clipboard_shape(ClipboardPort& 
                                                                  std::uint32_t pid);
 
 // Saves the clipboard into `slot` (replacing what it held only on success); gives the sequence number.
-std::expected<std::uint32_t, AgentError> backup_clipboard(ClipboardPort& port,
-                                                          std::optional<ClipboardBackup>& slot);
+std::expected<std::uint32_t, AgentError> backup_clipboard(ClipboardPort& port, std::optional<ClipboardBackup>& slot);
 
 std::expected<ClipboardText, AgentError> read_clipboard_text(ClipboardPort& port, std::uint32_t pid);
 

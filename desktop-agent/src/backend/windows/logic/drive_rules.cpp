@@ -29,8 +29,7 @@ std::vector<PostedMessage> click_messages(ClickKind kind, ScreenPoint client, Sc
                                           std::uint64_t window) {
     const std::uint64_t at = pack_point(client);
     switch (kind) {
-        case ClickKind::click:
-            return {{wm_lbuttondown, 1, at}, {wm_lbuttonup, 0, at}};
+        case ClickKind::click: return {{wm_lbuttondown, 1, at}, {wm_lbuttonup, 0, at}};
         case ClickKind::double_click:
             return {{wm_lbuttondown, 1, at}, {wm_lbuttonup, 0, at}, {wm_lbuttondblclk, 1, at}, {wm_lbuttonup, 0, at}};
         case ClickKind::right_click:
@@ -41,12 +40,10 @@ std::vector<PostedMessage> click_messages(ClickKind kind, ScreenPoint client, Sc
 
 std::vector<std::uint32_t> mouse_input_flags(ClickKind kind) {
     switch (kind) {
-        case ClickKind::click:
-            return {mouseeventf_leftdown, mouseeventf_leftup};
+        case ClickKind::click: return {mouseeventf_leftdown, mouseeventf_leftup};
         case ClickKind::double_click:
             return {mouseeventf_leftdown, mouseeventf_leftup, mouseeventf_leftdown, mouseeventf_leftup};
-        case ClickKind::right_click:
-            return {mouseeventf_rightdown, mouseeventf_rightup};
+        case ClickKind::right_click: return {mouseeventf_rightdown, mouseeventf_rightup};
     }
     return {};
 }

@@ -24,15 +24,13 @@ inline constexpr std::string_view unresponsive_message =
 inline constexpr std::uint32_t message_timeout_ms = 1000;
 
 // The bounds of the walks.
-inline constexpr std::size_t hit_test_comparisons = 8;       // the element under the point and 7 ancestors
-inline constexpr std::size_t focus_climb_comparisons = 40;   // the focused element and 39 ancestors
+inline constexpr std::size_t hit_test_comparisons = 8;      // the element under the point and 7 ancestors
+inline constexpr std::size_t focus_climb_comparisons = 40;  // the focused element and 39 ancestors
 inline constexpr std::size_t scroll_container_ancestors = 12;
 inline constexpr std::size_t scroll_steps = 200;
 
 inline constexpr std::int32_t control_type_list = 50008;
 inline constexpr std::int32_t control_type_tree = 50023;
-
-
 
 AgentError offset_outside_error();
 AgentError unresponsive_error();
@@ -76,8 +74,7 @@ struct PostedMessage {
 
 // The messages a click of the kind posts, in order: the client point packed into each, except the context-menu
 // message of a right click, which carries the window and the screen point.
-std::vector<PostedMessage> click_messages(ClickKind kind, ScreenPoint client, ScreenPoint screen,
-                                          std::uint64_t window);
+std::vector<PostedMessage> click_messages(ClickKind kind, ScreenPoint client, ScreenPoint screen, std::uint64_t window);
 
 // ---- real input ----
 

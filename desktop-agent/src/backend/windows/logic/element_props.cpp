@@ -11,11 +11,11 @@ namespace {
 
 constexpr std::int32_t first_control_type_id = 50000;
 constexpr std::array<std::string_view, 41> control_type_names{
-    "Button", "Calendar", "CheckBox", "ComboBox", "Edit", "Hyperlink", "Image", "ListItem", "List", "Menu",
-    "MenuBar", "MenuItem", "ProgressBar", "RadioButton", "ScrollBar", "Slider", "Spinner", "StatusBar", "Tab",
-    "TabItem", "Text", "ToolBar", "ToolTip", "Tree", "TreeItem", "Custom", "Group", "Thumb", "DataGrid",
-    "DataItem", "Document", "SplitButton", "Window", "Pane", "Header", "HeaderItem", "Table", "TitleBar",
-    "Separator", "SemanticZoom", "AppBar",
+    "Button", "Calendar", "CheckBox",  "ComboBox",     "Edit",        "Hyperlink", "Image",    "ListItem", "List",
+    "Menu",   "MenuBar",  "MenuItem",  "ProgressBar",  "RadioButton", "ScrollBar", "Slider",   "Spinner",  "StatusBar",
+    "Tab",    "TabItem",  "Text",      "ToolBar",      "ToolTip",     "Tree",      "TreeItem", "Custom",   "Group",
+    "Thumb",  "DataGrid", "DataItem",  "Document",     "SplitButton", "Window",    "Pane",     "Header",   "HeaderItem",
+    "Table",  "TitleBar", "Separator", "SemanticZoom", "AppBar",
 };
 
 constexpr std::string_view msaa_proxy = "MSAA Proxy";
@@ -24,7 +24,7 @@ constexpr std::string_view msaa_proxy = "MSAA Proxy";
 std::int32_t pixel_span(std::int32_t from, std::int32_t to) {
     const std::int64_t span = std::int64_t(to) - from;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(span, std::numeric_limits<std::int32_t>::min(),
-                                                             std::numeric_limits<std::int32_t>::max()));
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 LegacyTreeInfo live_legacy(PropertySource& source) {
@@ -73,8 +73,8 @@ LegacyTreeInfo legacy_tree_info(std::string_view provider_description, std::stri
 ElementProps read_element_props(PropertySource& source, LegacyRead legacy) {
     ElementProps props;
     if (auto rect = source.bounding_rectangle()) {
-        props.bounds = PixelRect{rect->left, rect->top, pixel_span(rect->left, rect->right),
-                                 pixel_span(rect->top, rect->bottom)};
+        props.bounds =
+            PixelRect{rect->left, rect->top, pixel_span(rect->left, rect->right), pixel_span(rect->top, rect->bottom)};
     }
     props.window_handle = source.native_window_handle().value_or(0);
     for (const PatternEntry& pattern : pattern_table) {

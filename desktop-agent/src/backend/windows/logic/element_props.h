@@ -25,10 +25,23 @@ struct PatternEntry {
 };
 // The patterns an element may report, in the order they are listed.
 inline constexpr std::array<PatternEntry, 17> pattern_table{{
-    {"Invoke", 30031}, {"Value", 30043}, {"Text", 30040}, {"Selection", 30037}, {"SelectionItem", 30036},
-    {"ExpandCollapse", 30028}, {"Toggle", 30041}, {"Scroll", 30034}, {"ScrollItem", 30035}, {"Grid", 30030},
-    {"GridItem", 30029}, {"Table", 30038}, {"TableItem", 30039}, {"RangeValue", 30033}, {"Window", 30044},
-    {"Transform", 30042}, {"LegacyIAccessible", 30090},
+    {"Invoke", 30031},
+    {"Value", 30043},
+    {"Text", 30040},
+    {"Selection", 30037},
+    {"SelectionItem", 30036},
+    {"ExpandCollapse", 30028},
+    {"Toggle", 30041},
+    {"Scroll", 30034},
+    {"ScrollItem", 30035},
+    {"Grid", 30030},
+    {"GridItem", 30029},
+    {"Table", 30038},
+    {"TableItem", 30039},
+    {"RangeValue", 30033},
+    {"Window", 30044},
+    {"Transform", 30042},
+    {"LegacyIAccessible", 30090},
 }};
 
 // Legacy role of an outline item.

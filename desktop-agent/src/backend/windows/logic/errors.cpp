@@ -24,10 +24,8 @@ AgentError map_uia_error(std::uint32_t hresult) {
             return AgentError::make(ErrorCode::ElementDisabled, element_disabled_message);
         case 0x80131505:  // accessibility time-out
             return AgentError::make(ErrorCode::Timeout, uia_timeout_message);
-        case hresult_access_denied:
-            return AgentError::make(ErrorCode::AccessDenied, access_denied_message);
-        default:
-            return AgentError{ErrorCode::Backend, fmt::format("UI Automation hatası (0x{:08X}).", hresult)};
+        case hresult_access_denied: return AgentError::make(ErrorCode::AccessDenied, access_denied_message);
+        default: return AgentError{ErrorCode::Backend, fmt::format("UI Automation hatası (0x{:08X}).", hresult)};
     }
 }
 

@@ -34,8 +34,10 @@ std::vector<DesktopEvent::Kind> WinEventMapper::on_event(EventWindowFacts& facts
             if (!filter_.menus) return out;
             const bool popup = event >= event_system_menupopupstart;
             const bool start = event == event_system_menustart || event == event_system_menupopupstart;
-            if (start) out.emplace_back(de::MenuStart{popup});
-            else out.emplace_back(de::MenuEnd{popup});
+            if (start)
+                out.emplace_back(de::MenuStart{popup});
+            else
+                out.emplace_back(de::MenuEnd{popup});
             return out;
         }
         case event_object_show:
@@ -63,8 +65,7 @@ std::vector<DesktopEvent::Kind> WinEventMapper::on_event(EventWindowFacts& facts
             }
             break;
         case event_object_create:
-        case event_object_reorder:
-            break;
+        case event_object_reorder: break;
         case event_object_focus:
             if (filter_.focus) out.emplace_back(de::Focus{window, facts.class_name(window)});
             return out;
@@ -72,8 +73,7 @@ std::vector<DesktopEvent::Kind> WinEventMapper::on_event(EventWindowFacts& facts
         case event_object_valuechange:
             if (filter_.values) out.emplace_back(de::TreeChanged{});
             return out;
-        default:
-            return out;
+        default: return out;
     }
     // Every other show, hide, destroy, create and reorder.
     if (filter_.tree) out.emplace_back(de::TreeChanged{});

@@ -38,8 +38,9 @@ class RefTable {
 public:
     static constexpr std::size_t capacity = 50000;
 
-    explicit RefTable(std::shared_ptr<RefCounter> counter,
-                      std::function<RefClock::time_point()> now = [] { return RefClock::now(); });
+    explicit RefTable(
+        std::shared_ptr<RefCounter> counter,
+        std::function<RefClock::time_point()> now = [] { return RefClock::now(); });
 
     // A new reference for the element, issued for `pid`. A full table is emptied first (with a warning): reads
     // that never forget would otherwise hold elements of the target without end.

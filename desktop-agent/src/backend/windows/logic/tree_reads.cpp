@@ -317,8 +317,7 @@ std::expected<std::vector<std::string>, AgentError> element_patterns(UiaDesktop&
     return desktop.elements.props(*element, LegacyRead::live).patterns;
 }
 
-std::expected<std::optional<FocusSummary>, AgentError> focused_element_summary(UiaDesktop& desktop,
-                                                                               std::uint32_t pid) {
+std::expected<std::optional<FocusSummary>, AgentError> focused_element_summary(UiaDesktop& desktop, std::uint32_t pid) {
     ElementSource& elements = desktop.elements;
     auto focused = elements.focused();
     if (!focused) return std::unexpected(focused.error());

@@ -70,12 +70,10 @@ ElementChain element_chain(UiaDesktop& desktop, std::uint32_t pid, const Element
 std::expected<ElementChain, AgentError> read_focus_chain(UiaDesktop& desktop, std::uint32_t pid);
 std::expected<ElementChain, AgentError> element_at_point(UiaDesktop& desktop, std::uint32_t pid, std::int32_t x,
                                                          std::int32_t y);
-std::expected<ElementChain, AgentError> element_for_window(UiaDesktop& desktop, std::uint32_t pid,
-                                                           WindowHandle window);
+std::expected<ElementChain, AgentError> element_for_window(UiaDesktop& desktop, std::uint32_t pid, WindowHandle window);
 std::expected<std::vector<std::string>, AgentError> element_patterns(UiaDesktop& desktop, std::uint32_t pid,
                                                                      std::string_view ref);
-std::expected<std::optional<FocusSummary>, AgentError> focused_element_summary(UiaDesktop& desktop,
-                                                                               std::uint32_t pid);
+std::expected<std::optional<FocusSummary>, AgentError> focused_element_summary(UiaDesktop& desktop, std::uint32_t pid);
 
 // The element and its path: element steps up to the nearest element with a window of its own (the anchor; the
 // element itself when it has one), preceded by the anchor's parent windows. Issues no reference.
