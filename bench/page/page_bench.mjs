@@ -159,6 +159,9 @@ async function realWindowFirstFrame(user) {
       framed = windowPixel(first.windowId, 100, 400) === sidebar;
       if (!framed) await xdotool('key', 'Escape');
     }
+    // The web view writes the page's stored values (the notice's acknowledgement among them) a moment after they
+    // change; a start ended at once can lose them, and every later start would then show the notice over the frame.
+    if (framed) await new Promise((r) => setTimeout(r, 3000));
     await stop(first);
     if (!framed) return { skipped: 'the typed sign-in did not reach the frame' };
     const times = [];
