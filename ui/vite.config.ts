@@ -10,10 +10,21 @@ function cloudServiceUrl(): string {
   return m[1];
 }
 
+// A saved sign-in's first requests ("me.get" and the hidden tools, each after its preflight) need connections to
+// the service: a tunnel, a TLS handshake, the certificate checks. The document asks for them as it is parsed, while
+// the script still loads, so that set-up is off the path to the signed-in frame; nothing is sent on them until a
+// route is called. One link per credentials mode, so either kind of request finds one waiting. The built-in
+// address is the one the page uses unless the configuration names another.
+const cloudPreconnect = {
+  name: 'helvo-cloud-preconnect',
+  transformIndexHtml: (html: string) => html.replaceAll('%HELVO_CLOUD_URL%', cloudServiceUrl()),
+};
+
 // The page is served by the program from its embedded asset table, under its own origin's root. No script is
 // inlined into index.html (the content policy allows only the bundle's own file).
 export default defineConfig({
   base: '/',
+  plugins: [cloudPreconnect],
   define: { __HELVO_CLOUD_URL__: JSON.stringify(cloudServiceUrl()) },
   oxc: { jsx: { runtime: 'automatic' } },
   build: { outDir: 'dist', emptyOutDir: true, assetsInlineLimit: 0, modulePreload: { polyfill: false } },

@@ -8,7 +8,8 @@
 //     bench_window_floor), started alternately with it; the ratio of the two is the figure to compare.
 // Goals: first frame under 1 s, click-to-paint at most 100 ms. Prints one JSON object.
 //
-//   scripts/with-test-env node bench/page/page_bench.mjs [--runs N]
+//   scripts/with-test-env node bench/page/page_bench.mjs [--runs N] [--window-only]
+// --window-only measures the real window alone (no bundle sizes, no Chromium).
 
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -22,6 +23,7 @@ import { launchBrowser, makeCertDir, newPage } from '../../ui/e2e/browser.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 15;
+const windowOnly = process.argv.includes('--window-only');
 
 const stats = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -80,6 +82,8 @@ async function realWindowFirstFrame(user) {
   };
   const sidebar = '234,238,241';
   const start = async (t0, which = program) => {
+    // With HELVO_BENCH_TRACE=1 each start's wall-clock time is printed, to line it up with the program's own log.
+    if (process.env.HELVO_BENCH_TRACE) console.error(`spawn ${path.basename(which)} at ${Date.now()}`);
     const helvo = spawn(which, [], { env, stdio: 'ignore' });
     const exited = new Promise((r) => helvo.on('exit', r));
     let windowId = '';
@@ -110,11 +114,34 @@ async function realWindowFirstFrame(user) {
       }
       await new Promise((r) => setTimeout(r, 2));
     }
+    // A start that never showed the frame leaves its window's picture behind (HELVO_BENCH_TRACE=1), to see why.
+    if (process.env.HELVO_BENCH_TRACE && frameAt === undefined && windowId) {
+      const dump = path.join(os.tmpdir(), `helvo-bench-window-${Date.now()}.xwd`);
+      try {
+        fs.writeFileSync(dump, execFileSync('xwd', ['-silent', '-id', String(windowId)], { maxBuffer: 64 << 20 }));
+        console.error(`no frame: the window is in ${dump}`);
+      } catch {}
+    }
     return { helvo, exited, windowId, frameAt };
   };
+  // Ends a start and waits until its web and network processes are gone too, so that the next start neither shares
+  // the CPU with them nor meets their open storage.
   const stop = async ({ helvo, exited }) => {
+    let children = [];
+    try {
+      children = execFileSync('pgrep', ['-P', String(helvo.pid)], { encoding: 'utf8' }).split('\n').filter(Boolean).map(Number);
+    } catch {}
     helvo.kill('SIGTERM');
     await exited;
+    const alive = (pid) => {
+      try {
+        process.kill(pid, 0);
+        return true;
+      } catch {
+        return false;
+      }
+    };
+    for (const end = Date.now() + 10_000; children.some(alive) && Date.now() < end; ) await new Promise((r) => setTimeout(r, 10));
   };
   try {
     // The first start shows the sign-in: typed as a user would; the data-protection notice is closed.
@@ -132,6 +159,9 @@ async function realWindowFirstFrame(user) {
       framed = windowPixel(first.windowId, 100, 400) === sidebar;
       if (!framed) await xdotool('key', 'Escape');
     }
+    // The web view writes the page's stored values (the notice's acknowledgement among them) a moment after they
+    // change; a start ended at once can lose them, and every later start would then show the notice over the frame.
+    if (framed) await new Promise((r) => setTimeout(r, 3000));
     await stop(first);
     if (!framed) return { skipped: 'the typed sign-in did not reach the frame' };
     const times = [];
@@ -160,8 +190,12 @@ async function realWindowFirstFrame(user) {
   }
 }
 
-const result = { bundle: bundleSizes() };
 const user = { id: 'u-bench', email: 'bench@hastane.test', password: 'Olcum-Parolasi-2026', firstName: 'Ölçüm', lastName: 'Hekim' };
+if (windowOnly) {
+  console.log(JSON.stringify({ realWindowFirstFrameWithSavedSignInMs: await realWindowFirstFrame(user) }, null, 2));
+  process.exit(0);
+}
+const result = { bundle: bundleSizes() };
 const harness = await startHarness({ seed: { users: [user] }, certDir: makeCertDir() });
 const browser = await launchBrowser(harness.cloudSpki);
 try {

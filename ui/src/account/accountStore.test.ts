@@ -105,6 +105,8 @@ describe('restore at start', () => {
     });
     expect(getCloudTokens()).toEqual(TOKENS);
     expect(host.callsOf('cloud_load_tokens')).toEqual([{ userId: 'u-1' }]);
+    // The profile is asked for first, the hidden tools beside it.
+    expect(cloud.map((c) => c.path)).toEqual(['/me', '/catalog/builtins']);
   });
 
   it.each([

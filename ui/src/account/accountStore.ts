@@ -219,10 +219,11 @@ async function restore(userId: string): Promise<void> {
   }
 
   keepTokens(userId, tokens, true);
-  // The hidden tools are asked for alongside the profile; they count only when the profile comes.
+  // The hidden tools are asked for alongside the profile, just after it; they count only when the profile comes.
+  const profile = cloudRequest<{ user: CloudUser }>('me.get');
   const hidden = loadHiddenBuiltins();
   try {
-    const answer = await cloudRequest<{ user: CloudUser }>('me.get');
+    const answer = await profile;
     const hiddenBuiltinIds = await hidden;
     stopRetry();
     store.setState({ user: answer.user, offline: false, hiddenBuiltinIds });
@@ -269,9 +270,10 @@ export async function retryOnline(): Promise<void> {
     }
     keepTokens(userId!, load.tokens, true);
   }
+  const profile = cloudRequest<{ user: CloudUser }>('me.get');
   const hidden = loadHiddenBuiltins();
   try {
-    const answer = await cloudRequest<{ user: CloudUser }>('me.get');
+    const answer = await profile;
     const hiddenBuiltinIds = await hidden;
     stopRetry();
     store.setState({ user: answer.user, offline: false, error: null, hiddenBuiltinIds });
