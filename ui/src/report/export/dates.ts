@@ -1,20 +1,7 @@
 // Dates as the report records write them: "YYYY-MM-DD" (optionally "T" or a space and HH:MM) or "D.M.YYYY"
 // (optionally a space and H:MM).
 
-export const MONTHS_TR = [
-  'Ocak',
-  'Şubat',
-  'Mart',
-  'Nisan',
-  'Mayıs',
-  'Haziran',
-  'Temmuz',
-  'Ağustos',
-  'Eylül',
-  'Ekim',
-  'Kasım',
-  'Aralık',
-];
+import { MONTHS } from '../dates';
 
 export interface DayParts {
   year: number;
@@ -44,7 +31,7 @@ export function numericDate(d: DayParts, separator = '.'): string {
 }
 
 export function longDate(d: DayParts, twoDigitDay = false): string {
-  return `${twoDigitDay ? two(d.day) : d.day} ${MONTHS_TR[d.month - 1]} ${d.year}`;
+  return `${twoDigitDay ? two(d.day) : d.day} ${MONTHS[d.month - 1]} ${d.year}`;
 }
 
 // Today's date and time in Turkish form: "14.12.2026 17:46".
