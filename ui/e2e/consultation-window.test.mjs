@@ -15,7 +15,7 @@ import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { SHOTS, filesUnder } from './browser.mjs';
-import { grabWindow, pixel, until as waitUntil, xdotool } from './xwd.mjs';
+import { grabWindow, helvoWindow, pixel, signInThroughWindow, until as waitUntil, xdotool } from './xwd.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
@@ -134,19 +134,15 @@ it('an alarm raised without a click rings in the real window and opens the overl
     await exited;
   });
 
-  const windowId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^Helvo$')).split('\n')[0];
+  const windowId = await helvoWindow(helvo.pid);
   const shot = (name) => grabWindow(windowId, path.join(SHOTS, `${name}.png`));
-  await until('the sign-in screen', () => {
-    const image = shot('window-alarm-signin');
-    return pixel(image, 50, 50).join() === '243,245,247' && pixel(image, 400, 400).join() === '255,255,255';
+  await signInThroughWindow({
+    windowId,
+    shot: () => shot('window-alarm-signin'),
+    cloud,
+    email: USER.email,
+    password: PASSWORD,
   });
-  await xdotool('windowfocus', '--sync', windowId);
-  await xdotool('mousemove', '--window', windowId, '600', '329', 'click', '1');
-  await xdotool('type', '--delay', '20', USER.email);
-  await xdotool('key', 'Tab');
-  await xdotool('type', '--delay', '20', PASSWORD);
-  await xdotool('key', 'Return');
-  await until('the sign-in request', () => cloud.state.log.some((r) => r.path === '/auth/login' && r.status === 200));
   // From here on nobody touches the window: the alarm comes from the program alone.
   await xdotool('mousemove', '0', '0');
 

@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { SHOTS } from './browser.mjs';
-import { grabWindow, pixel, until, xdotool } from './xwd.mjs';
+import { grabWindow, helvoWindow, signInThroughWindow, untilFrameDrawn, xdotool } from './xwd.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
@@ -68,20 +68,16 @@ it('draws home, help and each settings tab in the four themes', async (t) => {
     await exited;
   });
 
-  const windowId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^Helvo$')).split('\n')[0];
+  const windowId = await helvoWindow(helvo.pid);
   const grab = (name) => grabWindow(windowId, path.join(SHOTS, `${name}.png`));
-  await until('the sign-in screen', () => pixel(grab('window-settings-signin'), 400, 400).join() === '255,255,255');
-  await xdotool('windowfocus', '--sync', windowId);
-  await xdotool('mousemove', '--window', windowId, '600', '329', 'click', '1');
-  await xdotool('type', '--delay', '20', USER.email);
-  await xdotool('key', 'Tab');
-  await xdotool('type', '--delay', '20', USER.password);
-  await xdotool('key', 'Return');
-  await until('the frame drawn', async () => {
-    if (pixel(grab('window-settings-frame'), 100, 400).join() === '234,238,241') return true;
-    await xdotool('key', 'Escape'); // the data-protection notice of a first sign-in
-    return false;
+  await signInThroughWindow({
+    windowId,
+    shot: () => grab('window-settings-signin'),
+    cloud,
+    email: USER.email,
+    password: USER.password,
   });
+  await untilFrameDrawn(() => grab('window-settings-frame'));
 
   const click = async ([x, y]) => {
     await xdotool('mousemove', '--window', windowId, String(x), String(y), 'click', '1');

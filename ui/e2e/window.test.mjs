@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { SHOTS, filesHolding, filesUnder } from './browser.mjs';
-import { grabWindow, pixel, pngOf, until, xdotool } from './xwd.mjs';
+import { grabWindow, helvoWindow, pixel, pngOf, signInThroughWindow, until, untilFrameDrawn, xdotool } from './xwd.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
@@ -77,32 +77,17 @@ it('signs in through the real window and shows the frame', async (t) => {
     await exited;
   });
 
-  const windowId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^Helvo$')).split('\n')[0];
+  const windowId = await helvoWindow(helvo.pid);
   const shot = (name) => grabWindow(windowId, path.join(SHOTS, `${name}.png`));
-  // The sign-in card is drawn (white) on the page's grey background (a window not drawn yet is all white).
-  await until('the sign-in screen', () => {
-    const image = shot('window-signin');
-    return pixel(image, 50, 50).join() === '243,245,247' && pixel(image, 400, 400).join() === '255,255,255';
+  await signInThroughWindow({
+    windowId,
+    shot: () => shot('window-signin'),
+    cloud,
+    email: USER.email,
+    password: PASSWORD,
   });
-
-  const signedIn = () => cloud.state.log.some((r) => r.path === '/auth/login' && r.status === 200);
-  // Real input (XTEST), as a user's: the window takes the focus, the e-mail field gets a click.
-  await xdotool('windowfocus', '--sync', windowId);
-  await xdotool('mousemove', '--window', windowId, '600', '329', 'click', '1'); // the e-mail field of the 1200 × 800 window
-  await xdotool('type', '--delay', '20', USER.email);
-  await xdotool('key', 'Tab');
-  await xdotool('type', '--delay', '20', PASSWORD);
-  await xdotool('key', 'Return');
-  await until('the sign-in request', signedIn);
   await until('the frame', () => cloud.state.log.some((r) => r.path === '/catalog/builtins'));
-  // The sidebar's own background stands where the sign-in screen had the page's, once the data-protection notice
-  // shown to a first sign-in is closed (Escape, as a user may).
-  const frame = await until('the frame drawn', async () => {
-    const image = shot('window-frame');
-    if (pixel(image, 100, 400).join() === '234,238,241') return image;
-    await xdotool('key', 'Escape');
-    return null;
-  });
+  const frame = await untilFrameDrawn(() => shot('window-frame'));
   assert.equal(frame.width, 1200);
 
   // The HBYS button (drawn in the accent colour while no session is open) opens the dialog; once the engine is
@@ -241,23 +226,17 @@ it("shows a seeded run's report in the real window", async (t) => {
     helvo.kill('SIGTERM');
     await exited;
   });
-  const windowId = (
-    await xdotool('search', '--sync', '--onlyvisible', '--pid', String(helvo.pid), '--name', '^Helvo$')
-  ).split('\n')[0];
+  const windowId = await helvoWindow(helvo.pid);
   const shot = (name) => grabWindow(windowId, path.join(SHOTS, `${name}.png`));
   const click = async (x, y) => xdotool('mousemove', '--window', windowId, String(x), String(y), 'click', '1');
-  await until('the sign-in screen', () => pixel(shot('window-report-signin'), 50, 50).join() === '243,245,247');
-  await xdotool('windowfocus', '--sync', windowId);
-  await click(600, 329);
-  await xdotool('type', '--delay', '20', USER.email);
-  await xdotool('key', 'Tab');
-  await xdotool('type', '--delay', '20', PASSWORD);
-  await xdotool('key', 'Return');
-  await until('the frame drawn', async () => {
-    if (pixel(shot('window-report-frame'), 100, 400).join() === '234,238,241') return true;
-    await xdotool('key', 'Escape');
-    return false;
+  await signInThroughWindow({
+    windowId,
+    shot: () => shot('window-report-signin'),
+    cloud,
+    email: USER.email,
+    password: PASSWORD,
   });
+  await untilFrameDrawn(() => shot('window-report-frame'));
 
   // "Vizitler" in the sidebar, until "Anasayfa" is no longer the selected entry.
   await until('the visit list', async () => {

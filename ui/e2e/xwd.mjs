@@ -93,3 +93,43 @@ export const xdotool = (...args) =>
   new Promise((resolve, reject) =>
     execFile('xdotool', args, { timeout: 30_000 }, (err, out) => (err ? reject(err) : resolve(out.trim()))),
   );
+
+// The main window of the helvo process `pid`, once it is shown.
+export const helvoWindow = async (pid) =>
+  (await xdotool('search', '--sync', '--onlyvisible', '--pid', String(pid), '--name', '^Helvo$')).split('\n')[0];
+
+const PAGE_GREY = '243,245,247'; // the page's background (sign-in and loading screens)
+const SIDEBAR = '234,238,241'; // the frame's sidebar, light theme
+
+// The sign-in card of the 1200 × 800 window is drawn: the page's grey around it, the card's white and the logo in the
+// accent colour. A window not drawn yet is all white and the loading screen all grey; input sent to either is lost.
+export const signInDrawn = (image) =>
+  pixel(image, 50, 50).join() === PAGE_GREY &&
+  pixel(image, 400, 400).join() === '255,255,255' &&
+  pixel(image, 422, 220).join() === '31,106,138';
+
+// Signs in through the window with real input (XTEST), as a user would: the window takes the focus, the e-mail field
+// gets a click. Answers once the cloud stand-in has accepted the sign-in. `shot` grabs the window.
+export async function signInThroughWindow({ windowId, shot, cloud, email, password }) {
+  await until('the sign-in screen', () => signInDrawn(shot()));
+  await xdotool('windowfocus', '--sync', windowId);
+  await xdotool('mousemove', '--window', windowId, '600', '329', 'click', '1');
+  await xdotool('type', '--delay', '20', email);
+  await xdotool('key', 'Tab');
+  await xdotool('type', '--delay', '20', password);
+  await xdotool('key', 'Return');
+  await until('the sign-in request', () => cloud.state.log.some((r) => r.path === '/auth/login' && r.status === 200));
+}
+
+// Waits for the frame after a first sign-in and answers its image. The data-protection notice comes a moment after
+// the frame (a click sent before it would land on the notice): first a dialog dims the sidebar, then Escape closes
+// it (as a user may) until the sidebar's own background stands where the sign-in screen had the page's.
+export async function untilFrameDrawn(shot) {
+  await until('the data-protection notice', () => ![PAGE_GREY, SIDEBAR].includes(pixel(shot(), 100, 400).join()));
+  return until('the frame drawn', async () => {
+    const image = shot();
+    if (pixel(image, 100, 400).join() === SIDEBAR) return image;
+    await xdotool('key', 'Escape');
+    return null;
+  });
+}
