@@ -214,7 +214,8 @@ describe('run-report upload', () => {
     assert.deepEqual(posts.slice(-2), [429, 200]);
     const run = h.cloud.state.usageRuns.at(-1);
     assert.equal(typeof run.runId, 'string');
-    assert.deepEqual(await h.command('usage_pending', { userId: AYSE.id }), []);
+    // The queue lets the report go once the service's answer is read, a moment after the service has it.
+    await assertEventually(async () => (await h.command('usage_pending', { userId: AYSE.id })).length === 0);
 
     // The home screen lists the run.
     await menu(page).getByRole('button', { name: 'Anasayfa' }).click();
