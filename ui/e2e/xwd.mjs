@@ -103,7 +103,7 @@ const SIDEBAR = '234,238,241'; // the frame's sidebar, light theme
 
 // The sign-in card of the 1200 × 800 window is drawn: the page's grey around it, the card's white and the logo in the
 // accent colour. A window not drawn yet is all white and the loading screen all grey; input sent to either is lost.
-export const signInDrawn = (image) =>
+const signInDrawn = (image) =>
   pixel(image, 50, 50).join() === PAGE_GREY &&
   pixel(image, 400, 400).join() === '255,255,255' &&
   pixel(image, 422, 220).join() === '31,106,138';
