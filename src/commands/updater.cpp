@@ -43,6 +43,19 @@ void remove_first_check_marker() {
     }
 }
 
+// What the page shows for a check that failed. The updater's own text, its debug form and its causes go to the log;
+// the user is told in a sentence what to do. A failed check is an error to the page, never "up to date".
+std::string check_failure_text(const upd::UpdaterError& error) {
+    switch (error.kind) {
+        case upd::ErrorKind::network:
+            return "Güncelleme sunucusuna ulaşılamadı. İnternet bağlantınızı denetleyip yeniden deneyin.";
+        case upd::ErrorKind::status: return "Güncelleme sunucusu şu an yanıt veremiyor. Biraz sonra yeniden deneyin.";
+        case upd::ErrorKind::manifest: return "Güncelleme sunucusunun yanıtı okunamadı. Biraz sonra yeniden deneyin.";
+        case upd::ErrorKind::signature: return "Sunulan sürümün imzası o sürüme ait değil; bu güncelleme kurulmayacak.";
+        default: return "Güncelleme denetlenemedi. Biraz sonra yeniden deneyin.";
+    }
+}
+
 nlohmann::ordered_json update_info(const upd::Release& release) {
     nlohmann::ordered_json info = nlohmann::ordered_json::object();
     info["version"] = release.version;
@@ -102,7 +115,7 @@ CommandOutcome cmd_check_for_update(CommandContext& ctx) {
     if (checked && marker) remove_first_check_marker();
     if (!checked) {
         log_error_chain("check başarısız", checked.error());
-        return answer_null();
+        return fail_message(check_failure_text(checked.error()));
     }
     if (!*checked) {
         log::info(log_target, "[helvo] updater: güncel sürüm");

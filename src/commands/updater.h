@@ -40,6 +40,8 @@ services::updater::UpdaterConfig updater_config(const UpdaterHost& host);
 // "updates" in the roaming helvo folder.
 std::filesystem::path update_staging_dir();
 
+// Answers the offer, null when nothing newer is offered, and an error text when the updater cannot be built or the
+// check itself failed (server unreachable, bad answer): a failed check is not reported as "up to date".
 CommandOutcome cmd_check_for_update(CommandContext& ctx);
 CommandOutcome cmd_install_update(CommandContext& ctx);
 

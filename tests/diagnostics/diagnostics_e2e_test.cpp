@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -218,7 +220,9 @@ TEST_F(UpdatesE2E, TheFirstCheckHeaderLastsUntilACheckSucceeds) {
     ASSERT_TRUE(fs::exists(marker()));
 
     server_.answer(500, "{}");
-    EXPECT_EQ(bridge.call("check_for_update").value, nullptr);
+    auto failed = bridge.call("check_for_update");
+    EXPECT_FALSE(failed.ok) << "a failed check is not \"up to date\"";
+    EXPECT_EQ(failed.value, "Güncelleme sunucusu şu an yanıt veremiyor. Biraz sonra yeniden deneyin.");
     EXPECT_TRUE(fs::exists(marker()));
     server_.answer(204);
     EXPECT_EQ(bridge.call("check_for_update").value, nullptr);
@@ -255,6 +259,45 @@ TEST_F(UpdatesE2E, TheFirstCheckHeaderLastsUntilACheckSucceeds) {
           "[INFO] [app:commands::updater] [helvo] updater: güncel sürüm",
           "[INFO] [app:commands::updater] [helvo] updater: yeni sürüm bulundu — 0.8.3 → 0.9.0"}) {
         EXPECT_TRUE(contains(log, line)) << line << "\n" << log;
+    }
+}
+
+TEST_F(UpdatesE2E, AFailedCheckAnswersATextToActOnAndLogsTheUpdatersOwn) {
+    struct Case {
+        std::string name;
+        std::function<std::map<std::string, std::string>()> env;  // the bridge's update settings
+        std::string answered;
+        std::string logged;  // the updater's text in the ERROR line
+    };
+    const std::vector<Case> cases = {
+        {"unreachable",
+         [&] {
+             auto e = env();
+             // A port nothing listens on: the connection is refused at once.
+             e["HELVO_UPDATE_ENDPOINT"] = "http://127.0.0.1:9/latest?target={{target}}-{{arch}}";
+             return e;
+         },
+         "Güncelleme sunucusuna ulaşılamadı. İnternet bağlantınızı denetleyip yeniden deneyin.",
+         "check başarısız — the update server could not be reached"},
+        {"unreadable manifest",
+         [&] {
+             server_.answer(200, "<html>bakım</html>");
+             return env();
+         },
+         "Güncelleme sunucusunun yanıtı okunamadı. Biraz sonra yeniden deneyin.",
+         "check başarısız — the release manifest could not be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        BridgeSession bridge(home.path(), c.env());
+        auto answer = bridge.call("check_for_update");
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.value, c.answered);
+        EXPECT_EQ(bridge.finish(), 0);
+        const std::string log = read_text(bridge.log_file());
+        EXPECT_TRUE(contains(log, c.logged)) << log;
+        EXPECT_TRUE(contains(log, "[helvo] updater:   caused by: ")) << log;
     }
 }
 
