@@ -1,5 +1,6 @@
 // Alarm rules and alarms through helvo-bridge: a user's rules file, the rule commands' refusals, and an alarm
-// raised by the ticker from requests the stand-in engine hands over, then snoozed, brought back and dismissed.
+// raised by the ticker from requests the stand-in engine hands over, then snoozed, brought back (the new trigger
+// reaches the page as an event) and dismissed.
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,9 @@ TEST(AlarmsE2e, TheTickerRaisesOnceAndTheCommandsSnoozeCancelAndDismiss) {
     ASSERT_EQ(back.value["active"].size(), 1u);
     EXPECT_NE(back.value["active"][0]["triggeredAt"], triggered) << "a new trigger";
     EXPECT_TRUE(back.value["snoozed"].empty());
+    // The page hears of the new trigger as of any other, and sends its notification for it.
+    EXPECT_TRUE(bridge.wait_event(
+        "alarm:state", [&](const json& p) { return p == back.value; }, 5s));
 
     auto huge = bridge.call("alarm_snooze", {{"ruleId", "r"}, {"minutes", json::parse("9223372036854775807")}});
     ASSERT_EQ(huge.value["snoozed"].size(), 1u);

@@ -158,6 +158,41 @@ TEST(AlarmTicker, PassesRunAtOnceThenOnTheGridAndOnlyChangesAreSent) {
     EXPECT_EQ(services::alarm::evaluate_alarms(*alarm), false) << "nothing fires while no rule is matched";
 }
 
+TEST(AlarmTicker, AStateAnAlarmCommandStoredIsSentOnceAtTheNextTick) {
+    // The alarm commands store their state and run their own pass: the ticker's pass then finds nothing to change.
+    auto alarm = std::make_shared<services::alarm::AlarmService>(nullptr, std::vector<services::alarm::Rule>{});
+    auto recorder = std::make_shared<Recorder>();
+    auto events = std::make_shared<EventEmitter>(recorder);
+    std::atomic<int> passes{0};
+    std::stop_source stop;
+    std::jthread ticker([&] {
+        services::alarm::alarm_ticker(
+            alarm, events, stop.get_token(),
+            {.period = std::chrono::milliseconds(5), .pass = [&](services::alarm::AlarmService&) {
+                 ++passes;
+                 return false;
+             }});
+    });
+    const auto wait_passes = [&](int n) {
+        while (passes.load() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    wait_passes(2);
+    EXPECT_TRUE(recorder->snapshot().empty()) << "nothing changed yet";
+
+    alarm->store_state({{{"r", "Uzun bekleyen", UtcTime{1'700'000'000, 0}, {"K1"}}}, {}});
+    wait_passes(passes.load() + 3);
+    alarm->store_state({});
+    wait_passes(passes.load() + 3);
+    stop.request_stop();
+    ticker.join();
+
+    EXPECT_EQ(
+        recorder->snapshot(),
+        (std::vector<std::string>{R"(alarm:state {"active":[{"ruleId":"r","ruleName":"Uzun bekleyen","triggeredAt":)"
+                                  R"("2023-11-14T22:13:20Z","consultationIds":["K1"]}],"snoozed":[]})",
+                                  R"(alarm:state {"active":[],"snoozed":[]})"}));
+}
+
 TEST(UpdaterHeader, InstallIdTravelsAsHeaderAndAValueThatCannotIsWarnedAndLeftOut) {
     auto builder = add_install_id_header({}, "4f6b6a1e-2c1d-5e7f-8a9b-0c1d2e3f4a5b");
     ASSERT_TRUE(builder.has_value());

@@ -455,9 +455,17 @@ void alarm_ticker(const std::shared_ptr<AlarmService>& alarm, const std::shared_
     std::mutex mutex;
     std::condition_variable_any wake;
     auto due = clock::now();
+    // The commands change the state and run their own pass, so the ticker's pass finds nothing new after them:
+    // what was last sent tells the page's view apart from the state as it stands.
+    AlarmState sent;
     while (!stop.stop_requested()) {
         try {
-            if (options.pass(*alarm) && events) (void)events->emit("alarm:state", alarm_state_json(alarm->state()));
+            const bool changed = options.pass(*alarm);
+            AlarmState current = alarm->state();
+            if ((changed || current != sent) && events) {
+                (void)events->emit("alarm:state", alarm_state_json(current));
+                sent = std::move(current);
+            }
         } catch (...) {
             // The ticker never stops on its own: a pass that failed is simply the next tick's to redo.
         }

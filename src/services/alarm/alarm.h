@@ -159,7 +159,9 @@ struct AlarmTickerOptions {
 
 // The ticker that start-up runs once for the whole life of the program: a pass at once, then one on every point
 // of a fixed grid of `period`. A slow pass drops the ticks it overran, so passes never pile up. After a pass that
-// changed the state, `alarm:state` carries the state to the page. Returns only when `stop` is requested (tests).
+// changed the state, and after a tick that finds the state other than the one it last sent (an alarm command
+// changed it: a cancelled snooze's new trigger, a dismissal), `alarm:state` carries the state to the page.
+// Returns only when `stop` is requested (tests).
 void alarm_ticker(const std::shared_ptr<AlarmService>& alarm, const std::shared_ptr<EventEmitter>& events,
                   std::stop_token stop = {}, AlarmTickerOptions options = {});
 
