@@ -225,6 +225,15 @@ TEST(ConsultationPolling, StopAndRestartLeaveOneTaskFetching) {
     EXPECT_LE(b, 16u);
 }
 
+// What the page was told of keeping the computer awake, in order.
+std::vector<json> keep_awake_reports(BridgeSession& bridge) {
+    std::vector<json> out;
+    for (const auto& [name, payload] : bridge.events()) {
+        if (name == "consultation:keep_awake") out.push_back(payload);
+    }
+    return out;
+}
+
 TEST(NightDuty, KeepAwakeIsHeldExactlyWhileNightDutyAndPollingAreOn) {
     test::PrivateBus bus;
     ASSERT_FALSE(bus.address().empty());
@@ -262,6 +271,9 @@ TEST(NightDuty, KeepAwakeIsHeldExactlyWhileNightDutyAndPollingAreOn) {
         EXPECT_EQ(login1.calls().size(), s.requests) << s.what;
     }
     stop();
+    const json held = {{"active", true}, {"error", nullptr}};
+    const json given_back = {{"active", false}, {"error", nullptr}};
+    EXPECT_EQ(keep_awake_reports(bridge), (std::vector<json>{held, given_back, held, given_back}));
     auto calls = login1.calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls[0].what, "sleep");
@@ -290,7 +302,13 @@ TEST(NightDuty, WithoutTheLoginManagerPollingGoesOn) {
     ASSERT_TRUE(bridge.call("consultation_set_night_duty", {{"enabled", true}}).ok);
     ASSERT_TRUE(bridge.call("consultation_start_polling", start_args).ok);
     ASSERT_TRUE(bridge.wait_event("consultation:polled"));
+    // The page is told of the refusal (it warns while night duty shows as on), and told again when it is over.
+    auto refused = keep_awake_reports(bridge);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0]["active"], false);
+    EXPECT_NE(refused[0]["error"].get<std::string>().find("org.freedesktop.login1"), std::string::npos);
     ASSERT_TRUE(bridge.call("consultation_stop_polling").ok);
+    EXPECT_EQ(keep_awake_reports(bridge).back(), (json{{"active", false}, {"error", nullptr}}));
     bridge.finish();
     const std::string log = read_text(bridge.log_file());
     const auto at = log.find("[consultation] keepawake init başarısız (polling devam): ");

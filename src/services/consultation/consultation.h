@@ -181,6 +181,8 @@ public:
     std::atomic<std::uint64_t> poll_generation{0};
     std::atomic<std::uint64_t> running_automations{0};
     std::atomic<bool> night_duty{false};
+    // The last keep-awake request was refused and the page was told so (changed only under the guard's lock).
+    std::atomic<bool> keep_awake_failed{false};
 
 private:
     std::mutex consultations_mutex_;

@@ -237,15 +237,8 @@ void stop_polling(ConsultationService& service) {
         auto active = service.lock_active_poll();
         active->reset();
     }
-    std::unique_ptr<platform::KeepAwakeRequest> held;
-    {
-        auto guard = service.lock_keep_awake_guard();
-        held = std::move(*guard);
-    }
-    if (held) {
-        held.reset();
-        log::info(consultation_log_target, "[consultation] sistem uyku engelleme bırakıldı");
-    }
+    // Without a poll nothing is wanted: a held request is given back, a refused one is cleared on the page.
+    update_keep_awake(service);
 }
 
 }  // namespace helvo::services::consultation
