@@ -75,6 +75,13 @@ std::optional<std::filesystem::path> downloads_dir() {
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> save_dialog_dir() {
+    std::error_code ec;
+    if (auto downloads = downloads_dir(); downloads && std::filesystem::is_directory(*downloads, ec)) return downloads;
+    if (auto home = profile_dir(); home && std::filesystem::is_directory(*home, ec)) return home;
+    return std::nullopt;
+}
+
 std::filesystem::path helvo_roaming_dir() {
     if (auto roaming = roaming_app_data_dir()) return *roaming / "helvo";
     return std::filesystem::path(".config") / "helvo";

@@ -26,6 +26,10 @@ std::filesystem::path temp_dir();
 // absolute XDG setting. Not created by this call.
 std::optional<std::filesystem::path> downloads_dir();
 
+// The folder a save dialog opens in: the Downloads folder when it is there, else the home folder (a dialog handed a
+// folder that does not exist opens in the program's working folder instead). Nothing when neither is a folder.
+std::optional<std::filesystem::path> save_dialog_dir();
+
 // The program's own folder in the roaming folder: "helvo" there, else the relative ".config/helvo" (resolved
 // against the working directory). Holds config.json, the installation secret and the "logs" folder. The product
 // names the folder both "helvo" and "Helvo"; Windows does not tell them apart, and here both are "helvo".

@@ -250,7 +250,7 @@ void WindowBridge::run_builtin(std::string_view label, std::string_view operatio
                 respond(InvokeResult::failure(fmt::format("Bu klasör desteklenmiyor: {}", directory)));
                 return;
             }
-            auto dir = platform::downloads_dir();
+            auto dir = platform::save_dialog_dir();
             if (!dir) {
                 respond(InvokeResult::failure("İndirilenler klasörü bulunamadı."));
                 return;

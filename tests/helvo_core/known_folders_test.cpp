@@ -85,5 +85,24 @@ TEST(KnownFolders, DownloadsFromXdgSettingsElseTheHomeFolder) {
     EXPECT_EQ(downloads_dir(), std::nullopt);
 }
 
+TEST(KnownFolders, ASaveDialogOpensInDownloadsElseInTheHomeFolder) {
+    helvo::testing::TempDir tmp;
+    const auto home = tmp.path() / "ev";
+    std::filesystem::create_directories(home);
+    ScopedEnv xdg_conf("XDG_CONFIG_HOME", (tmp.path() / "conf").string());  // no user-dirs.dirs there
+    ScopedEnv xdg_download("XDG_DOWNLOAD_DIR", std::nullopt);
+    ScopedEnv home_env("HOME", home.string());
+
+    EXPECT_EQ(save_dialog_dir(), home) << "no Downloads folder: the home folder, not the working folder";
+    std::filesystem::create_directories(home / "Downloads");
+    EXPECT_EQ(save_dialog_dir(), home / "Downloads");
+    {
+        ScopedEnv elsewhere("XDG_DOWNLOAD_DIR", (tmp.path() / "yok").string());
+        EXPECT_EQ(save_dialog_dir(), home) << "a configured folder that is not there";
+    }
+    ScopedEnv gone("HOME", (tmp.path() / "yok").string());
+    EXPECT_EQ(save_dialog_dir(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace helvo::platform

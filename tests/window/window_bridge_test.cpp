@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "app_context.h"
@@ -316,11 +317,15 @@ TEST_F(BridgeFixture, TheDownloadsFolderIsTheOnlyFolderItResolves) {
     const char* old_xdg = std::getenv("XDG_DOWNLOAD_DIR");
     std::string saved_home = old_home ? old_home : "";
     std::string saved_xdg = old_xdg ? old_xdg : "";
-    ::setenv("XDG_DOWNLOAD_DIR", "/srv/indirilenler", 1);
+    std::string folder = (std::filesystem::temp_directory_path() / "helvo-downloads-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::filesystem::path downloads = std::filesystem::path(folder) / "indirilenler";
+    std::filesystem::create_directories(downloads);
+    ::setenv("XDG_DOWNLOAD_DIR", downloads.c_str(), 1);
 
     Answer dl = call("report-1", "host:path.resolve_directory", {{"directory", "download"}});
     EXPECT_TRUE(dl.ok);
-    EXPECT_EQ(dl.value, "/srv/indirilenler");
+    EXPECT_EQ(dl.value, downloads.string());
     Answer other = call("main", "host:path.resolve_directory", {{"directory", "appData"}});
     EXPECT_FALSE(other.ok);
     EXPECT_EQ(other.value, "Bu klasör desteklenmiyor: appData");
@@ -337,6 +342,7 @@ TEST_F(BridgeFixture, TheDownloadsFolderIsTheOnlyFolderItResolves) {
     if (old_home) ::setenv("HOME", saved_home.c_str(), 1);
     if (old_xdg) ::setenv("XDG_DOWNLOAD_DIR", saved_xdg.c_str(), 1);
     if (old_conf) ::setenv("XDG_CONFIG_HOME", saved_conf.c_str(), 1);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
