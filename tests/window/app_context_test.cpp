@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app_context.h"
+#include "platform/window_fit.h"
 #include "common/regex.h"
 
 namespace helvo {
@@ -127,6 +128,34 @@ TEST(AppContext, SemanticVersionParsing) {
     for (const char* bad : {"", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3+"}) {
         EXPECT_FALSE(parse_semantic_version(bad)) << bad;
     }
+}
+
+TEST(WindowFit, AWindowLargerThanTheWorkAreaIsCutToIt) {
+    struct Case {
+        const char* what;
+        WindowSize area;
+        WindowSize size;
+        std::optional<WindowSize> min;
+        bool fitted;
+    };
+    const Case cases[] = {
+        {"room enough", {1920, 1040}, {1200, 800}, WindowSize{900, 600}, false},
+        {"exactly the area", {1200, 800}, {1200, 800}, WindowSize{900, 600}, false},
+        {"a laptop screen less its panel", {1366, 705}, {1200, 705}, WindowSize{900, 600}, true},
+        {"smaller than the least size", {800, 560}, {800, 560}, WindowSize{800, 560}, true},
+        {"no work area known", {0, 0}, {1200, 800}, WindowSize{900, 600}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fit = platform::fit_to_work_area({1200, 800}, WindowSize{900, 600}, c.area);
+        EXPECT_EQ(fit.size.width, c.size.width);
+        EXPECT_EQ(fit.size.height, c.size.height);
+        ASSERT_TRUE(fit.min_size);
+        EXPECT_EQ(fit.min_size->width, c.min->width);
+        EXPECT_EQ(fit.min_size->height, c.min->height);
+        EXPECT_EQ(fit.fitted, c.fitted);
+    }
+    EXPECT_FALSE(platform::fit_to_work_area({800, 600}, std::nullopt, {640, 480}).min_size) << "none asked, none set";
 }
 
 }  // namespace

@@ -13,7 +13,17 @@ import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { SHOTS, filesHolding, filesUnder } from './browser.mjs';
-import { grabWindow, helvoWindow, pixel, pngOf, signInThroughWindow, until, untilFrameDrawn, xdotool } from './xwd.mjs';
+import {
+  grabWindow,
+  helvoWindow,
+  pixel,
+  pngOf,
+  readXwd,
+  signInThroughWindow,
+  until,
+  untilFrameDrawn,
+  xdotool,
+} from './xwd.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
@@ -272,4 +282,60 @@ it("shows a seeded run's report in the real window", async (t) => {
   // Two columns: the laboratory section's title stands beside the trend chart's, where one column leaves it blank.
   assert.equal(inkIn(classic, 680, 635, 790, 655), false);
   assert.equal(inkIn(twoCol, 680, 635, 790, 655), true);
+});
+
+// On a screen smaller than the window's 1200 × 800 (a laptop's 1024 × 640 here, in a display of its own), the window
+// opens fitted to the screen's work area, the status bar within reach.
+it("fits a window larger than the screen's work area to it", async (t) => {
+  if (!process.env.DISPLAY) return t.skip('no display');
+  const env = privateHome();
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1024x640x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const xvfbExited = new Promise((r) => xvfb.on('exit', r));
+  cleanups.push(async () => {
+    xvfb.kill('SIGTERM');
+    await xvfbExited;
+  });
+  const display = await new Promise((resolve, reject) => {
+    let out = '';
+    xvfb.stdio[3].on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve(`:${out.trim()}`);
+    });
+    xvfb.on('exit', () => reject(new Error('Xvfb ended')));
+  });
+  const onScreen = { ...process.env, DISPLAY: display };
+  const x = (...args) => execFileSync('xdotool', args, { env: onScreen, encoding: 'utf8', timeout: 30_000 }).trim();
+
+  const helvo = spawn(path.join(build, 'src/helvo'), [], { env: { ...onScreen, ...env }, stdio: 'ignore' });
+  const exited = new Promise((r) => helvo.on('exit', r));
+  cleanups.push(async () => {
+    helvo.kill('SIGTERM');
+    await exited;
+  });
+  const windowId = x('search', '--sync', '--onlyvisible', '--pid', String(helvo.pid), '--name', '^Helvo$').split(
+    '\n',
+  )[0];
+  const size = () => {
+    const g = x('getwindowgeometry', '--shell', windowId);
+    return [Number(/WIDTH=(\d+)/.exec(g)[1]), Number(/HEIGHT=(\d+)/.exec(g)[1])];
+  };
+  await until('the window mapped at its size', () => size()[0] > 0);
+  assert.deepEqual(size(), [1024, 640]);
+  // The sign-in card drawn on the page's grey, the whole window inside the screen.
+  const grab = () => {
+    const image = readXwd(
+      execFileSync('xwd', ['-silent', '-display', display, '-id', windowId], { maxBuffer: 64 << 20, env: onScreen }),
+    );
+    fs.writeFileSync(path.join(SHOTS, 'window-fitted-small-screen.png'), pngOf(image));
+    return image;
+  };
+  const image = await until('the page drawn', () => {
+    const shot = grab();
+    return pixel(shot, 20, 620).join() === '243,245,247' && pixel(shot, 512, 330).join() === '255,255,255'
+      ? shot
+      : null;
+  });
+  assert.deepEqual([image.width, image.height], [1024, 640]);
 });

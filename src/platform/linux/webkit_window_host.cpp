@@ -23,6 +23,7 @@
 #include "common/json.h"
 #include "platform/linux/webkit_bridge_scripts.h"
 #include "platform/window_bridge.h"
+#include "platform/window_fit.h"
 #include "platform/window_host.h"
 
 namespace helvo::platform {
@@ -30,6 +31,18 @@ namespace helvo::platform {
 namespace {
 
 using nlohmann::json;
+
+// The work area (the screen less its panels) of the screen a new window opens on: the primary monitor, else the
+// first; an empty rectangle when the display names none.
+GdkRectangle screen_work_area() {
+    GdkRectangle area{};
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return area;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor) gdk_monitor_get_workarea(monitor, &area);
+    return area;
+}
 
 // Runs `work` on the GTK main thread (at once when already there).
 void post_to_main(std::move_only_function<void()> work) {
@@ -211,17 +224,21 @@ public:
         w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         GtkWindow* window = GTK_WINDOW(w->window);
         gtk_window_set_title(window, settings.title.c_str());
-        gtk_window_set_default_size(window, settings.size.width, settings.size.height);
-        if (settings.min_size) {
+        // A window larger than the screen's work area is cut to it, so that its edges stay within reach.
+        const GdkRectangle area = screen_work_area();
+        const FittedWindow fit = fit_to_work_area(settings.size, settings.min_size, {area.width, area.height});
+        gtk_window_set_default_size(window, fit.size.width, fit.size.height);
+        if (fit.min_size) {
             GdkGeometry hints{};
-            hints.min_width = settings.min_size->width;
-            hints.min_height = settings.min_size->height;
+            hints.min_width = fit.min_size->width;
+            hints.min_height = fit.min_size->height;
             gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
         }
+        if (fit.fitted) gtk_window_move(window, area.x, area.y);
         gtk_window_set_resizable(window, settings.resizable);
         gtk_window_set_decorated(window, settings.decorations);
         gtk_window_set_keep_above(window, settings.always_on_top);
-        if (settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+        if (settings.center && !fit.fitted) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
         gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
         g_signal_connect(w->window, "destroy", G_CALLBACK(&on_destroy), w.get());
 
