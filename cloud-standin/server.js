@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // The stand-in cloud account service, for scripts/run and the tests. Plain Node.js, no dependencies, loopback only.
 //
-//   node cloud-standin/server.js [--port N] [--seed FILE] [--cert-dir DIR]
+//   node cloud-standin/server.js [--port N] [--seed FILE] [--cert-dir DIR] [--state-file FILE]
 //
 // It answers the account routes the page calls (sign-in, tokens with expiry and rotating refresh, profile,
 // password change, key backups, workplaces, built-in tools, usage runs, feedback, notifications, catalogue,
@@ -9,6 +9,12 @@
 // check. It is also an HTTP proxy that accepts CONNECT for helvo.invalid:443 only and serves the same routes there
 // over TLS, with a certificate made at start by openssl, so a browser or the window reaches it under the built-in
 // address. On start it prints one line: {"port":N,"cert":PATH,"spki":BASE64}. It ends on SIGTERM or SIGINT.
+//
+// With --state-file (`stateFile` of `start`) what the service's clients made survives a restart: the accounts
+// (password hashes), tokens, key backups, notifications, requests, run reports, feedback, diagnostics and mails
+// are read from the file at start and written back whole (owner-only, temporary file then rename) after every
+// service request. Seeded users whose e-mail the file already knows keep the file's record; organisations, units,
+// built-in tools, catalogue and packages always come from the seed.
 //
 // Seed (JSON): {users:[{email,password,firstName,lastName,id?,phoneNumber?,workplace?,mustChangePassword?,
 //   emailVerifyRequired?,passwordChangedAt?}], orgs:[{id,name}], units:[{id,orgId,name}],
@@ -40,11 +46,12 @@ const ACCEPT = 'application/vnd.helvo.v1+json';
 const SERVICE_HOST = 'helvo.invalid';
 
 function parseArgs(argv) {
-  const out = { port: 0, seed: null, certDir: null };
+  const out = { port: 0, seed: null, certDir: null, stateFile: null };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--port') out.port = Number(argv[++i]);
     else if (argv[i] === '--seed') out.seed = argv[++i];
     else if (argv[i] === '--cert-dir') out.certDir = argv[++i];
+    else if (argv[i] === '--state-file') out.stateFile = argv[++i];
     else throw new Error(`unknown argument: ${argv[i]}`);
   }
   return out;
@@ -67,7 +74,7 @@ function passwordMatches(password, stored) {
 
 // ---- state
 
-function createState(seed) {
+function createState(seed, saved = null) {
   const state = {
     users: new Map(), // id -> user (with passwordHash)
     orgs: seed.orgs ?? [],
@@ -92,12 +99,50 @@ function createState(seed) {
     log: [],
     scripts: [],
   };
-  for (const u of seed.users ?? []) addUser(state, u);
+  if (saved) restoreState(state, saved);
+  for (const u of seed.users ?? []) if (!userByEmail(state, u.email)) addUser(state, u);
   if (Array.isArray(seed.packages) && seed.packages.length) {
     state.publisher = crypto.generateKeyPairSync('ed25519');
     state.packages = seed.packages.map((p) => signedPackage(state.publisher, p));
   }
   return state;
+}
+
+// ---- the state kept across restarts (--state-file)
+
+const KEPT_MAPS = ['users', 'access', 'refresh', 'verifyTokens', 'resetTokens', 'keyBackups', 'notifications', 'requests'];
+const KEPT_LISTS = ['usageRuns', 'feedback', 'diagnostics', 'mail'];
+
+function savedForm(state) {
+  const out = { version: 1 };
+  for (const key of KEPT_MAPS) out[key] = [...state[key].entries()];
+  for (const key of KEPT_LISTS) out[key] = state[key];
+  return out;
+}
+
+function restoreState(state, saved) {
+  if (saved?.version !== 1) throw new Error('state file: unknown version');
+  for (const key of KEPT_MAPS) if (Array.isArray(saved[key])) state[key] = new Map(saved[key]);
+  for (const key of KEPT_LISTS) if (Array.isArray(saved[key])) state[key] = saved[key];
+}
+
+// Reads the kept state; a missing file is a first start. A file that cannot be read is an error: starting empty
+// would throw the accounts in it away at the next write.
+function readStateFile(file) {
+  let text;
+  try {
+    text = fs.readFileSync(file, 'utf8');
+  } catch (err) {
+    if (err.code === 'ENOENT') return null;
+    throw err;
+  }
+  return JSON.parse(text);
+}
+
+function writeStateFile(file, state) {
+  const temp = `${file}.${process.pid}.tmp`;
+  fs.writeFileSync(temp, JSON.stringify(savedForm(state)), { mode: 0o600 });
+  fs.renameSync(temp, file);
 }
 
 // ---- signed packages, as the program verifies them: the files (base64), the hash of their sorted names and
@@ -486,7 +531,7 @@ function takeScript(state, method, pathname) {
   return s;
 }
 
-function handler(state) {
+function handler(state, persist = () => undefined) {
   const table = routes(state);
   return async (req, res) => {
     cors(req, res);
@@ -529,7 +574,14 @@ function handler(state) {
           fail(400, 'VALIDATION', 'Gövde JSON değil');
         }
       }
-      const [status, answer] = await found.handler({ req, body, params: found.params, query: url.searchParams });
+      let status;
+      let answer;
+      try {
+        [status, answer] = await found.handler({ req, body, params: found.params, query: url.searchParams });
+      } finally {
+        // A refused request may have changed the state too (a refresh token is spent before its expiry is checked).
+        persist();
+      }
       record(answer === undefined ? 204 : status);
       send(res, status, answer);
     } catch (err) {
@@ -587,11 +639,13 @@ function makePair(key, cert) {
   );
 }
 
-function start({ port = 0, seed = {}, certDir } = {}) {
-  const state = createState(seed);
+async function start({ port = 0, seed = {}, certDir, stateFile } = {}) {
+  const state = createState(seed, stateFile ? readStateFile(stateFile) : null);
+  const persist = stateFile ? () => writeStateFile(stateFile, state) : undefined;
+  persist?.();
   const dir = certDir ?? fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-cloud-'));
   const tls = makeCertificate(dir);
-  const serve = handler(state);
+  const serve = handler(state, persist);
   const tlsServer = https.createServer({ key: tls.key, cert: tls.cert }, serve);
   const server = http.createServer(serve);
   const sockets = new Set();
@@ -631,10 +685,16 @@ module.exports = { start, hashPassword, passwordMatches };
 if (require.main === module) {
   const args = parseArgs(process.argv.slice(2));
   const seed = args.seed ? JSON.parse(fs.readFileSync(args.seed, 'utf8')) : {};
-  start({ port: args.port, seed, certDir: args.certDir }).then((s) => {
-    process.stdout.write(`${JSON.stringify({ port: s.port, cert: s.certPath, spki: s.spki })}\n`);
-    const stop = () => s.close().then(() => process.exit(0));
-    process.on('SIGTERM', stop);
-    process.on('SIGINT', stop);
-  });
+  start({ port: args.port, seed, certDir: args.certDir, stateFile: args.stateFile }).then(
+    (s) => {
+      process.stdout.write(`${JSON.stringify({ port: s.port, cert: s.certPath, spki: s.spki })}\n`);
+      const stop = () => s.close().then(() => process.exit(0));
+      process.on('SIGTERM', stop);
+      process.on('SIGINT', stop);
+    },
+    (err) => {
+      process.stderr.write(`[cloud-standin] başlatılamadı: ${err.message}\n`);
+      process.exit(1);
+    },
+  );
 }

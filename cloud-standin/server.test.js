@@ -22,8 +22,8 @@ after(async () => {
   fs.rmSync(certDir, { recursive: true, force: true });
 });
 
-async function standin(seed) {
-  const s = await start({ seed, certDir });
+async function standin(seed, options = {}) {
+  const s = await start({ seed, certDir, ...options });
   servers.push(s);
   const call = async (method, p, { body, token, accept = ACCEPT, origin } = {}) => {
     const headers = {};
@@ -109,6 +109,46 @@ describe('accounts and tokens', () => {
     const verified = await call('POST', '/auth/verify-email', { body: { token: mail.token } });
     assert.ok(verified.body.user.emailVerifiedAt);
     assert.equal(s.state.mail.length, 1);
+  });
+});
+
+describe('a state file', () => {
+  it('keeps accounts, tokens and key backups across a restart, the seed adding only users it does not know', async () => {
+    const file = path.join(certDir, 'state.json');
+    const seed = { users: [USER] };
+    const first = await standin(seed, { stateFile: file });
+    const { body } = await first.call('POST', '/auth/login', { body: { email: USER.email, password: USER.password } });
+    const token = body.tokens.accessToken;
+    await first.call('PUT', '/me/key-backup', { token, body: { blob: 'QUJD', kdfParams: {}, keyVersion: 1 } });
+    await first.call('POST', '/me/password-change', {
+      token,
+      body: { currentPassword: USER.password, newPassword: 'Yeni-Parola-99' },
+    });
+    assert.equal(fs.statSync(file).mode & 0o777, 0o600);
+    assert.ok(!fs.readFileSync(file, 'utf8').includes('Yeni-Parola-99'), 'only the hash is kept');
+    await first.s.close();
+
+    // The restarted service (as after a restart of the demo) knows the remembered sign-in and the new password.
+    const second = await standin({ users: [USER, { ...USER, id: 'u2', email: 'zeynep@hastane.test' }] }, { stateFile: file });
+    const refreshed = await second.call('POST', '/auth/refresh', { body: { refreshToken: body.tokens.refreshToken } });
+    assert.equal(refreshed.status, 200);
+    const again = { token: refreshed.body.tokens.accessToken };
+    assert.equal((await second.call('GET', '/me/key-backup/status', again)).body.exists, true);
+    const seedPassword = await second.call('POST', '/auth/login', { body: { email: USER.email, password: USER.password } });
+    assert.equal(seedPassword.status, 401, "the file's record outlives the seed's");
+    assert.deepEqual([...second.s.state.users.keys()].sort(), ['u1', 'u2']);
+    // The refresh token was spent: a third start refuses it.
+    await second.s.close();
+    const third = await standin(seed, { stateFile: file });
+    const spent = await third.call('POST', '/auth/refresh', { body: { refreshToken: body.tokens.refreshToken } });
+    assert.equal(spent.status, 401);
+  });
+
+  it('refuses to start on a file it cannot read, rather than start empty and overwrite it', async () => {
+    const file = path.join(certDir, 'broken.json');
+    fs.writeFileSync(file, '{"version":1,"users":');
+    await assert.rejects(() => start({ seed: { users: [USER] }, certDir, stateFile: file }));
+    assert.equal(fs.readFileSync(file, 'utf8'), '{"version":1,"users":');
   });
 });
 
