@@ -136,16 +136,16 @@ describe('report viewer tools', () => {
     await reader.close();
 
     // Full screen and back, then a window of its own, which closes the dialog.
-    await dialog.getByRole('button', { name: '⛶ Tam ekran' }).click();
-    await dialog.getByRole('button', { name: '⤡ Küçült' }).waitFor();
+    await dialog.getByRole('button', { name: 'Tam ekran' }).click();
+    await dialog.getByRole('button', { name: 'Küçült' }).waitFor();
     await shot(page, 'viewer-dialog-fullscreen');
-    await dialog.getByRole('button', { name: '⤡ Küçült' }).click();
+    await dialog.getByRole('button', { name: 'Küçült' }).click();
     const opened = context.waitForEvent('page');
-    await dialog.getByRole('button', { name: '⧉ Yeni pencere' }).click();
+    await dialog.getByRole('button', { name: 'Yeni pencere' }).click();
     const w = await opened;
     await w.getByRole('heading', { name: 'Dahiliye YB Klinik Rapor — 2026-03-12' }).waitFor();
     await dialog.waitFor({ state: 'detached' });
-    assert.equal(await w.getByRole('button', { name: '⧉ Yeni pencere' }).count(), 0);
+    assert.equal(await w.getByRole('button', { name: 'Yeni pencere' }).count(), 0);
     await w.close();
     assert.deepEqual(
       consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)),

@@ -1,39 +1,70 @@
 // The full-screen alarm warning (drawn over the whole document, outside the screen's slot, so it shows on every
-// page) and the list of snoozed alarms beside the consultation list.
+// page) and the list of snoozed alarms beside the consultation list. While it shows, the overlay is the top-most
+// layer of the page's dialogs: it holds the focus and the keyboard, and a dialog beneath it never reacts.
 
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useStore } from '../core/store';
-import { alarmStore, minutesLeft, overlayAlarms } from './alarm';
+import { CalmWarning } from '../frame/CalmWarning';
+import { DIALOG_LEVEL, useDialogLayer } from '../frame/ModalDialog';
+import { alarmSoundStore, alarmStore, minutesLeft, overlayAlarms, type ActiveAlarm } from './alarm';
 import { screenAlarmActions as alarmActions } from './tracker';
 import { ConsultationCard } from './ConsultationCard';
-import { clockText, consultationStore, waitTone } from './model';
+import { ageAt, clockText, consultationStore, waitTone } from './model';
+import type { AlarmRule } from './rules';
 
 const SNOOZE_CHOICES = [5, 10, 30];
 
 // A button's command failure reaches the page log through invokeCommand and leaves the alarm shown.
 const quietly = (p: Promise<unknown>) => void p.catch(() => undefined);
 
+// The clock a part that stays up reads its times from: read afresh whenever `data` changes, then every `everyMs`
+// while `running`.
+function useNow(everyMs: number, running: boolean, data: unknown): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    if (!running) return;
+    setNow(Date.now());
+    const t = setInterval(() => setNow(Date.now()), everyMs);
+    return () => clearInterval(t);
+  }, [everyMs, running, data]);
+  return now;
+}
+
 export function AlarmOverlay() {
   const state = useStore(alarmStore, (s) => s.state);
   const rules = useStore(alarmStore, (s) => s.rules);
-  const items = useStore(consultationStore, (s) => s.items);
   const shown = useMemo(() => overlayAlarms(state, rules), [state, rules]);
-  const alarm = shown[0];
+  if (shown.length === 0) return null;
+  return <AlarmBox alarm={shown[0]} count={shown.length} rule={rules.find((r) => r.id === shown[0].ruleId)} />;
+}
+
+function AlarmBox({ alarm, count, rule }: { alarm: ActiveAlarm; count: number; rule: AlarmRule | undefined }) {
+  const boxRef = useRef<HTMLDivElement>(null);
+  // It closes only by its buttons: Escape is not a way out, and it no longer reaches a dialog beneath.
+  useDialogLayer(boxRef, { level: DIALOG_LEVEL.alarm, closeOnEscape: false });
+  const items = useStore(consultationStore, (s) => s.items);
+  const soundFailed = useStore(alarmSoundStore, (s) => s.failed);
+  // Waits as of now, not as of the last poll: a rule of "30 minutes" must not show 29.
+  const now = useNow(15_000, true, items);
   const matching = useMemo(() => {
-    if (!alarm) return [];
     const ids = new Set(alarm.consultationIds);
-    return items.filter((c) => ids.has(c.id));
-  }, [alarm, items]);
-  if (!alarm) return null;
-  const rule = rules.find((r) => r.id === alarm.ruleId);
-  const oldest = matching.reduce((m, c) => Math.max(m, Number(c.ageMinutes) || 0), 0);
+    return items.filter((c) => ids.has(c.id)).map((c) => ({ ...c, ageMinutes: ageAt(c, now) }));
+  }, [alarm, items, now]);
+  const oldest = matching.reduce((m, c) => Math.max(m, c.ageMinutes), 0);
   const red = matching.filter((c) => c.triage === 'Kırmızı').length;
-  const n = shown.length;
+  const n = count;
 
   return createPortal(
     <div className="alarm-backdrop">
-      <div className="alarm-box" role="alertdialog" aria-modal="true" aria-label="Bildirim tetiklendi">
+      <div
+        ref={boxRef}
+        className="alarm-box"
+        role="alertdialog"
+        aria-modal="true"
+        aria-label="Bildirim tetiklendi"
+        tabIndex={-1}
+      >
         <div className="alarm-head" style={rule?.color ? { borderTopColor: rule.color } : undefined}>
           <span className="alarm-title">Bildirim tetiklendi</span>
           {n > 1 && (
@@ -46,6 +77,13 @@ export function AlarmOverlay() {
             Kapat
           </button>
         </div>
+        {soundFailed && (
+          <div className="alarm-warning">
+            <CalmWarning>
+              Alarm sesi çalınamadı — bilgisayarın ses çıkışını denetleyin. Bu uyarı siz kapatana dek ekranda kalır.
+            </CalmWarning>
+          </div>
+        )}
         <div className="alarm-figures">
           <div>
             <span className="figure-label">Eşleşen</span>
@@ -107,13 +145,7 @@ export function AlarmOverlay() {
 
 export function SnoozedList() {
   const snoozed = useStore(alarmStore, (s) => s.state.snoozed);
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    if (snoozed.length === 0) return;
-    setNow(Date.now());
-    const t = setInterval(() => setNow(Date.now()), 30_000);
-    return () => clearInterval(t);
-  }, [snoozed]);
+  const now = useNow(30_000, snoozed.length > 0, snoozed);
   if (snoozed.length === 0) return null;
   return (
     <section className="snoozed panel" aria-label="Ertelenen Bildirimler">

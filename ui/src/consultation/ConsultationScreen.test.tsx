@@ -244,11 +244,16 @@ describe('alarm overlay', () => {
     consultationIds: ids,
   });
 
+  const minutesAgo = (m: number) => new Date(Date.now() - m * 60_000 - 5_000).toISOString();
+
   it('shows the first of two alarms with "1 / 2"; acknowledging shows the second; it rings', async () => {
     const user = userEvent.setup();
     const play = window.HTMLMediaElement.prototype.play as unknown as ReturnType<typeof vi.fn>;
     await shown(
-      [consultation('k1', { ageMinutes: 45, triage: 'Kırmızı' }), consultation('k2', { ageMinutes: 70 })],
+      [
+        consultation('k1', { receivedAt: minutesAgo(45), ageMinutes: 45, triage: 'Kırmızı' }),
+        consultation('k2', { receivedAt: minutesAgo(70), ageMinutes: 70 }),
+      ],
       [newRule(0, () => 'r1'), newRule(1, () => 'r2')],
     );
     await waitFor(() => expect(screen.getByText('Bildirim 1')).toBeTruthy());
@@ -289,6 +294,62 @@ describe('alarm overlay', () => {
     expect(screen.queryByRole('alertdialog')).toBeNull();
     expect(screen.getByTitle('Tetiklendi (arka planda — modal kapalı)')).toBeTruthy();
     expect(window.HTMLMediaElement.prototype.play).toHaveBeenCalled();
+  });
+
+  it('counts waits as of now, not as of the last poll', async () => {
+    // Polled four minutes ago, when the request had waited 26 minutes: it has waited 30 by now.
+    await shown([consultation('k1', { receivedAt: minutesAgo(30), ageMinutes: 26 })], [newRule(0, () => 'r1')]);
+    await screen.findByText('Bildirim 1');
+    fire([alarm('r1', '30 dk bekleyen', ['k1'])]);
+    const overlay = screen.getByRole('alertdialog');
+    expect(overlay.querySelector('.alarm-figures .tone-warning')?.textContent).toBe('30');
+    expect(overlay.querySelector('.consult-wait')?.textContent).toBe('30');
+  });
+
+  it('a sound that cannot be played is said in the overlay and beside "ALARM AKTİF", and goes with the alarm', async () => {
+    vi.mocked(window.HTMLMediaElement.prototype.play).mockRejectedValue(
+      new DOMException('no device', 'NotAllowedError'),
+    );
+    await shown([consultation('k1')], [newRule(0, () => 'r1')]);
+    await screen.findByText('Bildirim 1');
+    fire([alarm('r1', 'Bildirim 1', ['k1'])]);
+    const overlay = screen.getByRole('alertdialog');
+    expect(
+      await within(overlay).findByText(/^Alarm sesi çalınamadı — bilgisayarın ses çıkışını denetleyin/),
+    ).toBeTruthy();
+    expect(screen.getByText('Ses çalınamadı')).toBeTruthy();
+    fire([]);
+    await waitFor(() => expect(screen.queryByText('Ses çalınamadı')).toBeNull());
+  });
+
+  it('over an open dialog it takes the focus and the keyboard, and gives them back when acknowledged', async () => {
+    const user = userEvent.setup();
+    await shown([consultation('k1')], [newRule(0, () => 'r1')]);
+    await user.click(screen.getByRole('button', { name: /· P-k1/ }));
+    const detail = screen.getByRole('dialog');
+    const inDetail = within(detail).getAllByRole('button')[0];
+    inDetail.focus();
+
+    fire([alarm('r1', 'Bildirim 1', ['k1'])]);
+    const overlay = screen.getByRole('alertdialog');
+    expect(document.activeElement).toBe(overlay);
+    const visited = new Set<HTMLElement>();
+    for (let i = 0; i < 8; i++) {
+      await user.tab();
+      visited.add(document.activeElement as HTMLElement);
+    }
+    expect([...visited].every((el) => overlay.contains(el))).toBe(true);
+    expect(visited.has(within(overlay).getByRole('button', { name: 'Anlaşıldı' }))).toBe(true);
+    await user.keyboard('{Escape}');
+    expect(detail.isConnected).toBe(true); // the dialog beneath stays
+    expect(screen.getByRole('alertdialog')).toBeTruthy();
+
+    host.answer('alarm_dismiss', { active: [], snoozed: [] });
+    await user.click(within(overlay).getByRole('button', { name: 'Anlaşıldı' }));
+    await waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
+    expect(document.activeElement).toBe(inDetail);
+    await user.keyboard('{Escape}');
+    expect(detail.isConnected).toBe(false); // the dialog has the keyboard again
   });
 
   it('the overlay does not close by a click outside or Escape', async () => {

@@ -4,13 +4,14 @@
 
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useStore } from '../core/store';
+import { CalmWarning } from '../frame/CalmWarning';
 import { ModalDialog } from '../frame/ModalDialog';
 import { openProblemReport } from '../frame/statusSources';
 import { openNightDutyDialog } from '../hbys/dialogs';
-import { nightDutyStore, setNightDuty } from '../hbys/nightDuty';
+import { keepAwakeStore, keepAwakeWarning, nightDutyStore, setNightDuty } from '../hbys/nightDuty';
 import { hbysSessionStore } from '../hbys/sessionStore';
 import { engineStore } from '../startup/engine';
-import { alarmActions, alarmPhase, alarmStore } from './alarm';
+import { alarmActions, alarmPhase, alarmSoundStore, alarmStore } from './alarm';
 import { AlarmOverlay, SnoozedList } from './AlarmOverlay';
 import { ConsultationCard, ConsultationDetail } from './ConsultationCard';
 import { EventLogPanel } from './EventLogPanel';
@@ -41,6 +42,7 @@ export function ConsultationScreen() {
     <div className="consult-screen">
       <StatusRow />
       <AdviceStrip />
+      <SleepWarning />
       <div className="consult-body">
         <ConsultationList />
         <aside className="consult-aside">
@@ -76,6 +78,11 @@ function StatusRow() {
   const hasSaved = useStore(savedAccount, (s) => s.hasSaved);
   const banner = useStore(watchdogBanner, (s) => s.status);
   const enabled = useStore(consultationTrackerSettings, (s) => s.enabled);
+  const sleepWarning = keepAwakeWarning(
+    nightDuty,
+    useStore(keepAwakeStore, (s) => s),
+  );
+  const soundFailed = useStore(alarmSoundStore, (s) => s.failed);
   const line = statusLine(engineReady, connected, connecting, error);
 
   const duty = !nightDuty
@@ -84,18 +91,20 @@ function StatusRow() {
         title: 'Nöbet modu kapalı — açmak ve otomatik giriş hesabını yönetmek için tıklayın',
         tone: 'muted',
       }
-    : hasSaved
-      ? {
-          text: 'Nöbet modu',
-          title: 'Nöbet modu açık: uyku engellendi, oturum düşerse sessiz re-auth',
-          tone: 'success',
-        }
-      : {
-          text: 'Nöbet modu · hesap yok',
-          title:
-            'Nöbet modu açık ama otomatik giriş hesabı yok — oturum düşerse yeniden bağlanamaz. Tıklayıp hesap ekleyin.',
-          tone: 'warning',
-        };
+    : sleepWarning
+      ? { text: 'Nöbet modu · uyku engellenemedi', title: sleepWarning, tone: 'warning' }
+      : hasSaved
+        ? {
+            text: 'Nöbet modu',
+            title: 'Nöbet modu açık: uyku engellendi, oturum düşerse sessiz re-auth',
+            tone: 'success',
+          }
+        : {
+            text: 'Nöbet modu · hesap yok',
+            title:
+              'Nöbet modu açık ama otomatik giriş hesabı yok — oturum düşerse yeniden bağlanamaz. Tıklayıp hesap ekleyin.',
+            tone: 'warning',
+          };
 
   return (
     <div className="consult-status" role="status">
@@ -104,6 +113,11 @@ function StatusRow() {
         {line.text}
       </span>
       {phase === 'active' && <span className="alarm-chip is-active">ALARM AKTİF</span>}
+      {phase === 'active' && soundFailed && (
+        <span className="alarm-chip is-silent" title="Alarm sesi çalınamadı — bilgisayarın ses çıkışını denetleyin">
+          Ses çalınamadı
+        </span>
+      )}
       {phase === 'snoozed' && <span className="alarm-chip is-snoozed">Ertelendi</span>}
       <button
         type="button"
@@ -184,6 +198,16 @@ function AdviceStrip() {
       )}
     </div>
   );
+}
+
+// ---- sleep prevention that did not hold
+
+function SleepWarning() {
+  const nightDuty = useStore(nightDutyStore, (s) => s.enabled);
+  const keepAwake = useStore(keepAwakeStore, (s) => s);
+  const warning = keepAwakeWarning(nightDuty, keepAwake);
+  if (!warning) return null;
+  return <CalmWarning title={keepAwake.error ?? undefined}>{warning}</CalmWarning>;
 }
 
 // ---- the list
@@ -322,7 +346,8 @@ function AlarmSound() {
   const first = useStore(alarmStore, (s) => s.state.active[0] ?? null);
   const rules = useStore(alarmStore, (s) => s.rules);
   const rule = first ? (rules.find((r) => r.id === first.ruleId) ?? null) : null;
-  const { play, stop } = useAlarmSound();
+  const { play, stop, failed } = useAlarmSound();
+  useEffect(() => alarmSoundStore.setState({ failed }), [failed]);
   const ruleKey = rule ? JSON.stringify(rule) : '';
   const key = first ? `${first.ruleId}\u0000${first.triggeredAt}` : '';
   useEffect(() => {

@@ -2,6 +2,7 @@
 // and dragging, and the editor for a new or an existing rule. Every change sends the whole set.
 
 import { memo, useState } from 'react';
+import { Icon } from '../frame/icons';
 import { RuleEditor } from './RuleEditor';
 import { moveRule, newRule, ruleSummary, saveRule, type AlarmRule } from './rules';
 
@@ -121,6 +122,7 @@ const RuleRow = memo(function RuleRow({
   onDragStart,
   onDrop,
 }: RowProps) {
+  const bellText = rule.showOverlay === false ? 'Tetiklendi (arka planda — modal kapalı)' : 'Tetiklendi';
   return (
     <li
       className={`rule-row${rule.enabled ? '' : ' is-disabled'}`}
@@ -144,11 +146,8 @@ const RuleRow = memo(function RuleRow({
       )}
       <span className="rule-pos">{index + 1}</span>
       {active && (
-        <span
-          className="rule-bell"
-          title={rule.showOverlay === false ? 'Tetiklendi (arka planda — modal kapalı)' : 'Tetiklendi'}
-        >
-          🔔
+        <span className="rule-bell" role="img" aria-label={bellText} title={bellText}>
+          <Icon name="bell" size={16} />
         </span>
       )}
       {editing ? (

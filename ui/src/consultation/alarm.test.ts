@@ -216,14 +216,33 @@ describe('useAlarmSound player', () => {
     expect(FakeAudio.made[0].volume).toBe(1);
   });
 
-  it('a refused start is logged and leaves the player not playing', async () => {
+  it('a refused start is logged, leaves the player not playing and marked failed until a start succeeds or it stops', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    let refuse = true;
     const p = createAlarmPlayer(
-      (url) => ({ ...new FakeAudio(url), pause() {}, play: () => Promise.reject(new Error('NotAllowedError')) }) as any,
+      (url) =>
+        ({
+          ...new FakeAudio(url),
+          pause() {},
+          play: () => (refuse ? Promise.reject(new Error('NotAllowedError')) : Promise.resolve()),
+        }) as any,
     );
-    p.play(request({ playMode: 'once' }));
-    await vi.waitFor(() => expect(p.isPlaying()).toBe(false));
+    p.play(request({ playMode: 'periodic', periodicIntervalSec: 1, periodicCount: 0 }));
+    await vi.waitFor(() => expect(p.failed()).toBe(true));
+    expect(p.isPlaying()).toBe(false);
     expect(warn).toHaveBeenCalledWith('[useAlarmSound] playback failed:', expect.any(Error));
+    vi.advanceTimersByTime(1000); // a repeat refused as well
+    await vi.waitFor(() => expect(warn).toHaveBeenCalledTimes(2));
+    expect(p.failed()).toBe(true);
+    refuse = false; // the output device came back
+    vi.advanceTimersByTime(1000);
+    await vi.waitFor(() => expect(p.failed()).toBe(false));
+
+    refuse = true;
+    p.play(request({ playMode: 'once' }));
+    await vi.waitFor(() => expect(p.failed()).toBe(true));
+    p.stop();
+    expect(p.failed()).toBe(false);
     warn.mockRestore();
   });
 });

@@ -30,6 +30,10 @@ export const alarmStore = createStore<{ state: AlarmState; rules: AlarmRule[] }>
   rules: [],
 });
 
+// Whether the alarm's sound could not be played (the player of the consultation screen writes it; the overlay and
+// the screen's status row show it).
+export const alarmSoundStore = createStore<{ failed: boolean }>({ failed: false });
+
 export function readAlarmState(value: unknown): AlarmState {
   const v = (value ?? {}) as Partial<AlarmState>;
   return { active: Array.isArray(v.active) ? v.active : [], snoozed: Array.isArray(v.snoozed) ? v.snoozed : [] };
@@ -173,4 +177,5 @@ export function resetAlarmForTests(): void {
   stopListening = null;
   lastSeen = new Map();
   alarmStore.setState({ state: { active: [], snoozed: [] }, rules: [] });
+  alarmSoundStore.setState({ failed: false });
 }

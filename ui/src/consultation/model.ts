@@ -143,6 +143,15 @@ export function waitTone(minutes: number): WaitTone {
   return 'muted';
 }
 
+// Whole minutes a consultation has waited at `now`, counted from its arrival as the program counts them (toward
+// zero, never below 0). `ageMinutes` is the wait as of the last poll, so a screen that stays up between polls (the
+// alarm overlay) would show a wait up to a poll interval short; it is used only when the arrival cannot be read.
+export function ageAt(c: Consultation, now: number): number {
+  const at = Date.parse(c.receivedAt);
+  if (!Number.isFinite(at)) return Number(c.ageMinutes) || 0;
+  return Math.max(0, Math.floor((now - at) / 60_000));
+}
+
 // "<n> dk" below an hour, else "<h> sa" or "<h> sa <m> dk".
 export function waitText(minutes: number): string {
   if (minutes < 60) return `${minutes} dk`;

@@ -1,6 +1,7 @@
 // The alarm sound player: one `Audio` element at a time, played once, repeated on a timer ("periodic"), or not at
 // all ("silent"). `createAlarmPlayer` holds the rules (tested on fake timers); `useAlarmSound` gives a component
-// one player that stops when the component goes away.
+// one player that stops when the component goes away. A sound the web view refused to start (no output device, a
+// policy) is kept as `failed` until a later start succeeds or the player stops, so the page can say so.
 
 import { useEffect, useMemo, useSyncExternalStore } from 'react';
 import { pageLog } from '../core/pageLog';
@@ -20,6 +21,8 @@ export interface AlarmPlayer {
   play(request: PlayRequest): void;
   stop(): void;
   isPlaying(): boolean;
+  // The last start of a sound was refused (until a start succeeds or the player stops).
+  failed(): boolean;
   subscribe(listener: () => void): () => void;
 }
 
@@ -30,12 +33,21 @@ export function createAlarmPlayer(makeAudio: AudioFactory = (url) => new Audio(u
   let timer: ReturnType<typeof setInterval> | null = null;
   let plays = 0;
   let playing = false;
+  let failed = false;
   const listeners = new Set<() => void>();
+  const changed = () => {
+    for (const l of [...listeners]) l();
+  };
 
   const setPlaying = (value: boolean) => {
     if (playing === value) return;
     playing = value;
-    for (const l of [...listeners]) l();
+    changed();
+  };
+  const setFailed = (value: boolean) => {
+    if (failed === value) return;
+    failed = value;
+    changed();
   };
 
   const stop = () => {
@@ -48,6 +60,7 @@ export function createAlarmPlayer(makeAudio: AudioFactory = (url) => new Audio(u
     timer = null;
     plays = 0;
     setPlaying(false);
+    setFailed(false);
   };
 
   // The first play of a request writes one page-log line once the sound has really started, so that the log of a
@@ -70,13 +83,17 @@ export function createAlarmPlayer(makeAudio: AudioFactory = (url) => new Audio(u
     }
     void started?.then(
       () => {
+        if (audio === a) setFailed(false);
         if (soundId) pageLog.info('alarm', `alarm sesi başladı: ${soundId}`);
       },
       () => undefined,
     );
     void started?.catch((err: unknown) => {
       console.warn('[useAlarmSound] playback failed:', err);
-      if (audio === a) setPlaying(false);
+      if (audio === a) {
+        setPlaying(false);
+        setFailed(true);
+      }
     });
   };
 
@@ -106,6 +123,7 @@ export function createAlarmPlayer(makeAudio: AudioFactory = (url) => new Audio(u
     },
     stop,
     isPlaying: () => playing,
+    failed: () => failed,
     subscribe(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);
@@ -113,9 +131,15 @@ export function createAlarmPlayer(makeAudio: AudioFactory = (url) => new Audio(u
   };
 }
 
-export function useAlarmSound(): { play: (r: PlayRequest) => void; stop: () => void; isPlaying: boolean } {
+export function useAlarmSound(): {
+  play: (r: PlayRequest) => void;
+  stop: () => void;
+  isPlaying: boolean;
+  failed: boolean;
+} {
   const player = useMemo(() => createAlarmPlayer(), []);
   const isPlaying = useSyncExternalStore(player.subscribe, player.isPlaying, player.isPlaying);
+  const failed = useSyncExternalStore(player.subscribe, player.failed, player.failed);
   useEffect(() => () => player.stop(), [player]);
-  return { play: player.play, stop: player.stop, isPlaying };
+  return { play: player.play, stop: player.stop, isPlaying, failed };
 }

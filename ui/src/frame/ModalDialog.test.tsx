@@ -1,8 +1,8 @@
-import { cleanup, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { ModalDialog } from './ModalDialog';
+import { DIALOG_LEVEL, ModalDialog, useDialogLayer } from './ModalDialog';
 
 afterEach(cleanup);
 
@@ -72,6 +72,48 @@ describe('ModalDialog', () => {
       1,
     );
     expect(document.activeElement).toBe(innerOpener);
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('a layer above the dialogs keeps the keyboard even from a dialog opened under it, and hands it on when it goes', async () => {
+    const user = userEvent.setup();
+    function Alarm() {
+      const box = useRef<HTMLDivElement>(null);
+      useDialogLayer(box, { level: DIALOG_LEVEL.alarm, closeOnEscape: false });
+      return (
+        <div ref={box} role="alertdialog" aria-label="Alarm" tabIndex={-1}>
+          <button>Anlaşıldı</button>
+        </div>
+      );
+    }
+    function Page() {
+      const [alarm, setAlarm] = useState(true);
+      const [dialog, setDialog] = useState(false);
+      return (
+        <>
+          <button onClick={() => setDialog(true)}>Sor</button>
+          <button onClick={() => setAlarm(false)}>Bitir</button>
+          {alarm && <Alarm />}
+          <ModalDialog open={dialog} onClose={() => setDialog(false)} title="Soru">
+            <input aria-label="Yanıt" />
+          </ModalDialog>
+        </>
+      );
+    }
+    render(<Page />);
+    const alarm = screen.getByRole('alertdialog', { name: 'Alarm' });
+    expect(document.activeElement).toBe(alarm);
+    fireEvent.click(screen.getByRole('button', { name: 'Sor' })); // opened by something else while the alarm shows
+    expect(screen.getByRole('dialog', { name: 'Soru' })).toBeTruthy();
+    expect(document.activeElement).toBe(alarm);
+    await user.tab();
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Anlaşıldı' }));
+    await user.keyboard('{Escape}');
+    expect(screen.getByRole('dialog', { name: 'Soru' })).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Bitir' }));
+    expect(document.activeElement).toBe(screen.getByLabelText('Yanıt'));
     await user.keyboard('{Escape}');
     expect(screen.queryByRole('dialog')).toBeNull();
   });

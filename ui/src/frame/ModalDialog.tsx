@@ -1,8 +1,10 @@
 // The one dialog behaviour of the page: dialogs stack and only the top-most reacts to the keyboard; Escape and a
 // click on the dimmed area close it unless told not to; the focus moves into the box, stays inside it on Tab, and
-// returns where it was when the dialog closes.
+// returns where it was when the dialog closes. `useDialogLayer` gives the same behaviour to a box drawn by its own
+// component (the alarm overlay), which joins the stack on a higher level: it stays the top-most while it shows, so
+// a dialog beneath (or one opened while it shows) never takes the keyboard from it.
 
-import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { useEffect, useId, useRef, type ReactNode, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 
 export type DialogSize = 'sm' | 'md' | 'lg' | 'xl' | '2xl' | 'bare';
@@ -21,8 +23,24 @@ export interface ModalDialogProps {
   head?: ReactNode;
 }
 
-const stack: number[] = [];
+// The dialog levels: ordinary dialogs, and the alarm overlay above them all.
+export const DIALOG_LEVEL = { dialog: 0, alarm: 1 } as const;
+
+interface Layer {
+  id: number;
+  level: number;
+  box: HTMLElement;
+}
+
+// Open layers in the order they opened; the top-most is the last of the highest level.
+const stack: Layer[] = [];
 let nextId = 1;
+
+function topLayer(): Layer | undefined {
+  let top: Layer | undefined;
+  for (const layer of stack) if (!top || layer.level >= top.level) top = layer;
+  return top;
+}
 
 const NOT_TEXT = new Set([
   'checkbox',
@@ -52,38 +70,35 @@ export function focusableIn(box: HTMLElement): HTMLElement[] {
   return [...box.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((el) => !el.hasAttribute('inert'));
 }
 
-export function ModalDialog(props: ModalDialogProps) {
-  if (!props.open) return null;
-  return <OpenDialog {...props} />;
+function focusInto(box: HTMLElement): void {
+  (firstTextField(box) ?? box).focus();
 }
 
-function OpenDialog({
-  onClose,
-  title,
-  ariaLabel,
-  size = 'md',
-  closeOnEscape = true,
-  closeOnOutsideClick = true,
-  children,
-  footer,
-  head,
-}: ModalDialogProps) {
-  const boxRef = useRef<HTMLDivElement>(null);
-  const titleId = useId();
-  const closeRef = useRef(onClose);
-  closeRef.current = onClose;
+export interface DialogLayerOptions {
+  level?: number;
+  closeOnEscape?: boolean;
+  onClose?: () => void;
+}
+
+// Joins the dialog stack while the calling component is mounted: the box (focusable, tabIndex -1) takes the focus
+// when it is the top-most, Tab and Shift+Tab cycle through its focusable elements, Escape closes it when allowed,
+// and when it leaves the focus goes back where it was (or into the dialog that is now the top-most).
+export function useDialogLayer(boxRef: RefObject<HTMLElement | null>, options: DialogLayerOptions = {}): void {
+  const { level = DIALOG_LEVEL.dialog, closeOnEscape = true } = options;
+  const closeRef = useRef(options.onClose);
+  closeRef.current = options.onClose;
 
   useEffect(() => {
-    const id = nextId++;
-    stack.push(id);
-    const before = document.activeElement as HTMLElement | null;
     const box = boxRef.current!;
-    (firstTextField(box) ?? box).focus();
+    const layer: Layer = { id: nextId++, level, box };
+    stack.push(layer);
+    const before = document.activeElement as HTMLElement | null;
+    if (topLayer() === layer) focusInto(box);
 
     const onKey = (e: KeyboardEvent) => {
-      if (stack[stack.length - 1] !== id) return;
+      if (topLayer() !== layer) return;
       if (e.key === 'Escape') {
-        if (!closeOnEscape) return;
+        if (!closeOnEscape || !closeRef.current) return;
         e.preventDefault();
         e.stopPropagation();
         closeRef.current();
@@ -110,12 +125,37 @@ function OpenDialog({
     document.addEventListener('keydown', onKey, true);
     return () => {
       document.removeEventListener('keydown', onKey, true);
-      const at = stack.indexOf(id);
+      const wasTop = topLayer() === layer;
+      const at = stack.indexOf(layer);
       if (at >= 0) stack.splice(at, 1);
-      if (before && before.isConnected) before.focus();
+      if (!wasTop) return; // a dialog beneath the top-most leaves the focus where it is
+      const now = topLayer();
+      if (before && before.isConnected && (!now || now.box.contains(before))) before.focus();
+      else if (now) focusInto(now.box);
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- one focus trap per dialog: a re-run would move the focus
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one focus trap per mount: a re-run would move the focus
   }, []);
+}
+
+export function ModalDialog(props: ModalDialogProps) {
+  if (!props.open) return null;
+  return <OpenDialog {...props} />;
+}
+
+function OpenDialog({
+  onClose,
+  title,
+  ariaLabel,
+  size = 'md',
+  closeOnEscape = true,
+  closeOnOutsideClick = true,
+  children,
+  footer,
+  head,
+}: ModalDialogProps) {
+  const boxRef = useRef<HTMLDivElement>(null);
+  const titleId = useId();
+  useDialogLayer(boxRef, { closeOnEscape, onClose });
 
   return createPortal(
     <div

@@ -6,6 +6,7 @@ import { accountStore } from '../account/accountStore';
 import { errorText, invokeCommand } from '../core/invokeCommand';
 import { useStore } from '../core/store';
 import { messageDialog } from '../host';
+import { CalmWarning } from '../frame/CalmWarning';
 import { ModalDialog } from '../frame/ModalDialog';
 import { DialogHead, SessionActive } from './HbysAuthDialog';
 import {
@@ -13,6 +14,8 @@ import {
   candidateSummary,
   connectDisabled,
   connectLabel,
+  keepAwakeStore,
+  keepAwakeWarning,
   moveCandidate,
   nightDutyStore,
   setNightDuty,
@@ -89,6 +92,8 @@ function KeyIcon() {
 
 export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boolean; onClose: () => void }) {
   const enabled = useStore(nightDutyStore, (s) => s.enabled);
+  const keepAwake = useStore(keepAwakeStore, (s) => s);
+  const sleepWarning = keepAwakeWarning(enabled, keepAwake);
   const manualState = useStore(hbysSessionStore, (s) => s.sessionStates[MANUAL_SESSION]?.state ?? null);
   const connecting = useStore(hbysSessionStore, (s) => s.hbysConnecting);
   const sessionError = useStore(hbysSessionStore, (s) => s.hbysError);
@@ -289,6 +294,7 @@ export function NightDutyDialog({ sidecarReady, onClose }: { sidecarReady: boole
             <span className="switch-track" aria-hidden="true" />
           </label>
         </div>
+        {sleepWarning && <CalmWarning title={keepAwake.error ?? undefined}>{sleepWarning}</CalmWarning>}
         <p className="hint kvkk-note">
           <strong>KVKK uyarısı.</strong> Şifreniz yalnız bu bilgisayarın OS keychain'inde saklanır,{' '}
           <strong>Helvo sunucusuna gönderilmez</strong>. Hesabı silince keychain kaydı da silinir.

@@ -208,6 +208,20 @@ describe('NightDutyDialog', () => {
     return user;
   };
 
+  it('says so while the program cannot keep the computer awake, and stops saying it once that is over', async () => {
+    host.answer('consultation_set_night_duty', null);
+    startNightDuty();
+    await host.bridge.ready();
+    nightDutyStore.setState({ enabled: true });
+    await open();
+    const warning = /^Bilgisayarın uykuya geçmesi engellenemedi/;
+    expect(screen.queryByText(warning)).toBeNull();
+    act(() => host.fire('consultation:keep_awake', { active: false, error: 'login1 yanıt vermedi' }));
+    expect(screen.getByText(warning).closest('[role="status"]')!.getAttribute('title')).toBe('login1 yanıt vermedi');
+    act(() => host.fire('consultation:keep_awake', { active: true, error: null }));
+    expect(screen.queryByText(warning)).toBeNull();
+  });
+
   it('lists the accounts with their doctors and key marks', async () => {
     await open();
     const row = screen.getByTitle('Kullanıcı: dr.ayse · Aday: · Dr. A +2');

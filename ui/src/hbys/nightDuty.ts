@@ -1,14 +1,31 @@
 // Night duty: one switch kept in local storage. While the main window is open it keeps the program's keep-awake
 // flag in step and, once the engine is ready and a user is signed in, logs into the HBYS with the saved account.
+// The program says whether it could keep the computer awake (`consultation:keep_awake`); a refusal is kept in
+// `keepAwakeStore` so that the night-duty status can warn instead of showing an "on" that does not hold.
 
 import { accountStore } from '../account/accountStore';
 import { invokeCommand } from '../core/invokeCommand';
 import { storageKeys } from '../core/storageKeys';
-import { createPersistedStore } from '../core/store';
+import { createPersistedStore, createStore } from '../core/store';
+import { listen, type Unlisten } from '../host';
 import { engineStore } from '../startup/engine';
 import { hbysSessionStore } from './sessionStore';
 
 export const nightDutyStore = createPersistedStore<{ enabled: boolean }>(storageKeys.nightDuty, 0, { enabled: false });
+
+// The keep-awake request as the program last reported it: held, or refused with the system's text.
+export const keepAwakeStore = createStore<{ active: boolean; error: string | null }>({ active: false, error: null });
+
+function readKeepAwake(payload: unknown): { active: boolean; error: string | null } {
+  const p = (payload ?? {}) as { active?: unknown; error?: unknown };
+  return { active: p.active === true, error: typeof p.error === 'string' && p.error !== '' ? p.error : null };
+}
+
+// The warning the night-duty status shows while sleep prevention fails; null while it holds or is not asked for.
+export function keepAwakeWarning(enabled: boolean, keepAwake: { error: string | null }): string | null {
+  if (!enabled || keepAwake.error === null) return null;
+  return 'Bilgisayarın uykuya geçmesi engellenemedi: bilgisayar uykuya geçerse konsültasyon takibi durur. Güç ayarlarından uykuyu kapatın.';
+}
 
 export function setNightDuty(enabled: boolean): void {
   nightDutyStore.setState({ enabled });
@@ -27,11 +44,16 @@ function autoLoginIfDue(): void {
 }
 
 let stops: Array<() => void> | null = null;
+let stopKeepAwake: Unlisten | null = null;
 
 // The main window's start-up step for night duty: sends the flag now and on each change, and tries the automatic
 // login whenever the engine's readiness, the switch or the signed-in user changes.
 export function startNightDuty(): void {
   if (stops) return;
+  void listen('consultation:keep_awake', (e) => keepAwakeStore.setState(readKeepAwake(e.payload))).then((end) => {
+    if (stops) stopKeepAwake = end;
+    else end();
+  });
   sendNightDuty(nightDutyStore.getState().enabled);
   stops = [
     nightDutyStore.subscribe((s, prev) => {
@@ -52,6 +74,9 @@ export function startNightDuty(): void {
 export function resetNightDutyForTests(): void {
   for (const stop of stops ?? []) stop();
   stops = null;
+  stopKeepAwake?.();
+  stopKeepAwake = null;
+  keepAwakeStore.setState({ active: false, error: null });
 }
 
 // ---- the dialog's rules

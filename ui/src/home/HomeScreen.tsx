@@ -10,7 +10,7 @@ import { useStore } from '../core/store';
 import { navigate, selectSettingsTab } from '../frame/navigation';
 import { frameSlots } from '../frame/slots';
 import { toolVisible } from '../frame/tools';
-import { nightDutyStore } from '../hbys/nightDuty';
+import { keepAwakeStore, keepAwakeWarning, nightDutyStore } from '../hbys/nightDuty';
 import { hbysSessionStore, hbysStatusSummary } from '../hbys/sessionStore';
 import { loadRuns, type RunEntry } from '../report/runs/mergeRuns';
 import { updaterStore } from '../settings/updater';
@@ -19,12 +19,23 @@ import { greeting, quickStarts, runDetail, runName } from './homeModel';
 
 type Tone = 'success' | 'danger' | 'warning' | 'muted' | 'normal';
 
-function Tile(props: { title: string; value: string; tone: Tone; hint?: string; onClick?: () => void }) {
+function Tile(props: {
+  title: string;
+  value: string;
+  tone: Tone;
+  hint?: string;
+  hintTitle?: string;
+  onClick?: () => void;
+}) {
   const body = (
     <>
       <span className="tile-title">{props.title}</span>
       <span className={`tile-value tone-${props.tone}`}>{props.value}</span>
-      {props.hint && <span className="tile-hint">{props.hint}</span>}
+      {props.hint && (
+        <span className={`tile-hint${props.tone === 'warning' ? ' tone-warning' : ''}`} title={props.hintTitle}>
+          {props.hint}
+        </span>
+      )}
     </>
   );
   return props.onClick ? (
@@ -79,6 +90,10 @@ export function HomeScreen() {
   const hiddenIds = useStore(accountStore, (s) => s.hiddenBuiltinIds);
   const sidecarReady = useStore(engineStore, (s) => s.sidecarReady);
   const nightDuty = useStore(nightDutyStore, (s) => s.enabled);
+  const sleepWarning = keepAwakeWarning(
+    nightDuty,
+    useStore(keepAwakeStore, (s) => s),
+  );
   const offer = useStore(updaterStore, (s) => s.available);
   const [runs, setRuns] = useState<RunEntry[] | null>(null);
   const [installed, setInstalled] = useState<AutomationInfo[]>([]);
@@ -110,7 +125,9 @@ export function HomeScreen() {
         <Tile
           title="Nöbet"
           value={nightDuty ? 'Açık' : 'Kapalı'}
-          tone={nightDuty ? 'success' : 'muted'}
+          tone={sleepWarning ? 'warning' : nightDuty ? 'success' : 'muted'}
+          hint={sleepWarning ? 'Uyku engellenemedi' : undefined}
+          hintTitle={sleepWarning ?? undefined}
           onClick={() => navigate('settings')}
         />
         <ConsultationTile hidden={!visible('consultation-alarm')} />

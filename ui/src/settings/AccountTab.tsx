@@ -15,6 +15,7 @@ import { WorkplacePicker, type WorkplaceList } from '../account/WorkplacePicker'
 import { cloudErrorText, cloudRequest } from '../cloud/client';
 import { errorText, invokeCommand } from '../core/invokeCommand';
 import { useStore } from '../core/store';
+import { Icon } from '../frame/icons';
 import { ConfirmDialog } from '../frame/ModalDialog';
 import { settingsPasswordProblem, shortDate, shortDateTime, workplaceLine } from './texts';
 
@@ -57,7 +58,8 @@ function ProfileSection({ user }: { user: CloudUser }) {
             ⇄ Hesap Değiştir
           </button>
           <button type="button" className="btn btn-danger" onClick={() => setAsking(true)}>
-            ⏻ Çıkış Yap
+            <Icon name="power" size={16} />
+            Çıkış Yap
           </button>
         </div>
       </div>

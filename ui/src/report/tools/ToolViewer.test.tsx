@@ -51,17 +51,17 @@ describe('dialog mode', () => {
       onOpenInWindow: () => calls.push('window'),
       onClose: () => calls.push('close'),
     });
-    expect(button('⛶ Tam ekran').title).toBe('Tam ekran');
-    expect(button('⧉ Yeni pencere').title).toBe('Bağımsız pencerede aç');
-    fireEvent.click(button('⛶ Tam ekran'));
-    fireEvent.click(button('⧉ Yeni pencere'));
+    expect(button('Tam ekran').title).toBe('Tam ekran');
+    expect(button('Yeni pencere').title).toBe('Bağımsız pencerede aç');
+    fireEvent.click(button('Tam ekran'));
+    fireEvent.click(button('Yeni pencere'));
     fireEvent.click(button('Kapat'));
     expect(calls).toEqual(['full', 'window', 'close']);
   });
 
-  it('in full screen offers "⤡ Küçült" and fills the screen', async () => {
+  it('in full screen offers "Küçült" and fills the screen', async () => {
     await open({ mode: 'modal', fullScreen: true });
-    expect(button('⤡ Küçült').title).toBe('Pencere boyutunda göster');
+    expect(button('Küçült').title).toBe('Pencere boyutunda göster');
     expect(document.querySelector('.report-viewer')!.classList.contains('report-fullscreen')).toBe(true);
   });
 
@@ -102,16 +102,16 @@ describe('dialog mode', () => {
       fireEvent.mouseDown(document.querySelector('.modal-backdrop')!);
       fireEvent.click(document.querySelector('.modal-backdrop')!);
       expect(dialog()).not.toBeNull();
-      fireEvent.click(button('⛶ Tam ekran'));
+      fireEvent.click(button('Tam ekran'));
       expect(document.querySelector('.modal-bare .report-fullscreen')).not.toBeNull();
-      fireEvent.click(button('⤡ Küçült'));
+      fireEvent.click(button('Küçült'));
       expect(document.querySelector('.report-fullscreen')).toBeNull();
       fireEvent.click(within(dialog()!).getByRole('button', { name: 'Kapat' }));
       expect(dialog()).toBeNull();
     });
 
-    it('"⧉ Yeni pencere" opens the report window and closes the dialog', async () => {
-      await act(async () => fireEvent.click(button('⧉ Yeni pencere')));
+    it('"Yeni pencere" opens the report window and closes the dialog', async () => {
+      await act(async () => fireEvent.click(button('Yeni pencere')));
       expect(host.callsOf('host:webview.create_webview_window').map((a) => a.label)).toEqual([
         'report-vizit-2026-03-12',
       ]);
@@ -120,7 +120,7 @@ describe('dialog mode', () => {
 
     it('a window that cannot be opened keeps the dialog and says why', async () => {
       host.fail('host:webview.create_webview_window', 'görüntü sunucusu yok');
-      await act(async () => fireEvent.click(button('⧉ Yeni pencere')));
+      await act(async () => fireEvent.click(button('Yeni pencere')));
       expect(console.error).toHaveBeenCalledWith('openInWindow failed:', 'görüntü sunucusu yok');
       expect(host.callsOf('host:dialog.message').map((a) => a.message)).toEqual([
         'Yeni pencere açılamadı: görüntü sunucusu yok',

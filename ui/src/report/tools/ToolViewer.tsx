@@ -2,6 +2,7 @@
 // window and close), the verification banner, the unit filter, the list width handle and the notes drawer.
 
 import { useMemo, useState } from 'react';
+import { Icon } from '../../frame/icons';
 import { ExportDialog } from '../export/ExportDialog';
 import { reportDate } from '../load';
 import { ReportViewer } from '../ReportViewer';
@@ -80,10 +81,12 @@ export function ToolViewer(props: ToolViewerProps) {
               title={props.fullScreen ? 'Pencere boyutunda göster' : 'Tam ekran'}
               onClick={props.onToggleFullScreen}
             >
-              {props.fullScreen ? '⤡ Küçült' : '⛶ Tam ekran'}
+              <Icon name={props.fullScreen ? 'shrink' : 'expand'} size={16} />
+              {props.fullScreen ? 'Küçült' : 'Tam ekran'}
             </button>
             <button type="button" className="btn" title="Bağımsız pencerede aç" onClick={props.onOpenInWindow}>
-              ⧉ Yeni pencere
+              <Icon name="newWindow" size={16} />
+              Yeni pencere
             </button>
             <button type="button" className="btn" onClick={props.onClose}>
               Kapat
