@@ -104,7 +104,14 @@ describe('consultation data', () => {
     expect(consultationStatus.getState().pollError).toBe('AUTH_SESSION_LOST');
     host.fire('consultation:updated', [consultation('a'), consultation('b')]);
     expect(consultationStore.getState().error).toBeNull();
-    expect(consultationStatus.getState()).toMatchObject({ active: true, pollError: null, pendingCount: 2 });
+    // HBYS is away here: the two pending requests are still counted, as home counts them.
+    expect(consultationStatus.getState()).toMatchObject({
+      active: true,
+      pollError: null,
+      pendingCount: 2,
+      summaryText: '2 bekleyen',
+      connected: false,
+    });
   });
 
   it('marks read and reloads; a failure sets the error', async () => {

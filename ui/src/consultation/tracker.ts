@@ -215,6 +215,7 @@ function feedStatus(): void {
     active: summary.kind === 'known',
     pollError: summary.kind === 'known' || summary.kind === 'error' ? store.error : null,
     pendingCount: pendingCount(store.items),
+    summaryText: summary.text,
     connected,
     lastPollAt: store.lastFetchedAt,
     oldestWaitMinutes: pending.length ? Math.max(...pending.map((c) => Number(c.ageMinutes) || 0)) : null,

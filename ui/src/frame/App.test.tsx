@@ -8,7 +8,7 @@ import { installMockHost } from '../host/mock';
 import { App } from './App';
 import { navigate, navigationStore, takeSettingsTab } from './navigation';
 import { screenRegistry } from './screens';
-import { hbysStatus, updaterStatus, type HbysStatus } from './statusSources';
+import { consultationStatus, hbysStatus, updaterStatus, type HbysStatus } from './statusSources';
 
 const USER: CloudUser = { id: 'u1', email: 'ayse@hastane.test', firstName: 'ayşe', lastName: 'Demir' };
 
@@ -19,6 +19,7 @@ beforeEach(() => {
   navigationStore.setState({ screen: 'home', settingsTab: null });
   updaterStatus.setState({ available: null });
   hbysStatus.setState({ state: 'disconnected', label: null, error: null, currentAccount: null });
+  consultationStatus.setState({ active: false, pollError: null, pendingCount: 0, summaryText: '', connected: false });
 });
 afterEach(() => {
   cleanup();
@@ -149,9 +150,21 @@ describe('the frame', () => {
     await user.click(screen.getByRole('button', { name: 'ayşe' }));
     await user.keyboard('{Escape}');
     expect(screen.queryByRole('menu')).toBeNull();
+    act(() => navigate('help'));
     await user.click(screen.getByRole('button', { name: 'ayşe' }));
     await user.click(screen.getByRole('menuitem', { name: 'Hesap Değiştir' }));
     await screen.findByRole('button', { name: 'Giriş Yap' });
     expect(accountStore.getState().user).toBeNull();
+    // The next user starts on home, not on the screen the previous one left open.
+    act(() => accountStore.setState({ user: { ...USER, id: 'u2', firstName: 'Zeynep' } }));
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Anasayfa');
+  });
+
+  it('the status bar shows the consultation summary in Turkish lower case', () => {
+    accountStore.setState({ isInitializing: false, user: USER });
+    render(<App />);
+    act(() => consultationStatus.setState({ active: true, summaryText: 'Bağlantı yok', connected: false }));
+    const bar = screen.getByRole('contentinfo', { name: 'Durum çubuğu' });
+    expect(within(bar).getByText('◎ Konsültasyon: bağlantı yok')).toBeTruthy();
   });
 });

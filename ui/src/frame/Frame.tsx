@@ -418,12 +418,8 @@ function StatusBar() {
       consultText = '◎ Konsültasyon: sorgu hatası';
       consultTitle = consult.pollError;
     } else {
-      const summary = !consult.connected
-        ? 'bağlantı yok'
-        : consult.pendingCount > 0
-          ? `${consult.pendingCount} bekleyen`
-          : 'bekleyen yok';
-      consultText = `◎ Konsültasyon: ${summary}`;
+      // The tracker's own summary, as home shows it: pending requests are counted even while HBYS is away.
+      consultText = `◎ Konsültasyon: ${consult.summaryText.toLocaleLowerCase('tr-TR')}`;
       const parts: string[] = [];
       if (consult.lastPollAt !== null) {
         const d = new Date(consult.lastPollAt);

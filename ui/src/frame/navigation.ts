@@ -25,9 +25,18 @@ export function takeSettingsTab(): SettingsTab | null {
   return tab;
 }
 
+// Choosing the settings while an update is available opens its update tab, unless a tab was chosen for this very
+// visit (help's "Hakkında" link).
 export function navigate(screen: string): void {
-  if (screen === 'settings' && updaterStatus.getState().available) selectSettingsTab('update');
+  if (screen === 'settings' && updaterStatus.getState().available && !navigationStore.getState().settingsTab) {
+    selectSettingsTab('update');
+  }
   navigationStore.setState({ screen });
+}
+
+// A signed-out window starts over: the next user lands on home, not on the screen the previous one left open.
+export function resetNavigation(): void {
+  navigationStore.setState({ screen: 'home', settingsTab: null });
 }
 
 const FIXED_TITLES: Record<string, string> = {

@@ -47,6 +47,8 @@ export interface ConsultationStatus {
   active: boolean;
   pollError: string | null;
   pendingCount: number;
+  // The tracker's summary as the home screen shows it ("2 bekleyen", "Bağlantı yok", "Bekleyen yok").
+  summaryText: string;
   connected: boolean;
   lastPollAt: number | null;
   oldestWaitMinutes: number | null;
@@ -56,6 +58,7 @@ export const consultationStatus = createStore<ConsultationStatus>({
   active: false,
   pollError: null,
   pendingCount: 0,
+  summaryText: '',
   connected: false,
   lastPollAt: null,
   oldestWaitMinutes: null,

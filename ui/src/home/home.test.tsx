@@ -1,7 +1,10 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { resetAccountForTests } from '../account/accountStore';
 import type { AutomationInfo } from '../automations/rules';
+import { navigationStore, takeSettingsTab } from '../frame/navigation';
+import { updaterStatus } from '../frame/statusSources';
+import { keepAwakeStore, nightDutyStore } from '../hbys/nightDuty';
 import { installMockHost } from '../host/mock';
 import type { ReportEntry, RunEntry } from '../report/runs/mergeRuns';
 import { engineStore } from '../startup/engine';
@@ -93,6 +96,19 @@ describe('home screen', () => {
     expect(screen.queryByText('Dikkat')).toBeNull();
     expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Hoşgeldiniz.');
   });
+
+  it('night duty that cannot keep the computer awake shows "Açık" with a warning, not as all well', () => {
+    nightDutyStore.setState({ enabled: true });
+    render(<HomeScreen />);
+    const tile = screen.getByText('Nöbet').closest('button')!;
+    expect(tile.querySelector('.tile-value')!.className).toContain('tone-success');
+    act(() => keepAwakeStore.setState({ active: false, error: 'login1 yok' }));
+    expect(tile.querySelector('.tile-value')!.className).toContain('tone-warning');
+    expect(tile.textContent).toBe('NöbetAçıkUyku engellenemedi');
+    act(() => nightDutyStore.setState({ enabled: false }));
+    expect(tile.textContent).toBe('NöbetKapalı');
+    keepAwakeStore.setState({ active: false, error: null });
+  });
 });
 
 describe('help screen', () => {
@@ -116,5 +132,14 @@ describe('help screen', () => {
     expect(screen.getByText(/AES-256-GCM/)).toBeTruthy();
     fireEvent.click(open[0]);
     expect(screen.queryAllByRole('button', { expanded: true })).toHaveLength(0);
+  });
+
+  it('"Hakkında ve sürüm bilgisi" opens the settings on "Hakkında", also while an update is offered', () => {
+    updaterStatus.setState({ available: { version: '0.9.0' } });
+    render(<HelpScreen />);
+    fireEvent.click(screen.getByRole('button', { name: 'Hakkında ve sürüm bilgisi (Ayarlar → Hakkında)' }));
+    expect(navigationStore.getState().screen).toBe('settings');
+    expect(takeSettingsTab()).toBe('about');
+    updaterStatus.setState({ available: null });
   });
 });
