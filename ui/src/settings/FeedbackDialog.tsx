@@ -4,7 +4,7 @@
 import { useState } from 'react';
 import { cloudErrorText, cloudRequest } from '../cloud/client';
 import { createStore, useStore } from '../core/store';
-import { ModalDialog } from '../frame/ModalDialog';
+import { CountedTextArea, SendDialog, useSend } from './SendDialog';
 
 export const FEEDBACK_TYPES = [
   { id: 'bug', label: 'Hata bildirimi' },
@@ -32,64 +32,30 @@ function FeedbackDialog({ onClose }: { onClose: () => void }) {
   const [type, setType] = useState<string>('question');
   const [subject, setSubject] = useState('');
   const [body, setBody] = useState('');
-  const [sending, setSending] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [sent, setSent] = useState(false);
-
-  const send = async () => {
-    if (subject.trim() === '' || body.trim() === '') {
-      setError('Konu ve mesaj boş bırakılamaz.');
-      return;
-    }
-    setError(null);
-    setSending(true);
-    try {
-      await cloudRequest('feedback.send', { type, subject: subject.trim(), body: body.trim() });
-      setSent(true);
-    } catch (err) {
-      setError(err instanceof Error ? cloudErrorText(err) : String(err));
-    } finally {
-      setSending(false);
-    }
-  };
-
-  if (sent) {
-    return (
-      <ModalDialog
-        open
-        onClose={onClose}
-        title="✓ Mesajınız iletildi"
-        size="sm"
-        closeOnEscape={false}
-        closeOnOutsideClick={false}
-        footer={
-          <button type="button" className="btn btn-primary" onClick={onClose}>
-            Kapat
-          </button>
-        }
-      >
-        <p>En kısa sürede dönüş yapılacak. Acil bir konuysa WhatsApp'tan da ulaşabilirsiniz.</p>
-      </ModalDialog>
-    );
-  }
+  const [blank, setBlank] = useState(false);
+  const send = useSend(
+    () => cloudRequest('feedback.send', { type, subject: subject.trim(), body: body.trim() }),
+    (err) => (err instanceof Error ? cloudErrorText(err) : String(err)),
+  );
 
   return (
-    <ModalDialog
-      open
-      onClose={onClose}
+    <SendDialog
       title="Bize yazın"
       size="md"
-      closeOnEscape={false}
-      closeOnOutsideClick={false}
-      footer={
-        <>
-          <button type="button" className="btn btn-quiet" disabled={sending} onClick={onClose}>
-            İptal
-          </button>
-          <button type="button" className="btn btn-primary" disabled={sending} onClick={() => void send()}>
-            {sending ? 'Gönderiliyor…' : 'Gönder'}
-          </button>
-        </>
+      sending={send.sending}
+      error={blank ? 'Konu ve mesaj boş bırakılamaz.' : send.error}
+      onSend={() => {
+        const empty = subject.trim() === '' || body.trim() === '';
+        setBlank(empty);
+        if (!empty) send.run();
+      }}
+      onClose={onClose}
+      sent={
+        send.result && {
+          title: '✓ Mesajınız iletildi',
+          size: 'sm',
+          body: <p>En kısa sürede dönüş yapılacak. Acil bir konuysa WhatsApp'tan da ulaşabilirsiniz.</p>,
+        }
       }
     >
       <p>
@@ -115,23 +81,14 @@ function FeedbackDialog({ onClose }: { onClose: () => void }) {
           onChange={(e) => setSubject(e.target.value)}
         />
       </label>
-      <label className="field">
-        Mesaj
-        <textarea
-          rows={6}
-          maxLength={MESSAGE_MAX}
-          placeholder="Detayları paylaşın — hangi otomasyonu çalıştırdığınızda, ne bekliyordunuz, ne oldu..."
-          value={body}
-          onChange={(e) => setBody(e.target.value)}
-        />
-      </label>
-      <div className="field-foot">
-        <span />
-        <span className="counter">
-          {body.length}/{MESSAGE_MAX}
-        </span>
-      </div>
-      {error && <p className="form-error">{error}</p>}
-    </ModalDialog>
+      <CountedTextArea
+        label="Mesaj"
+        rows={6}
+        max={MESSAGE_MAX}
+        placeholder="Detayları paylaşın — hangi otomasyonu çalıştırdığınızda, ne bekliyordunuz, ne oldu..."
+        value={body}
+        onChange={setBody}
+      />
+    </SendDialog>
   );
 }

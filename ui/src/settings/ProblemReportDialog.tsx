@@ -3,7 +3,6 @@
 
 import { useEffect, useState } from 'react';
 import { useStore } from '../core/store';
-import { ModalDialog } from '../frame/ModalDialog';
 import { closeProblemReport, problemReport } from '../frame/statusSources';
 import {
   collectBundle,
@@ -13,6 +12,7 @@ import {
   submitProblemReport,
   type DiagnosticBundle,
 } from './problemReport';
+import { CountedTextArea, SendDialog, useSend } from './SendDialog';
 
 export function ProblemReportOverlay() {
   const state = useStore(problemReport, (s) => s);
@@ -26,9 +26,11 @@ function ProblemReportDialog({ prefill, onClose }: { prefill: string; onClose: (
   const [bundle, setBundle] = useState<DiagnosticBundle | null>(null);
   const [snapshot, setSnapshot] = useState<Record<string, string>>({});
   const [openPreview, setOpenPreview] = useState(false);
-  const [sending, setSending] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [reportId, setReportId] = useState<string | null>(null);
+  const send = useSend(async () => {
+    const result = await submitProblemReport(text, withLogs);
+    if (!result.ok) throw new Error(result.error);
+    return result.reportId;
+  });
 
   useEffect(() => {
     if (!withLogs) {
@@ -49,77 +51,42 @@ function ProblemReportDialog({ prefill, onClose }: { prefill: string; onClose: (
     };
   }, [withLogs]);
 
-  const send = async () => {
-    setError(null);
-    setSending(true);
-    const result = await submitProblemReport(text, withLogs);
-    setSending(false);
-    if (result.ok) setReportId(result.reportId);
-    else setError(result.error);
-  };
-
-  if (reportId !== null) {
-    return (
-      <ModalDialog
-        open
-        onClose={onClose}
-        title="✓ Rapor iletildi"
-        size="md"
-        closeOnEscape={false}
-        closeOnOutsideClick={false}
-        footer={
-          <button type="button" className="btn btn-primary" onClick={onClose}>
-            Kapat
-          </button>
-        }
-      >
-        <p>Raporunuz alındı. Ekibimiz inceleyecek; gerekirse Helvo hesabınıza tanımlı e-posta üzerinden ulaşılacak.</p>
-        <p>
-          Rapor numarası: <code className="report-id">{reportId}</code>
-        </p>
-      </ModalDialog>
-    );
-  }
-
   const lines = bundle ? previewLines(bundle) : [];
   return (
-    <ModalDialog
-      open
-      onClose={onClose}
+    <SendDialog
       title="Sorun bildir"
       size="lg"
-      closeOnEscape={false}
-      closeOnOutsideClick={false}
-      footer={
-        <>
-          <button type="button" className="btn btn-quiet" disabled={sending} onClick={onClose}>
-            İptal
-          </button>
-          <button type="button" className="btn btn-primary" disabled={sending} onClick={() => void send()}>
-            {sending ? 'Gönderiliyor…' : 'Gönder'}
-          </button>
-        </>
+      sending={send.sending}
+      error={send.error}
+      onSend={send.run}
+      onClose={onClose}
+      sent={
+        send.result && {
+          title: '✓ Rapor iletildi',
+          size: 'md',
+          body: (
+            <>
+              <p>
+                Raporunuz alındı. Ekibimiz inceleyecek; gerekirse Helvo hesabınıza tanımlı e-posta üzerinden ulaşılacak.
+              </p>
+              <p>
+                Rapor numarası: <code className="report-id">{send.result.value}</code>
+              </p>
+            </>
+          ),
+        }
       }
     >
       <p>Yaşadığınız sorunu kısaca anlatın. Log dosyaları (varsa) çözüme hız katar.</p>
-      <label className="field">
-        Sorunun kısa özeti
-        <textarea
-          rows={5}
-          maxLength={DESCRIPTION_MAX}
-          placeholder="Örn: Mac'te Helvo'yu açtım, giriş yaptım ama sidecar bağlanmadı."
-          value={text}
-          onChange={(e) => setText(e.target.value)}
-        />
-      </label>
-      <div className="field-foot">
-        <span className="hint">
-          Lütfen hasta bilgisi yazmayın. Sorunu hastadan bağımsız anlatın, hangi ekranda ne yaptığınız yeterli.
-        </span>
-        <span className="counter">
-          {text.length}/{DESCRIPTION_MAX}
-        </span>
-      </div>
+      <CountedTextArea
+        label="Sorunun kısa özeti"
+        rows={5}
+        max={DESCRIPTION_MAX}
+        placeholder="Örn: Mac'te Helvo'yu açtım, giriş yaptım ama sidecar bağlanmadı."
+        value={text}
+        onChange={setText}
+        hint="Lütfen hasta bilgisi yazmayın. Sorunu hastadan bağımsız anlatın, hangi ekranda ne yaptığınız yeterli."
+      />
       <label className="check">
         <input type="checkbox" checked={withLogs} onChange={(e) => setWithLogs(e.target.checked)} />
         <span>
@@ -157,7 +124,6 @@ function ProblemReportDialog({ prefill, onClose }: { prefill: string; onClose: (
           )}
         </div>
       )}
-      {error && <p className="form-error">{error}</p>}
-    </ModalDialog>
+    </SendDialog>
   );
 }
