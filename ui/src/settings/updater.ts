@@ -69,7 +69,8 @@ export async function check(): Promise<void> {
       store.setState({ available: null, lastCheckedAt: nowText() });
     }
   } catch (err) {
-    // The previous offer stays; the hourly check tries again.
+    // The program could not check (no updater, the server unreachable, a bad answer): the tab shows why, never
+    // "up to date"; the hourly check opens no dialog. The previous offer stays; the hourly check tries again.
     store.setState({ error: errorText(err), lastCheckedAt: nowText() });
   } finally {
     store.setState({ checking: false });
