@@ -1,8 +1,10 @@
 // Consultation tracking in Chromium against helvo-bridge (its real consultation and alarm services), the stand-in
 // engine (consultations received some minutes before each fetch) and the cloud stand-in: the session connects
 // through an engine event, polling starts, two rules fire, both ring and open the overlay, acknowledging shows the
-// second, snoozing moves it to the snoozed list, the cloud account receives two notifications, and an older rule
-// is saved back as a time range. Screenshots of the screen, the editor and the overlay in every theme land in
+// second, snoozing moves it to the snoozed list, the cloud account receives two notifications, night duty warns
+// that the computer cannot be kept awake, a cancelled snooze brings the alarm back (with a notification of its
+// own, its overlay holding the keyboard over an open dialog and saying that its sound was refused), and an older
+// rule is saved back as a time range. Screenshots of the screen, the editor and the overlay in every theme land in
 // $HELVO_SCREENSHOTS.
 //
 // Run: node --test ui/e2e/consultation.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
@@ -72,7 +74,14 @@ before(async () => {
   await new Promise((r) => hbysServer.listen(0, '127.0.0.1', r));
   h = await suite.harness(
     { users: [AYSE] },
-    { env: { HELVO_STANDIN_TESTING: '1', HELVO_STANDIN_SCENARIO: JSON.stringify(SCENARIO) } },
+    {
+      env: {
+        HELVO_STANDIN_TESTING: '1',
+        HELVO_STANDIN_SCENARIO: JSON.stringify(SCENARIO),
+        // No login manager to ask: night duty's sleep prevention is refused, as on a machine without one.
+        DBUS_SYSTEM_BUS_ADDRESS: 'unix:path=/nonexistent/helvo-test-system-bus',
+      },
+    },
   );
   await h.command('config_set', { key: 'hbys', value: { url: `http://127.0.0.1:${hbysServer.address().port}/` } });
 });
@@ -118,14 +127,18 @@ const decode = (b64) => JSON.parse(Buffer.from(b64, 'base64').toString('utf8'));
 describe('consultation tracking', () => {
   it('polls, rings and overlays two alarms, acknowledges, snoozes, notifies the cloud and saves an older rule as a range', async () => {
     const { page, context, consoleLines } = await suite.newPage(h, { width: 1360, height: 900 });
-    // Every play request of an audio element is recorded with its outcome.
+    // Every play request of an audio element is recorded with its outcome; `__refusePlays` makes the web view
+    // refuse them, as one without a sound device does.
     await context.addInitScript(() => {
       window.__plays = [];
+      window.__refusePlays = false;
       const play = HTMLMediaElement.prototype.play;
       HTMLMediaElement.prototype.play = function () {
         const entry = { src: this.currentSrc || this.src, outcome: 'pending' };
         window.__plays.push(entry);
-        const p = play.call(this);
+        const p = window.__refusePlays
+          ? Promise.reject(new DOMException('no audio output', 'NotAllowedError'))
+          : play.call(this);
         p.then(() => (entry.outcome = 'played')).catch((e) => (entry.outcome = `refused: ${e.name}`));
         return p;
       };
@@ -219,6 +232,66 @@ describe('consultation tracking', () => {
     assert.equal(meta.consultationCount, 1);
     assert.ok(meta.maxWaitMinutes >= 75, JSON.stringify(meta));
     assert.equal(sent[0].kind, 'alarm.consultation');
+
+    // Night duty on: the computer cannot be kept awake here, and the night-duty status says so.
+    await screenArea.getByRole('button', { name: 'Nöbet', exact: true }).click();
+    const duty = page.getByRole('dialog', { name: 'Nöbet & Otomatik Giriş' });
+    await duty.getByRole('switch', { name: 'Nöbet modu' }).check({ force: true });
+    await duty.getByText(/^Bilgisayarın uykuya geçmesi engellenemedi/).waitFor();
+    await shot(page, 'consultation-night-duty-sleep-refused');
+    await duty.getByRole('button', { name: 'Kapat' }).click();
+    await screenArea.getByRole('button', { name: 'Nöbet modu · uyku engellenemedi' }).waitFor();
+    // The menu's icons keep their size beside a label that wraps for its "Çalışıyor" mark.
+    assert.deepEqual(
+      await menu(page)
+        .locator('.nav-entry > .icon')
+        .evaluateAll((icons) => [...new Set(icons.map((i) => i.getBoundingClientRect().width))]),
+      [18],
+    );
+    await screenArea
+      .getByRole('status')
+      .getByText(/^Bilgisayarın uykuya geçmesi engellenemedi/)
+      .waitFor();
+
+    // The snooze of the second alarm ends by the program's own command while a consultation's detail is open:
+    // the alarm comes back with a new trigger, notifies the cloud again, and the overlay takes the keyboard from
+    // the dialog beneath it. Its sound is refused this time, and the overlay says so.
+    const RULE_ID = { 'Uzun bekleyen': 'r-wait', 'Acil istem': 'r-urgent' };
+    const notified = () => (h.cloud.state.notifications.get(AYSE.id) ?? []).map((n) => decode(n.encryptedPayload));
+    await cards.first().click();
+    const detail = page.getByRole('dialog', { name: 'Enfeksiyon Hastalıkları konsültasyonu' });
+    await detail.waitFor();
+    await page.evaluate(() => (window.__refusePlays = true));
+    await h.command('alarm_cancel_snooze', { ruleId: RULE_ID[second] });
+    await overlay.locator('.alarm-rule', { hasText: second }).waitFor();
+    await eventually(() => assert.equal(notified().length, 3, JSON.stringify(notified())));
+    const again = notified()[2];
+    assert.equal(again.ruleId, RULE_ID[second]);
+    assert.notEqual(again.triggeredAt, payloads.find((p) => p.ruleId === RULE_ID[second]).triggeredAt);
+    const focusInOverlay = () =>
+      page.evaluate(() => document.querySelector('.alarm-box')?.contains(document.activeElement) ?? false);
+    assert.equal(await focusInOverlay(), true);
+    for (let i = 0; i < 7; i++) {
+      await page.keyboard.press('Tab');
+      assert.equal(await focusInOverlay(), true, `Tab ${i + 1}`);
+    }
+    await page.keyboard.press('Escape');
+    await overlay.getByText(/^Alarm sesi çalınamadı/).waitFor();
+    assert.equal(await detail.isVisible(), true);
+    await shot(page, 'consultation-overlay-over-dialog');
+
+    // Snoozed again, then brought back by the page's own "İptal": a fourth notification.
+    await overlay.getByRole('button', { name: '5 dk' }).click();
+    await overlay.waitFor({ state: 'detached' });
+    await page.keyboard.press('Escape');
+    await detail.waitFor({ state: 'detached' });
+    await page.evaluate(() => (window.__refusePlays = false));
+    await snoozed.getByRole('button', { name: 'İptal' }).click();
+    await overlay.locator('.alarm-rule', { hasText: second }).waitFor();
+    await eventually(() => assert.equal(notified().length, 4, JSON.stringify(notified())));
+    assert.equal(notified()[3].ruleId, RULE_ID[second]);
+    await overlay.getByRole('button', { name: 'Anlaşıldı' }).click();
+    await overlay.waitFor({ state: 'detached' });
 
     await themed(page, 'consultation-screen');
 

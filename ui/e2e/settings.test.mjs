@@ -96,6 +96,24 @@ describe('updates', () => {
     await context.close();
     noPageErrors(consoleLines);
   });
+
+  it('with the update server unreachable, "Şimdi kontrol et" shows why and never "up to date"', async () => {
+    await updates.close();
+    const { page, context } = await signedIn(hu);
+    await openSettings(page, 'Güncelleme');
+    // The check at start-up failed already: the tab says so, and no dialog came up for it.
+    await page.getByText(/^Hata: Güncelleme sunucusuna ulaşılamadı\./).waitFor();
+    assert.equal(await page.getByRole('dialog').count(), 0);
+    await page.getByRole('button', { name: 'Şimdi kontrol et' }).click();
+    await page.getByRole('button', { name: 'Şimdi kontrol et' }).waitFor();
+    await page
+      .getByText('Hata: Güncelleme sunucusuna ulaşılamadı. İnternet bağlantınızı denetleyip yeniden deneyin.')
+      .waitFor();
+    assert.equal(await page.getByText('En güncel sürümü kullanıyorsunuz.').count(), 0);
+    assert.doesNotMatch(await page.getByText(/^Son kontrol: /).textContent(), /henüz/);
+    await shot(page, 'update-check-unreachable');
+    await context.close();
+  });
 });
 
 describe('reports and messages', () => {
@@ -226,6 +244,14 @@ describe('run-report upload', () => {
       .first()
       .waitFor();
     await shot(page, 'home-after-run');
+    // The quick-start tiles stay inside the home column (a long description once widened them past it).
+    const beyond = await page.evaluate(() => {
+      const column = document.querySelector('.home').getBoundingClientRect();
+      return [...document.querySelectorAll('.quick-start')]
+        .map((tile) => Math.round(tile.getBoundingClientRect().right - column.right))
+        .filter((px) => px > 0);
+    });
+    assert.deepEqual(beyond, []);
     await context.close();
   });
 });
