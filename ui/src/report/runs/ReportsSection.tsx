@@ -156,7 +156,9 @@ export function ReportsSection({ ownsRun, nameOf }: ListReportsProps) {
     else void openInWindow(runId, () => undefined);
   };
 
-  if (state.entries.length === 0 && !state.loading) {
+  // Only a list read and found empty says so; a stale one (emptied by a run that finished while it was closed)
+  // keeps its header, whose opening reads it afresh.
+  if (state.entries.length === 0 && !state.loading && !state.stale) {
     return (
       <section className="runs-section runs-section--empty" aria-label="Raporlar ve çıktılar">
         <span className="runs-title">Raporlar ve çıktılar</span> <span aria-hidden="true">·</span>{' '}
@@ -170,7 +172,7 @@ export function ReportsSection({ ownsRun, nameOf }: ListReportsProps) {
       <div className="runs-head">
         <button type="button" className="runs-toggle" aria-expanded={state.open} onClick={() => s.toggle()}>
           <span aria-hidden="true">{state.open ? '▾' : '▸'}</span> Raporlar ve çıktılar{' '}
-          <span className="count">({state.entries.length})</span>
+          {!state.stale && <span className="count">({state.entries.length})</span>}
         </button>
         {state.open && (
           <button
@@ -186,7 +188,7 @@ export function ReportsSection({ ownsRun, nameOf }: ListReportsProps) {
         )}
       </div>
       {state.open &&
-        (state.loading && state.entries.length === 0 ? (
+        ((state.loading || state.stale) && state.entries.length === 0 ? (
           <p className="muted">Yükleniyor...</p>
         ) : state.entries.length === 0 ? (
           <p className="muted">Henüz rapor veya çıktı yok. Otomasyon çalıştırınca burada görünecek.</p>
