@@ -2,7 +2,7 @@
 // the right that the notes editor fills. Loading and the frame live here; the patient's report is PatientReport.
 // What other screens add (header buttons, a banner, a unit filter, the right drawer) comes in through slots.
 
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { storageKeys } from '../core/storageKeys';
 import { readSetting, useStore, writeSetting } from '../core/store';
 import { closeWindow } from '../host';
@@ -23,6 +23,34 @@ function isTyping(target: EventTarget | null): boolean {
     return !['button', 'checkbox', 'radio', 'range', 'color', 'file', 'submit', 'reset', 'image'].includes(target.type);
   }
   return false;
+}
+
+// A modal dialog that does not hold the viewer lies over it (the export dialog, an alarm): the keys are its.
+function underDialog(viewer: Element | null): boolean {
+  return [...document.querySelectorAll('[aria-modal="true"]')].some((d) => !d.contains(viewer));
+}
+
+// Narrower than this, the list, a readable report column and the notes drawer do not fit side by side: the
+// notes go under the report.
+const SIDE_BY_SIDE_MIN = 940;
+
+function useNarrow(element: RefObject<HTMLElement | null>, min: number): boolean {
+  const [narrow, setNarrow] = useState(false);
+  useLayoutEffect(() => {
+    const el = element.current;
+    if (!el) return;
+    // 0: not laid out (hidden, or no layout engine)
+    const check = () => {
+      const width = el.getBoundingClientRect().width;
+      setNarrow(width > 0 && width < min);
+    };
+    check();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(check);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [element, min]);
+  return narrow;
 }
 
 function useRun(runId: string, load: (runId: string) => Promise<LoadedRun>): Loaded {
@@ -80,6 +108,16 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
   const selected = shown.find((p) => p.id === selectedId) ?? shown[0] ?? null;
   const position = selected ? shown.indexOf(selected) : -1;
   const [collapsed, setCollapsed] = useState(() => readSetting(storageKeys.sidebarCollapsed) === '1');
+  const root = useRef<HTMLElement>(null);
+  const main = useRef<HTMLElement>(null);
+  const body = useRef<HTMLDivElement>(null);
+  const stacked = useNarrow(body, SIDE_BY_SIDE_MIN);
+
+  // Each patient opens at the top of the report, with the name and the panic notifications in view.
+  const selectedKey = selected?.id ?? null;
+  useLayoutEffect(() => {
+    if (main.current) main.current.scrollTop = 0;
+  }, [selectedKey]);
 
   const toggleList = (next: boolean) => {
     setCollapsed(next);
@@ -106,7 +144,7 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
-      if (e.altKey || e.ctrlKey || e.metaKey || isTyping(e.target)) return;
+      if (e.altKey || e.ctrlKey || e.metaKey || isTyping(e.target) || underDialog(root.current)) return;
       e.preventDefault();
       step(e.key === 'ArrowLeft' ? -1 : 1);
     };
@@ -120,7 +158,7 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
   const next = position >= 0 && position < shown.length - 1 ? shown[position + 1] : null;
 
   return (
-    <main className={`report-viewer report-${props.mode}${props.fullScreen ? ' report-fullscreen' : ''}`}>
+    <main ref={root} className={`report-viewer report-${props.mode}${props.fullScreen ? ' report-fullscreen' : ''}`}>
       <header className="report-header">
         <div className="report-heading">
           <h1>{reportTitle(run.meta)}</h1>
@@ -130,7 +168,7 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
       </header>
       {slots?.banner?.(ctx)}
       {slots?.filter?.({ ...ctx, shown, setFilter: (f) => setPredicate(() => f) })}
-      <div className="report-body">
+      <div className={stacked ? 'report-body report-stacked' : 'report-body'} ref={body}>
         {collapsed ? (
           <button
             type="button"
@@ -166,7 +204,7 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
           </nav>
         )}
         {slots?.listHandle?.(ctx)}
-        <section className="report-main">
+        <section className="report-main" ref={main}>
           {selected ? (
             <>
               <div className="report-nav" role="toolbar" aria-label="Hasta gezinme">
