@@ -34,6 +34,8 @@ function longRun() {
     fx.index[id] = { ad };
   }
   fx.run = { ...fx.run, patientIds: people.map(([id]) => id) };
+  // a request typed without a space
+  long.visit.extras.consultations[0].istemSebebi = `Antibiyotik_düzenlemesi_${'x'.repeat(160)}`;
   return fx;
 }
 
@@ -267,6 +269,26 @@ describe('visit report window', () => {
       assert.deepEqual(wrapped, [], `at ${width} px`);
       await shot(w, `report-window-${width}`);
     }
+
+    // In that narrow column: a culture's caret stays on its title's line, a long request stays in its card, the
+    // vasopressors carry one bullet each.
+    const blood = w.locator('.culture-card').filter({ hasText: 'Kan kültürü' });
+    await blood.scrollIntoViewIfNeeded();
+    const [caretLine, titleLine] = await blood.evaluate((card) =>
+      [card.querySelector('summary'), card.querySelector('summary .culture-summary')].map(
+        (e) => e.getBoundingClientRect().top,
+      ),
+    );
+    assert.ok(Math.abs(caretLine - titleLine) < 4, `caret at ${caretLine}, title at ${titleLine}`);
+    const consult = w.locator('.consult').filter({ hasText: 'Antibiyotik_düzenlemesi_' });
+    await consult.scrollIntoViewIfNeeded();
+    assert.equal(await consult.evaluate((c) => c.scrollWidth <= c.clientWidth), true);
+    const pressor = w.getByRole('listitem').filter({ hasText: 'Noradrenalin' });
+    await pressor.scrollIntoViewIfNeeded();
+    assert.deepEqual(await pressor.evaluate((li) => [li.textContent, getComputedStyle(li).listStyleType]), [
+      '• Noradrenalin',
+      'none',
+    ]);
     await w.close();
     await context.close();
     assert.deepEqual(

@@ -383,7 +383,7 @@ export function CeibaSection({ ceiba }: { ceiba: Ceiba | null }) {
       {ceiba.vasopressors.length === 0 ? (
         <p className="muted">Aktif vazopressör yok.</p>
       ) : (
-        <ul className="report-list-plain">
+        <ul className="report-list-plain report-list-bare">
           {ceiba.vasopressors.map((x, i) => (
             <li key={i}>• {dash(x.name)}</li>
           ))}
