@@ -157,6 +157,9 @@ describe('visit report window', () => {
     assert.equal(await patientName(w), 'Bora Şen');
     await w.getByText("⚠ Uyarı bilgisi HBYS'den alınamadı").waitFor();
     await w.getByText(/Bu raporda eksik bölümler var — KLİNİK KARAR/).waitFor();
+    // Laboratory, cultures and screening come from the skipped lab source: none of them says "yok".
+    assert.equal(await w.getByText('⚠ Lab bilgisi alınamadı (önkoşul eksik)').count(), 1);
+    assert.equal(await w.getByText(/Bu hastanın (lab|tarama|henüz kültür) sonucu yok/).count(), 0);
     await w.evaluate(() => {
       const input = document.createElement('input');
       input.id = 'deneme';
