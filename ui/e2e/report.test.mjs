@@ -205,12 +205,7 @@ describe('visit report window', () => {
   });
 
   it('each patient opens at its top, keys go to the dialog on top, a narrow window keeps the report readable', async () => {
-    const { page, context, consoleLines } = await suite.newPage(h);
-    await page.goto(h.url);
-    const form = page.getByLabel('Email adresiniz');
-    await Promise.race([form.waitFor(), menu(page).waitFor()]);
-    if (await form.isVisible()) await signIn(page, AYSE.email, PASSWORD);
-    await menu(page).waitFor();
+    const { page, context, consoleLines } = await suite.signedIn(h);
     const w = await openReportWindow(context, page, '20260312-2104_dahiliye-vizit', longRun());
     const main = w.locator('.report-main');
     const position = () => w.locator('.report-nav-pos').innerText();

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { AYSE, browserSuite, menu, PASSWORD, shot, signIn, runDemoVisit } from './browser.mjs';
+import { AYSE, browserSuite, menu, shot, runDemoVisit } from './browser.mjs';
 
 const suite = browserSuite();
 let h;
@@ -18,19 +18,9 @@ before(async () => {
   h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
 });
 
-async function signedIn() {
-  const made = await suite.newPage(h);
-  await made.page.goto(h.url);
-  const form = made.page.getByLabel('Email adresiniz');
-  await Promise.race([form.waitFor(), menu(made.page).waitFor()]);
-  if (await form.isVisible()) await signIn(made.page, AYSE.email, PASSWORD);
-  await menu(made.page).waitFor();
-  return made;
-}
-
 describe('reports and outputs', () => {
   it('a finished visit run lists its report and folder; the folder opens, the report is deleted', async () => {
-    const { page, context, consoleLines } = await signedIn();
+    const { page, context, consoleLines } = await suite.signedIn(h);
     await runDemoVisit(page);
     const section = page.getByRole('region', { name: 'Raporlar ve çıktılar' });
     await section.getByRole('button', { name: /Raporlar ve çıktılar \(2\)/ }).waitFor();

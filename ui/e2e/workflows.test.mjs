@@ -117,11 +117,7 @@ describe('workflows inbox', () => {
   });
 
   it('the library lists the tools and what the catalogue adds; a free item is acquired and leaves the list', async () => {
-    const { page, context, consoleLines } = await suite.newPage(h);
-    await page.goto(h.url);
-    const form = page.getByLabel('Email adresiniz');
-    await Promise.race([form.waitFor(), menu(page).waitFor()]);
-    if (await form.isVisible()) await signIn(page, AYSE.email, PASSWORD);
+    const { page, context, consoleLines } = await suite.signedIn(h);
     await menu(page).getByRole('button', { name: 'Kütüphane' }).click();
     const offer = page.getByRole('region', { name: 'Eklenebilecekler' });
     await offer.getByText('Talep ile', { exact: true }).waitFor();

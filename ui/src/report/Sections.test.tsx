@@ -23,19 +23,24 @@ const layout = (extras: unknown, id: 'classic' | 'two-col' = 'classic', override
   render(<ReportLayout extras={readExtras(extras)} layout={id} overrides={overrides} />);
 const text = () => document.body.textContent ?? '';
 
+// The "none" texts of the sections built from a fetched source.
+const NONE_TEXTS = [
+  'Bu hastanın lab sonucu yok.',
+  'Bu hastanın henüz kültür sonucu yok.',
+  'Bu hastanın tarama (antijen/PCR + rektal sürüntü) sonucu yok.',
+  'Bu hastanın henüz görüntüleme sonucu yok.',
+  "Bu hastanın aktif order'ı yok.",
+  'Bu hastanın konsültasyon kaydı yok.',
+  'Bu hastanın klinik izlem kaydı yok.',
+];
+
 describe('empty, failed and skipped texts', () => {
   it('an empty visit shows every empty text and leaves out diagnoses, trend and intensive care', () => {
     layout({});
     for (const t of [
       "HBYS'de bu hasta için kayıtlı uyarı bulunamadı.",
       "HBYS'de bu hasta için kayıtlı alerji bulunamadı.",
-      'Bu hastanın lab sonucu yok.',
-      'Bu hastanın henüz kültür sonucu yok.',
-      'Bu hastanın tarama (antijen/PCR + rektal sürüntü) sonucu yok.',
-      'Bu hastanın henüz görüntüleme sonucu yok.',
-      "Bu hastanın aktif order'ı yok.",
-      'Bu hastanın konsültasyon kaydı yok.',
-      'Bu hastanın klinik izlem kaydı yok.',
+      ...NONE_TEXTS,
     ]) {
       expect(screen.getByText(t)).toBeTruthy();
     }
@@ -113,15 +118,6 @@ describe('empty, failed and skipped texts', () => {
 const UNFETCHED = {
   fetchHealth: { detay: 'failed', labs: 'failed', orders: 'skipped', consultations: 'failed', radiology: 'skipped' },
 };
-const NONE_TEXTS = [
-  'Bu hastanın lab sonucu yok.',
-  'Bu hastanın henüz kültür sonucu yok.',
-  'Bu hastanın tarama (antijen/PCR + rektal sürüntü) sonucu yok.',
-  'Bu hastanın henüz görüntüleme sonucu yok.',
-  "Bu hastanın aktif order'ı yok.",
-  'Bu hastanın konsültasyon kaydı yok.',
-  'Bu hastanın klinik izlem kaydı yok.',
-];
 // Title, badge and first line of every section.
 const sectionLines = (root: ParentNode) =>
   [...root.querySelectorAll('.report-section')].map((s) => {
