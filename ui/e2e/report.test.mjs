@@ -248,7 +248,6 @@ describe('visit report window', () => {
     const notes = w.getByRole('complementary', { name: 'Notlar' });
     for (const width of [760, 640]) {
       await w.setViewportSize({ width, height: 800 });
-      await w.locator('.report-stacked').waitFor();
       const [column, below] = await Promise.all([main.boundingBox(), notes.boundingBox()]);
       assert.ok(column.width >= 440, `report column ${column.width} px at ${width} px`);
       assert.deepEqual([below.x, below.width, below.y >= column.y + column.height - 1], [column.x, column.width, true]);

@@ -2,7 +2,7 @@
 // the right that the notes editor fills. Loading and the frame live here; the patient's report is PatientReport.
 // What other screens add (header buttons, a banner, a unit filter, the right drawer) comes in through slots.
 
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { storageKeys } from '../core/storageKeys';
 import { readSetting, useStore, writeSetting } from '../core/store';
 import { closeWindow } from '../host';
@@ -28,29 +28,6 @@ function isTyping(target: EventTarget | null): boolean {
 // A modal dialog that does not hold the viewer lies over it (the export dialog, an alarm): the keys are its.
 function underDialog(viewer: Element | null): boolean {
   return [...document.querySelectorAll('[aria-modal="true"]')].some((d) => !d.contains(viewer));
-}
-
-// Narrower than this, the list, a readable report column and the notes drawer do not fit side by side: the
-// notes go under the report.
-const SIDE_BY_SIDE_MIN = 940;
-
-function useNarrow(element: RefObject<HTMLElement | null>, min: number): boolean {
-  const [narrow, setNarrow] = useState(false);
-  useLayoutEffect(() => {
-    const el = element.current;
-    if (!el) return;
-    // 0: not laid out (hidden, or no layout engine)
-    const check = () => {
-      const width = el.getBoundingClientRect().width;
-      setNarrow(width > 0 && width < min);
-    };
-    check();
-    if (typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(check);
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, [element, min]);
-  return narrow;
 }
 
 function useRun(runId: string, load: (runId: string) => Promise<LoadedRun>): Loaded {
@@ -110,8 +87,6 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
   const [collapsed, setCollapsed] = useState(() => readSetting(storageKeys.sidebarCollapsed) === '1');
   const root = useRef<HTMLElement>(null);
   const main = useRef<HTMLElement>(null);
-  const body = useRef<HTMLDivElement>(null);
-  const stacked = useNarrow(body, SIDE_BY_SIDE_MIN);
 
   // Each patient opens at the top of the report, with the name and the panic notifications in view.
   const selectedKey = selected?.id ?? null;
@@ -168,7 +143,7 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
       </header>
       {slots?.banner?.(ctx)}
       {slots?.filter?.({ ...ctx, shown, setFilter: (f) => setPredicate(() => f) })}
-      <div className={stacked ? 'report-body report-stacked' : 'report-body'} ref={body}>
+      <div className="report-body">
         {collapsed ? (
           <button
             type="button"
@@ -204,40 +179,43 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
           </nav>
         )}
         {slots?.listHandle?.(ctx)}
-        <section className="report-main" ref={main}>
-          {selected ? (
-            <>
-              <div className="report-nav" role="toolbar" aria-label="Hasta gezinme">
-                <button
-                  type="button"
-                  className="btn"
-                  disabled={!prev}
-                  title={prev ? `← ${nameOf(prev)}` : 'Önceki hasta yok'}
-                  onClick={() => step(-1)}
-                >
-                  ← Önceki
-                </button>
-                <span className="report-nav-pos">
-                  {position + 1} / {shown.length}
-                </span>
-                <button
-                  type="button"
-                  className="btn"
-                  disabled={!next}
-                  title={next ? `${nameOf(next)} →` : 'Sonraki hasta yok'}
-                  onClick={() => step(1)}
-                >
-                  Sonraki →
-                </button>
-                <span className="muted report-nav-hint">←/→ klavye ile gez</span>
-              </div>
-              <PatientReport key={selected.id} patient={selected} layout={layout} />
-            </>
-          ) : (
-            <p className="muted report-empty">Hasta seçin</p>
-          )}
-        </section>
-        {selected && slots?.rightDrawer?.({ ...ctx, patient: selected })}
+        {/* the report and the drawer beside it, or the drawer under it where the body is narrow */}
+        <div className="report-pane">
+          <section className="report-main" ref={main}>
+            {selected ? (
+              <>
+                <div className="report-nav" role="toolbar" aria-label="Hasta gezinme">
+                  <button
+                    type="button"
+                    className="btn"
+                    disabled={!prev}
+                    title={prev ? `← ${nameOf(prev)}` : 'Önceki hasta yok'}
+                    onClick={() => step(-1)}
+                  >
+                    ← Önceki
+                  </button>
+                  <span className="report-nav-pos">
+                    {position + 1} / {shown.length}
+                  </span>
+                  <button
+                    type="button"
+                    className="btn"
+                    disabled={!next}
+                    title={next ? `${nameOf(next)} →` : 'Sonraki hasta yok'}
+                    onClick={() => step(1)}
+                  >
+                    Sonraki →
+                  </button>
+                  <span className="muted report-nav-hint">←/→ klavye ile gez</span>
+                </div>
+                <PatientReport key={selected.id} patient={selected} layout={layout} />
+              </>
+            ) : (
+              <p className="muted report-empty">Hasta seçin</p>
+            )}
+          </section>
+          {selected && slots?.rightDrawer?.({ ...ctx, patient: selected })}
+        </div>
       </div>
     </main>
   );
