@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, signIn, card, chooseUnit } from './browser.mjs';
+import { assertEventually, AYSE, browserSuite, menu, shot, card, chooseUnit } from './browser.mjs';
 
 const suite = browserSuite();
 let h;
@@ -18,15 +18,7 @@ before(async () => {
 });
 
 // Signed in, or restored from the sign-in an earlier test saved.
-async function signedIn() {
-  const made = await suite.newPage(h);
-  await made.page.goto(h.url);
-  const form = made.page.getByLabel('Email adresiniz');
-  await Promise.race([form.waitFor(), menu(made.page).waitFor()]);
-  if (await form.isVisible()) await signIn(made.page, AYSE.email, PASSWORD);
-  await menu(made.page).waitFor();
-  return made;
-}
+const signedIn = () => suite.signedIn(h);
 
 const open = (page, tool) => menu(page).getByRole('button', { name: tool }).click();
 

@@ -86,6 +86,16 @@ export function browserSuite() {
     },
     // a fresh page in the suite's browser (see newPage)
     newPage: (h, options) => newPage(browser, h, options),
+    // a fresh page on the frame: signed in as Ayşe, or restored from the sign-in an earlier test saved
+    async signedIn(h, options) {
+      const made = await newPage(browser, h, options);
+      await made.page.goto(h.url);
+      const form = made.page.getByLabel('Email adresiniz');
+      await Promise.race([form.waitFor(), menu(made.page).waitFor()]);
+      if (await form.isVisible()) await signIn(made.page, AYSE.email, PASSWORD);
+      await menu(made.page).waitFor();
+      return made;
+    },
     browser: () => browser,
   };
 }

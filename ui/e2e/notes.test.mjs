@@ -101,6 +101,47 @@ describe('doctor notes editor', () => {
     await context.close();
   });
 
+  it('typed characters that are marks survive saving, switching patients and reopening as typed', async () => {
+    const lines = [
+      '> 38,5 ateş olursa kan kültürü al',
+      'Doz 2*3*4 mg … __init__',
+      '# 3 numaralı yatak ~~değil~~ `kod` C:\\yol\\',
+      '1. doz - 2. doz',
+    ];
+    const blocks = (page) =>
+      area(page).evaluate((a) => [...a.children].map((c) => [c.tagName, c.textContent, c.querySelector('*')?.tagName]));
+    const asTyped = lines.map((l) => ['P', l, undefined]);
+
+    const { page, context, errors } = await editorPage();
+    await area(page).click();
+    for (const [i, line] of lines.entries()) {
+      if (i > 0) await page.keyboard.press('Enter');
+      await page.keyboard.type(line);
+    }
+    await page.getByRole('button', { name: 'Sonraki hasta' }).click();
+    await page.getByText('— İsmail Çelik').waitFor();
+    await page.getByRole('button', { name: 'Sonraki hasta' }).click();
+    await page.getByText('— Ayşe Işık').waitFor();
+    await page.getByText('Doz 2*3*4 mg').waitFor();
+    assert.deepEqual(await blocks(page), asTyped);
+    const saved = await stored(page);
+    assert.deepEqual(errors, []);
+    await context.close();
+
+    // Opened again over what was stored, and saved again unchanged.
+    const again = await editorPage({ stored: saved });
+    await again.page.getByText('Doz 2*3*4 mg').waitFor();
+    assert.deepEqual(await blocks(again.page), asTyped);
+    await area(again.page).click();
+    await again.page.keyboard.press('End');
+    await again.page.keyboard.type('x');
+    await again.page.keyboard.press('Backspace');
+    await again.page.keyboard.press('Control+s');
+    await area(again.page).blur();
+    assert.deepEqual(await stored(again.page), saved);
+    await again.context.close();
+  });
+
   it('pasting formatted text inserts its plain text only', async () => {
     const { page, context } = await editorPage();
     await area(page).click();

@@ -297,3 +297,43 @@ describe('extra windows and events through the harness', async () => {
     socket.close();
   });
 });
+
+describe('screens of the main window', async () => {
+  let h;
+  before(async () => {
+    h = await harness({ users: [AYSE] });
+  });
+
+  it('each screen keeps its own scroll place: a tool kept running where it was left, any other at its top', async () => {
+    const { page, context } = await suite.newPage(h, { width: 760, height: 420 });
+    await page.goto(h.url);
+    await signIn(page, AYSE.email, PASSWORD);
+    const nav = menu(page);
+    await nav.waitFor();
+    const area = page.locator('main.screen');
+    const place = () => area.evaluate((m) => m.scrollTop);
+    // scrolled to the end, and the scroll told before the next click
+    const toEnd = () =>
+      area.evaluate(async (m) => {
+        m.scrollTop = m.scrollHeight;
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        return m.scrollTop;
+      });
+    const open = (name) => nav.getByRole('button', { name, exact: true }).click();
+
+    await open('Vizitler');
+    await page.getByRole('article', { name: 'Örnek Vizit' }).waitFor();
+    const visits = await toEnd();
+    assert.ok(visits > 0, 'the visit list scrolls');
+    await open('Yardım');
+    assert.equal(await place(), 0);
+    assert.ok((await toEnd()) > 0, 'the help scrolls');
+    await open('Konsültasyon Bildirimi');
+    assert.equal(await place(), 0);
+    await open('Vizitler');
+    assert.equal(await place(), visits);
+    await open('Yardım');
+    assert.equal(await place(), 0);
+    await context.close();
+  });
+});

@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { AYSE, browserSuite, menu, PASSWORD, shot, signIn, runDemoVisit, seedVisitRun } from './browser.mjs';
+import { AYSE, browserSuite, menu, PASSWORD, shot, signIn, runDemoVisit, seedVisitRun, VISIT_RUN } from './browser.mjs';
 
 const THEMES = ['light', 'dark', 'high-contrast', 'reading'];
 
@@ -15,6 +15,50 @@ let h;
 before(async () => {
   h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
 });
+
+// Four patients with the first patient's long report, two in each unit: every switch lands on a report that
+// scrolls.
+function longRun() {
+  const fx = structuredClone(VISIT_RUN);
+  const long = fx.patients['p-a'];
+  const people = [
+    ['p-a', 'Ayten Kaya', '2', { id: 'u1', name: 'Dahiliye YB (3. kat)' }],
+    ['p-d', 'Deniz Ak', '3', { id: 'u1', name: 'Dahiliye YB (3. kat)' }],
+    ['p-e', 'Ece Yıldız', '4', { id: 'u2', name: 'Göğüs YB' }],
+    ['p-f', 'Fikret Oral', '5', { id: 'u2', name: 'Göğüs YB' }],
+  ];
+  fx.patients = {};
+  fx.index = {};
+  for (const [id, ad, oda, unit] of people) {
+    fx.patients[id] = { meta: { ...long.meta, ad, oda }, visit: { ...long.visit, unit } };
+    fx.index[id] = { ad };
+  }
+  fx.run = { ...fx.run, patientIds: people.map(([id]) => id) };
+  // a request typed without a space
+  long.visit.extras.consultations[0].istemSebebi = `Antibiyotik_düzenlemesi_${'x'.repeat(160)}`;
+  return fx;
+}
+
+// A run written straight into the signed-in user's data folder, opened in a report window of its own.
+async function openReportWindow(context, page, runId, fixture) {
+  seedVisitRun(await h.command('storage_data_dir_path'), runId, fixture);
+  const opened = context.waitForEvent('page');
+  await page.evaluate(
+    (id) =>
+      window.__HELVO__.invoke('host:webview.create_webview_window', {
+        label: `report-${id}`,
+        url: `index.html?reportRun=${encodeURIComponent(id)}`,
+        title: `Rapor — ${id}`,
+        width: 1200,
+        height: 800,
+      }),
+    runId,
+  );
+  const w = await opened;
+  await w.setViewportSize({ width: 1200, height: 800 });
+  await w.getByRole('heading', { level: 2 }).waitFor();
+  return w;
+}
 
 const listNames = (w) => w.getByRole('navigation', { name: 'Hastalar' }).locator('.report-list-name').allInnerTexts();
 const patientName = (w) => w.getByRole('heading', { level: 2 }).innerText();
@@ -113,6 +157,9 @@ describe('visit report window', () => {
     assert.equal(await patientName(w), 'Bora Şen');
     await w.getByText("⚠ Uyarı bilgisi HBYS'den alınamadı").waitFor();
     await w.getByText(/Bu raporda eksik bölümler var — KLİNİK KARAR/).waitFor();
+    // Laboratory, cultures and screening come from the skipped lab source: none of them says "yok".
+    assert.equal(await w.getByText('⚠ Lab bilgisi alınamadı (önkoşul eksik)').count(), 1);
+    assert.equal(await w.getByText(/Bu hastanın (lab|tarama|henüz kültür) sonucu yok/).count(), 0);
     await w.evaluate(() => {
       const input = document.createElement('input');
       input.id = 'deneme';
@@ -149,6 +196,96 @@ describe('visit report window', () => {
       }
     }
     await w.evaluate(() => localStorage.removeItem('helvo:report-layout'));
+    await w.close();
+    await context.close();
+    assert.deepEqual(
+      consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)),
+      [],
+    );
+  });
+
+  it('each patient opens at its top, keys go to the dialog on top, a narrow window keeps the report readable', async () => {
+    const { page, context, consoleLines } = await suite.signedIn(h);
+    const w = await openReportWindow(context, page, '20260312-2104_dahiliye-vizit', longRun());
+    const main = w.locator('.report-main');
+    const position = () => w.locator('.report-nav-pos').innerText();
+    // The report scrolled to its end, then the switch: the new patient's name at the top, in view.
+    const scrollDown = async () => assert.ok((await main.evaluate((m) => (m.scrollTop = m.scrollHeight))) > 0);
+    const nameInView = () =>
+      main.evaluate((m) => {
+        const name = m.querySelector('.patient-header h2').getBoundingClientRect();
+        const box = m.getBoundingClientRect();
+        return m.scrollTop === 0 && name.top >= box.top && name.bottom <= box.bottom;
+      });
+    const switches = [
+      ['the → key', () => w.keyboard.press('ArrowRight'), 'Deniz Ak'],
+      ['"Sonraki →"', () => w.getByRole('button', { name: 'Sonraki →' }).click(), 'Ece Yıldız'],
+      ['the ← key', () => w.keyboard.press('ArrowLeft'), 'Deniz Ak'],
+      ['the list', () => w.locator('.report-list-item', { hasText: 'Ayten Kaya' }).click(), 'Ayten Kaya'],
+      ['the unit filter', () => w.locator('.report-unit', { hasText: 'Göğüs YB' }).click(), 'Ece Yıldız'],
+    ];
+    for (const [how, go, name] of switches) {
+      await scrollDown();
+      await go();
+      await w.getByRole('heading', { level: 2, name }).waitFor();
+      assert.ok(await nameInView(), `after ${how}`);
+    }
+
+    // With the export dialog open the arrows are the dialog's; closed, they are the viewer's again.
+    assert.equal(await position(), '1 / 2');
+    await w.getByRole('button', { name: '⤓ Dışa aktar' }).click();
+    const exporter = w.getByRole('dialog', { name: 'Raporu Dışa Aktar' });
+    await exporter.waitFor();
+    await w.keyboard.press('ArrowRight');
+    await w.keyboard.press('ArrowRight');
+    assert.equal(await position(), '1 / 2');
+    await exporter.getByRole('button', { name: 'İptal' }).click();
+    await w.keyboard.press('ArrowRight');
+    assert.equal(await position(), '2 / 2');
+
+    // Narrow windows with the notes open: the report column keeps its width, the notes go under it.
+    await w.getByRole('button', { name: '▼ Notlar' }).click();
+    const notes = w.getByRole('complementary', { name: 'Notlar' });
+    for (const width of [760, 640]) {
+      await w.setViewportSize({ width, height: 800 });
+      const [column, below] = await Promise.all([main.boundingBox(), notes.boundingBox()]);
+      assert.ok(column.width >= 440, `report column ${column.width} px at ${width} px`);
+      assert.deepEqual([below.x, below.width, below.y >= column.y + column.height - 1], [column.x, column.width, true]);
+      // the header's and the navigation's buttons each on one line
+      const wrapped = await w.$$eval('.report-header button, .report-nav button', (buttons) =>
+        buttons
+          .filter((b) => {
+            const range = document.createRange();
+            range.selectNodeContents(b);
+            return (
+              new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size > 1
+            );
+          })
+          .map((b) => b.textContent),
+      );
+      assert.deepEqual(wrapped, [], `at ${width} px`);
+      await shot(w, `report-window-${width}`);
+    }
+
+    // In that narrow column: a culture's caret stays on its title's line, a long request stays in its card, the
+    // vasopressors carry one bullet each.
+    const blood = w.locator('.culture-card').filter({ hasText: 'Kan kültürü' });
+    await blood.scrollIntoViewIfNeeded();
+    const [caretLine, titleLine] = await blood.evaluate((card) =>
+      [card.querySelector('summary'), card.querySelector('summary .culture-summary')].map(
+        (e) => e.getBoundingClientRect().top,
+      ),
+    );
+    assert.ok(Math.abs(caretLine - titleLine) < 4, `caret at ${caretLine}, title at ${titleLine}`);
+    const consult = w.locator('.consult').filter({ hasText: 'Antibiyotik_düzenlemesi_' });
+    await consult.scrollIntoViewIfNeeded();
+    assert.equal(await consult.evaluate((c) => c.scrollWidth <= c.clientWidth), true);
+    const pressor = w.getByRole('listitem').filter({ hasText: 'Noradrenalin' });
+    await pressor.scrollIntoViewIfNeeded();
+    assert.deepEqual(await pressor.evaluate((li) => [li.textContent, getComputedStyle(li).listStyleType]), [
+      '• Noradrenalin',
+      'none',
+    ]);
     await w.close();
     await context.close();
     assert.deepEqual(

@@ -6,8 +6,10 @@
 // Run: node --test ui/e2e/reports.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { AYSE, browserSuite, menu, PASSWORD, shot, signIn, runDemoVisit } from './browser.mjs';
+import { AYSE, browserSuite, menu, shot, runDemoVisit } from './browser.mjs';
 
 const suite = browserSuite();
 let h;
@@ -16,19 +18,9 @@ before(async () => {
   h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
 });
 
-async function signedIn() {
-  const made = await suite.newPage(h);
-  await made.page.goto(h.url);
-  const form = made.page.getByLabel('Email adresiniz');
-  await Promise.race([form.waitFor(), menu(made.page).waitFor()]);
-  if (await form.isVisible()) await signIn(made.page, AYSE.email, PASSWORD);
-  await menu(made.page).waitFor();
-  return made;
-}
-
 describe('reports and outputs', () => {
   it('a finished visit run lists its report and folder; the folder opens, the report is deleted', async () => {
-    const { page, context, consoleLines } = await signedIn();
+    const { page, context, consoleLines } = await suite.signedIn(h);
     await runDemoVisit(page);
     const section = page.getByRole('region', { name: 'Raporlar ve çıktılar' });
     await section.getByRole('button', { name: /Raporlar ve çıktılar \(2\)/ }).waitFor();
@@ -62,10 +54,49 @@ describe('reports and outputs', () => {
     await section.getByRole('button', { name: /Raporlar ve çıktılar \(1\)/ }).waitFor();
     await page.reload();
     await menu(page).getByRole('button', { name: 'Vizitler' }).click();
-    await page
-      .getByRole('region', { name: 'Raporlar ve çıktılar' })
-      .getByRole('button', { name: /Raporlar ve çıktılar \(1\)/ })
-      .waitFor();
+    await section.getByRole('button', { name: /Raporlar ve çıktılar \(1\)/ }).waitFor();
+
+    // A cancelled output folder beside the finished one, as a run stopped half-way leaves it.
+    const [done] = await h.command('artifact_run_list');
+    const cut = path.join(path.dirname(done.dir), '2026-03-11T00-00-00-000Z__kesik');
+    fs.mkdirSync(cut);
+    fs.writeFileSync(
+      path.join(cut, '_run.json'),
+      JSON.stringify({ automationId: done.automationId, startedAt: '2026-03-11T00:00:00.000Z', status: 'cancelled' }),
+    );
+    fs.writeFileSync(path.join(cut, 'liste.csv'), 'yatak;ad\n');
+    await section.getByRole('button', { name: 'Yenile' }).click();
+    await rows.filter({ hasText: 'yarıda kesildi' }).waitFor();
+    // In a narrow window every row keeps its whole name; date, marks and counts go under it when they must.
+    for (const width of [760, 640]) {
+      await page.setViewportSize({ width, height: 800 });
+      const names = await rows
+        .locator('.run-name')
+        .evaluateAll((all) => all.map((n) => [n.textContent, n.clientWidth > 0 && n.scrollWidth <= n.clientWidth]));
+      assert.deepEqual(names, [
+        ['Örnek Vizit', true],
+        ['Örnek Vizit', true],
+      ]);
+      await section.scrollIntoViewIfNeeded();
+      await shot(page, `reports-section-${width}`);
+    }
+    await page.setViewportSize({ width: 1200, height: 800 });
+
+    // Closed, the section is emptied by the next finished run; it keeps its header, which opens to that run.
+    await section.getByRole('button', { name: /Raporlar ve çıktılar/ }).click();
+    await rows.first().waitFor({ state: 'detached' });
+    const demo = page.getByRole('article', { name: 'Örnek Vizit' });
+    assert.equal(await demo.getByText('Rapor hazır.').count(), 0);
+    await demo.getByRole('button', { name: 'Çalıştır' }).click();
+    await demo.getByText('Rapor hazır.').waitFor({ timeout: 60_000 });
+    await menu(page).getByRole('button', { name: 'Anasayfa' }).click();
+    await menu(page).getByRole('button', { name: 'Vizitler' }).click();
+    const header = section.getByRole('button', { name: 'Raporlar ve çıktılar' });
+    assert.equal(await header.getAttribute('aria-expanded'), 'false');
+    assert.equal(await section.getByText(/Henüz rapor veya çıktı yok/).count(), 0);
+    await header.click();
+    await rows.filter({ hasText: 'hasta' }).waitFor();
+    await section.getByRole('button', { name: /Raporlar ve çıktılar \(4\)/ }).waitFor();
     assert.deepEqual(
       consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)),
       [],

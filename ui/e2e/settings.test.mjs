@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, signIn, runDemoVisit } from './browser.mjs';
+import { assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, runDemoVisit } from './browser.mjs';
 import { startUpdateServer } from './updateServer.mjs';
 
 const suite = browserSuite();
@@ -23,15 +23,7 @@ before(async () => {
   h = await suite.harness(SEED, { env: { HELVO_STANDIN_STEP_MS: '150', HELVO_STANDIN_TESTING: '1' } });
 });
 
-async function signedIn(harness = h) {
-  const made = await suite.newPage(harness);
-  await made.page.goto(harness.url);
-  const form = made.page.getByLabel('Email adresiniz');
-  await Promise.race([form.waitFor(), menu(made.page).waitFor()]);
-  if (await form.isVisible()) await signIn(made.page, AYSE.email, PASSWORD);
-  await menu(made.page).waitFor();
-  return made;
-}
+const signedIn = (harness = h) => suite.signedIn(harness);
 
 const openSettings = async (page, tab) => {
   await menu(page).getByRole('button', { name: 'Ayarlar' }).click();

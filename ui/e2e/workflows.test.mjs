@@ -6,6 +6,8 @@
 // Run: node --test ui/e2e/workflows.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { before, describe, it } from 'node:test';
 import { assertEventually, AYSE, browserSuite, menu, PASSWORD, shot, signIn } from './browser.mjs';
 
@@ -115,11 +117,7 @@ describe('workflows inbox', () => {
   });
 
   it('the library lists the tools and what the catalogue adds; a free item is acquired and leaves the list', async () => {
-    const { page, context, consoleLines } = await suite.newPage(h);
-    await page.goto(h.url);
-    const form = page.getByLabel('Email adresiniz');
-    await Promise.race([form.waitFor(), menu(page).waitFor()]);
-    if (await form.isVisible()) await signIn(page, AYSE.email, PASSWORD);
+    const { page, context, consoleLines } = await suite.signedIn(h);
     await menu(page).getByRole('button', { name: 'Kütüphane' }).click();
     const offer = page.getByRole('region', { name: 'Eklenebilecekler' });
     await offer.getByText('Talep ile', { exact: true }).waitFor();
@@ -140,11 +138,18 @@ describe('workflows inbox', () => {
     // more until the catalogue's next answer.
     await assertEventually(async () => (await offer.locator('.catalog-item').count()) === 1, 30_000);
 
-    // The remaining item's own page says how it is had.
+    // The remaining item's own page says how it is had, and lists a report of it that this account cannot read
+    // (a run folder without readable meta: only its run id names the automation).
+    fs.mkdirSync(path.join(await h.command('storage_data_dir_path'), 'runs', '20260311-0700_ozel-hizmet'), {
+      recursive: true,
+    });
     await offer.getByRole('button', { name: 'Özel Hizmet', exact: true }).click();
     await page.getByText('Bu araç size özel gönderilir — talep oluşturun.').waitFor();
     await page.getByText('Sunucudaki sürüm: v1.0.0').waitFor();
-    await page.getByText('Henüz çalıştırma yok.').waitFor();
+    await page
+      .getByRole('region', { name: 'Çalıştırma geçmişi' })
+      .getByRole('button', { name: '20260311-0700_ozel-hizmet · okunamadı' })
+      .waitFor();
     await shot(page, 'tool-detail');
     assert.deepEqual(
       consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)),

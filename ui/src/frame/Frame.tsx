@@ -12,6 +12,7 @@ import { Logo } from './Logo';
 import { ConfirmDialog } from './ModalDialog';
 import { navigate, navigationStore, screenTitle, selectSettingsTab } from './navigation';
 import { screenFor } from './screens';
+import { useScreenScroll } from './screenScroll';
 import { consultationStatus, hbysStatus, inboxStatus, updaterActions, updaterStatus } from './statusSources';
 import { runStartupNotices } from './startupNotices';
 import { frameSlots } from './slots';
@@ -37,6 +38,7 @@ export function Frame() {
 
   const kept = tools.filter((t) => t.keepMounted);
   const Current = kept.some((t) => t.id === screen) ? null : screenFor(screen);
+  const scroll = useScreenScroll(screen, (id) => kept.some((t) => t.id === id));
 
   return (
     <div className="frame">
@@ -44,7 +46,7 @@ export function Frame() {
       <div className="frame-main">
         <Header screen={screen} />
         <Banners />
-        <main className="screen" aria-label={screenTitle(screen)}>
+        <main className="screen" aria-label={screenTitle(screen)} ref={scroll.ref} onScroll={scroll.onScroll}>
           {kept.map((t) => {
             const Tool = screenFor(t.id);
             return (

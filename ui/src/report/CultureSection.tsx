@@ -15,6 +15,7 @@ import {
   susceptibility,
 } from './cultures';
 import { CopyButton, Fold, SectionFrame } from './SectionFrame';
+import { NoneText } from './Unavailable';
 import { normalizeResultText } from './text';
 import type { CultureResult } from './types';
 
@@ -199,7 +200,7 @@ export function CultureSection(props: { cultures: CultureResult[] }) {
   if (props.cultures.length === 0) {
     return (
       <SectionFrame title="Kültür Sonuçları" count={0}>
-        <p className="muted report-empty">{TEXT_NO_CULTURES}</p>
+        <NoneText text={TEXT_NO_CULTURES} />
       </SectionFrame>
     );
   }

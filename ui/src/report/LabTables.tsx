@@ -16,6 +16,7 @@ import {
   swabStatus,
 } from './labs';
 import { SectionFrame } from './SectionFrame';
+import { NoneText } from './Unavailable';
 import { normalizeResultText } from './text';
 import type { LabResult } from './types';
 
@@ -110,7 +111,7 @@ export function LabSection(props: { results: LabResult[] }) {
   if (found === 0) {
     return (
       <SectionFrame title="Laboratuvar" count={0}>
-        <p className="muted report-empty">{TEXT_NO_LABS}</p>
+        <NoneText text={TEXT_NO_LABS} />
       </SectionFrame>
     );
   }
@@ -152,7 +153,7 @@ export function ScreeningSection(props: { results: LabResult[] }) {
   if (count === 0) {
     return (
       <SectionFrame title="Tarama" count={0}>
-        <p className="muted report-empty">{TEXT_NO_SCREENING}</p>
+        <NoneText text={TEXT_NO_SCREENING} />
       </SectionFrame>
     );
   }

@@ -12,7 +12,8 @@ import { LabTrendChart } from './LabTrendChart';
 import { normalizedExtras } from './normalize';
 import { readPatientMeta } from './read';
 import { CopyButton } from './SectionFrame';
-import { sexLabel } from './sections';
+import { sectionUnavailable, sexLabel } from './sections';
+import { SourceUnavailable } from './Unavailable';
 import {
   AllergiesSection,
   CeibaSection,
@@ -63,8 +64,15 @@ const GRID: SectionId[] = ['lab-trend', 'lab', 'culture', 'ceiba', 'screening', 
 // A layout of one visit's sections; `extras` is taken as it is (normalise first).
 export function ReportLayout(props: { extras: Extras; layout: LayoutId; overrides?: SectionOverrides }) {
   const built = useMemo(() => sectionContent(props.extras), [props.extras]);
-  const get = (id: SectionId): ReactNode =>
-    props.overrides && id in props.overrides ? props.overrides[id] : built[id];
+  const get = (id: SectionId): ReactNode => {
+    const content = props.overrides && id in props.overrides ? props.overrides[id] : built[id];
+    const unavailable = sectionUnavailable(id, props.extras.fetchHealth);
+    return unavailable && content !== null && content !== undefined ? (
+      <SourceUnavailable value={unavailable}>{content}</SourceUnavailable>
+    ) : (
+      content
+    );
+  };
   const some = (ids: SectionId[]) => ids.filter((id) => get(id) !== null && get(id) !== undefined);
   const pair = (
     <div className="report-pair">

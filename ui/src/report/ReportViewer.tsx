@@ -2,7 +2,7 @@
 // the right that the notes editor fills. Loading and the frame live here; the patient's report is PatientReport.
 // What other screens add (header buttons, a banner, a unit filter, the right drawer) comes in through slots.
 
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { storageKeys } from '../core/storageKeys';
 import { readSetting, useStore, writeSetting } from '../core/store';
 import { closeWindow } from '../host';
@@ -23,6 +23,11 @@ function isTyping(target: EventTarget | null): boolean {
     return !['button', 'checkbox', 'radio', 'range', 'color', 'file', 'submit', 'reset', 'image'].includes(target.type);
   }
   return false;
+}
+
+// A modal dialog that does not hold the viewer lies over it (the export dialog, an alarm): the keys are its.
+function underDialog(viewer: Element | null): boolean {
+  return [...document.querySelectorAll('[aria-modal="true"]')].some((d) => !d.contains(viewer));
 }
 
 function useRun(runId: string, load: (runId: string) => Promise<LoadedRun>): Loaded {
@@ -80,6 +85,14 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
   const selected = shown.find((p) => p.id === selectedId) ?? shown[0] ?? null;
   const position = selected ? shown.indexOf(selected) : -1;
   const [collapsed, setCollapsed] = useState(() => readSetting(storageKeys.sidebarCollapsed) === '1');
+  const root = useRef<HTMLElement>(null);
+  const main = useRef<HTMLElement>(null);
+
+  // Each patient opens at the top of the report, with the name and the panic notifications in view.
+  const selectedKey = selected?.id ?? null;
+  useLayoutEffect(() => {
+    if (main.current) main.current.scrollTop = 0;
+  }, [selectedKey]);
 
   const toggleList = (next: boolean) => {
     setCollapsed(next);
@@ -106,7 +119,7 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
-      if (e.altKey || e.ctrlKey || e.metaKey || isTyping(e.target)) return;
+      if (e.altKey || e.ctrlKey || e.metaKey || isTyping(e.target) || underDialog(root.current)) return;
       e.preventDefault();
       step(e.key === 'ArrowLeft' ? -1 : 1);
     };
@@ -120,7 +133,7 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
   const next = position >= 0 && position < shown.length - 1 ? shown[position + 1] : null;
 
   return (
-    <main className={`report-viewer report-${props.mode}${props.fullScreen ? ' report-fullscreen' : ''}`}>
+    <main ref={root} className={`report-viewer report-${props.mode}${props.fullScreen ? ' report-fullscreen' : ''}`}>
       <header className="report-header">
         <div className="report-heading">
           <h1>{reportTitle(run.meta)}</h1>
@@ -166,40 +179,43 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
           </nav>
         )}
         {slots?.listHandle?.(ctx)}
-        <section className="report-main">
-          {selected ? (
-            <>
-              <div className="report-nav" role="toolbar" aria-label="Hasta gezinme">
-                <button
-                  type="button"
-                  className="btn"
-                  disabled={!prev}
-                  title={prev ? `← ${nameOf(prev)}` : 'Önceki hasta yok'}
-                  onClick={() => step(-1)}
-                >
-                  ← Önceki
-                </button>
-                <span className="report-nav-pos">
-                  {position + 1} / {shown.length}
-                </span>
-                <button
-                  type="button"
-                  className="btn"
-                  disabled={!next}
-                  title={next ? `${nameOf(next)} →` : 'Sonraki hasta yok'}
-                  onClick={() => step(1)}
-                >
-                  Sonraki →
-                </button>
-                <span className="muted report-nav-hint">←/→ klavye ile gez</span>
-              </div>
-              <PatientReport key={selected.id} patient={selected} layout={layout} />
-            </>
-          ) : (
-            <p className="muted report-empty">Hasta seçin</p>
-          )}
-        </section>
-        {selected && slots?.rightDrawer?.({ ...ctx, patient: selected })}
+        {/* the report and the drawer beside it, or the drawer under it where the body is narrow */}
+        <div className="report-pane">
+          <section className="report-main" ref={main}>
+            {selected ? (
+              <>
+                <div className="report-nav" role="toolbar" aria-label="Hasta gezinme">
+                  <button
+                    type="button"
+                    className="btn"
+                    disabled={!prev}
+                    title={prev ? `← ${nameOf(prev)}` : 'Önceki hasta yok'}
+                    onClick={() => step(-1)}
+                  >
+                    ← Önceki
+                  </button>
+                  <span className="report-nav-pos">
+                    {position + 1} / {shown.length}
+                  </span>
+                  <button
+                    type="button"
+                    className="btn"
+                    disabled={!next}
+                    title={next ? `${nameOf(next)} →` : 'Sonraki hasta yok'}
+                    onClick={() => step(1)}
+                  >
+                    Sonraki →
+                  </button>
+                  <span className="muted report-nav-hint">←/→ klavye ile gez</span>
+                </div>
+                <PatientReport key={selected.id} patient={selected} layout={layout} />
+              </>
+            ) : (
+              <p className="muted report-empty">Hasta seçin</p>
+            )}
+          </section>
+          {selected && slots?.rightDrawer?.({ ...ctx, patient: selected })}
+        </div>
       </div>
     </main>
   );

@@ -1,6 +1,8 @@
 // A report section: a title that opens and closes the body, and a count badge (shown above 0, or a given badge).
+// Inside `SourceUnavailable` the badge is "⚠" and the body starts with the note that the source was not fetched.
 
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { UnavailableNote, useUnavailable } from './Unavailable';
 
 export function SectionFrame(props: {
   title: string;
@@ -10,9 +12,13 @@ export function SectionFrame(props: {
   children: ReactNode;
 }) {
   const [open, setOpen] = useState(true);
-  const badge = props.badge ?? (props.count !== undefined && props.count > 0 ? String(props.count) : null);
+  const unavailable = useUnavailable();
+  const badge = unavailable
+    ? '⚠'
+    : (props.badge ?? (props.count !== undefined && props.count > 0 ? String(props.count) : null));
+  const className = unavailable ? 'report-alert' : props.className;
   return (
-    <section className={`report-section${props.className ? ` ${props.className}` : ''}`}>
+    <section className={`report-section${className ? ` ${className}` : ''}`}>
       <h3>
         <button type="button" className="report-section-title" aria-expanded={open} onClick={() => setOpen(!open)}>
           <span className="report-caret" aria-hidden="true">
@@ -22,7 +28,12 @@ export function SectionFrame(props: {
           {badge !== null && <span className="report-badge">{badge}</span>}
         </button>
       </h3>
-      {open && <div className="report-section-body">{props.children}</div>}
+      {open && (
+        <div className="report-section-body">
+          {unavailable && <UnavailableNote value={unavailable} />}
+          {props.children}
+        </div>
+      )}
     </section>
   );
 }

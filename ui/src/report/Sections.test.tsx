@@ -7,6 +7,9 @@ import { LabTrendStaticPanel } from './LabTrendStatic';
 import { PanicList, PatientReport, ReportLayout } from './PatientReport';
 import { readExtras } from './read';
 import { ganttDrugChoice } from './drugChoice';
+import { renderOffscreen } from './export/offscreen';
+import { PrintableReport } from './export/PrintableReport';
+import { exportBodyFor } from './tools/ExportBody';
 import type { ReportPatient } from './types';
 
 beforeEach(() => {
@@ -20,19 +23,24 @@ const layout = (extras: unknown, id: 'classic' | 'two-col' = 'classic', override
   render(<ReportLayout extras={readExtras(extras)} layout={id} overrides={overrides} />);
 const text = () => document.body.textContent ?? '';
 
+// The "none" texts of the sections built from a fetched source.
+const NONE_TEXTS = [
+  'Bu hastanın lab sonucu yok.',
+  'Bu hastanın henüz kültür sonucu yok.',
+  'Bu hastanın tarama (antijen/PCR + rektal sürüntü) sonucu yok.',
+  'Bu hastanın henüz görüntüleme sonucu yok.',
+  "Bu hastanın aktif order'ı yok.",
+  'Bu hastanın konsültasyon kaydı yok.',
+  'Bu hastanın klinik izlem kaydı yok.',
+];
+
 describe('empty, failed and skipped texts', () => {
   it('an empty visit shows every empty text and leaves out diagnoses, trend and intensive care', () => {
     layout({});
     for (const t of [
       "HBYS'de bu hasta için kayıtlı uyarı bulunamadı.",
       "HBYS'de bu hasta için kayıtlı alerji bulunamadı.",
-      'Bu hastanın lab sonucu yok.',
-      'Bu hastanın henüz kültür sonucu yok.',
-      'Bu hastanın tarama (antijen/PCR + rektal sürüntü) sonucu yok.',
-      'Bu hastanın henüz görüntüleme sonucu yok.',
-      "Bu hastanın aktif order'ı yok.",
-      'Bu hastanın konsültasyon kaydı yok.',
-      'Bu hastanın klinik izlem kaydı yok.',
+      ...NONE_TEXTS,
     ]) {
       expect(screen.getByText(t)).toBeTruthy();
     }
@@ -103,6 +111,84 @@ describe('empty, failed and skipped texts', () => {
     layout({ fetchHealth: { warnings: 'failed' } });
     const bold = [...document.querySelectorAll('strong')].map((b) => b.textContent);
     expect(bold).toEqual([' olabilir veya olmayabilir', " MUTLAKA HBYS UI'sından doğrulayın"]);
+  });
+});
+
+// Every source but warnings and allergies failed or skipped, and nothing came for them.
+const UNFETCHED = {
+  fetchHealth: { detay: 'failed', labs: 'failed', orders: 'skipped', consultations: 'failed', radiology: 'skipped' },
+};
+// Title, badge and first line of every section.
+const sectionLines = (root: ParentNode) =>
+  [...root.querySelectorAll('.report-section')].map((s) => {
+    const title = s.querySelector('.report-section-title')!;
+    const own = [...title.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.textContent);
+    return [own.join(''), title.querySelector('.report-badge')?.textContent, s.querySelector('p')?.textContent];
+  });
+const FAILED = (subject: string) => `⚠ ${subject} HBYS'den alınamadı`;
+const SKIPPED = (subject: string) => `⚠ ${subject} alınamadı (önkoşul eksik)`;
+const UNFETCHED_SECTIONS = {
+  Tanılar: ['⚠', FAILED('Tanı bilgisi')],
+  Uyarılar: ['0', "HBYS'de bu hasta için kayıtlı uyarı bulunamadı."],
+  Alerjiler: ['0', "HBYS'de bu hasta için kayıtlı alerji bulunamadı."],
+  Laboratuvar: ['⚠', FAILED('Lab bilgisi')],
+  'Kültür Sonuçları': ['⚠', FAILED('Kültür bilgisi')],
+  Tarama: ['⚠', FAILED('Tarama bilgisi')],
+  Görüntüleme: ['⚠', SKIPPED('Görüntüleme bilgisi')],
+  'Order / Tedavi': ['⚠', SKIPPED('Order bilgisi')],
+  Konsültasyonlar: ['⚠', FAILED('Konsültasyon bilgisi')],
+  'Klinik İzlem': ['⚠', FAILED('Klinik izlem bilgisi')],
+};
+
+describe('sections whose source was not fetched', () => {
+  it.each(['classic', 'two-col'] as const)('say "alınamadı" in place of their "none" text (%s)', (id) => {
+    layout(UNFETCHED, id);
+    expect(Object.fromEntries(sectionLines(document).map(([t, ...rest]) => [t, rest]))).toEqual(UNFETCHED_SECTIONS);
+    for (const t of NONE_TEXTS) expect(text()).not.toContain(t);
+    const skipped = screen.getByText(SKIPPED('Order bilgisi')).closest('section')!;
+    expect(skipped.textContent).toContain("HBYS payload'ında hasta kimliği bulunamadı, fetch atlandı.");
+    const failed = screen.getByText(FAILED('Klinik izlem bilgisi')).closest('section')!;
+    expect(failed.textContent).toContain(
+      "Endpoint hata verdi. Bu hastada klinik izlem kaydı olabilir veya olmayabilir — karar vermeden önce MUTLAKA HBYS UI'sından doğrulayın.",
+    );
+  });
+
+  it('keeps what the record still holds below the note', () => {
+    layout({
+      fetchHealth: { consultations: 'failed', detay: 'skipped' },
+      consultations: [{ birim: 'Kardiyoloji', istemSebebi: 'Göğüs ağrısı', sonucAciklama: '' }],
+      diagnoses: [{ icdKod: 'I20', adi: 'Angina' }],
+    });
+    const consult = screen.getByText(FAILED('Konsültasyon bilgisi')).closest('section')!;
+    expect(consult.textContent).toContain('Göğüs ağrısı');
+    expect(screen.getByText(SKIPPED('Tanı bilgisi')).closest('section')!.textContent).toContain('Angina');
+  });
+
+  it('the exported page shows the same placeholders', async () => {
+    const patient: ReportPatient = {
+      id: 'p1',
+      name: 'Deniz Ak',
+      meta: {},
+      unit: null,
+      visit: { unit: null, extras: readExtras(UNFETCHED) },
+    };
+    const html = await renderOffscreen(
+      <PrintableReport
+        title="Rapor"
+        date="2026-03-12"
+        subtitle=""
+        patients={[patient]}
+        notes={{}}
+        layout="classic"
+        generatedAt=""
+        Body={exportBodyFor([patient])}
+      />,
+      { frame: async () => undefined, sleep: async () => undefined },
+    );
+    const page = document.createElement('div');
+    page.innerHTML = html;
+    expect(Object.fromEntries(sectionLines(page).map(([t, ...rest]) => [t, rest]))).toEqual(UNFETCHED_SECTIONS);
+    for (const t of NONE_TEXTS) expect(page.textContent).not.toContain(t);
   });
 });
 

@@ -3,6 +3,7 @@
 import { formatLongDate } from './dates';
 import { cutText, fetchNotice, hasAllergyNote, imagingGroups, notesByDay, orderConsultations } from './sections';
 import { Fold, SectionFrame } from './SectionFrame';
+import { NoneText, SkippedText, UnavailableNote, useUnavailable } from './Unavailable';
 import type { Antibiotic, Catheter, Ceiba, ClinicalNote, Consultation, Extras, Order, RadiologyItem } from './types';
 
 export const TEXT_NO_WARNINGS = "HBYS'de bu hasta için kayıtlı uyarı bulunamadı.";
@@ -33,7 +34,8 @@ export function FetchHealthNotice({ health }: { health: Extras['fetchHealth'] })
 }
 
 export function DiagnosesSection({ extras }: { extras: Extras }) {
-  if (extras.diagnoses.length === 0) return null;
+  const unavailable = useUnavailable();
+  if (extras.diagnoses.length === 0 && !unavailable) return null;
   return (
     <SectionFrame title="Tanılar" count={extras.diagnoses.length}>
       <ul className="report-list-plain">
@@ -44,15 +46,6 @@ export function DiagnosesSection({ extras }: { extras: Extras }) {
         ))}
       </ul>
     </SectionFrame>
-  );
-}
-
-function SkippedText() {
-  return (
-    <p>
-      HBYS payload'ında hasta kimliği bulunamadı, fetch atlandı. Karar vermeden önce{' '}
-      <strong>MUTLAKA HBYS UI'sından doğrulayın</strong>.
-    </p>
   );
 }
 
@@ -98,22 +91,10 @@ export function WarningsSection({ extras }: { extras: Extras }) {
 export function AllergiesSection({ extras }: { extras: Extras }) {
   const status = extras.fetchHealth.allergies ?? 'ok';
   const note = hasAllergyNote(extras.warnings);
-  if (status === 'failed') {
+  if (status === 'failed' || status === 'skipped') {
     return (
       <SectionFrame title="Alerjiler" badge="⚠" className="report-alert">
-        <p className="report-alert-line">⚠ Alerji bilgisi HBYS'den alınamadı</p>
-        <p>
-          Endpoint hata verdi. Bu hastada alerji <strong>olabilir veya olmayabilir</strong> — karar vermeden önce{' '}
-          <strong>MUTLAKA HBYS UI'sından doğrulayın</strong>.
-        </p>
-      </SectionFrame>
-    );
-  }
-  if (status === 'skipped') {
-    return (
-      <SectionFrame title="Alerjiler" badge="⚠" className="report-alert">
-        <p className="report-alert-line">⚠ Alerji bilgisi alınamadı (önkoşul eksik)</p>
-        <SkippedText />
+        <UnavailableNote value={{ status, subject: 'Alerji bilgisi', noun: 'alerji' }} />
       </SectionFrame>
     );
   }
@@ -168,7 +149,7 @@ export function RadiologySection({ items }: { items: RadiologyItem[] }) {
   if (count === 0) {
     return (
       <SectionFrame title="Görüntüleme" count={0}>
-        <p className="muted report-empty">{TEXT_NO_IMAGING}</p>
+        <NoneText text={TEXT_NO_IMAGING} />
       </SectionFrame>
     );
   }
@@ -202,7 +183,7 @@ export function OrdersSection({ orders }: { orders: Order[] }) {
   if (orders.length === 0) {
     return (
       <SectionFrame title="Order / Tedavi" count={0}>
-        <p className="muted report-empty">{TEXT_NO_ORDERS}</p>
+        <NoneText text={TEXT_NO_ORDERS} />
       </SectionFrame>
     );
   }
@@ -251,7 +232,7 @@ export function ConsultSection({ items }: { items: Consultation[] }) {
   if (items.length === 0) {
     return (
       <SectionFrame title="Konsültasyonlar" count={0}>
-        <p className="muted report-empty">{TEXT_NO_CONSULTS}</p>
+        <NoneText text={TEXT_NO_CONSULTS} />
       </SectionFrame>
     );
   }
@@ -268,7 +249,7 @@ export function NotesSection({ notes }: { notes: ClinicalNote[] }) {
   if (notes.length === 0) {
     return (
       <SectionFrame title="Klinik İzlem" count={0}>
-        <p className="muted report-empty">{TEXT_NO_NOTES}</p>
+        <NoneText text={TEXT_NO_NOTES} />
       </SectionFrame>
     );
   }
@@ -402,7 +383,7 @@ export function CeibaSection({ ceiba }: { ceiba: Ceiba | null }) {
       {ceiba.vasopressors.length === 0 ? (
         <p className="muted">Aktif vazopressör yok.</p>
       ) : (
-        <ul className="report-list-plain">
+        <ul className="report-list-plain report-list-bare">
           {ceiba.vasopressors.map((x, i) => (
             <li key={i}>• {dash(x.name)}</li>
           ))}

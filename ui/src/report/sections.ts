@@ -1,9 +1,9 @@
-// Rules of the report's sections other than labs, charts and cultures: header parts, the fetch-health notice,
-// imaging groups, consultation order and clinical notes by day.
+// Rules of the report's sections other than labs, charts and cultures: header parts, the fetch-health notice and
+// the sections it speaks for, imaging groups, consultation order and clinical notes by day.
 
 import { dayKey, minuteKey } from './dates';
 import { trUpper } from './text';
-import type { ClinicalNote, Consultation, Extras, FetchSource, RadiologyItem } from './types';
+import type { ClinicalNote, Consultation, Extras, FetchSource, RadiologyItem, SectionId } from './types';
 
 export function sexLabel(cinsiyet: string | undefined): string | null {
   const s = trUpper((cinsiyet ?? '').trim());
@@ -39,6 +39,36 @@ export function fetchNotice(health: Extras['fetchHealth']): FetchNotice | null {
   if (failed.length === 0 && skipped.length === 0) return null;
   const clinical = [...failed, ...skipped].some((k) => k === 'warnings' || k === 'allergies');
   return { clinical, failed: failed.map((k) => SOURCE_LABELS[k]), skipped: skipped.map((k) => SOURCE_LABELS[k]) };
+}
+
+// A section whose source failed or was skipped: what the section says in place of its "none" text.
+export interface Unavailable {
+  status: 'failed' | 'skipped';
+  // "<subject> HBYS'den alınamadı", "<subject> alınamadı (önkoşul eksik)"
+  subject: string;
+  // "Bu hastada <noun> olabilir veya olmayabilir"
+  noun: string;
+}
+
+// The sections built from a fetched source (warnings and allergies read their own status; the trend chart is left
+// out without results and the laboratory section below it speaks for the same source).
+const SECTION_SOURCES: Partial<Record<SectionId, { source: FetchSource; subject: string; noun: string }>> = {
+  diagnoses: { source: 'detay', subject: 'Tanı bilgisi', noun: 'tanı' },
+  'clinical-notes': { source: 'detay', subject: 'Klinik izlem bilgisi', noun: 'klinik izlem kaydı' },
+  lab: { source: 'labs', subject: 'Lab bilgisi', noun: 'lab sonucu' },
+  culture: { source: 'labs', subject: 'Kültür bilgisi', noun: 'kültür sonucu' },
+  screening: { source: 'labs', subject: 'Tarama bilgisi', noun: 'tarama sonucu' },
+  radiology: { source: 'radiology', subject: 'Görüntüleme bilgisi', noun: 'görüntüleme sonucu' },
+  order: { source: 'orders', subject: 'Order bilgisi', noun: 'aktif order' },
+  consult: { source: 'consultations', subject: 'Konsültasyon bilgisi', noun: 'konsültasyon kaydı' },
+};
+
+// null when the section's source was fetched (or the section has no source of its own).
+export function sectionUnavailable(id: SectionId, health: Extras['fetchHealth']): Unavailable | null {
+  const s = SECTION_SOURCES[id];
+  const status = s ? health[s.source] : undefined;
+  if (!s || (status !== 'failed' && status !== 'skipped')) return null;
+  return { status, subject: s.subject, noun: s.noun };
 }
 
 export function hasAllergyNote(warnings: string[]): boolean {

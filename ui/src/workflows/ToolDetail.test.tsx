@@ -18,6 +18,9 @@ beforeEach(async () => {
   host.answer('run_list', [
     { run_id: 'r1', automation_id: 'tarama', started_at: '2026-03-01T08:05:00', patient_count: 9, readable: true },
     { run_id: 'r2', automation_id: 'baska', started_at: '2026-03-02T08:05:00', patient_count: 3, readable: true },
+    // another account's report: only its run id tells whose it is
+    { run_id: '20260304-0700_tarama', readable: false },
+    { run_id: '20260304-0800_baska_tarama', readable: false },
   ]);
   host.answer('artifact_run_list', [
     { dir: '/o/1', automationId: 'tarama', startedAt: '2026-03-03T10:00:00', fileCount: 4 },
@@ -40,8 +43,9 @@ describe('tool detail', () => {
     expect(screen.getByRole('button', { name: "Vizitler'de aç" })).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Güncelle — v1.0.0 → v1.2.0' })).toBeTruthy();
     expect(screen.getAllByTitle('Rapor Vizitler sayfasında açılır').map((b) => b.textContent)).toEqual([
-      '03.03 10:00 · 4 dosya',
-      '01.03 08:05 · 9 hasta',
+      '03.03.2026 10:00 · 4 dosya',
+      '01.03.2026 08:05 · 9 hasta',
+      '20260304-0700_tarama · okunamadı',
     ]);
     expect(screen.getByText('Kurulu: v1.0.0 · Sunucuda: v1.2.0 (güncelleme hazır)')).toBeTruthy();
   });

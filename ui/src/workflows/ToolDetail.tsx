@@ -2,12 +2,12 @@
 // (open, update, install or ask for it), its recent runs and its versions.
 
 import { useCallback, useEffect, useState } from 'react';
-import { readAutomationList, type AutomationInfo } from '../automations/rules';
+import { readAutomationList, shortDateTime, type AutomationInfo } from '../automations/rules';
 import { cloudRequest } from '../cloud/client';
 import { errorText, invokeCommand } from '../core/invokeCommand';
 import { navigate } from '../frame/navigation';
 import { loadOutputRuns } from '../automations/runInfo';
-import { mergeRuns, readReportSummaries, type RunEntry } from '../report/runs/mergeRuns';
+import { entryAutomation, mergeRuns, readReportSummaries, runCountText, type RunEntry } from '../report/runs/mergeRuns';
 import { acquireCatalogItem, installFromMarketplace } from './inbox';
 import type { CatalogItem } from './rules';
 
@@ -17,13 +17,9 @@ interface Loaded {
   runs: RunEntry[];
 }
 
-const two = (n: number) => String(n).padStart(2, '0');
-
-// "14.12 08:05", or the run id when the run has no start.
-export function shortRunText(e: RunEntry): string {
-  const d = e.startedAt ? new Date(e.startedAt) : null;
-  if (!d || Number.isNaN(d.getTime())) return e.runId;
-  return `${two(d.getDate())}.${two(d.getMonth() + 1)} ${two(d.getHours())}:${two(d.getMinutes())}`;
+// The start as the page's short date and time ("14.12.2026 08:05"), or the run id when the run has no start.
+function startText(e: RunEntry): string {
+  return shortDateTime(e.startedAt) ?? e.runId;
 }
 
 async function load(id: string): Promise<Loaded> {
@@ -39,8 +35,9 @@ async function load(id: string): Promise<Loaded> {
   return {
     installed: (list.find((a) => a.id === id) as Loaded['installed']) ?? null,
     item: catalog.find((c) => c && c.id === id) ?? null,
+    // An unreadable report names its automation only in its run id.
     runs: mergeRuns(reports, outputs)
-      .filter((e) => e.automationId === id)
+      .filter((e) => entryAutomation(e) === id)
       .slice(0, 5),
   };
 }
@@ -145,7 +142,7 @@ export function ToolDetail({ id }: { id: string }) {
                   title="Rapor Vizitler sayfasında açılır"
                   onClick={() => navigate('automations')}
                 >
-                  {shortRunText(e)} · {e.kind === 'artifact' ? `${e.fileCount} dosya` : `${e.patientCount} hasta`}
+                  {startText(e)} · {runCountText(e)}
                 </button>
               </li>
             ))}

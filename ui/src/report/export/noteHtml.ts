@@ -1,12 +1,15 @@
 // A note as the exported page shows it, read-only: headings, both kinds of list, paragraphs with bold and italic.
 // The editor's richer subset is not needed on paper; its other marks stay as typed.
 
-import { escapeHtml } from '../notes/markdown';
+import { inlineHtml } from '../notes/markdown';
 
+// Characters the editor escaped read as typed.
 function inline(text: string): string {
-  return escapeHtml(text)
-    .replace(/\*\*(.+?)\*\*/g, '<strong>$1</strong>')
-    .replace(/\*([^*]+?)\*/g, '<em>$1</em>');
+  return inlineHtml(
+    text,
+    (s) => s.replace(/\*\*(.+?)\*\*/g, '<strong>$1</strong>').replace(/\*([^*]+?)\*/g, '<em>$1</em>'),
+    false,
+  );
 }
 
 export function noteToExportHtml(markdown: string): string {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { noteToExportHtml } from '../export/noteHtml';
 import { htmlToMarkdown, markdownToHtml } from './markdown';
 import { sanitizeHtml } from './sanitize';
 
@@ -68,6 +69,65 @@ describe('a note survives loading and saving', () => {
     const once = toMarkdown(sanitizeHtml(markdownToHtml(md)));
     expect(once).toBe(md);
     expect(toMarkdown(markdownToHtml(once))).toBe(md);
+  });
+});
+
+describe('typed marks come back as typed', () => {
+  // Text typed line by line into the editor (each line its own block, as an editable area makes it).
+  const typed = (text: string) => {
+    const div = document.createElement('div');
+    for (const line of text.split('\n')) {
+      const block = document.createElement('div');
+      if (line) block.textContent = line;
+      else block.append(document.createElement('br'));
+      div.append(block);
+    }
+    return div;
+  };
+  const shown = (md: string) => {
+    const div = document.createElement('div');
+    div.innerHTML = sanitizeHtml(markdownToHtml(md));
+    return div;
+  };
+
+  it.each([
+    ['a leading ">"', '> 38,5 ateş olursa kan kültürü al', '\\> 38,5 ateş olursa kan kültürü al'],
+    ['single stars', 'Doz 2*3*4 mg', 'Doz 2\\*3\\*4 mg'],
+    ['double stars', '**kalın değil**', '\\*\\*kalın değil\\*\\*'],
+    ['double underscores', '__init__ ve snake_case', '\\_\\_init\\_\\_ ve snake_case'],
+    ['tildes', '~~iptal~~ değil, yaklaşık 5~6 gün', '\\~\\~iptal\\~\\~ değil, yaklaşık 5~6 gün'],
+    ['backquotes', '`kod` değil', '\\`kod\\` değil'],
+    ['backslashes', 'C:\\dosya\\yol, \\* ve sonda \\', 'C:\\dosya\\yol, \\\\\\* ve sonda \\\\'],
+    ['a leading "#"', '# 3 numaralı yatak\n## 2. kat', '\\# 3 numaralı yatak\n\\## 2. kat'],
+    ['a leading "-", "+" or "*"', '- tire\n+ artı\n* yıldız', '\\- tire\n\\+ artı\n\\* yıldız'],
+    ['a leading number', '1. değil\n  12. girintili', '1\\. değil\n  12\\. girintili'],
+    ['marks inside a line only', 'Ateş > 38 ise 1. doz - 2. doz', 'Ateş > 38 ise 1. doz - 2. doz'],
+  ])('%s', (_, text, md) => {
+    const saved = htmlToMarkdown(typed(text));
+    expect(saved).toBe(md);
+    const back = shown(saved);
+    expect([...back.children].map((e) => [e.tagName, e.textContent])).toEqual(
+      text.split('\n').map((line) => ['P', line]),
+    );
+    expect(htmlToMarkdown(back)).toBe(saved);
+  });
+
+  it('a formatted word holding a mark keeps both', () => {
+    const div = document.createElement('div');
+    div.innerHTML = '<p><b>2*3</b> mg <i>a_</i>_b</p>';
+    const md = htmlToMarkdown(div);
+    expect(md).toBe('**2\\*3** mg *a\\_*\\_b');
+    expect(markdownToHtml(md)).toBe('<p><strong>2*3</strong> mg <em>a_</em>_b</p>');
+  });
+
+  it('notes stored before the escapes read as they always did', () => {
+    expect(markdownToHtml('C:\\dosya\\yol 2*3*4')).toBe('<p>C:\\dosya\\yol 2<em>3</em>4</p>');
+  });
+
+  it('the exported page reads the escapes as typed', () => {
+    expect(noteToExportHtml('\\> 38,5 ateş 2\\*3\\*4 \\_\\_init\\_\\_ `k`\n\\- tire')).toBe(
+      '<p>&gt; 38,5 ateş 2*3*4 __init__ `k`</p><p>- tire</p>',
+    );
   });
 });
 

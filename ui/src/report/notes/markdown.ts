@@ -5,25 +5,41 @@
 // Markdown → HTML, a line at a time: "# "/"## " headings; "- ", "* ", "+ " bulleted and "1. " numbered items
 // (two leading spaces per nesting level); ">" quotes; anything else a paragraph. An empty line closes open lists and
 // quotes; an empty line with nothing open stands for an empty paragraph, so blank lines between paragraphs are kept.
+//
+// Typed characters that would read as marks are written with a backslash before them: "*", "`" and "\" wherever
+// they stand, "_" and "~" where they could pair up, and a line's leading "#", ">", "-", "+" or "1." — so "Doz 2*3*4"
+// or "> 38,5 ateş" come back as typed. A backslash before any other character stays a backslash, so notes stored
+// before these escapes read as they always did.
 
 export function escapeHtml(text: string): string {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
 
-// Escapes first, then the inline marks; the inside of a code span is taken literally.
-export function inlineMarkdown(text: string): string {
-  const codes: string[] = [];
-  let s = escapeHtml(text).replace(/`([^`]+)`/g, (_, code: string) => {
-    codes.push(code);
-    return `\u0000${codes.length - 1}\u0000`;
+// What a backslash escapes; before anything else it is a backslash of the text.
+const ESCAPED = /\\(?<ch>[\\*_~`>#+.-])/g;
+const CODE_OR_ESCAPED = /`(?<code>[^`]+)`|\\(?<ch>[\\*_~`>#+.-])/g;
+
+// A line's inline text as HTML: code spans (when `codeSpans`) and escaped characters are set aside and taken
+// literally, the rest is escaped and given to `marks`, which turns its mark pairs into elements.
+export function inlineHtml(text: string, marks: (html: string) => string, codeSpans = true): string {
+  const kept: string[] = [];
+  const rest = text.replace(codeSpans ? CODE_OR_ESCAPED : ESCAPED, (...args) => {
+    const g = args[args.length - 1] as { code?: string; ch?: string };
+    const html = g.code !== undefined ? `<code>${escapeHtml(g.code)}</code>` : escapeHtml(g.ch ?? '');
+    return `\u0000${kept.push(html) - 1}\u0000`;
   });
-  s = s
-    .replace(/\*\*(.+?)\*\*/g, '<strong>$1</strong>')
-    .replace(/\*([^*]+?)\*/g, '<em>$1</em>')
-    .replace(/__(.+?)__/g, '<u>$1</u>')
-    .replace(/~~(.+?)~~/g, '<s>$1</s>');
-  // eslint-disable-next-line no-control-regex -- NUL marks the code spans set aside above
-  return s.replace(/\u0000(\d+)\u0000/g, (_, i: string) => `<code>${codes[Number(i)]}</code>`);
+  // eslint-disable-next-line no-control-regex -- NUL marks the parts set aside above
+  return marks(escapeHtml(rest)).replace(/\u0000(\d+)\u0000/g, (_, i: string) => kept[Number(i)]);
+}
+
+export function inlineMarkdown(text: string): string {
+  return inlineHtml(text, (s) =>
+    s
+      .replace(/\*\*(.+?)\*\*/g, '<strong>$1</strong>')
+      .replace(/\*([^*]+?)\*/g, '<em>$1</em>')
+      .replace(/__(.+?)__/g, '<u>$1</u>')
+      .replace(/~~(.+?)~~/g, '<s>$1</s>'),
+  );
 }
 
 const BULLET = /^( *)[-*+] (.*)$/;
@@ -162,14 +178,40 @@ function textOf(node: Node): string {
   return (node.nodeValue ?? '').replace(/\u00a0/g, ' ');
 }
 
-// The inline content of a node as Markdown; a line break becomes "\n".
-function inlineOf(node: Node): string {
-  if (node.nodeType === 3) return textOf(node);
+// A text's characters that would read as marks, escaped: "*", "`" always; "_" and "~" (whose marks are doubled)
+// next to their like or at either end, where a neighbouring mark may touch them; "\" before what it would escape
+// and at the end.
+export function escapeMarks(text: string): string {
+  let out = '';
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    const next = text[i + 1];
+    if (c === '*' || c === '`') out += `\\${c}`;
+    else if (c === '_' || c === '~') {
+      const paired = i === 0 || next === undefined || text[i - 1] === c || next === c;
+      out += paired ? `\\${c}` : c;
+    } else if (c === '\\') out += next === undefined || /[\\*_~`>#+.-]/.test(next) ? '\\\\' : c;
+    else out += c;
+  }
+  return out;
+}
+
+// A line that would start a heading, list item or quote, with its mark escaped.
+function escapeLineStart(line: string): string {
+  return line
+    .replace(/^( *)([-+] )/, '$1\\$2')
+    .replace(/^( *\d+)(\. )/, '$1\\$2')
+    .replace(/^(#{1,2} |>)/, '\\$1');
+}
+
+// The inline content of a node as Markdown; a line break becomes "\n". The text of a code span is taken as it is.
+function inlineOf(node: Node, code = false): string {
+  if (node.nodeType === 3) return code ? textOf(node) : escapeMarks(textOf(node));
   if (node.nodeType !== 1) return '';
   const el = node as Element;
   const tag = el.tagName.toUpperCase();
   if (tag === 'BR') return '\n';
-  const inner = Array.from(el.childNodes, inlineOf).join('');
+  const inner = Array.from(el.childNodes, (child) => inlineOf(child, code || tag === 'CODE')).join('');
   const mark = INLINE_MARK[tag];
   if (!mark || inner.trim() === '') return inner;
   // Marks hug the text: "a<b> b </b>c" gives "a **b** c", which reads back as written.
@@ -179,13 +221,13 @@ function inlineOf(node: Node): string {
 }
 
 // Lines of a block's children: runs of inline content become lines (a trailing line break only holds the line
-// open in an editable area and is dropped), nested blocks give their own lines.
+// open in an editable area and is dropped; a leading mark is escaped), nested blocks give their own lines.
 function childLines(el: Element, depth: number): string[] {
   const lines: string[] = [];
   let run: string | null = null;
   const flush = () => {
     if (run === null) return;
-    lines.push(...run.replace(/\n$/, '').split('\n'));
+    lines.push(...run.replace(/\n$/, '').split('\n').map(escapeLineStart));
     run = null;
   };
   const kids = Array.from(el.childNodes);

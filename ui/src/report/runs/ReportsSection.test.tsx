@@ -110,12 +110,30 @@ describe('Raporlar ve çıktılar', () => {
     await act(async () => host.fire('sidecar:automation_lifecycle', { phase: 'completed' }));
     expect(lists()).toBe(2);
 
+    // Closed: the finished run empties the list but leaves its header, which reads the list afresh when opened.
     fireEvent.click(screen.getByRole('button', { name: /Raporlar ve çıktılar/ }));
-    host.answer('run_list', []);
-    host.answer('artifact_run_list', []);
+    host.answer('run_list', [
+      ...reports,
+      { run_id: '20260305_visit', automation_id: 'visit', started_at: '2026-03-05T07:00:00', patient_count: 3 },
+    ]);
     await act(async () => host.fire('sidecar:automation_lifecycle', { phase: 'failed' }));
     expect(lists()).toBe(2);
-    expect(screen.getByText('Henüz rapor veya çıktı yok — otomasyon çalıştırınca burada listelenir.')).toBeTruthy();
+    const header = screen.getByRole('button', { name: 'Raporlar ve çıktılar' });
+    expect(header.getAttribute('aria-expanded')).toBe('false');
+    expect(screen.queryByText(/Henüz rapor veya çıktı yok/)).toBeNull();
+    await act(async () => fireEvent.click(header));
+    expect(lists()).toBe(3);
+    expect(rowTexts()[0]).toBe('Vizit05.03.2026 07:003 hastaSil');
+    expect(screen.getByRole('button', { name: /Raporlar ve çıktılar \(4\)/ })).toBeTruthy();
+  });
+
+  it('an empty list, once read, says so in one line', async () => {
+    host.answer('run_list', []);
+    host.answer('artifact_run_list', []);
+    const section = await show();
+    expect(section.textContent).toBe(
+      'Raporlar ve çıktılar · Henüz rapor veya çıktı yok — otomasyon çalıştırınca burada listelenir.',
+    );
   });
 
   it('opens an output folder with its files, sizes and open buttons', async () => {

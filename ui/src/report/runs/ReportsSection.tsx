@@ -7,7 +7,14 @@ import { errorText } from '../../core/invokeCommand';
 import { ModalDialog } from '../../frame/ModalDialog';
 import { messageDialog } from '../../host';
 import { openReportWindow } from '../../host/windows';
-import { entryAutomation, runDateText, type ArtifactEntry, type ReportEntry, type RunEntry } from './mergeRuns';
+import {
+  entryAutomation,
+  runCountText,
+  runDateText,
+  type ArtifactEntry,
+  type ReportEntry,
+  type RunEntry,
+} from './mergeRuns';
 import { RunFolderDialog } from './RunFolderDialog';
 import { RunsSection } from './runsSection';
 import { FileMark, FolderMark } from './icons';
@@ -76,11 +83,10 @@ function ArtifactRow({ e, name, onOpen }: { e: ArtifactEntry; name: string; onOp
         <FolderMark />
         <span className="run-name">{name}</span>
       </button>
-      <span className="run-date">{runDateText(e.startedAt)}</span>
-      {e.status === 'cancelled' && <span className="run-badge">yarıda kesildi</span>}
-      <span className="run-count">
-        {e.fileCount}
-        {e.fileCountTruncated ? '+' : ''} dosya
+      <span className="run-meta">
+        <span className="run-date">{runDateText(e.startedAt)}</span>
+        {e.status === 'cancelled' && <span className="run-badge">yarıda kesildi</span>}
+        <span className="run-count">{runCountText(e)}</span>
       </span>
     </li>
   );
@@ -97,7 +103,6 @@ function ReportRow({
   onOpen: () => void;
   onDelete: () => Promise<boolean>;
 }) {
-  const [asking, setAsking] = useState(false);
   return (
     <li className={`run-row${e.readable ? '' : ' run-row--unreadable'}`}>
       <button
@@ -110,30 +115,37 @@ function ReportRow({
         <FileMark />
         <span className="run-name">{name}</span>
       </button>
-      <span className="run-date">{runDateText(e.startedAt)}</span>
-      <span className="run-count">{e.readable ? `${e.patientCount} hasta` : 'okunamadı'}</span>
-      {asking ? (
-        <span className="run-confirm">
-          Silinsin?
-          <button
-            type="button"
-            className="btn btn-small run-delete"
-            onClick={async () => {
-              if (!(await onDelete())) setAsking(false);
-            }}
-          >
-            Evet
-          </button>
-          <button type="button" className="btn btn-small" onClick={() => setAsking(false)}>
-            Hayır
-          </button>
-        </span>
-      ) : (
-        <button type="button" className="btn btn-small btn-quiet" onClick={() => setAsking(true)}>
-          Sil
-        </button>
-      )}
+      <span className="run-meta">
+        <span className="run-date">{runDateText(e.startedAt)}</span>
+        <span className="run-count">{runCountText(e)}</span>
+        <RunDelete onDelete={onDelete} />
+      </span>
     </li>
+  );
+}
+
+function RunDelete({ onDelete }: { onDelete: () => Promise<boolean> }) {
+  const [asking, setAsking] = useState(false);
+  return asking ? (
+    <span className="run-confirm">
+      Silinsin?
+      <button
+        type="button"
+        className="btn btn-small run-delete"
+        onClick={async () => {
+          if (!(await onDelete())) setAsking(false);
+        }}
+      >
+        Evet
+      </button>
+      <button type="button" className="btn btn-small" onClick={() => setAsking(false)}>
+        Hayır
+      </button>
+    </span>
+  ) : (
+    <button type="button" className="btn btn-small btn-quiet" onClick={() => setAsking(true)}>
+      Sil
+    </button>
   );
 }
 
@@ -156,7 +168,9 @@ export function ReportsSection({ ownsRun, nameOf }: ListReportsProps) {
     else void openInWindow(runId, () => undefined);
   };
 
-  if (state.entries.length === 0 && !state.loading) {
+  // Only a list read and found empty says so; a stale one (emptied by a run that finished while it was closed)
+  // keeps its header, whose opening reads it afresh.
+  if (state.entries.length === 0 && !state.loading && !state.stale) {
     return (
       <section className="runs-section runs-section--empty" aria-label="Raporlar ve çıktılar">
         <span className="runs-title">Raporlar ve çıktılar</span> <span aria-hidden="true">·</span>{' '}
@@ -170,7 +184,7 @@ export function ReportsSection({ ownsRun, nameOf }: ListReportsProps) {
       <div className="runs-head">
         <button type="button" className="runs-toggle" aria-expanded={state.open} onClick={() => s.toggle()}>
           <span aria-hidden="true">{state.open ? '▾' : '▸'}</span> Raporlar ve çıktılar{' '}
-          <span className="count">({state.entries.length})</span>
+          {!state.stale && <span className="count">({state.entries.length})</span>}
         </button>
         {state.open && (
           <button
@@ -186,7 +200,7 @@ export function ReportsSection({ ownsRun, nameOf }: ListReportsProps) {
         )}
       </div>
       {state.open &&
-        (state.loading && state.entries.length === 0 ? (
+        ((state.loading || state.stale) && state.entries.length === 0 ? (
           <p className="muted">Yükleniyor...</p>
         ) : state.entries.length === 0 ? (
           <p className="muted">Henüz rapor veya çıktı yok. Otomasyon çalıştırınca burada görünecek.</p>

@@ -5,7 +5,7 @@
 import { invokeCommand } from '../../core/invokeCommand';
 import { loadOutputRuns } from '../../automations/runInfo';
 import type { RunFilterInput } from '../../automations/AutomationList';
-import type { OutputRun } from '../../automations/rules';
+import { shortDateTime, type OutputRun } from '../../automations/rules';
 
 export interface ReportSummary {
   run_id: string;
@@ -116,13 +116,16 @@ export async function loadRuns(ownsRun?: (run: RunFilterInput) => boolean): Prom
   return ownsRun ? merged.filter((e) => ownsRun({ automationId: entryAutomation(e), category: e.category })) : merged;
 }
 
+// "<n> dosya" ("+" after a cut count) for an output folder, "<n> hasta" for a report, "okunamadı" for a report no
+// key of this user opens.
+export function runCountText(e: RunEntry): string {
+  if (e.kind === 'artifact') return `${e.fileCount}${e.fileCountTruncated ? '+' : ''} dosya`;
+  return e.readable ? `${e.patientCount} hasta` : 'okunamadı';
+}
+
 // Day.month.year hour:minute in Turkish form, "—" when missing or no date.
 export function runDateText(startedAt: string | null | undefined): string {
-  if (!startedAt) return '—';
-  const d = new Date(startedAt);
-  if (Number.isNaN(d.getTime())) return '—';
-  const two = (n: number) => String(n).padStart(2, '0');
-  return `${two(d.getDate())}.${two(d.getMonth() + 1)}.${d.getFullYear()} ${two(d.getHours())}:${two(d.getMinutes())}`;
+  return shortDateTime(startedAt) ?? '—';
 }
 
 // A file's size: "<n> B" below 1,024, whole kilobytes below 1,048,576, else megabytes with one decimal.
