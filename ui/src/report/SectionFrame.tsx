@@ -1,6 +1,7 @@
 // A report section: a title that opens and closes the body, and a count badge (shown above 0, or a given badge).
 
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { mark } from './exportMarks';
 
 export function SectionFrame(props: {
   title: string;
@@ -12,22 +13,36 @@ export function SectionFrame(props: {
   const [open, setOpen] = useState(true);
   const badge = props.badge ?? (props.count !== undefined && props.count > 0 ? String(props.count) : null);
   return (
-    <section className={`report-section${props.className ? ` ${props.className}` : ''}`}>
+    <section
+      className={`report-section${props.className ? ` ${props.className}` : ''}`}
+      {...mark('frame', props.title)}
+    >
       <h3>
-        <button type="button" className="report-section-title" aria-expanded={open} onClick={() => setOpen(!open)}>
-          <span className="report-caret" aria-hidden="true">
+        <button
+          type="button"
+          className="report-section-title"
+          aria-expanded={open}
+          onClick={() => setOpen(!open)}
+          {...mark('frameToggle')}
+        >
+          <span className="report-caret" aria-hidden="true" {...mark('frameCaret')}>
             {open ? '▾' : '▸'}
           </span>
           {props.title}
           {badge !== null && <span className="report-badge">{badge}</span>}
         </button>
       </h3>
-      {open && <div className="report-section-body">{props.children}</div>}
+      {open && (
+        <div className="report-section-body" {...mark('frameBody')}>
+          {props.children}
+        </div>
+      )}
     </section>
   );
 }
 
-// Copies a text and reads "✓ Kopyalandı" for 1.5 s.
+// Copies a text and reads "✓ Kopyalandı" for 1.5 s. The exported page's script does the same by the text it
+// carries.
 export function CopyButton(props: { text: string; title: string }) {
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -48,7 +63,13 @@ export function CopyButton(props: { text: string; title: string }) {
     timer.current = setTimeout(() => setCopied(false), 1500);
   };
   return (
-    <button type="button" className="btn btn-quiet report-copy" title={props.title} onClick={() => void copy()}>
+    <button
+      type="button"
+      className="btn btn-quiet report-copy"
+      title={props.title}
+      onClick={() => void copy()}
+      {...mark('copy', props.text)}
+    >
       {copied ? '✓ Kopyalandı' : 'Kopyala'}
     </button>
   );
