@@ -3,9 +3,10 @@
 // dialog, then the written file opened from disk in Chromium. Its records write the patients' identities in many
 // spellings, and one patient's identities and bed are written to break out of the markup. Checked: the masked file
 // and its notes backup hold no spelling of an identity and keep everything else; the page's one script is allowed
-// by its hash and nothing from the records runs; with scripts on, at 1,200 px and on a 390 px phone, the trend
-// drop-downs, the timeline's details, the section toggles and the copy button work and no chart is cut off; without
-// scripts every patient shows; the theme on screen travels with the file. Screenshots land in $HELVO_SCREENSHOTS.
+// by its hash and nothing from the records runs; with scripts on, one patient at a time follows the list, the
+// strip's arrows and the address, and at 1,200 px and on a 390 px phone the trend drop-downs, the timeline's details,
+// the section toggles and the copy button work and no chart is cut off; without scripts every patient and every
+// chart shows; the theme on screen travels with the file. Screenshots land in $HELVO_SCREENSHOTS.
 //
 // Run: node --test ui/e2e/export.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
@@ -216,7 +217,7 @@ async function makeExport(anonymize, theme) {
 }
 
 // The written file opened from disk, as from a mail; every policy violation and page error is recorded.
-async function open(file, { js = true, width = 1200, height = 800 } = {}) {
+async function open(file, { js = true, width = 1200, height = 800, hash = '' } = {}) {
   const context = await suite
     .browser()
     .newContext({ javaScriptEnabled: js, viewport: { width, height }, locale: 'tr-TR' });
@@ -229,7 +230,7 @@ async function open(file, { js = true, width = 1200, height = 800 } = {}) {
     window.__violations = [];
     document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective));
   });
-  await page.goto(pathToFileURL(file).href);
+  await page.goto(pathToFileURL(file).href + hash);
   return { page, context, errors };
 }
 
@@ -345,6 +346,38 @@ describe('exported report', () => {
     }
   });
 
+  it('moves between patients by the list, the strip and the address; on a phone the list folds and patients scroll sideways', async () => {
+    const { file } = await exportRun();
+    const { page, context, errors } = await open(file);
+    await page.locator('a.pl-link[href="#hasta-h2"]').click();
+    assert.deepEqual(await visiblePatients(page), ['hasta-h2']);
+    assert.ok(page.url().endsWith('#hasta-h2'));
+    assert.equal(await page.locator('a.pl-link.active').getAttribute('href'), '#hasta-h2');
+    await page.locator('#hasta-h2 .strip-next').click();
+    assert.deepEqual(await visiblePatients(page), ['hasta-h3']);
+    assert.equal(await page.locator('a.pl-link.active').getAttribute('href'), '#hasta-h3');
+    await context.close();
+
+    const again = await open(file, { hash: '#hasta-h4' });
+    assert.deepEqual(await visiblePatients(again.page), ['hasta-h4']);
+    await again.context.close();
+
+    const phone = await open(file, { width: 390, height: 844 });
+    const list = phone.page.locator('.pl-body');
+    assert.equal(await list.isVisible(), false);
+    await phone.page.locator('.pl-label').click();
+    assert.equal(await list.isVisible(), true);
+    await phone.page.locator('.pl-label').click();
+    assert.equal(await list.isVisible(), false);
+    const strip = await phone.page.$eval('.patients', (el) => ({ scroll: el.scrollWidth, client: el.clientWidth }));
+    assert.ok(strip.scroll > strip.client * 3, `patients do not scroll sideways: ${JSON.stringify(strip)}`);
+    // the page itself never scrolls sideways; wide tables scroll inside their own box
+    const doc = await phone.page.evaluate(() => document.documentElement.scrollWidth);
+    assert.ok(doc <= 390, `page is ${doc}px wide`);
+    await phone.context.close();
+    assert.deepEqual([...errors, ...again.errors, ...phone.errors], []);
+  });
+
   for (const [width, height] of [
     [1200, 800],
     [390, 844],
@@ -353,13 +386,7 @@ describe('exported report', () => {
       const { file } = await exportRun();
       const { page, context, errors } = await open(file, { width, height });
       const phone = width < 900;
-      if (phone) {
-        assert.equal(await page.locator('.pl-body').isVisible(), false);
-        const doc = await page.evaluate(() => document.documentElement.scrollWidth);
-        assert.ok(doc <= width, `page is ${doc}px wide`);
-      } else {
-        assert.deepEqual(await visiblePatients(page), ['hasta-h1']);
-      }
+      if (!phone) assert.deepEqual(await visiblePatients(page), ['hasta-h1']);
       const p = page.locator('#hasta-h1');
 
       const crp = await shownChart(page, 'h1');
