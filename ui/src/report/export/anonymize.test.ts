@@ -69,6 +69,7 @@ describe('anonymizeText', () => {
     ['phone in brackets', '(0532) 123 45 67', '*** *** ** **'],
     ['phone without the trunk zero', 'Tel: 532 123 4567', 'Tel: *** *** ** **'],
     ['phone with 0090', '0090 5321234567', '*** *** ** **'],
+    ['phone with the country code alone', 'Tel: 90 532 123 45 67 / 905321234567', 'Tel: *** *** ** ** / *** *** ** **'],
     ['phone of the second key', '(0212) 555 11 22', '*** *** ** **'],
     // e-mail in any case (I is i, not ı)
     ['e-mail in capitals', 'AYSE.ISIKCI@HASTANE.TEST yazın', 'anonim@*** yazın'],
@@ -147,7 +148,8 @@ describe('maskTree', () => {
         '<span class="pl-name" title="Dr. Ata">x</span><span class="pl-room"></span>' +
         '<svg viewBox="0 0 800 200"><path d="M 10 12.34 L 800 20"/><circle cx="12.34"/>' +
         '<g data-tl-bar="Ataköy · 1234"></g></svg>' +
-        '<a href="#hasta-h1">‹</a></section>',
+        '<a href="#hasta-h1">‹</a><a href="mailto:x@y.z?subject=1234">m</a>' +
+        '<img src="data:image/png;base64,AB1234cd"></section>',
     );
     host.querySelector('.pl-name')!.textContent = 'pl-room"> · Dr. Ata';
     host.querySelector('span.pl-room')!.textContent = room;
@@ -163,6 +165,8 @@ describe('maskTree', () => {
     expect(host.querySelector('circle')!.getAttribute('cx')).toBe('12.34');
     expect(host.querySelector('section')!.className).toBe('patient pl-room');
     expect(host.querySelector('a')!.getAttribute('href')).toBe('#hasta-h1');
+    expect(host.querySelector('a[href^="mailto"]')!.getAttribute('href')).toBe('mailto:x@y.z?subject=****');
+    expect(host.querySelector('img')!.getAttribute('src')).toBe('data:image/png;base64,AB1234cd');
     // written out and read back, the room is still text and nothing gained an attribute
     const back = render(host.innerHTML);
     expect(back.querySelector('span.pl-room')!.textContent).toBe(room);

@@ -157,7 +157,7 @@ const FRAMES: Record<Frame, { head: string; tail: string }> = {
   doctor: { head: `${WORD_START}${TITLE_RUN}`, tail: WORD_END },
   digits: { head: DIGITS_START, tail: DIGITS_END },
   // a phone may be written behind its country code or trunk zero, or in brackets
-  phone: { head: `${DIGITS_START}(?:(?:(?:\\+|00)\\s*90|\\(\\s*0|0|\\()${DIGIT_GAP})?`, tail: DIGITS_END },
+  phone: { head: `${DIGITS_START}(?:(?:(?:(?:\\+|00)\\s*)?90|\\(\\s*0|0|\\()${DIGIT_GAP})?`, tail: DIGITS_END },
   email: { head: '(?<![\\p{L}\\p{N}._%+-])', tail: '(?![\\p{L}\\p{N}_-]|\\.[\\p{L}\\p{N}])' },
 };
 
@@ -409,8 +409,10 @@ const STRUCTURAL_ATTRIBUTES = new Set([
 function isStructural(attr: Attr): boolean {
   const name = attr.name.toLowerCase();
   if (STRUCTURAL_ATTRIBUTES.has(name)) return true;
-  // links inside the page ("#hasta-h2"); any other address may hold an identity (mailto:)
-  return (name === 'href' || name === 'xlink:href') && attr.value.startsWith('#');
+  // links inside the page ("#hasta-h2") and pictures carried in the page (data:); any other address may hold an
+  // identity (mailto:)
+  if (name === 'href' || name === 'xlink:href') return attr.value.startsWith('#');
+  return name === 'src' && attr.value.startsWith('data:');
 }
 
 // Masks the identities in a rendered tree: the text of its text nodes and the values of its attributes, never a
