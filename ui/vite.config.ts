@@ -1,5 +1,7 @@
+import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { defineConfig } from 'vitest/config';
+import { EXPORT_SCRIPT_TEXT } from './src/report/export/script';
 
 // The cloud service's built-in address comes from the program's own constant, so the page, the configuration
 // default and the content policy never disagree.
@@ -20,12 +22,21 @@ const cloudPreconnect = {
   transformIndexHtml: (html: string) => html.replaceAll('%HELVO_CLOUD_URL%', cloudServiceUrl()),
 };
 
+// The exported report's one script is allowed by the hash of its text; the text is a constant of the page's
+// sources, hashed here as the file will hold it (UTF-8).
+function exportScriptHash(): string {
+  return `'sha256-${createHash('sha256').update(EXPORT_SCRIPT_TEXT, 'utf8').digest('base64')}'`;
+}
+
 // The page is served by the program from its embedded asset table, under its own origin's root. No script is
 // inlined into index.html (the content policy allows only the bundle's own file).
 export default defineConfig({
   base: '/',
   plugins: [cloudPreconnect],
-  define: { __HELVO_CLOUD_URL__: JSON.stringify(cloudServiceUrl()) },
+  define: {
+    __HELVO_CLOUD_URL__: JSON.stringify(cloudServiceUrl()),
+    __EXPORT_SCRIPT_HASH__: JSON.stringify(exportScriptHash()),
+  },
   oxc: { jsx: { runtime: 'automatic' } },
   build: { outDir: 'dist', emptyOutDir: true, assetsInlineLimit: 0, modulePreload: { polyfill: false } },
   // Component tests render whole screens in jsdom; on a loaded two-core machine a first render can take seconds.

@@ -1,7 +1,8 @@
-// The report export of a 40-patient run in Chromium: the off-screen render of the printable report (two frames and
-// the 350 ms settling wait included), masking every identity, building the page and writing it. The viewer's own
-// patient body is stood in for by a small body with a wide table, so these are the export's own costs. Prints one
-// JSON object. Then the viewer with the notes drawer open: click-to-paint of a patient switch and of toolbar actions.
+// The report export of a 40-patient run in Chromium: the off-screen render of the printable report with the
+// viewer's own patient body (two frames and the 350 ms settling wait included), masking every identity in the
+// rendered tree, building the page (its script's hash included) and writing it. Each patient's visit is one of the
+// page's test run's visits. Prints one JSON object. Then the viewer with the notes drawer open: click-to-paint of a
+// patient switch and of toolbar actions.
 //
 //   scripts/with-test-env node bench/page/export_bench.mjs [--runs N] [--patients N]
 
@@ -30,7 +31,7 @@ const stats = (values) => {
 };
 
 const out = path.join(tmp, 'bundle');
-const { script, css } = await buildSample('exportSample', 'HelvoExport', out);
+const { script, css } = await buildSample('exportReport', 'HelvoExport', out);
 
 const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
 const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });

@@ -30,6 +30,7 @@ import {
   yTicks,
 } from './chart';
 import { ganttDrugChoice, toggleGanttDrug } from './drugChoice';
+import { mark } from './exportMarks';
 import { parseRange } from './labs';
 import { SectionFrame } from './SectionFrame';
 import { normalizeResultText } from './text';
@@ -47,10 +48,12 @@ export interface LabTrendChartProps {
   bare?: boolean;
   // Static mode: written on every element as data-patient.
   patientKey?: string;
-  // Static mode: a fixed width (the interactive chart measures its container).
+  // The width to draw for: the interactive chart measures its container; a static chart is drawn for this width
+  // (default 800 px) and then scales with its box.
   width?: number;
 }
 
+// The width of a box, as it is laid out and whenever it changes (`fixed`: that width, not measured).
 function useWidth(ref: React.RefObject<HTMLDivElement | null>, fixed?: number): number {
   const [width, setWidth] = useState(fixed ?? CHART.width);
   useEffect(() => {
@@ -64,7 +67,7 @@ function useWidth(ref: React.RefObject<HTMLDivElement | null>, fixed?: number): 
     ro.observe(el);
     return () => ro.disconnect();
   }, [ref, fixed]);
-  return width;
+  return fixed ?? width;
 }
 
 export function LabTrendChart(props: LabTrendChartProps) {
@@ -204,12 +207,11 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
   return (
     <div ref={wrap} className="trend-plot" {...data}>
       <svg
-        width={width}
-        height={CHART.height}
+        {...fluidSize(isStatic, width, CHART.height)}
         viewBox={`0 0 ${width} ${CHART.height}`}
         role="img"
         aria-label={`${test.name} grafiği`}
-        className="trend-svg"
+        className={isStatic ? 'trend-svg trend-fluid' : 'trend-svg'}
         {...data}
       >
         {ticks.map((t) => (
@@ -308,6 +310,12 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
       <DrugTimeline orders={props.orders} test={test} width={width} isStatic={isStatic} data={data} />
     </div>
   );
+}
+
+// A static drawing fills its box's width and keeps its proportions (its box may be a phone's or a page beside a
+// note); the interactive one is drawn for the width it measured.
+function fluidSize(isStatic: boolean, width: number, height: number): { width: number | string; height?: number } {
+  return isStatic ? { width: '100%' } : { width, height };
 }
 
 function HoverBox(props: {
@@ -429,27 +437,27 @@ function DrugTimeline(props: { orders: Order[]; test: TrendTest; width: number; 
 
   const height = timelineHeight(drawn.length);
   return (
-    <div className="trend-timeline" {...data}>
+    <div className="trend-timeline" {...data} {...(isStatic ? mark('timeline') : {})}>
       <div className="trend-timeline-head" {...data}>
-        <span className="muted" {...data}>
+        <span className="muted" {...data} {...(isStatic ? mark('timelineLabel') : {})}>
           İlaçlar
         </span>
         {more > 0 && (
-          <span className="muted" {...data}>
+          <span className="muted" {...data} {...(isStatic ? mark('timelineLabel') : {})}>
             +{more} fazla
           </span>
         )}
         {!isStatic && hoverText}
         {!isStatic && menu}
+        {isStatic && <span className="trend-bar-info" hidden {...data} {...mark('timelineInfo')} />}
       </div>
       {drawn.length === 0 ? (
         <p className="muted report-empty">{TEXT_NO_DRUG_SHOWN}</p>
       ) : (
         <svg
-          width={props.width}
-          height={height}
+          {...fluidSize(isStatic, props.width, height)}
           viewBox={`0 0 ${props.width} ${height}`}
-          className="trend-bars"
+          className={isStatic ? 'trend-bars trend-fluid' : 'trend-bars'}
           {...data}
         >
           {drawn.map((b, row) => {
@@ -457,6 +465,7 @@ function DrugTimeline(props: { orders: Order[]; test: TrendTest; width: number; 
             const id = `${clipId}-${row}`;
             const barData = isStatic
               ? {
+                  ...mark('timelineBar', barHoverText(b)),
                   'data-generic': b.generic ?? '',
                   'data-drug': b.ilacAdi,
                   'data-doz': b.doz,

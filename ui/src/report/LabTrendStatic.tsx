@@ -1,46 +1,72 @@
-// The trend chart panel of the exported page: one static chart per test, drawn in advance, only the first shown;
-// the exported page's script switches them by the drop-down. Every element carries the patient key.
+// The trend chart panel of the exported page: one static chart per chartable test, drawn in advance, only the
+// first shown; the exported page's script switches them by the drop-down (by the chart's number, so no test name
+// has to survive as a key), and without the script the page shows them all. Tests with too few values are listed
+// but cannot be chosen, as in the viewer. Every element inside the section frame carries the patient key.
 
 import { useMemo } from 'react';
-import { LabTrendChart } from './LabTrendChart';
+import { mark } from './exportMarks';
+import { LabTrendChart, TEXT_NO_CHARTABLE } from './LabTrendChart';
+import { SectionFrame } from './SectionFrame';
 import { trendTests } from './chart';
 import type { LabResult, Order } from './types';
 
-export function LabTrendStaticPanel(props: {
-  results: LabResult[];
-  orders: Order[];
-  patientKey: string;
-  width?: number;
-}) {
-  const names = useMemo(() => trendTests(props.results).map((t) => t.name), [props.results]);
+// The width a static chart is drawn for. It then scales with its box (tools.css caps how far it grows): drawn
+// narrow, its labels stay legible on a phone and are not oversized beside a note on a desktop.
+export const STATIC_CHART_WIDTH = 440;
+
+export function LabTrendStaticPanel(props: { results: LabResult[]; orders: Order[]; patientKey: string }) {
+  const tests = useMemo(() => trendTests(props.results), [props.results]);
   if (props.results.length === 0) return null;
   const key = props.patientKey;
+  const data = { 'data-patient': key };
+  const chartable = tests.filter((t) => t.chartable);
   return (
-    <section className="report-section trend-static" data-patient={key}>
-      <h3 data-patient={key}>Lab Trend Grafiği</h3>
-      <label data-patient={key}>
-        Tetkik:{' '}
-        <select className="trend-static-select" data-patient={key} defaultValue={names[0]}>
-          {names.map((n) => (
-            <option key={n} value={n} data-patient={key}>
-              {n}
-            </option>
-          ))}
-        </select>
-      </label>
-      {names.map((n, i) => (
-        <div key={n} className="trend-static-chart" data-patient={key} data-test={n} hidden={i !== 0}>
-          <LabTrendChart
-            results={props.results}
-            orders={props.orders}
-            initialTest={n}
-            mode="static"
-            bare
-            patientKey={key}
-            width={props.width}
-          />
-        </div>
-      ))}
-    </section>
+    <SectionFrame title="Lab Trend Grafiği" className="trend-static">
+      <div {...data} {...mark('trendPanel')}>
+        {chartable.length === 0 ? (
+          <p className="muted report-empty" {...data}>
+            {TEXT_NO_CHARTABLE}
+          </p>
+        ) : (
+          <>
+            <label className="trend-static-label" {...data}>
+              Tetkik:{' '}
+              <select className="trend-static-select" defaultValue="0" {...data} {...mark('trendSelect')}>
+                {tests.map((t) => (
+                  <option
+                    key={t.name}
+                    value={t.chartable ? String(chartable.indexOf(t)) : ''}
+                    disabled={!t.chartable}
+                    title={t.chartable ? undefined : `Yetersiz veri (${t.points.length} ölçüm — en az 3 gerekiyor)`}
+                    {...data}
+                  >
+                    {t.chartable ? t.name : `${t.name} · veri yok`}
+                  </option>
+                ))}
+              </select>
+            </label>
+            {chartable.map((t, i) => (
+              <div
+                key={t.name}
+                className="trend-static-chart"
+                hidden={i !== 0}
+                {...data}
+                {...mark('trendChart', String(i))}
+              >
+                <LabTrendChart
+                  results={props.results}
+                  orders={props.orders}
+                  initialTest={t.name}
+                  mode="static"
+                  bare
+                  patientKey={key}
+                  width={STATIC_CHART_WIDTH}
+                />
+              </div>
+            ))}
+          </>
+        )}
+      </div>
+    </SectionFrame>
   );
 }

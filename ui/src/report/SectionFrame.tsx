@@ -2,6 +2,7 @@
 // Inside `SourceUnavailable` the badge is "⚠" and the body starts with the note that the source was not fetched.
 
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { mark } from './exportMarks';
 import { UnavailableNote, useUnavailable } from './Unavailable';
 
 export function SectionFrame(props: {
@@ -18,10 +19,16 @@ export function SectionFrame(props: {
     : (props.badge ?? (props.count !== undefined && props.count > 0 ? String(props.count) : null));
   const className = unavailable ? 'report-alert' : props.className;
   return (
-    <section className={`report-section${className ? ` ${className}` : ''}`}>
+    <section className={`report-section${className ? ` ${className}` : ''}`} {...mark('frame', props.title)}>
       <h3>
-        <button type="button" className="report-section-title" aria-expanded={open} onClick={() => setOpen(!open)}>
-          <span className="report-caret" aria-hidden="true">
+        <button
+          type="button"
+          className="report-section-title"
+          aria-expanded={open}
+          onClick={() => setOpen(!open)}
+          {...mark('frameToggle')}
+        >
+          <span className="report-caret" aria-hidden="true" {...mark('frameCaret')}>
             {open ? '▾' : '▸'}
           </span>
           {props.title}
@@ -29,7 +36,7 @@ export function SectionFrame(props: {
         </button>
       </h3>
       {open && (
-        <div className="report-section-body">
+        <div className="report-section-body" {...mark('frameBody')}>
           {unavailable && <UnavailableNote value={unavailable} />}
           {props.children}
         </div>
@@ -38,7 +45,8 @@ export function SectionFrame(props: {
   );
 }
 
-// Copies a text and reads "✓ Kopyalandı" for 1.5 s.
+// Copies a text and reads "✓ Kopyalandı" for 1.5 s. The exported page's script does the same by the text it
+// carries.
 export function CopyButton(props: { text: string; title: string }) {
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -59,7 +67,13 @@ export function CopyButton(props: { text: string; title: string }) {
     timer.current = setTimeout(() => setCopied(false), 1500);
   };
   return (
-    <button type="button" className="btn btn-quiet report-copy" title={props.title} onClick={() => void copy()}>
+    <button
+      type="button"
+      className="btn btn-quiet report-copy"
+      title={props.title}
+      onClick={() => void copy()}
+      {...mark('copy', props.text)}
+    >
       {copied ? '✓ Kopyalandı' : 'Kopyala'}
     </button>
   );

@@ -341,18 +341,24 @@ describe('trend chart texts', () => {
     expect(screen.getByText('↓')).toBeTruthy();
   });
 
-  it('the static panel: one chart per test, the first shown, the patient key on every element', () => {
+  it('the static panel: a chart per chartable test, the first shown, the patient key on the panel', () => {
     ganttDrugChoice.setState({ hidden: [], shown: ['Meropenem 1'] });
     const { container } = render(
       <LabTrendStaticPanel results={readExtras({ labResults: results }).labResults} orders={orders} patientKey="h1" />,
     );
-    const charts = [...container.querySelectorAll('.trend-static-chart')];
-    expect(charts.map((c) => [c.getAttribute('data-test'), (c as HTMLElement).hidden])).toEqual([
-      ['CRP', false],
-      ['WBC', true],
+    // WBC has one value: listed as in the viewer's picker, but it has no chart to show
+    const options = [...container.querySelectorAll('option')];
+    expect(options.map((o) => [o.textContent, o.value, o.disabled])).toEqual([
+      ['CRP', '0', false],
+      ['WBC · veri yok', '', true],
     ]);
+    const charts = [...container.querySelectorAll<HTMLElement>('.trend-static-chart')];
+    expect(
+      charts.map((c) => [c.getAttribute('data-trend-chart'), c.hidden, c.querySelector('strong')?.textContent]),
+    ).toEqual([['0', false, 'CRP']]);
     expect(screen.getByText('Tetkik:')).toBeTruthy();
-    const all = [...container.querySelectorAll('*')];
+    const panel = container.querySelector('[data-trend-panel]')!;
+    const all = [panel, ...panel.querySelectorAll('*')];
     expect(all.filter((e) => e.getAttribute('data-patient') !== 'h1').map((e) => e.outerHTML)).toEqual([]);
     const bar = container.querySelector('.trend-bar')!;
     expect([bar.getAttribute('data-drug'), bar.getAttribute('data-days'), bar.getAttribute('data-before')]).toEqual([
@@ -360,6 +366,7 @@ describe('trend chart texts', () => {
       '0',
       '0',
     ]);
+    expect(bar.getAttribute('data-tl-bar')).toBe('Meropenem 1 — Meropenem 1 g · Son doz: 1x1 · yeni başladı');
     expect(container.querySelectorAll('.trend-strip, [data-testid="trend-strip"]')).toHaveLength(0);
   });
 

@@ -5,8 +5,10 @@
 //   it calls `onClose`. Slots: `headerButtons`, `banner`, `filter`, `listHandle`, `rightDrawer`.
 // - `PatientReport`: one patient's report in a layout, with `overrides` per section id (null hides a section) — the
 //   export replaces "lab-trend" with `LabTrendStaticPanel`.
-// - `LabTrendStaticPanel`: the static trend panel (one chart per test, only the first shown; every element carries
-//   `data-patient` = the patient key; drug bars carry their data as attributes).
+// - `LabTrendStaticPanel`: the static trend panel (one chart per chartable test, only the first shown; every element
+//   inside its section frame carries `data-patient` = the patient key; drug bars carry their data as attributes).
+//   The exported page's script finds it, the section frames, the timelines and the copy buttons by the attributes
+//   of exportMarks.ts.
 // - Layout choice: `LAYOUTS`, `reportLayoutStore`, `setReportLayout` (stored under `helvo:report-layout`).
 // - Loading and frame rules: `loadRun`, `reportTitle`, `reportSubtitle`, `reportDate`, `unitChoices`, `unitLabel`,
 //   `bedLabel`, `displayName`.

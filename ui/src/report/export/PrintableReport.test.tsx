@@ -24,7 +24,7 @@ const patients: ExportPatient[] = [
 ];
 
 async function render(notes: Record<string, string> = {}) {
-  const html = await renderOffscreen(
+  const root = await renderOffscreen(
     <PrintableReport
       title="Dahiliye Klinik Rapor"
       date="2026-03-01"
@@ -37,9 +37,7 @@ async function render(notes: Record<string, string> = {}) {
     />,
     instant,
   );
-  const host = document.createElement('div');
-  host.innerHTML = html;
-  return { html, root: host.firstElementChild as HTMLElement };
+  return { html: root.outerHTML, root: root as HTMLElement };
 }
 
 describe('printable report', () => {

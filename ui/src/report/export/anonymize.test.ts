@@ -1,73 +1,176 @@
 import { describe, expect, it } from 'vitest';
-import { anonymizeText, identityOf, maskRules } from './anonymize';
+import { anonymizeText, identityOf, maskTree } from './anonymize';
 import type { ExportPatient } from './types';
 
-const patient = (meta: Record<string, unknown>, extra: Partial<ExportPatient> = {}): ExportPatient => ({
+// One patient whose records hold every identity, each under more than one key where the records allow it, and a
+// second whose doctor's name is a short word that other words contain.
+const AYSEGUL: ExportPatient = {
   id: 'P1',
-  meta,
-  ...extra,
-});
+  name: 'Ayşegül Kübra Işıkçı',
+  meta: {
+    ad: 'Ayşegül Işıkçı',
+    tckimlik: '10000000146',
+    tcKimlik: '20000000280',
+    dogumTarihi: '1957-04-09',
+    doktor: 'Prof. Dr. Ata Kaya',
+    hekim: 'Uzm. Dr. Selin Er',
+    protokolNo: '2024118',
+    dosyaNo: '55012',
+    telefon: '0532 123 45 67',
+    phone: '+90 212 555 11 22',
+    email: 'ayse.isikci@hastane.test',
+  },
+};
+const NUR: ExportPatient = { id: 'P2', meta: { ad: 'Nur Ak', doktor: 'Dr. Ata', dogum: '3/11/1948' } };
+const PATIENTS = [AYSEGUL, NUR];
+
+const mask = (text: string) => anonymizeText(text, PATIENTS);
 
 describe('anonymizeText', () => {
-  it.each<[string, Record<string, unknown>, string, string]>([
-    ['name', { ad: 'Ayşe Yılmaz' }, 'Hasta Ayşe Yılmaz yattı', 'Hasta Anonim Hasta yattı'],
-    ['name in capitals', { ad: 'Ayşe Yılmaz' }, 'AYŞE YILMAZ', 'Anonim Hasta'],
+  it.each<[string, string, string]>([
+    // names: both the index's and the meta's, any case, plain letters, surname first, with a comma
+    ['the meta name', 'Hasta Ayşegül Işıkçı yattı', 'Hasta Anonim Hasta yattı'],
+    ["the index's longer name", 'Ayşegül Kübra Işıkçı', 'Anonim Hasta'],
+    ['capitals', 'AYŞEGÜL IŞIKÇI', 'Anonim Hasta'],
+    ['capitals without Turkish letters', 'AYSEGUL ISIKCI', 'Anonim Hasta'],
+    ['lower case without Turkish letters', 'aysegul isikci', 'Anonim Hasta'],
+    ['surname first', 'Işıkçı Ayşegül', 'Anonim Hasta'],
+    ['surname first with a comma', 'IŞIKÇI, AYŞEGÜL', 'Anonim Hasta'],
+    ['surname first, the index name', 'Işıkçı Ayşegül Kübra', 'Anonim Hasta'],
+    ['other white space between the words', 'Ayşegül\u00a0 Işıkçı', 'Anonim Hasta'],
+    ['a suffix after an apostrophe', "Ayşegül Işıkçı'nın kızı", "Anonim Hasta'nın kızı"],
+    ['a two-word name of five letters', 'Nur Ak aradı', 'Anonim Hasta aradı'],
+    // national ids, under every key, in groups
+    ['national id', 'TC 10000000146', 'TC ***********'],
+    ['national id in groups', '100 000 001 46', '***********'],
+    ['national id with dots', '100.000.001.46', '***********'],
+    ['national id with dashes', '100-000-001-46', '***********'],
+    ['national id of the second key', 'TC: 20000000280', 'TC: ***********'],
+    // birth dates: every numeric order and separator, leading zeros or not, two- or four-digit years, in words
+    ['birth date as stored', '1957-04-09', '****-**-**'],
+    ['day first with dots', '09.04.1957', '****-**-**'],
+    ['without leading zeros', '9.4.1957', '****-**-**'],
+    ['with slashes', '09/04/1957', '****-**-**'],
+    ['year first with slashes', '1957/04/09', '****-**-**'],
+    ['with dashes, day first', '09-04-1957', '****-**-**'],
+    ['month first', '04/09/1957', '****-**-**'],
+    ['two-digit year', 'd. 9.4.57', 'd. ****-**-**'],
+    ['without separators', '09041957', '****-**-**'],
+    ['in words', 'Doğum: 9 Nisan 1957', 'Doğum: ****-**-**'],
+    ['in words, capitals, leading zero', '09 NİSAN 1957', '****-**-**'],
     [
-      'dotted and dotless I both ways',
-      { ad: 'İsmail Işık' },
-      'ismail ışık / İSMAİL IŞIK',
-      'Anonim Hasta / Anonim Hasta',
+      'a day-first stored date in other forms',
+      '03.11.1948 · 1948-11-03 · 3 Kasım 1948',
+      '****-**-** · ****-**-** · ****-**-**',
     ],
-    ['a capital I is not an i', { ad: 'Ali' }, 'ALI ALİ', 'ALI Anonim Hasta'],
-    ['two-letter name kept', { ad: 'Al' }, 'Al geldi', 'Al geldi'],
-    ['national id, any alias', { tcKimlik: ' 12345678901 ' }, 'TC: 12345678901', 'TC: ***********'],
-    ['a short national id kept', { tc: '1234567' }, 'no 1234567', 'no 1234567'],
-    ['numeric national id', { tckimlik: 12345678901 }, '12345678901', '***********'],
-    [
-      'birth date in every form',
-      { dogumTarihi: '1980-03-05' },
-      '1980-03-05 · 05.03.1980 · 05/03/1980 · 5 Mart 1980 · 05 Mart 1980',
-      '****-**-** · ****-**-** · ****-**-** · ****-**-** · ****-**-**',
-    ],
-    ['birth date with time', { dogum: '1980-03-05T00:00' }, '1980-03-05 / 5 Mart 1980', '****-**-** / ****-**-**'],
-    [
-      'birth date written D/M/YYYY',
-      { dogum_tarihi: '5/3/1980' },
-      '5/3/1980 05.03.1980 05/03/1980',
-      '****-**-** ****-**-** ****-**-**',
-    ],
-    ['long date month in capitals', { dogum: '1980-03-05' }, '5 MART 1980', '****-**-**'],
-    [
-      'doctor with title, written without',
-      { doktor: 'Dr. Mehmet Kaya' },
-      'Dr. Mehmet Kaya; Mehmet Kaya',
-      'Anonim Hekim; Anonim Hekim',
-    ],
-    [
-      'doctor without title, written with',
-      { hekim: 'Mehmet Kaya' },
-      'Dr. Mehmet Kaya, Dr Mehmet Kaya',
-      'Anonim Hekim, Anonim Hekim',
-    ],
-    ['other titles', { doktor: 'DOÇ. Selin Er' }, 'Selin Er', 'Anonim Hekim'],
-    ['protocol number', { protokol_no: '4711' }, 'Protokol 4711', 'Protokol ****'],
-    ['phone', { telefon: '0532 111 22 33' }, 'Tel 0532 111 22 33', 'Tel *** *** ** **'],
-    ['email', { email: 'a@b.co' }, 'yaz: a@b.co', 'yaz: anonim@***'],
-    ['regex characters taken literally', { ad: 'A.B (C)' }, 'AxB (C) A.B (C)', 'AxB (C) Anonim Hasta'],
-  ])('%s', (_, meta, text, masked) => {
-    expect(anonymizeText(text, [patient(meta)])).toBe(masked);
+    // phones: any grouping, brackets, +90, 0090 or 0 in front; the second key too
+    ['phone without spaces', '05321234567', '*** *** ** **'],
+    ['phone with the country code', '+90 532 123 45 67', '*** *** ** **'],
+    ['phone in brackets', '(0532) 123 45 67', '*** *** ** **'],
+    ['phone without the trunk zero', 'Tel: 532 123 4567', 'Tel: *** *** ** **'],
+    ['phone with 0090', '0090 5321234567', '*** *** ** **'],
+    ['phone with the country code alone', 'Tel: 90 532 123 45 67 / 905321234567', 'Tel: *** *** ** ** / *** *** ** **'],
+    ['phone of the second key', '(0212) 555 11 22', '*** *** ** **'],
+    // e-mail in any case (I is i, not ı)
+    ['e-mail in capitals', 'AYSE.ISIKCI@HASTANE.TEST yazın', 'anonim@*** yazın'],
+    // doctors behind any run of titles, and without them; both keys
+    ['doctor with his titles', 'Prof. Dr. Ata Kaya', 'Anonim Hekim'],
+    ['doctor with other titles', 'Doç. Dr. ATA KAYA', 'Anonim Hekim'],
+    ['doctor with titles run together', 'Op.Dr. Ata Kaya', 'Anonim Hekim'],
+    ['doctor without titles', 'Ata Kaya aradı', 'Anonim Hekim aradı'],
+    ['doctor of the second key', 'Dr. Selin Er', 'Anonim Hekim'],
+    ['a short doctor name as a word', 'Dr. Ata ile görüşüldü; Ata Bey', 'Anonim Hekim ile görüşüldü; Anonim Hekim Bey'],
+    // protocol and file numbers
+    ['protocol number', 'Protokol 2024118', 'Protokol ****'],
+    ['protocol number in groups', 'Protokol 2024-118', 'Protokol ****'],
+    ['file number', 'Dosya 55012', 'Dosya ****'],
+  ])('masks %s', (_, text, masked) => {
+    expect(mask(text)).toBe(masked);
   });
 
-  it("falls back to the patient's name and masks the longest identity first across patients", () => {
-    const patients = [patient({}, { name: 'Ali Veli' }), patient({ ad: 'Ali Veli Kaya' }, { id: 'P2' })];
-    expect(anonymizeText('Ali Veli Kaya ve Ali Veli', patients)).toBe('Anonim Hasta ve Anonim Hasta');
-    expect(maskRules(patients).map((r) => r.variants[0])).toEqual(['Ali Veli Kaya', 'Ali Veli']);
+  it.each<[string, string]>([
+    ['words that contain a name', 'Ataköy, Atatürk Cd., Nur Akın, Kayalar'],
+    ['a first name alone', 'Ayşegül'],
+    ['a number that another digit continues', '100000001467 · 110000000146 · 20241180'],
+    ['the report dates', '12.03.2026 · 2026-03-12 · 9 Nisan 2026 · 09.04.2026 · 9 Nisan'],
+    ['a date that contains the birth date', '19.04.1957 · 1957-04-091'],
+    ['a date whose year goes on', '09.04.19571'],
+    ['a phone of other digits', '0532 123 45 68'],
+    ['a longer e-mail address', 'x.ayse.isikci@hastane.test.tr'],
+    ['the masks themselves', 'Anonim Hasta · Anonim Hekim · ***********'],
+  ])('keeps %s', (_, text) => {
+    expect(mask(text)).toBe(text);
   });
 
-  it('reads the first key present', () => {
-    expect(identityOf(patient({ tckimlik: '11111111111', tc: '22222222222', hekim: 'X Y', doktor: 'Z W' }))).toEqual({
-      nationalId: '11111111111',
-      doctor: 'Z W',
+  it('masks overlapping identities of two patients as one', () => {
+    const patients: ExportPatient[] = [
+      { id: 'A', meta: { ad: 'Ali Veli' } },
+      { id: 'B', meta: { ad: 'Veli Kaya', doktor: 'Ali Veli Kaya Demir' } },
+    ];
+    expect(anonymizeText('Ali Veli Kaya geldi', patients)).toBe('Anonim Hasta geldi');
+    expect(anonymizeText('Dr. Ali Veli Kaya Demir', patients)).toBe('Anonim Hekim');
+  });
+
+  it('leaves names under three letters and numbers too short to be identities', () => {
+    const patients: ExportPatient[] = [{ id: 'A', meta: { ad: 'Al', tc: '1234567', protokolNo: '471' } }];
+    expect(anonymizeText('Al geldi, no 1234567, protokol 471', patients)).toBe('Al geldi, no 1234567, protokol 471');
+  });
+
+  it('reads every key of a field and both names, numbers as text', () => {
+    expect(
+      identityOf({ id: 'X', name: 'Veli Er', meta: { ad: 'Veli Er', tc: 12345678901, tcKimlik: ' 2 ', hekim: 'A' } }),
+    ).toEqual({
+      name: ['Veli Er'],
+      nationalId: ['12345678901', '2'],
+      birthDate: [],
+      doctor: ['A'],
+      protocolNo: [],
+      phone: [],
+      email: [],
     });
+  });
+});
+
+describe('maskTree', () => {
+  const render = (html: string) => {
+    const host = document.createElement('div');
+    host.innerHTML = html;
+    return host;
+  };
+
+  it('masks text and attribute values, never markup, and leaves the page geometry alone', () => {
+    const room = '" autofocus onfocus="x()" a="';
+    const patients: ExportPatient[] = [
+      { id: 'A', meta: { ad: 'pl-room">', oda: room, protokolNo: '1234', doktor: 'Dr. Ata' } },
+    ];
+    const host = render(
+      '<section class="patient pl-room" id="hasta-h1" data-section="Ata">' +
+        '<span class="pl-name" title="Dr. Ata">x</span><span class="pl-room"></span>' +
+        '<svg viewBox="0 0 800 200"><path d="M 10 12.34 L 800 20"/><circle cx="12.34"/>' +
+        '<g data-tl-bar="Ataköy · 1234"></g></svg>' +
+        '<a href="#hasta-h1">‹</a><a href="mailto:x@y.z?subject=1234">m</a>' +
+        '<img src="data:image/png;base64,AB1234cd"></section>',
+    );
+    host.querySelector('.pl-name')!.textContent = 'pl-room"> · Dr. Ata';
+    host.querySelector('span.pl-room')!.textContent = room;
+    host.querySelector('section')!.append('Ata', 'köy');
+    maskTree(host, patients);
+    expect(host.querySelector('.pl-name')!.textContent).toBe('Anonim Hasta · Anonim Hekim');
+    expect(host.querySelector('.pl-name')!.getAttribute('title')).toBe('Anonim Hekim');
+    expect(host.querySelector('section')!.getAttribute('data-section')).toBe('Anonim Hekim');
+    expect(host.querySelector('g')!.getAttribute('data-tl-bar')).toBe('Ataköy · ****');
+    // the text React wrote in two pieces is one word that merely begins with the name
+    expect(host.querySelector('section')!.lastChild!.textContent).toBe('Ataköy');
+    expect(host.querySelector('path')!.getAttribute('d')).toBe('M 10 12.34 L 800 20');
+    expect(host.querySelector('circle')!.getAttribute('cx')).toBe('12.34');
+    expect(host.querySelector('section')!.className).toBe('patient pl-room');
+    expect(host.querySelector('a')!.getAttribute('href')).toBe('#hasta-h1');
+    expect(host.querySelector('a[href^="mailto"]')!.getAttribute('href')).toBe('mailto:x@y.z?subject=****');
+    expect(host.querySelector('img')!.getAttribute('src')).toBe('data:image/png;base64,AB1234cd');
+    // written out and read back, the room is still text and nothing gained an attribute
+    const back = render(host.innerHTML);
+    expect(back.querySelector('span.pl-room')!.textContent).toBe(room);
+    const names = [...back.querySelectorAll('*')].flatMap((e) => [...e.attributes].map((a) => a.name));
+    expect(names.filter((n) => n.startsWith('on') || n === 'autofocus' || n === 'a')).toEqual([]);
   });
 });

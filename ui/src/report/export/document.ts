@@ -1,25 +1,21 @@
 // The exported page: one self-contained HTML file that looks like the viewer (the current theme's colours, the
 // page's own style sheets, a layout of its own) and keeps patient switching, the trend choice and the timeline
 // details working through one small embedded script. Without the script (mail previews, locked-down phones) it
-// shows every patient one below the other.
+// shows every patient one below the other, every trend chart of a patient one below the other, and no control that
+// would need the script (the trend drop-down, the copy buttons; the section titles do not look like buttons).
 
+import { MARKS } from '../exportMarks';
 import { escapeHtml } from '../notes/markdown';
+import { EXPORT_SCRIPT_TEXT } from './script';
 
-export const EXPORT_CSP =
-  "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'";
+export { NARROW_COLLAPSED_SECTIONS } from './script';
+
+// The page's policy: nothing from outside, inline styles, and the one script named by the hash of its text (no
+// inline handler and no other script runs, whatever the page holds). The hash is computed when the page is built,
+// from the very text the file gets (vite.config.ts).
+export const EXPORT_POLICY = `default-src 'none'; style-src 'unsafe-inline'; script-src ${__EXPORT_SCRIPT_HASH__}; img-src data:; base-uri 'none'; form-action 'none'`;
 
 export const THEME_COMMENT = '/* Aktif tema renkleri — body/html dahil her element çözebilsin */';
-
-// Sections a phone starts closed: long lists that would push the next patient far away.
-export const NARROW_COLLAPSED_SECTIONS = [
-  'Kültür Sonuçları',
-  'Görüntüleme',
-  'Order / Tedavi',
-  'Klinik İzlem',
-  'Tarama',
-  'Konsültasyonlar',
-  'Ceiba YB Verileri',
-];
 
 export const EXPORT_LAYOUT_CSS = `
 html, body { margin: 0; background: var(--bg); color: var(--text); }
@@ -55,6 +51,13 @@ html.js .patient.off { display: none; }
 .patient-sections .table-wrap, .patient-sections .lab-table-wrap { overflow-x: auto; max-width: 100%; }
 .patient-sections table th:first-child, .patient-sections table td:first-child { position: sticky; left: 0; z-index: 1; background: var(--surface); }
 .export-foot { margin-top: 24px; color: var(--text-muted); font-size: 13px; text-align: center; }
+html:not(.js) [${MARKS.copy}] { display: none; }
+[${MARKS.timeline}] .trend-timeline-head { position: relative; }
+[${MARKS.timelineInfo}] { position: absolute; left: 0; right: 0; bottom: 0; z-index: 2; pointer-events: none; padding: 2px 6px; background: var(--surface); border: 1px solid var(--border); border-radius: 6px; }
+html:not(.js) [${MARKS.frameToggle}] { cursor: default; }
+html:not(.js) [${MARKS.frameCaret}] { visibility: hidden; }
+html:not(.js) [${MARKS.trendChart}][hidden] { display: block; margin-top: 20px; }
+html:not(.js) label:has(> [${MARKS.trendSelect}]) { display: none; }
 @media (max-width: 1024px) {
   .patient-body.has-note { grid-template-columns: minmax(0, 1fr); }
   .doctor-note { position: static; }
@@ -77,90 +80,11 @@ html.js .patient.off { display: none; }
   .patient, html.js .patient.off { display: block !important; break-before: page; }
   .patient:first-child { break-before: auto; }
   details::details-content { content-visibility: visible; display: contents; }
+  [${MARKS.frameBody}][hidden] { display: block !important; }
+  [${MARKS.copy}] { display: none !important; }
   .doctor-note { position: static; }
 }
 `;
-
-// Contracts with the printed report body: a trend panel is `[data-trend-panel]` holding a `select` and one
-// `[data-trend-test="<test>"]` per chart; a timeline is `[data-timeline]` with a `[data-tl-header]` and bars
-// `[data-tl-bar]` carrying data-generic, data-drug, data-dose, data-day, data-new, data-prestart; a section is
-// `details[data-section="<label>"]`.
-export const EXPORT_SCRIPT = `(function () {
-  var doc = document.documentElement;
-  doc.classList.add('js');
-  var wide = window.matchMedia('(min-width: 901px)');
-  var patients = Array.prototype.slice.call(document.querySelectorAll('section.patient'));
-  var links = Array.prototype.slice.call(document.querySelectorAll('a.pl-link'));
-  var collapsed = ${JSON.stringify(NARROW_COLLAPSED_SECTIONS)};
-  function byId(id) { for (var i = 0; i < patients.length; i++) if (patients[i].id === id) return patients[i]; return null; }
-  function mark(id) {
-    links.forEach(function (a) { a.classList.toggle('active', a.getAttribute('href') === '#' + id); });
-  }
-  function show(id) {
-    if (!byId(id)) return;
-    patients.forEach(function (p) { p.classList.toggle('off', p.id !== id); });
-    mark(id);
-  }
-  function go(id, e) {
-    var target = byId(id);
-    if (!target) return;
-    if (wide.matches) {
-      if (e) e.preventDefault();
-      show(id);
-      history.replaceState(null, '', '#' + id);
-      window.scrollTo(0, 0);
-    } else {
-      mark(id);
-    }
-  }
-  links.forEach(function (a) {
-    a.addEventListener('click', function (e) { go(a.getAttribute('href').slice(1), e); });
-  });
-  Array.prototype.forEach.call(document.querySelectorAll('.patient-strip a[href]'), function (a) {
-    a.addEventListener('click', function (e) { go(a.getAttribute('href').slice(1), e); });
-  });
-  var first = patients[0] ? patients[0].id : null;
-  var wanted = location.hash && byId(location.hash.slice(1)) ? location.hash.slice(1) : first;
-  if (wanted) {
-    if (wide.matches) show(wanted);
-    else mark(wanted);
-  }
-  Array.prototype.forEach.call(document.querySelectorAll('[data-trend-panel]'), function (panel) {
-    var select = panel.querySelector('select');
-    if (!select) return;
-    function pick() {
-      Array.prototype.forEach.call(panel.querySelectorAll('[data-trend-test]'), function (c) {
-        c.style.display = c.getAttribute('data-trend-test') === select.value ? '' : 'none';
-      });
-    }
-    select.addEventListener('change', pick);
-    pick();
-  });
-  Array.prototype.forEach.call(document.querySelectorAll('[data-timeline]'), function (tl) {
-    var header = tl.querySelector('[data-tl-header]');
-    if (!header) return;
-    var original = header.textContent;
-    Array.prototype.forEach.call(tl.querySelectorAll('[data-tl-bar]'), function (bar) {
-      bar.addEventListener('mouseenter', function () {
-        var d = bar.dataset;
-        var parts = [(d.generic || '') + ' — ' + (d.drug || '')];
-        if (d.dose) parts.push('Son doz: ' + d.dose);
-        parts.push(d.new === '1' ? 'yeni başladı' : (d.day || '') + '. gün');
-        if (d.prestart === '1') parts.push('⚠ yatış öncesi başlamış');
-        header.textContent = parts.join(' · ');
-      });
-      bar.addEventListener('mouseleave', function () { header.textContent = original; });
-    });
-  });
-  if (!wide.matches) {
-    Array.prototype.forEach.call(document.querySelectorAll('details[data-section]'), function (d) {
-      if (collapsed.indexOf(d.getAttribute('data-section')) >= 0) d.open = false;
-    });
-  }
-  window.addEventListener('beforeprint', function () {
-    Array.prototype.forEach.call(document.querySelectorAll('details'), function (d) { d.open = true; });
-  });
-})();`;
 
 // Every custom property of the document root that has a value, as one :root block.
 export function themeRootBlock(root: HTMLElement = document.documentElement): string {
@@ -240,7 +164,7 @@ export function buildExportDocument({
     theme ? `<html lang="tr" data-theme="${escapeHtml(theme)}">` : '<html lang="tr">',
     '<head>',
     '<meta charset="utf-8">',
-    `<meta http-equiv="Content-Security-Policy" content="${escapeHtml(EXPORT_CSP)}">`,
+    `<meta http-equiv="Content-Security-Policy" content="${escapeHtml(EXPORT_POLICY)}">`,
     '<meta name="viewport" content="width=device-width, initial-scale=1">',
     '<meta name="generator" content="Helvo">',
     `<title>${safeTitle}</title>`,
@@ -248,7 +172,7 @@ export function buildExportDocument({
     '</head>',
     '<body>',
     printableHtml,
-    `<script>${EXPORT_SCRIPT.replace(/<\/script/gi, '<\\/script')}</script>`,
+    `<script>${EXPORT_SCRIPT_TEXT}</script>`,
     '</body>',
     '</html>',
   ].join('\n');

@@ -1,9 +1,11 @@
+/// <reference types="node" />
+import { createHash } from 'node:crypto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { exportBaseName, exportFileName, notesBackupPath, withExtension } from './naming';
 import { buildNotesBackup } from './notesBackup';
 import { noteToExportHtml } from './noteHtml';
 import { exportReport, TEXT_BACKUP_EXISTS, TEXT_EXISTS, type ExportDeps, type ExportRequest } from './exportReport';
-import { buildExportDocument, EXPORT_CSP } from './document';
+import { buildExportDocument } from './document';
 import type { ExportPatient } from './types';
 
 describe('export file names', () => {
@@ -121,7 +123,7 @@ describe('note in the exported page', () => {
 });
 
 describe('export document', () => {
-  it('is one page with its own policy, the escaped title, the styles and the script', () => {
+  it('is one page with the escaped title, the styles, and the one script its policy allows by hash', () => {
     const html = buildExportDocument({
       title: 'rapor <b>&',
       printableHtml: '<div class="printable-root">X</div>',
@@ -130,7 +132,6 @@ describe('export document', () => {
     });
     expect(html.startsWith('<!doctype html>\n<html lang="tr">')).toBe(true);
     expect(html).toContain('<title>rapor &lt;b&gt;&amp;</title>');
-    expect(html).toContain(`content="${EXPORT_CSP}"`);
     expect(html).toContain('<meta name="viewport" content="width=device-width, initial-scale=1">');
     expect(html).toContain(
       '/* Aktif tema renkleri — body/html dahil her element çözebilsin */\n:root {\n  --bg: #fff;\n}',
@@ -140,6 +141,14 @@ describe('export document', () => {
     expect(doc.querySelectorAll('style')).toHaveLength(1);
     expect(doc.querySelectorAll('script')).toHaveLength(1);
     expect(doc.body.firstElementChild?.className).toBe('printable-root');
+    // The policy names the hash of the script exactly as the file holds it, and nothing else may run.
+    const policy = doc.querySelector('meta[http-equiv="Content-Security-Policy"]')!.getAttribute('content')!;
+    const script = doc.querySelector('script')!.textContent!;
+    expect(html).toContain(`<script>${script}</script>`);
+    const hash = createHash('sha256').update(script, 'utf8').digest('base64');
+    expect(policy).toBe(
+      `default-src 'none'; style-src 'unsafe-inline'; script-src 'sha256-${hash}'; img-src data:; base-uri 'none'; form-action 'none'`,
+    );
   });
 });
 

@@ -7,7 +7,6 @@
 
 import { errorText, invokeCommand } from '../../core/invokeCommand';
 import { downloadsDir, saveFileDialog, type DialogFilter } from '../../host';
-import { anonymizeText } from './anonymize';
 import { dateTimeNowText } from './dates';
 import { EXPORT_FORMAT, exportBaseName, exportFileName, notesBackupPath, withExtension } from './naming';
 import { buildNotesBackup } from './notesBackup';
@@ -145,11 +144,6 @@ export async function exportReport(request: ExportRequest, deps: ExportDeps): Pr
     console.error('Dosya otomatik açılamadı:', err);
   }
   return { kind: 'written', path, backupPath };
-}
-
-// Masks the page's HTML when the request asks for it.
-export function maskedIfAsked(html: string, request: ExportRequest): string {
-  return request.anonymize ? anonymizeText(html, request.patients) : html;
 }
 
 export { errorText };

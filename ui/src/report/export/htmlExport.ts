@@ -1,10 +1,13 @@
 // The HTML format put together: the printable report rendered off screen with the viewer's patient body, masked
 // when asked, wrapped in the self-contained page with the current theme and the page's style sheets.
+//
+// Masking works on the rendered tree (its text and attribute values), before it is written out as HTML: a value
+// that holds quotes or angle brackets stays text, and no mask can land in a tag or an attribute name.
 
 import { createElement } from 'react';
 import { buildExportDocument, pageCss, themeRootBlock } from './document';
-import type { DocumentMaker, ExportRequest, RunMeta } from './exportReport';
-import { maskedIfAsked } from './exportReport';
+import { maskTree } from './anonymize';
+import type { DocumentMaker, RunMeta } from './exportReport';
 import { renderOffscreen, type Waits, browserWaits } from './offscreen';
 import { PrintableReport, type PatientBodyComponent } from './PrintableReport';
 import { shortUnitName, type ExportPatient } from './types';
@@ -46,9 +49,10 @@ export function htmlDocumentMaker(Body: PatientBodyComponent, waits: Waits = bro
       }),
       waits,
     );
+    if (request.anonymize) maskTree(printable, request.patients);
     return buildExportDocument({
       title,
-      printableHtml: maskedIfAsked(printable, request as ExportRequest),
+      printableHtml: printable.outerHTML,
       themeCss: themeRootBlock(),
       pageCss: pageCss(),
       theme: document.documentElement.getAttribute('data-theme'),

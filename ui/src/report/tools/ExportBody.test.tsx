@@ -1,0 +1,78 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { htmlDocumentMaker } from '../export/htmlExport';
+import { NARROW_COLLAPSED_SECTIONS } from '../export/document';
+import type { Waits } from '../export/offscreen';
+import { MARKS } from '../exportMarks';
+import { ganttDrugChoice } from '../drugChoice';
+import { loadRun } from '../load';
+import fixture from '../testdata/visit-run.json';
+import { exportBodyFor } from './ExportBody';
+
+const instant: Waits = { frame: async () => undefined, sleep: async () => undefined };
+
+afterEach(() => ganttDrugChoice.setState({ hidden: [], shown: [] }));
+
+// The fixture's run with identities in its records, some of them written to break out of the markup.
+function run() {
+  const data = structuredClone(fixture) as typeof fixture & {
+    patients: Record<string, { meta: Record<string, string> }>;
+  };
+  Object.assign(data.patients['p-a'].meta as Record<string, string>, {
+    oda: '" autofocus onfocus="document.title=1" x="',
+    servis: '<img src=x onerror=alert(1)>',
+    tckimlik: '10000000146',
+    doktor: 'Doç. Dr. Ata',
+  });
+  data.index['p-b'].ad = 'pl-room"><img src=x onerror=alert(2)>';
+  return loadRun('run-1', async (name: string, args?: Record<string, unknown>) => {
+    const patient = (data.patients as Record<string, { visit?: unknown; meta?: unknown }>)[String(args?.id)];
+    const answers: Record<string, unknown> = {
+      run_read_meta: data.run.meta,
+      run_read_patient_ids: data.run.patientIds,
+      index_read: data.index,
+      patient_read_visit: patient?.visit ?? null,
+      patient_read_meta: patient?.meta ?? null,
+    };
+    return answers[name] as never;
+  });
+}
+
+describe('the exported page of a real report', () => {
+  it('carries every mark its script looks for, and masked holds no identity and no markup from the records', async () => {
+    const loaded = await run();
+    const make = htmlDocumentMaker(exportBodyFor(loaded.patients), instant);
+    const html = await make({
+      request: {
+        runId: 'run-1',
+        runMeta: loaded.meta,
+        reportDate: '2026-03-12',
+        patients: loaded.patients,
+        anonymize: true,
+        includeNotes: true,
+        layout: 'classic',
+      },
+      title: 'rapor',
+      notes: { 'p-a': 'Dr. Ata aradı; TC 100 000 001 46' },
+      generatedAt: '12.03.2026 22:00',
+    });
+    const doc = new DOMParser().parseFromString(html, 'text/html');
+    const body = doc.body;
+
+    for (const attr of Object.values(MARKS)) expect(body.querySelector(`[${attr}]`), attr).not.toBeNull();
+    const titles = [...body.querySelectorAll(`#hasta-h1 [${MARKS.frame}]`)].map((f) => f.getAttribute(MARKS.frame));
+    expect(titles).toEqual(expect.arrayContaining([...NARROW_COLLAPSED_SECTIONS, 'Lab Trend Grafiği']));
+    expect(body.querySelector(`[${MARKS.copy}]`)!.getAttribute(MARKS.copy)).toBe('Kan kültüründe Gram negatif basil');
+
+    for (const identity of ['Ayten Kaya', 'Bora Şen', 'Cemal Öztürk', 'alert(2)', '10000000146'])
+      expect(body.innerHTML, identity).not.toContain(identity);
+    expect(body.querySelector('#hasta-h1 .doctor-note p')!.textContent).toBe('Anonim Hekim aradı; TC ***********');
+    // the room and the ward are no identities: they stay, as text
+    expect(body.querySelector('#hasta-h1 .strip-room')!.textContent).toBe(
+      '" autofocus onfocus="document.title=1" x="/1',
+    );
+    expect(body.querySelector('#hasta-h1 .patient-header')!.textContent).toContain('<img src=x onerror=alert(1)>');
+    const attributes = [...body.querySelectorAll('*')].flatMap((e) => [...e.attributes].map((a) => a.name));
+    expect(attributes.filter((n) => n.startsWith('on') || n === 'autofocus')).toEqual([]);
+    expect(body.querySelectorAll('img')).toHaveLength(0);
+  });
+});
