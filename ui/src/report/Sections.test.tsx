@@ -172,7 +172,7 @@ describe('sections whose source was not fetched', () => {
       unit: null,
       visit: { unit: null, extras: readExtras(UNFETCHED) },
     };
-    const html = await renderOffscreen(
+    const page = await renderOffscreen(
       <PrintableReport
         title="Rapor"
         date="2026-03-12"
@@ -185,8 +185,6 @@ describe('sections whose source was not fetched', () => {
       />,
       { frame: async () => undefined, sleep: async () => undefined },
     );
-    const page = document.createElement('div');
-    page.innerHTML = html;
     expect(Object.fromEntries(sectionLines(page).map(([t, ...rest]) => [t, rest]))).toEqual(UNFETCHED_SECTIONS);
     for (const t of NONE_TEXTS) expect(page.textContent).not.toContain(t);
   });
