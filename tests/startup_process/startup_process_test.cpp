@@ -424,6 +424,7 @@ TEST_F(StartupProcess, AFolderAtAnyFileItReadsNeitherStopsTheStartNorACommand) {
         R"({"id":21,"cmd":"crypto_get_master_key","args":{"userId":"u1"}})",
         R"({"id":22,"cmd":"cloud_get_known_emails"})",
         R"({"id":23,"cmd":"crypto_probe_key_state","args":{"userId":"u1"}})",
+        R"({"id":24,"cmd":"config_get","args":{"key":"automations"}})",
     };
     // Runs the session on the current home; answers by id.
     const auto run_session = [&](const std::string& what) {
@@ -443,6 +444,7 @@ TEST_F(StartupProcess, AFolderAtAnyFileItReadsNeitherStopsTheStartNorACommand) {
 
     // What a fresh home holds after the session, relative to the home.
     auto clean = run_session("a clean home");
+    EXPECT_EQ(clean[24], R"({"id":24,"ok":{"a":1}})");
     std::set<fs::path> files = {".config/helvo/config.json", ".config/helvo/usage-queue.json",
                                 ".config/helvo/install-secret", ".config/helvo/updater-first-check",
                                 ".config/helvo/logs/.running"};
@@ -460,6 +462,7 @@ TEST_F(StartupProcess, AFolderAtAnyFileItReadsNeitherStopsTheStartNorACommand) {
             // The defaults for the run, and the folder is left as it was.
             EXPECT_TRUE(answers[2].starts_with(R"({"id":2,"ok":{"closeToTray":true,)")) << answers[2];
             EXPECT_EQ(answers[3], R"j({"id":3,"err":"Is a directory (os error 21)"})j");
+            EXPECT_EQ(answers[24], R"({"id":24,"ok":{}})") << "the refused save left the old section in force";
         }
         if (file.filename() == "install-secret") {
             EXPECT_TRUE(answers[4].starts_with(R"({"id":4,"ok":)")) << answers[4];
