@@ -146,12 +146,18 @@ protected:
         signature_ = testing::minisign_sign(key_, keys_.path() / "helvo.pkg");
     }
 
-    upd::Updater updater(std::function<void()> before_install = {}) {
+    // The test server's endpoint and key, version 0.8.3, staging in the test's folder.
+    upd::UpdaterConfig config() const {
         upd::UpdaterConfig config;
         config.endpoint = server_.endpoint();
         config.public_key = key_.public_key;
         config.current_version = "0.8.3";
         config.staging_dir = staging_.path() / "updates";
+        return config;
+    }
+
+    upd::Updater updater(std::function<void()> before_install = {}) {
+        upd::UpdaterConfig config = this->config();
         config.before_install = std::move(before_install);
         auto built = upd::build_updater(std::move(config));
         EXPECT_TRUE(built) << built.error().debug();
@@ -362,11 +368,7 @@ TEST_F(UpdaterTest, AnOlderSignedReleaseOfferedAsANewerOneIsRefused) {
 // A manifest or a package past its limit fails as it arrives, with the client's Turkish text as the cause; a
 // package is never staged.
 TEST_F(UpdaterTest, AManifestOrPackagePastItsLimitFails) {
-    upd::UpdaterConfig config;
-    config.endpoint = server_.endpoint();
-    config.public_key = key_.public_key;
-    config.current_version = "0.8.3";
-    config.staging_dir = staging_.path() / "updates";
+    upd::UpdaterConfig config = this->config();
     config.max_manifest_bytes = 2000;
     config.max_package_bytes = package_.size() - 1;
     auto limited = upd::build_updater(config);
@@ -397,11 +399,7 @@ TEST_F(UpdaterTest, AManifestOrPackagePastItsLimitFails) {
 // and keeps the connection open) fails then with a Turkish text, long before the whole-download limit, and
 // leaves no temporary; one whose pieces come slowly but keep coming is not cut off, however long it takes.
 TEST_F(UpdaterTest, ADownloadThatStopsMovingFailsAfterItsStallLimitAndLeavesNothing) {
-    upd::UpdaterConfig config;
-    config.endpoint = server_.endpoint();
-    config.public_key = key_.public_key;
-    config.current_version = "0.8.3";
-    config.staging_dir = staging_.path() / "updates";
+    upd::UpdaterConfig config = this->config();
     config.download_stall_timeout = std::chrono::milliseconds(400);
     config.download_timeout = std::chrono::seconds(60);  // reached only if the stall went unnoticed
     bool installing = false;

@@ -295,20 +295,36 @@ std::size_t key_word_start(const KeyWord& word, std::string_view s, std::size_t 
     return pos;
 }
 
-// For each ASCII character, the key words (bit i: secret_key_words[i]) whose last letter it can be; the one
-// letter beyond ASCII that ends a key word ("ç" of "belirteç") is looked up apart.
+// Sets of key words: bit i stands for secret_key_words[i].
 using KeyWordSet = std::uint32_t;
 static_assert(secret_key_words.size() <= 32);
-constexpr std::array<KeyWordSet, 128> key_words_ending_in = [] {
+
+constexpr const Letter& first_letter(const KeyWord& word) { return word.letters[0]; }
+constexpr const Letter& last_letter(const KeyWord& word) { return word.letters[word.size - 1]; }
+constexpr const Letter& next_to_last_letter(const KeyWord& word) { return word.letters[word.size - 2]; }
+
+// For each ASCII character, the key words whose letter chosen by `letter_of` it can be.
+constexpr std::array<KeyWordSet, 128> key_words_by_ascii_letter(const Letter& (*letter_of)(const KeyWord&)) {
     std::array<KeyWordSet, 128> table{};
     for (std::size_t i = 0; i < secret_key_words.size(); ++i) {
-        const KeyWord& word = secret_key_words[i];
-        for (char32_t form : word.letters[word.size - 1].forms) {
+        for (char32_t form : letter_of(secret_key_words[i]).forms) {
             if (form != 0 && form < 0x80) table[form] |= KeyWordSet{1} << i;
         }
     }
     return table;
-}();
+}
+
+// The same for a character beyond ASCII, asked of every key word.
+KeyWordSet key_words_by_letter(const Letter& (*letter_of)(const KeyWord&), char32_t cp) {
+    KeyWordSet set = 0;
+    for (std::size_t i = 0; i < secret_key_words.size(); ++i) {
+        if (letter_of(secret_key_words[i]).matches(cp)) set |= KeyWordSet{1} << i;
+    }
+    return set;
+}
+
+// The one letter beyond ASCII that ends a key word ("ç" of "belirteç") is looked up apart.
+constexpr std::array<KeyWordSet, 128> key_words_ending_in = key_words_by_ascii_letter(last_letter);
 
 // The letters beyond ASCII that end a key word.
 constexpr std::array<char32_t, 4> key_word_last_letters_beyond_ascii = [] {
@@ -324,16 +340,7 @@ constexpr std::array<char32_t, 4> key_word_last_letters_beyond_ascii = [] {
 
 // For each ASCII character, the key words whose last letter but one it can be. No key word has a letter beyond
 // ASCII there, nor an optional one in its last two.
-constexpr std::array<KeyWordSet, 128> key_words_with_next_to_last = [] {
-    std::array<KeyWordSet, 128> table{};
-    for (std::size_t i = 0; i < secret_key_words.size(); ++i) {
-        const KeyWord& word = secret_key_words[i];
-        for (char32_t form : word.letters[word.size - 2].forms) {
-            if (form != 0 && form < 0x80) table[form] |= KeyWordSet{1} << i;
-        }
-    }
-    return table;
-}();
+constexpr std::array<KeyWordSet, 128> key_words_with_next_to_last = key_words_by_ascii_letter(next_to_last_letter);
 static_assert([] {
     for (const KeyWord& word : secret_key_words) {
         if (word.size < 2 || word.letters[word.size - 1].optional || word.letters[word.size - 2].optional) return false;
@@ -349,12 +356,7 @@ KeyWordSet key_words_ending_with_beyond_ascii(char32_t last) {
         key_word_last_letters_beyond_ascii.end()) {
         return 0;
     }
-    KeyWordSet set = 0;
-    for (std::size_t i = 0; i < secret_key_words.size(); ++i) {
-        const KeyWord& word = secret_key_words[i];
-        if (word.letters[word.size - 1].matches(last)) set |= KeyWordSet{1} << i;
-    }
-    return set;
+    return key_words_by_letter(last_letter, last);
 }
 
 // The key words whose last letter `last` can be.
@@ -619,23 +621,7 @@ constexpr std::size_t key_word_max_bytes = [] {
 }();
 
 // For each ASCII character, the key words whose first letter it can be.
-constexpr std::array<KeyWordSet, 128> key_words_starting_with = [] {
-    std::array<KeyWordSet, 128> table{};
-    for (std::size_t i = 0; i < secret_key_words.size(); ++i) {
-        for (char32_t form : secret_key_words[i].letters[0].forms) {
-            if (form != 0 && form < 0x80) table[form] |= KeyWordSet{1} << i;
-        }
-    }
-    return table;
-}();
-
-KeyWordSet key_words_starting_with_beyond_ascii(char32_t first) {
-    KeyWordSet set = 0;
-    for (std::size_t i = 0; i < secret_key_words.size(); ++i) {
-        if (secret_key_words[i].letters[0].matches(first)) set |= KeyWordSet{1} << i;
-    }
-    return set;
-}
+constexpr std::array<KeyWordSet, 128> key_words_starting_with = key_words_by_ascii_letter(first_letter);
 
 // Key words hold no ":" or "=" and take no white space, so a match is found from the separator it ends in: the key
 // word ends right before the separator's optional quote and white space, and starts at most key_word_max_bytes
@@ -660,7 +646,7 @@ Match key_and_value(const Segment& seg, std::size_t from) {
             if (!key_word_first_bytes[static_cast<unsigned char>(s[pos])]) continue;
             const Decoded d = decode_at(s, pos);
             KeyWordSet candidates =
-                d.cp < 0x80 ? key_words_starting_with[d.cp] : key_words_starting_with_beyond_ascii(d.cp);
+                d.cp < 0x80 ? key_words_starting_with[d.cp] : key_words_by_letter(first_letter, d.cp);
             for (std::size_t i = 0; candidates != 0; ++i, candidates >>= 1) {
                 if ((candidates & 1) == 0) continue;
                 const std::size_t matched_end = match_key_word(secret_key_words[i], s, pos);
