@@ -171,7 +171,8 @@ private:
                                        "deposu",  "indeksi:", "süresi)",       "ışık.",       "dosyası..",
                                        "yenİ",    "Deposu",   "12:30",         "3",           "2026-03-04T10:20:30Z",
                                        "1/3+2",   "3a",       "[REDACTED-TC]", "=x",          "kEy",
-                                       "ǆ",       "ab-cd",    "eyJa.eyJb.c"};
+                                       "ǆ",       "ab-cd",    "eyJa.eyJb.c",   "ÜRETİLMEDİ",  "GİZLİ:",
+                                       "ABc",     "ǅ"};
         return one_of(values);
     }
 

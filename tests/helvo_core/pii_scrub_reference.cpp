@@ -74,10 +74,10 @@ std::vector<Rule> build_rules() {
         // English ones ("parola" and "şifre" for the password, "jeton" and "belirteç" for a token).
         {"(?i)(" HELVO_KEY_WORDS R"()(["']?\s*[:=]\s*["']?)[^\s",;}']+)", "${1}${2}[REDACTED-SECRET]"},
         {R"((?i)%<(bearer|basic)\s+[A-Za-z0-9._\-+/=]{8,})", "$1 [REDACTED-SECRET]"},
-        // A key word standing alone, then white space and the value: the value goes unless it is a word in lower
-        // case (perhaps closed by . : or ")") or a number or time.
+        // A key word standing alone, then white space and the value: the value goes unless it is a word all in
+        // lower or all in upper case (perhaps closed by . : or ")") or a number or time.
         {"%_((?i:" HELVO_KEY_WORDS
-         R"())(\s+["']?)(?![:=])(?!\p{Ll}+[.:)]?(?:[\s",;}']|$))(?!\d[\d.:/+TZ\-]*(?:[\s",;}']|$))[^\s",;}']+)",
+         R"())(\s+["']?)(?![:=])(?!(?:\p{Ll}+|\p{Lu}+)[.:)]?(?:[\s",;}']|$))(?!\d[\d.:/+TZ\-]*(?:[\s",;}']|$))[^\s",;}']+)",
          "${1}${2}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         {R"(%<\d{5,}%>)", "[REDACTED-ID]"},

@@ -112,6 +112,8 @@ TEST(ScrubPii, SecretsAfterTheirNameAndSignedTokens) {
          "[hbys] parola indeksi yazılamadı: disk dolu"},
         {"a page line", "token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı",
          "token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı"},
+        {"a word in capitals", "Keychain erişilemiyor: yok. KEY ÜRETİLMEDİ — sistemin keychain servisini kontrol edin",
+         "Keychain erişilemiyor: yok. KEY ÜRETİLMEDİ — sistemin keychain servisini kontrol edin"},
         {"a word closed by a mark", "email password keychain'e taşındı; token yenilendi. (key süresi)",
          "email password keychain'e taşındı; token yenilendi. (key süresi)"},
         {"counts and times", "token 3 kez, key 1/3, jeton 2026-03-04T10:20:30Z tarihinde, parola 10:20",

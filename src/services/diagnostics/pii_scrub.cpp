@@ -15,7 +15,8 @@
 
 // The rules, in the order they apply, each seeing the output of the ones before (the text between % signs
 // stands for the word boundaries: %< no word character before, %> none after, %b a change between word and
-// non-word; "word" and the classes \d, \s and \p{Ll} (lower-case letters) are Unicode's; B is [A-Za-z0-9_-]):
+// non-word; "word" and the classes \d, \s, \p{Ll} and \p{Lu} (lower- and upper-case letters) are Unicode's; B is
+// [A-Za-z0-9_-]):
 //   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)   -> [REDACTED-SECRET]
 //   1. %<\d{11}%>                                         -> [REDACTED-TC]
 //   2. %<\d{3}S\d{3}S\d{3}S\d{2}%>  (S: \s . -)            -> [REDACTED-TC]
@@ -25,15 +26,16 @@
 //   6. (?i)(key word)(["']?\s*[:=]\s*["']?)[^\s",;}']+    -> key word, separator, [REDACTED-SECRET]
 //   7. (?i)%<(bearer|basic)\s+[A-Za-z0-9._\-+/=]{8,}      -> scheme word, " [REDACTED-SECRET]"
 //   7b. (key word)(\s+["']?)V, the key word after no word character but "_", V a value of rule 6 that is
-//       neither a word in lower case (\p{Ll}+, one of . : ) after it) nor a number or time (\d[\d.:/+TZ-]*) and
-//       does not start with : or =                      -> key word, separator, [REDACTED-SECRET]
+//       neither a word in one letter case (\p{Ll}+ or \p{Lu}+, one of . : ) after it) nor a number or time
+//       (\d[\d.:/+TZ-]*) and does not start with : or =   -> key word, separator, [REDACTED-SECRET]
 //   8. %<\d{5,}%>                                          -> [REDACTED-ID]
 // The key words of rules 6 and 7b, in their order: JSESSIONID, hazelcast.?sessionId, sessionId, sifre, şifre,
 // password, passwd, pwd, secret, token, apikey, api[_-]?key, parola, jeton, belirte[cç], key. (?i) compares letters
 // as the regular-expression engine does: "k" also matches the Kelvin sign and "s" the long s, while the Turkish İ
 // and ı are no case forms of "i". Matches are found left to right without overlap; of several alternatives at one
 // place the first wins. Rule 7b leaves the program's own lines readable ("parola indeksi yazılamadı", "token deposu
-// erişilemez", times and counts) while a password, key or token written after its name and a space goes.
+// erişilemez", "KEY ÜRETİLMEDİ", times and counts) while a password, key or token written after its name and a
+// space goes.
 //
 // The text is read once. The scan cuts it into segments at places no match of any rule can cross: the bytes ",",
 // ";" and "}" (no rule takes them), and runs of white space, except a run that a rule could take (one followed by
@@ -52,13 +54,13 @@ constexpr char32_t no_char = 0xFFFFFFFF;  // beyond either end of the text
 
 // ---- Character classes
 
-enum : std::uint8_t { digit_class = 1, space_class = 2, word_class = 4, lower_class = 8 };
+enum : std::uint8_t { digit_class = 1, space_class = 2, word_class = 4, lower_class = 8, upper_class = 16 };
 
 constexpr std::array<std::uint8_t, 128> ascii_classes = [] {
     std::array<std::uint8_t, 128> table{};
     for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = digit_class | word_class;
     for (char c = 'a'; c <= 'z'; ++c) table[static_cast<unsigned char>(c)] = word_class | lower_class;
-    for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = word_class;
+    for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = word_class | upper_class;
     table['_'] = word_class;
     for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = space_class;
     return table;
@@ -102,6 +104,7 @@ private:
         mark(patterns().space, space_class);
         mark(patterns().word, word_class);
         mark(patterns().lower, lower_class);
+        mark(patterns().upper, upper_class);
         const std::uint8_t* expected = nullptr;
         if (pages_[page].compare_exchange_strong(expected, table.get(), std::memory_order_acq_rel)) {
             return table.release();  // kept for the life of the process
@@ -110,7 +113,7 @@ private:
     }
 
     struct Patterns {
-        Regex digit, space, word, lower;
+        Regex digit, space, word, lower, upper;
     };
     static const Patterns& patterns() {
         static const Patterns compiled = [] {
@@ -123,7 +126,7 @@ private:
                 return std::move(*regex);
             };
             return Patterns{compile(R"(\d)"), compile(R"(\s)"), compile(fmt::format("[{}]", regex_word_class)),
-                            compile(R"(\p{Ll})")};
+                            compile(R"(\p{Ll})"), compile(R"(\p{Lu})")};
         }();
         return compiled;
     }
@@ -144,6 +147,7 @@ inline UnicodePages& unicode_pages() { return unicode_pages_table; }
 [[gnu::always_inline]] inline bool is_space(char32_t cp) { return (classes_of(cp) & space_class) != 0; }
 [[gnu::always_inline]] inline bool is_word(char32_t cp) { return (classes_of(cp) & word_class) != 0; }
 inline bool is_lower(char32_t cp) { return (classes_of(cp) & lower_class) != 0; }
+inline bool is_upper(char32_t cp) { return (classes_of(cp) & upper_class) != 0; }
 
 // ---- Reading valid UTF-8
 
@@ -703,8 +707,9 @@ bool is_time_mark(char32_t cp) {
     return cp == '.' || cp == ':' || cp == '/' || cp == '+' || cp == '-' || cp == 'T' || cp == 'Z';
 }
 
-// Whether the value [start, end) is one the rule leaves: a word in lower case, perhaps closed by ".", ":" or ")"
-// (the program's own lines: "token deposu erişilemez"), or a number, date or time.
+// Whether the value [start, end) is one the rule leaves: a word all in lower or all in upper case, perhaps closed by
+// ".", ":" or ")" (the program's own lines: "token deposu erişilemez", "KEY ÜRETİLMEDİ"), or a number, date or
+// time.
 bool plain_value(const Segment& seg, std::size_t start, std::size_t end) {
     const char32_t first = seg.at(start);
     if (is_digit(first)) {
@@ -714,8 +719,9 @@ bool plain_value(const Segment& seg, std::size_t start, std::size_t end) {
         }
         return true;
     }
+    bool (*const same_case)(char32_t) = is_lower(first) ? is_lower : is_upper;
     std::size_t pos = start;
-    while (pos < end && is_lower(seg.at(pos))) pos += seg.length_at(pos);
+    while (pos < end && same_case(seg.at(pos))) pos += seg.length_at(pos);
     if (pos == start) return false;
     if (pos < end && is_closing_mark(seg.at(pos))) pos += seg.length_at(pos);
     return pos == end;
