@@ -43,6 +43,9 @@ std::string expand_boundaries(std::string_view pattern) {
         } else if (pattern.substr(i, 2) == "%_") {  // no word character before, "_" apart
             out += fmt::format("(?<!(?!_){})", word);
             ++i;
+        } else if (pattern.substr(i, 2) == "%w") {  // a word character
+            out += word;
+            ++i;
         } else {
             out.push_back(pattern[i]);
         }
@@ -51,7 +54,8 @@ std::string expand_boundaries(std::string_view pattern) {
 }
 
 std::vector<Rule> build_rules() {
-    // %< %> %b %_ stand for the word boundaries and %% for a literal "%" (see expand_boundaries).
+    // %< %> %b %_ stand for the word boundaries, %w for a word character and %% for a literal "%" (see
+    // expand_boundaries).
     struct Source {
         std::string_view pattern;
         std::string_view replacement;
@@ -75,9 +79,9 @@ std::vector<Rule> build_rules() {
         {"(?i)(" HELVO_KEY_WORDS R"()(["']?\s*[:=]\s*["']?)[^\s",;}']+)", "${1}${2}[REDACTED-SECRET]"},
         {R"((?i)%<(bearer|basic)\s+[A-Za-z0-9._\-+/=]{8,})", "$1 [REDACTED-SECRET]"},
         // A key word standing alone, then white space and the value: the value goes unless it is a word all in
-        // lower or all in upper case (perhaps closed by . : or ")") or a number or time.
+        // lower or all in upper case (perhaps closed by . : or ")"), a number or time, or marks alone.
         {"%_((?i:" HELVO_KEY_WORDS
-         R"())(\s+["']?)(?![:=])(?!(?:\p{Ll}+|\p{Lu}+)[.:)]?(?:[\s",;}']|$))(?!\d[\d.:/+TZ\-]*(?:[\s",;}']|$))[^\s",;}']+)",
+         R"())(\s+["']?)(?![:=])(?!(?:\p{Ll}+|\p{Lu}+)[.:)]?(?:[\s",;}']|$))(?!\d[\d.:/+TZ\-]*(?:[\s",;}']|$))(?!(?:(?!%w)[^\s",;}'])+(?:[\s",;}']|$))[^\s",;}']+)",
          "${1}${2}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         {R"(%<\d{5,}%>)", "[REDACTED-ID]"},

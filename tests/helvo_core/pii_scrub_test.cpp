@@ -114,6 +114,8 @@ TEST(ScrubPii, SecretsAfterTheirNameAndSignedTokens) {
          "token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı"},
         {"a word in capitals", "Keychain erişilemiyor: yok. KEY ÜRETİLMEDİ — sistemin keychain servisini kontrol edin",
          "Keychain erişilemiyor: yok. KEY ÜRETİLMEDİ — sistemin keychain servisini kontrol edin"},
+        {"marks alone", "Geçici parola — devam etmek için, key -> değer",
+         "Geçici parola — devam etmek için, key -> değer"},
         {"a word closed by a mark", "email password keychain'e taşındı; token yenilendi. (key süresi)",
          "email password keychain'e taşındı; token yenilendi. (key süresi)"},
         {"counts and times", "token 3 kez, key 1/3, jeton 2026-03-04T10:20:30Z tarihinde, parola 10:20",

@@ -26,8 +26,9 @@
 //   6. (?i)(key word)(["']?\s*[:=]\s*["']?)[^\s",;}']+    -> key word, separator, [REDACTED-SECRET]
 //   7. (?i)%<(bearer|basic)\s+[A-Za-z0-9._\-+/=]{8,}      -> scheme word, " [REDACTED-SECRET]"
 //   7b. (key word)(\s+["']?)V, the key word after no word character but "_", V a value of rule 6 that is
-//       neither a word in one letter case (\p{Ll}+ or \p{Lu}+, one of . : ) after it) nor a number or time
-//       (\d[\d.:/+TZ-]*) and does not start with : or =   -> key word, separator, [REDACTED-SECRET]
+//       neither a word in one letter case (\p{Ll}+ or \p{Lu}+, one of . : ) after it), nor a number or time
+//       (\d[\d.:/+TZ-]*), nor without any word character ("—", "->"), and does not start with : or =
+//                                                          -> key word, separator, [REDACTED-SECRET]
 //   8. %<\d{5,}%>                                          -> [REDACTED-ID]
 // The key words of rules 6 and 7b, in their order: JSESSIONID, hazelcast.?sessionId, sessionId, sifre, şifre,
 // password, passwd, pwd, secret, token, apikey, api[_-]?key, parola, jeton, belirte[cç], key. (?i) compares letters
@@ -708,10 +709,14 @@ bool is_time_mark(char32_t cp) {
 }
 
 // Whether the value [start, end) is one the rule leaves: a word all in lower or all in upper case, perhaps closed by
-// ".", ":" or ")" (the program's own lines: "token deposu erişilemez", "KEY ÜRETİLMEDİ"), or a number, date or
-// time.
+// ".", ":" or ")" (the program's own lines: "token deposu erişilemez", "KEY ÜRETİLMEDİ"), a number, date or time,
+// or marks without a word character ("parola — tahmin").
 bool plain_value(const Segment& seg, std::size_t start, std::size_t end) {
     const char32_t first = seg.at(start);
+    bool marks_only = true;
+    for (std::size_t pos = start; pos < end && marks_only; pos += seg.length_at(pos))
+        marks_only = !is_word(seg.at(pos));
+    if (marks_only) return true;
     if (is_digit(first)) {
         for (std::size_t pos = start; pos < end; pos += seg.length_at(pos)) {
             const char32_t cp = seg.at(pos);
