@@ -115,6 +115,7 @@ bool agent_probe(SmokeLog& log, const SmokeSettings& settings, const std::option
     if (!child) {
         reason = fmt::format("başlatılamadı: {}", child.error().message);
     } else {
+        if (settings.on_agent_started) settings.on_agent_started(*child);
         PipeEnd* input = child->stdin_pipe();
         PipeEnd* output = child->stdout_pipe();
         std::optional<bool> decision;
@@ -122,9 +123,12 @@ bool agent_probe(SmokeLog& log, const SmokeSettings& settings, const std::option
             reason = "stdin yok";
         } else if (!output) {
             reason = "stdout yok";
-        } else if (auto written = input->write_all(agent_hello); !written) {
+        } else if (auto written = input->write_all(agent_hello); !written && written.error().code != EPIPE) {
             reason = fmt::format("yazılamadı: {}", written.error().message);
         } else {
+            // A broken pipe only says that the agent closed its input, mostly by ending: its output decides, as it
+            // does for an agent that ends just after the greeting went in, so the outcome never depends on which
+            // of the two came first.
             const auto deadline = Clock::now() + settings.agent_limit;
             DeadlineLineReader lines(*output);
             std::string line;

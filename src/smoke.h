@@ -46,6 +46,9 @@ struct SmokeSettings {
     // The environment the engine inherits before the self-test adds its variables.
     Environment environment;
     std::chrono::milliseconds agent_limit{15'000};
+    // Runs once the agent has started, before its greeting is written (tests order the agent's end against the
+    // write with it).
+    std::function<void(Process& agent)> on_agent_started;
     std::chrono::milliseconds engine_limit{30'000};
 };
 

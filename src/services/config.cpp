@@ -363,8 +363,11 @@ std::expected<void, std::string> ConfigStore::set_section(std::string_view key, 
     (*whole)[std::string(key)] = std::move(value);
     auto next = read_config_value(*whole);
     if (!next) return std::unexpected(next.error());
+    // The record changes only once its file holds it: a save that fails leaves the old record in force, so what
+    // the program goes on with is what the next start reads.
+    if (auto saved = save_locked(*next); !saved) return saved;
     config_ = std::move(*next);
-    return save_locked();
+    return {};
 }
 
 HelvoConfig ConfigStore::snapshot() {
@@ -375,10 +378,10 @@ HelvoConfig ConfigStore::snapshot() {
 std::expected<void, std::string> ConfigStore::modify_and_save(const std::function<void(HelvoConfig&)>& change) {
     std::lock_guard lock(mutex_);
     change(config_);
-    return save_locked();
+    return save_locked(config_);
 }
 
-std::expected<void, std::string> ConfigStore::save_locked() {
+std::expected<void, std::string> ConfigStore::save_locked(const HelvoConfig& record) {
     if (refused_file_pending_) {
         // The program runs on the defaults because the file was refused; the user's file is kept aside before the
         // first save replaces it, and if that is impossible it is not replaced at all.
@@ -396,7 +399,7 @@ std::expected<void, std::string> ConfigStore::save_locked() {
         }
         refused_file_pending_ = false;
     }
-    return save_config_to(file_, config_);
+    return save_config_to(file_, record);
 }
 
 std::shared_ptr<ConfigStore> open_config_store() {

@@ -134,9 +134,9 @@ public:
     // A deep copy of one top-level section by exact name, or nothing for a name that is no section.
     std::optional<nlohmann::json> get_section(std::string_view key);
 
-    // Replaces one top-level section (never merges), reads the whole record back by the file's rules, puts it in
-    // force and saves it. A value that does not fit changes nothing and answers the reader's text; a failed save
-    // answers its text while the new record stays in force. A key that names no section changes nothing but
+    // Replaces one top-level section (never merges), reads the whole record back by the file's rules, saves it
+    // and then puts it in force. A value that does not fit changes nothing and answers the reader's text; a failed
+    // save answers its text and leaves the old record in force. A key that names no section changes nothing but
     // still saves.
     std::expected<void, std::string> set_section(std::string_view key, nlohmann::json value);
 
@@ -151,7 +151,8 @@ public:
     static std::int64_t default_now_seconds();
 
 private:
-    std::expected<void, std::string> save_locked();
+    // Writes `record` to the file (keeping a refused file aside first); the lock is held.
+    std::expected<void, std::string> save_locked(const HelvoConfig& record);
 
     std::mutex mutex_;
     HelvoConfig config_;

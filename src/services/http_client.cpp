@@ -49,6 +49,10 @@ struct Transfer {
     bool aborted_by_sink = false;
     bool too_large = false;
     std::uint64_t body_bytes = 0;  // of the current response
+    // The stall watch: bytes moved either way when last seen to grow, and when that was.
+    std::uint64_t moved = 0;
+    std::chrono::steady_clock::time_point moved_at{};
+    bool stalled = false;
 };
 
 std::string_view trim_ows(std::string_view s) {
@@ -137,6 +141,22 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// Called by the library while the transfer runs (about once a second when nothing moves): ends it once no byte
+// has moved for the request's stall_timeout.
+int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto* t = static_cast<Transfer*>(user);
+    const auto moved = static_cast<std::uint64_t>(downloaded) + static_cast<std::uint64_t>(uploaded);
+    const auto now = std::chrono::steady_clock::now();
+    if (moved != t->moved) {
+        t->moved = moved;
+        t->moved_at = now;
+        return 0;
+    }
+    if (now - t->moved_at < t->request->stall_timeout) return 0;
+    t->stalled = true;
+    return 1;  // ends the transfer
+}
+
 ErrorKind kind_of(CURLcode code) {
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT: return ErrorKind::timeout;
@@ -209,6 +229,12 @@ std::expected<Response, Error> perform(const Request& request, const ChunkSink* 
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     if (header_list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+    if (request.stall_timeout.count() > 0) {
+        transfer.moved_at = std::chrono::steady_clock::now();
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    }
     if (request.method == Method::post) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
@@ -231,6 +257,10 @@ std::expected<Response, Error> perform(const Request& request, const ChunkSink* 
         log::debug(http_log_target, "answer past its limit of {} bytes", request.max_body_bytes);
         return std::unexpected(Error{ErrorKind::too_large, too_large_text(request.max_body_bytes)});
     }
+    if (code == CURLE_ABORTED_BY_CALLBACK && transfer.stalled) {
+        log::debug(http_log_target, "nothing moved for {} ms", request.stall_timeout.count());
+        return std::unexpected(Error{ErrorKind::stalled, stalled_text(request.stall_timeout)});
+    }
     if (code == CURLE_WRITE_ERROR && transfer.aborted_by_sink)
         return std::unexpected(Error{ErrorKind::aborted, "the transfer was stopped by its receiver"});
     std::string message = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(code));
@@ -252,6 +282,17 @@ std::string too_large_text(std::uint64_t limit) {
                                : limit >= 1024 && limit % 1024 == 0           ? fmt::format("{} KiB", limit >> 10)
                                                                               : fmt::format("{} bayt", limit);
     return fmt::format("Sunucunun yanıtı çok büyük (en çok {} kabul edilir)", amount);
+}
+
+std::string duration_text(std::chrono::milliseconds span) {
+    const auto ms = span.count();
+    if (ms >= 60'000 && ms % 60'000 == 0) return fmt::format("{} dakika", ms / 60'000);
+    if (ms >= 1000 && ms % 1000 == 0) return fmt::format("{} saniye", ms / 1000);
+    return fmt::format("{} ms", ms);
+}
+
+std::string stalled_text(std::chrono::milliseconds stall) {
+    return fmt::format("Sunucudan {} boyunca veri gelmedi", duration_text(stall));
 }
 
 std::optional<Error> check_header(std::string_view name, std::string_view value) {

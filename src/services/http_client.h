@@ -44,6 +44,9 @@ struct Request {
     // The most body bytes the response may bring, whether kept in Response::body or handed to a chunk sink; an
     // announced length past it fails before the first byte, a longer body as soon as it passes the limit.
     std::uint64_t max_body_bytes = default_max_body_bytes;
+    // When positive: the exchange fails with ErrorKind::stalled once no byte has moved either way for this long
+    // (a server that keeps the connection open and sends nothing), whatever time the whole-request limit leaves.
+    std::chrono::milliseconds stall_timeout{0};
 };
 
 struct Response {
@@ -64,6 +67,7 @@ enum class ErrorKind {
     protocol,   // a scheme other than http/https reached through a redirect, or a malformed reply
     aborted,    // the chunk callback asked to stop
     too_large,  // the body is longer than the request's limit
+    stalled,    // nothing moved for the request's stall_timeout
     setup,      // the client itself could not be made
     other,
 };
@@ -86,6 +90,12 @@ std::expected<Response, Error> send(const Request& request, const ChunkSink& sin
 
 // The text of a too_large failure: "Sunucunun yanıtı çok büyük (en çok 4 MiB kabul edilir)".
 std::string too_large_text(std::uint64_t limit);
+
+// A length of time as the texts show it: "1 dakika", "90 saniye", "250 ms".
+std::string duration_text(std::chrono::milliseconds span);
+
+// The text of a stalled failure: "Sunucudan 1 dakika boyunca veri gelmedi".
+std::string stalled_text(std::chrono::milliseconds stall);
 
 // The check applied to every header before sending: a non-empty token name and a value without control characters
 // (horizontal tab allowed).

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <stdexcept>
 
 #include "../engine_runs/bridge_session.h"
@@ -99,6 +100,74 @@ TEST(DiagnosticsE2E, BundlePreviewLogFolderAndAReportToTheConfiguredService) {
     const std::string log = read_text(bridge.log_file());
     EXPECT_TRUE(contains(log, "[INFO] [app:diagnostics] diagnostic submitted: id=[REDACTED-ID]")) << log;
     EXPECT_FALSE(contains(log, "48213577"));
+}
+
+// Page log lines that hold a signed token, a master key and a password after their names, and a page state with
+// members named as sign-in material: the report that reaches the service carries none of them, while the page's
+// other lines and members, and the log's own times, stay as they were.
+TEST(DiagnosticsE2E, AProblemReportCarriesNoneOfThePagesSecrets) {
+    std::mutex mutex;
+    std::string received;
+    test::LoopbackServer service;
+    service.server().Post(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        received = req.body;
+        res.status = 201;
+        res.set_content(R"({"id":"r1"})", "application/json");
+    });
+    service.start();
+
+    const std::string jwt =
+        "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiJ1LWF5c2UiLCJleHAiOjE3OTk5OTk5OTl9.Qm9yZGVhdXgtVGVzdC1TaWc";
+    const std::string master_key = "Rk9vYmFyLW1hc3Rlci1rZXktMzItYnl0ZXMtISEhISE=";
+    const std::string password = "Nobet.Gecesi7";
+    const std::vector<std::string> secrets = {jwt, master_key, password, "ps-1", "pw-2", "pw-3", "cr-4", "ss-5"};
+
+    TempHome home;
+    BridgeSession bridge(home.path());
+    const json entries = json::array({
+        json::array({"error", "cloud-auth", "token " + jwt + " reddedildi"}),
+        json::array({"warn", "crypto", "key " + master_key}),
+        json::array({"error", "auth", "parola " + password + " kabul edilmedi"}),
+        json::array({"warn", "cloud-auth", "token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı"}),
+    });
+    ASSERT_TRUE(bridge.call("frontend_log_batch", {{"entries", entries}}).ok);
+    ASSERT_TRUE(bridge.call("cloud_set_api_url", {{"url", service.url("")}}).ok);
+    const json state = {{"hbys", "bağlı (dr.ayse)"},
+                        {"pass", "ps-1"},
+                        {"pwd", "pw-2"},
+                        {"ayarlar", {{"pw", "pw-3"}, {"credentials", {{"kullanıcı", "cr-4"}}}, {"tema", "koyu"}}},
+                        {"session", "ss-5"}};
+    auto submitted = bridge.call("diagnostic_submit", {{"args",
+                                                        {{"description", "Giriş ekranı açılmıyor"},
+                                                         {"include_logs", true},
+                                                         {"severity", "user_report"},
+                                                         {"client_state", state}}}});
+    ASSERT_TRUE(submitted.ok) << submitted.value;
+    EXPECT_EQ(bridge.finish(), 0);
+
+    std::lock_guard lock(mutex);
+    for (const auto& secret : secrets) EXPECT_FALSE(contains(received, secret)) << secret;
+    const json body = json::parse(received);
+    EXPECT_EQ(body["bundle"]["clientState"], (json{{"hbys", "bağlı (dr.ayse)"}, {"ayarlar", {{"tema", "koyu"}}}}));
+    std::vector<std::string> page_lines;
+    for (const auto& line : body["bundle"]["helvoLogTail"]) {
+        const std::string text = line;
+        if (contains(text, "[ui:")) page_lines.push_back(text.substr(text.find(" [")));
+    }
+    EXPECT_EQ(page_lines, (std::vector<std::string>{
+                              " [ERROR] [ui:cloud-auth] token [REDACTED-SECRET] reddedildi",
+                              " [WARN] [ui:crypto] key [REDACTED-SECRET]",
+                              " [ERROR] [ui:auth] parola [REDACTED-SECRET] kabul edilmedi",
+                              " [WARN] [ui:cloud-auth] token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı",
+                          }));
+    // Every line still starts with its own time.
+    const std::regex stamped(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \[)");
+    for (const auto& line : body["bundle"]["helvoLogTail"]) {
+        EXPECT_TRUE(std::regex_search(line.get<std::string>(), stamped)) << line;
+    }
+    const std::string log = read_text(bridge.log_file());
+    for (const auto& secret : secrets) EXPECT_FALSE(contains(log, secret)) << secret;
 }
 
 // The cloud stand-in as scripts/run starts it: a loopback proxy that tunnels the built-in host to itself.

@@ -2,8 +2,11 @@
 // A loopback update server for the updater's tests, in-process and through helvo-bridge.
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -38,9 +41,11 @@ public:
             const std::string body = package_;
             const std::size_t cut = cut_at_;
             if (chunked_) {
+                const auto pace = pace_;
                 res.set_chunked_content_provider(
-                    "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+                    "application/octet-stream", [body, pace](std::size_t offset, httplib::DataSink& sink) {
                         if (offset < body.size()) {
+                            std::this_thread::sleep_for(pace);
                             sink.write(body.data() + offset, std::min<std::size_t>(1000, body.size() - offset));
                         } else {
                             sink.done();
@@ -49,14 +54,30 @@ public:
                     });
                 return;
             }
-            res.set_content_provider(body.size(), "application/octet-stream",
-                                     [body, cut](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                         if (offset >= cut) return false;  // the connection drops
-                                         sink.write(body.data() + offset, std::min<std::size_t>(length, 1000));
-                                         return true;
-                                     });
+            const std::size_t stall = stall_at_;
+            res.set_content_provider(
+                body.size(), "application/octet-stream",
+                [this, body, cut, stall](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    if (offset >= cut) return false;  // the connection drops
+                    if (offset >= stall) {
+                        // The connection stays open and silent until the server ends.
+                        std::unique_lock hold(stall_mutex_);
+                        stall_released_.wait(hold, [this] { return ending_; });
+                        return false;
+                    }
+                    sink.write(body.data() + offset, std::min<std::size_t>({length, 1000, stall - offset}));
+                    return true;
+                });
         });
         server_.start();
+    }
+
+    ~UpdateServer() {
+        {
+            std::lock_guard lock(stall_mutex_);
+            ending_ = true;
+        }
+        stall_released_.notify_all();
     }
 
     std::string endpoint() const {
@@ -78,11 +99,19 @@ public:
         manifest_status_ = status;
         manifest_ = body;
     }
-    void serve(const std::string& package, bool chunked = false, std::size_t cut_at = std::string::npos) {
+    // `cut_at`: the connection drops there; `stall_at`: it stays open there and sends nothing more.
+    void serve(const std::string& package, bool chunked = false, std::size_t cut_at = std::string::npos,
+               std::size_t stall_at = std::string::npos) {
         std::lock_guard lock(mutex_);
         package_ = package;
         chunked_ = chunked;
         cut_at_ = cut_at;
+        stall_at_ = stall_at;
+    }
+    // The chunked answer waits this long before each of its 1000-byte pieces.
+    void pace(std::chrono::milliseconds gap) {
+        std::lock_guard lock(mutex_);
+        pace_ = gap;
     }
     std::vector<Check> checks() {
         std::lock_guard lock(mutex_);
@@ -94,6 +123,10 @@ public:
     }
 
 private:
+    // Declared before the server, so that a stalled answer still waiting on them ends before they do.
+    std::mutex stall_mutex_;
+    std::condition_variable stall_released_;
+    bool ending_ = false;
     test::LoopbackServer server_;
     std::mutex mutex_;
     int manifest_status_ = 204;
@@ -101,6 +134,8 @@ private:
     std::string package_;
     bool chunked_ = false;
     std::size_t cut_at_ = std::string::npos;
+    std::size_t stall_at_ = std::string::npos;
+    std::chrono::milliseconds pace_{0};
     std::vector<Check> checks_;
     std::vector<std::string> accepts_;
 };

@@ -146,12 +146,18 @@ protected:
         signature_ = testing::minisign_sign(key_, keys_.path() / "helvo.pkg");
     }
 
-    upd::Updater updater(std::function<void()> before_install = {}) {
+    // The test server's endpoint and key, version 0.8.3, staging in the test's folder.
+    upd::UpdaterConfig config() const {
         upd::UpdaterConfig config;
         config.endpoint = server_.endpoint();
         config.public_key = key_.public_key;
         config.current_version = "0.8.3";
         config.staging_dir = staging_.path() / "updates";
+        return config;
+    }
+
+    upd::Updater updater(std::function<void()> before_install = {}) {
+        upd::UpdaterConfig config = this->config();
         config.before_install = std::move(before_install);
         auto built = upd::build_updater(std::move(config));
         EXPECT_TRUE(built) << built.error().debug();
@@ -362,11 +368,7 @@ TEST_F(UpdaterTest, AnOlderSignedReleaseOfferedAsANewerOneIsRefused) {
 // A manifest or a package past its limit fails as it arrives, with the client's Turkish text as the cause; a
 // package is never staged.
 TEST_F(UpdaterTest, AManifestOrPackagePastItsLimitFails) {
-    upd::UpdaterConfig config;
-    config.endpoint = server_.endpoint();
-    config.public_key = key_.public_key;
-    config.current_version = "0.8.3";
-    config.staging_dir = staging_.path() / "updates";
+    upd::UpdaterConfig config = this->config();
     config.max_manifest_bytes = 2000;
     config.max_package_bytes = package_.size() - 1;
     auto limited = upd::build_updater(config);
@@ -391,6 +393,54 @@ TEST_F(UpdaterTest, AManifestOrPackagePastItsLimitFails) {
         EXPECT_TRUE(staged.error().causes[0].starts_with("Sunucunun yanıtı çok büyük")) << staged.error().debug();
         EXPECT_TRUE(staged_files().empty()) << chunked;
     }
+}
+
+// A download that receives nothing for the stall limit (the server announced the whole package, sent part of it
+// and keeps the connection open) fails then with a Turkish text, long before the whole-download limit, and
+// leaves no temporary; one whose pieces come slowly but keep coming is not cut off, however long it takes.
+TEST_F(UpdaterTest, ADownloadThatStopsMovingFailsAfterItsStallLimitAndLeavesNothing) {
+    upd::UpdaterConfig config = this->config();
+    config.download_stall_timeout = std::chrono::milliseconds(400);
+    config.download_timeout = std::chrono::seconds(60);  // reached only if the stall went unnoticed
+    bool installing = false;
+    config.before_install = [&] { installing = true; };
+    auto updater = upd::build_updater(config);
+    ASSERT_TRUE(updater);
+    server_.offer("0.9.0", signature_);
+    auto release = updater->check();
+    ASSERT_TRUE(release && *release);
+
+    const std::size_t half = package_.size() / 2;
+    server_.serve(package_, false, std::string::npos, half);
+    std::uint64_t downloaded = 0;
+    bool downloaded_whole = false;
+    auto stalled = updater->download_and_install(
+        **release, [&](std::size_t length, std::optional<std::uint64_t>) { downloaded += length; },
+        [&] { downloaded_whole = true; });
+    ASSERT_FALSE(stalled);
+    EXPECT_EQ(stalled.error().kind, upd::ErrorKind::download);
+    EXPECT_EQ(stalled.error().display,
+              "Güncelleme indirilemedi: sunucudan 400 ms boyunca veri gelmedi. Bağlantıyı denetleyip yeniden deneyin.");
+    EXPECT_EQ(stalled.error().causes,
+              (std::vector<std::string>{"Sunucudan 400 ms boyunca veri gelmedi",
+                                        fmt::format("{} of {} bytes received", half, package_.size())}));
+    EXPECT_EQ(downloaded, half);
+    EXPECT_FALSE(downloaded_whole);
+    EXPECT_FALSE(installing);
+    EXPECT_TRUE(staged_files().empty());
+
+    // Three pieces 250 ms apart: longer in all than the stall limit, never silent for as long.
+    const std::string slow = std::string(2990, 'y') + "paket sonu";
+    server_.pace(std::chrono::milliseconds(250));
+    testing::write_file(keys_.path() / "yavas.pkg", slow);
+    server_.offer("0.9.0", testing::minisign_sign(key_, keys_.path() / "yavas.pkg"));
+    server_.serve(slow, true);
+    release = updater->check();
+    ASSERT_TRUE(release && *release);
+    auto staged = updater->download_and_install(**release, {}, {});
+    ASSERT_TRUE(staged) << staged.error().debug();
+    EXPECT_EQ(testing::read_file(*staged), slow);
+    EXPECT_TRUE(installing);
 }
 
 // Downloads that a killed process left behind are removed at the next start when their writer is gone or they

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "services/diagnostics/log.h"
 #include "test_support.h"
 
@@ -295,14 +297,41 @@ TEST_F(ConfigStoreTest, UnknownKeyChangesNothingButRewritesTheFile) {
     EXPECT_EQ(read_file(file), read_file(fixture("default_config.json")));
 }
 
-TEST(ConfigStoreSave, FailedSaveKeepsTheNewRecordInForce) {
-    TempDir dir;
-    write_file(dir.path() / "blocker", "a file where the folder should be");
-    ConfigStore store(LoadedConfig{default_config(), false}, dir.path() / "blocker" / "helvo" / "config.json");
-    const auto result = store.set_section("hbys", {{"url", "http://new/"}});
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "Not a directory (os error 20)");
-    EXPECT_EQ(store.get_section("hbys"), json({{"url", "http://new/"}}));
+// A save that fails leaves the old record in force, so the program never answers with a setting that the next start
+// would not read; once the file can be written again, the same change goes through.
+TEST(ConfigStoreSave, FailedSaveLeavesTheOldRecordInForce) {
+    struct Case {
+        std::string what;
+        std::function<void(const fs::path& file)> block;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a folder at config.json", [](const fs::path& file) { fs::create_directories(file / "içi"); },
+         "Is a directory (os error 21)"},
+        {"a file where its folder should be",
+         [](const fs::path& file) { write_file(file.parent_path(), "a file where the folder should be"); },
+         "Not a directory (os error 20)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir.path() / "helvo" / "config.json";
+        ConfigStore store(LoadedConfig{default_config(), false}, file);
+        ASSERT_TRUE(store.set_section("hbys", {{"url", "http://old/"}}).has_value());
+        fs::remove_all(file.parent_path());
+        c.block(file);
+
+        const auto result = store.set_section("hbys", {{"url", "http://new/"}});
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), c.error);
+        EXPECT_EQ(store.get_section("hbys"), json({{"url", "http://old/"}}));
+        EXPECT_EQ(store.snapshot().hbys.url, "http://old/");
+
+        fs::remove_all(file.parent_path());
+        ASSERT_TRUE(store.set_section("hbys", {{"url", "http://new/"}}).has_value());
+        EXPECT_EQ(store.get_section("hbys"), json({{"url", "http://new/"}}));
+        EXPECT_EQ(read_config_text(read_file(file))->hbys.url, "http://new/");
+    }
 }
 
 TEST(ConfigStoreSave, RefusedFileIsKeptAsideBeforeTheFirstSave) {
@@ -313,13 +342,13 @@ TEST(ConfigStoreSave, RefusedFileIsKeptAsideBeforeTheFirstSave) {
     const fs::path kept = dir.path() / "config.json.bozuk-1700000000";
     ConfigStore store(load_config_file(file), file, [] { return std::int64_t{1700000000}; });
 
-    // While the copy cannot be made, the damaged file is not overwritten; the change stays in memory.
+    // While the copy cannot be made, the damaged file is not overwritten and the change does not take effect.
     fs::create_directories(kept);
     const auto blocked = store.set_section("hbys", {{"url", "http://a/"}});
     ASSERT_FALSE(blocked.has_value());
     EXPECT_TRUE(blocked.error().starts_with("Okunamayan config.json yedeklenemedi: ")) << blocked.error();
     EXPECT_EQ(read_file(file), damaged);
-    EXPECT_EQ(store.snapshot().hbys.url, "http://a/");
+    EXPECT_EQ(store.snapshot().hbys.url, default_config().hbys.url);
 
     fs::remove(kept);
     const std::string log_before = read_file(services::diagnostics::log_file_path());

@@ -135,6 +135,9 @@ private:
                                       "belirtec",
                                       "access_token",
                                       "refreshToken",
+                                      "key",
+                                      "monkey",
+                                      "x_key",
                                       "passw",
                                       "tokn",
                                       "bearer",
@@ -162,16 +165,75 @@ private:
     }
 
     std::string value() {
-        static const char* values[] = {"hunter2", "Gizli.42", "\"s3cr3t\"", "'x'",         "",
-                                       "abc def", "a,b",      "[x]",        "12345678901", "Bearer abcdefghij",
-                                       "ş€😀",     "a;Path=/", "x}y",        "=",           ":"};
+        static const char* values[] = {"hunter2",
+                                       "Gizli.42",
+                                       "\"s3cr3t\"",
+                                       "'x'",
+                                       "",
+                                       "abc def",
+                                       "a,b",
+                                       "[x]",
+                                       "12345678901",
+                                       "Bearer abcdefghij",
+                                       "ş€😀",
+                                       "a;Path=/",
+                                       "x}y",
+                                       "=",
+                                       ":",
+                                       "deposu",
+                                       "indeksi:",
+                                       "süresi)",
+                                       "ışık.",
+                                       "dosyası..",
+                                       "yenİ",
+                                       "Deposu",
+                                       "12:30",
+                                       "3",
+                                       "2026-03-04T10:20:30Z",
+                                       "1/3+2",
+                                       "3a",
+                                       "[REDACTED-TC]",
+                                       "=x",
+                                       "kEy",
+                                       "ǆ",
+                                       "ab-cd",
+                                       "eyJa.eyJb.c",
+                                       "ÜRETİLMEDİ",
+                                       "GİZLİ:",
+                                       "ABc",
+                                       "ǅ",
+                                       "—",
+                                       "->",
+                                       "¹²",
+                                       "_",
+                                       "-_-",
+                                       "…x"};
         return one_of(values);
     }
 
     std::string key_and_value() {
-        static const char* seps[] = {
-            "=", ":", "\":\"", "\": \"", " = ", "\" : '", "'=", "  :\t", "\n=\n", "==", " ", ":\"", "=\""};
+        static const char* seps[] = {"=",     ":",  "\":\"",  "\": \"", " = ", "\" : '", "'=", "  :\t",
+                                     "\n=\n", "==", " ",      ":\"",    "=\"", " ",      "  ", "\t",
+                                     " \"",   " '", "\u00A0", "\n",     " ",   "\" ",    ""};
         return key_word() + one_of(seps) + value();
+    }
+
+    // A signed token, whole or broken in one of the ways that decide whether it is one.
+    std::string signed_token() {
+        static const char* tokens[] = {
+            "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c",
+            "eyJhbGciOiJub25lIn0.e30.",
+            "eyJa.b",
+            "eyJ.a.b",
+            "eyJa..c",
+            "eyJa.b.c.d.e",
+            "eyJa.b.c..",
+            "eyJ12345678901.5321234567.x",
+            "eyJa-b_c.d-e_f.g-h_i",
+            "eyj.a.b",
+            "EyJa.b.c"};
+        static const char* before[] = {"", "", "", "x", "-", "_", "=", "token ", "Bearer ", "\"", "1", "ş"};
+        return one_of(before) + one_of(tokens);
     }
 
     std::string authorisation() {
@@ -237,7 +299,7 @@ private:
                                       ".",
                                       ":",
                                       "="};
-        switch (pick(0, 12)) {
+        switch (pick(0, 13)) {
             case 0: return identity_number();
             case 1: return phone();
             case 2: return email();
@@ -246,6 +308,7 @@ private:
             case 5: return digits(pick(1, 14));
             case 6: return odd_character();
             case 7: return chance(30) ? broken_bytes() : one_of(words);
+            case 8: return signed_token();
             default: return one_of(words);
         }
     }
@@ -302,7 +365,8 @@ TEST(ScrubPiiDifferential, KeyWordLettersInEveryCaseForm) {
                                             "apikey",     "api_key",
                                             "parola",     "jeton",
                                             "belirteç",   "belirtec",
-                                            "bearer",     "basic"};
+                                            "key",        "bearer",
+                                            "basic"};
     // Every character that is some letter of the words without regard to case, found in one search of all.
     std::u32string all_letters;
     for (const auto& word : words) {
@@ -344,8 +408,9 @@ TEST(ScrubPiiDifferential, KeyWordLettersInEveryCaseForm) {
 // a run of digits, is or is not white space, and so decides where the scan may cut the text.
 TEST(ScrubPiiDifferential, EveryCharacterInTheRulesSingleCharacterPlaces) {
     const std::string contexts[] = {
-        "12345{}678901",     "{}12345678901{}",   "a{}b@c.de{}",     "token{}=x{}y", "tel{}532 123 45 67{}",
-        "Bearer{}abcdefghi", "123{}456{}789{}01", "1234{}5678{}901", "{}5321234567", "0{}532{}123{}45{}67"};
+        "12345{}678901",     "{}12345678901{}",   "a{}b@c.de{}",     "token{}=x{}y",  "tel{}532 123 45 67{}",
+        "Bearer{}abcdefghi", "123{}456{}789{}01", "1234{}5678{}901", "{}5321234567",  "0{}532{}123{}45{}67",
+        "{}token{}x{}y",     "key {}abc{}",       "parola 1{}2",     "{}eyJa{}b.c{}", "x eyJa.b{}c.d{}"};
     for (const auto& context : contexts) {
         std::string batch;
         for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {

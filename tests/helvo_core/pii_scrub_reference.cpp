@@ -1,6 +1,5 @@
-// The scrubber as it was first written: the eight rules as regular expressions, each applied to the whole text
-// in turn. The program's scrubber must give exactly its output; the differential test and the benchmark compare
-// the two.
+// The scrubber rule by rule: its rules as regular expressions, each applied to the whole text in turn. The
+// program's scrubber must give exactly its output; the differential test and the benchmark compare the two.
 #include "pii_scrub_reference.h"
 
 #include <array>
@@ -41,6 +40,12 @@ std::string expand_boundaries(std::string_view pattern) {
         } else if (pattern.substr(i, 2) == "%b") {  // boundary next to characters of either kind
             out += any_boundary;
             ++i;
+        } else if (pattern.substr(i, 2) == "%_") {  // no word character before, "_" apart
+            out += fmt::format("(?<!(?!_){})", word);
+            ++i;
+        } else if (pattern.substr(i, 2) == "%w") {  // a word character
+            out += word;
+            ++i;
         } else {
             out.push_back(pattern[i]);
         }
@@ -49,12 +54,19 @@ std::string expand_boundaries(std::string_view pattern) {
 }
 
 std::vector<Rule> build_rules() {
-    // %< %> %b stand for the word boundaries and %% for a literal "%" (see expand_boundaries).
+    // %< %> %b %_ stand for the word boundaries, %w for a word character and %% for a literal "%" (see
+    // expand_boundaries).
     struct Source {
         std::string_view pattern;
         std::string_view replacement;
     };
-    static constexpr std::array<Source, 8> sources{{
+#define HELVO_KEY_WORDS                                                                                             \
+    "JSESSIONID|hazelcast\\.?sessionId|sessionId|sifre|şifre|password|passwd|pwd|secret|token|apikey|api[_-]?key|" \
+    "parola|jeton|belirte[cç]|key"
+    static constexpr std::array<Source, 10> sources{{
+        // A signed token by its shape: base64url parts, the first a JSON object's.
+        {R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*)",
+         "[REDACTED-SECRET]"},
         // Identity number: 11 digits, plain or grouped 3-3-3-2 or 4-4-3.
         {R"(%<\d{11}%>)", "[REDACTED-TC]"},
         {R"(%<\d{3}[\s.\-]\d{3}[\s.\-]\d{3}[\s.\-]\d{2}%>)", "[REDACTED-TC]"},
@@ -64,12 +76,17 @@ std::vector<Rule> build_rules() {
         {R"(%b[A-Za-z0-9._%%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}%>)", "[REDACTED-EMAIL]"},
         // Key and value: the key word and separator stay, the value goes. Turkish key words count like their
         // English ones ("parola" and "şifre" for the password, "jeton" and "belirteç" for a token).
-        {R"((?i)(JSESSIONID|hazelcast\.?sessionId|sessionId|sifre|şifre|password|passwd|pwd|secret|token|apikey|api[_-]?key|parola|jeton|belirte[cç])(["']?\s*[:=]\s*["']?)[^\s",;}']+)",
-         "${1}${2}[REDACTED-SECRET]"},
+        {"(?i)(" HELVO_KEY_WORDS R"()(["']?\s*[:=]\s*["']?)[^\s",;}']+)", "${1}${2}[REDACTED-SECRET]"},
         {R"((?i)%<(bearer|basic)\s+[A-Za-z0-9._\-+/=]{8,})", "$1 [REDACTED-SECRET]"},
+        // A key word standing alone, then white space and the value: the value goes unless it is a word all in
+        // lower or all in upper case (perhaps closed by . : or ")"), a number or time, or marks alone.
+        {"%_((?i:" HELVO_KEY_WORDS
+         R"())(\s+["']?)(?![:=])(?!(?:\p{Ll}+|\p{Lu}+)[.:)]?(?:[\s",;}']|$))(?!\d[\d.:/+TZ\-]*(?:[\s",;}']|$))(?!(?:(?!%w)[^\s",;}'])+(?:[\s",;}']|$))[^\s",;}']+)",
+         "${1}${2}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         {R"(%<\d{5,}%>)", "[REDACTED-ID]"},
     }};
+#undef HELVO_KEY_WORDS
     std::vector<Rule> rules;
     rules.reserve(sources.size());
     for (const auto& source : sources) {

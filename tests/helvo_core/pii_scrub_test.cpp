@@ -86,6 +86,50 @@ TEST(ScrubPii, EmailAndSecrets) {
     expect_scrubbed(cases);
 }
 
+// A secret written after its name and white space goes like one after "=" or ":", and a signed token goes by its
+// shape; the program's own lines, words in lower case after a key word, and times and counts stay readable.
+TEST(ScrubPii, SecretsAfterTheirNameAndSignedTokens) {
+    const ScrubCase secrets[] = {
+        {"signed token after its name", "token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1MSJ9.c2ln-bmF0_dXJl geçerli",
+         "token [REDACTED-SECRET] geçerli"},
+        {"signed token anywhere", "adres /giris?t=eyJhbGciOiJub25lIn0.e30. açıldı",
+         "adres /giris?t=[REDACTED-SECRET] açıldı"},
+        {"signed token with digits", "x eyJ12345678901.5321234567.abc", "x [REDACTED-SECRET]"},
+        {"master key after its name", "key q1w2E3r4T5y6U7i8O9p0A1s2D3f4G5h6J7k8L9z0X1c= yüklendi",
+         "key [REDACTED-SECRET] yüklendi"},
+        {"password after its Turkish name", "parola Gizli.42 girildi", "parola [REDACTED-SECRET] girildi"},
+        {"a capitalised word", "Parola Kedicik", "Parola [REDACTED-SECRET]"},
+        {"quoted, after a tab", "şifre\t'Kedi!'", "şifre\t'[REDACTED-SECRET]'"},
+        {"after several blanks", "PASSWORD   kediSever", "PASSWORD   [REDACTED-SECRET]"},
+        {"key word at the end of a name", "refresh_token Zx9-Qw, api key AbC123",
+         "refresh_token [REDACTED-SECRET], api key [REDACTED-SECRET]"},
+        {"a scheme word after a key word", "token Bearer abcdefghijk", "token [REDACTED-SECRET] [REDACTED-SECRET]"},
+        {"key=value keeps working", "key=abc Key: def", "key=[REDACTED-SECRET] Key: [REDACTED-SECRET]"},
+    };
+    expect_scrubbed(secrets);
+    const ScrubCase look_alikes[] = {
+        {"the program's own lines", "[hbys] parola indeksi yazılamadı: disk dolu",
+         "[hbys] parola indeksi yazılamadı: disk dolu"},
+        {"a page line", "token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı",
+         "token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı"},
+        {"a word in capitals", "Keychain erişilemiyor: yok. KEY ÜRETİLMEDİ — sistemin keychain servisini kontrol edin",
+         "Keychain erişilemiyor: yok. KEY ÜRETİLMEDİ — sistemin keychain servisini kontrol edin"},
+        {"marks alone", "Geçici parola — devam etmek için, key -> değer",
+         "Geçici parola — devam etmek için, key -> değer"},
+        {"a word closed by a mark", "email password keychain'e taşındı; token yenilendi. (key süresi)",
+         "email password keychain'e taşındı; token yenilendi. (key süresi)"},
+        {"counts and times", "token 3 kez, key 1/3, jeton 2026-03-04T10:20:30Z tarihinde, parola 10:20",
+         "token 3 kez, key 1/3, jeton 2026-03-04T10:20:30Z tarihinde, parola 10:20"},
+        {"key words inside words", "monkey Business, hotkey F9, tokens Abc, keyboard X1",
+         "monkey Business, hotkey F9, tokens Abc, keyboard X1"},
+        {"not a signed token", "eyJ yok, eyJa.b, xeyJa.b.c, eyj.a.b", "eyJ yok, eyJa.b, xeyJa.b.c, eyj.a.b"},
+        {"the separator of key=value stays", "password = x", "password = [REDACTED-SECRET]"},
+        {"the log's own time", "2026-12-15T04:39:30.042Z [INFO] [app:sidecar] spawn ok — pipes hot",
+         "2026-12-15T04:39:30.042Z [INFO] [app:sidecar] spawn ok — pipes hot"},
+    };
+    expect_scrubbed(look_alikes);
+}
+
 TEST(ScrubPii, InvalidUtf8IsDecodedThenScrubbed) {
     EXPECT_EQ(services::diagnostics::scrub_pii("TC 12345678901 \xFF\xFE son"), "TC [REDACTED-TC] \uFFFD\uFFFD son");
     // A broken byte between digits separates them like any non-word character.

@@ -31,7 +31,7 @@ inline std::set<std::string> files_under(const std::filesystem::path& dir) {
     std::error_code ec;
     if (!fs::exists(dir, ec)) return out;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        std::string rel = fs::relative(entry.path(), dir).string();
+        std::string rel = entry.path().lexically_relative(dir).string();  // a link is named, not followed
         out.insert(entry.is_directory() && !entry.is_symlink() ? rel + "/" : rel);
     }
     return out;

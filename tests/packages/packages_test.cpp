@@ -115,6 +115,60 @@ TEST_F(FolderInstall, RepeatedInstallMergesTopLevelFilesOnly) {
     EXPECT_EQ(read_file(root() / "paket" / "index.js"), "v2");
 }
 
+// The new package is put together beside the installed one and swapped in: what only the installed package had
+// stays as it was (subfolders of a package file, a link, which is never followed), a folder where the source now
+// has a file gives way to the file, and nothing is left beside the package.
+TEST_F(FolderInstall, ReplacesThePackageWholeKeepingWhatOnlyTheOldOneHad) {
+    TempDir outside;
+    put_file(outside.path() / "hedef.txt", "dokunulmamalı");
+    put_file(source() / "manifest.json", R"({"id":"paket","version":"1"})");
+    put_file(source() / "index.js", "v1");
+    ASSERT_EQ(install_outcome(install()), "paket");
+    const fs::path package = root() / "paket";
+    put_file(package / "alt" / "derin.js", "paket dosyasından");
+    fs::create_symlink(outside.path() / "hedef.txt", package / "bag.txt");
+    fs::create_directories(package / "yeni.js" / "eski-klasor");
+
+    put_file(source() / "manifest.json", R"({"id":"paket","version":"2"})");
+    put_file(source() / "index.js", "v2");
+    put_file(source() / "yeni.js", "yeni");
+    ASSERT_EQ(install_outcome(install()), "paket");
+
+    EXPECT_EQ(files_under(root()), (std::set<std::string>{"paket/", "paket/alt/", "paket/alt/derin.js", "paket/bag.txt",
+                                                          "paket/index.js", "paket/manifest.json", "paket/yeni.js"}));
+    EXPECT_EQ(read_file(package / "manifest.json"), R"({"id":"paket","version":"2"})");
+    EXPECT_EQ(read_file(package / "index.js"), "v2");
+    EXPECT_EQ(read_file(package / "yeni.js"), "yeni");
+    EXPECT_EQ(read_file(package / "alt" / "derin.js"), "paket dosyasından");
+    ASSERT_TRUE(fs::is_symlink(package / "bag.txt"));
+    EXPECT_EQ(fs::read_symlink(package / "bag.txt"), outside.path() / "hedef.txt");
+    EXPECT_EQ(read_file(outside.path() / "hedef.txt"), "dokunulmamalı");
+}
+
+// An install that fails half-way (here the installed package holds a pipe, which is never read) answers the
+// system's text and leaves the installed package and the store exactly as they were.
+TEST_F(FolderInstall, AFailureHalfWayLeavesTheInstalledPackageAsItWas) {
+    put_file(source() / "manifest.json", R"({"id":"paket","version":"1"})");
+    put_file(source() / "index.js", "v1");
+    put_file(source() / "a.js", "a1");
+    ASSERT_EQ(install_outcome(install()), "paket");
+    const fs::path package = root() / "paket";
+    put_file(package / "alt" / "b.js", "b1");
+    ASSERT_EQ(::mkfifo((package / "zz-boru").c_str(), 0600), 0);
+    const std::set<std::string> before = files_under(root());
+
+    put_file(source() / "manifest.json", R"({"id":"paket","version":"2"})");
+    put_file(source() / "index.js", "v2");
+    put_file(source() / "a.js", "a2");
+    const auto failed = install();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_FALSE(failed.error().empty());
+    EXPECT_EQ(files_under(root()), before);
+    EXPECT_EQ(read_file(package / "manifest.json"), R"({"id":"paket","version":"1"})");
+    EXPECT_EQ(read_file(package / "index.js"), "v1");
+    EXPECT_EQ(read_file(package / "a.js"), "a1");
+}
+
 TEST_F(FolderInstall, Refusals) {
     EXPECT_EQ(packages::install_package_folder(std::nullopt, source().string()).error(), "Home dizini bulunamadı.");
     EXPECT_EQ(install().error(), "Seçilen klasörde manifest.json bulunamadı.");

@@ -5,9 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -424,6 +426,7 @@ TEST_F(StartupProcess, AFolderAtAnyFileItReadsNeitherStopsTheStartNorACommand) {
         R"({"id":21,"cmd":"crypto_get_master_key","args":{"userId":"u1"}})",
         R"({"id":22,"cmd":"cloud_get_known_emails"})",
         R"({"id":23,"cmd":"crypto_probe_key_state","args":{"userId":"u1"}})",
+        R"({"id":24,"cmd":"config_get","args":{"key":"automations"}})",
     };
     // Runs the session on the current home; answers by id.
     const auto run_session = [&](const std::string& what) {
@@ -443,6 +446,7 @@ TEST_F(StartupProcess, AFolderAtAnyFileItReadsNeitherStopsTheStartNorACommand) {
 
     // What a fresh home holds after the session, relative to the home.
     auto clean = run_session("a clean home");
+    EXPECT_EQ(clean[24], R"({"id":24,"ok":{"a":1}})");
     std::set<fs::path> files = {".config/helvo/config.json", ".config/helvo/usage-queue.json",
                                 ".config/helvo/install-secret", ".config/helvo/updater-first-check",
                                 ".config/helvo/logs/.running"};
@@ -460,6 +464,7 @@ TEST_F(StartupProcess, AFolderAtAnyFileItReadsNeitherStopsTheStartNorACommand) {
             // The defaults for the run, and the folder is left as it was.
             EXPECT_TRUE(answers[2].starts_with(R"({"id":2,"ok":{"closeToTray":true,)")) << answers[2];
             EXPECT_EQ(answers[3], R"j({"id":3,"err":"Is a directory (os error 21)"})j");
+            EXPECT_EQ(answers[24], R"({"id":24,"ok":{}})") << "the refused save left the old section in force";
         }
         if (file.filename() == "install-secret") {
             EXPECT_TRUE(answers[4].starts_with(R"({"id":4,"ok":)")) << answers[4];
@@ -602,6 +607,90 @@ TEST_F(StartupProcess, TemporariesOfKilledNoteSavesAndInstallsAreRemovedAtTheNex
                                 std::to_string(killed_saves + planted_removed)),
               1u)
         << log;
+}
+
+// A package's files as a folder install of `version` gives them: the manifest, an entry script large enough that
+// a kill lands inside its copy, and one file of its own.
+struct PackageVersion {
+    std::string version, index_js, own_file;
+};
+
+void write_package_source(const fs::path& folder, const PackageVersion& v) {
+    fs::create_directories(folder);
+    std::ofstream(folder / "manifest.json") << R"({"id":"paket","version":")" << v.version << R"("})";
+    std::ofstream(folder / "index.js", std::ios::binary) << v.index_js;
+    std::ofstream(folder / ("v" + v.version + ".js")) << v.own_file;
+}
+
+// Folder installs of v2 and v1 in turn, each round's program ended by kill -9 a few milliseconds into them: the
+// package is always one whole version (its manifest and entry script agree, no file cut short), the files only
+// the first version had stay, and the next start removes the folders the kills left beside it.
+TEST_F(StartupProcess, KilledFolderInstallsLeaveTheWholeOldOrNewPackage) {
+    const std::vector<PackageVersion> versions = {
+        {"1", std::string(4 << 20, '1') + "// v1 sonu", "yalnız v1"},
+        {"2", std::string(4 << 20, '2') + "// v2 sonu", "yalnız v2"},
+    };
+    for (const auto& v : versions) write_package_source(home_ / ("kaynak-v" + v.version), v);
+    const fs::path store = helvo_dir() / "automations";
+    const fs::path package = store / "paket";
+    const auto install_line = [&](int id, const std::string& version) {
+        return R"({"id":)" + std::to_string(id) + R"(,"cmd":"automation_install","args":{"sourceDir":")" +
+               (home_ / ("kaynak-v" + version)).string() + R"("}})";
+    };
+    {
+        auto bridge = start("helvo-bridge");
+        bridge.send(install_line(1, "1"));
+        ASSERT_EQ(bridge.read_until(R"({"id":1,)"), R"({"id":1,"ok":"paket"})");
+        EXPECT_TRUE(bridge.finish().status->success());
+    }
+
+    const auto check_whole = [&](int round) {
+        const std::string manifest = read_text(package / "manifest.json");
+        const auto version = std::find_if(versions.begin(), versions.end(), [&](const PackageVersion& v) {
+            return manifest == R"({"id":"paket","version":")" + v.version + R"("})";
+        });
+        ASSERT_NE(version, versions.end()) << "round " << round << ": manifest " << manifest.substr(0, 60);
+        EXPECT_TRUE(read_text(package / "index.js") == version->index_js)
+            << "round " << round << ": index.js of " << read_text(package / "index.js").size()
+            << " bytes beside the manifest of v" << version->version;
+        EXPECT_EQ(read_text(package / "v1.js"), "yalnız v1") << "round " << round;
+        std::set<std::string> expected = {"index.js", "manifest.json", "v1.js"};
+        if (fs::exists(package / "v2.js")) {
+            EXPECT_EQ(read_text(package / "v2.js"), "yalnız v2") << "round " << round;
+            expected.insert("v2.js");
+        } else {
+            EXPECT_EQ(version->version, "1") << "round " << round;
+        }
+        EXPECT_EQ(names_in(package), expected) << "round " << round;
+    };
+
+    // More rounds when measuring: --gtest_repeat runs the whole case again.
+    constexpr int rounds = 6;
+    int inside = 0;  // rounds whose kill left an install's folder beside the package
+    int next_id = 10;
+    for (int round = 0; round < rounds; ++round) {
+        auto bridge = start("helvo-bridge");
+        bridge.send(R"({"id":1,"cmd":"check_app_translocation"})");
+        ASSERT_TRUE(bridge.read_until(R"({"id":1,)")) << "round " << round;
+        for (int i = 0; i < 40; ++i) bridge.send(install_line(next_id++, i % 2 == 0 ? "2" : "1"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + (round * 29) % 78));
+        bridge.kill();
+        auto done = bridge.finish();
+        ASSERT_TRUE(done.status.has_value());
+        EXPECT_EQ(done.status->signal, SIGKILL) << "round " << round;
+        if (names_in(store) != std::set<std::string>{"paket"}) ++inside;
+        check_whole(round);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_GT(inside, 0) << "no kill landed inside an install in " << rounds << " rounds";
+    std::cout << "[   kills  ] " << inside << " of " << rounds << " kills landed inside a folder install\n";
+
+    auto bridge = start("helvo-bridge");
+    bridge.send(R"({"id":1,"cmd":"check_app_translocation"})");
+    ASSERT_TRUE(bridge.read_until(R"({"id":1,)"));
+    EXPECT_TRUE(bridge.finish().status->success());
+    EXPECT_EQ(names_in(store), std::set<std::string>{"paket"}) << "the next start sweeps what the kills left";
+    check_whole(rounds);
 }
 
 }  // namespace

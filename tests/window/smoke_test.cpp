@@ -133,25 +133,37 @@ TEST_F(SmokeFixture, WithoutAnAgentTheEngineRunsWithoutOne) {
     EXPECT_NE(log.find(" agent=none modules="), std::string::npos) << log;
 }
 
+// An agent that ends without answering fails the same whether it ends before the greeting is written (the write
+// meets a closed pipe) or after (its output ends unanswered).
 TEST_F(SmokeFixture, AgentFailuresStopTheTestBeforeTheEngine) {
+    enum class Order { as_it_comes, agent_ends_first, greeting_first };
     struct Case {
-        const char* agent;  // nullptr: a file that cannot be run
+        const char* agent;
+        Order order;
         const char* reason;
     };
     const Case cases[] = {
-        {agent_without_protocol, "hello yanıtı gelmedi ya da hata döndü"},
-        {agent_silent, "15 sn içinde yanıt yok"},
-        {"#!/bin/sh\nexit 3\n", "hello yanıtı gelmedi ya da hata döndü"},
+        {agent_without_protocol, Order::as_it_comes, "hello yanıtı gelmedi ya da hata döndü"},
+        {agent_silent, Order::as_it_comes, "15 sn içinde yanıt yok"},
+        {"#!/bin/sh\nexit 3\n", Order::agent_ends_first, "hello yanıtı gelmedi ya da hata döndü"},
+        {"#!/bin/sh\nread line\nexit 3\n", Order::greeting_first, "hello yanıtı gelmedi ya da hata döndü"},
+        {"#!/bin/sh\nexit 3\n", Order::as_it_comes, "hello yanıtı gelmedi ya da hata döndü"},
     };
     settings.agent_limit = 300ms;
     script("node", engine_ok);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.agent);
         script("helvo-desktop-agent", c.agent);
+        settings.on_agent_started = [&](Process& agent) {
+            // The agent's end is awaited before the greeting goes out, so the write finds the pipe closed.
+            if (c.order == Order::agent_ends_first) ASSERT_EQ(agent.wait()->code, 3);
+        };
         EXPECT_EQ(smoke_test(settings), 1) << c.reason;
         std::string log = log_text();
         EXPECT_TRUE(has_line(log, std::string("[smoke] FAIL: masaüstü ajanı: ") + c.reason)) << log;
         EXPECT_EQ(log.find("engine.ready"), std::string::npos) << log;
     }
+    settings.on_agent_started = nullptr;
 
     fs::path agent = resources / "helvo-desktop-agent";
     std::ofstream(agent) << "not a program";

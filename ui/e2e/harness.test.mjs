@@ -1,6 +1,7 @@
 // scripts/page-harness as a process: its one line, the page it serves under the program's content policy, a key
 // store of its own without the caller's session bus, and its end on the end of its input without leaving
-// helvo-bridge, its session or its private home behind.
+// helvo-bridge, its session or its private home behind. The harness in this process: helvo-bridge's answers read
+// as one stream, so a long note of Turkish letters and other multi-byte characters comes back as it was saved.
 
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -9,6 +10,7 @@ import path from 'node:path';
 import { it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import WebSocket from 'ws';
+import { startHarness } from '../harness/harness.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.HELVO_BUILD ?? path.join(repo, 'build'));
@@ -89,4 +91,26 @@ it('prints its line, serves the page under the content policy, and ends with its
   });
   assert.deepEqual(alive, []);
   assert.equal(fs.existsSync(info.home), false);
+});
+
+it('a note whose characters straddle the chunks of the pipe reads back unchanged, to a page and to the harness', async () => {
+  const h = await startHarness({ build });
+  try {
+    await h.command('crypto_provision_master_key', { userId: 'u-uzun' });
+    await h.command('set_current_user', { userId: 'u-uzun' });
+    // Characters of two, three and four bytes, so that a 64 KiB chunk boundary falls inside one again and again:
+    // about 1.5 MB in all, some two dozen chunks.
+    const text = `${'ş€😀ı'.repeat(140_000)} son`;
+    const written = await pageCommand(h.url, 'note_write', { patientId: 'p-uzun', text });
+    assert.equal(written.ok, true, JSON.stringify(written.value));
+    const read = await pageCommand(h.url, 'note_read', { patientId: 'p-uzun' });
+    assert.equal(read.ok, true);
+    assert.equal(read.value.length, text.length);
+    assert.ok(!read.value.includes('\uFFFD'), 'no character was split');
+    assert.equal(read.value, text);
+    assert.equal(await h.command('note_read', { patientId: 'p-uzun' }), text);
+  } finally {
+    await h.close();
+    fs.rmSync(h.home, { recursive: true, force: true });
+  }
 });

@@ -104,8 +104,11 @@ export async function startHarness(options = {}) {
   const bridge = spawn(path.join(build, 'src/helvo-bridge'), [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
   let bridgeEnded = false;
   const bridgeExit = new Promise((resolve) => bridge.on('exit', (code) => ((bridgeEnded = true), resolve(code))));
+  // Both streams are decoded as streams: a character split between two chunks stays whole.
+  bridge.stdout.setEncoding('utf8');
+  bridge.stderr.setEncoding('utf8');
   let bridgeErr = '';
-  bridge.stderr.on('data', (d) => (bridgeErr += d.toString()));
+  bridge.stderr.on('data', (d) => (bridgeErr += d));
 
   const calls = new Map(); // bridge id -> {page, id, cmd, at}
   const trace = []; // the pages' answered commands: {cmd, at, ms, ok}, oldest first
@@ -115,7 +118,7 @@ export async function startHarness(options = {}) {
 
   let lineBuffer = '';
   bridge.stdout.on('data', (chunk) => {
-    lineBuffer += chunk.toString('utf8');
+    lineBuffer += chunk;
     let nl;
     while ((nl = lineBuffer.indexOf('\n')) >= 0) {
       const line = lineBuffer.slice(0, nl);

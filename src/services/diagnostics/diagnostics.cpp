@@ -151,12 +151,39 @@ std::string folded_member_name(std::string_view name) {
     return out;
 }
 
+// Whether one of the name's parts is exactly `word` (lower case): parts are runs of ASCII letters, split where a
+// lower-case letter is followed by a capital ("userPw" is "user" and "Pw").
+bool has_name_part(std::string_view name, std::string_view word) {
+    const auto is_upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto is_lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    std::size_t start = 0;
+    while (start < name.size()) {
+        if (!is_upper(name[start]) && !is_lower(name[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start + 1;
+        while (end < name.size() && (is_lower(name[end]) || (is_upper(name[end]) && !is_lower(name[end - 1])))) ++end;
+        if (end - start == word.size() &&
+            std::equal(word.begin(), word.end(), name.begin() + start,
+                       [&](char w, char c) { return w == (is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c); })) {
+            return true;
+        }
+        start = end;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool is_secret_member_name(std::string_view name) {
-    static constexpr std::string_view words[] = {"token", "password", "parola", "şifre", "sifre", "secret", "key"};
+    static constexpr std::string_view words[] = {"token", "password", "passwd",     "pwd",     "parola", "şifre",
+                                                 "sifre", "secret",   "credential", "session", "key"};
+    // Too short to look for inside other words ("bypass", "upward"): only as a part of the name.
+    static constexpr std::string_view parts[] = {"pass", "pw"};
     const std::string folded = folded_member_name(name);
-    return std::ranges::any_of(words, [&](std::string_view word) { return folded.find(word) != std::string::npos; });
+    return std::ranges::any_of(words, [&](std::string_view word) { return folded.find(word) != std::string::npos; }) ||
+           std::ranges::any_of(parts, [&](std::string_view part) { return has_name_part(name, part); });
 }
 
 void drop_secret_members(nlohmann::json& value) {

@@ -1,5 +1,6 @@
 #include "services/diagnostics/pii_scrub.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -12,9 +13,11 @@
 #include "common/regex.h"
 #include "common/utf8.h"
 
-// The eight rules, in the order they apply, each seeing the output of the ones before (the text between % signs
+// The rules, in the order they apply, each seeing the output of the ones before (the text between % signs
 // stands for the word boundaries: %< no word character before, %> none after, %b a change between word and
-// non-word; "word" and the classes \d and \s are Unicode's):
+// non-word; "word" and the classes \d, \s, \p{Ll} and \p{Lu} (lower- and upper-case letters) are Unicode's; B is
+// [A-Za-z0-9_-]):
+//   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)   -> [REDACTED-SECRET]
 //   1. %<\d{11}%>                                         -> [REDACTED-TC]
 //   2. %<\d{3}S\d{3}S\d{3}S\d{2}%>  (S: \s . -)            -> [REDACTED-TC]
 //   3. %<\d{4}S\d{4}S\d{3}%>                               -> [REDACTED-TC]
@@ -22,20 +25,27 @@
 //   5. %b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}%>  -> [REDACTED-EMAIL]
 //   6. (?i)(key word)(["']?\s*[:=]\s*["']?)[^\s",;}']+    -> key word, separator, [REDACTED-SECRET]
 //   7. (?i)%<(bearer|basic)\s+[A-Za-z0-9._\-+/=]{8,}      -> scheme word, " [REDACTED-SECRET]"
+//   7b. (key word)(\s+["']?)V, the key word after no word character but "_", V a value of rule 6 that is
+//       neither a word in one letter case (\p{Ll}+ or \p{Lu}+, one of . : ) after it), nor a number or time
+//       (\d[\d.:/+TZ-]*), nor without any word character ("—", "->"), and does not start with : or =
+//                                                          -> key word, separator, [REDACTED-SECRET]
 //   8. %<\d{5,}%>                                          -> [REDACTED-ID]
-// The key words of rule 6, in their order: JSESSIONID, hazelcast.?sessionId, sessionId, sifre, şifre, password,
-// passwd, pwd, secret, token, apikey, api[_-]?key, parola, jeton, belirte[cç]. (?i) compares letters as the
-// regular-expression engine does: "k" also matches the Kelvin sign and "s" the long s, while the Turkish İ and ı are
-// no case forms of "i". Matches are found left to right without overlap; of several alternatives at one place the
-// first wins.
+// The key words of rules 6 and 7b, in their order: JSESSIONID, hazelcast.?sessionId, sessionId, sifre, şifre,
+// password, passwd, pwd, secret, token, apikey, api[_-]?key, parola, jeton, belirte[cç], key. (?i) compares letters
+// as the regular-expression engine does: "k" also matches the Kelvin sign and "s" the long s, while the Turkish İ
+// and ı are no case forms of "i". Matches are found left to right without overlap; of several alternatives at one
+// place the first wins. Rule 7b leaves the program's own lines readable ("parola indeksi yazılamadı", "token deposu
+// erişilemez", "KEY ÜRETİLMEDİ", times and counts) while a password, key or token written after its name and a
+// space goes.
 //
 // The text is read once. The scan cuts it into segments at places no match of any rule can cross: the bytes ",",
 // ";" and "}" (no rule takes them), and runs of white space, except a run that a rule could take (one followed by
-// a digit, ":" or "=", or preceded by ":", "=" or a scheme word of rule 7). Only a segment holding something a rule
-// needs (five digits or more, "@", ":" or "=", a "b" before "e" or "a") is handed to the rules, which run one after
-// the other on that short segment alone; everything else is copied through as it is. The rules never make a digit, "@", ":", "=",
-// white space or a cut byte, so a later rule's match stays inside the segment that held its starting point, and the
-// characters around a segment, which rules look at for boundaries, are never changed by any rule.
+// a digit, ":" or "=", or preceded by ":", "=", a scheme word of rule 7 or a key word). Only a segment holding
+// something a rule needs (five digits or more, "@", ":" or "=", a "b" before "e" or "a", "eyJ", white space after
+// a key word) is handed to the rules, which run one after the other on that short segment alone; everything else
+// is copied through as it is. The rules never make a digit, "@", ":", "=", white space or a cut byte, so a later
+// rule's match stays inside the segment that held its starting point, and the characters around a segment, which
+// rules look at for boundaries, are never changed by any rule.
 
 namespace helvo::services::diagnostics {
 
@@ -45,13 +55,13 @@ constexpr char32_t no_char = 0xFFFFFFFF;  // beyond either end of the text
 
 // ---- Character classes
 
-enum : std::uint8_t { digit_class = 1, space_class = 2, word_class = 4 };
+enum : std::uint8_t { digit_class = 1, space_class = 2, word_class = 4, lower_class = 8, upper_class = 16 };
 
 constexpr std::array<std::uint8_t, 128> ascii_classes = [] {
     std::array<std::uint8_t, 128> table{};
     for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = digit_class | word_class;
-    for (char c = 'a'; c <= 'z'; ++c) table[static_cast<unsigned char>(c)] = word_class;
-    for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = word_class;
+    for (char c = 'a'; c <= 'z'; ++c) table[static_cast<unsigned char>(c)] = word_class | lower_class;
+    for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = word_class | upper_class;
     table['_'] = word_class;
     for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = space_class;
     return table;
@@ -94,6 +104,8 @@ private:
         mark(patterns().digit, digit_class);
         mark(patterns().space, space_class);
         mark(patterns().word, word_class);
+        mark(patterns().lower, lower_class);
+        mark(patterns().upper, upper_class);
         const std::uint8_t* expected = nullptr;
         if (pages_[page].compare_exchange_strong(expected, table.get(), std::memory_order_acq_rel)) {
             return table.release();  // kept for the life of the process
@@ -102,7 +114,7 @@ private:
     }
 
     struct Patterns {
-        Regex digit, space, word;
+        Regex digit, space, word, lower, upper;
     };
     static const Patterns& patterns() {
         static const Patterns compiled = [] {
@@ -114,7 +126,8 @@ private:
                 }
                 return std::move(*regex);
             };
-            return Patterns{compile(R"(\d)"), compile(R"(\s)"), compile(fmt::format("[{}]", regex_word_class))};
+            return Patterns{compile(R"(\d)"), compile(R"(\s)"), compile(fmt::format("[{}]", regex_word_class)),
+                            compile(R"(\p{Ll})"), compile(R"(\p{Lu})")};
         }();
         return compiled;
     }
@@ -134,6 +147,8 @@ inline UnicodePages& unicode_pages() { return unicode_pages_table; }
 [[gnu::always_inline]] inline bool is_digit(char32_t cp) { return (classes_of(cp) & digit_class) != 0; }
 [[gnu::always_inline]] inline bool is_space(char32_t cp) { return (classes_of(cp) & space_class) != 0; }
 [[gnu::always_inline]] inline bool is_word(char32_t cp) { return (classes_of(cp) & word_class) != 0; }
+inline bool is_lower(char32_t cp) { return (classes_of(cp) & lower_class) != 0; }
+inline bool is_upper(char32_t cp) { return (classes_of(cp) & upper_class) != 0; }
 
 // ---- Reading valid UTF-8
 
@@ -241,7 +256,7 @@ constexpr std::array secret_key_words = {
     key_word(U"secret"),      key_word(U"token"),
     key_word(U"apikey"),      key_word(U"api[_-]?key"),
     key_word(U"parola"),      key_word(U"jeton"),
-    key_word(U"belirte[cç]"),
+    key_word(U"belirte[cç]"), key_word(U"key"),
 };
 constexpr std::array scheme_words = {key_word(U"bearer"), key_word(U"basic")};
 
@@ -262,6 +277,96 @@ std::size_t match_key_word(const KeyWord& word, std::string_view s, std::size_t 
         }
     }
     return pos;
+}
+
+// Where `word` starts when it ends at `end` of `s` (valid UTF-8 before `end`), or npos. An optional letter is taken
+// when present, as match_key_word does.
+std::size_t key_word_start(const KeyWord& word, std::string_view s, std::size_t end) {
+    std::size_t pos = end;
+    for (std::size_t k = word.size; k-- > 0;) {
+        const Letter& l = word.letters[k];
+        if (pos == 0) {
+            if (l.optional) continue;
+            return std::string_view::npos;
+        }
+        std::size_t start = pos - 1;
+        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        if (l.matches(decode_at(s, start).cp)) {
+            pos = start;
+        } else if (!l.optional) {
+            return std::string_view::npos;
+        }
+    }
+    return pos;
+}
+
+// Sets of key words: bit i stands for secret_key_words[i].
+using KeyWordSet = std::uint32_t;
+static_assert(secret_key_words.size() <= 32);
+
+constexpr const Letter& first_letter(const KeyWord& word) { return word.letters[0]; }
+constexpr const Letter& last_letter(const KeyWord& word) { return word.letters[word.size - 1]; }
+constexpr const Letter& next_to_last_letter(const KeyWord& word) { return word.letters[word.size - 2]; }
+
+// For each ASCII character, the key words whose letter chosen by `letter_of` it can be.
+constexpr std::array<KeyWordSet, 128> key_words_by_ascii_letter(const Letter& (*letter_of)(const KeyWord&)) {
+    std::array<KeyWordSet, 128> table{};
+    for (std::size_t i = 0; i < secret_key_words.size(); ++i) {
+        for (char32_t form : letter_of(secret_key_words[i]).forms) {
+            if (form != 0 && form < 0x80) table[form] |= KeyWordSet{1} << i;
+        }
+    }
+    return table;
+}
+
+// The same for a character beyond ASCII, asked of every key word.
+KeyWordSet key_words_by_letter(const Letter& (*letter_of)(const KeyWord&), char32_t cp) {
+    KeyWordSet set = 0;
+    for (std::size_t i = 0; i < secret_key_words.size(); ++i) {
+        if (letter_of(secret_key_words[i]).matches(cp)) set |= KeyWordSet{1} << i;
+    }
+    return set;
+}
+
+// The one letter beyond ASCII that ends a key word ("ç" of "belirteç") is looked up apart.
+constexpr std::array<KeyWordSet, 128> key_words_ending_in = key_words_by_ascii_letter(last_letter);
+
+// The letters beyond ASCII that end a key word.
+constexpr std::array<char32_t, 4> key_word_last_letters_beyond_ascii = [] {
+    std::array<char32_t, 4> found{};
+    std::size_t n = 0;
+    for (const KeyWord& word : secret_key_words) {
+        for (char32_t form : word.letters[word.size - 1].forms) {
+            if (form >= 0x80 && n < found.size()) found[n++] = form;
+        }
+    }
+    return found;
+}();
+
+// For each ASCII character, the key words whose last letter but one it can be. No key word has a letter beyond
+// ASCII there, nor an optional one in its last two.
+constexpr std::array<KeyWordSet, 128> key_words_with_next_to_last = key_words_by_ascii_letter(next_to_last_letter);
+static_assert([] {
+    for (const KeyWord& word : secret_key_words) {
+        if (word.size < 2 || word.letters[word.size - 1].optional || word.letters[word.size - 2].optional) return false;
+        for (char32_t form : word.letters[word.size - 2].forms) {
+            if (form >= 0x80) return false;
+        }
+    }
+    return true;
+}());
+
+KeyWordSet key_words_ending_with_beyond_ascii(char32_t last) {
+    if (std::find(key_word_last_letters_beyond_ascii.begin(), key_word_last_letters_beyond_ascii.end(), last) ==
+        key_word_last_letters_beyond_ascii.end()) {
+        return 0;
+    }
+    return key_words_by_letter(last_letter, last);
+}
+
+// The key words whose last letter `last` can be.
+[[gnu::always_inline]] inline KeyWordSet key_words_ending_with(char32_t last) {
+    return last < 0x80 ? key_words_ending_in[last] : key_words_ending_with_beyond_ascii(last);
 }
 
 // ---- One segment and the text around it
@@ -488,19 +593,40 @@ std::size_t secret_value_end(const Segment& seg, std::size_t pos, std::size_t& v
     return pos > value_start ? pos : std::string_view::npos;
 }
 
-// The bytes a key word can start with: j h s p t a b in either case, and the lead byte of "ş", "Ş" and "ſ".
+// The bytes a key word can start with: j h s p t a b k in either case, and the lead byte of "ş", "Ş" and "ſ"
+// and of the Kelvin sign.
 constexpr std::array<bool, 256> key_word_first_bytes = [] {
     std::array<bool, 256> table{};
-    for (char c : {'j', 'h', 's', 'p', 't', 'a', 'b'}) {
+    for (char c : {'j', 'h', 's', 'p', 't', 'a', 'b', 'k'}) {
         table[static_cast<unsigned char>(c)] = true;
         table[static_cast<unsigned char>(c - 'a' + 'A')] = true;
     }
     table[0xC5] = true;
+    table[0xE2] = true;  // the Kelvin sign
     return table;
 }();
 
-// The most bytes a key word can take (each letter at most four).
-constexpr std::size_t key_word_max_bytes = 4 * std::tuple_size_v<decltype(KeyWord::letters)>;
+constexpr std::size_t utf8_length(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+// The most bytes a key word can take: each letter written in its longest form.
+constexpr std::size_t key_word_max_bytes = [] {
+    std::size_t most = 0;
+    for (const KeyWord& word : secret_key_words) {
+        std::size_t bytes = 0;
+        for (std::size_t k = 0; k < word.size; ++k) {
+            std::size_t longest = 0;
+            for (char32_t form : word.letters[k].forms) {
+                if (form != 0) longest = std::max(longest, utf8_length(form));
+            }
+            bytes += longest;
+        }
+        most = std::max(most, bytes);
+    }
+    return most;
+}();
+
+// For each ASCII character, the key words whose first letter it can be.
+constexpr std::array<KeyWordSet, 128> key_words_starting_with = key_words_by_ascii_letter(first_letter);
 
 // Key words hold no ":" or "=" and take no white space, so a match is found from the separator it ends in: the key
 // word ends right before the separator's optional quote and white space, and starts at most key_word_max_bytes
@@ -524,9 +650,11 @@ Match key_and_value(const Segment& seg, std::size_t from) {
         for (std::size_t pos = first; pos < word_end; ++pos) {
             if (!key_word_first_bytes[static_cast<unsigned char>(s[pos])]) continue;
             const Decoded d = decode_at(s, pos);
-            for (const KeyWord& word : secret_key_words) {
-                if (!word.letters[0].matches(d.cp)) continue;
-                const std::size_t matched_end = match_key_word(word, s, pos);
+            KeyWordSet candidates =
+                d.cp < 0x80 ? key_words_starting_with[d.cp] : key_words_by_letter(first_letter, d.cp);
+            for (std::size_t i = 0; candidates != 0; ++i, candidates >>= 1) {
+                if ((candidates & 1) == 0) continue;
+                const std::size_t matched_end = match_key_word(secret_key_words[i], s, pos);
                 if (matched_end == std::string_view::npos) continue;
                 std::size_t value_start = 0;
                 const std::size_t end = secret_value_end(seg, matched_end, value_start);
@@ -574,12 +702,140 @@ Match authorisation_token(const Segment& seg, std::size_t from) {
     return {};
 }
 
+// Rule 7b.
+bool is_closing_mark(char32_t cp) { return cp == '.' || cp == ':' || cp == ')'; }
+bool is_time_mark(char32_t cp) {
+    return cp == '.' || cp == ':' || cp == '/' || cp == '+' || cp == '-' || cp == 'T' || cp == 'Z';
+}
+
+// Whether the value [start, end) is one the rule leaves: a word all in lower or all in upper case, perhaps closed by
+// ".", ":" or ")" (the program's own lines: "token deposu erişilemez", "KEY ÜRETİLMEDİ"), a number, date or time,
+// or marks without a word character ("parola — tahmin").
+bool plain_value(const Segment& seg, std::size_t start, std::size_t end) {
+    const char32_t first = seg.at(start);
+    bool marks_only = true;
+    for (std::size_t pos = start; pos < end && marks_only; pos += seg.length_at(pos))
+        marks_only = !is_word(seg.at(pos));
+    if (marks_only) return true;
+    if (is_digit(first)) {
+        for (std::size_t pos = start; pos < end; pos += seg.length_at(pos)) {
+            const char32_t cp = seg.at(pos);
+            if (!is_digit(cp) && !is_time_mark(cp)) return false;
+        }
+        return true;
+    }
+    bool (*const same_case)(char32_t) = is_lower(first) ? is_lower : is_upper;
+    std::size_t pos = start;
+    while (pos < end && same_case(seg.at(pos))) pos += seg.length_at(pos);
+    if (pos == start) return false;
+    if (pos < end && is_closing_mark(seg.at(pos))) pos += seg.length_at(pos);
+    return pos == end;
+}
+
+// A match of rule 7b ends its key word where white space starts; for each such place from left to right, the
+// value after it is judged once, then the leftmost key word that ends there and stands after no word character
+// (but "_") is taken, which finds the leftmost match as a scan of every place would.
+Match key_space_value(const Segment& seg, std::size_t from) {
+    const std::string_view s = seg.s;
+    const std::size_t n = s.size();
+    std::size_t ws = from < n ? from + seg.length_at(from) : n;  // a key word stands between `from` and its end
+    while (ws < n) {
+        const Decoded d = decode_at(s, ws);
+        if (!is_space(d.cp) || is_space(seg.before(ws))) {
+            ws += d.length;
+            continue;
+        }
+        const KeyWordSet candidates = key_words_ending_with(seg.before(ws));
+        std::size_t value_start = ws;
+        while (value_start < n && is_space(seg.at(value_start))) value_start += seg.length_at(value_start);
+        const std::size_t next_place = value_start;
+        if (candidates == 0) {
+            ws = next_place;
+            continue;
+        }
+        if (value_start < n && is_quote(seg.at(value_start))) ++value_start;
+        std::size_t value_end = value_start;
+        while (value_end < n && is_value_char(seg.at(value_end))) value_end += seg.length_at(value_end);
+        if (value_end == value_start || s[value_start] == ':' || s[value_start] == '=' ||
+            plain_value(seg, value_start, value_end)) {
+            ws = next_place;
+            continue;
+        }
+        std::size_t best = std::string_view::npos;
+        for (std::size_t i = 0; i < secret_key_words.size(); ++i) {
+            if ((candidates & (KeyWordSet{1} << i)) == 0) continue;
+            const std::size_t start = key_word_start(secret_key_words[i], s.substr(0, ws), ws);
+            if (start == std::string_view::npos || start < from || start >= best) continue;
+            const char32_t before = seg.before(start);
+            if (is_word(before) && before != '_') continue;
+            best = start;
+        }
+        if (best != std::string_view::npos) return {best, value_end, s.substr(best, value_start - best), secret_marker};
+        ws = next_place;
+    }
+    return {};
+}
+
+// The key words that may end right before `pos`, judged by the last two letters there (`last` is the last); the
+// scan asks this for every run of white space, so it is two table lookups for most text.
+[[gnu::always_inline]] inline KeyWordSet key_words_possibly_ending_at(std::string_view s, std::size_t pos,
+                                                                      char32_t last) {
+    KeyWordSet candidates = key_words_ending_with(last);
+    if (candidates == 0) return 0;
+    const std::size_t last_length = utf8_length(last);
+    if (pos < last_length + 1) return 0;
+    const auto next_to_last = static_cast<unsigned char>(s[pos - last_length - 1]);
+    return next_to_last < 0x80 ? candidates & key_words_with_next_to_last[next_to_last] : 0;
+}
+
+// The text before `pos` ends with a key word (whatever stands before it): the white space at `pos` may belong to a
+// match of rule 7b.
+bool ends_with_key_word(std::string_view s, std::size_t pos, KeyWordSet candidates) {
+    for (std::size_t i = 0; candidates != 0; ++i, candidates >>= 1) {
+        if ((candidates & 1) != 0 && key_word_start(secret_key_words[i], s, pos) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Rule 0: a token of three or more base64url parts, the first a JSON object's ("eyJ" is how '{"' begins).
+bool is_base64url_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+std::size_t base64url_run_end(std::string_view s, std::size_t pos) {
+    while (pos < s.size() && is_base64url_byte(s[pos])) ++pos;
+    return pos;
+}
+
+Match signed_token(const Segment& seg, std::size_t from) {
+    const std::string_view s = seg.s;
+    for (std::size_t at = s.find("eyJ", from); at != std::string_view::npos; at = s.find("eyJ", at + 1)) {
+        const char32_t before = seg.before(at);
+        if (before < 0x80 && is_base64url_byte(static_cast<char>(before))) continue;
+        const std::size_t header_end = base64url_run_end(s, at + 3);
+        if (header_end == at + 3 || header_end >= s.size() || s[header_end] != '.') continue;
+        const std::size_t payload_end = base64url_run_end(s, header_end + 1);
+        if (payload_end == header_end + 1 || payload_end >= s.size() || s[payload_end] != '.') continue;
+        std::size_t end = base64url_run_end(s, payload_end + 1);
+        while (end < s.size() && s[end] == '.') {
+            const std::size_t part_end = base64url_run_end(s, end + 1);
+            if (part_end == end + 1) break;
+            end = part_end;
+        }
+        return {at, end, {}, secret_marker};
+    }
+    return {};
+}
+
 // What a segment holds that a rule starts from.
 struct Triggers {
     std::size_t digits = 0;
     bool at_sign = false;
     bool separator = false;  // ":" or "="
     bool b = false;
+    bool token = false;      // "eyJ"
+    bool key_space = false;  // white space after a key word
 };
 
 // Bytes one of which every grouped identity number holds: its separators, or the lead byte of a character beyond
@@ -598,6 +854,7 @@ public:
             std::string& target = (current.data() == first_.data()) ? second_ : first_;
             if (replace_matches(Segment{current, before, after}, target, find)) current = target;
         };
+        if (triggers.token) apply(signed_token);
         if (triggers.digits >= 10) {
             apply(digit_run<true>);
             // Grouped numbers need a separator: "." "-" or white space (ASCII, or beyond ASCII).
@@ -610,6 +867,7 @@ public:
         if (triggers.at_sign) apply(email_address);
         if (triggers.separator) apply(key_and_value);
         if (triggers.b) apply(authorisation_token);
+        if (triggers.key_space) apply(key_space_value);
         if (triggers.digits >= 5) apply(digit_run<false>);
         out.append(current);
     }
@@ -630,12 +888,12 @@ bool ends_with_scheme_word(std::string_view s, std::size_t pos) {
     return false;
 }
 
-// Bytes the scan stops at: 1 starts something (a digit, "@", ":", "=", "b", "B"), 2 white space, 3 a cut byte,
+// Bytes the scan stops at: 1 starts something (a digit, "@", ":", "=", "b", "B", "J"), 2 white space, 3 a cut byte,
 // 4 the first byte of a character beyond ASCII.
 constexpr std::array<std::uint8_t, 256> scan_kinds = [] {
     std::array<std::uint8_t, 256> table{};
     for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = 1;
-    for (char c : {'@', ':', '=', 'b', 'B'}) table[static_cast<unsigned char>(c)] = 1;
+    for (char c : {'@', ':', '=', 'b', 'B', 'J'}) table[static_cast<unsigned char>(c)] = 1;
     for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = 2;
     for (char c : {',', ';', '}'}) table[static_cast<unsigned char>(c)] = 3;
     for (int c = 0x80; c < 0x100; ++c) table[c] = 4;
@@ -660,7 +918,8 @@ bool scrub_valid(std::string_view text, std::string& out) {
     };
     const auto end_segment = [&](std::size_t end, std::size_t next_start) {
         // Fewer than five digits and nothing else: no rule can match.
-        if (triggers.digits >= 5 || triggers.at_sign || triggers.separator || triggers.b) {
+        if (triggers.digits >= 5 || triggers.at_sign || triggers.separator || triggers.b || triggers.token ||
+            triggers.key_space) {
             out.append(text.substr(copied, segment_start - copied));
             const char32_t after = end < n ? decode_at(text, end).cp : no_char;
             segment_scrubber.scrub(text.substr(segment_start, end - segment_start), char_before(segment_start), after,
@@ -698,6 +957,9 @@ bool scrub_valid(std::string_view text, std::string& out) {
                 // Only the start of "bearer" or "basic" matters.
                 const char second = pos + 1 < n ? text[pos + 1] : '\0';
                 if (second == 'e' || second == 'E' || second == 'a' || second == 'A') triggers.b = true;
+            } else if (byte == 'J') {
+                // "e" and "y" are never cut bytes: they lie in this segment.
+                if (pos >= 2 && text[pos - 2] == 'e' && text[pos - 1] == 'y') triggers.token = true;
             } else {
                 ++triggers.digits;
             }
@@ -726,7 +988,11 @@ bool scrub_valid(std::string_view text, std::string& out) {
             }
             if (pos >= n) next = no_char;
             const char32_t previous = char_before(run_start);
-            const bool taken = next == ':' || next == '=' || is_digit(next) || previous == ':' || previous == '=' ||
+            const KeyWordSet key_words = key_words_possibly_ending_at(text, run_start, previous);
+            const bool after_key_word = key_words != 0 && ends_with_key_word(text, run_start, key_words);
+            if (after_key_word) triggers.key_space = true;
+            const bool taken = after_key_word || next == ':' || next == '=' || is_digit(next) || previous == ':' ||
+                               previous == '=' ||
                                ((previous == 'r' || previous == 'R' || previous == 'c' || previous == 'C') &&
                                 ends_with_scheme_word(text, run_start));
             if (!taken) end_segment(run_start, pos);

@@ -297,7 +297,8 @@ std::expected<void, std::string> check_path_component(std::string_view id) {
 }
 
 std::expected<void, std::string> copy_dir_recursive(const fs::path& source, const fs::path& target,
-                                                    std::span<const std::string_view> skipped_folders) {
+                                                    std::span<const std::string_view> skipped_folders,
+                                                    SourceLinks links) {
     std::error_code ec;
     fs::create_directories(target, ec);
     if (ec) return std::unexpected(os_error_text(ec));
@@ -314,7 +315,10 @@ std::expected<void, std::string> copy_dir_recursive(const fs::path& source, cons
             if (std::find(skipped_folders.begin(), skipped_folders.end(), name.native()) != skipped_folders.end()) {
                 continue;
             }
-            if (auto copied = copy_dir_recursive(from, to, skipped_folders); !copied) return copied;
+            if (auto copied = copy_dir_recursive(from, to, skipped_folders, links); !copied) return copied;
+        } else if (type == fs::file_type::symlink && links == SourceLinks::keep) {
+            fs::copy_symlink(from, to, ec);
+            if (ec) return std::unexpected(os_error_text(ec));
         } else if (auto copied = copy_file_over(from, to); !copied) {
             return copied;
         }
@@ -457,9 +461,23 @@ std::expected<std::string, std::string> install_package_folder(const std::option
     auto package_dir = package_dir_in_root(*root, *id);
     if (!package_dir) return std::unexpected(package_dir.error());
 
+    // The new package is put together beside the installed one: its files as they stand, then the source's over
+    // them. Only the swap changes the store, so the package is the old one or the new one at every moment.
     std::error_code ec;
-    fs::create_directories(*package_dir, ec);
+    fs::create_directories(package_dir->parent_path(), ec);
     if (ec) return std::unexpected(os_error_text(ec));
+    auto staging = staging_dir_beside(*package_dir);
+    if (!staging) return std::unexpected(staging.error());
+    FolderCleanup staging_cleanup(*staging);
+    const auto installed = fs::symlink_status(*package_dir, ec).type();
+    if (ec && installed != fs::file_type::not_found) return std::unexpected(os_error_text(ec));
+    if (installed != fs::file_type::not_found) {
+        if (auto copied = copy_dir_recursive(*package_dir, *staging, {}, SourceLinks::keep); !copied) {
+            return std::unexpected(copied.error());
+        }
+    } else if (fs::create_directory(*staging, ec); ec) {
+        return std::unexpected(os_error_text(ec));
+    }
     fs::directory_iterator it(source, ec);
     if (ec) return std::unexpected(os_error_text(ec));
     for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -467,11 +485,19 @@ std::expected<std::string, std::string> install_package_folder(const std::option
         auto type = it->symlink_status(ec).type();
         if (ec) return std::unexpected(os_error_text(ec));
         if (type != fs::file_type::regular) continue;  // subfolders and links are not part of a folder install
-        if (auto copied = copy_file_over(it->path(), *package_dir / it->path().filename()); !copied) {
-            return std::unexpected(copied.error());
+        const fs::path target = *staging / it->path().filename();
+        // A folder or link of the old package under a name the source gives a file is replaced by that file.
+        if (const auto there = fs::symlink_status(target, ec).type();
+            there != fs::file_type::not_found && there != fs::file_type::regular) {
+            if (fs::remove_all(target, ec); ec) return std::unexpected(os_error_text(ec));
         }
+        if (auto copied = copy_file_over(it->path(), target); !copied) return std::unexpected(copied.error());
     }
     if (ec) return std::unexpected(os_error_text(ec));
+    if (auto swapped = swap_in_package(*staging, *package_dir); !swapped) {
+        return std::unexpected(os_error_text(swapped.error().error));
+    }
+    staging_cleanup.release();
     return *id;
 }
 

@@ -36,14 +36,20 @@ std::optional<std::filesystem::path> automations_root();
 // "..", ".", drive designation or root), and no control characters. Fails with "Güvensiz paket id: {id}".
 std::expected<void, std::string> check_path_component(std::string_view id);
 
+// What copy_dir_recursive makes of a link in the source.
+enum class SourceLinks {
+    follow,  // the file it points to is copied (a dangling link or a link to a folder fails)
+    keep,    // a link of the same text is made (an installed package copied as it stands)
+};
+
 // Copies `source` into `target` (created with every missing level): folders that are not links recursively,
-// everything else as a file (a link in the source is followed, so a dangling link or a link to a folder fails)
-// over a file of the same name. A link already at a target name is never written through. Folders (not links)
-// whose names are exactly one of `skipped_folders` are passed over at any depth. The first failure stops the copy
-// and is returned as the system's text; what was copied stays.
+// links as `links` says, everything else as a file over a file of the same name. A link already at a target name
+// is never written through. Folders (not links) whose names are exactly one of `skipped_folders` are passed over
+// at any depth. The first failure stops the copy and is returned as the system's text; what was copied stays.
 std::expected<void, std::string> copy_dir_recursive(const std::filesystem::path& source,
                                                     const std::filesystem::path& target,
-                                                    std::span<const std::string_view> skipped_folders = {});
+                                                    std::span<const std::string_view> skipped_folders = {},
+                                                    SourceLinks links = SourceLinks::follow);
 
 // ---- manifest.json
 
@@ -126,8 +132,10 @@ inline constexpr std::string_view hlv_package_format = "hlv-open-v1";
 
 // ---- the five commands
 
-// Installs the package folder `source_dir` into `root`: creates the package folder, then copies the top-level
-// regular files of the source over it (a repeated install merges). Answers the package id.
+// Installs the package folder `source_dir` into `root`: the installed package's files (when there is one), then
+// the top-level regular files of the source over them, are put together beside the package folder and swapped in
+// whole (a repeated install merges; a failure or a kill leaves the installed package as it was). Answers the
+// package id.
 std::expected<std::string, std::string> install_package_folder(const std::optional<std::filesystem::path>& root,
                                                                const std::string& source_dir);
 

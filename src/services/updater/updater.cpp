@@ -324,6 +324,7 @@ std::expected<fs::path, UpdaterError> Updater::download_and_install(const Releas
     request.url = release.url;
     request.headers = with_accept(config_.headers, "application/octet-stream");
     request.timeout = config_.download_timeout;
+    request.stall_timeout = config_.download_stall_timeout;
     request.max_body_bytes = config_.max_package_bytes;
     std::uint64_t received = 0;
     std::optional<std::uint64_t> announced;
@@ -342,6 +343,16 @@ std::expected<fs::path, UpdaterError> Updater::download_and_install(const Releas
     });
     if (write_failed)
         return std::unexpected(download_error(fmt::format("cannot write the package: {}", os_error(write_errno))));
+    if (!response && response.error().kind == services::ErrorKind::stalled) {
+        // Said in Turkish, as the page shows the text as it stands: a stall is a failure the user can act on.
+        return std::unexpected(error(
+            ErrorKind::download,
+            fmt::format("Güncelleme indirilemedi: sunucudan {} boyunca veri gelmedi. Bağlantıyı denetleyip yeniden "
+                        "deneyin.",
+                        services::duration_text(config_.download_stall_timeout)),
+            {response.error().message, announced ? fmt::format("{} of {} bytes received", received, *announced)
+                                                 : fmt::format("{} bytes received", received)}));
+    }
     if (!response) return std::unexpected(download_error(response.error().message));
     if (response->status < 200 || response->status > 299) {
         return std::unexpected(download_error(fmt::format("the server answered with status {}", response->status)));

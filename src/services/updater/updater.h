@@ -69,6 +69,8 @@ struct UpdaterConfig {
     std::filesystem::path staging_dir;
     std::chrono::milliseconds check_timeout{30'000};
     std::chrono::milliseconds download_timeout{30 * 60'000};
+    // A download that receives nothing for this long fails at once, whatever the whole-download limit leaves.
+    std::chrono::milliseconds download_stall_timeout{60'000};
     // The most a manifest and a package may hold; a longer answer fails the check or the download.
     std::uint64_t max_manifest_bytes = 4ull << 20;
     std::uint64_t max_package_bytes = 512ull << 20;
