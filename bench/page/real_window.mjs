@@ -40,10 +40,22 @@ export function windowPixel(windowId, x, y) {
 export const xdotool = (...args) =>
   new Promise((resolve) => execFile('xdotool', args, { timeout: 30_000 }, (err, out) => resolve(err ? '' : out.trim())));
 
+// Without a GPU render node helvo draws its windows through shared memory, not DMA-BUF (webkit_window_host.cpp);
+// the floors draw the same way, or they would pay for a path helvo does not take.
+const renderNode = () => {
+  try {
+    return fs.readdirSync('/dev/dri').some((name) => name.startsWith('renderD'));
+  } catch {
+    return false;
+  }
+};
+
 // Starts a program, pinned to HELVO_BENCH_CPUS when set (taskset execs it: the pid is the program's own).
 export function launch(which, args, env) {
   const cpus = process.env.HELVO_BENCH_CPUS;
-  return cpus ? spawn('taskset', ['-c', cpus, which, ...args], { env, stdio: 'ignore' }) : spawn(which, args, { env, stdio: 'ignore' });
+  const drawing = renderNode() ? env : { WEBKIT_DISABLE_DMABUF_RENDERER: '1', ...env };
+  const options = { env: drawing, stdio: 'ignore' };
+  return cpus ? spawn('taskset', ['-c', cpus, which, ...args], options) : spawn(which, args, options);
 }
 
 const childrenOf = (pid) => {
@@ -198,14 +210,22 @@ export async function realWindowFirstFrame(user, runs) {
     await stop(first);
     const times = [];
     const floor = [];
+    // A pair whose start did not reach the frame within 30 s (a loaded machine) is run again, twice at most.
+    let retried = 0;
     for (let i = 0; i < runs; i++) {
-      const bare = await start(world, performance.now(), floorProgram);
-      await stop(bare);
-      const run = await start(world, performance.now());
-      await stop(run);
-      if (run.frameAt === undefined || bare.frameAt === undefined) return { skipped: 'a start did not reach the frame' };
-      times.push(run.frameAt);
-      floor.push(bare.frameAt);
+      for (let attempt = 0; ; attempt++) {
+        const bare = await start(world, performance.now(), floorProgram);
+        await stop(bare);
+        const run = await start(world, performance.now());
+        await stop(run);
+        if (run.frameAt !== undefined && bare.frameAt !== undefined) {
+          times.push(run.frameAt);
+          floor.push(bare.frameAt);
+          break;
+        }
+        if (attempt === 2) return { skipped: 'a start did not reach the frame three times' };
+        retried++;
+      }
     }
     const helvo = stats(times);
     const minimal = stats(floor);
@@ -214,6 +234,7 @@ export async function realWindowFirstFrame(user, runs) {
       minimalHost: minimal,
       ratioMedian: +(helvo.median / minimal.median).toFixed(2),
       ratioP95: +(helvo.p95 / minimal.p95).toFixed(2),
+      retried,
     };
   } finally {
     await world.close();

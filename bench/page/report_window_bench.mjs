@@ -10,13 +10,14 @@
 // Goals: report window median at most 1.5 × its floor, p95 at most 2 ×. Prints one JSON line.
 //
 //   HELVO_BENCH_CPUS=6,7 scripts/with-test-env node bench/page/report_window_bench.mjs [--runs N] [--shots DIR]
-// --shots DIR keeps pictures of the main window's frame, the report dialog, the report window and the floor's
+// --report-only leaves out the main window's first frame. --shots DIR keeps pictures of the main window's frame, the report dialog, the report window and the floor's
 // second view (to compare two builds pixel for pixel).
 
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { seedVisitRun } from '../../ui/e2e/visitRun.mjs';
 import { grabWindow, pixel } from '../../ui/e2e/xwd.mjs';
 import {
   childCount,
@@ -58,23 +59,6 @@ async function shot(windowId, name) {
   await xdotool('mousemove', '2', '2');
   await sleep(3000);
   grabWindow(windowId, path.join(shots, `${name}.png`));
-}
-
-// The run as helvo stores it, in the user's data folder (plain JSON), written before the first start.
-function seedRun(env) {
-  const fixture = JSON.parse(fs.readFileSync(path.join(repo, 'ui/src/report/testdata/visit-run.json'), 'utf8'));
-  const data = path.join(env.XDG_CONFIG_HOME, 'helvo/data/users', user.id);
-  const runId = 'vizit-2026-03-12';
-  const put = (file, value) => {
-    fs.mkdirSync(path.dirname(path.join(data, file)), { recursive: true });
-    fs.writeFileSync(path.join(data, file), JSON.stringify(value));
-  };
-  put(`runs/${runId}/run.json`, { ...fixture.run, meta: { ...fixture.run.meta, hastaSayisi: 3 } });
-  put('.index/patients.json', fixture.index);
-  for (const [id, p] of Object.entries(fixture.patients)) {
-    put(`patients/${id}/meta.json`, p.meta);
-    put(`patients/${id}/visits/${runId}.json`, p.visit);
-  }
 }
 
 const inkIn = (image, x0, y0, x1, y1) => {
@@ -153,7 +137,7 @@ async function reportWindowFigures() {
     return { skipped: 'no display or no built program' };
   }
   if (shots) fs.mkdirSync(shots, { recursive: true });
-  const world = await privateWorld(user, seedRun);
+  const world = await privateWorld(user, (env) => seedVisitRun(env.XDG_CONFIG_HOME, user.id));
   const refs = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-bench-report-ref-'));
   let helvo;
   let floor;
@@ -192,7 +176,7 @@ async function reportWindowFigures() {
 }
 
 const opened = await reportWindowFigures();
-const main = await realWindowFirstFrame(user, runs);
+const main = process.argv.includes('--report-only') ? { skipped: '--report-only' } : await realWindowFirstFrame(user, runs);
 const line = { runs, cpus: process.env.HELVO_BENCH_CPUS ?? null };
 if (opened.skipped) line.report_window_skipped = opened.skipped;
 else {
@@ -212,6 +196,7 @@ else {
     first_frame_floor_ms_median: main.minimalHost.median,
     first_frame_ratio: main.ratioMedian,
     first_frame_ratio_p95: main.ratioP95,
+    first_frame_retried: main.retried,
   });
 }
 console.log(JSON.stringify(line));
