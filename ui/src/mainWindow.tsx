@@ -1,7 +1,7 @@
 // The main window: every part of the application plugs itself into the frame, then the gate shows and the
 // start-up runs.
 
-import type { Root } from 'react-dom/client';
+import { createRoot } from 'react-dom/client';
 import { installAccountParts } from './account/install';
 import { installAutomationParts } from './automations/install';
 import { installConsultationParts } from './consultation/install';
@@ -12,7 +12,7 @@ import { installWorkflowParts } from './workflows/install';
 import { App } from './frame/App';
 import { runMainStartup } from './startup/mainStartup';
 
-export function showMainWindow(root: Root): void {
+export function showMainWindow(): void {
   installAccountParts();
   installAutomationParts();
   installHbysParts();
@@ -20,6 +20,6 @@ export function showMainWindow(root: Root): void {
   installConsultationParts();
   installReportParts();
   installWorkflowParts();
-  root.render(<App />);
+  createRoot(document.getElementById('root')!).render(<App />);
   void runMainStartup();
 }

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMockHost, MOCK_DOWNLOADS_DIR, type MockHost } from '../../host/mock';
 import { reportLayoutStore } from '../layout';
@@ -292,11 +292,11 @@ describe('notes drawer', () => {
   it("edits the selected patient's note and saves it under that patient when the selection moves", async () => {
     localStorage.setItem('helvo:notes-drawer-collapsed', '0');
     await open();
-    // (the editor's code loads when the drawer is first drawn open)
+    // (the editor's code loads when the drawer is first drawn open, then it reads the note)
     await screen.findByRole('textbox', { name: /Doktor notu/ }, { timeout: 10_000 });
     const area = () => screen.getByRole('textbox', { name: /Doktor notu/ });
     expect(screen.getByText('— Ayten Kaya')).toBeTruthy();
-    expect(area().textContent).toBe('not p-a');
+    await waitFor(() => expect(area().textContent).toBe('not p-a'));
     area().innerHTML = '<p>not p-a, kontrol</p>';
     fireEvent.input(area());
     fireEvent.keyDown(area(), { key: 'ArrowRight' });
