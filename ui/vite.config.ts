@@ -29,7 +29,9 @@ function exportScriptHash(): string {
 }
 
 // The page is served by the program from its embedded asset table, under its own origin's root. No script is
-// inlined into index.html (the content policy allows only the bundle's own file).
+// inlined into index.html (the content policy allows only the page's own files). Each window loads the code of its
+// own view, in chunks the entry imports when they are needed; the style sheet stays one file for every window
+// (index.html loads it before any script runs), its rules in the order of the entry's imports.
 export default defineConfig({
   base: '/',
   plugins: [cloudPreconnect],
@@ -38,7 +40,13 @@ export default defineConfig({
     __EXPORT_SCRIPT_HASH__: JSON.stringify(exportScriptHash()),
   },
   oxc: { jsx: { runtime: 'automatic' } },
-  build: { outDir: 'dist', emptyOutDir: true, assetsInlineLimit: 0, modulePreload: { polyfill: false } },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    cssCodeSplit: false,
+  },
   // Component tests render whole screens in jsdom; on a loaded two-core machine a first render can take seconds.
   test: { environment: 'jsdom', include: ['src/**/*.test.{ts,tsx}'], testTimeout: 30000 },
 });

@@ -3,12 +3,17 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "app_context.h"
 #include "events.h"
+#include "platform/font_stacks.h"
 #include "platform/window_host.h"
+#include "test_paths.h"
 
 namespace helvo {
 namespace {
@@ -98,6 +103,13 @@ TEST(WindowHost, PageRunsUnderThePolicyAndGetsEarlyEventsOnceReady) {
     EXPECT_EQ(loaded["href"], "helvo://localhost/index.html");
     EXPECT_EQ(loaded["inlineRan"], false) << "inline script ran despite the policy";
     EXPECT_EQ(loaded["hasChannel"], false) << "the page's own world sees the message channel";
+    // The page declares its own body font list; the host's, resolved on this system, stands above it.
+    std::ifstream tokens(helvo::testing::source_path("/ui/src/styles/tokens.css"));
+    const auto declared = platform::font_tokens(std::string{std::istreambuf_iterator<char>(tokens), {}});
+    ASSERT_FALSE(declared.empty());
+    std::string host_list = platform::resolve_font_stack(declared[0].second, &platform::system_draws_family);
+    std::ranges::replace(host_list, '\'', '"');  // as the web view writes a computed value
+    EXPECT_EQ(loaded["fontBody"], host_list);
     EXPECT_EQ(h.calls[1], (std::pair<std::string, json>{"seen_event", {{"n", 1}}}));
 
     EXPECT_EQ(h.calls[2].second["ok"], false);

@@ -343,20 +343,4 @@ export async function runDemoVisit(page) {
   return demo;
 }
 
-// The three-patient visit run of the page's own tests, written over what a finished run stored (plain JSON, as
-// helvo also reads it) in a user's data folder.
-export const VISIT_RUN = JSON.parse(
-  fs.readFileSync(new URL('../src/report/testdata/visit-run.json', import.meta.url), 'utf8'),
-);
-export function seedVisitRun(dataDir, runId, fixture = VISIT_RUN) {
-  const writeJson = (file, value) => {
-    fs.mkdirSync(path.dirname(file), { recursive: true });
-    fs.writeFileSync(file, JSON.stringify(value, null, 1));
-  };
-  writeJson(path.join(dataDir, 'runs', runId, 'run.json'), fixture.run);
-  writeJson(path.join(dataDir, '.index', 'patients.json'), fixture.index);
-  for (const [id, p] of Object.entries(fixture.patients)) {
-    writeJson(path.join(dataDir, 'patients', id, 'meta.json'), p.meta);
-    writeJson(path.join(dataDir, 'patients', id, 'visits', `${runId}.json`), p.visit);
-  }
-}
+export { VISIT_RUN, seedVisitRun } from './visitRun.mjs';

@@ -13,6 +13,7 @@ import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { SHOTS, filesHolding, filesUnder } from './browser.mjs';
+import { seedUserVisitRun } from './visitRun.mjs';
 import {
   grabWindow,
   helvoWindow,
@@ -205,20 +206,7 @@ it("shows a seeded run's report in the real window", async (t) => {
   const certDir = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-window-cert-'));
   cleanups.push(() => fs.rmSync(certDir, { recursive: true, force: true }));
   // The run, written beforehand where the user's runs will live (the lists read it at the first sign-in).
-  const fixture = JSON.parse(fs.readFileSync(path.join(repo, 'ui/src/report/testdata/visit-run.json'), 'utf8'));
-  const data = path.join(env.XDG_CONFIG_HOME, 'helvo/data/users', USER.id);
-  const runId = 'vizit-2026-03-12';
-  const put = (file, value) => {
-    fs.mkdirSync(path.dirname(path.join(data, file)), { recursive: true });
-    fs.writeFileSync(path.join(data, file), JSON.stringify(value));
-  };
-  // (the list counts a run's patients from its meta, as a finished run writes it)
-  put(`runs/${runId}/run.json`, { ...fixture.run, meta: { ...fixture.run.meta, hastaSayisi: 3 } });
-  put('.index/patients.json', fixture.index);
-  for (const [id, p] of Object.entries(fixture.patients)) {
-    put(`patients/${id}/meta.json`, p.meta);
-    put(`patients/${id}/visits/${runId}.json`, p.visit);
-  }
+  seedUserVisitRun(env.XDG_CONFIG_HOME, USER.id);
 
   const cloud = await standin.start({ seed: { users: [USER] }, certDir });
   cleanups.push(() => cloud.close());

@@ -1,42 +1,41 @@
-// The page's entry: the theme goes on before anything is drawn, then the view this window's address asks for.
+// The page's entry: the theme goes on before anything is drawn, then the view this window's address asks for. Each
+// view's code is loaded on its own, so that a report window runs the report viewer and not the whole application;
+// the host, the stores and the style sheet are shared. The entry itself holds no more than that choice, so that the
+// view's code (React's renderer included) is asked for at once, all of it together.
 
-import { createRoot } from 'react-dom/client';
-import { installAccountParts } from './account/install';
-import { installAutomationParts } from './automations/install';
-import { installConsultationParts } from './consultation/install';
-import { installHbysParts } from './hbys/install';
-import { installHbysViews } from './hbys/views';
-import { installReportViews } from './report/views';
-import { installSettingsParts } from './settings/install';
-import { installReportParts } from './report/install';
-import { installWorkflowParts } from './workflows/install';
-import { App } from './frame/App';
-import { ready } from './host';
 import { applyStoredTheme } from './frame/theme';
-import { runMainStartup } from './startup/mainStartup';
 import { chooseView } from './views/chooseView';
-import { ExtraView } from './views/ExtraViews';
+// One style sheet for every window (the build keeps it whole), its parts in the order that settles rules of equal
+// weight between them: the screens' own sheets first, then the shared tokens, themes and base styles.
+import './automations/automations.css';
+import './consultation/consultation.css';
+import './styles/hbys.css';
+import './report/export/export.css';
+import './report/report.css';
+import './report/notes/notes.css';
+import './report/tools/tools.css';
+import './settings/settings.css';
+import './report/runs/runs.css';
+import './workflows/workflows.css';
 import './styles/tokens.css';
 import './styles/themes.css';
 import './styles/app.css';
 
 applyStoredTheme();
 const view = chooseView(window.location.search);
-const root = createRoot(document.getElementById('root')!);
 if (view.kind === 'main') {
-  installAccountParts();
-  installAutomationParts();
-  installHbysParts();
-  installSettingsParts();
-  installConsultationParts();
-  installReportParts();
-  installWorkflowParts();
-  root.render(<App />);
-  void runMainStartup();
+  void import('./mainWindow').then(({ showMainWindow }) => showMainWindow());
 } else {
-  installHbysViews();
-  installReportViews();
-  root.render(<ExtraView view={view} />);
-  // Extra windows subscribe in their own views; nothing they wait for is held back.
-  void ready().catch(() => undefined);
+  // A report window reads its run while the viewer's code loads.
+  if (view.kind === 'report') void import('./report/load').then(({ prefetchRun }) => prefetchRun(view.runId));
+  const parts =
+    view.kind === 'report'
+      ? import('./report/views').then(({ installReportViews }) => installReportViews())
+      : import('./hbys/views').then(({ installHbysViews }) => installHbysViews());
+  const frame = import('./views/ExtraViews');
+  // A view that could not load leaves the window its "not available" page, which closes it.
+  void parts
+    .catch((err: unknown) => console.error('[view] pencere görünümü yüklenemedi:', err))
+    .then(() => frame)
+    .then(({ showExtraView }) => showExtraView(view));
 }

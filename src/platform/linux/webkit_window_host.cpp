@@ -21,6 +21,8 @@
 
 #include "asset_server.h"
 #include "common/json.h"
+#include "page_tokens_css.h"
+#include "platform/font_stacks.h"
 #include "platform/linux/webkit_bridge_scripts.h"
 #include "platform/window_bridge.h"
 #include "platform/window_fit.h"
@@ -192,6 +194,10 @@ public:
         webkit_user_content_manager_add_script(w->content, page_script);
         webkit_user_script_unref(bridge_script);
         webkit_user_script_unref(page_script);
+        WebKitUserStyleSheet* fonts = webkit_user_style_sheet_new(
+            font_style().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(w->content, fonts);
+        webkit_user_style_sheet_unref(fonts);
         g_signal_connect(w->content, "script-message-with-reply-received::invoke", G_CALLBACK(&on_script_message),
                          w.get());
         webkit_user_content_manager_register_script_message_handler_with_reply(w->content, message_handler,
@@ -383,6 +389,14 @@ private:
         if (options_.log) options_.log(line);
     }
 
+    // The page's font lists as this system draws them (font_stacks.h), resolved once for every window.
+    const std::string& font_style() {
+        if (font_style_.empty()) {
+            font_style_ = font_stack_style(font_tokens(embedded::page_tokens_css), &system_draws_family);
+        }
+        return font_style_;
+    }
+
     GtkWindow* parent_of(std::string_view label) const {
         auto it = windows_.find(std::string(label));
         return it == windows_.end() ? nullptr : GTK_WINDOW(it->second->window);
@@ -561,6 +575,7 @@ private:
     WindowBridge bridge_;
     WebKitWebContext* web_context_ = nullptr;
     std::map<std::string, std::unique_ptr<Window>> windows_;
+    std::string font_style_;
     bool running_ = false;
     std::vector<guint> signal_sources_;
 };

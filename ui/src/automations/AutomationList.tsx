@@ -3,7 +3,7 @@
 // user's order, leaves out what is hidden for the user's workplace, and leaves room below the cards for the runs'
 // reports.
 
-import { useCallback, useEffect, useState, type ComponentType } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { accountStore } from '../account/accountStore';
 import { invokeCommand } from '../core/invokeCommand';
 import { readSetting, useStore, writeSetting } from '../core/store';
@@ -12,6 +12,7 @@ import { frameSlots } from '../frame/slots';
 import { listen } from '../host';
 import { engineStore } from '../startup/engine';
 import { RunCard } from './RunCard';
+import { automationListSlots } from './slots';
 import {
   isHiddenAutomation,
   isVisitRun,
@@ -63,9 +64,6 @@ export interface ListReportsProps {
   ownsRun: (run: RunFilterInput) => boolean;
   nameOf: (automationId: string) => string;
 }
-
-// The reports-and-outputs part fills this in; until then nothing is drawn below the cards.
-export const automationListSlots: { reports: ComponentType<ListReportsProps> | null } = { reports: null };
 
 function belongs(settings: ListSettings, a: AutomationInfo): boolean {
   return settings.kind === 'vizit' ? a.category === VISIT_CATEGORY : a.category !== VISIT_CATEGORY;

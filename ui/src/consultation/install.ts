@@ -1,13 +1,16 @@
 // Plugs the consultation tracker into the frame: its screen for the "consultation-alarm" tool (kept mounted by the
-// frame, so polling control and alarms run on every page; not created at all when the tool is hidden).
+// frame, so polling control and alarms run on every page; not created at all when the tool is hidden). Its code
+// loads when the frame first draws it.
 
+import { lazyPart } from '../core/lazyPart';
 import { screenRegistry } from '../frame/screens';
-import { ConsultationScreen } from './ConsultationScreen';
 
 let installed = false;
 
 export function installConsultationParts(): void {
   if (installed) return;
   installed = true;
-  screenRegistry['consultation-alarm'] = ConsultationScreen;
+  screenRegistry['consultation-alarm'] = lazyPart(() =>
+    import('./ConsultationScreen').then((m) => m.ConsultationScreen),
+  );
 }

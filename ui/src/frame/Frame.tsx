@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { accountStore, logout, retryOnline, TEXT_SESSION_FILE } from '../account/accountStore';
 import { appVersion } from '../host';
+import { preloadLazyParts } from '../core/lazyPart';
 import { pageLog } from '../core/pageLog';
 import { readSetting, useStore, writeSetting } from '../core/store';
 import { storageKeys } from '../core/storageKeys';
@@ -34,6 +35,19 @@ export function Frame() {
 
   useEffect(() => {
     void runStartupNotices();
+  }, []);
+
+  // Once the frame is on the screen, the code of the screens and dialogs not drawn yet loads, so that opening one
+  // later draws it at once.
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => void preloadLazyParts(), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
   }, []);
 
   const kept = tools.filter((t) => t.keepMounted);

@@ -2,13 +2,12 @@
 // status entry, and the two dialogs.
 
 import { createElement } from 'react';
+import { lazyPart } from '../core/lazyPart';
 import { useStore } from '../core/store';
 import { frameSlots } from '../frame/slots';
 import { hbysStatus, type HbysConnection } from '../frame/statusSources';
 import { startupHooks } from '../startup/mainStartup';
 import { engineStore } from '../startup/engine';
-import { HbysAuthDialog } from './HbysAuthDialog';
-import { NightDutyDialog } from './NightDutyDialog';
 import { hbysDialogs, openHbysAuthDialog } from './dialogs';
 import { startNightDuty } from './nightDuty';
 import { hbysSessionStore, hbysStatusSummary, type HbysSessionState } from './sessionStore';
@@ -31,6 +30,10 @@ export function frameStatus(state: HbysSessionState) {
     currentAccount: state.currentAccount?.id ?? null,
   };
 }
+
+// The dialogs' code loads when one is first opened.
+const HbysAuthDialog = lazyPart(() => import('./HbysAuthDialog').then((m) => m.HbysAuthDialog));
+const NightDutyDialog = lazyPart(() => import('./NightDutyDialog').then((m) => m.NightDutyDialog));
 
 function HbysDialogs() {
   const open = useStore(hbysDialogs, (s) => s);

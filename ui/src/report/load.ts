@@ -46,6 +46,24 @@ export async function loadRun(runId: string, call: Invoke = invokeCommand): Prom
   return { runId, meta, patients };
 }
 
+// A report window starts reading its run while the viewer's code still loads (prefetchRun); the viewer's first
+// load of that run takes the reading over (takeRun), any later one reads anew.
+let prefetched: { runId: string; run: Promise<LoadedRun> } | null = null;
+
+export function prefetchRun(runId: string): void {
+  const run = loadRun(runId);
+  // (a failure reaches the viewer when it takes the run over)
+  run.catch(() => undefined);
+  prefetched = { runId, run };
+}
+
+export function takeRun(runId: string): Promise<LoadedRun> {
+  if (prefetched?.runId !== runId) return loadRun(runId);
+  const { run } = prefetched;
+  prefetched = null;
+  return run;
+}
+
 export function loadFailure(err: unknown): string {
   return loadErrorText(errorText(err));
 }

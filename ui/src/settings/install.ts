@@ -1,19 +1,19 @@
 // Plugs settings, updates, problem reports and run-report uploads into the main window: the settings screen,
 // the update store behind every update indicator and its start-up check, the post-update notes, the report and
-// message dialogs, and the uploader with its account triggers.
+// message dialogs, and the uploader with its account triggers. The settings and help screens' code loads when
+// either is first drawn; home, the first screen, comes with the window.
 
 import { accountHooks, accountStore } from '../account/accountStore';
+import { lazyPart } from '../core/lazyPart';
 import { noticeHooks } from '../frame/startupNotices';
 import { screenRegistry } from '../frame/screens';
 import { frameSlots } from '../frame/slots';
 import { startupHooks } from '../startup/mainStartup';
 import { resetUsageUploads, startUsageUploads, uploadUsage } from '../usage/uploads';
-import { HelpScreen } from '../home/HelpScreen';
 import { HomeScreen } from '../home/HomeScreen';
 import { FeedbackOverlay, openFeedback } from './FeedbackDialog';
 import { PostUpdateOverlay, postUpdateNotice } from './PostUpdateNotes';
 import { ProblemReportOverlay } from './ProblemReportDialog';
-import { SettingsScreen } from './SettingsScreen';
 import { feedFrameStatus, startUpdateChecks } from './updater';
 import './settings.css';
 
@@ -22,9 +22,9 @@ let installed = false;
 export function installSettingsParts(): void {
   if (installed) return;
   installed = true;
-  screenRegistry.settings = SettingsScreen;
+  screenRegistry.settings = lazyPart(() => import('./SettingsScreen').then((m) => m.SettingsScreen));
   screenRegistry.home = HomeScreen;
-  screenRegistry.help = HelpScreen;
+  screenRegistry.help = lazyPart(() => import('../home/HelpScreen').then((m) => m.HelpScreen));
   feedFrameStatus();
   startupHooks.updates = () => {
     startUpdateChecks();

@@ -2,7 +2,8 @@
 // the view is not available in this version and offers to close.
 
 import type { ComponentType } from 'react';
-import { closeWindow } from '../host';
+import { createRoot } from 'react-dom/client';
+import { closeWindow, ready } from '../host';
 import type { View } from './chooseView';
 
 export const viewRegistry: {
@@ -36,4 +37,11 @@ export function ExtraView({ view }: { view: Exclude<View, { kind: 'main' }> }) {
   }
   const V = viewRegistry.report;
   return V ? <V view={view} /> : <Unavailable title={`Rapor — ${view.runId}`} />;
+}
+
+// Draws the view of this extra window into the page, then tells the host the page listens (extra windows subscribe
+// in their own views; nothing they wait for is held back).
+export function showExtraView(view: Exclude<View, { kind: 'main' }>): void {
+  createRoot(document.getElementById('root')!).render(<ExtraView view={view} />);
+  void ready().catch(() => undefined);
 }

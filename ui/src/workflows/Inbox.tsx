@@ -10,6 +10,7 @@ import { invokeCommand } from '../core/invokeCommand';
 import { useStore } from '../core/store';
 import { appVersion } from '../host';
 import { inboxStore, installEntry, installStates } from './inbox';
+import { workflowSlots } from './slots';
 import {
   entryButton,
   entryKey,
@@ -22,9 +23,6 @@ import {
 import './workflows.css';
 
 // The request form plugs in here; until then the request buttons are not drawn.
-export const workflowSlots: { openRequestForm: ((type?: 'is-akisi' | 'hizmet') => void) | null } = {
-  openRequestForm: null,
-};
 
 async function readInstalled(): Promise<Map<string, string> | null> {
   try {

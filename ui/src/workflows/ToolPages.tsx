@@ -13,9 +13,8 @@ import { navigate } from '../frame/navigation';
 import { sectionById, toolRegistry, toolVisible, type Tool } from '../frame/tools';
 import { acquireCatalogItem } from './inbox';
 import { openRequestForm } from './RequestFormDialog';
+import { SECTION_IDS } from './sections';
 import type { CatalogItem } from './rules';
-
-export const SECTION_IDS = ['section:services', 'section:workflows', 'section:dev'] as const;
 
 function sectionOfTool(t: Tool): string {
   if (t.id === 'dev-lab') return 'section:dev';

@@ -1,7 +1,9 @@
-// The viewer's patient report as the exported page draws it: the static trend panel in place of the chart, keyed
-// by the patient's place in the report (patient ids never reach the page).
+// The viewer's export: its dialog, whose page draws each patient's report as the viewer does with the static trend
+// panel in place of the chart, keyed by the patient's place in the report (patient ids never reach the page). The
+// viewer loads this when the dialog is first opened.
 
-import { useMemo } from 'react';
+import { useMemo, type ComponentProps } from 'react';
+import { ExportDialog } from '../export/ExportDialog';
 import { LabTrendStaticPanel } from '../LabTrendStatic';
 import { normalizedExtras } from '../normalize';
 import { PatientReport } from '../PatientReport';
@@ -22,4 +24,11 @@ export function exportBodyFor(patients: ReportPatient[]): PatientBodyComponent {
     };
     return <PatientReport patient={p} layout={layout as LayoutId} overrides={overrides} />;
   };
+}
+
+type ExportRequestOfViewer = ComponentProps<typeof ExportDialog>['request'] & { patients: ReportPatient[] };
+
+export function ViewerExportDialog({ request, onClose }: { request: ExportRequestOfViewer; onClose: () => void }) {
+  const Body = useMemo(() => exportBodyFor(request.patients), [request.patients]);
+  return <ExportDialog open onClose={onClose} Body={Body} request={request} />;
 }

@@ -3,10 +3,13 @@
 // saves the note under the patient it was loaded for before the next one loads.
 
 import { useRef, useState } from 'react';
-import { NotesEditor } from '../notes/NotesEditor';
+import { lazyPart } from '../../core/lazyPart';
 import type { ReportPatient } from '../types';
 import { DragHandle } from './drag';
 import { drawerCollapsedAtStart, initialDrawerWidth, storeDrawerCollapsed, storeDrawerWidth } from './panes';
+
+// The editor's code loads when the drawer is first opened (it starts collapsed).
+const NotesEditor = lazyPart(() => import('../notes/NotesEditor').then((m) => m.NotesEditor));
 
 export function NotesDrawer({ patient }: { patient: ReportPatient }) {
   const [collapsed, setCollapsed] = useState(drawerCollapsedAtStart);

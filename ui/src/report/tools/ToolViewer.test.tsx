@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMockHost, MOCK_DOWNLOADS_DIR, type MockHost } from '../../host/mock';
 import { reportLayoutStore } from '../layout';
@@ -292,9 +292,11 @@ describe('notes drawer', () => {
   it("edits the selected patient's note and saves it under that patient when the selection moves", async () => {
     localStorage.setItem('helvo:notes-drawer-collapsed', '0');
     await open();
+    // (the editor's code loads when the drawer is first drawn open, then it reads the note)
+    await screen.findByRole('textbox', { name: /Doktor notu/ }, { timeout: 10_000 });
     const area = () => screen.getByRole('textbox', { name: /Doktor notu/ });
     expect(screen.getByText('— Ayten Kaya')).toBeTruthy();
-    expect(area().textContent).toBe('not p-a');
+    await waitFor(() => expect(area().textContent).toBe('not p-a'));
     area().innerHTML = '<p>not p-a, kontrol</p>';
     fireEvent.input(area());
     fireEvent.keyDown(area(), { key: 'ArrowRight' });
@@ -338,7 +340,9 @@ describe('export', () => {
     const exportButton = button('⤓ Dışa aktar');
     expect(exportButton.title).toBe('HTML olarak dışa aktar (anonimleştirme seçenekli)');
     fireEvent.click(exportButton);
-    await act(async () => fireEvent.click(button('Konum seç ve aktar')));
+    // (the export's code loads when its dialog is first opened)
+    const exportNow = await screen.findByRole('button', { name: 'Konum seç ve aktar' }, { timeout: 10_000 });
+    await act(async () => fireEvent.click(exportNow));
     expect(host.callsOf('host:dialog.save')[0]).toMatchObject({
       defaultPath: `${MOCK_DOWNLOADS_DIR}/rapor-dahiliye-vizit-2026-03-12-anonim.html`,
     });
@@ -350,7 +354,7 @@ describe('export', () => {
     serve(host, bare);
     await open();
     fireEvent.click(button('⤓ Dışa aktar'));
-    fireEvent.click(screen.getByRole('checkbox', { name: /Anonimleştir/ }));
+    fireEvent.click(await screen.findByRole('checkbox', { name: /Anonimleştir/ }, { timeout: 10_000 }));
     await act(async () => fireEvent.click(button('Konum seç ve aktar')));
     expect(host.callsOf('host:dialog.save')[0].defaultPath).toBe(`${MOCK_DOWNLOADS_DIR}/rapor-run-2026-03-12.html`);
   });

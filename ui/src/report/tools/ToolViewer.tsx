@@ -1,21 +1,23 @@
 // The report viewer with its tools: layout picker and export in the header (and, in a dialog, full screen, new
 // window and close), the verification banner, the unit filter, the list width handle and the notes drawer.
 
-import { useMemo, useState } from 'react';
+import { useState } from 'react';
+import { lazyPart } from '../../core/lazyPart';
 import { Icon } from '../../frame/icons';
-import { ExportDialog } from '../export/ExportDialog';
 import { reportDate } from '../load';
 import { ReportViewer } from '../ReportViewer';
 import type { LoadedRun } from '../types';
 import type { ReportContext, ReportViewerSlots, ViewerMode } from '../viewerTypes';
 import { DragHandle } from './drag';
-import { exportBodyFor } from './ExportBody';
 import { LayoutPicker } from './LayoutPicker';
 import { NotesDrawer } from './NotesDrawer';
 import { initialListWidth, storeListWidth } from './panes';
 import { UnitFilter } from './UnitFilter';
 import { VerificationBanner } from './VerificationBanner';
 import './tools.css';
+
+// The export's code loads when its dialog is first opened.
+const ViewerExport = lazyPart(() => import('./ExportBody').then((m) => m.ViewerExportDialog));
 
 export interface ToolViewerProps {
   runId: string;
@@ -36,7 +38,6 @@ export function exportDefaultName(run: LoadedRun): string {
 function ExportButton({ ctx }: { ctx: ReportContext }) {
   const [open, setOpen] = useState(false);
   const { run } = ctx;
-  const Body = useMemo(() => exportBodyFor(run.patients), [run]);
   return (
     <>
       <button
@@ -48,10 +49,8 @@ function ExportButton({ ctx }: { ctx: ReportContext }) {
         ⤓ Dışa aktar
       </button>
       {open && (
-        <ExportDialog
-          open
+        <ViewerExport
           onClose={() => setOpen(false)}
-          Body={Body}
           request={{
             runId: run.runId,
             defaultName: exportDefaultName(run),

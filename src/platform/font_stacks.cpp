@@ -1,0 +1,85 @@
+#include "platform/font_stacks.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace helvo::platform {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+bool equal_ascii_case(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b,
+                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// The list's entries as written, split at the commas outside quotes.
+std::vector<std::string_view> entries(std::string_view list) {
+    std::vector<std::string_view> out;
+    char quote = 0;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i <= list.size(); ++i) {
+        const char c = i < list.size() ? list[i] : ',';
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ',') {
+            if (auto entry = trim(list.substr(begin, i - begin)); !entry.empty()) out.push_back(entry);
+            begin = i + 1;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> font_tokens(std::string_view css) {
+    std::vector<std::pair<std::string, std::string>> out;
+    constexpr std::string_view prefix = "--font-";
+    for (std::size_t at = css.find(prefix); at != std::string_view::npos; at = css.find(prefix, at + 1)) {
+        // A declaration starts a rule's body or follows another one (a use such as var(--font-body) does not).
+        std::size_t before = at;
+        while (before > 0 && std::isspace(static_cast<unsigned char>(css[before - 1]))) --before;
+        if (before > 0 && css[before - 1] != '{' && css[before - 1] != ';') continue;
+        const std::size_t colon = css.find(':', at);
+        const std::size_t end = css.find_first_of(";}", at);
+        if (colon == std::string_view::npos || end == std::string_view::npos || colon > end) continue;
+        const std::string_view name = trim(css.substr(at, colon - at));
+        const std::string_view value = trim(css.substr(colon + 1, end - colon - 1));
+        if (!value.empty()) out.emplace_back(std::string(name), std::string(value));
+    }
+    return out;
+}
+
+std::string resolve_font_stack(std::string_view list, const FamilyTest& draws) {
+    static constexpr std::array<std::string_view, 5> generic = {"serif", "sans-serif", "monospace", "cursive",
+                                                                "fantasy"};
+    std::string out;
+    for (std::string_view entry : entries(list)) {
+        const bool quoted =
+            entry.size() >= 2 && (entry.front() == '"' || entry.front() == '\'') && entry.back() == entry.front();
+        const std::string_view family = quoted ? entry.substr(1, entry.size() - 2) : entry;
+        const bool keep = (!quoted && std::ranges::any_of(
+                                          generic, [&](std::string_view g) { return equal_ascii_case(family, g); })) ||
+                          draws(family);
+        if (!keep) continue;
+        if (!out.empty()) out += ", ";
+        out += entry;
+    }
+    return out.empty() ? std::string(trim(list)) : out;
+}
+
+std::string font_stack_style(const std::vector<std::pair<std::string, std::string>>& tokens, const FamilyTest& draws) {
+    std::string out = ":root {";
+    for (const auto& [name, list] : tokens) out += " " + name + ": " + resolve_font_stack(list, draws) + " !important;";
+    return out + " }";
+}
+
+}  // namespace helvo::platform
