@@ -48,5 +48,7 @@ export default defineConfig({
     cssCodeSplit: false,
   },
   // Component tests render whole screens in jsdom; on a loaded two-core machine a first render can take seconds.
+  // jsdom also takes over a second to set up for every file, so a file that needs no DOM says so at its top
+  // (`// @vitest-environment node`).
   test: { environment: 'jsdom', include: ['src/**/*.test.{ts,tsx}'], testTimeout: 30000 },
 });

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setCloudBaseUrl, setCloudTokens } from '../cloud/client';
 import { installMockHost, type MockHost } from '../host/mock';

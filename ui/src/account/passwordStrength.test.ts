@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { registrationProblem, passwordChangeProblem } from './accountChecks';
 import { COMMON_PASSWORDS, passwordStrength } from './passwordStrength';

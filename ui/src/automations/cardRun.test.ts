@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { accountStore, resetAccountForTests } from '../account/accountStore';
 import { hbysSessionStore, resetHbysSessionForTests, sessionEvents } from '../hbys/sessionStore';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installMockHost, type MockHost } from '../host/mock';
 import { invokeCommand } from './invokeCommand';

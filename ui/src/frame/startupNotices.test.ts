@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installMockHost, type MockHost } from '../host/mock';
 import { keyDialogState } from './slots';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { buildCultureView, classifyCulture, cultureStatus, groupBadge, isGrowth, susceptibility } from './cultures';
 import { isCultureLab, normalizeExtras } from './normalize';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { OutputRun } from '../../automations/rules';
 import { entryAutomation, mergeRuns, runDateText, sizeText, type ReportSummary } from './mergeRuns';
