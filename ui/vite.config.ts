@@ -48,7 +48,8 @@ export default defineConfig({
     cssCodeSplit: false,
   },
   // Component tests render whole screens in jsdom; on a loaded two-core machine a first render can take seconds.
-  // jsdom also takes over a second to set up for every file, so a file that needs no DOM says so at its top
-  // (`// @vitest-environment node`).
-  test: { environment: 'jsdom', include: ['src/**/*.test.{ts,tsx}'], testTimeout: 30000 },
+  // jsdom takes over a second to set up for every file in a fresh worker: each file runs in its own VM context in a
+  // worker that keeps jsdom loaded (on two CPUs the page's tests take 20 s instead of 84), and a file that needs no
+  // DOM says so at its top (`// @vitest-environment node`).
+  test: { environment: 'jsdom', pool: 'vmThreads', include: ['src/**/*.test.{ts,tsx}'], testTimeout: 30000 },
 });
