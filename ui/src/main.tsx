@@ -1,9 +1,11 @@
 // The page's entry: the theme goes on before anything is drawn, then the view this window's address asks for. Each
 // view's code is loaded on its own, so that a report window runs the report viewer and not the whole application;
-// the host, the stores and the style sheet are shared. The entry itself holds no more than that choice, so that the
-// view's code (React's renderer included) is asked for at once, all of it together.
+// the host, the stores and the style sheet are shared. The entry itself holds no more than that choice and the
+// reading of a report window's run, so that the run is asked for before any view's code loads and the view's code
+// (React's renderer included) is asked for at once, all of it together.
 
 import { applyStoredTheme } from './frame/theme';
+import { prefetchRun } from './report/load';
 import { chooseView } from './views/chooseView';
 // One style sheet for every window (the build keeps it whole), its parts in the order that settles rules of equal
 // weight between them: the screens' own sheets first, then the shared tokens, themes and base styles.
@@ -26,8 +28,8 @@ const view = chooseView(window.location.search);
 if (view.kind === 'main') {
   void import('./mainWindow').then(({ showMainWindow }) => showMainWindow());
 } else {
-  // A report window reads its run while the viewer's code loads.
-  if (view.kind === 'report') void import('./report/load').then(({ prefetchRun }) => prefetchRun(view.runId));
+  // A report window asks for its run at once, and reads it while the viewer's code loads.
+  if (view.kind === 'report') prefetchRun(view.runId);
   const parts =
     view.kind === 'report'
       ? import('./report/views').then(({ installReportViews }) => installReportViews())

@@ -74,7 +74,7 @@ describe('extra windows', () => {
   it('brings an open report window to the front instead of opening a second one', async () => {
     await openReportWindow('r1');
     await openReportWindow('r1');
-    expect(host.callsOf('host:webview.create_webview_window')).toHaveLength(1);
+    expect([...host.windows]).toEqual(['main', 'report-r1']);
     expect(host.callsOf('host:window.set_focus')).toEqual([{ label: 'report-r1' }]);
   });
 

@@ -95,16 +95,16 @@ export async function reopenWindow(w: ExtraWindow, consoleLine: string): Promise
 }
 
 // Opens one run's report in a window of its own; a report window that is already open is only brought to the
-// front.
+// front. The window is asked for at once (the host refuses a second window of the same label, and changes nothing
+// then), so that the new window's process starts with the click; only a refusal asks which windows are open.
 export async function openReportWindow(runId: string, about?: ReportAbout): Promise<void> {
   const w = reportWindow(runId, about);
   try {
-    const open = await windowLabels().catch(() => [] as string[]);
-    if (open.includes(w.label)) {
+    await create(w).catch(async (err: unknown) => {
+      const open = await windowLabels().catch(() => [] as string[]);
+      if (!open.includes(w.label)) throw err;
       await focusWindow(w.label);
-      return;
-    }
-    await create(w);
+    });
   } catch (err) {
     console.error('Rapor penceresi açılamadı:', err);
     throw err;

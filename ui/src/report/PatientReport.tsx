@@ -61,8 +61,35 @@ const STACK: SectionId[] = [
 ];
 const GRID: SectionId[] = ['lab-trend', 'lab', 'culture', 'ceiba', 'screening', 'radiology', 'order', 'clinical-notes'];
 
-// A layout of one visit's sections; `extras` is taken as it is (normalise first).
-export function ReportLayout(props: { extras: Extras; layout: LayoutId; overrides?: SectionOverrides }) {
+// True once the frame drawn with the first render stands (at once where nothing is put off).
+function useAfterFirstFrame(putOff: boolean): boolean {
+  const [done, setDone] = useState(!putOff);
+  useEffect(() => {
+    if (done) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setDone(true));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      if (timer !== undefined) clearTimeout(timer);
+    };
+  }, [done]);
+  return done;
+}
+
+// A layout of one visit's sections; `extras` is taken as it is (normalise first). With `firstScreenFirst` what a
+// first screen shows (the notices, diagnoses, warnings and allergies, and the first section or row under them) is
+// drawn at once and the sections further down once that frame stands: the patient shows sooner, and the rest
+// follows a frame later, before it can be scrolled to. The first section stays in the first frame, so that the
+// report reaches below the fold from its first frame on.
+export function ReportLayout(props: {
+  extras: Extras;
+  layout: LayoutId;
+  overrides?: SectionOverrides;
+  firstScreenFirst?: boolean;
+}) {
+  const all = useAfterFirstFrame(props.firstScreenFirst === true);
   const built = useMemo(() => sectionContent(props.extras), [props.extras]);
   const get = (id: SectionId): ReactNode => {
     const content = props.overrides && id in props.overrides ? props.overrides[id] : built[id];
@@ -87,13 +114,15 @@ export function ReportLayout(props: { extras: Extras; layout: LayoutId; override
         {get('diagnoses')}
         {pair}
         <div className="report-grid">
-          {some(GRID).map((id) => (
-            <div key={id} className="report-cell" data-section={id}>
-              {get(id)}
-            </div>
-          ))}
+          {some(GRID)
+            .slice(0, all ? undefined : 2)
+            .map((id) => (
+              <div key={id} className="report-cell" data-section={id}>
+                {get(id)}
+              </div>
+            ))}
         </div>
-        {get('consult')}
+        {all && get('consult')}
       </div>
     );
   }
@@ -102,11 +131,13 @@ export function ReportLayout(props: { extras: Extras; layout: LayoutId; override
       <FetchHealthNotice health={props.extras.fetchHealth} />
       {get('diagnoses')}
       {pair}
-      {some(STACK).map((id) => (
-        <div key={id} data-section={id}>
-          {get(id)}
-        </div>
-      ))}
+      {some(STACK)
+        .slice(0, all ? undefined : 1)
+        .map((id) => (
+          <div key={id} data-section={id}>
+            {get(id)}
+          </div>
+        ))}
     </div>
   );
 }
@@ -176,13 +207,23 @@ export function PanicList({ items }: { items: PanicNotification[] }) {
   );
 }
 
-export function PatientReport(props: { patient: ReportPatient; layout: LayoutId; overrides?: SectionOverrides }) {
+export function PatientReport(props: {
+  patient: ReportPatient;
+  layout: LayoutId;
+  overrides?: SectionOverrides;
+  firstScreenFirst?: boolean;
+}) {
   const extras = normalizedExtras(props.patient.visit.extras);
   return (
     <article className="patient-report">
       <PatientHeader patient={props.patient} />
       <PanicList items={extras.panikBildirimleri} />
-      <ReportLayout extras={extras} layout={props.layout} overrides={props.overrides} />
+      <ReportLayout
+        extras={extras}
+        layout={props.layout}
+        overrides={props.overrides}
+        firstScreenFirst={props.firstScreenFirst}
+      />
     </article>
   );
 }

@@ -208,7 +208,7 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
                   </button>
                   <span className="muted report-nav-hint">←/→ klavye ile gez</span>
                 </div>
-                <PatientReport key={selected.id} patient={selected} layout={layout} />
+                <PatientReport key={selected.id} patient={selected} layout={layout} firstScreenFirst />
               </>
             ) : (
               <p className="muted report-empty">Hasta seçin</p>
