@@ -156,7 +156,9 @@ TEST_F(SmokeFixture, AgentFailuresStopTheTestBeforeTheEngine) {
         script("helvo-desktop-agent", c.agent);
         settings.on_agent_started = [&](Process& agent) {
             // The agent's end is awaited before the greeting goes out, so the write finds the pipe closed.
-            if (c.order == Order::agent_ends_first) ASSERT_EQ(agent.wait()->code, 3);
+            if (c.order == Order::agent_ends_first) {
+                ASSERT_EQ(agent.wait()->code, 3);
+            }
         };
         EXPECT_EQ(smoke_test(settings), 1) << c.reason;
         std::string log = log_text();
