@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { AYSE, PASSWORD, assertNowhere, browserSuite, menu, shot, signIn } from './browser.mjs';
+import { AYSE, PASSWORD, assertNowhere, browserSuite, engineUp, menu, shot, signIn } from './browser.mjs';
 
 const suite = browserSuite();
 const harness = suite.harness;
@@ -138,6 +138,9 @@ describe('a saved sign-in whose refresh token has expired', async () => {
   before(async () => {
     // Tokens are born with an expired refresh token.
     h = await harness({ users: [AYSE], refreshTtlMs: -60_000 });
+    // The engine counts as up from the page's start: an engine coming up after the sign-in runs the account start-up
+    // again, which would find the just-saved sign-in expired and clear it before the reload this test is about.
+    engineUp(h);
   });
 
   it('opens the sign-in screen without an error and leaves no saved tokens, profile or last user', async () => {
