@@ -9,6 +9,7 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { privateHomeEnv, standinEnv } from '../../ui/harness/harness.mjs';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 // HELVO_BUILD names another build's folder for helvo itself (to compare two builds); the floors and the probe
@@ -99,13 +100,8 @@ export async function privateWorld(user, seed) {
   const cloud = await standin.start({ seed: { users: [user] }, certDir });
   const env = {
     ...process.env,
-    HOME: home,
-    XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_CACHE_HOME: path.join(home, '.cache'),
-    XDG_DATA_HOME: path.join(home, '.local/share'),
-    HELVO_OUTPUT_ROOT: path.join(home, 'outputs'),
-    HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`,
-    HELVO_CLOUD_STANDIN_CERT: cloud.certPath,
+    ...privateHomeEnv(home),
+    ...standinEnv(cloud),
   };
   seed?.(env);
   return {

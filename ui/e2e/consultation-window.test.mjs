@@ -14,6 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { privateHomeEnv, standinEnv } from '../harness/harness.mjs';
 import { SHOTS, filesUnder } from './browser.mjs';
 import { grabWindow, helvoWindow, pixel, signInThroughWindow, until as waitUntil, xdotool } from './xwd.mjs';
 
@@ -93,13 +94,7 @@ it('an alarm raised without a click rings in the real window and opens the overl
   if (!process.env.DISPLAY) return t.skip('no display');
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-alarm-window-'));
   cleanups.push(() => fs.rmSync(home, { recursive: true, force: true }));
-  const env = {
-    HOME: home,
-    XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_CACHE_HOME: path.join(home, '.cache'),
-    XDG_DATA_HOME: path.join(home, '.local/share'),
-    HELVO_OUTPUT_ROOT: path.join(home, 'outputs'),
-  };
+  const env = privateHomeEnv(home);
   const probe = bridge(env, [{ cmd: 'cloud_get_api_url', args: {} }]);
   if (probe.includes('Bu komut henüz kullanılamıyor')) return t.skip('account commands not served yet');
   // The user's rules in their own data folder, and an HBYS address so that polling may start.
@@ -120,8 +115,7 @@ it('an alarm raised without a click rings in the real window and opens the overl
     env: {
       ...process.env,
       ...env,
-      HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`,
-      HELVO_CLOUD_STANDIN_CERT: cloud.certPath,
+      ...standinEnv(cloud),
       HELVO_STANDIN_SCENARIO: JSON.stringify(SCENARIO),
     },
     stdio: ['ignore', 'ignore', 'pipe'],

@@ -12,6 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { privateHomeEnv, standinEnv } from '../harness/harness.mjs';
 import { SHOTS } from './browser.mjs';
 import { grabWindow, helvoWindow, signInThroughWindow, untilFrameDrawn, xdotool } from './xwd.mjs';
 
@@ -52,13 +53,8 @@ it('draws home, help and each settings tab in the four themes', async (t) => {
   const helvo = spawn(path.join(build, 'src/helvo'), [], {
     env: {
       ...process.env,
-      HOME: home,
-      XDG_CONFIG_HOME: path.join(home, '.config'),
-      XDG_CACHE_HOME: path.join(home, '.cache'),
-      XDG_DATA_HOME: path.join(home, '.local/share'),
-      HELVO_OUTPUT_ROOT: path.join(home, 'outputs'),
-      HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`,
-      HELVO_CLOUD_STANDIN_CERT: cloud.certPath,
+      ...privateHomeEnv(home),
+      ...standinEnv(cloud),
     },
     stdio: ['ignore', 'ignore', 'ignore'],
   });

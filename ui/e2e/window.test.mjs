@@ -12,6 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { privateHomeEnv, standinEnv } from '../harness/harness.mjs';
 import { SHOTS, filesHolding, filesUnder } from './browser.mjs';
 import { seedUserVisitRun } from './visitRun.mjs';
 import {
@@ -46,13 +47,7 @@ after(async () => {
 function privateHome() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-window-'));
   cleanups.push(() => fs.rmSync(home, { recursive: true, force: true }));
-  return {
-    HOME: home,
-    XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_CACHE_HOME: path.join(home, '.cache'),
-    XDG_DATA_HOME: path.join(home, '.local/share'),
-    HELVO_OUTPUT_ROOT: path.join(home, 'outputs'),
-  };
+  return privateHomeEnv(home);
 }
 
 it('signs in through the real window and shows the frame', async (t) => {
@@ -75,8 +70,7 @@ it('signs in through the real window and shows the frame', async (t) => {
     env: {
       ...process.env,
       ...env,
-      HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`,
-      HELVO_CLOUD_STANDIN_CERT: cloud.certPath,
+      ...standinEnv(cloud),
     },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
@@ -214,8 +208,7 @@ it("shows a seeded run's report in the real window", async (t) => {
     env: {
       ...process.env,
       ...env,
-      HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`,
-      HELVO_CLOUD_STANDIN_CERT: cloud.certPath,
+      ...standinEnv(cloud),
     },
     stdio: 'ignore',
   });

@@ -59,6 +59,24 @@ function globMatches(pattern, label) {
   return re.test(label);
 }
 
+// The environment that keeps helvo or helvo-bridge inside the private home `home`: its configuration, cache, data
+// and run outputs.
+export function privateHomeEnv(home) {
+  return {
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    HELVO_OUTPUT_ROOT: path.join(home, 'outputs'),
+  };
+}
+
+// The environment that sends the program's requests for the built-in cloud address to the running stand-in `cloud`,
+// as scripts/run gives the window.
+export function standinEnv(cloud) {
+  return { HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`, HELVO_CLOUD_STANDIN_CERT: cloud.certPath };
+}
+
 function text(args, key, fallback) {
   return args && typeof args[key] === 'string' ? args[key] : fallback;
 }
@@ -84,15 +102,9 @@ export async function startHarness(options = {}) {
   // ---- helvo-bridge
   const env = {
     ...process.env,
-    HOME: home,
-    XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_CACHE_HOME: path.join(home, '.cache'),
-    XDG_DATA_HOME: path.join(home, '.local/share'),
-    HELVO_OUTPUT_ROOT: path.join(home, 'outputs'),
-    // as scripts/run gives the window: the program's own requests (problem reports) reach the built-in cloud
-    // address through the stand-in
-    HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`,
-    HELVO_CLOUD_STANDIN_CERT: cloud.certPath,
+    ...privateHomeEnv(home),
+    // the program's own requests (problem reports) reach the built-in cloud address through the stand-in
+    ...standinEnv(cloud),
     ...(options.env ?? {}),
   };
   // Packages seeded into the stand-in are signed by its own publisher key, which helvo-bridge is told to trust.
