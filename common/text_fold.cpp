@@ -56,4 +56,9 @@ bool contains_any_folded(std::string_view text, std::initializer_list<std::strin
     return contains_any(text, fragments);
 }
 
+bool equals_ascii_case(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 }  // namespace helvo

@@ -22,4 +22,8 @@ bool contains_any_folded(std::string_view text, std::span<const std::string_view
 bool contains_any_folded(std::string_view text, std::span<const std::string> fragments);
 bool contains_any_folded(std::string_view text, std::initializer_list<std::string_view> fragments);
 
+// True when the two texts are the same but for the case of ASCII letters (names of protocols, headers and font
+// families); other bytes compare as they are.
+bool equals_ascii_case(std::string_view a, std::string_view b);
+
 }  // namespace helvo

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "common/text_fold.h"
+
 namespace helvo::platform {
 
 namespace {
@@ -12,11 +14,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
     return s;
-}
-
-bool equal_ascii_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b,
-                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 // The list's entries as written, split at the commas outside quotes.
@@ -67,7 +64,7 @@ std::string resolve_font_stack(std::string_view list, const FamilyTest& draws) {
             entry.size() >= 2 && (entry.front() == '"' || entry.front() == '\'') && entry.back() == entry.front();
         const std::string_view family = quoted ? entry.substr(1, entry.size() - 2) : entry;
         const bool keep = (!quoted && std::ranges::any_of(
-                                          generic, [&](std::string_view g) { return equal_ascii_case(family, g); })) ||
+                                          generic, [&](std::string_view g) { return equals_ascii_case(family, g); })) ||
                           draws(family);
         if (!keep) continue;
         if (!out.empty()) out += ", ";

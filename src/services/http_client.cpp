@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "common/text_fold.h"
 #include "services/diagnostics/log.h"
 
 namespace helvo::services {
@@ -19,14 +20,8 @@ namespace {
 
 constexpr std::string_view http_log_target = "helvo_lib::services::http_client";
 
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool starts_with_icase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && equals_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 bool is_token_char(unsigned char c) {
@@ -272,7 +267,7 @@ std::expected<Response, Error> perform(const Request& request, const ChunkSink* 
 
 std::optional<std::string_view> Response::header(std::string_view name) const {
     for (const auto& [n, v] : headers) {
-        if (iequals(n, name)) return std::string_view(v);
+        if (equals_ascii_case(n, name)) return std::string_view(v);
     }
     return std::nullopt;
 }

@@ -3,11 +3,10 @@
 // that one (or one bound to it as an equal).
 #include <fontconfig/fontconfig.h>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 #include <string>
 
+#include "common/text_fold.h"
 #include "platform/font_stacks.h"
 
 namespace helvo::platform {
@@ -19,11 +18,7 @@ struct PatternFree {
 };
 using Pattern = std::unique_ptr<FcPattern, PatternFree>;
 
-bool same_name(std::string_view a, const FcChar8* b) {
-    const std::string_view other(reinterpret_cast<const char*>(b));
-    return std::ranges::equal(a, other,
-                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
+bool same_name(std::string_view a, const FcChar8* b) { return equals_ascii_case(a, reinterpret_cast<const char*>(b)); }
 
 }  // namespace
 
