@@ -78,11 +78,13 @@ function useAfterFirstFrame(putOff: boolean): boolean {
   return done;
 }
 
-// A layout of one visit's sections; `extras` is taken as it is (normalise first). With `firstScreenFirst` what a
-// first screen shows (the notices, diagnoses, warnings and allergies, and the first section or row under them) is
-// drawn at once and the sections further down once that frame stands: the patient shows sooner, and the rest
-// follows a frame later, before it can be scrolled to. The first section stays in the first frame, so that the
-// report reaches below the fold from its first frame on.
+const SectionsToCome = () => <div className="report-sections-to-come" aria-hidden="true" />;
+
+// A layout of one visit's sections; `extras` is taken as it is (normalise first). With `firstScreenFirst` the top
+// of the report (the notices, diagnoses, warnings and allergies) is drawn at once and the sections under it once
+// that frame stands: the patient shows sooner, and the rest follows a frame later, before it can be scrolled to.
+// Until then an empty block a screen high holds their place, so that the report reaches below the fold from its
+// first frame on.
 export function ReportLayout(props: {
   extras: Extras;
   layout: LayoutId;
@@ -113,16 +115,20 @@ export function ReportLayout(props: {
         <FetchHealthNotice health={props.extras.fetchHealth} />
         {get('diagnoses')}
         {pair}
-        <div className="report-grid">
-          {some(GRID)
-            .slice(0, all ? undefined : 2)
-            .map((id) => (
-              <div key={id} className="report-cell" data-section={id}>
-                {get(id)}
-              </div>
-            ))}
-        </div>
-        {all && get('consult')}
+        {all ? (
+          <>
+            <div className="report-grid">
+              {some(GRID).map((id) => (
+                <div key={id} className="report-cell" data-section={id}>
+                  {get(id)}
+                </div>
+              ))}
+            </div>
+            {get('consult')}
+          </>
+        ) : (
+          <SectionsToCome />
+        )}
       </div>
     );
   }
@@ -131,13 +137,15 @@ export function ReportLayout(props: {
       <FetchHealthNotice health={props.extras.fetchHealth} />
       {get('diagnoses')}
       {pair}
-      {some(STACK)
-        .slice(0, all ? undefined : 1)
-        .map((id) => (
+      {all ? (
+        some(STACK).map((id) => (
           <div key={id} data-section={id}>
             {get(id)}
           </div>
-        ))}
+        ))
+      ) : (
+        <SectionsToCome />
+      )}
     </div>
   );
 }

@@ -1,7 +1,8 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installMockHost, type MockHost } from '../host/mock';
+import { prefetchRun, takeReadRun, takeRun } from './load';
 import { ReportViewer } from './ReportViewer';
 import fixture from './testdata/visit-run.json';
 
@@ -84,6 +85,40 @@ describe('loading a run', () => {
   });
 });
 
+describe('a run read before the viewer is drawn', () => {
+  const reads = () => host.callsOf('run_read_meta').length;
+
+  it('is drawn at once when its reading has ended, and not read again', async () => {
+    prefetchRun('vizit-2026-03-12');
+    await act(async () => undefined);
+    render(<ReportViewer runId="vizit-2026-03-12" mode="window" load={takeRun} ready={takeReadRun} />);
+    expect(screen.queryByText('Rapor yükleniyor...')).toBeNull();
+    expect(patientName()).toBe('Ayten Kaya');
+    await act(async () => undefined);
+    expect(reads()).toBe(1);
+  });
+
+  it('still loading, says so and takes the reading over; a failed one shows its error', async () => {
+    host.answer(
+      'patient_read_visit',
+      ({ id }: { id: keyof typeof fixture.patients }) =>
+        new Promise((resolve) => setTimeout(() => resolve(fixture.patients[id]?.visit ?? null), 20)),
+    );
+    prefetchRun('vizit-2026-03-12');
+    render(<ReportViewer runId="vizit-2026-03-12" mode="window" load={takeRun} ready={takeReadRun} />);
+    expect(screen.getByText('Rapor yükleniyor...')).toBeTruthy();
+    await screen.findByRole('heading', { level: 2 });
+    expect(reads()).toBe(1);
+    cleanup();
+
+    host.fail('run_read_meta', 'Geçersiz run id');
+    prefetchRun('vizit-2026-03-12');
+    await act(async () => undefined);
+    render(<ReportViewer runId="vizit-2026-03-12" mode="window" load={takeRun} ready={takeReadRun} />);
+    expect(await screen.findByRole('alert')).toHaveProperty('textContent', 'Rapor yüklenemedi: Geçersiz run id');
+  });
+});
+
 describe('navigation', () => {
   it('moves with the buttons and arrow keys, not while typing, and disables the ends', async () => {
     await open();
@@ -108,6 +143,7 @@ describe('navigation', () => {
 
     fireEvent.click(screen.getByRole('button', { name: 'Sonraki →' }));
     expect(patientName()).toBe('Cemal Öztürk');
+
     expect(screen.getByRole('button', { name: 'Sonraki →' })).toHaveProperty('disabled', true);
     expect(screen.getByRole('button', { name: 'Sonraki →' }).title).toBe('Sonraki hasta yok');
     fireEvent.keyDown(window, { key: 'ArrowRight' });
@@ -117,6 +153,15 @@ describe('navigation', () => {
     field.remove();
     area.remove();
     editable.remove();
+  });
+
+  it('opens each patient at the top of the report', async () => {
+    await open();
+    const main = document.querySelector<HTMLElement>('.report-main')!;
+    main.scrollTop = 400;
+    fireEvent.keyDown(window, { key: 'ArrowRight' });
+    expect(patientName()).toBe('Bora Şen');
+    expect(main.scrollTop).toBe(0);
   });
 
   it('collapses the list and remembers it', async () => {
@@ -152,6 +197,16 @@ describe('navigation', () => {
 });
 
 describe('layout', () => {
+  it('draws the top of the report first, with a place held for the sections that follow a frame later', async () => {
+    render(<ReportViewer runId="vizit-2026-03-12" mode="window" />);
+    await act(async () => undefined);
+    expect(patientName()).toBe('Ayten Kaya');
+    expect(document.querySelector('.report-sections-to-come')).not.toBeNull();
+    expect(document.querySelector('[data-section]')).toBeNull();
+    await waitFor(() => expect(document.querySelector('[data-section]')).not.toBeNull());
+    expect(document.querySelector('.report-sections-to-come')).toBeNull();
+  });
+
   it.each([
     [null, 'report-classic'],
     ['bozuk', 'report-classic'],

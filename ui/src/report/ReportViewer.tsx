@@ -30,9 +30,21 @@ function underDialog(viewer: Element | null): boolean {
   return [...document.querySelectorAll('[aria-modal="true"]')].some((d) => !d.contains(viewer));
 }
 
-function useRun(runId: string, load: (runId: string) => Promise<LoadedRun>): Loaded {
-  const [loaded, setLoaded] = useState<Loaded>({ state: 'loading' });
+function useRun(
+  runId: string,
+  load: (runId: string) => Promise<LoadedRun>,
+  ready?: (runId: string) => LoadedRun | null,
+): Loaded {
+  const [loaded, setLoaded] = useState<Loaded>(() => {
+    const run = ready?.(runId);
+    return run ? { state: 'ready', run } : { state: 'loading' };
+  });
+  // The run the first frame was drawn with is not read again.
+  const drawnWith = useRef(loaded.state === 'ready' ? runId : null);
   useEffect(() => {
+    const drawn = drawnWith.current === runId;
+    drawnWith.current = null;
+    if (drawn) return;
     let live = true;
     setLoaded({ state: 'loading' });
     load(runId).then(
@@ -49,7 +61,7 @@ function useRun(runId: string, load: (runId: string) => Promise<LoadedRun>): Loa
 const defaultLoad = (runId: string) => loadRun(runId);
 
 export function ReportViewer(props: ReportViewerProps) {
-  const loaded = useRun(props.runId, props.load ?? defaultLoad);
+  const loaded = useRun(props.runId, props.load ?? defaultLoad, props.ready);
   const close = () => {
     if (props.mode === 'modal') props.onClose?.();
     else void closeWindow().catch(() => undefined);
@@ -90,7 +102,11 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
 
   // Each patient opens at the top of the report, with the name and the panic notifications in view.
   const selectedKey = selected?.id ?? null;
+  // (a report just drawn stands at its top already: setting it would lay the page out before its first frame)
+  const shownKey = useRef(selectedKey);
   useLayoutEffect(() => {
+    if (shownKey.current === selectedKey) return;
+    shownKey.current = selectedKey;
     if (main.current) main.current.scrollTop = 0;
   }, [selectedKey]);
 

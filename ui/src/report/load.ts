@@ -47,14 +47,29 @@ export async function loadRun(runId: string, call: Invoke = invokeCommand): Prom
 }
 
 // A report window starts reading its run while the viewer's code still loads (prefetchRun); the viewer's first
-// load of that run takes the reading over (takeRun), any later one reads anew.
-let prefetched: { runId: string; run: Promise<LoadedRun> } | null = null;
+// load of that run takes the reading over (takeRun, or takeReadRun once the reading has ended well), any later one
+// reads anew.
+let prefetched: { runId: string; run: Promise<LoadedRun>; read: LoadedRun | null } | null = null;
 
 export function prefetchRun(runId: string): void {
-  const run = loadRun(runId);
+  const entry = { runId, run: loadRun(runId), read: null as LoadedRun | null };
   // (a failure reaches the viewer when it takes the run over)
-  run.catch(() => undefined);
-  prefetched = { runId, run };
+  entry.run.then(
+    (run) => {
+      entry.read = run;
+    },
+    () => undefined,
+  );
+  prefetched = entry;
+}
+
+// The run itself when the early reading has already ended well (the viewer then draws it at once, with no loading
+// frame before it); null otherwise, the reading left for takeRun.
+export function takeReadRun(runId: string): LoadedRun | null {
+  if (prefetched?.runId !== runId || !prefetched.read) return null;
+  const { read } = prefetched;
+  prefetched = null;
+  return read;
 }
 
 export function takeRun(runId: string): Promise<LoadedRun> {

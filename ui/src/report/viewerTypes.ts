@@ -47,4 +47,6 @@ export interface ReportViewerProps {
   slots?: ReportViewerSlots;
   // Replaces the loading of the run (tests, previews).
   load?: (runId: string) => Promise<LoadedRun>;
+  // The run when it is already read (a report window's early reading): drawn at once, and not loaded again.
+  ready?: (runId: string) => LoadedRun | null;
 }

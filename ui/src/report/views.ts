@@ -3,12 +3,12 @@
 import { createElement } from 'react';
 import type { View } from '../views/chooseView';
 import { viewRegistry } from '../views/ExtraViews';
-import { takeRun } from './load';
+import { takeReadRun, takeRun } from './load';
 import { ToolViewer } from './tools/ToolViewer';
 
 // (the entry started reading the run already: the viewer takes that reading over)
 function ReportWindowView({ view }: { view: Extract<View, { kind: 'report' }> }) {
-  return createElement(ToolViewer, { runId: view.runId, mode: 'window', load: takeRun });
+  return createElement(ToolViewer, { runId: view.runId, mode: 'window', load: takeRun, ready: takeReadRun });
 }
 
 export function installReportViews(): void {

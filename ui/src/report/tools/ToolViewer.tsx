@@ -28,6 +28,7 @@ export interface ToolViewerProps {
   onOpenInWindow?: () => void;
   onClose?: () => void;
   load?: (runId: string) => Promise<LoadedRun>;
+  ready?: (runId: string) => LoadedRun | null;
 }
 
 // "rapor-<automationId>-<report date>", "run" standing in for a missing automation id.
@@ -118,6 +119,7 @@ export function ToolViewer(props: ToolViewerProps) {
       listWidth={listWidth}
       slots={slots}
       load={props.load}
+      ready={props.ready}
     />
   );
 }
