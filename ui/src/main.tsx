@@ -23,13 +23,19 @@ import './styles/tokens.css';
 import './styles/themes.css';
 import './styles/app.css';
 
+// How long a report window's view waits for its run once the view's code is there (a read takes some 10–20 ms
+// more on a busy two-core machine).
+const READ_WAIT_MS = 150;
+
 applyStoredTheme();
 const view = chooseView(window.location.search);
 if (view.kind === 'main') {
   void import('./mainWindow').then(({ showMainWindow }) => showMainWindow());
 } else {
-  // A report window asks for its run at once, and reads it while the viewer's code loads.
-  if (view.kind === 'report') prefetchRun(view.runId);
+  // A report window asks for its run at once, and reads it while the viewer's code loads. The view is drawn once
+  // the run is read as well, or a moment after its code is there: a run read by then is drawn at once, without the
+  // loading text standing for a frame before it; a longer read shows that text.
+  const read = view.kind === 'report' ? prefetchRun(view.runId) : Promise.resolve();
   const parts =
     view.kind === 'report'
       ? import('./report/views').then(({ installReportViews }) => installReportViews())
@@ -39,5 +45,8 @@ if (view.kind === 'main') {
   void parts
     .catch((err: unknown) => console.error('[view] pencere görünümü yüklenemedi:', err))
     .then(() => frame)
-    .then(({ showExtraView }) => showExtraView(view));
+    .then(async ({ showExtraView }) => {
+      await Promise.race([read, new Promise((moment) => setTimeout(moment, READ_WAIT_MS))]);
+      showExtraView(view);
+    });
 }

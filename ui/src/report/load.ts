@@ -51,7 +51,8 @@ export async function loadRun(runId: string, call: Invoke = invokeCommand): Prom
 // reads anew.
 let prefetched: { runId: string; run: Promise<LoadedRun>; read: LoadedRun | null } | null = null;
 
-export function prefetchRun(runId: string): void {
+// Settles (never fails) once the reading has ended.
+export function prefetchRun(runId: string): Promise<void> {
   const entry = { runId, run: loadRun(runId), read: null as LoadedRun | null };
   // (a failure reaches the viewer when it takes the run over)
   entry.run.then(
@@ -61,6 +62,10 @@ export function prefetchRun(runId: string): void {
     () => undefined,
   );
   prefetched = entry;
+  return entry.run.then(
+    () => undefined,
+    () => undefined,
+  );
 }
 
 // The run itself when the early reading has already ended well (the viewer then draws it at once, with no loading
