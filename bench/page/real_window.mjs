@@ -27,9 +27,16 @@ export const stats = (values) => {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// One pixel of a window, read from an xwd dump without decoding the rest of the image.
-export function windowPixel(windowId, x, y) {
-  const buf = execFileSync('xwd', ['-silent', '-id', String(windowId)], { maxBuffer: 64 << 20 });
+// One pixel of a window, read from an xwd dump without decoding the rest of the image. The dump is awaited, never
+// waited for in place: the cloud stand-in answers from this process, and a synchronous dump (tens of milliseconds
+// each, taken every few) held back its TLS handshakes and answers, so that the signed-in start waited on the
+// benchmark rather than on the program.
+export async function windowPixel(windowId, x, y) {
+  const buf = await new Promise((resolve, reject) =>
+    execFile('xwd', ['-silent', '-id', String(windowId)], { encoding: 'buffer', maxBuffer: 64 << 20 }, (err, out) =>
+      err ? reject(err) : resolve(out),
+    ),
+  );
   const u32 = (i) => buf.readUInt32BE(i * 4);
   const step = u32(11) / 8;
   const at = u32(0) + u32(19) * 12 + y * u32(12) + x * step;
@@ -136,7 +143,7 @@ export async function start(world, t0, which = program, args = []) {
     else {
       let colour = null;
       try {
-        colour = windowPixel(windowId, 100, 400);
+        colour = await windowPixel(windowId, 100, 400);
       } catch {}
       // HELVO_BENCH_TRACE=1 prints each colour change of the watched pixel with its time from the start.
       if (process.env.HELVO_BENCH_TRACE && colour !== lastColour) {
@@ -179,7 +186,7 @@ export async function signInTyped(world, user) {
   let framed = false;
   for (const end = Date.now() + 30_000; !framed && Date.now() < end; ) {
     await sleep(200);
-    framed = windowPixel(first.windowId, 100, 400) === SIDEBAR;
+    framed = (await windowPixel(first.windowId, 100, 400)) === SIDEBAR;
     if (!framed) await xdotool('key', 'Escape');
   }
   // The web view writes the page's stored values (the notice's acknowledgement among them) a moment after they
