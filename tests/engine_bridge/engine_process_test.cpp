@@ -139,7 +139,9 @@ TEST_F(EngineRequests, TimeOutRemovesTheRequestAndTheLateReplyIsDropped) {
 }
 
 TEST_F(EngineRequests, AsynchronousTimeOutCompletesOnceAndDropsTheLateReply) {
-    start(R"({"handlers": {"test.late": {"delayMs": 500, "reply": "late"}}})");
+    // The reply comes well after the time-out: a loaded two-core machine once woke the timer 400 ms late, after a
+    // reply at 500 ms had already settled the request.
+    start(R"({"handlers": {"test.late": {"delayMs": 2000, "reply": "late"}}})");
     std::atomic<int> completions{0};
     std::string text;
     std::mutex text_mutex;
@@ -153,7 +155,7 @@ TEST_F(EngineRequests, AsynchronousTimeOutCompletesOnceAndDropsTheLateReply) {
         std::lock_guard lock(text_mutex);
         EXPECT_TRUE(text.starts_with("Sidecar request timed out: type=test.late elapsed=")) << text;
     }
-    std::this_thread::sleep_for(600ms);
+    std::this_thread::sleep_for(2100ms);
     EXPECT_EQ(completions.load(), 1);
     EXPECT_EQ(pending_count(), 0u);
 }
