@@ -143,7 +143,6 @@ describe('navigation', () => {
 
     fireEvent.click(screen.getByRole('button', { name: 'Sonraki →' }));
     expect(patientName()).toBe('Cemal Öztürk');
-
     expect(screen.getByRole('button', { name: 'Sonraki →' })).toHaveProperty('disabled', true);
     expect(screen.getByRole('button', { name: 'Sonraki →' }).title).toBe('Sonraki hasta yok');
     fireEvent.keyDown(window, { key: 'ArrowRight' });
