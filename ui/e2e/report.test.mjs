@@ -157,7 +157,9 @@ describe('visit report window', () => {
     assert.equal(await patientName(w), 'Bora Şen');
     await w.getByText("⚠ Uyarı bilgisi HBYS'den alınamadı").waitFor();
     await w.getByText(/Bu raporda eksik bölümler var — KLİNİK KARAR/).waitFor();
-    // Laboratory, cultures and screening come from the skipped lab source: none of them says "yok".
+    // Laboratory, cultures and screening come from the skipped lab source: none of them says "yok". (The sections
+    // follow the report's top a frame later.)
+    await w.getByText('⚠ Lab bilgisi alınamadı (önkoşul eksik)').first().waitFor();
     assert.equal(await w.getByText('⚠ Lab bilgisi alınamadı (önkoşul eksik)').count(), 1);
     assert.equal(await w.getByText(/Bu hastanın (lab|tarama|henüz kültür) sonucu yok/).count(), 0);
     await w.evaluate(() => {
