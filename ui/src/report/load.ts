@@ -54,16 +54,12 @@ let prefetched: { runId: string; run: Promise<LoadedRun>; read: LoadedRun | null
 // Settles (never fails) once the reading has ended.
 export function prefetchRun(runId: string): Promise<void> {
   const entry = { runId, run: loadRun(runId), read: null as LoadedRun | null };
+  prefetched = entry;
   // (a failure reaches the viewer when it takes the run over)
-  entry.run.then(
+  return entry.run.then(
     (run) => {
       entry.read = run;
     },
-    () => undefined,
-  );
-  prefetched = entry;
-  return entry.run.then(
-    () => undefined,
     () => undefined,
   );
 }
