@@ -55,22 +55,80 @@ std::vector<std::pair<std::string, std::string>> font_tokens(std::string_view cs
     return out;
 }
 
-std::string resolve_font_stack(std::string_view list, const FamilyTest& draws) {
+namespace {
+
+// A list's entry without its quotes, and whether it names a CSS generic family (which only an unquoted name does).
+struct Entry {
+    std::string_view text;
+    std::string_view family;
+    bool generic;
+};
+
+Entry read_entry(std::string_view entry) {
     static constexpr std::array<std::string_view, 5> generic = {"serif", "sans-serif", "monospace", "cursive",
                                                                 "fantasy"};
+    const bool quoted =
+        entry.size() >= 2 && (entry.front() == '"' || entry.front() == '\'') && entry.back() == entry.front();
+    const std::string_view family = quoted ? entry.substr(1, entry.size() - 2) : entry;
+    return {entry, family,
+            !quoted && std::ranges::any_of(generic, [&](std::string_view g) { return equals_ascii_case(family, g); })};
+}
+
+std::string xml_text(std::string_view text) {
     std::string out;
-    for (std::string_view entry : entries(list)) {
-        const bool quoted =
-            entry.size() >= 2 && (entry.front() == '"' || entry.front() == '\'') && entry.back() == entry.front();
-        const std::string_view family = quoted ? entry.substr(1, entry.size() - 2) : entry;
-        const bool keep = (!quoted && std::ranges::any_of(
-                                          generic, [&](std::string_view g) { return equals_ascii_case(family, g); })) ||
-                          draws(family);
-        if (!keep) continue;
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string resolve_font_stack(std::string_view list, const FamilyTest& draws) {
+    std::string out;
+    for (std::string_view text : entries(list)) {
+        const Entry entry = read_entry(text);
+        if (!entry.generic && !draws(entry.family)) continue;
         if (!out.empty()) out += ", ";
-        out += entry;
+        out += entry.text;
     }
     return out.empty() ? std::string(trim(list)) : out;
+}
+
+std::optional<std::string> first_drawn_family(std::string_view list, const FamilyTest& draws) {
+    for (std::string_view text : entries(list)) {
+        const Entry entry = read_entry(text);
+        if (!entry.generic && draws(entry.family)) return std::string(entry.family);
+    }
+    return std::nullopt;
+}
+
+std::string font_lookup_shortcuts(std::string_view system_config, const std::vector<std::string>& families) {
+    // A request is marked before the system's rules run, while it still holds only what was asked for: it names this
+    // family first, and no other (a request naming no family at all passes a qual="all" test alone). After them the
+    // marked request is given back its one family.
+    std::string before;
+    std::string after;
+    for (const std::string& family : families) {
+        const std::string name = xml_text(family);
+        before += "  <match target=\"pattern\">\n    <test name=\"family\" qual=\"first\"><string>" + name +
+                  "</string></test>\n    <test name=\"family\" qual=\"all\"><string>" + name +
+                  "</string></test>\n    <edit name=\"helvoalone\" mode=\"assign\"><string>" + name +
+                  "</string></edit>\n  </match>\n";
+        after += "  <match target=\"pattern\">\n    <test name=\"helvoalone\"><string>" + name +
+                 "</string></test>\n    <edit name=\"family\" mode=\"assign_replace\" binding=\"strong\"><string>" +
+                 name + "</string></edit>\n  </match>\n";
+    }
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n" +
+           before + "  <include ignore_missing=\"no\">" + xml_text(system_config) + "</include>\n" + after +
+           "</fontconfig>\n";
 }
 
 std::string font_stack_style(const std::vector<std::pair<std::string, std::string>>& tokens, const FamilyTest& draws) {

@@ -7,7 +7,10 @@
 // those the system lacks. What is drawn does not change; where the host resolves nothing, the page keeps its own
 // lists.
 
+#include <expected>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +29,18 @@ using FamilyTest = std::function<bool(std::string_view family)>;
 // left empty is answered unchanged.
 std::string resolve_font_stack(std::string_view list, const FamilyTest& draws);
 
+// The first family of a list that `draws` accepts, without its quotes; none when the list draws only generic families.
+std::optional<std::string> first_drawn_family(std::string_view list, const FamilyTest& draws);
+
+// A fontconfig configuration for the web processes: the system's own (`system_config`, a file included whole), and for
+// each family of `families` one shortcut. A request that names that family alone (as the web view asks for each face
+// it draws) ends up naming it alone, where the system's rules would add some ninety alias families after it; the
+// web view's font manager then tests one family instead of all of them, for every face of every window. A family is
+// only given here where the system draws it as itself: its best match is the same font with or without the aliases
+// after it. Requests that name other families, several or none (the search for a font holding a missing character)
+// keep every rule as the system has it.
+std::string font_lookup_shortcuts(std::string_view system_config, const std::vector<std::string>& families);
+
 // A style sheet that sets every token of `tokens` to its resolved list, above the page's own values.
 std::string font_stack_style(const std::vector<std::pair<std::string, std::string>>& tokens, const FamilyTest& draws);
 
@@ -33,4 +48,16 @@ std::string font_stack_style(const std::vector<std::pair<std::string, std::strin
 // fontconfig's match for the name after the system's configuration is that family, or one it names as an equal).
 bool system_draws_family(std::string_view family);
 
+// Whether fontconfig's best match for a request of this family alone is a font of that very name (Linux).
+bool system_has_family(std::string_view family);
+
+// Writes font_lookup_shortcuts for `families` over the configuration fontconfig reads now (the system's, or the one
+// FONTCONFIG_FILE names) into `file`, and names that file in FONTCONFIG_FILE for the processes started from now on:
+// the web views' (Linux). Nothing changes when it fails.
+std::expected<void, std::string> use_font_lookup_shortcuts(const std::vector<std::string>& families,
+                                                           const std::filesystem::path& file);
+
+// Where FONTCONFIG_FILE names the shortcuts' `file` (this program restarted in place), names again the configuration
+// the shortcuts were written over; before fontconfig is first used (Linux).
+void drop_font_lookup_shortcuts(const std::filesystem::path& file);
 }  // namespace helvo::platform

@@ -1,10 +1,14 @@
 // The page's font lists as the window host hands them to the page: read from the design tokens, resolved against the
-// families the system draws (a stand-in set here, fontconfig in the last tests).
+// families the system draws (a stand-in set here, fontconfig in the last tests); and the fontconfig configuration
+// that lets the web processes look the first of those families up without the system's alias families.
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "platform/font_stacks.h"
@@ -60,6 +64,25 @@ TEST(FontStacks, ResolvedListsKeepTheDrawnFamiliesAndTheGenericsInOrder) {
     for (const Case& c : cases) EXPECT_EQ(resolve_font_stack(c.list, only(c.installed)), c.expected) << c.list;
 }
 
+TEST(FontStacks, TheFirstDrawnFamilyIsTheFirstNonGenericFamilyTheSystemDraws) {
+    const std::string page = "system-ui, -apple-system, 'Segoe UI', 'Noto Sans', 'DejaVu Sans', sans-serif";
+    struct Case {
+        std::string list;
+        std::set<std::string> installed;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {page, {"DejaVu Sans"}, "DejaVu Sans"},
+        {page, {"DejaVu Sans", "Noto Sans"}, "Noto Sans"},
+        {page, {}, std::nullopt},
+        // a generic family before it is not a family to look up; a quoted generic name is
+        {"monospace, \"DejaVu Sans Mono\"", {"DejaVu Sans Mono"}, "DejaVu Sans Mono"},
+        {"'serif', serif", {"serif"}, "serif"},
+        {"serif", {"serif"}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(first_drawn_family(c.list, only(c.installed)), c.expected) << c.list;
+}
+
 TEST(FontStacks, TheStyleSetsEveryTokenAboveThePagesOwnValue) {
     EXPECT_EQ(font_stack_style({{"--font-body", "'Noto Sans', 'DejaVu Sans', sans-serif"}, {"--font-mono", "x, y"}},
                                only({"DejaVu Sans"})),
@@ -80,22 +103,180 @@ TEST(FontStacks, ThePagesTokensNameTheirBodyFontAndEndInAGenericFamily) {
     }
 }
 
-TEST(FontStacks, FontconfigDrawsAnInstalledFamilyAndNoUnknownOne) {
-    ASSERT_TRUE(FcInit());
+// A family fontconfig draws as itself here, or none.
+std::optional<std::string> installed_family() {
+    if (!FcInit()) return std::nullopt;
     FcPattern* any = FcPatternCreate();
     FcObjectSet* families = FcObjectSetBuild(FC_FAMILY, nullptr);
     FcFontSet* list = FcFontList(nullptr, any, families);
-    FcChar8* installed = nullptr;
-    if (list && list->nfont > 0) FcPatternGetString(list->fonts[0], FC_FAMILY, 0, &installed);
-    const std::string family = installed ? reinterpret_cast<const char*>(installed) : "";
+    std::optional<std::string> found;
+    for (int i = 0; list && i < list->nfont && !found; ++i) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(list->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch &&
+            system_has_family(reinterpret_cast<const char*>(name))) {
+            found = reinterpret_cast<const char*>(name);
+        }
+    }
     if (list) FcFontSetDestroy(list);
     FcObjectSetDestroy(families);
     FcPatternDestroy(any);
-    if (family.empty()) GTEST_SKIP() << "no font installed";
+    return found;
+}
 
-    EXPECT_TRUE(system_draws_family(family)) << family;
+TEST(FontStacks, FontconfigDrawsAnInstalledFamilyAndNoUnknownOne) {
+    const auto family = installed_family();
+    if (!family) GTEST_SKIP() << "no font installed";
+    EXPECT_TRUE(system_draws_family(*family)) << *family;
     EXPECT_FALSE(system_draws_family("Helvo Olmayan Yazı Tipi"));
     EXPECT_FALSE(system_draws_family(""));
+}
+
+// A request as the web view's font manager makes it (families, weight, slant, width) after a configuration's rules:
+// the families it then names, and the file and face of its best match.
+struct Lookup {
+    int families = 0;
+    std::string font;
+};
+
+Lookup look_up(FcConfig* config, const std::vector<std::string>& families, int weight, int slant, int width) {
+    FcPattern* pattern = FcPatternCreate();
+    for (const std::string& family : families) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    }
+    FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+    FcPatternAddInteger(pattern, FC_SLANT, slant);
+    FcPatternAddInteger(pattern, FC_WIDTH, width);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    Lookup out;
+    FcChar8* name = nullptr;
+    while (FcPatternGetString(pattern, FC_FAMILY, out.families, &name) == FcResultMatch) ++out.families;
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        FcPatternGetString(match, FC_FILE, 0, &file);
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        out.font = std::string(file ? reinterpret_cast<const char*>(file) : "") + "#" + std::to_string(index);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return out;
+}
+
+TEST(FontStacks, SystemHasFamilyOnlyForAFontOfThatVeryName) {
+    const auto family = installed_family();
+    if (!family) GTEST_SKIP() << "no font installed";
+    EXPECT_TRUE(system_has_family(*family));
+    // drawn, but by a font of another name
+    EXPECT_FALSE(system_has_family("sans-serif"));
+    EXPECT_FALSE(system_has_family("Helvo Olmayan Yazı Tipi"));
+    EXPECT_FALSE(system_has_family(""));
+}
+
+// The shortcuts loaded by fontconfig itself: a request for the family alone names it alone and finds the font the
+// system's configuration finds, for every weight, slant and width; any other request is untouched.
+TEST(FontStacks, ShortcutsFindTheSystemsFontWithOneFamilyAndLeaveOtherRequestsAlone) {
+    const auto family = installed_family();
+    if (!family) GTEST_SKIP() << "no font installed";
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "helvo-font-shortcuts";
+    const std::filesystem::path file = dir / "fontconfig.conf";
+    std::filesystem::remove_all(dir);
+    const char* before = std::getenv("FONTCONFIG_FILE");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+
+    // a name to escape, that no request names, and the real family
+    ASSERT_TRUE(use_font_lookup_shortcuts({"A & <B>", *family}, file).has_value());
+    EXPECT_EQ(std::string(std::getenv("FONTCONFIG_FILE")), file.string());
+    if (saved) {
+        setenv("FONTCONFIG_FILE", saved->c_str(), 1);
+    } else {
+        unsetenv("FONTCONFIG_FILE");
+    }
+
+    FcConfig* shortened = FcConfigCreate();
+    ASSERT_TRUE(FcConfigParseAndLoad(shortened, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue));
+    ASSERT_TRUE(FcConfigBuildFonts(shortened));
+    FcConfig* system = FcConfigGetCurrent();
+
+    for (const int weight : {FC_WEIGHT_THIN, FC_WEIGHT_LIGHT, FC_WEIGHT_REGULAR, FC_WEIGHT_MEDIUM, FC_WEIGHT_DEMIBOLD,
+                             FC_WEIGHT_BOLD, FC_WEIGHT_BLACK}) {
+        for (const int slant : {FC_SLANT_ROMAN, FC_SLANT_ITALIC, FC_SLANT_OBLIQUE}) {
+            for (const int width : {FC_WIDTH_CONDENSED, FC_WIDTH_NORMAL, FC_WIDTH_EXPANDED}) {
+                const Lookup before_ = look_up(system, {*family}, weight, slant, width);
+                const Lookup after = look_up(shortened, {*family}, weight, slant, width);
+                EXPECT_EQ(after.families, 1) << weight << " " << slant << " " << width;
+                EXPECT_EQ(after.font, before_.font) << weight << " " << slant << " " << width;
+            }
+        }
+    }
+    // several families, a generic one, none (a font for a missing character): as the system has them
+    for (const std::vector<std::string>& families :
+         {std::vector<std::string>{*family, "sans-serif"}, std::vector<std::string>{"sans-serif"},
+          std::vector<std::string>{"A & <B>", *family}, std::vector<std::string>{}}) {
+        const Lookup before_ = look_up(system, families, FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, FC_WIDTH_NORMAL);
+        const Lookup after = look_up(shortened, families, FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, FC_WIDTH_NORMAL);
+        EXPECT_EQ(after.families, before_.families) << families.size();
+        EXPECT_EQ(after.font, before_.font) << families.size();
+    }
+    FcConfigDestroy(shortened);
+    std::filesystem::remove_all(dir);
+}
+
+// A restart in place inherits FONTCONFIG_FILE naming the shortcuts: dropping them first names the configuration they
+// stood in for again (the system's default, or a file the user had named), and the shortcuts written anew load.
+TEST(FontStacks, ARestartInPlaceWritesTheShortcutsOverTheConfigurationTheyStoodInFor) {
+    const auto family = installed_family();
+    if (!family) GTEST_SKIP() << "no font installed";
+    const char* before = std::getenv("FONTCONFIG_FILE");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    FcChar8* system_file = FcConfigFilename(nullptr);
+    ASSERT_NE(system_file, nullptr);
+    const std::string system(reinterpret_cast<const char*>(system_file));
+    FcStrFree(system_file);
+    const std::filesystem::path file =
+        std::filesystem::path(::testing::TempDir()) / "helvo-restart" / "fontconfig.conf";
+
+    for (const std::optional<std::string>& named : {std::optional<std::string>(), std::optional<std::string>(system)}) {
+        if (named) {
+            setenv("FONTCONFIG_FILE", named->c_str(), 1);
+        } else {
+            unsetenv("FONTCONFIG_FILE");
+        }
+        ASSERT_TRUE(use_font_lookup_shortcuts({*family}, file).has_value());
+        drop_font_lookup_shortcuts(file);
+        const char* again = std::getenv("FONTCONFIG_FILE");
+        EXPECT_EQ(again ? std::optional<std::string>(again) : std::nullopt, named);
+
+        ASSERT_TRUE(use_font_lookup_shortcuts({*family}, file).has_value());
+        FcConfig* shortened = FcConfigCreate();
+        EXPECT_TRUE(FcConfigParseAndLoad(shortened, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue));
+        EXPECT_TRUE(FcConfigBuildFonts(shortened));
+        EXPECT_EQ(look_up(shortened, {*family}, FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, FC_WIDTH_NORMAL).families, 1);
+        FcConfigDestroy(shortened);
+        drop_font_lookup_shortcuts(file);
+    }
+    // a FONTCONFIG_FILE of another file is left alone
+    setenv("FONTCONFIG_FILE", system.c_str(), 1);
+    drop_font_lookup_shortcuts(file);
+    EXPECT_EQ(std::string(std::getenv("FONTCONFIG_FILE")), system);
+
+    if (saved) {
+        setenv("FONTCONFIG_FILE", saved->c_str(), 1);
+    } else {
+        unsetenv("FONTCONFIG_FILE");
+    }
+    std::filesystem::remove_all(file.parent_path());
+}
+
+TEST(FontStacks, NoShortcutsWithoutAFamily) {
+    const char* before = std::getenv("FONTCONFIG_FILE");
+    const std::string saved = before ? before : "";
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "helvo-no-shortcuts.conf";
+    EXPECT_FALSE(use_font_lookup_shortcuts({}, file).has_value());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const char* after = std::getenv("FONTCONFIG_FILE");
+    EXPECT_EQ(after ? std::string(after) : "", saved);
 }
 
 }  // namespace

@@ -1,10 +1,18 @@
 // fontconfig's answer to "is this family drawn as itself", asked the way WebKitGTK asks it for each family of a
 // font-family list: the family after the system's configuration, then the best match, whose families must hold
-// that one (or one bound to it as an equal).
+// that one (or one bound to it as an equal). And the configuration of the web processes, with the shortcuts for
+// the families the page's lists start with.
 #include <fontconfig/fontconfig.h>
 
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "common/text_fold.h"
 #include "platform/font_stacks.h"
@@ -45,6 +53,72 @@ bool system_draws_family(std::string_view family) {
             return true;
     }
     return false;
+}
+
+bool system_has_family(std::string_view family) {
+    if (!FcInit()) return false;
+    Pattern pattern(FcPatternCreate());
+    const std::string name(family);
+    if (!pattern || name.empty() ||
+        !FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()))) {
+        return false;
+    }
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+    if (!match) return false;
+    FcChar8* own = nullptr;
+    for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &own) == FcResultMatch; ++i) {
+        if (same_name(family, own)) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The FONTCONFIG_FILE that the shortcuts' file stands in for ("" where none was set): a restart of this program in
+// place inherits the environment that names the shortcuts.
+constexpr const char* config_under_shortcuts = "HELVO_FONTCONFIG_FILE_UNDER";
+
+}  // namespace
+
+void drop_font_lookup_shortcuts(const std::filesystem::path& file) {
+    const char* current = std::getenv("FONTCONFIG_FILE");
+    if (!current || current != file.string()) return;
+    const char* under = std::getenv(config_under_shortcuts);
+    if (under && *under) {
+        ::setenv("FONTCONFIG_FILE", under, 1);
+    } else {
+        ::unsetenv("FONTCONFIG_FILE");
+    }
+}
+
+std::expected<void, std::string> use_font_lookup_shortcuts(const std::vector<std::string>& families,
+                                                           const std::filesystem::path& file) {
+    if (families.empty()) return std::unexpected(std::string("kısaltılacak yazı tipi ailesi yok"));
+    FcChar8* current = FcConfigFilename(nullptr);
+    if (!current) return std::unexpected(std::string("fontconfig yapılandırma dosyası bulunamadı"));
+    const std::string system_config(reinterpret_cast<const char*>(current));
+    FcStrFree(current);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    // Written beside it and then moved into place: a web process started meanwhile reads the old file or the new one.
+    const std::filesystem::path written = file.string() + fmt::format(".{}", ::getpid());
+    {
+        std::ofstream out(written, std::ios::binary | std::ios::trunc);
+        out << font_lookup_shortcuts(system_config, families);
+        if (!out.flush()) return std::unexpected(fmt::format("{} yazılamadı", written.string()));
+    }
+    std::filesystem::rename(written, file, ec);
+    if (ec) {
+        std::filesystem::remove(written, ec);
+        return std::unexpected(fmt::format("{} yazılamadı", file.string()));
+    }
+    const char* under = std::getenv("FONTCONFIG_FILE");
+    ::setenv(config_under_shortcuts, under ? under : "", 1);
+    ::setenv("FONTCONFIG_FILE", file.c_str(), 1);
+    return {};
 }
 
 }  // namespace helvo::platform

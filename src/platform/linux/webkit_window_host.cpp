@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,10 +95,11 @@ struct Window {
 class WebKitWindowHost final : public WindowHost, public WindowPlatform {
 public:
     WebKitWindowHost(const AppContext& context, std::shared_ptr<EventEmitter> emitter, CommandRouter router,
-                     WindowHostOptions options)
+                     WindowHostOptions options, std::string font_style)
         : context_(context),
           options_(std::move(options)),
-          bridge_(context, *this, std::move(emitter), std::move(router), options_.on_page_ready) {
+          bridge_(context, *this, std::move(emitter), std::move(router), options_.on_page_ready),
+          font_style_(std::move(font_style)) {
         web_context_ = webkit_web_context_new();
         WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
         webkit_security_manager_register_uri_scheme_as_secure(security, std::string(app_scheme).c_str());
@@ -195,7 +197,7 @@ public:
         webkit_user_script_unref(bridge_script);
         webkit_user_script_unref(page_script);
         WebKitUserStyleSheet* fonts = webkit_user_style_sheet_new(
-            font_style().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+            font_style_.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
         webkit_user_content_manager_add_style_sheet(w->content, fonts);
         webkit_user_style_sheet_unref(fonts);
         g_signal_connect(w->content, "script-message-with-reply-received::invoke", G_CALLBACK(&on_script_message),
@@ -389,14 +391,6 @@ private:
         if (options_.log) options_.log(line);
     }
 
-    // The page's font lists as this system draws them (font_stacks.h), resolved once for every window.
-    const std::string& font_style() {
-        if (font_style_.empty()) {
-            font_style_ = font_stack_style(font_tokens(embedded::page_tokens_css), &system_draws_family);
-        }
-        return font_style_;
-    }
-
     GtkWindow* parent_of(std::string_view label) const {
         auto it = windows_.find(std::string(label));
         return it == windows_.end() ? nullptr : GTK_WINDOW(it->second->window);
@@ -575,7 +569,8 @@ private:
     WindowBridge bridge_;
     WebKitWebContext* web_context_ = nullptr;
     std::map<std::string, std::unique_ptr<Window>> windows_;
-    std::string font_style_;
+    // The page's font lists as this system draws them (page_font_style), the same for every window.
+    const std::string font_style_;
     bool running_ = false;
     std::vector<guint> signal_sources_;
 };
@@ -591,6 +586,26 @@ bool has_render_node() {
     return false;
 }
 
+// The page's font lists as this system draws them (font_stacks.h), resolved once for every window; and the families
+// they start with, looked up the short way in the web processes that start from now on. Before GTK starts, so that
+// this process's own fontconfig is set up from the system's files as before.
+std::string page_font_style(const WindowHostOptions& options) {
+    const std::filesystem::path file = std::filesystem::path(g_get_user_runtime_dir()) / "helvo" / "fontconfig.conf";
+    drop_font_lookup_shortcuts(file);
+    const auto tokens = font_tokens(embedded::page_tokens_css);
+    std::vector<std::string> shortened;
+    for (const auto& [name, list] : tokens) {
+        const auto family = first_drawn_family(list, &system_draws_family);
+        if (family && system_has_family(*family) && std::ranges::find(shortened, *family) == shortened.end()) {
+            shortened.push_back(*family);
+        }
+    }
+    if (auto used = use_font_lookup_shortcuts(shortened, file); !used && options.log && !shortened.empty()) {
+        options.log(fmt::format("[helvo] yazı tipi kısayolları kullanılamadı: {}", used.error()));
+    }
+    return font_stack_style(tokens, &system_draws_family);
+}
+
 }  // namespace
 
 std::expected<std::shared_ptr<WindowHost>, std::string> make_window_host(const AppContext& context,
@@ -602,10 +617,12 @@ std::expected<std::shared_ptr<WindowHost>, std::string> make_window_host(const A
     if (std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") == nullptr && !has_render_node()) {
         ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
     }
+    std::string font_style = page_font_style(options);
     if (!gtk_init_check(nullptr, nullptr)) {
         return std::unexpected(std::string("Pencere açılamadı: ekran bağlantısı yok (DISPLAY)"));
     }
-    return std::make_shared<WebKitWindowHost>(context, std::move(emitter), std::move(router), std::move(options));
+    return std::make_shared<WebKitWindowHost>(context, std::move(emitter), std::move(router), std::move(options),
+                                              std::move(font_style));
 }
 
 }  // namespace helvo::platform
