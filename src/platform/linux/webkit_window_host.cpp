@@ -588,7 +588,8 @@ bool has_render_node() {
 
 // The page's font lists as this system draws them (font_stacks.h), resolved once for every window; and the families
 // they start with, looked up the short way in the web processes that start from now on. Before GTK starts, so that
-// this process's own fontconfig is set up from the system's files as before.
+// this process's own fontconfig is set up from the system's files as before. (The web processes are not sandboxed:
+// they read the file where this process wrote it; a file gone meanwhile makes fontconfig fall back to the system's.)
 std::string page_font_style(const WindowHostOptions& options) {
     const std::filesystem::path file = std::filesystem::path(g_get_user_runtime_dir()) / "helvo" / "fontconfig.conf";
     drop_font_lookup_shortcuts(file);
