@@ -28,23 +28,32 @@ using Pattern = std::unique_ptr<FcPattern, PatternFree>;
 
 bool same_name(std::string_view a, const FcChar8* b) { return equals_ascii_case(a, reinterpret_cast<const char*>(b)); }
 
-}  // namespace
-
-bool system_draws_family(std::string_view family) {
-    if (!FcInit()) return false;
+// fontconfig's best match for a request naming this family alone (with `scalable`, outline fonts only), after the
+// system's rules; `configured`, when given, receives the family those rules leave first in the request.
+Pattern best_match(std::string_view family, bool scalable, std::string* configured = nullptr) {
+    if (family.empty() || !FcInit()) return nullptr;
     Pattern pattern(FcPatternCreate());
     const std::string name(family);
     if (!pattern || !FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str())) ||
-        !FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue)) {
-        return false;
+        (scalable && !FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue))) {
+        return nullptr;
     }
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
-    FcChar8* configured = nullptr;
-    if (FcPatternGetString(pattern.get(), FC_FAMILY, 0, &configured) != FcResultMatch) return false;
-    const std::string wanted(reinterpret_cast<const char*>(configured));
+    if (configured) {
+        FcChar8* first = nullptr;
+        if (FcPatternGetString(pattern.get(), FC_FAMILY, 0, &first) != FcResultMatch) return nullptr;
+        *configured = reinterpret_cast<const char*>(first);
+    }
     FcResult result = FcResultNoMatch;
-    Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+    return Pattern(FcFontMatch(nullptr, pattern.get(), &result));
+}
+
+}  // namespace
+
+bool system_draws_family(std::string_view family) {
+    std::string wanted;
+    const Pattern match = best_match(family, true, &wanted);
     if (!match) return false;
     FcValue value;
     FcValueBinding binding;
@@ -56,17 +65,7 @@ bool system_draws_family(std::string_view family) {
 }
 
 bool system_has_family(std::string_view family) {
-    if (!FcInit()) return false;
-    Pattern pattern(FcPatternCreate());
-    const std::string name(family);
-    if (!pattern || name.empty() ||
-        !FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()))) {
-        return false;
-    }
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+    const Pattern match = best_match(family, false);
     if (!match) return false;
     FcChar8* own = nullptr;
     for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &own) == FcResultMatch; ++i) {

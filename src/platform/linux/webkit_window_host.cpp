@@ -594,9 +594,16 @@ std::string page_font_style(const WindowHostOptions& options) {
     const std::filesystem::path file = std::filesystem::path(g_get_user_runtime_dir()) / "helvo" / "fontconfig.conf";
     drop_font_lookup_shortcuts(file);
     const auto tokens = font_tokens(embedded::page_tokens_css);
+    // (each family asked of fontconfig once, for the lists and for their first families)
+    std::map<std::string, bool, std::less<>> drawn;
+    const FamilyTest draws = [&drawn](std::string_view family) {
+        auto it = drawn.find(family);
+        if (it == drawn.end()) it = drawn.emplace(std::string(family), system_draws_family(family)).first;
+        return it->second;
+    };
     std::vector<std::string> shortened;
     for (const auto& [name, list] : tokens) {
-        const auto family = first_drawn_family(list, &system_draws_family);
+        const auto family = first_drawn_family(list, draws);
         if (family && system_has_family(*family) && std::ranges::find(shortened, *family) == shortened.end()) {
             shortened.push_back(*family);
         }
@@ -604,7 +611,7 @@ std::string page_font_style(const WindowHostOptions& options) {
     if (auto used = use_font_lookup_shortcuts(shortened, file); !used && options.log && !shortened.empty()) {
         options.log(fmt::format("[helvo] yazı tipi kısayolları kullanılamadı: {}", used.error()));
     }
-    return font_stack_style(tokens, &system_draws_family);
+    return font_stack_style(tokens, draws);
 }
 
 }  // namespace
