@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "../helvo_core/test_support.h"
 #include "platform/font_stacks.h"
 #include "test_paths.h"
 
@@ -103,6 +104,12 @@ TEST(FontStacks, ThePagesTokensNameTheirBodyFontAndEndInAGenericFamily) {
     }
 }
 
+// FONTCONFIG_FILE as it stands, to be put back at the end of a test that changes it.
+std::optional<std::string> fontconfig_file() {
+    const char* value = std::getenv("FONTCONFIG_FILE");
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
 // A family fontconfig draws as itself here, or none.
 std::optional<std::string> installed_family() {
     if (!FcInit()) return std::nullopt;
@@ -179,19 +186,13 @@ TEST(FontStacks, SystemHasFamilyOnlyForAFontOfThatVeryName) {
 TEST(FontStacks, ShortcutsFindTheSystemsFontWithOneFamilyAndLeaveOtherRequestsAlone) {
     const auto family = installed_family();
     if (!family) GTEST_SKIP() << "no font installed";
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "helvo-font-shortcuts";
-    const std::filesystem::path file = dir / "fontconfig.conf";
-    std::filesystem::remove_all(dir);
-    const char* before = std::getenv("FONTCONFIG_FILE");
-    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
-
-    // a name to escape, that no request names, and the real family
-    ASSERT_TRUE(use_font_lookup_shortcuts({"A & <B>", *family}, file).has_value());
-    EXPECT_EQ(std::string(std::getenv("FONTCONFIG_FILE")), file.string());
-    if (saved) {
-        setenv("FONTCONFIG_FILE", saved->c_str(), 1);
-    } else {
-        unsetenv("FONTCONFIG_FILE");
+    const helvo::testing::TempDir dir;
+    const std::filesystem::path file = dir.path() / "fontconfig.conf";
+    {
+        const helvo::testing::ScopedEnv restored("FONTCONFIG_FILE", fontconfig_file());
+        // a name to escape, that no request names, and the real family
+        ASSERT_TRUE(use_font_lookup_shortcuts({"A & <B>", *family}, file).has_value());
+        EXPECT_EQ(std::string(std::getenv("FONTCONFIG_FILE")), file.string());
     }
 
     FcConfig* shortened = FcConfigCreate();
@@ -220,7 +221,6 @@ TEST(FontStacks, ShortcutsFindTheSystemsFontWithOneFamilyAndLeaveOtherRequestsAl
         EXPECT_EQ(after.font, before_.font) << families.size();
     }
     FcConfigDestroy(shortened);
-    std::filesystem::remove_all(dir);
 }
 
 // A restart in place inherits FONTCONFIG_FILE naming the shortcuts: dropping them first names the configuration they
@@ -228,21 +228,16 @@ TEST(FontStacks, ShortcutsFindTheSystemsFontWithOneFamilyAndLeaveOtherRequestsAl
 TEST(FontStacks, ARestartInPlaceWritesTheShortcutsOverTheConfigurationTheyStoodInFor) {
     const auto family = installed_family();
     if (!family) GTEST_SKIP() << "no font installed";
-    const char* before = std::getenv("FONTCONFIG_FILE");
-    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    const helvo::testing::ScopedEnv restored("FONTCONFIG_FILE", fontconfig_file());
     FcChar8* system_file = FcConfigFilename(nullptr);
     ASSERT_NE(system_file, nullptr);
     const std::string system(reinterpret_cast<const char*>(system_file));
     FcStrFree(system_file);
-    const std::filesystem::path file =
-        std::filesystem::path(::testing::TempDir()) / "helvo-restart" / "fontconfig.conf";
+    const helvo::testing::TempDir dir;
+    const std::filesystem::path file = dir.path() / "fontconfig.conf";
 
     for (const std::optional<std::string>& named : {std::optional<std::string>(), std::optional<std::string>(system)}) {
-        if (named) {
-            setenv("FONTCONFIG_FILE", named->c_str(), 1);
-        } else {
-            unsetenv("FONTCONFIG_FILE");
-        }
+        const helvo::testing::ScopedEnv user_named("FONTCONFIG_FILE", named);
         ASSERT_TRUE(use_font_lookup_shortcuts({*family}, file).has_value());
         drop_font_lookup_shortcuts(file);
         const char* again = std::getenv("FONTCONFIG_FILE");
@@ -257,26 +252,18 @@ TEST(FontStacks, ARestartInPlaceWritesTheShortcutsOverTheConfigurationTheyStoodI
         drop_font_lookup_shortcuts(file);
     }
     // a FONTCONFIG_FILE of another file is left alone
-    setenv("FONTCONFIG_FILE", system.c_str(), 1);
+    const helvo::testing::ScopedEnv other("FONTCONFIG_FILE", system);
     drop_font_lookup_shortcuts(file);
     EXPECT_EQ(std::string(std::getenv("FONTCONFIG_FILE")), system);
-
-    if (saved) {
-        setenv("FONTCONFIG_FILE", saved->c_str(), 1);
-    } else {
-        unsetenv("FONTCONFIG_FILE");
-    }
-    std::filesystem::remove_all(file.parent_path());
 }
 
 TEST(FontStacks, NoShortcutsWithoutAFamily) {
-    const char* before = std::getenv("FONTCONFIG_FILE");
-    const std::string saved = before ? before : "";
-    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "helvo-no-shortcuts.conf";
+    const std::optional<std::string> before = fontconfig_file();
+    const helvo::testing::TempDir dir;
+    const std::filesystem::path file = dir.path() / "fontconfig.conf";
     EXPECT_FALSE(use_font_lookup_shortcuts({}, file).has_value());
     EXPECT_FALSE(std::filesystem::exists(file));
-    const char* after = std::getenv("FONTCONFIG_FILE");
-    EXPECT_EQ(after ? std::string(after) : "", saved);
+    EXPECT_EQ(fontconfig_file(), before);
 }
 
 }  // namespace
