@@ -92,9 +92,28 @@ export async function stop({ child, exited }) {
   for (const end = Date.now() + 10_000; children.some(alive) && Date.now() < end; ) await sleep(10);
 }
 
-// Waits until the process has `count` children again (a closed window's web process has ended).
+// The processor time the process's children have used so far, in clock ticks.
+const childTicks = (pid) =>
+  childrenOf(pid).reduce((sum, child) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${child}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      return sum + Number(fields[11]) + Number(fields[12]);
+    } catch {
+      return sum;
+    }
+  }, 0);
+
+// Waits until the process has `count` children again and they have used no processor time for 300 ms: a closed
+// window's web process has ended, and the view helvo makes ahead for its next window has started and gone idle.
 export async function childrenSettle(pid, count) {
-  for (const end = Date.now() + 10_000; childrenOf(pid).length > count && Date.now() < end; ) await sleep(10);
+  const end = Date.now() + 10_000;
+  while (childrenOf(pid).length !== count && Date.now() < end) await sleep(10);
+  for (let quiet = 0, ticks = -1; quiet < 30 && Date.now() < end; await sleep(10)) {
+    const now = childTicks(pid);
+    quiet = now === ticks ? quiet + 1 : 0;
+    ticks = now;
+  }
 }
 
 export const childCount = (pid) => childrenOf(pid).length;

@@ -5,7 +5,8 @@
 // pixels). Beside it, in the same run and taking turns with it, the floor: the least WebKitGTK program that opens a
 // second view in its own process and draws a name and a table after one answered call (bench_window_floor
 // --second-view), timed the same way. Each window is closed before the next opening, once its web process has
-// ended. Then the main window's first frame with a saved sign-in against its own floor (as page_bench.mjs
+// ended and helvo's view for its next window has started (each opening then starts as a clinician's would, minutes
+// after the last one). Then the main window's first frame with a saved sign-in against its own floor (as page_bench.mjs
 // --window-only measures it).
 // Goals: report window median at most 1.5 × its floor, p95 at most 2 ×. Prints one JSON line.
 //

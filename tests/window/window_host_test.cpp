@@ -2,12 +2,18 @@
 // page packed at build time; it reports through the program's commands and follows "test:do" events.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
+#include <thread>
 
 #include "app_context.h"
 #include "events.h"
@@ -25,6 +31,7 @@ struct Harness {
     std::shared_ptr<EventEmitter> emitter = std::make_shared<EventEmitter>();
     std::shared_ptr<platform::WindowHost> host;
     std::vector<std::pair<std::string, json>> calls;  // name, args, in arrival order
+    std::string caller;                                // the window of the call being handled
     std::vector<std::string> logs;
     std::function<void(const std::string&, const json&)> on_call;
     std::function<void(const std::string&)> on_log;
@@ -41,6 +48,7 @@ struct Harness {
             context, emitter,
             [this](platform::InvokeRequest request, platform::InvokeResponder respond) {
                 calls.emplace_back(request.command, request.args);
+                caller = request.window_label;
                 respond(platform::InvokeResult::success(nullptr));
                 if (on_call) on_call(request.command, request.args);
             },
@@ -65,7 +73,68 @@ struct Harness {
     }
 
     void step(json s) { emitter->emit("test:do", s); }
+
+    // Runs `then` on the main loop once `ready` holds (looked at every 20 ms).
+    void when(std::function<bool()> ready, std::function<void()> then) {
+        auto* wait = new std::pair(std::move(ready), std::move(then));
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, 20,
+            [](gpointer data) -> gboolean {
+                auto* w = static_cast<decltype(wait)>(data);
+                if (!w->first()) return G_SOURCE_CONTINUE;
+                w->second();
+                return G_SOURCE_REMOVE;
+            },
+            wait, [](gpointer data) { delete static_cast<decltype(wait)>(data); });
+    }
 };
+
+// The web processes this test has started that still run, oldest first.
+std::vector<pid_t> web_processes() {
+    std::vector<std::pair<unsigned long long, pid_t>> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(file, stat)) continue;
+        // "pid (name) state ppid ..."; the start time is the 22nd field.
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        if (stat.substr(open + 1, close - open - 1) != "WebKitWebProces") continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string field;
+        std::vector<std::string> fields;
+        while (rest >> field) fields.push_back(field);
+        if (fields.size() < 20 || fields[0] == "Z" || std::stoi(fields[1]) != ::getpid()) continue;
+        found.emplace_back(std::stoull(fields[19]), std::stoi(stat));
+    }
+    std::ranges::sort(found);
+    std::vector<pid_t> pids;
+    for (const auto& [start, pid] : found) pids.push_back(pid);
+    return pids;
+}
+
+// The processor time a process has used, in clock ticks; -1 when it is gone.
+long cpu_ticks(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(file, stat)) return -1;
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int i = 3; rest >> field && i <= 15; ++i) {
+        if (i == 14) user = std::stol(field);
+        if (i == 15) system = std::stol(field);
+    }
+    return user + system;
+}
+
+bool running(pid_t pid) {
+    const auto pids = web_processes();
+    return std::ranges::find(pids, pid) != pids.end();
+}
+
+const json second_window = {{"label", "report-t"}, {"url", "index.html"}, {"width", 640}, {"height", 480}};
 
 #define START_OR_SKIP(h) \
     if (!(h).start()) GTEST_SKIP() << "no display"
@@ -194,6 +263,89 @@ TEST(WindowHost, NoWindowLeavesTheApplicationsOrigin) {
     EXPECT_EQ(h.calls.back().second["href"], "helvo://localhost/index.html");
     ASSERT_FALSE(h.logs.empty());
     EXPECT_EQ(h.logs[0], "[helvo] gezinme engellendi (main penceresi): https://example.invalid/remote");
+}
+
+// Once the main window's page has loaded, a view is made for the next window, its web process started: the window
+// opened next runs in that process (closing the window ends it), and the view after it is made in turn.
+TEST(WindowHost, AWindowOpenedLaterTakesTheViewMadeAhead) {
+    Harness h;
+    START_OR_SKIP(h);
+    pid_t main_process = 0, spare = 0;
+    json main_loaded, second_loaded;
+    h.on_call = [&](const std::string& name, const json& args) {
+        if (name != "loaded") return;
+        if (h.caller == "main") {
+            main_loaded = args;
+            h.when([] { return web_processes().size() == 2; },
+                   [&] {
+                       main_process = web_processes()[0];
+                       spare = web_processes()[1];
+                       h.step({{"step", "invoke"}, {"cmd", "host:webview.create_webview_window"},
+                               {"args", second_window}});
+                   });
+        } else {
+            second_loaded = args;
+            h.step({{"step", "invoke"}, {"cmd", "host:window.close"}, {"args", {{"label", "report-t"}}}});
+            h.when([&] { return !running(spare); },
+                   [&] {
+                       h.when([&] { return web_processes().size() == 2; }, [&] { h.host->quit(); });
+                   });
+        }
+    };
+    h.run();
+    ASSERT_FALSE(h.timed_out) << "calls: " << h.calls.size() << ", web processes: " << web_processes().size();
+
+    EXPECT_EQ(second_loaded["href"], "helvo://localhost/index.html");
+    // The taken view carries everything a window's own view has: the policy, the closed channel, the font lists.
+    EXPECT_EQ(second_loaded["inlineRan"], false);
+    EXPECT_EQ(second_loaded["hasChannel"], false);
+    EXPECT_EQ(second_loaded["fontBody"], main_loaded["fontBody"]);
+    const auto now = web_processes();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0], main_process);
+    EXPECT_NE(now[1], spare) << "the next window's view is a new one";
+    for (const auto& line : h.logs) ADD_FAILURE() << "unexpected log line: " << line;
+}
+
+// A view made ahead whose process has ended (killed, or crashed) is not handed to a window as it is: the window
+// still opens and answers, and a new view is made for the one after it.
+TEST(WindowHost, AWindowOpensWhenTheViewMadeAheadHasLostItsProcess) {
+    Harness h;
+    START_OR_SKIP(h);
+    pid_t spare = 0;
+    json second_loaded;
+    h.on_call = [&](const std::string& name, const json& args) {
+        if (name == "loaded" && h.caller == "main") {
+            // (killed once it has started and gone idle: a process that ends while it starts takes the program with it)
+            h.when([settled = 0, ticks = -1L]() mutable {
+                       const auto pids = web_processes();
+                       const long now = pids.size() == 2 ? cpu_ticks(pids[1]) : -1;
+                       settled = now > 0 && now == ticks ? settled + 1 : 0;
+                       ticks = now;
+                       return settled >= 10;
+                   },
+                   [&] {
+                       spare = web_processes()[1];
+                       ::kill(spare, SIGKILL);
+                       h.when([&] { return !running(spare); },
+                              [&] {
+                                  h.step({{"step", "invoke"}, {"cmd", "host:webview.create_webview_window"},
+                                          {"args", second_window}});
+                              });
+                   });
+        } else if (name == "loaded") {
+            second_loaded = args;
+            h.step({{"step", "invoke"}, {"cmd", "host:app.version"}});
+        } else if (name == "result" && h.caller == "report-t") {
+            h.when([] { return web_processes().size() == 3; }, [&] { h.host->quit(); });
+        }
+    };
+    h.run();
+    ASSERT_FALSE(h.timed_out) << "calls: " << h.calls.size() << ", web processes: " << web_processes().size();
+
+    EXPECT_EQ(second_loaded["href"], "helvo://localhost/index.html");
+    EXPECT_EQ(h.calls.back().second, json({{"ok", true}, {"value", "0.8.3"}})) << "the window answers";
+    EXPECT_FALSE(running(spare));
 }
 
 }  // namespace

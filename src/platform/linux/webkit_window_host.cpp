@@ -17,7 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "asset_server.h"
@@ -76,6 +79,7 @@ struct Window {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     WebKitUserContentManager* content = nullptr;
+    std::string first_url;  // loaded once a taken view's empty page is up
 
     Window() = default;
     Window(const Window&) = delete;
@@ -89,6 +93,29 @@ struct Window {
             g_signal_handlers_disconnect_by_data(content, this);
             g_object_unref(content);
         }
+    }
+};
+
+// A web view made ahead of the next window, its web process started on an empty page, kept at a window's size in a
+// window that is never on screen. The next window opened while the program runs takes it, so that a clinician does
+// not wait for a new process to start; another is made once that window's page has loaded.
+struct Spare {
+    GtkWidget* holder = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    bool loaded = false;  // its empty page is up
+    bool ended = false;   // its web process has ended
+
+    Spare() = default;
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+    ~Spare() {
+        if (view) {
+            g_signal_handlers_disconnect_by_data(view, this);
+            g_object_unref(view);
+        }
+        if (content) g_object_unref(content);
+        if (holder) gtk_widget_destroy(holder);
     }
 };
 
@@ -110,6 +137,8 @@ public:
     }
 
     ~WebKitWindowHost() override {
+        if (spare_source_) g_source_remove(spare_source_);
+        spare_.reset();
         for (auto& [label, w] : windows_) {
             w->host = nullptr;
             if (w->window) gtk_widget_destroy(w->window);
@@ -185,56 +214,40 @@ public:
         w->host = this;
         w->label = settings.label;
 
-        w->content = webkit_user_content_manager_new();
-        WebKitUserScript* bridge_script = webkit_user_script_new_for_world(
-            bridge_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-            bridge_world, nullptr, nullptr);
-        WebKitUserScript* page_script =
-            webkit_user_script_new(page_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(w->content, bridge_script);
-        webkit_user_content_manager_add_script(w->content, page_script);
-        webkit_user_script_unref(bridge_script);
-        webkit_user_script_unref(page_script);
-        WebKitUserStyleSheet* fonts = webkit_user_style_sheet_new(
-            font_style_.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-        webkit_user_content_manager_add_style_sheet(w->content, fonts);
-        webkit_user_style_sheet_unref(fonts);
-        g_signal_connect(w->content, "script-message-with-reply-received::invoke", G_CALLBACK(&on_script_message),
-                         w.get());
-        webkit_user_content_manager_register_script_message_handler_with_reply(w->content, message_handler,
-                                                                               bridge_world);
-
-        WebKitSettings* view_settings = webkit_settings_new();
-        webkit_settings_set_enable_javascript(view_settings, settings.javascript_enabled);
-        webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
-        webkit_settings_set_enable_developer_extras(view_settings, FALSE);
-        webkit_settings_set_enable_back_forward_navigation_gestures(view_settings, FALSE);
-
-        // Every window shows only the program's own pages, and an alarm that fires at night must ring without a
-        // click first: the default policy (sound only after a user gesture) would silence it.
-        webkit_settings_set_media_playback_requires_user_gesture(view_settings, FALSE);
-        WebKitWebsitePolicies* policies =
-            webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-
-        w->view =
-            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                         w->content, "settings", view_settings, "website-policies", policies, nullptr));
-        g_object_ref_sink(w->view);
-        g_object_unref(view_settings);
-        g_object_unref(policies);
-        g_signal_connect(w->view, "decide-policy", G_CALLBACK(&on_decide_policy), w.get());
-        g_signal_connect(w->view, "load-changed", G_CALLBACK(&on_load_changed), w.get());
-        g_signal_connect(w->view, "create", G_CALLBACK(&on_create), w.get());
-        g_signal_connect(w->view, "load-failed", G_CALLBACK(&on_load_failed), w.get());
-        g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated), w.get());
+        // A window asked for while the program runs gets the spare view, whose web process is already up.
+        const GdkRectangle area = screen_work_area();
+        const FittedWindow fit = fit_to_work_area(settings.size, settings.min_size, {area.width, area.height});
+        const bool at_start = !running_;
+        if (spare_ && spare_->ended) spare_.reset();
+        bool waits_for_view = false;
+        if (!at_start && settings.visible && spare_) {
+            std::unique_ptr<Spare> spare = std::move(spare_);
+            g_signal_handlers_disconnect_by_data(spare->view, spare.get());
+            w->view = std::exchange(spare->view, nullptr);
+            w->content = std::exchange(spare->content, nullptr);
+            gtk_container_remove(GTK_CONTAINER(spare->holder), GTK_WIDGET(w->view));
+            webkit_settings_set_enable_javascript(webkit_web_view_get_settings(w->view), settings.javascript_enabled);
+            waits_for_view = !spare->loaded;
+        } else {
+            auto [view, content] = make_view(settings.javascript_enabled);
+            w->view = view;
+            w->content = content;
+        }
+        if (!at_start) spare_size_ = fit.size;
+        if (waits_for_view) {
+            // The empty page is still on its way: the window's own page follows it, so that none of the empty page's
+            // events reach the window's handlers (its address is no page of ours).
+            w->first_url = settings.url;
+            g_signal_connect(w->view, "load-changed", G_CALLBACK(&on_view_ready), w.get());
+            g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(&on_view_ready_without_page), w.get());
+        } else {
+            watch_view(*w);
+        }
 
         w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         GtkWindow* window = GTK_WINDOW(w->window);
         gtk_window_set_title(window, settings.title.c_str());
         // A window larger than the screen's work area is cut to it, so that its edges stay within reach.
-        const GdkRectangle area = screen_work_area();
-        const FittedWindow fit = fit_to_work_area(settings.size, settings.min_size, {area.width, area.height});
         gtk_window_set_default_size(window, fit.size.width, fit.size.height);
         if (fit.min_size) {
             GdkGeometry hints{};
@@ -252,7 +265,7 @@ public:
 
         Window* raw = w.get();
         windows_.emplace(settings.label, std::move(w));
-        webkit_web_view_load_uri(raw->view, settings.url.c_str());
+        if (!waits_for_view) webkit_web_view_load_uri(raw->view, settings.url.c_str());
         if (settings.visible) gtk_widget_show_all(raw->window);
         return {};
     }
@@ -357,6 +370,113 @@ public:
 
 private:
     using DialogDone = std::move_only_function<void(GtkDialog*, int)>;
+
+    // A view with the bridge's scripts, the message channel (its handler is connected by the window that takes the
+    // view) and the font lists; the view and the content manager are owned by the caller.
+    std::pair<WebKitWebView*, WebKitUserContentManager*> make_view(bool javascript_enabled) {
+        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        WebKitUserScript* bridge_script = webkit_user_script_new_for_world(
+            bridge_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+            bridge_world, nullptr, nullptr);
+        WebKitUserScript* page_script =
+            webkit_user_script_new(page_world_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, bridge_script);
+        webkit_user_content_manager_add_script(content, page_script);
+        webkit_user_script_unref(bridge_script);
+        webkit_user_script_unref(page_script);
+        WebKitUserStyleSheet* fonts = webkit_user_style_sheet_new(
+            font_style_.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(content, fonts);
+        webkit_user_style_sheet_unref(fonts);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler,
+                                                                               bridge_world);
+
+        WebKitSettings* view_settings = webkit_settings_new();
+        webkit_settings_set_enable_javascript(view_settings, javascript_enabled);
+        webkit_settings_set_javascript_can_open_windows_automatically(view_settings, FALSE);
+        webkit_settings_set_enable_developer_extras(view_settings, FALSE);
+        webkit_settings_set_enable_back_forward_navigation_gestures(view_settings, FALSE);
+
+        // Every window shows only the program's own pages, and an alarm that fires at night must ring without a
+        // click first: the default policy (sound only after a user gesture) would silence it.
+        webkit_settings_set_media_playback_requires_user_gesture(view_settings, FALSE);
+        WebKitWebsitePolicies* policies =
+            webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+
+        auto* view =
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                         content, "settings", view_settings, "website-policies", policies, nullptr));
+        g_object_ref_sink(view);
+        g_object_unref(view_settings);
+        g_object_unref(policies);
+        return {view, content};
+    }
+
+    // Once a window's page has loaded, and after a pause that leaves the processor to that page's first screen, the
+    // next window's view is made (one at a time, and only while some window is open).
+    void schedule_spare() {
+        if (spare_ && spare_->ended) spare_.reset();
+        if (spare_ || spare_source_ || !running_) return;
+        spare_source_ = g_timeout_add(spare_pause_ms, &on_spare_due, this);
+    }
+
+    static gboolean on_spare_due(gpointer data) {
+        auto* self = static_cast<WebKitWindowHost*>(data);
+        self->spare_source_ = 0;
+        if (self->spare_ || self->windows_.empty()) return G_SOURCE_REMOVE;
+        auto spare = std::make_unique<Spare>();
+        std::tie(spare->view, spare->content) = self->make_view(true);
+        spare->holder = gtk_offscreen_window_new();
+        // At the size of the last window opened (the size a window gets when its page names none, before any): a
+        // view whose size changes before its first frame may wait for its web process to paint at the new size.
+        const WindowSize size = self->spare_size_;
+        gtk_window_set_default_size(GTK_WINDOW(spare->holder), size.width, size.height);
+        gtk_container_add(GTK_CONTAINER(spare->holder), GTK_WIDGET(spare->view));
+        g_signal_connect(spare->view, "load-changed", G_CALLBACK(&on_spare_load_changed), spare.get());
+        g_signal_connect(spare->view, "web-process-terminated", G_CALLBACK(&on_spare_process_ended), spare.get());
+        gtk_widget_show_all(spare->holder);
+        webkit_web_view_load_uri(spare->view, "about:blank");
+        self->spare_ = std::move(spare);
+        return G_SOURCE_REMOVE;
+    }
+
+    static void on_spare_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event == WEBKIT_LOAD_FINISHED) static_cast<Spare*>(data)->loaded = true;
+    }
+
+    // A spare whose process has ended is dropped when a window would take it or the next page has loaded, and
+    // that page's load makes another.
+    static void on_spare_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+        static_cast<Spare*>(data)->ended = true;
+    }
+
+    // A window's handlers on its view and on its message channel.
+    static void watch_view(Window& w) {
+        g_signal_connect(w.content, "script-message-with-reply-received::invoke", G_CALLBACK(&on_script_message), &w);
+        g_signal_connect(w.view, "decide-policy", G_CALLBACK(&on_decide_policy), &w);
+        g_signal_connect(w.view, "load-changed", G_CALLBACK(&on_load_changed), &w);
+        g_signal_connect(w.view, "create", G_CALLBACK(&on_create), &w);
+        g_signal_connect(w.view, "load-failed", G_CALLBACK(&on_load_failed), &w);
+        g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated), &w);
+    }
+
+    // A taken view's empty page is up (or its process ended meanwhile, and the load starts a new one): the window
+    // watches its view from now on and loads its page.
+    static void load_first_page(Window& w) {
+        g_signal_handlers_disconnect_by_data(w.view, &w);
+        watch_view(w);
+        webkit_web_view_load_uri(w.view, w.first_url.c_str());
+        w.first_url.clear();
+    }
+
+    static void on_view_ready(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event == WEBKIT_LOAD_FINISHED) load_first_page(*static_cast<Window*>(data));
+    }
+
+    static void on_view_ready_without_page(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+        load_first_page(*static_cast<Window*>(data));
+    }
 
     // With HELVO_CLOUD_STANDIN (a loopback proxy address) and HELVO_CLOUD_STANDIN_CERT (its certificate file), the
     // page's HTTPS requests go through the stand-in of the cloud service, which tunnels only the service's built-in
@@ -521,7 +641,9 @@ private:
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* w = static_cast<Window*>(data);
-        if (event == WEBKIT_LOAD_STARTED && w->host) w->host->bridge_.on_page_loading(w->label);
+        if (!w->host) return;
+        if (event == WEBKIT_LOAD_STARTED) w->host->bridge_.on_page_loading(w->label);
+        if (event == WEBKIT_LOAD_FINISHED) w->host->schedule_spare();
     }
 
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
@@ -573,6 +695,11 @@ private:
     const std::string font_style_;
     bool running_ = false;
     std::vector<guint> signal_sources_;
+    std::unique_ptr<Spare> spare_;
+    guint spare_source_ = 0;
+    // The size of the last window opened while the program runs: the next spare is made at it.
+    WindowSize spare_size_{800, 600};
+    static constexpr guint spare_pause_ms = 1000;
 };
 
 bool has_render_node() {
