@@ -699,7 +699,7 @@ private:
     guint spare_source_ = 0;
     // The size of the last window opened while the program runs: the next spare is made at it.
     WindowSize spare_size_{800, 600};
-    static constexpr guint spare_pause_ms = 1000;
+    static constexpr guint spare_pause_ms = 3000;
 };
 
 bool has_render_node() {
