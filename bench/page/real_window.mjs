@@ -104,11 +104,24 @@ const childTicks = (pid) =>
     }
   }, 0);
 
-// Waits until the process has `count` children again and they have used no processor time for 300 ms: a closed
-// window's web process has ended, and the view helvo makes ahead for its next window has started and gone idle.
-export async function childrenSettle(pid, count) {
+// The process's web processes (WebKit names them so, cut to 15 letters).
+const webProcessesOf = (pid) => {
+  try {
+    const found = execFileSync('pgrep', ['-P', String(pid), '-x', 'WebKitWebProces'], { encoding: 'utf8' });
+    return found.split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+};
+
+// After a window of the process has closed: waits until one of the web processes that ran while it was open
+// (`open`) has ended, the process has at least `count` web processes again, and its children have used no processor
+// time for 300 ms. The closed window's web process has then ended, and the view helvo makes ahead for its next
+// window has started and gone idle.
+export async function childrenSettle(pid, count, open) {
   const end = Date.now() + 10_000;
-  while (childrenOf(pid).length !== count && Date.now() < end) await sleep(10);
+  const settled = () => open.some((p) => !alive(p)) && webProcessesOf(pid).length >= count;
+  while (!settled() && Date.now() < end) await sleep(10);
   for (let quiet = 0, ticks = -1; quiet < 30 && Date.now() < end; await sleep(10)) {
     const now = childTicks(pid);
     quiet = now === ticks ? quiet + 1 : 0;
@@ -116,7 +129,7 @@ export async function childrenSettle(pid, count) {
   }
 }
 
-export const childCount = (pid) => childrenOf(pid).length;
+export const webProcesses = (pid) => webProcessesOf(pid).map(Number);
 
 // A private home for helvo and the cloud stand-in with `user`; `seed(home)` may write files before the first start.
 export async function privateWorld(user, seed) {

@@ -21,7 +21,6 @@ import path from "node:path";
 import { seedUserVisitRun } from "../../ui/e2e/visitRun.mjs";
 import { grabWindow, pixel } from "../../ui/e2e/xwd.mjs";
 import {
-  childCount,
   childrenSettle,
   floorProgram,
   launch,
@@ -34,6 +33,7 @@ import {
   stats,
   stop,
   SIDEBAR,
+  webProcesses,
   xdotool,
 } from "./real_window.mjs";
 
@@ -154,7 +154,7 @@ async function openReportDialog(windowId) {
 // One opening: the click, the window's pixels, then the window closed and its web process gone.
 async function openOnce(target, windowId, pid, reference, learn) {
   if (target === REPORT) await openReportDialog(windowId);
-  const before = childCount(pid);
+  const before = webProcesses(pid).length;
   const [x, y] = target.button;
   let result;
   try {
@@ -188,8 +188,9 @@ async function openOnce(target, windowId, pid, reference, learn) {
     );
     if (target === REPORT) await shot(windowId, "main-after-report-window");
   }
+  const open = webProcesses(pid);
   await probe("close", result.window);
-  await childrenSettle(pid, before);
+  await childrenSettle(pid, before, open);
   await sleep(200);
   return result;
 }
