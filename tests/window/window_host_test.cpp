@@ -31,7 +31,7 @@ struct Harness {
     std::shared_ptr<EventEmitter> emitter = std::make_shared<EventEmitter>();
     std::shared_ptr<platform::WindowHost> host;
     std::vector<std::pair<std::string, json>> calls;  // name, args, in arrival order
-    std::string caller;                                // the window of the call being handled
+    std::string caller;                               // the window of the call being handled
     std::vector<std::string> logs;
     std::function<void(const std::string&, const json&)> on_call;
     std::function<void(const std::string&)> on_log;
@@ -276,20 +276,19 @@ TEST(WindowHost, AWindowOpenedLaterTakesTheViewMadeAhead) {
         if (name != "loaded") return;
         if (h.caller == "main") {
             main_loaded = args;
-            h.when([] { return web_processes().size() == 2; },
-                   [&] {
-                       main_process = web_processes()[0];
-                       spare = web_processes()[1];
-                       h.step({{"step", "invoke"}, {"cmd", "host:webview.create_webview_window"},
-                               {"args", second_window}});
-                   });
+            h.when(
+                [] { return web_processes().size() == 2; },
+                [&] {
+                    main_process = web_processes()[0];
+                    spare = web_processes()[1];
+                    h.step(
+                        {{"step", "invoke"}, {"cmd", "host:webview.create_webview_window"}, {"args", second_window}});
+                });
         } else {
             second_loaded = args;
             h.step({{"step", "invoke"}, {"cmd", "host:window.close"}, {"args", {{"label", "report-t"}}}});
             h.when([&] { return !running(spare); },
-                   [&] {
-                       h.when([&] { return web_processes().size() == 2; }, [&] { h.host->quit(); });
-                   });
+                   [&] { h.when([&] { return web_processes().size() == 2; }, [&] { h.host->quit(); }); });
         }
     };
     h.run();
@@ -317,22 +316,24 @@ TEST(WindowHost, AWindowOpensWhenTheViewMadeAheadHasLostItsProcess) {
     h.on_call = [&](const std::string& name, const json& args) {
         if (name == "loaded" && h.caller == "main") {
             // (killed once it has started and gone idle: a process that ends while it starts takes the program with it)
-            h.when([settled = 0, ticks = -1L]() mutable {
-                       const auto pids = web_processes();
-                       const long now = pids.size() == 2 ? cpu_ticks(pids[1]) : -1;
-                       settled = now > 0 && now == ticks ? settled + 1 : 0;
-                       ticks = now;
-                       return settled >= 10;
-                   },
-                   [&] {
-                       spare = web_processes()[1];
-                       ::kill(spare, SIGKILL);
-                       h.when([&] { return !running(spare); },
-                              [&] {
-                                  h.step({{"step", "invoke"}, {"cmd", "host:webview.create_webview_window"},
-                                          {"args", second_window}});
-                              });
-                   });
+            h.when(
+                [settled = 0, ticks = -1L]() mutable {
+                    const auto pids = web_processes();
+                    const long now = pids.size() == 2 ? cpu_ticks(pids[1]) : -1;
+                    settled = now > 0 && now == ticks ? settled + 1 : 0;
+                    ticks = now;
+                    return settled >= 10;
+                },
+                [&] {
+                    spare = web_processes()[1];
+                    ::kill(spare, SIGKILL);
+                    h.when([&] { return !running(spare); },
+                           [&] {
+                               h.step({{"step", "invoke"},
+                                       {"cmd", "host:webview.create_webview_window"},
+                                       {"args", second_window}});
+                           });
+                });
         } else if (name == "loaded") {
             second_loaded = args;
             h.step({{"step", "invoke"}, {"cmd", "host:app.version"}});

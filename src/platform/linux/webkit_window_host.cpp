@@ -389,8 +389,7 @@ private:
             font_style_.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
         webkit_user_content_manager_add_style_sheet(content, fonts);
         webkit_user_style_sheet_unref(fonts);
-        webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler,
-                                                                               bridge_world);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler, bridge_world);
 
         WebKitSettings* view_settings = webkit_settings_new();
         webkit_settings_set_enable_javascript(view_settings, javascript_enabled);
