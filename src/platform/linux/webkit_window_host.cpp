@@ -215,8 +215,6 @@ public:
         w->label = settings.label;
 
         // A window asked for while the program runs gets the spare view, whose web process is already up.
-        const GdkRectangle area = screen_work_area();
-        const FittedWindow fit = fit_to_work_area(settings.size, settings.min_size, {area.width, area.height});
         const bool at_start = !running_;
         if (spare_ && spare_->ended) spare_.reset();
         bool waits_for_view = false;
@@ -233,7 +231,6 @@ public:
             w->view = view;
             w->content = content;
         }
-        if (!at_start) spare_size_ = fit.size;
         if (waits_for_view) {
             // The empty page is still on its way: the window's own page follows it, so that none of the empty page's
             // events reach the window's handlers (its address is no page of ours).
@@ -248,6 +245,9 @@ public:
         GtkWindow* window = GTK_WINDOW(w->window);
         gtk_window_set_title(window, settings.title.c_str());
         // A window larger than the screen's work area is cut to it, so that its edges stay within reach.
+        const GdkRectangle area = screen_work_area();
+        const FittedWindow fit = fit_to_work_area(settings.size, settings.min_size, {area.width, area.height});
+        if (!at_start) spare_size_ = fit.size;
         gtk_window_set_default_size(window, fit.size.width, fit.size.height);
         if (fit.min_size) {
             GdkGeometry hints{};
