@@ -25,7 +25,7 @@
 //   example the run id that "automation.run" carries), so a scripted run can speak of the run it answers.
 //   HELVO_STANDIN_TESTING=1 also accepts the test-only requests "standin.configure" (merges handlers and options),
 //   "standin.emit" (runs its payload as a step), "standin.info" (argv, environment and working folder),
-//   "standin.requests" (the requests received so far, oldest first, at most 200, each {type, hasPayload, payload,
+//   "standin.requests" (the requests received so far, oldest first, at most 200, each {id, type, hasPayload, payload,
 //   keys: the payload's member names in written order, nested ones as "a.b"}; a payload {"type": T} keeps only
 //   those of type T; every "password" member, and the "key" of "crypto.set_master_key", is given as "sha256:" and
 //   its hex digest) and
@@ -1115,7 +1115,7 @@ function keyOrder(value, prefix, out) {
 
 function remember(request) {
   if (request.type.startsWith('standin.')) return;
-  const entry = { type: request.type, hasPayload: 'payload' in request, keys: keyOrder(request.payload, '', []) };
+  const entry = { id: request.id, type: request.type, hasPayload: 'payload' in request, keys: keyOrder(request.payload, '', []) };
   if ('payload' in request) entry.payload = digestPasswords(request.payload);
   // A master key is kept as its digest only, like a password.
   if (request.type === 'crypto.set_master_key' && entry.payload && typeof entry.payload.key === 'string') {

@@ -51,6 +51,24 @@ engine::EngineCompletion record_into(const std::shared_ptr<AsyncOutcome>& outcom
 
 using EngineRequests = EngineTest;
 
+// Requests that the engine answers only when the test says so.
+class LateReplies : public EngineTest {
+protected:
+    // The id of the one request of `type` the engine has received (empty when it received none or several).
+    std::string received_id(const std::string& type) {
+        auto received = request("standin.requests", Json{{"type", type}});
+        if (!received || !received->has_value() || (*received)->size() != 1) return {};
+        return (**received)[0].value("id", "");
+    }
+
+    // Has the engine answer the request `id` now. The engine writes the answer before its reply to this request,
+    // so the answer has been read and handled once this returns.
+    void late_reply_for(const std::string& id) {
+        Json line{{"id", id}, {"type", "result"}, {"payload", "late"}};
+        ASSERT_TRUE(request("standin.emit", Json{{"raw", {line.dump()}}}).has_value());
+    }
+};
+
 TEST_F(EngineRequests, NotRunningBeforeTheFirstSpawnAndAfterTheOutputEnded) {
     EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
     EXPECT_EQ(engine::sidecar_status(*manager), Json(false));
@@ -116,47 +134,49 @@ TEST_F(EngineRequests, ConcurrentRequestsEachGetTheirOwnReplyWhateverTheOrder) {
     EXPECT_EQ(pending_count(), 0u);
 }
 
-TEST_F(EngineRequests, TimeOutRemovesTheRequestAndTheLateReplyIsDropped) {
-    start(R"({"handlers": {"test.late": {"delayMs": 600, "reply": "late"}}})");
-    auto started = std::chrono::steady_clock::now();
+// The late reply is sent by the test once the time-out has settled the request, never by a timer racing the
+// bridge's own: a loaded machine can wake either one seconds late.
+TEST_F(LateReplies, TimeOutRemovesTheRequestAndTheLateReplyIsDropped) {
+    start(R"({"handlers": {"test.late": {"noReply": true}}})");
     auto reply = request("test.late", std::nullopt, 150ms);
-    auto waited = std::chrono::steady_clock::now() - started;
     std::smatch match;
     std::string text = error_text(reply);
     ASSERT_TRUE(
         std::regex_match(text, match, std::regex(R"(Sidecar request timed out: type=test\.late elapsed=(\d+)ms)")))
         << text;
     EXPECT_GE(std::stoi(match[1]), 150);
-    EXPECT_LT(waited, 600ms);
     EXPECT_EQ(pending_count(), 0u);
     EXPECT_TRUE(log_contains("request timeout: type=test.late id="));
+    std::string id = received_id("test.late");
+    ASSERT_FALSE(id.empty());
 
     // The late reply arrives, finds nobody, and reaches neither a waiter nor the page.
     auto events_before = recorder->events().size();
-    std::this_thread::sleep_for(700ms);
+    late_reply_for(id);
     EXPECT_EQ(recorder->events().size(), events_before);
     EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 }
 
-TEST_F(EngineRequests, AsynchronousTimeOutCompletesOnceAndDropsTheLateReply) {
-    // The reply comes well after the time-out: a loaded two-core machine once woke the timer 400 ms late, after a
-    // reply at 500 ms had already settled the request.
-    start(R"({"handlers": {"test.late": {"delayMs": 2000, "reply": "late"}}})");
+TEST_F(LateReplies, AsynchronousTimeOutCompletesOnceAndDropsTheLateReply) {
+    start(R"({"handlers": {"test.late": {"noReply": true}}})");
     std::atomic<int> completions{0};
-    std::string text;
-    std::mutex text_mutex;
-    engine::engine_request_async(*manager, "test.late", std::nullopt, 100ms, [&](engine::EngineReply reply) {
-        std::lock_guard lock(text_mutex);
-        text = error_text(reply);
-        ++completions;
-    });
-    ASSERT_TRUE(eventually([&] { return completions.load() == 1; }));
-    {
-        std::lock_guard lock(text_mutex);
-        EXPECT_TRUE(text.starts_with("Sidecar request timed out: type=test.late elapsed=")) << text;
-    }
-    std::this_thread::sleep_for(2100ms);
+    auto outcome = AsyncOutcome::make();
+    engine::engine_request_async(*manager, "test.late", std::nullopt, 100ms,
+                                 [&completions, record = record_into(outcome)](engine::EngineReply reply) mutable {
+                                     ++completions;
+                                     record(std::move(reply));
+                                 });
+    ASSERT_TRUE(eventually([&] { return outcome->done(); }));
+    EXPECT_TRUE(outcome->result().starts_with("Sidecar request timed out: type=test.late elapsed="))
+        << outcome->result();
+    EXPECT_EQ(pending_count(), 0u);
+    std::string id = received_id("test.late");
+    ASSERT_FALSE(id.empty());
+
+    auto events_before = recorder->events().size();
+    late_reply_for(id);
     EXPECT_EQ(completions.load(), 1);
+    EXPECT_EQ(recorder->events().size(), events_before);
     EXPECT_EQ(pending_count(), 0u);
 }
 
