@@ -4,6 +4,7 @@
 // dialogs, application information). What every platform shares lives in WindowBridge (window_bridge.h); a
 // platform implements WindowPlatform's few hooks and the run loop.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -124,6 +125,9 @@ struct WindowHostOptions {
     // Where the host's own notes go (refused navigations, windows that failed to open); dropped when unset. The
     // program hands its log here.
     std::function<void(const std::string& line)> log;
+    // How long after a window's page has loaded the view for the next window is made: long enough to leave the
+    // processor to that page's first screen.
+    std::chrono::milliseconds next_view_pause{3000};
 };
 
 // Fails cleanly (an error text) when there is no display. The caller usually makes the host the emitter's sink.

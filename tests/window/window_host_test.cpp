@@ -1,5 +1,7 @@
 // The host in a real window (needs a display; scripts/test runs the suites under Xvfb). The page is the fixture
 // page packed at build time; it reports through the program's commands and follows "test:do" events.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,10 +38,13 @@ struct Harness {
     std::function<void(const std::string&, const json&)> on_call;
     std::function<void(const std::string&)> on_log;
     bool timed_out = false;
+    // The host's pause before it makes the view for the next window (its own default unless a test shortens it).
+    std::chrono::milliseconds next_view_pause = platform::WindowHostOptions{}.next_view_pause;
 
     // Fails the test (returns false) when there is no display.
     bool start() {
         platform::WindowHostOptions options;
+        options.next_view_pause = next_view_pause;
         options.log = [this](const std::string& line) {
             logs.push_back(line);
             if (on_log) on_log(line);
@@ -269,6 +274,7 @@ TEST(WindowHost, NoWindowLeavesTheApplicationsOrigin) {
 // opened next runs in that process (closing the window ends it), and the view after it is made in turn.
 TEST(WindowHost, AWindowOpenedLaterTakesTheViewMadeAhead) {
     Harness h;
+    h.next_view_pause = std::chrono::milliseconds(200);
     START_OR_SKIP(h);
     pid_t main_process = 0, spare = 0;
     json main_loaded, second_loaded;
@@ -292,7 +298,8 @@ TEST(WindowHost, AWindowOpenedLaterTakesTheViewMadeAhead) {
         }
     };
     h.run();
-    ASSERT_FALSE(h.timed_out) << "calls: " << h.calls.size() << ", web processes: " << web_processes().size();
+    ASSERT_FALSE(h.timed_out) << "calls: " << h.calls.size() << ", web processes: " << web_processes().size()
+                              << ", log: " << fmt::format("{}", fmt::join(h.logs, " | "));
 
     EXPECT_EQ(second_loaded["href"], "helvo://localhost/index.html");
     // The taken view carries everything a window's own view has: the policy, the closed channel, the font lists.
@@ -306,47 +313,74 @@ TEST(WindowHost, AWindowOpenedLaterTakesTheViewMadeAhead) {
     for (const auto& line : h.logs) ADD_FAILURE() << "unexpected log line: " << line;
 }
 
-// A view made ahead whose process has ended (killed, or crashed) is not handed to a window as it is: the window
-// still opens and answers, and a new view is made for the one after it.
-TEST(WindowHost, AWindowOpensWhenTheViewMadeAheadHasLostItsProcess) {
-    Harness h;
-    START_OR_SKIP(h);
-    pid_t spare = 0;
-    json second_loaded;
-    h.on_call = [&](const std::string& name, const json& args) {
-        if (name == "loaded" && h.caller == "main") {
-            // (killed once it has started and gone idle: a process that ends while it starts takes the program with it)
-            h.when(
-                [settled = 0, ticks = -1L]() mutable {
-                    const auto pids = web_processes();
-                    const long now = pids.size() == 2 ? cpu_ticks(pids[1]) : -1;
-                    settled = now > 0 && now == ticks ? settled + 1 : 0;
-                    ticks = now;
-                    return settled >= 10;
-                },
-                [&] {
-                    spare = web_processes()[1];
-                    ::kill(spare, SIGKILL);
-                    h.when([&] { return !running(spare); },
-                           [&] {
-                               h.step({{"step", "invoke"},
-                                       {"cmd", "host:webview.create_webview_window"},
-                                       {"args", second_window}});
-                           });
-                });
-        } else if (name == "loaded") {
-            second_loaded = args;
-            h.step({{"step", "invoke"}, {"cmd", "host:app.version"}});
-        } else if (name == "result" && h.caller == "report-t") {
-            h.when([] { return web_processes().size() == 3; }, [&] { h.host->quit(); });
-        }
-    };
-    h.run();
-    ASSERT_FALSE(h.timed_out) << "calls: " << h.calls.size() << ", web processes: " << web_processes().size();
+// A view made ahead whose process has ended (killed, or crashed) leaves no window blank: the window opens and
+// answers, whether the end was heard before the window was asked for (the view is dropped and a new one made) or
+// only after the window had taken the view and sent it its page (the page is loaded again, in a new process).
+// (Each case in a test of its own: the web processes of an ended host live on until the test program ends.)
+void window_opens_after_the_view_made_ahead_lost_its_process(bool heard_first) {
+    {
+        Harness h;
+        h.next_view_pause = std::chrono::milliseconds(200);
+        START_OR_SKIP(h);
+        pid_t spare = 0;
+        json second_loaded;
+        h.on_call = [&](const std::string& name, const json& args) {
+            if (name == "loaded" && h.caller == "main") {
+                // (killed once it has started and gone idle: a process that ends while it starts takes the program
+                // with it)
+                h.when(
+                    [settled = 0, ticks = -1L]() mutable {
+                        const auto pids = web_processes();
+                        const long now = pids.size() == 2 ? cpu_ticks(pids[1]) : -1;
+                        settled = now > 0 && now == ticks ? settled + 1 : 0;
+                        ticks = now;
+                        return settled >= 10;
+                    },
+                    [&] {
+                        spare = web_processes()[1];
+                        if (!heard_first) {
+                            // Killed while the call that opens the window is already on its way: the window takes
+                            // the view before the end is heard.
+                            h.step(
+                                {{"step", "both"},
+                                 {"first", {{"cmd", "kill-spare"}}},
+                                 {"then", {{"cmd", "host:webview.create_webview_window"}, {"args", second_window}}}});
+                            return;
+                        }
+                        ::kill(spare, SIGKILL);
+                        h.when([&] { return !running(spare); },
+                               [&] {
+                                   h.step({{"step", "invoke"},
+                                           {"cmd", "host:webview.create_webview_window"},
+                                           {"args", second_window}});
+                               });
+                    });
+            } else if (name == "kill-spare") {
+                ::kill(spare, SIGKILL);
+            } else if (name == "loaded") {
+                second_loaded = args;
+                h.step({{"step", "invoke"}, {"cmd", "host:app.version"}});
+            } else if (name == "result" && h.caller == "report-t") {
+                h.when([] { return web_processes().size() == 3; }, [&] { h.host->quit(); });
+            }
+        };
+        h.run();
+        ASSERT_FALSE(h.timed_out) << "calls: " << h.calls.size() << ", web processes: " << web_processes().size()
+                                  << ", log: " << fmt::format("{}", fmt::join(h.logs, " | "));
 
-    EXPECT_EQ(second_loaded["href"], "helvo://localhost/index.html");
-    EXPECT_EQ(h.calls.back().second, json({{"ok", true}, {"value", "0.8.3"}})) << "the window answers";
-    EXPECT_FALSE(running(spare));
+        EXPECT_EQ(second_loaded["href"], "helvo://localhost/index.html");
+        EXPECT_EQ(h.calls.back().second, json({{"ok", true}, {"value", "0.8.3"}})) << "the window answers";
+        EXPECT_FALSE(running(spare));
+        for (const auto& line : h.logs) ADD_FAILURE() << "unexpected log line: " << line;
+    }
+}
+
+TEST(WindowHost, AWindowOpensWhenTheViewMadeAheadHasLostItsProcess) {
+    window_opens_after_the_view_made_ahead_lost_its_process(true);
+}
+
+TEST(WindowHost, AWindowOpensWhenItTookTheViewMadeAheadAsItsProcessEnded) {
+    window_opens_after_the_view_made_ahead_lost_its_process(false);
 }
 
 }  // namespace

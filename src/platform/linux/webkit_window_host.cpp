@@ -79,7 +79,9 @@ struct Window {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     WebKitUserContentManager* content = nullptr;
-    std::string first_url;  // loaded once a taken view's empty page is up
+    // A taken view's page, until that page has been committed: loaded once the view's empty page is up, and again
+    // should the view's process turn out to have ended before the page reached it.
+    std::string first_url;
 
     Window() = default;
     Window(const Window&) = delete;
@@ -226,6 +228,7 @@ public:
             gtk_container_remove(GTK_CONTAINER(spare->holder), GTK_WIDGET(w->view));
             webkit_settings_set_enable_javascript(webkit_web_view_get_settings(w->view), settings.javascript_enabled);
             waits_for_view = !spare->loaded;
+            w->first_url = settings.url;
         } else {
             auto [view, content] = make_view(settings.javascript_enabled);
             w->view = view;
@@ -234,7 +237,6 @@ public:
         if (waits_for_view) {
             // The empty page is still on its way: the window's own page follows it, so that none of the empty page's
             // events reach the window's handlers (its address is no page of ours).
-            w->first_url = settings.url;
             g_signal_connect(w->view, "load-changed", G_CALLBACK(&on_view_ready), w.get());
             g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(&on_view_ready_without_page), w.get());
         } else {
@@ -417,7 +419,7 @@ private:
     void schedule_spare() {
         if (spare_ && spare_->ended) spare_.reset();
         if (spare_ || spare_source_ || !running_) return;
-        spare_source_ = g_timeout_add(spare_pause_ms, &on_spare_due, this);
+        spare_source_ = g_timeout_add(static_cast<guint>(options_.next_view_pause.count()), &on_spare_due, this);
     }
 
     static gboolean on_spare_due(gpointer data) {
@@ -466,7 +468,6 @@ private:
         g_signal_handlers_disconnect_by_data(w.view, &w);
         watch_view(w);
         webkit_web_view_load_uri(w.view, w.first_url.c_str());
-        w.first_url.clear();
     }
 
     static void on_view_ready(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -642,6 +643,7 @@ private:
         auto* w = static_cast<Window*>(data);
         if (!w->host) return;
         if (event == WEBKIT_LOAD_STARTED) w->host->bridge_.on_page_loading(w->label);
+        if (event == WEBKIT_LOAD_COMMITTED) w->first_url.clear();
         if (event == WEBKIT_LOAD_FINISHED) w->host->schedule_spare();
     }
 
@@ -656,11 +658,19 @@ private:
         return FALSE;
     }
 
-    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                          gpointer data) {
         auto* w = static_cast<Window*>(data);
-        if (w->host)
-            w->host->log(fmt::format("[helvo] sayfa süreci sona erdi ({} penceresi): neden {}", w->label,
-                                     static_cast<int>(reason)));
+        if (!w->host) return;
+        // A taken view whose process had ended before the window's page reached it (the end is heard only after the
+        // view was taken): the page is loaded once more, in a process of its own. Only once: a page that ends its
+        // process again stays ended.
+        if (!w->first_url.empty()) {
+            webkit_web_view_load_uri(view, std::exchange(w->first_url, std::string()).c_str());
+            return;
+        }
+        w->host->log(
+            fmt::format("[helvo] sayfa süreci sona erdi ({} penceresi): neden {}", w->label, static_cast<int>(reason)));
     }
 
     static gboolean on_ending_signal(gpointer data) {
@@ -698,7 +708,6 @@ private:
     guint spare_source_ = 0;
     // The size of the last window opened while the program runs: the next spare is made at it.
     WindowSize spare_size_{800, 600};
-    static constexpr guint spare_pause_ms = 3000;
 };
 
 bool has_render_node() {
