@@ -66,9 +66,12 @@ export function launch(which, args, env) {
   return cpus ? spawn('taskset', ['-c', cpus, which, ...args], options) : spawn(which, args, options);
 }
 
-const childrenOf = (pid) => {
+// The process's children, or those of them named `name` alone.
+const childrenOf = (pid, name) => {
+  const only = name ? ['-x', name] : [];
   try {
-    return execFileSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' }).split('\n').filter(Boolean).map(Number);
+    const found = execFileSync('pgrep', ['-P', String(pid), ...only], { encoding: 'utf8' });
+    return found.split('\n').filter(Boolean).map(Number);
   } catch {
     return [];
   }
@@ -105,14 +108,7 @@ const childTicks = (pid) =>
   }, 0);
 
 // The process's web processes (WebKit names them so, cut to 15 letters).
-const webProcessesOf = (pid) => {
-  try {
-    const found = execFileSync('pgrep', ['-P', String(pid), '-x', 'WebKitWebProces'], { encoding: 'utf8' });
-    return found.split('\n').filter(Boolean);
-  } catch {
-    return [];
-  }
-};
+export const webProcesses = (pid) => childrenOf(pid, 'WebKitWebProces');
 
 // After a window of the process has closed: waits until one of the web processes that ran while it was open
 // (`open`) has ended, the process has at least `count` web processes again, and its children have used no processor
@@ -120,7 +116,7 @@ const webProcessesOf = (pid) => {
 // window has started and gone idle.
 export async function childrenSettle(pid, count, open) {
   const end = Date.now() + 10_000;
-  const settled = () => open.some((p) => !alive(p)) && webProcessesOf(pid).length >= count;
+  const settled = () => open.some((p) => !alive(p)) && webProcesses(pid).length >= count;
   while (!settled() && Date.now() < end) await sleep(10);
   for (let quiet = 0, ticks = -1; quiet < 30 && Date.now() < end; await sleep(10)) {
     const now = childTicks(pid);
@@ -128,8 +124,6 @@ export async function childrenSettle(pid, count, open) {
     ticks = now;
   }
 }
-
-export const webProcesses = (pid) => webProcessesOf(pid).map(Number);
 
 // A private home for helvo and the cloud stand-in with `user`; `seed(home)` may write files before the first start.
 export async function privateWorld(user, seed) {

@@ -119,6 +119,12 @@ std::vector<pid_t> web_processes() {
     return pids;
 }
 
+// Where a test that timed out had got to: the calls the page made, the web processes still running, the host's log.
+std::string where_it_stopped(const Harness& h) {
+    return fmt::format("calls: {}, web processes: {}, log: {}", h.calls.size(), web_processes().size(),
+                       fmt::join(h.logs, " | "));
+}
+
 // The processor time a process has used, in clock ticks; -1 when it is gone.
 long cpu_ticks(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
@@ -298,8 +304,7 @@ TEST(WindowHost, AWindowOpenedLaterTakesTheViewMadeAhead) {
         }
     };
     h.run();
-    ASSERT_FALSE(h.timed_out) << "calls: " << h.calls.size() << ", web processes: " << web_processes().size()
-                              << ", log: " << fmt::format("{}", fmt::join(h.logs, " | "));
+    ASSERT_FALSE(h.timed_out) << where_it_stopped(h);
 
     EXPECT_EQ(second_loaded["href"], "helvo://localhost/index.html");
     // The taken view carries everything a window's own view has: the policy, the closed channel, the font lists.
@@ -318,61 +323,57 @@ TEST(WindowHost, AWindowOpenedLaterTakesTheViewMadeAhead) {
 // only after the window had taken the view and sent it its page (the page is loaded again, in a new process).
 // (Each case in a test of its own: the web processes of an ended host live on until the test program ends.)
 void window_opens_after_the_view_made_ahead_lost_its_process(bool heard_first) {
-    {
-        Harness h;
-        h.next_view_pause = std::chrono::milliseconds(200);
-        START_OR_SKIP(h);
-        pid_t spare = 0;
-        json second_loaded;
-        h.on_call = [&](const std::string& name, const json& args) {
-            if (name == "loaded" && h.caller == "main") {
-                // (killed once it has started and gone idle: a process that ends while it starts takes the program
-                // with it)
-                h.when(
-                    [settled = 0, ticks = -1L]() mutable {
-                        const auto pids = web_processes();
-                        const long now = pids.size() == 2 ? cpu_ticks(pids[1]) : -1;
-                        settled = now > 0 && now == ticks ? settled + 1 : 0;
-                        ticks = now;
-                        return settled >= 10;
-                    },
-                    [&] {
-                        spare = web_processes()[1];
-                        if (!heard_first) {
-                            // Killed while the call that opens the window is already on its way: the window takes
-                            // the view before the end is heard.
-                            h.step(
-                                {{"step", "both"},
-                                 {"first", {{"cmd", "kill-spare"}}},
-                                 {"then", {{"cmd", "host:webview.create_webview_window"}, {"args", second_window}}}});
-                            return;
-                        }
-                        ::kill(spare, SIGKILL);
-                        h.when([&] { return !running(spare); },
-                               [&] {
-                                   h.step({{"step", "invoke"},
-                                           {"cmd", "host:webview.create_webview_window"},
-                                           {"args", second_window}});
-                               });
-                    });
-            } else if (name == "kill-spare") {
-                ::kill(spare, SIGKILL);
-            } else if (name == "loaded") {
-                second_loaded = args;
-                h.step({{"step", "invoke"}, {"cmd", "host:app.version"}});
-            } else if (name == "result" && h.caller == "report-t") {
-                h.when([] { return web_processes().size() == 3; }, [&] { h.host->quit(); });
-            }
-        };
-        h.run();
-        ASSERT_FALSE(h.timed_out) << "calls: " << h.calls.size() << ", web processes: " << web_processes().size()
-                                  << ", log: " << fmt::format("{}", fmt::join(h.logs, " | "));
+    Harness h;
+    h.next_view_pause = std::chrono::milliseconds(200);
+    START_OR_SKIP(h);
+    pid_t spare = 0;
+    json second_loaded;
+    h.on_call = [&](const std::string& name, const json& args) {
+        if (name == "loaded" && h.caller == "main") {
+            // (killed once it has started and gone idle: a process that ends while it starts takes the program
+            // with it)
+            h.when(
+                [settled = 0, ticks = -1L]() mutable {
+                    const auto pids = web_processes();
+                    const long now = pids.size() == 2 ? cpu_ticks(pids[1]) : -1;
+                    settled = now > 0 && now == ticks ? settled + 1 : 0;
+                    ticks = now;
+                    return settled >= 10;
+                },
+                [&] {
+                    spare = web_processes()[1];
+                    if (!heard_first) {
+                        // Killed while the call that opens the window is already on its way: the window takes
+                        // the view before the end is heard.
+                        h.step({{"step", "both"},
+                                {"first", {{"cmd", "kill-spare"}}},
+                                {"then", {{"cmd", "host:webview.create_webview_window"}, {"args", second_window}}}});
+                        return;
+                    }
+                    ::kill(spare, SIGKILL);
+                    h.when([&] { return !running(spare); },
+                           [&] {
+                               h.step({{"step", "invoke"},
+                                       {"cmd", "host:webview.create_webview_window"},
+                                       {"args", second_window}});
+                           });
+                });
+        } else if (name == "kill-spare") {
+            ::kill(spare, SIGKILL);
+        } else if (name == "loaded") {
+            second_loaded = args;
+            h.step({{"step", "invoke"}, {"cmd", "host:app.version"}});
+        } else if (name == "result" && h.caller == "report-t") {
+            h.when([] { return web_processes().size() == 3; }, [&] { h.host->quit(); });
+        }
+    };
+    h.run();
+    ASSERT_FALSE(h.timed_out) << where_it_stopped(h);
 
-        EXPECT_EQ(second_loaded["href"], "helvo://localhost/index.html");
-        EXPECT_EQ(h.calls.back().second, json({{"ok", true}, {"value", "0.8.3"}})) << "the window answers";
-        EXPECT_FALSE(running(spare));
-        for (const auto& line : h.logs) ADD_FAILURE() << "unexpected log line: " << line;
-    }
+    EXPECT_EQ(second_loaded["href"], "helvo://localhost/index.html");
+    EXPECT_EQ(h.calls.back().second, json({{"ok", true}, {"value", "0.8.3"}})) << "the window answers";
+    EXPECT_FALSE(running(spare));
+    for (const auto& line : h.logs) ADD_FAILURE() << "unexpected log line: " << line;
 }
 
 TEST(WindowHost, AWindowOpensWhenTheViewMadeAheadHasLostItsProcess) {
