@@ -180,6 +180,29 @@ TEST_F(LateReplies, AsynchronousTimeOutCompletesOnceAndDropsTheLateReply) {
     EXPECT_EQ(pending_count(), 0u);
 }
 
+// Every asynchronous time-out is kept, whatever the timer was doing when it was set: waiting for nothing (a request
+// after the earlier ones have all timed out) or for a later deadline (a short time-out sent after a long one).
+TEST_F(LateReplies, AsynchronousTimeOutsAreKeptWhenTheTimerIsIdleOrWaitingLonger) {
+    start(R"({"handlers": {"test.late": {"noReply": true}}})");
+    auto time_out = [&](std::chrono::milliseconds limit) {
+        auto outcome = AsyncOutcome::make();
+        engine::engine_request_async(*manager, "test.late", std::nullopt, limit, record_into(outcome));
+        return outcome;
+    };
+    const std::vector<std::chrono::milliseconds> limits_one_after_another{100ms, 100ms, 100ms};
+    for (auto limit : limits_one_after_another) {
+        auto outcome = time_out(limit);
+        ASSERT_TRUE(eventually([&] { return outcome->done(); })) << "a time-out set while the timer was idle";
+        EXPECT_TRUE(outcome->result().starts_with("Sidecar request timed out:")) << outcome->result();
+    }
+
+    auto long_one = time_out(60s);
+    auto short_one = time_out(100ms);
+    ASSERT_TRUE(eventually([&] { return short_one->done(); })) << "a time-out earlier than the one the timer waits for";
+    EXPECT_TRUE(short_one->result().starts_with("Sidecar request timed out:")) << short_one->result();
+    EXPECT_FALSE(long_one->done());
+}
+
 // A command's completion may hold the manager; when the time-out runs it after everyone else let go, the manager
 // and its timer end on the timer's own thread, which must neither join itself nor touch the ended timer.
 TEST(EngineTimer, ACompletionHoldingTheLastManagerReferenceEndsItOnTheTimerThread) {

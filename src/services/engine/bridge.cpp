@@ -81,7 +81,9 @@ public:
         bool earliest;
         {
             std::lock_guard lock(state_->mutex);
-            earliest = state_->queue.emplace(when, std::move(task)) == state_->queue.begin();
+            // (the task is placed before the front is read: the two sides of an == are evaluated in either order)
+            const auto placed = state_->queue.emplace(when, std::move(task));
+            earliest = placed == state_->queue.begin();
         }
         // The thread sleeps until the earliest deadline: only a new earliest one needs to wake it. Requests with the
         // same time-out sent one after another never do.
