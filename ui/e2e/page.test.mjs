@@ -326,6 +326,12 @@ describe('screens of the main window', async () => {
 
     await open('Vizitler');
     await page.getByRole('article', { name: 'Örnek Vizit' }).waitFor();
+    // The reports below the cards are read after them: their "Yükleniyor..." line, taller than the empty list that
+    // follows, would move the end of the screen after it was scrolled to.
+    await page
+      .getByRole('region', { name: 'Vizitler' })
+      .getByText('Henüz rapor veya çıktı yok — otomasyon çalıştırınca burada listelenir.')
+      .waitFor();
     const visits = await toEnd();
     assert.ok(visits > 0, 'the visit list scrolls');
     await open('Yardım');
