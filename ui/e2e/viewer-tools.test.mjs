@@ -72,6 +72,8 @@ describe('report viewer tools', () => {
     await dialog.getByRole('button', { name: '▼ Notlar' }).click();
     const area = dialog.getByRole('textbox', { name: /Doktor notu/ });
     await dialog.getByText('— Ayten Kaya').waitFor();
+    // The editor takes keys once the patient's note is read; a click before that leaves the keys to the viewer.
+    await assertEventually(() => area.isEditable());
     await area.click();
     await page.keyboard.type('Kontrol CRP yarın');
     await page.keyboard.press('ArrowRight'); // inside the editor: stays on the patient
