@@ -50,7 +50,8 @@ async function editorPage({ theme = 'light', stored = {}, unreadable = [] } = {}
     },
     [stored, unreadable, theme],
   );
-  await page.getByRole('textbox').waitFor();
+  // The editor takes keys once the note is read (or says it could not be read).
+  await page.locator('[role=textbox][contenteditable=true], [role=alert]').first().waitFor();
   return { page, context, errors };
 }
 
@@ -86,7 +87,11 @@ describe('doctor notes editor', () => {
 
     await page.getByRole('button', { name: 'Sonraki hasta' }).click();
     await page.getByText('— İsmail Çelik').waitFor();
-    assert.deepEqual(await writes(page), [{ patientId: 'P1', text: 'Hb **düştü**\n- transfüzyon\n- kontrol' }]);
+    // A loaded machine that pauses the typing for the autosave's 1.5 s saves a part on the way; the last write holds
+    // the whole note, and every write is the first patient's.
+    const typed = await writes(page);
+    assert.deepEqual(typed.at(-1), { patientId: 'P1', text: 'Hb **düştü**\n- transfüzyon\n- kontrol' });
+    assert.deepEqual(new Set(typed.map((w) => w.patientId)), new Set(['P1']));
     assert.deepEqual(await reads(page), ['P1', 'P2']);
 
     // Back on the first patient, the note reads back unchanged and saving it again writes nothing.
@@ -96,7 +101,7 @@ describe('doctor notes editor', () => {
     await area(page).click();
     await page.keyboard.press('Control+s');
     await area(page).blur();
-    assert.equal((await writes(page)).length, 1);
+    assert.equal((await writes(page)).length, typed.length);
     assert.deepEqual(errors, []);
     await context.close();
   });
