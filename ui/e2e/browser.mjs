@@ -218,9 +218,19 @@ export async function newPage(b, h, { showNotice = false, ...size } = {}) {
 
 export const menu = (page) => page.getByRole('navigation', { name: 'Ana menü' });
 
+// The form is drawn again when the engine comes up during the sign-in (the account start-up runs again): a fill that
+// met the old form is lost, so each field is filled until it holds its text.
+async function fillHeld(field, text) {
+  await assertEventually(async () => {
+    if ((await field.inputValue()) === text) return true;
+    await field.fill(text);
+    return (await field.inputValue()) === text;
+  });
+}
+
 export async function signIn(page, email, password, { remember = true } = {}) {
-  await page.getByLabel('Email adresiniz').fill(email);
-  await page.getByLabel('Parolanız').fill(password);
+  await fillHeld(page.getByLabel('Email adresiniz'), email);
+  await fillHeld(page.getByLabel('Parolanız'), password);
   if (!remember) await page.getByText('Beni hatırla').click();
   await page.getByRole('button', { name: 'Giriş Yap' }).click();
 }

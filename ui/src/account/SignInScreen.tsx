@@ -1,6 +1,6 @@
 // The screens before the application: sign-in with the known addresses, registration and the reset notice.
 
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type FormEvent } from 'react';
 import { invokeCommand } from '../core/invokeCommand';
 import { useStore } from '../core/store';
 import { Logo } from '../frame/Logo';
@@ -27,11 +27,29 @@ export function AccountScreens() {
 
 // What has been typed into the sign-in form outlives the form: the account start-up runs again when the engine
 // becomes ready, and the gate shows "Yükleniyor..." in the form's place meanwhile, which may fall while somebody is
-// typing. The password is kept only until a sign-in is tried with it.
-const draft = { email: '', password: '', remember: true };
+// typing. The password is kept only until a sign-in is tried with it. The field being typed in is kept too, and gets
+// the focus back when the form is drawn again, so the rest of a password never lands in the address field.
+type Field = 'email' | 'password';
+const draft = { email: '', password: '', remember: true, focused: null as Field | null };
 
 export function resetSignInDraftForTests(): void {
-  Object.assign(draft, { email: '', password: '', remember: true });
+  Object.assign(draft, { email: '', password: '', remember: true, focused: null });
+}
+
+// A field left for another place forgets the focus; a field taken away with the form (no longer in the page once the
+// blur has passed) keeps it for the next form.
+function leftField(field: Field) {
+  return (e: FocusEvent<HTMLInputElement>) => {
+    const input = e.currentTarget;
+    setTimeout(() => {
+      if (input.isConnected && draft.focused === field && document.activeElement !== input) draft.focused = null;
+    }, 0);
+  };
+}
+
+// Nothing else holds the focus: the page's own start, not somebody's typing.
+function focusIsFree(): boolean {
+  return document.activeElement === null || document.activeElement === document.body;
 }
 
 // A field of the form whose value is also written to the draft.
@@ -54,12 +72,17 @@ function SignIn({ onSide }: { onSide: (s: Side) => void }) {
   // Once somebody is signed in (a restore may finish while the form shows), no typed password is kept.
   useEffect(
     () => () => {
-      if (accountStore.getState().user) draft.password = '';
+      if (accountStore.getState().user) Object.assign(draft, { password: '', focused: null });
     },
     [],
   );
   const emailRef = useRef<HTMLInputElement>(null);
   const passwordRef = useRef<HTMLInputElement>(null);
+
+  useLayoutEffect(() => {
+    if (draft.focused === 'email') emailRef.current?.focus();
+    if (draft.focused === 'password') passwordRef.current?.focus();
+  }, []);
 
   useEffect(() => {
     let live = true;
@@ -68,9 +91,9 @@ function SignIn({ onSide }: { onSide: (s: Side) => void }) {
         if (!live) return;
         const emails = Array.isArray(list) ? list.filter((e) => typeof e === 'string' && e) : [];
         setKnown(emails);
-        if (emails.length === 0) emailRef.current?.focus();
+        if (emails.length === 0 && focusIsFree()) emailRef.current?.focus();
       })
-      .catch(() => live && emailRef.current?.focus());
+      .catch(() => live && focusIsFree() && emailRef.current?.focus());
     return () => {
       live = false;
     };
@@ -141,6 +164,8 @@ function SignIn({ onSide }: { onSide: (s: Side) => void }) {
             type="email"
             autoComplete="username"
             value={email}
+            onFocus={() => (draft.focused = 'email')}
+            onBlur={leftField('email')}
             onChange={(e) => {
               setEmail(e.target.value);
               if (error) clearError();
@@ -154,6 +179,8 @@ function SignIn({ onSide }: { onSide: (s: Side) => void }) {
             type="password"
             autoComplete="current-password"
             value={password}
+            onFocus={() => (draft.focused = 'password')}
+            onBlur={leftField('password')}
             onChange={(e) => {
               setPassword(e.target.value);
               if (error) clearError();

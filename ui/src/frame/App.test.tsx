@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { accountStore, resetAccountForTests, type CloudUser } from '../account/accountStore';
 import { resetSignInDraftForTests } from '../account/SignInScreen';
-import { installMockHost } from '../host/mock';
+import { installMockHost, type MockHost } from '../host/mock';
 import { App } from './App';
 import { navigate, navigationStore, takeSettingsTab } from './navigation';
 import { screenRegistry } from './screens';
@@ -12,8 +12,10 @@ import { consultationStatus, hbysStatus, updaterStatus, type HbysStatus } from '
 
 const USER: CloudUser = { id: 'u1', email: 'ayse@hastane.test', firstName: 'ayşe', lastName: 'Demir' };
 
+let host: MockHost;
+
 beforeEach(() => {
-  installMockHost();
+  host = installMockHost();
   resetAccountForTests();
   resetSignInDraftForTests();
   navigationStore.setState({ screen: 'home', settingsTab: null });
@@ -67,6 +69,25 @@ describe('the sign-in form', () => {
     expect((screen.getByLabelText('Parolanız') as HTMLInputElement).value).toBe('gizli-parola-1');
     expect((screen.getByRole('switch') as HTMLInputElement).checked).toBe(false);
     expect((screen.getByRole('button', { name: 'Giriş Yap' }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it('gives the focus back to the field being typed in when the form is drawn again, and never takes it', async () => {
+    let answerEmails: (list: string[]) => void = () => undefined;
+    host.answer('cloud_get_known_emails', () => new Promise((r) => (answerEmails = r)));
+    accountStore.setState({ isInitializing: false, user: null });
+    const user = userEvent.setup();
+    render(<App />);
+    await user.type(screen.getByLabelText('Email adresiniz'), 'ayse@hastane.test');
+    await user.type(screen.getByLabelText('Parolanız'), 'gizli-');
+    // No address known: the form would put the cursor in the address field, but somebody is typing elsewhere.
+    await act(async () => answerEmails([]));
+    act(() => accountStore.setState({ isInitializing: true }));
+    act(() => accountStore.setState({ isInitializing: false }));
+    await act(async () => answerEmails([]));
+    expect(document.activeElement).toBe(screen.getByLabelText('Parolanız'));
+    await user.keyboard('parola-1');
+    expect((screen.getByLabelText('Email adresiniz') as HTMLInputElement).value).toBe('ayse@hastane.test');
+    expect((screen.getByLabelText('Parolanız') as HTMLInputElement).value).toBe('gizli-parola-1');
   });
 });
 
