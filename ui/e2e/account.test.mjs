@@ -12,6 +12,7 @@ import {
   assertEventually,
   assertNowhere,
   browserSuite,
+  engineReady,
   engineUp,
   menu,
   shot,
@@ -155,6 +156,8 @@ describe('account screens', async () => {
     await shot(page, 'verify-sign-out-question');
     await page.getByRole('button', { name: 'Vazgeç' }).click();
     const mail = h.cloud.state.mail.filter((m) => m.to === UNVERIFIED.email).at(-1);
+    // Opened while the engine comes up, the page's account start-up would run again and draw the verification anew.
+    await engineReady(h);
     await page.goto(`${h.url}?token=${encodeURIComponent(mail.token)}`);
     await page.getByText('E-posta adresiniz doğrulandı. Yönlendiriliyorsunuz...').waitFor();
     await shot(page, 'verify-done');

@@ -269,6 +269,15 @@ export function assertNowhere(h, consoleLines, secret) {
   assert.ok(logs.length > 0, 'helvo.log was written');
 }
 
+// Waits until the harness's engine is up: a page started after that sees it up from its start, and its account
+// start-up does not run a second time when the engine comes up.
+export async function engineReady(h) {
+  await assertEventually(async () => {
+    const s = await h.command('sidecar_status').catch(() => null);
+    return s === true || s?.ready === true;
+  });
+}
+
 // An engine that is up: its readiness and the key hand-over answered in place of the real engine. Only the user
 // the key was handed for is kept.
 export function engineUp(h) {

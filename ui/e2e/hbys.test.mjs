@@ -7,7 +7,17 @@
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, describe, it } from 'node:test';
-import { AYSE, PASSWORD, assertEventually, assertNowhere, browserSuite, menu, shot, signIn } from './browser.mjs';
+import {
+  AYSE,
+  PASSWORD,
+  assertEventually,
+  assertNowhere,
+  browserSuite,
+  engineReady,
+  menu,
+  shot,
+  signIn,
+} from './browser.mjs';
 
 const HBYS_PASSWORD = 'Hbys-Nobet-Sifre-77';
 const suite = browserSuite();
@@ -296,10 +306,7 @@ describe('HBYS session', () => {
   });
 
   it("the preview editor keeps the text exact through the browser's own edits across its blocks", async () => {
-    await assertEventually(async () => {
-      const s = await h.command('sidecar_status').catch(() => null);
-      return s === true || s?.ready === true;
-    });
+    await engineReady(h);
     const requests = Array.from({ length: 120 }, (_, i) => ({ method: 'GET', path: `/api/${i}` }));
     await h.command('sidecar_request', {
       msgType: 'standin.configure',

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
-import { AYSE, browserSuite, menu, shot, runDemoVisit } from './browser.mjs';
+import { AYSE, assertEventually, browserSuite, menu, shot, runDemoVisit } from './browser.mjs';
 
 const suite = browserSuite();
 let h;
@@ -21,6 +21,10 @@ before(async () => {
 describe('reports and outputs', () => {
   it('a finished visit run lists its report and folder; the folder opens, the report is deleted', async () => {
     const { page, context, consoleLines } = await suite.signedIn(h);
+    // The desktop's opener stands outside the program (here it would start a browser on the folder that outlives the
+    // suite): the test records what it is asked to open.
+    const opened = [];
+    h.override('artifact_open_path', ({ path: asked }) => (opened.push(asked), null));
     await runDemoVisit(page);
     const section = page.getByRole('region', { name: 'Raporlar ve çıktılar' });
     await section.getByRole('button', { name: /Raporlar ve çıktılar \(2\)/ }).waitFor();
@@ -43,6 +47,7 @@ describe('reports and outputs', () => {
     assert.match(await dialog.locator('.run-file').first().innerText(), /\d+ (B|KB|MB)/);
     await shot(page, 'reports-run-folder');
     await dialog.getByRole('button', { name: 'Klasörü aç' }).click();
+    await assertEventually(() => opened.length === 1);
     await dialog.getByRole('button', { name: 'Kapat' }).click();
 
     // The report, deleted after its question.
@@ -58,6 +63,7 @@ describe('reports and outputs', () => {
 
     // A cancelled output folder beside the finished one, as a run stopped half-way leaves it.
     const [done] = await h.command('artifact_run_list');
+    assert.deepEqual(opened, [done.dir]);
     const cut = path.join(path.dirname(done.dir), '2026-03-11T00-00-00-000Z__kesik');
     fs.mkdirSync(cut);
     fs.writeFileSync(
