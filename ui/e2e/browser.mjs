@@ -72,8 +72,7 @@ export function browserSuite() {
     await browser?.close();
     for (const h of harnesses) {
       await h.close();
-      // A bridge that had to be killed leaves its engine to end on its own, which may still write its last files.
-      fs.rmSync(h.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      fs.rmSync(h.home, { recursive: true, force: true });
     }
     fs.rmSync(certDir, { recursive: true, force: true });
   });
