@@ -1,8 +1,10 @@
 // A part of the page whose code is loaded apart from the window's own: a component that stands in for it, draws
 // nothing until the code is there (the first time it is drawn, or earlier through `preloadLazyParts`), then draws the
-// part itself; once loaded, every later stand-in draws it at once. Nothing around it waits.
+// part itself; once loaded, every later stand-in draws it at once. Nothing around it waits, but a copy of the page
+// taken as it is drawn knows the part is still to come (`usePendingPart`).
 
 import { useEffect, useReducer, type ComponentType } from 'react';
+import { useCompletionTracker, usePendingPart } from './completion';
 
 const loaders: (() => Promise<void>)[] = [];
 
@@ -23,18 +25,23 @@ export function lazyPart<P extends object>(load: () => Promise<ComponentType<P>>
   loaders.push(preload);
   function LazyPart(props: P) {
     const [, loaded] = useReducer((n: number) => n + 1, 0);
+    const tracker = useCompletionTracker();
+    usePendingPart(!Loaded);
     useEffect(() => {
       let live = true;
       if (!Loaded) {
         preload().then(
           () => live && loaded(),
-          (err: unknown) => console.error('[lazy] parça yüklenemedi:', err),
+          (err: unknown) => {
+            console.error('[lazy] parça yüklenemedi:', err);
+            tracker?.fail(err);
+          },
         );
       }
       return () => {
         live = false;
       };
-    }, []);
+    }, [tracker]);
     return Loaded ? <Loaded {...props} /> : null;
   }
   return LazyPart;

@@ -2,6 +2,7 @@
 // antibiograms, panic lines, and the respiratory viral panel last.
 
 import { useDeferredValue } from 'react';
+import { usePendingPart } from '../core/completion';
 import { formatLongDate, formatShortDate } from './dates';
 import {
   CATEGORY_LABELS,
@@ -197,6 +198,8 @@ export function CultureSection(props: { cultures: CultureResult[] }) {
   // Hundreds of culture cards are drawn just after the rest of the report, so moving to a patient paints the
   // header, labs and chart first.
   const cultures = useDeferredValue(props.cultures, NONE);
+  const drawing = cultures !== props.cultures;
+  usePendingPart(drawing);
   if (props.cultures.length === 0) {
     return (
       <SectionFrame title="Kültür Sonuçları" count={0}>
@@ -207,7 +210,7 @@ export function CultureSection(props: { cultures: CultureResult[] }) {
   const view = buildCultureView(cultures);
   return (
     <SectionFrame title="Kültür Sonuçları" count={props.cultures.length}>
-      <div className="culture-cards" aria-busy={cultures !== props.cultures}>
+      <div className="culture-cards" aria-busy={drawing}>
         {view.cards.map((card, i) => (
           <Card key={i} card={card} />
         ))}

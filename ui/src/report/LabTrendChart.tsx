@@ -3,6 +3,7 @@
 // in the export, where every element carries the patient key and the bars carry their data as attributes.
 
 import { useEffect, useId, useMemo, useRef, useState, type ReactNode } from 'react';
+import { usePendingPart } from '../core/completion';
 import { useStore } from '../core/store';
 import { formatLongDateTime, formatShortDate } from './dates';
 import {
@@ -56,6 +57,8 @@ export interface LabTrendChartProps {
 // The width of a box, as it is laid out and whenever it changes (`fixed`: that width, not measured).
 function useWidth(ref: React.RefObject<HTMLDivElement | null>, fixed?: number): number {
   const [width, setWidth] = useState(fixed ?? CHART.width);
+  const [measured, setMeasured] = useState(false);
+  usePendingPart(fixed === undefined && !measured && typeof ResizeObserver !== 'undefined');
   useEffect(() => {
     const el = ref.current;
     if (fixed !== undefined || !el || typeof ResizeObserver === 'undefined') return;
@@ -63,6 +66,7 @@ function useWidth(ref: React.RefObject<HTMLDivElement | null>, fixed?: number): 
     const ro = new ResizeObserver((entries) => {
       const w = Math.round(entries[entries.length - 1].contentRect.width);
       if (w > 0) setWidth(w);
+      setMeasured(true);
     });
     ro.observe(el);
     return () => ro.disconnect();

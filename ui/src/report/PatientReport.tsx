@@ -1,6 +1,7 @@
 // One patient's report: the header, the panic notifications, then the sections in the chosen layout.
 
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { usePendingPart } from '../core/completion';
 import { invokeCommand } from '../core/invokeCommand';
 import { CultureSection } from './CultureSection';
 import { formatLongDate, formatShortDate } from './dates';
@@ -64,6 +65,7 @@ const GRID: SectionId[] = ['lab-trend', 'lab', 'culture', 'ceiba', 'screening', 
 // True once the frame drawn with the first render stands (at once where nothing is put off).
 function useAfterFirstFrame(putOff: boolean): boolean {
   const [done, setDone] = useState(!putOff);
+  usePendingPart(!done);
   useEffect(() => {
     if (done) return;
     let timer: ReturnType<typeof setTimeout> | undefined;
@@ -151,19 +153,21 @@ export function ReportLayout(props: {
 }
 
 function usePatientMeta(patient: ReportPatient): PatientMeta | null {
-  const [fetched, setFetched] = useState<PatientMeta | null>(null);
+  // The answer and the patient it is for: a header never shows another patient's record while the next one is read.
+  const [fetched, setFetched] = useState<{ patient: ReportPatient; meta: PatientMeta | null } | null>(null);
+  usePendingPart(!patient.meta && fetched?.patient !== patient);
   useEffect(() => {
     if (patient.meta) return;
     let live = true;
     invokeCommand('patient_read_meta', { id: patient.id }).then(
-      (m) => live && setFetched(readPatientMeta(m)),
-      () => undefined,
+      (m) => live && setFetched({ patient, meta: readPatientMeta(m) }),
+      () => live && setFetched({ patient, meta: null }),
     );
     return () => {
       live = false;
     };
   }, [patient]);
-  return patient.meta ?? fetched;
+  return patient.meta ?? (fetched?.patient === patient ? fetched.meta : null);
 }
 
 export function PatientHeader({ patient }: { patient: ReportPatient }) {

@@ -183,7 +183,6 @@ describe('sections whose source was not fetched', () => {
         generatedAt=""
         Body={exportBodyFor([patient])}
       />,
-      { frame: async () => undefined, sleep: async () => undefined },
     );
     expect(Object.fromEntries(sectionLines(page).map(([t, ...rest]) => [t, rest]))).toEqual(UNFETCHED_SECTIONS);
     for (const t of NONE_TEXTS) expect(page.textContent).not.toContain(t);

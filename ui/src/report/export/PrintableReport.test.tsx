@@ -1,9 +1,10 @@
-import { describe, expect, it } from 'vitest';
-import { renderOffscreen, TEXT_RENDER_FAILED, type Waits } from './offscreen';
+import { useEffect, useState } from 'react';
+import { describe, expect, it, vi } from 'vitest';
+import { usePendingPart } from '../../core/completion';
+import { lazyPart } from '../../core/lazyPart';
+import { renderOffscreen, TEXT_RENDER_FAILED, TEXT_RENDER_INCOMPLETE } from './offscreen';
 import { PrintableReport, type PatientBodyComponent } from './PrintableReport';
 import type { ExportPatient } from './types';
-
-const instant: Waits = { frame: async () => undefined, sleep: async () => undefined };
 
 const Body: PatientBodyComponent = ({ patient, layout }) => (
   <div className="body">
@@ -23,6 +24,17 @@ const patients: ExportPatient[] = [
   { id: 'TC-44444', name: 'Nur Ak', meta: {}, unit: { id: 'u1', name: 'Dahiliye (3. Kat)' } },
 ];
 
+const PROPS = {
+  title: 'Dahiliye Klinik Rapor',
+  date: '2026-03-01',
+  subtitle: 'Dahiliye + 1 daha • 4 hasta',
+  patients,
+  notes: {},
+  layout: 'two-col',
+  generatedAt: '01.03.2026 09:05',
+  Body,
+};
+
 async function render(notes: Record<string, string> = {}) {
   const root = await renderOffscreen(
     <PrintableReport
@@ -35,7 +47,6 @@ async function render(notes: Record<string, string> = {}) {
       generatedAt="01.03.2026 09:05"
       Body={Body}
     />,
-    instant,
   );
   return { html: root.outerHTML, root: root as HTMLElement };
 }
@@ -85,9 +96,48 @@ describe('printable report', () => {
     expect(notes[0].querySelector('img')).toBeNull();
   });
 
+  it('takes the copy once every part is drawn, however long drawing takes, and fails when a part never is', async () => {
+    // a part drawn half a second late (a slow machine's deferred cards), and one that hands over to another
+    function Late({ ms, children }: { ms: number; children: React.ReactNode }) {
+      const [ready, setReady] = useState(false);
+      usePendingPart(!ready);
+      useEffect(() => {
+        const t = setTimeout(() => setReady(true), ms);
+        return () => clearTimeout(t);
+      }, [ms]);
+      return ready ? <>{children}</> : <div aria-busy="true" />;
+    }
+    const Chained: PatientBodyComponent = ({ patient }) => (
+      <Late ms={500}>
+        <Late ms={100}>
+          <p className="drawn">{patient.id}</p>
+        </Late>
+      </Late>
+    );
+    const stage = () => document.body.childElementCount;
+    const before = stage();
+    const root = await renderOffscreen(<PrintableReport {...PROPS} patients={patients.slice(0, 2)} Body={Chained} />);
+    expect([...root.querySelectorAll('.drawn')].map((p) => p.textContent)).toEqual(['TC-11111', 'TC-22222']);
+    expect(root.querySelector('[aria-busy="true"]')).toBeNull();
+
+    const Never: PatientBodyComponent = () => <Late ms={1e9}>x</Late>;
+    await expect(renderOffscreen(<PrintableReport {...PROPS} Body={Never} />, undefined, 300)).rejects.toThrow(
+      TEXT_RENDER_INCOMPLETE,
+    );
+
+    // code that cannot be loaded fails the copy at once (a stalled part would wait for ever here)
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const Missing = lazyPart<object>(() => Promise.reject(new Error('yok')));
+    await expect(
+      renderOffscreen(<PrintableReport {...PROPS} Body={() => <Missing />} />, undefined, Infinity),
+    ).rejects.toThrow(TEXT_RENDER_INCOMPLETE);
+    vi.restoreAllMocks();
+    expect(stage()).toBe(before);
+  });
+
   it('removes the stage also when there is nothing to take', async () => {
     const before = document.body.childElementCount;
-    await expect(renderOffscreen(<div />, instant)).rejects.toThrow(TEXT_RENDER_FAILED);
+    await expect(renderOffscreen(<div />)).rejects.toThrow(TEXT_RENDER_FAILED);
     expect(document.body.childElementCount).toBe(before);
   });
 });

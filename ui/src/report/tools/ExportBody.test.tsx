@@ -1,14 +1,11 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { htmlDocumentMaker } from '../export/htmlExport';
 import { NARROW_COLLAPSED_SECTIONS } from '../export/document';
-import type { Waits } from '../export/offscreen';
 import { MARKS } from '../exportMarks';
 import { ganttDrugChoice } from '../drugChoice';
 import { loadRun } from '../load';
 import fixture from '../testdata/visit-run.json';
 import { exportBodyFor } from './ExportBody';
-
-const instant: Waits = { frame: async () => undefined, sleep: async () => undefined };
 
 afterEach(() => ganttDrugChoice.setState({ hidden: [], shown: [] }));
 
@@ -23,7 +20,8 @@ function run() {
     tckimlik: '10000000146',
     doktor: 'Doç. Dr. Ata',
   });
-  data.index['p-b'].ad = 'pl-room"><img src=x onerror=alert(2)>';
+  // (words of a name are masked wherever two of them meet, so the ward's markup below shares none with it)
+  data.index['p-b'].ad = 'pl-room"><svg onload=alert(2)>';
   return loadRun('run-1', async (name: string, args?: Record<string, unknown>) => {
     const patient = (data.patients as Record<string, { visit?: unknown; meta?: unknown }>)[String(args?.id)];
     const answers: Record<string, unknown> = {
@@ -40,7 +38,7 @@ function run() {
 describe('the exported page of a real report', () => {
   it('carries every mark its script looks for, and masked holds no identity and no markup from the records', async () => {
     const loaded = await run();
-    const make = htmlDocumentMaker(exportBodyFor(loaded.patients), instant);
+    const make = htmlDocumentMaker(exportBodyFor(loaded.patients));
     const html = await make({
       request: {
         runId: 'run-1',
@@ -59,6 +57,9 @@ describe('the exported page of a real report', () => {
     const body = doc.body;
 
     for (const attr of Object.values(MARKS)) expect(body.querySelector(`[${attr}]`), attr).not.toBeNull();
+    // every part is drawn: the culture cards too, which the viewer draws after the rest
+    expect(body.querySelector('[aria-busy="true"]')).toBeNull();
+    expect(body.querySelectorAll('#hasta-h1 .culture-card').length).toBeGreaterThan(0);
     const titles = [...body.querySelectorAll(`#hasta-h1 [${MARKS.frame}]`)].map((f) => f.getAttribute(MARKS.frame));
     expect(titles).toEqual(expect.arrayContaining([...NARROW_COLLAPSED_SECTIONS, 'Lab Trend Grafiği']));
     expect(body.querySelector(`[${MARKS.copy}]`)!.getAttribute(MARKS.copy)).toBe('Kan kültüründe Gram negatif basil');
