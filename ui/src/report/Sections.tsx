@@ -1,7 +1,15 @@
 // The report's sections other than labs, trend and cultures.
 
 import { formatLongDate } from './dates';
-import { cutText, fetchNotice, hasAllergyNote, imagingGroups, notesByDay, orderConsultations } from './sections';
+import {
+  CUT_ATTRIBUTE,
+  cutText,
+  fetchNotice,
+  hasAllergyNote,
+  imagingGroups,
+  notesByDay,
+  orderConsultations,
+} from './sections';
 import { Fold, SectionFrame } from './SectionFrame';
 import { NoneText, SkippedText, UnavailableNote, useUnavailable } from './Unavailable';
 import type { Antibiotic, Catheter, Ceiba, ClinicalNote, Consultation, Extras, Order, RadiologyItem } from './types';
@@ -133,7 +141,10 @@ function ImagingItem({ item }: { item: RadiologyItem }) {
       summary={
         <span className="imaging-row">
           <span className="muted">{formatLongDate(item.tarih)}</span>{' '}
-          <span title={item.kodAdi}>{cutText(item.kodAdi)}</span> <span className="muted">{item.onayPersonel}</span>
+          <span title={item.kodAdi} {...{ [CUT_ATTRIBUTE]: 40 }}>
+            {cutText(item.kodAdi, 40)}
+          </span>{' '}
+          <span className="muted">{item.onayPersonel}</span>
         </span>
       }
     >

@@ -107,6 +107,10 @@ export function imagingGroups(items: RadiologyItem[]): ImagingGroup[] {
   return out;
 }
 
+// A text cut short for the screen is drawn with its whole text as its title and its length here, so that a copy of
+// the page can read it whole and cut it again (the export masks identities first).
+export const CUT_ATTRIBUTE = 'data-cut';
+
 export function cutText(s: string, max = 40): string {
   return s.length > max ? `${s.slice(0, max - 3)}...` : s;
 }

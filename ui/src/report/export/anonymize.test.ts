@@ -98,6 +98,10 @@ describe('anonymizeText', () => {
     ['a phone of other digits', '0532 123 45 68'],
     ['a longer e-mail address', 'x.ayse.isikci@hastane.test.tr'],
     ['the masks themselves', 'Anonim Hasta · Anonim Hekim · ***********'],
+    ['a surname alone, unmarked (many are words)', 'Işıkçı ve Kaya beyleri; Er ile'],
+    ['a given name beside words that are no names of hers', 'Ayşegül Yılmaz, Kübraköy'],
+    ['an initial before another word', 'E. coli üredi; S. aureus'],
+    ['a percentage that reads like an escape', '%40 FiO2, %95 SpO2'],
   ])('keeps %s', (_, text) => {
     expect(mask(text)).toBe(text);
   });
@@ -132,6 +136,20 @@ describe('anonymizeText', () => {
 });
 
 describe('maskTree', () => {
+  it('reads a name across inline markup and paragraphs, and escaped in an address', () => {
+    const host = document.createElement('div');
+    host.innerHTML =
+      "<p>Hasta <strong>Ayşegül</strong> Işıkçı geldi. <em>Kübra</em></p><p>Işıkçı'nın kızı; Ata<b>köy</b></p>" +
+      '<a href="https://pacs.test/?q=Ay%C5%9Feg%C3%BCl%20I%C5%9F%C4%B1k%C3%A7%C4%B1" title="ayse.isikci%40hastane.test">x</a>';
+    maskTree(host, PATIENTS);
+    expect([...host.querySelectorAll('p')].map((p) => p.innerHTML)).toEqual([
+      'Hasta <strong>Anonim Hasta</strong> geldi. <em>Anonim Hasta</em>',
+      "'nın kızı; Ata<b>köy</b>",
+    ]);
+    expect(host.querySelector('a')!.getAttribute('href')).toBe('https://pacs.test/?q=Anonim%20Hasta');
+    expect(host.querySelector('a')!.getAttribute('title')).toBe('anonim%40***');
+  });
+
   const render = (html: string) => {
     const host = document.createElement('div');
     host.innerHTML = html;
@@ -160,7 +178,7 @@ describe('maskTree', () => {
     expect(host.querySelector('section')!.getAttribute('data-section')).toBe('Anonim Hekim');
     expect(host.querySelector('g')!.getAttribute('data-tl-bar')).toBe('Ataköy · ****');
     // the text React wrote in two pieces is one word that merely begins with the name
-    expect(host.querySelector('section')!.lastChild!.textContent).toBe('Ataköy');
+    expect(host.querySelector('section')!.textContent).toMatch(/mAtaköy$/);
     expect(host.querySelector('path')!.getAttribute('d')).toBe('M 10 12.34 L 800 20');
     expect(host.querySelector('circle')!.getAttribute('cx')).toBe('12.34');
     expect(host.querySelector('section')!.className).toBe('patient pl-room');

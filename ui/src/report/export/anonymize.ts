@@ -1,23 +1,29 @@
 // Masks the identities of a report's patients in the texts of an export (the exported page's text and attribute
-// values, the notes backup). Each patient gives patterns per identity field; every place any pattern finds is
-// replaced by that field's mask. The patterns look for the ways a report or a doctor actually writes an identity,
-// not only the stored value:
+// values, the notes backup, the file name). One model of each person's identity is built from the records, and
+// every place where a reader would recognise it is replaced by that field's mask. Matching runs on the text as a
+// reader reads it (readerText: case, Turkish letters, decomposed letters, dashes, apostrophes, unseen characters and
+// escaped addresses folded alike), over the running text of a page rather than piece by piece, so a name split by
+// markup or a paragraph break is still one name.
 //
-// - names: every name the report shows for the patient (the patient index's and the meta's), under Turkish and
-//   plain-letter folding (AYŞE, Ayse and ayşe are one), in either order (the surname first, with or without a
-//   comma), as whole words only (a doctor "Ata" leaves "Ataköy" alone);
-// - numbers (national id, phone, protocol and file numbers): their digits with spaces, dots, dashes, slashes or
-//   brackets between them, a phone also behind +90, 0090 or 0; never a run that another digit continues;
-// - the birth date in every numeric order and separator, with or without leading zeros, with a two- or
-//   four-digit year, and with the month in words;
-// - e-mail addresses in any case; doctors also behind any run of titles (Prof., Doç., Dr., Uzm., Op.).
+// - names: any two or more of a person's name words, in any order, apart or joined ("Zeynep Aslı Korkmaz",
+//   "KORKMAZ ZEYNEP", "Zeynepaslı", "zeynep_korkmaz"), with the initials before them ("Z. Aslı Korkmaz"); one name
+//   word alone where Turkish marks it as a name (an apostrophe suffix, an honorific or title before or after, an
+//   initial before it). A surname alone and unmarked stays: many surnames are words (Demir, Yıldız). A doctor's
+//   titles before the name are masked with it.
+// - numbers (national ids, phones, protocol and file numbers): each number of a field on its own, by its digits
+//   with any separators between them; a phone also behind +90, 0090 or 0; a number kept with letters ("PRT-12345")
+//   by its letters and digits in any spacing, and by its digits alone when there are five or more. A number is
+//   never found inside a longer one.
+// - the birth date in every numeric order and separator, with or without leading zeros, with a two- or four-digit
+//   year, and with the month in words or its three-letter abbreviation, day or month first.
+// - e-mail addresses.
 //
-// Matching runs on a folded copy of the text that has one character per character of the original, so the places
-// found there are the places to replace. Places that overlap are masked as one.
+// Places that overlap are masked as one, with the mask of the longest.
 
 import { MONTHS } from '../dates';
-import { fold } from '../text';
+import { CUT_ATTRIBUTE, cutText } from '../sections';
 import { parseDay, type DayParts } from './dates';
+import { endWithUnseen, readerText } from './readerText';
 import { textOf, type ExportPatient } from './types';
 
 export const MASKS = {
@@ -31,8 +37,6 @@ export const MASKS = {
 } as const;
 
 export type IdentityField = keyof typeof MASKS;
-
-const FIELDS = Object.keys(MASKS) as IdentityField[];
 
 // Every value the patient's records hold for a field, trimmed, without empty ones.
 export type Identity = Record<IdentityField, string[]>;
@@ -58,6 +62,9 @@ const MIN: Record<IdentityField, number> = {
   email: 5,
 };
 
+// Keeps separate values apart while they are matched as one text; nothing found crosses it, so no value may hold it.
+const BARRIER = '\u0000';
+
 export function identityOf(patient: ExportPatient): Identity {
   const meta = (patient.meta ?? {}) as Record<string, unknown>;
   const collect = (values: unknown[]) => {
@@ -75,90 +82,183 @@ export function identityOf(patient: ExportPatient): Identity {
   return id;
 }
 
-// Keeps the texts of a page apart while they are matched as one (maskTexts); no pattern crosses it, so no value
-// may hold it.
-const BARRIER = '\u0000';
+const fold = (s: string) => readerText(s, 'none').text;
 
-// ---- folding
-
-const foldedChars = new Map<string, string>();
-
-// One character: its fold (Turkish lower case, dotless i as i), then without its accents (ş→s, ğ→g, ü→u, ö→o,
-// ç→c, â→a) when it is a letter with marks.
-function foldChar(c: string): string {
-  let f = foldedChars.get(c);
-  if (f === undefined) {
-    f = fold(c);
-    const parts = f.normalize('NFD');
-    if (parts.length > 1 && /^\p{L}\p{M}+$/u.test(parts)) f = parts[0];
-    if (f.length !== c.length) f = c;
-    foldedChars.set(c, f);
-  }
-  return f;
+// A place found in the folded text. `whole`: it holds a whole value of the records (a whole name, a number), and
+// so says more surely whose it is than a part of another person's name that it overlaps.
+interface Found {
+  start: number;
+  end: number;
+  mask: string;
+  whole: boolean;
 }
 
-// The text folded for matching: as long as the text, so a place in it is the same place in the text.
-export function identityFold(text: string): string {
-  let out = '';
-  for (let i = 0; i < text.length; i++) {
-    const code = text.charCodeAt(i);
-    // plain letters, digits and punctuation, and surrogate halves, stay or only lose their case
-    if (code < 0x80) out += code >= 65 && code <= 90 ? String.fromCharCode(code + 32) : text[i];
-    else if (code >= 0xd800 && code <= 0xdfff) out += text[i];
-    else out += foldChar(text[i]);
-  }
-  return out;
+// ---- names
+
+const TITLES = new Set(['prof', 'doc', 'dr', 'uzm', 'op', 'yrd', 'ogr', 'ars', 'gor', 'dt']);
+const HONORIFICS_BEFORE = new Set(['sn', 'say', 'sayin', 'bay', 'bayan', ...TITLES]);
+const HONORIFICS_AFTER = new Set(['hanim', 'hanimefendi', 'hn', 'hnm', 'bey', 'beyefendi']);
+
+// Between the words of one name: white space, commas, dots, hyphens, underscores (file names), a plus (addresses),
+// a slash, and the emphasis marks of a note.
+const NAME_GAP = /^[\s,._+*~`/-]{1,8}$/;
+// Between an honorific or title and the name ("Sn. Korkmaz", "Doç.Dr.Tan"), and between a name and the honorific
+// after it ("Korkmaz Hanım").
+const BEFORE_GAP = /^[.\s*_~`]{1,6}$/;
+const AFTER_GAP = /^[\s*_~`]{1,6}$/;
+// After an initial: its dot ("Z. Korkmaz").
+const INITIAL_GAP = /^\.[\s*_~`]{0,5}$/;
+
+interface Person {
+  mask: string;
+  words: Set<string>;
+  doctor: boolean;
 }
 
-// ---- patterns (over folded text)
+interface Token {
+  start: number;
+  end: number;
+  word: string;
+}
+
+class NameMatcher {
+  private readonly persons: Person[] = [];
+  private readonly byWord = new Map<string, number[]>();
+  // The first two letters of every name word: a word joined of name words begins with one of them.
+  private readonly heads = new Set<string>();
+
+  add(values: string[], doctor: boolean): void {
+    const words = new Set<string>();
+    for (const v of values) {
+      for (const [w] of fold(v).matchAll(/\p{L}+/gu)) if (w.length >= 2 && !(doctor && TITLES.has(w))) words.add(w);
+    }
+    // One name word stands alone only when it is the person's whole name, and is long enough not to be anything
+    // else; it is then found without a mark.
+    if (words.size === 0 || (words.size === 1 && [...words][0].length < MIN[doctor ? 'doctor' : 'name'])) return;
+    const index = this.persons.length;
+    this.persons.push({ mask: doctor ? MASKS.doctor : MASKS.name, words, doctor });
+    for (const w of words) {
+      const list = this.byWord.get(w);
+      if (list) list.push(index);
+      else this.byWord.set(w, [index]);
+      this.heads.add(w.slice(0, 2));
+    }
+  }
+
+  get empty(): boolean {
+    return this.persons.length === 0;
+  }
+
+  // The persons a word belongs to, each with how many of its name words the word holds (more than one when joined).
+  private owners(word: string): Map<number, number> {
+    const out = new Map<number, number>();
+    for (const p of this.byWord.get(word) ?? []) out.set(p, 1);
+    if (word.length >= 4 && this.heads.has(word.slice(0, 2))) {
+      for (let k = 2; k <= word.length - 2; k++) {
+        for (const p of this.byWord.get(word.slice(0, k)) ?? []) {
+          const rest = this.joinedCount(word.slice(k), p, 2);
+          if (rest > 0 && (out.get(p) ?? 0) < rest + 1) out.set(p, rest + 1);
+        }
+      }
+    }
+    return out;
+  }
+
+  // How many of person p's name words `word` is made of, joined (0: it is not).
+  private joinedCount(word: string, p: number, depth: number): number {
+    if (this.persons[p].words.has(word)) return 1;
+    if (depth === 0) return 0;
+    for (let k = 2; k <= word.length - 2; k++) {
+      if (!this.persons[p].words.has(word.slice(0, k))) continue;
+      const rest = this.joinedCount(word.slice(k), p, depth - 1);
+      if (rest > 0) return rest + 1;
+    }
+    return 0;
+  }
+
+  find(text: string, found: Found[]): void {
+    if (this.empty) return;
+    const tokens: Token[] = [];
+    for (const m of text.matchAll(/\p{L}+/gu)) tokens.push({ start: m.index, end: m.index + m[0].length, word: m[0] });
+    const owners: (Map<number, number> | null)[] = tokens.map((t) =>
+      this.heads.has(t.word.slice(0, 2)) ? this.owners(t.word) : null,
+    );
+    const gap = (a: number, b: number) => text.slice(tokens[a].end, tokens[b].start);
+    const linked = (a: number) => a + 1 < tokens.length && NAME_GAP.test(gap(a, a + 1));
+    const marked = (i: number) => {
+      const t = tokens[i];
+      if (text[t.end] === "'" && /\p{L}/u.test(text[t.end + 1] ?? '')) return true;
+      if (i > 0) {
+        const before = tokens[i - 1].word;
+        const g = gap(i - 1, i);
+        if (HONORIFICS_BEFORE.has(before) && BEFORE_GAP.test(g)) return true;
+        if (before.length === 1 && INITIAL_GAP.test(g)) return true;
+      }
+      return i + 1 < tokens.length && HONORIFICS_AFTER.has(tokens[i + 1].word) && AFTER_GAP.test(gap(i, i + 1));
+    };
+    // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
+    const startOf = (i: number, doctor: boolean) => {
+      let k = i;
+      while (k > 0) {
+        const before = tokens[k - 1].word;
+        const g = gap(k - 1, k);
+        if (!((before.length === 1 && INITIAL_GAP.test(g)) || (doctor && TITLES.has(before) && BEFORE_GAP.test(g))))
+          break;
+        k--;
+      }
+      return tokens[k].start;
+    };
+    for (let i = 0; i < tokens.length; i++) {
+      const own = owners[i];
+      if (!own) continue;
+      for (const [p, first] of own) {
+        // only where a run of the person's words begins
+        if (i > 0 && linked(i - 1) && owners[i - 1]?.has(p)) continue;
+        let j = i;
+        let count = first;
+        while (linked(j) && owners[j + 1]?.has(p)) count += owners[++j]!.get(p)!;
+        const person = this.persons[p];
+        if (count >= 2 || person.words.size === 1 || marked(i)) {
+          const whole = count >= person.words.size;
+          found.push({ start: startOf(i, person.doctor), end: tokens[j].end, mask: person.mask, whole });
+        }
+      }
+    }
+  }
+}
+
+// ---- numbers, dates and e-mail addresses, by expressions over the folded text
 
 const escape = (s: string) => s.replace(/[\\^$.*+?()[\]{}|/]/g, '\\$&');
 
-const WORD = '\\p{L}\\p{M}\\p{N}_';
-const WORD_START = `(?<![${WORD}])`;
-const WORD_END = `(?![${WORD}])`;
-// A digit run is whole when no digit stands next to it, directly or across one joining mark ("12.03.2026" holds
-// no "2026" of its own; "47,11" is one number).
-const DIGITS_START = '(?<!\\d|\\d[.,/-])';
-const DIGITS_END = '(?![.,/-]?\\d)';
+const WORD = '\\p{L}\\p{N}';
 // What may stand between the digits of a number as people write it. (A bounded count would be spelt out by the
 // expression engine for every digit of every patient, which made building the expressions cost more than running
 // them.)
-const DIGIT_GAP = '[\\s.\\-/()]*';
+const DIGIT_GAP = '[\\s.\\-/()_]*';
+// Between the letters and the digits of a number kept with letters ("PRT-12345", "PRT 12345", "PRT12345").
+const PREFIX_GAP = '[\\s.\\-_#:/]*';
+const NUMBER_TAIL = '(?!\\d)(?![.,]\\d)';
 
-const TITLES = ['prof', 'doc', 'dr', 'uzm', 'op'];
-const TITLE_RUN = `(?:(?:${TITLES.join('|')})(?:\\.\\s*|\\s+))*`;
-const LEADING_TITLES = new RegExp(`^${TITLE_RUN}`);
-
-function nameTokens(value: string): string[] {
-  return identityFold(value)
-    .split(/[\s,]+/)
-    .filter((t) => t !== '');
-}
-
-// Between the words of a name: white space, or a comma ("Işıkçı, Ayşegül").
-const NAME_GAP = '(?:\\s*,\\s*|\\s+)';
-
-// The name as written and with its surname first ("Işıkçı Ayşegül").
-function nameOrders(tokens: string[]): string {
-  const t = tokens.map(escape);
-  const forward = t.join(NAME_GAP);
-  if (t.length < 2) return forward;
-  return `${forward}|${[t[t.length - 1], ...t.slice(0, -1)].join(NAME_GAP)}`;
-}
-
-// A pattern is a body inside a frame: the frame's head and tail decide where the body may stand (whole words,
-// whole digit runs, ...). Bodies of one frame are matched as one alternation, so the frame is checked once per
-// place and not once per patient.
-type Frame = 'word' | 'doctor' | 'digits' | 'phone' | 'email';
+// A body inside a frame: the frame's head and tail decide where the body may stand. Bodies of one frame are matched
+// as one alternation, so the frame is checked once per place and not once per patient.
+type Frame = 'word' | 'number' | 'short' | 'phone' | 'email' | 'bare';
 
 const FRAMES: Record<Frame, { head: string; tail: string }> = {
-  word: { head: WORD_START, tail: WORD_END },
-  doctor: { head: `${WORD_START}${TITLE_RUN}`, tail: WORD_END },
-  digits: { head: DIGITS_START, tail: DIGITS_END },
-  // a phone may be written behind its country code or trunk zero, or in brackets
-  phone: { head: `${DIGITS_START}(?:(?:(?:(?:\\+|00)\\s*)?90|\\(\\s*0|0|\\()${DIGIT_GAP})?`, tail: DIGITS_END },
+  word: { head: `(?<![${WORD}])`, tail: `(?![${WORD}])` },
+  // A number of five digits or more: no digit next to it, nor a decimal mark between it and one ("47,11"); another
+  // number may follow after a slash ("10000000146/55555").
+  number: { head: '(?<!\\d)(?<!\\d[.,])', tail: NUMBER_TAIL },
+  // A shorter one is also no part of a date or a range ("12.03.2026" holds no "2026" of its own).
+  short: { head: '(?<!\\d)(?<!\\d[.,/-])', tail: '(?!\\d)(?![.,/-]\\d)' },
+  // A phone may be written behind its country code or trunk zero, or in brackets.
+  phone: {
+    head: `(?<!\\d)(?<!\\d[.,])(?:(?:(?:(?:\\+|00)\\s*)?90|\\(\\s*0|0|\\()${DIGIT_GAP})?`,
+    tail: NUMBER_TAIL,
+  },
   email: { head: '(?<![\\p{L}\\p{N}._%+-])', tail: '(?![\\p{L}\\p{N}_-]|\\.[\\p{L}\\p{N}])' },
+  // bodies that say themselves where they may stand
+  bare: { head: '', tail: '' },
 };
 
 interface Piece {
@@ -166,39 +266,55 @@ interface Piece {
   body: string;
 }
 
-function namePieces(value: string): Piece[] {
-  if ([...value].length < MIN.name) return [];
-  const tokens = nameTokens(value);
-  return tokens.length ? [{ frame: 'word', body: nameOrders(tokens) }] : [];
-}
-
-function doctorPieces(value: string): Piece[] {
-  const bare = identityFold(value).replace(LEADING_TITLES, '').trim();
-  if ([...bare].length < MIN.doctor) return [];
-  const tokens = nameTokens(bare);
-  return tokens.length ? [{ frame: 'doctor', body: nameOrders(tokens) }] : [];
-}
-
 const spaced = (digits: string) => [...digits].join(DIGIT_GAP);
 
-// A value made of digits and separators only is matched by its digits; anything else as written.
-function isNumberLike(value: string): boolean {
-  return /^[\d\s.\-/()+]+$/.test(value) && /\d/.test(value);
+// The numbers of one field, each on its own ("0532 111 22 33 / 0216 444 55 66").
+function numbersOf(value: string): string[] {
+  return value
+    .split(/\s*(?:[/;|,]|\bve\b|\bveya\b)\s*/)
+    .map((s) => s.trim())
+    .filter((s) => s !== '');
 }
 
+// A value as written: a whole word where it begins or ends with a letter or digit, anywhere where it begins or ends
+// with a mark ("pl-room\">" before "2/1").
 function literalPieces(value: string, min: number): Piece[] {
-  return [...value].length < min ? [] : [{ frame: 'word', body: escape(identityFold(value)) }];
+  if ([...value].length < min) return [];
+  const f = fold(value);
+  const chars = [...f];
+  const edge = /[\p{L}\p{N}]/u;
+  const head = edge.test(chars[0]) ? FRAMES.word.head : '';
+  const tail = edge.test(chars[chars.length - 1]) ? FRAMES.word.tail : '';
+  return [{ frame: 'bare', body: `${head}${escape(f)}${tail}` }];
 }
 
-function numberPieces(value: string, field: 'nationalId' | 'protocolNo'): Piece[] {
-  if (!isNumberLike(value)) return literalPieces(value, MIN[field]);
-  const digits = value.replace(/\D/g, '');
-  return digits.length < MIN[field] ? [] : [{ frame: 'digits', body: spaced(digits) }];
+// A number as digits only, as letters and digits, or neither (matched as written).
+function numberPieces(value: string, min: number, digitsPiece: (digits: string) => Piece[]): Piece[] {
+  const pieces: Piece[] = [];
+  for (const part of numbersOf(value)) {
+    if (/^[\d\s.\-/()+]+$/.test(part) && /\d/.test(part)) {
+      const digits = part.replace(/\D/g, '');
+      if (digits.length >= min) pieces.push(...digitsPiece(digits));
+      continue;
+    }
+    const kept = fold(part).match(/^(\p{L}+)[\s.\-_#:/]*(\d[\d\s.-]*)$/u);
+    if (kept) {
+      const digits = kept[2].replace(/\D/g, '');
+      if (kept[1].length + digits.length < min) continue;
+      pieces.push({ frame: 'word', body: `${escape(kept[1])}${PREFIX_GAP}${spaced(digits)}` });
+      if (digits.length >= 5) pieces.push({ frame: 'number', body: spaced(digits) });
+      continue;
+    }
+    pieces.push(...literalPieces(part, min));
+  }
+  return pieces;
 }
 
-function phonePieces(value: string): Piece[] {
-  if (!isNumberLike(value)) return literalPieces(value, MIN.phone);
-  let digits = value.replace(/\D/g, '');
+const plainNumber = (digits: string): Piece[] => [
+  { frame: digits.length >= 5 ? 'number' : 'short', body: spaced(digits) },
+];
+
+function phoneDigits(digits: string): Piece[] {
   // the number without its country code or trunk zero; the text may write either
   if (digits.length === 12 && digits.startsWith('90')) digits = digits.slice(2);
   else if (digits.length === 14 && digits.startsWith('0090')) digits = digits.slice(4);
@@ -207,7 +323,7 @@ function phonePieces(value: string): Piece[] {
 }
 
 function emailPieces(value: string): Piece[] {
-  return value.length < MIN.email ? [] : [{ frame: 'email', body: escape(identityFold(value)) }];
+  return value.length < MIN.email ? [] : [{ frame: 'email', body: escape(fold(value)) }];
 }
 
 // A birth date as the records keep it: YYYY-MM-DD (a time may follow) or day first, D.M.YYYY, D/M/YYYY or
@@ -220,7 +336,11 @@ export function birthDay(value: string): DayParts | null {
   );
 }
 
-const FOLDED_MONTHS = MONTHS.map((m) => identityFold(m));
+// Month names folded, each with its three-letter abbreviation (an abbreviation may take a dot).
+const MONTH_WORDS = MONTHS.map((m) => {
+  const name = fold(m);
+  return `(?:${name}|${name.slice(0, 3)}\\.?)(?!\\p{L})`;
+});
 
 function birthDatePieces(value: string): Piece[] {
   // the text as stored, whatever its form
@@ -240,35 +360,48 @@ function birthDatePieces(value: string): Piece[] {
       [y, m, d],
       [y, d, m],
     ].map((order) => order.join(sep));
-    // without separators only in full width (09041957, 19570409); the month in words (9 Nisan 1957)
+    // without separators only in full width (09041957, 19570409)
     forms.push(`${two(day.day)}${two(day.month)}${year}`, `${year}${two(day.month)}${two(day.day)}`);
-    forms.push(`${d}\\.?\\s*${FOLDED_MONTHS[day.month - 1]}\\s+${y}`);
-    pieces.push({ frame: 'digits', body: forms.join('|') });
+    // the month in words, day first: "9 Nisan 1957", "09 NİS 1957", "9-Nis-57"
+    const month = MONTH_WORDS[day.month - 1];
+    const wordSep = '(?:\\s*[./-]\\s*|\\s*)';
+    forms.push(`${d}\\.?${wordSep}${month}${wordSep},?\\s*${y}`);
+    pieces.push({ frame: 'number', body: forms.join('|') });
+    // month first: "Nisan 9, 1957"
+    pieces.push({ frame: 'word', body: `${month}${wordSep}${d}\\s*,?${wordSep}${y}` });
   }
   return pieces;
 }
 
+// A name also as it is written in the records, whatever it holds besides name words.
+const TITLE_RUN = new RegExp(`^(?:(?:${[...TITLES].join('|')})(?:\\.\\s*|\\s+))+`);
+
 const BUILD: Record<IdentityField, (value: string) => Piece[]> = {
-  name: namePieces,
-  nationalId: (v) => numberPieces(v, 'nationalId'),
+  name: (v) => literalPieces(v, MIN.name),
+  doctor: (v) => [...literalPieces(v, MIN.doctor), ...literalPieces(fold(v).replace(TITLE_RUN, ''), MIN.doctor)],
+  nationalId: (v) => numberPieces(v, MIN.nationalId, plainNumber),
   birthDate: birthDatePieces,
-  doctor: doctorPieces,
-  protocolNo: (v) => numberPieces(v, 'protocolNo'),
-  phone: phonePieces,
+  protocolNo: (v) => numberPieces(v, MIN.protocolNo, plainNumber),
+  phone: (v) => numberPieces(v, MIN.phone, phoneDigits),
   email: emailPieces,
 };
+const PATTERN_FIELDS = Object.keys(BUILD) as (keyof typeof BUILD)[];
 
 export interface IdentityMatcher {
-  // One expression per field for all patients; empty when no patient has that field.
-  fields: { field: IdentityField; mask: string; pattern: RegExp }[];
+  names: NameMatcher;
+  // One expression per field for all patients; none for a field no patient has.
+  fields: { mask: string; pattern: RegExp }[];
 }
 
 export function identityMatcher(patients: ExportPatient[]): IdentityMatcher {
+  const names = new NameMatcher();
   // field → frame → body → the length of the longest value that gave it
-  const bodies = new Map<IdentityField, Map<Frame, Map<string, number>>>(FIELDS.map((f) => [f, new Map()]));
+  const bodies = new Map<IdentityField, Map<Frame, Map<string, number>>>(PATTERN_FIELDS.map((f) => [f, new Map()]));
   for (const p of patients) {
     const id = identityOf(p);
-    for (const field of FIELDS) {
+    names.add(id.name, false);
+    for (const doctor of id.doctor) names.add([doctor], true);
+    for (const field of PATTERN_FIELDS) {
       for (const value of id[field]) {
         for (const { frame, body } of BUILD[field](value)) {
           const frames = bodies.get(field)!;
@@ -280,90 +413,154 @@ export function identityMatcher(patients: ExportPatient[]): IdentityMatcher {
     }
   }
   const fields: IdentityMatcher['fields'] = [];
-  for (const field of FIELDS) {
+  for (const field of PATTERN_FIELDS) {
     const alternatives = [...bodies.get(field)!].map(([frame, weights]) => {
-      // Where two values match at one place the first alternative wins: the longer value goes first, so that
-      // "Işıkçı Ayşegül Kübra" is taken whole and not as "Işıkçı Ayşegül" and a word.
+      // Where two values match at one place the first alternative wins: the longer value goes first.
       const list = [...weights].sort((a, b) => b[1] - a[1]).map(([body]) => body);
       return `${FRAMES[frame].head}(?:${list.join('|')})${FRAMES[frame].tail}`;
     });
-    if (alternatives.length)
-      fields.push({ field, mask: MASKS[field], pattern: new RegExp(alternatives.join('|'), 'gu') });
+    if (alternatives.length) fields.push({ mask: MASKS[field], pattern: new RegExp(alternatives.join('|'), 'gu') });
   }
-  return { fields };
+  return { names, fields };
 }
 
-interface Place {
-  start: number;
-  end: number;
-  mask: string;
-}
+const matcherIsEmpty = (m: IdentityMatcher) => m.names.empty && m.fields.length === 0;
 
 // The places to mask in a folded text: every match of every field, those that overlap joined into one place that
 // takes the mask of its longest match.
-function placesIn(folded: string, matcher: IdentityMatcher): Place[] {
-  const found: (Place & { length: number })[] = [];
+function placesIn(folded: string, matcher: IdentityMatcher): Found[] {
+  const found: Found[] = [];
+  matcher.names.find(folded, found);
   for (const { mask, pattern } of matcher.fields) {
     pattern.lastIndex = 0;
     let m: RegExpExecArray | null;
     while ((m = pattern.exec(folded)) !== null) {
-      found.push({ start: m.index, end: m.index + m[0].length, mask, length: m[0].length });
-      // a match may hide another that starts inside it (two patients' names overlapping)
+      found.push({ start: m.index, end: m.index + m[0].length, mask, whole: true });
+      // a match may hide another that starts inside it (two patients' numbers overlapping)
       pattern.lastIndex = m.index + 1;
     }
   }
-  found.sort((a, b) => a.start - b.start || b.length - a.length);
-  const places: Place[] = [];
-  let longest = 0;
+  found.sort((a, b) => a.start - b.start || b.end - a.end);
+  const places: Found[] = [];
+  // the match whose mask the last place takes: a whole value before a part, then the longest
+  let best: Found | null = null;
+  const better = (f: Found, than: Found) =>
+    f.whole !== than.whole ? f.whole : f.end - f.start > than.end - than.start;
   for (const f of found) {
     const last = places[places.length - 1];
     if (last && f.start < last.end) {
-      if (f.length > longest) {
+      if (better(f, best!)) {
         last.mask = f.mask;
-        longest = f.length;
+        best = f;
       }
       last.end = Math.max(last.end, f.end);
     } else {
-      places.push({ start: f.start, end: f.end, mask: f.mask });
-      longest = f.length;
+      places.push({ ...f });
+      best = f;
     }
   }
   return places;
 }
 
-// Masks many texts at once (the text and attribute values of a page): they are matched as one folded text, kept
-// apart by a character no pattern crosses, so the cost is one pass per field whatever their number.
-export function maskTexts(texts: string[], matcher: IdentityMatcher): string[] {
-  if (matcher.fields.length === 0 || texts.length === 0) return texts;
-  const starts: number[] = [];
-  let at = 0;
-  for (const t of texts) {
-    starts.push(at);
-    at += t.length + 1;
+// ---- masking texts read as one
+
+// A piece of text to mask, read after `joint` ('' inside a run of text, a line break between blocks of a page,
+// BARRIER between separate values). `decode`: how its percent-escapes are read (readerText).
+export interface TextPart {
+  text: string;
+  joint: string;
+  decode: 'all' | 'addresses';
+}
+
+interface Edit {
+  start: number;
+  end: number;
+  insert: string;
+}
+
+// Masks parts read as one text: a name that runs from one part into the next is found and masked whole (its mask in
+// the first part, the rest of it taken out of the others). Answers the parts' new texts.
+export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[] {
+  if (parts.length === 0 || matcherIsEmpty(matcher)) return parts.map((p) => p.text);
+  const chunks: string[] = [];
+  const partStart: number[] = [];
+  const views = parts.map((p) => readerText(p.text, p.decode));
+  let length = 0;
+  for (let i = 0; i < parts.length; i++) {
+    chunks.push(parts[i].joint);
+    length += parts[i].joint.length;
+    partStart.push(length);
+    chunks.push(views[i].text);
+    length += views[i].text.length;
   }
-  const places = placesIn(identityFold(texts.join(BARRIER)), matcher);
-  if (places.length === 0) return texts;
-  const out = texts.slice();
-  let p = 0;
-  texts.forEach((text, i) => {
-    const base = starts[i];
-    const limit = base + text.length;
-    if (p >= places.length || places[p].start >= limit) return;
-    let result = '';
-    let from = 0;
-    while (p < places.length && places[p].start < limit) {
-      const place = places[p++];
-      result += text.slice(from, place.start - base) + place.mask;
-      from = place.end - base;
+  const folded = chunks.join('');
+  const places = placesIn(folded, matcher);
+  if (places.length === 0) return parts.map((p) => p.text);
+
+  // the part a folded position lies in (or the last one before it, when it lies in a joint)
+  const partAt = (pos: number) => {
+    let lo = 0;
+    let hi = parts.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (partStart[mid] <= pos) lo = mid;
+      else hi = mid - 1;
     }
-    out[i] = result + text.slice(from);
+    return lo;
+  };
+  const inPart = (k: number, pos: number) => pos >= partStart[k] && pos < partStart[k] + views[k].text.length;
+  const edits: Edit[][] = parts.map(() => []);
+  for (const place of places) {
+    let s = place.start;
+    let e = place.end;
+    // a place never begins or ends in a joint
+    while (s < e && !inPart(partAt(s), s)) s++;
+    while (e > s && !inPart(partAt(e - 1), e - 1)) e--;
+    if (s >= e) continue;
+    const first = partAt(s);
+    const last = partAt(e - 1);
+    const from = views[first].from[s - partStart[first]];
+    const to = endWithUnseen(parts[last].text, views[last].to[e - 1 - partStart[last]]);
+    for (let k = first; k <= last; k++) {
+      const start = k === first ? from : 0;
+      const end = k === last ? to : parts[k].text.length;
+      let insert = '';
+      if (k === first) {
+        // inside an address the mask is written as the address writes its text
+        const covered = parts[k].text.slice(start, end);
+        insert = /%[0-9a-f]{2}/i.test(covered) ? encodeURIComponent(place.mask) : place.mask;
+      }
+      edits[k].push({ start, end, insert });
+    }
+  }
+  return parts.map((part, k) => {
+    const list = edits[k];
+    if (list.length === 0) return part.text;
+    list.sort((a, b) => a.start - b.start);
+    let out = '';
+    let at = 0;
+    for (const e of list) {
+      if (e.start < at) continue;
+      out += part.text.slice(at, e.start) + e.insert;
+      at = e.end;
+    }
+    return out + part.text.slice(at);
   });
-  return out;
+}
+
+// Masks separate texts at once (each matched on its own, in one pass).
+export function maskTexts(texts: string[], matcher: IdentityMatcher): string[] {
+  return maskParts(
+    texts.map((text) => ({ text, joint: BARRIER, decode: 'addresses' })),
+    matcher,
+  );
 }
 
 export function anonymizeText(text: string, patients: ExportPatient[]): string {
   return maskTexts([text], identityMatcher(patients))[0];
 }
+
+// ---- a rendered tree
 
 // Attributes whose values are the page's own structure and geometry (class names, ids and in-page links, SVG
 // coordinates and paths): no identity is ever written there, and masking a number that happens to read like one
@@ -404,6 +601,7 @@ const STRUCTURAL_ATTRIBUTES = new Set([
   'colspan',
   'rowspan',
   'tabindex',
+  'data-cut',
 ]);
 
 function isStructural(attr: Attr): boolean {
@@ -415,31 +613,88 @@ function isStructural(attr: Attr): boolean {
   return name === 'src' && attr.value.startsWith('data:');
 }
 
-// Masks the identities in a rendered tree: the text of its text nodes and the values of its attributes, never a
-// tag or an attribute name, so what a value holds can neither end an attribute nor become markup when the tree is
-// written out. Adjacent text nodes are joined first, so a name React wrote in pieces is one text.
+// Elements that flow inside a line of text: a name written across them reads as one word or phrase. Every other
+// element starts a block of its own (read after a line break).
+const INLINE = new Set([
+  'a',
+  'abbr',
+  'b',
+  'bdi',
+  'bdo',
+  'cite',
+  'code',
+  'data',
+  'del',
+  'dfn',
+  'em',
+  'font',
+  'i',
+  'ins',
+  'kbd',
+  'mark',
+  'q',
+  's',
+  'samp',
+  'small',
+  'span',
+  'strong',
+  'sub',
+  'sup',
+  'time',
+  'tspan',
+  'u',
+  'var',
+]);
+const SKIPPED = new Set(['script', 'style', 'template']);
+
+// Masks the identities in a rendered tree (texts cut short for the screen are masked whole, then cut again): the text of its text nodes, read as the page reads (inline elements
+// joined, blocks apart), and the values of its attributes, each on its own (escaped addresses read); never a tag or
+// an attribute name, so what a value holds can neither end an attribute nor become markup when the tree is written
+// out.
 export function maskTree(root: Element, patients: ExportPatient[]): void {
   const matcher = identityMatcher(patients);
-  if (matcher.fields.length === 0) return;
-  root.normalize();
-  const doc = root.ownerDocument;
+  if (matcherIsEmpty(matcher)) return;
+  const cut = [...root.querySelectorAll(`[${CUT_ATTRIBUTE}]`)];
+  for (const el of cut) el.textContent = el.getAttribute('title') ?? el.textContent;
+
   const texts: Text[] = [];
+  const parts: TextPart[] = [];
   const attrs: Attr[] = [];
-  const walker = doc.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
-  for (let node: Node | null = walker.currentNode; node; node = walker.nextNode()) {
-    if (node.nodeType === Node.TEXT_NODE) texts.push(node as Text);
-    else {
-      const list = (node as Element).attributes;
-      for (let i = 0; i < list.length; i++) if (!isStructural(list[i])) attrs.push(list[i]);
+  let joint = '';
+  const walk = (node: Node) => {
+    if (node.nodeType === Node.TEXT_NODE) {
+      const t = node as Text;
+      if (t.data === '') return;
+      // Two numbers side by side in separate elements ("48,2" and "12 Mart" of a lab cell) are two numbers.
+      const before = parts.length ? parts[parts.length - 1].text : '';
+      if (joint === '' && /\d$/.test(before) && /^\d/.test(t.data)) joint = ' ';
+      texts.push(t);
+      parts.push({ text: t.data, joint, decode: 'addresses' });
+      joint = '';
+      return;
     }
-  }
-  const values = [...texts.map((t) => t.data), ...attrs.map((a) => a.value)];
-  const masked = maskTexts(values, matcher);
+    if (node.nodeType !== Node.ELEMENT_NODE) return;
+    const el = node as Element;
+    const tag = el.localName.toLowerCase();
+    if (SKIPPED.has(tag)) return;
+    for (const a of el.attributes) if (!isStructural(a)) attrs.push(a);
+    const block = !INLINE.has(tag);
+    if (block) joint = '\n';
+    for (let c = el.firstChild; c; c = c.nextSibling) walk(c);
+    if (block) joint = '\n';
+  };
+  walk(root);
+  const textCount = parts.length;
+  for (const a of attrs) parts.push({ text: a.value, joint: BARRIER, decode: 'all' });
+  if (textCount < parts.length) parts[textCount] = { ...parts[textCount], joint: BARRIER };
+
+  const masked = maskParts(parts, matcher);
   texts.forEach((t, i) => {
     if (masked[i] !== t.data) t.data = masked[i];
   });
   attrs.forEach((a, i) => {
-    const v = masked[texts.length + i];
+    const v = masked[textCount + i];
     if (v !== a.value) a.value = v;
   });
+  for (const el of cut) el.textContent = cutText(el.textContent ?? '', Number(el.getAttribute(CUT_ATTRIBUTE)) || 40);
 }
