@@ -275,6 +275,28 @@ describe('exportReport', () => {
     await expect(exportReport(request(), broken.deps)).rejects.toBe('izin yok');
   });
 
+  it('masks the name it suggests, which is also the page title and the backup heading, when anonymising', async () => {
+    const asked: string[] = [];
+    const { deps, files } = fakeDeps({
+      saveDialog: async (o) => {
+        asked.push(o.defaultPath.replace('/home/h/İndirilenler/', ''));
+        return `/d/${asked.length}.html`;
+      },
+    });
+    const patients = [p('P1', { ad: 'Ayşe Kaya', tc: '10000000146' })];
+    await exportReport(request({ defaultName: 'rapor-ayse_kaya-vizit-2026-03-01', patients }), deps);
+    await exportReport(request({ defaultName: null, runId: 'KAYA AYŞE 10000000146', patients }), deps);
+    await exportReport(request({ defaultName: 'rapor-ayse_kaya', patients, anonymize: false }), deps);
+    // asterisks are no file-name character anywhere
+    expect(asked).toEqual([
+      'rapor-Anonim Hasta-vizit-2026-03-01-anonim.html',
+      'rapor-Anonim Hasta xxxxxx-anonim.html',
+      'rapor-ayse_kaya.html',
+    ]);
+    expect(files.get('/d/1.html')).toBe('<html>rapor-Anonim Hasta-vizit-2026-03-01 P1</html>');
+    expect(files.get('/d/1-notlar.md')).toContain('# Helvo Doktor Notları — rapor-Anonim Hasta-vizit-2026-03-01\n');
+  });
+
   it('falls back to the run id for the name and to the bare name without a Downloads folder', async () => {
     const asked: string[] = [];
     const { deps } = fakeDeps({

@@ -8,7 +8,8 @@
 import { errorText, invokeCommand } from '../../core/invokeCommand';
 import { downloadsDir, saveFileDialog, type DialogFilter } from '../../host';
 import { dateTimeNowText } from './dates';
-import { EXPORT_FORMAT, exportBaseName, exportFileName, notesBackupPath, withExtension } from './naming';
+import { anonymizeText } from './anonymize';
+import { EXPORT_FORMAT, exportBaseName, exportFileName, fileSafeName, notesBackupPath, withExtension } from './naming';
 import { buildNotesBackup } from './notesBackup';
 import type { ExportPatient } from './types';
 
@@ -83,7 +84,10 @@ export type ExportOutcome =
 // Runs one export. A refusal (a name that exists) answers its text; any other failure rejects with the error.
 export async function exportReport(request: ExportRequest, deps: ExportDeps): Promise<ExportOutcome> {
   const fmt = EXPORT_FORMAT;
-  const base = exportBaseName(request.defaultName, request.runId);
+  // The name becomes the file's name and its title: masked as the page is, when the page is.
+  const base = request.anonymize
+    ? fileSafeName(exportBaseName(request.defaultName, request.runId, (t) => anonymizeText(t, request.patients)))
+    : exportBaseName(request.defaultName, request.runId);
   const fileName = exportFileName(base, request.anonymize, fmt.extension);
 
   let dir = '';

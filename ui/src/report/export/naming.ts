@@ -9,8 +9,20 @@ export const EXPORT_FORMAT = {
   filterName: 'HTML sayfası',
 } as const;
 
-export function exportBaseName(defaultName: string | null | undefined, runId: string): string {
-  return defaultName ? defaultName : `rapor-${runId.slice(0, 19)}`;
+// `mask` masks identities in a text before any of it is cut (the run id is cut to 19 characters).
+export function exportBaseName(
+  defaultName: string | null | undefined,
+  runId: string,
+  mask: (text: string) => string = (t) => t,
+): string {
+  return defaultName ? mask(defaultName) : `rapor-${mask(runId).slice(0, 19)}`;
+}
+
+// A name for a file on any system: the characters that Windows refuses in file names (a mask's asterisks among
+// them) become "x".
+export function fileSafeName(name: string): string {
+  // eslint-disable-next-line no-control-regex
+  return name.replace(/[<>:"/\\|?*\u0000-\u001f]/g, 'x');
 }
 
 export function exportFileName(base: string, anonymize: boolean, extension: string = EXPORT_FORMAT.extension): string {
