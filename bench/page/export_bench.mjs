@@ -1,5 +1,5 @@
 // The report export of a 40-patient run in Chromium: the off-screen render of the printable report with the
-// viewer's own patient body (two frames and the 350 ms settling wait included), masking every identity in the
+// viewer's own patient body (until every part of it is drawn), masking every identity in the
 // rendered tree, building the page (its script's hash included) and writing it. Each patient's visit is one of the
 // page's test run's visits. Prints one JSON object. Then the viewer with the notes drawer open: click-to-paint of a
 // patient switch and of toolbar actions.

@@ -16,6 +16,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { findLeaks, IDENTITIES, markedSpellings, metaOf } from '../src/report/testdata/identitySpellings.js';
 import {
   assertEventually,
   AYSE,
@@ -33,62 +34,28 @@ const suite = browserSuite();
 let h;
 let viewerPage;
 const opened = [];
+// the patient index of the seeded run: the folder has one index, which the ward's seeding must keep
+let seededIndex = {};
 let lightBackground;
 
 // ---- the run's records
 
-const AYTEN = {
-  ad: 'Ayten Kaya',
-  tckimlik: '10000000146',
-  tcKimlik: '20000000280',
-  dogumTarihi: '1957-04-09',
-  doktor: 'Prof. Dr. Ata Kaya',
-  protokolNo: '2024118',
-  dosyaNo: '55012',
-  telefon: '0532 123 45 67',
-  phone: '+90 212 555 11 22',
-  email: 'ayten.kaya@hastane.test',
-};
+// Three patients whose records and notes write their identities in every spelling the generator makes (see
+// identitySpellings.js), each between its own marks; one patient's identities and bed are written to break out of
+// the markup.
+const [ZEYNEP, OMER, NUR] = IDENTITIES;
+const CASES = [];
+const marked = (identity, options) => markedSpellings(identity, options, CASES);
 
-// Every way the records below write an identity of Ayten Kaya (index name "Ayten Nur Kaya") or Bora Şen.
-const SPELLINGS = [
-  'Ayten Kaya',
-  'AYTEN KAYA',
-  'Kaya Ayten',
-  'Kaya, Ayten',
-  'Ayten Nur Kaya',
-  'KAYA AYTEN NUR',
-  'Bora Şen',
-  'BORA SEN',
-  'Sen, Bora',
-  '10000000146',
-  '100 000 001 46',
-  '100.000.001.46',
-  '20000000280',
-  '1957-04-09',
-  '9.4.1957',
-  '09/04/1957',
-  '1957/04/09',
-  '09-04-1957',
-  '9 Nisan 1957',
-  '05321234567',
-  '+90 532 123 45 67',
-  '(0532) 123 45 67',
-  '(0212) 555 11 22',
-  'AYTEN.KAYA@HASTANE.TEST',
-  'Ata Kaya',
-  'ATA KAYA',
-  '2024118',
-  '55012',
-];
-// What merely looks like one stays.
-const KEPT = ['Ataköy', 'kontrol 12.03.2026', 'Dahiliye YB Klinik Rapor', '2026-03-12', 'Kayalar'];
+// What merely looks like an identity stays.
+const KEPT = ['Ataköy', 'kontrol 12.03.2026', 'Dahiliye YB Klinik Rapor', '2026-03-12', 'Korkmazlar', 'Demir düşük'];
 
-const NOTE_AYTEN = [
+const NOTE_ZEYNEP = [
   '# Plan',
-  '- **AYTEN KAYA** kontrol 12.03.2026, TC 100.000.001.46',
-  '- Prof. Dr. Ata Kaya ile görüşüldü; tel (0532) 123 45 67',
-  "Ataköy'den devir.",
+  '- **ZEYNEP ASLI KORKMAZ** kontrol 12.03.2026, TC 100.000.001.46',
+  '- Doç. Dr. Mehmet Tan ile görüşüldü; tel (0532) 111 22 33',
+  "Ataköy'den devir, Korkmazlar mevkii; Demir düşük.",
+  '',
 ].join('\n');
 
 // Markup written into identity fields: if any of it became markup in the file, the page would set one of these.
@@ -104,42 +71,33 @@ const HOSTILE = {
   yatak: '" tabindex="0" autofocus onfocus="window.__owned=8" x="',
 };
 
+// A visit's clinical notes, one per spelling.
+const spelt = (lines) => lines.map((izlem) => ({ tarih: '2026-03-12 08:00', doktor: 'Dr. Nöbetçi', izlem }));
+
 function seededRun() {
   const run = structuredClone(VISIT_RUN);
   run.run.patientIds = [...run.run.patientIds, 'p-d'];
-  run.index['p-a'].ad = 'Ayten Nur Kaya';
+  const patients = { 'p-a': ZEYNEP, 'p-b': OMER, 'p-c': NUR };
+  const notes = {};
+  for (const [id, identity] of Object.entries(patients)) {
+    run.index[id].ad = identity.index;
+    Object.assign(run.patients[id].meta, metaOf(identity));
+    const extras = run.patients[id].visit.extras;
+    // every spelling in the doctor's note; those a note's markup does not make also in the records
+    const lines = marked(identity, { markup: true });
+    const first = CASES.length - lines.length;
+    extras.clinicalNotes = [
+      { tarih: '2026-03-12 07:00', doktor: 'Dr. Nöbetçi', izlem: "Ataköy'den devir, Korkmazlar mevkii; Demir düşük." },
+      ...spelt(lines.filter((_, i) => CASES[first + i].rule !== 'markup')),
+    ];
+    notes[id] = lines.join('\n\n');
+  }
+  notes['p-a'] = `${NOTE_ZEYNEP}\n${notes['p-a']}`;
   run.index['p-d'] = { ad: HOSTILE.index };
   const a = run.patients['p-a'];
-  Object.assign(a.meta, AYTEN);
   // WBC gets the values it needs for a chart of its own
   const wbc = a.visit.extras.labResults.find((r) => r.tetkikAdi === 'WBC');
   wbc.onceki.push({ sonuc: '12,0', tarih: '2026-03-10 06:00' }, { sonuc: '9,8', tarih: '2026-03-09 06:00' });
-  a.visit.extras.clinicalNotes = [
-    {
-      tarih: '2026-03-12 08:00',
-      doktor: 'Prof. Dr. Ata Kaya',
-      izlem:
-        'AYTEN KAYA (Kaya, Ayten; Kaya Ayten; KAYA AYTEN NUR) Ataköy Kayalar mevkiinden. TC 100 000 001 46, ' +
-        'eski TC 20000000280. Doğum 9.4.1957 / 09/04/1957 / 1957/04/09 / 09-04-1957 / 9 Nisan 1957. ' +
-        'Tel 05321234567, +90 532 123 45 67, ev (0212) 555 11 22. AYTEN.KAYA@HASTANE.TEST. ' +
-        'Protokol 2024118, dosya 55012. ATA KAYA kontrol 12.03.2026.',
-    },
-  ];
-  a.visit.extras.consultations = [
-    {
-      birim: 'Kardiyoloji',
-      doktor: 'Doç. Dr. Ata Kaya',
-      tarih: '2026-03-11 10:00',
-      istemSebebi: 'Ayten Nur Kaya',
-      sonucAciklama: '',
-    },
-  ];
-  const b = run.patients['p-b'];
-  // a doctor whose name is a short word that other words contain
-  b.meta.hekim = 'Dr. Ata';
-  b.visit.extras.clinicalNotes = [
-    { tarih: '2026-03-12 09:00', doktor: 'Uzm. Dr. Selin Er', izlem: 'BORA SEN; Sen, Bora' },
-  ];
   run.patients['p-d'] = {
     meta: { ...HOSTILE, index: undefined, oda: '3' },
     visit: {
@@ -158,7 +116,7 @@ function seededRun() {
       },
     },
   };
-  return run;
+  return { run, notes };
 }
 
 before(async () => {
@@ -167,14 +125,17 @@ before(async () => {
   await page.goto(h.url);
   await signIn(page, AYSE.email, PASSWORD);
   await menu(page).waitFor();
-  seedVisitRun(await h.command('storage_data_dir_path'), RUN, seededRun());
+  const { run, notes } = seededRun();
+  seededIndex = run.index;
+  seedVisitRun(await h.command('storage_data_dir_path'), RUN, run);
   // the user's key is made just after the sign-in; a note can be stored once it is there
   const noted = (patientId, text) =>
     h.command('note_write', { patientId, text }).then(
       () => true,
       () => false,
     );
-  await assertEventually(() => noted('p-a', NOTE_AYTEN));
+  await assertEventually(() => noted('p-a', notes['p-a']));
+  for (const id of ['p-b', 'p-c']) assert.ok(await noted(id, notes[id]));
   await noted('p-d', `Not: ${HOSTILE.ad} ${HOSTILE.telefon}`);
   viewerPage = page;
   // the desktop's opener stands outside the program: the suite records what it is asked to open
@@ -273,22 +234,120 @@ async function assertNoHandlers(page, html) {
   assert.deepEqual(found, []);
 }
 
+// A full ward: 44 patients, each with a dozen cultures (four blood bottles of one morning, growths with their
+// antibiograms), as the cultures of a real intensive-care run come.
+const WARD_RUN = 'servis-44';
+function wardRun() {
+  const grew = (organizma, antibiyotik) => ({
+    organizma,
+    koloni: '>100.000 cfu/ml',
+    antibiyogramlar: [
+      { antibiyotik, sonuc: '≤0,25', duyarlilik: 'Duyarlı' },
+      { antibiyotik: 'Seftriakson', sonuc: '>4', duyarlilik: 'Dirençli' },
+    ],
+  });
+  const culture = (tetkikAdi, day, sonuc, organizmalar = []) => ({
+    materyal: tetkikAdi.split(' ')[0],
+    tetkikAdi,
+    sonuc,
+    tarih: `2026-03-${String(day + 2).padStart(2, '0')}`,
+    kabulTarihi: `2026-03-${String(day).padStart(2, '0')} 07:${String(10 + day).padStart(2, '0')}`,
+    organizmalar,
+  });
+  const cultures = [
+    ...['Sağ Kol Aerob', 'Sağ Kol Anaerob', 'Sol Kol Aerob', 'Sol Kol Anaerob'].map((arm) =>
+      culture(`Kan Kültürü ${arm}`, 9, 'Üreme yok'),
+    ),
+    culture('İdrar Kültürü', 8, 'Üreme oldu', [grew('Escherichia coli', 'Meropenem')]),
+    culture('Balgam Kültürü', 7, 'Üreme yok'),
+    culture('Yara Kültürü', 6, 'Üreme oldu', [grew('Staphylococcus aureus', 'Vankomisin')]),
+    culture('Kateter Ucu Kültürü', 5, 'Üreme yok'),
+    culture('Gaita Kültürü', 4, 'Üreme yok'),
+    culture('BOS Kültürü', 3, ''),
+    culture('Plevra Sıvısı Kültürü', 2, 'Üreme yok'),
+    culture('Trakeal Aspirat Kültürü', 1, 'Üreme oldu', [grew('Acinetobacter baumannii', 'Kolistin')]),
+  ];
+  const visit = structuredClone(VISIT_RUN.patients['p-a'].visit);
+  visit.extras.cultures = cultures;
+  const ids = Array.from({ length: 44 }, (_, i) => `w-${i + 1}`);
+  const given = ['Ali', 'Elif', 'Murat', 'Selin', 'Kaan', 'Deniz', 'Emre', 'Gül', 'Can', 'Ece', 'Umut'];
+  const names = ids.map((_, i) => `${given[i % given.length]} Hasta${String.fromCharCode(65 + (i % 26))}`);
+  return {
+    run: {
+      meta: { automationId: 'servis-vizit', startedAt: '2026-03-12T21:04:00Z', scope: { unit: 'Dahiliye YB' } },
+      patientIds: ids,
+    },
+    index: { ...seededIndex, ...Object.fromEntries(ids.map((id, i) => [id, { ad: names[i] }])) },
+    patients: Object.fromEntries(
+      ids.map((id, i) => [id, { meta: { ad: names[i], oda: String(i + 1), yatak: '1' }, visit }]),
+    ),
+  };
+}
+
+describe('a full ward exported on a slow machine', () => {
+  it('holds every culture card the viewer draws, with the page six times slower', async () => {
+    seedVisitRun(await h.command('storage_data_dir_path'), WARD_RUN, wardRun());
+    const { page, context } = await suite.signedIn(h);
+    // an older hospital desktop: the whole page runs six times slower
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
+    await page.goto(`${h.url}?reportRun=${WARD_RUN}`);
+    await page.getByRole('heading', { name: 'Dahiliye YB Klinik Rapor — 2026-03-12' }).waitFor();
+    // what the viewer draws for a patient, every patient having the same cultures
+    const cards = page.locator('.report-main .culture-card');
+    await assertEventually(async () => (await cards.count()) > 0);
+    const drawn = await cards.count();
+
+    await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Raporu Dışa Aktar' });
+    const started = Date.now();
+    await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
+    await dialog.waitFor({ state: 'detached', timeout: 240_000 });
+    console.log(`# 44 patients exported with the page six times slower in ${Date.now() - started} ms`);
+    await context.close();
+
+    const file = path.join(h.home, 'kayitlar', 'rapor-servis-vizit-2026-03-12-anonim.html');
+    assert.equal(opened.at(-1), file);
+    const exported = await open(file, { js: false });
+    const sections = await exported.page.$$eval('section.patient', (all) =>
+      all.map((p) => ({
+        cards: p.querySelectorAll('[data-frame="Kültür Sonuçları"] .culture-card').length,
+        organisms: p.querySelectorAll('[data-frame="Kültür Sonuçları"] .culture-organism').length,
+      })),
+    );
+    assert.equal(sections.length, 44);
+    assert.deepEqual(
+      sections.filter((s) => s.cards !== drawn || s.organisms !== 3),
+      [],
+      "a patient's culture section lacks cards",
+    );
+    assert.equal(await exported.page.locator('[aria-busy="true"]').count(), 0);
+    await exported.context.close();
+    fs.rmSync(file);
+  });
+});
+
 describe('exported report', () => {
   it('masked: no spelling of an identity in the page or its notes backup, the rest intact; scripts off shows all', async () => {
     const { file, html, notes } = await exportRun();
-    for (const s of SPELLINGS) {
-      assert.ok(!html.includes(s), `"${s}" left in the page`);
-      assert.ok(!notes.includes(s), `"${s}" left in the notes backup`);
-    }
     for (const s of KEPT) assert.ok(html.includes(s), `"${s}" was masked in the page`);
     // the marks the page's script works by are whole (a doctor "Ata" once turned every "data-" into a mask)
     for (const s of ['data-frame="Kültür Sonuçları"', 'data-trend-panel=""', 'data-tl-bar="Meropenem — MEROSİD'])
       assert.ok(html.includes(s), `${s} is not in the page`);
-    assert.ok(notes.includes("Ataköy'den devir.") && notes.includes('kontrol 12.03.2026'));
+    assert.ok(
+      notes.includes("Ataköy'den devir, Korkmazlar mevkii; Demir düşük.") && notes.includes('kontrol 12.03.2026'),
+    );
     assert.match(notes, /Anonim Hekim ile görüşüldü; tel \*\*\* \*\*\* \*\* \*\*/);
     assert.deepEqual(html.match(/(?<![\w-])p-(a|b|c|d|gone)(?![\w-])/g), null);
 
     const { page, context, errors } = await open(file, { js: false });
+    // every spelling, in the page's text, its attribute values and the backup, as the file holds them
+    const texts = await page.evaluate(() => [
+      document.title,
+      document.body.textContent,
+      ...[...document.querySelectorAll('*')].flatMap((e) => [...e.attributes].map((a) => a.value)),
+    ]);
+    assert.deepEqual(findLeaks(CASES, [texts, [notes]]), []);
     assert.deepEqual(await visiblePatients(page), ['hasta-h1', 'hasta-h2', 'hasta-h3', 'hasta-h4']);
     const tops = await page.$$eval('section.patient', (all) => all.map((s) => s.getBoundingClientRect().top));
     assert.ok(

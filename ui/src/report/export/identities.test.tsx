@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { readPatientMeta, readVisit } from '../read';
 import fixture from '../testdata/visit-run.json';
-import { IDENTITIES, leaks, metaOf, spellingsOf, type TestIdentity } from '../testdata/identitySpellings.js';
+import { findLeaks, IDENTITIES, markedSpellings, metaOf, type SpellingCase } from '../testdata/identitySpellings.js';
 import { exportBodyFor } from '../tools/ExportBody';
 import type { ReportPatient } from '../types';
 import { htmlDocumentMaker } from './htmlExport';
@@ -13,38 +13,27 @@ import { buildNotesBackup } from './notesBackup';
 // anonymised page (its text and attribute values) and the notes backup must let a reader recognise none of them,
 // and keep the ordinary words and dates that merely look like one.
 
-interface Case {
-  identity: TestIdentity;
-  tag: string;
-  rule: string;
-  text: string;
-}
-
-const tagOf = (i: number) => `q${String.fromCharCode(97 + Math.floor(i / 26))}${String.fromCharCode(97 + (i % 26))}`;
-
 // What must stay: a district that begins with a doctor's name, a lab test named as a patient's surname and its date,
 // a control date that shares the birth date's day and month.
 const KEPT_NOTE = "Ataköy'den devir; kontrol 09.04.2026, Demir düşük.";
 const KEPT = ["Ataköy'den devir", 'kontrol 09.04.2026', 'Demir düşük', 'Demir', '9 Nisan 2026'];
 
 function ward() {
-  const cases: Case[] = [];
+  const cases: SpellingCase[] = [];
   const notes: Record<string, string> = {};
   const base = fixture.patients['p-a'].visit;
   const patients: ReportPatient[] = IDENTITIES.map((identity, n) => {
-    const visit = structuredClone(base) as typeof base & { extras: Record<string, unknown[]> };
-    const extras = visit.extras;
+    const visit = structuredClone(base);
+    const extras = visit.extras as unknown as Record<string, unknown[]>;
     const clinicalNotes: unknown[] = [{ tarih: '2026-03-12 07:00', doktor: 'Dr. Nöbetçi', izlem: KEPT_NOTE }];
     const radiology: unknown[] = [];
     const consultations: unknown[] = [];
     const warnings: string[] = [];
     const lines: string[] = [KEPT_NOTE];
-    spellingsOf(identity, { markup: true }).forEach(({ rule, text }, i) => {
-      const tag = tagOf(cases.length);
-      cases.push({ identity, tag, rule, text });
-      const marked = `⟦${tag}⟧ ${text} ⟦⟧`;
+    const first = cases.length;
+    markedSpellings(identity, { markup: true }, cases).forEach((marked, i) => {
       lines.push(marked);
-      if (rule === 'markup') return;
+      if (cases[first + i].rule === 'markup') return;
       if (i % 4 === 0) clinicalNotes.push({ tarih: '2026-03-12 08:00', doktor: 'Dr. Nöbetçi', izlem: marked });
       else if (i % 4 === 1)
         radiology.push({
@@ -92,20 +81,6 @@ function ward() {
   return { cases, notes, patients };
 }
 
-// Every text of the masked outputs in which a case's mark stands, each cut at the next mark.
-function segments(texts: string[], tag: string): string[] {
-  const out: string[] = [];
-  const mark = `⟦${tag}⟧`;
-  for (const text of texts) {
-    for (let at = text.indexOf(mark); at >= 0; at = text.indexOf(mark, at + 1)) {
-      const from = at + mark.length;
-      const end = text.indexOf('⟦', from);
-      out.push(text.slice(from, end < 0 ? undefined : end));
-    }
-  }
-  return out;
-}
-
 describe('an anonymised export of a ward', () => {
   it('leaves no spelling of an identity in the page, its attributes or the notes backup, and keeps ordinary words', async () => {
     const { cases, notes, patients } = ward();
@@ -128,18 +103,7 @@ describe('an anonymised export of a ward', () => {
     const page = doc.body.textContent ?? '';
     const attributes = [...doc.body.querySelectorAll('*')].flatMap((e) => [...e.attributes].map((a) => a.value));
 
-    const failures: string[] = [];
-    for (const c of cases) {
-      const inPage = segments([page, ...attributes], c.tag);
-      const inBackup = segments([backup], c.tag);
-      // every spelling reached both outputs, so none passes for having been left out
-      if (inPage.length === 0 || inBackup.length === 0) failures.push(`${c.rule} ${JSON.stringify(c.text)}: missing`);
-      for (const s of [...inPage, ...inBackup]) {
-        const left = leaks(s, c.identity);
-        if (left.length)
-          failures.push(`${c.rule} ${JSON.stringify(c.text)} → ${JSON.stringify(s)}: ${left.join(', ')}`);
-      }
-    }
+    const failures = findLeaks(cases, [[page, ...attributes], [backup]]);
     expect(failures).toEqual([]);
     expect(cases.length).toBeGreaterThan(300);
 

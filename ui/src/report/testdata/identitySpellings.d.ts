@@ -19,3 +19,13 @@ export const IDENTITIES: TestIdentity[];
 export function metaOf(identity: TestIdentity): Record<string, string>;
 export function spellingsOf(identity: TestIdentity, options?: { markup?: boolean }): { rule: string; text: string }[];
 export function leaks(text: string, identity: TestIdentity): string[];
+
+export interface SpellingCase {
+  identity: TestIdentity;
+  tag: string;
+  rule: string;
+  text: string;
+}
+export function markedSpellings(identity: TestIdentity, options: { markup?: boolean }, cases: SpellingCase[]): string[];
+export function segments(texts: string[], tag: string): string[];
+export function findLeaks(cases: SpellingCase[], outputs: string[][]): string[];

@@ -285,6 +285,47 @@ export function spellingsOf(identity, { markup = false } = {}) {
   return out;
 }
 
+// ---- finding a spelling again in a masked output
+
+// Each spelling between marks of its own ("⟦qab⟧ … ⟦⟧"); every spelling is added to `cases` with its identity, rule
+// and tag.
+export function markedSpellings(identity, options, cases) {
+  return spellingsOf(identity, options).map(({ rule, text }) => {
+    const n = cases.length;
+    const tag = `q${String.fromCharCode(97 + Math.floor(n / 26))}${String.fromCharCode(97 + (n % 26))}`;
+    cases.push({ identity, tag, rule, text });
+    return `⟦${tag}⟧ ${text} ⟦⟧`;
+  });
+}
+
+// Every text in which a case's mark stands, each cut at the next mark.
+export function segments(texts, tag) {
+  const out = [];
+  const mark = `⟦${tag}⟧`;
+  for (const text of texts) {
+    for (let at = text.indexOf(mark); at >= 0; at = text.indexOf(mark, at + 1)) {
+      const end = text.indexOf('⟦', at + mark.length);
+      out.push(text.slice(at + mark.length, end < 0 ? undefined : end));
+    }
+  }
+  return out;
+}
+
+// What of each case's identity a reader could still recognise where its spelling stands: one line per finding, and
+// one per case missing from any of the outputs (so that none passes for having been left out).
+export function findLeaks(cases, outputs) {
+  const failures = [];
+  for (const c of cases) {
+    const found = outputs.map((texts) => segments(texts, c.tag));
+    if (found.some((list) => list.length === 0)) failures.push(`${c.rule} ${JSON.stringify(c.text)}: missing`);
+    for (const s of found.flat()) {
+      const left = leaks(s, c.identity);
+      if (left.length) failures.push(`${c.rule} ${JSON.stringify(c.text)} → ${JSON.stringify(s)}: ${left.join(', ')}`);
+    }
+  }
+  return failures;
+}
+
 // ---- the tests' own reading of a masked text
 
 const fold = (s) => {
