@@ -44,7 +44,9 @@ export interface ReaderText {
 
 // Runs without white space that read as addresses: their percent-escapes are decoded (a name or an e-mail address
 // written into a link). Elsewhere "%40" is a percentage, not an "@".
-const ADDRESS = /[a-z][a-z0-9+.-]*:\/\/\S+|mailto:\S+|www\.\S+|\S*\?\S*=\S*/gi;
+function isAddress(run: string): boolean {
+  return run.includes('://') || /^(?:mailto:|www\.)/i.test(run) || (run.includes('?') && run.includes('='));
+}
 
 // The percent-escaped UTF-8 sequence at `i` (one code point) and its length, or null.
 function percentAt(s: string, i: number): { c: string; length: number } | null {
@@ -77,7 +79,7 @@ export function readerText(source: string, decode: 'all' | 'addresses' | 'none' 
   const ranges: [number, number][] = [];
   if (decode === 'all') ranges.push([0, source.length]);
   else if (decode === 'addresses' && source.includes('%'))
-    for (const m of source.matchAll(ADDRESS)) ranges.push([m.index, m.index + m[0].length]);
+    for (const m of source.matchAll(/\S+/g)) if (isAddress(m[0])) ranges.push([m.index, m.index + m[0].length]);
   let r = 0;
   const out: string[] = [];
   const from: number[] = [];
