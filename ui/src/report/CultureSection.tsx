@@ -11,7 +11,7 @@ import {
   buildCultureView,
   cultureStatus,
   groupBadge,
-  isGrowth,
+  grows,
   isNegative,
   susceptibility,
 } from './cultures';
@@ -26,8 +26,10 @@ function memberText(c: CultureResult): string {
   const status = cultureStatus(c);
   if (status === 'in-analysis') return c.durum?.trim() || 'Analiz aşamasında';
   if (status === 'no-result') return 'Sonuç yok';
-  const text = normalizeResultText(c.sonuc) || '—';
-  return status === 'growth' ? `⚠ ${text}` : text;
+  if (status !== 'growth') return normalizeResultText(c.sonuc) || '—';
+  // grown by its organisms alone: their names say what grew
+  const organisms = c.organizmalar.map((o) => o.organizma.trim()).filter((n) => n !== '');
+  return `⚠ ${normalizeResultText(c.sonuc) || organisms.join(', ') || '—'}`;
 }
 
 function Dates({ c }: { c: CultureResult }) {
@@ -95,13 +97,13 @@ function Details({ c }: { c: CultureResult }) {
   );
 }
 
-const opens = (c: CultureResult) => isGrowth(c.sonuc) || c.panik.length > 0;
+const opens = (c: CultureResult) => grows(c) || c.panik.length > 0;
 
 function MemberRow({ m }: { m: Member }) {
   const head = (
     <span className="culture-row">
       <span className="culture-sub">{m.sub ?? (m.tetkikAdi || '—')}</span>
-      <span className={isGrowth(m.sonuc) ? 'culture-growth' : ''}>{memberText(m)}</span>
+      <span className={grows(m) ? 'culture-growth' : ''}>{memberText(m)}</span>
       {m.panik.length > 0 && PANIC}
     </span>
   );
@@ -116,7 +118,7 @@ function MemberRow({ m }: { m: Member }) {
 function Card({ card }: { card: CultureCard }) {
   if (card.kind === 'group') {
     const first = card.members[0];
-    const growth = card.members.some((m) => isGrowth(m.sonuc));
+    const growth = card.members.some(grows);
     const summary = (
       <span className="culture-summary">
         <strong>{CATEGORY_LABELS[card.category]}</strong>
@@ -135,7 +137,7 @@ function Card({ card }: { card: CultureCard }) {
     );
   }
   const c = card.culture;
-  const growth = isGrowth(c.sonuc);
+  const growth = grows(c);
   const summary = (
     <span className="culture-summary">
       <strong>{CATEGORY_LABELS[card.category]}</strong>
@@ -153,7 +155,7 @@ function Card({ card }: { card: CultureCard }) {
 }
 
 function ViralPanel({ results }: { results: CultureResult[] }) {
-  const positive = results.filter((r) => isGrowth(r.sonuc)).length;
+  const positive = results.filter(grows).length;
   return (
     <Fold
       className="culture-card viral-panel"
@@ -180,7 +182,7 @@ function ViralPanel({ results }: { results: CultureResult[] }) {
           {results.map((r, i) => (
             <tr key={i}>
               <td>{r.tetkikAdi || '—'}</td>
-              <td className={isGrowth(r.sonuc) ? 'culture-growth' : isNegative(r.sonuc) ? 'culture-negative' : ''}>
+              <td className={grows(r) ? 'culture-growth' : isNegative(r.sonuc) ? 'culture-negative' : ''}>
                 {normalizeResultText(r.sonuc) || '—'}
               </td>
               <td>{formatShortDate(r.tarih)}</td>

@@ -251,6 +251,52 @@ describe('sections with content', () => {
     expect(text()).not.toContain('Grafi');
   });
 
+  it('cultures that grew are red, badged and open to their organisms, whatever words the laboratory used', () => {
+    const resistant = [{ antibiyotik: 'Siprofloksasin', sonuc: '>4', duyarlilik: 'Dirençli' }];
+    layout({
+      cultures: [
+        {
+          tetkikAdi: 'İdrar kültürü',
+          sonuc: 'E. coli üredi',
+          tarih: '2026-03-11',
+          organizmalar: [{ organizma: 'E. coli', koloni: '>100.000', antibiyogramlar: resistant }],
+        },
+        {
+          tetkikAdi: 'Gaita kültürü',
+          sonuc: 'Salmonella üredi',
+          tarih: '2026-03-10',
+          organizmalar: [{ organizma: 'Salmonella spp.' }],
+        },
+        // an organism listed under words that say nothing of growth
+        {
+          tetkikAdi: 'Balgam kültürü',
+          sonuc: 'Sonuçlandı',
+          tarih: '2026-03-09',
+          organizmalar: [{ organizma: 'MRSA' }],
+        },
+        { tetkikAdi: 'Yara kültürü', sonuc: 'Üreme olmadı', tarih: '2026-03-08' },
+      ],
+    });
+    const cards = [...document.querySelectorAll('.culture-card')].map((card) => [
+      card.tagName,
+      card.classList.contains('culture-card-growth'),
+      card.querySelector('.culture-summary')!.children[1].textContent,
+    ]);
+    expect(cards).toEqual([
+      ['DETAILS', true, '⚠ Üreme oldu'],
+      ['DETAILS', true, '⚠ Üreme oldu'],
+      ['DETAILS', true, '⚠ Üreme oldu'],
+      ['DIV', false, 'Üreme olmadı'],
+    ]);
+    expect(screen.getByText('Dirençli').className).toBe('mic-resistant');
+    expect(screen.getByText('E. coli (>100.000)')).toBeTruthy();
+    const stool = document.querySelectorAll('.culture-card')[1];
+    const member = stool.querySelector('details.culture-member')!;
+    expect(member.querySelector('summary')!.textContent).toBe('Gaita kültürü⚠ Salmonella üredi');
+    expect(member.textContent).toContain('Salmonella spp.');
+    expect(screen.getByText('MRSA').closest('details')).toBeTruthy();
+  });
+
   it('an override replaces a section and null hides one (two-column layout too)', () => {
     layout({ labResults: [{ tetkikAdi: 'CRP', sonuc: '3', tarih: '2026-03-01' }] }, 'two-col', {
       'lab-trend': <p>yerine</p>,

@@ -1,6 +1,14 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { buildCultureView, classifyCulture, cultureStatus, groupBadge, isGrowth, susceptibility } from './cultures';
+import {
+  buildCultureView,
+  classifyCulture,
+  cultureStatus,
+  groupBadge,
+  grows,
+  isGrowth,
+  susceptibility,
+} from './cultures';
 import { isCultureLab, normalizeExtras } from './normalize';
 import { readExtras } from './read';
 import type { CultureResult } from './types';
@@ -29,8 +37,27 @@ describe('growth tests', () => {
     ['tespit  edilmedi', false],
     ['Negatif', false],
     ['E. coli saptandı', true],
+    ['Salmonella üredi', true],
+    ['E. COLI ÜREDİ', true],
+    ['Klebsiella pneumoniae izole  edildi', true],
     ['Çalışılıyor', false],
-  ])('%j grows: %s', (text, grows) => expect(isGrowth(text)).toBe(grows));
+  ])('%j grows: %s', (text, growth) => expect(isGrowth(text)).toBe(growth));
+
+  const coli = {
+    organizma: 'E. coli',
+    antibiyogramlar: [{ antibiyotik: 'Siprofloksasin', sonuc: '>4', duyarlilik: 'R' }],
+  };
+  it.each([
+    ['an organism with its antibiogram, words that say nothing', 'Sonuçlandı', [coli], true],
+    ['an organism whatever the words', 'Üreme yok', [{ organizma: 'S. aureus', antibiyogramlar: [] }], true],
+    ['an antibiogram under an unnamed organism', '', [{ ...coli, organizma: '' }], true],
+    ['no organism, growth words', 'Salmonella üredi', [], true],
+    ['no organism, negative words', 'Üreme olmadı', [], false],
+  ])('a culture with %s grows: %s', (_, sonuc, organizmalar, growth) => {
+    const c = cult({ sonuc, organizmalar });
+    expect(grows(c)).toBe(growth);
+    expect(cultureStatus(c) === 'growth').toBe(growth);
+  });
 });
 
 describe('classification by name', () => {
@@ -109,6 +136,25 @@ describe('cards of the section', () => {
     expect(view.viral.map((v) => v.tetkikAdi)).toEqual(['Influenza A/B PCR']);
     const summary = view.cards.map((c) => (c.kind === 'group' ? c.members.map((m) => m.sub) : c.culture.tetkikAdi));
     expect(summary).toEqual([['Sağ Kol Aerob', 'Sağ Kol Anaerob', 'Sol Kol Aerob'], ['Aerob'], 'İdrar kültürü']);
+  });
+
+  it('groups bottles accepted minutes apart on one morning into one card, and keeps other days apart', () => {
+    const bottle = (tetkikAdi: string, kabulTarihi: string) => cult({ tetkikAdi, materyal: 'Kan', kabulTarihi });
+    const view = buildCultureView([
+      bottle('Kan kültürü Sol Kol Anaerob', '2026-03-10 06:12'),
+      bottle('Kan kültürü Sol Kol Aerob', '10.3.2026 6:10'),
+      bottle('Kan kültürü Sağ Kol Anaerob', '2026-03-10T06:04'),
+      bottle('Kan kültürü Sağ Kol Aerob', '2026-03-10 06:02'),
+      bottle('Kan kültürü Sağ Kol Aerob', '2026-03-11 05:58'),
+      bottle('Kan kültürü Sağ Kol Aerob', 'tarihsiz'),
+      bottle('Kan kültürü Sol Kol Aerob', 'tarihsiz'),
+    ]);
+    const cards = view.cards.map((c) => (c.kind === 'group' ? c.members.map((m) => m.sub) : null));
+    expect(cards).toEqual([
+      ['Sağ Kol Aerob'],
+      ['Sağ Kol Aerob', 'Sağ Kol Anaerob', 'Sol Kol Aerob', 'Sol Kol Anaerob'],
+      ['Sağ Kol Aerob', 'Sol Kol Aerob'],
+    ]);
   });
 
   it('keeps one stool culture per name, the one with organisms', () => {

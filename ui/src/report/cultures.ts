@@ -31,7 +31,9 @@ export const CATEGORY_LABELS: Record<CultureCategory, string> = {
 
 const NEGATIVE =
   /üreme\s*yok|üreme\s*olmadi|üreme\s*saptanmadi|üremedi|saptanmadi|saptanmamiş|tespit\s*edilmedi|negatif|negative/;
-const GROWTH = /üreme\s*oldu|üreme|pozitif|positive|tespit edildi|saptandi|saptanildi/;
+// "üredi" and "izole edildi" are how the laboratory writes a grown organism ("E. coli üredi", "Salmonella izole
+// edildi").
+const GROWTH = /üreme\s*oldu|üreme|üredi|izole\s*edildi|pozitif|positive|tespit edildi|saptandi|saptanildi/;
 
 // Result texts repeat (a few phrases across hundreds of cultures): each is tested once.
 const growthCache = new Map<string, { negative: boolean; growth: boolean }>();
@@ -100,8 +102,14 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
 
 export type CultureStatus = 'growth' | 'no-growth' | 'in-analysis' | 'no-result';
 
+// A culture grew when its result says so, and also when it lists an organism (with or without an antibiogram),
+// whatever its words: the organism and its antibiogram are what the clinician has to see.
+export function grows(c: Pick<CultureResult, 'sonuc' | 'organizmalar'>): boolean {
+  return c.organizmalar.length > 0 || isGrowth(c.sonuc);
+}
+
 export function cultureStatus(c: CultureResult): CultureStatus {
-  if (isGrowth(c.sonuc)) return 'growth';
+  if (grows(c)) return 'growth';
   if (c.sonuc.trim() !== '') return 'no-growth';
   if ((c.durum ?? '').trim() !== '') return 'in-analysis';
   return 'no-result';
@@ -207,7 +215,9 @@ function buildView(cultures: CultureResult[]): CultureView {
     const member: Member = { ...c, sub };
     if (GROUPED.includes(category)) {
       const date = acceptanceDate(c);
-      const key = `${category}\u0000${date}`;
+      // One card per day: bottles taken the same morning are accepted minutes apart.
+      const day = dayKey(date);
+      const key = `${category}\u0000${day !== 0 ? day : date}`;
       const g = groups.get(key);
       if (g) g.members.push(member);
       else {
