@@ -35,6 +35,7 @@ import { mark } from './exportMarks';
 import { parseRange } from './labs';
 import { SectionFrame } from './SectionFrame';
 import { normalizeResultText } from './text';
+import { NoneText } from './Unavailable';
 import type { LabResult, Order } from './types';
 
 export const TEXT_NO_CHARTABLE = 'Bu hastanın grafiklenebilir lab değeri yok (en az 3 ölçüm gerekli).';
@@ -87,12 +88,7 @@ function TrendBody(props: LabTrendChartProps & { tests: TrendTest[] }) {
   const data: Data = isStatic && props.patientKey !== undefined ? { 'data-patient': props.patientKey } : {};
   const [chosen, setChosen] = useState<string | undefined>(props.initialTest);
   const test = initialTest(tests, chosen);
-  if (!test)
-    return (
-      <p className="muted report-empty" {...data}>
-        {TEXT_NO_CHARTABLE}
-      </p>
-    );
+  if (!test) return <NoneText text={TEXT_NO_CHARTABLE} data={data} />;
   return (
     <div className="trend" {...data}>
       <TrendHeader test={test} tests={tests} onPick={setChosen} isStatic={isStatic} data={data} />

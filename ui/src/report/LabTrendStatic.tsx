@@ -8,6 +8,7 @@ import { mark } from './exportMarks';
 import { LabTrendChart, TEXT_NO_CHARTABLE } from './LabTrendChart';
 import { SectionFrame } from './SectionFrame';
 import { trendTests } from './chart';
+import { NoneText } from './Unavailable';
 import type { LabResult, Order } from './types';
 
 // The width a static chart is drawn for. It then scales with its box (tools.css caps how far it grows): drawn
@@ -24,9 +25,7 @@ export function LabTrendStaticPanel(props: { results: LabResult[]; orders: Order
     <SectionFrame title="Lab Trend Grafiği" className="trend-static">
       <div {...data} {...mark('trendPanel')}>
         {chartable.length === 0 ? (
-          <p className="muted report-empty" {...data}>
-            {TEXT_NO_CHARTABLE}
-          </p>
+          <NoneText text={TEXT_NO_CHARTABLE} data={data} />
         ) : (
           <>
             <label className="trend-static-label" {...data}>

@@ -164,15 +164,45 @@ describe('sections whose source was not fetched', () => {
     expect(screen.getByText(SKIPPED('Tanı bilgisi')).closest('section')!.textContent).toContain('Angina');
   });
 
-  it('the exported page shows the same placeholders', async () => {
+  // The note, then the items of the record, in the viewer and on the exported page.
+  const NOTE_THEN_ITEMS = {
+    fetchHealth: { allergies: 'failed', warnings: 'skipped', labs: 'failed' },
+    allergies: ['Lateks'],
+    warnings: ['Heparin: kanama riski'],
+    labResults: [{ tetkikAdi: 'CRP', sonuc: '12', tarih: '2026-03-12' }],
+  };
+  const noteThenItems = (root: ParentNode) =>
+    Object.fromEntries(
+      [...root.querySelectorAll('.report-section')].map((s) => [
+        s.querySelector('.report-section-title')!.firstChild!.nextSibling!.textContent,
+        [
+          s.querySelector('.report-badge')?.textContent,
+          [...s.querySelectorAll('.report-alert-line, li, .report-empty')].map((e) => e.textContent),
+        ],
+      ]),
+    );
+  const NOTE_THEN_ITEMS_SEEN = {
+    Uyarılar: ['⚠', ['⚠ Uyarı bilgisi alınamadı (önkoşul eksik)', 'Heparin: kanama riski']],
+    Alerjiler: ['⚠', [FAILED('Alerji bilgisi'), 'Lateks']],
+    // the trend chart: the labs could not be read, not "too few values to chart"
+    'Lab Trend Grafiği': ['⚠', [FAILED('Lab bilgisi')]],
+  };
+
+  it('warnings and allergies of a failed or skipped source list the items of the record below the note', () => {
+    layout(NOTE_THEN_ITEMS);
+    expect(noteThenItems(document)).toMatchObject(NOTE_THEN_ITEMS_SEEN);
+    expect(text()).not.toContain(TEXT_NO_CHARTABLE);
+  });
+
+  const exported = (extras: unknown) => {
     const patient: ReportPatient = {
       id: 'p1',
       name: 'Deniz Ak',
       meta: {},
       unit: null,
-      visit: { unit: null, extras: readExtras(UNFETCHED) },
+      visit: { unit: null, extras: readExtras(extras) },
     };
-    const page = await renderOffscreen(
+    return renderOffscreen(
       <PrintableReport
         title="Rapor"
         date="2026-03-12"
@@ -184,8 +214,15 @@ describe('sections whose source was not fetched', () => {
         Body={exportBodyFor([patient])}
       />,
     );
+  };
+
+  it('the exported page shows the same placeholders and the items below them', async () => {
+    const page = await exported(UNFETCHED);
     expect(Object.fromEntries(sectionLines(page).map(([t, ...rest]) => [t, rest]))).toEqual(UNFETCHED_SECTIONS);
     for (const t of NONE_TEXTS) expect(page.textContent).not.toContain(t);
+    const failed = await exported(NOTE_THEN_ITEMS);
+    expect(noteThenItems(failed)).toMatchObject(NOTE_THEN_ITEMS_SEEN);
+    expect(failed.textContent).not.toContain(TEXT_NO_CHARTABLE);
   });
 });
 
@@ -366,6 +403,13 @@ describe('trend chart texts', () => {
   it('no chartable test', () => {
     render(<LabTrendChart results={readExtras({ labResults: [results[1]] }).labResults} orders={[]} />);
     expect(screen.getByText(TEXT_NO_CHARTABLE)).toBeTruthy();
+  });
+
+  it('with the lab source failed, what the record holds is still charted below the note', () => {
+    layout({ fetchHealth: { labs: 'failed' }, labResults: results });
+    const trend = screen.getByText('Lab Trend Grafiği').closest('section')!;
+    expect(trend.querySelector('.report-alert-line')?.textContent).toBe(FAILED('Lab bilgisi'));
+    expect(trend.querySelectorAll('circle.trend-point')).toHaveLength(3);
   });
 
   it('a picker marks tests without data; an order without a brand stays hidden until shown', () => {

@@ -57,6 +57,19 @@ export function DiagnosesSection({ extras }: { extras: Extras }) {
   );
 }
 
+// The items the record holds; below a "not fetched" note they are what the record still has (a partial answer or
+// what an earlier step kept), never the whole truth.
+function ItemList({ items }: { items: string[] }) {
+  if (items.length === 0) return null;
+  return (
+    <ul className="report-list-plain report-warnings">
+      {items.map((w, i) => (
+        <li key={i}>{w}</li>
+      ))}
+    </ul>
+  );
+}
+
 export function WarningsSection({ extras }: { extras: Extras }) {
   const status = extras.fetchHealth.warnings ?? 'ok';
   if (status === 'failed') {
@@ -67,6 +80,7 @@ export function WarningsSection({ extras }: { extras: Extras }) {
           Endpoint hata verdi. Eczacı uyarısı, ilaç etkileşimi, kritik flag<strong> olabilir veya olmayabilir</strong> —
           karar vermeden önce<strong> MUTLAKA HBYS UI'sından doğrulayın</strong>.
         </p>
+        <ItemList items={extras.warnings} />
       </SectionFrame>
     );
   }
@@ -75,6 +89,7 @@ export function WarningsSection({ extras }: { extras: Extras }) {
       <SectionFrame title="Uyarılar" badge="⚠" className="report-alert">
         <p className="report-alert-line">⚠ Uyarı bilgisi alınamadı (önkoşul eksik)</p>
         <SkippedText />
+        <ItemList items={extras.warnings} />
       </SectionFrame>
     );
   }
@@ -87,11 +102,7 @@ export function WarningsSection({ extras }: { extras: Extras }) {
   }
   return (
     <SectionFrame title="Uyarılar" count={extras.warnings.length}>
-      <ul className="report-list-plain report-warnings">
-        {extras.warnings.map((w, i) => (
-          <li key={i}>{w}</li>
-        ))}
-      </ul>
+      <ItemList items={extras.warnings} />
     </SectionFrame>
   );
 }
@@ -103,6 +114,7 @@ export function AllergiesSection({ extras }: { extras: Extras }) {
     return (
       <SectionFrame title="Alerjiler" badge="⚠" className="report-alert">
         <UnavailableNote value={{ status, subject: 'Alerji bilgisi', noun: 'alerji' }} />
+        <ItemList items={extras.allergies} />
       </SectionFrame>
     );
   }
@@ -125,11 +137,7 @@ export function AllergiesSection({ extras }: { extras: Extras }) {
   }
   return (
     <SectionFrame title="Alerjiler" count={extras.allergies.length}>
-      <ul className="report-list-plain report-warnings">
-        {extras.allergies.map((a, i) => (
-          <li key={i}>{a}</li>
-        ))}
-      </ul>
+      <ItemList items={extras.allergies} />
       {note && <p className="muted">Not: Uyarılarda da alerji notu geçiyor — Uyarılar bölümünü kontrol edin.</p>}
     </SectionFrame>
   );

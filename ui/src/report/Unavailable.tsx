@@ -46,7 +46,12 @@ export function UnavailableNote({ value }: { value: Unavailable }) {
   );
 }
 
-// A section's "none" text, left out when the section's source was not fetched.
-export function NoneText({ text }: { text: string }) {
-  return useUnavailable() ? null : <p className="muted report-empty">{text}</p>;
+// A section's "none" text, left out when the section's source was not fetched. `data`: attributes the exported page
+// reads (the trend panel's patient key).
+export function NoneText({ text, data }: { text: string; data?: Record<string, string> }) {
+  return useUnavailable() ? null : (
+    <p className="muted report-empty" {...data}>
+      {text}
+    </p>
+  );
 }

@@ -50,11 +50,12 @@ export interface Unavailable {
   noun: string;
 }
 
-// The sections built from a fetched source (warnings and allergies read their own status; the trend chart is left
-// out without results and the laboratory section below it speaks for the same source).
+// The sections built from a fetched source (warnings and allergies read their own status). The trend chart is left
+// out without results; with some, it says the labs could not be read rather than that too few can be charted.
 const SECTION_SOURCES: Partial<Record<SectionId, { source: FetchSource; subject: string; noun: string }>> = {
   diagnoses: { source: 'detay', subject: 'Tanı bilgisi', noun: 'tanı' },
   'clinical-notes': { source: 'detay', subject: 'Klinik izlem bilgisi', noun: 'klinik izlem kaydı' },
+  'lab-trend': { source: 'labs', subject: 'Lab bilgisi', noun: 'lab sonucu' },
   lab: { source: 'labs', subject: 'Lab bilgisi', noun: 'lab sonucu' },
   culture: { source: 'labs', subject: 'Kültür bilgisi', noun: 'kültür sonucu' },
   screening: { source: 'labs', subject: 'Tarama bilgisi', noun: 'tarama sonucu' },
