@@ -13,6 +13,8 @@ import { chromium } from 'playwright-core';
 import { CHROMIUM, SHOTS } from './browser.mjs';
 import { buildSample } from './sampleBundle.mjs';
 
+// What the editor puts in front of every note it stores (U+2060 WORD JOINER).
+const MARK = '\u2060';
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-notes-'));
 let browser;
 let script;
@@ -90,7 +92,7 @@ describe('doctor notes editor', () => {
     // A loaded machine that pauses the typing for the autosave's 1.5 s saves a part on the way; the last write holds
     // the whole note, and every write is the first patient's.
     const typed = await writes(page);
-    assert.deepEqual(typed.at(-1), { patientId: 'P1', text: 'Hb **düştü**\n- transfüzyon\n- kontrol' });
+    assert.deepEqual(typed.at(-1), { patientId: 'P1', text: `${MARK}Hb **düştü**\n- transfüzyon\n- kontrol` });
     assert.deepEqual(new Set(typed.map((w) => w.patientId)), new Set(['P1']));
     assert.deepEqual(await reads(page), ['P1', 'P2']);
 
@@ -162,7 +164,7 @@ describe('doctor notes editor', () => {
     assert.doesNotMatch(await area(page).innerHTML(), /<(b|a|span)\b|style=/);
     await page.keyboard.press('Control+s');
     await page.getByText(/✓ otomatik kaydedildi/).waitFor();
-    assert.deepEqual(await stored(page), { P1: 'Kırmızı bağ' });
+    assert.deepEqual(await stored(page), { P1: `${MARK}Kırmızı bağ` });
     await context.close();
   });
 

@@ -80,7 +80,10 @@ describe('report viewer tools', () => {
     assert.equal(await patientName(dialog), 'Ayten Kaya');
     await dialog.getByRole('button', { name: 'Sonraki →' }).click();
     assert.equal(await patientName(dialog), 'Bora Şen');
-    await assertEventually(async () => (await h.command('note_read', { patientId: 'p-a' })) === 'Kontrol CRP yarın');
+    // (stored behind the mark of the editor's notes, U+2060)
+    await assertEventually(
+      async () => (await h.command('note_read', { patientId: 'p-a' })) === '\u2060Kontrol CRP yarın',
+    );
 
     // The unreadable note: the failure is said, the editor stays read-only and the file is left as it was.
     await dialog.getByText('— Bora Şen').waitFor();

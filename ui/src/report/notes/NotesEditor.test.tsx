@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMockHost, type MockHost } from '../../host/mock';
+import { NOTE_MARK } from './markdown';
 import { NotesEditor } from './NotesEditor';
 
 let host: MockHost;
@@ -35,8 +36,41 @@ describe('NotesEditor', () => {
     expect(screen.getByText('● kaydedilmemiş')).toBeTruthy();
     expect(save().disabled).toBe(false);
     await act(async () => fireEvent.click(save()));
-    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P1', text: '**Plan**\n- Hb kontrol\n- CRP' }]);
+    expect(host.callsOf('note_write')).toEqual([
+      { patientId: 'P1', text: NOTE_MARK + '**Plan**\n- Hb kontrol\n- CRP' },
+    ]);
     expect(screen.getByText(/^✓ otomatik kaydedildi /)).toBeTruthy();
+  });
+
+  // A note of each kind: read, a line added below, saved, and read again.
+  it.each([
+    [
+      'before the escapes',
+      '\\\\hbys-sunucu\\raporlar\\2024-05\\_arsiv\nC:\\Kayitlar\\.gizli **D:\\#3**',
+      ['\\\\hbys-sunucu\\raporlar\\2024-05\\_arsiv', 'C:\\Kayitlar\\.gizli D:\\#3'],
+    ],
+    ['by the editor', `${NOTE_MARK}2\\*3 \\\\srv **D:\\\\#3**`, ['2*3 \\srv D:\\#3']],
+  ])('a note written %s keeps every character through an edit elsewhere in it', async (_, stored, lines) => {
+    const shown = () => [...area().children].map((e) => e.textContent);
+    host.answer('note_read', stored);
+    host.answer('note_write', null);
+    render(<NotesEditor patientId="P1" />);
+    await act(async () => undefined);
+    expect(shown()).toEqual(lines);
+    expect(area().querySelector('strong')?.textContent).toBe('D:\\#3');
+
+    area().insertAdjacentHTML('beforeend', '<p>kontrol yarın</p>');
+    fireEvent.input(area());
+    await act(async () => fireEvent.click(save()));
+    const [{ text }] = host.callsOf('note_write') as { text: string }[];
+    expect(text.startsWith(NOTE_MARK)).toBe(true);
+
+    cleanup();
+    host.answer('note_read', text);
+    render(<NotesEditor patientId="P1" />);
+    await act(async () => undefined);
+    expect(shown()).toEqual([...lines, 'kontrol yarın']);
+    expect(area().querySelector('strong')?.textContent).toBe('D:\\#3');
   });
 
   it('Ctrl+S saves only a changed note', async () => {
@@ -50,7 +84,7 @@ describe('NotesEditor', () => {
     area().innerHTML = '<p>değişti</p>';
     fireEvent.input(area());
     await act(async () => fireEvent.keyDown(area(), { key: 'S', ctrlKey: true }));
-    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P1', text: 'değişti' }]);
+    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P1', text: NOTE_MARK + 'değişti' }]);
   });
 
   it('after a failed read stays read-only with the failure until "Tekrar dene" reads the note', async () => {
@@ -80,6 +114,6 @@ describe('NotesEditor', () => {
     area().innerHTML = '<p>kapanırken</p>';
     fireEvent.input(area());
     await act(async () => unmount());
-    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P9', text: 'kapanırken' }]);
+    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P9', text: NOTE_MARK + 'kapanırken' }]);
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { noteToExportHtml } from '../export/noteHtml';
-import { htmlToMarkdown, markdownToHtml } from './markdown';
+import { htmlToMarkdown, markdownToHtml, NOTE_MARK, noteFromStored, noteToStored } from './markdown';
 import { sanitizeHtml } from './sanitize';
 
 function toMarkdown(html: string): string {
@@ -120,8 +120,25 @@ describe('typed marks come back as typed', () => {
     expect(markdownToHtml(md)).toBe('<p><strong>2*3</strong> mg <em>a_</em>_b</p>');
   });
 
-  it('notes stored before the escapes read as they always did', () => {
-    expect(markdownToHtml('C:\\dosya\\yol 2*3*4')).toBe('<p>C:\\dosya\\yol 2<em>3</em>4</p>');
+  // Notes stored before the escapes, with what the editor showed for them then: every backslash a character, the
+  // marks around it still marks.
+  it.each([
+    ['\\\\hbys-sunucu\\raporlar\\2024-05\\_arsiv', '<p>\\\\hbys-sunucu\\raporlar\\2024-05\\_arsiv</p>'],
+    ['C:\\Kayitlar\\.gizli', '<p>C:\\Kayitlar\\.gizli</p>'],
+    ['D:\\#3\n\\- tire değil', '<p>D:\\#3</p><p>\\- tire değil</p>'],
+    ['C:\\dosya\\yol 2*3*4', '<p>C:\\dosya\\yol 2<em>3</em>4</p>'],
+    ['- yol \\\\srv\\*paylasim*', '<ul><li>yol \\\\srv\\<em>paylasim</em></li></ul>'],
+    ['__a\\__ sonda \\', '<p><u>a\\</u> sonda \\</p>'],
+    ['`C:\\\\x` ve a\\`b`', '<p><code>C:\\\\x</code> ve a\\<code>b</code></p>'],
+  ])('an older note %j reads as it always did', (stored, html) => {
+    expect(noteFromStored(stored).startsWith(NOTE_MARK)).toBe(false);
+    expect(markdownToHtml(noteFromStored(stored))).toBe(html);
+  });
+
+  it("the editor's notes carry its mark and read with their escapes", () => {
+    const stored = noteToStored('2\\*3 \\\\srv\\_a');
+    expect(stored).toBe(`${NOTE_MARK}2\\*3 \\\\srv\\_a`);
+    expect(markdownToHtml(noteFromStored(stored))).toBe('<p>2*3 \\srv_a</p>');
   });
 
   it('the exported page reads the escapes as typed', () => {

@@ -8,8 +8,10 @@
 //
 // Typed characters that would read as marks are written with a backslash before them: "*", "`" and "\" wherever
 // they stand, "_" and "~" where they could pair up, and a line's leading "#", ">", "-", "+" or "1." — so "Doz 2*3*4"
-// or "> 38,5 ateş" come back as typed. A backslash before any other character stays a backslash, so notes stored
-// before these escapes read as they always did.
+// or "> 38,5 ateş" come back as typed. A backslash before any other character stays a backslash.
+//
+// Notes stored before these escapes hold backslashes that are plain characters ("\\sunucu\_arsiv"); the editor
+// tells its notes from those by a mark in front of what it stores (`noteFromStored`, `noteToStored` below).
 
 export function escapeHtml(text: string): string {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
@@ -312,4 +314,42 @@ export function htmlToMarkdown(root: Element): string {
     .map((l) => l.trimEnd())
     .join('\n')
     .trim();
+}
+
+// ---- Stored notes
+
+// What the editor puts in front of every note it stores: U+2060 WORD JOINER, which shows as nothing wherever the
+// stored text is shown as it is. A note without it was written before the escapes above, when a backslash was a
+// character like any other.
+export const NOTE_MARK = '\u2060';
+
+const OLD_CODE_SPAN = /`[^`]+`/g;
+
+// A line of an older note in today's Markdown: each backslash outside a code span doubled, so that it reads as the
+// character it always was and the character after it keeps its meaning. (Code spans were, and are, taken as
+// written.)
+function olderLine(line: string): string {
+  let out = '';
+  let at = 0;
+  for (const m of line.matchAll(OLD_CODE_SPAN)) {
+    out += line.slice(at, m.index).replace(/\\/g, '\\\\') + m[0];
+    at = m.index + m[0].length;
+  }
+  return out + line.slice(at).replace(/\\/g, '\\\\');
+}
+
+// The Markdown of a stored note: the editor's own with its mark taken off; an older note turned into Markdown that
+// shows exactly what it showed before.
+export function noteFromStored(stored: string): string {
+  if (stored.startsWith(NOTE_MARK)) return stored.slice(NOTE_MARK.length);
+  if (!stored.includes('\\')) return stored;
+  return stored
+    .split(/(\r\n?|\n)/)
+    .map((part, i) => (i % 2 === 1 ? part : olderLine(part)))
+    .join('');
+}
+
+// The text to store for the editor's Markdown.
+export function noteToStored(markdown: string): string {
+  return NOTE_MARK + markdown;
 }

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { NOTE_MARK as M } from './markdown';
 import { AUTOSAVE_MS, canSaveNow, NoteSession, saveStatus, type NoteDeps } from './noteSession';
 
 interface Pending {
@@ -90,7 +91,7 @@ describe('NoteSession', () => {
     expect(p.writes()).toEqual([]);
     p.fireTimers();
     await settle();
-    expect(p.writes()).toEqual([{ patientId: 'P1', text: 'yeni' }]);
+    expect(p.writes()).toEqual([{ patientId: 'P1', text: `${M}yeni` }]);
     expect(saveStatus(s.state)?.text).toMatch(/^✓ otomatik kaydedildi 03:04:05$/);
   });
 
@@ -104,7 +105,7 @@ describe('NoteSession', () => {
       'note_write:P1',
       'note_read:P2',
     ]);
-    expect(p.notes.get('P1')).toBe('birinci hastanın notu');
+    expect(p.notes.get('P1')).toBe(`${M}birinci hastanın notu`);
     expect(p.notes.has('P2')).toBe(false);
     expect(p.pendingTimers()).toBe(0);
     expect(s.state).toMatchObject({ patientId: 'P2', current: '', loaded: true });
@@ -155,8 +156,8 @@ describe('NoteSession', () => {
     await Promise.all([first, second, third]);
     expect(p.maxRunning()).toBe(1);
     expect(p.writes()).toEqual([
-      { patientId: 'P1', text: 'a' },
-      { patientId: 'P1', text: 'ab' },
+      { patientId: 'P1', text: `${M}a` },
+      { patientId: 'P1', text: `${M}ab` },
     ]);
     expect(s.state).toMatchObject({ saved: 'ab', saving: false });
   });
@@ -188,7 +189,7 @@ describe('NoteSession', () => {
 
     p.setFailWrite(null);
     await s.flush();
-    expect(p.notes.get('P1')).toBe('x');
+    expect(p.notes.get('P1')).toBe(`${M}x`);
   });
 
   it('ignores the answer of a patient left before its note arrived', async () => {

@@ -1,5 +1,7 @@
 // One notes editor's state and its calls, kept outside the component: loading a patient's note, autosaving 1,500 ms
 // after the last input, saving at once on leaving, switching and closing, and never running two writes at once.
+// `current` and `saved` are the editor's Markdown; what is stored carries the mark of the editor's notes
+// (markdown.ts), so a note written before it reads, and is saved after an edit, with every character it had.
 //
 // A note that could not be read is never overwritten: the session stays read-only for that patient (the area would
 // otherwise start empty and the next save would replace the stored note) until a retried load succeeds.
@@ -9,7 +11,7 @@
 import { errorText, invokeCommand } from '../../core/invokeCommand';
 import { createStore, type Store } from '../../core/store';
 import { messageDialog } from '../../host';
-import { markdownToHtml } from './markdown';
+import { markdownToHtml, noteFromStored, noteToStored } from './markdown';
 import { sanitizeHtml } from './sanitize';
 
 export const AUTOSAVE_MS = 1500;
@@ -125,7 +127,7 @@ export class NoteSession {
     let text: string;
     try {
       const answer = await this.deps.call<string | null | undefined>('note_read', { patientId });
-      text = typeof answer === 'string' ? answer : '';
+      text = typeof answer === 'string' ? noteFromStored(answer) : '';
     } catch (err) {
       console.error('noteRead failed:', err);
       if (seq === this.loadSeq) this.store.setState({ loadError: errorText(err) });
@@ -197,7 +199,7 @@ export class NoteSession {
   // Writes the current text under the patient the editor was loaded for. The caller has seen no write running.
   private async write(): Promise<void> {
     const { patientId, current } = this.state;
-    const run = this.deps.call('note_write', { patientId, text: current });
+    const run = this.deps.call('note_write', { patientId, text: noteToStored(current) });
     this.writing = run;
     this.store.setState({ saving: true });
     try {

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMockHost, MOCK_DOWNLOADS_DIR, type MockHost } from '../../host/mock';
 import { reportLayoutStore } from '../layout';
+import { NOTE_MARK } from '../notes/markdown';
 import { ReportsSection, reportViewerSlot } from '../runs/ReportsSection';
 import fixture from '../testdata/visit-run.json';
 import { ToolViewer, type ToolViewerProps } from './ToolViewer';
@@ -303,7 +304,7 @@ describe('notes drawer', () => {
     expect(patientName()).toBe('Ayten Kaya');
     await act(async () => fireEvent.click(button('Sonraki →')));
     await act(async () => undefined);
-    expect(host.callsOf('note_write')).toEqual([{ patientId: 'p-a', text: 'not p-a, kontrol' }]);
+    expect(host.callsOf('note_write')).toEqual([{ patientId: 'p-a', text: NOTE_MARK + 'not p-a, kontrol' }]);
     expect(screen.getByText('— Bora Şen')).toBeTruthy();
     expect(area().textContent).toBe('not p-b');
   });
