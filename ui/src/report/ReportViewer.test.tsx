@@ -8,12 +8,17 @@ import fixture from './testdata/visit-run.json';
 
 let host: MockHost;
 
-function serveFixture(h: MockHost, data: any = fixture) {
+// `unreadable`: patients whose visit file of the run is there but reads as nothing.
+function serveFixture(h: MockHost, data: any = fixture, unreadable: Record<string, unknown> = {}) {
   h.answer('run_read_meta', () => data.run.meta);
   h.answer('run_read_patient_ids', () => data.run.patientIds);
   h.answer('index_read', () => data.index);
   h.answer('patient_read_visit', ({ id }: { id: string }) => data.patients[id]?.visit ?? null);
-  h.answer('patient_read_meta', ({ id }: { id: string }) => data.patients[id]?.meta ?? null);
+  h.answer('patient_read_meta', ({ id }: { id: string }) => data.patients[id]?.meta ?? unreadable[id] ?? null);
+  h.answer('patient_list_visits', ({ id }: { id: string }) => [
+    { run_id: 'vizit-2026-03-01' },
+    ...(data.patients[id] || id in unreadable ? [{ run_id: 'vizit-2026-03-12' }] : []),
+  ]);
 }
 
 beforeEach(() => {
@@ -59,6 +64,24 @@ describe('loading a run', () => {
       (h: MockHost) => h.fail('run_read_meta', 'Geçersiz run id'),
       'Rapor yüklenemedi: Geçersiz run id',
     ],
+    [
+      'a run deleted while its window stayed open',
+      (h: MockHost) => {
+        h.answer('run_read_meta', null);
+        h.answer('run_read_patient_ids', []);
+        h.answer('run_list', [{ run_id: 'vizit-2026-03-01', readable: true }]);
+      },
+      'Rapor yüklenemedi: Bu rapor artık yok — silinmiş olabilir.',
+    ],
+    [
+      'a run that cannot be read',
+      (h: MockHost) => {
+        h.answer('run_read_meta', null);
+        h.answer('run_read_patient_ids', []);
+        h.answer('run_list', [{ run_id: 'vizit-2026-03-12', readable: false }]);
+      },
+      'Rapor yüklenemedi: Bu rapor okunamadı — farklı bir kullanıcı hesabının anahtarıyla kaydedilmiş ya da bozulmuş olabilir.',
+    ],
   ])('%s fails the whole load with one line and "Kapat" closing the window', async (_, breakIt, text) => {
     breakIt(host);
     await open();
@@ -75,6 +98,33 @@ describe('loading a run', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Kapat' }));
     expect(closed).toBe(1);
     expect(host.callsOf('host:window.close')).toHaveLength(0);
+  });
+
+  it('lists a patient whose visit cannot be read as "okunamadı", counts it, and says so when it is chosen', async () => {
+    serveFixture(host, fixture, { 'p-gone': { ad: 'Gelmeyen Hasta', oda: '3', yatak: '1' } });
+    await open({ slots: { rightDrawer: ({ patient }) => <aside>Notlar: {patient.id}</aside> } });
+    const items = within(list())
+      .getAllByRole('button')
+      .filter((b) => b.classList.contains('report-list-item'));
+    expect(items.map((b) => b.textContent)).toEqual([
+      'Ayten Kaya2/1',
+      'Bora Şen2/2',
+      'Gelmeyen Hasta3/1 · okunamadı',
+      'Cemal Öztürk10/1',
+    ]);
+    expect(screen.getByText('Hastalar (4)')).toBeTruthy();
+    expect(screen.getByText('Dahiliye YB + 1 daha • 4 hasta')).toBeTruthy();
+    // only the patient without a visit file of this run is asked for its visits, and it has one
+    expect(host.callsOf('patient_list_visits')).toEqual([{ id: 'p-gone' }]);
+
+    fireEvent.click(items[2]);
+    expect(patientName()).toBe('Gelmeyen Hasta');
+    expect(screen.getByRole('note').textContent).toContain('⚠ Bu hastanın bu rapordaki kaydı okunamadı');
+    expect(screen.getByText('3 / 4')).toBeTruthy();
+    expect(screen.queryByText(/^Notlar:/)).toBeNull();
+    fireEvent.keyDown(window, { key: 'ArrowRight' });
+    expect(patientName()).toBe('Cemal Öztürk');
+    expect(screen.getByText('Notlar: p-c')).toBeTruthy();
   });
 
   it('a run without visits shows "Hasta seçin"', async () => {

@@ -8,12 +8,30 @@ import { readSetting, useStore, writeSetting } from '../core/store';
 import { closeWindow } from '../host';
 import { PatientReport, prepareReport } from './PatientReport';
 import { reportLayoutStore } from './layout';
-import { TEXT_LOADING, bedLabel, displayName, loadFailure, loadRun, reportSubtitle, reportTitle } from './load';
+import {
+  TEXT_LOADING,
+  bedLabel,
+  comparePatients,
+  displayName,
+  loadFailure,
+  loadRun,
+  patientCount,
+  reportSubtitle,
+  reportTitle,
+} from './load';
 import type { ReportViewerProps } from './viewerTypes';
-import type { LoadedRun, ReportPatient } from './types';
+import type { LoadedRun, ReportPatient, UnreadablePatient } from './types';
 import './report.css';
 
 type Loaded = { state: 'loading' } | { state: 'failed'; error: string } | { state: 'ready'; run: LoadedRun };
+
+// A patient of the list: one with a report, or one whose visit could not be read.
+type Listed = ReportPatient | UnreadablePatient;
+const hasReport = (p: Listed): p is ReportPatient => 'visit' in p;
+
+export const TEXT_PATIENT_UNREADABLE = 'Bu hastanın bu rapordaki kaydı okunamadı';
+export const TEXT_PATIENT_UNREADABLE_WHY =
+  "Kayıt çözülemedi — farklı bir kullanıcı hesabının anahtarıyla kaydedilmiş ya da bozulmuş olabilir. Hastanın durumunu HBYS UI'sından kontrol edin.";
 
 function isTyping(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
@@ -92,16 +110,23 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
   const { run, slots } = props;
   const layout = useStore(reportLayoutStore, (s) => s.layout);
   const [predicate, setPredicate] = useState<((p: ReportPatient) => boolean) | null>(null);
-  const shown = useMemo(() => (predicate ? run.patients.filter(predicate) : run.patients), [run, predicate]);
+  // The patients whose visit could not be read stand in the list too (a unit filter leaves them out: their unit is
+  // not known).
+  const all = useMemo<Listed[]>(
+    () => (run.unreadable?.length ? [...run.patients, ...run.unreadable].sort(comparePatients) : run.patients),
+    [run],
+  );
+  const shown = useMemo<Listed[]>(() => (predicate ? run.patients.filter(predicate) : all), [run, all, predicate]);
   const [selectedId, setSelectedId] = useState<string | null>(null);
-  const selected = shown.find((p) => p.id === selectedId) ?? shown[0] ?? null;
-  const position = selected ? shown.indexOf(selected) : -1;
+  const selectedEntry = shown.find((p) => p.id === selectedId) ?? shown[0] ?? null;
+  const selected = selectedEntry && hasReport(selectedEntry) ? selectedEntry : null;
+  const position = selectedEntry ? shown.indexOf(selectedEntry) : -1;
   const [collapsed, setCollapsed] = useState(() => readSetting(storageKeys.sidebarCollapsed) === '1');
   const root = useRef<HTMLElement>(null);
   const main = useRef<HTMLElement>(null);
 
   // Each patient opens at the top of the report, with the name and the panic notifications in view.
-  const selectedKey = selected?.id ?? null;
+  const selectedKey = selectedEntry?.id ?? null;
   // (a report just drawn stands at its top already: setting it would lay the page out before its first frame)
   const shownKey = useRef(selectedKey);
   useLayoutEffect(() => {
@@ -124,7 +149,7 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
 
   // The neighbours of the selected patient are prepared while the page is idle.
   useEffect(() => {
-    const around = [shown[position + 1], shown[position - 1]].filter((p): p is ReportPatient => Boolean(p));
+    const around = [shown[position + 1], shown[position - 1]].filter((p): p is ReportPatient => !!p && hasReport(p));
     if (around.length === 0) return;
     const idle = window.requestIdleCallback ?? ((f: () => void) => window.setTimeout(f, 50));
     const cancel = window.cancelIdleCallback ?? window.clearTimeout;
@@ -144,7 +169,7 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
   }, [step]);
 
   const ctx = { run, selected, layout, mode: props.mode };
-  const nameOf = (p: ReportPatient) => displayName(p) || p.id;
+  const nameOf = (p: Listed) => displayName(p) || p.id;
   const prev = position > 0 ? shown[position - 1] : null;
   const next = position >= 0 && position < shown.length - 1 ? shown[position + 1] : null;
 
@@ -153,12 +178,12 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
       <header className="report-header">
         <div className="report-heading">
           <h1>{reportTitle(run.meta)}</h1>
-          <p className="muted">{reportSubtitle(run.meta, run.patients)}</p>
+          <p className="muted">{reportSubtitle(run.meta, run.patients, patientCount(run))}</p>
         </div>
         <div className="report-header-buttons">{slots?.headerButtons?.(ctx)}</div>
       </header>
       {slots?.banner?.(ctx)}
-      {slots?.filter?.({ ...ctx, shown, setFilter: (f) => setPredicate(() => f) })}
+      {slots?.filter?.({ ...ctx, shown: shown.filter(hasReport), setFilter: (f) => setPredicate(() => f) })}
       <div className="report-body">
         {collapsed ? (
           <button
@@ -182,12 +207,16 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
                 <li key={p.id}>
                   <button
                     type="button"
-                    className={p === selected ? 'report-list-item selected' : 'report-list-item'}
-                    aria-current={p === selected ? 'true' : undefined}
+                    className={`report-list-item${p === selectedEntry ? ' selected' : ''}${hasReport(p) ? '' : ' unreadable'}`}
+                    aria-current={p === selectedEntry ? 'true' : undefined}
+                    title={hasReport(p) ? undefined : TEXT_PATIENT_UNREADABLE_WHY}
                     onClick={() => setSelectedId(p.id)}
                   >
                     <span className="report-list-name">{displayName(p) || '—'}</span>
-                    <span className="report-list-bed">{bedLabel(p.meta, p.id)}</span>
+                    <span className="report-list-bed">
+                      {bedLabel(p.meta, p.id)}
+                      {!hasReport(p) && <span className="report-list-unreadable"> · okunamadı</span>}
+                    </span>
                   </button>
                 </li>
               ))}
@@ -198,7 +227,7 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
         {/* the report and the drawer beside it, or the drawer under it where the body is narrow */}
         <div className="report-pane">
           <section className="report-main" ref={main}>
-            {selected ? (
+            {selectedEntry ? (
               <>
                 <div className="report-nav" role="toolbar" aria-label="Hasta gezinme">
                   <button
@@ -224,7 +253,11 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
                   </button>
                   <span className="muted report-nav-hint">←/→ klavye ile gez</span>
                 </div>
-                <PatientReport key={selected.id} patient={selected} layout={layout} firstScreenFirst />
+                {selected ? (
+                  <PatientReport key={selected.id} patient={selected} layout={layout} firstScreenFirst />
+                ) : (
+                  <UnreadableReport patient={selectedEntry} />
+                )}
               </>
             ) : (
               <p className="muted report-empty">Hasta seçin</p>
@@ -234,5 +267,22 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
         </div>
       </div>
     </main>
+  );
+}
+
+// In place of the report of a patient whose visit could not be read.
+function UnreadableReport({ patient }: { patient: Listed }) {
+  const bed = bedLabel(patient.meta, '');
+  return (
+    <article className="patient-report">
+      <header className="patient-header">
+        <h2>{displayName(patient) || '—'}</h2>
+        {bed && <span className="patient-bed">{bed}</span>}
+      </header>
+      <div className="report-notice" role="note">
+        <p className="report-notice-title">⚠ {TEXT_PATIENT_UNREADABLE}</p>
+        <p>{TEXT_PATIENT_UNREADABLE_WHY}</p>
+      </div>
+    </article>
   );
 }

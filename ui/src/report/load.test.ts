@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { beforeEach, describe, expect, it } from 'vitest';
 import { installMockHost, type MockHost } from '../host/mock';
-import { prefetchRun, takeRun } from './load';
+import { loadRun, patientCount, prefetchRun, takeRun } from './load';
 import fixture from './testdata/visit-run.json';
 
 let host: MockHost;
@@ -19,6 +19,7 @@ beforeEach(() => {
     'patient_read_meta',
     ({ id }: { id: keyof typeof fixture.patients }) => fixture.patients[id]?.meta ?? null,
   );
+  host.answer('patient_list_visits', () => []);
 });
 
 const reads = (runId: string) => host.callsOf('run_read_meta').filter((a) => a.runId === runId).length;
@@ -41,5 +42,22 @@ describe('a run read ahead of the viewer', () => {
     host.fail('run_read_meta', 'Veri klasörü okunamadı');
     prefetchRun('r1');
     await expect(takeRun('r1')).rejects.toBe('Veri klasörü okunamadı');
+  });
+});
+
+describe('patients without a visit', () => {
+  it('are left out when the run has no visit of theirs, and kept apart as unreadable when it has one or cannot tell', async () => {
+    const answers: Record<string, () => unknown> = {
+      'p-gone': () => [{ run_id: 'başka-koşu' }],
+    };
+    host.answer('patient_list_visits', ({ id }: { id: string }) => answers[id]());
+    expect((await loadRun('r1')).unreadable).toEqual([]);
+    answers['p-gone'] = () => [{ run_id: 'r1' }];
+    expect((await loadRun('r1')).unreadable).toEqual([{ id: 'p-gone', name: 'Gelmeyen Hasta', meta: null }]);
+    answers['p-gone'] = () => {
+      throw 'Klasör okunamadı';
+    };
+    const run = await loadRun('r1');
+    expect([run.unreadable?.map((p) => p.id), patientCount(run)]).toEqual([['p-gone'], 4]);
   });
 });

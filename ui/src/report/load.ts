@@ -3,26 +3,53 @@
 import { errorText, invokeCommand } from '../core/invokeCommand';
 import { readPatientMeta, readRunMeta, readVisit, isObject, text } from './read';
 import { compareTrNumeric } from './text';
-import type { LoadedRun, PatientMeta, ReportPatient, RunMeta, VisitUnit } from './types';
+import type { LoadedRun, PatientMeta, ReportPatient, RunMeta, UnreadablePatient, VisitUnit } from './types';
 
 export type Invoke = <T = unknown>(name: string, args?: Record<string, unknown>) => Promise<T>;
 
 export const TEXT_LOADING = 'Rapor yükleniyor...';
 export const loadErrorText = (error: string) => `Rapor yüklenemedi: ${error}`;
+export const TEXT_RUN_GONE = 'Bu rapor artık yok — silinmiş olabilir.';
+export const TEXT_RUN_UNREADABLE =
+  'Bu rapor okunamadı — farklı bir kullanıcı hesabının anahtarıyla kaydedilmiş ya da bozulmuş olabilir.';
 
 // Room, then bed, both as Turkish text with numbers in numeric order; a missing room or bed counts as empty.
-export function comparePatients(a: ReportPatient, b: ReportPatient): number {
+export function comparePatients(a: Pick<ReportPatient, 'meta'>, b: Pick<ReportPatient, 'meta'>): number {
   return (
     compareTrNumeric(a.meta?.oda ?? '', b.meta?.oda ?? '') || compareTrNumeric(a.meta?.yatak ?? '', b.meta?.yatak ?? '')
   );
 }
 
+// Why a run has neither meta nor patients: gone from the user's runs (deleted while its window stayed open), or
+// there and unreadable.
+async function missingRunText(runId: string, call: Invoke): Promise<string> {
+  const runs = await call<unknown>('run_list').catch(() => null);
+  const listed = Array.isArray(runs) && runs.some((r) => isObject(r) && r.run_id === runId);
+  return Array.isArray(runs) && !listed ? TEXT_RUN_GONE : TEXT_RUN_UNREADABLE;
+}
+
+// Of the listed patients the run has no visit for, those whose visit file of the run is there (and so could not be
+// read); the others had no visit in this run. A patient whose visits cannot be listed counts as unreadable.
+async function unreadableVisits(runId: string, ids: string[], call: Invoke): Promise<Set<string>> {
+  const found = await Promise.all(
+    ids.map((id) =>
+      call<unknown>('patient_list_visits', { id }).then(
+        (visits) => Array.isArray(visits) && visits.some((v) => isObject(v) && v.run_id === runId),
+        () => true,
+      ),
+    ),
+  );
+  return new Set(ids.filter((_, i) => found[i]));
+}
+
 // Reads the run in the order the service expects: meta, ids, index, then every patient's visit and meta at once.
-// Any failed read fails the whole load. Patients without a visit in this run are left out.
+// Any failed read fails the whole load; a run with neither meta nor patients fails with the reason. Patients without
+// a visit in this run are left out; those whose visit is stored but cannot be read are kept apart as unreadable.
 export async function loadRun(runId: string, call: Invoke = invokeCommand): Promise<LoadedRun> {
   const meta = readRunMeta(await call('run_read_meta', { runId }));
   const idsAnswer = await call<unknown>('run_read_patient_ids', { runId });
   const ids = Array.isArray(idsAnswer) ? idsAnswer.map(text).filter((id) => id !== '') : [];
+  if (meta === null && ids.length === 0) throw new Error(await missingRunText(runId, call));
   const indexAnswer = await call<unknown>('index_read');
   const index = isObject(indexAnswer) ? indexAnswer : {};
   const read = await Promise.all(
@@ -34,16 +61,36 @@ export async function loadRun(runId: string, call: Invoke = invokeCommand): Prom
       return { id, visit: readVisit(visit), meta: readPatientMeta(pmeta) };
     }),
   );
+  const nameOf = (id: string, pmeta: PatientMeta | null) => {
+    const entry = index[id];
+    const indexName = isObject(entry) ? text(entry.ad) : '';
+    return indexName !== '' ? indexName : (pmeta?.ad ?? null);
+  };
   const patients: ReportPatient[] = [];
   for (const r of read) {
-    if (!r.visit) continue;
-    const entry = index[r.id];
-    const indexName = isObject(entry) ? text(entry.ad) : '';
-    const name = indexName !== '' ? indexName : (r.meta?.ad ?? null);
-    patients.push({ id: r.id, name, visit: r.visit, meta: r.meta, unit: r.visit.unit });
+    if (r.visit)
+      patients.push({ id: r.id, name: nameOf(r.id, r.meta), visit: r.visit, meta: r.meta, unit: r.visit.unit });
   }
   patients.sort(comparePatients);
-  return { runId, meta, patients };
+  const without = read.filter((r) => !r.visit);
+  const stored =
+    without.length > 0
+      ? await unreadableVisits(
+          runId,
+          without.map((r) => r.id),
+          call,
+        )
+      : new Set();
+  const unreadable: UnreadablePatient[] = without
+    .filter((r) => stored.has(r.id))
+    .map((r) => ({ id: r.id, name: nameOf(r.id, r.meta), meta: r.meta }))
+    .sort(comparePatients);
+  return { runId, meta, patients, unreadable };
+}
+
+// Every patient of the run: those shown and those whose visit could not be read.
+export function patientCount(run: LoadedRun): number {
+  return run.patients.length + (run.unreadable?.length ?? 0);
 }
 
 // A report window starts reading its run while the viewer's code still loads (prefetchRun); the viewer's first
@@ -98,7 +145,8 @@ export function unitLabel(name: string): string {
   return name.replace(/\s*\([^()]*\)\s*$/, '').trim();
 }
 
-export function reportSubtitle(meta: RunMeta | null, patients: ReportPatient[]): string {
+// `count`: the patients of the run when some could not be read (else those given).
+export function reportSubtitle(meta: RunMeta | null, patients: ReportPatient[], count = patients.length): string {
   const units: string[] = [];
   for (const p of patients) {
     const n = p.unit?.name;
@@ -110,7 +158,7 @@ export function reportSubtitle(meta: RunMeta | null, patients: ReportPatient[]):
       : units.length === 1
         ? units[0]
         : `${units[0]} + ${units.length - 1} daha`;
-  return `${part} • ${patients.length} hasta`;
+  return `${part} • ${count} hasta`;
 }
 
 // "<oda>/<yatak>", or the one that exists, or the patient id when both are missing.
@@ -121,7 +169,7 @@ export function bedLabel(meta: PatientMeta | null, id: string): string {
   return oda || yatak || id;
 }
 
-export function displayName(p: ReportPatient): string {
+export function displayName(p: Pick<ReportPatient, 'name' | 'meta'>): string {
   return p.name ?? p.meta?.ad ?? '';
 }
 

@@ -173,10 +173,20 @@ export interface ReportPatient {
   unit: VisitUnit | null;
 }
 
+// A patient of the run whose visit of the run is stored but cannot be read (not decrypted with this user's key, or
+// damaged): listed as "okunamadı" so that every patient of the run is accounted for.
+export interface UnreadablePatient {
+  id: string;
+  name: string | null;
+  meta: PatientMeta | null;
+}
+
 export interface LoadedRun {
   runId: string;
   meta: RunMeta | null;
   patients: ReportPatient[];
+  // (missing: none)
+  unreadable?: UnreadablePatient[];
 }
 
 export type LayoutId = 'classic' | 'two-col';

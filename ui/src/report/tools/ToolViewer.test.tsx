@@ -16,6 +16,8 @@ function serve(h: MockHost, data: any = fixture) {
   h.answer('index_read', () => data.index);
   h.answer('patient_read_visit', ({ id }: { id: string }) => data.patients[id]?.visit ?? null);
   h.answer('patient_read_meta', ({ id }: { id: string }) => data.patients[id]?.meta ?? null);
+  // (patients without a visit had none in this run)
+  h.answer('patient_list_visits', []);
   h.answer('verification_read', null);
   h.answer('note_read', ({ patientId }: { patientId: string }) => `not ${patientId}`);
   h.answer('note_write', null);

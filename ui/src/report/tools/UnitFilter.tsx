@@ -1,7 +1,7 @@
 // Choosing one unit of the run's patients; shown only when there are at least two.
 
 import { useMemo, useState } from 'react';
-import { unitChoices } from '../load';
+import { patientCount, unitChoices } from '../load';
 import type { FilterContext } from '../viewerTypes';
 
 export function UnitFilter({ ctx }: { ctx: FilterContext }) {
@@ -20,7 +20,7 @@ export function UnitFilter({ ctx }: { ctx: FilterContext }) {
         aria-pressed={chosen === null}
         onClick={() => choose(null)}
       >
-        Tümü <span className="report-unit-count">{ctx.run.patients.length}</span>
+        Tümü <span className="report-unit-count">{patientCount(ctx.run)}</span>
       </button>
       {choices.map((c) => (
         <button
