@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMockHost, type MockHost } from '../host/mock';
 import { prefetchRun, takeReadRun, takeRun } from './load';
 import { ReportViewer } from './ReportViewer';
@@ -202,6 +202,18 @@ describe('navigation', () => {
     field.remove();
     area.remove();
     editable.remove();
+  });
+
+  it('Ctrl+P prints a report window, and only a window', async () => {
+    const print = vi.spyOn(window, 'print').mockImplementation(() => undefined);
+    await open();
+    fireEvent.keyDown(window, { key: 'p', ctrlKey: true });
+    expect(print).toHaveBeenCalledTimes(1);
+    cleanup();
+    await open({ mode: 'modal' });
+    fireEvent.keyDown(window, { key: 'p', ctrlKey: true });
+    expect(print).toHaveBeenCalledTimes(1);
+    print.mockRestore();
   });
 
   it('opens each patient at the top of the report', async () => {

@@ -8,6 +8,7 @@ import { readSetting, useStore, writeSetting } from '../core/store';
 import { closeWindow } from '../host';
 import { PatientReport, prepareReport } from './PatientReport';
 import { reportLayoutStore } from './layout';
+import { useOpenForPrint } from './printing';
 import {
   TEXT_LOADING,
   bedLabel,
@@ -156,6 +157,22 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
     const handle = idle(() => around.forEach(prepareReport));
     return () => cancel(handle);
   }, [shown, position]);
+
+  // A report window prints the selected patient's whole report (report.css); Ctrl+P asks for it, as the window
+  // offers no printing of its own.
+  const printable = props.mode === 'window';
+  useOpenForPrint(root, printable);
+  useEffect(() => {
+    if (!printable) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (!(e.ctrlKey || e.metaKey) || e.altKey || e.shiftKey || e.key.toLowerCase() !== 'p') return;
+      if (underDialog(root.current)) return;
+      e.preventDefault();
+      window.print();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [printable]);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

@@ -1,8 +1,10 @@
 // A report section: a title that opens and closes the body, and a count badge (shown above 0, or a given badge).
 // Inside `SourceUnavailable` the badge is "⚠" and the body starts with the note that the source was not fetched.
+// Printed, every section is open.
 
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { mark } from './exportMarks';
+import { usePrinting } from './printing';
 import { UnavailableNote, useUnavailable } from './Unavailable';
 
 export function SectionFrame(props: {
@@ -12,7 +14,9 @@ export function SectionFrame(props: {
   className?: string;
   children: ReactNode;
 }) {
-  const [open, setOpen] = useState(true);
+  const [openHere, setOpen] = useState(true);
+  // (printed whole)
+  const open = usePrinting() || openHere;
   const unavailable = useUnavailable();
   const badge = unavailable
     ? '⚠'
@@ -25,7 +29,7 @@ export function SectionFrame(props: {
           type="button"
           className="report-section-title"
           aria-expanded={open}
-          onClick={() => setOpen(!open)}
+          onClick={() => setOpen(!openHere)}
           {...mark('frameToggle')}
         >
           <span className="report-caret" aria-hidden="true" {...mark('frameCaret')}>
