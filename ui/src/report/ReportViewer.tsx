@@ -18,7 +18,7 @@ import {
   loadRun,
   patientCount,
   reportSubtitle,
-  reportTitle,
+  reportTitleParts,
 } from './load';
 import type { ReportViewerProps } from './viewerTypes';
 import type { LoadedRun, ReportPatient, UnreadablePatient } from './types';
@@ -187,6 +187,7 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
 
   const ctx = { run, selected, layout, mode: props.mode };
   const nameOf = (p: Listed) => displayName(p) || p.id;
+  const title = reportTitleParts(run.meta);
   const prev = position > 0 ? shown[position - 1] : null;
   const next = position >= 0 && position < shown.length - 1 ? shown[position + 1] : null;
 
@@ -194,7 +195,9 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
     <main ref={root} className={`report-viewer report-${props.mode}${props.fullScreen ? ' report-fullscreen' : ''}`}>
       <header className="report-header">
         <div className="report-heading">
-          <h1>{reportTitle(run.meta)}</h1>
+          <h1>
+            {title.name} — <span className="report-date">{title.date}</span>
+          </h1>
           <p className="muted">{reportSubtitle(run.meta, run.patients, patientCount(run))}</p>
         </div>
         <div className="report-header-buttons">{slots?.headerButtons?.(ctx)}</div>

@@ -135,9 +135,15 @@ export function reportDate(meta: RunMeta | null): string {
   return (meta?.startedAt ?? '').slice(0, 10);
 }
 
-export function reportTitle(meta: RunMeta | null): string {
+// The title's name part and its date, which the viewer keeps on one line.
+export function reportTitleParts(meta: RunMeta | null): { name: string; date: string } {
   const unit = meta?.scope?.unit;
-  return `${unit ? `${unit} Klinik Rapor` : 'Helvo Raporu'} — ${reportDate(meta)}`;
+  return { name: unit ? `${unit} Klinik Rapor` : 'Helvo Raporu', date: reportDate(meta) };
+}
+
+export function reportTitle(meta: RunMeta | null): string {
+  const { name, date } = reportTitleParts(meta);
+  return `${name} — ${date}`;
 }
 
 // A unit's name without its trailing parenthesised part: "Dahiliye YB (3. kat)" → "Dahiliye YB".

@@ -81,7 +81,9 @@ function ArtifactRow({ e, name, onOpen }: { e: ArtifactEntry; name: string; onOp
     <li className="run-row">
       <button type="button" className="run-row-main" title={e.dir} onClick={onOpen}>
         <FolderMark />
-        <span className="run-name">{name}</span>
+        <span className="run-name" title={name}>
+          {name}
+        </span>
       </button>
       <span className="run-meta">
         <span className="run-date">{runDateText(e.startedAt)}</span>
@@ -113,7 +115,9 @@ function ReportRow({
         onClick={onOpen}
       >
         <FileMark />
-        <span className="run-name">{name}</span>
+        <span className="run-name" title={e.readable ? name : undefined}>
+          {name}
+        </span>
       </button>
       <span className="run-meta">
         <span className="run-date">{runDateText(e.startedAt)}</span>
