@@ -5,7 +5,19 @@ import fs from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { AYSE, browserSuite, menu, PASSWORD, shot, signIn, runDemoVisit, seedVisitRun, VISIT_RUN } from './browser.mjs';
+import {
+  assertEventually,
+  AYSE,
+  browserSuite,
+  menu,
+  PASSWORD,
+  shot,
+  signIn,
+  runDemoVisit,
+  seedVisitRun,
+  SHOTS,
+  VISIT_RUN,
+} from './browser.mjs';
 
 const THEMES = ['light', 'dark', 'high-contrast', 'reading'];
 
@@ -39,9 +51,10 @@ function longRun() {
   return fx;
 }
 
-// A run written straight into the signed-in user's data folder, opened in a report window of its own.
+// A run written straight into the signed-in user's data folder (unless already there), opened in a report window
+// of its own.
 async function openReportWindow(context, page, runId, fixture) {
-  seedVisitRun(await h.command('storage_data_dir_path'), runId, fixture);
+  if (fixture) seedVisitRun(await h.command('storage_data_dir_path'), runId, fixture);
   const opened = context.waitForEvent('page');
   await page.evaluate(
     (id) =>
@@ -58,6 +71,84 @@ async function openReportWindow(context, page, runId, fixture) {
   await w.setViewportSize({ width: 1200, height: 800 });
   await w.getByRole('heading', { level: 2 }).waitFor();
   return w;
+}
+
+// A run that holds what the report must not bend: grown cultures worded "üredi", bottles of one morning minutes
+// apart, sources that failed or were skipped while the record still holds items, and a patient whose visit file is
+// damaged.
+const TRUTH_AUTOMATION = 'dahiliye-yogun-bakim-ikinci-kat-dogu-kanadi-gece-vizit-raporu';
+const TRUTH_RUN_ID = `20260312-0600_${TRUTH_AUTOMATION}`;
+const OLDER_NOTE = '\\\\hbys-sunucu\\raporlar\\2024-05\\_arsiv\n**C:\\Kayitlar\\.gizli** ve D:\\#3';
+function truthRun() {
+  const fx = structuredClone(VISIT_RUN);
+  const a = fx.patients['p-a'];
+  const resistant = [
+    { antibiyotik: 'Siprofloksasin', sonuc: '>4', duyarlilik: 'Dirençli' },
+    { antibiyotik: 'Meropenem', sonuc: '≤0,25', duyarlilik: 'Duyarlı' },
+  ];
+  const bottle = (side, kind, at, sonuc = 'Üreme olmadı') => ({
+    materyal: 'Kan',
+    tetkikAdi: `Kan Kültürü ${side} Kol ${kind}`,
+    sonuc,
+    tarih: '2026-03-12 05:40',
+    kabulTarihi: at,
+    organizmalar: [],
+    panik: [],
+  });
+  const kader = {
+    meta: { ad: 'Kader Usta', oda: '4', yatak: '1', yas: '71', cinsiyet: 'E', servis: 'Dahiliye YB' },
+    visit: {
+      unit: { id: 'u1', name: 'Dahiliye YB (3. kat)' },
+      extras: {
+        fetchHealth: { detay: 'ok', warnings: 'skipped', allergies: 'failed', labs: 'failed' },
+        warnings: ['Heparin: kanama riski'],
+        allergies: ['Lateks'],
+        labResults: a.visit.extras.labResults,
+        cultures: [
+          {
+            materyal: 'İdrar',
+            tetkikAdi: 'İdrar kültürü',
+            sonuc: 'E. coli üredi',
+            tarih: '2026-03-11 14:00',
+            kabulTarihi: '2026-03-09 08:00',
+            organizmalar: [{ organizma: 'Escherichia coli', koloni: '>100.000 cfu/ml', antibiyogramlar: resistant }],
+            panik: [],
+          },
+          {
+            materyal: 'Gaita',
+            tetkikAdi: 'gaita kültürü',
+            sonuc: 'Salmonella üredi',
+            tarih: '2026-03-11 16:00',
+            kabulTarihi: '2026-03-10 09:00',
+            organizmalar: [{ organizma: 'Salmonella spp.', antibiyogramlar: [] }],
+            panik: [],
+          },
+          bottle('Sol', 'Anaerob', '2026-03-11 06:12'),
+          bottle('Sağ', 'Anaerob', '2026-03-11 06:04'),
+          bottle('Sol', 'Aerob', '2026-03-11 06:10'),
+          bottle('Sağ', 'Aerob', '2026-03-11 06:02'),
+        ],
+      },
+    },
+  };
+  fx.patients = { 'p-a': a, 'p-k': kader, 'p-x': { meta: { ad: 'Okunamayan Hasta', oda: '5', yatak: '1' } } };
+  fx.index = { 'p-a': { ad: 'Ayten Kaya' }, 'p-k': { ad: 'Kader Usta' }, 'p-x': { ad: 'Okunamayan Hasta' } };
+  fx.run = {
+    meta: { ...fx.run.meta, automationId: TRUTH_AUTOMATION, hastaSayisi: 3 },
+    patientIds: ['p-a', 'p-k', 'p-x'],
+  };
+  return fx;
+}
+
+// Seeds the run; p-x's visit file is damaged (it reads as nothing, as a file no key of the user opens does).
+function seedTruthRun(dataDir) {
+  const fx = truthRun();
+  const damaged = path.join(dataDir, 'patients', 'p-x', 'visits', `${TRUTH_RUN_ID}.json`);
+  seedVisitRun(dataDir, TRUTH_RUN_ID, {
+    ...fx,
+    patients: { ...fx.patients, 'p-x': { ...fx.patients['p-x'], visit: {} } },
+  });
+  fs.writeFileSync(damaged, Buffer.concat([Buffer.from([0x01]), Buffer.alloc(40, 0x5a)]));
 }
 
 const listNames = (w) => w.getByRole('navigation', { name: 'Hastalar' }).locator('.report-list-name').allInnerTexts();
@@ -288,6 +379,168 @@ describe('visit report window', () => {
       '• Noradrenalin',
       'none',
     ]);
+    await w.close();
+    await context.close();
+    assert.deepEqual(
+      consoleLines.filter((l) => /pageerror|Content Security Policy/.test(l)),
+      [],
+    );
+  });
+  it('tells what the record says: grown cultures, what failed sources hold, an older note, every patient, on paper', async () => {
+    const { page, context, consoleLines } = await suite.signedIn(h);
+    const dataDir = await h.command('storage_data_dir_path');
+    seedTruthRun(dataDir);
+    // the user's key is made just after the sign-in; a note can be stored once it is there
+    await assertEventually(() =>
+      h.command('note_write', { patientId: 'p-k', text: OLDER_NOTE }).then(
+        () => true,
+        () => false,
+      ),
+    );
+    const summary = (await h.command('run_list')).find((r) => r.run_id === TRUTH_RUN_ID);
+    assert.equal(summary.patient_count, 3);
+
+    // The reports list at 700 px: the run's long name is cut, with the whole name as its tooltip. The dialog's header
+    // keeps each button's label and the report's date on one line.
+    await menu(page).getByRole('button', { name: 'Vizitler' }).click();
+    await page.setViewportSize({ width: 700, height: 800 });
+    // (the list stays mounted from the sign-in on, and was read before the run was written)
+    const reports = page.getByRole('region', { name: 'Raporlar ve çıktılar' });
+    await reports.getByRole('button', { name: 'Yenile' }).click();
+    const row = reports.locator('.run-row', { hasText: '3 hasta' });
+    const runName = row.locator('.run-name');
+    assert.equal(await runName.getAttribute('title'), TRUTH_AUTOMATION);
+    assert.ok(await runName.evaluate((n) => n.scrollWidth > n.clientWidth));
+    await row.scrollIntoViewIfNeeded();
+    await shot(page, 'report-truth-list-700');
+    await row.locator('.run-row-main').click();
+    const dialog = page.getByRole('dialog', { name: 'Rapor' });
+    const title = dialog.getByRole('heading', { level: 1 });
+    await title.waitFor();
+    // (the lines of each button's text, its icon aside)
+    const headerButtons = await dialog.locator('.report-header button').evaluateAll((buttons) =>
+      buttons.map((b) => {
+        const tops = new Set();
+        const walker = document.createTreeWalker(b, NodeFilter.SHOW_TEXT);
+        for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+          const range = document.createRange();
+          range.selectNodeContents(t);
+          for (const r of range.getClientRects()) if (r.width > 0) tops.add(Math.round(r.top));
+        }
+        return [b.textContent, tops.size];
+      }),
+    );
+    await shot(page, 'report-truth-dialog-700');
+    assert.deepEqual(
+      headerButtons.filter(([, lines]) => lines > 1),
+      [],
+    );
+    const dateLines = await title
+      .locator('.report-date')
+      .evaluate((d) => new Set([...d.getClientRects()].map((r) => r.top)).size);
+    assert.equal(dateLines, 1);
+    await dialog.getByText(/ • 3 hasta$/).waitFor();
+    await dialog.getByRole('button', { name: 'Kapat' }).click();
+    await page.setViewportSize({ width: 1200, height: 800 });
+
+    // Every patient of the run: the one whose visit cannot be read stands in the list with "okunamadı".
+    const w = await openReportWindow(context, page, TRUTH_RUN_ID);
+    const list = w.getByRole('navigation', { name: 'Hastalar' });
+    assert.deepEqual(await list.locator('.report-list-item').allInnerTexts(), [
+      'Ayten Kaya\n2/1',
+      'Kader Usta\n4/1',
+      'Okunamayan Hasta\n5/1 · okunamadı',
+    ]);
+    await w.getByText('Hastalar (3)').waitFor();
+    await w.getByText(/ • 3 hasta$/).waitFor();
+    await list.getByRole('button', { name: /Okunamayan Hasta/ }).click();
+    await w.getByText('⚠ Bu hastanın bu rapordaki kaydı okunamadı').waitFor();
+    await shot(w, 'report-truth-unreadable');
+
+    // What failed sources still hold stands under their note; the trend chart says the labs could not be read.
+    await list.getByRole('button', { name: /Kader Usta/ }).click();
+    const section = (name) =>
+      w.locator('.report-section', { has: w.locator('.report-section-title', { hasText: name }) });
+    await section('Alerjiler').getByText("⚠ Alerji bilgisi HBYS'den alınamadı").waitFor();
+    await section('Alerjiler').getByText('Lateks').waitFor();
+    await section('Uyarılar').getByText('⚠ Uyarı bilgisi alınamadı (önkoşul eksik)').waitFor();
+    await section('Uyarılar').getByText('Heparin: kanama riski').waitFor();
+    await section('Lab Trend').getByText("⚠ Lab bilgisi HBYS'den alınamadı").waitFor();
+
+    // Cultures that grew: badged, red and open to their organisms; the morning's four bottles in one card.
+    const cards = w.locator('.culture-card');
+    const urine = cards.filter({ hasText: 'İdrar kültürü' }).filter({ hasText: 'Escherichia coli' });
+    await urine.getByText('⚠ Üreme oldu').waitFor();
+    await urine.locator('summary').click();
+    await urine.getByRole('cell', { name: 'Dirençli' }).waitFor();
+    await urine.getByText('Escherichia coli (>100.000 cfu/ml)').waitFor();
+    const stool = cards.filter({ hasText: 'Gaita kültürü' });
+    await stool.locator('.culture-badge', { hasText: '⚠ Üreme oldu' }).waitFor();
+    await stool.locator('summary', { hasText: 'Salmonella üredi' }).click();
+    await stool.getByText('Salmonella spp.').waitFor();
+    const blood = cards.filter({ hasText: 'Kan kültürü' });
+    assert.equal(await blood.count(), 1);
+    assert.deepEqual(await blood.locator('.culture-sub').allInnerTexts(), [
+      'Sağ Kol Aerob',
+      'Sağ Kol Anaerob',
+      'Sol Kol Aerob',
+      'Sol Kol Anaerob',
+    ]);
+    await urine.scrollIntoViewIfNeeded();
+    await shot(w, 'report-truth-cultures');
+
+    // The note stored by the earlier version reads with every character; a word added after it, it is saved with
+    // them all and reads the same again.
+    const lines = ['\\\\hbys-sunucu\\raporlar\\2024-05\\_arsiv', 'C:\\Kayitlar\\.gizli ve D:\\#3'];
+    const noteLines = () =>
+      w.getByRole('textbox', { name: /Doktor notu/ }).evaluate((a) => [...a.children].map((c) => c.textContent));
+    await w.getByRole('button', { name: '▼ Notlar' }).click();
+    const area = w.getByRole('textbox', { name: /Doktor notu/ });
+    await assertEventually(() => area.isEditable());
+    assert.deepEqual(await noteLines(), lines);
+    await area.click();
+    await w.keyboard.press('Control+End');
+    await w.keyboard.type(' ek');
+    await w.keyboard.press('Control+s');
+    await w.getByText(/✓ otomatik kaydedildi/).waitFor();
+    assert.ok((await h.command('note_read', { patientId: 'p-k' })).startsWith('\u2060'));
+    await w.reload();
+    await list.getByRole('button', { name: /Kader Usta/ }).click();
+    await assertEventually(() => area.isEditable());
+    assert.deepEqual(await noteLines(), [lines[0], `${lines[1]} ek`]);
+    await shot(w, 'report-truth-note');
+
+    // On paper: the patient's whole report, a section closed by hand and the folds open; no list, toolbar or notes.
+    await section('Laboratuvar').locator('.report-section-title').click();
+    assert.equal(await section('Laboratuvar').locator('.report-section-body').count(), 0);
+    const closedFolds = () => w.locator('.report-main details:not([open])').count();
+    assert.ok((await closedFolds()) > 0);
+    // Printed as Chromium prints (its "beforeprint" and "afterprint" around the layout for paper): what stood closed
+    // at that moment, and the pages; afterwards the section and the folds are closed again.
+    await w.evaluate(() =>
+      window.addEventListener('beforeprint', () => {
+        const closed = [...document.querySelectorAll('.report-main details:not([open])')];
+        const bodiless = [...document.querySelectorAll('.report-section')].filter(
+          (f) => !f.querySelector('.report-section-body'),
+        );
+        window.closedWhenPrinted = closed.length + bodiless.length;
+      }),
+    );
+    const pdf = (await w.pdf({ format: 'A4' })).toString('latin1');
+    assert.equal(await w.evaluate(() => window.closedWhenPrinted), 0);
+    assert.ok(Number(/\/Count (\d+)/.exec(pdf)?.[1]) >= 3);
+    assert.ok((await closedFolds()) > 0);
+    assert.equal(await section('Laboratuvar').locator('.report-section-body').count(), 0);
+    // (the same, drawn for a look)
+    await w.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+    await w.emulateMedia({ media: 'print' });
+    for (const hidden of ['.report-list', '.report-nav', '.report-notes', '.report-header-buttons']) {
+      assert.equal(await w.locator(hidden).isVisible(), false, hidden);
+    }
+    await w.screenshot({ path: path.join(SHOTS, 'report-truth-print.png'), fullPage: true });
+    await w.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+    await w.emulateMedia({ media: 'screen' });
+
     await w.close();
     await context.close();
     assert.deepEqual(
