@@ -11,7 +11,10 @@
 //   of exportMarks.ts.
 // - Layout choice: `LAYOUTS`, `reportLayoutStore`, `setReportLayout` (stored under `helvo:report-layout`).
 // - Loading and frame rules: `loadRun`, `reportTitle`, `reportSubtitle`, `reportDate`, `unitChoices`, `unitLabel`,
-//   `bedLabel`, `displayName`.
+//   `bedLabel`, `displayName`. A loaded run keeps the patients whose visit could not be read apart
+//   (`LoadedRun.unreadable`); `patientCount` counts every patient of the run.
+// - Doctor notes as stored: `noteFromStored` gives the Markdown of a stored note (the editor's own, or one written
+//   before its escapes, read as it always was), `noteToStored` the text to store for the editor's Markdown.
 // - `ToolViewer`: the viewer with its tools filled in (layout picker, export, dialog buttons, verification banner,
 //   unit filter, list width, notes drawer) — what the report window and the reports list's dialog show.
 // - Record readers and types for anything that reads a visit itself: read.ts, types.ts.
@@ -25,6 +28,7 @@ export {
   bedLabel,
   displayName,
   loadRun,
+  patientCount,
   reportDate,
   reportSubtitle,
   reportTitle,
@@ -32,6 +36,7 @@ export {
   unitLabel,
   type UnitChoice,
 } from './load';
+export { noteFromStored, noteToStored } from './notes/markdown';
 export { readExtras, readVisit, readPatientMeta, readRunMeta } from './read';
 export type * from './types';
 export { installReportViews } from './views';
