@@ -1,6 +1,7 @@
 // Loading one run for the viewer, and the rules of its frame: patient order, title, subtitle, list labels.
 
 import { errorText, invokeCommand } from '../core/invokeCommand';
+import { shortUnitName } from './export/types';
 import { readPatientMeta, readRunMeta, readVisit, isObject, text } from './read';
 import { compareTrNumeric } from './text';
 import type { LoadedRun, PatientMeta, ReportPatient, RunMeta, UnreadablePatient, VisitUnit } from './types';
@@ -147,12 +148,14 @@ export function reportTitle(meta: RunMeta | null): string {
 }
 
 // A unit's name without its trailing parenthesised part: "Dahiliye YB (3. kat)" → "Dahiliye YB".
-export function unitLabel(name: string): string {
-  return name.replace(/\s*\([^()]*\)\s*$/, '').trim();
-}
+export const unitLabel = shortUnitName;
 
 // `count`: the patients of the run when some could not be read (else those given).
-export function reportSubtitle(meta: RunMeta | null, patients: ReportPatient[], count = patients.length): string {
+export function reportSubtitle(
+  meta: RunMeta | null,
+  patients: { unit?: { name?: string } | null }[],
+  count = patients.length,
+): string {
   const units: string[] = [];
   for (const p of patients) {
     const n = p.unit?.name;

@@ -4,7 +4,16 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { exportBaseName, exportFileName, notesBackupPath, withExtension } from './naming';
 import { buildNotesBackup } from './notesBackup';
 import { noteToExportHtml } from './noteHtml';
-import { exportReport, TEXT_BACKUP_EXISTS, TEXT_EXISTS, type ExportDeps, type ExportRequest } from './exportReport';
+import { installMockHost } from '../../host/mock';
+import { noteToStored } from '../notes/markdown';
+import {
+  commandDeps,
+  exportReport,
+  TEXT_BACKUP_EXISTS,
+  TEXT_EXISTS,
+  type ExportDeps,
+  type ExportRequest,
+} from './exportReport';
 import { buildExportDocument } from './document';
 import type { ExportPatient } from './types';
 
@@ -295,6 +304,16 @@ describe('exportReport', () => {
     ]);
     expect(files.get('/d/1.html')).toBe('<html>rapor-Anonim Hasta-vizit-2026-03-01 P1</html>');
     expect(files.get('/d/1-notlar.md')).toContain('# Helvo Doktor Notları — rapor-Anonim Hasta-vizit-2026-03-01\n');
+  });
+
+  it("reads each note as its editor does: the editor's mark taken off, an older note's backslashes kept", async () => {
+    const host = installMockHost();
+    const stored: Record<string, string> = { P1: noteToStored('# Plan\n- Hb'), P2: 'C:\\Kayitlar\\.gizli' };
+    host.answer('note_read', ({ patientId }: { patientId: string }) => stored[patientId] ?? null);
+    const deps = commandDeps(async () => '');
+    expect(await deps.noteRead('P1')).toBe('# Plan\n- Hb');
+    expect(noteToExportHtml((await deps.noteRead('P2'))!)).toBe('<p>C:\\Kayitlar\\.gizli</p>');
+    expect(await deps.noteRead('P3')).toBeNull();
   });
 
   it('falls back to the run id for the name and to the bare name without a Downloads folder', async () => {

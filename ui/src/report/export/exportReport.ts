@@ -8,6 +8,7 @@
 import { errorText, invokeCommand } from '../../core/invokeCommand';
 import { downloadsDir, saveFileDialog, type DialogFilter } from '../../host';
 import { dateTimeNowText } from './dates';
+import { noteFromStored } from '../notes/markdown';
 import { anonymizeText } from './anonymize';
 import { EXPORT_FORMAT, exportBaseName, exportFileName, fileSafeName, notesBackupPath, withExtension } from './naming';
 import { buildNotesBackup } from './notesBackup';
@@ -30,6 +31,8 @@ export interface ExportRequest {
   runMeta: RunMeta | null;
   reportDate: string;
   patients: ExportPatient[];
+  // Every patient of the run, those whose visit could not be read included (the subtitle's count, as the viewer's).
+  patientCount?: number;
   anonymize: boolean;
   includeNotes: boolean;
   layout: string;
@@ -61,7 +64,8 @@ export function commandDeps(makeDocument: DocumentMaker): ExportDeps {
     fileExists: async (filePath) => (await invokeCommand<boolean>('file_exists', { filePath })) === true,
     noteRead: async (patientId) => {
       const t = await invokeCommand<unknown>('note_read', { patientId });
-      return typeof t === 'string' ? t : null;
+      // the note as its editor reads it (older notes kept as they were written)
+      return typeof t === 'string' ? noteFromStored(t) : null;
     },
     writeText: (filePath, content) => invokeCommand('write_text_file', { filePath, content }),
     openPath: (filePath) => invokeCommand('open_path', { filePath }),

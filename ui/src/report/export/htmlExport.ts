@@ -7,40 +7,18 @@
 import { createElement } from 'react';
 import { buildExportDocument, pageCss, themeRootBlock } from './document';
 import { maskTree } from './anonymize';
-import type { DocumentMaker, RunMeta } from './exportReport';
+import { reportSubtitle, reportTitleParts } from '../load';
+import type { DocumentMaker } from './exportReport';
 import { renderOffscreen, type Waits, browserWaits } from './offscreen';
 import { PrintableReport, type PatientBodyComponent } from './PrintableReport';
-import { shortUnitName, type ExportPatient } from './types';
-
-// "<unit> Klinik Rapor" or "Helvo Raporu", as the viewer's header.
-export function reportTitle(meta: RunMeta | null): string {
-  const unit = meta?.scope?.unit;
-  return unit ? `${unit} Klinik Rapor` : 'Helvo Raporu';
-}
-
-// The units of the patients and their count: "Dahiliye + 2 daha • 14 hasta".
-export function reportSubtitle(meta: RunMeta | null, patients: ExportPatient[]): string {
-  const units: string[] = [];
-  for (const p of patients) {
-    const name = p.unit?.name ? shortUnitName(p.unit.name) : null;
-    if (name && !units.includes(name)) units.push(name);
-  }
-  const head =
-    units.length === 0
-      ? meta?.scope?.unit || '—'
-      : units.length === 1
-        ? units[0]
-        : `${units[0]} + ${units.length - 1} daha`;
-  return `${head} • ${patients.length} hasta`;
-}
 
 export function htmlDocumentMaker(Body: PatientBodyComponent, waits: Waits = browserWaits): DocumentMaker {
   return async ({ request, title, notes, generatedAt }: Parameters<DocumentMaker>[0]) => {
     const printable = await renderOffscreen(
       createElement(PrintableReport, {
-        title: reportTitle(request.runMeta),
+        title: reportTitleParts(request.runMeta).name,
         date: request.reportDate,
-        subtitle: reportSubtitle(request.runMeta, request.patients),
+        subtitle: reportSubtitle(request.runMeta, request.patients, request.patientCount ?? request.patients.length),
         patients: request.patients,
         notes,
         layout: request.layout,

@@ -45,6 +45,8 @@ describe('the exported page of a real report', () => {
         runMeta: loaded.meta,
         reportDate: '2026-03-12',
         patients: loaded.patients,
+        // one more patient in the run, whose visit could not be read: counted as the viewer counts it
+        patientCount: loaded.patients.length + 1,
         anonymize: true,
         includeNotes: true,
         layout: 'classic',
@@ -57,6 +59,9 @@ describe('the exported page of a real report', () => {
     const body = doc.body;
 
     for (const attr of Object.values(MARKS)) expect(body.querySelector(`[${attr}]`), attr).not.toBeNull();
+    expect(body.querySelector('.export-subtitle')!.textContent).toBe(
+      `Dahiliye YB + 1 daha • ${loaded.patients.length + 1} hasta`,
+    );
     // every part is drawn: the culture cards too, which the viewer draws after the rest
     expect(body.querySelector('[aria-busy="true"]')).toBeNull();
     expect(body.querySelectorAll('#hasta-h1 .culture-card').length).toBeGreaterThan(0);

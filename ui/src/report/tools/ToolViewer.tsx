@@ -4,7 +4,7 @@
 import { useState } from 'react';
 import { lazyPart } from '../../core/lazyPart';
 import { Icon } from '../../frame/icons';
-import { reportDate } from '../load';
+import { patientCount, reportDate } from '../load';
 import { ReportViewer } from '../ReportViewer';
 import type { LoadedRun } from '../types';
 import type { ReportContext, ReportViewerSlots, ViewerMode } from '../viewerTypes';
@@ -58,6 +58,7 @@ function ExportButton({ ctx }: { ctx: ReportContext }) {
             runMeta: run.meta,
             reportDate: reportDate(run.meta),
             patients: run.patients,
+            patientCount: patientCount(run),
             layout: ctx.layout,
           }}
         />
