@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,8 +43,8 @@ struct Harness {
     // The host's pause before it makes the view for the next window (its own default unless a test shortens it).
     std::chrono::milliseconds next_view_pause = platform::WindowHostOptions{}.next_view_pause;
 
-    // Fails the test (returns false) when there is no display.
-    bool start() {
+    // The host's own error when it does not start.
+    std::expected<void, std::string> start() {
         platform::WindowHostOptions options;
         options.next_view_pause = next_view_pause;
         options.log = [this](const std::string& line) {
@@ -58,10 +60,10 @@ struct Harness {
                 if (on_call) on_call(request.command, request.args);
             },
             std::move(options));
-        if (!made) return false;
+        if (!made) return std::unexpected(made.error());
         host = *made;
         emitter->set_sink(host);
-        return true;
+        return {};
     }
 
     void run() {
@@ -147,8 +149,22 @@ bool running(pid_t pid) {
 
 const json second_window = {{"label", "report-t"}, {"url", "index.html"}, {"width", 640}, {"height", 480}};
 
-#define START_OR_SKIP(h) \
-    if (!(h).start()) GTEST_SKIP() << "no display"
+// Whether the environment names a display at all. Without one these tests skip; with one, a host that does not
+// start is a failure like any other.
+bool has_display() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+#define START_OR_SKIP(h)                                                                   \
+    do {                                                                                   \
+        if (!has_display()) GTEST_SKIP() << "no display";                                  \
+        if (auto started = (h).start(); !started) {                                        \
+            FAIL() << "the window host did not start with a display: " << started.error(); \
+        }                                                                                  \
+    } while (false)
 
 TEST(WindowHost, PageRunsUnderThePolicyAndGetsEarlyEventsOnceReady) {
     Harness h;
