@@ -95,16 +95,23 @@ it('an alarm raised without a click rings in the real window and opens the overl
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-alarm-window-'));
   cleanups.push(() => fs.rmSync(home, { recursive: true, force: true }));
   const env = privateHomeEnv(home);
-  const probe = bridge(env, [{ cmd: 'cloud_get_api_url', args: {} }]);
-  if (probe.includes('Bu komut henüz kullanılamıyor')) return t.skip('account commands not served yet');
-  // The user's rules in their own data folder, and an HBYS address so that polling may start.
+  // The user's rules in their own data folder, and an HBYS address so that polling may start. Every command must be
+  // served: one that answers "not available" (its service missing after start-up) fails the suite here.
   const out = bridge(env, [
+    { cmd: 'cloud_get_api_url', args: {} },
     { cmd: 'config_set', args: { key: 'hbys', value: { url: 'http://127.0.0.1:9/' } } },
     { cmd: 'set_current_user', args: { userId: USER.id } },
     { cmd: 'alarm_set_rules', args: { rules: RULES } },
     { cmd: 'set_current_user', args: {} },
   ]);
-  assert.ok(!out.includes('"err"'), out);
+  const answers = out
+    .split('\n')
+    .filter(Boolean)
+    .map((line) => JSON.parse(line))
+    .filter((line) => 'id' in line);
+  assert.equal(answers.length, 5, out);
+  for (const answer of answers) assert.ok('ok' in answer && !('err' in answer), `${JSON.stringify(answer)}\n${out}`);
+  assert.equal(answers[0].ok, 'https://helvo.invalid');
 
   const certDir = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-alarm-cert-'));
   cleanups.push(() => fs.rmSync(certDir, { recursive: true, force: true }));
