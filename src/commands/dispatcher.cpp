@@ -104,8 +104,7 @@ constexpr auto T = CommandMode::task;
 constexpr bool state = true;
 constexpr bool no_state = false;
 
-// Every command of the page. A null body answers that the command is not available yet, after its arguments have
-// been read like any other command's.
+// Every command of the page, each with a body of its own.
 constexpr CommandEntry kCommands[] = {
     // Shell and files
     // open_path waits for the desktop's launcher, which can take seconds: it runs as a task so that the window's
@@ -228,9 +227,17 @@ constexpr CommandEntry kCommands[] = {
 
 static_assert(std::size(kCommands) == 106);
 
-CommandOutcome not_available(CommandContext& ctx) {
-    return fail_message(fmt::format("{}{}", kNotAvailablePrefix, ctx.cmd));
+// Every command reaches a body, and no two share one (a body copied to the wrong line).
+constexpr bool every_body_its_own() {
+    for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+        if (kCommands[i].body == nullptr) return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kCommands[j].body == kCommands[i].body) return false;
+        }
+    }
+    return true;
 }
+static_assert(every_body_its_own(), "a command without a body of its own");
 
 CommandOutcome run_command(const CommandEntry& entry, AppState* state, InvokeCall& call) {
     AppState* managed = state;
@@ -242,7 +249,7 @@ CommandOutcome run_command(const CommandEntry& entry, AppState* state, InvokeCal
     auto args = read_args(entry.name, entry.args, call);
     if (!args) return std::unexpected(json_string_text(args.error()));
     CommandContext ctx{entry.name, managed, *args, call};
-    return entry.body ? entry.body(ctx) : not_available(ctx);
+    return entry.body(ctx);
 }
 
 // One arm: reads, runs and answers. Whatever the body does, the call is answered exactly once; an exception that

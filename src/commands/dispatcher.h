@@ -19,7 +19,7 @@ struct CommandEntry {
     CommandMode mode;
     std::span<const ArgSpec> args;  // in reading order
     bool takes_state;               // AppState is read first
-    CommandBody body;               // null: the command's service is not in this build yet
+    CommandBody body;               // never null; the table's own check keeps every body distinct
 };
 
 // The 106 commands of the page.
@@ -45,21 +45,18 @@ void dispatch_call(std::shared_ptr<AppState> state, InvokeCall call);
 // The managed state, or the argument error a command answers when none is registered.
 std::expected<AppState*, std::string> app_state_arg(std::string_view cmd, AppState* state);
 
-// The answer of a command whose service is not part of this build yet.
+// The answer of a command whose service the managed state does not hold (a start-up that left it out).
 inline constexpr std::string_view kNotAvailablePrefix = "Bu komut henüz kullanılamıyor: ";
 
 // The program's credential store; none without the managed state or before one is set up.
 inline services::keys::CredentialStore* store_of(CommandContext& ctx) {
     return ctx.state ? ctx.state->credential_store.get() : nullptr;
 }
-// The answer of a command that needs the credential store when there is none.
-inline CommandOutcome store_missing(CommandContext& ctx) {
-    return fail_message(std::string(kNotAvailablePrefix) + std::string(ctx.cmd));
-}
-
 // The answer of a command whose part of the program is missing from this build's start-up.
 inline CommandOutcome service_missing(CommandContext& ctx) {
     return fail_message(std::string(kNotAvailablePrefix) + std::string(ctx.cmd));
 }
+// The same answer for a command that needs the credential store when there is none.
+inline CommandOutcome store_missing(CommandContext& ctx) { return service_missing(ctx); }
 
 }  // namespace helvo::commands
