@@ -30,6 +30,8 @@ std::string error_text(const engine::EngineReply& reply) { return reply ? "<succ
 struct AsyncOutcome {
     std::mutex mutex;
     std::optional<std::string> text;  // error_text of the reply, once it came
+    const std::chrono::steady_clock::time_point made = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point completed;
 
     static std::shared_ptr<AsyncOutcome> make() { return std::make_shared<AsyncOutcome>(); }
     bool done() {
@@ -40,13 +42,41 @@ struct AsyncOutcome {
         std::lock_guard lock(mutex);
         return text.value_or("<pending>");
     }
+    // From the request to its completion.
+    std::chrono::milliseconds took() {
+        std::lock_guard lock(mutex);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(completed - made);
+    }
 };
 
 engine::EngineCompletion record_into(const std::shared_ptr<AsyncOutcome>& outcome) {
     return [outcome](engine::EngineReply reply) {
         std::lock_guard lock(outcome->mutex);
+        outcome->completed = std::chrono::steady_clock::now();
         outcome->text = error_text(reply);
     };
+}
+
+// How late a time-out may fire: a timer that wakes at its deadline is a few milliseconds late, a few hundred on two
+// CPUs busy with a whole test run; one that is not woken at all fires only at some later deadline, or never.
+constexpr auto lateness_margin = 2s;
+
+// Waits for an asynchronous request of time-out `limit` to time out, and checks it did so neither early nor late.
+void expect_timed_out_in_time(AsyncOutcome& outcome, std::chrono::milliseconds limit, const std::string& type) {
+    ASSERT_TRUE(eventually([&] { return outcome.done(); }, limit + lateness_margin + 1s))
+        << "a time-out of " << limit.count() << " ms has not fired";
+    EXPECT_TRUE(outcome.result().starts_with("Sidecar request timed out: type=" + type + " elapsed="))
+        << outcome.result();
+    EXPECT_GE(outcome.took(), limit);
+    EXPECT_LE(outcome.took(), limit + lateness_margin) << "the time-out fired late";
+}
+
+// Sends one request that the engine never answers, with a short time-out, and waits for that to fire: the timer
+// then waits with nothing to do, and only a request's wake-up starts it again.
+void let_the_timer_fall_idle(engine::SidecarManager& manager) {
+    auto first = AsyncOutcome::make();
+    engine::engine_request_async(manager, "test.hang", std::nullopt, 20ms, record_into(first));
+    expect_timed_out_in_time(*first, 20ms, "test.hang");
 }
 
 using EngineRequests = EngineTest;
@@ -138,13 +168,17 @@ TEST_F(EngineRequests, ConcurrentRequestsEachGetTheirOwnReplyWhateverTheOrder) {
 // bridge's own: a loaded machine can wake either one seconds late.
 TEST_F(LateReplies, TimeOutRemovesTheRequestAndTheLateReplyIsDropped) {
     start(R"({"handlers": {"test.late": {"noReply": true}}})");
+    const auto sent = std::chrono::steady_clock::now();
     auto reply = request("test.late", std::nullopt, 150ms);
+    const auto took = std::chrono::steady_clock::now() - sent;
     std::smatch match;
     std::string text = error_text(reply);
     ASSERT_TRUE(
         std::regex_match(text, match, std::regex(R"(Sidecar request timed out: type=test\.late elapsed=(\d+)ms)")))
         << text;
     EXPECT_GE(std::stoi(match[1]), 150);
+    EXPECT_LE(std::stoi(match[1]), 150 + std::chrono::milliseconds(lateness_margin).count());
+    EXPECT_LE(took, 150ms + lateness_margin) << "the time-out fired late";
     EXPECT_EQ(pending_count(), 0u);
     EXPECT_TRUE(log_contains("request timeout: type=test.late id="));
     std::string id = received_id("test.late");
@@ -157,8 +191,10 @@ TEST_F(LateReplies, TimeOutRemovesTheRequestAndTheLateReplyIsDropped) {
     EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 }
 
+// The request is sent while the timer waits with nothing to do, as every request after the first batch is.
 TEST_F(LateReplies, AsynchronousTimeOutCompletesOnceAndDropsTheLateReply) {
-    start(R"({"handlers": {"test.late": {"noReply": true}}})");
+    start(R"({"handlers": {"test.late": {"noReply": true}, "test.hang": {"noReply": true}}})");
+    let_the_timer_fall_idle(*manager);
     std::atomic<int> completions{0};
     auto outcome = AsyncOutcome::make();
     engine::engine_request_async(*manager, "test.late", std::nullopt, 100ms,
@@ -166,9 +202,7 @@ TEST_F(LateReplies, AsynchronousTimeOutCompletesOnceAndDropsTheLateReply) {
                                      ++completions;
                                      record(std::move(reply));
                                  });
-    ASSERT_TRUE(eventually([&] { return outcome->done(); }));
-    EXPECT_TRUE(outcome->result().starts_with("Sidecar request timed out: type=test.late elapsed="))
-        << outcome->result();
+    expect_timed_out_in_time(*outcome, 100ms, "test.late");
     EXPECT_EQ(pending_count(), 0u);
     std::string id = received_id("test.late");
     ASSERT_FALSE(id.empty());
@@ -192,14 +226,12 @@ TEST_F(LateReplies, AsynchronousTimeOutsAreKeptWhenTheTimerIsIdleOrWaitingLonger
     const std::vector<std::chrono::milliseconds> limits_one_after_another{100ms, 100ms, 100ms};
     for (auto limit : limits_one_after_another) {
         auto outcome = time_out(limit);
-        ASSERT_TRUE(eventually([&] { return outcome->done(); })) << "a time-out set while the timer was idle";
-        EXPECT_TRUE(outcome->result().starts_with("Sidecar request timed out:")) << outcome->result();
+        expect_timed_out_in_time(*outcome, limit, "test.late");
     }
 
     auto long_one = time_out(60s);
     auto short_one = time_out(100ms);
-    ASSERT_TRUE(eventually([&] { return short_one->done(); })) << "a time-out earlier than the one the timer waits for";
-    EXPECT_TRUE(short_one->result().starts_with("Sidecar request timed out:")) << short_one->result();
+    expect_timed_out_in_time(*short_one, 100ms, "test.late");
     EXPECT_FALSE(long_one->done());
 }
 
@@ -215,6 +247,7 @@ TEST(EngineTimer, ACompletionHoldingTheLastManagerReferenceEndsItOnTheTimerThrea
         std::lock_guard lock(manager->stdin_mutex);
         manager->stdin_pipe.emplace(fds[1]);
     }
+    let_the_timer_fall_idle(*manager);
     auto outcome = AsyncOutcome::make();
     engine::engine_request_async(
         *manager, "test.hang", std::nullopt, 20ms,
@@ -222,9 +255,7 @@ TEST(EngineTimer, ACompletionHoldingTheLastManagerReferenceEndsItOnTheTimerThrea
     std::weak_ptr<engine::SidecarManager> watch = manager;
     manager.reset();
 
-    ASSERT_TRUE(eventually([&] { return outcome->done(); }));
-    EXPECT_TRUE(outcome->result().starts_with("Sidecar request timed out: type=test.hang elapsed="))
-        << outcome->result();
+    expect_timed_out_in_time(*outcome, 20ms, "test.hang");
     EXPECT_TRUE(eventually([&] { return watch.expired(); }));
 }
 
