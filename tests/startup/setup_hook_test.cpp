@@ -1,19 +1,24 @@
-// The set-up hook (icon, alarm ticker, engine launch), the alarm ticker's grid, the updater's header and the
-// context thread.
+// The set-up hook (icon, alarm ticker, engine launch), the alarm ticker's grid and its log of failed passes, the
+// updater's header and the context thread.
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <sstream>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "events.h"
 #include "platform/window_host.h"
 #include "services/alarm/alarm.h"
+#include "services/diagnostics/log.h"
 #include "startup_env.h"
 #include "window_icon.h"
 
@@ -191,6 +196,60 @@ TEST(AlarmTicker, AStateAnAlarmCommandStoredIsSentOnceAtTheNextTick) {
         (std::vector<std::string>{R"(alarm:state {"active":[{"ruleId":"r","ruleName":"Uzun bekleyen","triggeredAt":)"
                                   R"("2023-11-14T22:13:20Z","consultationIds":["K1"]}],"snoozed":[]})",
                                   R"(alarm:state {"active":[],"snoozed":[]})"}));
+}
+
+// Every line of helvo.log that holds `needle`.
+std::vector<std::string> log_lines_with(const std::string& needle) {
+    std::vector<std::string> found;
+    std::istringstream lines(read_text(services::diagnostics::log_file_path()));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(needle) != std::string::npos) found.push_back(line);
+    }
+    return found;
+}
+
+using AlarmTickerLog = StartupEnv;
+
+// A rule that fails on every pass keeps every alarm silent: the ticker writes why to the log, scrubbed like every
+// line, each distinct error once (never a line per tick), once that passes work again, and at most 32 errors.
+TEST_F(AlarmTickerLog, FailedPassesAreLoggedScrubbedOncePerDistinctError) {
+    auto alarm = std::make_shared<services::alarm::AlarmService>(nullptr, std::vector<services::alarm::Rule>{});
+    const std::string failure = "kural 'Uzun bekleyen' okunamadı: hasta 10000000146";
+    std::atomic<int> passes{0};
+    std::stop_source stop;
+    std::jthread ticker([&] {
+        services::alarm::alarm_ticker(
+            alarm, nullptr, stop.get_token(),
+            {.period = std::chrono::milliseconds(1), .pass = [&](services::alarm::AlarmService&) -> bool {
+                 const int n = ++passes;
+                 if (n <= 20) throw std::runtime_error(failure);
+                 if (n <= 30) throw 42;  // no exception class, no text
+                 if (n <= 40) return false;
+                 if (n <= 60) throw std::runtime_error(failure);  // the same error again after passes worked
+                 if (n <= 70) return false;
+                 if (n <= 110) throw std::runtime_error(fmt::format("hata {}", n));  // 40 distinct errors
+                 return false;
+             }});
+    });
+    while (passes.load() < 115) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    stop.request_stop();
+    ticker.join();
+
+    const auto lines = log_lines_with("[alarm]");
+    ASSERT_EQ(lines.size(), 2u + 1u + 30u + 1u + 1u) << fmt::format("{}", fmt::join(lines, "\n"));
+    const std::string failed =
+        "[ERROR] [app:services::alarm] [alarm] alarm kuralları değerlendirilemedi, alarmlar "
+        "çalmayabilir: ";
+    EXPECT_TRUE(lines[0].ends_with(failed + "kural 'Uzun bekleyen' okunamadı: hasta [REDACTED-TC]")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(failed + "bilinmeyen hata")) << lines[1];
+    EXPECT_TRUE(
+        lines[2].ends_with("[INFO] [app:services::alarm] [alarm] alarm kuralları yeniden değerlendirilebiliyor"))
+        << lines[2];
+    EXPECT_TRUE(lines[3].ends_with(failed + "hata 71")) << lines[3];
+    EXPECT_TRUE(lines[32].ends_with(failed + "hata 100")) << lines[32];
+    EXPECT_TRUE(lines[33].ends_with("[alarm] başka değerlendirme hataları da var; bunlar yazılmayacak")) << lines[33];
+    EXPECT_EQ(lines[34].substr(lines[34].find(" [")), lines[2].substr(lines[2].find(" [")));
+    EXPECT_EQ(read_text(services::diagnostics::log_file_path()).find("10000000146"), std::string::npos);
 }
 
 TEST(UpdaterHeader, InstallIdTravelsAsHeaderAndAValueThatCannotIsWarnedAndLeftOut) {

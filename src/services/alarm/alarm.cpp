@@ -12,6 +12,7 @@
 #include "common/unicode.h"
 #include "events.h"
 #include "services/consultation/consultation.h"
+#include "services/diagnostics/log.h"
 
 namespace helvo::services::alarm {
 
@@ -448,6 +449,44 @@ AlarmState alarm_cancel_snooze(AlarmService& alarm, const std::string& rule_id) 
 
 // --- The ticker ----------------------------------------------------------------------------------------------------
 
+namespace {
+
+namespace log = services::diagnostics;
+
+// What the ticker tells the log of its failed passes. A rule that fails on every pass would otherwise keep the
+// alarms silent without a trace, or fill the log with a line every two seconds: each distinct error is written
+// once, and once more a line when passes work again after one was written. The log writer scrubs each line.
+class FailedPassLog {
+public:
+    void failed(const std::string& error) {
+        if (written_.contains(error)) return;
+        if (written_.size() >= most_errors) {
+            if (!told_of_more_) {
+                log::error(alarm_log_target, "[alarm] başka değerlendirme hataları da var; bunlar yazılmayacak");
+                told_of_more_ = true;
+            }
+            return;
+        }
+        written_.insert(error);
+        log::error(alarm_log_target, "[alarm] alarm kuralları değerlendirilemedi, alarmlar çalmayabilir: {}", error);
+        since_last_recovery_ = true;
+    }
+
+    void succeeded() {
+        if (!since_last_recovery_) return;
+        since_last_recovery_ = false;
+        log::info(alarm_log_target, "[alarm] alarm kuralları yeniden değerlendirilebiliyor");
+    }
+
+private:
+    static constexpr std::size_t most_errors = 32;
+    std::unordered_set<std::string> written_;
+    bool told_of_more_ = false;
+    bool since_last_recovery_ = false;  // an error was written after the last line of recovery
+};
+
+}  // namespace
+
 void alarm_ticker(const std::shared_ptr<AlarmService>& alarm, const std::shared_ptr<EventEmitter>& events,
                   std::stop_token stop, AlarmTickerOptions options) {
     using clock = std::chrono::steady_clock;
@@ -458,7 +497,9 @@ void alarm_ticker(const std::shared_ptr<AlarmService>& alarm, const std::shared_
     // The commands change the state and run their own pass, so the ticker's pass finds nothing new after them:
     // what was last sent tells the page's view apart from the state as it stands.
     AlarmState sent;
+    FailedPassLog failures;
     while (!stop.stop_requested()) {
+        // The ticker never stops on its own: a pass that failed is the next tick's to redo.
         try {
             const bool changed = options.pass(*alarm);
             AlarmState current = alarm->state();
@@ -466,8 +507,11 @@ void alarm_ticker(const std::shared_ptr<AlarmService>& alarm, const std::shared_
                 (void)events->emit("alarm:state", alarm_state_json(current));
                 sent = std::move(current);
             }
+            failures.succeeded();
+        } catch (const std::exception& e) {
+            failures.failed(e.what());
         } catch (...) {
-            // The ticker never stops on its own: a pass that failed is simply the next tick's to redo.
+            failures.failed("bilinmeyen hata");
         }
         due += period;
         if (const auto now = clock::now(); now > due) {

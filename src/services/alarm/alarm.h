@@ -151,6 +151,7 @@ AlarmState alarm_cancel_snooze(AlarmService& alarm, const std::string& rule_id);
 // --- The ticker --------------------------------------------------------------------------------------------------
 
 inline constexpr std::chrono::milliseconds alarm_tick_period{2000};
+inline constexpr std::string_view alarm_log_target = "helvo_lib::services::alarm";
 
 struct AlarmTickerOptions {
     std::chrono::milliseconds period = alarm_tick_period;
@@ -160,7 +161,8 @@ struct AlarmTickerOptions {
 // The ticker that start-up runs once for the whole life of the program: a pass at once, then one on every point
 // of a fixed grid of `period`. A slow pass drops the ticks it overran, so passes never pile up. After a pass that
 // changed the state, and after a tick that finds the state other than the one it last sent (an alarm command
-// changed it: a cancelled snooze's new trigger, a dismissal), `alarm:state` carries the state to the page.
+// changed it: a cancelled snooze's new trigger, a dismissal), `alarm:state` carries the state to the page. A pass
+// that throws is logged (each distinct error once, and once the line that passes work again) and the ticker goes on.
 // Returns only when `stop` is requested (tests).
 void alarm_ticker(const std::shared_ptr<AlarmService>& alarm, const std::shared_ptr<EventEmitter>& events,
                   std::stop_token stop = {}, AlarmTickerOptions options = {});
