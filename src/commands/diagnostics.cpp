@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 #include "app_context.h"
 #include "commands/engine.h"
+#include "platform/cloud_standin_route.h"
 #include "platform/desktop_launcher.h"
 #include "services/config.h"
 #include "services/diagnostics/diagnostics.h"
@@ -42,17 +42,14 @@ bool is_builtin_cloud_origin(std::string_view base_url) {
     return authority == host || authority == std::string(host) + ":443";
 }
 
-// scripts/run starts helvo with HELVO_CLOUD_STANDIN (a loopback proxy) and HELVO_CLOUD_STANDIN_CERT (its
-// certificate): the window then reaches the built-in service host through that stand-in, trusting the certificate
-// for that host alone. A report to the built-in host takes the same route, so that it reaches the service the
-// page talks to; any other configured address is reached directly.
+// On the stand-in's route (platform/cloud_standin_route.h) the window reaches the built-in service host through the
+// stand-in, trusting its certificate for that host alone. A report to the built-in host takes the same route, so
+// that it reaches the service the page talks to; any other configured address is reached directly.
 void route_as_the_window_does(std::string_view base_url, diagnostics::SubmitOptions& options) {
-    const char* proxy = std::getenv("HELVO_CLOUD_STANDIN");
-    if (proxy == nullptr || *proxy == '\0' || !is_builtin_cloud_origin(base_url)) return;
-    options.proxy = proxy;
-    if (const char* cert = std::getenv("HELVO_CLOUD_STANDIN_CERT"); cert != nullptr && *cert != '\0') {
-        options.ca_file = cert;
-    }
+    const auto route = platform::cloud_standin_route();
+    if (!route || !is_builtin_cloud_origin(base_url)) return;
+    options.proxy = route->proxy;
+    options.ca_file = route->certificate_file;
 }
 
 }  // namespace

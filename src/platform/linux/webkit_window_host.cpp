@@ -26,6 +26,7 @@
 #include "asset_server.h"
 #include "common/json.h"
 #include "page_tokens_css.h"
+#include "platform/cloud_standin_route.h"
 #include "platform/font_stacks.h"
 #include "platform/linux/webkit_bridge_scripts.h"
 #include "platform/window_bridge.h"
@@ -478,16 +479,16 @@ private:
         load_first_page(*static_cast<Window*>(data));
     }
 
-    // With HELVO_CLOUD_STANDIN (a loopback proxy address) and HELVO_CLOUD_STANDIN_CERT (its certificate file), the
-    // page's HTTPS requests go through the stand-in of the cloud service, which tunnels only the service's built-in
-    // host, and that certificate is trusted for the built-in host alone. The page keeps its built-in address; only
-    // the route to it changes.
+    // On the stand-in's route (cloud_standin_route.h) the page's HTTPS requests go through the stand-in of the cloud
+    // service, which tunnels only the service's built-in host, and the stand-in's certificate is trusted for the
+    // built-in host alone. The page keeps its built-in address; only the route to it changes.
     void route_cloud_to_standin() {
-        const char* proxy = std::getenv("HELVO_CLOUD_STANDIN");
-        const char* cert_path = std::getenv("HELVO_CLOUD_STANDIN_CERT");
-        if (proxy == nullptr || *proxy == '\0') return;
+        const auto route = cloud_standin_route();
+        if (!route) return;
+        const char* proxy = route->proxy.c_str();
+        const char* cert_path = route->certificate_file.c_str();
         const std::string host = std::string(cloud_service_url.substr(cloud_service_url.find("://") + 3));
-        if (cert_path != nullptr && *cert_path != '\0') {
+        if (*cert_path != '\0') {
             GError* error = nullptr;
             GTlsCertificate* cert = g_tls_certificate_new_from_file(cert_path, &error);
             if (cert == nullptr) {
