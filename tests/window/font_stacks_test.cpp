@@ -10,6 +10,9 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <string>
+
+#include <unistd.h>
 
 #include "../helvo_core/test_support.h"
 #include "platform/font_stacks.h"
@@ -255,6 +258,53 @@ TEST(FontStacks, ARestartInPlaceWritesTheShortcutsOverTheConfigurationTheyStoodI
     const helvo::testing::ScopedEnv other("FONTCONFIG_FILE", system);
     drop_font_lookup_shortcuts(file);
     EXPECT_EQ(std::string(std::getenv("FONTCONFIG_FILE")), system);
+}
+
+// The shortcuts' folder is the user's alone and the file is written through a temporary made anew: links planted by
+// someone with write access to the folder (at the name of a temporary an earlier version used, or at the file's own
+// name) are never written through, and the one at the old temporary's name is left as it was.
+TEST(FontStacks, TheShortcutsFileIsWrittenPrivatelyNeverThroughAPlantedLink) {
+    namespace fs = std::filesystem;
+    const helvo::testing::ScopedEnv restored("FONTCONFIG_FILE", fontconfig_file());
+    const helvo::testing::TempDir dir;
+    const fs::path folder = dir.path() / "helvo";
+    const fs::path file = folder / "fontconfig.conf";
+    const fs::path victim = dir.path() / "victim.conf";
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::ofstream(victim) << "kurbanın dosyası";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const fs::path planted = folder / ("fontconfig.conf." + std::to_string(::getpid()));
+    fs::create_symlink(victim, planted);
+    fs::create_symlink(victim, file);
+
+    ASSERT_TRUE(use_font_lookup_shortcuts({"Noto Sans"}, file).has_value());
+    EXPECT_EQ(read(victim), "kurbanın dosyası");
+    EXPECT_TRUE(fs::is_symlink(planted));
+    EXPECT_EQ(fs::read_symlink(planted), victim);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)))
+        << "the link at the file's name is replaced, not followed";
+    EXPECT_NE(read(file).find("Noto Sans"), std::string::npos);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, 2u) << "the file and the planted link, no temporary left";
+
+    // A folder that is a link (to a folder someone else chose) is refused: nothing is written there and
+    // FONTCONFIG_FILE stays as it was.
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    fs::create_directory(elsewhere);
+    const fs::path linked = dir.path() / "linked";
+    fs::create_symlink(elsewhere, linked);
+    const std::optional<std::string> before = fontconfig_file();
+    EXPECT_FALSE(use_font_lookup_shortcuts({"Noto Sans"}, linked / "fontconfig.conf").has_value());
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_EQ(fontconfig_file(), before);
 }
 
 TEST(FontStacks, NoShortcutsWithoutAFamily) {

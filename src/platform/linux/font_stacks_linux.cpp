@@ -6,14 +6,17 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/atomic_file.h"
 #include "common/text_fold.h"
 #include "platform/font_stacks.h"
 
@@ -93,6 +96,33 @@ void drop_font_lookup_shortcuts(const std::filesystem::path& file) {
     }
 }
 
+namespace {
+
+// The shortcuts' folder, private to this user: made with mode 0700 when missing; one that exists must be a folder of
+// this user's own, never a link, and is set to 0700. Its parent (the runtime folder) is made when missing.
+std::expected<void, std::string> make_private_folder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return std::unexpected(fmt::format("{} oluşturulamadı: {}", folder.string(), errno_text(errno)));
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(fmt::format("{} bir klasör değil: {}", folder.string(), errno_text(errno)));
+    struct stat info {};
+    std::expected<void, std::string> result;
+    if (::fstat(fd, &info) != 0) {
+        result = std::unexpected(fmt::format("{} okunamadı: {}", folder.string(), errno_text(errno)));
+    } else if (info.st_uid != ::geteuid()) {
+        result = std::unexpected(fmt::format("{} başka bir kullanıcının", folder.string()));
+    } else if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+        result = std::unexpected(fmt::format("{} yalnız sahibine açılamadı: {}", folder.string(), errno_text(errno)));
+    }
+    ::close(fd);
+    return result;
+}
+
+}  // namespace
+
 std::expected<void, std::string> use_font_lookup_shortcuts(const std::vector<std::string>& families,
                                                            const std::filesystem::path& file) {
     if (families.empty()) return std::unexpected(std::string("kısaltılacak yazı tipi ailesi yok"));
@@ -100,19 +130,14 @@ std::expected<void, std::string> use_font_lookup_shortcuts(const std::vector<std
     if (!current) return std::unexpected(std::string("fontconfig yapılandırma dosyası bulunamadı"));
     const std::string system_config(reinterpret_cast<const char*>(current));
     FcStrFree(current);
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    // Written beside it and then moved into place: a web process started meanwhile reads the old file or the new one.
-    const std::filesystem::path written = file.string() + fmt::format(".{}", ::getpid());
-    {
-        std::ofstream out(written, std::ios::binary | std::ios::trunc);
-        out << font_lookup_shortcuts(system_config, families);
-        if (!out.flush()) return std::unexpected(fmt::format("{} yazılamadı", written.string()));
-    }
-    std::filesystem::rename(written, file, ec);
-    if (ec) {
-        std::filesystem::remove(written, ec);
-        return std::unexpected(fmt::format("{} yazılamadı", file.string()));
+    if (auto folder = make_private_folder(file.parent_path()); !folder) return std::unexpected(folder.error());
+    // A temporary that an earlier run left when it ended before its rename.
+    remove_stale_atomic_temps(file.parent_path());
+    // Written whole and moved into place (a web process started meanwhile reads the old file or the new one), through
+    // a temporary created anew, owner-only: a file or link already under its name is never written through.
+    if (auto written = write_file_atomic(file, font_lookup_shortcuts(system_config, families), {.owner_only = true});
+        !written) {
+        return std::unexpected(fmt::format("{} yazılamadı: {}", file.string(), os_error_text(written.error())));
     }
     const char* under = std::getenv("FONTCONFIG_FILE");
     ::setenv(config_under_shortcuts, under ? under : "", 1);
