@@ -63,6 +63,10 @@ std::vector<Rule> build_rules() {
 #define HELVO_KEY_WORDS                                                                                             \
     "JSESSIONID|hazelcast\\.?sessionId|sessionId|sifre|şifre|password|passwd|pwd|secret|token|apikey|api[_-]?key|" \
     "parola|jeton|belirte[cç]|key"
+// One character of a value (not white space, a quote, ",", ";" or "}"), or a run of backslashes that no quote
+// follows; and the end of a value: one of those characters, a run of backslashes before a quote, or the text's end.
+#define HELVO_VALUE R"((?:[^\s",;}'\\]|\\+(?![\\"'])))"
+#define HELVO_VALUE_END R"((?:[\s",;}']|\\+["']|$))"
     static constexpr std::array<Source, 10> sources{{
         // A signed token by its shape: base64url parts, the first a JSON object's.
         {R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*)",
@@ -75,18 +79,25 @@ std::vector<Rule> build_rules() {
         {R"((?i)%b(?:\+90|0)?\s?5\d{2}[\s.-]?\d{3}[\s.-]?\d{2}[\s.-]?\d{2}%>)", "[REDACTED-PHONE]"},
         {R"(%b[A-Za-z0-9._%%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}%>)", "[REDACTED-EMAIL]"},
         // Key and value: the key word and separator stay, the value goes. Turkish key words count like their
-        // English ones ("parola" and "şifre" for the password, "jeton" and "belirteç" for a token).
-        {"(?i)(" HELVO_KEY_WORDS R"()(["']?\s*[:=]\s*["']?)[^\s",;}']+)", "${1}${2}[REDACTED-SECRET]"},
+        // English ones ("parola" and "şifre" for the password, "jeton" and "belirteç" for a token). A quote may be
+        // escaped (JSON inside a JSON string: {\"password\": \"x\"}); the value then ends before the escaped
+        // quote that closes it, and a backslash elsewhere is part of it.
+        {"(?i)(" HELVO_KEY_WORDS R"()((?:\\*["'])?\s*[:=]\s*(?:\\*["'])?))" HELVO_VALUE "+",
+         "${1}${2}[REDACTED-SECRET]"},
         {R"((?i)%<(bearer|basic)\s+[A-Za-z0-9._\-+/=]{8,})", "$1 [REDACTED-SECRET]"},
-        // A key word standing alone, then white space and the value: the value goes unless it is a word all in
-        // lower or all in upper case (perhaps closed by . : or ")"), a number or time, or marks alone.
-        {"%_((?i:" HELVO_KEY_WORDS
-         R"())(\s+["']?)(?![:=])(?!(?:\p{Ll}+|\p{Lu}+)[.:)]?(?:[\s",;}']|$))(?!\d[\d.:/+TZ\-]*(?:[\s",;}']|$))(?!(?:(?!%w)[^\s",;}'])+(?:[\s",;}']|$))[^\s",;}']+)",
+        // A key word standing alone, then white space and the value (its quote escaped or not): the value goes
+        // unless it is a word all in lower or all in upper case (perhaps closed by . : or ")"), a number or time, or
+        // marks alone.
+        {"%_((?i:" HELVO_KEY_WORDS R"())(\s+(?:\\*["'])?)(?![:=])(?!(?:\p{Ll}+|\p{Lu}+)[.:)]?)" HELVO_VALUE_END
+         R"()(?!\d[\d.:/+TZ\-]*)" HELVO_VALUE_END R"()(?!(?:(?!%w))" HELVO_VALUE ")+" HELVO_VALUE_END ")" HELVO_VALUE
+         "+",
          "${1}${2}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         {R"(%<\d{5,}%>)", "[REDACTED-ID]"},
     }};
 #undef HELVO_KEY_WORDS
+#undef HELVO_VALUE
+#undef HELVO_VALUE_END
     std::vector<Rule> rules;
     rules.reserve(sources.size());
     for (const auto& source : sources) {

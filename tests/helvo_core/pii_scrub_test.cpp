@@ -86,6 +86,26 @@ TEST(ScrubPii, EmailAndSecrets) {
     expect_scrubbed(cases);
 }
 
+// JSON inside a JSON string (a request body logged as text): the quotes around the key word and the value are
+// escaped, once or at every level of nesting; the escaping backslashes stay, the value goes whole.
+TEST(ScrubPii, SecretsBehindEscapedQuotes) {
+    const ScrubCase cases[] = {
+        {"password in a logged body", R"({"body": "{\"password\": \"hunter2\"}"})",
+         R"({"body": "{\"password\": \"[REDACTED-SECRET]\"}"})"},
+        {"token and apiKey", R"(istek gövdesi: {\"token\":\"abc.def\",\"apiKey\":\"K-9\"})",
+         R"(istek gövdesi: {\"token\":\"[REDACTED-SECRET]\",\"apiKey\":\"[REDACTED-SECRET]\"})"},
+        {"two levels of nesting", R"({\\\"parola\\\": \\\"Gizli.42\\\"})",
+         R"({\\\"parola\\\": \\\"[REDACTED-SECRET]\\\"})"},
+        {"single quotes escaped", R"(şifre=\'kedi\')", R"(şifre=\'[REDACTED-SECRET]\')"},
+        {"after its name and a blank", R"(parola \"Kedicik\" girildi)", R"(parola \"[REDACTED-SECRET]\" girildi)"},
+        {"a backslash inside the value is the value's", R"(password=C:\Users\x tamam)",
+         "password=[REDACTED-SECRET] tamam"},
+        {"a backslash without a quote is no separator", R"(password\: x)", R"(password\: x)"},
+        {"the program's own words stay", R"(token \"deposu\" erişilemez)", R"(token \"deposu\" erişilemez)"},
+    };
+    expect_scrubbed(cases);
+}
+
 // A secret written after its name and white space goes like one after "=" or ":", and a signed token goes by its
 // shape; the program's own lines, words in lower case after a key word, and times and counts stay readable.
 TEST(ScrubPii, SecretsAfterTheirNameAndSignedTokens) {

@@ -23,9 +23,12 @@
 //   3. %<\d{4}S\d{4}S\d{3}%>                               -> [REDACTED-TC]
 //   4. (?i)%b(?:\+90|0)?\s?5\d{2}S?\d{3}S?\d{2}S?\d{2}%>   -> [REDACTED-PHONE]
 //   5. %b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}%>  -> [REDACTED-EMAIL]
-//   6. (?i)(key word)(["']?\s*[:=]\s*["']?)[^\s",;}']+    -> key word, separator, [REDACTED-SECRET]
+//   6. (?i)(key word)(Q?\s*[:=]\s*Q?)V                     -> key word, separator, [REDACTED-SECRET]
+//      Q a quote, escaped or not (\\*["']: JSON inside a JSON string); V the value, a run of characters but white
+//      space, " , ; } and ', where a run of backslashes belongs to the value unless a quote follows it
+//      ((?:[^\s",;}'\\]|\\+(?![\\"']))+)
 //   7. (?i)%<(bearer|basic)\s+[A-Za-z0-9._\-+/=]{8,}      -> scheme word, " [REDACTED-SECRET]"
-//   7b. (key word)(\s+["']?)V, the key word after no word character but "_", V a value of rule 6 that is
+//   7b. (key word)(\s+Q?)V, the key word after no word character but "_", V a value of rule 6 that is
 //       neither a word in one letter case (\p{Ll}+ or \p{Lu}+, one of . : ) after it), nor a number or time
 //       (\d[\d.:/+TZ-]*), nor without any word character ("—", "->"), and does not start with : or =
 //                                                          -> key word, separator, [REDACTED-SECRET]
@@ -575,21 +578,50 @@ Match email_address(const Segment& seg, std::size_t from) {
 // Rule 6.
 bool is_quote(char32_t cp) { return cp == '"' || cp == '\''; }
 bool is_value_char(char32_t cp) {
-    return cp != '"' && cp != ',' && cp != ';' && cp != '}' && cp != '\'' && !is_space(cp);
+    return cp != '"' && cp != ',' && cp != ';' && cp != '}' && cp != '\'' && cp != '\\' && !is_space(cp);
+}
+
+// The end of the run of backslashes at `pos` (`pos` itself when there is none).
+std::size_t backslashes_end(std::string_view s, std::size_t pos) {
+    while (pos < s.size() && s[pos] == '\\') ++pos;
+    return pos;
+}
+
+// Past the quote at `pos`, escaped by backslashes or not (JSON inside a JSON string: \"); `pos` when none is there.
+std::size_t past_quote(const Segment& seg, std::size_t pos) {
+    const std::size_t quote = backslashes_end(seg.s, pos);
+    return quote < seg.s.size() && is_quote(seg.at(quote)) ? quote + 1 : pos;
+}
+
+// The end of the value that starts at `pos`: its characters, and runs of backslashes that no quote follows (a
+// backslash that escapes the closing quote is not the value's).
+std::size_t value_end(const Segment& seg, std::size_t pos) {
+    const std::size_t n = seg.s.size();
+    while (pos < n) {
+        if (seg.s[pos] == '\\') {
+            const std::size_t run_end = backslashes_end(seg.s, pos);
+            if (is_quote(seg.at(run_end))) break;
+            pos = run_end;
+        } else if (is_value_char(seg.at(pos))) {
+            pos += seg.length_at(pos);
+        } else {
+            break;
+        }
+    }
+    return pos;
 }
 
 // The end of the separator and value that follow a key word ending at `pos` (the value's start in `value_start`),
 // or npos.
 std::size_t secret_value_end(const Segment& seg, std::size_t pos, std::size_t& value_start) {
     const std::size_t n = seg.s.size();
-    if (pos < n && is_quote(seg.at(pos))) ++pos;
+    pos = past_quote(seg, pos);
     while (pos < n && is_space(seg.at(pos))) pos += seg.length_at(pos);
     if (pos >= n || (seg.s[pos] != ':' && seg.s[pos] != '=')) return std::string_view::npos;
     ++pos;
     while (pos < n && is_space(seg.at(pos))) pos += seg.length_at(pos);
-    if (pos < n && is_quote(seg.at(pos))) ++pos;
-    value_start = pos;
-    while (pos < n && is_value_char(seg.at(pos))) pos += seg.length_at(pos);
+    value_start = past_quote(seg, pos);
+    pos = value_end(seg, value_start);
     return pos > value_start ? pos : std::string_view::npos;
 }
 
@@ -644,7 +676,10 @@ Match key_and_value(const Segment& seg, std::size_t from) {
             if (!is_space(decode_at(s, start).cp)) break;
             word_end = start;
         }
-        if (word_end > tried_up_to && is_quote(static_cast<unsigned char>(s[word_end - 1]))) --word_end;
+        if (word_end > tried_up_to && is_quote(static_cast<unsigned char>(s[word_end - 1]))) {
+            --word_end;
+            while (word_end > tried_up_to && s[word_end - 1] == '\\') --word_end;
+        }
         const std::size_t first =
             word_end > tried_up_to + key_word_max_bytes ? word_end - key_word_max_bytes : tried_up_to;
         for (std::size_t pos = first; pos < word_end; ++pos) {
@@ -753,11 +788,10 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             ws = next_place;
             continue;
         }
-        if (value_start < n && is_quote(seg.at(value_start))) ++value_start;
-        std::size_t value_end = value_start;
-        while (value_end < n && is_value_char(seg.at(value_end))) value_end += seg.length_at(value_end);
-        if (value_end == value_start || s[value_start] == ':' || s[value_start] == '=' ||
-            plain_value(seg, value_start, value_end)) {
+        value_start = past_quote(seg, value_start);
+        const std::size_t end = value_end(seg, value_start);
+        if (end == value_start || s[value_start] == ':' || s[value_start] == '=' ||
+            plain_value(seg, value_start, end)) {
             ws = next_place;
             continue;
         }
@@ -770,7 +804,7 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             if (is_word(before) && before != '_') continue;
             best = start;
         }
-        if (best != std::string_view::npos) return {best, value_end, s.substr(best, value_start - best), secret_marker};
+        if (best != std::string_view::npos) return {best, end, s.substr(best, value_start - best), secret_marker};
         ws = next_place;
     }
     return {};
