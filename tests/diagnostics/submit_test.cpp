@@ -145,7 +145,7 @@ TEST(DiagnosticSubmit, SendsTheScrubbedReportWithItsHeaders) {
     EXPECT_EQ(body["description"], "Hasta [REDACTED-TC] açılmadı");
     EXPECT_EQ(body["severity"], "user_report");
     EXPECT_EQ(body["bundle"]["helvoLogTail"], nlohmann::ordered_json({"birinci", "ikinci"}));
-    // Member names and numbers stay; every string at any depth is scrubbed.
+    // Numbers stay; every string at any depth is scrubbed (these member names hold nothing to scrub).
     EXPECT_EQ(json(body["bundle"]["clientState"]),
               (json{{"ekran", "hasta [REDACTED-TC]"},
                     {"iletişim", {"[REDACTED-EMAIL]", {{"tel", "[REDACTED-PHONE]"}}}},
@@ -181,6 +181,32 @@ TEST(DiagnosticSubmit, TurkishPasswordsAndTokenMembersNeverReachTheService) {
     EXPECT_EQ(body["description"],
               "Giriş olmuyor, parola=[REDACTED-SECRET] ve Şifre: [REDACTED-SECRET] denedim; jeton=[REDACTED-SECRET]");
     EXPECT_EQ(body["bundle"]["clientState"], (json{{"hbys", "bağlı (dr.ayse)"}, {"oturum", {{"kullanıcı", "u1"}}}}));
+}
+
+// What an earlier scrubber let through: a password behind an escaped quote in a log line an older version wrote, and
+// an identity number the page uses as a member name. Neither reaches the service.
+TEST(DiagnosticSubmit, APasswordBehindAnEscapedQuoteAndAnIdUsedAsAMemberNameReachNoReport) {
+    ReportService service;
+    TempDir logs;
+    testing::write_file(logs.path() / "helvo.log",
+                        "2026-12-01T03:00:00.000Z [INFO] [app:commands::http] istek: {\"body\": "
+                        "\"{\\\"password\\\": \\\"hunter2\\\"}\"}\n");
+    const diagnostics::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
+    auto args = report(true);
+    args.client_state = json{{"byPatient", {{"10000000146", {{"okundu", true}}}, {"P-7", {{"okundu", false}}}}}};
+    ASSERT_TRUE(diagnostics::submit_diagnostic(args, service.base("/created"), options));
+
+    const auto received = service.received();
+    ASSERT_EQ(received.size(), 1u);
+    for (const char* secret : {"hunter2", "10000000146"}) {
+        EXPECT_EQ(received[0].body.find(secret), std::string::npos) << secret;
+    }
+    const auto body = json::parse(received[0].body);
+    EXPECT_EQ(body["bundle"]["helvoLogTail"],
+              json::array({"2026-12-01T03:00:00.000Z [INFO] [app:commands::http] istek: {\"body\": "
+                           "\"{\\\"password\\\": \\\"[REDACTED-SECRET]\\\"}\"}"}));
+    EXPECT_EQ(body["bundle"]["clientState"],
+              (json{{"byPatient", {{"[REDACTED-TC]", {{"okundu", true}}}, {"P-7", {{"okundu", false}}}}}}));
 }
 
 TEST(DiagnosticSubmit, RefusedBeforeSendingOrCutOffAfterItsTimeLimit) {

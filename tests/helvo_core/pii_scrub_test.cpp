@@ -158,26 +158,32 @@ TEST(ScrubPii, InvalidUtf8IsDecodedThenScrubbed) {
               "123\uFFFD[REDACTED-ID]");
 }
 
-TEST(ScrubJsonStrings, ScrubsStringValuesAtEveryDepthOnly) {
-    auto value = nlohmann::json::parse(R"({
+// Strings and member names at every depth; numbers and the rest stay. An identity number used as a member name goes
+// like one in a value, and names that scrub to one text stay apart.
+TEST(ScrubJsonStrings, ScrubsStringsAndMemberNamesAtEveryDepth) {
+    auto value = nlohmann::json::parse(R"json({
         "12345678901": "tc 12345678901",
         "count": 12345678901,
         "ok": true,
         "none": null,
-        "nested": [["mail a.b@c.com"], {"password": "password=x"}]
-    })");
+        "nested": [["mail a.b@c.com"], {"password": "password=x"}],
+        "byPatient": {"10000000146": {"ad": "a.b@c.com"}, "10000000147": 2, "[REDACTED-TC] (2)": 3, "P-1": 4}
+    })json");
     services::diagnostics::scrub_json_strings(value);
-    EXPECT_EQ(value, nlohmann::json::parse(R"({
-        "12345678901": "tc [REDACTED-TC]",
+    EXPECT_EQ(value, nlohmann::json::parse(R"json({
+        "[REDACTED-TC]": "tc [REDACTED-TC]",
         "count": 12345678901,
         "ok": true,
         "none": null,
-        "nested": [["mail [REDACTED-EMAIL]"], {"password": "password=[REDACTED-SECRET]"}]
-    })"));
+        "nested": [["mail [REDACTED-EMAIL]"], {"password": "password=[REDACTED-SECRET]"}],
+        "byPatient": {"[REDACTED-TC]": {"ad": "[REDACTED-EMAIL]"}, "[REDACTED-TC] (3)": 2, "[REDACTED-TC] (2)": 3,
+                      "P-1": 4}
+    })json"));
 
-    auto ordered = nlohmann::ordered_json::array({"5321234567", 5321234567});
+    // Members keep their order where the value keeps one.
+    auto ordered = nlohmann::ordered_json::parse(R"({"z": "5321234567", "05321234567": 5321234567, "a": [1]})");
     services::diagnostics::scrub_json_strings(ordered);
-    EXPECT_EQ(ordered.dump(), R"(["[REDACTED-PHONE]",5321234567])");
+    EXPECT_EQ(ordered.dump(), R"({"z":"[REDACTED-PHONE]","[REDACTED-TC]":5321234567,"a":[1]})");
 }
 
 }  // namespace

@@ -219,7 +219,11 @@ nlohmann::ordered_json build_diagnostic_bundle_from(const fs::path& log_file, st
     bundle["appVersion"] = std::string(helvo_app_version);
     bundle["os"] = std::string(build_os);
     bundle["arch"] = std::string(build_arch);
-    bundle["helvoLogTail"] = read_log_tail(log_file, count);
+    // Scrubbed again on the way out: lines that an earlier version wrote passed its scrubber, which missed what
+    // this one takes (a secret behind an escaped quote).
+    std::vector<std::string> tail = read_log_tail(log_file, count);
+    for (std::string& line : tail) line = scrub_pii(line);
+    bundle["helvoLogTail"] = std::move(tail);
     bundle["sidecarLogTail"] = nlohmann::ordered_json::array();
     bundle["generatedAt"] = format_rfc3339_millis(now);
     if (client_state) {

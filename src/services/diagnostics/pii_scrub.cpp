@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <tuple>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -1040,11 +1042,50 @@ bool scrub_valid(std::string_view text, std::string& out) {
 }
 
 template <class Json>
+void scrub_strings(Json& value);
+
+// An object's members, their names scrubbed too (an identity number used as a key is as personal as one in a value).
+// Names that scrub to one text stay apart: the second and later get " (2)", " (3)"… after it. Names no rule changes
+// are kept first, so none of them is ever renamed.
+template <class Json>
+void scrub_members(Json& object) {
+    std::vector<std::pair<std::string, std::string>> names;  // in the object's order: as written, as sent
+    std::set<std::string> taken;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        std::string scrubbed = scrub_pii(it.key());
+        if (scrubbed == it.key()) taken.insert(scrubbed);
+        names.emplace_back(it.key(), std::move(scrubbed));
+    }
+    bool renamed = false;
+    for (auto& [name, scrubbed] : names) {
+        if (scrubbed == name) continue;
+        renamed = true;
+        std::string free = scrubbed;
+        for (int n = 2; taken.contains(free); ++n) free = fmt::format("{} ({})", scrubbed, n);
+        taken.insert(free);
+        scrubbed = std::move(free);
+    }
+    if (!renamed) {
+        for (auto& member : object) scrub_strings(member);
+        return;
+    }
+    Json rebuilt = Json::object();
+    for (auto& [name, scrubbed] : names) {
+        Json member = std::move(object[name]);
+        scrub_strings(member);
+        rebuilt[scrubbed] = std::move(member);
+    }
+    object = std::move(rebuilt);
+}
+
+template <class Json>
 void scrub_strings(Json& value) {
     if (value.is_string()) {
         auto& text = value.template get_ref<std::string&>();
         text = scrub_pii(text);
-    } else if (value.is_array() || value.is_object()) {
+    } else if (value.is_object()) {
+        scrub_members(value);
+    } else if (value.is_array()) {
         for (auto& element : value) scrub_strings(element);
     }
 }

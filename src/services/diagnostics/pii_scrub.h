@@ -14,8 +14,8 @@ namespace helvo::services::diagnostics {
 // Safe from any thread.
 std::string scrub_pii(std::string_view text);
 
-// Scrubs every string inside `value` in place, at any depth; object member names, numbers, booleans and null
-// are left as they are.
+// Scrubs every string inside `value` in place, at any depth, object member names included (names that scrub to one
+// text stay apart: " (2)", " (3)"… is added to the later ones); numbers, booleans and null are left as they are.
 void scrub_json_strings(nlohmann::json& value);
 void scrub_json_strings(nlohmann::ordered_json& value);
 
