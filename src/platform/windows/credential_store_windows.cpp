@@ -1,6 +1,6 @@
 // The credential store on Windows: generic credentials of the credential manager, target "<account>.<service>",
-// the value stored as UTF-16LE without a terminating zero. Part of the Windows build of helvo, which is not built on
-// this machine (only the desktop agent is cross-compiled); kept in step with the Linux store by hand.
+// the value stored as UTF-16LE without a terminating zero. helvo itself is built for Linux only: this file is
+// cross-compiled on its own and checked under Wine (tests/wine/platform_check.cpp, scripts/wine-checks).
 #include <windows.h>
 #include <wincred.h>
 

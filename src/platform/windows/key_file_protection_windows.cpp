@@ -1,5 +1,5 @@
-// Windows key files: DPAPI-sealed for the signed-in user. Part of the Windows build of helvo, which is not built
-// on this machine (only the desktop agent is cross-compiled); kept in step with the Linux file by hand.
+// Windows key files: DPAPI-sealed for the signed-in user. helvo itself is built for Linux only: this file is
+// cross-compiled on its own and checked under Wine (tests/wine/platform_check.cpp, scripts/wine-checks).
 #include <windows.h>
 #include <dpapi.h>
 

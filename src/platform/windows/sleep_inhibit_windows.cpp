@@ -1,5 +1,6 @@
 // The calling thread's execution state: continuous, system required, away mode allowed. Giving the request back
-// restores the state Windows reported when it was made, on the same thread.
+// restores the state Windows reported when it was made, on the same thread. Cross-compiled on its own and checked
+// under Wine (tests/wine/platform_check.cpp, scripts/wine-checks).
 
 #include "platform/sleep_inhibit.h"
 
