@@ -95,7 +95,8 @@ constexpr ArgSpec kStartPolling[] = {{"accountId", K::text}, {"birimId", K::u32}
 constexpr ArgSpec kEnabled[] = {{"enabled", K::boolean}};
 constexpr ArgSpec kInjectDummy[] = {
     {"count", K::opt_count}, {"department", K::opt_text}, {"priority", K::opt_text}, {"waitMinutes", K::opt_i64}};
-constexpr ArgSpec kAlarmRules[] = {{"rules", K::record, "AlarmRules", services::alarm::check_alarm_rules}};
+constexpr ArgSpec kAlarmRules[] = {{"rules", K::record, "AlarmRules", services::alarm::check_alarm_rules},
+                                   {"userId", K::opt_text}};
 constexpr ArgSpec kRuleId[] = {{"ruleId", K::text}};
 constexpr ArgSpec kSnooze[] = {{"ruleId", K::text}, {"minutes", K::i64}};
 

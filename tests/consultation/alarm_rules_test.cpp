@@ -262,6 +262,36 @@ TEST_F(AlarmRuleCommands, SaveCreatesTheUserFolderAndRefusalsChangeNothing) {
     EXPECT_EQ(rule_count(), 1u);
 }
 
+// A set saved for the user it was loaded for: one that names another user than the current one (the page still
+// held the previous clinician's rules) is refused and touches no file; a set naming the current user lands in that
+// user's file.
+TEST_F(AlarmRuleCommands, ASaveForAnotherUserThanTheCurrentOneWritesNothing) {
+    ASSERT_TRUE(call("set_current_user", {{"userId", "ayse"}}).ok);
+    ASSERT_TRUE(call("alarm_set_rules", {{"rules", rules_of(rule_with({}))}, {"userId", "ayse"}}).ok);
+    const std::string ayse = testing::read_file(user_file("ayse"));
+    ASSERT_TRUE(call("set_current_user", {{"userId", "mehmet"}}).ok);
+
+    auto off = rule_with({{"enabled", false}});
+    auto refused = call("alarm_set_rules", {{"rules", rules_of(off)}, {"userId", "ayse"}});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.message(), "Bildirim kuralları başka bir kullanıcı için açılmıştı; değişiklik kaydedilmedi.");
+    EXPECT_EQ(testing::read_file(user_file("ayse")), ayse);
+    EXPECT_FALSE(fs::exists(user_file("mehmet")));
+    EXPECT_EQ(rule_count(), 0u);
+
+    EXPECT_EQ(call("alarm_set_rules", {{"rules", rules_of(off)}, {"userId", "../ayse"}}).message(),
+              "Geçersiz kimlik: ../ayse");
+    ASSERT_TRUE(call("set_current_user", json::object()).ok);
+    EXPECT_FALSE(call("alarm_set_rules", {{"rules", rules_of(off)}, {"userId", "mehmet"}}).ok) << "nobody signed in";
+    EXPECT_FALSE(fs::exists(user_file("mehmet")));
+
+    ASSERT_TRUE(call("set_current_user", {{"userId", "mehmet"}}).ok);
+    ASSERT_TRUE(call("alarm_set_rules", {{"rules", rules_of(off)}, {"userId", "mehmet"}}).ok);
+    EXPECT_EQ(alarm::load_alarm_rules_from(user_file("mehmet")).at(0).enabled, false);
+    EXPECT_EQ(testing::read_file(user_file("ayse")), ayse);
+    EXPECT_EQ(rule_count(), 1u);
+}
+
 TEST_F(AlarmRuleCommands, AFailedSaveKeepsTheOldListAndABrokenFileIsSetAside) {
     ASSERT_TRUE(call("set_current_user", {{"userId", "ayse"}}).ok);
     fs::create_directories(user_file("ayse").parent_path());
