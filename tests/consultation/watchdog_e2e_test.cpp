@@ -126,5 +126,35 @@ TEST_F(WatchdogE2e, WithTheSavedAccountTheSessionIsAttachedAgainAndPollingGoesOn
     EXPECT_EQ(bridge_->stderr_text().find(password), std::string::npos);
 }
 
+// Polling stopped while a fetch was out (the clinician signed out and the page closed the session): the late
+// "session lost" answer is no reason to log in to the hospital system again.
+TEST_F(WatchdogE2e, ASessionLostAfterPollingStoppedStartsNoReLogin) {
+    ASSERT_TRUE(bridge_
+                    ->call("sidecar_request",
+                           {{"msgType", "standin.configure"},
+                            {"payload",
+                             {{"handlers",
+                               {{"consultation.fetch",
+                                 {{"delayMs", 600},
+                                  {"error", {{"code", "AUTH_SESSION_LOST"}, {"message", "oturum kapandı"}}}}}}}}}})
+                    .ok);
+    ASSERT_TRUE(
+        bridge_->call("consultation_start_polling", {{"accountId", "hesap-a"}, {"birimId", 7}, {"intervalSecs", 5}})
+            .ok);
+    const auto fetches = [&] {
+        return bridge_
+            ->call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", "consultation.fetch"}}}})
+            .value.size();
+    };
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (fetches() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(fetches(), 1u);
+    ASSERT_TRUE(bridge_->call("consultation_stop_polling").ok);
+    std::this_thread::sleep_for(1200ms);  // the answer (after 600 ms) has been handled
+    EXPECT_EQ(count("session:auth_lost"), 0u);
+    EXPECT_EQ(reauth_lines(), std::vector<std::string>{});
+    EXPECT_NE(read_text(bridge_->log_file()).find("takip durduktan sonra kapandı"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace helvo::e2e

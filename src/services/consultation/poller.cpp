@@ -103,10 +103,7 @@ public:
         PollConfig poll;
         {
             auto active = service_->lock_active_poll();
-            if (!active->has_value() || (*active)->account_id != account_id_ ||
-                service_->poll_generation.load() != generation_) {
-                return;  // polling was stopped or started again: this task ends
-            }
+            if (!current(*active)) return;  // polling was stopped or started again: this task ends
             poll = **active;
         }
         if (service_->running_automations.load() != 0) {
@@ -132,7 +129,13 @@ private:
         ConsultationService& service = *service_;
         if (!reply) {
             const engine::SidecarError& error = reply.error();
-            if (error.kind == engine::SidecarError::Kind::engine_error && error.code == "AUTH_SESSION_LOST") {
+            if (error.kind == engine::SidecarError::Kind::engine_error && error.code == "AUTH_SESSION_LOST" &&
+                !still_polling()) {
+                // The session was closed on purpose after polling stopped (the clinician signed out): logging in
+                // again with the saved account would hand the hospital session on to nobody.
+                log::info(consultation_log_target,
+                          "[consultation] HBYS oturumu takip durduktan sonra kapandı — yeniden giriş yapılmıyor");
+            } else if (error.kind == engine::SidecarError::Kind::engine_error && error.code == "AUTH_SESSION_LOST") {
                 log::warn(consultation_log_target,
                           "[consultation] HBYS session lost (CORE-00012) — silent re-auth tetikleniyor");
                 emit(service, "session:auth_lost", {{"at", now_text()}, {"reason", error.detail}});
@@ -173,6 +176,16 @@ private:
             emit(service, "session:connection_restored", {{"accountId", poll.account_id}, {"at", now_text()}});
         }
         wait(poll.interval_secs);
+    }
+
+    bool current(const std::optional<PollConfig>& active) const {
+        return active.has_value() && active->account_id == account_id_ &&
+               service_->poll_generation.load() == generation_;
+    }
+
+    bool still_polling() {
+        auto active = service_->lock_active_poll();
+        return current(*active);
     }
 
     void wait(std::uint64_t interval_secs) {
