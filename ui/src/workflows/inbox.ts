@@ -51,9 +51,14 @@ function readItems(answer: unknown): InboxEntry[] {
   );
 }
 
+// Counts the inbox's emptyings: a list asked for before the last one (the previous user's) is dropped.
+let generation = 0;
+
 async function refresh(): Promise<void> {
+  const asked = generation;
   try {
     const items = readItems(await cloudRequest('marketplace.list'));
+    if (asked !== generation) return;
     const seen = readSeen();
     store.setState({
       items,
@@ -62,6 +67,7 @@ async function refresh(): Promise<void> {
       error: null,
     });
   } catch (err) {
+    if (asked !== generation) return;
     console.error('inbox reload failed:', err);
     store.setState({ error: TEXT_INBOX_FAILED, loaded: true });
   }
@@ -75,6 +81,7 @@ function markAllSeen(): void {
 }
 
 function clear(): void {
+  generation += 1;
   store.setState(initial);
   installStates.setState({ byKey: {} });
 }

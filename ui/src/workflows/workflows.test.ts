@@ -135,6 +135,19 @@ describe('inbox', () => {
     stop();
   });
 
+  it("drops the previous user's list when it answers after the change of user", async () => {
+    let answer: (v: unknown) => void = () => undefined;
+    cloud.answers.set('marketplace.list', new Promise((r) => (answer = r)));
+    const account = createStore<{ user: { id: string } | null }>({ user: { id: 'u1' } });
+    const stop = startInboxPolling(account, 60_000);
+    account.setState({ user: null });
+    answer({ items: [entry('a', '1.0.0')] });
+    await new Promise((r) => setTimeout(r, 0));
+    expect(inboxStore.getState()).toMatchObject({ items: [], unseenCount: 0, loaded: false });
+    expect(inboxStatus.getState().unseenCount).toBe(0);
+    stop();
+  });
+
   it('installs a package: download, install, the changed event and the acquisition lines', async () => {
     const info = vi.spyOn(pageLog, 'info');
     const heard: unknown[] = [];
