@@ -65,6 +65,9 @@ export const accountHooks: {
   startUpload?: (userId: string) => void;
   refreshKeyBackup?: (password: string, passwordChangedAt: string | null | undefined) => void;
   uploadKeyBackup?: (password: string) => void;
+  // Finishes the signed-in user's work on this device (notes saved, windows closed, sessions ended) before the
+  // sign-out clears the account.
+  beforeSignOut?: () => Promise<void>;
 } = {};
 
 const initial: AccountState = {
@@ -420,6 +423,11 @@ export function replaceUser(user: CloudUser): void {
 // Signs out. Every clear step is tried even when an earlier one fails: a last user left behind without tokens
 // would bring the user back offline at the next start.
 export async function logout(): Promise<void> {
+  try {
+    await accountHooks.beforeSignOut?.();
+  } catch {
+    // the sign-out goes on: the change of user finishes what is left
+  }
   await cloudRequest('auth.logout').catch(() => undefined);
   const userId = store.getState().user?.id;
   dropTokens();

@@ -1,5 +1,5 @@
-// Plugs the account's later parts into the page: the key set-up at start-up, the key backup after a sign-in or
-// a password change, the key dialogs and the data-protection notice.
+// Plugs the account's later parts into the page: the user data that follows the signed-in user and the key set-up
+// at start-up, the key backup after a sign-in or a password change, the key dialogs and the data-protection notice.
 
 import { frameSlots } from '../frame/slots';
 import { startupNotices } from '../frame/startupNotices';
@@ -8,6 +8,7 @@ import { accountHooks, accountStore } from './accountStore';
 import { KeyDialogs } from './KeyDialogs';
 import { keyReady, refreshKeyBackupIfStale, startKeySetup, uploadKeyBackup } from './keySetup';
 import { KvkkStartupOverlay, kvkkStartupNotice } from './kvkkStartupNotice';
+import { startUserScope } from './userScope';
 
 let installed = false;
 
@@ -15,6 +16,7 @@ export function installAccountParts(): void {
   if (installed) return;
   installed = true;
   startupHooks.keySetup = () => {
+    startUserScope();
     startKeySetup();
   };
   accountHooks.refreshKeyBackup = (password, passwordChangedAt) => {

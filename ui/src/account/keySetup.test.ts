@@ -18,6 +18,7 @@ import {
   keySetupSettled,
   startKeySetup,
 } from './keySetup';
+import { resetUserScopeForTests } from './userScope';
 
 const USER = { id: 'u-1', email: 'ayse@hastane.test', firstName: 'Ayşe', lastName: 'Demir' };
 const KEY = 'S0VZLUJBU0U2NC1HSVpMSQ==';
@@ -65,6 +66,7 @@ beforeEach(() => {
   host = installMockHost();
   resetAccountForTests();
   resetKeySetupForTests();
+  resetUserScopeForTests();
   setCloudBaseUrl('https://cloud.test');
   setCloudTokens(TOKENS);
   accountStore.setState({ user: USER, isInitializing: false });

@@ -11,6 +11,7 @@ import { createStore } from '../core/store';
 import { keyDialogState } from '../frame/slots';
 import { engineStore } from '../startup/engine';
 import { accountStore } from './accountStore';
+import { settleProgramUser } from './userScope';
 
 export type KeyState = 'Present' | 'AllSourcesMissing' | 'KeyringUnavailable' | 'Corrupt';
 export type BackupState = 'exists' | 'missing' | 'uncertain';
@@ -99,7 +100,9 @@ function errorText(err: unknown): string {
 export async function runKeySetup(): Promise<void> {
   const userId = accountStore.getState().user?.id ?? null;
   try {
-    await invokeCommand('set_current_user', { userId });
+    // The program serves the user first (the previous user's work finished): another user signed in meanwhile
+    // has a set-up of their own coming.
+    if ((await settleProgramUser()) !== userId) return;
     if (userId) {
       const asked = keySetupStore.getState().newKeyFor === userId;
       let action: KeyAction = 'new';

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { problemReport } from '../frame/statusSources';
+import { resetUserScopeForTests, serveUserForTests } from '../account/userScope';
 import { installMockHost, type MockHost } from '../host/mock';
 import { nightDutyStore } from '../hbys/nightDuty';
 import { hbysSessionStore, resetHbysSessionForTests } from '../hbys/sessionStore';
@@ -24,6 +25,8 @@ beforeEach(async () => {
   resetConsultationModelForTests();
   resetAlarmForTests();
   resetTrackerForTests();
+  resetUserScopeForTests();
+  serveUserForTests('u-ayse');
   nightDutyStore.setState({ enabled: false });
   engineStore.setState({ sidecarReady: true });
   for (const cmd of [

@@ -1,12 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { resetUserScopeForTests, serveUserForTests, settleProgramUser, startUserScope } from '../account/userScope';
 import { installMockHost, type MockHost } from '../host/mock';
+import { accountStore, resetAccountForTests } from '../account/accountStore';
 import {
+  alarmActions,
   alarmStore,
   minutesLeft,
   notificationBody,
   overlayAlarms,
   resetAlarmForTests,
   startAlarmSource,
+  TEXT_RULES_OTHER_USER,
   triggerSummary,
   type ActiveAlarm,
 } from './alarm';
@@ -30,6 +34,8 @@ describe('cloud notification', () => {
   beforeEach(async () => {
     host = installMockHost();
     resetAlarmForTests();
+    resetUserScopeForTests();
+    serveUserForTests('u-ayse');
     host.answer('alarm_get_state', { active: [], snoozed: [] });
     host.answer('alarm_get_rules', { rules: [] });
     await host.bridge.ready();
@@ -104,6 +110,61 @@ describe('cloud notification', () => {
       consultationCount: 1,
       priorityCounts: { urgent: 1 },
     });
+  });
+});
+
+describe("the signed-in user's rules", () => {
+  let host: MockHost;
+  const ayseRule = newRule(0);
+  const set = () => host.callsOf('alarm_set_rules');
+
+  beforeEach(async () => {
+    host = installMockHost();
+    resetAlarmForTests();
+    resetAccountForTests();
+    resetUserScopeForTests();
+    host.answer('set_current_user', null);
+    host.answer('alarm_set_rules', null);
+    host.answer('alarm_get_state', { active: [alarm('a', 't1')], snoozed: [] });
+    host.answer('alarm_get_rules', { rules: [ayseRule] });
+    await host.bridge.ready();
+    startUserScope();
+    accountStore.setState({
+      isInitializing: false,
+      user: { id: 'u-ayse', email: 'a@x', firstName: 'A', lastName: 'D' },
+    });
+    await settleProgramUser();
+    await startAlarmSource({ consultations: () => [], notify: async () => undefined });
+  });
+
+  it('saves for the user they were loaded for; the next user sees none of them and saves into their own', async () => {
+    expect(alarmStore.getState().rules).toEqual([ayseRule]);
+    await alarmActions.updateRules([{ ...ayseRule, enabled: false }]);
+    expect(set()).toEqual([{ rules: { rules: [{ ...ayseRule, enabled: false }] }, userId: 'u-ayse' }]);
+
+    host.answer('alarm_get_state', { active: [], snoozed: [] });
+    host.answer('alarm_get_rules', { rules: [] });
+    accountStore.setState({ user: { id: 'u-mehmet', email: 'm@x', firstName: 'M', lastName: 'K' } });
+    // emptied at once, before the program has moved; what the program still reports of the previous user is not
+    // the next one's, and a save of the previous user's list on the way is refused by the page itself
+    expect(alarmStore.getState()).toEqual({ state: { active: [], snoozed: [] }, rules: [] });
+    host.fire('alarm:state', { active: [alarm('a', 't9')], snoozed: [] });
+    expect(alarmStore.getState().state.active).toEqual([]);
+    const refused = alarmActions.updateRules([ayseRule]);
+    await expect(refused).rejects.toBe(TEXT_RULES_OTHER_USER);
+    expect(set()).toHaveLength(1);
+    await settleProgramUser();
+    await vi.waitFor(() => expect(host.callsOf('alarm_get_rules')).toHaveLength(2));
+    const mehmetRule = { ...newRule(0), id: 'r-m' };
+    await alarmActions.updateRules([mehmetRule]);
+    expect(set().slice(1)).toEqual([{ rules: { rules: [mehmetRule] }, userId: 'u-mehmet' }]);
+  });
+
+  it("a save the program refuses reads the program's list again", async () => {
+    host.fail('alarm_set_rules', TEXT_RULES_OTHER_USER);
+    await expect(alarmActions.updateRules([])).rejects.toBe(TEXT_RULES_OTHER_USER);
+    await vi.waitFor(() => expect(host.callsOf('alarm_get_rules')).toHaveLength(2));
+    expect(alarmStore.getState().rules).toEqual([ayseRule]);
   });
 });
 

@@ -1,7 +1,8 @@
 // The page's alarm state and actions: the state the program reports (`alarm:state` and the answers of the alarm
 // commands), the rule set, one cloud notification per new trigger of a rule, and the overlay's and snoozed list's
-// small rules. Started once with the consultation screen.
+// small rules. Started once with the consultation screen; the state and the rules are the signed-in user's.
 
+import { scopeReady, userScoped } from '../account/userScope';
 import { invokeCommand } from '../core/invokeCommand';
 import { createStore } from '../core/store';
 import { cloudRequest } from '../cloud/client';
@@ -106,16 +107,54 @@ export interface AlarmSourceDeps {
   notify?: (body: ReturnType<typeof notificationBody>) => Promise<unknown>;
 }
 
+export const TEXT_RULES_OTHER_USER = 'Bildirim kuralları başka bir kullanıcı için açılmıştı; değişiklik kaydedilmedi.';
+
 let lastSeen = new Map<string, string>();
 let stopListening: Unlisten | null = null;
+// The user the rule set in the store was loaded for; a save names this user (null while none is loaded).
+let rulesFor: string | null = null;
 
 const setState = (value: unknown) => alarmStore.setState({ state: readAlarmState(value) });
 
+function forget(): void {
+  loading = Promise.resolve();
+  lastSeen = new Map();
+  rulesFor = null;
+  alarmStore.setState({ state: { active: [], snoozed: [] }, rules: [] });
+  alarmSoundStore.setState({ failed: false });
+}
+
+let loading: Promise<void> = Promise.resolve();
+
+// The signed-in user's alarm state and rules, read together.
+function loadFor(userId: string): Promise<void> {
+  loading = readFor(userId);
+  return loading;
+}
+
+async function readFor(userId: string): Promise<void> {
+  try {
+    const [state, rules] = await Promise.all([
+      invokeCommand('alarm_get_state'),
+      invokeCommand<AlarmRuleSet>('alarm_get_rules'),
+    ]);
+    if (!scopeReady(userId)) return; // another user by now
+    setState(state);
+    rulesFor = userId;
+    alarmStore.setState({ rules: Array.isArray(rules?.rules) ? rules.rules : [] });
+  } catch (err) {
+    console.warn('[alarm] ilk yükleme başarısız', err);
+  }
+}
+
+// Started once with the consultation screen; from then on the state and the rules follow the signed-in user.
 export async function startAlarmSource(deps: AlarmSourceDeps): Promise<void> {
   if (stopListening) return;
   const notify = deps.notify ?? ((body) => cloudRequest('notifications.create', body));
   stopListening = () => undefined;
   const end = await listen<unknown>('alarm:state', (e) => {
+    // An alarm of the user who signed out (sent before the program heard of the change) is not the next one's.
+    if (!scopeReady()) return;
     const state = readAlarmState(e.payload);
     alarmStore.setState({ state });
     const { fresh, next } = newTriggers(state, lastSeen);
@@ -126,17 +165,12 @@ export async function startAlarmSource(deps: AlarmSourceDeps): Promise<void> {
         .catch((err) => console.warn('[alarm] cloud dispatch fail:', err));
     }
   });
-  stopListening = end;
-  try {
-    const [state, rules] = await Promise.all([
-      invokeCommand('alarm_get_state'),
-      invokeCommand<AlarmRuleSet>('alarm_get_rules'),
-    ]);
-    setState(state);
-    alarmStore.setState({ rules: Array.isArray(rules?.rules) ? rules.rules : [] });
-  } catch (err) {
-    console.warn('[alarm] ilk yükleme başarısız', err);
-  }
+  const unscope = userScoped({ name: 'alarm', reset: forget, load: loadFor });
+  stopListening = () => {
+    end();
+    unscope();
+  };
+  await loading;
 }
 
 export const alarmActions = {
@@ -152,9 +186,18 @@ export const alarmActions = {
   async cancelSnooze(ruleId: string) {
     setState(await invokeCommand('alarm_cancel_snooze', { ruleId }));
   },
+  // Saves the whole set for the user it was loaded for; the program refuses it as well once another user is
+  // current. A refused save reads the program's set again, so the screen shows what the file holds.
   async updateRules(rules: AlarmRule[]) {
-    await invokeCommand('alarm_set_rules', { rules: { rules } });
-    alarmStore.setState({ rules });
+    const owner = rulesFor;
+    if (owner === null || !scopeReady(owner)) throw TEXT_RULES_OTHER_USER;
+    try {
+      await invokeCommand('alarm_set_rules', { rules: { rules }, userId: owner });
+    } catch (err) {
+      if (scopeReady(owner)) void loadFor(owner);
+      throw err;
+    }
+    if (rulesFor === owner) alarmStore.setState({ rules });
   },
 };
 
@@ -175,7 +218,5 @@ export function minutesLeft(snoozeUntil: string, now: number = Date.now()): numb
 export function resetAlarmForTests(): void {
   stopListening?.();
   stopListening = null;
-  lastSeen = new Map();
-  alarmStore.setState({ state: { active: [], snoozed: [] }, rules: [] });
-  alarmSoundStore.setState({ failed: false });
+  forget();
 }

@@ -31,12 +31,15 @@ export interface ConsultationStoreState {
   lastFetchedAt: number | null;
 }
 
-export const consultationStore = createStore<ConsultationStoreState>({
-  items: [],
-  loading: false,
-  error: null,
-  lastFetchedAt: null,
-});
+// Loading until the program's list has first been read: no summary is drawn from a list not yet asked for.
+const NOTHING_READ: ConsultationStoreState = { items: [], loading: true, error: null, lastFetchedAt: null };
+
+export const consultationStore = createStore<ConsultationStoreState>({ ...NOTHING_READ });
+
+// A change of user: nothing of the previous user's list is kept, and the next list is being read.
+export function resetConsultations(): void {
+  consultationStore.setState({ ...NOTHING_READ });
+}
 
 // Setting the items also stamps the time and clears the error.
 export function setConsultations(items: Consultation[], now: number = Date.now()): void {
@@ -113,6 +116,7 @@ export function intervalProblem(minutes: number, seconds: number): string | null
 
 export type ConsultationSummary =
   | { kind: 'off'; text: string }
+  | { kind: 'loading'; text: string }
   | { kind: 'known'; pendingCount: number; stale: boolean; text: string }
   | { kind: 'error'; error: string; text: string }
   | { kind: 'not-started'; text: string };
@@ -130,6 +134,7 @@ export function consultationStatusSummary(
     return { kind: 'known', pendingCount: n, stale, text };
   }
   if (store.error) return { kind: 'error', error: store.error, text: 'Bağlanamadı' };
+  if (store.loading) return { kind: 'loading', text: 'Yükleniyor…' };
   return { kind: 'not-started', text: 'Takip yok' };
 }
 
@@ -315,11 +320,15 @@ export function setBanner(status: BannerStatus, now: number = Date.now()): void 
   }
 }
 
-export function resetConsultationModelForTests(): void {
+export function clearBanner(): void {
   if (bannerTimer) clearTimeout(bannerTimer);
   bannerTimer = null;
+  watchdogBanner.setState({ status: null, setAt: null });
+}
+
+export function resetConsultationModelForTests(): void {
+  clearBanner();
   consultationStore.setState({ items: [], loading: false, error: null, lastFetchedAt: null });
   consultationEventLog.setState({ entries: [] });
-  watchdogBanner.setState({ status: null, setAt: null });
   consultationTrackerSettings.setState({ enabled: true, intervalSecs: INTERVAL_DEFAULT });
 }

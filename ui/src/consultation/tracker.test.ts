@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { consultationStatus } from '../frame/statusSources';
+import { accountStore } from '../account/accountStore';
+import { resetUserScopeForTests, serveUserForTests, settleProgramUser, startUserScope } from '../account/userScope';
 import { installMockHost, type MockHost } from '../host/mock';
 import { hbysDialogs } from '../hbys/dialogs';
 import { nightDutyStore } from '../hbys/nightDuty';
@@ -37,6 +39,8 @@ beforeEach(async () => {
   resetConsultationModelForTests();
   resetAlarmForTests();
   resetTrackerForTests();
+  resetUserScopeForTests();
+  serveUserForTests('u-ayse');
   engineStore.setState({ sidecarReady: false });
   for (const cmd of ['consultation_stop_polling', 'consultation_start_polling', 'consultation_mark_read'])
     host.answer(cmd, null);
@@ -142,6 +146,36 @@ describe('consultation data', () => {
     host.fail('consultation_fetch_now', 'HBYS URL ayarlanmamış');
     await fetchNow();
     expect(messages()[0]).toEqual(['Sorgu başarısız: HBYS URL ayarlanmamış', 'warning']);
+  });
+});
+
+describe('a change of user', () => {
+  it("empties the list, the log and the banner at once, ignores the previous user's reports, stops and clears the program's store, then loads the next user's", async () => {
+    host.answer('consultation_get_all', [consultation('a')]);
+    host.answer('consultation_clear', null);
+    host.answer('set_current_user', null);
+    startUserScope();
+    await started();
+    host.fire('session:reauth_failed');
+    expect(consultationStore.getState().items.map((c) => c.id)).toEqual(['a']);
+    expect(watchdogBanner.getState().status).toBe('failed');
+
+    host.answer('consultation_get_all', []);
+    accountStore.setState({ user: { id: 'u-mehmet', email: 'm@x', firstName: 'M', lastName: 'K' } });
+    expect(consultationStore.getState()).toMatchObject({ items: [], loading: true, lastFetchedAt: null });
+    expect(consultationEventLog.getState().entries).toEqual([]);
+    expect(watchdogBanner.getState().status).toBeNull();
+    host.fire('consultation:updated', [consultation('late')]);
+    host.fire('consultation:poll_error', { message: 'eski oturum' });
+    expect(consultationStore.getState()).toMatchObject({ items: [], error: null });
+
+    await settleProgramUser();
+    const order = host.calls
+      .map((c) => c.cmd)
+      .filter((c) => ['consultation_stop_polling', 'consultation_clear', 'set_current_user'].includes(c));
+    expect(order.slice(-3)).toEqual(['consultation_stop_polling', 'consultation_clear', 'set_current_user']);
+    await vi.waitFor(() => expect(consultationStore.getState()).toMatchObject({ loading: false, items: [] }));
+    expect(consultationStore.getState().lastFetchedAt).not.toBeNull();
   });
 });
 

@@ -3,6 +3,7 @@
 // and the frame's status-bar entry fed from the store. The screen only draws; it starts this when it mounts and
 // stops it when it goes (which stops polling in the program).
 
+import { scopeReady, userScoped, userScopeStore } from '../account/userScope';
 import { errorText, invokeCommand } from '../core/invokeCommand';
 import { createStore } from '../core/store';
 import { consultationStatus } from '../frame/statusSources';
@@ -13,11 +14,14 @@ import { hbysSessionStore, MANUAL_SESSION, type HbysSessionState } from '../hbys
 import { engineStore } from '../startup/engine';
 import { alarmActions, alarmPhase, alarmStore, startAlarmSource } from './alarm';
 import {
+  clearBanner,
+  clearEventLog,
   consultationStatusSummary,
   consultationStore,
   consultationTrackerSettings,
   logEvent,
   pendingCount,
+  resetConsultations,
   setBanner,
   setConsultations,
   trackedUnit,
@@ -44,14 +48,17 @@ function readList(value: unknown): Consultation[] {
 
 // ---- consultation data
 
+// The list of the signed-in user; an answer that comes after a change of user is dropped.
 export async function loadConsultations(): Promise<void> {
+  const userId = userScopeStore.getState().readyFor;
   consultationStore.setState({ loading: true });
   try {
-    setConsultations(readList(await invokeCommand('consultation_get_all')));
+    const items = readList(await invokeCommand('consultation_get_all'));
+    if (scopeReady(userId)) setConsultations(items);
   } catch (err) {
-    consultationStore.setState({ error: errorText(err) });
+    if (scopeReady(userId)) consultationStore.setState({ error: errorText(err) });
   } finally {
-    consultationStore.setState({ loading: false });
+    if (scopeReady(userId)) consultationStore.setState({ loading: false });
   }
 }
 
@@ -67,7 +74,8 @@ export async function markRead(id: string, read: boolean): Promise<void> {
   showMark(id, read);
   try {
     await invokeCommand('consultation_mark_read', { id, read });
-    setConsultations(readList(await invokeCommand('consultation_get_all')));
+    const items = readList(await invokeCommand('consultation_get_all'));
+    if (scopeReady()) setConsultations(items);
   } catch (err) {
     showMark(id, !read);
     consultationStore.setState({ error: errorText(err) });
@@ -136,6 +144,29 @@ export async function readSavedAccount(): Promise<void> {
   }
 }
 
+// ---- the signed-in user's consultations
+
+// The consultations a user's HBYS session fetched, the event log and the banner are that user's: the next one
+// starts with none of them, and the program's store is emptied once polling has stopped (the HBYS session's own
+// part stops it before closing the session).
+const userPart = {
+  name: 'konsültasyon',
+  reset() {
+    resetConsultations();
+    clearEventLog();
+    clearBanner();
+    savedAccount.setState({ hasSaved: false });
+  },
+  async leave() {
+    await endPolling();
+    await invokeCommand('consultation_clear').catch(() => undefined);
+  },
+  load() {
+    void loadConsultations();
+    void readSavedAccount();
+  },
+};
+
 // ---- events, once per page
 
 const sessionLines: Record<string, [string, Severity, BannerStatus]> = {
@@ -158,8 +189,11 @@ function subscribeOnce(): void {
   if (pageStops) return;
   const stops: Array<() => void> = [];
   pageStops = stops;
+  // What the program reports while a change of user is under way belongs to the user who left.
   const on = <T>(event: string, handler: (e: { payload: T }) => void) =>
-    void listen<T>(event, handler).then((end) => stops.push(end));
+    void listen<T>(event, (e) => {
+      if (scopeReady()) handler(e);
+    }).then((end) => stops.push(end));
   on<unknown>('consultation:updated', (e) => setConsultations(readList(e.payload)));
   on<{ pendingCount?: unknown }>('consultation:polled', (e) =>
     logEvent(`Konsültasyon sorgulandı: ${e.payload?.pendingCount ?? 0} bekleyen`, 'info', 'debug'),
@@ -177,6 +211,7 @@ function subscribeOnce(): void {
     });
   }
 
+  stops.push(userScoped(userPart));
   stops.push(
     alarmStore.subscribe((s, prev) => {
       const now = alarmPhase(s.state);
@@ -238,11 +273,10 @@ function feedStatusOnce(): void {
 
 // Started by the screen when it mounts; answers the function its unmount calls.
 export function startTracker(): () => void {
+  // (the consultations and the saved-account flag load as the user part is added, and again for each next user)
   subscribeOnce();
   feedStatusOnce();
   void startAlarmSource({ consultations: () => consultationStore.getState().items });
-  void loadConsultations();
-  void readSavedAccount();
   void rerunPolling();
 
   const stops = [

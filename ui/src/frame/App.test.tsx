@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { accountStore, resetAccountForTests, type CloudUser } from '../account/accountStore';
 import { resetSignInDraftForTests } from '../account/SignInScreen';
+import { resetUserScopeForTests, serveUserForTests } from '../account/userScope';
 import { installMockHost, type MockHost } from '../host/mock';
 import { App } from './App';
 import { navigate, navigationStore, takeSettingsTab } from './navigation';
@@ -14,9 +15,16 @@ const USER: CloudUser = { id: 'u1', email: 'ayse@hastane.test', firstName: 'ayş
 
 let host: MockHost;
 
+// The user signed in, and the program serving their data.
+function showUser(user: CloudUser): void {
+  accountStore.setState({ isInitializing: false, user });
+  serveUserForTests(user.id);
+}
+
 beforeEach(() => {
   host = installMockHost();
   resetAccountForTests();
+  resetUserScopeForTests();
   resetSignInDraftForTests();
   navigationStore.setState({ screen: 'home', settingsTab: null });
   updaterStatus.setState({ available: null });
@@ -49,8 +57,18 @@ describe('the gate', () => {
     ],
   ])('%s shows "%s"', async (_n, state, text) => {
     accountStore.setState(state);
+    if (state.user) serveUserForTests(state.user.id);
     render(<App />);
     expect(await screen.findAllByText(text)).not.toHaveLength(0);
+  });
+
+  it('builds the frame only once the program serves the signed-in user', () => {
+    accountStore.setState({ isInitializing: false, user: USER });
+    render(<App />);
+    expect(screen.getByRole('status').textContent).toBe('Yükleniyor...');
+    expect(screen.queryByText('Anasayfa')).toBeNull();
+    act(() => serveUserForTests(USER.id));
+    expect(screen.getAllByText('Anasayfa')).not.toHaveLength(0);
   });
 });
 
@@ -100,7 +118,7 @@ describe('the frame', () => {
       return <button onClick={() => setCount(count + 1)}>sayaç {count}</button>;
     }
     screenRegistry['consultation-alarm'] = Tracker;
-    accountStore.setState({ isInitializing: false, user: USER });
+    showUser(USER);
     const user = userEvent.setup();
     render(<App />);
     await user.click(screen.getByRole('button', { name: 'Konsültasyon Bildirimi' }));
@@ -115,7 +133,7 @@ describe('the frame', () => {
   });
 
   it('a screen of a tool that becomes hidden gives way to home', async () => {
-    accountStore.setState({ isInitializing: false, user: USER });
+    showUser(USER);
     render(<App />);
     act(() => navigate('automations'));
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Vizitler');
@@ -136,7 +154,7 @@ describe('the frame', () => {
   });
 
   it("draws the avatar's letter in Turkish upper case", () => {
-    accountStore.setState({ isInitializing: false, user: { ...USER, firstName: 'ilker' } });
+    showUser({ ...USER, firstName: 'ilker' });
     render(<App />);
     expect(screen.getByRole('button', { name: 'ilker' }).textContent).toBe('İilker');
   });
@@ -148,14 +166,14 @@ describe('the frame', () => {
     [{ state: 'connected', label: 'HBYS — Otomatik' }, 'HBYS — Otomatik'],
     [{ state: 'connected', label: null }, 'HBYS: Bağlı'],
   ])('the status bar names the HBYS session %o as "%s"', (status, text) => {
-    accountStore.setState({ isInitializing: false, user: USER });
+    showUser(USER);
     render(<App />);
     act(() => hbysStatus.setState(status));
     expect(within(screen.getByRole('contentinfo', { name: 'Durum çubuğu' })).getByText(text)).toBeTruthy();
   });
 
   it('"Hesap Değiştir" signs out at once; "Çıkış Yap" asks and does nothing when declined', async () => {
-    accountStore.setState({ isInitializing: false, user: USER });
+    showUser(USER);
     const user = userEvent.setup();
     render(<App />);
     const menuButton = screen.getByRole('button', { name: 'ayşe' });
@@ -177,12 +195,12 @@ describe('the frame', () => {
     await screen.findByRole('button', { name: 'Giriş Yap' });
     expect(accountStore.getState().user).toBeNull();
     // The next user starts on home, not on the screen the previous one left open.
-    act(() => accountStore.setState({ user: { ...USER, id: 'u2', firstName: 'Zeynep' } }));
+    act(() => showUser({ ...USER, id: 'u2', firstName: 'Zeynep' }));
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Anasayfa');
   });
 
   it('the status bar shows the consultation summary in Turkish lower case', () => {
-    accountStore.setState({ isInitializing: false, user: USER });
+    showUser(USER);
     render(<App />);
     act(() => consultationStatus.setState({ active: true, summaryText: 'Bağlantı yok', connected: false }));
     const bar = screen.getByRole('contentinfo', { name: 'Durum çubuğu' });

@@ -2,6 +2,7 @@
 
 import { accountStore } from '../account/accountStore';
 import { EmailVerification, ForcedPasswordChange } from '../account/ForcedScreens';
+import { userScopeStore } from '../account/userScope';
 import { AccountScreens } from '../account/SignInScreen';
 import { useEffect } from 'react';
 import { useStore } from '../core/store';
@@ -17,15 +18,21 @@ export function App() {
     if (signedOut) resetNavigation();
   }, [signedOut]);
 
-  if (initializing) {
-    return (
-      <div className="loading" role="status">
-        Yükleniyor...
-      </div>
-    );
-  }
+  // The frame's screens read and write the user's data: they are built once the program serves this user (and the
+  // previous user's work on the device is finished), never on the previous user's folder.
+  const servesUser = useStore(userScopeStore, (s) => user !== null && s.readyFor === user.id);
+
+  if (initializing) return <Loading />;
   if (!user) return <AccountScreens />;
   if (user.mustChangePassword) return <ForcedPasswordChange />;
   if (user.emailVerifyRequired && !user.emailVerifiedAt) return <EmailVerification />;
-  return <Frame />;
+  return servesUser ? <Frame /> : <Loading />;
+}
+
+function Loading() {
+  return (
+    <div className="loading" role="status">
+      Yükleniyor...
+    </div>
+  );
 }

@@ -2,6 +2,7 @@ import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { accountStore, resetAccountForTests } from '../account/accountStore';
+import { resetUserScopeForTests, serveUserForTests } from '../account/userScope';
 import { installMockHost, type MockHost } from '../host/mock';
 import { engineStore } from '../startup/engine';
 import { HbysAuthDialog, TEXT_NO_ADDRESS } from './HbysAuthDialog';
@@ -97,6 +98,7 @@ describe('"Şimdi Bağlan"', () => {
 describe('night duty at start-up', () => {
   beforeEach(() => {
     resetNightDutyForTests();
+    resetUserScopeForTests();
     host.answer('consultation_set_night_duty', null);
     host.answer('hbys_check_reachable', false);
   });
@@ -122,7 +124,11 @@ describe('night duty at start-up', () => {
     act(() => nightDutyStore.setState({ enabled: true }));
     await Promise.resolve();
     expect(tries()).toBe(0);
+    // signed in counts once the program serves the user (the previous user's session ended)
     act(() => accountStore.setState({ isInitializing: false, user: USER }));
+    await Promise.resolve();
+    expect(tries()).toBe(0);
+    act(() => serveUserForTests(USER.id));
     await waitFor(() => expect(tries()).toBe(1));
     // switching off neither logs in nor closes the session
     act(() => nightDutyStore.setState({ enabled: false }));

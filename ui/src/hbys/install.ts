@@ -1,9 +1,11 @@
-// Plugs the HBYS session into the main window: the store's start-up, night duty, the frame's HBYS button and
-// status entry, and the two dialogs.
+// Plugs the HBYS session into the main window: the store's start-up, night duty, the session's end when its
+// clinician signs out, the frame's HBYS button and status entry, and the two dialogs.
 
 import { createElement } from 'react';
+import { userScoped, type UserScopedPart } from '../account/userScope';
 import { lazyPart } from '../core/lazyPart';
 import { useStore } from '../core/store';
+import { closeWindowsOf } from '../host/windows';
 import { frameSlots } from '../frame/slots';
 import { hbysStatus, type HbysConnection } from '../frame/statusSources';
 import { startupHooks } from '../startup/mainStartup';
@@ -47,6 +49,20 @@ function HbysDialogs() {
   );
 }
 
+// The hospital session is the signed-in clinician's: signing out ends it, and the next one starts without it. A
+// session the engine reported while nobody was signed in (at start-up) is kept for the one who signs in.
+export const hbysUserPart: UserScopedPart = {
+  name: 'hbys',
+  reset: (previous) => {
+    if (previous !== null) hbysSessionStore.forgetSession();
+    hbysDialogs.setState({ auth: false, nightDuty: false });
+  },
+  leave: async () => {
+    await hbysSessionStore.endSessionOfUser();
+    await closeWindowsOf(['auth-panel-', 'capture-preview-']);
+  },
+};
+
 let installed = false;
 
 export function installHbysParts(): void {
@@ -54,6 +70,7 @@ export function installHbysParts(): void {
   installed = true;
   startupHooks.nightDuty = startNightDuty;
   startupHooks.hbysSession = () => hbysSessionStore.init();
+  userScoped(hbysUserPart);
   hbysStatus.setState(frameStatus(hbysSessionStore.getState()));
   hbysSessionStore.subscribe((s) => hbysStatus.setState(frameStatus(s)));
   frameSlots.openHbysDialog = openHbysAuthDialog;

@@ -3,7 +3,7 @@
 // The program says whether it could keep the computer awake (`consultation:keep_awake`); a refusal is kept in
 // `keepAwakeStore` so that the night-duty status can warn instead of showing an "on" that does not hold.
 
-import { accountStore } from '../account/accountStore';
+import { scopeReady, userScopeStore } from '../account/userScope';
 import { invokeCommand } from '../core/invokeCommand';
 import { storageKeys } from '../core/storageKeys';
 import { createPersistedStore, createStore } from '../core/store';
@@ -37,9 +37,9 @@ function sendNightDuty(enabled: boolean): void {
   });
 }
 
+// A new clinician counts as signed in once the previous one's session is ended and the program serves the new one.
 function autoLoginIfDue(): void {
-  const due =
-    engineStore.getState().sidecarReady && nightDutyStore.getState().enabled && Boolean(accountStore.getState().user);
+  const due = engineStore.getState().sidecarReady && nightDutyStore.getState().enabled && scopeReady();
   if (due) void hbysSessionStore.startupAutoLogin();
 }
 
@@ -64,8 +64,8 @@ export function startNightDuty(): void {
     engineStore.subscribe((s, prev) => {
       if (s.sidecarReady !== prev.sidecarReady) autoLoginIfDue();
     }),
-    accountStore.subscribe((s, prev) => {
-      if ((s.user?.id ?? null) !== (prev.user?.id ?? null)) autoLoginIfDue();
+    userScopeStore.subscribe((s, prev) => {
+      if (s.readyFor !== prev.readyFor) autoLoginIfDue();
     }),
   ];
   autoLoginIfDue();

@@ -289,6 +289,55 @@ describe('attach and disconnect', () => {
   });
 });
 
+describe("the end of a clinician's session", () => {
+  const order = () =>
+    host.calls
+      .filter((c) => ['consultation_stop_polling', 'sidecar_request', 'auth_logout'].includes(c.cmd))
+      .map((c) => (c.cmd === 'sidecar_request' ? c.args.msgType : c.cmd));
+
+  beforeEach(() => {
+    for (const cmd of ['consultation_stop_polling', 'sidecar_request', 'auth_logout']) host.answer(cmd, null);
+  });
+
+  it('stops polling, closes the session and forgets it with its error: the next clinician starts with none', async () => {
+    host.fire('sidecar:session_status', status('manual-session', 'connected'));
+    hbysSessionStore.setState({ hbysError: 'eski hata', reauthing: true });
+    await hbysSessionStore.endSessionOfUser();
+    expect(order()).toEqual(['consultation_stop_polling', 'auth_logout']);
+    expect(state()).toEqual({
+      currentAccount: null,
+      sessionStates: {},
+      hbysConnecting: false,
+      hbysError: null,
+      reauthing: false,
+    });
+    expect(hbysStatusSummary()).toMatchObject({ connected: false, connecting: false, label: null, error: null });
+  });
+
+  it.each(['connecting', 'logging_in', 'awaiting_user_login'])(
+    'a login still %s is cancelled before the session is closed',
+    async (st) => {
+      host.fire('sidecar:session_status', status('manual-session', st));
+      hbysSessionStore.forgetSession(); // the change of user empties the page first
+      await hbysSessionStore.endSessionOfUser();
+      expect(order()).toEqual(['consultation_stop_polling', 'session.attach.cancel', 'auth_logout']);
+      expect(host.callsOf('sidecar_request')[0].payload).toEqual({ accountId: 'manual-session' });
+    },
+  );
+
+  it('an attach that answers after its clinician left is closed again, never handed on', async () => {
+    let answer: (v: unknown) => void = () => undefined;
+    host.answer('auth_attach', () => new Promise((r) => (answer = r)));
+    const attaching = hbysSessionStore.attachHbys({ username: 'dr.ayse', password: 'p', organizasyonId: 2 });
+    await hbysSessionStore.endSessionOfUser();
+    expect(host.callsOf('auth_logout')).toHaveLength(1);
+    answer({ success: true, error: null, code: null });
+    expect(await attaching).toBe(false);
+    expect(host.callsOf('auth_logout')).toHaveLength(2);
+    expect(state()).toMatchObject({ currentAccount: null, hbysConnecting: false, hbysError: null });
+  });
+});
+
 describe('startupAutoLogin', () => {
   const SAVED = {
     username: 'dr.ayse',

@@ -6,6 +6,7 @@ import { accountStore } from '../account/accountStore';
 import { errorText, invokeCommand } from '../core/invokeCommand';
 import { createStore } from '../core/store';
 import { listen } from '../host';
+import { engineMessage } from './engineMessage';
 import {
   HBYS_ERROR_TEXTS,
   MANUAL_SESSION,
@@ -158,7 +159,12 @@ function init(): Promise<void> {
 
 // ---- operations
 
+// Counts the sessions the page has ended for a change of user: an attach that answers after its user signed out
+// belongs to nobody on this page.
+let generation = 0;
+
 async function attachHbys(silentLogin?: SilentLoginPayload | null): Promise<boolean> {
+  const started = generation;
   store.setState({ hbysConnecting: true, hbysError: null });
   let answer: AttachResult | null;
   try {
@@ -167,7 +173,13 @@ async function attachHbys(silentLogin?: SilentLoginPayload | null): Promise<bool
       silentLogin: silentLogin ?? null,
     });
   } catch (err) {
+    if (started !== generation) return false;
     store.setState({ hbysConnecting: false, hbysError: hbysErrorText(null, errorText(err)) });
+    return false;
+  }
+  if (started !== generation) {
+    // The previous user's hospital login is not handed on to the next clinician.
+    if (answer?.success === true) await closeSession();
     return false;
   }
   if (answer && answer.success === true) {
@@ -183,16 +195,45 @@ async function attachHbys(silentLogin?: SilentLoginPayload | null): Promise<bool
   return false;
 }
 
-async function disconnectHbys(): Promise<void> {
+async function closeSession(): Promise<void> {
   try {
     await invokeCommand('auth_logout', { accountId: MANUAL_SESSION });
   } catch {
     console.warn('[hbys-auth] auth_logout başarısız (oturum yine de kapatıldı)');
   }
+}
+
+async function disconnectHbys(): Promise<void> {
+  await closeSession();
   store.setState((s) => {
     const { [MANUAL_SESSION]: _gone, ...rest } = s.sessionStates;
     return { sessionStates: rest, currentAccount: null };
   });
+}
+
+const WAITING = new Set(['connecting', 'logging_in', 'awaiting_user_login']);
+// A login was under way when the page forgot the session: ending the session cancels it too.
+let cancelOnEnd = false;
+
+// A change of user: the page forgets the previous clinician's session at once (its state, its error, its login
+// under way), so nothing of it is drawn or finished for the next one.
+function forgetSession(): void {
+  const s = store.getState();
+  cancelOnEnd ||= s.hbysConnecting || WAITING.has(s.sessionStates[MANUAL_SESSION]?.state ?? '');
+  generation += 1;
+  store.setState({ ...initial });
+}
+
+// The clinician who leaves takes their hospital session along. What uses the session stops first (consultation
+// polling, whose failing poll would otherwise start the program's silent re-login), a login still under way is
+// cancelled, and the session is closed: the next clinician starts with no session of the previous one's.
+async function endSessionOfUser(): Promise<void> {
+  forgetSession();
+  const cancel = cancelOnEnd;
+  cancelOnEnd = false;
+  await invokeCommand('consultation_stop_polling').catch(() => undefined);
+  if (cancel) await engineMessage('session.attach.cancel', { accountId: MANUAL_SESSION }).catch(() => undefined);
+  await closeSession();
 }
 
 function clearHbysError(): void {
@@ -272,6 +313,8 @@ export const hbysSessionStore = {
   disconnectHbys,
   clearHbysError,
   startupAutoLogin,
+  endSessionOfUser,
+  forgetSession,
 };
 
 export function hbysStatusSummary(state: HbysSessionState = store.getState()): HbysStatusSummary {
@@ -282,5 +325,7 @@ export function hbysStatusSummary(state: HbysSessionState = store.getState()): H
 export function resetHbysSessionForTests(): void {
   initialized = null;
   autoLogin = null;
+  generation = 0;
+  cancelOnEnd = false;
   store.setState({ ...initial });
 }

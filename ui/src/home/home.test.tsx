@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { resetAccountForTests } from '../account/accountStore';
 import type { AutomationInfo } from '../automations/rules';
@@ -91,7 +91,7 @@ describe('home screen', () => {
 
   it('shows "Yükleniyor…" and no quick starts while the engine is not ready, and no "Dikkat" without an offer', () => {
     render(<HomeScreen />);
-    expect(screen.getByText('Yükleniyor…')).toBeTruthy();
+    expect(within(screen.getByRole('region', { name: 'Son çalıştırmalar' })).getByText('Yükleniyor…')).toBeTruthy();
     expect(screen.queryByText('Hızlı başlat')).toBeNull();
     expect(screen.queryByText('Dikkat')).toBeNull();
     expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Hoşgeldiniz.');

@@ -1,7 +1,7 @@
 // The page's extra windows: every window loads this same page, and the query of its address picks the view. The
 // labels, addresses, titles and sizes live here once; screens call the openers below.
 
-import { closeWindow, createWindow, focusWindow, windowLabels } from './index';
+import { closeWindow, createWindow, focusWindow, listen, WINDOW_DESTROYED, windowLabels } from './index';
 
 // Every character of an id other than an ASCII letter, a digit, "_" or "-" becomes "_" in a window label.
 export function labelId(id: string): string {
@@ -108,5 +108,42 @@ export async function openReportWindow(runId: string, about?: ReportAbout): Prom
   } catch (err) {
     console.error('Rapor penceresi açılamadı:', err);
     throw err;
+  }
+}
+
+// Raised in every window when the signed-in user is about to change: a report window saves its notes and closes.
+export const USER_LEAVING = 'helvo:user-leaving';
+
+// Asks the windows `labels` to close themselves (`ask`, once this page listens for their end) and answers those
+// still open once all have gone or `ms` have passed.
+export async function windowsLeftAfter(
+  labels: readonly string[],
+  ask: () => Promise<unknown>,
+  ms: number,
+): Promise<string[]> {
+  const left = new Set(labels);
+  if (left.size === 0) return [];
+  let done: () => void = () => undefined;
+  const over = new Promise<void>((resolve) => (done = resolve));
+  const stop = await listen<{ label?: unknown }>(WINDOW_DESTROYED, (e) => {
+    if (typeof e.payload?.label === 'string' && left.delete(e.payload.label) && left.size === 0) done();
+  });
+  const timer = setTimeout(done, ms);
+  try {
+    await ask().catch(() => undefined);
+    await over;
+  } finally {
+    clearTimeout(timer);
+    stop();
+  }
+  return [...left];
+}
+
+// Closes this page's extra windows whose label starts with one of `prefixes` (failures are left: the window is
+// gone already).
+export async function closeWindowsOf(prefixes: readonly string[]): Promise<void> {
+  const labels = await windowLabels().catch(() => [] as string[]);
+  for (const label of labels) {
+    if (prefixes.some((p) => label.startsWith(p))) await closeWindow(label).catch(() => undefined);
   }
 }

@@ -1,9 +1,13 @@
-// The report window's view: the viewer with its tools in window mode for the run the address names.
+// The report window's view: the viewer with its tools in window mode for the run the address names. When the
+// signed-in user changes, the window saves its notes and closes: its report is the previous user's.
 
 import { createElement } from 'react';
+import { closeWindow, listen } from '../host';
+import { USER_LEAVING } from '../host/windows';
 import type { View } from '../views/chooseView';
 import { viewRegistry } from '../views/ExtraViews';
 import { takeReadRun, takeRun } from './load';
+import { flushOpenNotes } from './notes/openNotes';
 import { ToolViewer } from './tools/ToolViewer';
 
 // (the entry started reading the run already: the viewer takes that reading over)
@@ -13,4 +17,10 @@ function ReportWindowView({ view }: { view: Extract<View, { kind: 'report' }> })
 
 export function installReportViews(): void {
   viewRegistry.report = ReportWindowView;
+  void listen(USER_LEAVING, () => {
+    void flushOpenNotes()
+      .catch(() => undefined)
+      .then(() => closeWindow())
+      .catch(() => undefined);
+  });
 }

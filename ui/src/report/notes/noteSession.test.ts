@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NOTE_MARK as M } from './markdown';
 import { AUTOSAVE_MS, canSaveNow, NoteSession, saveStatus, type NoteDeps } from './noteSession';
+import { flushOpenNotes } from './openNotes';
 
 interface Pending {
   resolve: (v?: unknown) => void;
@@ -160,6 +161,26 @@ describe('NoteSession', () => {
       { patientId: 'P1', text: `${M}ab` },
     ]);
     expect(s.state).toMatchObject({ saved: 'ab', saving: false });
+  });
+
+  it("a change of user saves every open editor's pending text at once; a closed one is no longer flushed", async () => {
+    const other = new NoteSession(p.deps);
+    await s.open('P1');
+    await other.open('P2');
+    s.input('ilk hekimin notu');
+    other.input('ikinci pencere');
+    await flushOpenNotes();
+    expect(p.writes()).toEqual([
+      { patientId: 'P1', text: `${M}ilk hekimin notu` },
+      { patientId: 'P2', text: `${M}ikinci pencere` },
+    ]);
+    expect(p.pendingTimers()).toBe(0);
+    await other.close();
+    other.input('kapandıktan sonra');
+    s.input('ikinci yazı');
+    await flushOpenNotes();
+    expect(p.writes().slice(2)).toEqual([{ patientId: 'P1', text: `${M}ikinci yazı` }]);
+    await s.close();
   });
 
   it('writes nothing when nothing changed, by hand or on leaving', async () => {

@@ -1,5 +1,6 @@
 // One notes editor's state and its calls, kept outside the component: loading a patient's note, autosaving 1,500 ms
-// after the last input, saving at once on leaving, switching and closing, and never running two writes at once.
+// after the last input, saving at once on leaving, switching and closing (and before a change of user, for every
+// open editor of the page), and never running two writes at once.
 // `current` and `saved` are the editor's Markdown; what is stored carries the mark of the editor's notes
 // (markdown.ts), so a note written before it reads, and is saved after an edit, with every character it had.
 //
@@ -12,6 +13,7 @@ import { errorText, invokeCommand } from '../../core/invokeCommand';
 import { createStore, type Store } from '../../core/store';
 import { messageDialog } from '../../host';
 import { markdownToHtml, noteFromStored, noteToStored } from './markdown';
+import { noteClosed, noteOpened } from './openNotes';
 import { sanitizeHtml } from './sanitize';
 
 export const AUTOSAVE_MS = 1500;
@@ -98,6 +100,7 @@ export class NoteSession {
 
   // Shows another patient: the previous patient's pending text is saved under its own id first.
   open(patientId: string): Promise<void> {
+    noteOpened(this);
     const seq = ++this.loadSeq;
     this.switching = this.switching.then(async () => {
       await this.flush();
@@ -161,8 +164,10 @@ export class NoteSession {
   }
 
   close(): Promise<void> {
-    this.loadSeq += 1;
-    return this.flush();
+    const seq = ++this.loadSeq;
+    return this.flush().finally(() => {
+      if (seq === this.loadSeq) noteClosed(this);
+    });
   }
 
   async autoSave(): Promise<void> {
