@@ -10,6 +10,7 @@ import { useStore } from '../core/store';
 import { navigate, selectSettingsTab } from '../frame/navigation';
 import { frameSlots } from '../frame/slots';
 import { toolVisible } from '../frame/tools';
+import { openNightDutyDialog } from '../hbys/dialogs';
 import { keepAwakeStore, keepAwakeWarning, nightDutyStore } from '../hbys/nightDuty';
 import { hbysSessionStore, hbysStatusSummary } from '../hbys/sessionStore';
 import { loadRuns, type RunEntry } from '../report/runs/mergeRuns';
@@ -128,7 +129,7 @@ export function HomeScreen() {
           tone={sleepWarning ? 'warning' : nightDuty ? 'success' : 'muted'}
           hint={sleepWarning ? 'Uyku engellenemedi' : undefined}
           hintTitle={sleepWarning ?? undefined}
-          onClick={() => navigate('settings')}
+          onClick={openNightDutyDialog}
         />
         <ConsultationTile hidden={!visible('consultation-alarm')} />
       </div>

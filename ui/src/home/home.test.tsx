@@ -2,7 +2,9 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { resetAccountForTests } from '../account/accountStore';
 import type { AutomationInfo } from '../automations/rules';
+import { resetConsultations, setConsultations } from '../consultation/model';
 import { navigationStore, takeSettingsTab } from '../frame/navigation';
+import { hbysDialogs } from '../hbys/dialogs';
 import { updaterStatus } from '../frame/statusSources';
 import { keepAwakeStore, nightDutyStore } from '../hbys/nightDuty';
 import { installMockHost } from '../host/mock';
@@ -108,6 +110,20 @@ describe('home screen', () => {
     act(() => nightDutyStore.setState({ enabled: false }));
     expect(tile.textContent).toBe('NöbetKapalı');
     keepAwakeStore.setState({ active: false, error: null });
+    // It opens where night duty is switched: the night-duty dialog.
+    fireEvent.click(tile);
+    expect(hbysDialogs.getState().nightDuty).toBe(true);
+    expect(navigationStore.getState().screen).toBe('home');
+    hbysDialogs.setState({ nightDuty: false });
+  });
+
+  it('the consultation tile shows the loading state, not "Takip yok / Başlat ›", until the first answer', () => {
+    resetConsultations();
+    render(<HomeScreen />);
+    const tile = () => screen.getByText('Konsültasyon').closest('button')!;
+    expect(tile().textContent).toBe('KonsültasyonYükleniyor…');
+    act(() => setConsultations([]));
+    expect(tile().textContent).toBe('KonsültasyonBağlantı yok');
   });
 });
 
