@@ -164,12 +164,18 @@ describe('consultation tracking', () => {
     // Polling fetches at once; the rules fire within the program's next evaluation.
     const cards = page.getByRole('button', { name: /· P-K-/ });
     await cards.nth(3).waitFor({ timeout: 15_000 });
+    // The waiting requests longest first, the accepted one apart below them.
     assert.deepEqual(await cards.evaluateAll((els) => els.map((e) => e.getAttribute('aria-label'))), [
       'Enfeksiyon Hastalıkları · P-K-2001',
       'Enfeksiyon Hastalıkları · P-K-2002',
-      'Enfeksiyon Hastalıkları · P-K-2004',
       'Enfeksiyon Hastalıkları · P-K-2003',
+      'Enfeksiyon Hastalıkları · P-K-2004',
     ]);
+    await page
+      .getByRole('region', { name: 'Kabul edilen veya iptal edilen' })
+      .getByRole('button', { name: /P-K-2004/ })
+      .getByText('Kabul edildi')
+      .waitFor();
 
     const overlay = page.getByRole('alertdialog', { name: 'Bildirim tetiklendi' });
     await overlay.waitFor({ timeout: 15_000 });

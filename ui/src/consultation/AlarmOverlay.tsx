@@ -2,7 +2,7 @@
 // page) and the list of snoozed alarms beside the consultation list. While it shows, the overlay is the top-most
 // layer of the page's dialogs: it holds the focus and the keyboard, and a dialog beneath it never reacts.
 
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useRef } from 'react';
 import { createPortal } from 'react-dom';
 import { useStore } from '../core/store';
 import { CalmWarning } from '../frame/CalmWarning';
@@ -10,26 +10,14 @@ import { DIALOG_LEVEL, useDialogLayer } from '../frame/ModalDialog';
 import { alarmSoundStore, alarmStore, minutesLeft, overlayAlarms, type ActiveAlarm } from './alarm';
 import { screenAlarmActions as alarmActions } from './tracker';
 import { ConsultationCard } from './ConsultationCard';
-import { ageAt, clockText, consultationStore, waitTone } from './model';
+import { agedByWait, clockText, consultationStore, waitTone } from './model';
+import { useNow } from './useNow';
 import type { AlarmRule } from './rules';
 
 const SNOOZE_CHOICES = [5, 10, 30];
 
 // A button's command failure reaches the page log through invokeCommand and leaves the alarm shown.
 const quietly = (p: Promise<unknown>) => void p.catch(() => undefined);
-
-// The clock a part that stays up reads its times from: read afresh whenever `data` changes, then every `everyMs`
-// while `running`.
-function useNow(everyMs: number, running: boolean, data: unknown): number {
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    if (!running) return;
-    setNow(Date.now());
-    const t = setInterval(() => setNow(Date.now()), everyMs);
-    return () => clearInterval(t);
-  }, [everyMs, running, data]);
-  return now;
-}
 
 export function AlarmOverlay() {
   const state = useStore(alarmStore, (s) => s.state);
@@ -47,9 +35,13 @@ function AlarmBox({ alarm, count, rule }: { alarm: ActiveAlarm; count: number; r
   const soundFailed = useStore(alarmSoundStore, (s) => s.failed);
   // Waits as of now, not as of the last poll: a rule of "30 minutes" must not show 29.
   const now = useNow(15_000, true, items);
+  // Ordered as the list orders them: longest waiting first.
   const matching = useMemo(() => {
     const ids = new Set(alarm.consultationIds);
-    return items.filter((c) => ids.has(c.id)).map((c) => ({ ...c, ageMinutes: ageAt(c, now) }));
+    return agedByWait(
+      items.filter((c) => ids.has(c.id)),
+      now,
+    );
   }, [alarm, items, now]);
   const oldest = matching.reduce((m, c) => Math.max(m, c.ageMinutes), 0);
   const red = matching.filter((c) => c.triage === 'Kırmızı').length;

@@ -1,8 +1,9 @@
-// One consultation as a card (in the list and, without its button, in the alarm overlay) and its detail dialog.
+// One consultation as a card (in the list and, without its button, in the alarm overlay) and its detail dialog. A
+// request that waits shows its wait; one accepted or cancelled shows that in its place.
 
 import { memo, type KeyboardEvent } from 'react';
 import { ModalDialog } from '../frame/ModalDialog';
-import { clockText, triageClass, waitText, waitTone, type Consultation } from './model';
+import { clockText, statusText, triageClass, waitText, waitTone, type Consultation } from './model';
 
 interface CardProps {
   item: Consultation;
@@ -20,6 +21,7 @@ export const ConsultationCard = memo(function ConsultationCard({ item, onOpen, o
     }
   };
   const urgent = item.priority === 'urgent';
+  const status = statusText(item.status);
   return (
     <div
       className={`consult-card triage-${triageClass(item.triage)}${item.notificationRead ? ' is-read' : ''}`}
@@ -45,8 +47,14 @@ export const ConsultationCard = memo(function ConsultationCard({ item, onOpen, o
         {item.istemSebebi && <div className="consult-reason">{item.istemSebebi}</div>}
       </div>
       <div className="consult-side">
-        <span className={`consult-wait tone-${waitTone(item.ageMinutes)}`}>{item.ageMinutes}</span>
-        <span className="consult-wait-label">dk bekledi</span>
+        {status === null ? (
+          <>
+            <span className={`consult-wait tone-${waitTone(item.ageMinutes)}`}>{item.ageMinutes}</span>
+            <span className="consult-wait-label">dk bekledi</span>
+          </>
+        ) : (
+          <span className={`status-chip status-${item.status}`}>{status}</span>
+        )}
         <span className="consult-time">{clockText(item.receivedAt)}</span>
         {onToggleRead && (
           <button
@@ -77,6 +85,7 @@ export function ConsultationDetail({
   if (!item) return null;
   const urgent = item.priority === 'urgent';
   const triage = triageClass(item.triage);
+  const status = statusText(item.status);
   return (
     <ModalDialog
       open
@@ -119,10 +128,21 @@ export function ConsultationDetail({
           </dd>
           <dt>İsteyen birim</dt>
           <dd>{item.requestingDept || '—'}</dd>
+          {status !== null && (
+            <>
+              <dt>Durum</dt>
+              <dd>{status}</dd>
+            </>
+          )}
           <dt>Giriş zamanı</dt>
           <dd>
-            {clockText(item.receivedAt)} ·{' '}
-            <span className={`tone-${waitTone(item.ageMinutes)}`}>{waitText(item.ageMinutes)} bekledi</span>
+            {clockText(item.receivedAt)}
+            {status === null && (
+              <>
+                {' · '}
+                <span className={`tone-${waitTone(item.ageMinutes)}`}>{waitText(item.ageMinutes)} bekledi</span>
+              </>
+            )}
           </dd>
           {item.istemSebebi && (
             <>

@@ -57,6 +57,8 @@ afterEach(() => {
 const connect = () =>
   act(() => host.fire('sidecar:session_status', { accountId: 'manual-session', state: 'connected', message: '' }));
 
+const minutesAgo = (m: number) => new Date(Date.now() - m * 60_000 - 5_000).toISOString();
+
 async function shown(items = [consultation('a')], rules: AlarmRule[] = []) {
   host.answer('consultation_get_all', items);
   host.answer('alarm_get_rules', { rules });
@@ -66,18 +68,56 @@ async function shown(items = [consultation('a')], rules: AlarmRule[] = []) {
 }
 
 describe('consultation list', () => {
-  it('lists longest waiting first, opens the detail by click or key, and marks read from card and dialog', async () => {
+  it('shows accepted and cancelled requests apart, with their state in place of a wait', async () => {
     const user = userEvent.setup();
     await shown([
-      consultation('new', { ageMinutes: 5, department: 'Nöroloji' }),
+      consultation('wait', { receivedAt: minutesAgo(20), department: 'Nöroloji' }),
+      consultation('done', { receivedAt: minutesAgo(72), status: 'accepted', triage: 'Kırmızı' }),
+      consultation('gone', { receivedAt: minutesAgo(90), status: 'cancelled', department: 'Üroloji' }),
+    ]);
+    const waiting = screen.getByRole('region', { name: 'Bekleyen Konsültasyonlar' });
+    const apart = screen.getByRole('region', { name: 'Kabul edilen veya iptal edilen' });
+    expect(screen.getByText('· 1 kayıt')).toBeTruthy();
+    const label = (c: HTMLElement) => c.getAttribute('aria-label');
+    expect(
+      within(waiting)
+        .getAllByRole('button', { name: /· P-/ })
+        .filter((c) => !apart.contains(c))
+        .map(label),
+    ).toEqual(['Nöroloji · P-wait']);
+    const answered = within(apart).getAllByRole('button', { name: /· P-/ });
+    expect(answered.map(label)).toEqual(['Üroloji · P-gone', 'Kardiyoloji · P-done']);
+    expect(answered.map((c) => c.querySelector('.consult-side')!.textContent)).toEqual([
+      expect.stringMatching(/^İptal edildi\d\d:\d\dOkundu$/),
+      expect.stringMatching(/^Kabul edildi\d\d:\d\dOkundu$/),
+    ]);
+    expect(apart.querySelector('.consult-wait')).toBeNull();
+    await user.click(answered[1]);
+    const dialog = await screen.findByRole('dialog', { name: 'Kardiyoloji konsültasyonu' });
+    expect(within(dialog).getByText('Kabul edildi')).toBeTruthy();
+    expect(within(dialog).queryByText(/bekledi/)).toBeNull();
+  });
+
+  it('lists longest waiting first as of now, opens the detail by click or key, and marks read from card and dialog', async () => {
+    const user = userEvent.setup();
+    // Polled some minutes ago: the waits shown are those of now, and so is the order.
+    await shown([
+      consultation('new', { receivedAt: minutesAgo(5), ageMinutes: 1, department: 'Nöroloji' }),
       consultation('old', {
-        ageMinutes: 75,
+        receivedAt: minutesAgo(75),
+        ageMinutes: 71,
         priority: 'urgent',
         triage: 'Kırmızı',
         department: 'Kardiyoloji',
         istemSebebi: 'Göğüs ağrısı',
       }),
-      consultation('mid', { ageMinutes: 30, triage: 'Sarı', department: 'Üroloji', notificationRead: true }),
+      consultation('mid', {
+        receivedAt: minutesAgo(30),
+        ageMinutes: 80,
+        triage: 'Sarı',
+        department: 'Üroloji',
+        notificationRead: true,
+      }),
     ]);
     const cards = screen.getAllByRole('button', { name: /· P-/ });
     expect(cards.map((c) => c.getAttribute('aria-label'))).toEqual([
@@ -247,8 +287,6 @@ describe('alarm overlay', () => {
     consultationIds: ids,
   });
 
-  const minutesAgo = (m: number) => new Date(Date.now() - m * 60_000 - 5_000).toISOString();
-
   it('shows the first of two alarms with "1 / 2"; acknowledging shows the second; it rings', async () => {
     const user = userEvent.setup();
     const play = window.HTMLMediaElement.prototype.play as unknown as ReturnType<typeof vi.fn>;
@@ -299,14 +337,20 @@ describe('alarm overlay', () => {
     expect(window.HTMLMediaElement.prototype.play).toHaveBeenCalled();
   });
 
-  it('counts waits as of now, not as of the last poll', async () => {
+  it('counts waits as of now, not as of the last poll, and lists the longest waiting first as the list does', async () => {
     // Polled four minutes ago, when the request had waited 26 minutes: it has waited 30 by now.
-    await shown([consultation('k1', { receivedAt: minutesAgo(30), ageMinutes: 26 })], [newRule(0, () => 'r1')]);
+    await shown(
+      [
+        consultation('k1', { receivedAt: minutesAgo(30), ageMinutes: 26 }),
+        consultation('k0', { receivedAt: minutesAgo(12), ageMinutes: 8 }),
+      ],
+      [newRule(0, () => 'r1')],
+    );
     await screen.findByText('Bildirim 1');
-    fire([alarm('r1', '30 dk bekleyen', ['k1'])]);
+    fire([alarm('r1', '30 dk bekleyen', ['k0', 'k1'])]);
     const overlay = screen.getByRole('alertdialog');
     expect(overlay.querySelector('.alarm-figures .tone-warning')?.textContent).toBe('30');
-    expect(overlay.querySelector('.consult-wait')?.textContent).toBe('30');
+    expect([...overlay.querySelectorAll('.consult-wait')].map((e) => e.textContent)).toEqual(['30', '12']);
   });
 
   it('a sound that cannot be played is said in the overlay and beside "ALARM AKTİF", and goes with the alarm', async () => {

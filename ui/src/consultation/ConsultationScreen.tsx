@@ -17,11 +17,11 @@ import { ConsultationCard, ConsultationDetail } from './ConsultationCard';
 import { EventLogPanel } from './EventLogPanel';
 import {
   bannerLook,
-  byWaitDescending,
   consultationStore,
   consultationTrackerSettings,
   intervalProblem,
   intervalText,
+  listedConsultations,
   pendingCount,
   setTrackingEnabled,
   setTrackingInterval,
@@ -34,6 +34,7 @@ import { useAlarmSound } from './player';
 import { RulesList } from './RulesList';
 import { fetchNow, hbysConnected, hbysConnecting, markRead, savedAccount, startTracker } from './tracker';
 import { DEFAULT_SOUND } from './sounds';
+import { useNow } from './useNow';
 import './consultation.css';
 
 export function ConsultationScreen() {
@@ -220,8 +221,13 @@ function ConsultationList() {
   const connected = useStore(hbysSessionStore, hbysConnected);
   const [openId, setOpenId] = useState<string | null>(null);
   const [editing, setEditing] = useState(false);
-  const sorted = useMemo(() => byWaitDescending(items), [items]);
-  const open = useMemo(() => items.find((c) => c.id === openId) ?? null, [items, openId]);
+  // Waits as of now, not as of the last poll (up to the poll interval old).
+  const now = useNow(30_000, items.length > 0, items);
+  const { waiting, answered } = useMemo(() => listedConsultations(items, now), [items, now]);
+  const open = useMemo(
+    () => [...waiting, ...answered].find((c) => c.id === openId) ?? null,
+    [waiting, answered, openId],
+  );
   const onOpen = useCallback((c: Consultation) => setOpenId(c.id), []);
   const onToggleRead = useCallback((c: Consultation) => void markRead(c.id, !c.notificationRead), []);
   const unit = trackedUnit();
@@ -257,12 +263,24 @@ function ConsultationList() {
         Takip edilen birim: <strong>{unitLabel(unit)}</strong>
       </p>
       <div className="consult-list">
-        {sorted.length === 0 ? (
-          <p className="muted empty">{loading ? 'Yükleniyor…' : 'Bekleyen konsültasyon yok'}</p>
+        {waiting.length === 0 ? (
+          <p className="muted empty">{loading && items.length === 0 ? 'Yükleniyor…' : 'Bekleyen konsültasyon yok'}</p>
         ) : (
-          sorted.map((c) => <ConsultationCard key={c.id} item={c} onOpen={onOpen} onToggleRead={onToggleRead} />)
+          waiting.map((c) => <ConsultationCard key={c.id} item={c} onOpen={onOpen} onToggleRead={onToggleRead} />)
         )}
       </div>
+      {answered.length > 0 && (
+        <section className="consult-answered" aria-label="Kabul edilen veya iptal edilen">
+          <h3>
+            Kabul edilen veya iptal edilen <span className="muted">· {answered.length}</span>
+          </h3>
+          <div className="consult-list">
+            {answered.map((c) => (
+              <ConsultationCard key={c.id} item={c} onOpen={onOpen} onToggleRead={onToggleRead} />
+            ))}
+          </div>
+        </section>
+      )}
       <ConsultationDetail item={open} onClose={() => setOpenId(null)} onToggleRead={onToggleRead} />
       {editing && <IntervalDialog current={interval} onClose={() => setEditing(false)} />}
     </section>

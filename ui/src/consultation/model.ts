@@ -193,6 +193,29 @@ export function byWaitDescending(items: readonly Consultation[]): Consultation[]
   return [...items].sort((a, b) => (b.ageMinutes ?? 0) - (a.ageMinutes ?? 0));
 }
 
+// The consultations with their waits as of `now`, longest waiting first.
+export function agedByWait(items: readonly Consultation[], now: number): Consultation[] {
+  return byWaitDescending(items.map((c) => ({ ...c, ageMinutes: ageAt(c, now) })));
+}
+
+// What a request that no longer waits says in place of its wait; null while it waits.
+export function statusText(status: string): string | null {
+  if (status === 'pending') return null;
+  if (status === 'accepted') return 'Kabul edildi';
+  if (status === 'cancelled') return 'İptal edildi';
+  return status || 'Durum bilinmiyor';
+}
+
+// The list as the screen shows it: the waiting requests, and apart from them those accepted or cancelled (an
+// accepted request waits no more: its wait would read as an alarm). Both longest waiting first, as of `now`.
+export function listedConsultations(items: readonly Consultation[], now: number) {
+  const aged = agedByWait(items, now);
+  return {
+    waiting: aged.filter((c) => c.status === 'pending'),
+    answered: aged.filter((c) => c.status !== 'pending'),
+  };
+}
+
 // ---- event log
 
 export type Severity = 'info' | 'success' | 'warning' | 'alarm';
