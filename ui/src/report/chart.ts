@@ -106,9 +106,10 @@ export function yTicks(scale: YScale): number[] {
   return out;
 }
 
+// The tick's number with the Turkish decimal comma, as the tables and the hover box write numbers.
 export function tickLabel(v: number): string {
   const a = Math.abs(v);
-  return v.toFixed(a >= 100 ? 0 : a >= 1 ? 1 : 2);
+  return v.toFixed(a >= 100 ? 0 : a >= 1 ? 1 : 2).replace('.', ',');
 }
 
 // Indices of the points that carry an X label: every k-th, k = max(1, ceil(n / 6)), and the last.
