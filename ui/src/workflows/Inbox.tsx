@@ -154,7 +154,7 @@ export function Inbox() {
         </div>
       </div>
       <p className="hint">
-        Size gönderilen iş akışları. Yükle dersen imzası doğrulanır, yukarıdaki Kurulu İş Akışları'na eklenir ve oradan
+        Size gönderilen iş akışları. Yükle dersen imzası doğrulanır, aşağıdaki Kurulu İş Akışları'na eklenir ve oradan
         çalıştırılır.
       </p>
       {inbox.error && (
