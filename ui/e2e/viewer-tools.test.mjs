@@ -72,6 +72,12 @@ describe('report viewer tools', () => {
     await dialog.getByRole('button', { name: '▼ Notlar' }).click();
     const area = dialog.getByRole('textbox', { name: /Doktor notu/ });
     await dialog.getByText('— Ayten Kaya').waitFor();
+    // At the drawer's width the notes toolbar stands on one line.
+    const tops = await dialog
+      .getByRole('toolbar', { name: 'Biçim' })
+      .getByRole('button')
+      .evaluateAll((buttons) => [...new Set(buttons.map((b) => Math.round(b.getBoundingClientRect().top)))]);
+    assert.equal(tops.length, 1, `toolbar rows at ${tops}`);
     // The editor takes keys once the patient's note is read; a click before that leaves the keys to the viewer.
     await assertEventually(() => area.isEditable());
     await area.click();

@@ -30,25 +30,31 @@ function insideQuote(area: HTMLElement): boolean {
   return false;
 }
 
-const TOOLS: (Tool | 'gap')[] = [
-  { label: 'B', title: 'Kalın (Ctrl+B)', run: () => exec('bold'), mark: 'bold' },
-  { label: 'I', title: 'İtalik (Ctrl+I)', run: () => exec('italic'), mark: 'italic' },
-  { label: 'U', title: 'Altı çizili (Ctrl+U)', run: () => exec('underline'), mark: 'underline' },
-  { label: 'S', title: 'Üstü çizili', run: () => exec('strikeThrough'), mark: 'strikeThrough' },
-  'gap',
-  { label: '•', title: 'Madde listesi', run: () => exec('insertUnorderedList'), mark: 'insertUnorderedList' },
-  { label: '1.', title: 'Numaralı liste', run: () => exec('insertOrderedList'), mark: 'insertOrderedList' },
-  { label: '→', title: 'Girinti artır (Tab)', run: () => exec('indent') },
-  { label: '←', title: 'Girinti azalt (Shift+Tab)', run: () => exec('outdent') },
-  {
-    label: '❝',
-    title: 'Alıntı',
-    run: (area) => exec('formatBlock', insideQuote(area) ? 'p' : 'blockquote'),
-    mark: 'quote',
-  },
-  'gap',
-  { label: '↶', title: 'Geri al (Ctrl+Z)', run: () => exec('undo') },
-  { label: '↷', title: 'İleri al (Ctrl+Y)', run: () => exec('redo') },
+// The toolbar's groups: a narrow drawer wraps the toolbar between groups, never leaving one button of a group alone
+// on a line.
+const TOOL_GROUPS: Tool[][] = [
+  [
+    { label: 'B', title: 'Kalın (Ctrl+B)', run: () => exec('bold'), mark: 'bold' },
+    { label: 'I', title: 'İtalik (Ctrl+I)', run: () => exec('italic'), mark: 'italic' },
+    { label: 'U', title: 'Altı çizili (Ctrl+U)', run: () => exec('underline'), mark: 'underline' },
+    { label: 'S', title: 'Üstü çizili', run: () => exec('strikeThrough'), mark: 'strikeThrough' },
+  ],
+  [
+    { label: '•', title: 'Madde listesi', run: () => exec('insertUnorderedList'), mark: 'insertUnorderedList' },
+    { label: '1.', title: 'Numaralı liste', run: () => exec('insertOrderedList'), mark: 'insertOrderedList' },
+    { label: '→', title: 'Girinti artır (Tab)', run: () => exec('indent') },
+    { label: '←', title: 'Girinti azalt (Shift+Tab)', run: () => exec('outdent') },
+    {
+      label: '❝',
+      title: 'Alıntı',
+      run: (area) => exec('formatBlock', insideQuote(area) ? 'p' : 'blockquote'),
+      mark: 'quote',
+    },
+  ],
+  [
+    { label: '↶', title: 'Geri al (Ctrl+Z)', run: () => exec('undo') },
+    { label: '↷', title: 'İleri al (Ctrl+Y)', run: () => exec('redo') },
+  ],
 ];
 
 function readMarks(area: HTMLElement): Set<Mark> {
@@ -159,29 +165,29 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
         </span>
       </header>
       <div className="notes-editor__toolbar" role="toolbar" aria-label="Biçim">
-        {TOOLS.map((t, i) =>
-          t === 'gap' ? (
-            <span key={`gap${i}`} className="notes-editor__gap" />
-          ) : (
-            <button
-              key={t.title}
-              type="button"
-              title={t.title}
-              aria-label={t.title}
-              aria-pressed={t.mark ? marks.has(t.mark) : undefined}
-              disabled={readOnly}
-              onMouseDown={keepSelection}
-              onClick={() => {
-                if (!area.current) return;
-                area.current.focus();
-                t.run(area.current);
-                setMarks(readMarks(area.current));
-              }}
-            >
-              {t.label}
-            </button>
-          ),
-        )}
+        {TOOL_GROUPS.map((group) => (
+          <span key={group[0].title} className="notes-editor__group">
+            {group.map((t) => (
+              <button
+                key={t.title}
+                type="button"
+                title={t.title}
+                aria-label={t.title}
+                aria-pressed={t.mark ? marks.has(t.mark) : undefined}
+                disabled={readOnly}
+                onMouseDown={keepSelection}
+                onClick={() => {
+                  if (!area.current) return;
+                  area.current.focus();
+                  t.run(area.current);
+                  setMarks(readMarks(area.current));
+                }}
+              >
+                {t.label}
+              </button>
+            ))}
+          </span>
+        ))}
       </div>
       {state.loadError !== null && (
         <div className="notes-editor__error" role="alert">
