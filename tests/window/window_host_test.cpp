@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "app_context.h"
+#include "common/process.h"
 #include "events.h"
 #include "platform/font_stacks.h"
 #include "platform/window_host.h"
@@ -398,6 +400,83 @@ TEST(WindowHost, AWindowOpensWhenTheViewMadeAheadHasLostItsProcess) {
 
 TEST(WindowHost, AWindowOpensWhenItTookTheViewMadeAheadAsItsProcessEnded) {
     window_opens_after_the_view_made_ahead_lost_its_process(false);
+}
+
+// A screen of its own for a test case (each case runs as a process of its own): a small Xvfb whose display this
+// process then uses. Empty when Xvfb cannot be started.
+class SmallScreen {
+public:
+    SmallScreen(int width, int height) {
+        ProcessSpec spec;
+        spec.program = "Xvfb";
+        spec.search_path = true;
+        spec.args = {"-displayfd", "1", "-screen", "0", fmt::format("{}x{}x24", width, height), "-nolisten", "tcp"};
+        spec.stdin_mode = StdioMode::null;
+        spec.stderr_mode = StdioMode::null;
+        auto started = Process::spawn(spec);
+        if (!started) return;
+        xvfb_.emplace(std::move(*started));
+        LineReader lines(*xvfb_->stdout_pipe());
+        auto number = lines.next();
+        if (number && *number && !(*number)->empty()) display_ = ":" + **number;
+    }
+    ~SmallScreen() {
+        if (xvfb_) {
+            (void)xvfb_->kill();
+            (void)xvfb_->wait();
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    std::optional<Process> xvfb_;
+    std::string display_;
+};
+
+// The file chooser sizes itself from its font (some 1096 × 822 here): on a smaller screen a save dialog opens
+// within the screen's work area, its buttons in reach, as the windows do.
+TEST(WindowHostDialogs, ASaveDialogOpensWithinASmallScreen) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    SmallScreen screen(900, 640);
+    ASSERT_FALSE(screen.display().empty()) << "Xvfb did not start";
+    ::setenv("DISPLAY", screen.display().c_str(), 1);
+    Harness h;
+    START_OR_SKIP(h);
+
+    GtkWindow* dialog = nullptr;
+    int x = -1, y = -1, width = 0, height = 0;
+    h.on_call = [&](const std::string& name, const json&) {
+        if (name == "loaded") {
+            h.step({{"step", "invoke"},
+                    {"cmd", "host:dialog.save"},
+                    {"args", {{"title", "Kaydet"}, {"defaultPath", "rapor.html"}}}});
+        }
+    };
+    h.when(
+        [&] {
+            GList* windows = gtk_window_list_toplevels();
+            for (GList* w = windows; w; w = w->next) {
+                if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+                    dialog = GTK_WINDOW(w->data);
+            }
+            g_list_free(windows);
+            if (!dialog) return false;
+            GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(dialog));
+            gdk_window_get_origin(shown, &x, &y);
+            width = gdk_window_get_width(shown);
+            height = gdk_window_get_height(shown);
+            return width > 1 && height > 1;
+        },
+        [&] {
+            gtk_widget_destroy(GTK_WIDGET(dialog));
+            h.host->quit();
+        });
+    h.run();
+    ASSERT_FALSE(h.timed_out) << where_it_stopped(h);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + width, 900) << width;
+    EXPECT_LE(y + height, 640) << height;
 }
 
 }  // namespace

@@ -325,6 +325,7 @@ public:
                                         save ? "Kaydet" : "Aç", GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
         gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+        fit_dialog_to_screen(GTK_WINDOW(dialog));
         if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
         if (!save) gtk_file_chooser_set_select_multiple(chooser, options.multiple);
         if (!options.default_path.empty()) {
@@ -515,6 +516,18 @@ private:
     GtkWindow* parent_of(std::string_view label) const {
         auto it = windows_.find(std::string(label));
         return it == windows_.end() ? nullptr : GTK_WINDOW(it->second->window);
+    }
+
+    // The file chooser sizes itself from its font (some 1096 × 822 here) and would open with its buttons below a
+    // small screen's edge: it is held within the work area as the windows are, and centred on it.
+    static void fit_dialog_to_screen(GtkWindow* dialog) {
+        const GdkRectangle area = screen_work_area();
+        if (area.width <= 0 || area.height <= 0) return;  // no work area known
+        GdkGeometry hints{};
+        hints.max_width = area.width;
+        hints.max_height = area.height;
+        gtk_window_set_geometry_hints(dialog, nullptr, &hints, GDK_HINT_MAX_SIZE);
+        gtk_window_set_position(dialog, GTK_WIN_POS_CENTER_ON_PARENT);
     }
 
     static void run_dialog(GtkWidget* dialog, DialogDone done) {
