@@ -4,15 +4,29 @@
 // second, snoozing moves it to the snoozed list, the cloud account receives two notifications, night duty warns
 // that the computer cannot be kept awake, a cancelled snooze brings the alarm back (with a notification of its
 // own, its overlay holding the keyboard over an open dialog and saying that its sound was refused), and an older
-// rule is saved back as a time range. Screenshots of the screen, the editor and the overlay in every theme land in
+// rule is saved back as a time range. Two clinicians then share the running program: the second sees nothing of the
+// first's rules, consultations, HBYS session, runs or notes, and a rule switched by the second leaves the first's
+// file as it was. Screenshots of the screen, the editor and the overlay in every theme land in
 // $HELVO_SCREENSHOTS.
 //
 // Run: node --test ui/e2e/consultation.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import http from 'node:http';
+import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { AYSE, PASSWORD, browserSuite, menu, shot, signIn } from './browser.mjs';
+import { AYSE, PASSWORD, assertEventually, browserSuite, menu, shot, signIn } from './browser.mjs';
+import { seedUserVisitRun } from './visitRun.mjs';
+
+// The clinician who takes over the workstation.
+const MEHMET = {
+  id: 'u-mehmet',
+  email: 'mehmet@hastane.test',
+  password: 'Nobet-Devri-2026!',
+  firstName: 'Mehmet',
+  lastName: 'Yılmaz',
+};
 
 const THEMES = ['light', 'dark', 'high-contrast', 'reading'];
 
@@ -73,7 +87,7 @@ before(async () => {
   hbysServer = http.createServer((_req, res) => res.end('HBYS'));
   await new Promise((r) => hbysServer.listen(0, '127.0.0.1', r));
   h = await suite.harness(
-    { users: [AYSE] },
+    { users: [AYSE, MEHMET] },
     {
       env: {
         HELVO_STANDIN_TESTING: '1',
@@ -328,5 +342,130 @@ describe('consultation tracking', () => {
       consoleLines.filter((l) => l.startsWith('pageerror')),
       [],
     );
+  });
+});
+
+describe('one workstation, two clinicians', () => {
+  it("the next clinician sees none of the first's data, and a rule switched by them leaves the first's file as it was", async () => {
+    // One page of the main window at a time: the earlier test's pages end.
+    for (const c of suite.browser().contexts()) await c.close();
+    const usersDir = path.join(h.home, '.config/helvo/data/users');
+    const ayseRules = path.join(usersDir, AYSE.id, 'alarm-rules.json');
+    // Ayşe's run and her own two rules, which never fire (no overlay over this test's clicks).
+    seedUserVisitRun(path.join(h.home, '.config'), AYSE.id);
+    await h.command('set_current_user', { userId: AYSE.id });
+    const quiet = (id, name, enabled) =>
+      rule(id, name, [{ type: 'accumulation', op: 'gte', value: 99 }], { enabled, showOverlay: false });
+    await h.command('alarm_set_rules', {
+      rules: { rules: [quiet('a-1', 'Ayşe gece kuralı', true), quiet('a-2', 'Ayşe hafta sonu', false)] },
+      userId: AYSE.id,
+    });
+    await h.command('consultation_stop_polling');
+
+    const { page, context } = await suite.newPage(h, { width: 1360, height: 900 });
+    await page.goto(h.url);
+    const form = page.getByLabel('Email adresiniz');
+    await Promise.race([form.waitFor(), menu(page).waitFor()]);
+    if (await form.isVisible()) await signIn(page, AYSE.email, PASSWORD);
+    await menu(page).getByRole('button', { name: 'Konsültasyon Bildirimi' }).click();
+    const rules = page.getByRole('region', { name: 'Bildirim Kuralları' });
+    await rules.getByText('Ayşe gece kuralı').waitFor();
+    const before = fs.readFileSync(ayseRules);
+
+    // Her hospital session: polling starts and her consultations come in.
+    const attached = await h.command('auth_attach', { accountId: 'manual-session', silentLogin: null });
+    assert.equal(attached.success, true);
+    const cards = page.getByRole('button', { name: /· P-K-/ });
+    await cards.nth(3).waitFor({ timeout: 15_000 });
+    await page.getByRole('banner').getByRole('button', { name: 'HBYS' }).waitFor();
+
+    // Her report in a window of its own, a note typed into it and not yet saved by the editor's own timer.
+    await menu(page).getByRole('button', { name: 'Vizitler' }).click();
+    await page.getByRole('region', { name: 'Raporlar ve çıktılar' }).locator('.run-row-main').first().click();
+    const viewer = page.getByRole('dialog', { name: 'Rapor' });
+    const opened = context.waitForEvent('page');
+    await viewer.getByRole('button', { name: 'Yeni pencere' }).click();
+    const report = await opened;
+    await report.getByRole('button', { name: '▼ Notlar' }).click();
+    const area = report.getByRole('textbox', { name: /Doktor notu/ });
+    await report.getByText('— Ayten Kaya').waitFor();
+    await assertEventually(() => area.isEditable());
+    await area.click();
+    await report.keyboard.type('Ayşe: kontrol kültürü');
+    const reportClosed = report.waitForEvent('close');
+
+    // "Çıkış Yap": the note is saved first, in her folder; her report window closes; her session ends.
+    await page.getByRole('banner').getByRole('button', { name: AYSE.firstName }).click();
+    await page.getByRole('menuitem', { name: 'Çıkış Yap' }).click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Çıkış Yap' }).click();
+    await page.getByLabel('Email adresiniz').waitFor();
+    await reportClosed;
+    const closes = await h.command('sidecar_request', {
+      msgType: 'standin.requests',
+      payload: { type: 'session.close' },
+    });
+    assert.deepEqual(
+      closes.map((r) => r.payload),
+      [{ accountId: 'manual-session' }],
+    );
+    assert.deepEqual(await h.command('consultation_get_all'), []);
+
+    // Mehmet at the same workstation.
+    await signIn(page, MEHMET.email, MEHMET.password);
+    await menu(page).waitFor();
+    const header = page.getByRole('banner');
+    await header.getByRole('button', { name: 'Yetkilendir' }).waitFor();
+    const bar = page.getByRole('contentinfo', { name: 'Durum çubuğu' });
+    await bar.getByText('HBYS: Bağlı değil').waitFor();
+    await page
+      .getByRole('region', { name: 'Son çalıştırmalar' })
+      .getByText('Henüz çalıştırma yok.', { exact: false })
+      .waitFor();
+    await shot(page, 'two-clinicians-next-home');
+    await menu(page).getByRole('button', { name: 'Vizitler' }).click();
+    await page.locator('text=Henüz rapor veya çıktı yok >> visible=true').waitFor();
+    assert.equal(await page.locator('.run-row').count(), 0);
+    await menu(page).getByRole('button', { name: 'Konsültasyon Bildirimi' }).click();
+    await rules.getByText('Henüz bildirim kuralı yok.').waitFor();
+    await page.getByText('Bekleyen konsültasyon yok').waitFor();
+    assert.equal(await cards.count(), 0);
+    assert.equal(await page.getByText(/Ayşe/).count(), 0);
+    await shot(page, 'two-clinicians-next-consultation');
+
+    // His own rule, switched off: his file holds it, hers is byte for byte as it was.
+    await rules.getByRole('button', { name: 'Bildirim ekle' }).click();
+    const editor = page.getByRole('dialog', { name: 'Yeni Bildirim' });
+    await editor.getByLabel('Bildirim adı').fill('Mehmet acil');
+    await editor.getByRole('button', { name: 'Kaydet' }).click();
+    await rules.getByRole('switch', { name: 'Kapat' }).click({ force: true });
+    await rules.getByRole('switch', { name: 'Aç' }).waitFor();
+    await assertEventually(() => {
+      const file = path.join(usersDir, MEHMET.id, 'alarm-rules.json');
+      if (!fs.existsSync(file)) return false;
+      const saved = JSON.parse(fs.readFileSync(file, 'utf8')).rules;
+      return saved.length === 1 && saved[0].name === 'Mehmet acil' && saved[0].enabled === false;
+    });
+    assert.ok(fs.readFileSync(ayseRules).equals(before), "Ayşe's rules file changed");
+    assert.equal(fs.existsSync(path.join(usersDir, MEHMET.id, 'patients')), false, 'a note in his folder');
+
+    // "Hesap Değiştir" back to Ayşe: her screen shows what her file holds, and her note is there.
+    await header.getByRole('button', { name: MEHMET.firstName }).click();
+    await page.getByRole('menuitem', { name: 'Hesap Değiştir' }).click();
+    await signIn(page, AYSE.email, PASSWORD);
+    await menu(page).getByRole('button', { name: 'Konsültasyon Bildirimi' }).click();
+    await rules.getByText('Ayşe gece kuralı').waitFor();
+    const onScreen = await rules
+      .locator('.rule-rows > li')
+      .evaluateAll((rows) =>
+        rows.map((r) => [r.querySelector('.rule-name').textContent, r.querySelector('[role=switch]').checked]),
+      );
+    const inFile = JSON.parse(fs.readFileSync(ayseRules, 'utf8')).rules.map((r) => [r.name, r.enabled]);
+    assert.deepEqual(onScreen, inFile);
+    assert.deepEqual(inFile, [
+      ['Ayşe gece kuralı', true],
+      ['Ayşe hafta sonu', false],
+    ]);
+    // (stored behind the editor's mark)
+    assert.equal(await h.command('note_read', { patientId: 'p-a' }), '\u2060Ayşe: kontrol kültürü');
   });
 });
