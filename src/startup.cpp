@@ -262,7 +262,8 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams)
     services::consultation::install_watchdog({.store = consultation,
                                               .credentials = credential_store,
                                               .events = events,
-                                              .attach = services::consultation::attach_over(sidecar)});
+                                              .attach = services::consultation::attach_over(sidecar),
+                                              .current_user = user_data::current_user_id});
     auto usage = user_data::load_usage_tracker(*secret, events, now_seconds);
 
     StartedApp app;

@@ -87,11 +87,13 @@ TEST_F(WatchdogE2e, WithoutASavedAccountOneAttemptFailsThenTheGateHolds) {
 
 TEST_F(WatchdogE2e, WithTheSavedAccountTheSessionIsAttachedAgainAndPollingGoesOn) {
     const std::string password = "Gizli-Parola-ABCxyz";
+    ASSERT_TRUE(bridge_->call("set_current_user", {{"userId", "u-ayse"}}).ok);
     auto saved = bridge_->call("hbys_accounts_save", {{"account",
                                                        {{"username", "ayse"},
                                                         {"birimAdi", "Acil"},
                                                         {"candidateDoctors", {"Dr. Bal", "Dr. Ak"}},
-                                                        {"organizasyonId", 3}}},
+                                                        {"organizasyonId", 3},
+                                                        {"ownerUserId", "u-ayse"}}},
                                                       {"password", password}});
     ASSERT_TRUE(saved.ok) << saved.value;
     ASSERT_TRUE(

@@ -42,11 +42,15 @@ protected:
     Watchdog() {
         memory_->put("helvo.hbys", "_active_username", "ayse");
         memory_->put("helvo.hbys", "ayse", "gizli-Parola1");
-        accounts_.push_back({.username = "ayse", .candidate_doctors = {"Dr. B", "Dr. A"}, .organizasyon_id = 4});
+        accounts_.push_back({.username = "ayse",
+                             .candidate_doctors = {"Dr. B", "Dr. A"},
+                             .organizasyon_id = 4,
+                             .owner_user_id = "u-ayse"});
         deps_.store = store_;
         deps_.credentials = std::make_shared<services::keys::OsKeyring>(memory_);
         deps_.events = std::make_shared<EventEmitter>(recorder_);
         deps_.load_accounts = [this] { return accounts_; };
+        deps_.current_user = [this] { return user_; };
         deps_.clock = [this] { return now_; };
         deps_.run_blocking = [](std::move_only_function<void()> work) { work(); };
         deps_.attach = [this](json payload, engine::EngineCompletion done) {
@@ -77,6 +81,7 @@ protected:
     std::shared_ptr<platform::MemoryCredentialStore> memory_ = std::make_shared<platform::MemoryCredentialStore>();
     std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
     std::vector<services::HbysAccount> accounts_;
+    std::optional<std::string> user_ = "u-ayse";
     std::deque<engine::EngineReply> replies_;
     std::vector<json> payloads_;
     bool hold_ = false;
@@ -154,6 +159,7 @@ TEST_F(Watchdog, OneAttemptAtATime) {
 }
 
 TEST_F(Watchdog, EachMissingPieceFailsTheAttemptWithItsText) {
+    const std::string not_theirs = "Kayıtlı HBYS hesabı oturum açan kullanıcıya ait değil — otomatik giriş yapılmadı";
     struct Case {
         const char* what;
         std::function<void()> arrange;
@@ -163,6 +169,10 @@ TEST_F(Watchdog, EachMissingPieceFailsTheAttemptWithItsText) {
         {"no active account", [&] { (void)memory_->remove("helvo.hbys", "_active_username"); },
          "Kayıtlı HBYS hesabı yok (keychain boş)"},
         {"no saved account", [&] { accounts_[0].username = "baska"; }, "Hesap meta'sı bulunamadı: ayse"},
+        // a shared workstation: the account the device holds was saved by the previous clinician, or by nobody
+        {"another user's account", [&] { user_ = "u-mehmet"; }, not_theirs},
+        {"an account without an owner", [&] { accounts_[0].owner_user_id.reset(); }, not_theirs},
+        {"nobody signed in", [&] { user_.reset(); }, not_theirs},
         {"no candidate doctors", [&] { accounts_[0].candidate_doctors.clear(); },
          "Hesap meta'sında aday doktor listesi boş — otomatik giriş yapılamaz"},
         {"no password", [&] { (void)memory_->remove("helvo.hbys", "ayse"); }, "Şifre keychain'de yok: ayse"},
@@ -178,7 +188,8 @@ TEST_F(Watchdog, EachMissingPieceFailsTheAttemptWithItsText) {
         memory_->put("helvo.hbys", "_active_username", "ayse");
         memory_->put("helvo.hbys", "ayse", "gizli-Parola1");
         deps_.credentials = std::make_shared<services::keys::OsKeyring>(memory_);
-        accounts_ = {{.username = "ayse", .candidate_doctors = {"Dr. A"}}};
+        accounts_ = {{.username = "ayse", .candidate_doctors = {"Dr. A"}, .owner_user_id = "u-ayse"}};
+        user_ = "u-ayse";
         consultation::clear_watchdog(*store_);
         payloads_.clear();
         c.arrange();

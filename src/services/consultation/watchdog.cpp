@@ -121,6 +121,12 @@ void read_and_attach(const ReauthDeps& deps, std::uint32_t attempt, const std::s
     if (account == accounts.end()) {
         return settle(deps, attempt, failure(fmt::format("Hesap meta'sı bulunamadı: {}", username)));
     }
+    // As the page's automatic login: an account without an owner, or another user's, is not used.
+    const auto signed_in = deps.current_user ? deps.current_user() : std::nullopt;
+    if (!account->owner_user_id || !signed_in || *account->owner_user_id != *signed_in) {
+        return settle(deps, attempt,
+                      failure("Kayıtlı HBYS hesabı oturum açan kullanıcıya ait değil — otomatik giriş yapılmadı"));
+    }
     if (account->candidate_doctors.empty()) {
         return settle(deps, attempt, failure("Hesap meta'sında aday doktor listesi boş — otomatik giriş yapılamaz"));
     }
