@@ -152,10 +152,15 @@ TEST_F(WatchdogE2e, ASessionLostAfterPollingStoppedStartsNoReLogin) {
     while (fetches() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(20ms);
     ASSERT_EQ(fetches(), 1u);
     ASSERT_TRUE(bridge_->call("consultation_stop_polling").ok);
-    std::this_thread::sleep_for(1200ms);  // the answer (after 600 ms) has been handled
+    // the late answer (after 600 ms) is handled once the log says so
+    const auto handled = [&] {
+        return read_text(bridge_->log_file()).find("takip durduktan sonra kapandı") != std::string::npos;
+    };
+    const auto answered = std::chrono::steady_clock::now() + 10s;
+    while (!handled() && std::chrono::steady_clock::now() < answered) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(handled());
     EXPECT_EQ(count("session:auth_lost"), 0u);
     EXPECT_EQ(reauth_lines(), std::vector<std::string>{});
-    EXPECT_NE(read_text(bridge_->log_file()).find("takip durduktan sonra kapandı"), std::string::npos);
 }
 
 }  // namespace
