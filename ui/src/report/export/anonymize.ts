@@ -686,7 +686,6 @@ export function maskTree(root: Element, patients: ExportPatient[]): void {
   walk(root);
   const textCount = parts.length;
   for (const a of attrs) parts.push({ text: a.value, joint: BARRIER, decode: 'all' });
-  if (textCount < parts.length) parts[textCount] = { ...parts[textCount], joint: BARRIER };
 
   const masked = maskParts(parts, matcher);
   texts.forEach((t, i) => {

@@ -48,6 +48,8 @@ function isAddress(run: string): boolean {
   return run.includes('://') || /^(?:mailto:|www\.)/i.test(run) || (run.includes('?') && run.includes('='));
 }
 
+const UTF8 = new TextDecoder('utf-8', { fatal: true });
+
 // The percent-escaped UTF-8 sequence at `i` (one code point) and its length, or null.
 function percentAt(s: string, i: number): { c: string; length: number } | null {
   const byte = (at: number) => {
@@ -66,7 +68,7 @@ function percentAt(s: string, i: number): { c: string; length: number } | null {
     bytes.push(b);
   }
   try {
-    const c = new TextDecoder('utf-8', { fatal: true }).decode(new Uint8Array(bytes));
+    const c = UTF8.decode(new Uint8Array(bytes));
     return [...c].length === 1 ? { c, length: 3 * count } : null;
   } catch {
     return null;
