@@ -23,6 +23,15 @@ export function fold(s: string): string {
   return out;
 }
 
+// The folded text with the Turkish letters written as their plain Latin ones ("ÜREME OLMAMIŞTIR", "Ureme
+// olmamistir" and "üreme olmamıştır" all read "ureme olmamistir"): how texts typed on keyboards without them are
+// matched. One character in, one character out, as `fold`.
+const PLAIN: Record<string, string> = { ü: 'u', ö: 'o', ş: 's', ç: 'c', ğ: 'g', â: 'a', î: 'i', û: 'u' };
+
+export function plainFold(s: string): string {
+  return fold(s).replace(/[üöşçğâîû]/g, (c) => PLAIN[c]);
+}
+
 export function sentenceCase(s: string): string {
   if (s === '') return s;
   const first = [...s][0];
@@ -48,6 +57,45 @@ export function isLetter(c: string | undefined): boolean {
   return c !== undefined && LETTER.test(c);
 }
 
+// Test properties written before "negatif"/"pozitif" (or "(-)"/"(+)") to describe an organism: "Gram negatif
+// basil", "koagülaz negatif stafilokok", "ESBL pozitif", "OXA-48 pozitif". There the word is no result.
+const ORGANISM_DESCRIPTORS = new Set(
+  [
+    'gram',
+    'koagülaz',
+    'coagulase',
+    'oksidaz',
+    'oxidase',
+    'katalaz',
+    'laktoz',
+    'indol',
+    'üreaz',
+    'sitrat',
+    'esbl',
+    'gsbl',
+    'karbapenemaz',
+    'kpc',
+    'oxa',
+    'ndm',
+    'vim',
+    'betalaktamaz',
+    'laktamaz',
+    'meca',
+    'pyr',
+    'optokin',
+    'dnaz',
+    'hipurat',
+    'eskulin',
+  ].map(plainFold),
+);
+
+export function isOrganismDescriptor(word: string): boolean {
+  return ORGANISM_DESCRIPTORS.has(plainFold(word));
+}
+
+// The word a phrase at `at` of a folded text follows, across spaces, hyphens and a number ("OXA-48 pozitif").
+const WORD_BEFORE = /(\p{L}+)[\s-]*(?:\d+[\s-]*)?$/u;
+
 // Phrases a result text is written with, longest first (the order in which places are taken).
 const RESULT_PHRASES = [
   'üreme saptanmadı',
@@ -63,8 +111,11 @@ const RESULT_PHRASES = [
   'pozitif',
 ].sort((a, b) => b.length - a.length);
 
+const DESCRIBED = new Set(['negatif', 'pozitif']);
+
 // `normalizeResultText`: the known result phrases, wherever they stand as whole words, written in sentence case
-// ("NEGATIF" → "Negatif", "ÜREME YOK" → "Üreme yok"); the rest of the text is kept as written, trimmed.
+// ("NEGATIF" → "Negatif", "ÜREME YOK" → "Üreme yok"), except where an organism's description uses them ("Gram
+// negatif basil" stays as written); the rest of the text is kept as written, trimmed.
 export function normalizeResultText(value: string): string {
   const t = value.trim();
   if (t === '') return t;
@@ -80,6 +131,7 @@ export function normalizeResultText(value: string): string {
       from = at + 1;
       if (isLetter(low[at - 1]) || isLetter(low[end])) continue;
       if (taken.some((r) => at < r.end && end > r.start)) continue;
+      if (DESCRIBED.has(phrase) && isOrganismDescriptor(WORD_BEFORE.exec(low.slice(0, at))?.[1] ?? '')) continue;
       taken.push({ start: at, end, phrase });
     }
   }
