@@ -1,57 +1,111 @@
 // "Kültür Sonuçları": grouped blood / catheter-blood / stool cards, single cards, organisms with their
-// antibiograms, panic lines, and the respiratory viral panel last.
+// antibiograms, panic lines, and the respiratory viral panel last. Every card and member shows its badge and the
+// laboratory's words beside it.
 
-import { useDeferredValue } from 'react';
+import { type ReactNode, useDeferredValue } from 'react';
 import { usePendingPart } from '../core/completion';
 import { formatLongDate, formatShortDate } from './dates';
 import {
   CATEGORY_LABELS,
   type CultureCard,
+  type CultureCategory,
+  type CultureStatus,
   type Member,
   buildCultureView,
   cultureStatus,
   groupBadge,
+  groupStatus,
   grows,
-  isNegative,
+  organismsNotInWords,
+  resultBadge,
+  resultWords,
   susceptibility,
 } from './cultures';
 import { CopyButton, Fold, SectionFrame } from './SectionFrame';
 import { NoneText } from './Unavailable';
-import { normalizeResultText } from './text';
-import type { CultureResult } from './types';
+import { normalizeResultText, plainFold } from './text';
+import type { CultureResult, Organism } from './types';
 
 export const TEXT_NO_CULTURES = 'Bu hastanın henüz kültür sonucu yok.';
 
-function memberText(c: CultureResult): string {
-  const status = cultureStatus(c);
-  if (status === 'in-analysis') return c.durum?.trim() || 'Analiz aşamasında';
-  if (status === 'no-result') return 'Sonuç yok';
-  if (status !== 'growth') return normalizeResultText(c.sonuc) || '—';
-  // grown by its organisms alone: their names say what grew
-  const organisms = c.organizmalar.map((o) => o.organizma.trim()).filter((n) => n !== '');
-  return `⚠ ${normalizeResultText(c.sonuc) || organisms.join(', ') || '—'}`;
+const STATUS_CLASS: Record<CultureStatus, string> = {
+  growth: 'culture-growth',
+  'no-growth': 'culture-negative',
+  unclear: 'culture-unclear',
+  'in-analysis': 'culture-waiting',
+  'no-result': 'culture-waiting',
+};
+export const TITLE_UNCLEAR = 'Laboratuvarın ifadesi üreme olup olmadığını açıkça söylemiyor: sonucu okuyun.';
+
+// A result as the laboratory wrote it: its badge, the organisms it grew when its words do not name the growth, and
+// the words themselves.
+function ResultLine({ c, badge, status }: { c: CultureResult; badge: string; status: CultureStatus }) {
+  const words = resultWords(c, badge);
+  const named = organismsNotInWords(c);
+  return (
+    <>
+      <span
+        className={`culture-badge ${STATUS_CLASS[status]}`}
+        title={status === 'unclear' ? TITLE_UNCLEAR : undefined}
+      >
+        {badge}
+      </span>
+      {named.length > 0 && <span className="culture-organisms culture-growth">{named.join(', ')}</span>}
+      {words && <span className="culture-words">{words}</span>}
+    </>
+  );
 }
 
-function Dates({ c }: { c: CultureResult }) {
-  const parts = [];
-  if ((c.kabulTarihi ?? '').trim()) {
-    parts.push(
-      <span key="i" title={`İstem: ${formatLongDate(c.kabulTarihi)}`}>
-        İstem {formatShortDate(c.kabulTarihi)}
-      </span>,
-    );
-  }
-  if (c.tarih.trim()) {
-    parts.push(
-      <span key="s" title={`Sonuç: ${formatLongDate(c.tarih)}`}>
-        Sonuç {formatShortDate(c.tarih)}
-      </span>,
-    );
-  }
+function DateSpan({ kind, value }: { kind: 'İstem' | 'Sonuç'; value: string | undefined }) {
+  if (!(value ?? '').trim()) return null;
+  return (
+    <span className="culture-date" title={`${kind}: ${formatLongDate(value)}`}>
+      {kind} {formatShortDate(value)}
+    </span>
+  );
+}
+
+function Dates({ c, result = true }: { c: CultureResult; result?: boolean }) {
+  const parts: ReactNode[] = [];
+  if ((c.kabulTarihi ?? '').trim()) parts.push(<DateSpan key="i" kind="İstem" value={c.kabulTarihi} />);
+  if (result && c.tarih.trim()) parts.push(<DateSpan key="s" kind="Sonuç" value={c.tarih} />);
   return <span className="culture-dates muted">{parts.map((p, i) => [i > 0 ? ' · ' : null, p])}</span>;
 }
 
 const PANIC = <span className="culture-panic">⚠ Panik bildirim</span>;
+
+export function OrganismList({ organisms }: { organisms: Organism[] }) {
+  return organisms.map((o, i) => (
+    <div key={i} className="culture-organism">
+      <strong>
+        {o.organizma || '—'}
+        {o.koloni ? ` (${o.koloni})` : ''}
+      </strong>
+      {o.antibiyogramlar.length === 0 ? (
+        <p className="muted">Antibiyogram henüz hazır değil.</p>
+      ) : (
+        <table className="report-table mic-table">
+          <thead>
+            <tr>
+              <th>Antibiyotik</th>
+              <th>MIC</th>
+              <th>Duyarlılık</th>
+            </tr>
+          </thead>
+          <tbody>
+            {o.antibiyogramlar.map((a, j) => (
+              <tr key={j}>
+                <td>{a.antibiyotik || '—'}</td>
+                <td>{a.sonuc || '—'}</td>
+                <td className={`mic-${susceptibility(a.duyarlilik)}`}>{a.duyarlilik || '—'}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      )}
+    </div>
+  ));
+}
 
 function Details({ c }: { c: CultureResult }) {
   return (
@@ -62,49 +116,23 @@ function Details({ c }: { c: CultureResult }) {
           <CopyButton text={p.mesaj} title="Panik bildirim metnini kopyala" />
         </p>
       ))}
-      {c.organizmalar.map((o, i) => (
-        <div key={i} className="culture-organism">
-          <strong>
-            {o.organizma || '—'}
-            {o.koloni ? ` (${o.koloni})` : ''}
-          </strong>
-          {o.antibiyogramlar.length === 0 ? (
-            <p className="muted">Antibiyogram henüz hazır değil.</p>
-          ) : (
-            <table className="report-table mic-table">
-              <thead>
-                <tr>
-                  <th>Antibiyotik</th>
-                  <th>MIC</th>
-                  <th>Duyarlılık</th>
-                </tr>
-              </thead>
-              <tbody>
-                {o.antibiyogramlar.map((a, j) => (
-                  <tr key={j}>
-                    <td>{a.antibiyotik || '—'}</td>
-                    <td>{a.sonuc || '—'}</td>
-                    <td className={`mic-${susceptibility(a.duyarlilik)}`}>{a.duyarlilik || '—'}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          )}
-        </div>
-      ))}
+      <OrganismList organisms={c.organizmalar} />
       {c.mikroskopi && <p>Mikroskopi: {c.mikroskopi}</p>}
     </div>
   );
 }
 
-const opens = (c: CultureResult) => grows(c) || c.panik.length > 0;
+// A result opens to what its summary line leaves out: panic lines, organisms, microscopy.
+const opens = (c: CultureResult) => c.organizmalar.length > 0 || c.panik.length > 0 || !!c.mikroskopi?.trim();
 
 function MemberRow({ m }: { m: Member }) {
+  const status = cultureStatus(m);
   const head = (
     <span className="culture-row">
       <span className="culture-sub">{m.sub ?? (m.tetkikAdi || '—')}</span>
-      <span className={grows(m) ? 'culture-growth' : ''}>{memberText(m)}</span>
+      <ResultLine c={m} badge={resultBadge(m)} status={status} />
       {m.panik.length > 0 && PANIC}
+      <DateSpan kind="Sonuç" value={m.tarih} />
     </span>
   );
   if (!opens(m)) return <div className="culture-member">{head}</div>;
@@ -115,17 +143,29 @@ function MemberRow({ m }: { m: Member }) {
   );
 }
 
+// What a card names beside its category: the specimen when the label does not already say it ("Diğer kültür" of a
+// CSF, a wound, a tracheal aspirate), else nothing.
+export function specimenLabel(category: CultureCategory, c: Pick<CultureResult, 'materyal' | 'tetkikAdi'>): string {
+  const label = plainFold(CATEGORY_LABELS[category]);
+  const material = c.materyal.trim();
+  if (material && !label.includes(plainFold(material))) return material;
+  if (category === 'diger') return c.tetkikAdi.trim();
+  return '';
+}
+
 function Card({ card }: { card: CultureCard }) {
   if (card.kind === 'group') {
     const first = card.members[0];
-    const growth = card.members.some(grows);
+    const status = groupStatus(card.members);
+    const growth = status === 'growth';
     const summary = (
       <span className="culture-summary">
         <strong>{CATEGORY_LABELS[card.category]}</strong>
-        <span className={`culture-badge${growth ? ' culture-growth' : ''}`}>{groupBadge(card.members)}</span>
+        <span className={`culture-badge ${STATUS_CLASS[status]}`}>{groupBadge(card.members)}</span>
         {card.members.some((m) => m.panik.length > 0) && PANIC}
         <span className="muted">({card.members.length})</span>
-        <Dates c={first} />
+        {/* each bottle carries its own result date */}
+        <Dates c={first} result={false} />
       </span>
     );
     return (
@@ -137,11 +177,21 @@ function Card({ card }: { card: CultureCard }) {
     );
   }
   const c = card.culture;
-  const growth = grows(c);
+  const status = cultureStatus(c);
+  const growth = status === 'growth';
+  const specimen = specimenLabel(card.category, c);
   const summary = (
     <span className="culture-summary">
-      <strong>{CATEGORY_LABELS[card.category]}</strong>
-      <span className={growth ? 'culture-growth' : ''}>{growth ? '⚠ Üreme oldu' : memberText(c)}</span>
+      <strong title={c.tetkikAdi || undefined}>
+        {CATEGORY_LABELS[card.category]}
+        {specimen && (
+          <>
+            {' — '}
+            <span className="culture-specimen">{specimen}</span>
+          </>
+        )}
+      </strong>
+      <ResultLine c={c} badge={resultBadge(c)} status={status} />
       {c.panik.length > 0 && PANIC}
       <Dates c={c} />
     </span>
@@ -156,6 +206,7 @@ function Card({ card }: { card: CultureCard }) {
 
 function ViralPanel({ results }: { results: CultureResult[] }) {
   const positive = results.filter(grows).length;
+  const allNegative = results.every((r) => cultureStatus(r) === 'no-growth');
   return (
     <Fold
       className="culture-card viral-panel"
@@ -164,8 +215,10 @@ function ViralPanel({ results }: { results: CultureResult[] }) {
           <strong>Solunum Yolu Viral Panel</strong>
           {positive > 0 ? (
             <span className="culture-growth">{positive} pozitif bulgu</span>
-          ) : (
+          ) : allNegative ? (
             <span className="culture-negative">{results.length} sonuç (üreme yok)</span>
+          ) : (
+            <span className="muted">{results.length} sonuç</span>
           )}
         </span>
       }
@@ -179,15 +232,20 @@ function ViralPanel({ results }: { results: CultureResult[] }) {
           </tr>
         </thead>
         <tbody>
-          {results.map((r, i) => (
-            <tr key={i}>
-              <td>{r.tetkikAdi || '—'}</td>
-              <td className={grows(r) ? 'culture-growth' : isNegative(r.sonuc) ? 'culture-negative' : ''}>
-                {normalizeResultText(r.sonuc) || '—'}
-              </td>
-              <td>{formatShortDate(r.tarih)}</td>
-            </tr>
-          ))}
+          {results.map((r, i) => {
+            const status = cultureStatus(r);
+            const named = organismsNotInWords(r);
+            const words = normalizeResultText(r.sonuc);
+            return (
+              <tr key={i}>
+                <td>{r.tetkikAdi || '—'}</td>
+                <td className={status === 'growth' || status === 'no-growth' ? STATUS_CLASS[status] : ''}>
+                  {[...named, words].filter((t) => t !== '').join(' · ') || r.durum?.trim() || '—'}
+                </td>
+                <td>{formatShortDate(r.tarih)}</td>
+              </tr>
+            );
+          })}
         </tbody>
       </table>
     </Fold>

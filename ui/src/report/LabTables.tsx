@@ -15,7 +15,8 @@ import {
   swabLabel,
   swabStatus,
 } from './labs';
-import { SectionFrame } from './SectionFrame';
+import { OrganismList } from './CultureSection';
+import { Fold, SectionFrame } from './SectionFrame';
 import { NoneText } from './Unavailable';
 import { normalizeResultText } from './text';
 import type { LabResult } from './types';
@@ -145,9 +146,32 @@ export function LabSection(props: { results: LabResult[] }) {
   );
 }
 
+// A rectal swab: its name, date and the laboratory's words; a swab that grew names its organisms (a carrier culture
+// often comes with an empty text and the organism alone) and opens to their antibiograms.
+function SwabTile({ swab }: { swab: MergedLab }) {
+  const organisms = swab.organizmalar ?? [];
+  const names = [...new Set(organisms.map((o) => o.organizma.trim()).filter((n) => n !== ''))];
+  const words = normalizeResultText(swab.sonuc);
+  const status = swabStatus(swab);
+  return (
+    <li className={`swab-tile swab-${status}`} title={swab.tetkikAdi}>
+      <strong>{swabLabel(swab.tetkikAdi)}</strong>
+      <span className="lab-date">{formatShortDate(swab.tarih)}</span>
+      {names.length > 0 && <span className="swab-organisms">{names.join(', ')}</span>}
+      {(words !== '' || names.length === 0) && <span>{words || swab.durum?.trim() || '—'}</span>}
+      {organisms.some((o) => o.antibiyogramlar.length > 0) && (
+        <Fold summary="Antibiyogram" className="swab-antibiogram">
+          <OrganismList organisms={organisms} />
+        </Fold>
+      )}
+    </li>
+  );
+}
+
 export function ScreeningSection(props: { results: LabResult[] }) {
   const merged = mergeLabResults(props.results);
-  const swabs = merged.filter((r) => isRectal(r.tetkikAdi) && r.sonuc.trim() !== '');
+  // every swab stays, one with an empty text too (pending, or its organisms are its result)
+  const swabs = merged.filter((r) => isRectal(r.tetkikAdi));
   const tests = merged.filter((r) => !isRectal(r.tetkikAdi));
   const count = swabs.length + tests.length;
   if (count === 0) {
@@ -188,15 +212,7 @@ export function ScreeningSection(props: { results: LabResult[] }) {
       ) : (
         <ul className="swab-tiles">
           {swabs.map((s) => (
-            <li
-              key={`${s.tup ?? ''}-${s.tetkikAdi}`}
-              className={`swab-tile swab-${swabStatus(s.sonuc)}`}
-              title={s.tetkikAdi}
-            >
-              <strong>{swabLabel(s.tetkikAdi)}</strong>
-              <span className="lab-date">{formatShortDate(s.tarih)}</span>
-              <span>{normalizeResultText(s.sonuc) || '—'}</span>
-            </li>
+            <SwabTile key={`${s.tup ?? ''}-${s.tetkikAdi}`} swab={s} />
           ))}
         </ul>
       )}

@@ -5,6 +5,7 @@ import { installMockHost } from '../host/mock';
 import { LabTrendChart, TEXT_NO_CHARTABLE, TEXT_NO_DRUG_SHOWN } from './LabTrendChart';
 import { LabTrendStaticPanel } from './LabTrendStatic';
 import { PanicList, PatientReport, ReportLayout } from './PatientReport';
+import { normalizeExtras } from './normalize';
 import { readExtras } from './read';
 import { ganttDrugChoice } from './drugChoice';
 import { renderOffscreen } from './export/offscreen';
@@ -288,52 +289,6 @@ describe('sections with content', () => {
     expect(text()).not.toContain('Grafi');
   });
 
-  it('cultures that grew are red, badged and open to their organisms, whatever words the laboratory used', () => {
-    const resistant = [{ antibiyotik: 'Siprofloksasin', sonuc: '>4', duyarlilik: 'Dirençli' }];
-    layout({
-      cultures: [
-        {
-          tetkikAdi: 'İdrar kültürü',
-          sonuc: 'E. coli üredi',
-          tarih: '2026-03-11',
-          organizmalar: [{ organizma: 'E. coli', koloni: '>100.000', antibiyogramlar: resistant }],
-        },
-        {
-          tetkikAdi: 'Gaita kültürü',
-          sonuc: 'Salmonella üredi',
-          tarih: '2026-03-10',
-          organizmalar: [{ organizma: 'Salmonella spp.' }],
-        },
-        // an organism listed under words that say nothing of growth
-        {
-          tetkikAdi: 'Balgam kültürü',
-          sonuc: 'Sonuçlandı',
-          tarih: '2026-03-09',
-          organizmalar: [{ organizma: 'MRSA' }],
-        },
-        { tetkikAdi: 'Yara kültürü', sonuc: 'Üreme olmadı', tarih: '2026-03-08' },
-      ],
-    });
-    const cards = [...document.querySelectorAll('.culture-card')].map((card) => [
-      card.tagName,
-      card.classList.contains('culture-card-growth'),
-      card.querySelector('.culture-summary')!.children[1].textContent,
-    ]);
-    expect(cards).toEqual([
-      ['DETAILS', true, '⚠ Üreme oldu'],
-      ['DETAILS', true, '⚠ Üreme oldu'],
-      ['DETAILS', true, '⚠ Üreme oldu'],
-      ['DIV', false, 'Üreme olmadı'],
-    ]);
-    expect(screen.getByText('Dirençli').className).toBe('mic-resistant');
-    expect(screen.getByText('E. coli (>100.000)')).toBeTruthy();
-    const stool = document.querySelectorAll('.culture-card')[1];
-    const member = stool.querySelector('details.culture-member')!;
-    expect(member.querySelector('summary')!.textContent).toBe('Gaita kültürü⚠ Salmonella üredi');
-    expect(member.textContent).toContain('Salmonella spp.');
-    expect(screen.getByText('MRSA').closest('details')).toBeTruthy();
-  });
-
   it('an override replaces a section and null hides one (two-column layout too)', () => {
     layout({ labResults: [{ tetkikAdi: 'CRP', sonuc: '3', tarih: '2026-03-01' }] }, 'two-col', {
       'lab-trend': <p>yerine</p>,
@@ -345,6 +300,196 @@ describe('sections with content', () => {
       c.getAttribute('data-section'),
     );
     expect(cells).toEqual(['lab-trend', 'lab', 'culture', 'screening', 'radiology', 'clinical-notes']);
+  });
+});
+
+// Cultures, swabs and the viral panel as the laboratory wrote them: each card and member with its badge and words.
+describe('cultures as the laboratory wrote them', () => {
+  const resistant = [{ antibiyotik: 'Meropenem', sonuc: '>8', duyarlilik: 'Dirençli' }];
+  // [tag, red, badge, organisms named, words, specimen] of each card, and of each member of a group
+  const line = (row: Element) => [
+    row.querySelector('.culture-badge')?.textContent ?? null,
+    row.querySelector('.culture-organisms')?.textContent ?? null,
+    row.querySelector('.culture-words')?.textContent ?? null,
+  ];
+  const cards = () =>
+    [...document.querySelectorAll('.culture-card:not(.viral-panel)')].map((card) => [
+      card.tagName,
+      card.classList.contains('culture-card-growth'),
+      ...line(card.querySelector('.culture-summary')!),
+      card.querySelector('.culture-specimen')?.textContent ?? null,
+    ]);
+
+  it('single cards: the badge, the words beside it, the organisms a card grew by, the specimen', () => {
+    const single = (
+      tetkikAdi: string,
+      materyal: string,
+      sonuc: string,
+      tarih: string,
+      organizmalar: unknown[] = [],
+    ) => ({
+      tetkikAdi,
+      materyal,
+      sonuc,
+      tarih,
+      organizmalar,
+    });
+    layout({
+      cultures: [
+        single('İdrar kültürü', 'İdrar', 'E. coli üredi', '2026-03-20', [
+          { organizma: 'Escherichia coli', antibiyogramlar: resistant },
+        ]),
+        single('Yara kültürü', 'Yara', 'Staphylococcus aureus izole edilmiştir', '2026-03-19'),
+        single('Balgam kültürü', 'Balgam', 'Sonuçlandı', '2026-03-18', [{ organizma: 'MRSA' }]),
+        single('Kateter ucu kültürü', 'Kateter ucu', 'Üreme olmamıştır', '2026-03-17'),
+        single('BOS kültürü', 'BOS', 'Üreme yok', '2026-03-16'),
+        single('Trakeal aspirat kültürü', 'Trakeal aspirat', 'Kontaminasyon olabilir, tekrarı önerilir', '2026-03-15'),
+        single('Plevra sıvısı kültürü', '', 'Koagülaz negatif stafilokok üredi', '2026-03-14'),
+        single('Doku kültürü', 'Sağ ayak doku', '', '2026-03-13'),
+      ],
+    });
+    expect(cards()).toEqual([
+      ['DETAILS', true, '⚠ Üreme oldu', null, 'E. coli üredi', null],
+      ['DIV', false, '⚠ Üreme oldu', null, 'Staphylococcus aureus izole edilmiştir', 'Yara'],
+      ['DETAILS', true, '⚠ Üreme oldu', 'MRSA', 'Sonuçlandı', null],
+      ['DIV', false, 'Üreme yok', null, 'Üreme olmamıştır', null],
+      ['DIV', false, 'Üreme yok', null, null, 'BOS'],
+      ['DIV', false, 'Yoruma bakın', null, 'Kontaminasyon olabilir, tekrarı önerilir', 'Trakeal aspirat'],
+      ['DIV', false, '⚠ Üreme oldu', null, 'Koagülaz negatif stafilokok üredi', 'Plevra sıvısı kültürü'],
+      ['DIV', false, 'Sonuç yok', null, null, 'Sağ ayak doku'],
+    ]);
+    expect(screen.getByText('Dirençli').className).toBe('mic-resistant');
+  });
+
+  it('a blood pair of one morning: the grown bottle beside the negative one, each with its words and result date', () => {
+    const bottle = (side: string, sonuc: string, tarih: string, extra = {}) => ({
+      materyal: 'Kan',
+      tetkikAdi: `Kan Kültürü ${side} Kol Aerob`,
+      sonuc,
+      tarih,
+      kabulTarihi: `2026-03-11 06:0${side === 'Sağ' ? 2 : 9}`,
+      ...extra,
+    });
+    layout({
+      cultures: [
+        bottle('Sol', 'Üreme olmadı', '2026-03-16 09:00'),
+        bottle('Sağ', 'Gram negatif basil üredi', '2026-03-12 14:20', {
+          panik: [{ mesaj: 'Kan kültüründe Gram negatif basil', tarih: '2026-03-12 14:20' }],
+          organizmalar: [{ organizma: 'Klebsiella pneumoniae', antibiyogramlar: resistant }],
+        }),
+      ],
+    });
+    const card = document.querySelector('.culture-card')!;
+    const summary = card.querySelector('.culture-summary')!;
+    expect([
+      summary.querySelector('.culture-badge')!.textContent,
+      summary.querySelector('.culture-dates')!.textContent,
+    ]).toEqual(['⚠ Üreme oldu', 'İstem 11 Mart']);
+    const members = [...card.querySelectorAll('.culture-member')].map((m) => [
+      m.querySelector('.culture-sub')!.textContent,
+      ...line(m),
+      m.querySelector('.culture-date')!.textContent,
+    ]);
+    expect(members).toEqual([
+      ['Sağ Kol Aerob', '⚠ Üreme oldu', null, 'Gram negatif basil üredi', 'Sonuç 12 Mart'],
+      ['Sol Kol Aerob', 'Üreme yok', null, 'Üreme olmadı', 'Sonuç 16 Mart'],
+    ]);
+  });
+
+  it('a member grown only by its organisms names them; a member without a verdict is not "Üreme yok"', () => {
+    const bottle = (kind: string, sonuc: string, organizmalar: unknown[] = []) => ({
+      materyal: 'Kan',
+      tetkikAdi: `Kan Kültürü ${kind}`,
+      sonuc,
+      tarih: '2026-03-12',
+      kabulTarihi: '2026-03-10',
+      organizmalar,
+    });
+    layout({
+      cultures: [
+        bottle('Aerob', 'Üreme yok', [{ organizma: 'Candida albicans' }]),
+        bottle('Anaerob', 'Kontaminasyon?'),
+      ],
+    });
+    expect([...document.querySelectorAll('.culture-member')].map(line)).toEqual([
+      ['⚠ Üreme oldu', 'Candida albicans', 'Üreme yok'],
+      ['Yoruma bakın', null, 'Kontaminasyon?'],
+    ]);
+    layout({ cultures: [bottle('Aerob', 'Üreme yok'), bottle('Anaerob', 'Kontaminasyon?')] });
+    expect(document.querySelectorAll('.culture-summary > .culture-badge')[1].textContent).toBe('Yoruma bakın');
+  });
+
+  it('a carrier swab with an empty text shows its organism, grown, with its antibiogram; every swab stays', () => {
+    layout(
+      normalizeExtras(
+        readExtras({
+          cultures: [
+            {
+              materyal: 'Rektal sürüntü',
+              tetkikAdi: 'CRE-Rektal Sürüntü Kültürü',
+              sonuc: '',
+              tarih: '2026-03-10',
+              organizmalar: [{ organizma: 'Klebsiella pneumoniae (KPC)', antibiyogramlar: resistant }],
+            },
+          ],
+          screening: [
+            {
+              tetkikAdi: 'VRE-Rektal Sürüntü Kültürü',
+              sonuc: 'Enterococcus faecium (VRE) izole edildi',
+              tarih: '2026-03-09',
+            },
+            { tetkikAdi: 'MRSA-Rektal Sürüntü Kültürü', sonuc: '', durum: 'Ekim yapıldı', tarih: '2026-03-11' },
+          ],
+        }),
+      ),
+    );
+    const tiles = [...document.querySelectorAll('.swab-tile')].map((t) => [
+      t.className,
+      t.querySelector('strong')!.textContent,
+      t.querySelector('.swab-organisms')?.textContent ?? null,
+    ]);
+    expect(tiles).toEqual([
+      ['swab-tile swab-positive', 'VRE', null],
+      ['swab-tile swab-undecided', 'MRSA', null],
+      ['swab-tile swab-positive', 'CRE', 'Klebsiella pneumoniae (KPC)'],
+    ]);
+    expect(screen.getByText('Ekim yapıldı')).toBeTruthy();
+    const cre = document.querySelectorAll('.swab-tile')[2];
+    expect(cre.querySelector('.mic-resistant')!.textContent).toBe('Dirençli');
+  });
+
+  it('the viral panel reads its results as the cards do', () => {
+    const panel = (sonuc: string[]) => ({
+      cultures: sonuc.map((s, i) => ({ tetkikAdi: `Influenza ${i}`, sonuc: s, tarih: '2026-03-10' })),
+    });
+    const summary = () => document.querySelector('.viral-panel .culture-summary')!.children[1];
+    layout(panel(['Saptanmadı', 'NEGATIF']));
+    expect([summary().textContent, summary().className]).toEqual(['2 sonuç (üreme yok)', 'culture-negative']);
+    cleanup();
+    layout(panel(['Saptanmadı', 'Çalışılıyor']));
+    expect([summary().textContent, summary().className]).toEqual(['2 sonuç', 'muted']);
+    cleanup();
+    layout(panel(['Influenza A saptandı', 'Negatif']));
+    expect(summary().textContent).toBe('1 pozitif bulgu');
+    expect([...document.querySelectorAll('.viral-panel td[class]')].map((td) => td.className)).toEqual([
+      'culture-growth',
+      'culture-negative',
+    ]);
+  });
+
+  it('the laboratory table shows the newest CRP whatever tube it came in', () => {
+    layout({
+      labResults: [
+        { tup: 'Biyokimya', tetkikAdi: 'CRP', sonuc: '12,5', referansAralik: '0-5', tarih: '2026-03-12 06:00' },
+        { tup: 'Acil Biyokimya', tetkikAdi: 'CRP', sonuc: '250', referansAralik: '0-5', tarih: '2026-03-14 03:10' },
+      ],
+    });
+    const row = [...document.querySelectorAll('.lab-table tr')].find(
+      (r) => r.querySelector('th')?.textContent === 'CRP',
+    )!;
+    expect(
+      [...row.querySelectorAll('td')].slice(0, 2).map((td) => td.querySelector('.lab-value')?.textContent),
+    ).toEqual(['250', '12,5']);
   });
 });
 

@@ -106,11 +106,24 @@ describe('status and group badge', () => {
       'Analiz aşamasında',
     ],
     ['nothing at all', [{ sonuc: '' }, { sonuc: 'Üreme yok' }], 'Sonuç yok'],
+    [
+      'a bottle without a verdict beside a negative one',
+      [{ sonuc: 'Üreme yok' }, { sonuc: 'Kontaminasyon?' }],
+      'Yoruma bakın',
+    ],
+    [
+      'a grown bottle beside a contaminated one',
+      [{ sonuc: 'Kontaminasyon?' }, { sonuc: 'Gram negatif basil üredi' }],
+      '⚠ Üreme oldu',
+    ],
   ])('%s', (_, members, badge) => expect(groupBadge(members.map((m) => cult(m)))).toBe(badge));
 
   it.each([
     [{ sonuc: 'Üreme oldu' }, 'growth'],
-    [{ sonuc: 'Kontaminasyon' }, 'no-growth'],
+    [{ sonuc: 'Üreme olmamıştır' }, 'no-growth'],
+    // words that say neither are shown as written, never as "Üreme yok"
+    [{ sonuc: 'Kontaminasyon' }, 'unclear'],
+    [{ sonuc: 'Sonuçlandı' }, 'unclear'],
     [{ sonuc: ' ', durum: 'Ekim yapıldı' }, 'in-analysis'],
     [{}, 'no-result'],
   ])('one result %j is %s', (over, status) => expect(cultureStatus(cult(over))).toBe(status));
@@ -217,6 +230,44 @@ describe('normalisation of a visit', () => {
     expect(extras.screening.map((s) => [s.tetkikAdi, s.tup])).toEqual([
       ['VRE tarama', undefined],
       ['Perianal sürüntü', 'REKTAL'],
+    ]);
+  });
+});
+
+describe('nothing dropped on the way to the sections', () => {
+  const kpc = {
+    organizma: 'Klebsiella pneumoniae (KPC)',
+    antibiyogramlar: [{ antibiyotik: 'Meropenem', sonuc: '>8', duyarlilik: 'Dirençli' }],
+  };
+  const swab = { tetkikAdi: 'CRE-Rektal Sürüntü Kültürü', materyal: 'Rektal sürüntü', tarih: '2026-03-10' };
+
+  it('a carrier culture with an empty text keeps its organisms and status as a screening result', () => {
+    const extras = normalizeExtras(
+      readExtras({ cultures: [{ ...swab, sonuc: '', durum: 'Sonuçlandı', organizmalar: [kpc] }] }),
+    );
+    expect(extras.cultures).toEqual([]);
+    expect(extras.screening).toEqual([
+      {
+        tup: 'Rektal sürüntü',
+        tetkikAdi: swab.tetkikAdi,
+        sonuc: '',
+        referansAralik: '',
+        tarih: '2026-03-10',
+        organizmalar: [{ ...kpc, koloni: undefined }],
+        durum: 'Sonuçlandı',
+      },
+    ]);
+  });
+
+  it("the screening list's own copy of a swab takes the culture's words and organisms it lacks", () => {
+    const extras = normalizeExtras(
+      readExtras({
+        cultures: [{ ...swab, sonuc: 'Üreme oldu', organizmalar: [kpc] }],
+        screening: [{ tetkikAdi: swab.tetkikAdi, sonuc: '', tarih: '2026-03-10' }],
+      }),
+    );
+    expect(extras.screening.map((s) => [s.sonuc, s.organizmalar?.map((o) => o.organizma)])).toEqual([
+      ['Üreme oldu', ['Klebsiella pneumoniae (KPC)']],
     ]);
   });
 });

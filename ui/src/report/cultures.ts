@@ -1,7 +1,8 @@
 // Culture results: growth tests, the category of a culture by its name, statuses, and the cards of the section.
 
 import { dayKey } from './dates';
-import { compareTr, fold } from './text';
+import { readResult } from './resultReading';
+import { compareTr, fold, normalizeResultText, plainFold } from './text';
 import type { CultureResult } from './types';
 
 export type CultureCategory =
@@ -29,33 +30,14 @@ export const CATEGORY_LABELS: Record<CultureCategory, string> = {
   diger: 'Diğer kültür',
 };
 
-const NEGATIVE =
-  /üreme\s*yok|üreme\s*olmadi|üreme\s*saptanmadi|üremedi|saptanmadi|saptanmamiş|tespit\s*edilmedi|negatif|negative/;
-// "üredi" and "izole edildi" are how the laboratory writes a grown organism ("E. coli üredi", "Salmonella izole
-// edildi").
-const GROWTH = /üreme\s*oldu|üreme|üredi|izole\s*edildi|pozitif|positive|tespit edildi|saptandi|saptanildi/;
-
-// Result texts repeat (a few phrases across hundreds of cultures): each is tested once.
-const growthCache = new Map<string, { negative: boolean; growth: boolean }>();
-
-function growthOf(result: string): { negative: boolean; growth: boolean } {
-  let g = growthCache.get(result);
-  if (!g) {
-    const t = fold(result.trim());
-    const negative = NEGATIVE.test(t);
-    g = { negative, growth: !negative && GROWTH.test(t) };
-    if (growthCache.size > 10_000) growthCache.clear();
-    growthCache.set(result, g);
-  }
-  return g;
-}
-
+// The growth tests read the words as resultReading.ts does (one reading for the viewer, the viral panel, the
+// screening swabs, the export and print).
 export function isNegative(result: string): boolean {
-  return growthOf(result).negative;
+  return readResult(result).verdict === 'no-growth';
 }
 
 export function isGrowth(result: string): boolean {
-  return growthOf(result).growth;
+  return readResult(result).verdict === 'growth';
 }
 
 // A word of the folded text: letters on neither side.
@@ -100,7 +82,9 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
   return is('diger');
 }
 
-export type CultureStatus = 'growth' | 'no-growth' | 'in-analysis' | 'no-result';
+// 'unclear': a result whose words say neither growth nor no growth (contamination, flora, mixed growth, or words
+// without a verdict): shown as the laboratory wrote it, never as "Üreme yok".
+export type CultureStatus = 'growth' | 'no-growth' | 'unclear' | 'in-analysis' | 'no-result';
 
 // A culture grew when its result says so, and also when it lists an organism (with or without an antibiogram),
 // whatever its words: the organism and its antibiogram are what the clinician has to see.
@@ -110,7 +94,7 @@ export function grows(c: Pick<CultureResult, 'sonuc' | 'organizmalar'>): boolean
 
 export function cultureStatus(c: CultureResult): CultureStatus {
   if (grows(c)) return 'growth';
-  if (c.sonuc.trim() !== '') return 'no-growth';
+  if (c.sonuc.trim() !== '') return isNegative(c.sonuc) ? 'no-growth' : 'unclear';
   if ((c.durum ?? '').trim() !== '') return 'in-analysis';
   return 'no-result';
 }
@@ -118,20 +102,52 @@ export function cultureStatus(c: CultureResult): CultureStatus {
 export function groupStatus(members: CultureResult[]): CultureStatus {
   const s = members.map(cultureStatus);
   if (s.includes('growth')) return 'growth';
-  if (s.every((x) => x === 'no-growth')) return 'no-growth';
+  if (members.every((m) => m.sonuc.trim() !== '')) return s.includes('unclear') ? 'unclear' : 'no-growth';
   if (members.some((m) => m.sonuc.trim() === '' && (m.durum ?? '').trim() !== '')) return 'in-analysis';
   return 'no-result';
 }
 
+export const BADGE_TEXT: Record<Exclude<CultureStatus, 'in-analysis'>, string> = {
+  growth: '⚠ Üreme oldu',
+  'no-growth': 'Üreme yok',
+  unclear: 'Yoruma bakın',
+  'no-result': 'Sonuç yok',
+};
+export const TEXT_IN_ANALYSIS = 'Analiz aşamasında';
+
 // The badge of a group: for "in-analysis" the shared `durum` of the members still waiting, if they share one.
 export function groupBadge(members: CultureResult[]): string {
   const status = groupStatus(members);
-  if (status === 'growth') return '⚠ Üreme oldu';
-  if (status === 'no-growth') return 'Üreme yok';
-  if (status === 'no-result') return 'Sonuç yok';
+  if (status !== 'in-analysis') return BADGE_TEXT[status];
   const waiting = new Set(members.filter((m) => m.sonuc.trim() === '').map((m) => (m.durum ?? '').trim()));
   const only = [...waiting][0];
-  return waiting.size === 1 && only ? only : 'Analiz aşamasında';
+  return waiting.size === 1 && only ? only : TEXT_IN_ANALYSIS;
+}
+
+// The badge of one result (a single card or a member of a group).
+export function resultBadge(c: CultureResult): string {
+  const status = cultureStatus(c);
+  return status === 'in-analysis' ? c.durum?.trim() || TEXT_IN_ANALYSIS : BADGE_TEXT[status];
+}
+
+// The laboratory's words beside a badge: the normalised result, left out when empty or when it only repeats the
+// badge ("Üreme yok" under "Üreme yok").
+export function resultWords(c: Pick<CultureResult, 'sonuc'>, badge: string): string | null {
+  const words = normalizeResultText(c.sonuc);
+  if (words === '') return null;
+  const bare = (t: string) =>
+    plainFold(t)
+      .replace(/[^\p{L}\p{N}]+/gu, ' ')
+      .trim();
+  return bare(badge) === bare(words) ? null : words;
+}
+
+// The organisms of a result that grew although its words do not say so ("Sonuçlandı", an empty text): named, so
+// that what grew can be read without opening the card.
+export function organismsNotInWords(c: Pick<CultureResult, 'sonuc' | 'organizmalar'>): string[] {
+  if (c.organizmalar.length === 0 || isGrowth(c.sonuc)) return [];
+  const names = c.organizmalar.map((o) => o.organizma.trim()).filter((n) => n !== '');
+  return names.length > 0 ? [...new Set(names)] : ['Adı yazılmamış etken'];
 }
 
 export function acceptanceDate(c: Pick<CultureResult, 'kabulTarihi' | 'tarih'>): string {

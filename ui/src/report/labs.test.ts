@@ -50,17 +50,69 @@ describe('mergeLabResults', () => {
     ]);
   });
 
-  it('a group keeps at most ten history entries; tubes keep groups apart', () => {
+  it('one test is one series whatever tube or panel it came in; every value is kept', () => {
     const many = Array.from({ length: 14 }, (_, i) =>
-      lab({ sonuc: String(i), tarih: `2026-03-${String(i + 1).padStart(2, '0')}` }),
+      lab({
+        tup: i % 2 ? 'Biyokimya' : 'Acil Biyokimya',
+        sonuc: String(i),
+        tarih: `2026-03-${String(i + 1).padStart(2, '0')}`,
+      }),
     );
-    const merged = mergeLabResults([...many, lab({ tup: 'Serum', sonuc: '99' })]);
-    expect(merged).toHaveLength(2);
+    const merged = mergeLabResults([...many, lab({ tetkikAdi: ' crp ', tup: 'Serum', sonuc: '99', tarih: '' })]);
+    expect(merged).toHaveLength(1);
     expect(merged[0].sonuc).toBe('13');
-    expect(merged[0].history).toHaveLength(10);
-    expect(merged[0].history[0].sonuc).toBe('12');
-    expect(merged[1].history).toEqual([]);
+    expect(merged[0].history.map((h) => h.sonuc)).toEqual([
+      '12',
+      '11',
+      '10',
+      '9',
+      '8',
+      '7',
+      '6',
+      '5',
+      '4',
+      '3',
+      '2',
+      '1',
+      '0',
+    ]);
   });
+
+  it('the newest CRP leads, from whichever tube', () => {
+    const [m] = mergeLabResults([
+      lab({ tup: 'Biyokimya', sonuc: '12,5', tarih: '2026-03-12 06:00' }),
+      lab({ tup: 'Acil Biyokimya', sonuc: '250', tarih: '2026-03-14 03:10' }),
+    ]);
+    expect([m.sonuc, m.tup, m.history]).toEqual([
+      '250',
+      'Acil Biyokimya',
+      [{ sonuc: '12,5', tarih: '2026-03-12 06:00' }],
+    ]);
+  });
+
+  it.each([
+    [
+      'a body fluid is another test than blood',
+      [
+        lab({ tetkikAdi: 'Glukoz', tup: 'Biyokimya' }),
+        lab({ tetkikAdi: 'Glukoz', tup: 'BOS' }),
+        lab({ tetkikAdi: 'Glukoz', tup: 'İdrar' }),
+      ],
+      3,
+    ],
+    [
+      'the fluid named in the test, not the tube',
+      [lab({ tetkikAdi: 'Protein', tup: 'Biyokimya' }), lab({ tetkikAdi: 'Protein (idrar)', tup: 'Biyokimya' })],
+      2,
+    ],
+    ['values in different units stay apart', [lab({ birim: 'mg/L' }), lab({ birim: 'mg/dL', tarih: '2026-03-13' })], 2],
+    ['a value without a unit joins the one unit given', [lab({ birim: 'mg/L' }), lab({ tarih: '2026-03-13' })], 1],
+    [
+      'a blood tube by any name is blood',
+      [lab({ tup: 'Hemogram' }), lab({ tup: 'ACİL BİYOKİMYA', tarih: '2026-03-13' }), lab({ tarih: '2026-03-14' })],
+      1,
+    ],
+  ])('%s', (_, results, groups) => expect(mergeLabResults(results)).toHaveLength(groups));
 });
 
 describe('panel lookup', () => {
@@ -76,6 +128,20 @@ describe('panel lookup', () => {
         'CRP',
       )?.tetkikAdi,
     ).toBe(found);
+  });
+
+  it('of several, a blood result before a body fluid, then the newest', () => {
+    const found = (results: LabResult[]) => findPanelTest(results, 'Kreatinin')?.sonuc;
+    const k = (sonuc: string, tarih: string, over: Partial<LabResult> = {}) =>
+      lab({ tetkikAdi: 'Kreatinin', sonuc, tarih, ...over });
+    expect(found([k('1,1', '2026-03-12'), k('2,4', '2026-03-14')])).toBe('2,4');
+    expect(found([k('1,1', '2026-03-12'), k('90', '2026-03-14', { tup: 'İdrar' })])).toBe('1,1');
+    expect(
+      found([
+        k('1,1', '2026-03-12', { tetkikAdi: 'Kreatinin, serum' }),
+        k('1,9', '2026-03-13', { tetkikAdi: 'Kreatinin (enzimatik)' }),
+      ]),
+    ).toBe('1,9');
   });
 });
 
@@ -121,6 +187,7 @@ describe('screening', () => {
     ['1,5', ['1,5']],
   ])('chips of %j', (value, chips) => expect(splitChips(value)).toEqual(chips));
 
+  // the reading of resultReading.test.ts; an organism that grew makes the swab positive whatever its words
   it.each([
     ['Üreme yok', 'negative'],
     ['ÜREME  OLMADI', 'negative'],
@@ -131,7 +198,15 @@ describe('screening', () => {
     ['POZITIF', 'positive'],
     ['Çalışılıyor', 'undecided'],
     ['', 'undecided'],
-  ])('swab %j is %s', (result, status) => expect(swabStatus(result)).toBe(status));
+    ['Enterococcus faecium (VRE) izole edildi', 'positive'],
+    ['Koagülaz negatif stafilokok üredi', 'positive'],
+    ['Kontaminasyon', 'undecided'],
+  ])('swab %j is %s', (sonuc, status) => expect(swabStatus({ sonuc })).toBe(status));
+
+  it('a swab with an empty text and an organism that grew is positive', () => {
+    const kpc = { organizma: 'Klebsiella pneumoniae (KPC)', antibiyogramlar: [] };
+    expect(swabStatus({ sonuc: '', organizmalar: [kpc] })).toBe('positive');
+  });
 
   it.each([
     ['VRE-Rektal Sürüntü Kültürü', 'VRE'],

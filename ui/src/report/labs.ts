@@ -2,7 +2,8 @@
 // reference-range classification, the cut of the history at a long gap, and the screening splits.
 
 import { dayNumber, minuteKey } from './dates';
-import { fold, trLower } from './text';
+import { readResult } from './resultReading';
+import { fold, plainFold, trLower } from './text';
 import type { HistoryEntry, LabResult } from './types';
 
 export const LAB_PANEL = ['CRP', 'WBC', 'NEU#', 'LYM#', 'PLT', 'Procalcitonin', 'Kreatinin', 'e-GFR', 'ALT', 'LDH'];
@@ -19,10 +20,64 @@ function newestFirst<T extends { tarih: string }>(items: T[]): T[] {
   return keyed.map((k) => k.item);
 }
 
+// The kind of specimen a result was measured in, as its tube or its name tells: blood (the tubes "Biyokimya",
+// "Acil Biyokimya", "Hemogram", … and unnamed ones) or a body fluid. Glucose in urine or CSF is another test than
+// glucose in blood, whatever they are named.
+const SPECIMENS: [string, RegExp][] = [
+  ['idrar', /idrar|(?<!\p{L})urin/u],
+  ['bos', /(?<!\p{L})bos(?!\p{L})|beyin omurilik|(?<!\p{L})csf(?!\p{L})/u],
+  ['plevra', /plevra|pleural/],
+  ['periton', /periton|asit sivi|assit/],
+  ['sinovyal', /sinovyal|eklem sivi/],
+  ['perikard', /perikard/],
+  ['gaita', /gaita|diski|(?<!\p{L})stool/u],
+  ['balgam', /balgam|sputum/],
+];
+
+export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi'>): string {
+  const t = plainFold(`${r.tup ?? ''} ${r.tetkikAdi}`);
+  return SPECIMENS.find(([, re]) => re.test(t))?.[0] ?? '';
+}
+
+const testName = (name: string) => plainFold(name.trim()).replace(/\s+/g, ' ');
+const unitOf = (r: LabResult) => plainFold(r.birim ?? '').replace(/\s+/g, '');
+
+// The results of one test: the same name (any case, spacing or keyboard) in the same kind of specimen, whatever tube
+// or panel they came in. Values written in different units (CRP in mg/L and in mg/dL) stay apart, a result without
+// a unit joining the newest one that has a unit.
+function sameTestGroups(results: LabResult[]): LabResult[][] {
+  const byTest = new Map<string, LabResult[]>();
+  for (const r of results) {
+    const key = `${specimenOf(r)}\u0000${testName(r.tetkikAdi)}`;
+    const g = byTest.get(key);
+    if (g) g.push(r);
+    else byTest.set(key, [r]);
+  }
+  const out: LabResult[][] = [];
+  for (const group of byTest.values()) {
+    const units = new Set(group.map(unitOf).filter((u) => u !== ''));
+    if (units.size <= 1) {
+      out.push(group);
+      continue;
+    }
+    const fallback = unitOf(newestFirst(group).find((r) => unitOf(r) !== '')!);
+    const byUnit = new Map<string, LabResult[]>();
+    for (const r of group) {
+      const u = unitOf(r) || fallback;
+      const g = byUnit.get(u);
+      if (g) g.push(r);
+      else byUnit.set(u, [r]);
+    }
+    out.push(...byUnit.values());
+  }
+  return out;
+}
+
 // The same list is merged for the table and for the chart: the answer is kept per list.
 const mergedCache = new WeakMap<LabResult[], MergedLab[]>();
 
-// `mergeLabResults`: one row per `tup` and `tetkikAdi`, the newest result current and the rest its history.
+// `mergeLabResults`: one row per test, the newest result current and the rest its history (every value: the table
+// shows the first ten, the chart draws them all).
 export function mergeLabResults(results: LabResult[]): MergedLab[] {
   let merged = mergedCache.get(results);
   if (!merged) mergedCache.set(results, (merged = mergeUncached(results)));
@@ -30,15 +85,8 @@ export function mergeLabResults(results: LabResult[]): MergedLab[] {
 }
 
 function mergeUncached(results: LabResult[]): MergedLab[] {
-  const groups = new Map<string, LabResult[]>();
-  for (const r of results) {
-    const key = `${r.tup ?? ''}\u0000${r.tetkikAdi}`;
-    const g = groups.get(key);
-    if (g) g.push(r);
-    else groups.set(key, [r]);
-  }
   const out: MergedLab[] = [];
-  for (const group of groups.values()) {
+  for (const group of sameTestGroups(results)) {
     if (group.length === 1) {
       const r = group[0];
       const own = (r.onceki ?? []).filter((h) => !(h.tarih === r.tarih && h.sonuc === r.sonuc));
@@ -60,20 +108,35 @@ function mergeUncached(results: LabResult[]): MergedLab[] {
       seen.add(k);
       kept.push(h);
     }
-    out.push({ ...current, history: newestFirst(kept).slice(0, HISTORY_COLUMNS) });
+    out.push({ ...current, history: newestFirst(kept) });
   }
   return out;
 }
 
-// The result standing for a panel test: the exact name first, else the first named "<panel>," or "<panel> ...".
-export function findPanelTest<T extends { tetkikAdi: string }>(results: T[], panelName: string): T | undefined {
+// The result standing for a panel test: those named exactly as the panel test first, else those named
+// "<panel>, …" or "<panel> …"; of several, a blood result before a body fluid's, then the newest.
+export function findPanelTest<T extends { tetkikAdi: string; tarih?: string; tup?: string }>(
+  results: T[],
+  panelName: string,
+): T | undefined {
   const p = panelName.toLowerCase();
-  const exact = results.find((r) => r.tetkikAdi.trim().toLowerCase() === p);
-  if (exact) return exact;
-  return results.find((r) => {
-    const n = r.tetkikAdi.trim().toLowerCase();
-    return n.startsWith(`${p},`) || n.startsWith(`${p} `);
-  });
+  const exact = results.filter((r) => r.tetkikAdi.trim().toLowerCase() === p);
+  const candidates = exact.length
+    ? exact
+    : results.filter((r) => {
+        const n = r.tetkikAdi.trim().toLowerCase();
+        return n.startsWith(`${p},`) || n.startsWith(`${p} `);
+      });
+  let best: T | undefined;
+  let bestRank: [number, number] = [0, 0];
+  for (const r of candidates) {
+    const rank: [number, number] = [specimenOf(r) === '' ? 1 : 0, minuteKey(r.tarih ?? '')];
+    if (!best || rank[0] > bestRank[0] || (rank[0] === bestRank[0] && rank[1] > bestRank[1])) {
+      best = r;
+      bestRank = rank;
+    }
+  }
+  return best;
 }
 
 // The panel position of a test name (exact names before prefixed ones); names outside the panel come after it.
@@ -154,14 +217,12 @@ export function isRectal(name: string): boolean {
 
 export type SwabStatus = 'negative' | 'positive' | 'undecided';
 
-const NEGATIVE_SWAB = /üreme\s*yok|üremedi|üreme\s*olmadi|negatif|negative|saptanmadi|saptanmamiş/;
-const POSITIVE_SWAB = /üreme|üredi|pozitif|positive|\+/;
-
-export function swabStatus(result: string): SwabStatus {
-  const t = fold(result);
-  if (NEGATIVE_SWAB.test(t)) return 'negative';
-  if (POSITIVE_SWAB.test(t)) return 'positive';
-  return 'undecided';
+// A swab is positive when its words read as growth or it names an organism that grew; negative only when its words
+// say nothing grew; undecided otherwise (pending, contamination, words without a verdict).
+export function swabStatus(s: Pick<LabResult, 'sonuc' | 'organizmalar'>): SwabStatus {
+  if ((s.organizmalar?.length ?? 0) > 0) return 'positive';
+  const { verdict } = readResult(s.sonuc);
+  return verdict === 'growth' ? 'positive' : verdict === 'no-growth' ? 'negative' : 'undecided';
 }
 
 const SWAB_SUFFIX = fold('-Rektal Sürüntü Kültürü');

@@ -1,5 +1,6 @@
 // The clean-up a visit's sections get before anything is drawn: laboratory results that are cultures move to the
-// cultures, cultures are de-duplicated, and rectal / VRE / CRE cultures move to the screening results.
+// cultures, cultures are de-duplicated, and rectal / VRE / CRE cultures move to the screening results. Nothing is
+// lost on the way: a culture's organisms and status go with it.
 
 import { acceptanceDate, dedupeByScore } from './cultures';
 import { fold } from './text';
@@ -47,9 +48,10 @@ export function normalizeExtras(extras: Extras): Extras {
       mikroskopi: '',
       tarih: r.tarih,
       kabulTarihi: r.tarih,
-      organizmalar: [],
+      organizmalar: r.organizmalar ?? [],
       panik: [],
     });
+    if (r.durum !== undefined) cultures[cultures.length - 1].durum = r.durum;
   }
   const unique = dedupeByScore(cultures, (c) => `${c.materyal}\u0000${c.tetkikAdi}\u0000${acceptanceDate(c)}`);
   const kept: CultureResult[] = [];
@@ -59,7 +61,15 @@ export function normalizeExtras(extras: Extras): Extras {
       kept.push(c);
       continue;
     }
-    if (screening.some((s) => s.tetkikAdi === c.tetkikAdi && s.tarih === c.tarih)) continue;
+    const same = screening.findIndex((s) => s.tetkikAdi === c.tetkikAdi && s.tarih === c.tarih);
+    if (same >= 0) {
+      // the screening list's own copy stays, with what only the culture carries (its words, its organisms)
+      const s = { ...screening[same] };
+      if (s.sonuc.trim() === '') s.sonuc = c.sonuc;
+      if (c.organizmalar.length > 0 && !s.organizmalar?.length) s.organizmalar = c.organizmalar;
+      screening[same] = s;
+      continue;
+    }
     const s: LabResult = {
       tup: c.materyal,
       tetkikAdi: c.tetkikAdi,
@@ -68,6 +78,9 @@ export function normalizeExtras(extras: Extras): Extras {
       tarih: c.tarih,
     };
     if (c.kabulTarihi !== undefined) s.kabulTarihi = c.kabulTarihi;
+    // what grew stays with the swab: its organisms are the result when the text is empty
+    if (c.organizmalar.length > 0) s.organizmalar = c.organizmalar;
+    if (c.durum !== undefined) s.durum = c.durum;
     screening.push(s);
   }
   return { ...extras, labResults, cultures: kept, screening };

@@ -68,6 +68,18 @@ function texts(v: unknown): string[] {
 
 const history = (o: Obj): HistoryEntry => ({ sonuc: text(o.sonuc), tarih: text(o.tarih) });
 
+const antibiogram = (o: Obj): Antibiogram => ({
+  antibiyotik: text(o.antibiyotik),
+  sonuc: text(o.sonuc),
+  duyarlilik: text(o.duyarlilik),
+});
+
+const organism = (o: Obj): Organism => ({
+  organizma: text(o.organizma),
+  koloni: optText(o.koloni),
+  antibiyogramlar: list(o.antibiyogramlar, antibiogram),
+});
+
 export function readLabResult(o: Obj): LabResult {
   const r: LabResult = { tetkikAdi: text(o.tetkikAdi), sonuc: text(o.sonuc), tarih: text(o.tarih) };
   const tup = optText(o.tup);
@@ -80,20 +92,11 @@ export function readLabResult(o: Obj): LabResult {
   if (kabul !== undefined) r.kabulTarihi = kabul;
   if (Array.isArray(o.onceki)) r.onceki = list(o.onceki, history);
   if (Array.isArray(o.panik)) r.panik = o.panik;
+  if (Array.isArray(o.organizmalar)) r.organizmalar = list(o.organizmalar, organism);
+  const durum = optText(o.durum);
+  if (durum !== undefined) r.durum = durum;
   return r;
 }
-
-const antibiogram = (o: Obj): Antibiogram => ({
-  antibiyotik: text(o.antibiyotik),
-  sonuc: text(o.sonuc),
-  duyarlilik: text(o.duyarlilik),
-});
-
-const organism = (o: Obj): Organism => ({
-  organizma: text(o.organizma),
-  koloni: optText(o.koloni),
-  antibiyogramlar: list(o.antibiyogramlar, antibiogram),
-});
 
 const panicEntry = (o: Obj): PanicEntry => ({ mesaj: text(o.mesaj), tarih: text(o.tarih) });
 

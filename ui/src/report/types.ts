@@ -38,6 +38,9 @@ export interface LabResult {
   kabulTarihi?: string;
   onceki?: HistoryEntry[];
   panik?: unknown[];
+  // A screening culture's organisms and status (a swab moved over from the cultures, or sent with them).
+  organizmalar?: Organism[];
+  durum?: string;
 }
 
 export interface Antibiogram {
