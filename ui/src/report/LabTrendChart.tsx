@@ -22,7 +22,7 @@ import {
   initialTest,
   isDrugVisible,
   pointClass,
-  tickLabel,
+  tickLabels,
   timelineHeight,
   trendArrow,
   trendTests,
@@ -198,6 +198,7 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
   const xs = pts.map((p) => frame.x(p.time));
   const ys = pts.map((p) => frame.y(p.value));
   const ticks = yTicks(scale);
+  const tickTexts = tickLabels(ticks);
   const labels = xLabelIndices(pts.length);
   const line = xs.map((x, i) => `${i === 0 ? 'M' : 'L'}${x.toFixed(1)},${ys[i].toFixed(1)}`).join('');
   const area = `${line}L${xs[xs.length - 1].toFixed(1)},${frame.plotBottom}L${xs[0].toFixed(1)},${frame.plotBottom}Z`;
@@ -214,7 +215,7 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
         className={isStatic ? 'trend-svg trend-fluid' : 'trend-svg'}
         {...data}
       >
-        {ticks.map((t) => (
+        {ticks.map((t, i) => (
           <g key={t} {...data}>
             <line
               className="trend-grid"
@@ -225,7 +226,7 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
               {...data}
             />
             <text className="trend-tick" x={frame.plotLeft - 6} y={frame.y(t) + 4} textAnchor="end" {...data}>
-              {tickLabel(t)}
+              {tickTexts[i]}
             </text>
           </g>
         ))}

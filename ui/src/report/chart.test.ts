@@ -12,7 +12,7 @@ import {
   initialTest,
   niceStep,
   shortDrugName,
-  tickLabel,
+  tickLabels,
   toggleDrug,
   isDrugVisible,
   trendArrow,
@@ -71,6 +71,19 @@ describe('series and test order', () => {
     expect(initialTest(tests)?.name).toBe('WBC');
   });
 
+  it('charts every value of a test once, from every tube it came in, the newest last', () => {
+    const tube = (tup: string, r: LabResult, birim = 'mg/L'): LabResult => ({ ...r, tup, birim });
+    const tests = trendTests([
+      tube('Biyokimya', lab('CRP', '12,5', '2026-03-12 06:00', [{ sonuc: '40', tarih: '2026-03-11 06:00' }])),
+      tube('Acil Biyokimya', lab('CRP', '250', '2026-03-14 03:10')),
+      tube('Biyokimya', lab('CRP', '1,25', '2026-03-12 06:00'), 'mg/dL'),
+    ]);
+    expect(tests.map((t) => [t.name, t.chartable, t.points.map((p) => p.value)])).toEqual([
+      ['CRP (mg/L)', true, [40, 12.5, 250]],
+      ['CRP (mg/dL)', false, [1.25]],
+    ]);
+  });
+
   it.each([
     [[1, 2], '↑'],
     [[2, 1], '↓'],
@@ -113,14 +126,14 @@ describe('scales', () => {
     expect(yTicks({ bottom: 0, top: 10 })).toEqual([0, 2, 4, 6, 8, 10]);
   });
 
+  // one precision per axis, the one its step needs, with the decimal comma
   it.each([
-    [250, '250'],
-    [100, '100'],
-    [12.5, '12,5'],
-    [-3, '-3,0'],
-    [0.05, '0,05'],
-    [0, '0,00'],
-  ])('tick label of %d', (v, label) => expect(tickLabel(v)).toBe(label));
+    [{ bottom: -20, top: 260 }, ['0', '50', '100', '150', '200', '250']],
+    [{ bottom: 4.88, top: 5.12 }, ['4,90', '4,95', '5,00', '5,05', '5,10']],
+    [{ bottom: -0.6, top: 5.6 }, ['0', '1', '2', '3', '4', '5']],
+    [{ bottom: 0.1, top: 1.3 }, ['0,2', '0,4', '0,6', '0,8', '1,0', '1,2']],
+    [{ bottom: -13, top: 47 }, ['-10', '0', '10', '20', '30', '40']],
+  ])('tick labels of %j', (scale, labels) => expect(tickLabels(yTicks(scale))).toEqual(labels));
 
   it.each([
     [1, [0]],

@@ -2,7 +2,15 @@
 // timeline's bars. Drawing (LabTrendChart.tsx) only turns these numbers into SVG.
 
 import { utcTime } from './dates';
-import { type MergedLab, cutHistoryAtGap, leadingNumber, mergeLabResults, panelPosition, parseRange } from './labs';
+import {
+  type MergedLab,
+  cutHistoryAtGap,
+  leadingNumber,
+  mergeLabResults,
+  panelPosition,
+  parseRange,
+  specimenOf,
+} from './labs';
 import { compareTr, fold } from './text';
 import type { LabResult, Order } from './types';
 
@@ -55,11 +63,20 @@ export function trendTests(results: LabResult[]): TrendTest[] {
 }
 
 function buildTrendTests(results: LabResult[]): TrendTest[] {
-  return [...mergeLabResults(results)]
+  const merged = mergeLabResults(results);
+  // One name, two series (in different units, or a body fluid's): each is told by what sets it apart.
+  const counts = new Map<string, number>();
+  for (const lab of merged) counts.set(lab.tetkikAdi, (counts.get(lab.tetkikAdi) ?? 0) + 1);
+  const nameOf = (lab: MergedLab) => {
+    if (counts.get(lab.tetkikAdi) === 1) return lab.tetkikAdi;
+    const apart = specimenOf(lab) ? lab.tup || specimenOf(lab) : lab.birim || lab.tup;
+    return apart ? `${lab.tetkikAdi} (${apart})` : lab.tetkikAdi;
+  };
+  return [...merged]
     .sort((a, b) => panelPosition(a.tetkikAdi) - panelPosition(b.tetkikAdi) || compareTr(a.tetkikAdi, b.tetkikAdi))
     .map((lab) => {
       const points = seriesOf(lab);
-      return { name: lab.tetkikAdi, lab, points, chartable: points.length >= CHART.minPoints };
+      return { name: nameOf(lab), lab, points, chartable: points.length >= CHART.minPoints };
     });
 }
 
@@ -106,10 +123,16 @@ export function yTicks(scale: YScale): number[] {
   return out;
 }
 
-// The tick's number with the Turkish decimal comma, as the tables and the hover box write numbers.
-export function tickLabel(v: number): string {
-  const a = Math.abs(v);
-  return v.toFixed(a >= 100 ? 0 : a >= 1 ? 1 : 2).replace('.', ',');
+// The ticks' numbers with the Turkish decimal comma, as the tables and the hover box write numbers, all with one
+// precision: the fewest decimals that write every tick exactly ("150 / 100 / 50 / 0", "4,90 / 4,95 / 5,00").
+export function tickLabels(ticks: number[]): string[] {
+  let decimals = 0;
+  while (
+    decimals < 6 &&
+    !ticks.every((v) => Math.abs(Number(v.toFixed(decimals)) - v) <= 1e-9 * Math.max(1, Math.abs(v)))
+  )
+    decimals++;
+  return ticks.map((v) => v.toFixed(decimals).replace('.', ','));
 }
 
 // Indices of the points that carry an X label: every k-th, k = max(1, ceil(n / 6)), and the last.
