@@ -12,8 +12,8 @@ import { useOpenForPrint } from './printing';
 import {
   TEXT_LOADING,
   bedLabel,
-  comparePatients,
   displayName,
+  listedPatients,
   loadFailure,
   loadRun,
   patientCount,
@@ -113,10 +113,7 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
   const [predicate, setPredicate] = useState<((p: ReportPatient) => boolean) | null>(null);
   // The patients whose visit could not be read stand in the list too (a unit filter leaves them out: their unit is
   // not known).
-  const all = useMemo<Listed[]>(
-    () => (run.unreadable?.length ? [...run.patients, ...run.unreadable].sort(comparePatients) : run.patients),
-    [run],
-  );
+  const all = useMemo<Listed[]>(() => listedPatients(run), [run]);
   const shown = useMemo<Listed[]>(() => (predicate ? run.patients.filter(predicate) : all), [run, all, predicate]);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const selectedEntry = shown.find((p) => p.id === selectedId) ?? shown[0] ?? null;
@@ -290,8 +287,8 @@ function LoadedViewer(props: ReportViewerProps & { run: LoadedRun }) {
   );
 }
 
-// In place of the report of a patient whose visit could not be read.
-function UnreadableReport({ patient }: { patient: Listed }) {
+// In place of the report of a patient whose visit could not be read (in the viewer and in the exported page).
+export function UnreadableReport({ patient }: { patient: Listed }) {
   const bed = bedLabel(patient.meta, '');
   return (
     <article className="patient-report">

@@ -94,6 +94,11 @@ export function patientCount(run: LoadedRun): number {
   return run.patients.length + (run.unreadable?.length ?? 0);
 }
 
+// The patients the viewer lists, in its order: those with a report and those whose visit could not be read.
+export function listedPatients(run: LoadedRun): (ReportPatient | UnreadablePatient)[] {
+  return run.unreadable?.length ? [...run.patients, ...run.unreadable].sort(comparePatients) : run.patients;
+}
+
 // A report window starts reading its run while the viewer's code still loads (prefetchRun); the viewer's first
 // load of that run takes the reading over (takeRun, or takeReadRun once the reading has ended well), any later one
 // reads anew.

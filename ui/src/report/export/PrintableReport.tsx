@@ -39,6 +39,7 @@ function PatientLink({ p, index }: { p: ExportPatient; index: number }) {
       <a className="pl-link" href={`#hasta-${patientKey(index)}`} data-key={patientKey(index)}>
         <span className="pl-name">{listName(p)}</span>
         {room && <span className="pl-room">{room}</span>}
+        {p.unreadable && <span className="pl-unreadable">okunamadı</span>}
       </a>
     </li>
   );

@@ -32,6 +32,7 @@ html, body { margin: 0; background: var(--bg); color: var(--text); }
 .pl-link:hover { background: var(--surface-2); }
 .pl-link.active { background: var(--accent-soft); font-weight: 600; }
 .pl-room { color: var(--text-muted); font-size: 13px; white-space: nowrap; }
+.pl-unreadable { color: var(--warning); font-size: 13px; white-space: nowrap; }
 .patients { display: flex; flex-direction: column; gap: 24px; min-width: 0; }
 .patient { scroll-margin-top: 8px; min-width: 0; }
 html.js .patient.off { display: none; }

@@ -19,6 +19,8 @@ export interface ExportPatient {
   meta?: PatientMeta | null;
   unit?: ReportUnit | null;
   visit?: unknown;
+  // A patient of the run whose visit could not be read: listed with "okunamadı", as the viewer lists it.
+  unreadable?: boolean;
 }
 
 export function textOf(value: unknown): string | null {

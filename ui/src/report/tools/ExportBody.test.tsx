@@ -5,12 +5,16 @@ import { MARKS } from '../exportMarks';
 import { ganttDrugChoice } from '../drugChoice';
 import { loadRun } from '../load';
 import fixture from '../testdata/visit-run.json';
+import { buildNotesBackup } from '../export/notesBackup';
+import { patientCount } from '../load';
+import { TEXT_PATIENT_UNREADABLE } from '../ReportViewer';
 import { exportBodyFor } from './ExportBody';
+import { exportPatients } from './ToolViewer';
 
 afterEach(() => ganttDrugChoice.setState({ hidden: [], shown: [] }));
 
 // The fixture's run with identities in its records, some of them written to break out of the markup.
-function run() {
+function run(unreadable = false) {
   const data = structuredClone(fixture) as typeof fixture & {
     patients: Record<string, { meta: Record<string, string> }>;
   };
@@ -22,11 +26,16 @@ function run() {
   });
   // (words of a name are masked wherever two of them meet, so the ward's markup below shares none with it)
   data.index['p-b'].ad = 'pl-room"><svg onload=alert(2)>';
+  // a fourth patient whose visit of the run is stored but reads as nothing
+  const patients = data.patients as Record<string, { visit?: unknown; meta?: unknown }>;
+  if (unreadable) patients['p-x'] = { meta: { ad: 'Okunamayan Hasta', oda: '99', yatak: '9' } };
   return loadRun('run-1', async (name: string, args?: Record<string, unknown>) => {
-    const patient = (data.patients as Record<string, { visit?: unknown; meta?: unknown }>)[String(args?.id)];
+    const patient = patients[String(args?.id)];
     const answers: Record<string, unknown> = {
       run_read_meta: data.run.meta,
-      run_read_patient_ids: data.run.patientIds,
+      run_read_patient_ids: unreadable ? [...data.run.patientIds, 'p-x'] : data.run.patientIds,
+      // (p-gone had no visit in this run)
+      patient_list_visits: args?.id === 'p-x' ? [{ run_id: 'run-1' }] : [],
       index_read: data.index,
       patient_read_visit: patient?.visit ?? null,
       patient_read_meta: patient?.meta ?? null,
@@ -80,5 +89,40 @@ describe('the exported page of a real report', () => {
     const attributes = [...body.querySelectorAll('*')].flatMap((e) => [...e.attributes].map((a) => a.name));
     expect(attributes.filter((n) => n.startsWith('on') || n === 'autofocus')).toEqual([]);
     expect(body.querySelectorAll('img')).toHaveLength(0);
+  });
+
+  it('lists every patient the viewer lists, the one whose visit could not be read with "okunamadı"', async () => {
+    const loaded = await run(true);
+    const patients = exportPatients(loaded);
+    const notes = { 'p-x': 'Sabah kültür sonucuna bak' };
+    const html = await htmlDocumentMaker(exportBodyFor(patients))({
+      request: {
+        runId: 'run-1',
+        runMeta: loaded.meta,
+        reportDate: '2026-03-12',
+        patients,
+        patientCount: patientCount(loaded),
+        anonymize: false,
+        includeNotes: true,
+        layout: 'classic',
+      },
+      title: 'rapor',
+      notes,
+      generatedAt: '12.03.2026 22:00',
+    });
+    const body = new DOMParser().parseFromString(html, 'text/html').body;
+    expect(body.querySelector('.export-subtitle')!.textContent).toMatch(/ • 4 hasta$/);
+    expect(body.querySelector('.pl-label')!.textContent).toBe('Hastalar (4)');
+    // (the ward's patients under their units, the unreadable one, without a unit, after them and last by room)
+    const list = [...body.querySelectorAll('.pl-link')].map((a) => a.textContent);
+    expect([list.length, list[3]]).toEqual([4, 'Okunamayan Hasta99/9okunamadı']);
+    const section = body.querySelector('#hasta-h4')!;
+    expect(section.querySelector('.strip-name')!.textContent).toBe('Okunamayan Hasta');
+    expect(section.querySelector('.report-notice-title')!.textContent).toBe(`⚠ ${TEXT_PATIENT_UNREADABLE}`);
+    // its note is in the page, as it is in the notes backup written beside it
+    expect(section.querySelector('.doctor-note')!.textContent).toContain('Sabah kültür sonucuna bak');
+    expect(buildNotesBackup({ title: 'rapor', patients, notes, anonymize: false, now: new Date() })).toContain(
+      '## Okunamayan Hasta (99/9)',
+    );
   });
 });

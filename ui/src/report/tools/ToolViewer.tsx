@@ -4,8 +4,9 @@
 import { useState } from 'react';
 import { lazyPart } from '../../core/lazyPart';
 import { Icon } from '../../frame/icons';
-import { patientCount, reportDate } from '../load';
+import { listedPatients, patientCount, reportDate } from '../load';
 import { ReportViewer } from '../ReportViewer';
+import type { ExportPatient } from '../export/types';
 import type { LoadedRun } from '../types';
 import type { ReportContext, ReportViewerSlots, ViewerMode } from '../viewerTypes';
 import { DragHandle } from './drag';
@@ -36,6 +37,11 @@ export function exportDefaultName(run: LoadedRun): string {
   return `rapor-${run.meta?.automationId || 'run'}-${reportDate(run.meta)}`;
 }
 
+// Every patient the viewer lists, in its order: those whose visit could not be read too, marked so.
+export function exportPatients(run: LoadedRun): ExportPatient[] {
+  return listedPatients(run).map((p) => ('visit' in p ? p : { ...p, unit: null, unreadable: true }));
+}
+
 function ExportButton({ ctx }: { ctx: ReportContext }) {
   const [open, setOpen] = useState(false);
   const { run } = ctx;
@@ -57,7 +63,7 @@ function ExportButton({ ctx }: { ctx: ReportContext }) {
             defaultName: exportDefaultName(run),
             runMeta: run.meta,
             reportDate: reportDate(run.meta),
-            patients: run.patients,
+            patients: exportPatients(run),
             patientCount: patientCount(run),
             layout: ctx.layout,
           }}
