@@ -56,10 +56,14 @@ function ResultLine({ c, badge, status }: { c: CultureResult; badge: string; sta
   );
 }
 
-function DateSpan({ kind, value }: { kind: 'İstem' | 'Sonuç'; value: string | undefined }) {
+function DateSpan(props: { kind: 'İstem' | 'Sonuç'; value: string | undefined; className?: string }) {
+  const { kind, value } = props;
   if (!(value ?? '').trim()) return null;
   return (
-    <span className="culture-date" title={`${kind}: ${formatLongDate(value)}`}>
+    <span
+      className={`culture-date${props.className ? ` ${props.className}` : ''}`}
+      title={`${kind}: ${formatLongDate(value)}`}
+    >
       {kind} {formatShortDate(value)}
     </span>
   );
@@ -132,7 +136,7 @@ function MemberRow({ m }: { m: Member }) {
       <span className="culture-sub">{m.sub ?? (m.tetkikAdi || '—')}</span>
       <ResultLine c={m} badge={resultBadge(m)} status={status} />
       {m.panik.length > 0 && PANIC}
-      <DateSpan kind="Sonuç" value={m.tarih} />
+      <DateSpan kind="Sonuç" value={m.tarih} className="culture-dates muted" />
     </span>
   );
   if (!opens(m)) return <div className="culture-member">{head}</div>;
@@ -196,7 +200,9 @@ function Card({ card }: { card: CultureCard }) {
       <Dates c={c} />
     </span>
   );
-  if (!opens(c)) return <div className="culture-card report-fold-flat">{summary}</div>;
+  if (!opens(c)) {
+    return <div className={`culture-card report-fold-flat${growth ? ' culture-card-growth' : ''}`}>{summary}</div>;
+  }
   return (
     <Fold summary={summary} className={`culture-card${growth ? ' culture-card-growth' : ''}`}>
       <Details c={c} />

@@ -350,12 +350,12 @@ describe('cultures as the laboratory wrote them', () => {
     });
     expect(cards()).toEqual([
       ['DETAILS', true, '⚠ Üreme oldu', null, 'E. coli üredi', null],
-      ['DIV', false, '⚠ Üreme oldu', null, 'Staphylococcus aureus izole edilmiştir', 'Yara'],
+      ['DIV', true, '⚠ Üreme oldu', null, 'Staphylococcus aureus izole edilmiştir', 'Yara'],
       ['DETAILS', true, '⚠ Üreme oldu', 'MRSA', 'Sonuçlandı', null],
       ['DIV', false, 'Üreme yok', null, 'Üreme olmamıştır', null],
       ['DIV', false, 'Üreme yok', null, null, 'BOS'],
       ['DIV', false, 'Yoruma bakın', null, 'Kontaminasyon olabilir, tekrarı önerilir', 'Trakeal aspirat'],
-      ['DIV', false, '⚠ Üreme oldu', null, 'Koagülaz negatif stafilokok üredi', 'Plevra sıvısı kültürü'],
+      ['DIV', true, '⚠ Üreme oldu', null, 'Koagülaz negatif stafilokok üredi', 'Plevra sıvısı kültürü'],
       ['DIV', false, 'Sonuç yok', null, null, 'Sağ ayak doku'],
     ]);
     expect(screen.getByText('Dirençli').className).toBe('mic-resistant');
