@@ -39,8 +39,24 @@ export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi'>): string {
   return SPECIMENS.find(([, re]) => re.test(t))?.[0] ?? '';
 }
 
-const testName = (name: string) => plainFold(name.trim()).replace(/\s+/g, ' ');
-const unitOf = (r: LabResult) => plainFold(r.birim ?? '').replace(/\s+/g, '');
+// A long history repeats a few names, tubes and units thousands of times: each is folded once.
+function memo(f: (s: string) => string): (s: string) => string {
+  const seen = new Map<string, string>();
+  return (s) => {
+    let v = seen.get(s);
+    if (v === undefined) {
+      if (seen.size > 10_000) seen.clear();
+      seen.set(s, (v = f(s)));
+    }
+    return v;
+  };
+}
+const testKey = memo((tupAndName) => {
+  const [tup, name] = tupAndName.split('\u0000');
+  return `${specimenOf({ tup, tetkikAdi: name })}\u0000${plainFold(name.trim()).replace(/\s+/g, ' ')}`;
+});
+const foldUnit = memo((birim) => plainFold(birim).replace(/\s+/g, ''));
+const unitOf = (r: LabResult) => foldUnit(r.birim ?? '');
 
 // The results of one test: the same name (any case, spacing or keyboard) in the same kind of specimen, whatever tube
 // or panel they came in. Values written in different units (CRP in mg/L and in mg/dL) stay apart, a result without
@@ -48,7 +64,7 @@ const unitOf = (r: LabResult) => plainFold(r.birim ?? '').replace(/\s+/g, '');
 function sameTestGroups(results: LabResult[]): LabResult[][] {
   const byTest = new Map<string, LabResult[]>();
   for (const r of results) {
-    const key = `${specimenOf(r)}\u0000${testName(r.tetkikAdi)}`;
+    const key = testKey(`${r.tup ?? ''}\u0000${r.tetkikAdi}`);
     const g = byTest.get(key);
     if (g) g.push(r);
     else byTest.set(key, [r]);
