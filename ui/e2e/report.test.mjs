@@ -475,7 +475,7 @@ describe('visit report window', () => {
     await urine.getByRole('cell', { name: 'Dirençli' }).waitFor();
     await urine.getByText('Escherichia coli (>100.000 cfu/ml)').waitFor();
     const stool = cards.filter({ hasText: 'Gaita kültürü' });
-    await stool.locator('.culture-badge', { hasText: '⚠ Üreme oldu' }).waitFor();
+    await stool.locator('.culture-summary > .culture-badge', { hasText: '⚠ Üreme oldu' }).waitFor();
     await stool.locator('summary', { hasText: 'Salmonella üredi' }).click();
     await stool.getByText('Salmonella spp.').waitFor();
     const blood = cards.filter({ hasText: 'Kan kültürü' });
