@@ -50,7 +50,7 @@ describe('mergeLabResults', () => {
     ]);
   });
 
-  it('one test is one series whatever tube or panel it came in; every value is kept', () => {
+  it('one test is one series whatever tube or panel it came in; a group keeps the ten newest before the current', () => {
     const many = Array.from({ length: 14 }, (_, i) =>
       lab({
         tup: i % 2 ? 'Biyokimya' : 'Acil Biyokimya',
@@ -61,21 +61,7 @@ describe('mergeLabResults', () => {
     const merged = mergeLabResults([...many, lab({ tetkikAdi: ' crp ', tup: 'Serum', sonuc: '99', tarih: '' })]);
     expect(merged).toHaveLength(1);
     expect(merged[0].sonuc).toBe('13');
-    expect(merged[0].history.map((h) => h.sonuc)).toEqual([
-      '12',
-      '11',
-      '10',
-      '9',
-      '8',
-      '7',
-      '6',
-      '5',
-      '4',
-      '3',
-      '2',
-      '1',
-      '0',
-    ]);
+    expect(merged[0].history.map((h) => h.sonuc)).toEqual(['12', '11', '10', '9', '8', '7', '6', '5', '4', '3']);
   });
 
   it('the newest CRP leads, from whichever tube', () => {

@@ -92,8 +92,8 @@ function sameTestGroups(results: LabResult[]): LabResult[][] {
 // The same list is merged for the table and for the chart: the answer is kept per list.
 const mergedCache = new WeakMap<LabResult[], MergedLab[]>();
 
-// `mergeLabResults`: one row per test, the newest result current and the rest its history (every value: the table
-// shows the first ten, the chart draws them all).
+// `mergeLabResults`: one row per test, the newest result current and the rest its history (of a group, the ten
+// newest: the table's columns and the chart's points).
 export function mergeLabResults(results: LabResult[]): MergedLab[] {
   let merged = mergedCache.get(results);
   if (!merged) mergedCache.set(results, (merged = mergeUncached(results)));
@@ -124,7 +124,7 @@ function mergeUncached(results: LabResult[]): MergedLab[] {
       seen.add(k);
       kept.push(h);
     }
-    out.push({ ...current, history: newestFirst(kept) });
+    out.push({ ...current, history: newestFirst(kept).slice(0, HISTORY_COLUMNS) });
   }
   return out;
 }
