@@ -263,6 +263,17 @@ describe('a text of several clauses', () => {
   }
   it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
 
+  it.each([
+    ['Staphylococcus epidermidis üredi (kontaminasyon olabilir)', 'growth'],
+    ['Koagülaz negatif stafilokok (kontaminasyon?)', 'growth'],
+    ['Üreme yok (48. saat), inkübasyon sürüyor', 'no-growth'],
+    ['Kültür (5 gün): üreme saptanmadı', 'no-growth'],
+    ['Sağ kol (üreme yok), sol kol (E. coli üredi)', 'growth'],
+    ['Normal flora (kontaminasyon)', 'unclear'],
+  ] as [string, Verdict][])('a bracket ends a clause too: %j reads as %s', (text, verdict) =>
+    expectRead(text, verdict),
+  );
+
   it('the right arm without growth, the left with S. aureus', () => {
     expectRead('Sağ kol üreme yok, sol kol S. aureus üredi', 'growth');
     expectRead('Sağ kol: S. aureus, sol kol: üreme yok', 'growth');

@@ -4,7 +4,7 @@
 // "Gram negatif", "koagülaz negatif") are no result.
 //
 // - The text is read folded and without Turkish letters, so any case and any keyboard read alike.
-// - It is cut into clauses at punctuation and at conjunctions. A clause is a predicate with what precedes it: Turkish
+// - It is cut into clauses at punctuation (brackets too) and at conjunctions. A clause is a predicate with what precedes it: Turkish
 //   puts the verb last, so the last predicate of a clause says what the clause says ("üreyen mikroorganizma yoktur"
 //   is negative). A stretch without a predicate belongs to the next clause when that goes on listing organisms
 //   ("Salmonella, Shigella üremedi"); a named organism before anything else stands as a clause of its own ("Sağ kol:
@@ -230,7 +230,7 @@ const TOKEN = new RegExp(
     String.raw`(cfu\s*/\s*ml|kob\s*/\s*ml|\p{L}+)`,
     String.raw`(\d+(?:[.,]\d+)*(?:\s*[x×*]\s*10)?(?:\s*\^\s*\d+|[${SUPERSCRIPT}]+)?)`,
     String.raw`(\(\s*[+-]+\s*\))`,
-    String.raw`([,;.:/\n?!–—]|\s-\s)`,
+    String.raw`([,;.:/\n?!–—()[\]]|\s-\s)`,
     String.raw`(\+)`,
     String.raw`([<≤])`,
   ].join('|'),
@@ -389,14 +389,22 @@ function readSegment(seg: Token[], raw: string, into: Clause): void {
 
 const hasPredicate = (c: Clause) => c.cues.length > 0 || c.unclear;
 
+// A segment that starts with an organism or with a predicate.
+function continuesList(seg: Token[]): boolean {
+  const [first, second] = seg;
+  if (first.t === 'organism' || first.t === 'mark') return true;
+  if (first.t !== 'word') return false;
+  return isOrganismWord(first.w) || CUES.has(first.w) || (second?.t === 'word' && CUES.has(`${first.w} ${second.w}`));
+}
+
 function clauses(tokens: Token[], raw: string): Clause[] {
   const out: Clause[] = [];
   let current = newClause();
   for (const seg of segments(tokens)) {
-    const first = seg[0];
-    const nextIsOrganism = first.t === 'organism' || (first.t === 'word' && isOrganismWord(first.w));
-    // A finished clause, or an organism named on its own before a segment that is no further organism of a list.
-    if (hasPredicate(current) || (current.decisive && !nextIsOrganism)) {
+    // A finished clause, or an organism named on its own before a segment with a subject of its own; what goes on
+    // listing organisms or brings the predicate belongs to it ("Salmonella, Shigella üremedi", "E. faecium (VRE)
+    // izole edilmedi").
+    if (hasPredicate(current) || (current.decisive && !continuesList(seg))) {
       out.push(current);
       current = newClause();
     }
