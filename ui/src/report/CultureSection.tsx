@@ -136,7 +136,10 @@ function MemberRow({ m }: { m: Member }) {
       <span className="culture-sub">{m.sub ?? (m.tetkikAdi || '—')}</span>
       <ResultLine c={m} badge={resultBadge(m)} status={status} />
       {m.panik.length > 0 && PANIC}
-      <DateSpan kind="Sonuç" value={m.tarih} className="culture-dates muted" />
+      {/* a bottle still waiting has no result date of its own */}
+      {status === 'in-analysis' || status === 'no-result' ? null : (
+        <DateSpan kind="Sonuç" value={m.tarih} className="culture-dates muted" />
+      )}
     </span>
   );
   if (!opens(m)) return <div className="culture-member">{head}</div>;

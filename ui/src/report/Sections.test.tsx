@@ -377,6 +377,11 @@ describe('cultures as the laboratory wrote them', () => {
           panik: [{ mesaj: 'Kan kültüründe Gram negatif basil', tarih: '2026-03-12 14:20' }],
           organizmalar: [{ organizma: 'Klebsiella pneumoniae', antibiyogramlar: resistant }],
         }),
+        // the anaerobic bottle of the right arm still incubating: no result date of its own
+        {
+          ...bottle('Sağ', '', '2026-03-12 14:20', { durum: 'İnkübasyonda' }),
+          tetkikAdi: 'Kan Kültürü Sağ Kol Anaerob',
+        },
       ],
     });
     const card = document.querySelector('.culture-card')!;
@@ -388,10 +393,11 @@ describe('cultures as the laboratory wrote them', () => {
     const members = [...card.querySelectorAll('.culture-member')].map((m) => [
       m.querySelector('.culture-sub')!.textContent,
       ...line(m),
-      m.querySelector('.culture-date')!.textContent,
+      m.querySelector('.culture-date')?.textContent ?? null,
     ]);
     expect(members).toEqual([
       ['Sağ Kol Aerob', '⚠ Üreme oldu', null, 'Gram negatif basil üredi', 'Sonuç 12 Mart'],
+      ['Sağ Kol Anaerob', 'İnkübasyonda', null, null, null],
       ['Sol Kol Aerob', 'Üreme yok', null, 'Üreme olmadı', 'Sonuç 16 Mart'],
     ]);
   });
