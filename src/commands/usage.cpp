@@ -6,6 +6,7 @@
 
 #include "commands/dispatcher.h"
 #include "services/alarm/alarm.h"
+#include "services/engine/bridge.h"
 #include "services/user_data/data_dir.h"
 #include "services/user_data/usage.h"
 
@@ -39,6 +40,10 @@ CommandOutcome cmd_set_current_user(CommandContext& ctx) {
         if (alarm) alarm->reload_for_current_user();
     });
     if (!set) return fail_message(set.error());
+    // Only the served user's automations run: those of the user who left stop before the next one is served.
+    if (auto& sidecar = ctx.state->sidecar) {
+        services::engine::send_stop_order(*sidecar, sidecar->runs.stop_all_but(services::user_data::current_user_id()));
+    }
     return answer_null();
 }
 
