@@ -225,14 +225,19 @@ function forgetSession(): void {
   store.setState({ ...initial });
 }
 
+// What else works in the session and ends before the leaving clinician's session closes (their automations).
+export const sessionEndWaits: Array<() => Promise<unknown>> = [];
+
 // The clinician who leaves takes their hospital session along. What uses the session stops first (consultation
-// polling, whose failing poll would otherwise start the program's silent re-login), a login still under way is
-// cancelled, and the session is closed: the next clinician starts with no session of the previous one's.
+// polling, whose failing poll would otherwise start the program's silent re-login, and the sessionEndWaits), a
+// login still under way is cancelled, and the session is closed: the next clinician starts with no session of the
+// previous one's.
 async function endSessionOfUser(): Promise<void> {
   forgetSession();
   const cancel = cancelOnEnd;
   cancelOnEnd = false;
   await invokeCommand('consultation_stop_polling').catch(() => undefined);
+  await Promise.all(sessionEndWaits.map((wait) => wait().catch(() => undefined)));
   if (cancel) await engineMessage('session.attach.cancel', { accountId: MANUAL_SESSION }).catch(() => undefined);
   await closeSession();
 }
