@@ -132,9 +132,9 @@ StopOrder RunOwners::stop_where(Pick pick) {
         order.runs.push_back(id);
     }
     for (const auto& [question, about] : questions_) {
-        const bool of_stopped =
-            about.run_id ? std::find(order.runs.begin(), order.runs.end(), *about.run_id) != order.runs.end()
-                         : pick(about.user);
+        const bool of_stopped = about.run_id
+                                    ? std::find(order.runs.begin(), order.runs.end(), *about.run_id) != order.runs.end()
+                                    : pick(about.user);
         if (of_stopped) order.questions.push_back(question);
     }
     for (const auto& question : order.questions) questions_.erase(question);
@@ -169,13 +169,12 @@ void send_stop_order(SidecarManager& manager, const StopOrder& order) {
     // Off the caller's thread: the engine's reader may be the caller, and a write to the engine can wait on it.
     shared_task_pool().spawn([manager = manager.shared_from_this(), order] {
         if (!order.runs.empty()) {
-            engine_request_async(*manager, "automation.cancel", std::nullopt, stop_request_timeout,
-                                 [](EngineReply reply) {
-                                     if (!reply) {
-                                         log::warn(runs_log_target, "[automation] durdurma isteği başarısız: {}",
-                                                   reply.error().text());
-                                     }
-                                 });
+            engine_request_async(
+                *manager, "automation.cancel", std::nullopt, stop_request_timeout, [](EngineReply reply) {
+                    if (!reply) {
+                        log::warn(runs_log_target, "[automation] durdurma isteği başarısız: {}", reply.error().text());
+                    }
+                });
         }
         for (const std::string& question : order.questions) {
             engine_request_async(*manager, "automation.promptResponse",
