@@ -13,7 +13,8 @@
 //    (null), so the engine never waits for someone who has left;
 //  - a change of user (or the page's own request as its user signs out) stops the leaving user's runs: the engine
 //    is asked to cancel, their open questions are answered as cancelled, and when such a run ends without
-//    completing, its output folder gets a note (user_data::run_stop_note_name) saying it was stopped because its user signed out.
+//    completing, its output folder gets a note (user_data::run_stop_note_name) saying it was stopped because its
+//    user signed out.
 //
 // Threading: every member may be called from any thread; one lock guards the tables and is never held across a
 // call out of this class.
