@@ -32,7 +32,8 @@
 //   "standin.exit" (ends the process at once, without answering).
 //   "standin.dropSession" {accountId} makes that account's "consultation.fetch" answer AUTH_SESSION_LOST until a
 //   later "session.attach" for it succeeds.
-//   HELVO_STANDIN_STEP_MS  pause between the steps of a demo run (default 400 ms).
+//   HELVO_STANDIN_STEP_MS  pause between the steps of a demo run (default 400 ms); the scenario member "stepMs"
+//   (also through "standin.configure") changes it for the runs started afterwards.
 //
 // A completed demo run also writes one patient's records (meta.json, one visit, the patient index and the run's
 // run.json) into users/<storageUserId> of the data root, found as helvo finds it (HELVO_DATA_DIR trimmed, else
@@ -84,7 +85,7 @@ const path = require('path');
 const crypto = require('crypto');
 
 const TESTING = process.env.HELVO_STANDIN_TESTING === '1';
-const STEP_MS = numberOr(process.env.HELVO_STANDIN_STEP_MS, 400);
+let STEP_MS = numberOr(process.env.HELVO_STANDIN_STEP_MS, 400);
 
 const config = {
   ready: true,
@@ -129,6 +130,7 @@ function merge(scenario) {
   for (const key of ['ready', 'readyDelayMs', 'lineEnding', 'ignoreStdinClose', 'startup']) {
     if (key in scenario) config[key] = scenario[key];
   }
+  if ('stepMs' in scenario) STEP_MS = numberOr(String(scenario.stepMs), STEP_MS);
   if ('consultations' in scenario) config.consultations = scenario.consultations;
   if ('captureRecord' in scenario) config.captureRecord = scenario.captureRecord;
   if (scenario.handlers && typeof scenario.handlers === 'object') {

@@ -120,6 +120,13 @@ CommandOutcome cmd_automation_prompt_response(CommandContext& ctx) {
     return send_plain(ctx, "automation.promptResponse", std::move(payload));
 }
 
+CommandOutcome cmd_automation_stop_user_runs(CommandContext& ctx) {
+    if (!ctx.state->sidecar) return service_missing(ctx);
+    engine::StopOrder order = ctx.state->sidecar->runs.stop_runs_of(services::user_data::current_user_id());
+    engine::send_stop_order(*ctx.state->sidecar, order);
+    return answer_json(nlohmann::json{{"runIds", order.runs}});
+}
+
 CommandOutcome cmd_automation_run(CommandContext& ctx) {
     if (!ctx.state->sidecar) return service_missing(ctx);
     const std::string automation_id = ctx.args.text("automationId");
@@ -133,6 +140,11 @@ CommandOutcome cmd_automation_run(CommandContext& ctx) {
     const std::shared_ptr<services::user_data::UsageTracker> tracker = ctx.state->usage;
 
     auto hold = std::make_unique<RunStartHold>(ctx.state->sidecar, ctx.state->consultation);
+    // The wait for an earlier run may have outlasted the user who asked: a run starts for the user served now only.
+    if (services::user_data::current_user_id() != user_id) {
+        hold.reset();
+        return fail_message(std::string(user_changed_before_start_text));
+    }
 
     auto made = new_uuid_v4();
     if (!made) {
@@ -141,15 +153,18 @@ CommandOutcome cmd_automation_run(CommandContext& ctx) {
     }
     const std::string run_id = format_uuid(*made);
     if (tracker) tracker->register_pending_run(run_id, utc_now(), automation_id, user_id);
+    auto sidecar = ctx.state->sidecar;
+    sidecar->runs.started(run_id, user_id);
 
     nlohmann::json payload =
         automation_run_payload(account_id, automation_id, std::move(config), run_id, source, storage_user_id);
     engine::engine_request_async(*ctx.state->sidecar, "automation.run", std::move(payload), std::nullopt,
-                                 [hold = std::move(hold), tracker, run_id, automation_id, user_id,
+                                 [hold = std::move(hold), tracker, sidecar, run_id, automation_id, user_id,
                                   answer = answer_later(ctx)](engine::EngineReply reply) mutable {
                                      if (tracker)
                                          apply_follow_up(*tracker, run_follow_up(run_id, reply), run_id, automation_id,
                                                          user_id);
+                                     sidecar->runs.finished(run_id);
                                      hold->release();
                                      answer(reply_answer(std::move(reply)));
                                  });

@@ -1,7 +1,8 @@
 #pragma once
 // The page's automation commands: list, run, cancel, status and the answer to a running automation's question.
 // Each is one request to the engine; the engine's reply goes to the page unchanged (null when it has none), a
-// failed request as the engine bridge's error text.
+// failed request as the engine bridge's error text. A run is its user's (services/engine/run_owners.h): only that
+// user is shown its questions, and the user's signing out stops it.
 //
 // automation_run does more than send: it makes the run's id, registers the run with the run-report tracker before
 // the engine sees it, keeps the consultation poller away while the run is being started, and holds the engine's
@@ -17,6 +18,9 @@
 #include "services/engine/bridge.h"
 
 namespace helvo::commands {
+
+inline constexpr std::string_view user_changed_before_start_text =
+    "Oturum açan kullanıcı değişti; otomasyon başlatılmadı.";
 
 // The "automation.run" payload: all six keys always present, absent optional values as null.
 nlohmann::json automation_run_payload(const std::string& account_id, const std::string& automation_id,
@@ -46,5 +50,8 @@ CommandOutcome cmd_automation_run(CommandContext& ctx);
 CommandOutcome cmd_automation_cancel(CommandContext& ctx);
 CommandOutcome cmd_automation_status(CommandContext& ctx);
 CommandOutcome cmd_automation_prompt_response(CommandContext& ctx);
+// Stops the served user's running automations as their signing out does (the page asks before it lets the user
+// go): answers {runIds} of the runs told to stop; their ends arrive as lifecycle events.
+CommandOutcome cmd_automation_stop_user_runs(CommandContext& ctx);
 
 }  // namespace helvo::commands

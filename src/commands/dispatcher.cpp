@@ -135,6 +135,7 @@ constexpr CommandEntry kCommands[] = {
     {"automation_cancel", T, kNone, state, cmd_automation_cancel},
     {"automation_status", T, kNone, state, cmd_automation_status},
     {"automation_prompt_response", T, kPromptResponse, state, cmd_automation_prompt_response},
+    {"automation_stop_user_runs", S, kNone, state, cmd_automation_stop_user_runs},
     {"auth_attach", T, kAuthAttach, state, cmd_auth_attach},
     {"auth_attach_target", T, kAuthAttachTarget, state, cmd_auth_attach_target},
     {"auth_authorize", T, kAccountId, state, cmd_auth_authorize},
@@ -226,7 +227,7 @@ constexpr CommandEntry kCommands[] = {
     {"alarm_cancel_snooze", S, kRuleId, state, cmd_alarm_cancel_snooze},
 };
 
-static_assert(std::size(kCommands) == 106);
+static_assert(std::size(kCommands) == 107);
 
 // Every command reaches a body, and no two share one (a body copied to the wrong line).
 constexpr bool every_body_its_own() {

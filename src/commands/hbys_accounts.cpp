@@ -12,6 +12,7 @@ namespace helvo::commands {
 
 namespace keys = services::keys;
 
+using services::current_hbys_owner;
 using services::hbys_accounts_list;
 using services::hbys_accounts_remove;
 using services::hbys_accounts_save;
@@ -20,10 +21,19 @@ using services::hbys_delete_credentials;
 using services::hbys_get_credentials_info;
 using services::read_hbys_account;
 
+namespace {
+
+// Without a signed-in user there is no one whose logins a command could read or change.
+CommandOutcome no_user() { return fail_message(std::string(services::no_user_text)); }
+
+}  // namespace
+
 CommandOutcome cmd_hbys_accounts_list(CommandContext& ctx) {
     keys::CredentialStore* store = store_of(ctx);
     if (!store) return store_missing(ctx);
-    return answer_json(hbys_accounts_list(*store));
+    auto owner = current_hbys_owner();
+    if (!owner) return answer_json(nlohmann::ordered_json::array());
+    return answer_json(hbys_accounts_list(*store, *owner));
 }
 
 CommandOutcome cmd_hbys_accounts_save(CommandContext& ctx) {
@@ -32,9 +42,11 @@ CommandOutcome cmd_hbys_accounts_save(CommandContext& ctx) {
     if (!store) return store_missing(ctx);
     auto account = read_hbys_account(ctx.args.value("account"));
     if (!account) return fail_message(account.error());  // the dispatcher has read it already
+    auto owner = current_hbys_owner();
+    if (!owner) return no_user();
     std::optional<std::string> given;
     if (password.present()) given = password.text();
-    auto saved = hbys_accounts_save(*store, *account, given);
+    auto saved = hbys_accounts_save(*store, *owner, *account, given);
     if (given) keys::wipe(*given);
     return answer_of(saved);
 }
@@ -42,19 +54,25 @@ CommandOutcome cmd_hbys_accounts_save(CommandContext& ctx) {
 CommandOutcome cmd_hbys_accounts_remove(CommandContext& ctx) {
     keys::CredentialStore* store = store_of(ctx);
     if (!store) return store_missing(ctx);
-    return answer_of(hbys_accounts_remove(*store, ctx.args.text("username")));
+    auto owner = current_hbys_owner();
+    if (!owner) return no_user();
+    return answer_of(hbys_accounts_remove(*store, *owner, ctx.args.text("username")));
 }
 
 CommandOutcome cmd_hbys_get_credentials_info(CommandContext& ctx) {
     keys::CredentialStore* store = store_of(ctx);
     if (!store) return store_missing(ctx);
-    return answer_of(hbys_get_credentials_info(*store));
+    auto owner = current_hbys_owner();
+    if (!owner) return answer_json(nlohmann::ordered_json{{"hasSaved", false}, {"username", nullptr}});
+    return answer_of(hbys_get_credentials_info(*store, *owner));
 }
 
 CommandOutcome cmd_hbys_credentials_for_engine(CommandContext& ctx) {
     keys::CredentialStore* store = store_of(ctx);
     if (!store) return store_missing(ctx);
-    auto found = hbys_credentials_for_engine(*store);
+    auto owner = current_hbys_owner();
+    if (!owner) return answer_null();
+    auto found = hbys_credentials_for_engine(*store, *owner);
     if (!found) return fail_message(found.error());
     if (!*found) return answer_null();
     nlohmann::json pair = nlohmann::json::array({(*found)->first, (*found)->second});
@@ -67,7 +85,9 @@ CommandOutcome cmd_hbys_credentials_for_engine(CommandContext& ctx) {
 CommandOutcome cmd_hbys_delete_credentials(CommandContext& ctx) {
     keys::CredentialStore* store = store_of(ctx);
     if (!store) return store_missing(ctx);
-    return answer_of(hbys_delete_credentials(*store));
+    auto owner = current_hbys_owner();
+    if (!owner) return answer_null();
+    return answer_of(hbys_delete_credentials(*store, *owner));
 }
 
 }  // namespace helvo::commands

@@ -6,6 +6,9 @@
 
 #include "commands/dispatcher.h"
 #include "services/alarm/alarm.h"
+#include "services/consultation/poller.h"
+#include "services/consultation/watchdog.h"
+#include "services/engine/bridge.h"
 #include "services/user_data/data_dir.h"
 #include "services/user_data/usage.h"
 
@@ -35,10 +38,22 @@ CommandOutcome cmd_usage_ack(CommandContext& ctx) {
 
 CommandOutcome cmd_set_current_user(CommandContext& ctx) {
     services::alarm::AlarmService* alarm = ctx.state->alarm.get();
+    const std::optional<std::string> before = services::user_data::current_user_id();
     auto set = services::user_data::set_current_user(ctx.args.opt_text("userId"), [alarm] {
         if (alarm) alarm->reload_for_current_user();
     });
     if (!set) return fail_message(set.error());
+    const std::optional<std::string> now = services::user_data::current_user_id();
+    // Only the served user's automations run: those of the user who left stop before the next one is served.
+    if (auto& sidecar = ctx.state->sidecar)
+        services::engine::send_stop_order(*sidecar, sidecar->runs.stop_all_but(now));
+    // What ran for the user who left goes with them, should the page not have ended it: consultation polling in
+    // their HBYS session, the consultations it fetched, and the silent re-login's waits and refusals.
+    if (auto& consultation = ctx.state->consultation; consultation && before != now) {
+        services::consultation::stop_polling(*consultation);
+        consultation->clear_consultations();
+        services::consultation::clear_watchdog(*consultation);
+    }
     return answer_null();
 }
 

@@ -63,6 +63,11 @@ std::size_t MemoryCredentialStore::size() const {
     return entries_.size();
 }
 
+std::map<std::pair<std::string, std::string>, std::string> MemoryCredentialStore::entries() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
+}
+
 int MemoryCredentialStore::calls(Op op) const {
     std::lock_guard lock(mutex_);
     return calls_[static_cast<int>(op)];

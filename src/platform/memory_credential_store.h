@@ -33,6 +33,8 @@ public:
     std::optional<std::string> peek(std::string_view service, std::string_view account) const;
     void put(std::string_view service, std::string_view account, std::string_view value);
     std::size_t size() const;
+    // Every entry, by service and account.
+    std::map<std::pair<std::string, std::string>, std::string> entries() const;
     int calls(Op op) const;
 
 private:

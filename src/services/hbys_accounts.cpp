@@ -1,11 +1,13 @@
 #include "services/hbys_accounts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "common/atomic_file.h"
+#include "common/path_id.h"
 #include "common/json.h"
 #include "common/typed_json.h"
 #include "common/unicode.h"
@@ -80,8 +82,8 @@ void apply_load_step(HbysAccount& account) {
     account.default_doctor.clear();
 }
 
-AccountsFile read_accounts_file() {
-    const fs::path path = hbys_accounts_path();
+AccountsFile read_accounts_file(const fs::path& dir) {
+    const fs::path path = hbys_accounts_path(dir);
     std::error_code ec;
     (void)fs::status(path, ec);
     if (ec) return {};  // missing or out of reach
@@ -104,8 +106,9 @@ std::int64_t now_seconds() {
 
 // Writes the whole list all-or-nothing. A file that was there but did not read as a list holds accounts this
 // program could not see: it is copied aside first, and left alone when that fails.
-std::expected<void, std::string> save_hbys_accounts(const std::vector<HbysAccount>& accounts, bool refused_file) {
-    const fs::path path = hbys_accounts_path();
+std::expected<void, std::string> save_hbys_accounts(const fs::path& dir, const std::vector<HbysAccount>& accounts,
+                                                    bool refused_file) {
+    const fs::path path = hbys_accounts_path(dir);
     if (refused_file && user_data::exists_at(path)) {
         const fs::path kept = fs::path(path).concat(fmt::format(".bozuk-{}", now_seconds()));
         std::error_code error;
@@ -121,57 +124,100 @@ std::expected<void, std::string> save_hbys_accounts(const std::vector<HbysAccoun
     return {};
 }
 
-std::expected<void, std::string> write_password_index(const std::map<std::string, bool>& index) {
+std::expected<void, std::string> write_password_index(const fs::path& dir, const std::map<std::string, bool>& index) {
     nlohmann::json object = nlohmann::json::object();
     for (const auto& [name, saved] : index) object[name] = saved;
-    if (auto written = write_file_atomic(password_index_path(), write_pretty_json(object)); !written) {
+    if (auto written = write_file_atomic(password_index_path(dir), write_pretty_json(object)); !written) {
         return std::unexpected(os_error_text(written.error()));
     }
     return {};
 }
 
-// One store read per account, one after the other; a password found counts, anything else does not.
-std::map<std::string, bool> rebuild_password_index(keys::CredentialStore& store,
+// One store read per account, one after the other, of the owner's own entries; a password found counts, anything
+// else does not.
+std::map<std::string, bool> rebuild_password_index(keys::CredentialStore& store, const HbysOwner& owner,
                                                    const std::vector<HbysAccount>& accounts) {
     std::map<std::string, bool> index;
     for (const HbysAccount& account : accounts) {
-        auto secret = store.get_secret(hbys_service, account.username);
+        auto secret = store.get_secret(hbys_service, hbys_password_account(owner.user_id, account.username));
         if (secret && *secret) {
             keys::wipe(**secret);
             index[account.username] = true;
         }
     }
-    if (auto written = write_password_index(index); !written) {
+    if (auto written = write_password_index(owner.dir, index); !written) {
         log::warn(hbys_log_target, "[hbys] parola indeksi yazılamadı: {}", written.error());
     }
     return index;
 }
 
-void update_password_index(keys::CredentialStore& store, const std::string& username, bool saved) {
-    auto index = load_password_index();
-    if (!index) index = rebuild_password_index(store, load_hbys_accounts());
+void update_password_index(keys::CredentialStore& store, const HbysOwner& owner, const std::string& username,
+                           bool saved) {
+    auto index = load_password_index(owner.dir);
+    if (!index) index = rebuild_password_index(store, owner, load_hbys_accounts(owner.dir));
     if (saved) {
         (*index)[username] = true;
     } else {
         index->erase(username);
     }
-    if (auto written = write_password_index(*index); !written) {
+    if (auto written = write_password_index(owner.dir, *index); !written) {
         log::warn(hbys_log_target, "[hbys] parola indeksi güncellenemedi: {}", written.error());
     }
 }
 
 std::string keychain_error(const keys::KeyringError& error) { return "Keychain hatası: " + error.display(); }
 
-// The active account's name and password, when both entries exist.
-std::expected<std::optional<std::pair<std::string, std::string>>, std::string> read_active(
-    keys::CredentialStore& store) {
-    auto active = store.get_secret(hbys_service, active_username_account);
+// The owner's active account's name and password, when both entries exist.
+std::expected<std::optional<std::pair<std::string, std::string>>, std::string> read_active(keys::CredentialStore& store,
+                                                                                           const HbysOwner& owner) {
+    adopt_legacy_hbys_secrets(store, owner);
+    auto active = store.get_secret(hbys_service, hbys_active_account(owner.user_id));
     if (!active) return std::unexpected(keychain_error(active.error()));
     if (!*active) return std::nullopt;
-    auto password = store.get_secret(hbys_service, **active);
+    auto password = store.get_secret(hbys_service, hbys_password_account(owner.user_id, **active));
     if (!password) return std::unexpected(keychain_error(password.error()));
     if (!*password) return std::nullopt;
     return std::pair{std::move(**active), std::move(**password)};
+}
+
+// ---- passwords of earlier versions
+
+// Whether a folder's records and password index say that the password of `name` was saved there by `user`: a
+// record of that name that is the user's (or names no owner) and an index entry that is true.
+bool folder_claims(const fs::path& dir, std::string_view user, const std::string& name) {
+    auto index = load_password_index(dir);
+    if (!index) return false;
+    auto saved = index->find(name);
+    if (saved == index->end() || !saved->second) return false;
+    const auto accounts = load_hbys_accounts(dir);
+    return std::any_of(accounts.begin(), accounts.end(), [&](const HbysAccount& a) {
+        return a.username == name && (!a.owner_user_id || *a.owner_user_id == user);
+    });
+}
+
+// The names some other user's folder claims as well.
+std::vector<std::string> claimed_elsewhere(const HbysOwner& owner, const std::vector<std::string>& names) {
+    std::vector<std::string> contested;
+    auto folders = user_data::list_folder(user_data::data_root() / "users");
+    if (!folders) return contested;
+    for (const fs::directory_entry& entry : *folders) {
+        std::error_code ec;
+        if (!entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+        const std::string other = entry.path().filename().string();
+        if (other == owner.user_id || !is_path_safe_id(other)) continue;
+        for (const std::string& name : names) {
+            if (std::find(contested.begin(), contested.end(), name) == contested.end() &&
+                folder_claims(entry.path(), other, name)) {
+                contested.push_back(name);
+            }
+        }
+    }
+    return contested;
+}
+
+// A name an earlier version could have stored that is no entry of this version's own.
+bool legacy_name(std::string_view name) {
+    return !name.empty() && name != legacy_active_username_account && !name.starts_with("user:");
 }
 
 }  // namespace
@@ -197,13 +243,35 @@ nlohmann::ordered_json hbys_account_json(const HbysAccount& account) {
     return out;
 }
 
-fs::path hbys_accounts_path() { return user_data::active_data_dir() / "hbys-accounts.json"; }
-fs::path password_index_path() { return user_data::active_data_dir() / "hbys-password-index.json"; }
+std::string hbys_password_account(std::string_view user_id, std::string_view username) {
+    return fmt::format("user:{}/{}", user_id, username);
+}
 
-std::vector<HbysAccount> load_hbys_accounts() { return read_accounts_file().accounts; }
+std::string hbys_active_account(std::string_view user_id) { return fmt::format("user:{}", user_id); }
 
-std::optional<std::map<std::string, bool>> load_password_index() {
-    auto bytes = user_data::read_file_bytes(password_index_path());
+HbysOwner hbys_owner(std::string_view user_id) {
+    return HbysOwner{std::string(user_id), user_data::user_data_dir(user_id)};
+}
+
+std::optional<HbysOwner> current_hbys_owner() {
+    auto user = user_data::current_user_id();
+    if (!user) return std::nullopt;
+    return hbys_owner(*user);
+}
+
+fs::path hbys_accounts_path(const fs::path& dir) { return dir / "hbys-accounts.json"; }
+fs::path password_index_path(const fs::path& dir) { return dir / "hbys-password-index.json"; }
+fs::path legacy_moved_marker_path(const fs::path& dir) { return dir / ".hbys-keychain-migrated"; }
+
+std::vector<HbysAccount> load_hbys_accounts(const fs::path& dir) { return read_accounts_file(dir).accounts; }
+
+std::vector<HbysAccount> load_hbys_accounts() {
+    auto owner = current_hbys_owner();
+    return owner ? load_hbys_accounts(owner->dir) : std::vector<HbysAccount>{};
+}
+
+std::optional<std::map<std::string, bool>> load_password_index(const fs::path& dir) {
+    auto bytes = user_data::read_file_bytes(password_index_path(dir));
     if (!bytes) return std::nullopt;
     auto value = json::parse(*bytes);
     if (!value || !value->is_object()) return std::nullopt;
@@ -215,10 +283,84 @@ std::optional<std::map<std::string, bool>> load_password_index() {
     return index;
 }
 
-nlohmann::ordered_json hbys_accounts_list(keys::CredentialStore& store) {
-    const std::vector<HbysAccount> accounts = load_hbys_accounts();
-    auto index = load_password_index();
-    if (!index) index = rebuild_password_index(store, accounts);
+void adopt_legacy_hbys_secrets(keys::CredentialStore& store, const HbysOwner& owner) {
+    const fs::path marker = legacy_moved_marker_path(owner.dir);
+    if (user_data::exists_at(marker)) return;
+    const auto mark_done = [&] {
+        if (auto written = write_file_atomic(marker, "1"); !written) {
+            log::warn(hbys_log_target, "[hbys] eski parola taşıma işareti yazılamadı: {}",
+                      os_error_text(written.error()));
+        }
+    };
+    // A folder without an index records no password saved there: nothing of the earlier store is this user's
+    // (yet: the index a later save writes is looked at then).
+    auto index = load_password_index(owner.dir);
+    if (!index) return;
+
+    std::vector<std::string> names;
+    for (const auto& [name, saved] : *index) {
+        if (saved && legacy_name(name) && folder_claims(owner.dir, owner.user_id, name)) names.push_back(name);
+    }
+    const std::vector<std::string> contested = claimed_elsewhere(owner, names);
+    if (!contested.empty()) {
+        log::warn(hbys_log_target, "[hbys] eski biçimde saklanmış {} parola başka kullanıcının da hesabında: taşınmadı",
+                  contested.size());
+    }
+    std::erase_if(names, [&](const std::string& n) {
+        return std::find(contested.begin(), contested.end(), n) != contested.end();
+    });
+
+    bool index_changed = false;
+    std::size_t moved = 0;
+    std::vector<std::string> owned;  // names the user now holds a password of
+    for (const std::string& name : names) {
+        const std::string own = hbys_password_account(owner.user_id, name);
+        auto mine = store.get_secret(hbys_service, own);
+        if (!mine) return;  // the store is out of reach: next time
+        if (*mine) {
+            keys::wipe(**mine);
+            owned.push_back(name);
+            continue;
+        }
+        auto old = store.get_secret(hbys_service, name);
+        if (!old) return;
+        if (!*old) {
+            (*index)[name] = false;
+            index_changed = true;
+            continue;
+        }
+        auto set = store.set_secret(hbys_service, own, **old);
+        keys::wipe(**old);
+        if (!set) return;
+        (void)store.delete_secret(hbys_service, name);
+        owned.push_back(name);
+        ++moved;
+    }
+
+    auto old_active = store.get_secret(hbys_service, legacy_active_username_account);
+    if (!old_active) return;
+    if (*old_active && std::find(owned.begin(), owned.end(), **old_active) != owned.end()) {
+        auto mine = store.get_secret(hbys_service, hbys_active_account(owner.user_id));
+        if (!mine) return;
+        if (!*mine) {
+            if (auto set = store.set_secret(hbys_service, hbys_active_account(owner.user_id), **old_active); !set)
+                return;
+        }
+        (void)store.delete_secret(hbys_service, legacy_active_username_account);
+    }
+    if (index_changed) {
+        if (auto written = write_password_index(owner.dir, *index); !written) {
+            log::warn(hbys_log_target, "[hbys] parola indeksi güncellenemedi: {}", written.error());
+        }
+    }
+    if (moved > 0) log::info(hbys_log_target, "[hbys] eski biçimde saklanmış {} parola kullanıcıya taşındı", moved);
+    mark_done();
+}
+
+nlohmann::ordered_json hbys_accounts_list(keys::CredentialStore& store, const HbysOwner& owner) {
+    const std::vector<HbysAccount> accounts = load_hbys_accounts(owner.dir);
+    auto index = load_password_index(owner.dir);
+    if (!index) index = rebuild_password_index(store, owner, accounts);
     auto out = nlohmann::ordered_json::array();
     for (const HbysAccount& account : accounts) {
         auto found = index->find(account.username);
@@ -235,12 +377,13 @@ nlohmann::ordered_json hbys_accounts_list(keys::CredentialStore& store) {
     return out;
 }
 
-std::expected<void, std::string> hbys_accounts_save(keys::CredentialStore& store, const HbysAccount& account,
+std::expected<void, std::string> hbys_accounts_save(keys::CredentialStore& store, const HbysOwner& owner,
+                                                    const HbysAccount& account,
                                                     const std::optional<std::string>& password) {
     if (unicode::trim_white_space(account.username).empty()) {
         return std::unexpected(std::string("Kullanıcı adı boş olamaz"));
     }
-    AccountsFile file = read_accounts_file();
+    AccountsFile file = read_accounts_file(owner.dir);
     bool replaced = false;
     for (HbysAccount& existing : file.accounts) {
         if (existing.username == account.username) {
@@ -250,39 +393,46 @@ std::expected<void, std::string> hbys_accounts_save(keys::CredentialStore& store
         }
     }
     if (!replaced) file.accounts.push_back(account);
-    if (auto saved = save_hbys_accounts(file.accounts, file.refused); !saved) return saved;
+    if (auto saved = save_hbys_accounts(owner.dir, file.accounts, file.refused); !saved) return saved;
 
     // Without a password the saved one, the active account and the index stay as they are.
     if (!password || password->empty()) return {};
-    if (auto set = store.set_secret(hbys_service, account.username, *password); !set) {
+    // Earlier passwords are moved before one is written, so that an old one never comes back over the new one.
+    adopt_legacy_hbys_secrets(store, owner);
+    if (auto set = store.set_secret(hbys_service, hbys_password_account(owner.user_id, account.username), *password);
+        !set) {
         return std::unexpected(keychain_error(set.error()));
     }
-    if (auto set = store.set_secret(hbys_service, active_username_account, account.username); !set) {
+    if (auto set = store.set_secret(hbys_service, hbys_active_account(owner.user_id), account.username); !set) {
         return std::unexpected(keychain_error(set.error()));
     }
-    update_password_index(store, account.username, true);
+    update_password_index(store, owner, account.username, true);
     return {};
 }
 
-std::expected<void, std::string> hbys_accounts_remove(keys::CredentialStore& store, const std::string& username) {
-    AccountsFile file = read_accounts_file();
+std::expected<void, std::string> hbys_accounts_remove(keys::CredentialStore& store, const HbysOwner& owner,
+                                                      const std::string& username) {
+    AccountsFile file = read_accounts_file(owner.dir);
     const auto before = file.accounts.size();
     std::erase_if(file.accounts, [&](const HbysAccount& a) { return a.username == username; });
     if (file.accounts.size() != before) {
-        if (auto saved = save_hbys_accounts(file.accounts, file.refused); !saved) return saved;
+        if (auto saved = save_hbys_accounts(owner.dir, file.accounts, file.refused); !saved) return saved;
     }
-    // Also for a name no account carries: a stray password of that name goes too.
-    (void)store.delete_secret(hbys_service, username);
-    update_password_index(store, username, false);
-    if (auto active = store.get_secret(hbys_service, active_username_account);
+    // The user's own password goes, also for a name no account carries; another user's entry of the same name
+    // is never touched.
+    adopt_legacy_hbys_secrets(store, owner);
+    (void)store.delete_secret(hbys_service, hbys_password_account(owner.user_id, username));
+    update_password_index(store, owner, username, false);
+    if (auto active = store.get_secret(hbys_service, hbys_active_account(owner.user_id));
         active && *active && **active == username) {
-        (void)store.delete_secret(hbys_service, active_username_account);
+        (void)store.delete_secret(hbys_service, hbys_active_account(owner.user_id));
     }
     return {};
 }
 
-std::expected<nlohmann::ordered_json, std::string> hbys_get_credentials_info(keys::CredentialStore& store) {
-    auto active = read_active(store);
+std::expected<nlohmann::ordered_json, std::string> hbys_get_credentials_info(keys::CredentialStore& store,
+                                                                             const HbysOwner& owner) {
+    auto active = read_active(store, owner);
     if (!active) return std::unexpected(active.error());
     nlohmann::ordered_json out;
     out["hasSaved"] = active->has_value();
@@ -296,20 +446,23 @@ std::expected<nlohmann::ordered_json, std::string> hbys_get_credentials_info(key
 }
 
 std::expected<std::optional<std::pair<std::string, std::string>>, std::string> hbys_credentials_for_engine(
-    keys::CredentialStore& store) {
-    return read_active(store);
+    keys::CredentialStore& store, const HbysOwner& owner) {
+    return read_active(store, owner);
 }
 
-std::expected<void, std::string> hbys_delete_credentials(keys::CredentialStore& store) {
-    auto active = store.get_secret(hbys_service, active_username_account);
+std::expected<void, std::string> hbys_delete_credentials(keys::CredentialStore& store, const HbysOwner& owner) {
+    adopt_legacy_hbys_secrets(store, owner);
+    const std::string active_account = hbys_active_account(owner.user_id);
+    auto active = store.get_secret(hbys_service, active_account);
     if (!active) return std::unexpected(keychain_error(active.error()));
     if (*active) {
-        if (auto deleted = store.delete_secret(hbys_service, **active); !deleted) {
+        if (auto deleted = store.delete_secret(hbys_service, hbys_password_account(owner.user_id, **active));
+            !deleted) {
             return std::unexpected(keychain_error(deleted.error()));
         }
-        update_password_index(store, **active, false);
+        update_password_index(store, owner, **active, false);
     }
-    if (auto deleted = store.delete_secret(hbys_service, active_username_account); !deleted) {
+    if (auto deleted = store.delete_secret(hbys_service, active_account); !deleted) {
         return std::unexpected(keychain_error(deleted.error()));
     }
     return {};

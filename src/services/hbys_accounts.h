@@ -1,9 +1,19 @@
 #pragma once
-// Saved HBYS logins. Each login is a record of hbys-accounts.json in the active data folder; its password lives
-// only in the credential store (service helvo.hbys, the HBYS user name as account), and the entry
-// `_active_username` names the account whose password was saved last: the one the silent login and the
-// consultation watchdog use. hbys-password-index.json beside the accounts file records which accounts have a
-// saved password, so that listing needs no store call (each may wait for a permission window).
+// Saved HBYS logins, each clinician's own. The records live in hbys-accounts.json of the signed-in user's data
+// folder; their passwords only in the credential store (service helvo.hbys), under accounts that name the user:
+// "user:<id>/<HBYS user name>" for a password, and "user:<id>" for the HBYS user name of that user's active
+// account (the one whose password was saved last: the one the silent login and the consultation watchdog use).
+// hbys-password-index.json beside the accounts file records which of the user's accounts have a saved password,
+// so that listing needs no store call (each may wait for a permission window). Every operation works for the
+// signed-in user alone: nothing of another clinician's is answered, used or removed, whatever names the user's own
+// file holds. Without a signed-in user there is nothing to answer and nothing may be saved.
+//
+// Earlier versions kept one set for the whole device: a password under the HBYS user name alone and the active
+// name under "_active_username". Such a password belongs to the user whose accounts file holds that name and
+// whose password index says it was saved there, when no other user's folder says the same; the first operation
+// of that user that reads the store moves it under the user's own entry (and the active name with it), and a
+// marker file in the user's folder keeps the move from running again. A name two users' folders claim is moved
+// to neither: both save the password again.
 //
 // An accounts file that exists but cannot be read as a list is never overwritten: the first save that would
 // replace it keeps a copy first ("hbys-accounts.json.bozuk-<seconds>"), and writes nothing when it cannot.
@@ -30,7 +40,9 @@ namespace helvo::services {
 
 inline constexpr std::string_view hbys_log_target = "helvo_lib::commands::hbys_accounts";
 inline constexpr std::string_view hbys_service = "helvo.hbys";
-inline constexpr std::string_view active_username_account = "_active_username";
+// The device-wide active name of earlier versions.
+inline constexpr std::string_view legacy_active_username_account = "_active_username";
+inline constexpr std::string_view no_user_text = "HBYS hesapları için önce Helvo'ya giriş yapın.";
 inline constexpr std::uint32_t default_organizasyon_id = 2;
 
 struct HbysAccount {
@@ -50,30 +62,55 @@ std::optional<std::string> check_hbys_account(const nlohmann::json& value);
 // The record as written to the file: every key but an empty defaultDoctor, in declared order.
 nlohmann::ordered_json hbys_account_json(const HbysAccount& account);
 
-std::filesystem::path hbys_accounts_path();
-std::filesystem::path password_index_path();
+// The store accounts of a user's own entries (see the top of this file).
+std::string hbys_password_account(std::string_view user_id, std::string_view username);
+std::string hbys_active_account(std::string_view user_id);
 
-// The accounts of the active data folder in file order, after the load step (a lone defaultDoctor becomes the
-// only candidate doctor). A missing, unreadable or invalid file gives an empty list. Never fails, writes nothing.
+// The signed-in user whose logins an operation works on, and that user's data folder.
+struct HbysOwner {
+    std::string user_id;
+    std::filesystem::path dir;
+};
+HbysOwner hbys_owner(std::string_view user_id);
+// Nothing while nobody is signed in.
+std::optional<HbysOwner> current_hbys_owner();
+
+std::filesystem::path hbys_accounts_path(const std::filesystem::path& dir);
+std::filesystem::path password_index_path(const std::filesystem::path& dir);
+// The move marker of a user's folder.
+std::filesystem::path legacy_moved_marker_path(const std::filesystem::path& dir);
+
+// The accounts of a data folder in file order, after the load step (a lone defaultDoctor becomes the only
+// candidate doctor). A missing, unreadable or invalid file gives an empty list. Never fails, writes nothing.
+std::vector<HbysAccount> load_hbys_accounts(const std::filesystem::path& dir);
+// Those of the signed-in user; none while nobody is signed in.
 std::vector<HbysAccount> load_hbys_accounts();
 
 // Which accounts have a saved password; nothing when the index file is missing or not an object of booleans.
-std::optional<std::map<std::string, bool>> load_password_index();
+std::optional<std::map<std::string, bool>> load_password_index(const std::filesystem::path& dir);
 
-// --- Operations ----------------------------------------------------------------------------------------------------
+// Moves the passwords of earlier versions that belong to `owner` under the owner's own entries, once (see the top
+// of this file). A store failure leaves the rest for the next call. Every operation below that reads the store
+// calls it first.
+void adopt_legacy_hbys_secrets(keys::CredentialStore& store, const HbysOwner& owner);
+
+// --- Operations, each for the signed-in user `owner` -------------------------------------------------------------
 
 // [{username, birimAdi, candidateDoctors, hasSavedPassword, ownerUserId, organizasyonId}, ...]
-nlohmann::ordered_json hbys_accounts_list(keys::CredentialStore& store);
+nlohmann::ordered_json hbys_accounts_list(keys::CredentialStore& store, const HbysOwner& owner);
 // Stores the account (replacing the first with the same user name, else appended) and, when a non-empty password
 // is given, the password and the active marker.
-std::expected<void, std::string> hbys_accounts_save(keys::CredentialStore& store, const HbysAccount& account,
+std::expected<void, std::string> hbys_accounts_save(keys::CredentialStore& store, const HbysOwner& owner,
+                                                    const HbysAccount& account,
                                                     const std::optional<std::string>& password);
-std::expected<void, std::string> hbys_accounts_remove(keys::CredentialStore& store, const std::string& username);
+std::expected<void, std::string> hbys_accounts_remove(keys::CredentialStore& store, const HbysOwner& owner,
+                                                      const std::string& username);
 // {hasSaved, username}
-std::expected<nlohmann::ordered_json, std::string> hbys_get_credentials_info(keys::CredentialStore& store);
+std::expected<nlohmann::ordered_json, std::string> hbys_get_credentials_info(keys::CredentialStore& store,
+                                                                             const HbysOwner& owner);
 // The active user name and its password, or nothing when either entry is missing. The caller wipes the password.
 std::expected<std::optional<std::pair<std::string, std::string>>, std::string> hbys_credentials_for_engine(
-    keys::CredentialStore& store);
-std::expected<void, std::string> hbys_delete_credentials(keys::CredentialStore& store);
+    keys::CredentialStore& store, const HbysOwner& owner);
+std::expected<void, std::string> hbys_delete_credentials(keys::CredentialStore& store, const HbysOwner& owner);
 
 }  // namespace helvo::services

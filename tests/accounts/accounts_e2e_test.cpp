@@ -78,6 +78,7 @@ TEST_F(AccountsE2e, SavedLoginsAndTheActiveAccountWithoutAPasswordInAnyFile) {
     const std::string a = "ahmet" + random_letters(6), b = "berna" + random_letters(6);
     const std::string pass_a = "Parola" + random_letters(12), pass_b = "Sifre" + random_letters(12);
     BridgeSession bridge(home_.path(), {{"HELVO_LOG_DEBUG", "1"}});
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "bulut"}}).ok);
 
     EXPECT_TRUE(bridge.call("hbys_accounts_save", {{"account", account(a)}, {"password", pass_a}}).ok);
     EXPECT_TRUE(bridge.call("hbys_accounts_save", {{"account", account(b)}, {"password", pass_b}}).ok);
@@ -117,9 +118,42 @@ TEST_F(AccountsE2e, SavedLoginsAndTheActiveAccountWithoutAPasswordInAnyFile) {
     }
 }
 
+// Two clinicians on the machine's own store: the second names the first's HBYS user in a record of his own and
+// gets nothing of hers; removing his record leaves her password where it was.
+TEST_F(AccountsE2e, TheNextClinicianGetsNothingOfThePreviousOnesLogin) {
+    const std::string name = "ahmet" + random_letters(6), pass = "Parola" + random_letters(12);
+    BridgeSession bridge(home_.path());
+    const auto record = [&](const char* owner) {
+        json r = account(name);
+        r["ownerUserId"] = owner;
+        return r;
+    };
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    ASSERT_TRUE(bridge.call("hbys_accounts_save", {{"account", record("u-ayse")}, {"password", pass}}).ok);
+
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-mehmet"}}).ok);
+    ASSERT_TRUE(bridge.call("hbys_accounts_save", {{"account", record("u-mehmet")}, {"password", nullptr}}).ok);
+    EXPECT_EQ(bridge.call("hbys_accounts_list").value[0]["hasSavedPassword"], false);
+    EXPECT_EQ(bridge.call("hbys_credentials_for_engine").value, nullptr);
+    EXPECT_EQ(bridge.call("hbys_get_credentials_info").value, (json{{"hasSaved", false}, {"username", nullptr}}));
+    EXPECT_TRUE(bridge.call("hbys_delete_credentials").ok);
+    EXPECT_TRUE(bridge.call("hbys_accounts_remove", {{"username", name}}).ok);
+
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    EXPECT_EQ(bridge.call("hbys_credentials_for_engine").value, json::array({name, pass}));
+    EXPECT_EQ(bridge.call("hbys_accounts_list").value[0]["hasSavedPassword"], true);
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", nullptr}}).ok);
+    EXPECT_EQ(bridge.call("hbys_credentials_for_engine").value, nullptr);
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    EXPECT_TRUE(bridge.call("hbys_accounts_remove", {{"username", name}}).ok);
+    EXPECT_EQ(bridge.call("hbys_credentials_for_engine").value, nullptr);
+    EXPECT_EQ(bridge.finish(), 0);
+}
+
 TEST_F(AccountsE2e, AnAccountsFileThatDoesNotReadIsKeptOrLeftAlone) {
     BridgeSession bridge(home_.path());
-    const fs::path data = bridge.helvo_dir() / "data";
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "bulut"}}).ok);
+    const fs::path data = bridge.helvo_dir() / "data" / "users" / "bulut";
     const fs::path file = data / "hbys-accounts.json";
     const std::string broken = R"([{"username":"eski","birimAdi":null}])";
     write_text(file, broken);

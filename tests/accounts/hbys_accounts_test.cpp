@@ -11,13 +11,16 @@
 
 #include "account_env.h"
 #include "services/hbys_accounts.h"
+#include "services/user_data/data_dir.h"
 #include "platform/credential_store.h"
 
 namespace helvo::testing {
 namespace {
 
-using services::active_username_account;
 using services::hbys_service;
+
+// The signed-in clinician of most tests.
+constexpr std::string_view kUser = "cloud-1";
 
 json account(const std::string& username, json extra = json::object()) {
     json a = {{"username", username},
@@ -39,14 +42,30 @@ class HbysAccounts : public AccountEnv {
 protected:
     void SetUp() override {
         AccountEnv::SetUp();
+        ASSERT_TRUE(services::user_data::set_current_user(std::string(kUser), {}));
+        hook_store();
+    }
+    // Counts the store's reads and fails the operations `fail` names.
+    void hook_store() {
         memory_->set_hook([this](Op op, std::string_view, std::string_view) -> std::optional<std::string> {
             if (op == Op::Read) ++reads_;
             if (fail_ops_ & (1 << static_cast<int>(op))) return std::string(platform::store_failure_prefix) + "kapalı";
             return std::nullopt;
         });
     }
-    fs::path accounts_file() const { return data_root() / "hbys-accounts.json"; }
-    fs::path index_file() const { return data_root() / "hbys-password-index.json"; }
+    void TearDown() override {
+        (void)services::user_data::set_current_user(std::nullopt, {});
+        AccountEnv::TearDown();
+    }
+    // The signed-in user's folder.
+    fs::path folder() const { return data_root() / "users" / std::string(kUser); }
+    fs::path accounts_file() const { return folder() / "hbys-accounts.json"; }
+    fs::path index_file() const { return folder() / "hbys-password-index.json"; }
+    // The signed-in user's own store entries.
+    std::optional<std::string> password_of(std::string_view name) {
+        return memory_->peek(hbys_service, services::hbys_password_account(kUser, name));
+    }
+    std::optional<std::string> active() { return memory_->peek(hbys_service, services::hbys_active_account(kUser)); }
 
     json save(const json& acc, json password = nullptr) {
         json args = {{"account", acc}};
@@ -160,18 +179,18 @@ TEST_F(HbysAccounts, PasswordsAndTheActiveAccount) {
     // Saving without a password keeps the password and the active account; so does an empty one.
     save(account("A", {{"birimAdi", "Dahiliye"}}));
     save(account("A"), "");
-    EXPECT_EQ(memory_->peek(hbys_service, "A"), "parola-A");
-    EXPECT_EQ(memory_->peek(hbys_service, active_username_account), "B");
+    EXPECT_EQ(password_of("A"), "parola-A");
+    EXPECT_EQ(active(), "B");
     EXPECT_EQ(saved_flags()["A"], true);
     // White space alone is a password.
     save(account("A"), " ");
-    EXPECT_EQ(memory_->peek(hbys_service, "A"), " ");
-    EXPECT_EQ(memory_->peek(hbys_service, active_username_account), "A");
+    EXPECT_EQ(password_of("A"), " ");
+    EXPECT_EQ(active(), "A");
 
     // Removing the active account deletes its password and the active marker.
     ok_value("hbys_accounts_remove", {{"username", "A"}});
-    EXPECT_FALSE(memory_->peek(hbys_service, "A"));
-    EXPECT_FALSE(memory_->peek(hbys_service, active_username_account));
+    EXPECT_FALSE(password_of("A"));
+    EXPECT_FALSE(active());
     EXPECT_EQ(ok_value("hbys_get_credentials_info"), (json{{"hasSaved", false}, {"username", nullptr}}));
     EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
     EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"B", true}}));
@@ -179,14 +198,14 @@ TEST_F(HbysAccounts, PasswordsAndTheActiveAccount) {
     // Deleting the credentials of the active account keeps the account, without its password.
     save(account("B"), "parola-B2");
     EXPECT_EQ(ok_value("hbys_delete_credentials"), nullptr);
-    EXPECT_FALSE(memory_->peek(hbys_service, "B"));
-    EXPECT_FALSE(memory_->peek(hbys_service, active_username_account));
+    EXPECT_FALSE(password_of("B"));
+    EXPECT_FALSE(active());
     EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"B", false}}));
     // With no active account only the (missing) marker is deleted.
     EXPECT_EQ(ok_value("hbys_delete_credentials"), nullptr);
 
     // An active name whose password is gone counts as nothing saved.
-    memory_->put(hbys_service, active_username_account, "B");
+    memory_->put(hbys_service, services::hbys_active_account(kUser), "B");
     EXPECT_EQ(ok_value("hbys_get_credentials_info"), (json{{"hasSaved", false}, {"username", nullptr}}));
     EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
 }
@@ -211,19 +230,19 @@ TEST_F(HbysAccounts, UserNamesAreMatchedExactly) {
         EXPECT_EQ(a.message(), "Kullanıcı adı boş olamaz");
     }
     EXPECT_EQ(list().size(), 1u);
-    EXPECT_FALSE(memory_->peek(hbys_service, active_username_account));
+    EXPECT_FALSE(active());
 }
 
 TEST_F(HbysAccounts, RemovingANameNoAccountCarries) {
     save(account("A"));
-    memory_->put(hbys_service, "ghost", "p");
+    memory_->put(hbys_service, services::hbys_password_account(kUser, "ghost"), "p");
     put_file(index_file(), R"({"ghost": true, "A": false})");
     const ino_t before = inode_of(accounts_file());
     const std::string text = read_file(accounts_file());
     EXPECT_EQ(ok_value("hbys_accounts_remove", {{"username", "ghost"}}), nullptr);
     EXPECT_EQ(inode_of(accounts_file()), before) << "the accounts file is not written";
     EXPECT_EQ(read_file(accounts_file()), text);
-    EXPECT_FALSE(memory_->peek(hbys_service, "ghost"));
+    EXPECT_FALSE(password_of("ghost"));
     EXPECT_EQ(json::parse(read_file(index_file())), (json{{"A", false}}));
 }
 
@@ -231,7 +250,7 @@ TEST_F(HbysAccounts, RemovingANameNoAccountCarries) {
 TEST_F(HbysAccounts, ListingReadsTheIndexNotTheStore) {
     save(account("A"));
     save(account("B"));
-    memory_->put(hbys_service, "A", "p");
+    memory_->put(hbys_service, services::hbys_password_account(kUser, "A"), "p");
     put_file(index_file(), "{}");
     EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"A", false}, {"B", false}}));
     put_file(index_file(), "  {\"B\": true, \"C\": true}\n");
@@ -289,7 +308,7 @@ TEST_F(HbysAccounts, StoreFailures) {
     EXPECT_EQ(a.message(), failed);
     EXPECT_EQ(list().size(), 1u);
     fail_ops_ = 0;
-    EXPECT_EQ(memory_->peek(hbys_service, active_username_account), "A");
+    EXPECT_EQ(active(), "A");
 }
 
 // A file that holds accounts this program cannot read is kept before it is replaced.
@@ -298,21 +317,21 @@ TEST_F(HbysAccounts, AnUnreadableAccountsFileIsKeptAside) {
     put_file(accounts_file(), broken);
     std::string logged = log_lines_during([&] { save(account("A")); });
     std::vector<fs::path> kept;
-    for (const auto& e : fs::directory_iterator(data_root())) {
+    for (const auto& e : fs::directory_iterator(folder())) {
         if (e.path().filename().string().starts_with("hbys-accounts.json.bozuk-")) kept.push_back(e.path());
     }
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(read_file(kept[0]), broken);
     // The log file masks the digits of the seconds.
     EXPECT_NE(logged.find("[hbys] okunamayan hbys-accounts.json yedeklendi: " +
-                          (data_root() / "hbys-accounts.json.bozuk-").string()),
+                          (folder() / "hbys-accounts.json.bozuk-").string()),
               std::string::npos)
         << logged;
     EXPECT_EQ(list().size(), 1u);
     // The next save finds a valid file: nothing more is kept.
     save(account("B"));
     std::size_t count = 0;
-    for (const auto& e : fs::directory_iterator(data_root()))
+    for (const auto& e : fs::directory_iterator(folder()))
         count += e.path().filename().string().find(".bozuk-") != std::string::npos;
     EXPECT_EQ(count, 1u);
 }
@@ -324,23 +343,272 @@ TEST_F(HbysAccounts, AnUnreadableAccountsFileThatCannotBeKeptIsNotReplaced) {
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     for (auto s = now; s < now + 30; ++s) {
-        fs::create_directories(data_root() / ("hbys-accounts.json.bozuk-" + std::to_string(s)) / "x");
+        fs::create_directories(folder() / ("hbys-accounts.json.bozuk-" + std::to_string(s)) / "x");
     }
     auto a = call("hbys_accounts_save", {{"account", account("A")}, {"password", "p"}});
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.message().rfind("Okunamayan hbys-accounts.json yedeklenemedi: ", 0), 0u) << a.json;
     EXPECT_EQ(read_file(accounts_file()), broken);
-    EXPECT_FALSE(memory_->peek(hbys_service, "A"));
+    EXPECT_FALSE(password_of("A"));
 }
 
 // The file is replaced by a rename: a reader holding the old file (here a second link) sees it whole.
 TEST_F(HbysAccounts, TheAccountsFileIsReplacedWhole) {
     save(account("A"));
     const std::string before = read_file(accounts_file());
-    fs::create_hard_link(accounts_file(), data_root() / "held");
+    fs::create_hard_link(accounts_file(), folder() / "held");
     save(account("B"));
-    EXPECT_EQ(read_file(data_root() / "held"), before);
+    EXPECT_EQ(read_file(folder() / "held"), before);
     EXPECT_EQ(list().size(), 2u);
+}
+
+// ---- two clinicians at one workstation
+
+// Ayşe saved her hospital login; Mehmet, signed in after her, names the same HBYS user in a record of his own.
+class TwoClinicians : public HbysAccounts {
+protected:
+    static constexpr std::string_view kAyse = "u-ayse";
+    static constexpr std::string_view kMehmet = "u-mehmet";
+    using Entries = std::map<std::pair<std::string, std::string>, std::string>;
+
+    void as(std::string_view user) { ASSERT_TRUE(services::user_data::set_current_user(std::string(user), {})); }
+    json record(const std::string& name, std::string_view owner) {
+        return account(name, {{"ownerUserId", std::string(owner)}});
+    }
+    // Ayşe's own entries in the store.
+    Entries ayses() {
+        Entries out;
+        for (auto& [key, value] : memory_->entries())
+            if (key.second.starts_with("user:u-ayse")) out.emplace(key, value);
+        return out;
+    }
+    void SetUp() override {
+        HbysAccounts::SetUp();
+        as(kAyse);
+        save(record("ahmet", kAyse), "Ayse-Parola-1");
+        as(kMehmet);
+        save(record("ahmet", kMehmet));  // no password
+    }
+};
+
+TEST_F(TwoClinicians, NothingOfTheOthersIsAnsweredUsedOrRemoved) {
+    const Entries hers = ayses();
+    ASSERT_EQ(hers.size(), 2u);
+    const json nothing_saved = {{"hasSaved", false}, {"username", nullptr}};
+    struct Step {
+        const char* what;
+        std::string cmd;
+        json args;
+        json answer;
+    };
+    const std::vector<Step> steps = {
+        {"list", "hbys_accounts_list", json::object(),
+         json::array({{{"username", "ahmet"},
+                       {"birimAdi", "Acil"},
+                       {"candidateDoctors", {"Dr. Ak"}},
+                       {"hasSavedPassword", false},
+                       {"ownerUserId", "u-mehmet"},
+                       {"organizasyonId", 2}}})},
+        {"credentials for the engine", "hbys_credentials_for_engine", json::object(), nullptr},
+        {"credentials info", "hbys_get_credentials_info", json::object(), nothing_saved},
+        {"delete credentials", "hbys_delete_credentials", json::object(), nullptr},
+        {"remove the record of her name", "hbys_accounts_remove", {{"username", "ahmet"}}, nullptr},
+        {"remove a name he has no record of", "hbys_accounts_remove", {{"username", "ahmet"}}, nullptr},
+        {"credentials info after", "hbys_get_credentials_info", json::object(), nothing_saved},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(ok_value(step.cmd, step.args), step.answer) << step.what;
+        EXPECT_EQ(ayses(), hers) << step.what;
+    }
+
+    // His own password under the same HBYS name is his alone; hers stays hers.
+    save(record("ahmet", kMehmet), "Mehmet-Parola-2");
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), json::array({"ahmet", "Mehmet-Parola-2"}));
+    EXPECT_EQ(ayses(), hers);
+    EXPECT_EQ(ok_value("hbys_delete_credentials"), nullptr);
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
+    EXPECT_EQ(ayses(), hers);
+
+    as(kAyse);
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), json::array({"ahmet", "Ayse-Parola-1"}));
+    EXPECT_EQ(ok_value("hbys_get_credentials_info"), (json{{"hasSaved", true}, {"username", "ahmet"}}));
+    EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"ahmet", true}}));
+}
+
+TEST_F(TwoClinicians, NobodySignedInReadsAndChangesNothing) {
+    const Entries before = memory_->entries();
+    ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, {}));
+    EXPECT_EQ(ok_value("hbys_accounts_list"), json::array());
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
+    EXPECT_EQ(ok_value("hbys_get_credentials_info"), (json{{"hasSaved", false}, {"username", nullptr}}));
+    EXPECT_EQ(ok_value("hbys_delete_credentials"), nullptr);
+    for (const auto& [cmd, args] : std::vector<std::pair<std::string, json>>{
+             {"hbys_accounts_save", {{"account", record("ahmet", kAyse)}, {"password", "p"}}},
+             {"hbys_accounts_remove", {{"username", "ahmet"}}}}) {
+        auto a = call(cmd, args);
+        EXPECT_FALSE(a.ok) << cmd;
+        EXPECT_EQ(a.message(), services::no_user_text) << cmd;
+    }
+    EXPECT_EQ(memory_->entries(), before);
+    EXPECT_FALSE(fs::exists(data_root() / "hbys-accounts.json"));
+}
+
+// ---- passwords stored by earlier versions: the HBYS user name alone, and one active name for the device
+
+class EarlierPasswords : public TwoClinicians {
+protected:
+    void SetUp() override { HbysAccounts::SetUp(); }
+
+public:
+    fs::path folder_of(std::string_view user) const { return data_root() / "users" / std::string(user); }
+    // What an earlier version left: the user's record and index, and the two store entries.
+    void earlier(std::string_view user, const std::string& records, const std::string& index) {
+        put_file(folder_of(user) / "hbys-accounts.json", records);
+        put_file(folder_of(user) / "hbys-password-index.json", index);
+    }
+    void earlier_store() {
+        memory_->put(hbys_service, "ahmet", "Eski-Parola-9");
+        memory_->put(hbys_service, "_active_username", "ahmet");
+    }
+    static std::string records_of(std::string_view owner) {
+        return R"([{"username":"ahmet","birimAdi":"Acil","candidateDoctors":["Dr. Ak"],"ownerUserId":")" +
+               std::string(owner) + R"("}])";
+    }
+};
+
+// Who may use the earlier password: the one user whose folder holds the record and says the password was saved.
+TEST_F(EarlierPasswords, OnlyTheUserWhoseFolderOwnsTheNameUsesIt) {
+    struct Case {
+        const char* what;
+        std::function<void(EarlierPasswords&)> arrange;
+        std::string_view caller;
+        bool used;
+    };
+    const std::vector<Case> cases = {
+        {"hers", [](auto& t) { t.earlier(kAyse, records_of(kAyse), R"({"ahmet": true})"); }, kAyse, true},
+        {"a record of hers that names no owner",
+         [](auto& t) {
+             t.earlier(kAyse, R"([{"username":"ahmet","birimAdi":"Acil","candidateDoctors":["Dr. Ak"]}])",
+                       R"({"ahmet": true})");
+         },
+         kAyse, true},
+        {"his record of her name, no password saved in his folder",
+         [](auto& t) {
+             t.earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
+             t.earlier(kMehmet, records_of(kMehmet), "{}");
+         },
+         kMehmet, false},
+        {"his record of her name, without an index",
+         [](auto& t) {
+             t.earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
+             put_file(t.folder_of(kMehmet) / "hbys-accounts.json", records_of(kMehmet));
+         },
+         kMehmet, false},
+        {"her folder says nothing was saved", [](auto& t) { t.earlier(kAyse, records_of(kAyse), "{}"); }, kAyse, false},
+        {"the record in her folder is another user's",
+         [](auto& t) { t.earlier(kAyse, records_of(kMehmet), R"({"ahmet": true})"); }, kAyse, false},
+        {"an index entry without a record", [](auto& t) { t.earlier(kAyse, "[]", R"({"ahmet": true})"); }, kAyse,
+         false},
+        {"both folders claim it",
+         [](auto& t) {
+             t.earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
+             t.earlier(kMehmet, records_of(kMehmet), R"({"ahmet": true})");
+         },
+         kAyse, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data_root());
+        memory_ = std::make_shared<platform::MemoryCredentialStore>();
+        store_ = services::keys::init_keyring(std::make_shared<services::keys::OsKeyring>(memory_));
+        state_->credential_store = store_;
+        c.arrange(*this);
+        earlier_store();
+        as(c.caller);
+        const std::string own = services::hbys_password_account(c.caller, "ahmet");
+        if (c.used) {
+            EXPECT_EQ(ok_value("hbys_credentials_for_engine"), json::array({"ahmet", "Eski-Parola-9"}));
+            // Moved on this first use: under the user's own entries, gone from the device-wide ones.
+            EXPECT_EQ(memory_->peek(hbys_service, own), "Eski-Parola-9");
+            EXPECT_EQ(memory_->peek(hbys_service, services::hbys_active_account(c.caller)), "ahmet");
+            EXPECT_FALSE(memory_->peek(hbys_service, "ahmet"));
+            EXPECT_FALSE(memory_->peek(hbys_service, "_active_username"));
+            EXPECT_TRUE(fs::exists(folder_of(c.caller) / ".hbys-keychain-migrated"));
+        } else {
+            EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
+            EXPECT_EQ(ok_value("hbys_get_credentials_info"), (json{{"hasSaved", false}, {"username", nullptr}}));
+            EXPECT_EQ(ok_value("hbys_delete_credentials"), nullptr);
+            EXPECT_EQ(ok_value("hbys_accounts_remove", {{"username", "ahmet"}}), nullptr);
+            // The earlier entries are left for their owner, untouched.
+            EXPECT_EQ(memory_->peek(hbys_service, "ahmet"), "Eski-Parola-9");
+            EXPECT_EQ(memory_->peek(hbys_service, "_active_username"), "ahmet");
+            EXPECT_FALSE(memory_->peek(hbys_service, own));
+        }
+    }
+}
+
+TEST_F(EarlierPasswords, TheMoveOnEveryCommandThatReadsTheStoreAndItsFailures) {
+    // What an earlier version left for Ayşe, on an otherwise empty machine; she is signed in.
+    const auto fresh = [&] {
+        reset();
+        hook_store();
+        earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
+        earlier_store();
+        as(kAyse);
+    };
+    const std::string own = services::hbys_password_account(kAyse, "ahmet");
+    // Every command that reads the store moves them first.
+    for (const auto& [cmd, args] : std::vector<std::pair<std::string, json>>{
+             {"hbys_credentials_for_engine", json::object()},
+             {"hbys_get_credentials_info", json::object()},
+             {"hbys_delete_credentials", json::object()},
+             {"hbys_accounts_remove", {{"username", "baska"}}},
+             {"hbys_accounts_save", {{"account", record("yeni", kAyse)}, {"password", "Yeni-Parola-3"}}}}) {
+        SCOPED_TRACE(cmd);
+        fresh();
+        EXPECT_TRUE(call(cmd, args).ok);
+        EXPECT_FALSE(memory_->peek(hbys_service, "ahmet"));
+        EXPECT_FALSE(memory_->peek(hbys_service, "_active_username"));
+        if (cmd == "hbys_delete_credentials") {
+            // Moved, then deleted as the active account's: hers to delete.
+            EXPECT_FALSE(memory_->peek(hbys_service, own));
+        } else {
+            EXPECT_EQ(memory_->peek(hbys_service, own), "Eski-Parola-9");
+        }
+    }
+    // The save's new password is the active one; the moved name did not take its place.
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), json::array({"yeni", "Yeni-Parola-3"}));
+
+    // Listing reads no store and moves nothing.
+    fresh();
+    EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"ahmet", true}}));
+    EXPECT_EQ(memory_->calls(Op::Read), 0);
+    EXPECT_EQ(memory_->peek(hbys_service, "ahmet"), "Eski-Parola-9");
+
+    // The store refusing writes: nothing moves, no marker; the next call moves.
+    fail(Op::Write);
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
+    EXPECT_EQ(memory_->peek(hbys_service, "ahmet"), "Eski-Parola-9");
+    EXPECT_FALSE(memory_->peek(hbys_service, own));
+    EXPECT_FALSE(fs::exists(folder_of(kAyse) / ".hbys-keychain-migrated"));
+    fail_ops_ = 0;
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), json::array({"ahmet", "Eski-Parola-9"}));
+    EXPECT_TRUE(fs::exists(folder_of(kAyse) / ".hbys-keychain-migrated"));
+
+    // Once moved, an earlier entry that turns up again is not taken over hers.
+    earlier_store();
+    memory_->put(hbys_service, "ahmet", "Geri-Gelen");
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), json::array({"ahmet", "Eski-Parola-9"}));
+    EXPECT_EQ(memory_->peek(hbys_service, "ahmet"), "Geri-Gelen");
+}
+
+TEST_F(EarlierPasswords, AnEarlierPasswordWithoutItsEntryIsNoLongerListedAsSaved) {
+    earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
+    memory_->put(hbys_service, "_active_username", "ahmet");
+    as(kAyse);
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
+    EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"ahmet", false}}));
+    EXPECT_EQ(memory_->peek(hbys_service, "_active_username"), "ahmet") << "not hers to take: nothing was moved";
 }
 
 TEST_F(HbysAccounts, ReaderOfTheAccountArgument) {

@@ -64,7 +64,20 @@ protected:
 const std::string started_line =
     R"j({"event":"session:reauth_started","payload":{"attempt":1,"maxAttempts":3,"reason":"HBYS oturumu düştü (CORE-00012)"}})j";
 
-TEST_F(WatchdogE2e, WithoutASavedAccountOneAttemptFailsThenTheGateHolds) {
+// The workstation's next clinician has no login of his own: his record naming the previous clinician's HBYS user
+// does not make hers his. One attempt fails without a request to the engine, and the wait holds the rest.
+TEST_F(WatchdogE2e, WithoutALoginOfTheSignedInUserOneAttemptFailsThenTheGateHolds) {
+    const auto account = [](const char* owner) {
+        return json{{"username", "ayse"},
+                    {"birimAdi", "Acil"},
+                    {"candidateDoctors", {"Dr. Bal"}},
+                    {"organizasyonId", 3},
+                    {"ownerUserId", owner}};
+    };
+    ASSERT_TRUE(bridge_->call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    ASSERT_TRUE(bridge_->call("hbys_accounts_save", {{"account", account("u-ayse")}, {"password", "Ayse-Parola"}}).ok);
+    ASSERT_TRUE(bridge_->call("set_current_user", {{"userId", "u-mehmet"}}).ok);
+    ASSERT_TRUE(bridge_->call("hbys_accounts_save", {{"account", account("u-mehmet")}}).ok);
     ASSERT_TRUE(
         bridge_->call("consultation_start_polling", {{"accountId", "hesap-a"}, {"birimId", 7}, {"intervalSecs", 5}})
             .ok);
@@ -83,6 +96,9 @@ TEST_F(WatchdogE2e, WithoutASavedAccountOneAttemptFailsThenTheGateHolds) {
             started_line,
             R"j({"event":"session:reauth_failed","payload":{"attempt":1,"error":"Kayıtlı HBYS hesabı yok (keychain boş)",)j"
             R"j("maxAttempts":3,"nextRetrySecs":30}})j"}));
+    auto attaches =
+        bridge_->call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", "session.attach"}}}});
+    EXPECT_EQ(attaches.value, json::array());
 }
 
 TEST_F(WatchdogE2e, WithTheSavedAccountTheSessionIsAttachedAgainAndPollingGoesOn) {

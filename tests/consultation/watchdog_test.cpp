@@ -40,8 +40,7 @@ private:
 class Watchdog : public ::testing::Test {
 protected:
     Watchdog() {
-        memory_->put("helvo.hbys", "_active_username", "ayse");
-        memory_->put("helvo.hbys", "ayse", "gizli-Parola1");
+        save_hers();
         accounts_.push_back({.username = "ayse",
                              .candidate_doctors = {"Dr. B", "Dr. A"},
                              .organizasyon_id = 4,
@@ -64,6 +63,12 @@ protected:
             if (!replies_.empty()) replies_.pop_front();
             done(std::move(reply));
         };
+    }
+
+    // Ayşe's login, saved by her: her active name and its password under her own entries.
+    void save_hers() {
+        memory_->put("helvo.hbys", "user:u-ayse", "ayse");
+        memory_->put("helvo.hbys", "user:u-ayse/ayse", "gizli-Parola1");
     }
 
     // One lost session: the attempt (if it passes the gate) and its settling, then the events it sent.
@@ -166,16 +171,32 @@ TEST_F(Watchdog, EachMissingPieceFailsTheAttemptWithItsText) {
         std::string error;
     };
     const Case cases[] = {
-        {"no active account", [&] { (void)memory_->remove("helvo.hbys", "_active_username"); },
+        {"no active account", [&] { (void)memory_->remove("helvo.hbys", "user:u-ayse"); },
          "Kayıtlı HBYS hesabı yok (keychain boş)"},
         {"no saved account", [&] { accounts_[0].username = "baska"; }, "Hesap meta'sı bulunamadı: ayse"},
-        // a shared workstation: the account the device holds was saved by the previous clinician, or by nobody
-        {"another user's account", [&] { user_ = "u-mehmet"; }, not_theirs},
+        // a shared workstation: the next clinician's own record names her HBYS user, but the login is hers
+        {"another user signed in, his record naming her login",
+         [&] {
+             user_ = "u-mehmet";
+             accounts_[0].owner_user_id = "u-mehmet";
+         },
+         "Kayıtlı HBYS hesabı yok (keychain boş)"},
+        // the device-wide entries of an earlier version, which no folder of hers claims
+        {"only the earlier device-wide entries",
+         [&] {
+             (void)memory_->remove("helvo.hbys", "user:u-ayse");
+             (void)memory_->remove("helvo.hbys", "user:u-ayse/ayse");
+             memory_->put("helvo.hbys", "_active_username", "ayse");
+             memory_->put("helvo.hbys", "ayse", "gizli-Parola1");
+         },
+         "Kayıtlı HBYS hesabı yok (keychain boş)"},
+        {"her record names another owner", [&] { accounts_[0].owner_user_id = "u-mehmet"; }, not_theirs},
         {"an account without an owner", [&] { accounts_[0].owner_user_id.reset(); }, not_theirs},
         {"nobody signed in", [&] { user_.reset(); }, not_theirs},
         {"no candidate doctors", [&] { accounts_[0].candidate_doctors.clear(); },
          "Hesap meta'sında aday doktor listesi boş — otomatik giriş yapılamaz"},
-        {"no password", [&] { (void)memory_->remove("helvo.hbys", "ayse"); }, "Şifre keychain'de yok: ayse"},
+        {"no password", [&] { (void)memory_->remove("helvo.hbys", "user:u-ayse/ayse"); },
+         "Şifre keychain'de yok: ayse"},
         {"store fails",
          [&] {
              memory_->set_hook(
@@ -185,8 +206,7 @@ TEST_F(Watchdog, EachMissingPieceFailsTheAttemptWithItsText) {
     };
     for (const auto& c : cases) {
         memory_ = std::make_shared<platform::MemoryCredentialStore>();
-        memory_->put("helvo.hbys", "_active_username", "ayse");
-        memory_->put("helvo.hbys", "ayse", "gizli-Parola1");
+        save_hers();
         deps_.credentials = std::make_shared<services::keys::OsKeyring>(memory_);
         accounts_ = {{.username = "ayse", .candidate_doctors = {"Dr. A"}, .owner_user_id = "u-ayse"}};
         user_ = "u-ayse";

@@ -4,6 +4,7 @@
 #include "../dispatcher/call_helper.h"
 #include "../helvo_core/test_support.h"
 #include "services/alarm/alarm.h"
+#include "services/consultation/consultation.h"
 #include "services/user_data/data_dir.h"
 
 namespace helvo::testing {
@@ -11,6 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace alarm = services::alarm;
+namespace consultation = services::consultation;
 namespace user_data = services::user_data;
 using nlohmann::json;
 using user_data::active_data_dir;
@@ -165,6 +167,36 @@ TEST_F(DataDirTest, PageSetsAndClearsTheUser) {
 
     EXPECT_TRUE(call_command("set_current_user", json::object(), state).ok);
     EXPECT_EQ(current_user_id(), std::nullopt) << "an absent key signs the user out";
+}
+
+// Whatever the page did before, a change of user leaves nothing of the previous clinician's consultation
+// monitoring running or remembered: polling in their session, their consultations, the re-login's refusal.
+TEST_F(DataDirTest, AChangeOfUserEndsThePreviousUsersConsultationMonitoring) {
+    auto state = std::make_shared<AppState>();
+    state->consultation = std::make_shared<consultation::ConsultationService>();
+    auto& service = *state->consultation;
+    const auto monitoring = [&] {
+        service.merge_consultations({consultation::Consultation{.id = "k-1", .department = "Kardiyoloji"}});
+        *service.lock_active_poll() = consultation::PollConfig{.account_id = "manual-session"};
+        auto watchdog = service.lock_watchdog();
+        watchdog->credential_error_latched = true;
+        watchdog->attempts = 2;
+    };
+    const auto left = [&] {
+        const bool polling = service.lock_active_poll()->has_value();
+        const consultation::WatchdogState watchdog = *service.lock_watchdog();
+        return service.count_pending_consultations() == 0 && !polling && !watchdog.credential_error_latched &&
+               watchdog.attempts == 0;
+    };
+    ASSERT_TRUE(call_command("set_current_user", {{"userId", "ayse"}}, state).ok);
+    monitoring();
+    ASSERT_TRUE(call_command("set_current_user", {{"userId", "ayse"}}, state).ok);
+    EXPECT_FALSE(left()) << "told again: the same user goes on";
+    for (const json& next : {json("mehmet"), json(nullptr)}) {
+        monitoring();
+        ASSERT_TRUE(call_command("set_current_user", {{"userId", next}}, state).ok);
+        EXPECT_TRUE(left()) << next;
+    }
 }
 
 // An id longer than a file name may be is refused when it is set, not later by the first file or key it names.

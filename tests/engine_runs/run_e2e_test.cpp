@@ -1,10 +1,11 @@
 // Automation runs through helvo-bridge and the stand-in engine: the run's events reaching the page in order, the
-// report each finished run leaves for the signed-in user, the question a run asks and its answer, and the queue
-// file as start-up finds it.
+// report each finished run leaves for the signed-in user, the question a run asks and its answer, a run that stops
+// when its user leaves, and the queue file as start-up finds it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "bridge_session.h"
 
@@ -169,6 +170,137 @@ TEST(AutomationRuns, ARunCancelledWhileItAsksIsReportedCancelled) {
     ASSERT_EQ(pending.value.size(), 1u);
     EXPECT_EQ(pending.value[0]["outcome"], "cancelled");
     EXPECT_EQ(pending.value[0]["patientCount"], 0);
+}
+
+// ---- a run belongs to the clinician who started it
+
+// Every event about one run the page got after the first `from` lines, by name.
+std::vector<std::string> events_of_run_after(BridgeSession& bridge, std::size_t from, const std::string& run_id) {
+    std::vector<std::string> out;
+    const auto lines = bridge.lines();
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        if (!lines[i].is_event()) continue;
+        const json& payload = lines[i].value["payload"];
+        if (payload.is_object() && payload.value("runId", json()) == run_id) out.push_back(lines[i].event());
+    }
+    return out;
+}
+
+// The run's listing entry once its stop note is there (the program writes it after the run's end).
+json stopped_listing(BridgeSession& bridge, const std::string& run_id) {
+    json found;
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < limit) {
+        for (const json& run : bridge.call("artifact_run_list").value) {
+            if (run["dir"].get<std::string>().find(run_id.substr(0, 8)) != std::string::npos) found = run;
+        }
+        if (found.is_object() && !found["stopReason"].is_null()) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    return found;
+}
+
+// Ayşe's run waits for her answer when she hands the workstation over: it stops, its question is answered as
+// cancelled, nothing more of it reaches Mehmet's page, its folder says why it stopped, and Mehmet's own run
+// starts and finishes.
+TEST(RunOwnership, AChangeOfUserStopsTheLeavingUsersRunBeforeTheNextOneIsServed) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "u-ayse");
+
+    int run = bridge.send("automation_run", {{"automationId", "demo-onayli-liste"}, {"accountId", "hesap-a"}});
+    auto prompt = bridge.wait_event("sidecar:automation_prompt_request");
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ((*prompt)["userId"], "u-ayse") << "the question names its run's user";
+    const std::string run_id = (*prompt)["runId"];
+    const std::string prompt_id = (*prompt)["promptId"];
+
+    const std::size_t mark = bridge.lines().size();
+    sign_in(bridge, "u-mehmet");
+    auto ended = bridge.answer(run);
+    ASSERT_TRUE(ended && ended->ok) << (ended ? ended->value : json());
+    EXPECT_EQ(ended->value["status"], "cancelled");
+    EXPECT_EQ(events_of_run_after(bridge, mark, run_id), std::vector<std::string>{}) << "nothing of hers for him";
+    EXPECT_FALSE(bridge.wait_event(
+        "sidecar:automation_prompt_closed", [&](const json& p) { return p["promptId"] == prompt_id; }, 100ms));
+    EXPECT_FALSE(requests_received(bridge, "automation.cancel").empty());
+
+    const json listed = stopped_listing(bridge, run_id);
+    EXPECT_EQ(listed["status"], "cancelled") << listed;
+    EXPECT_EQ(listed["stopReason"], "userSignedOut") << listed;
+    auto pending = bridge.call("usage_pending", {{"userId", "u-ayse"}});
+    ASSERT_EQ(pending.value.size(), 1u);
+    EXPECT_EQ(pending.value[0]["outcome"], "cancelled");
+
+    // His run: started, its question his, answered by him, finished.
+    int his = bridge.send("automation_run", {{"automationId", "demo-onayli-liste"}, {"accountId", "hesap-a"}});
+    auto asked = bridge.wait_event("sidecar:automation_prompt_request",
+                                   [&](const json& p) { return p["promptId"] != prompt_id; });
+    ASSERT_TRUE(asked);
+    EXPECT_EQ((*asked)["userId"], "u-mehmet");
+    EXPECT_TRUE(
+        bridge.call("automation_prompt_response", {{"promptId", (*asked)["promptId"]}, {"value", "dahiliye"}}).ok);
+    auto finished = bridge.answer(his);
+    ASSERT_TRUE(finished && finished->ok);
+    EXPECT_EQ(finished->value["status"], "completed");
+    EXPECT_EQ(bridge.finish(), 0);
+}
+
+// The question comes only after Ayşe has signed out (the sign-in screen is up): nobody is shown it, the program
+// answers it as cancelled, and the run ends stopped instead of waiting; the next clinician's run is not held up.
+TEST(RunOwnership, AQuestionAskedWhileNobodyIsSignedInIsAnsweredAsCancelled) {
+    TempHome home;
+    BridgeSession bridge(home.path(), {{"HELVO_STANDIN_STEP_MS", "800"}});
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "u-ayse");
+
+    int run = bridge.send("automation_run", {{"automationId", "demo-onayli-liste"}, {"accountId", "hesap-a"}});
+    auto started = bridge.wait_event("sidecar:automation_lifecycle");
+    ASSERT_TRUE(started);
+    const std::string run_id = (*started)["runId"];
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", nullptr}}).ok);
+
+    auto ended = bridge.answer(run);
+    ASSERT_TRUE(ended && ended->ok);
+    EXPECT_EQ(ended->value["status"], "cancelled");
+    EXPECT_FALSE(bridge.wait_event("sidecar:automation_prompt_request", {}, 10ms)) << "shown to nobody";
+    const json answers = requests_received(bridge, "automation.promptResponse");
+    ASSERT_EQ(answers.size(), 1u) << answers;
+    EXPECT_EQ(answers[0]["payload"]["value"], nullptr);
+    EXPECT_EQ(stopped_listing(bridge, run_id)["stopReason"], "userSignedOut");
+
+    sign_in(bridge, "u-mehmet");
+    auto his = bridge.call("automation_run", run_args);
+    ASSERT_TRUE(his.ok) << his.value;
+    EXPECT_EQ(his.value["status"], "completed");
+}
+
+// The page asks before it lets its user go, so the runs end before the hospital session closes: the runs of the
+// served user alone are told to stop, and their end still reaches that user's page.
+TEST(RunOwnership, ThePageStopsItsUsersRunsAsTheyLeave) {
+    TempHome home;
+    BridgeSession bridge(home.path(), {{"HELVO_STANDIN_STEP_MS", "300"}});
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "u-ayse");
+    EXPECT_EQ(bridge.call("automation_stop_user_runs").value, (json{{"runIds", json::array()}}));
+    EXPECT_TRUE(requests_received(bridge, "automation.cancel").empty()) << "no run, nothing sent";
+
+    int run = bridge.send("automation_run", run_args);
+    auto started = bridge.wait_event("sidecar:automation_lifecycle");
+    ASSERT_TRUE(started);
+    const std::string run_id = (*started)["runId"];
+    auto stopped = bridge.call("automation_stop_user_runs");
+    EXPECT_EQ(stopped.value, (json{{"runIds", {run_id}}}));
+    EXPECT_TRUE(bridge.wait_event("sidecar:automation_lifecycle",
+                                  [&](const json& p) { return p["runId"] == run_id && p["phase"] == "cancelled"; }));
+    auto ended = bridge.answer(run);
+    ASSERT_TRUE(ended && ended->ok);
+    EXPECT_EQ(ended->value["status"], "cancelled");
+    EXPECT_EQ(stopped_listing(bridge, run_id)["stopReason"], "userSignedOut");
+    // Stopped once: the change of user that follows sends nothing more.
+    sign_in(bridge, "u-mehmet");
+    EXPECT_EQ(requests_received(bridge, "automation.cancel").size(), 1u);
 }
 
 // The page lays out an automation's settings in the order its author wrote them: the list reaches it as the

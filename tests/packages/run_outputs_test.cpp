@@ -154,6 +154,18 @@ TEST(RunOutputs, SummariesFollowTheRunFileAndTheFolderName) {
         {"dev-text", R"({"automationId":"gelistirme","dev":"false"})", {{"dev", true}}},
         {"dev-unsafe", R"({"automationId":"../dev-automations/gelistirme"})", {{"dev", false}}},
     };
+    // The program's note in a run it stopped, and notes that say nothing.
+    const std::vector<std::pair<std::string, json>> notes = {
+        {R"({"reason":"userSignedOut","at":"2026-03-04T10:20:30.456Z"})", "userSignedOut"},
+        {R"({"reason":7})", nullptr},
+        {R"(["userSignedOut"])", nullptr},
+        {"", nullptr},
+    };
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const fs::path run = otomasyon / ("durduruldu-" + std::to_string(i));
+        put_file(run / "_run.json", R"({"status":"cancelled"})");
+        put_file(run / ".durdurma.json", notes[i].first);
+    }
     for (const auto& c : cases) {
         const fs::path run = otomasyon / c.run;
         fs::create_directories(run);
@@ -173,15 +185,23 @@ TEST(RunOutputs, SummariesFollowTheRunFileAndTheFolderName) {
     }
     EXPECT_EQ(runs.at("count-given")["fileCount"], 7) << "given, not counted (one file is there)";
     EXPECT_EQ(runs.at("bos")["fileCount"], 0);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const auto& run = runs.at("durduruldu-" + std::to_string(i));
+        EXPECT_EQ(run["stopReason"], notes[i].second) << notes[i].first;
+        EXPECT_EQ(run["fileCount"], 0) << "the note is no output file";
+    }
+    EXPECT_EQ(runs.at("p250")["stopReason"], nullptr);
 
     // Every member, in order, nulls written.
     user_data::RunFolderSummary plain =
         user_data::read_run_folder_summary(otomasyon / "p250", "otomasyon", "p250", true, std::nullopt);
-    EXPECT_EQ(user_data::to_ordered_json(plain).dump(),
-              R"({"runId":"p250","automationId":"otomasyon","automationName":null,"category":null,)"
-              R"("startedAt":"2001-09-09T01:46:40+00:00","finishedAt":null,"status":null,"progress":100,"fileCount":1,)"
-              R"("fileCountTruncated":false,"dir":")" +
-                  (otomasyon / "p250").string() + R"(","legacy":true,"dev":false})");
+    EXPECT_EQ(
+        user_data::to_ordered_json(plain).dump(),
+        R"({"runId":"p250","automationId":"otomasyon","automationName":null,"category":null,)"
+        R"("startedAt":"2001-09-09T01:46:40+00:00","finishedAt":null,"status":null,"stopReason":null,"progress":100,)"
+        R"("fileCount":1,)"
+        R"("fileCountTruncated":false,"dir":")" +
+            (otomasyon / "p250").string() + R"(","legacy":true,"dev":false})");
 }
 
 TEST(RunOutputs, ListingSkipsHiddenFoldersAndOrdersNewestFirst) {

@@ -109,8 +109,14 @@ void settle(const ReauthDeps& deps, std::uint32_t attempt, const Outcome& outcom
 // attempt fails here, or the request goes out and its answer settles the attempt.
 void read_and_attach(const ReauthDeps& deps, std::uint32_t attempt, const std::string& account_id,
                      const std::string& base_url) {
+    // As the page's automatic login: only a login the signed-in user saved, with an account record of theirs.
+    const std::string not_theirs = "Kayıtlı HBYS hesabı oturum açan kullanıcıya ait değil — otomatik giriş yapılmadı";
+    const auto signed_in = deps.current_user ? deps.current_user() : std::nullopt;
+    if (!signed_in) return settle(deps, attempt, failure(not_theirs));
     auto& store = *deps.credentials;
-    auto user = store.get_secret(services::hbys_service, services::active_username_account);
+    const services::HbysOwner owner = services::hbys_owner(*signed_in);
+    services::adopt_legacy_hbys_secrets(store, owner);
+    auto user = store.get_secret(services::hbys_service, services::hbys_active_account(owner.user_id));
     if (!user) return settle(deps, attempt, failure(fmt::format("keyring read: {}", user.error().display())));
     if (!*user) return settle(deps, attempt, failure("Kayıtlı HBYS hesabı yok (keychain boş)"));
     const std::string username = **user;
@@ -121,17 +127,14 @@ void read_and_attach(const ReauthDeps& deps, std::uint32_t attempt, const std::s
     if (account == accounts.end()) {
         return settle(deps, attempt, failure(fmt::format("Hesap meta'sı bulunamadı: {}", username)));
     }
-    // As the page's automatic login: an account without an owner, or another user's, is not used.
-    const auto signed_in = deps.current_user ? deps.current_user() : std::nullopt;
-    if (!account->owner_user_id || !signed_in || *account->owner_user_id != *signed_in) {
-        return settle(deps, attempt,
-                      failure("Kayıtlı HBYS hesabı oturum açan kullanıcıya ait değil — otomatik giriş yapılmadı"));
+    if (!account->owner_user_id || *account->owner_user_id != *signed_in) {
+        return settle(deps, attempt, failure(not_theirs));
     }
     if (account->candidate_doctors.empty()) {
         return settle(deps, attempt, failure("Hesap meta'sında aday doktor listesi boş — otomatik giriş yapılamaz"));
     }
 
-    auto password = store.get_secret(services::hbys_service, username);
+    auto password = store.get_secret(services::hbys_service, services::hbys_password_account(owner.user_id, username));
     if (!password) return settle(deps, attempt, failure(fmt::format("keyring read: {}", password.error().display())));
     if (!*password) return settle(deps, attempt, failure(fmt::format("Şifre keychain'de yok: {}", username)));
 

@@ -1,9 +1,9 @@
 #pragma once
-// The silent re-login after the engine reported a lost HBYS session during a poll: the active HBYS account's user
-// name and password from the credential store, its candidate doctors from the saved accounts, and one
-// "session.attach" with a silent-login payload. Only an account the signed-in user saved is used: on a shared
-// workstation the next clinician's lost session is never logged in again with the previous clinician's hospital
-// login. The shared WatchdogState (in the consultation store) lets one
+// The silent re-login after the engine reported a lost HBYS session during a poll: the signed-in user's active HBYS
+// account's user name and password from that user's own credential-store entries, its candidate doctors from the
+// user's saved accounts, and one "session.attach" with a silent-login payload. Only a login the signed-in user
+// saved is used: on a shared workstation the next clinician's lost session is never logged in again with the
+// previous clinician's hospital login, whatever names the next one's accounts file holds. The shared WatchdogState (in the consultation store) lets one
 // attempt run at a time, stops after 3 ordinary failures in a row, makes each failure wait longer before the next
 // attempt, waits longer still when no doctor was available, and stops altogether once the HBYS refused the
 // account; a good poll clears it. Every step is told to the page as a `session:reauth_*` event.
@@ -51,7 +51,7 @@ struct ReauthDeps {
     std::shared_ptr<EventEmitter> events;
     // Sends "session.attach" with the payload and calls `done` once with the engine's answer; must not block.
     std::function<void(nlohmann::json payload, engine::EngineCompletion done)> attach;
-    std::function<std::vector<services::HbysAccount>()> load_accounts = services::load_hbys_accounts;
+    std::function<std::vector<services::HbysAccount>()> load_accounts = [] { return services::load_hbys_accounts(); };
     // The signed-in user (the owner an account must have); none without it.
     std::function<std::optional<std::string>()> current_user;
     MonotonicClock clock = [] { return std::chrono::steady_clock::now(); };

@@ -19,6 +19,8 @@
 #include "common/uuid.h"
 #include "services/keys/crypto.h"
 #include "services/diagnostics/log.h"
+#include "services/user_data/data_dir.h"
+#include "task_pool.h"
 
 namespace helvo::services::engine {
 
@@ -587,6 +589,16 @@ void handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::s
     if (host.run_reports) {
         if (auto hook = host.run_reports()) hook->record_lifecycle_event(message.type, message.payload);
     }
+    // A run's events are its user's: while another is served they stay here, and its questions are answered.
+    EventVerdict verdict = manager.runs.on_event(message.type, message.payload, user_data::current_user_id());
+    send_stop_order(manager, verdict.stop);
+    if (verdict.stop_note) {
+        shared_task_pool().spawn([dir = std::move(*verdict.stop_note)] { write_stop_note(dir); });
+    }
+    if (!verdict.forward) return;
+    if (verdict.owner_tag && message.payload && message.payload->is_object()) {
+        (*message.payload)["userId"] = *verdict.owner_tag ? Json(**verdict.owner_tag) : Json();
+    }
     if (host.events) {
         host.events->emit(sidecar_event_name(message.type), message.payload ? std::move(*message.payload) : Json());
     }
@@ -613,6 +625,7 @@ void end_of_engine_output(SidecarManager& manager, const SidecarHost& host, std:
     if (host.run_reports) {
         if (auto hook = host.run_reports()) hook->fail_open_runs();
     }
+    manager.runs.engine_ended();
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 
 #include "common/process.h"
 #include "events.h"
+#include "services/engine/run_owners.h"
 
 namespace helvo::services::engine {
 
@@ -224,6 +225,9 @@ public:
     std::binary_semaphore restart_lock{1};
     std::atomic<std::uint64_t> restart_epoch{0};
     std::atomic<bool> restart_pending{false};
+
+    // Whose each running automation is; consulted for every engine event before it reaches the page.
+    RunOwners runs;
 
     // Internal: reader bookkeeping and the time-out timer of asynchronous requests.
     void reader_started();

@@ -143,7 +143,7 @@ bool is_dev_run(const std::string& automation_id, const std::optional<fs::path>&
     return fs::is_directory(*dev_root / automation_id, ec);
 }
 
-nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
+nlohmann::ordered_json json_text_or_null(const std::optional<std::string>& text) {
     return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
 }
 
@@ -210,11 +210,12 @@ nlohmann::ordered_json to_ordered_json(const RunFolderSummary& s) {
     nlohmann::ordered_json out;
     out["runId"] = s.run_id;
     out["automationId"] = s.automation_id;
-    out["automationName"] = optional_text(s.automation_name);
-    out["category"] = optional_text(s.category);
-    out["startedAt"] = optional_text(s.started_at);
-    out["finishedAt"] = optional_text(s.finished_at);
-    out["status"] = optional_text(s.status);
+    out["automationName"] = json_text_or_null(s.automation_name);
+    out["category"] = json_text_or_null(s.category);
+    out["startedAt"] = json_text_or_null(s.started_at);
+    out["finishedAt"] = json_text_or_null(s.finished_at);
+    out["status"] = json_text_or_null(s.status);
+    out["stopReason"] = json_text_or_null(s.stop_reason);
     out["progress"] = s.progress ? nlohmann::ordered_json(*s.progress) : nlohmann::ordered_json(nullptr);
     out["fileCount"] = s.file_count;
     out["fileCountTruncated"] = s.file_count_truncated;
@@ -305,6 +306,8 @@ RunFolderSummary read_run_folder_summary(const fs::path& run_dir, const std::str
     if (!s.started_at) s.started_at = modified_at_rfc3339(run_dir);
     s.finished_at = text_member(meta, "finishedAt");
     s.status = text_member(meta, "status");
+    if (auto note = read_json_object(run_dir / std::string(run_stop_note_name)))
+        s.stop_reason = text_member(*note, "reason");
     if (auto progress = count_member(meta, "progress")) s.progress = std::min<std::uint64_t>(*progress, 100);
     if (auto file_count = count_member(meta, "fileCount")) {
         s.file_count = *file_count;

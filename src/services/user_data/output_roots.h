@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -51,6 +52,10 @@ bool is_inside_output_roots(const std::filesystem::path& path);
 // automation or run folders, links are never followed, and an entry that cannot be read is passed over: listing
 // never fails. Texts made from paths are UTF-8 with U+FFFD for what is not.
 
+// The note the program leaves in the folder of a run it stopped, and the reason a run whose user signed out has.
+inline constexpr std::string_view run_stop_note_name = ".durdurma.json";
+inline constexpr std::string_view stop_reason_user_signed_out = "userSignedOut";
+
 // One run folder as the page lists it.
 struct RunFolderSummary {
     std::string run_id;
@@ -60,6 +65,8 @@ struct RunFolderSummary {
     std::optional<std::string> started_at;
     std::optional<std::string> finished_at;
     std::optional<std::string> status;
+    // Why the program stopped the run: the `reason` of its note (run_stop_note_name).
+    std::optional<std::string> stop_reason;
     std::optional<std::uint64_t> progress;  // 0..100
     std::uint64_t file_count = 0;
     bool file_count_truncated = false;

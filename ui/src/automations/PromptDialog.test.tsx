@@ -1,15 +1,20 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { resetUserScopeForTests, serveUserForTests } from '../account/userScope';
 import { installMockHost, type MockHost } from '../host/mock';
-import { PromptDialog, promptStore } from './PromptDialog';
+import { PromptDialog } from './PromptDialog';
+import { resetPromptsForTests, startPrompts } from './prompts';
 
 let host: MockHost;
 
 beforeEach(async () => {
   host = installMockHost();
   host.answer('automation_prompt_response', () => new Promise(() => undefined)); // never answers
-  promptStore.setState({ prompt: null, answer: '' });
+  resetUserScopeForTests();
+  resetPromptsForTests();
+  serveUserForTests('u1');
+  await startPrompts();
   await host.bridge.ready();
 });
 afterEach(cleanup);

@@ -1,87 +1,22 @@
-// The question a running automation asks the user: one dialog for the whole window, drawn above every page. A new
-// question replaces the shown one; the engine's "closed" notice closes it only for the same question. The answer
-// goes back without waiting for the command.
+// The question a running automation asks the user: one dialog for the whole window, drawn above every page, for
+// the question kept for the signed-in clinician (./prompts).
 
-import { useEffect, useId, useState } from 'react';
-import { invokeCommand } from '../core/invokeCommand';
-import { createStore, useStore } from '../core/store';
+import { useId, useState } from 'react';
+import { accountStore } from '../account/accountStore';
+import { userScopeStore } from '../account/userScope';
+import { useStore } from '../core/store';
 import { ModalDialog } from '../frame/ModalDialog';
-import { listen } from '../host';
-
-export interface PromptOptions {
-  type?: string;
-  defaultValue?: unknown;
-  options?: { value: string; label: string }[];
-  placeholder?: string;
-  min?: number;
-  max?: number;
-  confirmLabel?: string;
-  cancelLabel?: string;
-}
-
-export interface Prompt {
-  promptId: string;
-  question: string;
-  options: PromptOptions;
-}
-
-export const promptStore = createStore<{ prompt: Prompt | null; answer: string }>({ prompt: null, answer: '' });
-
-function readPrompt(p: unknown): Prompt | null {
-  if (!p || typeof p !== 'object') return null;
-  const v = p as Record<string, unknown>;
-  if (typeof v.promptId !== 'string') return null;
-  const options = v.options && typeof v.options === 'object' ? (v.options as PromptOptions) : {};
-  return { promptId: v.promptId, question: typeof v.question === 'string' ? v.question : '', options };
-}
-
-function textOf(value: unknown): string {
-  if (value === undefined || value === null) return '';
-  return typeof value === 'string' ? value : typeof value === 'object' ? JSON.stringify(value) : String(value);
-}
-
-export function showPrompt(payload: unknown): void {
-  const prompt = readPrompt(payload);
-  if (prompt) promptStore.setState({ prompt, answer: textOf(prompt.options.defaultValue) });
-}
-
-export function closePrompt(payload: unknown): void {
-  const id = payload && typeof payload === 'object' ? (payload as { promptId?: unknown }).promptId : undefined;
-  if (id !== undefined && id === promptStore.getState().prompt?.promptId)
-    promptStore.setState({ prompt: null, answer: '' });
-}
-
-// The value a "Tamam" answer sends: the number for a number question (an empty field gives 0), else the text.
-export function answerValue(type: string | undefined, answer: string): unknown {
-  if (type === 'number') {
-    const n = Number(answer);
-    return answer.trim() === '' || !Number.isFinite(n) ? 0 : n;
-  }
-  return answer;
-}
-
-export function answerPrompt(value: unknown): void {
-  const prompt = promptStore.getState().prompt;
-  if (!prompt) return;
-  promptStore.setState({ prompt: null, answer: '' });
-  void invokeCommand('automation_prompt_response', { promptId: prompt.promptId, value }).catch(() => undefined);
-}
+import { answerPrompt, answerValue, promptStore, shownPrompt, type Prompt } from './prompts';
 
 export function PromptDialog() {
-  const prompt = useStore(promptStore, (s) => s.prompt);
+  const kept = useStore(promptStore, (s) => s.prompt);
   const answer = useStore(promptStore, (s) => s.answer);
+  // Drawn anew when the signed-in user or the user the program serves changes.
+  useStore(accountStore, (s) => s.user?.id ?? null);
+  useStore(userScopeStore, (s) => s.readyFor);
   const formId = useId();
 
-  useEffect(() => {
-    const ends = [
-      listen('sidecar:automation_prompt_request', (e) => showPrompt(e.payload)),
-      listen('sidecar:automation_prompt_closed', (e) => closePrompt(e.payload)),
-    ];
-    return () => {
-      for (const end of ends) void end.then((f) => f()).catch(() => undefined);
-    };
-  }, []);
-
+  const prompt = shownPrompt(kept);
   if (!prompt) return null;
   const type = prompt.options.type;
   const set = (text: string) => promptStore.setState({ answer: text });

@@ -524,7 +524,7 @@ function RecentRuns({ run, automationId }: { run: CardRun; automationId: string 
       <summary>Son koşular ({mine.length})</summary>
       <ul>
         {mine.map((r) => {
-          const m = runStatusMark(r.status);
+          const m = runStatusMark(r.status, r.stopReason);
           const duration = runDuration(r.startedAt, r.finishedAt);
           return (
             <li key={r.dir} className={`recent-run status-${r.status ?? 'unknown'}`}>

@@ -236,6 +236,8 @@ export interface OutputRun {
   startedAt?: string | null;
   finishedAt?: string | null;
   status?: string;
+  // Why the program stopped the run ("userSignedOut": its user signed out).
+  stopReason?: string | null;
   progress?: number | null;
   fileCount?: number;
   fileCountTruncated?: boolean;
@@ -262,7 +264,9 @@ export function recentRuns(runs: readonly OutputRun[], automationId: string): Ou
     .slice(0, 5);
 }
 
-export function runStatusMark(status: string | undefined): { mark: string; label: string } {
+export function runStatusMark(status: string | undefined, stopReason?: string | null): { mark: string; label: string } {
+  if (stopReason === 'userSignedOut' && status !== 'completed')
+    return { mark: '⊘', label: 'Oturum kapandığı için durduruldu' };
   switch (status) {
     case 'completed':
       return { mark: '✓', label: 'Tamamlandı' };

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { accountStore, resetAccountForTests } from '../account/accountStore';
+import { resetUserScopeForTests, serveUserForTests, userScopeStore } from '../account/userScope';
 import { installMockHost, type MockHost } from '../host/mock';
 import {
   hbysErrorText,
@@ -17,6 +18,7 @@ beforeEach(async () => {
   host = installMockHost();
   resetHbysSessionForTests();
   resetAccountForTests();
+  resetUserScopeForTests();
   await hbysSessionStore.init();
   await host.bridge.ready();
 });
@@ -346,11 +348,10 @@ describe('startupAutoLogin', () => {
     organizasyonId: 7,
     ownerUserId: 'u1',
   };
-  const signedIn = () =>
-    accountStore.setState({
-      isInitializing: false,
-      user: { id: 'u1', email: 'a@b.test', firstName: 'A', lastName: 'B' },
-    });
+  const signedIn = () => {
+    accountStore.setState({ isInitializing: false });
+    serveUserForTests('u1');
+  };
   const arrange = (over: { reachable?: unknown; creds?: unknown; list?: unknown } = {}) => {
     signedIn();
     host.answer('hbys_check_reachable', 'reachable' in over ? over.reachable : true);
@@ -408,6 +409,40 @@ describe('startupAutoLogin', () => {
     host.fire('sidecar:session_status', status('manual-session', st));
     await hbysSessionStore.startupAutoLogin();
     expect(host.callsOf('hbys_check_reachable')).toEqual([]);
+  });
+
+  // The program answers the login of the user it serves: one read just before a change of user is the leaving
+  // clinician's, and is never used for the next one.
+  it.each<[string, (h: MockHost) => void]>([
+    [
+      'the clinician signs out while the saved login is read',
+      (h) =>
+        h.answer('hbys_credentials_for_engine', () => {
+          accountStore.setState({ user: { id: 'u2', email: 'm@b.test', firstName: 'M', lastName: 'Y' } });
+          return ['dr.ayse', 'gizli'];
+        }),
+    ],
+    [
+      'the program stops serving the clinician while the reachability is checked',
+      (h) =>
+        h.answer('hbys_check_reachable', () => {
+          userScopeStore.setState({ readyFor: null });
+          return true;
+        }),
+    ],
+  ])('%s: no login', async (_n, during) => {
+    arrange();
+    during(host);
+    await hbysSessionStore.startupAutoLogin();
+    expect(host.callsOf('auth_attach')).toEqual([]);
+  });
+
+  it('nothing is read before the program serves the signed-in clinician', async () => {
+    arrange();
+    userScopeStore.setState({ readyFor: null });
+    await hbysSessionStore.startupAutoLogin();
+    expect(host.callsOf('hbys_check_reachable')).toEqual([]);
+    expect(host.callsOf('hbys_credentials_for_engine')).toEqual([]);
   });
 
   it('calls made while one runs share it: one login', async () => {

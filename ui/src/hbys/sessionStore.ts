@@ -3,6 +3,7 @@
 // Runs on the page's one thread; the store's listeners are called synchronously on each change.
 
 import { accountStore } from '../account/accountStore';
+import { scopeReady } from '../account/userScope';
 import { errorText, invokeCommand } from '../core/invokeCommand';
 import { createStore } from '../core/store';
 import { listen } from '../host';
@@ -224,14 +225,19 @@ function forgetSession(): void {
   store.setState({ ...initial });
 }
 
+// What else works in the session and ends before the leaving clinician's session closes (their automations).
+export const sessionEndWaits: Array<() => Promise<unknown>> = [];
+
 // The clinician who leaves takes their hospital session along. What uses the session stops first (consultation
-// polling, whose failing poll would otherwise start the program's silent re-login), a login still under way is
-// cancelled, and the session is closed: the next clinician starts with no session of the previous one's.
+// polling, whose failing poll would otherwise start the program's silent re-login, and the sessionEndWaits), a
+// login still under way is cancelled, and the session is closed: the next clinician starts with no session of the
+// previous one's.
 async function endSessionOfUser(): Promise<void> {
   forgetSession();
   const cancel = cancelOnEnd;
   cancelOnEnd = false;
   await invokeCommand('consultation_stop_polling').catch(() => undefined);
+  await Promise.all(sessionEndWaits.map((wait) => wait().catch(() => undefined)));
   if (cancel) await engineMessage('session.attach.cancel', { accountId: MANUAL_SESSION }).catch(() => undefined);
   await closeSession();
 }
@@ -274,12 +280,19 @@ function startupAutoLogin(): Promise<void> {
   return autoLogin;
 }
 
+// The program answers the saved login of the user it serves; the page uses it only while that user is still the
+// one it follows, so a login read just before a change of user is never used for the next clinician.
 async function runAutoLogin(): Promise<void> {
   const s = store.getState();
   const manual = s.sessionStates[MANUAL_SESSION]?.state;
   if (s.hbysConnecting || manual === 'connected' || manual === 'connecting') return;
+  const userId = accountStore.getState().user?.id ?? null;
+  const started = generation;
+  const stillTheirs = () => started === generation && scopeReady(userId);
+  if (!stillTheirs()) return;
 
   const reachable = await invokeCommand<boolean>('hbys_check_reachable').catch(() => false);
+  if (!stillTheirs()) return;
   if (reachable !== true) {
     store.setState({ hbysError: HBYS_ERROR_TEXTS.NETWORK_UNREACHABLE });
     return;
@@ -289,8 +302,7 @@ async function runAutoLogin(): Promise<void> {
   try {
     const accounts = await invokeCommand<SavedAccount[]>('hbys_accounts_list').catch(() => [] as SavedAccount[]);
     const account = (Array.isArray(accounts) ? accounts : []).find((a) => a && a.username === credentials!.username);
-    const userId = accountStore.getState().user?.id;
-    if (!account || !account.ownerUserId || account.ownerUserId !== userId) return;
+    if (!stillTheirs() || !account || !account.ownerUserId || account.ownerUserId !== userId) return;
     const doctors = Array.isArray(account.candidateDoctors) ? account.candidateDoctors : [];
     await attachHbys({
       username: credentials.username,

@@ -1,4 +1,4 @@
-// The main window's start-up, in its fixed order, as the main view is first shown. Steps 1, 4, 5, 7, 8 and 10
+// The main window's start-up, in its fixed order, as the main view is first shown. Steps 1, 4, 5, 7, 8, 9 and 10
 // belong to other parts of the page, which fill their hooks; a missing hook is skipped. The page tells the host it
 // is ready once every subscription is made, so no held event is lost.
 
@@ -17,6 +17,7 @@ export const startupHooks: {
   updates?: Hook; // 5: update check now and hourly
   keySetup?: Hook; // 7
   hbysSession?: Hook; // 8
+  runPrompts?: Hook; // 9: the questions of running automations, heard whatever screen shows
   inbox?: Hook; // 10
 } = {};
 
@@ -54,6 +55,7 @@ export async function runMainStartup(): Promise<void> {
 
   await runHook('keySetup');
   await runHook('hbysSession');
+  await runHook('runPrompts');
 
   // Cloud account: at once, and again whenever the engine's readiness changes.
   engineStore.subscribe((s, prev) => {
