@@ -163,6 +163,23 @@ export function windowLabels(): Promise<string[]> {
   return invoke<string[]>('host:window.get_all_windows');
 }
 
+// A page that holds what must not be lost (a note being typed) says so: the host then announces a close of its
+// window (WINDOW_CLOSE_REQUESTED) and waits a few seconds for `answerClose`, or longer once the page is asking its
+// user. At the program's end (`ending`) the page may save but neither stay nor ask.
+export const WINDOW_CLOSE_REQUESTED = 'window:close-requested';
+
+export interface CloseRequest {
+  ending: boolean;
+}
+
+export function guardClose(keeps: boolean): Promise<unknown> {
+  return invoke('host:close_guard', { keeps });
+}
+
+export function answerClose(answer: 'close' | 'stay' | 'asking'): Promise<unknown> {
+  return invoke('host:close_answer', { answer });
+}
+
 // Raised by the host in every other window when a window closes, by the user or by the page.
 export const WINDOW_DESTROYED = 'window:destroyed';
 
