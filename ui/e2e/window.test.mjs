@@ -15,6 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { privateHomeEnv, standinEnv } from '../harness/harness.mjs';
 import { SHOTS, filesHolding, filesUnder } from './browser.mjs';
 import { seedUserVisitRun } from './visitRun.mjs';
+import { closeLikeTheUser } from './xclose.mjs';
 import {
   grabWindow,
   helvoWindow,
@@ -319,4 +320,125 @@ it("fits a window larger than the screen's work area to it", async (t) => {
       : null;
   });
   assert.deepEqual([image.width, image.height], [1024, 640]);
+});
+
+// The note the program stores for a patient of the user, read by helvo-bridge over the same home.
+function storedNote(env, userId, patientId) {
+  const out = execFileSync(path.join(build, 'src/helvo-bridge'), {
+    env: { ...process.env, ...env },
+    input: [
+      { id: 1, cmd: 'set_current_user', args: { userId } },
+      { id: 2, cmd: 'note_read', args: { patientId } },
+    ]
+      .map((l) => JSON.stringify(l))
+      .join('\n'),
+    stdio: ['pipe', 'pipe', 'ignore'],
+    encoding: 'utf8',
+  });
+  const answer = out
+    .split('\n')
+    .filter((line) => line.startsWith('{"id":2,'))
+    .map((line) => JSON.parse(line))[0];
+  assert.ok(answer && 'ok' in answer, out);
+  return answer.ok;
+}
+
+// A note typed a moment before its window closes is stored: in the report dialog of the main window, closed at once
+// (the program ends), and, after a restart, in a report window of its own, closed at once. The close is the one a
+// window manager sends for the close button.
+it('stores a note typed just before its window closes, in the main window and in a report window', async (t) => {
+  if (!process.env.DISPLAY) return t.skip('no display');
+  const env = privateHome();
+  const certDir = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-window-cert-'));
+  cleanups.push(() => fs.rmSync(certDir, { recursive: true, force: true }));
+  seedUserVisitRun(env.XDG_CONFIG_HOME, USER.id);
+  const cloud = await standin.start({ seed: { users: [USER] }, certDir });
+  cleanups.push(() => cloud.close());
+  // The autosave's quiet time: a close later than this would find the note saved already.
+  const AUTOSAVE_MS = 1500;
+
+  const start = async () => {
+    const helvo = spawn(path.join(build, 'src/helvo'), [], {
+      env: { ...process.env, ...env, ...standinEnv(cloud) },
+      stdio: 'ignore',
+    });
+    const exited = new Promise((r) => helvo.on('exit', (code, signal) => r({ code, signal, at: Date.now() })));
+    cleanups.push(async () => {
+      helvo.kill('SIGKILL');
+      await exited;
+    });
+    const windowId = await helvoWindow(helvo.pid);
+    return { windowId, exited };
+  };
+  const inkIn = (image, x0, y0, x1, y1) => {
+    for (let y = y0; y < y1; y++)
+      for (let x = x0; x < x1; x++) if (pixel(image, x, y).every((v) => v < 120)) return true;
+    return false;
+  };
+  // The report of the seeded run in the main window's dialog, its first patient shown.
+  const openReport = async (windowId, shot) => {
+    const click = async (x, y) => xdotool('mousemove', '--window', windowId, String(x), String(y), 'click', '1');
+    await until('the visit list', async () => {
+      await click(80, 210);
+      await new Promise((r) => setTimeout(r, 300));
+      return pixel(shot(), 200, 85).join() === '234,238,241';
+    });
+    await until('the report row', () => inkIn(shot(), 320, 350, 410, 370));
+    await click(365, 360);
+    await xdotool('mousemove', '--window', windowId, '4', '790');
+    await until('the first patient', () => inkIn(shot(), 268, 240, 400, 262));
+    return click;
+  };
+  // Types at the end of the note in the editor at (x, y) of the window, then asks the window to close at once;
+  // answers how long after the last key the close was asked for.
+  const typeAndClose = async (windowId, x, y, text) => {
+    await xdotool('mousemove', '--window', windowId, String(x), String(y), 'click', '1');
+    await xdotool('key', 'ctrl+End');
+    await xdotool('type', '--delay', '20', text);
+    const typed = Date.now();
+    await closeLikeTheUser(windowId);
+    return Date.now() - typed;
+  };
+
+  // The main window: the notes drawer opened, a note typed and the window closed.
+  const first = await start();
+  const shot = (name) => grabWindow(first.windowId, path.join(SHOTS, `${name}.png`));
+  await signInThroughWindow({
+    windowId: first.windowId,
+    shot: () => shot('window-note-signin'),
+    cloud,
+    email: USER.email,
+    password: PASSWORD,
+  });
+  await untilFrameDrawn(() => shot('window-note-frame'));
+  const click = await openReport(first.windowId, () => shot('window-note-report'));
+  await click(1127, 180); // "▼ Notlar"
+  // The editor's placeholder, once the note is read.
+  await until('the notes editor', () => inkIn(shot('window-note-drawer'), 862, 300, 1170, 340));
+  const mainClose = await typeAndClose(first.windowId, 1010, 320, ' EK3 kapanis');
+  assert.ok(mainClose < AUTOSAVE_MS, `the close came ${mainClose} ms after the typing`);
+  const mainEnd = await first.exited;
+  assert.deepEqual([mainEnd.code, mainEnd.signal], [0, null]);
+  assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis');
+
+  // A report window of its own, after a restart (signed in from before, the drawer open from before).
+  const second = await start();
+  const again = (name) => grabWindow(second.windowId, path.join(SHOTS, `${name}.png`));
+  await until('the frame', () => pixel(again('window-note-restart'), 100, 400).join() === '234,238,241');
+  const clickAgain = await openReport(second.windowId, () => again('window-note-report-2'));
+  await clickAgain(1006, 74); // "⧉ Yeni pencere"
+  await xdotool('mousemove', '--window', second.windowId, '4', '790');
+  const reportId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^Rapor — ')).split('\n')[0];
+  const reportShot = (name) => grabWindow(reportId, path.join(SHOTS, `${name}.png`));
+  // (its drawer stands at the window's right edge, the note's first line below the toolbar)
+  await until('the note in the report window', () =>
+    inkIn(reportShot('window-note-report-window'), 870, 258, 1170, 284),
+  );
+  const reportClose = await typeAndClose(reportId, 1010, 271, ' EK4 rapor penceresi');
+  assert.ok(reportClose < AUTOSAVE_MS, `the close came ${reportClose} ms after the typing`);
+  await until('the report window gone', async () => !(await xdotool('search', '--name', '^Rapor — ').catch(() => '')));
+  await closeLikeTheUser(second.windowId);
+  const secondEnd = await second.exited;
+  assert.deepEqual([secondEnd.code, secondEnd.signal], [0, null]);
+  assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis EK4 rapor penceresi');
 });

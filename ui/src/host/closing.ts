@@ -25,6 +25,10 @@ export interface CloseKeeper {
 
 // How long the page saves before it answers; the window host waits a little longer.
 export const CLOSE_SAVE_MS = 3000;
+// Keys typed just before the close may still be on their way to the page (the window hands the page one key at a
+// time): the page saves once it has had no input for this long, or after INPUT_WAIT_MS at most.
+export const INPUT_QUIET_MS = 150;
+export const INPUT_WAIT_MS = 1000;
 
 export const UNSAVED_TITLE = 'Kaydedilmemiş değişiklik';
 
@@ -36,6 +40,19 @@ const keepers = new Set<CloseKeeper>();
 let guarded: Promise<void> | null = null;
 let closing: Promise<void> | null = null;
 let withoutAsking = false;
+let lastInput = -Infinity;
+
+const noteInput = () => (lastInput = performance.now());
+
+async function inputQuiet(): Promise<void> {
+  const until = performance.now() + INPUT_WAIT_MS;
+  for (;;) {
+    const now = performance.now();
+    const quietAt = lastInput + INPUT_QUIET_MS;
+    if (now >= quietAt || now >= until) return;
+    await new Promise((r) => setTimeout(r, Math.min(quietAt, until) - now));
+  }
+}
 
 function unsaved(): string[] {
   return [...keepers].flatMap((k) => k.unsaved());
@@ -52,6 +69,7 @@ async function saveAll(): Promise<void> {
 }
 
 async function closeAsked(ending: boolean): Promise<void> {
+  await inputQuiet();
   await saveAll();
   const left = unsaved();
   if (left.length === 0 || ending || withoutAsking) {
@@ -90,6 +108,7 @@ async function guard(): Promise<void> {
   // Listening first: the host may announce a close as soon as it knows to ask.
   await listen<CloseRequest>(WINDOW_CLOSE_REQUESTED, (e) => onCloseRequested(e.payload?.ending === true));
   window.addEventListener('beforeunload', onBeforeUnload);
+  for (const type of ['keydown', 'input', 'paste']) document.addEventListener(type, noteInput, true);
   // A host without the close protocol (the harness) closes as it always did.
   await guardClose(true).catch(() => undefined);
 }
@@ -114,5 +133,7 @@ export function resetClosingForTests(): void {
   guarded = null;
   closing = null;
   withoutAsking = false;
+  lastInput = -Infinity;
   window.removeEventListener('beforeunload', onBeforeUnload);
+  for (const type of ['keydown', 'input', 'paste']) document.removeEventListener(type, noteInput, true);
 }
