@@ -126,7 +126,7 @@ describe('NotesEditor', () => {
     fireEvent.input(area());
     await act(async () => fireEvent.blur(area()));
     expect(screen.getByRole('alert').textContent).toBe(
-      'Not kaydedilemedi: Not yazılamadı: disk dolu Yazdığınız metin bu pencerede duruyor; kaydedilene kadar yeniden denenecek.Tekrar deneMetni at',
+      'Not kaydedilemedi: Not yazılamadı: disk dolu. Yazdığınız metin bu pencerede duruyor; kaydedilene kadar yeniden denenecek.Tekrar deneMetni at',
     );
     expect(screen.getByText('⚠ kaydedilemedi')).toBeTruthy();
 

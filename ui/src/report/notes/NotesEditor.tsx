@@ -216,8 +216,9 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
       {unsavedFailure && (
         <div className="notes-editor__error" role="alert">
           <span>
-            Not kaydedilemedi: {state.saveError} Yazdığınız metin bu pencerede duruyor; kaydedilene kadar yeniden
-            denenecek.
+            Not kaydedilemedi: {state.saveError}
+            {/[.!?…]$/.test(state.saveError ?? '') ? ' ' : '. '}
+            Yazdığınız metin bu pencerede duruyor; kaydedilene kadar yeniden denenecek.
           </span>
           <button type="button" className="btn" onClick={() => void session.retry()}>
             Tekrar dene
