@@ -371,7 +371,8 @@ void WindowBridge::ask_to_close(std::string_view label, bool ending) {
     state.closing = Closing::waiting;
     const std::uint64_t round = next_close_round_++;
     state.close_round = round;
-    deliver_to(label, event_script("window:close-requested", nlohmann::json{{"ending", ending}}.dump()));
+    const nlohmann::json request{{"ending", ending}, {"keys", platform_.keys_handed(label)}};
+    deliver_to(label, event_script("window:close-requested", request.dump()));
     platform_.run_after(close_wait, [this, label = std::string(label), round] {
         auto it = pages_.find(label);
         if (it == pages_.end() || it->second.close_round != round) return;

@@ -4,7 +4,8 @@
 // events until the window's page says it is ready, and the closing of windows whose page keeps something.
 //
 // Closing: a page that holds what must not be lost (a note being typed) says so ("host:close_guard" with `keeps`
-// true). A close of its window is then first announced to it ("window:close-requested", `ending` false); the page
+// true). A close of its window is then first announced to it ("window:close-requested", `ending` false, and `keys`,
+// the key presses the window has handed the page, so that the page can wait for those still on their way); it
 // saves and answers ("host:close_answer"): "close", "stay" (its user chose to keep the window) or "asking" (its user
 // is being asked, which may take any time). Without an answer within close_wait the window is closed anyway, so that
 // a page that hangs never keeps its window. At the program's end every page is asked with `ending` true: it may save

@@ -139,6 +139,7 @@ public:
         timers.clear();
         for (auto& work : due) work();
     }
+    std::uint64_t keys_handed(std::string_view label) const override { return label == "report-1" ? 12 : 0; }
     std::expected<void, std::string> focus_window(std::string_view) override { return {}; }
     std::vector<std::string> window_labels() const override { return labels; }
     void evaluate_in_page(std::string_view label, const std::string& script) override {
@@ -317,7 +318,7 @@ TEST_F(BridgeFixture, AWindowWhosePageKeepsSomethingClosesOnceItsPageAnswers) {
     EXPECT_TRUE(call("report-1", "host:close_guard", {{"keeps", true}}).ok);
     EXPECT_FALSE(bridge.on_close_requested("report-1"));
     EXPECT_FALSE(bridge.on_close_requested("report-1")) << "a second click waits for the same answer";
-    EXPECT_EQ(close_requests(platform), std::vector<std::string>{R"(report-1 {"ending":false});)"});
+    EXPECT_EQ(close_requests(platform), std::vector<std::string>{R"(report-1 {"ending":false,"keys":12});)"});
     EXPECT_TRUE(platform.destroyed.empty());
     EXPECT_TRUE(call("report-1", "host:close_answer", {{"answer", "close"}}).ok);
     EXPECT_EQ(platform.destroyed, std::vector<std::string>{"report-1"});
@@ -390,8 +391,8 @@ TEST_F(BridgeFixture, TheProgramsEndLetsEachPageSaveThenClosesEveryWindow) {
     bridge.end_all([&] { ++ended; });
     EXPECT_EQ(platform.destroyed, (std::vector<std::string>{"report-3", "auth-panel-a"}));
     EXPECT_EQ(close_requests(platform),
-              (std::vector<std::string>{R"(main {"ending":true});)", R"(report-1 {"ending":true});)",
-                                        R"(report-2 {"ending":true});)"}));
+              (std::vector<std::string>{R"(main {"ending":true,"keys":0});)", R"(report-1 {"ending":true,"keys":12});)",
+                                        R"(report-2 {"ending":true,"keys":0});)"}));
     call("main", "host:close_answer", {{"answer", "close"}});
     call("report-1", "host:close_answer", {{"answer", "stay"}});
     EXPECT_EQ(platform.destroyed.size(), 4u) << "nobody stays at the end";

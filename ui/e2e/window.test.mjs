@@ -344,9 +344,9 @@ function storedNote(env, userId, patientId) {
 }
 
 // A note typed a moment before its window closes is stored: in the report dialog of the main window, closed at once
-// (the program ends), and, after a restart, in a report window of its own, closed at once. The close is the one a
-// window manager sends for the close button.
-it('stores a note typed just before its window closes, in the main window and in a report window', async (t) => {
+// (the program ends), and, after a restart, in a report window of its own, closed at once; then in the main window
+// again, the program ended by SIGTERM at once. The close is the one a window manager sends for the close button.
+it('stores a note typed just before its window closes or the program ends, in the main and a report window', async (t) => {
   if (!process.env.DISPLAY) return t.skip('no display');
   const env = privateHome();
   const certDir = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-window-cert-'));
@@ -368,7 +368,7 @@ it('stores a note typed just before its window closes, in the main window and in
       await exited;
     });
     const windowId = await helvoWindow(helvo.pid);
-    return { windowId, exited };
+    return { windowId, exited, pid: String(helvo.pid), kill: (signal) => helvo.kill(signal) };
   };
   const inkIn = (image, x0, y0, x1, y1) => {
     for (let y = y0; y < y1; y++)
@@ -389,14 +389,14 @@ it('stores a note typed just before its window closes, in the main window and in
     await until('the first patient', () => inkIn(shot(), 268, 240, 400, 262));
     return click;
   };
-  // Types at the end of the note in the editor at (x, y) of the window, then asks the window to close at once;
-  // answers how long after the last key the close was asked for.
-  const typeAndClose = async (windowId, x, y, text) => {
+  // Types at the end of the note in the editor at (x, y) of the window, then ends it at once (by default asks the
+  // window to close); answers how long after the last key that was.
+  const typeAndClose = async (windowId, x, y, text, end = () => closeLikeTheUser(windowId)) => {
     await xdotool('mousemove', '--window', windowId, String(x), String(y), 'click', '1');
     await xdotool('key', 'ctrl+End');
     await xdotool('type', '--delay', '20', text);
     const typed = Date.now();
-    await closeLikeTheUser(windowId);
+    await end();
     return Date.now() - typed;
   };
 
@@ -428,7 +428,8 @@ it('stores a note typed just before its window closes, in the main window and in
   const clickAgain = await openReport(second.windowId, () => again('window-note-report-2'));
   await clickAgain(1006, 74); // "⧉ Yeni pencere"
   await xdotool('mousemove', '--window', second.windowId, '4', '790');
-  const reportId = (await xdotool('search', '--sync', '--onlyvisible', '--name', '^Rapor — ')).split('\n')[0];
+  const reportWindow = ['--onlyvisible', '--all', '--pid', second.pid, '--name', '^Rapor — '];
+  const reportId = (await xdotool('search', '--sync', ...reportWindow)).split('\n')[0];
   const reportShot = (name) => grabWindow(reportId, path.join(SHOTS, `${name}.png`));
   // (its drawer stands at the window's right edge, the note's first line below the toolbar)
   await until('the note in the report window', () =>
@@ -436,9 +437,15 @@ it('stores a note typed just before its window closes, in the main window and in
   );
   const reportClose = await typeAndClose(reportId, 1010, 271, ' EK4 rapor penceresi');
   assert.ok(reportClose < AUTOSAVE_MS, `the close came ${reportClose} ms after the typing`);
-  await until('the report window gone', async () => !(await xdotool('search', '--name', '^Rapor — ').catch(() => '')));
-  await closeLikeTheUser(second.windowId);
+  await until('the report window gone', async () => !(await xdotool('search', ...reportWindow).catch(() => '')));
+  assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis EK4 rapor penceresi');
+
+  // The program's end (a logout, a shutdown): a note typed in the main window a moment before is stored as well.
+  await openReport(second.windowId, () => again('window-note-report-3'));
+  await until('the note in the dialog', () => inkIn(again('window-note-dialog-3'), 862, 300, 1170, 340));
+  const endClose = await typeAndClose(second.windowId, 1010, 320, ' EK5 son', async () => second.kill('SIGTERM'));
+  assert.ok(endClose < AUTOSAVE_MS, `the end came ${endClose} ms after the typing`);
   const secondEnd = await second.exited;
   assert.deepEqual([secondEnd.code, secondEnd.signal], [0, null]);
-  assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis EK4 rapor penceresi');
+  assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis EK4 rapor penceresi EK5 son');
 });

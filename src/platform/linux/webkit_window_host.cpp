@@ -85,6 +85,8 @@ struct Window {
     // A taken view's page, until that page has been committed: loaded once the view's empty page is up, and again
     // should the view's process turn out to have ended before the page reached it.
     std::string first_url;
+    // Key presses handed to the current page (counted from its commit).
+    std::uint64_t keys = 0;
 
     Window() = default;
     Window(const Window&) = delete;
@@ -299,6 +301,11 @@ public:
         if (it != windows_.end() && it->second->window) gtk_widget_destroy(it->second->window);
     }
 
+    std::uint64_t keys_handed(std::string_view label) const override {
+        auto it = windows_.find(std::string(label));
+        return it == windows_.end() ? 0 : it->second->keys;
+    }
+
     void run_after(std::chrono::milliseconds delay, std::move_only_function<void()> work) override {
         struct Timer {
             WebKitWindowHost* host;
@@ -500,6 +507,13 @@ private:
         g_signal_connect(w.view, "create", G_CALLBACK(&on_create), &w);
         g_signal_connect(w.view, "load-failed", G_CALLBACK(&on_load_failed), &w);
         g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated), &w);
+        g_signal_connect(w.view, "key-press-event", G_CALLBACK(&on_key_press), &w);
+    }
+
+    // Every key press the view gets goes on to its page, one at a time.
+    static gboolean on_key_press(GtkWidget*, GdkEvent*, gpointer data) {
+        ++static_cast<Window*>(data)->keys;
+        return FALSE;
     }
 
     // A taken view's empty page is up (or its process ended meanwhile, and the load starts a new one): the window
@@ -695,7 +709,10 @@ private:
         auto* w = static_cast<Window*>(data);
         if (!w->host) return;
         if (event == WEBKIT_LOAD_STARTED) w->host->bridge_.on_page_loading(w->label);
-        if (event == WEBKIT_LOAD_COMMITTED) w->first_url.clear();
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            w->first_url.clear();
+            w->keys = 0;
+        }
         if (event == WEBKIT_LOAD_FINISHED) w->host->schedule_spare();
     }
 

@@ -1,6 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setHostBridge, WINDOW_CLOSE_REQUESTED } from './index';
-import { CLOSE_SAVE_MS, closeWithoutAsking, keepOnClose, resetClosingForTests, UNSAVED_TITLE } from './closing';
+import {
+  CLOSE_SAVE_MS,
+  closeWithoutAsking,
+  INPUT_WAIT_MS,
+  keepOnClose,
+  resetClosingForTests,
+  UNSAVED_TITLE,
+} from './closing';
 import { installMockHost, type MockHost } from './mock';
 
 let host: MockHost;
@@ -85,6 +92,29 @@ describe('closing a window that holds unsaved text', () => {
     expect(answers()).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     expect(answers()).toEqual(['asking', 'stay']);
+  });
+
+  it('waits for the keys the window handed the page before saving, but not for ever', async () => {
+    vi.useFakeTimers();
+    let received = 3;
+    setHostBridge({ ...host.bridge, keys: () => received });
+    const k = keeper();
+    keepOnClose(k);
+    await vi.advanceTimersByTimeAsync(0);
+    host.fire(WINDOW_CLOSE_REQUESTED, { ending: false, keys: 5 });
+    await vi.advanceTimersByTimeAsync(500);
+    expect(k.saves).toBe(0);
+    received = 5;
+    await vi.advanceTimersByTimeAsync(50);
+    expect(k.saves).toBe(1);
+    expect(answers()).toEqual(['close']);
+
+    // Keys that never come (a key the page never saw as one) hold the save back only so long.
+    host.fire(WINDOW_CLOSE_REQUESTED, { ending: true, keys: 9 });
+    await vi.advanceTimersByTimeAsync(INPUT_WAIT_MS - 50);
+    expect(k.saves).toBe(1);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(k.saves).toBe(2);
   });
 
   it('a window whose user leaves saves what it can and closes without asking', async () => {

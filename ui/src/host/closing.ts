@@ -10,6 +10,7 @@ import {
   answerClose,
   closeWindow,
   guardClose,
+  keysReceived,
   listen,
   messageDialog,
   WINDOW_CLOSE_REQUESTED,
@@ -26,9 +27,11 @@ export interface CloseKeeper {
 // How long the page saves before it answers; the window host waits a little longer.
 export const CLOSE_SAVE_MS = 3000;
 // Keys typed just before the close may still be on their way to the page (the window hands the page one key at a
-// time): the page saves once it has had no input for this long, or after INPUT_WAIT_MS at most.
+// time, and a busy machine takes its time): the page saves once it has received as many keys as the window says it
+// handed it, or, from a host that does not say, once it has had no input for INPUT_QUIET_MS; after INPUT_WAIT_MS at
+// most.
 export const INPUT_QUIET_MS = 150;
-export const INPUT_WAIT_MS = 1000;
+export const INPUT_WAIT_MS = 1500;
 
 export const UNSAVED_TITLE = 'Kaydedilmemiş değişiklik';
 
@@ -44,13 +47,19 @@ let lastInput = -Infinity;
 
 const noteInput = () => (lastInput = performance.now());
 
-async function inputQuiet(): Promise<void> {
+const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function inputArrived(handed: number | undefined): Promise<void> {
   const until = performance.now() + INPUT_WAIT_MS;
+  if (typeof handed === 'number' && keysReceived() !== null) {
+    while ((keysReceived() ?? handed) < handed && performance.now() < until) await pause(20);
+    return;
+  }
   for (;;) {
     const now = performance.now();
     const quietAt = lastInput + INPUT_QUIET_MS;
     if (now >= quietAt || now >= until) return;
-    await new Promise((r) => setTimeout(r, Math.min(quietAt, until) - now));
+    await pause(Math.min(quietAt, until) - now);
   }
 }
 
@@ -68,8 +77,8 @@ async function saveAll(): Promise<void> {
   }
 }
 
-async function closeAsked(ending: boolean): Promise<void> {
-  await inputQuiet();
+async function closeAsked(ending: boolean, keys: number | undefined): Promise<void> {
+  await inputArrived(keys);
   await saveAll();
   const left = unsaved();
   if (left.length === 0 || ending || withoutAsking) {
@@ -89,9 +98,9 @@ async function closeAsked(ending: boolean): Promise<void> {
   await answerClose(close || unsaved().length === 0 ? 'close' : 'stay');
 }
 
-function onCloseRequested(ending: boolean): void {
+function onCloseRequested(request: Partial<CloseRequest> | null): void {
   if (closing) return;
-  closing = closeAsked(ending)
+  closing = closeAsked(request?.ending === true, typeof request?.keys === 'number' ? request.keys : undefined)
     .catch((err: unknown) => console.error('[pencere] kapanış yanıtlanamadı:', err))
     .finally(() => (closing = null));
 }
@@ -106,7 +115,7 @@ function onBeforeUnload(e: BeforeUnloadEvent): void {
 
 async function guard(): Promise<void> {
   // Listening first: the host may announce a close as soon as it knows to ask.
-  await listen<CloseRequest>(WINDOW_CLOSE_REQUESTED, (e) => onCloseRequested(e.payload?.ending === true));
+  await listen<Partial<CloseRequest> | null>(WINDOW_CLOSE_REQUESTED, (e) => onCloseRequested(e.payload));
   window.addEventListener('beforeunload', onBeforeUnload);
   for (const type of ['keydown', 'input', 'paste']) document.addEventListener(type, noteInput, true);
   // A host without the close protocol (the harness) closes as it always did.

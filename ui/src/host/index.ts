@@ -17,6 +17,8 @@ export interface HostBridge {
   listen(event: string, handler: EventHandler): Promise<() => unknown>;
   emit(event: string, payload?: unknown): Promise<unknown>;
   ready(): Promise<unknown>;
+  // The keys the page has received since it started (the window's interface counts them).
+  keys?(): number;
 }
 
 declare global {
@@ -78,6 +80,12 @@ export async function listen<T = unknown>(event: string, handler: EventHandler<T
 
 export function emit(event: string, payload?: unknown): Promise<unknown> {
   return current().emit(event, payload);
+}
+
+// How many keys this page has received since it started; null where the host does not count them.
+export function keysReceived(): number | null {
+  const counted = current().keys?.();
+  return typeof counted === 'number' ? counted : null;
 }
 
 // The host holds events for this page until it says it is ready.
@@ -170,6 +178,8 @@ export const WINDOW_CLOSE_REQUESTED = 'window:close-requested';
 
 export interface CloseRequest {
   ending: boolean;
+  // The key presses the window has handed this page so far (some may still be on their way).
+  keys?: number;
 }
 
 export function guardClose(keeps: boolean): Promise<unknown> {
