@@ -344,8 +344,9 @@ function storedNote(env, userId, patientId) {
 }
 
 // A note typed a moment before its window closes is stored: in the report dialog of the main window, closed at once
-// (the program ends), and, after a restart, in a report window of its own, closed at once; then in the main window
-// again, the program ended by SIGTERM at once. The close is the one a window manager sends for the close button.
+// (the program ends), and, after a restart, in a report window of its own, closed at once. Then a note the store
+// refuses: closing the main window asks, the clinician keeps it, and the program's end (SIGTERM) stores the text once
+// the store takes it. The close is the one a window manager sends for the close button.
 it('stores a note typed just before its window closes or the program ends, in the main and a report window', async (t) => {
   if (!process.env.DISPLAY) return t.skip('no display');
   const env = privateHome();
@@ -440,11 +441,36 @@ it('stores a note typed just before its window closes or the program ends, in th
   await until('the report window gone', async () => !(await xdotool('search', ...reportWindow).catch(() => '')));
   assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis EK4 rapor penceresi');
 
-  // The program's end (a logout, a shutdown): a note typed in the main window a moment before is stored as well.
+  // A store that refuses the note (its file a folder for now): closing the main window asks first, and the
+  // clinician keeps the window, the text and its failure on screen.
   await openReport(second.windowId, () => again('window-note-report-3'));
   await until('the note in the dialog', () => inkIn(again('window-note-dialog-3'), 862, 300, 1170, 340));
-  const endClose = await typeAndClose(second.windowId, 1010, 320, ' EK5 son', async () => second.kill('SIGTERM'));
-  assert.ok(endClose < AUTOSAVE_MS, `the end came ${endClose} ms after the typing`);
+  const noteFile = path.join(env.XDG_CONFIG_HOME, 'helvo/data/users', USER.id, 'patients/p-a/notes.md');
+  fs.renameSync(noteFile, `${noteFile}.kenarda`);
+  fs.mkdirSync(noteFile);
+  await typeAndClose(second.windowId, 1010, 320, ' EK5 son');
+  const question = ['--onlyvisible', '--all', '--pid', second.pid, '--name', '^Kaydedilmemiş değişiklik$'];
+  const questionId = (await xdotool('search', '--sync', ...question)).split('\n')[0];
+  await until('the question drawn', () => {
+    const image = grabWindow(questionId, path.join(SHOTS, 'window-note-close-question.png'));
+    return inkIn(image, 0, 0, image.width, image.height) ? image : null;
+  });
+  await xdotool('windowfocus', '--sync', questionId);
+  await xdotool('key', 'Escape'); // "Pencereyi açık tut"
+  await until('the question gone', async () => !(await xdotool('search', ...question).catch(() => '')));
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal(await helvoWindow(second.pid), second.windowId, 'the main window stays');
+  // The failure in words, in the editor below its toolbar: text on the light red of a failure.
+  await until('the failure in the editor', () => {
+    const image = again('window-note-refused');
+    for (let y = 300; y < 480; y++) if (pixel(image, 866, y).join() === '251,233,231') return true;
+    return false;
+  });
+
+  // The program's end (a logout, a shutdown) once the store takes notes again: the text is stored.
+  fs.rmdirSync(noteFile);
+  fs.renameSync(`${noteFile}.kenarda`, noteFile);
+  second.kill('SIGTERM');
   const secondEnd = await second.exited;
   assert.deepEqual([secondEnd.code, secondEnd.signal], [0, null]);
   assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis EK4 rapor penceresi EK5 son');
