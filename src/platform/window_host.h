@@ -97,7 +97,8 @@ public:
     virtual void destroy_window(std::string_view label) = 0;
     // Runs `work` on the UI thread once `delay` has passed; never after the host is gone.
     virtual void run_after(std::chrono::milliseconds delay, std::move_only_function<void()> work) = 0;
-    // How many key presses the window has handed its current page so far (the page counts those it received).
+    // How many key presses other than modifiers the window has handed its current page so far (the page counts
+    // those it received).
     virtual std::uint64_t keys_handed(std::string_view label) const = 0;
     virtual std::expected<void, std::string> focus_window(std::string_view label) = 0;
     virtual std::vector<std::string> window_labels() const = 0;

@@ -85,7 +85,7 @@ struct Window {
     // A taken view's page, until that page has been committed: loaded once the view's empty page is up, and again
     // should the view's process turn out to have ended before the page reached it.
     std::string first_url;
-    // Key presses handed to the current page (counted from its commit).
+    // Key presses other than modifiers handed to the current page (counted from its commit).
     std::uint64_t keys = 0;
 
     Window() = default;
@@ -510,9 +510,10 @@ private:
         g_signal_connect(w.view, "key-press-event", G_CALLBACK(&on_key_press), &w);
     }
 
-    // Every key press the view gets goes on to its page, one at a time.
-    static gboolean on_key_press(GtkWidget*, GdkEvent*, gpointer data) {
-        ++static_cast<Window*>(data)->keys;
+    // Every key press the view gets goes on to its page, one at a time. Modifiers are left out: one pressed alone
+    // again while held (as input tools do) reaches the page as no key.
+    static gboolean on_key_press(GtkWidget*, GdkEvent* event, gpointer data) {
+        if (!reinterpret_cast<GdkEventKey*>(event)->is_modifier) ++static_cast<Window*>(data)->keys;
         return FALSE;
     }
 

@@ -4,6 +4,7 @@ import {
   CLOSE_SAVE_MS,
   closeWithoutAsking,
   INPUT_WAIT_MS,
+  KEY_GAP_MS,
   keepOnClose,
   resetClosingForTests,
   UNSAVED_TITLE,
@@ -109,12 +110,23 @@ describe('closing a window that holds unsaved text', () => {
     expect(k.saves).toBe(1);
     expect(answers()).toEqual(['close']);
 
-    // Keys that never come (a key the page never saw as one) hold the save back only so long.
+    // A key that never comes (one the page never saw as a key) holds the save back only for the gap a next key
+    // would take; keys still coming hold it back longer, but not for ever.
     host.fire(WINDOW_CLOSE_REQUESTED, { ending: true, keys: 9 });
-    await vi.advanceTimersByTimeAsync(INPUT_WAIT_MS - 50);
+    await vi.advanceTimersByTimeAsync(KEY_GAP_MS - 50);
     expect(k.saves).toBe(1);
     await vi.advanceTimersByTimeAsync(100);
     expect(k.saves).toBe(2);
+
+    host.fire(WINDOW_CLOSE_REQUESTED, { ending: true, keys: 99 });
+    for (let t = 0; t < INPUT_WAIT_MS - 100; t += 100) {
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' }));
+      received += 1;
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    expect(k.saves).toBe(2);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(k.saves).toBe(3);
   });
 
   it('a window whose user leaves saves what it can and closes without asking', async () => {

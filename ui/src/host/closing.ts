@@ -27,10 +27,12 @@ export interface CloseKeeper {
 // How long the page saves before it answers; the window host waits a little longer.
 export const CLOSE_SAVE_MS = 3000;
 // Keys typed just before the close may still be on their way to the page (the window hands the page one key at a
-// time, and a busy machine takes its time): the page saves once it has received as many keys as the window says it
-// handed it, or, from a host that does not say, once it has had no input for INPUT_QUIET_MS; after INPUT_WAIT_MS at
-// most.
+// time, and a busy machine takes its time). The window says how many it has handed the page; the page saves once it
+// has received as many. A key the page never sees as one (an Escape a dialog took) would keep it waiting: while the
+// count is short, the page waits for each next key at most KEY_GAP_MS. From a host that does not count (the
+// harness) the page saves once it has had no input for INPUT_QUIET_MS. Never longer than INPUT_WAIT_MS.
 export const INPUT_QUIET_MS = 150;
+export const KEY_GAP_MS = 600;
 export const INPUT_WAIT_MS = 1500;
 
 export const UNSAVED_TITLE = 'Kaydedilmemiş değişiklik';
@@ -50,15 +52,20 @@ const noteInput = () => (lastInput = performance.now());
 const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 async function inputArrived(handed: number | undefined): Promise<void> {
-  const until = performance.now() + INPUT_WAIT_MS;
-  if (typeof handed === 'number' && keysReceived() !== null) {
-    while ((keysReceived() ?? handed) < handed && performance.now() < until) await pause(20);
-    return;
-  }
+  const asked = performance.now();
+  const until = asked + INPUT_WAIT_MS;
+  const counting = typeof handed === 'number' && keysReceived() !== null;
   for (;;) {
     const now = performance.now();
+    if (now >= until) return;
+    if (counting) {
+      if ((keysReceived() ?? 0) >= (handed ?? 0)) return;
+      if (now - Math.max(lastInput, asked) >= KEY_GAP_MS) return;
+      await pause(20);
+      continue;
+    }
     const quietAt = lastInput + INPUT_QUIET_MS;
-    if (now >= quietAt || now >= until) return;
+    if (now >= quietAt) return;
     await pause(Math.min(quietAt, until) - now);
   }
 }

@@ -17,7 +17,7 @@ export interface HostBridge {
   listen(event: string, handler: EventHandler): Promise<() => unknown>;
   emit(event: string, payload?: unknown): Promise<unknown>;
   ready(): Promise<unknown>;
-  // The keys the page has received since it started (the window's interface counts them).
+  // The keys other than modifiers the page has received since it started (the window's interface counts them).
   keys?(): number;
 }
 
@@ -82,7 +82,7 @@ export function emit(event: string, payload?: unknown): Promise<unknown> {
   return current().emit(event, payload);
 }
 
-// How many keys this page has received since it started; null where the host does not count them.
+// How many keys other than modifiers this page has received since it started; null where the host does not count.
 export function keysReceived(): number | null {
   const counted = current().keys?.();
   return typeof counted === 'number' ? counted : null;
@@ -178,7 +178,7 @@ export const WINDOW_CLOSE_REQUESTED = 'window:close-requested';
 
 export interface CloseRequest {
   ending: boolean;
-  // The key presses the window has handed this page so far (some may still be on their way).
+  // The key presses other than modifiers the window has handed this page so far (some may still be on their way).
   keys?: number;
 }
 
