@@ -91,11 +91,16 @@ CommandOutcome cmd_note_read(CommandContext& ctx) {
     return answer_json(nlohmann::json(std::move(**note)));
 }
 
+// Fails with the error text, or, when the note changed since the editor read it (`readText`), with
+// {kind: "changed", message, stored} carrying the note stored now.
 CommandOutcome cmd_note_write(CommandContext& ctx) {
     UserStore store;
-    auto written = user_data::note_write(store, ctx.args.text("patientId"), ctx.args.text("text"));
-    if (!written) return fail_message(written.error());
-    return answer_null();
+    const std::optional<std::string> read_before = ctx.args.opt_text("readText");
+    auto written = user_data::note_write(store, ctx.args.text("patientId"), ctx.args.text("text"), read_before);
+    if (written) return answer_null();
+    if (!written.error().stored_now) return fail_message(written.error().message);
+    return fail_value(nlohmann::json{
+        {"kind", "changed"}, {"message", written.error().message}, {"stored", *written.error().stored_now}});
 }
 
 CommandOutcome cmd_migrate_legacy_data_for_user(CommandContext& ctx) {

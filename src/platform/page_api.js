@@ -2,6 +2,8 @@
 //   invoke(cmd, args) → Promise of the answer (rejects with the error value)
 //   listen(event, handler) → Promise of a function that ends the subscription; handler({ event, payload })
 //   emit(event, payload), ready()
+//   keys() → how many keys other than modifiers the page has received since it started (a close of the window waits
+//   for the keys the window has handed it, which may still be on their way)
 // It talks to whatever carries the calls through DOM events on the document, carrying JSON text: it sends
 // "helvo:invoke" ({id, cmd, args}) and receives "helvo:reply" ({id, ok, value}) and "helvo:event" ({name, payload}).
 // The window injects it into the top frame before the page's scripts; the page harness serves it the same way,
@@ -9,6 +11,11 @@
 (() => {
   if (window.__HELVO__) return;
   let next = 1;
+  let keys = 0;
+  // (a modifier pressed alone is not always handed on as a key: only the others count, here and in the window)
+  const modifiers = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'Super', 'Hyper', 'CapsLock',
+    'NumLock', 'ScrollLock', 'Fn', 'FnLock', 'Symbol', 'SymbolLock']);
+  window.addEventListener('keydown', (e) => { if (!modifiers.has(e.key)) keys += 1; }, true);
   const pending = new Map();
   const listeners = new Map();
   document.addEventListener('helvo:reply', (e) => {
@@ -49,5 +56,6 @@
     listen,
     emit: (event, payload) => invoke('host:event.emit', { event, payload }),
     ready: () => invoke('host:ready', {}),
+    keys: () => keys,
   });
 })();

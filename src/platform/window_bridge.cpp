@@ -183,6 +183,24 @@ void WindowBridge::run_builtin(std::string_view label, std::string_view operatio
         respond(InvokeResult::success(nullptr));
         return;
     }
+    // Asking to be asked before its own window closes, and answering, grant nothing either: every window of ours may
+    // close itself.
+    if (operation == "close_guard") {
+        page(label).keeps = bool_arg(args, "keeps", false);
+        respond(InvokeResult::success(nullptr));
+        return;
+    }
+    if (operation == "close_answer") {
+        const std::string answer = text_arg(args, "answer");
+        if (answer != "close" && answer != "stay" && answer != "asking") {
+            respond(InvokeResult::failure(fmt::format("Geçersiz kapanış yanıtı: {}", answer)));
+            return;
+        }
+        // (answered first: closing the window may end the page that waits for it)
+        respond(InvokeResult::success(nullptr));
+        answer_close(label, answer);
+        return;
+    }
     if (!context_.permissions.allows(operation, OriginKind::local, label)) {
         respond(InvokeResult::failure(fmt::format("İzin verilmeyen işlem: {} ({} penceresi)", operation, label)));
         return;
@@ -330,8 +348,80 @@ void WindowBridge::on_window_closed(std::string_view label) {
     // The other windows learn that this one is gone: an opener waits on its companion or preview window, which the
     // user may close by hand. The closing window itself may still be listed by the platform; it gets nothing.
     std::string script = event_script("window:destroyed", nlohmann::json{{"label", label}}.dump());
+    bool others = false;
     for (const std::string& other : platform_.window_labels()) {
-        if (other != label) deliver_to(other, script);
+        if (other == label) continue;
+        others = true;
+        deliver_to(other, script);
+    }
+    if (ending_ && !others && after_end_) std::exchange(after_end_, nullptr)();
+}
+
+bool WindowBridge::on_close_requested(std::string_view label) {
+    auto it = pages_.find(label);
+    if (it == pages_.end() || !it->second.keeps || !it->second.ready) return true;
+    // Asked already: the page is saving or asking its user.
+    if (it->second.closing != Closing::no) return false;
+    ask_to_close(label, ending_);
+    return false;
+}
+
+void WindowBridge::ask_to_close(std::string_view label, bool ending) {
+    PageState& state = page(label);
+    state.closing = Closing::waiting;
+    const std::uint64_t round = next_close_round_++;
+    state.close_round = round;
+    const nlohmann::json request{{"ending", ending}, {"keys", platform_.keys_handed(label)}};
+    deliver_to(label, event_script("window:close-requested", request.dump()));
+    platform_.run_after(close_wait, [this, label = std::string(label), round] {
+        auto it = pages_.find(label);
+        if (it == pages_.end() || it->second.close_round != round) return;
+        // A page asking its user has no limit, until the program ends.
+        if (it->second.closing == Closing::no || (it->second.closing == Closing::asking && !ending_)) return;
+        platform_.destroy_window(label);
+    });
+}
+
+void WindowBridge::answer_close(std::string_view label, std::string_view answer) {
+    auto it = pages_.find(label);
+    if (it == pages_.end() || it->second.closing == Closing::no) return;
+    PageState& state = it->second;
+    if (answer == "asking") {
+        // At the program's end nobody is asked: the wait goes on.
+        if (!ending_) state.closing = Closing::asking;
+        return;
+    }
+    if (answer == "stay" && !ending_) {
+        state.closing = Closing::no;
+        return;
+    }
+    state.closing = Closing::no;
+    platform_.destroy_window(label);
+}
+
+void WindowBridge::end_all(std::move_only_function<void()> then) {
+    const bool again = ending_;
+    ending_ = true;
+    if (!again) after_end_ = std::move(then);
+    const std::vector<std::string> labels = platform_.window_labels();
+    if (labels.empty()) {
+        if (after_end_) std::exchange(after_end_, nullptr)();
+        return;
+    }
+    for (const std::string& label : labels) {
+        auto it = pages_.find(label);
+        const bool asks_page = !again && it != pages_.end() && it->second.keeps && it->second.ready;
+        if (!asks_page) {
+            platform_.destroy_window(label);
+            continue;
+        }
+        switch (it->second.closing) {
+            // Already asked by the user's close: its wait goes on, and no longer stops for a question.
+            case Closing::waiting: break;
+            // Its page saved what it could and is asking its user: nothing more can be saved.
+            case Closing::asking: platform_.destroy_window(label); break;
+            case Closing::no: ask_to_close(label, true); break;
+        }
     }
 }
 

@@ -81,12 +81,25 @@ struct RgbaImage {
 std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const std::uint8_t> png);
 
 // What the shared bridge needs of a platform. Threading: every hook is called on the host's UI thread only.
+//
+// Closing a window goes through the bridge: when the user asks to close one (its close button, the system's close
+// request) or the page calls close_window, the platform asks WindowBridge::on_close_requested and closes the window
+// only when it answers true; otherwise the bridge ends the window later with destroy_window (the close button's
+// delete-event on GTK, WM_CLOSE of a WebView2 host window on Windows).
 class WindowPlatform {
 public:
     virtual ~WindowPlatform() = default;
     // `settings.url` is already an absolute address of the application's own origin.
     virtual std::expected<void, std::string> create_window(const WindowSettings& settings) = 0;
+    // Asks to close the window as its close button does (the bridge may let its page save first).
     virtual std::expected<void, std::string> close_window(std::string_view label) = 0;
+    // Ends the window at once, its page not asked again.
+    virtual void destroy_window(std::string_view label) = 0;
+    // Runs `work` on the UI thread once `delay` has passed; never after the host is gone.
+    virtual void run_after(std::chrono::milliseconds delay, std::move_only_function<void()> work) = 0;
+    // How many key presses other than modifiers the window has handed its current page so far (the page counts
+    // those it received).
+    virtual std::uint64_t keys_handed(std::string_view label) const = 0;
     virtual std::expected<void, std::string> focus_window(std::string_view label) = 0;
     virtual std::vector<std::string> window_labels() const = 0;
     // Runs `script` in the bridge's script world of the window's top frame.
@@ -113,7 +126,8 @@ public:
     // Gives the window its icon. UI thread only.
     virtual std::expected<void, std::string> set_window_icon(std::string_view label, const RgbaImage& icon) = 0;
     // Starts the application anew with the same arguments, in place of this process (after an update). Returns only
-    // when that failed, with the failure's text. Any thread.
+    // when that failed, with the failure's text. Any thread but the UI thread: a host with windows closes them first
+    // as at the program's end, each page saving what it keeps, and a failed start then ends the program.
     virtual std::string restart() { return restart_current_process(); }
 };
 

@@ -255,6 +255,85 @@ TEST_F(NotesTest, AFailedWriteKeepsTheStoredNote) {
     EXPECT_EQ(read("p2"), "## a\n\n" + std::string(4096, 'a') + "\n\n## b\n\nb");
 }
 
+// Two windows read one note; each saves what it typed, naming the note it read. The later save is refused with the
+// note stored now, and goes through once it names that note.
+TEST_F(NotesTest, AWriteOverANoteChangedSinceItWasReadIsRefused) {
+    const auto write_after = [this](const std::string& text, const std::string& read_text) {
+        return call("note_write", {{"patientId", "p1"}, {"text", text}, {"readText", read_text}});
+    };
+    const auto refusal = [](const std::string& stored) {
+        return json{{"kind", "changed"},
+                    {"message", "Not bu arada başka bir pencerede değiştirildi; bu metin onun üzerine kaydedilmedi."},
+                    {"stored", stored}};
+    };
+
+    // Both windows read no note; A saves first.
+    EXPECT_TRUE(write_after("A: ateş yok", "").ok);
+    const std::string sealed_by_a = read_file(note_file());
+    struct Case {
+        std::string what;
+        std::string text;
+        std::string read_text;
+    };
+    const std::vector<Case> stale = {
+        {"B's text over A's", "B: CRP yüksek", ""},
+        {"B empties the note", "  \n", ""},
+        {"B read an older text of A's", "B: CRP yüksek", "A: ateş"},
+    };
+    for (const Case& c : stale) {
+        const Answer refused = write_after(c.text, c.read_text);
+        EXPECT_FALSE(refused.ok) << c.what;
+        EXPECT_EQ(json::parse(refused.json), refusal("A: ateş yok")) << c.what;
+        EXPECT_EQ(read_file(note_file()), sealed_by_a) << c.what << ": the stored note is not touched";
+    }
+
+    // B takes A's text in and names it: stored. A text already stored goes through whatever was read.
+    EXPECT_TRUE(write_after("A: ateş yok\nB: CRP yüksek", "A: ateş yok").ok);
+    EXPECT_EQ(read(), "A: ateş yok\nB: CRP yüksek");
+    EXPECT_TRUE(write_after("A: ateş yok\nB: CRP yüksek", "eski").ok);
+    // A save that names no read text replaces the note as before.
+    write("yalnız bu");
+    EXPECT_EQ(read(), "yalnız bu");
+
+    // A stored note that cannot be read is never replaced by a save that says what it read.
+    write_bytes(note_file(), "\x01" + std::string(20, 'z'));
+    const std::string damaged = read_file(note_file());
+    const Answer unreadable = write_after("yeni", "");
+    EXPECT_FALSE(unreadable.ok);
+    EXPECT_EQ(unreadable.message(),
+              "Not çözülemedi (" + note_file().string() + "): Invalid data: engine blob çok kısa");
+    EXPECT_EQ(read_file(note_file()), damaged);
+}
+
+TEST_F(NotesTest, ANoteOverTwoMegabytesIsRefusedAndNothingChanges) {
+    write("kısa not");
+    const std::string before = read_file(note_file());
+    const std::size_t limit = std::size_t{2} << 20;
+    struct Case {
+        std::size_t bytes;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {limit + 1, "Not çok uzun (2,0 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi."},
+        {std::size_t{30} << 20, "Not çok uzun (30,0 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi."},
+        {(std::size_t{5} << 20) / 2 + 60'000,
+         "Not çok uzun (2,6 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi."},
+    };
+    for (const Case& c : cases) {
+        for (const json& read_text : {json(nullptr), json("kısa not")}) {
+            json args = {{"patientId", "p1"}, {"text", std::string(c.bytes, 'x')}};
+            if (!read_text.is_null()) args["readText"] = read_text;
+            EXPECT_EQ(error_of("note_write", args), c.error) << c.bytes;
+            EXPECT_EQ(read_file(note_file()), before) << c.bytes;
+        }
+    }
+    // Up to the limit, bytes of UTF-8 counted (a Turkish letter is two).
+    const std::string longest = std::string(limit - 2, 'x') + "ş";
+    write(longest);
+    EXPECT_EQ(read(), longest);
+    EXPECT_FALSE(call("note_write", {{"patientId", "p1"}, {"text", longest + "x"}}).ok);
+}
+
 TEST_F(NotesTest, APatientFolderThatCannotBeMade) {
     write_bytes(user_dir("u1") / "patients", "bir dosya");
     EXPECT_EQ(error_of("note_write", {{"patientId", "p1"}, {"text", "not"}}),

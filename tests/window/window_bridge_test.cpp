@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -109,6 +110,9 @@ public:
     std::vector<std::pair<std::string, std::string>> evaluated;  // label, script
     std::vector<WindowSettings> created;
     std::vector<std::string> closed;
+    std::vector<std::string> destroyed;
+    std::vector<std::move_only_function<void()>> timers;
+    platform::WindowBridge* bridge = nullptr;
 
     std::expected<void, std::string> create_window(const WindowSettings& settings) override {
         created.push_back(settings);
@@ -119,6 +123,23 @@ public:
         closed.emplace_back(label);
         return {};
     }
+    // Destroying a window ends it as a host does: the bridge hears of it while the window is still listed.
+    void destroy_window(std::string_view label) override {
+        destroyed.emplace_back(label);
+        if (bridge) bridge->on_window_closed(label);
+        std::erase(labels, std::string(label));
+    }
+    void run_after(std::chrono::milliseconds delay, std::move_only_function<void()> work) override {
+        EXPECT_EQ(delay, platform::WindowBridge::close_wait);
+        timers.push_back(std::move(work));
+    }
+    // The waits that have passed, in the order they were set.
+    void pass_time() {
+        auto due = std::move(timers);
+        timers.clear();
+        for (auto& work : due) work();
+    }
+    std::uint64_t keys_handed(std::string_view label) const override { return label == "report-1" ? 12 : 0; }
     std::expected<void, std::string> focus_window(std::string_view) override { return {}; }
     std::vector<std::string> window_labels() const override { return labels; }
     void evaluate_in_page(std::string_view label, const std::string& script) override {
@@ -155,7 +176,10 @@ struct BridgeFixture : ::testing::Test {
                                       respond(platform::InvokeResult::success(json{{"echo", request.command}}));
                                   }};
 
-    BridgeFixture() { sink->bridge = &bridge; }
+    BridgeFixture() {
+        sink->bridge = &bridge;
+        platform.bridge = &bridge;
+    }
 
     struct Answer {
         bool ok = false;
@@ -270,6 +294,122 @@ TEST_F(BridgeFixture, AClosedWindowIsAnnouncedToTheOthersOnly) {
         {"capture-preview-c1", R"(window.__helvoDeliver("window:destroyed",{"label":"auth-panel-guided-capture"});)"}};
     EXPECT_EQ(platform.evaluated, want);
     EXPECT_EQ(bridge.queued_events("auth-panel-guided-capture"), 0u);
+}
+
+// The scripts the pages got, each as "<label> <event name> <payload>".
+std::vector<std::string> close_requests(const FakePlatform& platform) {
+    std::vector<std::string> out;
+    const std::string prefix = R"(window.__helvoDeliver("window:close-requested",)";
+    for (const auto& [label, script] : platform.evaluated) {
+        if (script.starts_with(prefix)) out.push_back(label + " " + script.substr(prefix.size()));
+    }
+    return out;
+}
+
+// A window whose page keeps nothing closes at once; one whose page keeps a note being typed closes only once its
+// page has answered, or once the wait has passed without an answer.
+TEST_F(BridgeFixture, AWindowWhosePageKeepsSomethingClosesOnceItsPageAnswers) {
+    platform.labels = {"main", "report-1", "auth-panel-a"};
+    for (const char* label : {"main", "report-1", "auth-panel-a"}) call(label, "host:ready");
+    EXPECT_TRUE(bridge.on_close_requested("auth-panel-a"));
+    EXPECT_TRUE(close_requests(platform).empty());
+
+    // Every window may ask for it, whatever its grants.
+    EXPECT_TRUE(call("report-1", "host:close_guard", {{"keeps", true}}).ok);
+    EXPECT_FALSE(bridge.on_close_requested("report-1"));
+    EXPECT_FALSE(bridge.on_close_requested("report-1")) << "a second click waits for the same answer";
+    EXPECT_EQ(close_requests(platform), std::vector<std::string>{R"(report-1 {"ending":false,"keys":12});)"});
+    EXPECT_TRUE(platform.destroyed.empty());
+    EXPECT_TRUE(call("report-1", "host:close_answer", {{"answer", "close"}}).ok);
+    EXPECT_EQ(platform.destroyed, std::vector<std::string>{"report-1"});
+    // An answer nobody asked for changes nothing; an unknown one is refused.
+    EXPECT_TRUE(call("main", "host:close_answer", {{"answer", "close"}}).ok);
+    EXPECT_FALSE(call("main", "host:close_answer", {{"answer", "evet"}}).ok);
+    EXPECT_EQ(platform.destroyed.size(), 1u);
+    platform.pass_time();
+    EXPECT_EQ(platform.destroyed.size(), 1u) << "the wait of an answered request closes nothing";
+
+    call("main", "host:close_guard", {{"keeps", true}});
+    struct Case {
+        std::string answer;  // empty: none
+        bool closed_at_once;
+        bool closed_after_wait;
+    };
+    const std::vector<Case> cases = {
+        {"stay", false, false},    // the user chose to keep the window
+        {"asking", false, false},  // the user is being asked: no limit
+        {"", false, true},         // a page that does not answer loses its window after the wait
+    };
+    for (const Case& c : cases) {
+        platform.destroyed.clear();
+        platform.labels = {"main"};
+        call("main", "host:ready");
+        call("main", "host:close_guard", {{"keeps", true}});
+        EXPECT_FALSE(bridge.on_close_requested("main")) << c.answer;
+        if (!c.answer.empty()) call("main", "host:close_answer", {{"answer", c.answer}});
+        EXPECT_EQ(platform.destroyed.empty(), !c.closed_at_once) << c.answer;
+        platform.pass_time();
+        EXPECT_EQ(platform.destroyed.empty(), !c.closed_after_wait) << c.answer;
+        // (the user asked keeps the window)
+        if (c.answer == "asking") call("main", "host:close_answer", {{"answer", "stay"}});
+    }
+
+    // After "stay" a later close asks again, and the first request's wait does not end the second one.
+    platform.destroyed.clear();
+    platform.labels = {"main"};
+    call("main", "host:ready");
+    call("main", "host:close_guard", {{"keeps", true}});
+    EXPECT_FALSE(bridge.on_close_requested("main"));
+    call("main", "host:close_answer", {{"answer", "stay"}});
+    EXPECT_FALSE(bridge.on_close_requested("main"));
+    call("main", "host:close_answer", {{"answer", "asking"}});
+    platform.pass_time();
+    EXPECT_TRUE(platform.destroyed.empty());
+    // A page that no longer keeps anything closes at once; a new page keeps nothing until it says so.
+    call("main", "host:close_answer", {{"answer", "stay"}});
+    call("main", "host:close_guard", {{"keeps", false}});
+    EXPECT_TRUE(bridge.on_close_requested("main"));
+    call("main", "host:close_guard", {{"keeps", true}});
+    bridge.on_page_loading("main");
+    EXPECT_TRUE(bridge.on_close_requested("main"));
+}
+
+// At the program's end every page that keeps something may save within the wait, but neither stay nor ask; the
+// rest close at once. What follows the end runs once the last window is gone.
+TEST_F(BridgeFixture, TheProgramsEndLetsEachPageSaveThenClosesEveryWindow) {
+    platform.labels = {"main", "report-1", "report-2", "report-3", "auth-panel-a"};
+    for (const std::string& label : platform.labels) call(label, "host:ready");
+    for (const char* label : {"main", "report-1", "report-2", "report-3"}) {
+        call(label, "host:close_guard", {{"keeps", true}});
+    }
+    // report-3's user was asked before the end (a failed save): nothing more can be saved there.
+    EXPECT_FALSE(bridge.on_close_requested("report-3"));
+    call("report-3", "host:close_answer", {{"answer", "asking"}});
+    platform.evaluated.clear();
+
+    int ended = 0;
+    bridge.end_all([&] { ++ended; });
+    EXPECT_EQ(platform.destroyed, (std::vector<std::string>{"report-3", "auth-panel-a"}));
+    EXPECT_EQ(close_requests(platform),
+              (std::vector<std::string>{R"(main {"ending":true,"keys":0});)", R"(report-1 {"ending":true,"keys":12});)",
+                                        R"(report-2 {"ending":true,"keys":0});)"}));
+    call("main", "host:close_answer", {{"answer", "close"}});
+    call("report-1", "host:close_answer", {{"answer", "stay"}});
+    EXPECT_EQ(platform.destroyed.size(), 4u) << "nobody stays at the end";
+    call("report-2", "host:close_answer", {{"answer", "asking"}});
+    EXPECT_EQ(ended, 0);
+    platform.pass_time();
+    EXPECT_EQ(platform.destroyed.back(), "report-2") << "nobody is asked at the end either";
+    EXPECT_TRUE(platform.labels.empty());
+    EXPECT_EQ(ended, 1);
+
+    // A second end closes every window at once, and with no window left it ends at once.
+    platform.labels = {"main", "report-1"};
+    call("main", "host:ready");
+    call("main", "host:close_guard", {{"keeps", true}});
+    platform.destroyed.clear();
+    bridge.end_all([] {});
+    EXPECT_EQ(platform.destroyed, (std::vector<std::string>{"main", "report-1"}));
 }
 
 TEST_F(BridgeFixture, CreatingAWindowKeepsItOnOurOriginAndItsLabelUnique) {

@@ -15,6 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { privateHomeEnv, standinEnv } from '../harness/harness.mjs';
 import { SHOTS, filesHolding, filesUnder } from './browser.mjs';
 import { seedUserVisitRun } from './visitRun.mjs';
+import { closeLikeTheUser } from './xclose.mjs';
 import {
   grabWindow,
   helvoWindow,
@@ -319,4 +320,158 @@ it("fits a window larger than the screen's work area to it", async (t) => {
       : null;
   });
   assert.deepEqual([image.width, image.height], [1024, 640]);
+});
+
+// The note the program stores for a patient of the user, read by helvo-bridge over the same home.
+function storedNote(env, userId, patientId) {
+  const out = execFileSync(path.join(build, 'src/helvo-bridge'), {
+    env: { ...process.env, ...env },
+    input: [
+      { id: 1, cmd: 'set_current_user', args: { userId } },
+      { id: 2, cmd: 'note_read', args: { patientId } },
+    ]
+      .map((l) => JSON.stringify(l))
+      .join('\n'),
+    stdio: ['pipe', 'pipe', 'ignore'],
+    encoding: 'utf8',
+  });
+  const answer = out
+    .split('\n')
+    .filter((line) => line.startsWith('{"id":2,'))
+    .map((line) => JSON.parse(line))[0];
+  assert.ok(answer && 'ok' in answer, out);
+  return answer.ok;
+}
+
+// A note typed a moment before its window closes is stored: in the report dialog of the main window, closed at once
+// (the program ends), and, after a restart, in a report window of its own, closed at once. Then a note the store
+// refuses: closing the main window asks, the clinician keeps it, and the program's end (SIGTERM) stores the text once
+// the store takes it. The close is the one a window manager sends for the close button.
+it('stores a note typed just before its window closes or the program ends, in the main and a report window', async (t) => {
+  if (!process.env.DISPLAY) return t.skip('no display');
+  const env = privateHome();
+  const certDir = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-window-cert-'));
+  cleanups.push(() => fs.rmSync(certDir, { recursive: true, force: true }));
+  seedUserVisitRun(env.XDG_CONFIG_HOME, USER.id);
+  const cloud = await standin.start({ seed: { users: [USER] }, certDir });
+  cleanups.push(() => cloud.close());
+  // The autosave's quiet time: a close later than this would find the note saved already.
+  const AUTOSAVE_MS = 1500;
+
+  const start = async () => {
+    const helvo = spawn(path.join(build, 'src/helvo'), [], {
+      env: { ...process.env, ...env, ...standinEnv(cloud) },
+      stdio: 'ignore',
+    });
+    const exited = new Promise((r) => helvo.on('exit', (code, signal) => r({ code, signal, at: Date.now() })));
+    cleanups.push(async () => {
+      helvo.kill('SIGKILL');
+      await exited;
+    });
+    const windowId = await helvoWindow(helvo.pid);
+    return { windowId, exited, pid: String(helvo.pid), kill: (signal) => helvo.kill(signal) };
+  };
+  const inkIn = (image, x0, y0, x1, y1) => {
+    for (let y = y0; y < y1; y++)
+      for (let x = x0; x < x1; x++) if (pixel(image, x, y).every((v) => v < 120)) return true;
+    return false;
+  };
+  // The report of the seeded run in the main window's dialog, its first patient shown.
+  const openReport = async (windowId, shot) => {
+    const click = async (x, y) => xdotool('mousemove', '--window', windowId, String(x), String(y), 'click', '1');
+    await until('the visit list', async () => {
+      await click(80, 210);
+      await new Promise((r) => setTimeout(r, 300));
+      return pixel(shot(), 200, 85).join() === '234,238,241';
+    });
+    await until('the report row', () => inkIn(shot(), 320, 350, 410, 370));
+    await click(365, 360);
+    await xdotool('mousemove', '--window', windowId, '4', '790');
+    await until('the first patient', () => inkIn(shot(), 268, 240, 400, 262));
+    return click;
+  };
+  // Types at the end of the note in the editor at (x, y) of the window, then ends it at once (by default asks the
+  // window to close); answers how long after the last key that was.
+  const typeAndClose = async (windowId, x, y, text, end = () => closeLikeTheUser(windowId)) => {
+    await xdotool('mousemove', '--window', windowId, String(x), String(y), 'click', '1');
+    await xdotool('key', 'ctrl+End');
+    await xdotool('type', '--delay', '20', text);
+    const typed = Date.now();
+    await end();
+    return Date.now() - typed;
+  };
+
+  // The main window: the notes drawer opened, a note typed and the window closed.
+  const first = await start();
+  const shot = (name) => grabWindow(first.windowId, path.join(SHOTS, `${name}.png`));
+  await signInThroughWindow({
+    windowId: first.windowId,
+    shot: () => shot('window-note-signin'),
+    cloud,
+    email: USER.email,
+    password: PASSWORD,
+  });
+  await untilFrameDrawn(() => shot('window-note-frame'));
+  const click = await openReport(first.windowId, () => shot('window-note-report'));
+  await click(1127, 180); // "▼ Notlar"
+  // The editor's placeholder, once the note is read.
+  await until('the notes editor', () => inkIn(shot('window-note-drawer'), 862, 300, 1170, 340));
+  const mainClose = await typeAndClose(first.windowId, 1010, 320, ' EK3 kapanis');
+  assert.ok(mainClose < AUTOSAVE_MS, `the close came ${mainClose} ms after the typing`);
+  const mainEnd = await first.exited;
+  assert.deepEqual([mainEnd.code, mainEnd.signal], [0, null]);
+  assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis');
+
+  // A report window of its own, after a restart (signed in from before, the drawer open from before).
+  const second = await start();
+  const again = (name) => grabWindow(second.windowId, path.join(SHOTS, `${name}.png`));
+  await until('the frame', () => pixel(again('window-note-restart'), 100, 400).join() === '234,238,241');
+  const clickAgain = await openReport(second.windowId, () => again('window-note-report-2'));
+  await clickAgain(1006, 74); // "⧉ Yeni pencere"
+  await xdotool('mousemove', '--window', second.windowId, '4', '790');
+  const reportWindow = ['--onlyvisible', '--all', '--pid', second.pid, '--name', '^Rapor — '];
+  const reportId = (await xdotool('search', '--sync', ...reportWindow)).split('\n')[0];
+  const reportShot = (name) => grabWindow(reportId, path.join(SHOTS, `${name}.png`));
+  // (its drawer stands at the window's right edge, the note's first line below the toolbar)
+  await until('the note in the report window', () =>
+    inkIn(reportShot('window-note-report-window'), 870, 258, 1170, 284),
+  );
+  const reportClose = await typeAndClose(reportId, 1010, 271, ' EK4 rapor penceresi');
+  assert.ok(reportClose < AUTOSAVE_MS, `the close came ${reportClose} ms after the typing`);
+  await until('the report window gone', async () => !(await xdotool('search', ...reportWindow).catch(() => '')));
+  assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis EK4 rapor penceresi');
+
+  // A store that refuses the note (its file a folder for now): closing the main window asks first, and the
+  // clinician keeps the window, the text and its failure on screen.
+  await openReport(second.windowId, () => again('window-note-report-3'));
+  await until('the note in the dialog', () => inkIn(again('window-note-dialog-3'), 862, 300, 1170, 340));
+  const noteFile = path.join(env.XDG_CONFIG_HOME, 'helvo/data/users', USER.id, 'patients/p-a/notes.md');
+  fs.renameSync(noteFile, `${noteFile}.kenarda`);
+  fs.mkdirSync(noteFile);
+  await typeAndClose(second.windowId, 1010, 320, ' EK5 son');
+  const question = ['--onlyvisible', '--all', '--pid', second.pid, '--name', '^Kaydedilmemiş değişiklik$'];
+  const questionId = (await xdotool('search', '--sync', ...question)).split('\n')[0];
+  await until('the question drawn', () => {
+    const image = grabWindow(questionId, path.join(SHOTS, 'window-note-close-question.png'));
+    return inkIn(image, 0, 0, image.width, image.height) ? image : null;
+  });
+  await xdotool('windowfocus', '--sync', questionId);
+  await xdotool('key', 'Escape'); // "Pencereyi açık tut"
+  await until('the question gone', async () => !(await xdotool('search', ...question).catch(() => '')));
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal(await helvoWindow(second.pid), second.windowId, 'the main window stays');
+  // The failure in words, in the editor below its toolbar: text on the light red of a failure.
+  await until('the failure in the editor', () => {
+    const image = again('window-note-refused');
+    for (let y = 300; y < 480; y++) if (pixel(image, 866, y).join() === '251,233,231') return true;
+    return false;
+  });
+
+  // The program's end (a logout, a shutdown) once the store takes notes again: the text is stored.
+  fs.rmdirSync(noteFile);
+  fs.renameSync(`${noteFile}.kenarda`, noteFile);
+  second.kill('SIGTERM');
+  const secondEnd = await second.exited;
+  assert.deepEqual([secondEnd.code, secondEnd.signal], [0, null]);
+  assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis EK4 rapor penceresi EK5 son');
 });

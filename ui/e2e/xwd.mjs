@@ -94,9 +94,12 @@ export const xdotool = (...args) =>
     execFile('xdotool', args, { timeout: 30_000 }, (err, out) => (err ? reject(err) : resolve(out.trim()))),
   );
 
-// The main window of the helvo process `pid`, once it is shown.
+// The main window of the helvo process `pid`, once it is shown. (xdotool matches any one condition unless told
+// otherwise: without --all another helvo's main window would do.)
 export const helvoWindow = async (pid) =>
-  (await xdotool('search', '--sync', '--onlyvisible', '--pid', String(pid), '--name', '^Helvo$')).split('\n')[0];
+  (await xdotool('search', '--sync', '--onlyvisible', '--all', '--pid', String(pid), '--name', '^Helvo$')).split(
+    '\n',
+  )[0];
 
 const PAGE_GREY = '243,245,247'; // the page's background (sign-in and loading screens)
 const SIDEBAR = '234,238,241'; // the frame's sidebar, light theme

@@ -16,8 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -83,6 +85,8 @@ struct Window {
     // A taken view's page, until that page has been committed: loaded once the view's empty page is up, and again
     // should the view's process turn out to have ended before the page reached it.
     std::string first_url;
+    // Key presses other than modifiers handed to the current page (counted from its commit).
+    std::uint64_t keys = 0;
 
     Window() = default;
     Window(const Window&) = delete;
@@ -140,6 +144,8 @@ public:
     }
 
     ~WebKitWindowHost() override {
+        for (const guint source : timers_) g_source_remove(source);
+        timers_.clear();
         if (spare_source_) g_source_remove(spare_source_);
         spare_.reset();
         for (auto& [label, w] : windows_) {
@@ -181,6 +187,15 @@ public:
     }
 
     void post(std::move_only_function<void()> work) override { post_to_main(std::move(work)); }
+
+    // The windows close first, as at the program's end: each page saves what it keeps. The new process is started
+    // once the last is gone; should that fail, the program ends with them.
+    std::string restart() override {
+        auto failed = std::make_shared<std::promise<std::string>>();
+        auto answer = failed->get_future();
+        post_to_main([this, failed] { bridge_.end_all([failed] { failed->set_value(restart_current_process()); }); });
+        return answer.get();
+    }
 
     bool has_window(std::string_view label) const override { return windows_.contains(std::string(label)); }
 
@@ -264,6 +279,7 @@ public:
         gtk_window_set_keep_above(window, settings.always_on_top);
         if (settings.center && !fit.fitted) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
         gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+        g_signal_connect(w->window, "delete-event", G_CALLBACK(&on_delete), w.get());
         g_signal_connect(w->window, "destroy", G_CALLBACK(&on_destroy), w.get());
 
         Window* raw = w.get();
@@ -278,6 +294,35 @@ public:
         if (it == windows_.end()) return std::unexpected(fmt::format("Pencere bulunamadı: {}", label));
         gtk_window_close(GTK_WINDOW(it->second->window));
         return {};
+    }
+
+    void destroy_window(std::string_view label) override {
+        auto it = windows_.find(std::string(label));
+        if (it != windows_.end() && it->second->window) gtk_widget_destroy(it->second->window);
+    }
+
+    std::uint64_t keys_handed(std::string_view label) const override {
+        auto it = windows_.find(std::string(label));
+        return it == windows_.end() ? 0 : it->second->keys;
+    }
+
+    void run_after(std::chrono::milliseconds delay, std::move_only_function<void()> work) override {
+        struct Timer {
+            WebKitWindowHost* host;
+            guint source = 0;
+            std::move_only_function<void()> work;
+        };
+        auto* timer = new Timer{this, 0, std::move(work)};
+        timer->source = g_timeout_add_full(
+            G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+            [](gpointer data) -> gboolean {
+                auto* t = static_cast<Timer*>(data);
+                t->host->timers_.erase(t->source);
+                t->work();
+                return G_SOURCE_REMOVE;
+            },
+            timer, [](gpointer data) { delete static_cast<Timer*>(data); });
+        timers_.insert(timer->source);
     }
 
     std::expected<void, std::string> focus_window(std::string_view label) override {
@@ -462,6 +507,14 @@ private:
         g_signal_connect(w.view, "create", G_CALLBACK(&on_create), &w);
         g_signal_connect(w.view, "load-failed", G_CALLBACK(&on_load_failed), &w);
         g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated), &w);
+        g_signal_connect(w.view, "key-press-event", G_CALLBACK(&on_key_press), &w);
+    }
+
+    // Every key press the view gets goes on to its page, one at a time. Modifiers are left out: one pressed alone
+    // again while held (as input tools do) reaches the page as no key.
+    static gboolean on_key_press(GtkWidget*, GdkEvent* event, gpointer data) {
+        if (!reinterpret_cast<GdkEventKey*>(event)->is_modifier) ++static_cast<Window*>(data)->keys;
+        return FALSE;
     }
 
     // A taken view's empty page is up (or its process ended meanwhile, and the load starts a new one): the window
@@ -657,7 +710,10 @@ private:
         auto* w = static_cast<Window*>(data);
         if (!w->host) return;
         if (event == WEBKIT_LOAD_STARTED) w->host->bridge_.on_page_loading(w->label);
-        if (event == WEBKIT_LOAD_COMMITTED) w->first_url.clear();
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            w->first_url.clear();
+            w->keys = 0;
+        }
         if (event == WEBKIT_LOAD_FINISHED) w->host->schedule_spare();
     }
 
@@ -687,16 +743,21 @@ private:
             fmt::format("[helvo] sayfa süreci sona erdi ({} penceresi): neden {}", w->label, static_cast<int>(reason)));
     }
 
+    // The windows close as at the program's end, each page first saving what it keeps (a second signal closes them
+    // at once); the last one ends the loop (on_destroy).
     static gboolean on_ending_signal(gpointer data) {
         auto* host = static_cast<WebKitWindowHost*>(data);
-        std::vector<GtkWidget*> widgets;
-        for (const auto& [label, w] : host->windows_) {
-            if (w->window) widgets.push_back(w->window);
-        }
-        // Each destroyed window leaves the table; the last one ends the loop (on_destroy).
-        for (GtkWidget* widget : widgets) gtk_widget_destroy(widget);
-        if (!host->windows_.empty() && host->running_) gtk_main_quit();
+        host->bridge_.end_all([host] {
+            if (host->running_) gtk_main_quit();
+        });
         return G_SOURCE_CONTINUE;
+    }
+
+    // The close button (or the system's close request): the bridge decides whether the window goes now.
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        if (!w->host) return FALSE;
+        return w->host->bridge_.on_close_requested(w->label) ? FALSE : TRUE;
     }
 
     static void on_destroy(GtkWidget*, gpointer data) {
@@ -718,6 +779,7 @@ private:
     const std::string font_style_;
     bool running_ = false;
     std::vector<guint> signal_sources_;
+    std::set<guint> timers_;  // run_after's sources still waiting
     std::unique_ptr<Spare> spare_;
     guint spare_source_ = 0;
     // The size of the last window opened while the program runs: the next spare is made at it.

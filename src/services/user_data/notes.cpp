@@ -1,6 +1,7 @@
 #include "services/user_data/notes.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -38,6 +39,16 @@ std::string_view trim_end_white_space(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) { return unicode::trim_white_space(text).empty(); }
+
+// Held from a writer's comparison to the end of its write, so two writers that read the same note never both win.
+std::mutex& note_write_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::unexpected<NoteWriteRefusal> refuse(std::string message) {
+    return std::unexpected(NoteWriteRefusal{std::move(message), std::nullopt});
+}
 
 bool exists_following_links(const fs::path& path) {
     std::error_code ec;
@@ -171,20 +182,46 @@ std::expected<std::optional<std::string>, std::string> note_read(UserStore& stor
     return std::optional<std::string>(std::move(*text));
 }
 
-std::expected<void, std::string> note_write(UserStore& store, std::string_view patient_id, std::string_view text) {
-    if (auto ok = validate_patient_id(patient_id); !ok) return std::unexpected(ok.error());
+std::string note_too_long_text(std::size_t bytes) {
+    // One decimal, with the Turkish decimal comma.
+    const std::size_t tenths = (bytes * 10 + (1 << 19)) >> 20;
+    return fmt::format("Not çok uzun ({},{} MB); bir not en fazla {} MB olabilir. Not kaydedilmedi.", tenths / 10,
+                       tenths % 10, max_note_bytes >> 20);
+}
+
+std::expected<void, NoteWriteRefusal> note_write(UserStore& store, std::string_view patient_id, std::string_view text,
+                                                 std::optional<std::string_view> read_before) {
+    if (auto ok = validate_patient_id(patient_id); !ok) return refuse(ok.error());
+    if (text.size() > max_note_bytes) return refuse(note_too_long_text(text.size()));
+    const std::scoped_lock lock(note_write_lock());
+    if (read_before) {
+        auto stored = note_read(store, patient_id);
+        if (!stored) return refuse(stored.error());
+        std::string now = stored->value_or(std::string());
+        const bool unchanged = now == *read_before;
+        // A note that already holds this text (an earlier answer that was lost, two windows that typed alike) is
+        // stored as asked.
+        const bool same = now == text;
+        if (!unchanged && !same) {
+            return std::unexpected(NoteWriteRefusal{
+                "Not bu arada başka bir pencerede değiştirildi; bu metin onun üzerine kaydedilmedi.", std::move(now)});
+        }
+        keys::wipe(now);
+        if (same) return {};
+    }
     const fs::path path = note_path(store, patient_id);
     std::error_code ec;
     if (is_blank(text)) {
         const auto status = fs::symlink_status(path, ec);
         if (status.type() == fs::file_type::not_found) return {};
         if (!ec) fs::remove(path, ec);
-        if (ec) return std::unexpected(fmt::format("Not silinemedi: {}", os_error_text(ec)));
+        if (ec) return refuse(fmt::format("Not silinemedi: {}", os_error_text(ec)));
         return {};
     }
     fs::create_directories(store.patient_dir(patient_id), ec);
-    if (ec) return std::unexpected(fmt::format("Klasör oluşturulamadı: {}", os_error_text(ec)));
-    return write_encrypted_note(store, path, text);
+    if (ec) return refuse(fmt::format("Klasör oluşturulamadı: {}", os_error_text(ec)));
+    if (auto written = write_encrypted_note(store, path, text); !written) return refuse(std::move(written.error()));
+    return {};
 }
 
 }  // namespace helvo::services::user_data

@@ -9,7 +9,13 @@
 // the files it merged or found blank; a note it could not read or open stays, and so does the folder while
 // anything is left in it. Once notes.md exists, the folder is never merged again.
 //
-// Nothing here is logged. Threading: like UserStore, one command's store on one thread.
+// Several windows may show one patient's note. A writer that says which note it read is refused when the stored
+// note has changed since (another window saved meanwhile): the refusal carries the note stored now, so the writer
+// can take it in, and nothing of the other window's text is overwritten. The comparison and the write happen under
+// one process-wide lock.
+//
+// Nothing here is logged. Threading: like UserStore, one command's store on one thread; note_write takes the lock
+// above for its comparison and write.
 
 #include <expected>
 #include <filesystem>
@@ -23,6 +29,10 @@
 namespace helvo::services::user_data {
 
 inline constexpr std::size_t max_patient_id_bytes = 64;
+
+// The largest note stored, in bytes of UTF-8: some thousand pages of text, far beyond what anyone types about one
+// patient, and small enough for every window to read, compare and seal at once.
+inline constexpr std::size_t max_note_bytes = std::size_t{2} << 20;
 
 // 1 to 64 bytes ("Geçersiz hasta ID"), then one folder name without ".." anywhere ("Hasta ID güvenlik ihlali").
 std::expected<void, std::string> validate_patient_id(std::string_view patient_id);
@@ -50,8 +60,21 @@ std::vector<LegacyNote> list_legacy_notes(const std::vector<std::filesystem::dir
 // The patient's note, or nothing when there is none (after merging a legacy folder when notes.md is missing).
 std::expected<std::optional<std::string>, std::string> note_read(UserStore& store, std::string_view patient_id);
 
+// Why a note was not stored: the text the user sees, and, when the note changed since the writer read it, the note
+// stored now (the empty text when there is none).
+struct NoteWriteRefusal {
+    std::string message;
+    std::optional<std::string> stored_now;
+};
+
 // Stores the text as the patient's note. Empty or blank text deletes notes.md instead (and leaves a legacy folder
-// alone).
-std::expected<void, std::string> note_write(UserStore& store, std::string_view patient_id, std::string_view text);
+// alone). A text over max_note_bytes is refused. With `read_before` (the note the writer read, the empty text for
+// none), the write goes ahead only while the stored note is still that one, or already is `text`; a stored note that
+// cannot be read is never replaced then.
+std::expected<void, NoteWriteRefusal> note_write(UserStore& store, std::string_view patient_id, std::string_view text,
+                                                 std::optional<std::string_view> read_before = std::nullopt);
+
+// "Not çok uzun (30,0 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi."
+std::string note_too_long_text(std::size_t bytes);
 
 }  // namespace helvo::services::user_data

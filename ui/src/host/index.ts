@@ -17,6 +17,8 @@ export interface HostBridge {
   listen(event: string, handler: EventHandler): Promise<() => unknown>;
   emit(event: string, payload?: unknown): Promise<unknown>;
   ready(): Promise<unknown>;
+  // The keys other than modifiers the page has received since it started (the window's interface counts them).
+  keys?(): number;
 }
 
 declare global {
@@ -78,6 +80,12 @@ export async function listen<T = unknown>(event: string, handler: EventHandler<T
 
 export function emit(event: string, payload?: unknown): Promise<unknown> {
   return current().emit(event, payload);
+}
+
+// How many keys other than modifiers this page has received since it started; null where the host does not count.
+export function keysReceived(): number | null {
+  const counted = current().keys?.();
+  return typeof counted === 'number' ? counted : null;
 }
 
 // The host holds events for this page until it says it is ready.
@@ -161,6 +169,25 @@ export function focusWindow(label?: string): Promise<unknown> {
 
 export function windowLabels(): Promise<string[]> {
   return invoke<string[]>('host:window.get_all_windows');
+}
+
+// A page that holds what must not be lost (a note being typed) says so: the host then announces a close of its
+// window (WINDOW_CLOSE_REQUESTED) and waits a few seconds for `answerClose`, or longer once the page is asking its
+// user. At the program's end (`ending`) the page may save but neither stay nor ask.
+export const WINDOW_CLOSE_REQUESTED = 'window:close-requested';
+
+export interface CloseRequest {
+  ending: boolean;
+  // The key presses other than modifiers the window has handed this page so far (some may still be on their way).
+  keys?: number;
+}
+
+export function guardClose(keeps: boolean): Promise<unknown> {
+  return invoke('host:close_guard', { keeps });
+}
+
+export function answerClose(answer: 'close' | 'stay' | 'asking'): Promise<unknown> {
+  return invoke('host:close_answer', { answer });
 }
 
 // Raised by the host in every other window when a window closes, by the user or by the page.

@@ -72,6 +72,8 @@ export function createMockHost(label = 'main'): MockHost {
         return null;
       }
       case 'window.set_focus':
+      case 'close_guard':
+      case 'close_answer':
         return null;
       case 'window.get_all_windows':
         return [...windows];

@@ -7,7 +7,7 @@ import { automationListSlots } from '../automations/slots';
 import { lazyPart } from '../core/lazyPart';
 import { closeWindow, emit, windowLabels } from '../host';
 import { USER_LEAVING, windowsLeftAfter } from '../host/windows';
-import { flushOpenNotes } from './notes/openNotes';
+import { flushOpenNotes, setNoteOwner } from './notes/openNotes';
 import type { ReportViewerProps } from './runs/ReportsSection';
 
 const Viewer = lazyPart<ReportViewerProps>(() => import('./tools/ToolViewer').then((m) => m.ToolViewer));
@@ -30,5 +30,13 @@ export function installReportParts(): void {
       return m.ReportsSection;
     }),
   );
-  userScoped({ name: 'raporlar', leave: closeUserReports });
+  // Notes are written only for the user the program serves: none while a change is under way.
+  userScoped({
+    name: 'raporlar',
+    leave: async () => {
+      await closeUserReports();
+      setNoteOwner(null);
+    },
+    load: (userId) => setNoteOwner(userId),
+  });
 }

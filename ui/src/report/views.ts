@@ -2,7 +2,8 @@
 // signed-in user changes, the window saves its notes and closes: its report is the previous user's.
 
 import { createElement } from 'react';
-import { closeWindow, listen } from '../host';
+import { listen } from '../host';
+import { closeWithoutAsking } from '../host/closing';
 import { USER_LEAVING } from '../host/windows';
 import type { View } from '../views/chooseView';
 import { viewRegistry } from '../views/ExtraViews';
@@ -17,10 +18,11 @@ function ReportWindowView({ view }: { view: Extract<View, { kind: 'report' }> })
 
 export function installReportViews(): void {
   viewRegistry.report = ReportWindowView;
+  // (its user leaves: it closes without asking, even with a note it could not save)
   void listen(USER_LEAVING, () => {
     void flushOpenNotes()
       .catch(() => undefined)
-      .then(() => closeWindow())
+      .then(() => closeWithoutAsking())
       .catch(() => undefined);
   });
 }

@@ -37,7 +37,7 @@ describe('NotesEditor', () => {
     expect(save().disabled).toBe(false);
     await act(async () => fireEvent.click(save()));
     expect(host.callsOf('note_write')).toEqual([
-      { patientId: 'P1', text: NOTE_MARK + '**Plan**\n- Hb kontrol\n- CRP' },
+      { patientId: 'P1', text: NOTE_MARK + '**Plan**\n- Hb kontrol\n- CRP', readText: '**Plan**\n- Hb kontrol' },
     ]);
     expect(screen.getByText(/^✓ otomatik kaydedildi /)).toBeTruthy();
   });
@@ -84,7 +84,7 @@ describe('NotesEditor', () => {
     area().innerHTML = '<p>değişti</p>';
     fireEvent.input(area());
     await act(async () => fireEvent.keyDown(area(), { key: 'S', ctrlKey: true }));
-    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P1', text: NOTE_MARK + 'değişti' }]);
+    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P1', text: NOTE_MARK + 'değişti', readText: 'aynı' }]);
   });
 
   it('after a failed read stays read-only with the failure until "Tekrar dene" reads the note', async () => {
@@ -114,6 +114,70 @@ describe('NotesEditor', () => {
     area().innerHTML = '<p>kapanırken</p>';
     fireEvent.input(area());
     await act(async () => unmount());
-    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P9', text: NOTE_MARK + 'kapanırken' }]);
+    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P9', text: NOTE_MARK + 'kapanırken', readText: '' }]);
+  });
+
+  it('says a failed save in the editor, keeps the text, saves it on "Tekrar dene" and drops it on "Metni at"', async () => {
+    host.answer('note_read', 'eski');
+    host.fail('note_write', 'Not yazılamadı: disk dolu');
+    render(<NotesEditor patientId="P1" patientName="Ayşe Işık" />);
+    await act(async () => undefined);
+    area().innerHTML = '<p>eski</p><p>yeni satır</p>';
+    fireEvent.input(area());
+    await act(async () => fireEvent.blur(area()));
+    expect(screen.getByRole('alert').textContent).toBe(
+      'Not kaydedilemedi: Not yazılamadı: disk dolu. Yazdığınız metin bu pencerede duruyor; kaydedilene kadar yeniden denenecek.Tekrar deneMetni at',
+    );
+    expect(screen.getByText('⚠ kaydedilemedi')).toBeTruthy();
+
+    host.answer('note_write', null);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Tekrar dene' })));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(host.callsOf('note_write').at(-1)).toEqual({
+      patientId: 'P1',
+      text: `${NOTE_MARK}eski\nyeni satır`,
+      readText: 'eski',
+    });
+
+    host.fail('note_write', 'disk dolu');
+    area().innerHTML = '<p>eski</p><p>yeni satır</p><p>atılacak</p>';
+    fireEvent.input(area());
+    await act(async () => fireEvent.blur(area()));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Metni at' })));
+    expect(host.callsOf('host:dialog.message').at(-1)).toMatchObject({
+      message: 'Ayşe Işık için kaydedilemeyen metin silinsin mi? Not, son kaydedilen haline döner.',
+      okLabel: 'Metni at',
+      cancelLabel: 'Vazgeç',
+    });
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect([...area().children].map((e) => e.textContent)).toEqual(['eski', 'yeni satır']);
+  });
+
+  it("takes in another window's text with a word, and keeps only its own on request", async () => {
+    host.answer('note_read', `${NOTE_MARK}Plan`);
+    let refusals = 1;
+    host.answer('note_write', () => {
+      if (refusals-- > 0) throw { kind: 'changed', message: 'değişti', stored: `${NOTE_MARK}Plan\nA: ateş yok` };
+      return null;
+    });
+    render(<NotesEditor patientId="P1" />);
+    await act(async () => undefined);
+    area().innerHTML = '<p>Plan</p><p>B: CRP yarın</p>';
+    fireEvent.input(area());
+    await act(async () => fireEvent.blur(area()));
+    expect(screen.getByRole('status').textContent).toContain('o pencerede yazılanlar bu metne eklendi');
+    expect([...area().children].map((e) => e.textContent)).toEqual(['Plan', 'A: ateş yok', 'B: CRP yarın']);
+    expect(host.callsOf('note_write').at(-1)).toMatchObject({ readText: `${NOTE_MARK}Plan\nA: ateş yok` });
+
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Yalnız bu penceredekini tut' })));
+    expect([...area().children].map((e) => e.textContent)).toEqual(['Plan', 'B: CRP yarın']);
+    expect(host.callsOf('note_write').at(-1)).toEqual({
+      patientId: 'P1',
+      text: `${NOTE_MARK}Plan\nB: CRP yarın`,
+      readText: `${NOTE_MARK}Plan\nA: ateş yok\nB: CRP yarın`,
+    });
+    expect(screen.getByRole('status').textContent).toContain('Yalnız bu pencerede yazılan metin tutuldu');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Tamam' })));
+    expect(screen.queryByRole('status')).toBeNull();
   });
 });

@@ -2,8 +2,9 @@
 // (loading, autosave, writes) lives in NoteSession; this component draws and turns keys and clicks into edits.
 
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type MouseEvent } from 'react';
+import { messageDialog } from '../../host';
 import { htmlToMarkdown } from './markdown';
-import { canSaveNow, NoteSession, saveStatus } from './noteSession';
+import { canSaveNow, NoteSession, noticeText, saveStatus } from './noteSession';
 import './notes.css';
 
 export const NOTE_PLACEHOLDER = "Doktor notu — formatlamayı toolbar'dan ya da Ctrl+B/I/U ile uygulayın.";
@@ -87,7 +88,9 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
   const [marks, setMarks] = useState<Set<Mark>>(new Set());
 
   useEffect(() => {
-    void session.open(patientId);
+    void session.open(patientId, patientName);
+    // (a new name alone opens nothing anew)
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [session, patientId]);
 
   useEffect(() => () => void session.close(), [session]);
@@ -137,6 +140,19 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
   const keepSelection = (e: MouseEvent) => e.preventDefault();
   const status = saveStatus(state);
   const readOnly = !state.loaded;
+  const unsavedFailure = state.saveError !== null && state.loaded && state.current !== state.saved;
+  const notice = state.notice;
+
+  const discard = async () => {
+    const sure = await messageDialog({
+      title: 'Kaydedilmemiş metni at',
+      message: `${patientName || 'Bu hasta'} için kaydedilemeyen metin silinsin mi? Not, son kaydedilen haline döner.`,
+      kind: 'warning',
+      okLabel: 'Metni at',
+      cancelLabel: 'Vazgeç',
+    }).catch(() => false);
+    if (sure) session.discard();
+  };
 
   return (
     <section className={`notes-editor${fill ? ' notes-editor--fill' : ''}`} aria-label="Doktor Notu">
@@ -194,6 +210,37 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
           <span>Not okunamadı: {state.loadError}. Not değiştirilmedi; okununcaya kadar düzenlenemez.</span>
           <button type="button" className="btn" onClick={() => void session.retry()}>
             Tekrar dene
+          </button>
+        </div>
+      )}
+      {unsavedFailure && (
+        <div className="notes-editor__error" role="alert">
+          <span>
+            Not kaydedilemedi: {state.saveError}
+            {/[.!?…]$/.test(state.saveError ?? '') ? ' ' : '. '}
+            Yazdığınız metin bu pencerede duruyor; kaydedilene kadar yeniden denenecek.
+          </span>
+          <button type="button" className="btn" onClick={() => void session.retry()}>
+            Tekrar dene
+          </button>
+          <button type="button" className="btn" onClick={() => void discard()}>
+            Metni at
+          </button>
+        </div>
+      )}
+      {notice && (
+        <div
+          className={`notes-editor__notice${notice.kind === 'merged' && notice.overlapped ? ' notes-editor__notice--check' : ''}`}
+          role="status"
+        >
+          <span>{noticeText(notice)}</span>
+          {notice.kind === 'merged' && state.current === notice.merged && (
+            <button type="button" className="btn" onClick={() => void session.keepOwn()}>
+              Yalnız bu penceredekini tut
+            </button>
+          )}
+          <button type="button" className="btn" onClick={() => session.dismissNotice()}>
+            Tamam
           </button>
         </div>
       )}

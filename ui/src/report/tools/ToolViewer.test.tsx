@@ -306,7 +306,9 @@ describe('notes drawer', () => {
     expect(patientName()).toBe('Ayten Kaya');
     await act(async () => fireEvent.click(button('Sonraki →')));
     await act(async () => undefined);
-    expect(host.callsOf('note_write')).toEqual([{ patientId: 'p-a', text: NOTE_MARK + 'not p-a, kontrol' }]);
+    expect(host.callsOf('note_write')).toEqual([
+      { patientId: 'p-a', text: NOTE_MARK + 'not p-a, kontrol', readText: 'not p-a' },
+    ]);
     expect(screen.getByText('— Bora Şen')).toBeTruthy();
     expect(area().textContent).toBe('not p-b');
   });

@@ -1,0 +1,215 @@
+// The doctor's notes in Chromium against helvo-bridge, where saving can go wrong: a store that refuses the note
+// (its file turned into a folder) while the clinician moves between patients, and two report windows on one
+// patient, typed one after the other and at the same time. Screenshots land in $HELVO_SCREENSHOTS.
+//
+// Run: node --test ui/e2e/notes-saving.test.mjs (inside scripts/with-test-env, after the C++ build and the page
+// build).
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { before, describe, it } from 'node:test';
+import {
+  assertEventually,
+  AYSE,
+  browserSuite,
+  menu,
+  PASSWORD,
+  runDemoVisit,
+  seedVisitRun,
+  shot,
+  signIn,
+  VISIT_RUN,
+} from './browser.mjs';
+
+// What the editor puts in front of every note it stores (U+2060 WORD JOINER).
+const MARK = '\u2060';
+const TITLE = 'Dahiliye YB Klinik Rapor — 2026-03-12';
+
+const suite = browserSuite();
+let h;
+
+before(async () => {
+  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
+});
+
+const stored = (patientId) => h.command('note_read', { patientId });
+const patientName = (scope) => scope.getByRole('heading', { level: 2 }).innerText();
+
+// The three-patient run in a run folder of the demo automation, so that the visit list shows it after a reload too.
+function seedRun(dataDir, runId, startedAt, automationId) {
+  const meta = {
+    ...VISIT_RUN.run.meta,
+    automationId,
+    startedAt,
+    hastaSayisi: Object.keys(VISIT_RUN.patients).length,
+  };
+  seedVisitRun(dataDir, runId, { ...VISIT_RUN, run: { ...VISIT_RUN.run, meta } });
+}
+
+// (the demo's own run file is sealed: the program reads it)
+const automationOf = async (runId) => (await h.command('run_list')).find((r) => r.run_id === runId).automation_id;
+
+// Signed in, with the demo visit run's folder holding the three-patient run; answers the page and the data folder.
+async function signedInWithRun() {
+  const made = await suite.newPage(h, { width: 1400, height: 900 });
+  await made.page.goto(h.url);
+  const form = made.page.getByLabel('Email adresiniz');
+  await Promise.race([form.waitFor(), menu(made.page).waitFor()]);
+  if (await form.isVisible()) await signIn(made.page, AYSE.email, PASSWORD);
+  await menu(made.page).waitFor();
+  const dataDir = await h.command('storage_data_dir_path');
+  let runs = fs.existsSync(path.join(dataDir, 'runs')) ? fs.readdirSync(path.join(dataDir, 'runs')) : [];
+  if (runs.length === 0) {
+    await runDemoVisit(made.page);
+    runs = fs.readdirSync(path.join(dataDir, 'runs'));
+    seedRun(dataDir, runs[0], '2026-03-12T21:04:00Z', await automationOf(runs[0]));
+  } else {
+    await menu(made.page).getByRole('button', { name: 'Vizitler' }).click();
+  }
+  return { ...made, dataDir, runId: runs[0] };
+}
+
+async function openDialog(page) {
+  const section = page.getByRole('region', { name: 'Raporlar ve çıktılar' });
+  await section.locator('.run-row').filter({ hasText: 'hasta' }).first().locator('.run-row-main').click();
+  const dialog = page.getByRole('dialog', { name: 'Rapor' });
+  await dialog.getByRole('heading', { name: TITLE }).first().waitFor();
+  return dialog;
+}
+
+// The notes editor of a viewer (dialog or window): its region (where its failures and notices stand) and its area.
+const editorOf = (scope) => scope.getByRole('region', { name: 'Doktor Notu' });
+
+// The notes editor of a viewer (dialog or window), its drawer opened when closed, once it takes keys.
+async function notesOf(scope) {
+  const toggle = scope.getByRole('button', { name: '▼ Notlar' });
+  const area = scope.getByRole('textbox', { name: /Doktor notu/ });
+  await Promise.race([toggle.waitFor(), area.waitFor()]);
+  if (await toggle.isVisible()) await toggle.click();
+  await assertEventually(() => area.isEditable());
+  return area;
+}
+
+describe('doctor notes against the program', () => {
+  it('a note the store refuses stays with its patient, says so, and is stored once the store takes it', async () => {
+    const { page, context, dataDir } = await signedInWithRun();
+    const dialog = await openDialog(page);
+    const area = await notesOf(dialog);
+    await dialog.getByText('— Ayten Kaya').waitFor();
+
+    // The store refuses: the note's file is a folder now.
+    const noteFile = path.join(dataDir, 'patients', 'p-a', 'notes.md');
+    fs.mkdirSync(path.join(noteFile, 'engel'), { recursive: true });
+    await area.click();
+    await page.keyboard.type('Hb 7,9 — iki ünite ES planlandı');
+    const failure = editorOf(dialog).getByRole('alert').filter({ hasText: 'Not kaydedilemedi:' });
+    await failure.waitFor();
+    assert.match(
+      await failure.innerText(),
+      /^Not kaydedilemedi: Not okunamadı: Is a directory \(os error 21\)\. Yazdığınız metin bu pencerede duruyor; kaydedilene kadar yeniden denenecek\./,
+    );
+    await dialog.getByText('⚠ kaydedilemedi').waitFor();
+    await shot(page, 'notes-save-refused');
+
+    // Another patient and back: the text is there, unsaved, with its failure in words.
+    await dialog.getByRole('button', { name: 'Sonraki →' }).click();
+    await dialog.getByText('— Bora Şen').waitFor();
+    assert.equal(await patientName(dialog), 'Bora Şen');
+    assert.equal(await editorOf(dialog).getByRole('alert').count(), 0);
+    await dialog.getByRole('button', { name: '← Önceki' }).click();
+    await dialog.getByText('— Ayten Kaya').waitFor();
+    assert.equal(await area.innerText(), 'Hb 7,9 — iki ünite ES planlandı');
+    await failure.waitFor();
+    await shot(page, 'notes-save-refused-back');
+
+    // The store takes notes again: the next try stores it by itself.
+    fs.rmSync(noteFile, { recursive: true });
+    await assertEventually(async () => (await stored('p-a')) === `${MARK}Hb 7,9 — iki ünite ES planlandı`, 40_000);
+    await dialog.getByText(/^✓ otomatik kaydedildi /).waitFor();
+    assert.equal(await failure.count(), 0);
+    await context.close();
+  });
+
+  it('two report windows of one patient: typed one after the other, and at once; both texts are stored', async () => {
+    const { page, context, dataDir, runId } = await signedInWithRun();
+    // A second run of the same patients, a day later.
+    const second = 'vizit-2026-03-13';
+    seedRun(dataDir, second, '2026-03-13T21:04:00Z', await automationOf(runId));
+    await h.command('note_write', { patientId: 'p-c', text: `${MARK}Plan` });
+    await page.reload();
+    await menu(page).getByRole('button', { name: 'Vizitler' }).click();
+
+    const openWindow = async (title) => {
+      const section = page.getByRole('region', { name: 'Raporlar ve çıktılar' });
+      await section.locator('.run-row').filter({ hasText: 'hasta' }).first().waitFor();
+      const rows = section.locator('.run-row').filter({ hasText: 'hasta' });
+      assert.equal(await rows.count(), 2);
+      const row = title.endsWith('2026-03-13') ? rows.nth(0) : rows.nth(1);
+      await row.locator('.run-row-main').click();
+      const dialog = page.getByRole('dialog', { name: 'Rapor' });
+      await dialog.getByRole('heading', { name: title }).waitFor();
+      const opened = context.waitForEvent('page');
+      await dialog.getByRole('button', { name: 'Yeni pencere' }).click();
+      const w = await opened;
+      await w.getByRole('heading', { name: title }).waitFor();
+      await dialog.waitFor({ state: 'detached' });
+      // Cemal Öztürk, the third of the list, in both windows.
+      await notesOf(w);
+      for (let k = 0; k < 2; k++) await w.getByRole('button', { name: 'Sonraki →' }).click();
+      await w.getByText('— Cemal Öztürk').waitFor();
+      return { w, area: await notesOf(w) };
+    };
+    const a = await openWindow(TITLE);
+    const b = await openWindow('Dahiliye YB Klinik Rapor — 2026-03-13');
+    assert.notEqual(runId, second);
+    await assertEventually(async () => (await a.area.innerText()) === 'Plan');
+    await assertEventually(async () => (await b.area.innerText()) === 'Plan');
+
+    const typeAtEnd = async ({ w, area }, text) => {
+      await area.click();
+      await w.keyboard.press('Control+End');
+      await w.keyboard.press('Enter');
+      await w.keyboard.type(text);
+    };
+
+    // One after the other: A saves; B, which held nothing unsaved, shows A's text and builds on it.
+    await typeAtEnd(a, 'A: ateş yok');
+    await a.w.getByText(/^✓ otomatik kaydedildi /).waitFor();
+    await assertEventually(async () => (await b.area.innerText()).includes('A: ateş yok'));
+    await editorOf(b.w).getByRole('status').filter({ hasText: 'güncel hali gösteriliyor' }).waitFor();
+    await typeAtEnd(b, 'B: CRP yarın');
+    await assertEventually(async () => (await stored('p-c')) === `${MARK}Plan\nA: ateş yok\nB: CRP yarın`);
+    await assertEventually(async () => (await a.area.innerText()).includes('B: CRP yarın'));
+
+    // At once: both type before either has saved. The later save is refused by the program and takes the other
+    // window's text in; its window says so, and the other one shows the note as stored. (Which window saves first
+    // is the machine's business.)
+    for (const win of [a, b])
+      await win.w
+        .getByRole('button', { name: 'Tamam' })
+        .click()
+        .catch(() => undefined);
+    await typeAtEnd(a, 'A: kültür istendi');
+    await typeAtEnd(b, 'B: ES hazır');
+    // (the window that saved first stands first)
+    const before = `${MARK}Plan\nA: ateş yok\nB: CRP yarın\n`;
+    const both = [`${before}A: kültür istendi\nB: ES hazır`, `${before}B: ES hazır\nA: kültür istendi`];
+    await assertEventually(async () => both.includes(await stored('p-c')));
+    const said = (win, text) => editorOf(win.w).getByRole('status').filter({ hasText: text });
+    await assertEventually(async () => (await said(a, 'eklendi').count()) + (await said(b, 'eklendi').count()) === 1);
+    const [later, earlier] = (await said(a, 'eklendi').count()) ? [a, b] : [b, a];
+    assert.match(
+      await said(later, 'eklendi').innerText(),
+      /^Bu not bu arada başka bir pencerede de değiştirildi: o pencerede yazılanlar bu metne eklendi, hiçbir metin silinmedi\./,
+    );
+    await later.w.getByRole('button', { name: 'Yalnız bu penceredekini tut' }).waitFor();
+    await said(earlier, 'güncel hali gösteriliyor').waitFor();
+    await assertEventually(async () => (await a.area.innerText()) === (await b.area.innerText()));
+    await shot(later.w, 'notes-two-windows-merged');
+    await shot(earlier.w, 'notes-two-windows-updated');
+    await a.w.close();
+    await b.w.close();
+    await context.close();
+  });
+});
