@@ -57,6 +57,33 @@ export function isLetter(c: string | undefined): boolean {
   return c !== undefined && LETTER.test(c);
 }
 
+// Resistance genes and enzymes: a property of the organism beside them ("ESBL (+) E. coli"), and, named alone, a
+// test of its own ("OXA-48 negatif", "KPC (-), NDM (-)", "mecA negatif").
+const RESISTANCE_MARKERS = [
+  'esbl',
+  'gsbl',
+  'karbapenemaz',
+  'carbapenemase',
+  'kpc',
+  'oxa',
+  'ndm',
+  'vim',
+  'imp',
+  'ampc',
+  'betalaktamaz',
+  'laktamaz',
+  'meca',
+  'mecc',
+  'vana',
+  'vanb',
+  'mcr',
+];
+const RESISTANCE = new Set(RESISTANCE_MARKERS.map((w) => plainFold(w)));
+
+export function isResistanceMarker(word: string): boolean {
+  return RESISTANCE.has(plainFold(word));
+}
+
 // Test properties written before "negatif"/"pozitif" (or "(-)"/"(+)") to describe an organism: "Gram negatif
 // basil", "koagülaz negatif stafilokok", "ESBL pozitif", "OXA-48 pozitif". There the word is no result.
 const ORGANISM_DESCRIPTORS = new Set(
@@ -71,16 +98,7 @@ const ORGANISM_DESCRIPTORS = new Set(
     'indol',
     'üreaz',
     'sitrat',
-    'esbl',
-    'gsbl',
-    'karbapenemaz',
-    'kpc',
-    'oxa',
-    'ndm',
-    'vim',
-    'betalaktamaz',
-    'laktamaz',
-    'meca',
+    ...RESISTANCE_MARKERS,
     'pyr',
     'optokin',
     'dnaz',
