@@ -240,7 +240,7 @@ describe('culture and lab results as the laboratory wrote them', () => {
     await assertEventually(async () => (await page.locator('.report-main .culture-card').count()) > 0);
     assert.deepEqual(await cultureCards(page, '.report-main'), EXPECTED_CARDS);
     const viral = page.locator('.report-main .viral-panel');
-    await viral.getByText('1 sonuç (üreme yok)').waitFor();
+    await viral.getByText('1 sonuç (negatif)').waitFor();
     const blood = page.locator('.report-main .culture-card', { hasText: 'Gram negatif basil üredi' });
     await blood.locator('summary', { hasText: 'Sağ Kol Aerob' }).click();
     await blood.getByText(GNB_PANIC).first().waitFor();

@@ -470,7 +470,7 @@ describe('cultures as the laboratory wrote them', () => {
     });
     const summary = () => document.querySelector('.viral-panel .culture-summary')!.children[1];
     layout(panel(['Saptanmadı', 'NEGATIF']));
-    expect([summary().textContent, summary().className]).toEqual(['2 sonuç (üreme yok)', 'culture-negative']);
+    expect([summary().textContent, summary().className]).toEqual(['2 sonuç (negatif)', 'culture-negative']);
     cleanup();
     layout(panel(['Saptanmadı', 'Çalışılıyor']));
     expect([summary().textContent, summary().className]).toEqual(['2 sonuç', 'muted']);

@@ -130,10 +130,13 @@ const RESULT_PHRASES = [
 ].sort((a, b) => b.length - a.length);
 
 const DESCRIBED = new Set(['negatif', 'pozitif']);
+// What stands before a phrase that begins a sentence: nothing, or a sentence's end.
+const SENTENCE_START = /(?:^|[.!?\n])\s*$/;
 
-// `normalizeResultText`: the known result phrases, wherever they stand as whole words, written in sentence case
-// ("NEGATIF" → "Negatif", "ÜREME YOK" → "Üreme yok"), except where an organism's description uses them ("Gram
-// negatif basil" stays as written); the rest of the text is kept as written, trimmed.
+// `normalizeResultText`: the known result phrases that begin the text or a sentence of it, written in sentence case
+// ("NEGATIF" → "Negatif", "ÜREME YOK" → "Üreme yok"); inside a sentence the laboratory's words stay as written ("sol
+// kol: üreme yok", "E. coli O157:H7 saptanmadı"), and so does an organism's description ("Gram negatif basil"). The
+// text is trimmed.
 export function normalizeResultText(value: string): string {
   const t = value.trim();
   if (t === '') return t;
@@ -151,6 +154,8 @@ export function normalizeResultText(value: string): string {
       if (taken.some((r) => at < r.end && end > r.start)) continue;
       if (DESCRIBED.has(phrase) && isOrganismDescriptor(WORD_BEFORE.exec(low.slice(0, at))?.[1] ?? '')) continue;
       taken.push({ start: at, end, phrase });
+      // a phrase inside a sentence is kept as written, but still takes its place
+      if (!SENTENCE_START.test(t.slice(0, at))) taken[taken.length - 1].phrase = '';
     }
   }
   if (taken.length === 0) return t;
@@ -158,7 +163,7 @@ export function normalizeResultText(value: string): string {
   let out = '';
   let pos = 0;
   for (const r of taken) {
-    out += t.slice(pos, r.start) + sentenceCase(r.phrase);
+    out += t.slice(pos, r.start) + (r.phrase ? sentenceCase(r.phrase) : t.slice(r.start, r.end));
     pos = r.end;
   }
   return out + t.slice(pos);
