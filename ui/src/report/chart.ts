@@ -10,6 +10,7 @@ import {
   panelPosition,
   parseRange,
   specimenOf,
+  testName,
 } from './labs';
 import { compareTr, fold } from './text';
 import type { LabResult, Order } from './types';
@@ -80,8 +81,14 @@ function buildTrendTests(results: LabResult[]): TrendTest[] {
     });
 }
 
+// The test to show: the one chosen (by its name, else by the name a test is known by: "CRP" chosen on one patient
+// is "CRP (Acil)" on the next), else the first chartable one.
 export function initialTest(tests: TrendTest[], wanted?: string): TrendTest | undefined {
-  const w = tests.find((t) => t.name === wanted && t.chartable);
+  let w = tests.find((t) => t.name === wanted && t.chartable);
+  if (!w && wanted !== undefined) {
+    const key = testName(wanted);
+    w = tests.find((t) => t.chartable && testName(t.name) === key);
+  }
   return w ?? tests.find((t) => t.chartable);
 }
 

@@ -2,7 +2,7 @@
 
 import { dayKey, parseDate, utcTime } from './dates';
 import { readResult } from './resultReading';
-import { compareTr, fold, normalizeResultText, plainFold } from './text';
+import { compareTr, fold, nameKey, normalizeResultText, plainFold } from './text';
 import type { CultureResult } from './types';
 
 export type CultureCategory =
@@ -227,7 +227,7 @@ function rank(order: string[], sub: string | null): number {
 
 function orderMembers(category: CultureCategory, members: Member[]): Member[] {
   if (category === 'gaita') {
-    const unique = dedupeByScore(members, (m) => fold(m.tetkikAdi.trim()));
+    const unique = dedupeByScore(members, (m) => nameKey(m.tetkikAdi));
     return unique.sort((a, b) => compareTr(a.tetkikAdi, b.tetkikAdi));
   }
   const order = category === 'kan-kulturu' ? BLOOD_ORDER : CATHETER_ORDER;

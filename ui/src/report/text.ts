@@ -32,6 +32,13 @@ export function plainFold(s: string): string {
   return fold(s).replace(/[üöşçğâîû]/g, (c) => PLAIN[c]);
 }
 
+// How names are matched wherever the report compares them (laboratory tests, cultures, tubes): Turkish case rules,
+// with and without the Turkish letters ("KREATİNİN", "Kreatinin", "KREATININ" are one name), trimmed, runs of white
+// space as one space.
+export function nameKey(name: string): string {
+  return plainFold(name).trim().replace(/\s+/g, ' ');
+}
+
 export function sentenceCase(s: string): string {
   if (s === '') return s;
   const first = [...s][0];
