@@ -464,6 +464,88 @@ describe('cultures as the laboratory wrote them', () => {
     expect(cre.querySelector('.mic-resistant')!.textContent).toBe('Dirençli');
   });
 
+  // A carrier culture lands in the screening section whichever signal moved it there (its name or its material),
+  // and keeps what grew there: a tile naming the organism with its antibiogram, never a "—" row among the PCRs.
+  it.each(
+    [
+      ['Karbapenem Dirençli Enterobacterales Taraması', 'Rektal sürüntü'],
+      ['VRE Kültürü', ''],
+      ['VRE Kültürü', 'Sürüntü'],
+      ['CRE-Rektal Sürüntü Kültürü', 'Rektal Sürüntü'],
+      ['Sürüntü kültürü', 'REKTAL SÜRÜNTÜ'],
+    ].flatMap(([tetkikAdi, materyal]) => [
+      [tetkikAdi, materyal, ''],
+      [tetkikAdi, materyal, 'Sonuçlandı'],
+    ]),
+  )('a carrier culture %j of %j with the text %j is a swab tile with its organism', (tetkikAdi, materyal, sonuc) => {
+    layout(
+      normalizeExtras(
+        readExtras({
+          cultures: [
+            {
+              tetkikAdi,
+              materyal,
+              sonuc,
+              tarih: '2026-03-09',
+              organizmalar: [{ organizma: 'Klebsiella pneumoniae (KPC)', antibiyogramlar: resistant }],
+            },
+          ],
+          screening: [{ tetkikAdi: 'SARS-CoV-2 PCR', sonuc: 'Not Detected', tarih: '2026-03-09' }],
+        }),
+      ),
+    );
+    const tiles = [...document.querySelectorAll('.swab-tile')];
+    expect(tiles.map((t) => [t.className, t.querySelector('.swab-organisms')?.textContent])).toEqual([
+      ['swab-tile swab-positive', 'Klebsiella pneumoniae (KPC)'],
+    ]);
+    expect(tiles[0].querySelector('.mic-resistant')!.textContent).toBe('Dirençli');
+    const rows = [...document.querySelectorAll('.lab-table tbody th')].map((th) => th.textContent);
+    expect(rows).toEqual(['SARS-CoV-2 PCR']);
+  });
+
+  // A known carrier stays in sight: the latest swab still being worked on (or negative) names the earlier positive.
+  it.each([
+    ['pending', { sonuc: '', durum: 'Çalışılıyor' }, 'swab-undecided', 'Çalışılıyor'],
+    ['without result or status', { sonuc: '' }, 'swab-undecided', '—'],
+    ['negative', { sonuc: 'Üreme olmadı' }, 'swab-negative', 'Üreme olmadı'],
+  ])('the latest swab %s beside an earlier positive one', (_, latest, status, words) => {
+    const kpc = [{ organizma: 'Klebsiella pneumoniae (KPC)', antibiyogramlar: resistant }];
+    const swab = (tarih: string, over: object) => ({ tetkikAdi: 'CRE-Rektal Sürüntü Kültürü', tarih, ...over });
+    for (const earlier of [
+      // the earlier swab as a result of its own, with its organism
+      [swab('2026-03-03 10:00', { sonuc: '', organizmalar: kpc }), swab('2026-03-13 10:00', latest)],
+      // the earlier swab as the latest's history, in words
+      [
+        swab('2026-03-13 10:00', {
+          ...latest,
+          onceki: [{ sonuc: 'KPC pozitif Klebsiella pneumoniae üredi', tarih: '2026-03-03 10:00' }],
+        }),
+      ],
+    ]) {
+      layout({ screening: earlier });
+      const tile = document.querySelector('.swab-tile')!;
+      expect(document.querySelectorAll('.swab-tile')).toHaveLength(1);
+      expect([
+        tile.className,
+        tile.querySelector('.lab-date')!.textContent,
+        tile.querySelector('.swab-earlier')!.textContent,
+      ]).toEqual([
+        `swab-tile ${status} swab-carrier`,
+        '13 Mart',
+        expect.stringMatching(/^⚠ Önceki pozitif \(3 Mart\): .*Klebsiella pneumoniae/),
+      ]);
+      expect(tile.textContent).toContain(words);
+      cleanup();
+    }
+  });
+
+  it('a positive latest swab, or one never positive, names no earlier one', () => {
+    const swab = (tarih: string, sonuc: string) => ({ tetkikAdi: 'VRE-Rektal Sürüntü Kültürü', tarih, sonuc });
+    layout({ screening: [swab('2026-03-03', 'VRE izole edildi'), swab('2026-03-13', 'VRE izole edildi')] });
+    layout({ screening: [swab('2026-03-03', 'Üreme olmadı'), swab('2026-03-13', '')] });
+    expect(document.querySelectorAll('.swab-earlier')).toHaveLength(0);
+  });
+
   it('the viral panel reads its results as the cards do', () => {
     const panel = (sonuc: string[]) => ({
       cultures: sonuc.map((s, i) => ({ tetkikAdi: `Influenza ${i}`, sonuc: s, tarih: '2026-03-10' })),

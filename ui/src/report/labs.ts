@@ -252,8 +252,63 @@ export function splitChips(value: string): string[] {
     .filter((p) => p !== '');
 }
 
-export function isRectal(name: string): boolean {
-  return nameKey(name).includes('rektal');
+// A carrier culture names a rectal swab, VRE or CRE (as a word at the start or after white space) in its name or
+// its material: the signals that move a culture to the screening results, and that make a screening result a swab.
+const SCREENING_WORD = /(?:^|\s)(?:vre|cre)(?!\p{L})/u;
+
+export function namesScreening(text: string): boolean {
+  const f = nameKey(text);
+  return SCREENING_WORD.test(f) || f.includes('rektal');
+}
+
+// A swab of the screening section: named as one by its name or its tube (a culture moved here keeps its material as
+// its tube: "Karbapenem Dirençli Enterobacterales Taraması" of "Rektal sürüntü"), or carrying the organisms it grew.
+export function isSwab(r: Pick<LabResult, 'tetkikAdi' | 'tup' | 'organizmalar'>): boolean {
+  return namesScreening(r.tetkikAdi) || namesScreening(r.tup ?? '') || (r.organizmalar?.length ?? 0) > 0;
+}
+
+// A swab's tile: its latest result, and when that has not found the carrier (pending, negative, undecided) the
+// latest earlier one that did: a known carrier stays in sight.
+export interface SwabTileData {
+  latest: LabResult;
+  earlierPositive: Pick<LabResult, 'sonuc' | 'tarih' | 'organizmalar'> | null;
+}
+
+export interface ScreeningView {
+  tests: MergedLab[];
+  swabs: SwabTileData[];
+}
+
+const screeningCache = new WeakMap<LabResult[], ScreeningView>();
+
+export function screeningView(results: LabResult[]): ScreeningView {
+  let view = screeningCache.get(results);
+  if (!view) screeningCache.set(results, (view = buildScreeningView(results)));
+  return view;
+}
+
+function buildScreeningView(results: LabResult[]): ScreeningView {
+  const tests: LabResult[] = [];
+  const series = new Map<string, LabResult[]>();
+  for (const r of results) {
+    if (!isSwab(r)) {
+      tests.push(r);
+      continue;
+    }
+    const key = testName(r.tetkikAdi);
+    const s = series.get(key);
+    if (s) s.push(r);
+    else series.set(key, [r]);
+  }
+  const swabs = [...series.values()].map((members) => {
+    const [latest, ...earlier] = newestFirst(members);
+    if (swabStatus(latest) === 'positive') return { latest, earlierPositive: null };
+    const past: Pick<LabResult, 'sonuc' | 'tarih' | 'organizmalar'>[] = [...(latest.onceki ?? [])];
+    for (const e of earlier) past.push(e, ...(e.onceki ?? []));
+    const positive = newestFirst(past.filter((p) => p.tarih && swabStatus(p) === 'positive'));
+    return { latest, earlierPositive: positive[0] ?? null };
+  });
+  return { tests: mergeLabResults(tests), swabs };
 }
 
 export type SwabStatus = 'negative' | 'positive' | 'undecided';

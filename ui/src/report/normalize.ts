@@ -3,6 +3,7 @@
 // lost on the way: a culture's organisms and status go with it.
 
 import { acceptanceDate, dedupeByScore } from './cultures';
+import { namesScreening } from './labs';
 import { fold, nameKey } from './text';
 import type { CultureResult, Extras, LabResult } from './types';
 
@@ -12,13 +13,8 @@ export function isCultureLab(r: Pick<LabResult, 'tetkikAdi' | 'tup'>): boolean {
   return CULTURE_NAME.test(fold(r.tetkikAdi)) || CULTURE_NAME.test(fold(r.tup ?? ''));
 }
 
-const SCREENING_WORD = /(?:^|\s)(?:vre|cre)(?!\p{L})/u;
-
 export function isScreeningCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>): boolean {
-  return [c.tetkikAdi, c.materyal].some((t) => {
-    const f = fold(t);
-    return SCREENING_WORD.test(f) || f.includes('rektal');
-  });
+  return namesScreening(c.tetkikAdi) || namesScreening(c.materyal);
 }
 
 export function normalizeExtras(extras: Extras): Extras {
