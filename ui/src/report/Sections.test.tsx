@@ -361,6 +361,73 @@ describe('cultures as the laboratory wrote them', () => {
     expect(screen.getByText('Dirençli').className).toBe('mic-resistant');
   });
 
+  it('a PCR is no culture, and the words keep the case the laboratory wrote them in', () => {
+    const single = (tetkikAdi: string, materyal: string, sonuc: string, tarih: string) => ({
+      tetkikAdi,
+      materyal,
+      sonuc,
+      tarih,
+    });
+    layout({
+      cultures: [
+        single('HSV-1/2 PCR', 'BOS', 'Saptanmadı', '2026-03-20'),
+        single('MRSA PCR', 'Burun', 'MRSA DNA saptandı', '2026-03-19'),
+        single('COVID-19 PCR', 'Nazofarenks', 'Negatif', '2026-03-18'),
+        single('Gaita kültürü', 'Gaita', 'E. coli O157:H7 saptanmadı', '2026-03-17'),
+        single('Kan kültürü', 'Kan', 'Sağ kol: Kluyvera ascorbata, sol kol: üreme yok', '2026-03-16'),
+      ],
+    });
+    const titles = [...document.querySelectorAll('.culture-card:not(.viral-panel) strong')].map((t) => t.textContent);
+    expect(titles).toEqual([
+      'PCR / antijen testi — HSV-1/2 PCR',
+      'PCR / antijen testi — MRSA PCR',
+      'Gaita kültürü',
+      'Kan kültürü',
+    ]);
+    expect(cards().map((c) => c.slice(2, 5))).toEqual([
+      ['Negatif', null, 'Saptanmadı'],
+      ['⚠ Pozitif', null, 'MRSA DNA saptandı'],
+      ['Üreme yok', null, null],
+      ['⚠ Üreme oldu', null, null],
+    ]);
+    const members = [...document.querySelectorAll('.culture-member')].map(line);
+    expect(members).toEqual([
+      ['Üreme yok', null, 'E. coli O157:H7 saptanmadı'],
+      ['⚠ Üreme oldu', null, 'Sağ kol: Kluyvera ascorbata, sol kol: üreme yok'],
+    ]);
+    expect(document.querySelector('.viral-panel')!.textContent).toContain('COVID-19 PCR');
+    expect(document.querySelector('.viral-panel .culture-summary')!.textContent).toContain('1 sonuç (negatif)');
+  });
+
+  it('a blood pair with one bottle negative and the other without result or status says both', () => {
+    layout({
+      cultures: [
+        {
+          tetkikAdi: 'Kan Kültürü Sağ Kol Aerob',
+          materyal: 'Kan',
+          sonuc: 'Üreme yok',
+          tarih: '2026-03-16',
+          kabulTarihi: '2026-03-10 23:50',
+        },
+        {
+          tetkikAdi: 'Kan Kültürü Sol Kol Aerob',
+          materyal: 'Kan',
+          sonuc: '',
+          tarih: '',
+          kabulTarihi: '2026-03-11 00:05',
+        },
+      ],
+    });
+    expect(document.querySelectorAll('.culture-card')).toHaveLength(1);
+    expect(document.querySelector('.culture-summary > .culture-badge')!.textContent).toBe(
+      'Üreme yok (1/2), 1 bekleniyor',
+    );
+    expect([...document.querySelectorAll('.culture-member')].map(line)).toEqual([
+      ['Üreme yok', null, null],
+      ['Sonuç yok', null, null],
+    ]);
+  });
+
   it('a blood pair of one morning: the grown bottle beside the negative one, each with its words and result date', () => {
     const bottle = (side: string, sonuc: string, tarih: string, extra = {}) => ({
       materyal: 'Kan',
