@@ -11,6 +11,7 @@ import {
   findPanelTest,
   mergeLabResults,
   screeningView,
+  shownName,
   splitChips,
   swabLabel,
   swabStatus,
@@ -70,13 +71,18 @@ function Value(props: { value: string; range?: string; tarih: string; title: str
 }
 
 function LabRow(props: { lab: MergedLab; chips?: boolean }) {
+  const name = shownName(props.lab.tetkikAdi);
   const { lab } = props;
   const history = cutHistoryAtGap(lab.tarih, lab.history).slice(0, HISTORY_COLUMNS);
   const range = lab.referansAralik;
   return (
     <tr>
-      <th scope="row" className="lab-name">
-        {lab.tetkikAdi}
+      <th
+        scope="row"
+        className="lab-name"
+        title={name !== lab.tetkikAdi ? `Laboratuvardaki adı: ${lab.tetkikAdi}` : undefined}
+      >
+        {name}
       </th>
       <Value
         value={lab.sonuc}

@@ -632,6 +632,25 @@ describe('cultures as the laboratory wrote them', () => {
     ]);
   });
 
+  it('a panel row is named by the panel whichever way its newest value was named, the laboratory name kept', () => {
+    layout({
+      labResults: [
+        { tup: 'Biyokimya', tetkikAdi: 'Kreatinin', sonuc: '0,9', tarih: '2026-03-12 06:00' },
+        { tup: 'Acil Biyokimya', tetkikAdi: 'KREATİNİN (ACİL)', sonuc: '3,4', tarih: '2026-03-14 06:00' },
+        { tup: 'Biyokimya', tetkikAdi: 'CRP (hs)', sonuc: '2', tarih: '2026-03-14 06:00' },
+      ],
+    });
+    const rows = [...document.querySelectorAll('.lab-table tbody tr')].map((r) => [
+      r.querySelector('th')!.textContent,
+      r.querySelector('th')!.getAttribute('title'),
+      r.querySelector('.lab-value')?.textContent ?? null,
+    ]);
+    expect(rows.filter((r) => r[2] !== null)).toEqual([
+      ['CRP (hs)', null, '2'],
+      ['Kreatinin', 'Laboratuvardaki adı: KREATİNİN (ACİL)', '3,4'],
+    ]);
+  });
+
   it('the laboratory table shows the newest CRP whatever tube it came in', () => {
     layout({
       labResults: [

@@ -93,11 +93,13 @@ describe('series and test order', () => {
         { sonuc: '7', tarih: '2026-03-10 06:00' },
       ]),
     ]);
+    // shown by the panel's name, whichever name its newest value came under
     expect(tests.map((t) => [t.name, t.points.map((p) => p.value)])).toEqual([
-      ['CRP (Acil)', [40, 12.5, 250]],
+      ['CRP', [40, 12.5, 250]],
       ['WBC', [7, 8, 9]],
     ]);
-    expect(initialTest([...tests].reverse(), 'CRP')?.name).toBe('CRP (Acil)');
+    expect(initialTest([...tests].reverse(), 'CRP (Acil)')?.name).toBe('CRP');
+    expect(initialTest([...tests].reverse(), 'crp')?.name).toBe('CRP');
   });
 
   it.each([

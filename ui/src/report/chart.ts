@@ -9,6 +9,7 @@ import {
   mergeLabResults,
   panelPosition,
   parseRange,
+  shownName,
   specimenOf,
   testName,
 } from './labs';
@@ -67,11 +68,12 @@ function buildTrendTests(results: LabResult[]): TrendTest[] {
   const merged = mergeLabResults(results);
   // One name, two series (in different units, or a body fluid's): each is told by what sets it apart.
   const counts = new Map<string, number>();
-  for (const lab of merged) counts.set(lab.tetkikAdi, (counts.get(lab.tetkikAdi) ?? 0) + 1);
+  for (const lab of merged) counts.set(shownName(lab.tetkikAdi), (counts.get(shownName(lab.tetkikAdi)) ?? 0) + 1);
   const nameOf = (lab: MergedLab) => {
-    if (counts.get(lab.tetkikAdi) === 1) return lab.tetkikAdi;
+    const name = shownName(lab.tetkikAdi);
+    if (counts.get(name) === 1) return name;
     const apart = specimenOf(lab) ? lab.tup || specimenOf(lab) : lab.birim || lab.tup;
-    return apart ? `${lab.tetkikAdi} (${apart})` : lab.tetkikAdi;
+    return apart ? `${name} (${apart})` : name;
   };
   return [...merged]
     .sort((a, b) => panelPosition(a.tetkikAdi) - panelPosition(b.tetkikAdi) || compareTr(a.tetkikAdi, b.tetkikAdi))

@@ -183,6 +183,13 @@ export function findPanelTest<T extends { tetkikAdi: string; tarih?: string; tup
 // The panel position of a test name (exact names before prefixed ones); names outside the panel come after it.
 const PANEL_KEYS = LAB_PANEL.map((p) => testName(p));
 
+// The name a test is shown by: the panel's name when the laboratory's is the same test written otherwise
+// ("KREATİNİN", "CRP (Acil)"), else the laboratory's own ("CRP (hs)", "Kreatinin, serum", "Glukoz").
+export function shownName(name: string): string {
+  const i = PANEL_KEYS.indexOf(panelKey(name));
+  return i >= 0 ? LAB_PANEL[i] : name;
+}
+
 export function panelPosition(name: string): number {
   const n = panelKey(name);
   const exact = PANEL_KEYS.indexOf(n);
