@@ -1,9 +1,12 @@
 // Culture and laboratory results as the laboratory wrote them, in Chromium against helvo-bridge: a run seeded in the
 // signed-in user's data folder with single cultures in the wordings Turkish laboratories use, two blood-culture pairs
-// (a grown bottle beside a negative one of the same morning), a carbapenemase carrier's swab whose text is empty,
-// CRP from two tubes and a patient whose visit cannot be read. Checked in the viewer and in the exported page: each
-// card's badge and words, each bottle's own result date, the swabs, the newest CRP in the table, the chart and the
-// export's test picker, and every patient listed. Screenshots land in $HELVO_SCREENSHOTS.
+// (a grown bottle beside a negative one of the same morning), a pair drawn across midnight with one bottle still
+// awaited, a PCR among the cultures, a carbapenemase carrier's swab whose text is empty, a newer swab of it still
+// being worked on, a carrier culture told a swab by its material only, CRP from two tubes under two names, the newest
+// creatinine written in capitals from a plain serum tube, and a patient whose visit cannot be read. Checked in the
+// viewer and in the exported page: each card's badge and words, each bottle's own result date, the swabs, the newest
+// CRP and creatinine in the table, the chart and the export's test picker, and every patient listed. Screenshots
+// land in $HELVO_SCREENSHOTS.
 //
 // Run: node --test ui/e2e/lab-reading.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
@@ -73,13 +76,15 @@ function kultureRun() {
       },
       {
         tup: 'Acil Biyokimya',
-        tetkikAdi: 'CRP',
+        tetkikAdi: 'CRP (Acil)',
         sonuc: '250',
         birim: 'mg/L',
         referansAralik: '0-5',
         tarih: '2026-03-14 03:10',
       },
       ...base.visit.extras.labResults.filter((r) => ['WBC', 'PLT', 'Kreatinin'].includes(r.tetkikAdi)),
+      // the newest creatinine, in Turkish capitals, from a plain ("boş") serum tube
+      { tup: 'Kırmızı Kapaklı Boş Tüp', tetkikAdi: 'KREATİNİN', sonuc: '3,4', tarih: '2026-03-14 03:10' },
     ],
     cultures: [
       single('İdrar Kültürü', 'İdrar', 'E. coli üredi', 15, [
@@ -102,6 +107,15 @@ function kultureRun() {
         { organizma: 'Klebsiella pneumoniae (KPC)', antibiyogramlar: resistant('Meropenem') },
       ]),
       { ...single('Influenza A/B PCR', 'Nazofarenks', 'Saptanmadı', 5), kabulTarihi: undefined },
+      // a pair drawn across midnight: one bottle negative, the other without result or status yet
+      bottle('Sağ', 'Üreme yok', '2026-03-16 23:50', '2026-03-21 09:00'),
+      bottle('Sol', '', '2026-03-17 00:05', ''),
+      single('HSV-1/2 PCR', 'BOS', 'Saptanmadı', 4),
+      single('Sinovyal Sıvı Kültürü', 'Sinovyal sıvı', 'Aerob şişe: Kingella kingae; anaerob şişe: üreme olmadı', 3),
+      // a carrier culture the section tells a swab by its material only
+      single('Karbapenem Dirençli Enterobacterales Taraması', 'Rektal sürüntü', '', 2, [
+        { organizma: 'Klebsiella pneumoniae (KPC)', antibiyogramlar: resistant('Meropenem') },
+      ]),
     ],
     screening: [
       {
@@ -109,6 +123,8 @@ function kultureRun() {
         sonuc: 'Enterococcus faecium (VRE) izole edildi',
         tarih: '2026-03-06',
       },
+      // this week's carrier swab, still being worked on
+      { tetkikAdi: 'CRE-Rektal Sürüntü Kültürü', sonuc: '', durum: 'Çalışılıyor', tarih: '2026-03-14 10:00' },
     ],
   };
   fx.patients = {
@@ -126,6 +142,16 @@ function kultureRun() {
 // What each card shows, in the order drawn: [title, badge, organisms named, words] and its members as
 // [bottle, badge, words, result date].
 const EXPECTED_CARDS = [
+  [
+    'Kan kültürü',
+    'Üreme yok (1/2), 1 bekleniyor',
+    null,
+    null,
+    [
+      ['Sağ Kol Aerob', 'Üreme yok', null, 'Sonuç 21 Mart'],
+      ['Sol Kol Aerob', 'Sonuç yok', null, null],
+    ],
+  ],
   ['İdrar kültürü', '⚠ Üreme oldu', null, 'E. coli üredi', []],
   ['Diğer kültür — Yara', '⚠ Üreme oldu', null, 'Staphylococcus aureus izole edilmiştir', []],
   [
@@ -157,8 +183,10 @@ const EXPECTED_CARDS = [
     'Üreme yok',
     null,
     null,
-    [['Gaita Kültürü', 'Üreme yok', 'Salmonella, Shigella Üremedi', 'Sonuç 9 Mart']],
+    [['Gaita Kültürü', 'Üreme yok', 'Salmonella, Shigella üremedi', 'Sonuç 9 Mart']],
   ],
+  ['PCR / antijen testi — HSV-1/2 PCR', 'Negatif', null, 'Saptanmadı', []],
+  ['Diğer kültür — Sinovyal sıvı', '⚠ Üreme oldu', null, 'Aerob şişe: Kingella kingae; anaerob şişe: üreme olmadı', []],
 ];
 
 // The culture cards under a root, read as EXPECTED_CARDS writes them.
@@ -183,29 +211,36 @@ function cultureCards(page, root) {
   );
 }
 
-// The swab tiles under a root: [label, state, organisms, words].
+// The swab tiles under a root: [label, state, organisms, words, the earlier positive named].
 function swabTiles(page, root) {
   return page.$$eval(`${root} .swab-tile`, (tiles) =>
     tiles.map((t) => [
       t.querySelector('strong').textContent,
-      [...t.classList].find((c) => c !== 'swab-tile'),
+      [...t.classList].filter((c) => c !== 'swab-tile').join(' '),
       t.querySelector('.swab-organisms')?.textContent ?? null,
-      t.querySelector(':scope > span:not(.lab-date):not(.swab-organisms)')?.textContent ?? null,
+      t.querySelector(':scope > span:not(.lab-date):not(.swab-organisms):not(.swab-earlier)')?.textContent ?? null,
+      t.querySelector('.swab-earlier')?.textContent ?? null,
     ]),
   );
 }
 const EXPECTED_SWABS = [
-  ['VRE', 'swab-positive', null, 'Enterococcus faecium (VRE) izole edildi'],
-  ['CRE', 'swab-positive', 'Klebsiella pneumoniae (KPC)', null],
+  ['VRE', 'swab-positive', null, 'Enterococcus faecium (VRE) izole edildi', null],
+  ['CRE', 'swab-undecided swab-carrier', null, 'Çalışılıyor', '⚠ Önceki pozitif (8 Mart): Klebsiella pneumoniae (KPC)'],
+  ['Karbapenem Dirençli Enterobacterales Taraması', 'swab-positive', 'Klebsiella pneumoniae (KPC)', null, null],
 ];
 
-// The CRP row of the laboratory table: the newest value, then its history.
-function crpRow(page, root) {
-  return page.$$eval(`${root} .lab-table tr`, (rows) => {
-    const row = rows.find((r) => r.querySelector('th')?.textContent === 'CRP');
-    return [...row.querySelectorAll('td .lab-value')].map((v) => v.textContent);
-  });
+// A row of the laboratory table: the newest value, then its history.
+function labRow(page, root, name) {
+  return page.$$eval(
+    `${root} .lab-table tr`,
+    (rows, name) => {
+      const row = rows.find((r) => r.querySelector('th')?.textContent === name);
+      return [...row.querySelectorAll('td .lab-value')].map((v) => v.textContent);
+    },
+    name,
+  );
 }
+const crpRow = (page, root) => labRow(page, root, 'CRP');
 
 // The Y axis's tick labels: one precision for all of them.
 const onePrecision = (labels) => new Set(labels.map((l) => (l.split(',')[1] ?? '').length)).size === 1;
@@ -240,7 +275,7 @@ describe('culture and lab results as the laboratory wrote them', () => {
     await assertEventually(async () => (await page.locator('.report-main .culture-card').count()) > 0);
     assert.deepEqual(await cultureCards(page, '.report-main'), EXPECTED_CARDS);
     const viral = page.locator('.report-main .viral-panel');
-    await viral.getByText('1 sonuç (üreme yok)').waitFor();
+    await viral.getByText('1 sonuç (negatif)').waitFor();
     const blood = page.locator('.report-main .culture-card', { hasText: 'Gram negatif basil üredi' });
     await blood.locator('summary', { hasText: 'Sağ Kol Aerob' }).click();
     await blood.getByText(GNB_PANIC).first().waitFor();
@@ -256,8 +291,10 @@ describe('culture and lab results as the laboratory wrote them', () => {
     await cre.scrollIntoViewIfNeeded();
     await shot(page, 'lab-reading-swabs');
 
-    // The newest CRP, whichever tube: first in the table, last on the chart, and the axis in one precision.
+    // The newest CRP, whichever tube and name: first in the table, last on the chart, and the axis in one precision;
+    // the newest creatinine in capitals from a plain serum tube leads its row.
     assert.deepEqual((await crpRow(page, '.report-main')).slice(0, 4), ['250', '12,5', '96', '142,5']);
+    assert.deepEqual(await labRow(page, '.report-main', 'Kreatinin'), ['3,4', '1,1']);
     const chart = page.locator('.report-main .trend');
     await chart.getByRole('button', { name: 'CRP ▾' }).waitFor();
     assert.equal(await chart.locator('.trend-latest').textContent(), '250 mg/L ↑');
@@ -295,6 +332,7 @@ describe('culture and lab results as the laboratory wrote them', () => {
     assert.deepEqual(await cultureCards(ex, '#hasta-h1'), EXPECTED_CARDS);
     assert.deepEqual(await swabTiles(ex, '#hasta-h1'), EXPECTED_SWABS);
     assert.deepEqual((await crpRow(ex, '#hasta-h1')).slice(0, 4), ['250', '12,5', '96', '142,5']);
+    assert.deepEqual(await labRow(ex, '#hasta-h1', 'Kreatinin'), ['3,4', '1,1']);
     const options = await ex
       .locator('#hasta-h1 [data-trend-select] option')
       .evaluateAll((all) => all.map((o) => [o.textContent, o.disabled]));

@@ -153,6 +153,8 @@ function MemberRow({ m }: { m: Member }) {
 // What a card names beside its category: the specimen when the label does not already say it ("Diğer kültür" of a
 // CSF, a wound, a tracheal aspirate), else nothing.
 export function specimenLabel(category: CultureCategory, c: Pick<CultureResult, 'materyal' | 'tetkikAdi'>): string {
+  // a PCR or an antigen test is told by its name ("COVID-19 PCR", "HSV PCR")
+  if (category === 'pcr') return c.tetkikAdi.trim() || c.materyal.trim();
   const label = plainFold(CATEGORY_LABELS[category]);
   const material = c.materyal.trim();
   if (material && !label.includes(plainFold(material))) return material;
@@ -198,7 +200,7 @@ function Card({ card }: { card: CultureCard }) {
           </>
         )}
       </strong>
-      <ResultLine c={c} badge={resultBadge(c)} status={status} />
+      <ResultLine c={c} badge={resultBadge(c, card.category)} status={status} />
       {c.panik.length > 0 && PANIC}
       <Dates c={c} />
     </span>
@@ -225,7 +227,7 @@ function ViralPanel({ results }: { results: CultureResult[] }) {
           {positive > 0 ? (
             <span className="culture-growth">{positive} pozitif bulgu</span>
           ) : allNegative ? (
-            <span className="culture-negative">{results.length} sonuç (üreme yok)</span>
+            <span className="culture-negative">{results.length} sonuç (negatif)</span>
           ) : (
             <span className="muted">{results.length} sonuç</span>
           )}

@@ -9,17 +9,19 @@ import {
   classifyValue,
   cutHistoryAtGap,
   findPanelTest,
-  isRectal,
   mergeLabResults,
+  screeningView,
+  shownName,
   splitChips,
   swabLabel,
   swabStatus,
+  type SwabTileData,
 } from './labs';
 import { OrganismList } from './CultureSection';
 import { Fold, SectionFrame } from './SectionFrame';
 import { NoneText } from './Unavailable';
 import { normalizeResultText } from './text';
-import type { LabResult } from './types';
+import type { LabResult, Organism } from './types';
 
 export const TEXT_NO_LABS = 'Bu hastanın lab sonucu yok.';
 export const TEXT_NO_SCREENING = 'Bu hastanın tarama (antijen/PCR + rektal sürüntü) sonucu yok.';
@@ -69,13 +71,18 @@ function Value(props: { value: string; range?: string; tarih: string; title: str
 }
 
 function LabRow(props: { lab: MergedLab; chips?: boolean }) {
+  const name = shownName(props.lab.tetkikAdi);
   const { lab } = props;
   const history = cutHistoryAtGap(lab.tarih, lab.history).slice(0, HISTORY_COLUMNS);
   const range = lab.referansAralik;
   return (
     <tr>
-      <th scope="row" className="lab-name">
-        {lab.tetkikAdi}
+      <th
+        scope="row"
+        className="lab-name"
+        title={name !== lab.tetkikAdi ? `Laboratuvardaki adı: ${lab.tetkikAdi}` : undefined}
+      >
+        {name}
       </th>
       <Value
         value={lab.sonuc}
@@ -146,22 +153,38 @@ export function LabSection(props: { results: LabResult[] }) {
   );
 }
 
-// A rectal swab: its name, date and the laboratory's words; a swab that grew names its organisms (a carrier culture
-// often comes with an empty text and the organism alone) and opens to their antibiograms.
-function SwabTile({ swab }: { swab: MergedLab }) {
+const organismNames = (organisms: Organism[]) => [
+  ...new Set(organisms.map((o) => o.organizma.trim()).filter((n) => n !== '')),
+];
+
+// A swab: its name, date and the laboratory's words; a swab that grew names its organisms (a carrier culture often
+// comes with an empty text and the organism alone) and opens to their antibiograms. When the latest swab has not
+// found the carrier (still being worked on, or negative), the earlier one that did is named on the tile.
+function SwabTile({ tile }: { tile: SwabTileData }) {
+  const swab = tile.latest;
+  const earlier = tile.earlierPositive;
   const organisms = swab.organizmalar ?? [];
-  const names = [...new Set(organisms.map((o) => o.organizma.trim()).filter((n) => n !== ''))];
+  const names = organismNames(organisms);
   const words = normalizeResultText(swab.sonuc);
   const status = swabStatus(swab);
+  const earlierOrganisms = earlier?.organizmalar ?? [];
+  const earlierNames = organismNames(earlierOrganisms);
+  const antibiograms = organisms.some((o) => o.antibiyogramlar.length > 0) ? organisms : earlierOrganisms;
   return (
-    <li className={`swab-tile swab-${status}`} title={swab.tetkikAdi}>
+    <li className={`swab-tile swab-${status}${earlier ? ' swab-carrier' : ''}`} title={swab.tetkikAdi}>
       <strong>{swabLabel(swab.tetkikAdi)}</strong>
       <span className="lab-date">{formatShortDate(swab.tarih)}</span>
       {names.length > 0 && <span className="swab-organisms">{names.join(', ')}</span>}
       {(words !== '' || names.length === 0) && <span>{words || swab.durum?.trim() || '—'}</span>}
-      {organisms.some((o) => o.antibiyogramlar.length > 0) && (
+      {earlier && (
+        <span className="swab-earlier" title={`Önceki pozitif sürüntü: ${formatLongDate(earlier.tarih)}`}>
+          ⚠ Önceki pozitif ({formatShortDate(earlier.tarih)}):{' '}
+          {earlierNames.length > 0 ? earlierNames.join(', ') : normalizeResultText(earlier.sonuc)}
+        </span>
+      )}
+      {antibiograms.some((o) => o.antibiyogramlar.length > 0) && (
         <Fold summary="Antibiyogram" className="swab-antibiogram">
-          <OrganismList organisms={organisms} />
+          <OrganismList organisms={antibiograms} />
         </Fold>
       )}
     </li>
@@ -169,10 +192,8 @@ function SwabTile({ swab }: { swab: MergedLab }) {
 }
 
 export function ScreeningSection(props: { results: LabResult[] }) {
-  const merged = mergeLabResults(props.results);
   // every swab stays, one with an empty text too (pending, or its organisms are its result)
-  const swabs = merged.filter((r) => isRectal(r.tetkikAdi));
-  const tests = merged.filter((r) => !isRectal(r.tetkikAdi));
+  const { swabs, tests } = screeningView(props.results);
   const count = swabs.length + tests.length;
   if (count === 0) {
     return (
@@ -212,7 +233,7 @@ export function ScreeningSection(props: { results: LabResult[] }) {
       ) : (
         <ul className="swab-tiles">
           {swabs.map((s) => (
-            <SwabTile key={`${s.tup ?? ''}-${s.tetkikAdi}`} swab={s} />
+            <SwabTile key={`${s.latest.tup ?? ''}-${s.latest.tetkikAdi}`} tile={s} />
           ))}
         </ul>
       )}

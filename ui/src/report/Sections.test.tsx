@@ -361,6 +361,73 @@ describe('cultures as the laboratory wrote them', () => {
     expect(screen.getByText('Dirençli').className).toBe('mic-resistant');
   });
 
+  it('a PCR is no culture, and the words keep the case the laboratory wrote them in', () => {
+    const single = (tetkikAdi: string, materyal: string, sonuc: string, tarih: string) => ({
+      tetkikAdi,
+      materyal,
+      sonuc,
+      tarih,
+    });
+    layout({
+      cultures: [
+        single('HSV-1/2 PCR', 'BOS', 'Saptanmadı', '2026-03-20'),
+        single('MRSA PCR', 'Burun', 'MRSA DNA saptandı', '2026-03-19'),
+        single('COVID-19 PCR', 'Nazofarenks', 'Negatif', '2026-03-18'),
+        single('Gaita kültürü', 'Gaita', 'E. coli O157:H7 saptanmadı', '2026-03-17'),
+        single('Kan kültürü', 'Kan', 'Sağ kol: Kluyvera ascorbata, sol kol: üreme yok', '2026-03-16'),
+      ],
+    });
+    const titles = [...document.querySelectorAll('.culture-card:not(.viral-panel) strong')].map((t) => t.textContent);
+    expect(titles).toEqual([
+      'PCR / antijen testi — HSV-1/2 PCR',
+      'PCR / antijen testi — MRSA PCR',
+      'Gaita kültürü',
+      'Kan kültürü',
+    ]);
+    expect(cards().map((c) => c.slice(2, 5))).toEqual([
+      ['Negatif', null, 'Saptanmadı'],
+      ['⚠ Pozitif', null, 'MRSA DNA saptandı'],
+      ['Üreme yok', null, null],
+      ['⚠ Üreme oldu', null, null],
+    ]);
+    const members = [...document.querySelectorAll('.culture-member')].map(line);
+    expect(members).toEqual([
+      ['Üreme yok', null, 'E. coli O157:H7 saptanmadı'],
+      ['⚠ Üreme oldu', null, 'Sağ kol: Kluyvera ascorbata, sol kol: üreme yok'],
+    ]);
+    expect(document.querySelector('.viral-panel')!.textContent).toContain('COVID-19 PCR');
+    expect(document.querySelector('.viral-panel .culture-summary')!.textContent).toContain('1 sonuç (negatif)');
+  });
+
+  it('a blood pair with one bottle negative and the other without result or status says both', () => {
+    layout({
+      cultures: [
+        {
+          tetkikAdi: 'Kan Kültürü Sağ Kol Aerob',
+          materyal: 'Kan',
+          sonuc: 'Üreme yok',
+          tarih: '2026-03-16',
+          kabulTarihi: '2026-03-10 23:50',
+        },
+        {
+          tetkikAdi: 'Kan Kültürü Sol Kol Aerob',
+          materyal: 'Kan',
+          sonuc: '',
+          tarih: '',
+          kabulTarihi: '2026-03-11 00:05',
+        },
+      ],
+    });
+    expect(document.querySelectorAll('.culture-card')).toHaveLength(1);
+    expect(document.querySelector('.culture-summary > .culture-badge')!.textContent).toBe(
+      'Üreme yok (1/2), 1 bekleniyor',
+    );
+    expect([...document.querySelectorAll('.culture-member')].map(line)).toEqual([
+      ['Üreme yok', null, null],
+      ['Sonuç yok', null, null],
+    ]);
+  });
+
   it('a blood pair of one morning: the grown bottle beside the negative one, each with its words and result date', () => {
     const bottle = (side: string, sonuc: string, tarih: string, extra = {}) => ({
       materyal: 'Kan',
@@ -464,13 +531,95 @@ describe('cultures as the laboratory wrote them', () => {
     expect(cre.querySelector('.mic-resistant')!.textContent).toBe('Dirençli');
   });
 
+  // A carrier culture lands in the screening section whichever signal moved it there (its name or its material),
+  // and keeps what grew there: a tile naming the organism with its antibiogram, never a "—" row among the PCRs.
+  it.each(
+    [
+      ['Karbapenem Dirençli Enterobacterales Taraması', 'Rektal sürüntü'],
+      ['VRE Kültürü', ''],
+      ['VRE Kültürü', 'Sürüntü'],
+      ['CRE-Rektal Sürüntü Kültürü', 'Rektal Sürüntü'],
+      ['Sürüntü kültürü', 'REKTAL SÜRÜNTÜ'],
+    ].flatMap(([tetkikAdi, materyal]) => [
+      [tetkikAdi, materyal, ''],
+      [tetkikAdi, materyal, 'Sonuçlandı'],
+    ]),
+  )('a carrier culture %j of %j with the text %j is a swab tile with its organism', (tetkikAdi, materyal, sonuc) => {
+    layout(
+      normalizeExtras(
+        readExtras({
+          cultures: [
+            {
+              tetkikAdi,
+              materyal,
+              sonuc,
+              tarih: '2026-03-09',
+              organizmalar: [{ organizma: 'Klebsiella pneumoniae (KPC)', antibiyogramlar: resistant }],
+            },
+          ],
+          screening: [{ tetkikAdi: 'SARS-CoV-2 PCR', sonuc: 'Not Detected', tarih: '2026-03-09' }],
+        }),
+      ),
+    );
+    const tiles = [...document.querySelectorAll('.swab-tile')];
+    expect(tiles.map((t) => [t.className, t.querySelector('.swab-organisms')?.textContent])).toEqual([
+      ['swab-tile swab-positive', 'Klebsiella pneumoniae (KPC)'],
+    ]);
+    expect(tiles[0].querySelector('.mic-resistant')!.textContent).toBe('Dirençli');
+    const rows = [...document.querySelectorAll('.lab-table tbody th')].map((th) => th.textContent);
+    expect(rows).toEqual(['SARS-CoV-2 PCR']);
+  });
+
+  // A known carrier stays in sight: the latest swab still being worked on (or negative) names the earlier positive.
+  it.each([
+    ['pending', { sonuc: '', durum: 'Çalışılıyor' }, 'swab-undecided', 'Çalışılıyor'],
+    ['without result or status', { sonuc: '' }, 'swab-undecided', '—'],
+    ['negative', { sonuc: 'Üreme olmadı' }, 'swab-negative', 'Üreme olmadı'],
+  ])('the latest swab %s beside an earlier positive one', (_, latest, status, words) => {
+    const kpc = [{ organizma: 'Klebsiella pneumoniae (KPC)', antibiyogramlar: resistant }];
+    const swab = (tarih: string, over: object) => ({ tetkikAdi: 'CRE-Rektal Sürüntü Kültürü', tarih, ...over });
+    for (const earlier of [
+      // the earlier swab as a result of its own, with its organism
+      [swab('2026-03-03 10:00', { sonuc: '', organizmalar: kpc }), swab('2026-03-13 10:00', latest)],
+      // the earlier swab as the latest's history, in words
+      [
+        swab('2026-03-13 10:00', {
+          ...latest,
+          onceki: [{ sonuc: 'KPC pozitif Klebsiella pneumoniae üredi', tarih: '2026-03-03 10:00' }],
+        }),
+      ],
+    ]) {
+      layout({ screening: earlier });
+      const tile = document.querySelector('.swab-tile')!;
+      expect(document.querySelectorAll('.swab-tile')).toHaveLength(1);
+      expect([
+        tile.className,
+        tile.querySelector('.lab-date')!.textContent,
+        tile.querySelector('.swab-earlier')!.textContent,
+      ]).toEqual([
+        `swab-tile ${status} swab-carrier`,
+        '13 Mart',
+        expect.stringMatching(/^⚠ Önceki pozitif \(3 Mart\): .*Klebsiella pneumoniae/),
+      ]);
+      expect(tile.textContent).toContain(words);
+      cleanup();
+    }
+  });
+
+  it('a positive latest swab, or one never positive, names no earlier one', () => {
+    const swab = (tarih: string, sonuc: string) => ({ tetkikAdi: 'VRE-Rektal Sürüntü Kültürü', tarih, sonuc });
+    layout({ screening: [swab('2026-03-03', 'VRE izole edildi'), swab('2026-03-13', 'VRE izole edildi')] });
+    layout({ screening: [swab('2026-03-03', 'Üreme olmadı'), swab('2026-03-13', '')] });
+    expect(document.querySelectorAll('.swab-earlier')).toHaveLength(0);
+  });
+
   it('the viral panel reads its results as the cards do', () => {
     const panel = (sonuc: string[]) => ({
       cultures: sonuc.map((s, i) => ({ tetkikAdi: `Influenza ${i}`, sonuc: s, tarih: '2026-03-10' })),
     });
     const summary = () => document.querySelector('.viral-panel .culture-summary')!.children[1];
     layout(panel(['Saptanmadı', 'NEGATIF']));
-    expect([summary().textContent, summary().className]).toEqual(['2 sonuç (üreme yok)', 'culture-negative']);
+    expect([summary().textContent, summary().className]).toEqual(['2 sonuç (negatif)', 'culture-negative']);
     cleanup();
     layout(panel(['Saptanmadı', 'Çalışılıyor']));
     expect([summary().textContent, summary().className]).toEqual(['2 sonuç', 'muted']);
@@ -480,6 +629,25 @@ describe('cultures as the laboratory wrote them', () => {
     expect([...document.querySelectorAll('.viral-panel td[class]')].map((td) => td.className)).toEqual([
       'culture-growth',
       'culture-negative',
+    ]);
+  });
+
+  it('a panel row is named by the panel whichever way its newest value was named, the laboratory name kept', () => {
+    layout({
+      labResults: [
+        { tup: 'Biyokimya', tetkikAdi: 'Kreatinin', sonuc: '0,9', tarih: '2026-03-12 06:00' },
+        { tup: 'Acil Biyokimya', tetkikAdi: 'KREATİNİN (ACİL)', sonuc: '3,4', tarih: '2026-03-14 06:00' },
+        { tup: 'Biyokimya', tetkikAdi: 'CRP (hs)', sonuc: '2', tarih: '2026-03-14 06:00' },
+      ],
+    });
+    const rows = [...document.querySelectorAll('.lab-table tbody tr')].map((r) => [
+      r.querySelector('th')!.textContent,
+      r.querySelector('th')!.getAttribute('title'),
+      r.querySelector('.lab-value')?.textContent ?? null,
+    ]);
+    expect(rows.filter((r) => r[2] !== null)).toEqual([
+      ['CRP (hs)', null, '2'],
+      ['Kreatinin', 'Laboratuvardaki adı: KREATİNİN (ACİL)', '3,4'],
     ]);
   });
 

@@ -84,6 +84,24 @@ describe('series and test order', () => {
     ]);
   });
 
+  it('a test ordered urgently is the same series, and the test chosen on one patient stays chosen', () => {
+    const tests = trendTests([
+      lab('CRP', '12,5', '2026-03-12 06:00', [{ sonuc: '40', tarih: '2026-03-11 06:00' }]),
+      lab('CRP (Acil)', '250', '2026-03-14 03:10'),
+      lab('WBC', '9', '2026-03-12 06:00', [
+        { sonuc: '8', tarih: '2026-03-11 06:00' },
+        { sonuc: '7', tarih: '2026-03-10 06:00' },
+      ]),
+    ]);
+    // shown by the panel's name, whichever name its newest value came under
+    expect(tests.map((t) => [t.name, t.points.map((p) => p.value)])).toEqual([
+      ['CRP', [40, 12.5, 250]],
+      ['WBC', [7, 8, 9]],
+    ]);
+    expect(initialTest([...tests].reverse(), 'CRP (Acil)')?.name).toBe('CRP');
+    expect(initialTest([...tests].reverse(), 'crp')?.name).toBe('CRP');
+  });
+
   it.each([
     [[1, 2], '↑'],
     [[2, 1], '↓'],

@@ -9,7 +9,9 @@ import {
   mergeLabResults,
   panelPosition,
   parseRange,
+  shownName,
   specimenOf,
+  testName,
 } from './labs';
 import { compareTr, fold } from './text';
 import type { LabResult, Order } from './types';
@@ -66,11 +68,12 @@ function buildTrendTests(results: LabResult[]): TrendTest[] {
   const merged = mergeLabResults(results);
   // One name, two series (in different units, or a body fluid's): each is told by what sets it apart.
   const counts = new Map<string, number>();
-  for (const lab of merged) counts.set(lab.tetkikAdi, (counts.get(lab.tetkikAdi) ?? 0) + 1);
+  for (const lab of merged) counts.set(shownName(lab.tetkikAdi), (counts.get(shownName(lab.tetkikAdi)) ?? 0) + 1);
   const nameOf = (lab: MergedLab) => {
-    if (counts.get(lab.tetkikAdi) === 1) return lab.tetkikAdi;
+    const name = shownName(lab.tetkikAdi);
+    if (counts.get(name) === 1) return name;
     const apart = specimenOf(lab) ? lab.tup || specimenOf(lab) : lab.birim || lab.tup;
-    return apart ? `${lab.tetkikAdi} (${apart})` : lab.tetkikAdi;
+    return apart ? `${name} (${apart})` : name;
   };
   return [...merged]
     .sort((a, b) => panelPosition(a.tetkikAdi) - panelPosition(b.tetkikAdi) || compareTr(a.tetkikAdi, b.tetkikAdi))
@@ -80,8 +83,14 @@ function buildTrendTests(results: LabResult[]): TrendTest[] {
     });
 }
 
+// The test to show: the one chosen (by its name, else by the name a test is known by: "CRP" chosen on one patient
+// is "CRP (Acil)" on the next), else the first chartable one.
 export function initialTest(tests: TrendTest[], wanted?: string): TrendTest | undefined {
-  const w = tests.find((t) => t.name === wanted && t.chartable);
+  let w = tests.find((t) => t.name === wanted && t.chartable);
+  if (!w && wanted !== undefined) {
+    const key = testName(wanted);
+    w = tests.find((t) => t.chartable && testName(t.name) === key);
+  }
   return w ?? tests.find((t) => t.chartable);
 }
 

@@ -86,6 +86,46 @@ describe('classification by name', () => {
   ])('%j / %j → %s %s', (tetkikAdi, materyal, category, sub) =>
     expect(classifyCulture({ tetkikAdi, materyal })).toEqual({ category, sub }),
   );
+
+  // Each name as typed, in Turkish capitals and without Turkish letters.
+  const plain = (s: string) =>
+    s.replace(
+      /[ıİğĞüÜşŞöÖçÇ]/g,
+      (c) => ({ ı: 'i', İ: 'I', ğ: 'g', Ğ: 'G', ü: 'u', Ü: 'U', ş: 's', Ş: 'S', ö: 'o', Ö: 'O', ç: 'c', Ç: 'C' })[c]!,
+    );
+  const written = (rows: [string, string, string, string | null][]) =>
+    rows.flatMap(([t, m, category, sub]) =>
+      [(x: string) => x, (x: string) => x.toLocaleUpperCase('tr-TR'), plain].map(
+        (w) => [w(t), w(m), category, sub] as [string, string, string, string | null],
+      ),
+    );
+  it.each(
+    written([
+      // "hemo" begins other words than "hemokültür": a drain, a dialysis catheter
+      ['Hemovak drenaj sıvısı kültürü', 'Dren', 'diger', null],
+      ['Hemodiyaliz kateteri ucu kültürü', '', 'kateter-ucu', null],
+      ['Hemodiyaliz sıvısı kültürü', '', 'diger', null],
+      ['Hemokültür', '', 'kan-kulturu', 'Aerob'],
+      ['Hemo kültür sağ kol', '', 'kan-kulturu', 'Sağ Kol Aerob'],
+      // a catheter's tip is no blood drawn through a catheter, by whichever possessive
+      ['Santral venöz kateterin ucu kültürü', 'Kan', 'kateter-ucu', null],
+      ['Kateter ucunda kültür', '', 'kateter-ucu', null],
+      ['Kan kültürü (kateterden)', 'Kan', 'kan-kateter', 'Aerob'],
+      // "Anaerop", as it is often written
+      ['Kan Kültürü Sol Kol Anaerop', 'Kan', 'kan-kulturu', 'Sol Kol Anaerob'],
+      ['Hemokültür kateter anaerop şişe', '', 'kan-kateter', 'Anaerob'],
+      // a PCR or an antigen test is no culture
+      ['COVID-19 PCR', 'Nazofarenks', 'viral-panel', null],
+      ['HSV-1/2 PCR', 'BOS', 'pcr', null],
+      ['MRSA PCR', 'Burun sürüntüsü', 'pcr', null],
+      ['Clostridioides difficile toksin A/B antijen', 'Gaita', 'pcr', null],
+      ['Mycobacterium tuberculosis moleküler test', 'Balgam', 'pcr', null],
+      ['Mikobakteri kültürü ve PCR', 'Balgam', 'balgam', null],
+      ['Kandida kültürü', '', 'mantar', null],
+    ]),
+  )('%j / %j → %s %s', (tetkikAdi, materyal, category, sub) =>
+    expect(classifyCulture({ tetkikAdi, materyal })).toEqual({ category, sub }),
+  );
 });
 
 describe('status and group badge', () => {
@@ -105,7 +145,18 @@ describe('status and group badge', () => {
       ],
       'Analiz aşamasında',
     ],
-    ['nothing at all', [{ sonuc: '' }, { sonuc: 'Üreme yok' }], 'Sonuç yok'],
+    // what is known, and what is still awaited
+    [
+      'a bottle with neither result nor status beside a negative one',
+      [{ sonuc: '' }, { sonuc: 'Üreme yok' }],
+      'Üreme yok (1/2), 1 bekleniyor',
+    ],
+    [
+      'a bottle with neither beside one without a verdict',
+      [{ sonuc: '' }, { sonuc: 'Kontaminasyon?' }, { sonuc: '' }],
+      'Yoruma bakın (1/3), 2 bekleniyor',
+    ],
+    ['nothing at all', [{ sonuc: '' }, { sonuc: ' ' }], 'Sonuç yok'],
     [
       'a bottle without a verdict beside a negative one',
       [{ sonuc: 'Üreme yok' }, { sonuc: 'Kontaminasyon?' }],
@@ -168,6 +219,23 @@ describe('cards of the section', () => {
       ['Sağ Kol Aerob', 'Sağ Kol Anaerob', 'Sol Kol Aerob', 'Sol Kol Anaerob'],
       ['Sağ Kol Aerob', 'Sol Kol Aerob'],
     ]);
+  });
+
+  // One card per draw: the bottles of a set are accepted minutes apart, sometimes across midnight; two sets drawn
+  // hours apart on one day are two draws.
+  it.each([
+    ['a set across midnight is one draw', ['2026-03-10 23:50', '2026-03-11 00:05', '2026-03-11 00:40'], [3]],
+    ['within the hour of the first bottle', ['2026-03-10 06:00', '2026-03-10 07:00', '2026-03-10 07:01'], [2, 1]],
+    ['two sets of one day', ['2026-03-10 06:00', '2026-03-10 06:20', '2026-03-10 18:00', '2026-03-10 18:05'], [2, 2]],
+    ['a bottle dated without a time joins its day', ['2026-03-10', '2026-03-10 06:00', '2026-03-10 06:10'], [3]],
+    ['days apart, the newest day first', ['2026-03-10 06:00', '2026-03-11 06:00', '2026-03-11 06:05'], [2, 1]],
+  ])('%s', (_, times, sizes) => {
+    const view = buildCultureView(
+      times.map((kabulTarihi, i) =>
+        cult({ tetkikAdi: `Kan kültürü ${i % 2 ? 'Sol' : 'Sağ'} Kol`, materyal: 'Kan', kabulTarihi }),
+      ),
+    );
+    expect(view.cards.map((c) => (c.kind === 'group' ? c.members.length : 0))).toEqual(sizes);
   });
 
   it('keeps one stool culture per name, the one with organisms', () => {

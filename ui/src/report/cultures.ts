@@ -1,8 +1,8 @@
 // Culture results: growth tests, the category of a culture by its name, statuses, and the cards of the section.
 
-import { dayKey } from './dates';
+import { dayKey, parseDate, utcTime } from './dates';
 import { readResult } from './resultReading';
-import { compareTr, fold, normalizeResultText, plainFold } from './text';
+import { compareTr, fold, nameKey, normalizeResultText, plainFold } from './text';
 import type { CultureResult } from './types';
 
 export type CultureCategory =
@@ -15,6 +15,7 @@ export type CultureCategory =
   | 'kateter-ucu'
   | 'mantar'
   | 'viral-panel'
+  | 'pcr'
   | 'diger';
 
 export const CATEGORY_LABELS: Record<CultureCategory, string> = {
@@ -27,6 +28,7 @@ export const CATEGORY_LABELS: Record<CultureCategory, string> = {
   'kateter-ucu': 'Kateter ucu kültürü',
   mantar: 'Mantar kültürü',
   'viral-panel': 'Solunum Yolu Viral Panel',
+  pcr: 'PCR / antijen testi',
   diger: 'Diğer kültür',
 };
 
@@ -42,11 +44,18 @@ export function isGrowth(result: string): boolean {
 
 // A word of the folded text: letters on neither side.
 const word = (w: string) => new RegExp(`(?<!\\p{L})${w}(?!\\p{L})`, 'u');
-const W_KAN = word('kan');
 const W_MAYA = word('maya');
 const W_VIRAL = [word('vtm'), word('rsv'), word('hcov')];
 const VIRUSES =
-  /adenovirus|influenza|parainfluenza|metapneumo|rhinovirus|coronavirus|bocavirus|enterovirus|sars(?:|-|\s+)cov/;
+  /adenovirus|influenza|parainfluenza|metapneumo|rhinovirus|coronavirus|bocavirus|enterovirus|sars(?:|-|\s+)cov|covid/;
+// Blood: the word "kan" or "blood", "hemokültür" written as one word or two, "hemo" as a word of its own; not the
+// other words "hemo" begins ("Hemovak drenaj", "Hemodiyaliz kateteri").
+const BLOOD = /(?<!\p{L})(?:kan|blood|hemo)(?!\p{L})|(?<!\p{L})hemo\s*k[uü]lt/u;
+// A catheter's tip, by its possessive too: "kateter ucu", "kateteri ucu", "kateter ucunda", "catheter tip".
+const CATHETER_TIP = /kateter(?:i|in)?\s*uc|catheter\s*tip/;
+// A test that is no culture: a PCR, an antigen test, a molecular test.
+const NOT_CULTURE = /(?<!\p{L})(?:pcr|naat|antijen|antigen|molek[uü]ler)(?!\p{L})/u;
+const CULTURE_WORD = /k[uü]lt[uü]r|culture/;
 
 export interface Classified {
   category: CultureCategory;
@@ -65,16 +74,17 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
   ) {
     return is('viral-panel');
   }
-  if (/kateter\s*ucu|catheter tip/.test(t)) return is('kateter-ucu');
-  // "hemo" also inside a word: the HBYS writes "Hemokültür" as one word.
-  const blood = W_KAN.test(t) || t.includes('hemo');
-  const anaerob = name.includes('anaerob') ? 'Anaerob' : 'Aerob';
+  if (NOT_CULTURE.test(t) && !CULTURE_WORD.test(t)) return is('pcr');
+  if (CATHETER_TIP.test(t)) return is('kateter-ucu');
+  const blood = BLOOD.test(t);
+  // "Anaerob", and as it is often written, "Anaerop"
+  const anaerob = /anaero[bp]/.test(name) ? 'Anaerob' : 'Aerob';
   if (blood && /kateter|catheter/.test(t)) return is('kan-kateter', anaerob);
   if (blood && /kült|kult/.test(t)) {
     const side = /sa[ğg]\s*kol/.test(name) ? 'Sağ Kol ' : /sol\s*kol/.test(name) ? 'Sol Kol ' : '';
     return is('kan-kulturu', side + anaerob);
   }
-  if (/mantar|fungal|fungus|candida/.test(t) || W_MAYA.test(t)) return is('mantar');
+  if (/mantar|fungal|fungus|[ck]andida/.test(t) || W_MAYA.test(t)) return is('mantar');
   if (/doku|tissue/.test(t)) return is('doku');
   if (/balgam|sputum/.test(t)) return is('balgam');
   if (/idrar|urine|urin(?!\p{L})/u.test(t)) return is('idrar');
@@ -115,19 +125,34 @@ export const BADGE_TEXT: Record<Exclude<CultureStatus, 'in-analysis'>, string> =
 };
 export const TEXT_IN_ANALYSIS = 'Analiz aşamasında';
 
-// The badge of a group: for "in-analysis" the shared `durum` of the members still waiting, if they share one.
+// A test that is no culture (a PCR, an antigen test) is positive or negative, it does not grow.
+const TEST_BADGE_TEXT: Partial<Record<CultureStatus, string>> = { growth: '⚠ Pozitif', 'no-growth': 'Negatif' };
+
+function badgeText(status: Exclude<CultureStatus, 'in-analysis'>, category?: CultureCategory): string {
+  return (category === 'pcr' ? TEST_BADGE_TEXT[status] : undefined) ?? BADGE_TEXT[status];
+}
+
+// The badge of a group: for "in-analysis" the shared `durum` of the members still waiting, if they share one; when
+// some members have their result and the others have neither a result nor a status, what the results say and how
+// many are still awaited ("Üreme yok (1/2), 1 bekleniyor").
 export function groupBadge(members: CultureResult[]): string {
   const status = groupStatus(members);
+  if (status === 'no-result') {
+    const decided = members.filter((m) => m.sonuc.trim() !== '');
+    if (decided.length === 0) return BADGE_TEXT['no-result'];
+    const known = decided.some((m) => cultureStatus(m) === 'unclear') ? 'unclear' : 'no-growth';
+    return `${BADGE_TEXT[known]} (${decided.length}/${members.length}), ${members.length - decided.length} bekleniyor`;
+  }
   if (status !== 'in-analysis') return BADGE_TEXT[status];
   const waiting = new Set(members.filter((m) => m.sonuc.trim() === '').map((m) => (m.durum ?? '').trim()));
   const only = [...waiting][0];
   return waiting.size === 1 && only ? only : TEXT_IN_ANALYSIS;
 }
 
-// The badge of one result (a single card or a member of a group).
-export function resultBadge(c: CultureResult): string {
+// The badge of one result (a single card or a member of a group), in the words of its kind of test.
+export function resultBadge(c: CultureResult, category?: CultureCategory): string {
   const status = cultureStatus(c);
-  return status === 'in-analysis' ? c.durum?.trim() || TEXT_IN_ANALYSIS : BADGE_TEXT[status];
+  return status === 'in-analysis' ? c.durum?.trim() || TEXT_IN_ANALYSIS : badgeText(status, category);
 }
 
 // The laboratory's words beside a badge: the normalised result, left out when empty or when it only repeats the
@@ -202,7 +227,7 @@ function rank(order: string[], sub: string | null): number {
 
 function orderMembers(category: CultureCategory, members: Member[]): Member[] {
   if (category === 'gaita') {
-    const unique = dedupeByScore(members, (m) => fold(m.tetkikAdi.trim()));
+    const unique = dedupeByScore(members, (m) => nameKey(m.tetkikAdi));
     return unique.sort((a, b) => compareTr(a.tetkikAdi, b.tetkikAdi));
   }
   const order = category === 'kan-kulturu' ? BLOOD_ORDER : CATHETER_ORDER;
@@ -218,36 +243,92 @@ export function buildCultureView(cultures: CultureResult[]): CultureView {
   return view;
 }
 
+// Bottles of one draw: accepted within an hour of the draw's first bottle, across midnight too (23:50 and 00:05 are
+// one draw). A bottle dated without a time joins the draw of its day; a bottle without a readable date joins those
+// with the same text.
+export const DRAW_WINDOW_MINUTES = 60;
+
+interface Draw {
+  card: Extract<CultureCard, { kind: 'group' }>;
+  day: number;
+  // the minute of the first bottle with a time
+  first: number | null;
+}
+
+function drawsOf(category: CultureCategory, members: Member[]): Extract<CultureCard, { kind: 'group' }>[] {
+  const dated = members
+    .map((m, i) => {
+      const date = acceptanceDate(m);
+      const p = parseDate(date);
+      const day = dayKey(date);
+      const minute = p?.time ? (utcTime(date) ?? 0) / 60_000 : null;
+      return { m, i, date, day, minute, at: minute ?? (p ? (utcTime(date) ?? 0) / 60_000 : 0) };
+    })
+    .sort((a, b) => a.at - b.at || a.i - b.i);
+  const cards: Extract<CultureCard, { kind: 'group' }>[] = [];
+  const undated = new Map<string, Extract<CultureCard, { kind: 'group' }>>();
+  let last: Draw | null = null;
+  for (const d of dated) {
+    if (d.day === 0) {
+      const g = undated.get(d.date);
+      if (g) g.members.push(d.m);
+      else {
+        const card = { kind: 'group' as const, category, date: d.date, members: [d.m] };
+        undated.set(d.date, card);
+        cards.push(card);
+      }
+      continue;
+    }
+    const joins =
+      last !== null &&
+      (d.minute === null
+        ? last.day === d.day
+        : last.first === null
+          ? last.day === d.day
+          : d.minute - last.first <= DRAW_WINDOW_MINUTES);
+    if (last !== null && joins) {
+      last.card.members.push(d.m);
+      if (last.first === null && d.minute !== null) last.first = d.minute;
+    } else {
+      last = { card: { kind: 'group', category, date: d.date, members: [d.m] }, day: d.day, first: d.minute };
+      cards.push(last.card);
+    }
+  }
+  return cards;
+}
+
 function buildView(cultures: CultureResult[]): CultureView {
   const viral: CultureResult[] = [];
   const cards: CultureCard[] = [];
-  const groups = new Map<string, Extract<CultureCard, { kind: 'group' }>>();
-  for (const c of cultures) {
+  const grouped = new Map<CultureCategory, Member[]>();
+  // where each card's first result stood: cards of one day keep that order
+  const position = new Map<CultureCard | Member, number>();
+  cultures.forEach((c, i) => {
     const { category, sub } = classifyCulture(c);
     if (category === 'viral-panel') {
       viral.push(c);
-      continue;
+      return;
     }
     const member: Member = { ...c, sub };
+    position.set(member, i);
     if (GROUPED.includes(category)) {
-      const date = acceptanceDate(c);
-      // One card per day: bottles taken the same morning are accepted minutes apart.
-      const day = dayKey(date);
-      const key = `${category}\u0000${day !== 0 ? day : date}`;
-      const g = groups.get(key);
-      if (g) g.members.push(member);
-      else {
-        const card = { kind: 'group' as const, category, date, members: [member] };
-        groups.set(key, card);
-        cards.push(card);
-      }
+      const list = grouped.get(category);
+      if (list) list.push(member);
+      else grouped.set(category, [member]);
     } else {
       cards.push({ kind: 'single', category, culture: member });
     }
+  });
+  for (const [category, members] of grouped) {
+    for (const g of drawsOf(category, members)) {
+      position.set(g, Math.min(...g.members.map((m) => position.get(m)!)));
+      g.members = orderMembers(g.category, g.members);
+      cards.push(g);
+    }
   }
-  for (const g of groups.values()) g.members = orderMembers(g.category, g.members);
   const cardDate = (c: CultureCard) => dayKey(c.kind === 'group' ? c.date : acceptanceDate(c.culture));
-  cards.sort((a, b) => cardDate(b) - cardDate(a));
+  const cardPosition = (c: CultureCard) => position.get(c.kind === 'group' ? c : c.culture)!;
+  cards.sort((a, b) => cardDate(b) - cardDate(a) || cardPosition(a) - cardPosition(b));
   return { cards, viral };
 }
 

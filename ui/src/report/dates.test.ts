@@ -52,10 +52,17 @@ describe('normalizeResultText', () => {
     ['NEGATIF', 'Negatif'],
     ['  negatif  ', 'Negatif'],
     ['ÜREME SAPTANMADI', 'Üreme saptanmadı'],
-    ['48 saatte üreme olmadı.', '48 saatte Üreme olmadı.'],
+    // inside a sentence the laboratory's words stay as written; a sentence's start takes its capital
+    ['48 saatte üreme olmadı.', '48 saatte üreme olmadı.'],
+    ['Sağ kol: S. aureus, sol kol: üreme yok', 'Sağ kol: S. aureus, sol kol: üreme yok'],
+    ['E. coli O157:H7 saptanmadı', 'E. coli O157:H7 saptanmadı'],
+    ['Sol kol: ÜREME YOK', 'Sol kol: ÜREME YOK'],
+    ['Kültür steril. NEGATIF', 'Kültür steril. Negatif'],
+    ['Aerob: E. coli üredi\nüreme yok (anaerob)', 'Aerob: E. coli üredi\nÜreme yok (anaerob)'],
     ['Pozitif (E. coli)', 'Pozitif (E. coli)'],
     // the longest phrase takes the place; "saptanmadı" inside it is not counted again
-    ['üreme saptanmadı, tespit edilmedi', 'Üreme saptanmadı, Tespit edilmedi'],
+    ['üreme saptanmadı, tespit edilmedi', 'Üreme saptanmadı, tespit edilmedi'],
+    ['ÜREME SAPTANMADI, NEGATIF', 'Üreme saptanmadı, NEGATIF'],
     // a phrase inside a longer word is not a place
     ['seronegatifdir', 'seronegatifdir'],
     ['negatifliği', 'negatifliği'],

@@ -1,10 +1,13 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import {
+  LAB_PANEL,
   classifyValue,
   cutHistoryAtGap,
   findPanelTest,
   mergeLabResults,
+  specimenOf,
+  testName,
   splitChips,
   swabLabel,
   swabStatus,
@@ -128,6 +131,70 @@ describe('panel lookup', () => {
         k('1,9', '2026-03-13', { tetkikAdi: 'Kreatinin (enzimatik)' }),
       ]),
     ).toBe('1,9');
+  });
+});
+
+// The name a test is known by: any case (Turkish capitals too), with or without the Turkish letters, with the
+// qualifier of how it was ordered; in whichever blood tube it came. Each is one series with the plain name, and the
+// newest value leads the panel row whichever name it came under.
+describe('one test whatever its name was written as or its tube', () => {
+  const WRITINGS: [string, (s: string) => string][] = [
+    ['in Turkish capitals', (s) => s.toLocaleUpperCase('tr-TR')],
+    ['in capitals on an English keyboard', (s) => s.toUpperCase()],
+    ['in lower case', (s) => s.toLocaleLowerCase('tr-TR')],
+    ['with spaces around', (s) => `  ${s} `],
+  ];
+  const QUALIFIED: [string, (s: string) => string][] = [
+    ['"(Acil)"', (s) => `${s} (Acil)`],
+    ['"(ACİL)"', (s) => `${s} (ACİL)`],
+    ['"- Acil"', (s) => `${s} - Acil`],
+    ['"Acil" before it', (s) => `Acil ${s}`],
+    ['"acil" after it', (s) => `${s} acil`],
+    ['"(STAT)"', (s) => `${s} (STAT)`],
+  ];
+  const TUBES = ['Biyokimya', 'Acil Biyokimya', 'Kırmızı Kapaklı Boş Tüp', 'KIRMIZI KAPAKLI BOS TUP', 'Jel tüp', ''];
+  const cases: [string, string, string][] = [];
+  for (const panel of LAB_PANEL) {
+    for (const [how] of [...WRITINGS, ...QUALIFIED]) {
+      for (const tube of TUBES) cases.push([panel, how, tube]);
+    }
+  }
+  const written = (panel: string, how: string) => [...WRITINGS, ...QUALIFIED].find(([h]) => h === how)![1](panel);
+  it.each(cases)('%s %s, tube %j', (panel, how, tube) => {
+    const results = [
+      lab({ tetkikAdi: panel, tup: 'Biyokimya', sonuc: '1', tarih: '2026-03-12 06:00' }),
+      lab({ tetkikAdi: written(panel, how), tup: tube, sonuc: '2', tarih: '2026-03-14 06:00' }),
+    ];
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(1);
+    expect(findPanelTest(merged, panel)?.sonuc).toBe('2');
+    // the lookup itself takes the newest of the names that are the test, not the one written as the panel writes it
+    expect(findPanelTest(results, panel)?.sonuc).toBe('2');
+  });
+
+  it.each([
+    ['BOS', 'bos'],
+    ['BOS Biyokimya', 'bos'],
+    ['Beyin omurilik sıvısı', 'bos'],
+    ['csf', 'bos'],
+    ['Boş tüp', ''],
+    ['Kırmızı Kapaklı Boş Tüp', ''],
+    ['KIRMIZI KAPAKLI BOS TUP', ''],
+    ['Bos tüp', ''],
+    ['İdrar', 'idrar'],
+    ['Spot idrarda', 'idrar'],
+    ['Plevral sıvı', 'plevra'],
+    ['Dışkı', 'gaita'],
+    // a word's start only: no specimen inside another word
+    ['Hemogram', ''],
+    ['Sarı kapaklı jel tüp', ''],
+  ])('the tube %j is the specimen %j', (tup, specimen) =>
+    expect(specimenOf({ tup, tetkikAdi: 'Glukoz' })).toBe(specimen),
+  );
+
+  it('a qualifier of another kind names another test', () => {
+    expect(testName('CRP (hs)')).toBe('crp (hs)');
+    expect(mergeLabResults([lab({ tetkikAdi: 'CRP' }), lab({ tetkikAdi: 'CRP (hs)' })])).toHaveLength(2);
   });
 });
 

@@ -3,7 +3,7 @@
 
 import { dayNumber, minuteKey } from './dates';
 import { readResult } from './resultReading';
-import { fold, plainFold, trLower } from './text';
+import { fold, nameKey, plainFold } from './text';
 import type { HistoryEntry, LabResult } from './types';
 
 export const LAB_PANEL = ['CRP', 'WBC', 'NEU#', 'LYM#', 'PLT', 'Procalcitonin', 'Kreatinin', 'e-GFR', 'ALT', 'LDH'];
@@ -21,22 +21,45 @@ function newestFirst<T extends { tarih: string }>(items: T[]): T[] {
 }
 
 // The kind of specimen a result was measured in, as its tube or its name tells: blood (the tubes "Biyokimya",
-// "Acil Biyokimya", "Hemogram", … and unnamed ones) or a body fluid. Glucose in urine or CSF is another test than
-// glucose in blood, whatever they are named.
+// "Acil Biyokimya", "Hemogram", "Kırmızı Kapaklı Boş Tüp", … and unnamed ones) or a body fluid. Glucose in urine or
+// CSF is another test than glucose in blood, whatever they are named. Words are matched from their start, in the
+// folded text without Turkish letters; CSF by its letters as written: "BOS" in capitals (not "boş", not "BOS TÜP"),
+// "beyin omurilik", "CSF".
 const SPECIMENS: [string, RegExp][] = [
-  ['idrar', /idrar|(?<!\p{L})urin/u],
-  ['bos', /(?<!\p{L})bos(?!\p{L})|beyin omurilik|(?<!\p{L})csf(?!\p{L})/u],
-  ['plevra', /plevra|pleural/],
-  ['periton', /periton|asit sivi|assit/],
-  ['sinovyal', /sinovyal|eklem sivi/],
-  ['perikard', /perikard/],
-  ['gaita', /gaita|diski|(?<!\p{L})stool/u],
-  ['balgam', /balgam|sputum/],
+  ['idrar', /(?<!\p{L})(?:idrar|urin)/u],
+  ['bos', /(?<!\p{L})(?:beyin omurilik|csf(?!\p{L}))/u],
+  ['plevra', /(?<!\p{L})(?:plevr|pleural)/u],
+  ['periton', /(?<!\p{L})(?:periton|asit sivi|assit)/u],
+  ['sinovyal', /(?<!\p{L})(?:sinovyal|eklem sivi)/u],
+  ['perikard', /(?<!\p{L})perikard/u],
+  ['gaita', /(?<!\p{L})(?:gaita|diski|stool)/u],
+  ['balgam', /(?<!\p{L})(?:balgam|sputum)/u],
 ];
+const CSF = /(?<!\p{L})BOS(?!\p{L})(?!\s*(?:T[ÜU]P|t[üu]p))/u;
 
 export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi'>): string {
-  const t = plainFold(`${r.tup ?? ''} ${r.tetkikAdi}`);
-  return SPECIMENS.find(([, re]) => re.test(t))?.[0] ?? '';
+  const raw = `${r.tup ?? ''} ${r.tetkikAdi}`;
+  const t = plainFold(raw);
+  const found = SPECIMENS.find(([, re]) => re.test(t))?.[0];
+  if (found) return found;
+  return CSF.test(raw) ? 'bos' : '';
+}
+
+// Qualifiers a laboratory adds to a test's name for the way it was ordered: "CRP (Acil)", "CRP - Acil", "Acil CRP",
+// "CRP (STAT)". The same test, one series.
+const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi)`;
+const QUALIFIED = [
+  new RegExp(String.raw`\s*[([]\s*${QUALIFIER}\s*[)\]]`, 'g'),
+  new RegExp(String.raw`\s*[-–—/]\s*${QUALIFIER}$`),
+  new RegExp(String.raw`^${QUALIFIER}\s+(?=\S)`),
+  new RegExp(String.raw`(?<=\S)\s+${QUALIFIER}$`),
+];
+
+// The name a test is known by: the shared folding of names, without the qualifiers of how it was ordered.
+export function testName(name: string): string {
+  let n = nameKey(name);
+  for (const q of QUALIFIED) n = n.replace(q, '');
+  return n.trim();
 }
 
 // A long history repeats a few names, tubes and units thousands of times: each is folded once.
@@ -53,8 +76,9 @@ function memo(f: (s: string) => string): (s: string) => string {
 }
 const testKey = memo((tupAndName) => {
   const [tup, name] = tupAndName.split('\u0000');
-  return `${specimenOf({ tup, tetkikAdi: name })}\u0000${plainFold(name.trim()).replace(/\s+/g, ' ')}`;
+  return `${specimenOf({ tup, tetkikAdi: name })}\u0000${testName(name)}`;
 });
+const panelKey = memo(testName);
 const foldUnit = memo((birim) => plainFold(birim).replace(/\s+/g, ''));
 const unitOf = (r: LabResult) => foldUnit(r.birim ?? '');
 
@@ -129,18 +153,19 @@ function mergeUncached(results: LabResult[]): MergedLab[] {
   return out;
 }
 
-// The result standing for a panel test: those named exactly as the panel test first, else those named
-// "<panel>, …" or "<panel> …"; of several, a blood result before a body fluid's, then the newest.
+// The result standing for a panel test: those named as the panel test first (by the name a test is known by:
+// "KREATİNİN", "CRP (Acil)"), else those named "<panel>, …" or "<panel> …"; of several, a blood result before a
+// body fluid's, then the newest.
 export function findPanelTest<T extends { tetkikAdi: string; tarih?: string; tup?: string }>(
   results: T[],
   panelName: string,
 ): T | undefined {
-  const p = panelName.toLowerCase();
-  const exact = results.filter((r) => r.tetkikAdi.trim().toLowerCase() === p);
+  const p = panelKey(panelName);
+  const exact = results.filter((r) => panelKey(r.tetkikAdi) === p);
   const candidates = exact.length
     ? exact
     : results.filter((r) => {
-        const n = r.tetkikAdi.trim().toLowerCase();
+        const n = panelKey(r.tetkikAdi);
         return n.startsWith(`${p},`) || n.startsWith(`${p} `);
       });
   let best: T | undefined;
@@ -156,13 +181,20 @@ export function findPanelTest<T extends { tetkikAdi: string; tarih?: string; tup
 }
 
 // The panel position of a test name (exact names before prefixed ones); names outside the panel come after it.
+const PANEL_KEYS = LAB_PANEL.map((p) => testName(p));
+
+// The name a test is shown by: the panel's name when the laboratory's is the same test written otherwise
+// ("KREATİNİN", "CRP (Acil)"), else the laboratory's own ("CRP (hs)", "Kreatinin, serum", "Glukoz").
+export function shownName(name: string): string {
+  const i = PANEL_KEYS.indexOf(panelKey(name));
+  return i >= 0 ? LAB_PANEL[i] : name;
+}
+
 export function panelPosition(name: string): number {
-  const n = name.trim().toLowerCase();
-  const exact = LAB_PANEL.findIndex((p) => n === p.toLowerCase());
+  const n = panelKey(name);
+  const exact = PANEL_KEYS.indexOf(n);
   if (exact >= 0) return exact;
-  const prefixed = LAB_PANEL.findIndex(
-    (p) => n.startsWith(`${p.toLowerCase()},`) || n.startsWith(`${p.toLowerCase()} `),
-  );
+  const prefixed = PANEL_KEYS.findIndex((p) => n.startsWith(`${p},`) || n.startsWith(`${p} `));
   return prefixed >= 0 ? prefixed : LAB_PANEL.length;
 }
 
@@ -227,8 +259,63 @@ export function splitChips(value: string): string[] {
     .filter((p) => p !== '');
 }
 
-export function isRectal(name: string): boolean {
-  return trLower(name).includes('rektal');
+// A carrier culture names a rectal swab, VRE or CRE (as a word at the start or after white space) in its name or
+// its material: the signals that move a culture to the screening results, and that make a screening result a swab.
+const SCREENING_WORD = /(?:^|\s)(?:vre|cre)(?!\p{L})/u;
+
+export function namesScreening(text: string): boolean {
+  const f = nameKey(text);
+  return SCREENING_WORD.test(f) || f.includes('rektal');
+}
+
+// A swab of the screening section: named as one by its name or its tube (a culture moved here keeps its material as
+// its tube: "Karbapenem Dirençli Enterobacterales Taraması" of "Rektal sürüntü"), or carrying the organisms it grew.
+export function isSwab(r: Pick<LabResult, 'tetkikAdi' | 'tup' | 'organizmalar'>): boolean {
+  return namesScreening(r.tetkikAdi) || namesScreening(r.tup ?? '') || (r.organizmalar?.length ?? 0) > 0;
+}
+
+// A swab's tile: its latest result, and when that has not found the carrier (pending, negative, undecided) the
+// latest earlier one that did: a known carrier stays in sight.
+export interface SwabTileData {
+  latest: LabResult;
+  earlierPositive: Pick<LabResult, 'sonuc' | 'tarih' | 'organizmalar'> | null;
+}
+
+export interface ScreeningView {
+  tests: MergedLab[];
+  swabs: SwabTileData[];
+}
+
+const screeningCache = new WeakMap<LabResult[], ScreeningView>();
+
+export function screeningView(results: LabResult[]): ScreeningView {
+  let view = screeningCache.get(results);
+  if (!view) screeningCache.set(results, (view = buildScreeningView(results)));
+  return view;
+}
+
+function buildScreeningView(results: LabResult[]): ScreeningView {
+  const tests: LabResult[] = [];
+  const series = new Map<string, LabResult[]>();
+  for (const r of results) {
+    if (!isSwab(r)) {
+      tests.push(r);
+      continue;
+    }
+    const key = testName(r.tetkikAdi);
+    const s = series.get(key);
+    if (s) s.push(r);
+    else series.set(key, [r]);
+  }
+  const swabs = [...series.values()].map((members) => {
+    const [latest, ...earlier] = newestFirst(members);
+    if (swabStatus(latest) === 'positive') return { latest, earlierPositive: null };
+    const past: Pick<LabResult, 'sonuc' | 'tarih' | 'organizmalar'>[] = [...(latest.onceki ?? [])];
+    for (const e of earlier) past.push(e, ...(e.onceki ?? []));
+    const positive = newestFirst(past.filter((p) => p.tarih && swabStatus(p) === 'positive'));
+    return { latest, earlierPositive: positive[0] ?? null };
+  });
+  return { tests: mergeLabResults(tests), swabs };
 }
 
 export type SwabStatus = 'negative' | 'positive' | 'undecided';

@@ -3,7 +3,8 @@
 // lost on the way: a culture's organisms and status go with it.
 
 import { acceptanceDate, dedupeByScore } from './cultures';
-import { fold } from './text';
+import { namesScreening } from './labs';
+import { fold, nameKey } from './text';
 import type { CultureResult, Extras, LabResult } from './types';
 
 const CULTURE_NAME = /k[uü]lt[uü]r|kült|culture|gaitak\.|sterilkap|(?:balgam|plevra|idrar|gaita)\s*k(?!\p{L})/u;
@@ -12,13 +13,8 @@ export function isCultureLab(r: Pick<LabResult, 'tetkikAdi' | 'tup'>): boolean {
   return CULTURE_NAME.test(fold(r.tetkikAdi)) || CULTURE_NAME.test(fold(r.tup ?? ''));
 }
 
-const SCREENING_WORD = /(?:^|\s)(?:vre|cre)(?!\p{L})/u;
-
 export function isScreeningCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>): boolean {
-  return [c.tetkikAdi, c.materyal].some((t) => {
-    const f = fold(t);
-    return SCREENING_WORD.test(f) || f.includes('rektal');
-  });
+  return namesScreening(c.tetkikAdi) || namesScreening(c.materyal);
 }
 
 export function normalizeExtras(extras: Extras): Extras {
@@ -26,7 +22,8 @@ export function normalizeExtras(extras: Extras): Extras {
   const cultures: CultureResult[] = [...extras.cultures];
   // A long history repeats a few names many times: each name and tube is tested once.
   const known = new Map<string, boolean>();
-  const cultureKeys = new Set(cultures.map((c) => `${c.tetkikAdi}\u0000${c.tarih}`));
+  // names are matched as the report matches names everywhere (any case, any keyboard)
+  const cultureKeys = new Set(cultures.map((c) => `${nameKey(c.tetkikAdi)}\u0000${c.tarih}`));
   const isCulture = (r: LabResult) => {
     const key = `${r.tetkikAdi}\u0000${r.tup ?? ''}`;
     let yes = known.get(key);
@@ -38,7 +35,7 @@ export function normalizeExtras(extras: Extras): Extras {
       labResults.push(r);
       continue;
     }
-    const key = `${r.tetkikAdi}\u0000${r.tarih}`;
+    const key = `${nameKey(r.tetkikAdi)}\u0000${r.tarih}`;
     if (cultureKeys.has(key)) continue;
     cultureKeys.add(key);
     cultures.push({
@@ -53,7 +50,10 @@ export function normalizeExtras(extras: Extras): Extras {
     });
     if (r.durum !== undefined) cultures[cultures.length - 1].durum = r.durum;
   }
-  const unique = dedupeByScore(cultures, (c) => `${c.materyal}\u0000${c.tetkikAdi}\u0000${acceptanceDate(c)}`);
+  const unique = dedupeByScore(
+    cultures,
+    (c) => `${nameKey(c.materyal)}\u0000${nameKey(c.tetkikAdi)}\u0000${acceptanceDate(c)}`,
+  );
   const kept: CultureResult[] = [];
   const screening: LabResult[] = [...extras.screening];
   for (const c of unique) {
@@ -61,7 +61,7 @@ export function normalizeExtras(extras: Extras): Extras {
       kept.push(c);
       continue;
     }
-    const same = screening.findIndex((s) => s.tetkikAdi === c.tetkikAdi && s.tarih === c.tarih);
+    const same = screening.findIndex((s) => nameKey(s.tetkikAdi) === nameKey(c.tetkikAdi) && s.tarih === c.tarih);
     if (same >= 0) {
       // the screening list's own copy stays, with what only the culture carries (its words, its organisms)
       const s = { ...screening[same] };

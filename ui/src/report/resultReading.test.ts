@@ -5,7 +5,20 @@
 // letters, and clauses of both kinds joined in either order.
 import { describe, expect, it } from 'vitest';
 import { readResult, type Verdict } from './resultReading';
-import { COPULAS, type Polarity, type Tense, TENSES, inflect, predicate } from './turkish';
+import {
+  CASES,
+  COPULAS,
+  NOMINALS,
+  type Case,
+  type Nominal,
+  type Polarity,
+  type Tense,
+  TENSES,
+  attach,
+  inflect,
+  nominalize,
+  predicate,
+} from './turkish';
 
 // ---- the morphology against written forms
 
@@ -36,8 +49,27 @@ describe('the Turkish model writes the forms laboratories write', () => {
     ['pozitifleş', 'positive', 'past', 'pozitifleşti'],
     ['söyle', 'positive', 'progressive', 'söylüyor'],
     ['saptan', 'positive', 'progressive', 'saptanıyor'],
+    ['üre', 'positive', 'pluperfect', 'üremişti'],
+    ['ver', 'negative', 'past', 'vermedi'],
+    ['ver', 'negative', 'perfect', 'vermemiştir'],
+    ['değerlendiril', 'positive', 'past', 'değerlendirildi'],
   ] as [string, Polarity, Tense, string][])('%s, %s, %s: %s', (stem, polarity, tense, form) =>
     expect(inflect(stem, polarity, tense)).toBe(form),
+  );
+
+  it.each([
+    ['ol', 'negative', 'factive', 'bare', 'olmadığı'],
+    ['ol', 'negative', 'factive', 'ablative', 'olmadığından'],
+    ['ol', 'negative', 'factive', 'accusative', 'olmadığını'],
+    ['ol', 'negative', 'verbal', 'bare', 'olmaması'],
+    ['ol', 'negative', 'verbal', 'ablative', 'olmamasından'],
+    ['ol', 'positive', 'factive', 'bare', 'olduğu'],
+    ['üre', 'negative', 'factive', 'bare', 'üremediği'],
+    ['saptan', 'negative', 'factive', 'locative', 'saptanmadığında'],
+    ['geliş', 'positive', 'factive', 'bare', 'geliştiği'],
+    ['izole edil', 'impotential', 'factive', 'bare', 'izole edilemediği'],
+  ] as [string, Polarity, Nominal, Case, string][])('%s, %s, %s in the %s case: %s', (stem, polarity, n, c, form) =>
+    expect(nominalize(stem, polarity, n, c)).toBe(form),
   );
 
   it.each([
@@ -82,6 +114,13 @@ function written(wordings: string[]): [string, string, string][] {
   return wordings.flatMap((w) => WRITINGS.map(([how, write]) => [w, how, write(w)] as [string, string, string]));
 }
 
+// Every writing of every wording with its verdict: [wording, writing, verdict, text].
+function writtenCases(cases: [string, Verdict][]): [string, string, Verdict, string][] {
+  return cases.flatMap(([w, verdict]) =>
+    WRITINGS.map(([how, write]) => [w, how, verdict, write(w)] as [string, string, Verdict, string]),
+  );
+}
+
 const expectRead = (text: string, verdict: Verdict) => expect(readResult(text).verdict, text).toBe(verdict);
 
 // ---- the wordings, by kind
@@ -114,7 +153,8 @@ function verbClauses(positive: boolean): string[] {
       }
       for (const stem of ['saptan', 'gözlen', 'görül', 'tespit edil', 'rastlan']) {
         out.push(`${capital(GROWTH_SUBJECTS[0])} ${inflect(stem, polarity, tense)}`);
-        out.push(`${ORGANISMS[0]} ${inflect(stem, polarity, tense)}`);
+        // an organism seen is what a smear shows (below)
+        if (stem !== 'görül') out.push(`${ORGANISMS[0]} ${inflect(stem, polarity, tense)}`);
         if (polarity !== 'positive') out.push(capital(inflect(stem, polarity, tense)));
       }
       for (const subject of GROWTH_SUBJECTS) out.push(`${capital(subject)} ${inflect('ol', polarity, tense)}`);
@@ -288,4 +328,275 @@ describe('the organisms a text names', () => {
     ['Campylobacter üremesi saptanmadı', ['Campylobacter']],
     ['Üreme yok', []],
   ])('%j names %j', (text, organisms) => expect(readResult(text).organisms).toEqual(organisms));
+});
+
+// ---- the laboratory's templates, its counts, its other sections
+
+// Organisms as a report names them: a genus the reader knows, a Latin name it knows only by its form, an initial, an
+// abbreviation, a morphology, a list.
+const NAMED_ORGANISMS = [
+  'Klebsiella pneumoniae',
+  'E. coli',
+  'MRSA',
+  'VRE',
+  'Beta hemolitik streptokok',
+  'Salmonella, Shigella',
+  'Salmonella/Shigella',
+  'E. coli O157:H7',
+];
+// Latin names by form only (genera no list holds), with "sp."/"spp." too.
+const BY_FORM = [
+  'Kluyvera ascorbata',
+  'Leclercia adecarboxylata',
+  'Nakaseomyces glabratus',
+  'Pichia kudriavzevii',
+  'Kingella kingae',
+  'Parvimonas micra',
+  'Eikenella corrodens',
+  'Capnocytophaga sp.',
+  'Cedecea spp.',
+];
+const NEGATIVE_VALUES = [
+  ...COPULAS.map((c) => predicate('yok', c)),
+  ...(['saptan', 'izole edil', 'üre'] as const).flatMap((stem) =>
+    CLAUSE_TENSES.map((t) => inflect(stem, 'negative', t)),
+  ),
+  'üreme olmadı',
+  'Negatif',
+  '-',
+];
+const POSITIVE_VALUES = ['üredi', 'izole edildi', 'saptandı', 'Pozitif', 'var', '10^5 cfu/ml'];
+
+describe('a template: a label and its value', () => {
+  // "Üreyen / İzole edilen / Saptanan / Tanımlanan mikroorganizma / bakteri / etken [sayısı]:"
+  const HEADINGS = ['üre', 'izole edil', 'saptan', 'tanımlan'].flatMap((stem) =>
+    ['mikroorganizma', 'bakteri', 'etken'].map((noun) => `${capital(inflect(stem, 'positive', 'participle'))} ${noun}`),
+  );
+  const cases: [string, Verdict][] = [];
+  for (const heading of HEADINGS) {
+    for (const value of NEGATIVE_VALUES) cases.push([`${heading}: ${value}`, 'no-growth']);
+    for (const value of [...ORGANISMS, ...BY_FORM, '10^5 cfu/ml E. coli'])
+      cases.push([`${heading}: ${value}`, 'growth']);
+    cases.push([`${heading} sayısı: 0`, 'no-growth'], [`${heading} sayısı: 2`, 'growth']);
+  }
+  cases.push(['Pozitif şişe: 0/2', 'no-growth'], ['Pozitif şişe: 1/2', 'growth'], ['Lökosit: 0', 'unclear']);
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+describe('an organism written before its verdict is what the verdict is about', () => {
+  const cases: [string, Verdict][] = [];
+  for (const organism of [...NAMED_ORGANISMS, ...BY_FORM]) {
+    for (const sep of [': ', ' - ']) {
+      for (const value of NEGATIVE_VALUES.filter((v) => v !== '-'))
+        cases.push([`${organism}${sep}${value}`, 'no-growth']);
+      for (const value of POSITIVE_VALUES) cases.push([`${organism}${sep}${value}`, 'growth']);
+    }
+  }
+  it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
+});
+
+// "A binomial in its own clause is growth": an organism named as one arm's or bottle's value beside the other's "no
+// growth", whether or not the reader knows its genus.
+describe('an organism as the value of one arm or bottle, the other without growth', () => {
+  const PLACES = [
+    ['Sağ kol', 'sol kol'],
+    ['Aerob şişe', 'anaerob şişe'],
+    ['Aerob', 'Anaerob'],
+  ];
+  const cases: string[] = [];
+  for (const organism of [...BY_FORM, 'S. aureus', 'Candida albicans']) {
+    for (const [a, b] of PLACES) {
+      for (const join of [', ', '; ', ' / ', '\n', ' - ']) {
+        cases.push(`${a}: ${organism}${join}${b}: üreme yok`);
+        cases.push(`${a}: üreme olmadı${join}${b}: ${organism}`);
+      }
+    }
+  }
+  it.each(cases)('%j reads as growth', (text) => expectRead(text, 'growth'));
+
+  it('names the organism it knows by form', () => {
+    expect(readResult('Sağ kol: Kluyvera ascorbata, sol kol: üreme yok').organisms).toEqual(['Kluyvera ascorbata']);
+    expect(readResult('Capnocytophaga sp. izole edildi').organisms).toEqual(['Capnocytophaga sp']);
+  });
+
+  // Turkish words that look like a Latin name are none: the template's value decides
+  it.each(['Yara yeri', 'Dren mayi', 'Kontrol numunesi', 'Tespit', 'Kan kültürü'])('%j: üreme yok', (label) => {
+    expectRead(`${label}: üreme yok`, 'no-growth');
+    expectRead(`${label}, üreme yok`, 'no-growth');
+  });
+});
+
+describe('a clause made a noun reports what the verb after it says', () => {
+  const GOVERNING = ['gözlendi', 'tespit edildi', 'saptandı', 'görüldü', 'belirlendi'];
+  const cases: [string, Verdict][] = [];
+  for (const nominal of NOMINALS) {
+    for (const c of CASES) {
+      for (const polarity of ['negative', 'impotential'] as const) {
+        const form = nominalize('ol', polarity, nominal, c);
+        for (const subject of ['Üreme', 'Üremenin', 'Bakteri üremesinin']) {
+          for (const verb of GOVERNING) cases.push([`${subject} ${form} ${verb}`, 'no-growth']);
+        }
+        // a cause: "because there was no growth, no antibiogram was set up"
+        cases.push([`Üreme ${form} antibiyogram çalışılmadı`, 'no-growth']);
+      }
+    }
+    cases.push([`E. coli ${nominalize('üre', 'negative', nominal, 'bare')} görüldü`, 'no-growth']);
+  }
+  for (const verb of GOVERNING) {
+    cases.push([`Üreme ${nominalize('ol', 'positive', 'factive', 'bare')} ${verb}`, 'growth']);
+    cases.push([`E. coli ${nominalize('üre', 'positive', 'factive', 'bare')} ${verb}`, 'growth']);
+  }
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// A colony count: zero is no growth; under a threshold (in any of its Turkish wordings) the laboratory does not call
+// it growth, and it is no "no growth" either; over one, growth.
+describe('counts and thresholds', () => {
+  const NUMBERS = ['10^3', '1000', '10³', '1x10^4', '50.000'];
+  const UNITS = ['cfu/ml', 'CFU/mL', 'KOB/ml', 'koloni'];
+  // the case endings of the unit as it is read aloud ("mililitre", "koloni"), after an apostrophe on an abbreviation
+  const ending = (unit: string, suffix: string) => {
+    const spoken = unit === 'koloni' ? 'koloni' : 'mililitre';
+    const ended = attach(spoken, suffix).slice(spoken.length);
+    return unit === 'koloni' ? `${unit}${ended}` : `${unit}'${ended}`;
+  };
+  const cases: [string, Verdict][] = [];
+  for (const n of NUMBERS) {
+    for (const u of UNITS) {
+      cases.push(
+        [`<${n} ${u}`, 'unclear'],
+        [`≤${n} ${u} üreme`, 'unclear'],
+        [`${n} ${ending(u, 'DAn')} az üreme`, 'unclear'],
+        [`${n} ${ending(u, 'DAn')} daha az`, 'unclear'],
+        [`${n} ${ending(u, 'DAn')} düşük üreme`, 'unclear'],
+        [`${n} ${ending(u, '(n)In')} altında üreme`, 'unclear'],
+        [`${n} ${u} altı üreme`, 'unclear'],
+        [`${n} ${u} E. coli`, 'growth'],
+        [`>${n} ${u} Klebsiella pneumoniae`, 'growth'],
+        [`${n} ${ending(u, 'DAn')} fazla üreme`, 'growth'],
+      );
+    }
+  }
+  for (const u of UNITS) cases.push([`0 ${u}`, 'no-growth'], [`Koloni sayısı: 0 ${u}`, 'no-growth']);
+  it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
+});
+
+// What a smear shows and what an earlier culture grew are beside this culture's result, not its result.
+describe('a smear, an earlier culture and this culture', () => {
+  const SMEARS = [
+    'Gram boyama: Gram pozitif kok',
+    'Gram boyamada Gram negatif basil görüldü',
+    'Direkt bakı: bol PNL, Gram negatif basil görüldü',
+    'Mikroskopi: maya hücreleri görüldü',
+    'EZN boyama: ARB görüldü',
+  ];
+  const EARLIER = ['Önceki kültürde E. coli üremişti', 'Önceki kültürde Klebsiella pneumoniae izole edilmişti'];
+  const CULTURES: [string, Verdict][] = [
+    ['Kültür: üreme olmadı', 'no-growth'],
+    ['Kültürde üreme olmadı', 'no-growth'],
+    ['Kültür: E. coli üredi', 'growth'],
+    ['Kültürde üreme yok', 'no-growth'],
+  ];
+  const cases: [string, Verdict][] = [];
+  for (const [culture, verdict] of CULTURES) {
+    for (const join of ['. ', '\n', '; ']) {
+      for (const smear of SMEARS) cases.push([`${smear}${join}${culture}`, verdict]);
+      for (const earlier of EARLIER) cases.push([`${culture}${join}${earlier}`, verdict]);
+    }
+  }
+  // a finding seen, without its heading, is still what a smear shows
+  for (const smear of SMEARS.filter((t) => t.endsWith('görüldü'))) {
+    cases.push([smear.replace(/^.*?: /, '').replace(/^Gram boyamada /, ''), 'unclear']);
+  }
+  it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
+
+  it('an organism seen is no growth either way; growth seen or not seen is', () => {
+    for (const polarity of ['positive', 'negative'] as const) {
+      for (const tense of CLAUSE_TENSES) {
+        const verb = inflect('görül', polarity, tense);
+        expectRead(`E. coli ${verb}`, 'unclear');
+        expectRead(`Maya hücreleri ${verb}`, 'unclear');
+        expectRead(`Üreme ${verb}`, polarity === 'positive' ? 'growth' : 'no-growth');
+      }
+    }
+  });
+});
+
+describe("an analyser's words and resistance markers", () => {
+  const LABELS = ['', 'SARS-CoV-2: ', 'Influenza A: ', 'Carbapenemase: '];
+  const cases: [string, Verdict][] = [];
+  for (const label of LABELS) {
+    for (const [word, verdict] of [
+      ['Detected', 'growth'],
+      ['Not Detected', 'no-growth'],
+      ['Positive', 'growth'],
+      ['Negative', 'no-growth'],
+      ['No growth', 'no-growth'],
+      ['No growth after 5 days', 'no-growth'],
+    ] as [string, Verdict][]) {
+      cases.push([`${label}${word}`, verdict]);
+    }
+  }
+  cases.push(['No Salmonella or Shigella isolated', 'no-growth'], ['Salmonella isolated', 'growth']);
+  const MARKERS = ['OXA-48', 'KPC', 'NDM', 'VIM', 'IMP', 'mecA', 'vanA', 'ESBL'];
+  for (const marker of MARKERS) {
+    for (const [result, verdict] of [
+      ['negatif', 'no-growth'],
+      ['(-)', 'no-growth'],
+      ['pozitif', 'growth'],
+      ['(+)', 'growth'],
+    ] as [string, Verdict][]) {
+      cases.push([`${marker} ${result}`, verdict]);
+      // beside an organism it describes the organism: what grew decides
+      cases.push([`${marker} ${result} Klebsiella pneumoniae izole edildi`, 'growth']);
+    }
+  }
+  cases.push(['KPC (-), OXA-48 (-), NDM (-)', 'no-growth'], ['KPC (-), OXA-48 (+), NDM (-)', 'growth']);
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+describe('what the laboratory leaves open, and what it rules out', () => {
+  const cases: [string, Verdict][] = [];
+  for (const copula of COPULAS) {
+    const not = predicate('değil', copula);
+    for (const subject of ['Üreme', 'Üreyen bakteri', 'İzole edilen mikroorganizma', 'E. coli üremesi']) {
+      cases.push([`${subject} anlamlı ${not}`, 'unclear'], [`${subject} klinik olarak anlamlı ${not}`, 'unclear']);
+      cases.push([`${subject} patojen ${not}`, 'unclear']);
+    }
+  }
+  for (const result of ['Negatif', 'Üreme yok', 'Not Detected']) {
+    for (const invalid of ['(kontrol geçersiz)', '- iç kontrol geçersiz', ', PCR inhibisyonu', '(invalid)']) {
+      cases.push([`${result} ${invalid}`, 'unclear']);
+    }
+  }
+  // a contamination ruled out is no contamination: the rest decides
+  for (const denied of ['kontaminasyon şüphesi yok', 'kontaminasyon saptanmadı', 'kontaminasyon düşünülmedi']) {
+    cases.push([`Üreme yok, ${denied}`, 'no-growth'], [`E. coli üredi, ${denied}`, 'growth']);
+  }
+  // what the laboratory judged the growth to be
+  for (const judged of ['kontaminasyon olarak değerlendirildi', 'kontaminasyon olarak düşünüldü']) {
+    cases.push([`Üreme yok, ${judged}`, 'unclear'], [`Mikst üreme, ${judged}`, 'unclear']);
+  }
+  for (const tense of CLAUSE_TENSES) {
+    cases.push([`Üreme anlamlı olarak ${inflect('değerlendiril', 'negative', tense)}`, 'unclear']);
+  }
+  cases.push(['Kolonizasyon saptanmadı', 'no-growth'], ['VRE kolonizasyonu saptandı', 'growth']);
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// A blood-culture device's signal: the auxiliary "vermek" known through its noun.
+describe("a bottle's signal", () => {
+  const cases: [string, Verdict][] = [];
+  for (const tense of CLAUSE_TENSES) {
+    for (const subject of [
+      'Sinyal',
+      'Pozitif sinyal',
+      'Cihaz pozitif sinyal',
+      '5 günlük inkübasyonda pozitif sinyal',
+    ]) {
+      cases.push([`${subject} ${inflect('ver', 'negative', tense)}`, 'no-growth']);
+      cases.push([`${subject} ${inflect('ver', 'positive', tense)}`, 'growth']);
+    }
+  }
+  it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
 });

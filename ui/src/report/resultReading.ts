@@ -4,18 +4,28 @@
 // "Gram negatif", "koagülaz negatif") are no result.
 //
 // - The text is read folded and without Turkish letters, so any case and any keyboard read alike.
-// - It is cut into clauses at punctuation (brackets too) and at conjunctions. A clause is a predicate with what precedes it: Turkish
-//   puts the verb last, so the last predicate of a clause says what the clause says ("üreyen mikroorganizma yoktur"
-//   is negative). A stretch without a predicate belongs to the next clause when that goes on listing organisms
-//   ("Salmonella, Shigella üremedi"); a named organism before anything else stands as a clause of its own ("Sağ kol:
-//   S. aureus, sol kol: üreme yok").
-// - Predicates are the verbs of growing and of finding in all their inflections (turkish.ts), and the nominal ones
-//   ("yok", "var", "mevcut", "negatif", "pozitif", "steril"), each with its copulas; "değil" turns the one before it.
+// - It is cut into clauses at punctuation (brackets too) and at conjunctions. A clause is a predicate with what
+//   precedes it: Turkish puts the verb last, so the last predicate of a clause says what the clause says ("üreyen
+//   mikroorganizma yoktur" is negative). A stretch without a predicate belongs to the next clause when that goes on
+//   listing organisms ("Salmonella, Shigella üremedi"); a named organism before anything else stands as a clause of
+//   its own ("Sağ kol: S. aureus, sol kol: üreme yok").
+// - A laboratory's template is a label and its value: a label has no predicate of its own (a participle names what
+//   the value is about: "Üreyen mikroorganizma: yok"), and its value decides. An organism written as the label
+//   ("MRSA: üreme olmadı", "Salmonella, Shigella: üreme olmadı") is the subject of the value after it.
+// - Predicates are the verbs of growing and of finding in all their inflections (turkish.ts), the verbs that say
+//   nothing without their subject ("olmadı", "sinyal vermedi"), and the nominal ones ("yok", "var", "mevcut",
+//   "negatif", "pozitif", "steril"), each with its copulas; "değil" turns the one before it. A clause made a noun
+//   ("üreme olmadığı") is what the verb governing it ("gözlendi") reports.
+// - Organisms are named by a known genus, by the form of a Latin name (a capitalised genus and a lower-case epithet,
+//   "sp."/"spp.", a genus initial: "E. coli"), by an abbreviation ("MRSA") or by the words Turkish reports name
+//   microbes by ("Gram negatif basil").
 // - A clause that grows makes the whole result grown. Words that say neither (contamination, flora, mixed growth, an
-//   insignificant colony count) are "unclear": never read as "no growth".
+//   insignificant colony count, an invalid run, growth called insignificant) are "unclear": never read as "no
+//   growth". What a smear shows ("Gram boyama: …", "… görüldü") and what an earlier culture grew ("Önceki kültürde …")
+//   say nothing about this culture.
 
-import { isOrganismDescriptor, plainFold } from './text';
-import { COPULAS, POLARITIES, TENSES, inflect, predicate } from './turkish';
+import { isOrganismDescriptor, isResistanceMarker, plainFold } from './text';
+import { CASES, COPULAS, NOMINALS, POLARITIES, TENSES, inflect, nominalize, predicate } from './turkish';
 
 export type Verdict = 'growth' | 'no-growth' | 'unclear' | 'empty';
 
@@ -28,32 +38,55 @@ export interface Reading {
 // ---- the words
 
 // 'growth': the verb says something grew ("üredi", "izole edildi"). 'finding': it says something was (not) found
-// ("saptanmadı", "görüldü"), which is about growth unless all the clause names is a cell or another finding that is
-// no microbe. 'weak': a verb or word that says nothing by itself ("oldu", "yok", "bulunamadı", "alındı"): about growth
-// only when the clause names growth or a microbe ("üreme olmadı", "sinyal alındı"). 'result': a result word.
-type CueKind = 'growth' | 'finding' | 'weak' | 'result';
+// ("saptanmadı"), which is about growth unless all the clause names is a cell or another finding that is no microbe.
+// 'seen': it says something was seen ("görüldü"): about growth only when the clause names growth ("üreme
+// görülmedi"); an organism or a cell seen is what a smear shows. 'weak': a verb or word that says nothing by itself
+// ("oldu", "yok", "bulunamadı", "alındı", "vermedi"): about growth only when the clause names growth or a microbe
+// ("üreme olmadı", "sinyal vermedi"). 'judged': the laboratory's judgement of what grew, never a verdict of its own.
+// 'result': a result word.
+type CueKind = 'growth' | 'finding' | 'seen' | 'weak' | 'judged' | 'result';
 interface Cue {
   kind: CueKind;
   positive: boolean;
+  // a clause made a noun ("olmadığı"): what a later verb reports
+  embedded?: boolean;
 }
 
 // Verbs whose subject is growth itself.
 const GROWTH_VERBS = ['üre', 'üretil', 'ürettiril', 'izole edil', 'pozitifleş'];
 // Verbs of finding: "üreme gözlenmedi", "etken saptanmadı".
-const FINDING_VERBS = ['gözlen', 'görül', 'saptan', 'tespit edil', 'izlen', 'rastlan', 'tanımlan', 'identifiye edil'];
-// Verbs that need their subject: "üreme olmadı", "üreme sinyali alındı", "üreme gelişmedi" ("örnek alındı" is none).
-const WEAK_VERBS = ['ol', 'bulun', 'alın', 'geliş', 'belirlen'];
+const FINDING_VERBS = ['gözlen', 'saptan', 'tespit edil', 'izlen', 'rastlan', 'tanımlan', 'identifiye edil'];
+const SEEING_VERBS = ['görül'];
+// Verbs that need their subject: "üreme olmadı", "üreme sinyali alındı", "üreme gelişmedi", and the auxiliary of a
+// noun ("sinyal vermedi"); "örnek alındı" is none.
+const WEAK_VERBS = ['ol', 'bulun', 'alın', 'geliş', 'belirlen', 'ver'];
+// Verbs of judging: what they judge is no growth or no growth ("kontaminasyon olarak değerlendirildi"); denied, they
+// deny it ("kontaminasyon düşünülmedi").
+const JUDGING_VERBS = ['değerlendiril', 'düşünül', 'kabul edil'];
 
 const CUES = new Map<string, Cue>();
+// Participles name what a label is about ("Üreyen mikroorganizma:", "İzole edilen bakteri sayısı:"): no predicate.
+const PARTICIPLES = new Set<string>();
 for (const [stems, kind] of [
   [GROWTH_VERBS, 'growth'],
   [FINDING_VERBS, 'finding'],
+  [SEEING_VERBS, 'seen'],
   [WEAK_VERBS, 'weak'],
+  [JUDGING_VERBS, 'judged'],
 ] as const) {
   for (const stem of stems) {
     for (const polarity of POLARITIES) {
+      const positive = polarity === 'positive';
       for (const tense of TENSES) {
-        CUES.set(plainFold(inflect(stem, polarity, tense)), { kind, positive: polarity === 'positive' });
+        const form = plainFold(inflect(stem, polarity, tense));
+        if (tense === 'participle') PARTICIPLES.add(form);
+        else CUES.set(form, { kind, positive });
+      }
+      for (const nominal of NOMINALS) {
+        // "üremesi", "saptanması" are nouns ("üremesi olmadı"); only their negatives are clauses
+        if (nominal === 'verbal' && positive) continue;
+        for (const c of CASES)
+          CUES.set(plainFold(nominalize(stem, polarity, nominal, c)), { kind, positive, embedded: true });
       }
     }
   }
@@ -78,24 +111,52 @@ for (const [word, kind, positive] of NOMINAL) {
     if (kind === 'result') RESULT_WORDS.add(form);
   }
 }
+// An analyser's English.
+for (const [form, kind, positive] of [
+  ['detected', 'finding', true],
+  ['isolated', 'growth', true],
+  ['identified', 'finding', true],
+  ['present', 'weak', true],
+  ['absent', 'weak', false],
+] as const) {
+  CUES.set(form, { kind, positive });
+}
 const NOT = new Set(COPULAS.map((c) => plainFold(predicate('değil', c))));
+// The Turkish result words that also stand before a noun: "Pozitif şişe: 0/2", "pozitif sinyal" (the English ones
+// lead their sentence as predicates: "Positive blood culture").
+const ATTRIBUTIVE = new Set(['pozitif', 'negatif']);
 
-// Words (word beginnings) that say neither growth nor no growth.
+// Words (word beginnings) that say neither growth nor no growth, unless the clause denies them ("Kontaminasyon
+// şüphesi yok").
 const UNCLEAR = ['kontamin', 'contamina', 'flora', 'karışık', 'mikst', 'mixed', 'polimikrobiyal', 'anlamsız', 'tekrar']
-  .concat(['kolonizasyon', 'kolonize', 'şüpheli'])
+  .concat(['şüpheli', 'geçersiz', 'invalid', 'inhibisyon', 'inhibition'])
   .map(plainFold);
-// What grows (word beginnings): these make a finding verb mean growth.
+// What growth or a finding is called when the laboratory weighs it: "anlamlı değil", "patojen değil".
+const EVALUATIVE = ['anlamlı', 'önemli', 'patojen', 'significant', 'relevant'].map(plainFold);
+// What grows (word beginnings): these make a finding verb mean growth. Colonisation is carriage: something grew.
 const GROWTH_NOUNS = ['üreme', 'mikroorganizma', 'bakteri', 'patojen', 'etken', 'organizma', 'koloni', 'izolat']
-  .concat(['growth', 'mantar'])
+  .concat(['growth', 'mantar', 'organism', 'bacteria', 'pathogen'])
   .map(plainFold);
 // What a microscopy line finds that is no microbe.
 const NON_MICROBIAL = ['lökosit', 'eritrosit', 'epitel', 'pnl', 'hücre', 'silendir', 'kristal', 'antibiyogram']
   .concat(['parazit', 'kist', 'yumurta', 'trofozoit'])
   .map(plainFold);
+// A smear's heading: what follows, to the end of the sentence, is what the microscope showed.
+const SMEAR = /^(?:boyama|boyanma|baki|mikrosko[pb]|preparat|yayma|ezn|arb|smear|stain)/;
+// A culture's heading: the smear's part is over.
+const CULTURE = /^(?:kultur|culture|ureme)/;
+// An earlier culture: what follows, to the end of the sentence, is not this one's.
+const EARLIER = new Set(['önceki', 'önceden', 'previous', 'prior'].map(plainFold));
 // Words that join clauses.
-const CONJUNCTIONS = new Set(['ve', 'ama', 'fakat', 'ancak', 'ise', 'and']);
+const CONJUNCTIONS = new Set(['ve', 'veya', 'ama', 'fakat', 'ancak', 'ise', 'and', 'or']);
 // "... dışında": what stands before it grew (or is flora), the rest is a clause of its own.
 const EXCEPT = new Set(['dışında', 'haricinde', 'hariç'].map(plainFold));
+// A count's unit, and the words that put a count below or above a threshold ("10^3 cfu/ml'nin altında", "… altı",
+// "'den az", "'den düşük"; "üzerinde", "'den fazla").
+const COUNT_UNIT = /^(?:cfu|kob|koloni|colon)/;
+const BELOW = new Set(
+  ['altında', 'altı', 'altındaki', 'az', 'düşük', 'küçük', 'aşağı', 'below', 'less', 'under'].map(plainFold),
+);
 
 const GENERA = new Set(
   [
@@ -213,53 +274,151 @@ const ORGANISM_FORM =
 // A genus written by its initial: "E. coli", "E.coli", "S. AUREUS", and in lower case before a known species.
 const ABBREVIATED = /(?<!\p{L})\p{Lu}\.\s?(?:\p{Ll}{3,}|\p{Lu}{3,})(?!\p{L})/gu;
 const ABBREVIATED_LOWER = new RegExp(String.raw`(?<!\p{L})\p{L}\.\s?(?:${SPECIES.join('|')})(?!\p{L})`, 'gu');
+// A Latin name by its form: a capitalised genus and a lower-case epithet (or "sp."/"spp."), in Latin letters only;
+// the epithet ends as Latin epithets do (-a, -ae, -i, -ii, -is, -us, -um, -es, -ans, -er, -ex …).
+const BINOMIAL = /(?<![\p{L}.])([A-Z][a-z]{2,})\s+(spp?(?![a-z])\.?|[a-z]{3,}(?<=[aeimrsx]))(?!\p{L})/gu;
+// Words of a result text that are no Latin name although they may look like one ("Yara yeri", "Dren mayi",
+// "Kontrol numunesi"): the specimen, the bottle, the side, the time.
+const CONTEXT_STEMS = [
+  'kültür',
+  'kultur',
+  'culture',
+  'numune',
+  'örne',
+  'sonuç',
+  'inkübasyon',
+  'aerob',
+  'anaerob',
+  'şişe',
+  'idrar',
+  'gaita',
+  'balgam',
+  'yara',
+  'dren',
+  'mayi',
+  'sıvı',
+  'sürüntü',
+  'aspirat',
+  'doku',
+  'apse',
+  'plevra',
+  'periton',
+  'kateter',
+  'serum',
+  'plazma',
+  'kontrol',
+  'cihaz',
+  'sinyal',
+  'normal',
+  'direkt',
+  'hasta',
+  'rapor',
+  'tetkik',
+  'panel',
+  'tarama',
+  'hafta',
+  'yeri',
+  'blood',
+  'sample',
+].map(plainFold);
+const CONTEXT_WORDS = new Set(['kan', 'kol', 'kolu', 'sağ', 'sol', 'gün', 'saat', 'uç', 'ucu', 'bos'].map(plainFold));
 
 // ---- tokens
 
+type Stop = 'label' | 'sentence' | 'list' | 'bracket';
 type Token =
-  | { t: 'word'; w: string; at: number; end: number }
+  | { t: 'word'; w: string; at: number; end: number; suffix: string }
   | { t: 'organism'; at: number; end: number }
-  | { t: 'number'; at: number; end: number }
+  | { t: 'code' }
+  | { t: 'number'; zero: boolean; suffix: string }
   | { t: 'mark'; positive: boolean }
   | { t: 'less' }
-  | { t: 'stop' };
+  | { t: 'stop'; kind: Stop };
 
 const SUPERSCRIPT = '⁰¹²³⁴⁵⁶⁷⁸⁹';
 const TOKEN = new RegExp(
   [
-    String.raw`(cfu\s*/\s*ml|kob\s*/\s*ml|\p{L}+)`,
-    String.raw`(\d+(?:[.,]\d+)*(?:\s*[x×*]\s*10)?(?:\s*\^\s*\d+|[${SUPERSCRIPT}]+)?)`,
+    String.raw`(cfu\s*/\s*ml|kob\s*/\s*ml)`,
+    // a code with digits in it: a serotype "O157:H7", "H1N1"
+    String.raw`(\p{L}+\d[\p{L}\d]*(?::[\p{L}\d]+)*)`,
+    String.raw`(\p{L}+)`,
+    String.raw`(\d+(?:[.,]\d+)*(?:\s*[x×*]\s*10)?(?:\s*\^\s*\d+|[${SUPERSCRIPT}]+)?(?:\s*/\s*\d+)?)`,
     String.raw`(\(\s*[+-]+\s*\))`,
-    String.raw`([,;.:/\n?!–—()[\]]|\s-\s)`,
+    // a dash as a label's whole value: "Üreme: -"
+    String.raw`((?<=:\s*)[-–—](?=\s*(?:$|[,;.\n/)])))`,
+    String.raw`([:]|(?<!:\s*)\s-(?=\s))`,
+    String.raw`([.;\n?!])`,
+    String.raw`([,/–—])`,
+    String.raw`([()[\]])`,
     String.raw`(\+)`,
     String.raw`([<≤])`,
+    // a case ending written after an apostrophe: "cfu/ml'den", "10^5'in"
+    String.raw`(['’]\p{L}+)`,
   ].join('|'),
   'gu',
 );
 
+const isZero = (n: string) => /^0+(?:[.,]0+)?(?:\s*\/\s*\d+)?$/.test(n.trim());
+
+// Finite Turkish verbs: past and copula "-di/-ti/-dir", evidential "-miş(tir)", progressive "-yor".
+const TURKISH_VERB_END = /(?:[dt][iu]r?|m[iu]s(?:t[iu]r?)?|yor|m[ae]kt[ae](?:d[iu]r)?)$/;
+// The first words of the verbs written in two ("tespit edildi", "izole edilen").
+const VERB_FIRST_WORDS = new Set(
+  [...CUES.keys(), ...PARTICIPLES].filter((f) => f.includes(' ')).map((f) => f.slice(0, f.indexOf(' '))),
+);
+
+function knownWord(w: string): boolean {
+  return (
+    CUES.has(w) ||
+    VERB_FIRST_WORDS.has(w) ||
+    PARTICIPLES.has(w) ||
+    NOT.has(w) ||
+    CONJUNCTIONS.has(w) ||
+    CONTEXT_WORDS.has(w) ||
+    isOrganismDescriptor(w) ||
+    [UNCLEAR, GROWTH_NOUNS, NON_MICROBIAL, EVALUATIVE, CONTEXT_STEMS].some((list) => startsWithAny(w, list))
+  );
+}
+
 function tokenize(raw: string, plain: string): Token[] {
-  // genus initials first: their dot is no clause end
-  const abbreviated: [number, number][] = [];
-  for (const m of raw.matchAll(ABBREVIATED)) abbreviated.push([m.index, m.index + m[0].length]);
-  for (const m of plain.matchAll(ABBREVIATED_LOWER)) abbreviated.push([m.index, m.index + m[0].length]);
+  // organisms written as names first: their dot is no clause end, their words no predicate
+  const named: [number, number][] = [];
+  for (const m of raw.matchAll(ABBREVIATED)) named.push([m.index, m.index + m[0].length]);
+  for (const m of plain.matchAll(ABBREVIATED_LOWER)) named.push([m.index, m.index + m[0].length]);
+  for (const m of raw.matchAll(BINOMIAL)) {
+    const [genus, epithet] = [plainFold(m[1]), plainFold(m[2].replace(/\.$/, ''))];
+    if (GENERA.has(genus) || knownWord(genus) || knownWord(epithet) || TURKISH_VERB_END.test(epithet)) continue;
+    named.push([m.index, m.index + m[0].length - (m[2].endsWith('.') ? 1 : 0)]);
+  }
   const out: Token[] = [];
   let next = 0;
   for (const m of plain.matchAll(TOKEN)) {
     const at = m.index;
     const end = at + m[0].length;
     if (at < next) continue;
-    const abbr = abbreviated.find(([a, b]) => at >= a && at < b);
-    if (abbr) {
-      out.push({ t: 'organism', at: abbr[0], end: abbr[1] });
-      next = abbr[1];
+    const name = named.find(([a, b]) => at >= a && at < b);
+    if (name) {
+      out.push({ t: 'organism', at: name[0], end: name[1] });
+      next = name[1];
       continue;
     }
-    if (m[1] !== undefined) out.push({ t: 'word', w: m[1].replace(/\s*\/\s*ml$/, ''), at, end });
-    else if (m[2] !== undefined) out.push({ t: 'number', at, end });
-    else if (m[3] !== undefined) out.push({ t: 'mark', positive: m[3].includes('+') });
-    else if (m[4] !== undefined) out.push({ t: 'stop' });
-    else if (m[5] !== undefined) out.push({ t: 'mark', positive: true });
-    else out.push({ t: 'less' });
+    const [, unit, code, word, number, mark, dash, label, sentence, list, bracket, plus, less, suffix] = m;
+    if (unit !== undefined) out.push({ t: 'word', w: unit.replace(/\s*\/\s*ml$/, ''), at, end, suffix: '' });
+    else if (code !== undefined) out.push({ t: 'code' });
+    else if (word !== undefined) out.push({ t: 'word', w: word, at, end, suffix: '' });
+    else if (number !== undefined) out.push({ t: 'number', zero: isZero(number), suffix: '' });
+    else if (mark !== undefined) out.push({ t: 'mark', positive: mark.includes('+') });
+    else if (dash !== undefined) out.push({ t: 'mark', positive: false });
+    else if (label !== undefined) out.push({ t: 'stop', kind: 'label' });
+    else if (sentence !== undefined) out.push({ t: 'stop', kind: 'sentence' });
+    else if (list !== undefined) out.push({ t: 'stop', kind: 'list' });
+    else if (bracket !== undefined) out.push({ t: 'stop', kind: 'bracket' });
+    else if (plus !== undefined) out.push({ t: 'mark', positive: true });
+    else if (less !== undefined) out.push({ t: 'less' });
+    else if (suffix !== undefined) {
+      const last = out[out.length - 1];
+      if (last?.t === 'word' || last?.t === 'number') last.suffix = suffix.slice(1);
+    }
   }
   return out;
 }
@@ -268,71 +427,143 @@ function tokenize(raw: string, plain: string): Token[] {
 
 interface Clause {
   cues: Cue[];
+  // resistance markers and test properties read with "negatif"/"pozitif" ("OXA-48 negatif"): a property of the
+  // organism the clause names, else the result
+  markers: boolean[];
   // growth or a microbe is what the clause is about
   target: boolean;
+  // growth itself is named ("üreme görülmedi", not "maya görüldü")
+  growthNoun: boolean;
+  // a participle names what the clause's label is about ("Üreyen mikroorganizma:")
+  heading: boolean;
   // enough for growth without a predicate: an organism, a colony count, a culture bottle's signal
   decisive: boolean;
+  organism: boolean;
   nonMicrobial: boolean;
   unclear: boolean;
+  // growth the laboratory calls insignificant ("anlamlı değil", "patojen değil"), or weighs ("anlamlı")
+  insignificant: boolean;
+  evaluated: boolean;
+  // a smear's finding, or an earlier culture's
+  elsewhere: boolean;
+  // a label stood inside the clause ("Sağ kol: …"), and the last thing read was an organism's name
+  labelled: boolean;
+  endsWithOrganism: boolean;
+  // an English negation waiting for what it negates
+  negatedAhead: boolean;
   empty: boolean;
   organisms: string[];
 }
 
 const newClause = (): Clause => ({
   cues: [],
+  markers: [],
   target: false,
+  growthNoun: false,
+  heading: false,
   decisive: false,
+  organism: false,
   nonMicrobial: false,
   unclear: false,
+  insignificant: false,
+  evaluated: false,
+  elsewhere: false,
+  labelled: false,
+  endsWithOrganism: false,
+  negatedAhead: false,
   empty: true,
   organisms: [],
 });
 
 const startsWithAny = (w: string, list: string[]) => list.some((p) => w.startsWith(p));
 
+interface Segment {
+  toks: Token[];
+  // the stop just before it is a label's (":", " - ")
+  afterLabel: boolean;
+  // a sentence ended before it
+  newSentence: boolean;
+}
+
 // Cuts the tokens into segments at stops and conjunctions ("dışında" ends a segment too, and is kept).
-function segments(tokens: Token[]): Token[][] {
-  const out: Token[][] = [[]];
+function segments(tokens: Token[]): Segment[] {
+  const out: Segment[] = [];
+  let stops: Stop[] = ['sentence'];
+  let current: Segment | null = null;
   for (const tok of tokens) {
-    if (tok.t === 'stop' || (tok.t === 'word' && CONJUNCTIONS.has(tok.w))) out.push([]);
+    if (tok.t === 'stop') stops.push(tok.kind);
+    else if (tok.t === 'word' && CONJUNCTIONS.has(tok.w)) stops.push('list');
     else {
-      out[out.length - 1].push(tok);
-      if (tok.t === 'word' && EXCEPT.has(tok.w)) out.push([]);
+      if (current === null || stops.length > 0) {
+        current = { toks: [], afterLabel: stops.at(-1) === 'label', newSentence: stops.includes('sentence') };
+        out.push(current);
+        stops = [];
+      }
+      current.toks.push(tok);
+      if (tok.t === 'word' && EXCEPT.has(tok.w)) stops.push('list');
     }
   }
-  return out.filter((s) => s.length > 0);
+  return out;
 }
 
 function isOrganismWord(w: string): boolean {
   return GENERA.has(w) || ORGANISM_ABBREVIATIONS.has(w) || ORGANISM_FORM.test(w);
 }
 
+const wordAt = (seg: Token[], i: number): string | null => {
+  const tok = seg[i];
+  return tok?.t === 'word' ? tok.w : null;
+};
+
 // Reads one segment into a clause (added to what the clause already holds).
-function readSegment(seg: Token[], raw: string, into: Clause): void {
+function readSegment(seg: Segment, raw: string, into: Clause): void {
+  const toks = seg.toks;
   const previousWord = (i: number): string | null => {
     for (let j = i - 1; j >= 0; j--) {
-      const p = seg[j];
-      if (p.t === 'number') continue;
+      const p = toks[j];
+      if (p.t === 'number' || p.t === 'code') continue;
       return p.t === 'word' ? p.w : null;
     }
     return null;
   };
-  let speciesEnd = -1;
-  seg.forEach((tok, i) => {
+  if (seg.afterLabel && into.empty === false) into.labelled = true;
+  // a label's whole value a number: "İzole edilen mikroorganizma sayısı: 0", "Pozitif şişe: 0/2"
+  const only = toks.length === 1 ? toks[0] : null;
+  if (seg.afterLabel && only?.t === 'number' && into.target) {
     into.empty = false;
+    if (only.zero) into.cues.push({ kind: 'weak', positive: false });
+    else into.decisive = true;
+    return;
+  }
+  const cuesBefore = into.cues.length;
+  let speciesEnd = -1;
+  const push = (cue: Cue) => {
+    into.cues.push(into.negatedAhead ? { ...cue, positive: !cue.positive } : cue);
+    into.negatedAhead = false;
+  };
+  toks.forEach((tok, i) => {
+    into.empty = false;
+    into.endsWithOrganism = tok.t === 'organism' || (tok.t === 'code' && into.endsWithOrganism);
     // the species of a genus just named
-    if (tok.t === 'word' && tok.end === speciesEnd) return;
+    if (tok.t === 'word' && tok.end === speciesEnd) {
+      into.endsWithOrganism = true;
+      return;
+    }
     if (tok.t === 'organism') {
-      into.decisive = into.target = true;
+      into.decisive = into.target = into.organism = true;
       into.organisms.push(raw.slice(tok.at, tok.end));
       return;
     }
     if (tok.t === 'number') {
-      const unit = seg[i + 1];
-      if (unit?.t === 'word' && /^(?:cfu|kob|koloni|colon)/.test(unit.w)) {
-        const less = seg[i - 1]?.t === 'less';
-        const below = seg[i + 2]?.t === 'word' && (seg[i + 2] as { w: string }).w === plainFold('altında');
-        if (less || below) into.unclear = true;
+      const unit = toks[i + 1];
+      if (unit?.t === 'word' && COUNT_UNIT.test(unit.w)) {
+        const after = wordAt(toks, i + 2);
+        const below =
+          toks[i - 1]?.t === 'less' ||
+          (after !== null && BELOW.has(after)) ||
+          (after === 'daha' && BELOW.has(wordAt(toks, i + 3) ?? ''));
+        if (below) into.unclear = true;
+        else if (tok.zero) into.cues.push({ kind: 'result', positive: false });
         else into.decisive = into.target = true;
       }
       return;
@@ -340,54 +571,79 @@ function readSegment(seg: Token[], raw: string, into: Clause): void {
     if (tok.t === 'mark') {
       const d = previousWord(i);
       if (d !== null && isOrganismDescriptor(d)) {
-        if (tok.positive) into.decisive = into.target = true;
-      } else into.cues.push({ kind: 'result', positive: tok.positive });
+        if (isResistanceMarker(d)) into.markers.push(tok.positive);
+        else if (tok.positive) into.decisive = into.target = true;
+      } else push({ kind: 'result', positive: tok.positive });
       return;
     }
     if (tok.t !== 'word') return;
     const w = tok.w;
-    const before = seg[i - 1];
-    const pair = before?.t === 'word' ? CUES.get(`${before.w} ${w}`) : undefined;
-    const cue = pair ?? CUES.get(w);
+    const before = toks[i - 1];
+    const pair = before?.t === 'word' ? `${before.w} ${w}` : '';
+    if (PARTICIPLES.has(w) || PARTICIPLES.has(pair)) {
+      into.target = into.heading = true;
+      return;
+    }
+    const cue = CUES.get(pair) ?? CUES.get(w);
     if (cue) {
       const d = previousWord(i);
       if (RESULT_WORDS.has(w) && d !== null && isOrganismDescriptor(d)) {
-        // a property of an organism: a positive one still says something was there
-        if (cue.positive) into.decisive = into.target = true;
-      } else into.cues.push(cue);
+        // a property of an organism, or the result of a resistance test named alone
+        if (isResistanceMarker(d)) into.markers.push(cue.positive);
+        else if (cue.positive) into.decisive = into.target = true;
+      } else if (ATTRIBUTIVE.has(w) && toks[i + 1]?.t === 'word' && !isPredicateWord(wordAt(toks, i + 1)!)) {
+        // before its noun: "pozitif şişe", "pozitif sinyal"
+        if (cue.positive) into.target = true;
+      } else push(cue);
       return;
     }
     if (NOT.has(w)) {
+      if (before?.t === 'word' && startsWithAny(before.w, EVALUATIVE)) {
+        into.insignificant = true;
+        return;
+      }
       const last = into.cues.pop();
       into.cues.push(last ? { ...last, positive: !last.positive } : { kind: 'weak', positive: false });
       return;
     }
-    if (w === 'no' && seg[i + 1]?.t === 'word' && (seg[i + 1] as { w: string }).w === 'growth') {
-      into.cues.push({ kind: 'weak', positive: false });
+    // English negates ahead: "not detected", "no growth", "no Salmonella or Shigella isolated"
+    const next = wordAt(toks, i + 1) ?? '';
+    if (
+      w === 'not' ||
+      (w === 'no' && (toks[i + 1]?.t === 'organism' || isOrganismWord(next) || startsWithAny(next, GROWTH_NOUNS)))
+    ) {
+      into.negatedAhead = true;
       return;
     }
     if (startsWithAny(w, UNCLEAR)) into.unclear = true;
     else if (isOrganismWord(w)) {
-      into.decisive = into.target = true;
+      into.decisive = into.target = into.organism = into.endsWithOrganism = true;
       if (GENERA.has(w)) {
         // the genus with its species ("Klebsiella pneumoniae", "Candida spp.")
-        const species = seg[i + 1];
+        const species = toks[i + 1];
         const isSpecies =
-          species?.t === 'word' &&
-          /^[a-z]+$/.test(raw.slice(species.at, species.end)) &&
-          !CUES.has(species.w) &&
-          !startsWithAny(species.w, GROWTH_NOUNS);
+          species?.t === 'word' && /^[a-z]+$/.test(raw.slice(species.at, species.end)) && !knownWord(species.w);
         const end = isSpecies ? species.end : tok.end;
         speciesEnd = end;
         into.organisms.push(raw.slice(tok.at, end));
       } else into.organisms.push(raw.slice(tok.at, tok.end));
     } else if (w.startsWith('sinyal')) into.decisive = into.target = true;
-    else if (startsWithAny(w, GROWTH_NOUNS)) into.target = true;
+    else if (startsWithAny(w, GROWTH_NOUNS)) into.target = into.growthNoun = true;
     else if (startsWithAny(w, NON_MICROBIAL)) into.nonMicrobial = true;
+    if (startsWithAny(w, EVALUATIVE)) into.evaluated = true;
   });
+  // what a participle's label names ("Üreyen mikroorganizma:", "İzole edilen bakteri:") is what grew, unless the
+  // value says otherwise: "Üreyen mikroorganizma: KLEBSIELLA PNEUMONIAE"
+  if (seg.afterLabel && into.heading && into.cues.length === cuesBefore && toks.some((t) => t.t === 'word')) {
+    into.decisive = true;
+  }
 }
 
-const hasPredicate = (c: Clause) => c.cues.length > 0 || c.unclear;
+function isPredicateWord(w: string): boolean {
+  return CUES.has(w) || NOT.has(w);
+}
+
+const hasPredicate = (c: Clause) => c.cues.length > 0 || c.unclear || c.insignificant;
 
 // A segment that starts with an organism or with a predicate.
 function continuesList(seg: Token[]): boolean {
@@ -400,16 +656,28 @@ function continuesList(seg: Token[]): boolean {
 function clauses(tokens: Token[], raw: string): Clause[] {
   const out: Clause[] = [];
   let current = newClause();
+  // what the rest of the sentence is about: a smear, an earlier culture
+  let smear = false;
+  let earlier = false;
   for (const seg of segments(tokens)) {
+    if (seg.newSentence) smear = earlier = false;
     // A finished clause, or an organism named on its own before a segment with a subject of its own; what goes on
     // listing organisms or brings the predicate belongs to it ("Salmonella, Shigella üremedi", "E. faecium (VRE)
-    // izole edilmedi").
-    if (hasPredicate(current) || (current.decisive && !continuesList(seg))) {
+    // izole edilmedi"), and so does the value of a label the organism is ("MRSA: üreme olmadı").
+    const organismLabel = seg.afterLabel && current.endsWithOrganism && !current.labelled;
+    if (hasPredicate(current) || (current.decisive && !organismLabel && !continuesList(seg.toks))) {
       out.push(current);
       current = newClause();
     }
+    for (const tok of seg.toks) {
+      if (tok.t !== 'word') continue;
+      if (SMEAR.test(tok.w)) smear = true;
+      else if (CULTURE.test(tok.w)) smear = false;
+      if (EARLIER.has(tok.w)) earlier = true;
+    }
     readSegment(seg, raw, current);
-    const last = seg[seg.length - 1];
+    if (smear || earlier) current.elsewhere = true;
+    const last = seg.toks[seg.toks.length - 1];
     if (last.t === 'word' && EXCEPT.has(last.w)) {
       out.push(current);
       current = newClause();
@@ -421,14 +689,32 @@ function clauses(tokens: Token[], raw: string): Clause[] {
 
 type ClauseVerdict = 'growth' | 'no-growth' | 'unclear' | 'none';
 
+function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
+  if (cue.kind === 'judged') return c.evaluated ? (positive ? 'growth' : 'unclear') : 'none';
+  if (cue.kind === 'weak' && !c.target) return 'none';
+  if (cue.kind === 'finding' && c.nonMicrobial && !c.target) return 'none';
+  if (cue.kind === 'seen' && !c.growthNoun && (c.organism || c.nonMicrobial)) return 'none';
+  return positive ? 'growth' : 'no-growth';
+}
+
 function clauseVerdict(c: Clause): ClauseVerdict {
-  if (c.unclear) return 'unclear';
-  const cue = c.cues[c.cues.length - 1];
-  if (cue) {
-    if (cue.kind === 'weak' && !c.target) return 'none';
-    if (cue.kind === 'finding' && c.nonMicrobial && !c.target) return 'none';
-    return cue.positive ? 'growth' : 'no-growth';
+  if (c.elsewhere) return 'none';
+  if (c.insignificant) return 'unclear';
+  const last = c.cues[c.cues.length - 1];
+  // what the words leave open, unless the clause denies it ("Kontaminasyon şüphesi yok")
+  if (c.unclear && (!last || last.positive)) return 'unclear';
+  // a clause made a noun is what the verbs after it report: "üreme olmadığı gözlendi"
+  let e = c.cues.length - 1;
+  while (e >= 0 && !c.cues[e].embedded) e--;
+  if (e >= 0) {
+    const governing = c.cues.slice(e + 1);
+    if (governing.some((g) => !g.positive)) return 'unclear';
+    return cueVerdict(c, c.cues[e], c.cues[e].positive);
   }
+  if (last) return cueVerdict(c, last, last.positive);
+  // "no growth": the negation stands with nothing after it
+  if (c.negatedAhead) return c.target ? 'no-growth' : 'none';
+  if (!c.organism && c.markers.length > 0) return c.markers.includes(true) ? 'growth' : 'no-growth';
   return c.decisive ? 'growth' : 'none';
 }
 
@@ -437,7 +723,7 @@ function readUncached(text: string): Reading {
   if (raw === '') return { verdict: 'empty', organisms: [] };
   const all = clauses(tokenize(raw, plainFold(raw)), raw);
   const verdicts = all.map(clauseVerdict);
-  const organisms = [...new Set(all.flatMap((c) => c.organisms))];
+  const organisms = [...new Set(all.filter((c) => !c.elsewhere).flatMap((c) => c.organisms))];
   const verdict: Verdict = verdicts.includes('growth')
     ? 'growth'
     : verdicts.includes('unclear')

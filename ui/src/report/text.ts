@@ -32,6 +32,13 @@ export function plainFold(s: string): string {
   return fold(s).replace(/[üöşçğâîû]/g, (c) => PLAIN[c]);
 }
 
+// How names are matched wherever the report compares them (laboratory tests, cultures, tubes): Turkish case rules,
+// with and without the Turkish letters ("KREATİNİN", "Kreatinin", "KREATININ" are one name), trimmed, runs of white
+// space as one space.
+export function nameKey(name: string): string {
+  return plainFold(name).trim().replace(/\s+/g, ' ');
+}
+
 export function sentenceCase(s: string): string {
   if (s === '') return s;
   const first = [...s][0];
@@ -57,6 +64,33 @@ export function isLetter(c: string | undefined): boolean {
   return c !== undefined && LETTER.test(c);
 }
 
+// Resistance genes and enzymes: a property of the organism beside them ("ESBL (+) E. coli"), and, named alone, a
+// test of its own ("OXA-48 negatif", "KPC (-), NDM (-)", "mecA negatif").
+const RESISTANCE_MARKERS = [
+  'esbl',
+  'gsbl',
+  'karbapenemaz',
+  'carbapenemase',
+  'kpc',
+  'oxa',
+  'ndm',
+  'vim',
+  'imp',
+  'ampc',
+  'betalaktamaz',
+  'laktamaz',
+  'meca',
+  'mecc',
+  'vana',
+  'vanb',
+  'mcr',
+];
+const RESISTANCE = new Set(RESISTANCE_MARKERS.map((w) => plainFold(w)));
+
+export function isResistanceMarker(word: string): boolean {
+  return RESISTANCE.has(plainFold(word));
+}
+
 // Test properties written before "negatif"/"pozitif" (or "(-)"/"(+)") to describe an organism: "Gram negatif
 // basil", "koagülaz negatif stafilokok", "ESBL pozitif", "OXA-48 pozitif". There the word is no result.
 const ORGANISM_DESCRIPTORS = new Set(
@@ -71,16 +105,7 @@ const ORGANISM_DESCRIPTORS = new Set(
     'indol',
     'üreaz',
     'sitrat',
-    'esbl',
-    'gsbl',
-    'karbapenemaz',
-    'kpc',
-    'oxa',
-    'ndm',
-    'vim',
-    'betalaktamaz',
-    'laktamaz',
-    'meca',
+    ...RESISTANCE_MARKERS,
     'pyr',
     'optokin',
     'dnaz',
@@ -112,10 +137,13 @@ const RESULT_PHRASES = [
 ].sort((a, b) => b.length - a.length);
 
 const DESCRIBED = new Set(['negatif', 'pozitif']);
+// What stands before a phrase that begins a sentence: nothing, or a sentence's end.
+const SENTENCE_START = /(?:^|[.!?\n])\s*$/;
 
-// `normalizeResultText`: the known result phrases, wherever they stand as whole words, written in sentence case
-// ("NEGATIF" → "Negatif", "ÜREME YOK" → "Üreme yok"), except where an organism's description uses them ("Gram
-// negatif basil" stays as written); the rest of the text is kept as written, trimmed.
+// `normalizeResultText`: the known result phrases that begin the text or a sentence of it, written in sentence case
+// ("NEGATIF" → "Negatif", "ÜREME YOK" → "Üreme yok"); inside a sentence the laboratory's words stay as written ("sol
+// kol: üreme yok", "E. coli O157:H7 saptanmadı"), and so does an organism's description ("Gram negatif basil"). The
+// text is trimmed.
 export function normalizeResultText(value: string): string {
   const t = value.trim();
   if (t === '') return t;
@@ -133,6 +161,8 @@ export function normalizeResultText(value: string): string {
       if (taken.some((r) => at < r.end && end > r.start)) continue;
       if (DESCRIBED.has(phrase) && isOrganismDescriptor(WORD_BEFORE.exec(low.slice(0, at))?.[1] ?? '')) continue;
       taken.push({ start: at, end, phrase });
+      // a phrase inside a sentence is kept as written, but still takes its place
+      if (!SENTENCE_START.test(t.slice(0, at))) taken[taken.length - 1].phrase = '';
     }
   }
   if (taken.length === 0) return t;
@@ -140,7 +170,7 @@ export function normalizeResultText(value: string): string {
   let out = '';
   let pos = 0;
   for (const r of taken) {
-    out += t.slice(pos, r.start) + sentenceCase(r.phrase);
+    out += t.slice(pos, r.start) + (r.phrase ? sentenceCase(r.phrase) : t.slice(r.start, r.end));
     pos = r.end;
   }
   return out + t.slice(pos);

@@ -15,14 +15,16 @@ function lastVowel(word: string): string {
 
 const isVowel = (c: string | undefined) => c !== undefined && VOWELS.includes(c);
 
-// Attaches a suffix written with archiphonemes: A (a/e), I (ı/i/u/ü), D (d/t), a leading "(y)" (only after a
-// vowel) and a leading "(I)" (only after a consonant). Each letter harmonises with the word built so far.
+// Attaches a suffix written with archiphonemes: A (a/e), I (ı/i/u/ü), D (d/t), a leading buffer consonant "(y)",
+// "(n)", "(s)" (only after a vowel) and a leading "(I)" (only after a consonant). Each letter harmonises with the word
+// built so far.
 export function attach(word: string, suffix: string): string {
   let out = word;
   let s = suffix;
-  if (s.startsWith('(y)')) {
+  const buffer = /^\(([yns])\)/.exec(s);
+  if (buffer) {
     s = s.slice(3);
-    if (isVowel(out.at(-1))) out += 'y';
+    if (isVowel(out.at(-1))) out += buffer[1];
   } else if (s.startsWith('(I)')) {
     s = s.slice(3);
     if (!isVowel(out.at(-1))) s = `I${s}`;
@@ -46,9 +48,18 @@ function progressive(word: string): string {
   return attach(word, 'Iyor');
 }
 
-// The tenses a result is written in: "üredi", "üremiş", "üremiştir", "üremektedir", "üremekte", "ürüyor", and the
-// participle "üreyen" ("üreyen mikroorganizma").
-export const TENSES = ['past', 'evidential', 'perfect', 'formal', 'continuous', 'progressive', 'participle'] as const;
+// The tenses a result is written in: "üredi", "üremiş", "üremiştir", "üremişti", "üremektedir", "üremekte",
+// "ürüyor", and the participle "üreyen" ("üreyen mikroorganizma").
+export const TENSES = [
+  'past',
+  'evidential',
+  'perfect',
+  'pluperfect',
+  'formal',
+  'continuous',
+  'progressive',
+  'participle',
+] as const;
 export type Tense = (typeof TENSES)[number];
 
 // positive, negative ("-mA-": "üremedi"), or impotential ("-(y)AmA-", could not: "izole edilemedi").
@@ -67,6 +78,8 @@ export function inflect(stem: string, polarity: Polarity, tense: Tense): string 
       return attach(w, 'mIş');
     case 'perfect':
       return attach(attach(w, 'mIş'), 'DIr');
+    case 'pluperfect':
+      return attach(attach(w, 'mIş'), 'DI');
     case 'formal':
       return attach(attach(w, 'mAktA'), 'DIr');
     case 'continuous':
@@ -76,6 +89,30 @@ export function inflect(stem: string, polarity: Polarity, tense: Tense): string 
     case 'participle':
       return attach(w, '(y)An');
   }
+}
+
+// A clause made a noun, to be the object of another verb: "üreme olmadığı gözlendi" (that there was no growth was
+// observed), "üremediğinden" (because it did not grow), "üreme olmaması" (there being no growth). The factive "-DIk"
+// (its "k" softening to "ğ" before the possessive) and the verbal noun "-mA", each with the possessive of the third
+// person and the case endings after its buffer "n".
+export const NOMINALS = ['factive', 'verbal'] as const;
+export type Nominal = (typeof NOMINALS)[number];
+export const CASES = ['bare', 'accusative', 'dative', 'locative', 'ablative'] as const;
+export type Case = (typeof CASES)[number];
+const CASE_ENDING: Record<Case, string> = {
+  bare: '',
+  accusative: 'nI',
+  dative: 'nA',
+  locative: 'ndA',
+  ablative: 'ndAn',
+};
+
+export function nominalize(stem: string, polarity: Polarity, nominal: Nominal, grammaticalCase: Case): string {
+  let w = stem;
+  if (polarity === 'negative') w = attach(w, 'mA');
+  if (polarity === 'impotential') w = attach(w, '(y)AmA');
+  w = attach(w, nominal === 'factive' ? 'DIğI' : 'mAsI');
+  return attach(w, CASE_ENDING[grammaticalCase]);
 }
 
 // A nominal predicate with its copulas: "yok", "yoktur", "yoktu", "yokmuş".
