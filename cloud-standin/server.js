@@ -29,6 +29,7 @@
 // Test routes (no Accept check):
 //   GET  /__standin/mail       the mails "sent" so far, oldest first
 //   GET  /__standin/requests   [{method,path,status}] of every service request, oldest first
+//   GET  /__standin/diagnostics  the problem reports received so far ({id, body}), oldest first
 //   POST /__standin/script     {method?, path, status?, code?, message?, details?, delayMs?, cut?, times?}: the next
 //                              `times` (default 1) requests to that route answer so (or are delayed, or cut)
 
@@ -596,6 +597,7 @@ function handler(state, persist = () => undefined) {
 async function testRoute(state, req, res, pathname) {
   if (req.method === 'GET' && pathname === '/__standin/mail') return send(res, 200, state.mail);
   if (req.method === 'GET' && pathname === '/__standin/requests') return send(res, 200, state.log);
+  if (req.method === 'GET' && pathname === '/__standin/diagnostics') return send(res, 200, state.diagnostics);
   if (req.method === 'POST' && pathname === '/__standin/script') {
     try {
       const s = JSON.parse((await readBody(req)) || '{}');

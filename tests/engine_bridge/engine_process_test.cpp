@@ -481,10 +481,23 @@ TEST_F(EngineOutput, RepliesLongerThanOneReadArriveWhole) {
     EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 }
 
+// Each line as a record of its own, scrubbed; a name at the end of a line and its value on the next (as the engine's
+// libraries print a failed login) are scrubbed together.
 TEST_F(EngineOutput, StandardErrorLinesGoToTheLogFileAsEngineRecords) {
     start();
-    ASSERT_TRUE(request("standin.emit", Json{{"stderr", {"motor uyarısı 7f3a", ""}}}).has_value());
-    EXPECT_TRUE(eventually([] { return log_contains("[STDERR] [engine] motor uyarısı 7f3a\n"); }));
+    ASSERT_TRUE(request("standin.emit", Json{{"stderr",
+                                              {"motor uyarısı 7f3a", "", "giriş reddedildi, password:",
+                                               "Gizli-Deger-42", "HBYS ŞİFREM", "Kedi.Sevgisi.9", "oturum kapandı"}}})
+                    .has_value());
+    ASSERT_TRUE(eventually([] { return log_contains("[STDERR] [engine] oturum kapandı\n"); }));
+    const std::string log = log_text();
+    for (const char* line : {"Z [STDERR] [engine] motor uyarısı 7f3a\n", "Z [STDERR] [engine] \n",
+                             "Z [STDERR] [engine] giriş reddedildi, password:\n",
+                             "Z [STDERR] [engine] [REDACTED-SECRET]\n", "Z [STDERR] [engine] HBYS ŞİFREM\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+    }
+    EXPECT_EQ(log.find("Gizli-Deger-42"), std::string::npos);
+    EXPECT_EQ(log.find("Kedi.Sevgisi.9"), std::string::npos);
 }
 
 TEST(EngineLifetime, KillingTheHostLeavesNoEngineBehind) {

@@ -19,6 +19,7 @@
 #include "common/uuid.h"
 #include "services/keys/crypto.h"
 #include "services/diagnostics/log.h"
+#include "services/diagnostics/pii_scrub.h"
 
 namespace helvo::services::engine {
 
@@ -805,13 +806,30 @@ void engine_stdout_reader(std::shared_ptr<SidecarManager> manager, PipeEnd stdou
 
 void engine_stderr_reader(PipeEnd stderr_pipe) {
     LineReader lines(stderr_pipe, 8192);
+    // A line that ends where a secret's value would start ("password:") is held and written with the lines after it
+    // (a few at most), scrubbed as one text: the value on the next line goes like one on the same line.
+    constexpr std::size_t most_held_lines = 8;
+    std::string held;
+    std::size_t held_lines = 0;
+    const auto write_held = [&] {
+        if (held_lines == 0) return;
+        log::append_log_lines("STDERR", "engine", held);
+        keys::wipe(held);
+        held.clear();
+        held_lines = 0;
+    };
     for (;;) {
         auto line = lines.next();
-        if (!line || !line->has_value() || !utf8::is_valid(**line)) return;
+        if (!line || !line->has_value() || !utf8::is_valid(**line)) break;
         std::string console = "[engine] " + **line + "\n";
         std::fwrite(console.data(), 1, console.size(), stderr);
-        log::append_log_line("STDERR", "engine", **line);
+        if (held_lines > 0) held += '\n';
+        held += **line;
+        ++held_lines;
+        if (held_lines < most_held_lines && log::awaits_secret_value(**line)) continue;
+        write_held();
     }
+    write_held();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
