@@ -30,6 +30,9 @@ std::vector<std::string> realistic_lines(std::size_t total_bytes) {
         "[engine] süre {} ms, protokol 20260304{}",
         "ui:nav sayfa /raporlar/{} açıldı",
         "[alarm] kural {} tetiklendi, 3 konsültasyon bekliyor",
+        "ui:ipc istek gövdesi {{\\\"kullanici\\\":\\\"ali{}\\\",\\\"password\\\":\\\"Gizli,{}\\\"}}",
+        "ui:console HBYS ŞİFREM Kedi.{} ama giriş olmuyor, hasta_1234567{:04}.pdf açılmadı",
+        "STDERR engine <session><token>abc{}</token></session> süre {} ms",
     };
     std::vector<std::string> lines;
     std::size_t bytes = 0;
@@ -92,5 +95,18 @@ void BM_ScrubAdversarialText(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }
 BENCHMARK(BM_ScrubAdversarialText)->Unit(benchmark::kMillisecond);
+
+// One line of 1 MiB that makes every key word look for its value and every element for its name: plain words after
+// key words (kept), elements whose names hold no key word, quotes that close far away, URL-encoded white space.
+void BM_ScrubAdversarialLine(benchmark::State& state) {
+    std::string text;
+    while (text.size() < (1 << 20)) text += "parola deposu <ad:soyad a=\"b> key: \"x %20 ";
+    for (auto _ : state) {
+        auto scrubbed = helvo::services::diagnostics::scrub_pii(text);
+        benchmark::DoNotOptimize(scrubbed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+BENCHMARK(BM_ScrubAdversarialLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace

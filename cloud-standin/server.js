@@ -29,6 +29,7 @@
 // Test routes (no Accept check):
 //   GET  /__standin/mail       the mails "sent" so far, oldest first
 //   GET  /__standin/requests   [{method,path,status}] of every service request, oldest first
+//   GET  /__standin/diagnostics  the problem reports received so far ({id, body}), oldest first
 //   POST /__standin/script     {method?, path, status?, code?, message?, details?, delayMs?, cut?, times?}: the next
 //                              `times` (default 1) requests to that route answer so (or are delayed, or cut)
 
@@ -596,6 +597,7 @@ function handler(state, persist = () => undefined) {
 async function testRoute(state, req, res, pathname) {
   if (req.method === 'GET' && pathname === '/__standin/mail') return send(res, 200, state.mail);
   if (req.method === 'GET' && pathname === '/__standin/requests') return send(res, 200, state.log);
+  if (req.method === 'GET' && pathname === '/__standin/diagnostics') return send(res, 200, state.diagnostics);
   if (req.method === 'POST' && pathname === '/__standin/script') {
     try {
       const s = JSON.parse((await readBody(req)) || '{}');
@@ -653,15 +655,21 @@ async function start({ port = 0, seed = {}, certDir, stateFile } = {}) {
     sockets.add(s);
     s.on('close', () => sockets.delete(s));
   });
-  // Only the built-in host is tunnelled, and only to this process itself.
-  server.on('connect', (req, socket) => {
+  // Only the built-in host is tunnelled, and only to this process itself. The server hands a tunnel's socket over
+  // without an error handler of its own: a client that resets it (a browser dropping a connection it opened ahead)
+  // ends that tunnel alone.
+  server.on('connect', (req, socket, head) => {
+    socket.on('error', () => socket.destroy());
     if (req.url !== `${SERVICE_HOST}:443`) {
       socket.end('HTTP/1.1 403 Forbidden\r\n\r\n');
       return;
     }
     socket.write('HTTP/1.1 200 Connection Established\r\n\r\n');
+    if (head.length > 0) socket.unshift(head);
     tlsServer.emit('connection', socket);
   });
+  server.on('clientError', (err, socket) => socket.destroy());
+  tlsServer.on('tlsClientError', (err, socket) => socket.destroy());
   return new Promise((resolve) => {
     server.listen(port, '127.0.0.1', () => {
       resolve({

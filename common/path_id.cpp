@@ -1,5 +1,6 @@
 #include "common/path_id.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -21,8 +22,25 @@ std::string shown_prefix(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
+bool is_windows_device_name(std::string_view name) {
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto starts_with = [&](std::string_view word) {
+        return base.size() >= word.size() &&
+               std::equal(word.begin(), word.end(), base.begin(), [&](char w, char c) { return w == lower(c); });
+    };
+    if (base.size() == 3) return starts_with("con") || starts_with("prn") || starts_with("aux") || starts_with("nul");
+    if (!starts_with("com") && !starts_with("lpt")) return false;
+    const std::string_view number = base.substr(3);
+    // a digit, or the superscript ones, twos and threes (U+00B9, U+00B2, U+00B3)
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\u00B9" || number == "\u00B2" ||
+           number == "\u00B3";
+}
+
 bool is_path_safe_id(std::string_view id) {
     if (id.empty() || id.size() > path_id_max_bytes || id == "." || id == "..") return false;
+    if (is_windows_device_name(id)) return false;
     for (std::size_t i = 0; i < id.size(); ++i) {
         const auto c = static_cast<unsigned char>(id[i]);
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;

@@ -34,6 +34,7 @@ CommandOutcome cmd_alarm_set_rules(CommandContext& ctx) {
     // The dispatcher has read the argument with the same reader, so this read cannot fail.
     auto rules = alarm::read_alarm_rules_value(ctx.args.value("rules"));
     if (!rules) return fail_message(rules.error());
+    if (auto fits = alarm::check_alarm_rule_limits(*rules); !fits) return fail_message(fits.error());
     // The page names the user it loaded the rules for: a set edited on one clinician's screen is never written
     // into the next one's file after a change of user. A call without a user (older callers) saves for the
     // current one.

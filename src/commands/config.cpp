@@ -22,15 +22,15 @@ const std::string* email_password(const std::string& key, const nlohmann::json& 
 std::expected<void, std::string> set_with_store(services::ConfigStore& config, const std::string& key,
                                                 nlohmann::json value, services::keys::CredentialStore* store) {
     if (const std::string* password = email_password(key, value)) {
-        // Checked first, so that a value the reader would refuse leaves the credential store untouched too.
-        if (auto readable = services::read_config_value([&] {
-                auto whole = services::config_to_value(config.snapshot()).value_or(nlohmann::json::object());
-                whole[key] = value;
-                return whole;
-            }());
-            !readable) {
-            return std::unexpected(readable.error());
-        }
+        // Checked first, so that a value the reader would refuse, or one past a limit, leaves the credential store
+        // untouched too.
+        auto readable = services::read_config_value([&] {
+            auto whole = services::config_to_value(config.snapshot()).value_or(nlohmann::json::object());
+            whole[key] = value;
+            return whole;
+        }());
+        if (!readable) return std::unexpected(readable.error());
+        if (auto fits = services::check_config_limits(*readable, key); !fits) return fits;
         auto username = value.find("username");
         if (username == value.end() || !username->is_string() || username->get_ref<const std::string&>().empty()) {
             return std::unexpected(std::string("E-posta parolası kaydedilemedi: kullanıcı adı boş."));

@@ -229,7 +229,8 @@ constexpr CommandEntry kCommands[] = {
 
 static_assert(std::size(kCommands) == 107);
 
-// Every command reaches a body, and no two share one (a body copied to the wrong line).
+// Every command reaches a body, and no two share one (a body copied to the wrong line). The compiler checks it, so
+// a table that breaks it never builds; no test repeats it.
 constexpr bool every_body_its_own() {
     for (std::size_t i = 0; i < std::size(kCommands); ++i) {
         if (kCommands[i].body == nullptr) return false;

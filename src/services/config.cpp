@@ -334,6 +334,65 @@ std::expected<nlohmann::json, std::string> config_to_value(const HelvoConfig& co
     return convert<nlohmann::json>(ordered_form(config));
 }
 
+namespace {
+
+std::expected<void, std::string> too_long(std::string_view what, std::size_t limit, std::string_view unit) {
+    return std::unexpected(fmt::format("{} çok uzun: en fazla {} {} olabilir.", what, limit, unit));
+}
+
+std::expected<void, std::string> check_text(std::string_view what, const std::string& text,
+                                            std::size_t limit = config_max_text_chars) {
+    if (utf8::count_code_points(text) <= limit) return {};
+    return too_long(what, limit, "karakter");
+}
+
+// A list of free JSON entries: how many, and how large each.
+std::expected<void, std::string> check_entries(std::string_view what, const std::vector<nlohmann::json>& entries) {
+    if (entries.size() > config_max_list_entries) return too_long(what, config_max_list_entries, "kayıt");
+    for (const auto& entry : entries) {
+        if (json::write_compact_lossy(entry).size() > config_max_entry_bytes) {
+            return std::unexpected(
+                fmt::format("{} kaydı çok büyük: en fazla {} KB olabilir.", what, config_max_entry_bytes / 1024));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> check_config_limits(const HelvoConfig& c, std::string_view key) {
+    std::expected<void, std::string> fits;
+    const auto check = [&](std::expected<void, std::string> next) {
+        if (fits) fits = std::move(next);
+    };
+    if (key == "general") {
+        check(check_text("Dil", c.general.language));
+    } else if (key == "hbys") {
+        check(check_text("HBYS adresi", c.hbys.url, config_max_address_chars));
+    } else if (key == "alarm") {
+        check(check_entries("Bildirim listesi", c.alarm.notifications));
+        check(check_entries("Zamanlanmış bildirim listesi", c.alarm.scheduled_notifications));
+        check(check_text("Alarm sesi", c.alarm.alarm_sound));
+    } else if (key == "email") {
+        check(check_text("SMTP sunucusu", c.email.smtp_host));
+        check(check_text("E-posta kullanıcı adı", c.email.username));
+        check(check_text("E-posta parolası", c.email.password));
+        check(check_text("Alıcı adresi", c.email.recipient));
+    } else if (key == "cloud") {
+        check(check_text("Bulut adresi", c.cloud.api_url, config_max_address_chars));
+        if (c.cloud.known_emails.size() > config_max_list_entries) {
+            check(too_long("Bilinen e-posta listesi", config_max_list_entries, "adres"));
+        }
+        for (const auto& email : c.cloud.known_emails) check(check_text("Bilinen e-posta adresi", email));
+    } else if (key == "automations") {
+        if (json::write_compact_lossy(c.automations).size() > config_max_free_json_bytes) {
+            check(std::unexpected(fmt::format("Otomasyon ayarları çok büyük: en fazla {} MB olabilir.",
+                                              config_max_free_json_bytes >> 20)));
+        }
+    }
+    return fits;
+}
+
 std::optional<nlohmann::json> clone_optional_value(const nlohmann::json* value) {
     if (!value) return std::nullopt;
     return *value;
@@ -363,6 +422,7 @@ std::expected<void, std::string> ConfigStore::set_section(std::string_view key, 
     (*whole)[std::string(key)] = std::move(value);
     auto next = read_config_value(*whole);
     if (!next) return std::unexpected(next.error());
+    if (auto fits = check_config_limits(*next, key); !fits) return fits;
     // The record changes only once its file holds it: a save that fails leaves the old record in force, so what
     // the program goes on with is what the next start reads.
     if (auto saved = save_locked(*next); !saved) return saved;

@@ -27,6 +27,15 @@ inline constexpr std::string_view default_smtp_host = "smtp.mail.test";
 // Arrays and objects in config.json may nest this deep, the top-level object counting as the first level.
 inline constexpr std::size_t config_max_depth = 127;
 
+// The most a value of the configuration may hold when a section is replaced (the file is rewritten, with a flush to
+// disk, at every change, and the record is copied whole for every reader): addresses, other texts in characters,
+// lists in entries, and free JSON in bytes of its compact form. A file that already holds more still loads.
+inline constexpr std::size_t config_max_address_chars = 2048;
+inline constexpr std::size_t config_max_text_chars = 256;
+inline constexpr std::size_t config_max_list_entries = 100;
+inline constexpr std::size_t config_max_entry_bytes = 16 * 1024;
+inline constexpr std::size_t config_max_free_json_bytes = 1024 * 1024;
+
 struct GeneralConfig {
     std::string language = "tr";
     bool start_minimized = false;
@@ -121,6 +130,10 @@ std::expected<nlohmann::json, std::string> serialize_cloud_config(const CloudCon
 
 std::optional<nlohmann::json> clone_optional_value(const nlohmann::json* value);
 
+// Nothing, or the Turkish text of the first value of section `key` of `config` that holds more than its limit
+// ("HBYS adresi çok uzun: en fazla 2048 karakter olabilir."). Other sections are not looked at.
+std::expected<void, std::string> check_config_limits(const HelvoConfig& config, std::string_view key);
+
 // The live configuration: one record behind one exclusive lock, saved to its file after every accepted change.
 // Threading: every member may be called from any thread; each holds the lock from its first step to its last
 // (set_section across the read, the swap and the file write), so saves are serialised with each other and with
@@ -135,9 +148,9 @@ public:
     std::optional<nlohmann::json> get_section(std::string_view key);
 
     // Replaces one top-level section (never merges), reads the whole record back by the file's rules, saves it
-    // and then puts it in force. A value that does not fit changes nothing and answers the reader's text; a failed
-    // save answers its text and leaves the old record in force. A key that names no section changes nothing but
-    // still saves.
+    // and then puts it in force. A value that does not fit changes nothing and answers the reader's text (or the
+    // text of the limit it passes, check_config_limits); a failed save answers its text and leaves the old record in
+    // force. A key that names no section changes nothing but still saves.
     std::expected<void, std::string> set_section(std::string_view key, nlohmann::json value);
 
     // A complete deep copy of the live record.

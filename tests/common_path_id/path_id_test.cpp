@@ -39,6 +39,34 @@ TEST(PathId, RefusesWhatCouldLeaveOrBreakAFolder) {
     }
 }
 
+// Names Windows takes for its devices, in every letter case, with an extension or blanks after them, are refused
+// like any unsafe id; names that only begin or end like them are not.
+TEST(PathId, RefusesTheNamesWindowsKeepsForDevices) {
+    std::vector<std::string> devices = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* port : {"COM", "LPT"}) {
+        for (char digit = '0'; digit <= '9'; ++digit) devices.push_back(std::string(port) + digit);
+        for (const char* superscript : {"\u00B9", "\u00B2", "\u00B3"})
+            devices.push_back(std::string(port) + superscript);
+    }
+    for (const std::string& device : devices) {
+        std::string lower = device;
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        std::string mixed = lower;
+        mixed[0] = device[0];
+        for (const std::string& id : {device, lower, mixed, device + ".json", lower + ".tar.gz", device + " ",
+                                      device + " .txt", device + "."}) {
+            EXPECT_TRUE(is_windows_device_name(id)) << id;
+            EXPECT_FALSE(is_path_safe_id(id)) << id;
+            EXPECT_EQ(check_path_id(id).error(), "Geçersiz kimlik: " + id);
+        }
+    }
+    for (const std::string id : {"CONSOLE", "con1", "COM10", "LPT", "COMX", "nul_x", "x.nul", "acon", "a.CON",
+                                 "COM\u2074", "aux-1.json", "COM 1"}) {
+        EXPECT_FALSE(is_windows_device_name(id)) << id;
+        EXPECT_TRUE(is_path_safe_id(id)) << id;
+    }
+}
+
 // A file name holds at most 255 bytes: a longer id could never become a folder, whatever its letters.
 TEST(PathId, LengthLimitCountsBytesNotLetters) {
     struct Case {

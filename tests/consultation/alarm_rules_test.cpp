@@ -262,6 +262,51 @@ TEST_F(AlarmRuleCommands, SaveCreatesTheUserFolderAndRefusalsChangeNothing) {
     EXPECT_EQ(rule_count(), 1u);
 }
 
+// A set past a limit (hundreds of thousands of rules were taken, and evaluated at every tick) is refused with a text that says which
+// limit, and neither the file nor the rules in force change; a set at the limits is taken.
+TEST_F(AlarmRuleCommands, SetsPastTheirLimitsAreRefusedAndChangeNothing) {
+    ASSERT_TRUE(call("set_current_user", {{"userId", "ayse"}}).ok);
+    ASSERT_TRUE(call("alarm_set_rules", {{"rules", rules_of(rule_with({}))}}).ok);
+    const std::string saved = testing::read_file(user_file("ayse"));
+    const auto many = [](std::size_t n) {
+        json rules = json::array();
+        for (std::size_t i = 0; i < n; ++i) rules.push_back(rule_with({{"id", "r" + std::to_string(i)}}));
+        return json{{"rules", rules}};
+    };
+    const auto condition = [](std::size_t values, const std::string& value) {
+        return json{{"type", "department"}, {"op", "in"}, {"value", std::vector<std::string>(values, value)}};
+    };
+    const std::string long_text(201, 'x');
+    struct Case {
+        json rules;
+        std::string error;
+    };
+    const Case cases[] = {
+        {many(2'000), "En fazla 100 alarm kuralı kaydedilebilir (gönderilen: 2000)."},
+        {many(101), "En fazla 100 alarm kuralı kaydedilebilir (gönderilen: 101)."},
+        {rules_of(rule_with({{"name", std::string(201, 'a')}})),
+         "'" + std::string(40, 'a') + "…' kuralının adı çok uzun: en fazla 200 karakter olabilir."},
+        {rules_of(rule_with({{"sound", long_text}})),
+         "'Uzun bekleyen' kuralının sesi çok uzun: en fazla 200 karakter olabilir."},
+        {rules_of(rule_with({{"conditions", std::vector<json>(21, condition(1, "Dahiliye"))}})),
+         "'Uzun bekleyen' kuralında en fazla 20 koşul olabilir."},
+        {rules_of(rule_with({{"conditions", {condition(501, "Dahiliye")}}})),
+         "'Uzun bekleyen' kuralının bir koşulunda en fazla 500 değer olabilir."},
+        {rules_of(rule_with({{"conditions", {condition(1, long_text)}}})),
+         "'Uzun bekleyen' kuralının koşul değeri çok uzun: en fazla 200 karakter olabilir."},
+    };
+    for (const auto& c : cases) {
+        auto refused = call("alarm_set_rules", {{"rules", c.rules}});
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.message(), c.error);
+    }
+    EXPECT_EQ(testing::read_file(user_file("ayse")), saved);
+    EXPECT_EQ(rule_count(), 1u);
+
+    ASSERT_TRUE(call("alarm_set_rules", {{"rules", many(100)}}).ok);
+    EXPECT_EQ(rule_count(), 100u);
+}
+
 // A set saved for the user it was loaded for: one that names another user than the current one (the page still
 // held the previous clinician's rules) is refused and touches no file; a set naming the current user lands in that
 // user's file.

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -156,9 +161,9 @@ TEST(DiagnosticsE2E, AProblemReportCarriesNoneOfThePagesSecrets) {
         if (contains(text, "[ui:")) page_lines.push_back(text.substr(text.find(" [")));
     }
     EXPECT_EQ(page_lines, (std::vector<std::string>{
-                              " [ERROR] [ui:cloud-auth] token [REDACTED-SECRET] reddedildi",
+                              " [ERROR] [ui:cloud-auth] token [REDACTED-SECRET]",
                               " [WARN] [ui:crypto] key [REDACTED-SECRET]",
-                              " [ERROR] [ui:auth] parola [REDACTED-SECRET] kabul edilmedi",
+                              " [ERROR] [ui:auth] parola [REDACTED-SECRET]",
                               " [WARN] [ui:cloud-auth] token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı",
                           }));
     // Every line still starts with its own time.
@@ -196,13 +201,17 @@ public:
     std::string proxy() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::string& cert() const { return cert_; }
     // The service requests it has answered: [{method, path, status}].
-    json requests() const {
+    json requests() const { return test_route("/__standin/requests"); }
+    // The problem reports it has received: [{id, body}].
+    json diagnostics() const { return test_route("/__standin/diagnostics"); }
+
+private:
+    json test_route(const std::string& path) const {
         httplib::Client client("127.0.0.1", port_);
-        auto res = client.Get("/__standin/requests");
+        auto res = client.Get(path);
         return res ? json::parse(res->body) : json();
     }
 
-private:
     std::optional<Process> process_;
     int port_ = 0;
     std::string cert_;
@@ -233,6 +242,131 @@ TEST(DiagnosticsE2E, AReportToTheBuiltInAddressTakesTheWindowsRouteToTheCloudSta
     EXPECT_EQ(bridge.call("diagnostic_submit", report).value, (json{{"reportId", "dogrudan"}}));
     EXPECT_EQ(cloud.requests().size(), 1u);
     EXPECT_EQ(bridge.finish(), 0);
+}
+
+// Secrets of every kind the scrubber knows, each written as people and programs write it; `value(n)` is the n-th
+// secret text the report must never carry, `written(n)` the text that holds it.
+struct SecretKind {
+    std::string name;
+    std::function<std::string(const std::string&)> written;  // the text around a secret value
+};
+
+std::vector<SecretKind> secret_kinds() {
+    const auto in = [](std::string before, std::string after = "") {
+        return [before, after](const std::string& v) { return before + v + after; };
+    };
+    return {
+        {"key=value with a tail", in("password=", " kuyruk")},
+        {"JSON, a quote in the value", in(R"({"password":"ab\"cd)", R"("})")},
+        {"element", in("<password>", "</password>")},
+        {"arrow", in("password => ")},
+        {"assignment", in("password := ")},
+        {"JSON escapes", in(R"({\u0022password\u0022:\u0022)", R"(\u0022})")},
+        {"URL-encoded", in("giris?password%3D", "%26a%3D1")},
+        {"URL-encoded JSON", in("%22token%22%3A%22", "%22")},
+        {"bearer", in("Authorization: Bearer ", "abcdefgh")},
+        {"bearer, URL-encoded", in("Bearer%20", "abcdefgh")},
+        {"digest", in(R"(Authorization: Digest username="ali", realm="h", response=")", "\"")},
+        {"signed token", in("eyJhbGciOiJIUzI1NiJ9.", ".c2ln")},
+        {"Turkish capitals", in("ŞİFRE: ")},
+        {"Turkish capitals, token", in("BELİRTEÇ=")},
+        {"possessive", in("HBYS ŞİFREM ")},
+        {"possessive, lower case", in("şifrem ", " ama giriş olmuyor")},
+        {"possessive and separator", in("parolam: ")},
+        {"olarak", in("şifre olarak ", " girdim")},
+        {"a name of two words", in("clientSecret ")},
+        {"the value on the next line", in("password:\n")},
+    };
+}
+
+// A unique secret value, and numbers that are secrets themselves (identity, phone, e-mail) in their forms.
+std::string secret_value(int n) { return fmt::format("Gz{}Qv", n); }
+std::vector<std::string> secret_numbers(int n) {
+    const std::string tc = fmt::format("{}", 40000000000LL + 7919LL * n);
+    const std::string phone = fmt::format("532{:03}{:04}", n % 1000, 1000 + n);
+    return {tc,
+            "TCKN" + tc,
+            "hasta_" + tc + ".pdf",
+            tc.substr(0, 3) + " " + tc.substr(3, 3) + " " + tc.substr(6, 3) + " " + tc.substr(9),
+            "0" + phone.substr(0, 3) + " " + phone.substr(3, 3) + " " + phone.substr(6, 2) + " " + phone.substr(8),
+            fmt::format("ayse{}@hastane.gov.tr", n),
+            fmt::format("ayse{}%40hastane.gov.tr", n),
+            fmt::format("ayse{}@hastane", n)};
+}
+
+// A problem report with a secret of every kind in every field: the description, the severity, the client state's
+// texts, member names and numbers, and the log (the page's lines, and a line an older version left unscrubbed). The
+// report the cloud stand-in receives holds none of them.
+TEST(DiagnosticsE2E, AProblemReportWithASecretOfEachKindInEachFieldReachesTheServiceWithoutThem) {
+    TempHome home;
+    CloudStandin cloud(home.path());
+    BridgeSession bridge(home.path(),
+                         {{"HELVO_CLOUD_STANDIN", cloud.proxy()}, {"HELVO_CLOUD_STANDIN_CERT", cloud.cert()}});
+    std::vector<std::string> secrets;  // every text that must not arrive
+    int next = 0;
+    // Every kind, each with a value of its own: one text per kind.
+    const auto each_kind = [&] {
+        std::vector<std::string> texts;
+        for (const SecretKind& kind : secret_kinds()) {
+            const std::string value = secret_value(++next);
+            secrets.push_back(value);
+            texts.push_back(kind.written(value));
+        }
+        for (const std::string& number : secret_numbers(++next)) {
+            secrets.push_back(number);
+            texts.push_back("kayıt " + number + " açıldı");
+        }
+        return texts;
+    };
+    // The same as one text of several lines.
+    const auto every_kind = [&] {
+        std::string text;
+        for (const std::string& line : each_kind()) text += line + "\n";
+        return text;
+    };
+
+    json entries = json::array();
+    for (const std::string& text : each_kind()) entries.push_back(json::array({"warn", "rapor", text}));
+    ASSERT_TRUE(bridge.call("frontend_log_batch", {{"entries", entries}}).ok);
+    {
+        std::ofstream log(bridge.log_file(), std::ios::app);
+        log << "2026-01-01T00:00:00.000Z [INFO] [app:eski] " << every_kind();
+    }
+    const std::vector<std::string> numbers = secret_numbers(++next);
+    secrets.insert(secrets.end(), numbers.begin(), numbers.end());
+    const long long tc_number = std::stoll(numbers[0]);
+    const long long phone_number = std::stoll("5" + numbers[4].substr(2, 2) + numbers[4].substr(5, 3) +
+                                              numbers[4].substr(9, 2) + numbers[4].substr(12, 2));
+    secrets.push_back(std::to_string(phone_number));
+    const json client_state = {{"hbys", every_kind()},
+                               {"ayrıntı", {{"notlar", json::array({every_kind(), every_kind()})}}},
+                               {numbers[0], "üye adı olarak kimlik"},
+                               {"kimlik", tc_number},
+                               {"telefon", phone_number}};
+    auto submitted = bridge.call("diagnostic_submit", {{"args",
+                                                        {{"description", every_kind()},
+                                                         {"include_logs", true},
+                                                         {"severity", every_kind()},
+                                                         {"access_token", nullptr},
+                                                         {"client_state", client_state}}}});
+    ASSERT_TRUE(submitted.ok) << submitted.value;
+    EXPECT_EQ(bridge.finish(), 0);
+
+    const json reports = cloud.diagnostics();
+    ASSERT_EQ(reports.size(), 1u) << reports;
+    const json& body = reports[0]["body"];
+    const std::string sent = body.dump();
+    for (const std::string& secret : secrets) EXPECT_FALSE(contains(sent, secret)) << secret << " in " << sent;
+    // The report is whole: each field is there, and so are the page's lines, with their secrets masked.
+    EXPECT_TRUE(contains(body["description"].get<std::string>(), "HBYS ŞİFREM [REDACTED-SECRET]"));
+    EXPECT_TRUE(contains(body["severity"].get<std::string>(), "<password>[REDACTED-SECRET]</password>"));
+    EXPECT_EQ(body["bundle"]["clientState"]["kimlik"], "[REDACTED-TC]");
+    EXPECT_EQ(body["bundle"]["clientState"]["telefon"], "[REDACTED-PHONE]");
+    EXPECT_TRUE(body["bundle"]["clientState"].contains("[REDACTED-TC]"));
+    std::size_t page_lines = 0;
+    for (const auto& line : body["bundle"]["helvoLogTail"])
+        page_lines += contains(line.get<std::string>(), "[ui:rapor]");
+    EXPECT_EQ(page_lines, entries.size());
 }
 
 class UpdatesE2E : public ::testing::Test {

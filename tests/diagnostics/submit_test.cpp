@@ -145,11 +145,12 @@ TEST(DiagnosticSubmit, SendsTheScrubbedReportWithItsHeaders) {
     EXPECT_EQ(body["description"], "Hasta [REDACTED-TC] açılmadı");
     EXPECT_EQ(body["severity"], "user_report");
     EXPECT_EQ(body["bundle"]["helvoLogTail"], nlohmann::ordered_json({"birinci", "ikinci"}));
-    // Numbers stay; every string at any depth is scrubbed (these member names hold nothing to scrub).
+    // Every string at any depth is scrubbed, and so is a number that reads as an identity number (these member
+    // names hold nothing to scrub).
     EXPECT_EQ(json(body["bundle"]["clientState"]),
               (json{{"ekran", "hasta [REDACTED-TC]"},
                     {"iletişim", {"[REDACTED-EMAIL]", {{"tel", "[REDACTED-PHONE]"}}}},
-                    {"sayaç", 12345678901},
+                    {"sayaç", "[REDACTED-TC]"},
                     {"ad", "Ayşe"}}));
 
     const Received& second = received[1];
@@ -166,7 +167,7 @@ TEST(DiagnosticSubmit, TurkishPasswordsAndTokenMembersNeverReachTheService) {
     const diagnostics::SubmitOptions options{.log_file = logs.path() / "helvo.log"};
 
     auto args = report(true);
-    args.description = "Giriş olmuyor, parola=Gizli.Sifre42 ve Şifre: ikinci denedim; jeton=jt-77";
+    args.description = "Giriş olmuyor, parola=Gizli.Sifre42 ve\nŞifre: ikinci denedim;\njeton=jt-77";
     args.client_state = json{{"hbys", "bağlı (dr.ayse)"},
                              {"refreshToken", "rt-3f9a-gizli"},
                              {"oturum", {{"accessToken", "at-8c1d-gizli"}, {"kullanıcı", "u1"}}}};
@@ -179,7 +180,7 @@ TEST(DiagnosticSubmit, TurkishPasswordsAndTokenMembersNeverReachTheService) {
     }
     const auto body = json::parse(received[0].body);
     EXPECT_EQ(body["description"],
-              "Giriş olmuyor, parola=[REDACTED-SECRET] ve Şifre: [REDACTED-SECRET] denedim; jeton=[REDACTED-SECRET]");
+              "Giriş olmuyor, parola=[REDACTED-SECRET]\nŞifre: [REDACTED-SECRET]\njeton=[REDACTED-SECRET]");
     EXPECT_EQ(body["bundle"]["clientState"], (json{{"hbys", "bağlı (dr.ayse)"}, {"oturum", {{"kullanıcı", "u1"}}}}));
 }
 

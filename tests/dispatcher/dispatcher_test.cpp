@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -396,20 +395,6 @@ TEST(CommandTable, EveryCommandOfThePageIsServedAsListed) {
             actual.push_back(text);
         }
         EXPECT_EQ(actual, t.args) << t.name;
-    }
-}
-
-// Every listed command reaches a body, and a body of its own: none is missing, none is shared with another command
-// (a line of the table copied with the wrong body).
-TEST(CommandTable, EveryCommandReachesABodyOfItsOwn) {
-    std::map<helvo::commands::CommandBody, std::string> owner;
-    for (const auto& t : read_command_list()) {
-        const auto* entry = helvo::commands::find_command(t.name);
-        ASSERT_NE(entry, nullptr) << t.name;
-        EXPECT_NE(entry->body, nullptr) << t.name << " has no body";
-        if (entry->body == nullptr) continue;
-        const auto [it, first] = owner.emplace(entry->body, t.name);
-        EXPECT_TRUE(first) << t.name << " runs the body of " << it->second;
     }
 }
 

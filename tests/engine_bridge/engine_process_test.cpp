@@ -229,7 +229,12 @@ TEST_F(LateReplies, AsynchronousTimeOutsAreKeptWhenTheTimerIsIdleOrWaitingLonger
         expect_timed_out_in_time(*outcome, limit, "test.late");
     }
 
+    // The timer sleeps until the long one's deadline before the short one is sent: the sooner deadline must wake it.
     auto long_one = time_out(60s);
+    ASSERT_TRUE(eventually([&] {
+        const auto until = manager->timer_sleeping_until();
+        return until && *until > std::chrono::steady_clock::now() + 30s;
+    }));
     auto short_one = time_out(100ms);
     expect_timed_out_in_time(*short_one, 100ms, "test.late");
     EXPECT_FALSE(long_one->done());
@@ -301,12 +306,58 @@ TEST_F(EngineRequests, SidecarRequestSendsNoPayloadKeyForNullAndKeepsObjectsWhol
     EXPECT_EQ(engine::sidecar_request(*manager, "t.empty", std::nullopt), engine::CommandResult(Json(nullptr)));
 }
 
+// How long a reply took is read on the bridge's clock, which the test moves itself: a reply is slow by that
+// reading alone, however fast or loaded the machine is.
 TEST_F(EngineRequests, SlowRepliesAreLoggedAboveTheThreshold) {
-    start(R"({"handlers": {"t.slow_one": {"delayMs": 300, "reply": 1}, "t.quick_one": {"reply": 1}}})");
-    EXPECT_TRUE(request("t.slow_one").has_value());
+    auto now = std::make_shared<std::atomic<std::int64_t>>(0);  // milliseconds
+    manager = engine::SidecarManager::create(
+        {.slow_request_threshold = 150ms,
+         .clock = [now] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(now->load())); }});
+    start(
+        R"({"handlers": {"t.slow_one": {"noReply": true}, "t.quick_one": {"reply": 1}, "t.on_time": {"noReply": true}}})");
     EXPECT_TRUE(request("t.quick_one").has_value());
+
+    // A request the engine answers once the clock has moved on by `later`.
+    const auto answered_after = [&](const std::string& type, std::int64_t later) {
+        auto outcome = AsyncOutcome::make();
+        engine::engine_request_async(*manager, type, std::nullopt, std::nullopt, record_into(outcome));
+        std::string id;
+        ASSERT_TRUE(eventually([&] {
+            auto received = request("standin.requests", Json{{"type", type}});
+            if (!received || !received->has_value() || (*received)->size() != 1) return false;
+            id = (**received)[0].value("id", "");
+            return true;
+        }));
+        now->fetch_add(later);
+        Json line{{"id", id}, {"type", "result"}, {"payload", 1}};
+        ASSERT_TRUE(request("standin.emit", Json{{"raw", {line.dump()}}}).has_value());
+        ASSERT_TRUE(eventually([&] { return outcome->done(); }));
+        EXPECT_EQ(outcome->result(), "<success>");
+    };
+    answered_after("t.on_time", 150);
+    answered_after("t.slow_one", 151);
     EXPECT_TRUE(log_contains("slow request: type=t.slow_one id="));
+    EXPECT_TRUE(log_contains(" elapsed=151ms"));
     EXPECT_FALSE(log_contains("slow request: type=t.quick_one"));
+    EXPECT_FALSE(log_contains("slow request: type=t.on_time"));
+}
+
+// A failure while failing what the engine left open is told in the log, and the end of the output counts all the
+// same.
+TEST_F(EngineRequests, AFailureAtTheEndOfTheOutputIsLogged) {
+    struct FailingHook : services::engine::RunReportHook {
+        void record_lifecycle_event(std::string_view, const std::optional<Json>&) override {}
+        void fail_open_runs() override { throw std::runtime_error("kuyruk dosyası kilitli"); }
+    };
+    auto hook = std::make_shared<FailingHook>();
+    host.run_reports = [hook] { return std::shared_ptr<services::engine::RunReportHook>(hook); };
+    start();
+    engine_exits();
+    EXPECT_TRUE(eventually([] {
+        return log_contains(
+            "failing the open requests and runs at the end of the output failed: kuyruk dosyası kilitli");
+    }));
+    EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
 }
 
 TEST_F(EngineRequests, WaitersFailWhenTheEngineExitsAndTheCountIsLogged) {
@@ -481,10 +532,23 @@ TEST_F(EngineOutput, RepliesLongerThanOneReadArriveWhole) {
     EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 }
 
+// Each line as a record of its own, scrubbed; a name at the end of a line and its value on the next (as the engine's
+// libraries print a failed login) are scrubbed together.
 TEST_F(EngineOutput, StandardErrorLinesGoToTheLogFileAsEngineRecords) {
     start();
-    ASSERT_TRUE(request("standin.emit", Json{{"stderr", {"motor uyarısı 7f3a", ""}}}).has_value());
-    EXPECT_TRUE(eventually([] { return log_contains("[STDERR] [engine] motor uyarısı 7f3a\n"); }));
+    ASSERT_TRUE(request("standin.emit", Json{{"stderr",
+                                              {"motor uyarısı 7f3a", "", "giriş reddedildi, password:",
+                                               "Gizli-Deger-42", "HBYS ŞİFREM", "Kedi.Sevgisi.9", "oturum kapandı"}}})
+                    .has_value());
+    ASSERT_TRUE(eventually([] { return log_contains("[STDERR] [engine] oturum kapandı\n"); }));
+    const std::string log = log_text();
+    for (const char* line : {"Z [STDERR] [engine] motor uyarısı 7f3a\n", "Z [STDERR] [engine] \n",
+                             "Z [STDERR] [engine] giriş reddedildi, password:\n",
+                             "Z [STDERR] [engine] [REDACTED-SECRET]\n", "Z [STDERR] [engine] HBYS ŞİFREM\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+    }
+    EXPECT_EQ(log.find("Gizli-Deger-42"), std::string::npos);
+    EXPECT_EQ(log.find("Kedi.Sevgisi.9"), std::string::npos);
 }
 
 TEST(EngineLifetime, KillingTheHostLeavesNoEngineBehind) {

@@ -289,6 +289,75 @@ TEST_F(ConfigStoreTest, RefusedValuesChangeNothing) {
     EXPECT_EQ(read_file(file), saved);
 }
 
+// Every value has a limit: one past it is refused with a text that names it, and neither the record nor the file
+// changes; a value at the limit is taken. (An HBYS address of megabytes was taken, and the file rewritten with it
+// at every change.)
+TEST_F(ConfigStoreTest, ValuesPastTheirLimitsAreRefusedAndChangeNothing) {
+    ASSERT_TRUE(store.set_section("hbys", {{"url", "http://h/"}}).has_value());
+    const std::string saved = read_file(file);
+    const HelvoConfig before = store.snapshot();
+    const auto section_with = [](std::string_view key, std::string_view field, json value) {
+        json section = minimal_document().value(std::string(key), json::object());
+        section[std::string(field)] = std::move(value);
+        return section;
+    };
+    // A text of `n` characters, each of two bytes: the limit counts characters.
+    const auto text = [](std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += "ş";
+        return out;
+    };
+    const json entry_too_large = {{"metin", std::string(16 * 1024, 'x')}};
+    struct Case {
+        std::string_view key;
+        json value;
+        std::string_view error;
+    };
+    const Case cases[] = {
+        {"hbys", section_with("hbys", "url", "http://h/" + std::string(4'000'000, 'a')),
+         "HBYS adresi çok uzun: en fazla 2048 karakter olabilir."},
+        {"hbys", section_with("hbys", "url", text(2049)), "HBYS adresi çok uzun: en fazla 2048 karakter olabilir."},
+        {"cloud", {{"apiUrl", text(2049)}}, "Bulut adresi çok uzun: en fazla 2048 karakter olabilir."},
+        {"cloud",
+         {{"apiUrl", "https://a"}, {"knownEmails", json::array({text(257)})}},
+         "Bilinen e-posta adresi çok uzun: en fazla 256 karakter olabilir."},
+        {"cloud",
+         {{"apiUrl", "https://a"}, {"knownEmails", json(std::vector<std::string>(101, "a@b"))}},
+         "Bilinen e-posta listesi çok uzun: en fazla 100 adres olabilir."},
+        {"general", section_with("general", "language", text(257)), "Dil çok uzun: en fazla 256 karakter olabilir."},
+        {"alarm", section_with("alarm", "alarm_sound", text(257)),
+         "Alarm sesi çok uzun: en fazla 256 karakter olabilir."},
+        {"alarm", section_with("alarm", "notifications", json(std::vector<json>(101, json::object()))),
+         "Bildirim listesi çok uzun: en fazla 100 kayıt olabilir."},
+        {"alarm", section_with("alarm", "scheduled_notifications", json::array({entry_too_large})),
+         "Zamanlanmış bildirim listesi kaydı çok büyük: en fazla 16 KB olabilir."},
+        {"email", section_with("email", "smtp_host", text(257)),
+         "SMTP sunucusu çok uzun: en fazla 256 karakter olabilir."},
+        {"email", section_with("email", "username", text(257)),
+         "E-posta kullanıcı adı çok uzun: en fazla 256 karakter olabilir."},
+        {"email", section_with("email", "recipient", text(257)),
+         "Alıcı adresi çok uzun: en fazla 256 karakter olabilir."},
+        {"automations",
+         {{"vizit", {{"notlar", std::string(1024 * 1024, 'x')}}}},
+         "Otomasyon ayarları çok büyük: en fazla 1 MB olabilir."},
+    };
+    for (const auto& c : cases) {
+        const auto result = store.set_section(c.key, c.value);
+        ASSERT_FALSE(result.has_value()) << c.error;
+        EXPECT_EQ(result.error(), c.error);
+    }
+    EXPECT_EQ(store.snapshot(), before);
+    EXPECT_EQ(read_file(file), saved);
+
+    // At the limits: taken.
+    ASSERT_TRUE(store.set_section("hbys", section_with("hbys", "url", text(2048))).has_value());
+    ASSERT_TRUE(store.set_section("email", section_with("email", "recipient", text(256))).has_value());
+    ASSERT_TRUE(
+        store.set_section("alarm", section_with("alarm", "notifications", json(std::vector<json>(100, json::object()))))
+            .has_value());
+    EXPECT_EQ(store.snapshot().hbys.url, text(2048));
+}
+
 TEST_F(ConfigStoreTest, UnknownKeyChangesNothingButRewritesTheFile) {
     fs::create_directories(file.parent_path());
     write_file(file, R"({"zzz": 1, "general": {"language": "tr", "startMinimized": false, "closeToTray": true}})");
@@ -398,6 +467,15 @@ TEST(ConfigCommands, GetAnswersNullForNoSectionAndSetPassesErrorsOn) {
     ASSERT_TRUE(config_set(store, "general", {{"language", "en"}, {"startMinimized", true}, {"closeToTray", false}})
                     .has_value());
     EXPECT_EQ(config_get(store, "general")["language"], "en");
+    // A value past its limit is refused before the e-mail password goes to the credential store.
+    const nlohmann::json email = {{"smtp_host", "h"},
+                                  {"smtp_port", 587},
+                                  {"username", std::string(257, 'u')},
+                                  {"password", "p"},
+                                  {"recipient", ""}};
+    const auto too_long = config_set(store, "email", email);
+    ASSERT_FALSE(too_long.has_value());
+    EXPECT_EQ(too_long.error(), "E-posta kullanıcı adı çok uzun: en fazla 256 karakter olabilir.");
 }
 
 }  // namespace

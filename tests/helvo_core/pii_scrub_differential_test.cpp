@@ -105,10 +105,14 @@ private:
     }
 
     std::string email() {
-        static const char* locals[] = {"ahmet.yilmaz", "a", "x+y", "dr_ayse%2", "-", ".", "TC", "ş", "a.b-c"};
-        static const char* domains[] = {"hastane.gov.tr", "b.c",        "b.cc",    "x-y.com.", "a.b1", "ex.c0m",
-                                        "a..bc",          "h.gov.tr.x", "ÇAĞ.com", "a.bc_d",   "z.tr1"};
-        std::string out = one_of(locals) + (chance(90) ? "@" : "@@") + one_of(domains);
+        static const char* locals[] = {"ahmet.yilmaz", "a", "x+y",   "dr_ayse%2", "-",     ".",
+                                       "TC",           "ş", "a.b-c", "ayse%",     "x%40y", "%"};
+        static const char* domains[] = {"hastane.gov.tr", "b.c",     "b.cc",       "x-y.com.", "a.b1",
+                                        "ex.c0m",         "a..bc",   "h.gov.tr.x", "ÇAĞ.com",  "a.bc_d",
+                                        "z.tr1",          "hastane", "1.2.3",      "-x",       "a-",
+                                        "1.2x",           ".a",      "12",         "v2_",      "ab.-c"};
+        static const char* signs[] = {"@", "@", "%40", "@@", "%4", "%%40", "@%40"};
+        std::string out = one_of(locals) + one_of(signs) + one_of(domains);
         if (chance(20)) out = digits(pick(1, 12)) + out;
         return out;
     }
@@ -135,7 +139,26 @@ private:
                                       "belirtec",
                                       "access_token",
                                       "refreshToken",
+                                      "clientSecret",
+                                      "privateKey",
                                       "key",
+                                      "şifrem",
+                                      "parolası",
+                                      "jetonlarımız",
+                                      "belirtecini",
+                                      "belirteçim",
+                                      "şifreyi",
+                                      "parolamı",
+                                      "jetonu",
+                                      "şifreleri",
+                                      "yeniŞifrem",
+                                      "HBYS ŞİFREM",
+                                      "şifreli",
+                                      "şifresiz",
+                                      "şifreleme",
+                                      "jetonlar",
+                                      "parolasız",
+                                      "olarak",
                                       "monkey",
                                       "x_key",
                                       "passw",
@@ -149,13 +172,16 @@ private:
             if (c == 'i' && chance(10)) {
                 out += chance(50) ? "\u0130" : "\u0131";  // İ and ı
             } else if (c == 's' && chance(8)) {
-                out += "\u017F";  // long s
+                out += chance(50) ? "\u017F" : "ş";  // long s, or the Turkish letter written for it
             } else if (c == 'k' && chance(10)) {
                 out += "\u212A";  // Kelvin sign
             } else if (std::isalpha(static_cast<unsigned char>(c)) && chance(30)) {
                 out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             } else if (word.compare(i, 2, "ş") == 0 && chance(30)) {
-                out += "Ş";
+                out += chance(50) ? "Ş" : "s";
+                ++i;
+            } else if ((word.compare(i, 2, "ı") == 0 || word.compare(i, 2, "ç") == 0) && chance(30)) {
+                out += word.compare(i, 2, "ı") == 0 ? (chance(50) ? "I" : "i") : (chance(50) ? "Ç" : "c");
                 ++i;
             } else {
                 out += c;
@@ -215,28 +241,84 @@ private:
                                        "\\'x\\'",
                                        "\\\\\\\"x",
                                        "\\",
-                                       "kedi\\\""};
+                                       "kedi\\\"",
+                                       "ab\\\"cd-gizli\" son",
+                                       "my secret-gizli",
+                                       "a%22b%22 c",
+                                       "\\u0022x y\\u0022 z",
+                                       "\\\\u0022x\\u0022 y\\\\u0022",
+                                       "%22%22x",
+                                       "\"\"",
+                                       "''x",
+                                       "kedi123 ama giriş olmuyor",
+                                       "yanlış",
+                                       "olarak Kedi.42 girdim",
+                                       "olarak",
+                                       "x\ny",
+                                       "%3Dx",
+                                       "%3a x",
+                                       "> x",
+                                       "=> x",
+                                       "\\\\\"x\\\" y\"",
+                                       "'a\"b' c"};
         return one_of(values);
     }
 
     std::string key_and_value() {
-        static const char* seps[] = {"=",         ":",
-                                     "\":\"",     "\": \"",
-                                     " = ",       "\" : '",
-                                     "'=",        "  :\t",
-                                     "\n=\n",     "==",
-                                     " ",         ":\"",
-                                     "=\"",       " ",
-                                     "  ",        "\t",
-                                     " \"",       " '",
-                                     "\u00A0",    "\n",
-                                     " ",         "\" ",
-                                     "",          "\\\": \\\"",
-                                     "\\\":\\\"", "\\\\\\\": \\\\\\\"",
-                                     " \\\"",     "\\' = \\'",
-                                     "=\\\"",     "\\:",
-                                     "\\\" : ",   " \\",
-                                     "\\\\\" "};
+        static const char* seps[] = {"=",
+                                     ":",
+                                     "\":\"",
+                                     "\": \"",
+                                     " = ",
+                                     "\" : '",
+                                     "'=",
+                                     "  :\t",
+                                     "\n=\n",
+                                     "==",
+                                     " ",
+                                     ":\"",
+                                     "=\"",
+                                     " ",
+                                     "  ",
+                                     "\t",
+                                     " \"",
+                                     " '",
+                                     "\u00A0",
+                                     "\n",
+                                     " ",
+                                     "\" ",
+                                     "",
+                                     "\\\": \\\"",
+                                     "\\\":\\\"",
+                                     "\\\\\\\": \\\\\\\"",
+                                     " \\\"",
+                                     "\\' = \\'",
+                                     "=\\\"",
+                                     "\\:",
+                                     "\\\" : ",
+                                     " \\",
+                                     "\\\\\" ",
+                                     ":=",
+                                     "=>",
+                                     " => ",
+                                     "%3D",
+                                     "%3a",
+                                     "%22%3A%22",
+                                     "%22 %3d %22",
+                                     "%27=%27",
+                                     "\\u0022:\\u0022",
+                                     "\\u0022: \\u0022",
+                                     "\\\\u0022:\\\\u0022",
+                                     "\\u0027=",
+                                     "u0022:",
+                                     " olarak ",
+                                     " OLARAK \"",
+                                     " olarak",
+                                     ":\n",
+                                     "=\r\n  ",
+                                     "\n:\n",
+                                     "%20",
+                                     " \n"};
         return key_word() + one_of(seps) + value();
     }
 
@@ -259,12 +341,40 @@ private:
     }
 
     std::string authorisation() {
-        static const char* schemes[] = {"Bearer", "bearer", "BASIC", "Basic", "baſic", "bEaReR", "Bearerx"};
+        static const char* schemes[] = {"Bearer", "bearer", "BASIC",   "Basic",
+                                        "baſic",  "bEaReR", "Bearerx", "Bearer%20"};
         static const char* tokens[] = {
             "eyJhbGciOiJIUzI1NiJ9.e30.sig", "dXNlcjpwYXNz", "short", "abcdefgh", "abcdefg", "a+b/c=d_e-f.g",
             "K\u212AK\u212Aſſſſ",           "12345678"};
-        std::string spaces = one_of(std::array{" ", "  ", "\t", "\n", "", "\u00A0"});
+        std::string spaces = one_of(std::array{" ", "  ", "\t", "\n", "", "\u00A0", "%20", "%20 "});
         return one_of(schemes) + spaces + one_of(tokens);
+    }
+
+    // An element whose name may hold a key word, with or without attributes, its text, and its end.
+    std::string element() {
+        static const char* names[] = {"password", "ns:Password", "apiKey", "şifre", "userToken", "monkey",
+                                      "name",     "PAROLAM",     "a",      "",      "/password", "password/"};
+        static const char* attributes[] = {"", "", " type=\"x\"", "\ttype='a'", "\n", " a>b", " /", "="};
+        static const char* texts[] = {"gizli 1", "", "x<y", "12345678901", "a@b.cd", " ", "Kedi.42\nson"};
+        const std::string name = one_of(names);
+        std::string out = "<" + name + one_of(attributes) + (chance(90) ? ">" : "") + one_of(texts);
+        if (chance(70)) out += "</" + name + ">";
+        return out;
+    }
+
+    // An authorisation header of the digest scheme, whole or broken.
+    std::string digest() {
+        static const char* schemes[] = {"Digest", "digest", "DIGEST", "Digeſt", "xDigest", "Digests"};
+        static const char* params[] = {"username=\"ali\", realm=\"h\", response=\"6629fae4\"",
+                                       "a=b",
+                                       "a =b",
+                                       "=x",
+                                       "algoritması",
+                                       "nonce",
+                                       "\"x\"=y",
+                                       "a_b-c=1"};
+        static const char* spaces[] = {" ", "  ", "%20", "\n", "", "\t%20"};
+        return one_of(schemes) + one_of(spaces) + one_of(params);
     }
 
     std::string odd_character() {
@@ -321,7 +431,7 @@ private:
                                       ".",
                                       ":",
                                       "="};
-        switch (pick(0, 13)) {
+        switch (pick(0, 15)) {
             case 0: return identity_number();
             case 1: return phone();
             case 2: return email();
@@ -331,13 +441,15 @@ private:
             case 6: return odd_character();
             case 7: return chance(30) ? broken_bytes() : one_of(words);
             case 8: return signed_token();
+            case 9: return element();
+            case 10: return digest();
             default: return one_of(words);
         }
     }
 
     std::mt19937 random_;
-    static constexpr const char* joints_[] = {" ", " ", " ",  "",     "\n",     ", ", "; ", "\t",
-                                              "=", ":", "  ", "\r\n", "\u00A0", "-",  "."};
+    static constexpr const char* joints_[] = {" ", " ",  " ",    "",       "\n", ", ", "; ", "\t",   "=",
+                                              ":", "  ", "\r\n", "\u00A0", "-",  ".",  "\r", " \n ", "\n\n"};
 };
 
 TEST(ScrubPiiDifferential, AgreesWithTheRuleByRuleFormOnAGeneratedCorpus) {
@@ -377,18 +489,20 @@ std::vector<char32_t> characters_matching(std::string_view pattern) {
 }
 
 // Each letter of each key word and scheme word replaced by every character the engine matches it with when case
-// is ignored (and by the Turkish i forms, which it does not), and the token characters likewise.
+// is ignored, by the Turkish letters and their look-alikes, and the token characters likewise.
 TEST(ScrubPiiDifferential, KeyWordLettersInEveryCaseForm) {
-    const std::vector<std::string> words = {"jsessionid", "hazelcast.sessionid",
-                                            "sessionid",  "sifre",
-                                            "şifre",      "password",
-                                            "passwd",     "pwd",
-                                            "secret",     "token",
-                                            "apikey",     "api_key",
-                                            "parola",     "jeton",
-                                            "belirteç",   "belirtec",
-                                            "key",        "bearer",
-                                            "basic"};
+    const std::vector<std::string> words = {"jsessionid",  "hazelcast.sessionid",
+                                            "sessionid",   "sifre",
+                                            "şifre",       "password",
+                                            "passwd",      "pwd",
+                                            "secret",      "token",
+                                            "apikey",      "api_key",
+                                            "parola",      "jeton",
+                                            "belirteç",    "belirtec",
+                                            "key",         "şifremi",
+                                            "parolası",    "jetonumuzu",
+                                            "belirtecini", "bearer",
+                                            "basic",       "digest"};
     // Every character that is some letter of the words without regard to case, found in one search of all.
     std::u32string all_letters;
     for (const auto& word : words) {
@@ -398,7 +512,8 @@ TEST(ScrubPiiDifferential, KeyWordLettersInEveryCaseForm) {
     }
     const std::vector<char32_t> candidates = characters_matching("(?i)[" + utf8::from_code_points(all_letters) + "]");
     const auto forms_of = [&](char32_t letter) {
-        std::vector<char32_t> forms = {0x0130, 0x0131, 0x017F, 0x212A};
+        std::vector<char32_t> forms = {0x0130, 0x0131, 0x017F, 0x212A, U'ç', U'Ç', U'ğ', U'Ğ',
+                                       U'ö',   U'Ö',   U'ş',   U'Ş',   U'ü', U'Ü', U'i', U'I'};
         auto same = Regex::compile("(?i)^" + utf8_of(letter) + "$");
         for (char32_t cp : candidates) {
             if (*same->is_match(utf8_of(cp))) forms.push_back(cp);
@@ -413,7 +528,7 @@ TEST(ScrubPiiDifferential, KeyWordLettersInEveryCaseForm) {
             for (char32_t form : forms) {
                 std::string text;
                 for (std::size_t k = 0; k < letters.size(); ++k) text += utf8_of(k == i ? form : letters[k]);
-                batch += text + "=v1 " + text + " abcdefgh1\n";
+                batch += text + "=v1 " + text + " abcdefgh1 " + text + " a=b\n<" + text + ">x\n";
             }
             expect_same(batch);
             if (::testing::Test::HasFatalFailure()) return;
@@ -430,9 +545,12 @@ TEST(ScrubPiiDifferential, KeyWordLettersInEveryCaseForm) {
 // a run of digits, is or is not white space, and so decides where the scan may cut the text.
 TEST(ScrubPiiDifferential, EveryCharacterInTheRulesSingleCharacterPlaces) {
     const std::string contexts[] = {
-        "12345{}678901",     "{}12345678901{}",   "a{}b@c.de{}",     "token{}=x{}y",  "tel{}532 123 45 67{}",
-        "Bearer{}abcdefghi", "123{}456{}789{}01", "1234{}5678{}901", "{}5321234567",  "0{}532{}123{}45{}67",
-        "{}token{}x{}y",     "key {}abc{}",       "parola 1{}2",     "{}eyJa{}b.c{}", "x eyJa.b{}c.d{}"};
+        "12345{}678901",        "{}12345678901{}",     "a{}b@c.de{}",       "token{}=x{}y",
+        "tel{}532 123 45 67{}", "Bearer{}abcdefghi",   "123{}456{}789{}01", "1234{}5678{}901",
+        "{}5321234567",         "0{}532{}123{}45{}67", "{}token{}x{}y",     "key {}abc{}",
+        "parola 1{}2",          "{}eyJa{}b.c{}",       "x eyJa.b{}c.d{}",   "{}şifrem{}x{}y",
+        "password{}=>{}x",      "<token{}>x{}",        "a{}%40b{}",         "Digest{}a{}=b",
+        "şifre olarak{}x",      "x\n{}pwd:\n{}y",      "{}Key{}\"a{}\"",    "hazelcast{}sessionId=a"};
     for (const auto& context : contexts) {
         std::string batch;
         for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <vector>
 #include <fmt/format.h>
 
@@ -40,9 +41,6 @@ std::string expand_boundaries(std::string_view pattern) {
         } else if (pattern.substr(i, 2) == "%b") {  // boundary next to characters of either kind
             out += any_boundary;
             ++i;
-        } else if (pattern.substr(i, 2) == "%_") {  // no word character before, "_" apart
-            out += fmt::format("(?<!(?!_){})", word);
-            ++i;
         } else if (pattern.substr(i, 2) == "%w") {  // a word character
             out += word;
             ++i;
@@ -53,58 +51,137 @@ std::string expand_boundaries(std::string_view pattern) {
     return out;
 }
 
+// A key word's letter as the characters written for it: either case, a Turkish letter or its Latin look-alike, and
+// the odd case partners of k and s.
+std::string letter_class(char letter) {
+    switch (letter) {
+        case 'c': return "[cCçÇ]";
+        case 'g': return "[gGğĞ]";
+        case 'i': return "[iIİı]";
+        case 'k': return "[kK\u212A]";
+        case 'o': return "[oOöÖ]";
+        case 's': return "[sS\u017FşŞ]";
+        case 'u': return "[uUüÜ]";
+        case '.': return "\\.";
+        case '-': return "\\-";
+        case '_': return "_";
+        default: return fmt::format("[{}{}]", letter, static_cast<char>(letter - 'a' + 'A'));
+    }
+}
+
+std::string word_pattern(std::string_view word) {
+    std::string out;
+    for (char c : word) out += letter_class(c);
+    return out;
+}
+
+std::string alternatives(const std::vector<std::string>& patterns) {
+    std::string out = "(?:";
+    for (std::size_t i = 0; i < patterns.size(); ++i) out += (i ? "|" : "") + patterns[i];
+    return out + ")";
+}
+
+// The Turkish key words with the endings written after them, spelled out (folded: ı as i, ü as u, ç as c).
+struct Inflected {
+    std::string_view stem;
+    std::vector<std::string_view> endings;
+};
+const std::vector<Inflected>& inflected_key_words() {
+    static const std::vector<Inflected> words = {
+        {"sifre", {"yi",   "m",     "mi",     "n",     "ni",     "si",   "sini",    "miz",      "mizi",    "niz",
+                   "nizi", "lerim", "lerimi", "lerin", "lerini", "leri", "lerimiz", "lerimizi", "leriniz", "lerinizi"}},
+        {"parola",
+         {"yi",   "m",     "mi",     "n",     "ni",     "si",   "sini",    "miz",      "mizi",    "niz",
+          "nizi", "larim", "larimi", "larin", "larini", "lari", "larimiz", "larimizi", "lariniz", "larinizi"}},
+        {"jeton",
+         {"u", "um", "umu", "un", "unu", "umuz", "umuzu", "unuz", "unuzu", "larim", "larimi", "larin", "larini", "lari",
+          "larimiz", "larimizi", "lariniz", "larinizi"}},
+        {"belirtec",
+         {"i", "im", "imi", "in", "ini", "imiz", "imizi", "iniz", "inizi", "lerim", "lerimi", "lerin", "lerini", "leri",
+          "lerimiz", "lerimizi", "leriniz", "lerinizi"}},
+    };
+    return words;
+}
+
+// The key words as they stand.
+std::string bare_key_words() {
+    std::vector<std::string> words;
+    for (std::string_view word : {"jsessionid", "hazelcast.sessionid", "hazelcastsessionid", "sessionid", "password",
+                                  "passwd", "pwd", "secret", "token", "apikey", "api_key", "api-key", "key"}) {
+        words.push_back(word_pattern(word));
+    }
+    for (const Inflected& word : inflected_key_words()) words.push_back(word_pattern(word.stem));
+    return alternatives(words);
+}
+
+// The Turkish key words with one of their endings.
+std::string inflected_key_word_forms() {
+    std::vector<std::string> words;
+    for (const Inflected& word : inflected_key_words()) {
+        std::vector<std::string> endings;
+        for (std::string_view ending : word.endings) endings.push_back(word_pattern(ending));
+        words.push_back(word_pattern(word.stem) + alternatives(endings));
+    }
+    return alternatives(words);
+}
+
 std::vector<Rule> build_rules() {
-    // %< %> %b %_ stand for the word boundaries, %w for a word character and %% for a literal "%" (see
+    // %< %> %b stand for the word boundaries, %w for a word character and %% for a literal "%" (see
     // expand_boundaries).
+    const std::string key = alternatives({inflected_key_word_forms(), bare_key_words()});
+    // A quote: escaped by backslashes or not, as a JSON escape, or URL-encoded.
+    const std::string quote = R"((?:\\*["']|\\+u00(?:22|27)|%%2[27]))";
+    const std::string separator = "(?::=|=>|%%3[aAdD]|[:=])";
+    // A value: up to the same quote written the same way and not after a backslash, or to the end of the line.
+    const std::string value = R"((?(<q>)(?:(?!(?<!\\)\k<q>)[^\r\n])+|[^\r\n]+))";
+    // A value's first word, and where it ends.
+    const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";
+    const std::string word_end = R"((?:[\s",;}']|\\+["']|$))";
+    const std::string plain =
+        fmt::format(R"((?:\p{{Ll}}+|\p{{Lu}}+)[.:)]?{1}|\d[\d.:/+TZ\-]*{1}|(?:(?!%w){0})+{1})", word_char, word_end);
     struct Source {
-        std::string_view pattern;
+        std::string pattern;
         std::string_view replacement;
     };
-#define HELVO_KEY_WORDS                                                                                             \
-    "JSESSIONID|hazelcast\\.?sessionId|sessionId|sifre|şifre|password|passwd|pwd|secret|token|apikey|api[_-]?key|" \
-    "parola|jeton|belirte[cç]|key"
-// One character of a value (not white space, a quote, ",", ";" or "}"), or a run of backslashes that no quote
-// follows; and the end of a value: one of those characters, a run of backslashes before a quote, or the text's end.
-#define HELVO_VALUE R"((?:[^\s",;}'\\]|\\+(?![\\"'])))"
-#define HELVO_VALUE_END R"((?:[\s",;}']|\\+["']|$))"
-    static constexpr std::array<Source, 10> sources{{
+    const std::vector<Source> sources = {
         // A signed token by its shape: base64url parts, the first a JSON object's.
         {R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*)",
          "[REDACTED-SECRET]"},
-        // Identity number: 11 digits, plain or grouped 3-3-3-2 or 4-4-3.
-        {R"(%<\d{11}%>)", "[REDACTED-TC]"},
-        {R"(%<\d{3}[\s.\-]\d{3}[\s.\-]\d{3}[\s.\-]\d{2}%>)", "[REDACTED-TC]"},
-        {R"(%<\d{4}[\s.\-]\d{4}[\s.\-]\d{3}%>)", "[REDACTED-TC]"},
+        // Identity number: 11 digits, plain or grouped 3-3-3-2 or 4-4-3, with no digit on either side.
+        {R"((?<!\d)\d{11}(?!\d))", "[REDACTED-TC]"},
+        {R"((?<!\d)\d{3}[\s.\-]\d{3}[\s.\-]\d{3}[\s.\-]\d{2}(?!\d))", "[REDACTED-TC]"},
+        {R"((?<!\d)\d{4}[\s.\-]\d{4}[\s.\-]\d{3}(?!\d))", "[REDACTED-TC]"},
         // Mobile number with or without +90 / 0.
         {R"((?i)%b(?:\+90|0)?\s?5\d{2}[\s.-]?\d{3}[\s.-]?\d{2}[\s.-]?\d{2}%>)", "[REDACTED-PHONE]"},
-        {R"(%b[A-Za-z0-9._%%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}%>)", "[REDACTED-EMAIL]"},
-        // Key and value: the key word and separator stay, the value goes. Turkish key words count like their
-        // English ones ("parola" and "şifre" for the password, "jeton" and "belirteç" for a token). A quote may be
-        // escaped (JSON inside a JSON string: {\"password\": \"x\"}); the value then ends before the escaped
-        // quote that closes it, and a backslash elsewhere is part of it.
-        {"(?i)(" HELVO_KEY_WORDS R"()((?:\\*["'])?\s*[:=]\s*(?:\\*["'])?))" HELVO_VALUE "+",
-         "${1}${2}[REDACTED-SECRET]"},
-        {R"((?i)%<(bearer|basic)\s+[A-Za-z0-9._\-+/=]{8,})", "$1 [REDACTED-SECRET]"},
-        // A key word standing alone, then white space and the value (its quote escaped or not): the value goes
-        // unless it is a word all in lower or all in upper case (perhaps closed by . : or ")"), a number or time, or
-        // marks alone.
-        {"%_((?i:" HELVO_KEY_WORDS R"())(\s+(?:\\*["'])?)(?![:=])(?!(?:\p{Ll}+|\p{Lu}+)[.:)]?)" HELVO_VALUE_END
-         R"()(?!\d[\d.:/+TZ\-]*)" HELVO_VALUE_END R"()(?!(?:(?!%w))" HELVO_VALUE ")+" HELVO_VALUE_END ")" HELVO_VALUE
-         "+",
-         "${1}${2}[REDACTED-SECRET]"},
+        // E-mail address, its "@" written or URL-encoded; a host name without a dot counts.
+        {R"(%b(?:[A-Za-z0-9._+\-]|%%(?!40))+(?:@|%%40)(?=[0-9.\-]*[A-Za-z])[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)*%>)",
+         "[REDACTED-EMAIL]"},
+        // Key and value: the key word and separator stay, the value goes.
+        {fmt::format(R"((?<key>{0})(?<sep>(?>{1}?\s*+{2}\s*+(?<q>{1})?)){3})", key, quote, separator, value),
+         "${key}${sep}[REDACTED-SECRET]"},
+        // An element named like a key word: its text goes.
+        {fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),
+         "${tag}[REDACTED-SECRET]"},
+        {R"((?i)%<(bearer|basic)(?:\s|%%20)+[A-Za-z0-9._\-+/=]{8,})", "$1 [REDACTED-SECRET]"},
+        {R"(%<((?i:digest))(?:\s|%%20)++(?=[A-Za-z0-9_\-]+\s*=)[^\r\n]+)", "$1 [REDACTED-SECRET]"},
+        // A key word, white space and the value: standing alone (bw) and bare, without "olarak", it keeps a plain
+        // first word.
+        {fmt::format(R"((?:(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<key>(?<nat>{0})|{1}))"
+                     R"((?<sep>\s++(?:(?<ol>{2})\s++)?(?>(?<q>{3})?)))"
+                     R"((?![:=]|%%3[aAdD])(?={4})(?(<bw>)(?(<nat>)|(?(<ol>)|(?!{5})))){6})",
+                     inflected_key_word_forms(), bare_key_words(), word_pattern("olarak"), quote, word_char, plain,
+                     value),
+         "${key}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         {R"(%<\d{5,}%>)", "[REDACTED-ID]"},
-    }};
-#undef HELVO_KEY_WORDS
-#undef HELVO_VALUE
-#undef HELVO_VALUE_END
+    };
     std::vector<Rule> rules;
     rules.reserve(sources.size());
     for (const auto& source : sources) {
         auto compiled = Regex::compile(expand_boundaries(source.pattern));
         if (!compiled) {
             // The patterns are constants; failing here is a programming error caught by every test run.
-            fmt::print(stderr, "scrub rule does not compile: {}\n", compiled.error().message);
+            fmt::print(stderr, "scrub rule does not compile: {}\n{}\n", compiled.error().message, source.pattern);
             std::abort();
         }
         rules.push_back(Rule{std::move(*compiled), std::string(source.replacement)});

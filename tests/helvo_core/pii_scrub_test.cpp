@@ -2,19 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "common/utf8.h"
+#include "pii_scrub_reference.h"
+
 namespace helvo::services {
 namespace {
 
 struct ScrubCase {
-    std::string_view what;
-    std::string_view input;
-    std::string_view expected;
+    std::string what;
+    std::string input;
+    std::string expected;
 };
 
+// Each case through the program's scrubber and through its rule-by-rule form, which must agree.
 void expect_scrubbed(std::span<const ScrubCase> cases) {
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.what + ": " + c.input);
         EXPECT_EQ(services::diagnostics::scrub_pii(c.input), c.expected);
+        EXPECT_EQ(reference::scrub_pii_rule_by_rule(c.input), c.expected);
     }
 }
 
@@ -26,7 +34,11 @@ TEST(ScrubPii, IdentityNumbersAndDigitRuns) {
         {"3-3-3-2 spaces", "no: 123 456 789 01.", "no: [REDACTED-TC]."},
         {"3-3-3-2 hyphens", "123-456-789-01", "[REDACTED-TC]"},
         {"4-4-3 dots", "1234.5678.901", "[REDACTED-TC]"},
-        {"glued to letters", "abc12345678901", "abc12345678901"},
+        {"glued to letters", "abc12345678901", "abc[REDACTED-TC]"},
+        {"in a file name", "hasta_12345678901.pdf açılmadı", "hasta_[REDACTED-TC].pdf açılmadı"},
+        {"after its abbreviation", "TCKN12345678901, TC:12345678901", "TCKN[REDACTED-TC], TC:[REDACTED-TC]"},
+        {"grouped and glued", "no123 456 789 01x", "no[REDACTED-TC]x"},
+        {"twelve digits are no identity number", "x123456789012y", "x123456789012y"},
         {"glued to a unit", "süre 123456ms", "süre 123456ms"},
         {"duration with unit", "süre 123456 ms", "süre [REDACTED-ID] ms"},
         {"port of five digits", "localhost:54321 açık", "localhost:[REDACTED-ID] açık"},
@@ -59,29 +71,83 @@ TEST(ScrubPii, MobileNumbers) {
     expect_scrubbed(cases);
 }
 
-TEST(ScrubPii, EmailAndSecrets) {
+TEST(ScrubPii, EmailAddresses) {
     const ScrubCase cases[] = {
         {"email", "mail ahmet.yilmaz@hastane.gov.tr adresine", "mail [REDACTED-EMAIL] adresine"},
-        {"key=value", "password=hunter2 tamam", "password=[REDACTED-SECRET] tamam"},
-        {"JSON member keeps its quotes", R"({"password": "s3cr3t", "x": 1})",
-         R"({"password": "[REDACTED-SECRET]", "x": 1})"},
-        {"key word inside a longer name", "access_token=abc.def&x=1", "access_token=[REDACTED-SECRET]"},
-        {"cookie keeps its attributes", "Cookie: JSESSIONID=ABC123XYZ; Path=/",
-         "Cookie: JSESSIONID=[REDACTED-SECRET]; Path=/"},
-        {"only the first word of the value", "şifre: gizli kelime burada", "şifre: [REDACTED-SECRET] kelime burada"},
-        {"plain capital I folds", "ŞIFRE=abc", "ŞIFRE=[REDACTED-SECRET]"},
-        {"dotted capital İ does not fold", "ŞİFRE=abc", "ŞİFRE=abc"},
-        {"Turkish key words", "parola=p1 Parola: \"p2\" JETON=j1 belirteç: b1 Belirtec=b2",
-         "parola=[REDACTED-SECRET] Parola: \"[REDACTED-SECRET]\" JETON=[REDACTED-SECRET] belirteç: [REDACTED-SECRET] "
-         "Belirtec=[REDACTED-SECRET]"},
-        {"Turkish key word inside a longer name", "yeniParola=y", "yeniParola=[REDACTED-SECRET]"},
-        {"api key variants", "API-KEY: k1 apikey=k2 api_key='k3'",
-         "API-KEY: [REDACTED-SECRET] apikey=[REDACTED-SECRET] api_key='[REDACTED-SECRET]'"},
+        {"a host without a dot", "giriş ayse@hastane ile", "giriş [REDACTED-EMAIL] ile"},
+        {"URL-encoded", "?to=ayse%40hastane.gov.tr&x=1", "?to=[REDACTED-EMAIL]&x=1"},
+        {"the end of a sentence stays", "yazın: ali@b.com.", "yazın: [REDACTED-EMAIL]."},
+        {"a version is no address", "paket react@18.2.0 ve x@1.2", "paket react@18.2.0 ve x@1.2"},
+        {"a handle is no address", "@ayse bakar mısın", "@ayse bakar mısın"},
+    };
+    expect_scrubbed(cases);
+}
+
+// Every way a secret is written after its name: the name and the separator stay, the value goes to the end of its
+// quoted string or its line, whatever it holds.
+TEST(ScrubPii, SecretsInTheFormsTheyAreWritten) {
+    const ScrubCase cases[] = {
+        {"key=value", "password=hunter2", "password=[REDACTED-SECRET]"},
+        {"a value with a space", "password=my secret-gizli", "password=[REDACTED-SECRET]"},
+        {"a value with a comma and a semicolon", "pwd: a,b;c}d 'e'", "pwd: [REDACTED-SECRET]"},
+        {"a quoted value holding an escaped quote", R"({"password":"ab\"cd-gizli","x":1})",
+         R"({"password":"[REDACTED-SECRET]","x":1})"},
+        {"a quoted value holding a comma and a space", R"({"token": "a, b", "n": 2})",
+         R"({"token": "[REDACTED-SECRET]", "n": 2})"},
+        {"a quote never closed", "secret='ab cd", "secret='[REDACTED-SECRET]"},
+        {"only the line", "password=a b\nsonraki satır", "password=[REDACTED-SECRET]\nsonraki satır"},
+        {"arrow", "password => hunter2", "password => [REDACTED-SECRET]"},
+        {"assignment", "password := hunter2", "password := [REDACTED-SECRET]"},
+        {"JSON quotes as escapes", R"({\u0022password\u0022:\u0022hunter2\u0022})",
+         R"({\u0022password\u0022:\u0022[REDACTED-SECRET]\u0022})"},
+        {"URL-encoded separator", "giris?password%3Dhunter2%26x%3D1", "giris?password%3D[REDACTED-SECRET]"},
+        {"URL-encoded JSON", "%7B%22password%22%3A%22hunter2%22%2C%22a%22%3A1%7D",
+         "%7B%22password%22%3A%22[REDACTED-SECRET]%22%2C%22a%22%3A1%7D"},
+        {"URL-encoded identity number", "tc%3D12345678901", "tc%3D[REDACTED-TC]"},
+        {"an element", "<password>hunter2</password>", "<password>[REDACTED-SECRET]</password>"},
+        {"an element of a longer name", "<ns:userPassword>hunter 2</ns:userPassword>",
+         "<ns:userPassword>[REDACTED-SECRET]</ns:userPassword>"},
+        {"an element with attributes", "<passwordHash alg=\"x\">ab cd</passwordHash>",
+         "<passwordHash alg=\"x\">[REDACTED-SECRET]</passwordHash>"},
+        {"an element named like nothing secret", "<ad>Ayşe</ad>", "<ad>Ayşe</ad>"},
         {"bearer token", "Authorization: Bearer abcdefgh.12345", "Authorization: Bearer [REDACTED-SECRET]"},
+        {"bearer token, URL-encoded", "Authorization=Bearer%20abcdefgh12345", "Authorization=Bearer [REDACTED-SECRET]"},
         {"basic keeps its case", "BASIC    dXNlcjpwYXNz", "BASIC [REDACTED-SECRET]"},
         {"short token stays", "bearer short", "bearer short"},
-        // The key word rule takes only the scheme word; the token after it is no longer after a scheme word.
-        {"token=Bearer", "token=Bearer abcdefghijk", "token=[REDACTED-SECRET] abcdefghijk"},
+        {"digest answer", R"(Authorization: Digest username="ali", realm="hbys", nonce="dcd98b", response="6629fae4")",
+         "Authorization: Digest [REDACTED-SECRET]"},
+        {"digest as a word", "digest algoritması seçildi", "digest algoritması seçildi"},
+        {"a key word inside a longer name", "access_token=abc.def&x=1", "access_token=[REDACTED-SECRET]"},
+        {"names of several words, then a space",
+         "refreshToken Zx9q\nclientSecret kedi\nprivateKey AbC\nrefresh_token x",
+         "refreshToken [REDACTED-SECRET]\nclientSecret [REDACTED-SECRET]\nprivateKey [REDACTED-SECRET]\n"
+         "refresh_token [REDACTED-SECRET]"},
+        {"a cookie", "Cookie: JSESSIONID=ABC123XYZ; Path=/", "Cookie: JSESSIONID=[REDACTED-SECRET]"},
+        {"Turkish capitals", "ŞİFRE: x\nBELİRTEÇ=x\nPAROLA=x\nŞIFRE=x\nJETON:x",
+         "ŞİFRE: [REDACTED-SECRET]\nBELİRTEÇ=[REDACTED-SECRET]\nPAROLA=[REDACTED-SECRET]\nŞIFRE=[REDACTED-SECRET]\n"
+         "JETON:[REDACTED-SECRET]"},
+        {"Turkish key words", "parola=p1\nParola: \"p2\"\nJETON=j1\nbelirteç: b1\nBelirtec=b2\nyeniParola=y",
+         "parola=[REDACTED-SECRET]\nParola: \"[REDACTED-SECRET]\"\nJETON=[REDACTED-SECRET]\nbelirteç: "
+         "[REDACTED-SECRET]\nBelirtec=[REDACTED-SECRET]\nyeniParola=[REDACTED-SECRET]"},
+        {"api key variants", "API-KEY: k1\napikey=k2\napi_key='k3'",
+         "API-KEY: [REDACTED-SECRET]\napikey=[REDACTED-SECRET]\napi_key='[REDACTED-SECRET]'"},
+        // The key word rule takes the value to the end of the line, the scheme word with it.
+        {"token=Bearer", "token=Bearer abcdefghijk", "token=[REDACTED-SECRET]"},
+    };
+    expect_scrubbed(cases);
+}
+
+// Output of several lines is scrubbed as a whole: a name at the end of one line and the value on the next (the
+// engine's standard error) go like one line.
+TEST(ScrubPii, ValuesOnTheNextLine) {
+    const ScrubCase cases[] = {
+        {"separator at the end of the line", "Giriş başarısız\npassword:\nhunter2\nçıkılıyor",
+         "Giriş başarısız\npassword:\n[REDACTED-SECRET]\nçıkılıyor"},
+        {"Windows line ends and indentation", "token =\r\n   abc def\r\nson", "token =\r\n   [REDACTED-SECRET]\r\nson"},
+        {"the separator on the next line", "şifre\n: kedi", "şifre\n: [REDACTED-SECRET]"},
+        {"a name and a space at the end of the line", "HBYS şifrem\nKedi.42", "HBYS şifrem\n[REDACTED-SECRET]"},
+        {"an identity number broken over two lines", "no 123 456\n789 01", "no [REDACTED-TC]"},
+        {"nothing after the separator", "password:\n\n", "password:\n\n"},
     };
     expect_scrubbed(cases);
 }
@@ -94,12 +160,13 @@ TEST(ScrubPii, SecretsBehindEscapedQuotes) {
          R"({"body": "{\"password\": \"[REDACTED-SECRET]\"}"})"},
         {"token and apiKey", R"(istek gövdesi: {\"token\":\"abc.def\",\"apiKey\":\"K-9\"})",
          R"(istek gövdesi: {\"token\":\"[REDACTED-SECRET]\",\"apiKey\":\"[REDACTED-SECRET]\"})"},
+        {"a deeper quote inside the value", R"({\"password\":\"ab\\\"cd\",\"x\":1})",
+         R"({\"password\":\"[REDACTED-SECRET]\",\"x\":1})"},
         {"two levels of nesting", R"({\\\"parola\\\": \\\"Gizli.42\\\"})",
          R"({\\\"parola\\\": \\\"[REDACTED-SECRET]\\\"})"},
         {"single quotes escaped", R"(şifre=\'kedi\')", R"(şifre=\'[REDACTED-SECRET]\')"},
         {"after its name and a blank", R"(parola \"Kedicik\" girildi)", R"(parola \"[REDACTED-SECRET]\" girildi)"},
-        {"a backslash inside the value is the value's", R"(password=C:\Users\x tamam)",
-         "password=[REDACTED-SECRET] tamam"},
+        {"a backslash inside the value is the value's", R"(password=C:\Users\x tamam)", "password=[REDACTED-SECRET]"},
         {"a backslash without a quote is no separator", R"(password\: x)", R"(password\: x)"},
         {"the program's own words stay", R"(token \"deposu\" erişilemez)", R"(token \"deposu\" erişilemez)"},
     };
@@ -107,24 +174,22 @@ TEST(ScrubPii, SecretsBehindEscapedQuotes) {
 }
 
 // A secret written after its name and white space goes like one after "=" or ":", and a signed token goes by its
-// shape; the program's own lines, words in lower case after a key word, and times and counts stay readable.
+// shape; the program's own lines, words in lower case after a bare key word, and times and counts stay readable.
 TEST(ScrubPii, SecretsAfterTheirNameAndSignedTokens) {
     const ScrubCase secrets[] = {
         {"signed token after its name", "token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1MSJ9.c2ln-bmF0_dXJl geçerli",
-         "token [REDACTED-SECRET] geçerli"},
+         "token [REDACTED-SECRET]"},
         {"signed token anywhere", "adres /giris?t=eyJhbGciOiJub25lIn0.e30. açıldı",
          "adres /giris?t=[REDACTED-SECRET] açıldı"},
         {"signed token with digits", "x eyJ12345678901.5321234567.abc", "x [REDACTED-SECRET]"},
         {"master key after its name", "key q1w2E3r4T5y6U7i8O9p0A1s2D3f4G5h6J7k8L9z0X1c= yüklendi",
-         "key [REDACTED-SECRET] yüklendi"},
-        {"password after its Turkish name", "parola Gizli.42 girildi", "parola [REDACTED-SECRET] girildi"},
+         "key [REDACTED-SECRET]"},
+        {"password after its Turkish name", "parola Gizli.42 girildi", "parola [REDACTED-SECRET]"},
         {"a capitalised word", "Parola Kedicik", "Parola [REDACTED-SECRET]"},
-        {"quoted, after a tab", "şifre\t'Kedi!'", "şifre\t'[REDACTED-SECRET]'"},
+        {"quoted, after a tab", "şifre\t'Kedi!' girdim", "şifre\t'[REDACTED-SECRET]' girdim"},
         {"after several blanks", "PASSWORD   kediSever", "PASSWORD   [REDACTED-SECRET]"},
-        {"key word at the end of a name", "refresh_token Zx9-Qw, api key AbC123",
-         "refresh_token [REDACTED-SECRET], api key [REDACTED-SECRET]"},
-        {"a scheme word after a key word", "token Bearer abcdefghijk", "token [REDACTED-SECRET] [REDACTED-SECRET]"},
-        {"key=value keeps working", "key=abc Key: def", "key=[REDACTED-SECRET] Key: [REDACTED-SECRET]"},
+        {"a scheme word after a key word", "token Bearer abcdefghijk", "token [REDACTED-SECRET]"},
+        {"key=value keeps working", "key=abc Key: def", "key=[REDACTED-SECRET]"},
     };
     expect_scrubbed(secrets);
     const ScrubCase look_alikes[] = {
@@ -150,32 +215,173 @@ TEST(ScrubPii, SecretsAfterTheirNameAndSignedTokens) {
     expect_scrubbed(look_alikes);
 }
 
+// ---- How Turkish writes the key words a clinician uses
+
+// A word as its letters (Turkish letters are one code point each).
+using Letters = std::u32string;
+
+bool is_vowel(char32_t c) { return Letters(U"aeıioöuü").find(c) != Letters::npos; }
+bool is_front(char32_t v) { return Letters(U"eiöü").find(v) != Letters::npos; }
+
+char32_t last_vowel(const Letters& word) {
+    for (auto it = word.rbegin(); it != word.rend(); ++it) {
+        if (is_vowel(*it)) return *it;
+    }
+    return U'e';
+}
+
+// The four-way vowel (ı i u ü) and the two-way one (a e) after `word`.
+char32_t harmony_i(const Letters& word) {
+    switch (last_vowel(word)) {
+        case U'a':
+        case U'ı': return U'ı';
+        case U'e':
+        case U'i': return U'i';
+        case U'o':
+        case U'u': return U'u';
+        default: return U'ü';
+    }
+}
+char32_t harmony_a(const Letters& word) { return is_front(last_vowel(word)) ? U'e' : U'a'; }
+
+// `word` with an ending written as a template: I and A the harmonic vowels; a letter in parentheses stands only
+// where Turkish needs it: a buffer consonant between two vowels ("şifre" + (s)I: "şifresi"), a linking vowel
+// between two consonants ("jeton" + (I)m: "jetonum"); a final p ç t k softens before a vowel ("belirtecim").
+Letters attach(Letters word, std::u32string_view ending) {
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        char32_t c = ending[i];
+        if (c == U'(') {
+            c = ending[i + 1];
+            i += 2;
+            const bool linking_vowel = c == U'I' || c == U'A';
+            if (linking_vowel == is_vowel(word.back())) continue;
+        }
+        if (c == U'I') c = harmony_i(word);
+        if (c == U'A') c = harmony_a(word);
+        if (is_vowel(c)) {
+            static const std::u32string_view hard = U"pçtk", soft = U"bcdğ";
+            if (const auto at = hard.find(word.back()); at != std::u32string_view::npos) word.back() = soft[at];
+        }
+        word += c;
+    }
+    return word;
+}
+
+// The key word's forms a value can follow (possessive of every person, after the plural or not; the accusative
+// after the stem or after a possessive), and forms of other meaning (with, without, the making of) that are no key
+// words.
+struct TurkishForms {
+    std::vector<Letters> inflected;
+    std::vector<Letters> derived;
+};
+TurkishForms turkish_forms(const Letters& stem) {
+    static const std::u32string_view persons[] = {U"(I)m", U"(I)n", U"(s)I", U"(I)mIz", U"(I)nIz"};
+    TurkishForms forms;
+    forms.inflected.push_back(attach(stem, U"(y)I"));
+    for (std::size_t p = 0; p < std::size(persons); ++p) {
+        const bool third = p == 2;
+        for (const Letters& base : {stem, attach(stem, U"lAr")}) {
+            if (base != stem && third) continue;  // "şifreleri" is the third person plural, below
+            const Letters possessed = attach(base, persons[p]);
+            forms.inflected.push_back(possessed);
+            forms.inflected.push_back(attach(possessed, third ? U"nI" : U"I"));
+        }
+    }
+    const Letters theirs = attach(stem, U"lArI");
+    forms.inflected.push_back(theirs);
+    forms.inflected.push_back(attach(theirs, U"nI"));
+    for (std::u32string_view ending : {U"lI", U"sIz", U"lAmA", U"lAr"}) forms.derived.push_back(attach(stem, ending));
+    return forms;
+}
+
+char32_t turkish_upper(char32_t c) {
+    static const std::u32string_view lower = U"abcçdefgğhıijklmnoöprsştuüvyz", upper = U"ABCÇDEFGĞHIİJKLMNOÖPRSŞTUÜVYZ";
+    const auto at = lower.find(c);
+    return at == std::u32string_view::npos ? c : upper[at];
+}
+char32_t without_turkish_letters(char32_t c) {
+    static const std::u32string_view turkish = U"çğıöşüÇĞİÖŞÜ", latin = U"cgiosuCGIOSU";
+    const auto at = turkish.find(c);
+    return at == std::u32string_view::npos ? c : latin[at];
+}
+
+// A word as people type it: as it is, in capitals, with a capital first, without the Turkish letters (a keyboard
+// that lacks them), and so in capitals.
+std::vector<std::string> written_forms(const Letters& word) {
+    Letters upper = word, title = word, latin = word, latin_upper;
+    for (char32_t& c : upper) c = turkish_upper(c);
+    title[0] = turkish_upper(title[0]);
+    for (char32_t& c : latin) c = without_turkish_letters(c);
+    for (char32_t c : latin) latin_upper += static_cast<char32_t>(c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c);
+    std::vector<std::string> out;
+    for (const Letters& form : {word, upper, title, latin, latin_upper}) out.push_back(utf8::from_code_points(form));
+    return out;
+}
+
+// Problem descriptions as a clinician writes them, with each key word in each of its forms and spellings: after a
+// key word with an ending, or after "olarak", any value goes (also a word in lower case, which after the bare word
+// stays as the program's own wording); forms of another meaning leave the text alone.
+TEST(ScrubPii, TurkishKeyWordsAsCliniciansWriteThem) {
+    std::vector<ScrubCase> cases;
+    for (const Letters stem : {U"şifre", U"parola", U"jeton", U"belirteç"}) {
+        const TurkishForms forms = turkish_forms(stem);
+        for (const std::string& w : written_forms(stem)) {
+            cases.push_back({"bare", w + " olarak kedi girdim", w + " olarak [REDACTED-SECRET]"});
+            cases.push_back({"bare", "HBYS " + w + ": Gizli.42 ama olmuyor", "HBYS " + w + ": [REDACTED-SECRET]"});
+            cases.push_back({"bare", w + " deposu yazılamadı", w + " deposu yazılamadı"});
+        }
+        for (const Letters& form : forms.inflected) {
+            for (const std::string& w : written_forms(form)) {
+                cases.push_back(
+                    {"inflected", "dün HBYS " + w + " kedi, bugün yine", "dün HBYS " + w + " [REDACTED-SECRET]"});
+                cases.push_back({"inflected", w + "=Gizli.42", w + "=[REDACTED-SECRET]"});
+                cases.push_back(
+                    {"inflected", "yeni " + w + " olarak Kedi.42 girdim", "yeni " + w + " olarak [REDACTED-SECRET]"});
+            }
+        }
+        for (const Letters& form : forms.derived) {
+            for (const std::string& w : written_forms(form)) {
+                cases.push_back({"derived", w + " dosya açılmadı: Kedi.42", w + " dosya açılmadı: Kedi.42"});
+            }
+        }
+    }
+    ASSERT_GT(cases.size(), 400u);
+    expect_scrubbed(cases);
+}
+
 TEST(ScrubPii, InvalidUtf8IsDecodedThenScrubbed) {
     EXPECT_EQ(services::diagnostics::scrub_pii("TC 12345678901 \xFF\xFE son"), "TC [REDACTED-TC] \uFFFD\uFFFD son");
     // A broken byte between digits separates them like any non-word character.
     EXPECT_EQ(services::diagnostics::scrub_pii("123\x80"
                                                "45678"),
               "123\uFFFD[REDACTED-ID]");
+    // Broken bytes right after what the scan looks ahead at (an element's name, a scheme word).
+    EXPECT_EQ(services::diagnostics::scrub_pii("<pass\xC3"), "<pass\uFFFD");
+    EXPECT_EQ(services::diagnostics::scrub_pii("Dige\xE2\x82"), "Dige\uFFFD");
 }
 
-// Strings and member names at every depth; numbers and the rest stay. An identity number used as a member name goes
-// like one in a value, and names that scrub to one text stay apart.
-TEST(ScrubJsonStrings, ScrubsStringsAndMemberNamesAtEveryDepth) {
+// Strings and member names at every depth, and numbers that read as an identity or phone number; the rest stays.
+// An identity number used as a member name goes like one in a value, and names that scrub to one text stay apart.
+TEST(ScrubJsonStrings, ScrubsStringsNumbersAndMemberNamesAtEveryDepth) {
     auto value = nlohmann::json::parse(R"json({
         "12345678901": "tc 12345678901",
         "count": 12345678901,
+        "small": 42,
+        "ratio": 0.5,
         "ok": true,
         "none": null,
-        "nested": [["mail a.b@c.com"], {"password": "password=x"}],
+        "nested": [["mail a.b@c.com"], {"password": "password=x"}, [10000000146]],
         "byPatient": {"10000000146": {"ad": "a.b@c.com"}, "10000000147": 2, "[REDACTED-TC] (2)": 3, "P-1": 4}
     })json");
     services::diagnostics::scrub_json_strings(value);
     EXPECT_EQ(value, nlohmann::json::parse(R"json({
         "[REDACTED-TC]": "tc [REDACTED-TC]",
-        "count": 12345678901,
+        "count": "[REDACTED-TC]",
+        "small": 42,
+        "ratio": 0.5,
         "ok": true,
         "none": null,
-        "nested": [["mail [REDACTED-EMAIL]"], {"password": "password=[REDACTED-SECRET]"}],
+        "nested": [["mail [REDACTED-EMAIL]"], {"password": "password=[REDACTED-SECRET]"}, ["[REDACTED-TC]"]],
         "byPatient": {"[REDACTED-TC]": {"ad": "[REDACTED-EMAIL]"}, "[REDACTED-TC] (3)": 2, "[REDACTED-TC] (2)": 3,
                       "P-1": 4}
     })json"));
@@ -183,7 +389,7 @@ TEST(ScrubJsonStrings, ScrubsStringsAndMemberNamesAtEveryDepth) {
     // Members keep their order where the value keeps one.
     auto ordered = nlohmann::ordered_json::parse(R"({"z": "5321234567", "05321234567": 5321234567, "a": [1]})");
     services::diagnostics::scrub_json_strings(ordered);
-    EXPECT_EQ(ordered.dump(), R"({"z":"[REDACTED-PHONE]","[REDACTED-TC]":5321234567,"a":[1]})");
+    EXPECT_EQ(ordered.dump(), R"({"z":"[REDACTED-PHONE]","[REDACTED-TC]":"[REDACTED-PHONE]","a":[1]})");
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ TEST(CheckPathComponent, AcceptsOneOrdinaryNameOnly) {
     for (const std::string id : {"paket", "Paket.v2", "a b", "ü-1", ".gizli"}) {
         EXPECT_TRUE(packages::check_path_component(id).has_value()) << id;
     }
-    for (const std::string& id : std::vector<std::string>{"", ".", "..", "a..b", "a/b", "/abs", "a\\b", "C:", "c:x",
-                                                          std::string("a\0b", 3), "a\nb", "a\x7f", "a\xc2\x85"}) {
+    for (const std::string& id :
+         std::vector<std::string>{"", ".", "..", "a..b", "a/b", "/abs", "a\\b", "C:", "c:x", std::string("a\0b", 3),
+                                  "a\nb", "a\x7f", "a\xc2\x85", "CON", "nul.json", "Com1", "LPT9"}) {
         EXPECT_EQ(packages::check_path_component(id).error(), "Güvensiz paket id: " + id) << json(id).dump();
     }
 }
@@ -183,7 +184,8 @@ TEST_F(FolderInstall, Refusals) {
                           Case{R"({"id":"paket"})", false, "Seçilen klasörde index.js bulunamadı."},
                           Case{R"({"id":"a b"})", true, "Güvensiz paket id: a b"},
                           Case{R"({"id":"a.b"})", true, "Güvensiz paket id: a.b"},
-                          Case{R"({"id":"../x"})", true, "Güvensiz paket id: ../x"}}) {
+                          Case{R"({"id":"../x"})", true, "Güvensiz paket id: ../x"},
+                          Case{R"({"id":"aux"})", true, "Güvensiz paket id: aux"}}) {
         SCOPED_TRACE(c.manifest);
         fs::remove_all(source());
         put_file(source() / "manifest.json", c.manifest);

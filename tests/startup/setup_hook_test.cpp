@@ -211,8 +211,9 @@ std::vector<std::string> log_lines_with(const std::string& needle) {
 using AlarmTickerLog = StartupEnv;
 
 // A rule that fails on every pass keeps every alarm silent: the ticker writes why to the log, scrubbed like every
-// line, each distinct error once (never a line per tick), once that passes work again, and at most 32 errors.
-TEST_F(AlarmTickerLog, FailedPassesAreLoggedScrubbedOncePerDistinctError) {
+// line, each distinct error once while passes fail (never a line per tick, at most 32 errors), a line once passes
+// work again, and a failure after that again: a relapse is news.
+TEST_F(AlarmTickerLog, FailedPassesAreLoggedScrubbedOncePerDistinctErrorAndAgainAfterARecovery) {
     auto alarm = std::make_shared<services::alarm::AlarmService>(nullptr, std::vector<services::alarm::Rule>{});
     const std::string failure = "kural 'Uzun bekleyen' okunamadı: hasta 10000000146";
     std::atomic<int> passes{0};
@@ -236,19 +237,20 @@ TEST_F(AlarmTickerLog, FailedPassesAreLoggedScrubbedOncePerDistinctError) {
     ticker.join();
 
     const auto lines = log_lines_with("[alarm]");
-    ASSERT_EQ(lines.size(), 2u + 1u + 30u + 1u + 1u) << fmt::format("{}", fmt::join(lines, "\n"));
+    ASSERT_EQ(lines.size(), 2u + 1u + 1u + 1u + 32u + 1u + 1u) << fmt::format("{}", fmt::join(lines, "\n"));
     const std::string failed =
         "[ERROR] [app:services::alarm] [alarm] alarm kuralları değerlendirilemedi, alarmlar "
         "çalmayabilir: ";
+    const std::string recovered = "[INFO] [app:services::alarm] [alarm] alarm kuralları yeniden değerlendirilebiliyor";
     EXPECT_TRUE(lines[0].ends_with(failed + "kural 'Uzun bekleyen' okunamadı: hasta [REDACTED-TC]")) << lines[0];
     EXPECT_TRUE(lines[1].ends_with(failed + "bilinmeyen hata")) << lines[1];
-    EXPECT_TRUE(
-        lines[2].ends_with("[INFO] [app:services::alarm] [alarm] alarm kuralları yeniden değerlendirilebiliyor"))
-        << lines[2];
-    EXPECT_TRUE(lines[3].ends_with(failed + "hata 71")) << lines[3];
-    EXPECT_TRUE(lines[32].ends_with(failed + "hata 100")) << lines[32];
-    EXPECT_TRUE(lines[33].ends_with("[alarm] başka değerlendirme hataları da var; bunlar yazılmayacak")) << lines[33];
-    EXPECT_EQ(lines[34].substr(lines[34].find(" [")), lines[2].substr(lines[2].find(" [")));
+    EXPECT_TRUE(lines[2].ends_with(recovered)) << lines[2];
+    EXPECT_TRUE(lines[3].ends_with(failed + "kural 'Uzun bekleyen' okunamadı: hasta [REDACTED-TC]")) << lines[3];
+    EXPECT_TRUE(lines[4].ends_with(recovered)) << lines[4];
+    EXPECT_TRUE(lines[5].ends_with(failed + "hata 71")) << lines[5];
+    EXPECT_TRUE(lines[36].ends_with(failed + "hata 102")) << lines[36];
+    EXPECT_TRUE(lines[37].ends_with("[alarm] başka değerlendirme hataları da var; bunlar yazılmayacak")) << lines[37];
+    EXPECT_TRUE(lines[38].ends_with(recovered)) << lines[38];
     EXPECT_EQ(read_text(services::diagnostics::log_file_path()).find("10000000146"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 // reaches the built-in cloud address through the stand-in's proxy.
 
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
@@ -97,6 +98,27 @@ export function browserSuite() {
       return made;
     },
     browser: () => browser,
+  };
+}
+
+// A loopback stand-in for the HBYS address (it only has to answer the reachability check): its connections end with
+// it, and one the program resets ends alone. Answers its address and the function that closes it.
+export async function hbysStandin() {
+  const server = http.createServer((_req, res) => res.end('HBYS'));
+  const sockets = new Set();
+  server.on('connection', (s) => {
+    sockets.add(s);
+    s.on('close', () => sockets.delete(s));
+  });
+  server.on('clientError', (_err, socket) => socket.destroy());
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () =>
+      new Promise((r) => {
+        for (const s of sockets) s.destroy();
+        server.close(() => r());
+      }),
   };
 }
 

@@ -13,10 +13,9 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { AYSE, PASSWORD, assertEventually, browserSuite, menu, shot, signIn } from './browser.mjs';
+import { AYSE, PASSWORD, assertEventually, browserSuite, hbysStandin, menu, shot, signIn } from './browser.mjs';
 import { seedUserVisitRun } from './visitRun.mjs';
 
 // The clinician who takes over the workstation.
@@ -81,11 +80,10 @@ const RULES = [
 
 const suite = browserSuite();
 let h;
-let hbysServer;
+let hbys;
 
 before(async () => {
-  hbysServer = http.createServer((_req, res) => res.end('HBYS'));
-  await new Promise((r) => hbysServer.listen(0, '127.0.0.1', r));
+  hbys = await hbysStandin();
   h = await suite.harness(
     { users: [AYSE, MEHMET] },
     {
@@ -97,10 +95,10 @@ before(async () => {
       },
     },
   );
-  await h.command('config_set', { key: 'hbys', value: { url: `http://127.0.0.1:${hbysServer.address().port}/` } });
+  await h.command('config_set', { key: 'hbys', value: { url: hbys.url } });
 });
 
-after(() => hbysServer?.close());
+after(() => hbys?.close());
 
 const connectHbys = () =>
   h.command('sidecar_request', {

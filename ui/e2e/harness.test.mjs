@@ -38,7 +38,7 @@ async function pageCommand(url, cmd, args) {
   );
   ws.send(JSON.stringify({ id: 1, cmd, args }));
   const m = await answer;
-  ws.close();
+  await new Promise((r) => (ws.once('close', r), ws.close()));
   return m;
 }
 
@@ -51,6 +51,7 @@ it('prints its line, serves the page under the content policy, and ends with its
     stdio: ['pipe', 'pipe', 'inherit'],
   });
   const exited = new Promise((r) => harness.on('exit', (code, signal) => r({ code, signal })));
+  const started = new Promise((_, reject) => harness.once('error', reject));
   const line = await new Promise((resolve, reject) => {
     let text = '';
     harness.stdout.on('data', (d) => {
@@ -58,6 +59,7 @@ it('prints its line, serves the page under the content policy, and ends with its
       if (text.includes('\n')) resolve(text.slice(0, text.indexOf('\n')));
     });
     harness.on('exit', () => reject(new Error('page-harness ended before its line')));
+    started.catch(reject);
   });
   const info = JSON.parse(line);
   assert.deepEqual(Object.keys(info).sort(), ['cloudProxy', 'cloudSpki', 'home', 'url']);

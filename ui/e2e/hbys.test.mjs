@@ -5,7 +5,6 @@
 // Run: node --test ui/e2e/hbys.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import { after, before, describe, it } from 'node:test';
 import {
   AYSE,
@@ -14,6 +13,7 @@ import {
   assertNowhere,
   browserSuite,
   engineReady,
+  hbysStandin,
   menu,
   shot,
   signIn,
@@ -31,18 +31,17 @@ const uncovered = (locator) =>
     return top !== null && (top === el || el.contains(top));
   });
 let h;
-let hbysServer;
+let hbys;
 let hbysUrl;
 
 before(async () => {
   // A loopback stand-in for the HBYS address: it only has to answer the reachability check.
-  hbysServer = http.createServer((_req, res) => res.end('HBYS'));
-  await new Promise((r) => hbysServer.listen(0, '127.0.0.1', r));
-  hbysUrl = `http://127.0.0.1:${hbysServer.address().port}/`;
+  hbys = await hbysStandin();
+  hbysUrl = hbys.url;
   h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_TESTING: '1' } });
 });
 
-after(() => hbysServer?.close());
+after(() => hbys?.close());
 
 const setHbysUrl = (url) => h.command('config_set', { key: 'hbys', value: { url } });
 const engineRequests = (type) => h.command('sidecar_request', { msgType: 'standin.requests', payload: { type } });

@@ -285,7 +285,7 @@ describe('extra windows and events through the harness', async () => {
     const seen = async (test) => {
       while (!messages.some(test)) await new Promise((r) => waiting.push(r));
     };
-    await new Promise((r) => socket.on('open', r));
+    await new Promise((resolve, reject) => (socket.once('open', resolve), socket.once('error', reject)));
     socket.send(JSON.stringify({ id: 1, cmd: 'host:event.emit', args: { event: 'test:erken', payload: 7 } }));
     await seen((m) => m.id === 1);
     assert.deepEqual(messages, [{ id: 1, ok: true, value: null }]);
@@ -297,7 +297,7 @@ describe('extra windows and events through the harness', async () => {
       { event: 'test:erken', payload: 7 },
       { id: 2, ok: true, value: null },
     ]);
-    socket.close();
+    await new Promise((r) => (socket.once('close', r), socket.close()));
   });
 });
 

@@ -344,19 +344,28 @@ describe('visit report window', () => {
       const [column, below] = await Promise.all([main.boundingBox(), notes.boundingBox()]);
       assert.ok(column.width >= 440, `report column ${column.width} px at ${width} px`);
       assert.deepEqual([below.x, below.width, below.y >= column.y + column.height - 1], [column.x, column.width, true]);
-      // the header's and the navigation's buttons each on one line
-      const wrapped = await w.$$eval('.report-header button, .report-nav button', (buttons) =>
-        buttons
-          .filter((b) => {
-            const range = document.createRange();
-            range.selectNodeContents(b);
-            return (
-              new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size > 1
-            );
-          })
-          .map((b) => b.textContent),
+      // the header's and the navigation's buttons there, each on one line
+      const buttons = await w.$$eval('.report-header button, .report-nav button', (found) =>
+        found.map((b) => {
+          const range = document.createRange();
+          range.selectNodeContents(b);
+          const lines = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+          return [b.textContent.trim(), lines.size];
+        }),
       );
-      assert.deepEqual(wrapped, [], `at ${width} px`);
+      const labels = buttons.map(([label]) => label);
+      for (const label of ['⤓ Dışa aktar', '← Önceki', 'Sonraki →']) {
+        assert.ok(labels.includes(label), `"${label}" at ${width} px among ${labels.join(' | ')}`);
+      }
+      assert.ok(
+        labels.some((l) => l.startsWith('▦')),
+        `the layout picker at ${width} px`,
+      );
+      assert.deepEqual(
+        buttons.filter(([, lines]) => lines > 1),
+        [],
+        `at ${width} px`,
+      );
       await shot(w, `report-window-${width}`);
     }
 
@@ -431,6 +440,10 @@ describe('visit report window', () => {
       }),
     );
     await shot(page, 'report-truth-dialog-700');
+    const headerLabels = headerButtons.map(([label]) => label.trim());
+    for (const label of ['⤓ Dışa aktar', 'Tam ekran', 'Yeni pencere', 'Kapat']) {
+      assert.ok(headerLabels.includes(label), `"${label}" among ${headerLabels.join(' | ')}`);
+    }
     assert.deepEqual(
       headerButtons.filter(([, lines]) => lines > 1),
       [],

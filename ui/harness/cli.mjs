@@ -63,6 +63,8 @@ async function privateSession(home) {
     stdio: ['pipe', 'ignore', 'ignore'],
   });
   keyring.once('error', () => undefined);
+  // (a key store that ends before it read its password breaks the pipe: it is then not there, as below says)
+  keyring.stdin.on('error', () => undefined);
   keyring.stdin.end(`${crypto.randomBytes(18).toString('base64')}\n`);
   const end = async () => {
     for (const child of [keyring, bus]) {

@@ -115,11 +115,23 @@ export async function startHarness(options = {}) {
   }
   const bridge = spawn(path.join(build, 'src/helvo-bridge'), [], { env, stdio: ['pipe', 'pipe', 'pipe'] });
   let bridgeEnded = false;
-  const bridgeExit = new Promise((resolve) => bridge.on('exit', (code) => ((bridgeEnded = true), resolve(code))));
+  let bridgeErr = '';
+  // A bridge that cannot be started, and a pipe that breaks as it ends (a write after its end), count as its end,
+  // never as an error nobody handles.
+  const bridgeExit = new Promise((resolve) => {
+    bridge.on('exit', (code) => ((bridgeEnded = true), resolve(code)));
+    bridge.on('error', (err) => {
+      bridgeEnded = true;
+      bridgeErr += `${err.message}\n`;
+      resolve(null);
+    });
+  });
+  for (const stream of [bridge.stdin, bridge.stdout, bridge.stderr]) {
+    stream.on('error', (err) => log(`helvo-bridge pipe: ${err.message}`));
+  }
   // Both streams are decoded as streams: a character split between two chunks stays whole.
   bridge.stdout.setEncoding('utf8');
   bridge.stderr.setEncoding('utf8');
-  let bridgeErr = '';
   bridge.stderr.on('data', (d) => (bridgeErr += d));
 
   const calls = new Map(); // bridge id -> {page, id, cmd, at}
@@ -322,6 +334,7 @@ export async function startHarness(options = {}) {
   });
 
   const wss = new WebSocketServer({ noServer: true });
+  wss.on('error', (err) => log(`socket server: ${err.message}`));
   server.on('upgrade', (req, socket, head) => {
     const url = new URL(req.url, 'http://x');
     if (url.pathname !== '/__harness/socket') return socket.destroy();
@@ -331,6 +344,11 @@ export async function startHarness(options = {}) {
       pages.set(label, page);
       opening.delete(label);
       log(`page ${label} connected`);
+      // A page that goes away mid-frame (a closed window, a browser that ends) is a page that left.
+      ws.on('error', (err) => {
+        log(`page ${label}: ${err.message}`);
+        ws.terminate();
+      });
       ws.on('close', () => {
         if (pages.get(label) !== page) return;
         pages.delete(label);
@@ -370,6 +388,8 @@ export async function startHarness(options = {}) {
     sockets.add(s);
     s.on('close', () => sockets.delete(s));
   });
+  // A browser that resets a connection: that connection ends, nothing else.
+  server.on('clientError', (err, socket) => socket.destroy());
 
   let closed = null;
   const close = () => {
@@ -377,6 +397,7 @@ export async function startHarness(options = {}) {
       for (const ws of wss.clients) ws.terminate();
       for (const s of sockets) s.destroy();
       await new Promise((r) => server.close(() => r()));
+      await new Promise((r) => wss.close(() => r()));
       bridge.stdin.end();
       const timer = setTimeout(() => bridge.kill('SIGKILL'), 5000);
       await bridgeExit;

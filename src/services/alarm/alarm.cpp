@@ -454,8 +454,9 @@ namespace {
 namespace log = services::diagnostics;
 
 // What the ticker tells the log of its failed passes. A rule that fails on every pass would otherwise keep the
-// alarms silent without a trace, or fill the log with a line every two seconds: each distinct error is written
-// once, and once more a line when passes work again after one was written. The log writer scrubs each line.
+// alarms silent without a trace, or fill the log with a line every two seconds: while passes fail, each distinct
+// error is written once (at most 32 of them); once passes work again a line says so, and a failure after that is
+// a relapse that is written again. The log writer scrubs each line.
 class FailedPassLog {
 public:
     void failed(const std::string& error) {
@@ -469,20 +470,19 @@ public:
         }
         written_.insert(error);
         log::error(alarm_log_target, "[alarm] alarm kuralları değerlendirilemedi, alarmlar çalmayabilir: {}", error);
-        since_last_recovery_ = true;
     }
 
     void succeeded() {
-        if (!since_last_recovery_) return;
-        since_last_recovery_ = false;
+        if (written_.empty()) return;
+        written_.clear();
+        told_of_more_ = false;
         log::info(alarm_log_target, "[alarm] alarm kuralları yeniden değerlendirilebiliyor");
     }
 
 private:
     static constexpr std::size_t most_errors = 32;
-    std::unordered_set<std::string> written_;
+    std::unordered_set<std::string> written_;  // since passes last worked
     bool told_of_more_ = false;
-    bool since_last_recovery_ = false;  // an error was written after the last line of recovery
 };
 
 }  // namespace

@@ -340,6 +340,46 @@ std::optional<std::string> check_alarm_rules(const nlohmann::json& value) {
     return std::move(read.error());
 }
 
+std::expected<void, std::string> check_alarm_rule_limits(const AlarmRules& rules) {
+    if (rules.rules.size() > alarm_max_rules) {
+        return std::unexpected(fmt::format("En fazla {} alarm kuralı kaydedilebilir (gönderilen: {}).", alarm_max_rules,
+                                           rules.rules.size()));
+    }
+    for (const Rule& rule : rules.rules) {
+        // The rule as the message names it: its name, cut when it is itself too long.
+        const std::string named = utf8::count_code_points(rule.name) <= alarm_max_text_chars
+                                      ? rule.name
+                                      : utf8::from_code_points(utf8::to_code_points(rule.name).substr(0, 40)) + "…";
+        const auto text_fits = [&](std::string_view what, const std::string& text) -> std::expected<void, std::string> {
+            if (utf8::count_code_points(text) <= alarm_max_text_chars) return {};
+            return std::unexpected(fmt::format("'{}' kuralının {} çok uzun: en fazla {} karakter olabilir.", named,
+                                               what, alarm_max_text_chars));
+        };
+        for (const auto& [what, text] : {std::pair<std::string_view, const std::string&>{"adı", rule.name},
+                                         {"kimliği", rule.id},
+                                         {"sesi", rule.sound},
+                                         {"rengi", rule.color},
+                                         {"başlangıç saati", rule.schedule.start},
+                                         {"bitiş saati", rule.schedule.end}}) {
+            if (auto fits = text_fits(what, text); !fits) return fits;
+        }
+        if (rule.conditions.size() > alarm_max_conditions) {
+            return std::unexpected(
+                fmt::format("'{}' kuralında en fazla {} koşul olabilir.", named, alarm_max_conditions));
+        }
+        for (const Condition& condition : rule.conditions) {
+            if (condition.texts.size() > alarm_max_condition_values) {
+                return std::unexpected(fmt::format("'{}' kuralının bir koşulunda en fazla {} değer olabilir.", named,
+                                                   alarm_max_condition_values));
+            }
+            for (const std::string& text : condition.texts) {
+                if (auto fits = text_fits("koşul değeri", text); !fits) return fits;
+            }
+        }
+    }
+    return {};
+}
+
 nlohmann::ordered_json alarm_rules_json(const AlarmRules& rules) {
     auto list = nlohmann::ordered_json::array();
     for (const Rule& rule : rules.rules) list.push_back(rule_json(rule));

@@ -74,6 +74,17 @@ std::expected<AlarmRules, std::string> read_alarm_rules_value(const nlohmann::js
 // The dispatcher's check of the `rules` argument: the reader's message, or nothing when it reads.
 std::optional<std::string> check_alarm_rules(const nlohmann::json& value);
 
+// The most a set of rules may hold when the page saves it (every rule is evaluated at every tick, and the file is
+// rewritten whole at every change): rules, conditions of a rule, values of a condition, characters of a text.
+inline constexpr std::size_t alarm_max_rules = 100;
+inline constexpr std::size_t alarm_max_conditions = 20;
+inline constexpr std::size_t alarm_max_condition_values = 500;
+inline constexpr std::size_t alarm_max_text_chars = 200;
+
+// Nothing, or the Turkish text of the first limit that `rules` passes ("En fazla 100 alarm kuralı kaydedilebilir
+// (gönderilen: 200000).").
+std::expected<void, std::string> check_alarm_rule_limits(const AlarmRules& rules);
+
 // The file form (two blanks per level, no line break at the end) and the compact form of the page's answer.
 std::string write_alarm_rules_file(const AlarmRules& rules);
 std::string write_alarm_rules_compact(const AlarmRules& rules);

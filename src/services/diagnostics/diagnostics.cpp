@@ -174,6 +174,27 @@ bool has_name_part(std::string_view name, std::string_view word) {
     return false;
 }
 
+// `lines` scrubbed as one text of lines, and cut into lines again.
+std::vector<std::string> scrubbed_as_one_text(const std::vector<std::string>& lines) {
+    if (lines.empty()) return {};
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    text.pop_back();
+    const std::string scrubbed = scrub_pii(text);
+    std::vector<std::string> out;
+    std::string_view rest = scrubbed;
+    for (;;) {
+        const std::size_t end = rest.find('\n');
+        out.emplace_back(rest.substr(0, end));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool is_secret_member_name(std::string_view name) {
@@ -219,11 +240,9 @@ nlohmann::ordered_json build_diagnostic_bundle_from(const fs::path& log_file, st
     bundle["appVersion"] = std::string(helvo_app_version);
     bundle["os"] = std::string(build_os);
     bundle["arch"] = std::string(build_arch);
-    // Scrubbed again on the way out: lines that an earlier version wrote passed its scrubber, which missed what
-    // this one takes (a secret behind an escaped quote).
-    std::vector<std::string> tail = read_log_tail(log_file, count);
-    for (std::string& line : tail) line = scrub_pii(line);
-    bundle["helvoLogTail"] = std::move(tail);
+    // Scrubbed again on the way out, as one text: lines that an earlier version wrote passed its scrubber, which
+    // missed what this one takes (a secret behind an escaped quote, a value on the line after its name).
+    bundle["helvoLogTail"] = scrubbed_as_one_text(read_log_tail(log_file, count));
     bundle["sidecarLogTail"] = nlohmann::ordered_json::array();
     bundle["generatedAt"] = format_rfc3339_millis(now);
     if (client_state) {
@@ -256,8 +275,9 @@ std::string diagnostics_url(std::string_view base_url) { return no_trailing_slas
 
 nlohmann::json diagnostic_request_body(const SubmitDiagnosticArgs& args, const fs::path& log_file, UtcTime now) {
     nlohmann::json body = nlohmann::json::object();
+    // Every field the page fills is scrubbed: the severity is free text too.
     body["description"] = scrub_pii(args.description);
-    body["severity"] = args.severity;
+    body["severity"] = scrub_pii(args.severity);
     if (args.include_logs) {
         std::optional<nlohmann::json> state;
         if (args.client_state) {

@@ -50,8 +50,8 @@ bool is_secret_member_name(std::string_view name);
 // Removes, at any depth of objects and arrays, every object member whose name says it holds a secret.
 void drop_secret_members(nlohmann::json& value);
 
-// The bundle, members in their fixed order: appVersion, os, arch, helvoLogTail (each line scrubbed again: an earlier
-// version wrote some of them), sidecarLogTail, generatedAt and,
+// The bundle, members in their fixed order: appVersion, os, arch, helvoLogTail (scrubbed again, the lines as one
+// text: an earlier version wrote some of them), sidecarLogTail, generatedAt and,
 // only when given, clientState (without its secret members, see drop_secret_members). `lines` is capped at 2000
 // (500 when absent). Never fails.
 nlohmann::ordered_json build_diagnostic_bundle_from(const std::filesystem::path& log_file,
@@ -90,8 +90,8 @@ struct SubmitOptions {
 // `base_url` with every trailing "/" removed, then "/me/diagnostics".
 std::string diagnostics_url(std::string_view base_url);
 
-// The request body: description scrubbed, severity as given, and the bundle (500 lines, the scrubbed copy of the
-// client state) or null; keys in ascending order at every level.
+// The request body: description and severity scrubbed, and the bundle (500 lines, the scrubbed copy of the client
+// state) or null; keys in ascending order at every level.
 nlohmann::json diagnostic_request_body(const SubmitDiagnosticArgs& args, const std::filesystem::path& log_file,
                                        UtcTime now);
 

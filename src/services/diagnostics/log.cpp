@@ -100,6 +100,10 @@ void append_log_line(std::string_view level, std::string_view target, std::strin
     process_writer().append(level, target, message);
 }
 
+void append_log_lines(std::string_view level, std::string_view target, std::string_view text) {
+    process_writer().append_lines(level, target, text);
+}
+
 fs::path log_dir() {
     const auto roaming = platform::roaming_app_data_dir();
     const fs::path dir = roaming ? platform::helvo_roaming_dir() / "logs" : fs::path(".") / "logs";
@@ -137,19 +141,37 @@ void LogFileWriter::rotate_locked() {
 }
 
 void LogFileWriter::append(std::string_view level, std::string_view target, std::string_view message) {
-    const std::string line = format_log_line(clock_(), level, target, scrub_pii(message));
+    write_lines(format_log_line(clock_(), level, target, scrub_pii(message)));
+}
 
+void LogFileWriter::append_lines(std::string_view level, std::string_view target, std::string_view text) {
+    const std::string scrubbed = scrub_pii(text);
+    const UtcTime time = clock_();
+    std::string lines;
+    std::string_view rest = scrubbed;
+    for (;;) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines += format_log_line(time, level, target, line);
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    write_lines(lines);
+}
+
+void LogFileWriter::write_lines(std::string_view lines) {
     std::lock_guard lock(mutex_);
     std::error_code size_error;
     const std::uintmax_t size = fs::file_size(path_, size_error);
     if (!size_error && size >= rotation_threshold) rotate_locked();
     if (fd_ < 0) {
         fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0) return;  // this line is lost; the next one tries again
+        if (fd_ < 0) return;  // these lines are lost; the next ones try again
     }
     std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(fd_, line.data() + written, line.size() - written);
+    while (written < lines.size()) {
+        const ssize_t n = ::write(fd_, lines.data() + written, lines.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
             return;  // ignored; the handle stays open

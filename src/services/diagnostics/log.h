@@ -78,6 +78,10 @@ void trace(std::string_view target, fmt::format_string<Args...> format, Args&&..
 // target text is written unchanged. Used for our own records and directly for the page's and the engine's lines.
 void append_log_line(std::string_view level, std::string_view target, std::string_view message);
 
+// Appends `text`, which may hold several lines, scrubbed as a whole (a value on the line after its name goes like one
+// on the same line): one file line per line of it, all with one time. Used for the engine's standard error.
+void append_log_lines(std::string_view level, std::string_view target, std::string_view text);
+
 // "helvo/logs" in the roaming folder, else "./logs"; created (with its parents) at every call, a failure ignored.
 std::filesystem::path log_dir();
 
@@ -101,10 +105,14 @@ public:
     LogFileWriter& operator=(const LogFileWriter&) = delete;
 
     void append(std::string_view level, std::string_view target, std::string_view message);
+    // See append_log_lines.
+    void append_lines(std::string_view level, std::string_view target, std::string_view text);
     const std::filesystem::path& path() const { return path_; }
 
 private:
     void rotate_locked();
+    // Writes whole lines under the lock, rotating first when the file is full.
+    void write_lines(std::string_view lines);
 
     const std::filesystem::path path_;
     const std::function<UtcTime()> clock_;

@@ -15,42 +15,48 @@
 #include "common/regex.h"
 #include "common/utf8.h"
 
-// The rules, in the order they apply, each seeing the output of the ones before (the text between % signs
-// stands for the word boundaries: %< no word character before, %> none after, %b a change between word and
-// non-word; "word" and the classes \d, \s, \p{Ll} and \p{Lu} (lower- and upper-case letters) are Unicode's; B is
-// [A-Za-z0-9_-]):
-//   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)   -> [REDACTED-SECRET]
-//   1. %<\d{11}%>                                         -> [REDACTED-TC]
-//   2. %<\d{3}S\d{3}S\d{3}S\d{2}%>  (S: \s . -)            -> [REDACTED-TC]
-//   3. %<\d{4}S\d{4}S\d{3}%>                               -> [REDACTED-TC]
-//   4. (?i)%b(?:\+90|0)?\s?5\d{2}S?\d{3}S?\d{2}S?\d{2}%>   -> [REDACTED-PHONE]
-//   5. %b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}%>  -> [REDACTED-EMAIL]
-//   6. (?i)(key word)(Q?\s*[:=]\s*Q?)V                     -> key word, separator, [REDACTED-SECRET]
-//      Q a quote, escaped or not (\\*["']: JSON inside a JSON string); V the value, a run of characters but white
-//      space, " , ; } and ', where a run of backslashes belongs to the value unless a quote follows it
-//      ((?:[^\s",;}'\\]|\\+(?![\\"']))+)
-//   7. (?i)%<(bearer|basic)\s+[A-Za-z0-9._\-+/=]{8,}      -> scheme word, " [REDACTED-SECRET]"
-//   7b. (key word)(\s+Q?)V, the key word after no word character but "_", V a value of rule 6 that is
-//       neither a word in one letter case (\p{Ll}+ or \p{Lu}+, one of . : ) after it), nor a number or time
-//       (\d[\d.:/+TZ-]*), nor without any word character ("—", "->"), and does not start with : or =
-//                                                          -> key word, separator, [REDACTED-SECRET]
-//   8. %<\d{5,}%>                                          -> [REDACTED-ID]
-// The key words of rules 6 and 7b, in their order: JSESSIONID, hazelcast.?sessionId, sessionId, sifre, şifre,
-// password, passwd, pwd, secret, token, apikey, api[_-]?key, parola, jeton, belirte[cç], key. (?i) compares letters
-// as the regular-expression engine does: "k" also matches the Kelvin sign and "s" the long s, while the Turkish İ
-// and ı are no case forms of "i". Matches are found left to right without overlap; of several alternatives at one
-// place the first wins. Rule 7b leaves the program's own lines readable ("parola indeksi yazılamadı", "token deposu
-// erişilemez", "KEY ÜRETİLMEDİ", times and counts) while a password, key or token written after its name and a
-// space goes.
+// The rules, in the order they apply, each seeing the output of the ones before (%< stands for "no word character
+// before", %> for "none after", %b for a change between word and non-word; "word" and the classes \d, \s, \p{Ll}
+// and \p{Lu} are Unicode's; B is [A-Za-z0-9_-]; EOL is the end of the line, before "\r" or "\n"):
+//   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)                -> [REDACTED-SECRET]
+//   1. (?<!\d)\d{11}(?!\d)      (an identity number, also glued to letters: TCKN<…>) -> [REDACTED-TC]
+//   2. the same in groups 3 3 3 2, 3. in groups 4 4 3, joined by one \s . or -    -> [REDACTED-TC]
+//   4. (?i)%b(?:\+90|0)?\s?5\d{2}S?\d{3}S?\d{2}S?\d{2}%>   (S: \s . -)              -> [REDACTED-PHONE]
+//   5. %bL+(?:@|%40)(?=[0-9.-]*[A-Za-z])D+(?:\.D+)*%>  (L: [A-Za-z0-9._+-] or a "%" not before "40"; D:
+//      [A-Za-z0-9-]; a host without a dot counts: ayse@hastane)                    -> [REDACTED-EMAIL]
+//   6. K Q? \s* SEP \s* then a value                                               -> K, separator, [REDACTED-SECRET]
+//      K a key word (below), Q a quote: \\*["'], \\+u0022, \\+u0027, %22 or %27; SEP := => %3A %3D : or =.
+//      A value that opens with a quote runs to the same quote written the same way and not after a backslash
+//      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds.
+//   6x. <name …>value, the element's name holding a key word                      -> <name …>[REDACTED-SECRET]
+//      (?:<[^\s<>/"'=]*K[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+
+//   7. (?i)%<(bearer|basic)(?:\s|%20)+[A-Za-z0-9._\-+/=]{8,}                     -> scheme word, " [REDACTED-SECRET]"
+//   7d. (?i:%<digest)(?:\s|%20)+ then parameters (name=…) to EOL                 -> "Digest [REDACTED-SECRET]"
+//   7b. K, white space, (olarak and white space)?, Q? and a value as in rule 6, K after no word character or
+//       attached to a name ("refresh_token", "privateKey"). A bare key word standing alone (not inflected, no
+//       "olarak") keeps a value the program writes of itself: a first word in one letter case (\p{Ll}+ or \p{Lu}+,
+//       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*) or marks without a word character ("—", "->").
+//       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
+//   8. %<\d{5,}%>                                                                  -> [REDACTED-ID]
 //
-// The text is read once. The scan cuts it into segments at places no match of any rule can cross: the bytes ",",
-// ";" and "}" (no rule takes them), and runs of white space, except a run that a rule could take (one followed by
-// a digit, ":" or "=", or preceded by ":", "=", a scheme word of rule 7 or a key word). Only a segment holding
-// something a rule needs (five digits or more, "@", ":" or "=", a "b" before "e" or "a", "eyJ", white space after
-// a key word) is handed to the rules, which run one after the other on that short segment alone; everything else
-// is copied through as it is. The rules never make a digit, "@", ":", "=", white space or a cut byte, so a later
-// rule's match stays inside the segment that held its starting point, and the characters around a segment, which
-// rules look at for boundaries, are never changed by any rule.
+// Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes
+// (İ I ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind
+// engines take for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID,
+// hazelcast.?sessionId, sessionId, password, passwd, pwd, secret, token, apikey, api[_-]?key, key, and the Turkish
+// "şifre", "parola", "jeton" and "belirteç" with the endings a clinician writes them with: the possessive of every
+// person, after a plural or not ("şifrem", "parolası", "jetonlarımız"), and the accusative after those or alone
+// ("şifremi", "parolayı", "belirtecini"), each by vowel harmony and with its buffer letter (turkish_key_forms).
+// Other derivations ("şifreli", "şifresiz", "şifreleme") are not key words.
+//
+// The text is read once. The scan cuts it into segments at places no match of any rule can cross: line breaks, and,
+// until a rule whose value runs to the end of the line may have started in the segment (a separator after a key
+// word, white space after a key word, an element named like one, the scheme word "digest"), the bytes ",", ";" and
+// "}" and runs of white space; except a run that a rule could take (one followed by a digit, ":", "=" or "%", or
+// after a separator, a scheme word, a key word or "olarak"). Only a segment holding something a rule needs (five
+// digits or more, "@" or "%40", one of those starts of a value, a "b" before "e" or "a", "eyJ") is handed to the
+// rules, which run one after the other on that segment alone; everything else is copied through as it is. The rules
+// never make or take a cut, so a later rule's match stays inside the segment that held its starting point, and the
+// characters around a segment, which rules look at for boundaries, are never changed by any rule.
 
 namespace helvo::services::diagnostics {
 
@@ -194,12 +200,293 @@ inline Decoded checked_decode_at(std::string_view s, std::size_t pos) {
     return {0, 0};
 }
 
-// ---- Key words, compared as the engine compares caselessly
+// ---- Key words, compared on folded letters
 
-// One letter of a key word: the code points that match it without regard to case.
+constexpr char32_t kelvin_sign = 0x212A;  // a case-blind "k"
+constexpr char32_t long_s = 0x017F;       // a case-blind "s"
+
+// Symbols of the key-word tries: the letters a to z, then ".", "_" and "-".
+constexpr int symbol_count = 29;
+constexpr int no_symbol = -1;
+
+constexpr int symbol_of_ascii(char c) {
+    if (c >= 'a' && c <= 'z') return c - 'a';
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c == '.') return 26;
+    if (c == '_') return 27;
+    if (c == '-') return 28;
+    return no_symbol;
+}
+
+// The key-word symbol a character folds to, or no_symbol.
+[[gnu::always_inline]] inline int fold_symbol(char32_t cp) {
+    if (cp < 0x80) return symbol_of_ascii(static_cast<char>(cp));
+    switch (cp) {
+        case U'ç':
+        case U'Ç': return 'c' - 'a';
+        case U'ğ':
+        case U'Ğ': return 'g' - 'a';
+        case U'ı':
+        case U'İ': return 'i' - 'a';
+        case U'ö':
+        case U'Ö': return 'o' - 'a';
+        case U'ş':
+        case U'Ş':
+        case long_s: return 's' - 'a';
+        case U'ü':
+        case U'Ü': return 'u' - 'a';
+        case kelvin_sign: return 'k' - 'a';
+        default: return no_symbol;
+    }
+}
+
+// How a key word is written: bare (the word itself) or inflected (a Turkish word with an ending).
+enum class KeyForm : std::uint8_t { none, bare, inflected };
+
+// A Turkish key word's stem, folded, and what its endings follow: the vowel harmony of its last vowel and whether
+// it ends in a vowel (which takes a buffer letter before the endings that start with one).
+struct TurkishStem {
+    std::string_view folded;
+    bool front;        // e i ö ü: the two-way vowel is "e", else "a"
+    bool rounded;      // o ö u ü: the four-way vowel is "u" (ü folds to u), else "i" (ı folds to i)
+    bool vowel_final;  // "şifre", "parola"
+};
+
+constexpr TurkishStem turkish_stems[] = {
+    {"sifre", true, false, true},      // şifre
+    {"parola", false, false, true},    // parola
+    {"jeton", false, true, false},     // jeton
+    {"belirtec", true, false, false},  // belirteç (the ç that softens to c before a vowel folds alike)
+};
+
+// The four-way vowel after the last vowel of `text` (folded).
+char harmonic_i(std::string_view text) {
+    for (std::size_t i = text.size(); i-- > 0;) {
+        switch (text[i]) {
+            case 'a':
+            case 'e':
+            case 'i': return 'i';
+            case 'o':
+            case 'u': return 'u';
+            default: break;
+        }
+    }
+    return 'i';
+}
+
+// Every inflected form of a stem a value can follow: the possessive of each person, after the plural or not, and
+// the accusative after the stem or after a possessive.
+std::vector<std::string> turkish_key_forms(const TurkishStem& stem) {
+    const std::string base(stem.folded);
+    const char i4 = stem.rounded ? 'u' : 'i';
+    const char a2 = stem.front ? 'e' : 'a';
+    const std::string link = stem.vowel_final ? "" : std::string(1, i4);  // the vowel before a consonant ending
+    const std::string plural = std::string("l") + a2 + "r";
+    struct Possessive {
+        std::string ending;
+        bool third_person;  // ends in the vowel of the third person: the accusative takes "n" after it
+    };
+    const Possessive possessives[] = {
+        {link + "m", false},
+        {link + "n", false},
+        {(stem.vowel_final ? "s" : "") + std::string(1, i4), true},
+        {link + "m" + i4 + "z", false},
+        {link + "n" + i4 + "z", false},
+        // after the plural, whose vowel sets the harmony: "şifrelerim", "jetonlarımız"
+        {plural + "im", false},
+        {plural + "in", false},
+        {plural + "i", true},
+        {plural + "imiz", false},
+        {plural + "iniz", false},
+    };
+    std::vector<std::string> forms;
+    forms.push_back(base + (stem.vowel_final ? "y" : "") + i4);  // the accusative: "şifreyi", "jetonu"
+    for (const Possessive& p : possessives) {
+        const std::string possessed = base + p.ending;
+        forms.push_back(possessed);
+        forms.push_back(possessed + (p.third_person ? "n" : "") + harmonic_i(possessed));
+    }
+    std::sort(forms.begin(), forms.end());
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    return forms;
+}
+
+// The key words written as they stand (folded); "." "_" and "-" are themselves.
+constexpr std::string_view bare_key_words[] = {
+    "jsessionid",
+    "hazelcastsessionid",
+    "hazelcast.sessionid",
+    "sessionid",
+    "password",
+    "passwd",
+    "pwd",
+    "secret",
+    "token",
+    "apikey",
+    "api_key",
+    "api-key",
+    "key",
+};
+
+// A trie of the key words over their symbols, read forwards or backwards.
+class KeyTrie {
+public:
+    struct Node {
+        std::array<std::int16_t, symbol_count> next;
+        KeyForm form = KeyForm::none;
+    };
+
+    explicit KeyTrie(bool reversed) {
+        nodes_.push_back(empty_node());
+        for (std::string_view word : bare_key_words) add(word, KeyForm::bare, reversed);
+        for (const TurkishStem& stem : turkish_stems) {
+            add(stem.folded, KeyForm::bare, reversed);
+            for (const std::string& form : turkish_key_forms(stem)) add(form, KeyForm::inflected, reversed);
+        }
+    }
+
+    const Node& root() const { return nodes_[0]; }
+    // The node after `node` on `symbol`, or nullptr.
+    const Node* step(const Node& node, int symbol) const {
+        if (symbol == no_symbol) return nullptr;
+        const std::int16_t next = node.next[static_cast<std::size_t>(symbol)];
+        return next < 0 ? nullptr : &nodes_[static_cast<std::size_t>(next)];
+    }
+
+private:
+    static Node empty_node() {
+        Node node;
+        node.next.fill(-1);
+        return node;
+    }
+    void add(std::string_view word, KeyForm form, bool reversed) {
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            const int symbol = symbol_of_ascii(word[reversed ? word.size() - 1 - k : k]);
+            auto& next = nodes_[at].next[static_cast<std::size_t>(symbol)];
+            if (next < 0) {
+                next = static_cast<std::int16_t>(nodes_.size());
+                nodes_.push_back(empty_node());
+            }
+            at = static_cast<std::size_t>(nodes_[at].next[static_cast<std::size_t>(symbol)]);
+        }
+        nodes_[at].form = form;
+    }
+
+    std::vector<Node> nodes_;
+};
+
+const KeyTrie& forward_keys() {
+    static const KeyTrie trie(false);
+    return trie;
+}
+const KeyTrie& backward_keys() {
+    static const KeyTrie trie(true);
+    return trie;
+}
+
+// The start of the character before `pos` in valid UTF-8.
+[[gnu::always_inline]] inline std::size_t char_start_before(std::string_view s, std::size_t pos) {
+    std::size_t start = pos - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    return start;
+}
+
+// A key word that ends at a given place: where it starts and how it is written.
+struct KeyStart {
+    std::size_t start;
+    KeyForm form;
+};
+// At most this many key words end at one place (every suffix of the longest one).
+constexpr std::size_t most_key_starts = 32;
+
+// The key words of `s` that end at `end` and start at or after `limit`, leftmost first; answers their count.
+std::size_t key_words_ending_at(std::string_view s, std::size_t end, std::size_t limit,
+                                std::array<KeyStart, most_key_starts>& found) {
+    const KeyTrie& trie = backward_keys();
+    const KeyTrie::Node* node = &trie.root();
+    std::size_t count = 0;
+    std::size_t pos = end;
+    while (pos > limit) {
+        const std::size_t start = char_start_before(s, pos);
+        node = trie.step(*node, fold_symbol(decode_at(s, start).cp));
+        if (node == nullptr) break;
+        pos = start;
+        if (node->form != KeyForm::none && count < found.size()) found[count++] = {pos, node->form};
+    }
+    std::reverse(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count));
+    return count;
+}
+
+// Whether a key word of `s` ends at `end` (whatever stands before it).
+bool ends_with_key_word(std::string_view s, std::size_t end) {
+    const KeyTrie& trie = backward_keys();
+    const KeyTrie::Node* node = &trie.root();
+    for (std::size_t pos = end; pos > 0;) {
+        const std::size_t start = char_start_before(s, pos);
+        node = trie.step(*node, fold_symbol(decode_at(s, start).cp));
+        if (node == nullptr) return false;
+        if (node->form != KeyForm::none) return true;
+        pos = start;
+    }
+    return false;
+}
+
+// Whether a key word starts at `pos` of `s` and ends at or before `limit`.
+bool key_word_starts_at(std::string_view s, std::size_t pos, std::size_t limit) {
+    const KeyTrie& trie = forward_keys();
+    const KeyTrie::Node* node = &trie.root();
+    while (pos < limit) {
+        const Decoded d = decode_at(s, pos);
+        node = trie.step(*node, fold_symbol(d.cp));
+        if (node == nullptr) return false;
+        if (node->form != KeyForm::none) return true;
+        pos += d.length;
+    }
+    return false;
+}
+
+// "olarak" (folded) ends at `end` of `s`.
+bool ends_with_olarak(std::string_view s, std::size_t end) {
+    constexpr std::string_view word = "olarak";
+    std::size_t pos = end;
+    for (std::size_t k = word.size(); k-- > 0;) {
+        if (pos == 0) return false;
+        const std::size_t start = char_start_before(s, pos);
+        if (fold_symbol(decode_at(s, start).cp) != symbol_of_ascii(word[k])) return false;
+        pos = start;
+    }
+    return true;
+}
+
+// The end of "olarak" (folded) starting at `pos`, or npos.
+std::size_t olarak_end(std::string_view s, std::size_t pos) {
+    constexpr std::string_view word = "olarak";
+    for (char c : word) {
+        if (pos >= s.size()) return std::string_view::npos;
+        const Decoded d = decode_at(s, pos);
+        if (fold_symbol(d.cp) != symbol_of_ascii(c)) return std::string_view::npos;
+        pos += d.length;
+    }
+    return pos;
+}
+
+// The first of the bytes `set` in `s` at or after `pos`, or npos. (A plain loop: the library's find_first_of looks
+// each byte up in the set with a call of its own.)
+template <char... set>
+std::size_t find_byte(std::string_view s, std::size_t pos) {
+    for (; pos < s.size(); ++pos) {
+        const char c = s[pos];
+        if (((c == set) || ...)) return pos;
+    }
+    return std::string_view::npos;
+}
+
+// ---- Scheme words of rules 7 and 7d, compared as a case-blind engine compares them
+
+// One letter of a scheme word: the code points that match it without regard to case.
 struct Letter {
-    std::array<char32_t, 4> forms{};
-    bool optional = false;  // "?" in the pattern: taken when present
+    std::array<char32_t, 3> forms{};
     bool matches(char32_t cp) const {
         for (char32_t form : forms) {
             if (form != 0 && form == cp) return true;
@@ -208,170 +495,58 @@ struct Letter {
     }
 };
 
-constexpr char32_t kelvin_sign = 0x212A;  // a caseless "k"
-constexpr char32_t long_s = 0x017F;       // a caseless "s"
-
 constexpr Letter letter(char32_t c) {
-    Letter l;
-    if (c >= 'a' && c <= 'z') {
-        l.forms = {c, c - 'a' + 'A', c == 'k' ? kelvin_sign : c == 's' ? long_s : 0, 0};
-    } else if (c == U'ş') {
-        l.forms = {U'ş', U'Ş', 0, 0};
-    } else if (c == U'ç') {
-        l.forms = {U'ç', U'Ç', 0, 0};
-    } else {
-        l.forms = {c, 0, 0, 0};
-    }
-    return l;
+    return Letter{{c, c - 'a' + 'A', c == 'k' ? kelvin_sign : c == 's' ? long_s : 0}};
 }
 
-struct KeyWord {
-    std::array<Letter, 20> letters{};
+struct SchemeWord {
+    std::array<Letter, 6> letters{};
     std::size_t size = 0;
 };
 
-// A pattern of plain letters, "[xy]" (either) and "?" after a letter or class (optional).
-constexpr KeyWord key_word(std::u32string_view pattern) {
-    KeyWord word;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == U'?') {
-            word.letters[word.size - 1].optional = true;
-        } else if (pattern[i] == U'[') {
-            Letter l;
-            std::size_t n = 0;
-            for (++i; pattern[i] != U']'; ++i) {
-                const Letter one = letter(pattern[i]);
-                for (char32_t form : one.forms) {
-                    if (form != 0) l.forms[n++] = form;
-                }
-            }
-            word.letters[word.size++] = l;
-        } else {
-            word.letters[word.size++] = letter(pattern[i]);
-        }
-    }
-    return word;
+constexpr SchemeWord scheme_word(std::u32string_view word) {
+    SchemeWord w;
+    for (char32_t c : word) w.letters[w.size++] = letter(c);
+    return w;
 }
 
-constexpr std::array secret_key_words = {
-    key_word(U"jsessionid"),  key_word(U"hazelcast.?sessionid"),
-    key_word(U"sessionid"),   key_word(U"sifre"),
-    key_word(U"şifre"),       key_word(U"password"),
-    key_word(U"passwd"),      key_word(U"pwd"),
-    key_word(U"secret"),      key_word(U"token"),
-    key_word(U"apikey"),      key_word(U"api[_-]?key"),
-    key_word(U"parola"),      key_word(U"jeton"),
-    key_word(U"belirte[cç]"), key_word(U"key"),
-};
-constexpr std::array scheme_words = {key_word(U"bearer"), key_word(U"basic")};
+constexpr std::array token_schemes = {scheme_word(U"bearer"), scheme_word(U"basic")};
+constexpr SchemeWord digest_scheme = scheme_word(U"digest");
 
-// The end of `word` matched at `pos` of `s`, or npos. An optional letter is taken when present (what follows it
-// never matches it, so the engine's backtracking cannot find another way).
-std::size_t match_key_word(const KeyWord& word, std::string_view s, std::size_t pos) {
+// The character at `pos` of text that may not be valid UTF-8 from there on (the scan looks ahead of what it has
+// checked), or a length of 0.
+Decoded checked_char_at(std::string_view s, std::size_t pos) {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    return b0 < 0x80 ? Decoded{b0, 1} : checked_decode_at(s, pos);
+}
+
+// The end of `word` matched at `pos` of `s`, or npos. `s` need not be valid UTF-8 after `pos`.
+std::size_t match_scheme_word(const SchemeWord& word, std::string_view s, std::size_t pos) {
     for (std::size_t k = 0; k < word.size; ++k) {
-        const Letter& l = word.letters[k];
-        if (pos >= s.size()) {
-            if (l.optional) continue;
-            return std::string_view::npos;
-        }
-        const Decoded d = decode_at(s, pos);
-        if (l.matches(d.cp)) {
-            pos += d.length;
-        } else if (!l.optional) {
-            return std::string_view::npos;
-        }
+        if (pos >= s.size()) return std::string_view::npos;
+        const Decoded d = checked_char_at(s, pos);
+        if (d.length == 0) return std::string_view::npos;
+        if (!word.letters[k].matches(d.cp)) return std::string_view::npos;
+        pos += d.length;
     }
     return pos;
 }
 
-// Where `word` starts when it ends at `end` of `s` (valid UTF-8 before `end`), or npos. An optional letter is taken
-// when present, as match_key_word does.
-std::size_t key_word_start(const KeyWord& word, std::string_view s, std::size_t end) {
-    std::size_t pos = end;
+// Whether `s` before `pos` (valid UTF-8) ends with `word`.
+bool ends_with_scheme(const SchemeWord& word, std::string_view s, std::size_t pos) {
     for (std::size_t k = word.size; k-- > 0;) {
-        const Letter& l = word.letters[k];
-        if (pos == 0) {
-            if (l.optional) continue;
-            return std::string_view::npos;
-        }
-        std::size_t start = pos - 1;
-        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        if (l.matches(decode_at(s, start).cp)) {
-            pos = start;
-        } else if (!l.optional) {
-            return std::string_view::npos;
-        }
-    }
-    return pos;
-}
-
-// Sets of key words: bit i stands for secret_key_words[i].
-using KeyWordSet = std::uint32_t;
-static_assert(secret_key_words.size() <= 32);
-
-constexpr const Letter& first_letter(const KeyWord& word) { return word.letters[0]; }
-constexpr const Letter& last_letter(const KeyWord& word) { return word.letters[word.size - 1]; }
-constexpr const Letter& next_to_last_letter(const KeyWord& word) { return word.letters[word.size - 2]; }
-
-// For each ASCII character, the key words whose letter chosen by `letter_of` it can be.
-constexpr std::array<KeyWordSet, 128> key_words_by_ascii_letter(const Letter& (*letter_of)(const KeyWord&)) {
-    std::array<KeyWordSet, 128> table{};
-    for (std::size_t i = 0; i < secret_key_words.size(); ++i) {
-        for (char32_t form : letter_of(secret_key_words[i]).forms) {
-            if (form != 0 && form < 0x80) table[form] |= KeyWordSet{1} << i;
-        }
-    }
-    return table;
-}
-
-// The same for a character beyond ASCII, asked of every key word.
-KeyWordSet key_words_by_letter(const Letter& (*letter_of)(const KeyWord&), char32_t cp) {
-    KeyWordSet set = 0;
-    for (std::size_t i = 0; i < secret_key_words.size(); ++i) {
-        if (letter_of(secret_key_words[i]).matches(cp)) set |= KeyWordSet{1} << i;
-    }
-    return set;
-}
-
-// The one letter beyond ASCII that ends a key word ("ç" of "belirteç") is looked up apart.
-constexpr std::array<KeyWordSet, 128> key_words_ending_in = key_words_by_ascii_letter(last_letter);
-
-// The letters beyond ASCII that end a key word.
-constexpr std::array<char32_t, 4> key_word_last_letters_beyond_ascii = [] {
-    std::array<char32_t, 4> found{};
-    std::size_t n = 0;
-    for (const KeyWord& word : secret_key_words) {
-        for (char32_t form : word.letters[word.size - 1].forms) {
-            if (form >= 0x80 && n < found.size()) found[n++] = form;
-        }
-    }
-    return found;
-}();
-
-// For each ASCII character, the key words whose last letter but one it can be. No key word has a letter beyond
-// ASCII there, nor an optional one in its last two.
-constexpr std::array<KeyWordSet, 128> key_words_with_next_to_last = key_words_by_ascii_letter(next_to_last_letter);
-static_assert([] {
-    for (const KeyWord& word : secret_key_words) {
-        if (word.size < 2 || word.letters[word.size - 1].optional || word.letters[word.size - 2].optional) return false;
-        for (char32_t form : word.letters[word.size - 2].forms) {
-            if (form >= 0x80) return false;
-        }
+        if (pos == 0) return false;
+        const std::size_t start = char_start_before(s, pos);
+        if (!word.letters[k].matches(decode_at(s, start).cp)) return false;
+        pos = start;
     }
     return true;
-}());
-
-KeyWordSet key_words_ending_with_beyond_ascii(char32_t last) {
-    if (std::find(key_word_last_letters_beyond_ascii.begin(), key_word_last_letters_beyond_ascii.end(), last) ==
-        key_word_last_letters_beyond_ascii.end()) {
-        return 0;
-    }
-    return key_words_by_letter(last_letter, last);
 }
 
-// The key words whose last letter `last` can be.
-[[gnu::always_inline]] inline KeyWordSet key_words_ending_with(char32_t last) {
-    return last < 0x80 ? key_words_ending_in[last] : key_words_ending_with_beyond_ascii(last);
+// Whether `s` before `pos` ends with a scheme word.
+bool ends_with_scheme_word(std::string_view s, std::size_t pos) {
+    return ends_with_scheme(token_schemes[0], s, pos) || ends_with_scheme(token_schemes[1], s, pos) ||
+           ends_with_scheme(digest_scheme, s, pos);
 }
 
 // ---- One segment and the text around it
@@ -380,7 +555,10 @@ constexpr std::string_view tc_marker = "[REDACTED-TC]";
 constexpr std::string_view phone_marker = "[REDACTED-PHONE]";
 constexpr std::string_view email_marker = "[REDACTED-EMAIL]";
 constexpr std::string_view secret_marker = "[REDACTED-SECRET]";
+constexpr std::string_view spaced_secret_marker = " [REDACTED-SECRET]";
 constexpr std::string_view id_marker = "[REDACTED-ID]";
+
+bool is_line_break(char32_t cp) { return cp == '\r' || cp == '\n'; }
 
 // A rule's view of one segment: its current text and the unchanging characters on either side.
 struct Segment {
@@ -392,12 +570,12 @@ struct Segment {
     std::size_t length_at(std::size_t pos) const { return pos < s.size() ? decode_at(s, pos).length : 0; }
     char32_t before(std::size_t pos) const {
         if (pos == 0) return before_segment;
-        std::size_t start = pos - 1;
-        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        return decode_at(s, start).cp;
+        return decode_at(s, char_start_before(s, pos)).cp;
     }
     bool no_word_before(std::size_t pos) const { return !is_word(before(pos)); }
     bool no_word_at(std::size_t pos) const { return !is_word(at(pos)); }
+    bool no_digit_before(std::size_t pos) const { return !is_digit(before(pos)); }
+    bool no_digit_at(std::size_t pos) const { return !is_digit(at(pos)); }
     bool boundary(std::size_t pos) const { return is_word(before(pos)) != is_word(at(pos)); }
 
     // The end of `count` digits from `pos`, or npos.
@@ -415,17 +593,32 @@ struct Segment {
         const char32_t cp = at(pos);
         return cp == '.' || cp == '-' || is_space(cp);
     }
+    // Past the white space at `pos`.
+    std::size_t skip_space(std::size_t pos) const {
+        while (pos < s.size()) {
+            const Decoded d = decode_at(s, pos);
+            if (!is_space(d.cp)) break;
+            pos += d.length;
+        }
+        return pos;
+    }
+    // The end of the line `pos` stands in: the first "\r" or "\n" from `pos`, or the segment's end.
+    std::size_t line_end(std::size_t pos) const {
+        const std::size_t found = find_byte<'\r', '\n'>(s, pos);
+        return found == std::string_view::npos ? s.size() : found;
+    }
 };
 
-// Writes `seg.s` with the matches that `find` reports replaced; false (and nothing written) when there is none.
-// `find(seg, from)` answers the leftmost match at or after `from` as {start, end, replacement text}.
+// A match: [start, end) of the segment is replaced by `keep` (the rule's kept part of it) and `marker`.
 struct Match {
     std::size_t start = std::string_view::npos;
     std::size_t end = 0;
-    std::string_view keep;  // written before the marker (the rule's kept part of the match)
+    std::string_view keep;
     std::string_view marker;
 };
 
+// Writes `seg.s` with the matches that `find` reports replaced; false (and nothing written) when there is none.
+// `find(seg, from)` answers the leftmost match at or after `from`.
 template <class Find>
 bool replace_matches(const Segment& seg, std::string& out, Find find) {
     std::size_t from = 0;
@@ -447,8 +640,9 @@ bool replace_matches(const Segment& seg, std::string& out, Find find) {
     return true;
 }
 
-// Rules 1 and 8: a whole run of digits with no word character on either side.
-template <bool exact_eleven>
+// Rules 1 and 8: a whole run of digits, 11 of them with no digit on either side (rule 1), or five or more with no
+// word character on either side (rule 8).
+template <bool identity_number>
 Match digit_run(const Segment& seg, std::size_t from) {
     std::size_t pos = from;
     while (pos < seg.s.size()) {
@@ -465,22 +659,24 @@ Match digit_run(const Segment& seg, std::size_t from) {
             pos += e.length;
             ++count;
         }
-        const bool size_fits = exact_eleven ? count == 11 : count >= 5;
-        if (size_fits && seg.no_word_before(start) && seg.no_word_at(pos)) {
-            return {start, pos, {}, exact_eleven ? tc_marker : id_marker};
+        if constexpr (identity_number) {
+            // A run is whole: no digit before its start, and none after its end.
+            if (count == 11 && seg.no_digit_before(start) && seg.no_digit_at(pos)) return {start, pos, {}, tc_marker};
+        } else {
+            if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos)) return {start, pos, {}, id_marker};
         }
     }
     return {};
 }
 
-// Rules 2 and 3: groups of digits joined by one separator each, the first group starting a run of digits.
+// Rules 2 and 3: groups of digits joined by one separator each, no digit before the first or after the last.
 template <int... sizes>
 Match grouped_identity(const Segment& seg, std::size_t from) {
     constexpr int group_sizes[] = {sizes...};
     std::size_t pos = from;
     while (pos < seg.s.size()) {
         const Decoded d = decode_at(seg.s, pos);
-        if (!is_digit(d.cp) || !seg.no_word_before(pos)) {
+        if (!is_digit(d.cp) || !seg.no_digit_before(pos)) {
             pos += d.length;
             continue;
         }
@@ -498,7 +694,7 @@ Match grouped_identity(const Segment& seg, std::size_t from) {
                 }
             }
         }
-        if (ok && seg.no_word_at(end)) return {pos, end, {}, tc_marker};
+        if (ok && seg.no_digit_at(end)) return {pos, end, {}, tc_marker};
         pos += d.length;
     }
     return {};
@@ -538,37 +734,54 @@ Match mobile_number(const Segment& seg, std::size_t from) {
 }
 
 // Rule 5.
-bool is_local_part_byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-           c == '%' || c == '+' || c == '-';
-}
-bool is_domain_byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-}
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_local_part_byte(char c) {
+    return is_ascii_letter(c) || is_ascii_digit(c) || c == '.' || c == '_' || c == '+' || c == '-';
+}
+bool is_label_byte(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '-'; }
 
-// The end of the address whose domain starts at `pos`, or npos: the longest domain part that is followed by a dot
-// and two or more letters with no word character after them.
-std::size_t email_domain_end(const Segment& seg, std::size_t pos) {
+// The length of the "@" written at `pos` ("@" or "%40"), or 0.
+std::size_t at_sign_length(std::string_view s, std::size_t pos) {
+    if (s[pos] == '@') return 1;
+    if (s.substr(pos, 3) == "%40") return 3;
+    return 0;
+}
+
+// The end of the host whose name starts at `pos`, or npos: labels joined by dots, a letter among the first
+// characters that are no digit, dot or hyphen, and no word character after it. The longest such host is taken.
+std::size_t email_host_end(const Segment& seg, std::size_t pos) {
     const std::string_view s = seg.s;
+    std::size_t look = pos;
+    while (look < s.size() && (is_ascii_digit(s[look]) || s[look] == '.' || s[look] == '-')) ++look;
+    if (look >= s.size() || !is_ascii_letter(s[look])) return std::string_view::npos;
+    if (pos >= s.size() || !is_label_byte(s[pos])) return std::string_view::npos;
+    // The run of labels and single dots.
     std::size_t run_end = pos;
-    while (run_end < s.size() && is_domain_byte(s[run_end])) ++run_end;
-    for (std::size_t dot = run_end; dot-- > pos + 1;) {
-        if (s[dot] != '.') continue;
-        std::size_t end = dot + 1;
-        while (end < s.size() && is_ascii_letter(s[end])) ++end;
-        if (end - dot - 1 >= 2 && seg.no_word_at(end)) return end;
+    while (run_end < s.size() && (is_label_byte(s[run_end]) ||
+                                  (s[run_end] == '.' && run_end + 1 < s.size() && is_label_byte(s[run_end + 1])))) {
+        run_end += 1;
+    }
+    for (std::size_t end = run_end; end > pos; --end) {
+        if (s[end - 1] != '.' && seg.no_word_at(end)) return end;
     }
     return std::string_view::npos;
 }
 
 Match email_address(const Segment& seg, std::size_t from) {
     const std::string_view s = seg.s;
-    for (std::size_t at = s.find('@', from); at != std::string_view::npos; at = s.find('@', at + 1)) {
+    for (std::size_t at = find_byte<'@', '%'>(s, from); at != std::string_view::npos;
+         at = find_byte<'@', '%'>(s, at + 1)) {
+        const std::size_t at_length = at_sign_length(s, at);
+        if (at_length == 0) continue;
         std::size_t first = at;
-        while (first > from && is_local_part_byte(s[first - 1])) --first;
+        while (first > from) {
+            const char c = s[first - 1];
+            if (!is_local_part_byte(c) && !(c == '%' && s.substr(first, 2) != "40")) break;
+            --first;
+        }
         if (first == at) continue;
-        const std::size_t end = email_domain_end(seg, at + 1);
+        const std::size_t end = email_host_end(seg, at + at_length);
         if (end == std::string_view::npos) continue;
         for (std::size_t start = first; start < at; ++start) {
             if (seg.boundary(start)) return {start, end, {}, email_marker};
@@ -577,153 +790,176 @@ Match email_address(const Segment& seg, std::size_t from) {
     return {};
 }
 
-// Rule 6.
-bool is_quote(char32_t cp) { return cp == '"' || cp == '\''; }
-bool is_value_char(char32_t cp) {
-    return cp != '"' && cp != ',' && cp != ';' && cp != '}' && cp != '\'' && cp != '\\' && !is_space(cp);
+// ---- Values of rules 6, 6x and 7b
+
+// The length of the quote written at `pos`: \\*["'], \\+u0022, \\+u0027, %22 or %27; 0 when none is there.
+std::size_t quote_length(std::string_view s, std::size_t pos) {
+    std::size_t p = pos;
+    while (p < s.size() && s[p] == '\\') ++p;
+    if (p < s.size() && (s[p] == '"' || s[p] == '\'')) return p + 1 - pos;
+    if (p > pos && (s.substr(p, 5) == "u0022" || s.substr(p, 5) == "u0027")) return p + 5 - pos;
+    if (p == pos && (s.substr(pos, 3) == "%22" || s.substr(pos, 3) == "%27")) return 3;
+    return 0;
 }
 
-// The end of the run of backslashes at `pos` (`pos` itself when there is none).
-std::size_t backslashes_end(std::string_view s, std::size_t pos) {
-    while (pos < s.size() && s[pos] == '\\') ++pos;
-    return pos;
-}
-
-// Past the quote at `pos`, escaped by backslashes or not (JSON inside a JSON string: \"); `pos` when none is there.
-std::size_t past_quote(const Segment& seg, std::size_t pos) {
-    const std::size_t quote = backslashes_end(seg.s, pos);
-    return quote < seg.s.size() && is_quote(seg.at(quote)) ? quote + 1 : pos;
-}
-
-// The end of the value that starts at `pos`: its characters, and runs of backslashes that no quote follows (a
-// backslash that escapes the closing quote is not the value's).
-std::size_t value_end(const Segment& seg, std::size_t pos) {
-    const std::size_t n = seg.s.size();
-    while (pos < n) {
-        if (seg.s[pos] == '\\') {
-            const std::size_t run_end = backslashes_end(seg.s, pos);
-            if (is_quote(seg.at(run_end))) break;
-            pos = run_end;
-        } else if (is_value_char(seg.at(pos))) {
-            pos += seg.length_at(pos);
-        } else {
-            break;
-        }
+// Where the quote that ends at `end` starts (the same forms), or npos.
+std::size_t quote_start_before(std::string_view s, std::size_t end) {
+    if (end == 0) return std::string_view::npos;
+    const auto backslashes_before = [&](std::size_t pos) {
+        while (pos > 0 && s[pos - 1] == '\\') --pos;
+        return pos;
+    };
+    const char last = s[end - 1];
+    if (last == '"' || last == '\'') return backslashes_before(end - 1);
+    if (end >= 5 && (s.substr(end - 5, 5) == "u0022" || s.substr(end - 5, 5) == "u0027")) {
+        const std::size_t start = backslashes_before(end - 5);
+        if (start < end - 5) return start;
     }
-    return pos;
+    if (end >= 3 && (s.substr(end - 3, 3) == "%22" || s.substr(end - 3, 3) == "%27")) return end - 3;
+    return std::string_view::npos;
 }
 
-// The end of the separator and value that follow a key word ending at `pos` (the value's start in `value_start`),
-// or npos.
-std::size_t secret_value_end(const Segment& seg, std::size_t pos, std::size_t& value_start) {
-    const std::size_t n = seg.s.size();
-    pos = past_quote(seg, pos);
-    while (pos < n && is_space(seg.at(pos))) pos += seg.length_at(pos);
-    if (pos >= n || (seg.s[pos] != ':' && seg.s[pos] != '=')) return std::string_view::npos;
-    ++pos;
-    while (pos < n && is_space(seg.at(pos))) pos += seg.length_at(pos);
-    value_start = past_quote(seg, pos);
-    pos = value_end(seg, value_start);
-    return pos > value_start ? pos : std::string_view::npos;
+bool equals_ascii_caseless(std::string_view s, std::size_t pos, std::string_view lower) {
+    if (pos + lower.size() > s.size()) return false;
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        char c = s[pos + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
 }
 
-// The bytes a key word can start with: j h s p t a b k in either case, and the lead byte of "ş", "Ş" and "ſ"
-// and of the Kelvin sign.
-constexpr std::array<bool, 256> key_word_first_bytes = [] {
-    std::array<bool, 256> table{};
-    for (char c : {'j', 'h', 's', 'p', 't', 'a', 'b', 'k'}) {
-        table[static_cast<unsigned char>(c)] = true;
-        table[static_cast<unsigned char>(c - 'a' + 'A')] = true;
+// The length of the separator at `pos`: ":=", "=>", "%3A", "%3D" (either case), ":" or "="; 0 when none is there.
+std::size_t separator_length(std::string_view s, std::size_t pos) {
+    if (pos >= s.size()) return 0;
+    if (s[pos] == ':') return pos + 1 < s.size() && s[pos + 1] == '=' ? 2 : 1;
+    if (s[pos] == '=') return pos + 1 < s.size() && s[pos + 1] == '>' ? 2 : 1;
+    if (equals_ascii_caseless(s, pos, "%3a") || equals_ascii_caseless(s, pos, "%3d")) return 3;
+    return 0;
+}
+
+// The end of a quoted value that starts at `pos` after the quote `quote`: the same quote not after a backslash, or
+// the end of the line, whichever comes first.
+std::size_t quoted_value_end(const Segment& seg, std::size_t pos, std::string_view quote) {
+    const std::string_view s = seg.s;
+    for (std::size_t at = pos; at < s.size(); ++at) {
+        const char c = s[at];
+        if (c == '\r' || c == '\n') return at;
+        if (c == quote[0] && s.compare(at, quote.size(), quote) == 0 && s[at - 1] != '\\') return at;
     }
-    table[0xC5] = true;
-    table[0xE2] = true;  // the Kelvin sign
-    return table;
-}();
+    return s.size();
+}
 
-constexpr std::size_t utf8_length(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+// The end of the value that starts at `value_start` (its opening quote, if any, `quote_size` bytes before), or npos
+// when it is empty.
+std::size_t value_end(const Segment& seg, std::size_t value_start, std::size_t quote_size) {
+    const std::size_t end = quote_size > 0
+                                ? quoted_value_end(seg, value_start, seg.s.substr(value_start - quote_size, quote_size))
+                                : seg.line_end(value_start);
+    return end > value_start ? end : std::string_view::npos;
+}
 
-// The most bytes a key word can take: each letter written in its longest form.
-constexpr std::size_t key_word_max_bytes = [] {
-    std::size_t most = 0;
-    for (const KeyWord& word : secret_key_words) {
-        std::size_t bytes = 0;
-        for (std::size_t k = 0; k < word.size; ++k) {
-            std::size_t longest = 0;
-            for (char32_t form : word.letters[k].forms) {
-                if (form != 0) longest = std::max(longest, utf8_length(form));
-            }
-            bytes += longest;
-        }
-        most = std::max(most, bytes);
-    }
-    return most;
-}();
-
-// For each ASCII character, the key words whose first letter it can be.
-constexpr std::array<KeyWordSet, 128> key_words_starting_with = key_words_by_ascii_letter(first_letter);
-
-// Key words hold no ":" or "=" and take no white space, so a match is found from the separator it ends in: the key
-// word ends right before the separator's optional quote and white space, and starts at most key_word_max_bytes
-// earlier. Separators are taken in order, and within one the starting places from left to right, which finds the
-// leftmost match as a scan of every place would.
+// Rule 6. Key words hold no separator, so a match is found from the separator it holds: the key word ends right
+// before the separator's optional quote and white space. Separators are taken in order, and the key words that end
+// before one from left to right, which finds the leftmost match as a scan of every place would.
 Match key_and_value(const Segment& seg, std::size_t from) {
     const std::string_view s = seg.s;
     std::size_t tried_up_to = from;  // places before this cannot start a match any more
-    for (std::size_t separator = s.find_first_of(":=", from); separator != std::string_view::npos;
-         separator = s.find_first_of(":=", separator + 1)) {
+    for (std::size_t separator = find_byte<':', '=', '%'>(s, from); separator != std::string_view::npos;
+         separator = find_byte<':', '=', '%'>(s, separator + 1)) {
+        const std::size_t separator_size = separator_length(s, separator);
+        if (separator_size == 0) continue;
         std::size_t word_end = separator;
         while (word_end > tried_up_to) {
-            std::size_t start = word_end - 1;
-            while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+            const std::size_t start = char_start_before(s, word_end);
             if (!is_space(decode_at(s, start).cp)) break;
             word_end = start;
         }
-        if (word_end > tried_up_to && is_quote(static_cast<unsigned char>(s[word_end - 1]))) {
-            --word_end;
-            while (word_end > tried_up_to && s[word_end - 1] == '\\') --word_end;
+        if (const std::size_t quote = quote_start_before(s, word_end);
+            quote != std::string_view::npos && quote >= tried_up_to) {
+            word_end = quote;
         }
-        const std::size_t first =
-            word_end > tried_up_to + key_word_max_bytes ? word_end - key_word_max_bytes : tried_up_to;
-        for (std::size_t pos = first; pos < word_end; ++pos) {
-            if (!key_word_first_bytes[static_cast<unsigned char>(s[pos])]) continue;
-            const Decoded d = decode_at(s, pos);
-            KeyWordSet candidates =
-                d.cp < 0x80 ? key_words_starting_with[d.cp] : key_words_by_letter(first_letter, d.cp);
-            for (std::size_t i = 0; candidates != 0; ++i, candidates >>= 1) {
-                if ((candidates & 1) == 0) continue;
-                const std::size_t matched_end = match_key_word(secret_key_words[i], s, pos);
-                if (matched_end == std::string_view::npos) continue;
-                std::size_t value_start = 0;
-                const std::size_t end = secret_value_end(seg, matched_end, value_start);
-                if (end != std::string_view::npos) {
-                    return {pos, end, s.substr(pos, value_start - pos), secret_marker};
-                }
-            }
-        }
+        std::array<KeyStart, most_key_starts> starts;
+        const std::size_t count = key_words_ending_at(s, word_end, tried_up_to, starts);
         tried_up_to = separator + 1;
+        if (count == 0) continue;
+        // The separator as the pattern reads it from the key word's end: quote, white space, separator.
+        std::size_t pos = word_end + quote_length(s, word_end);
+        pos = seg.skip_space(pos);
+        if (pos != separator) continue;
+        pos = seg.skip_space(separator + separator_size);
+        const std::size_t quote_size = quote_length(s, pos);
+        const std::size_t value_start = pos + quote_size;
+        const std::size_t end = value_end(seg, value_start, quote_size);
+        if (end == std::string_view::npos) continue;
+        const std::size_t start = starts[0].start;
+        return {start, end, s.substr(start, value_start - start), secret_marker};
     }
     return {};
 }
 
-// Rule 7.
+// Rule 6x: an element whose name holds a key word loses its text.
+bool is_element_name_char(char32_t cp) {
+    return !is_space(cp) && cp != '<' && cp != '>' && cp != '/' && cp != '"' && cp != '\'' && cp != '=';
+}
+
+Match element_value(const Segment& seg, std::size_t from) {
+    const std::string_view s = seg.s;
+    for (std::size_t open = s.find('<', from); open != std::string_view::npos; open = s.find('<', open + 1)) {
+        std::size_t name_end = open + 1;
+        while (name_end < s.size() && is_element_name_char(seg.at(name_end))) name_end += seg.length_at(name_end);
+        bool named = false;
+        for (std::size_t pos = open + 1; pos < name_end && !named; pos += seg.length_at(pos)) {
+            named = key_word_starts_at(s, pos, name_end);
+        }
+        if (!named) continue;
+        std::size_t tag_end = name_end;
+        if (tag_end < s.size() && is_space(seg.at(tag_end)) && !is_line_break(seg.at(tag_end))) {
+            tag_end += seg.length_at(tag_end);
+            while (tag_end < s.size() && s[tag_end] != '<' && s[tag_end] != '>' && s[tag_end] != '\r' &&
+                   s[tag_end] != '\n') {
+                ++tag_end;
+            }
+        }
+        if (tag_end >= s.size() || s[tag_end] != '>') continue;
+        ++tag_end;
+        std::size_t end = tag_end;
+        while (end < s.size() && s[end] != '<' && s[end] != '\r' && s[end] != '\n') ++end;
+        if (end == tag_end) continue;
+        return {open, end, s.substr(open, tag_end - open), secret_marker};
+    }
+    return {};
+}
+
+// Rules 7 and 7d: white space after a scheme word, written or URL-encoded.
+std::size_t skip_scheme_space(const Segment& seg, std::size_t pos) {
+    for (;;) {
+        if (pos < seg.s.size() && is_space(seg.at(pos))) {
+            pos += seg.length_at(pos);
+        } else if (seg.s.substr(pos, 3) == "%20") {
+            pos += 3;
+        } else {
+            return pos;
+        }
+    }
+}
+
 bool is_token_char(char32_t cp) {
-    return (cp < 0x80 && (is_ascii_letter(static_cast<char>(cp)) || (cp >= '0' && cp <= '9') || cp == '.' ||
-                          cp == '_' || cp == '-' || cp == '+' || cp == '/' || cp == '=')) ||
+    return (cp < 0x80 && (is_ascii_letter(static_cast<char>(cp)) || is_ascii_digit(static_cast<char>(cp)) ||
+                          cp == '.' || cp == '_' || cp == '-' || cp == '+' || cp == '/' || cp == '=')) ||
            cp == kelvin_sign || cp == long_s;
 }
 
-constexpr std::string_view spaced_secret_marker = " [REDACTED-SECRET]";
-
+// Rule 7.
 Match authorisation_token(const Segment& seg, std::size_t from) {
     const std::string_view s = seg.s;
-    for (std::size_t pos = s.find_first_of("bB", from); pos != std::string_view::npos;
-         pos = s.find_first_of("bB", pos + 1)) {
+    for (std::size_t pos = find_byte<'b', 'B'>(s, from); pos != std::string_view::npos;
+         pos = find_byte<'b', 'B'>(s, pos + 1)) {
         if (!seg.no_word_before(pos)) continue;
-        for (const KeyWord& word : scheme_words) {
-            const std::size_t word_end = match_key_word(word, s, pos);
+        for (const SchemeWord& word : token_schemes) {
+            const std::size_t word_end = match_scheme_word(word, s, pos);
             if (word_end == std::string_view::npos) continue;
-            std::size_t end = word_end;
-            while (end < s.size() && is_space(seg.at(end))) end += seg.length_at(end);
+            std::size_t end = skip_scheme_space(seg, word_end);
             if (end == word_end) continue;
             std::size_t count = 0;
             while (end < s.size() && is_token_char(seg.at(end))) {
@@ -739,16 +975,73 @@ Match authorisation_token(const Segment& seg, std::size_t from) {
     return {};
 }
 
+// Rule 7d: the parameters of a digest answer (user name, nonce, response…) to the end of the line.
+bool is_parameter_name_byte(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == '-'; }
+
+Match digest_parameters(const Segment& seg, std::size_t from) {
+    const std::string_view s = seg.s;
+    for (std::size_t pos = find_byte<'d', 'D'>(s, from); pos != std::string_view::npos;
+         pos = find_byte<'d', 'D'>(s, pos + 1)) {
+        if (!seg.no_word_before(pos)) continue;
+        const std::size_t word_end = match_scheme_word(digest_scheme, s, pos);
+        if (word_end == std::string_view::npos) continue;
+        const std::size_t values = skip_scheme_space(seg, word_end);
+        if (values == word_end) continue;
+        std::size_t name_end = values;
+        while (name_end < s.size() && is_parameter_name_byte(s[name_end])) ++name_end;
+        if (name_end == values) continue;
+        const std::size_t equals = seg.skip_space(name_end);
+        if (equals >= s.size() || s[equals] != '=') continue;
+        return {pos, seg.line_end(values), s.substr(pos, word_end - pos), spaced_secret_marker};
+    }
+    return {};
+}
+
 // Rule 7b.
+bool is_quote(char32_t cp) { return cp == '"' || cp == '\''; }
+bool is_value_char(char32_t cp) {
+    return cp != '"' && cp != ',' && cp != ';' && cp != '}' && cp != '\'' && cp != '\\' && !is_space(cp);
+}
 bool is_closing_mark(char32_t cp) { return cp == '.' || cp == ':' || cp == ')'; }
 bool is_time_mark(char32_t cp) {
     return cp == '.' || cp == ':' || cp == '/' || cp == '+' || cp == '-' || cp == 'T' || cp == 'Z';
 }
 
-// Whether the value [start, end) is one the rule leaves: a word all in lower or all in upper case, perhaps closed by
-// ".", ":" or ")" (the program's own lines: "token deposu erişilemez", "KEY ÜRETİLMEDİ"), a number, date or time,
-// or marks without a word character ("parola — tahmin").
-bool plain_value(const Segment& seg, std::size_t start, std::size_t end) {
+// The end of the run of backslashes at `pos` (`pos` itself when there is none).
+std::size_t backslashes_end(std::string_view s, std::size_t pos) {
+    while (pos < s.size() && s[pos] == '\\') ++pos;
+    return pos;
+}
+
+// Whether a value's first word starts at `pos`: a character of a word (not white space, a quote, ",", ";" or "}"),
+// or a run of backslashes that no quote follows.
+bool word_starts_at(const Segment& seg, std::size_t pos) {
+    if (pos >= seg.s.size()) return false;
+    if (seg.s[pos] == '\\') return !is_quote(seg.at(backslashes_end(seg.s, pos)));
+    return is_value_char(seg.at(pos));
+}
+
+// The end of the first word of a value at `pos`: its characters, and runs of backslashes that no quote follows.
+std::size_t first_word_end(const Segment& seg, std::size_t pos) {
+    const std::size_t n = seg.s.size();
+    while (pos < n) {
+        if (seg.s[pos] == '\\') {
+            const std::size_t run_end = backslashes_end(seg.s, pos);
+            if (is_quote(seg.at(run_end))) break;
+            pos = run_end;
+        } else if (is_value_char(seg.at(pos))) {
+            pos += seg.length_at(pos);
+        } else {
+            break;
+        }
+    }
+    return pos;
+}
+
+// Whether the first word [start, end) is one the program writes of itself after a key word: a word all in lower
+// or all in upper case, perhaps closed by ".", ":" or ")" ("token deposu erişilemez", "KEY ÜRETİLMEDİ"), a number,
+// date or time, or marks without a word character ("parola — tahmin").
+bool plain_word(const Segment& seg, std::size_t start, std::size_t end) {
     const char32_t first = seg.at(start);
     bool marks_only = true;
     for (std::size_t pos = start; pos < end && marks_only; pos += seg.length_at(pos))
@@ -769,76 +1062,71 @@ bool plain_value(const Segment& seg, std::size_t start, std::size_t end) {
     return pos == end;
 }
 
-// A match of rule 7b ends its key word where white space starts; for each such place from left to right, the
-// value after it is judged once, then the leftmost key word that ends there and stands after no word character
-// (but "_") is taken, which finds the leftmost match as a scan of every place would.
+// The value of rule 7b at `pos` (after the white space): its start (past its quote) and end, or npos.
+struct SpacedValue {
+    std::size_t start = std::string_view::npos;
+    std::size_t end = std::string_view::npos;
+};
+SpacedValue spaced_value(const Segment& seg, std::size_t pos, bool keeps_plain_words) {
+    const std::string_view s = seg.s;
+    const std::size_t quote_size = quote_length(s, pos);
+    const std::size_t start = pos + quote_size;
+    if (start < s.size() && (s[start] == ':' || s[start] == '=')) return {};
+    if (equals_ascii_caseless(s, start, "%3a") || equals_ascii_caseless(s, start, "%3d")) return {};
+    if (!word_starts_at(seg, start)) return {};
+    if (keeps_plain_words && plain_word(seg, start, first_word_end(seg, start))) return {};
+    const std::size_t end = value_end(seg, start, quote_size);
+    if (end == std::string_view::npos) return {};
+    return {start, end};
+}
+
+// A match of rule 7b ends its key word where white space starts; for each such place from left to right, the key
+// words that end there are tried from the leftmost, which finds the leftmost match as a scan of every place would.
 Match key_space_value(const Segment& seg, std::size_t from) {
     const std::string_view s = seg.s;
     const std::size_t n = s.size();
-    std::size_t ws = from < n ? from + seg.length_at(from) : n;  // a key word stands between `from` and its end
+    std::size_t ws = from;
     while (ws < n) {
         const Decoded d = decode_at(s, ws);
-        if (!is_space(d.cp) || is_space(seg.before(ws))) {
+        if (!is_space(d.cp) || (ws > from && is_space(seg.before(ws)))) {
             ws += d.length;
             continue;
         }
-        const KeyWordSet candidates = key_words_ending_with(seg.before(ws));
-        std::size_t value_start = ws;
-        while (value_start < n && is_space(seg.at(value_start))) value_start += seg.length_at(value_start);
-        const std::size_t next_place = value_start;
-        if (candidates == 0) {
-            ws = next_place;
+        const std::size_t after_space = seg.skip_space(ws);
+        std::array<KeyStart, most_key_starts> starts;
+        const std::size_t count = key_words_ending_at(s, ws, from, starts);
+        if (count == 0) {
+            ws = after_space;
             continue;
         }
-        value_start = past_quote(seg, value_start);
-        const std::size_t end = value_end(seg, value_start);
-        if (end == value_start || s[value_start] == ':' || s[value_start] == '=' ||
-            plain_value(seg, value_start, end)) {
-            ws = next_place;
-            continue;
+        // "şifre olarak X": the value after "olarak", when there is one.
+        std::size_t after_olarak = std::string_view::npos;
+        if (const std::size_t olarak = olarak_end(s, after_space);
+            olarak != std::string_view::npos && olarak < n && is_space(seg.at(olarak))) {
+            after_olarak = seg.skip_space(olarak);
         }
-        std::size_t best = std::string_view::npos;
-        for (std::size_t i = 0; i < secret_key_words.size(); ++i) {
-            if ((candidates & (KeyWordSet{1} << i)) == 0) continue;
-            const std::size_t start = key_word_start(secret_key_words[i], s.substr(0, ws), ws);
-            if (start == std::string_view::npos || start < from || start >= best) continue;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t start = starts[k].start;
             const char32_t before = seg.before(start);
-            if (is_word(before) && before != '_') continue;
-            best = start;
+            const bool standalone = !is_word(before);
+            const bool attached = before == '_' || (is_lower(before) && is_upper(seg.at(start)));
+            if (!standalone && !attached) continue;
+            SpacedValue value;
+            if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, false);
+            if (value.start == std::string_view::npos) {
+                value = spaced_value(seg, after_space, standalone && starts[k].form == KeyForm::bare);
+            }
+            if (value.start != std::string_view::npos) {
+                return {start, value.end, s.substr(start, value.start - start), secret_marker};
+            }
         }
-        if (best != std::string_view::npos) return {best, end, s.substr(best, value_start - best), secret_marker};
-        ws = next_place;
+        ws = after_space;
     }
     return {};
 }
 
-// The key words that may end right before `pos`, judged by the last two letters there (`last` is the last); the
-// scan asks this for every run of white space, so it is two table lookups for most text.
-[[gnu::always_inline]] inline KeyWordSet key_words_possibly_ending_at(std::string_view s, std::size_t pos,
-                                                                      char32_t last) {
-    KeyWordSet candidates = key_words_ending_with(last);
-    if (candidates == 0) return 0;
-    const std::size_t last_length = utf8_length(last);
-    if (pos < last_length + 1) return 0;
-    const auto next_to_last = static_cast<unsigned char>(s[pos - last_length - 1]);
-    return next_to_last < 0x80 ? candidates & key_words_with_next_to_last[next_to_last] : 0;
-}
-
-// The text before `pos` ends with a key word (whatever stands before it): the white space at `pos` may belong to a
-// match of rule 7b.
-bool ends_with_key_word(std::string_view s, std::size_t pos, KeyWordSet candidates) {
-    for (std::size_t i = 0; candidates != 0; ++i, candidates >>= 1) {
-        if ((candidates & 1) != 0 && key_word_start(secret_key_words[i], s, pos) != std::string_view::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Rule 0: a token of three or more base64url parts, the first a JSON object's ("eyJ" is how '{"' begins).
-bool is_base64url_byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
+bool is_base64url_byte(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == '-'; }
 std::size_t base64url_run_end(std::string_view s, std::size_t pos) {
     while (pos < s.size() && is_base64url_byte(s[pos])) ++pos;
     return pos;
@@ -867,23 +1155,31 @@ Match signed_token(const Segment& seg, std::size_t from) {
 // What a segment holds that a rule starts from.
 struct Triggers {
     std::size_t digits = 0;
-    bool at_sign = false;
-    bool separator = false;  // ":" or "="
-    bool b = false;
+    bool at_sign = false;    // "@" or "%40"
+    bool separator = false;  // a separator after a key word (rule 6)
+    bool element = false;    // "<" and a name holding a key word (rule 6x)
+    bool b = false;          // "b" before "e" or "a"
+    bool digest = false;     // the scheme word "digest" (rule 7d)
     bool token = false;      // "eyJ"
-    bool key_space = false;  // white space after a key word
+    bool key_space = false;  // white space after a key word (rule 7b)
+    bool any() const { return digits >= 5 || at_sign || separator || element || b || digest || token || key_space; }
+    // A rule whose value may run to the end of the line can start in the segment: only a line break ends it.
+    bool value_open() const { return separator || element || digest || key_space; }
 };
 
-// Bytes one of which every grouped identity number holds: its separators, or the lead byte of a character beyond
-// ASCII (white space of other scripts).
-constexpr std::string_view grouping_bytes =
-    " \t\n\v\f\r.-"
-    "\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD7\xD8\xD9\xDA\xDB\xDC"
-    "\xDD\xDE\xDF\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF0\xF1\xF2\xF3\xF4";
+// Whether `text` holds a byte one of which every grouped identity number holds: its separators, or the lead byte
+// of a character beyond ASCII (white space of other scripts).
+bool has_grouping_byte(std::string_view text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == ' ' || (b >= '\t' && b <= '\r') || b == '.' || b == '-' || b >= 0xC2) return true;
+    }
+    return false;
+}
 
 class SegmentScrubber {
 public:
-    // Appends `text` scrubbed by the eight rules in turn to `out`.
+    // Appends `text` scrubbed by the rules in turn to `out`.
     void scrub(std::string_view text, char32_t before, char32_t after, const Triggers& triggers, std::string& out) {
         std::string_view current = text;
         const auto apply = [&](auto find) {
@@ -894,7 +1190,7 @@ public:
         if (triggers.digits >= 10) {
             apply(digit_run<true>);
             // Grouped numbers need a separator: "." "-" or white space (ASCII, or beyond ASCII).
-            if (text.find_first_of(grouping_bytes) != std::string_view::npos) {
+            if (has_grouping_byte(text)) {
                 apply(grouped_identity<3, 3, 3, 2>);
                 apply(grouped_identity<4, 4, 3>);
             }
@@ -902,7 +1198,9 @@ public:
         }
         if (triggers.at_sign) apply(email_address);
         if (triggers.separator) apply(key_and_value);
+        if (triggers.element) apply(element_value);
         if (triggers.b) apply(authorisation_token);
+        if (triggers.digest) apply(digest_parameters);
         if (triggers.key_space) apply(key_space_value);
         if (triggers.digits >= 5) apply(digit_run<false>);
         out.append(current);
@@ -912,32 +1210,54 @@ private:
     std::string first_, second_;
 };
 
-// Rule 7 takes white space after its scheme word: true when `s` before `pos` ends with one.
-bool ends_with_scheme_word(std::string_view s, std::size_t pos) {
-    for (std::size_t length = 5; length <= 12 && length <= pos; ++length) {
-        const std::size_t start = pos - length;
-        if ((static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) continue;
-        for (const KeyWord& word : scheme_words) {
-            if (match_key_word(word, s.substr(0, pos), start) == pos) return true;
-        }
-    }
-    return false;
-}
-
-// Bytes the scan stops at: 1 starts something (a digit, "@", ":", "=", "b", "B", "J"), 2 white space, 3 a cut byte,
-// 4 the first byte of a character beyond ASCII.
+// Bytes the scan stops at: 1 starts something (a digit, "@", ":", "=", "%", "<", "b", "B", "d", "D", "J"), 2 white
+// space, 3 a cut byte (",", ";" and "}", which only a value takes), 4 the first byte of a character beyond ASCII.
 constexpr std::array<std::uint8_t, 256> scan_kinds = [] {
     std::array<std::uint8_t, 256> table{};
     for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = 1;
-    for (char c : {'@', ':', '=', 'b', 'B', 'J'}) table[static_cast<unsigned char>(c)] = 1;
+    for (char c : {'@', ':', '=', '%', '<', 'b', 'B', 'd', 'D', 'J'}) table[static_cast<unsigned char>(c)] = 1;
     for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = 2;
     for (char c : {',', ';', '}'}) table[static_cast<unsigned char>(c)] = 3;
     for (int c = 0x80; c < 0x100; ++c) table[c] = 4;
     return table;
 }();
 
-// Scrubs valid UTF-8 `text` into `out`; false when `text` turned out not to be valid UTF-8 (nothing is then
-// guaranteed about `out`).
+// Whether a key word ends before the separator at `pos` of `text` (past white space and a quote): rule 6 may
+// start there.
+bool key_word_before_separator(std::string_view text, std::size_t pos) {
+    std::size_t word_end = pos;
+    while (word_end > 0) {
+        const std::size_t start = char_start_before(text, word_end);
+        if (!is_space(decode_at(text, start).cp)) break;
+        word_end = start;
+    }
+    if (const std::size_t quote = quote_start_before(text, word_end); quote != std::string_view::npos) {
+        word_end = quote;
+    }
+    return ends_with_key_word(text, word_end);
+}
+
+// Whether the element that opens at `pos` of `text` ("<") has a name that holds a key word, or a signed token that
+// rule 0 turns into one ("[REDACTED-SECRET]").
+bool element_named_like_a_key(std::string_view text, std::size_t pos) {
+    std::size_t name_end = pos + 1;
+    while (name_end < text.size()) {
+        const Decoded d = checked_char_at(text, name_end);
+        if (d.length == 0) return true;  // not valid UTF-8: the text is decoded and read again
+        if (!is_element_name_char(d.cp)) break;
+        name_end += d.length;
+    }
+    const std::string_view name = text.substr(pos + 1, name_end - pos - 1);
+    if (name.find("eyJ") != std::string_view::npos) return true;
+    for (std::size_t at = pos + 1; at < name_end; at += decode_at(text, at).length) {
+        if (key_word_starts_at(text, at, name_end)) return true;
+    }
+    return false;
+}
+
+// Scrubs valid UTF-8 `text` into `out` (segment by segment, see the top of this file); false when `text` turned out
+// not to be valid UTF-8 (nothing is then guaranteed about `out`). What the scan reads ahead of itself is read
+// as possibly broken UTF-8.
 bool scrub_valid(std::string_view text, std::string& out) {
     thread_local SegmentScrubber segment_scrubber;
     const std::size_t n = text.size();
@@ -948,14 +1268,10 @@ bool scrub_valid(std::string_view text, std::string& out) {
 
     const auto char_before = [&](std::size_t pos) -> char32_t {
         if (pos == 0) return no_char;
-        std::size_t start = pos - 1;
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        return decode_at(text, start).cp;
+        return decode_at(text, char_start_before(text, pos)).cp;
     };
     const auto end_segment = [&](std::size_t end, std::size_t next_start) {
-        // Fewer than five digits and nothing else: no rule can match.
-        if (triggers.digits >= 5 || triggers.at_sign || triggers.separator || triggers.b || triggers.token ||
-            triggers.key_space) {
+        if (triggers.any()) {
             out.append(text.substr(copied, segment_start - copied));
             const char32_t after = end < n ? decode_at(text, end).cp : no_char;
             segment_scrubber.scrub(text.substr(segment_start, end - segment_start), char_before(segment_start), after,
@@ -964,6 +1280,20 @@ bool scrub_valid(std::string_view text, std::string& out) {
         }
         segment_start = next_start;
         triggers = {};
+    };
+    const auto next_byte = [&](std::size_t pos, std::size_t k) { return pos + k < n ? text[pos + k] : '\0'; };
+    // Whether the run of white space before which the scan stands follows a scheme word, through "%20" and the
+    // runs of white space before it (rules 7 and 7d take them all): the answer for the run before is kept, so the
+    // text is not read back again and again.
+    std::size_t previous_run_end = std::string_view::npos;
+    bool previous_run_follows_scheme = false;
+    const auto follows_scheme_word = [&](std::size_t run_start) {
+        std::size_t p = run_start;
+        while (p >= 3 && text[p - 3] == '%' && text[p - 2] == '2' && text[p - 1] == '0') p -= 3;
+        if (p == previous_run_end) return previous_run_follows_scheme;
+        const char32_t last = char_before(p);
+        return (last == 'r' || last == 'R' || last == 'c' || last == 'C' || last == 't' || last == 'T') &&
+               ends_with_scheme_word(text, p);
     };
 
     std::size_t pos = 0;
@@ -974,64 +1304,109 @@ bool scrub_valid(std::string_view text, std::string& out) {
             ++pos;
             continue;
         }
-        char32_t cp = byte;
         std::size_t length = 1;
         if (kind == 4) {
             const Decoded d = checked_decode_at(text, pos);
             if (d.length == 0) return false;
-            cp = d.cp;
             length = d.length;
-            const std::uint8_t cls = classes_of(cp);
+            const std::uint8_t cls = classes_of(d.cp);
             kind = (cls & digit_class) ? 1 : (cls & space_class) ? 2 : 0;
         }
         if (kind == 1) {
-            if (byte == '@') {
-                triggers.at_sign = true;
-            } else if (byte == ':' || byte == '=') {
-                triggers.separator = true;
-            } else if (byte == 'b' || byte == 'B') {
-                // Only the start of "bearer" or "basic" matters.
-                const char second = pos + 1 < n ? text[pos + 1] : '\0';
-                if (second == 'e' || second == 'E' || second == 'a' || second == 'A') triggers.b = true;
-            } else if (byte == 'J') {
-                // "e" and "y" are never cut bytes: they lie in this segment.
-                if (pos >= 2 && text[pos - 2] == 'e' && text[pos - 1] == 'y') triggers.token = true;
-            } else {
-                ++triggers.digits;
+            switch (byte) {
+                case '@': triggers.at_sign = true; break;
+                case ':':
+                case '=':
+                    if (!triggers.separator) triggers.separator = key_word_before_separator(text, pos);
+                    break;
+                case '%': {
+                    const char a = next_byte(pos, 1);
+                    const char b = next_byte(pos, 2);
+                    if (a == '4' && b == '0') triggers.at_sign = true;
+                    if (a == '3' && (b == 'a' || b == 'A' || b == 'd' || b == 'D') && !triggers.separator) {
+                        triggers.separator = key_word_before_separator(text, pos);
+                    }
+                    break;
+                }
+                case '<':
+                    if (!triggers.element) triggers.element = element_named_like_a_key(text, pos);
+                    break;
+                case 'b':
+                case 'B': {
+                    // Only the start of "bearer" or "basic" matters.
+                    const char second = next_byte(pos, 1);
+                    if (second == 'e' || second == 'E' || second == 'a' || second == 'A') triggers.b = true;
+                    break;
+                }
+                case 'd':
+                case 'D':
+                    // (whatever stands before it: an identity number glued to it turns into a marker first)
+                    if (!triggers.digest && (next_byte(pos, 1) == 'i' || next_byte(pos, 1) == 'I')) {
+                        triggers.digest = match_scheme_word(digest_scheme, text, pos) != std::string_view::npos;
+                    }
+                    break;
+                case 'J':
+                    // "e" and "y" are never cut bytes: they lie in this segment.
+                    if (pos >= 2 && text[pos - 2] == 'e' && text[pos - 1] == 'y') triggers.token = true;
+                    break;
+                default: ++triggers.digits; break;
             }
             pos += length;
         } else if (kind == 3) {
-            end_segment(pos, pos + 1);
+            if (!triggers.value_open()) end_segment(pos, pos + 1);
             ++pos;
         } else if (kind == 2) {
-            // The whole run of white space, and whether a rule could take it.
+            // The whole run of white space, where its line breaks are, and whether a rule could take it.
             const std::size_t run_start = pos;
-            pos += length;
+            std::size_t first_break = std::string_view::npos;
+            std::size_t after_last_break = 0;
             char32_t next = no_char;
             while (pos < n) {
                 const auto b = static_cast<unsigned char>(text[pos]);
+                char32_t cp;
+                std::size_t step;
                 if (b < 0x80) {
-                    next = b;
-                    if (scan_kinds[b] != 2) break;
-                    ++pos;
+                    cp = b;
+                    step = 1;
+                    if (scan_kinds[b] != 2) {
+                        next = cp;
+                        break;
+                    }
                 } else {
                     const Decoded d = checked_decode_at(text, pos);
                     if (d.length == 0) return false;
-                    next = d.cp;
-                    if (!is_space(d.cp)) break;
-                    pos += d.length;
+                    cp = d.cp;
+                    step = d.length;
+                    if (!is_space(cp)) {
+                        next = cp;
+                        break;
+                    }
                 }
+                if (is_line_break(cp)) {
+                    if (first_break == std::string_view::npos) first_break = pos;
+                    after_last_break = pos + 1;
+                }
+                pos += step;
             }
-            if (pos >= n) next = no_char;
-            const char32_t previous = char_before(run_start);
-            const KeyWordSet key_words = key_words_possibly_ending_at(text, run_start, previous);
-            const bool after_key_word = key_words != 0 && ends_with_key_word(text, run_start, key_words);
+            const bool after_key_word = ends_with_key_word(text, run_start);
             if (after_key_word) triggers.key_space = true;
-            const bool taken = after_key_word || next == ':' || next == '=' || is_digit(next) || previous == ':' ||
-                               previous == '=' ||
-                               ((previous == 'r' || previous == 'R' || previous == 'c' || previous == 'C') &&
-                                ends_with_scheme_word(text, run_start));
-            if (!taken) end_segment(run_start, pos);
+            const bool after_scheme_word = follows_scheme_word(run_start);
+            previous_run_end = pos;
+            previous_run_follows_scheme = after_scheme_word;
+            if (first_break == std::string_view::npos && triggers.value_open()) continue;
+            const char32_t previous = char_before(run_start);
+            const bool taken =
+                after_key_word || after_scheme_word || next == ':' || next == '=' || next == '%' || is_digit(next) ||
+                previous == ':' || previous == '=' || previous == '>' ||
+                ((previous == 'a' || previous == 'A' || previous == 'd' || previous == 'D') && run_start >= 3 &&
+                 text[run_start - 3] == '%' && text[run_start - 2] == '3') ||
+                ((previous == 'k' || previous == 'K' || previous == kelvin_sign) && ends_with_olarak(text, run_start));
+            if (taken) continue;
+            if (first_break != std::string_view::npos) {
+                end_segment(first_break, after_last_break);
+            } else {
+                end_segment(run_start, pos);
+            }
         } else {
             pos += length;
         }
@@ -1039,6 +1414,16 @@ bool scrub_valid(std::string_view text, std::string& out) {
     end_segment(n, n);
     out.append(text.substr(copied));
     return true;
+}
+
+// ---- JSON
+
+// An integer's or other number's text as the value is written.
+template <class Json>
+std::string number_text(const Json& value) {
+    if (value.is_number_unsigned()) return std::to_string(value.template get<std::uint64_t>());
+    if (value.is_number_integer()) return std::to_string(value.template get<std::int64_t>());
+    return value.dump();
 }
 
 template <class Json>
@@ -1083,6 +1468,11 @@ void scrub_strings(Json& value) {
     if (value.is_string()) {
         auto& text = value.template get_ref<std::string&>();
         text = scrub_pii(text);
+    } else if (value.is_number()) {
+        // An identity or phone number kept as a number is as personal as one in a text: it goes as the text.
+        const std::string text = number_text(value);
+        std::string scrubbed = scrub_pii(text);
+        if (scrubbed != text) value = std::move(scrubbed);
     } else if (value.is_object()) {
         scrub_members(value);
     } else if (value.is_array()) {
@@ -1099,6 +1489,16 @@ std::string scrub_pii(std::string_view text) {
     const std::string decoded = utf8::decode_lossy(text);
     scrub_valid(decoded, out);
     return out;
+}
+
+bool awaits_secret_value(std::string_view line) {
+    // A value every rule that reads past the line's end takes: a word of letters and digits, a token of eight
+    // characters and more, a parameter of a digest answer.
+    constexpr std::string_view probe = "Xq1=Yq2Zq3";
+    std::string text(line);
+    text += '\n';
+    text += probe;
+    return !scrub_pii(text).ends_with(probe);
 }
 
 void scrub_json_strings(nlohmann::json& value) { scrub_strings(value); }

@@ -14,8 +14,13 @@ namespace helvo::services::diagnostics {
 // Safe from any thread.
 std::string scrub_pii(std::string_view text);
 
+// Whether a secret's value would start right after `line` (a key word and its separator, or a key word or scheme
+// word and nothing after): output that comes line by line holds such a line back and scrubs it with the next one.
+bool awaits_secret_value(std::string_view line);
+
 // Scrubs every string inside `value` in place, at any depth, object member names included (names that scrub to one
-// text stay apart: " (2)", " (3)"… is added to the later ones); numbers, booleans and null are left as they are.
+// text stay apart: " (2)", " (3)"… is added to the later ones); a number that scrubs to another text (an identity
+// or phone number kept as a number) becomes that text; booleans and null are left as they are.
 void scrub_json_strings(nlohmann::json& value);
 void scrub_json_strings(nlohmann::ordered_json& value);
 

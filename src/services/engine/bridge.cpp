@@ -19,6 +19,7 @@
 #include "common/uuid.h"
 #include "services/keys/crypto.h"
 #include "services/diagnostics/log.h"
+#include "services/diagnostics/pii_scrub.h"
 #include "services/user_data/data_dir.h"
 #include "task_pool.h"
 
@@ -45,8 +46,8 @@ std::expected<std::string, SidecarError> new_request_id() {
 
 std::string short_id(std::string_view id) { return std::string(id.substr(0, 8)); }
 
-std::uint64_t elapsed_ms_since(Clock::time_point start) {
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+std::uint64_t elapsed_ms_between(Clock::time_point start, Clock::time_point end) {
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
     return elapsed < 0 ? 0 : static_cast<std::uint64_t>(elapsed);
 }
 
@@ -92,11 +93,18 @@ public:
         if (earliest) state_->cv.notify_all();
     }
 
+    // The deadline the thread sleeps until, while it sleeps for one.
+    std::optional<Clock::time_point> sleeping_until() {
+        std::lock_guard lock(state_->mutex);
+        return state_->sleeping_until;
+    }
+
 private:
     struct State {
         std::mutex mutex;
         std::condition_variable_any cv;
         std::multimap<Clock::time_point, Task> queue;
+        std::optional<Clock::time_point> sleeping_until;
     };
 
     static void run(State& state, std::stop_token stop) {
@@ -108,18 +116,23 @@ private:
             }
             auto first = state.queue.begin()->first;
             if (Clock::now() < first) {
+                state.sleeping_until = first;
                 state.cv.wait_until(lock, stop, first, [&state, first] {
                     return !state.queue.empty() && state.queue.begin()->first < first;
                 });
+                state.sleeping_until.reset();
                 continue;
             }
             auto task = std::move(state.queue.begin()->second);
             state.queue.erase(state.queue.begin());
             lock.unlock();
+            // A completion that throws must not end the timer for every other request.
             try {
                 task();
+            } catch (const std::exception& e) {
+                sidecar_log(LogLevel::error, fmt::format("request time-out handling failed: {}", e.what()));
             } catch (...) {
-                // A completion that throws must not end the timer for every other request.
+                sidecar_log(LogLevel::error, "request time-out handling failed");
             }
             // Dropped before the lock is taken again: what the task held may end the manager, and with it this timer.
             task = nullptr;
@@ -341,6 +354,10 @@ DeadlineTimer& SidecarManager::timer() {
     return *timer_;
 }
 
+std::optional<std::chrono::steady_clock::time_point> SidecarManager::timer_sleeping_until() {
+    return timer().sleeping_until();
+}
+
 void SidecarManager::shutdown(std::chrono::milliseconds grace) {
     {
         std::lock_guard lock(stdin_mutex);
@@ -417,10 +434,11 @@ std::expected<Clock::time_point, SidecarError> register_and_write(SidecarManager
 }
 
 // A reply's failure: the engine's "error" reply (logged) as the request's error; nothing for any other reply
-// (a slow one is logged).
+// (a slow one is logged). `now` is the reply's time on the manager's clock.
 std::optional<SidecarError> reply_failure(const std::string& type, const std::string& id, Clock::time_point start,
-                                          const SidecarMessage& reply, std::chrono::milliseconds slow_threshold) {
-    auto elapsed = elapsed_ms_since(start);
+                                          Clock::time_point now, const SidecarMessage& reply,
+                                          std::chrono::milliseconds slow_threshold) {
+    auto elapsed = elapsed_ms_between(start, now);
     if (reply.type == "error") {
         std::string code = "UNKNOWN";
         std::string message = "Unknown error";
@@ -443,10 +461,12 @@ std::optional<SidecarError> reply_failure(const std::string& type, const std::st
     return std::nullopt;
 }
 
-EngineReply finish_with_reply(const std::string& type, const std::string& id, Clock::time_point start,
-                              SidecarMessage reply, std::chrono::milliseconds slow_threshold) {
-    if (auto failure = reply_failure(type, id, start, reply, slow_threshold))
+EngineReply finish_with_reply(SidecarManager& manager, const std::string& type, const std::string& id,
+                              Clock::time_point start, SidecarMessage reply) {
+    if (auto failure =
+            reply_failure(type, id, start, manager.options.clock(), reply, manager.options.slow_request_threshold)) {
         return std::unexpected(std::move(*failure));
+    }
     return std::move(reply.payload);
 }
 
@@ -456,7 +476,7 @@ SidecarError finish_with_timeout(SidecarManager& manager, const std::string& typ
         std::lock_guard lock(manager.pending_mutex);
         manager.pending.erase(id);
     }
-    auto elapsed = elapsed_ms_since(start);
+    auto elapsed = elapsed_ms_between(start, manager.options.clock());
     sidecar_log(LogLevel::warn,
                 fmt::format("request timeout: type={} id={} elapsed={}ms", type, short_id(id), elapsed));
     return SidecarError::timed_out(type, elapsed);
@@ -470,7 +490,7 @@ EngineReply engine_request(SidecarManager& manager, std::string_view type, std::
     if (!made_id) return std::unexpected(made_id.error());
     const std::string id = std::move(*made_id);
     const std::string type_text(type);
-    const auto start = Clock::now();
+    const auto start = manager.options.clock();
     auto slot = std::make_shared<ReplySlot>();
     std::shared_ptr<EngineOutput> output;
     auto written = register_and_write(manager, id, type, payload, slot, &output);
@@ -481,7 +501,7 @@ EngineReply engine_request(SidecarManager& manager, std::string_view type, std::
     auto outcome = output ? output->wait_reading(manager, *slot, deadline) : slot->wait_until(deadline);
     if (!outcome) return std::unexpected(finish_with_timeout(manager, type_text, id, start));
     if (!outcome->has_value()) return std::unexpected(SidecarError::response_channel_closed());
-    return finish_with_reply(type_text, id, start, std::move(**outcome), manager.options.slow_request_threshold);
+    return finish_with_reply(manager, type_text, id, start, std::move(**outcome));
 }
 
 namespace {
@@ -500,17 +520,18 @@ void request_message_async(SidecarManager& manager, std::string_view type, std::
     }
     const std::string id = std::move(*made_id);
     const std::string type_text(type);
-    const auto start = Clock::now();
+    const auto clock = manager.options.clock;
+    const auto start = clock();
     const auto threshold = manager.options.slow_request_threshold;
     // The completion is shared by the reply path and the time-out path; whichever settles the slot first runs it.
     auto completion = std::make_shared<std::move_only_function<void(ReplyMessage)>>(std::move(done));
     auto slot = std::make_shared<ReplySlot>(
-        [completion, type_text, id, start, threshold](std::optional<SidecarMessage> reply) mutable {
+        [completion, type_text, id, start, clock, threshold](std::optional<SidecarMessage> reply) mutable {
             if (!reply) {
                 (*completion)(std::unexpected(SidecarError::response_channel_closed()));
                 return;
             }
-            if (auto failure = reply_failure(type_text, id, start, *reply, threshold)) {
+            if (auto failure = reply_failure(type_text, id, start, clock(), *reply, threshold)) {
                 (*completion)(std::unexpected(std::move(*failure)));
                 return;
             }
@@ -656,7 +677,13 @@ void EngineOutput::end(SidecarManager& manager) {
     partial_.clear();
     try {
         end_of_engine_output(manager, host_, generation_);
-    } catch (...) {}
+    } catch (const std::exception& e) {
+        // The end is marked below all the same; what stayed open is told, not hidden.
+        sidecar_log(LogLevel::error,
+                    fmt::format("failing the open requests and runs at the end of the output failed: {}", e.what()));
+    } catch (...) {
+        sidecar_log(LogLevel::error, "failing the open requests and runs at the end of the output failed");
+    }
     {
         std::lock_guard lock(mutex_);
         ended_ = true;
@@ -818,13 +845,30 @@ void engine_stdout_reader(std::shared_ptr<SidecarManager> manager, PipeEnd stdou
 
 void engine_stderr_reader(PipeEnd stderr_pipe) {
     LineReader lines(stderr_pipe, 8192);
+    // A line that ends where a secret's value would start ("password:") is held and written with the lines after it
+    // (a few at most), scrubbed as one text: the value on the next line goes like one on the same line.
+    constexpr std::size_t most_held_lines = 8;
+    std::string held;
+    std::size_t held_lines = 0;
+    const auto write_held = [&] {
+        if (held_lines == 0) return;
+        log::append_log_lines("STDERR", "engine", held);
+        keys::wipe(held);
+        held.clear();
+        held_lines = 0;
+    };
     for (;;) {
         auto line = lines.next();
-        if (!line || !line->has_value() || !utf8::is_valid(**line)) return;
+        if (!line || !line->has_value() || !utf8::is_valid(**line)) break;
         std::string console = "[engine] " + **line + "\n";
         std::fwrite(console.data(), 1, console.size(), stderr);
-        log::append_log_line("STDERR", "engine", **line);
+        if (held_lines > 0) held += '\n';
+        held += **line;
+        ++held_lines;
+        if (held_lines < most_held_lines && log::awaits_secret_value(**line)) continue;
+        write_held();
     }
+    write_held();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -177,6 +177,9 @@ struct SidecarOptions {
     // Replies slower than this are logged (tests shorten it).
     std::chrono::milliseconds slow_request_threshold = helvo::services::engine::slow_request_threshold;
     RestartTimings restart = {};
+    // The clock that times a request to its reply or time-out, for the slow-reply log and the "elapsed=" of the
+    // bridge's messages (tests pass a clock they move themselves); time-outs always wait on the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
 };
 
 class DeadlineTimer;
@@ -233,6 +236,8 @@ public:
     void reader_started();
     void reader_finished();
     DeadlineTimer& timer();
+    // The deadline the time-out timer sleeps until, while it sleeps for one (tests wait for the timer to settle).
+    std::optional<std::chrono::steady_clock::time_point> timer_sleeping_until();
 
 private:
     explicit SidecarManager(SidecarOptions options);

@@ -21,7 +21,9 @@ bool is_key_char(char c) {
 
 }  // namespace
 
-bool is_safe_id(std::string_view id) { return !id.empty() && std::all_of(id.begin(), id.end(), is_key_char); }
+bool is_safe_id(std::string_view id) {
+    return !id.empty() && std::all_of(id.begin(), id.end(), is_key_char) && !is_windows_device_name(id);
+}
 
 bool path_within(const std::filesystem::path& path, const std::filesystem::path& root) {
     auto [root_end, path_end] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());

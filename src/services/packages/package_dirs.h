@@ -11,7 +11,7 @@
 
 namespace helvo::services::packages {
 
-// One or more ASCII letters, digits, '-' or '_'.
+// One or more ASCII letters, digits, '-' or '_', and no name Windows keeps for a device (CON, nul, COM1…).
 bool is_safe_id(std::string_view id);
 
 // True when `path` is `root` or lies below it, compared component by component (both as given: resolve them

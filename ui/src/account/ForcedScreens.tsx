@@ -9,6 +9,7 @@ import { passwordChangeProblem } from './accountChecks';
 import { accountStore, changePassword, logout, passwordChanged, replaceUser, type CloudUser } from './accountStore';
 import { PasswordMeter } from './PasswordMeter';
 import { TextField } from './SignInScreen';
+import { settleProgramUser } from './userScope';
 
 export const RESEND_BLOCK_SECONDS = 30;
 const REDIRECT_PAUSE_MS = 1200;
@@ -108,6 +109,39 @@ export function ForcedPasswordChange() {
           </button>
         </div>
       </form>
+    </Card>
+  );
+}
+
+// The program refused to serve the signed-in user's data (the account's id cannot be one of its folders): why, and a
+// way on instead of a page that waits for ever.
+export function UserDataRefused({ error }: { error: string }) {
+  const [pending, setPending] = useState(false);
+  const retry = async () => {
+    setPending(true);
+    try {
+      await settleProgramUser();
+    } finally {
+      setPending(false);
+    }
+  };
+  return (
+    <Card title="Hesabınızın verileri açılamadı">
+      <div className="notice">
+        <h2>Helvo bu hesaba geçemedi</h2>
+        <p>Yeniden deneyebilir ya da çıkış yapıp başka bir hesapla giriş yapabilirsiniz.</p>
+      </div>
+      <p className="form-error" role="alert">
+        {error}
+      </p>
+      <div className="account-actions">
+        <button type="button" className="btn btn-primary" disabled={pending} onClick={() => void retry()}>
+          {pending ? 'Deneniyor...' : 'Tekrar dene'}
+        </button>
+        <button type="button" className="btn btn-quiet" onClick={() => void logout()}>
+          Çıkış yap
+        </button>
+      </div>
     </Card>
   );
 }

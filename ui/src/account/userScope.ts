@@ -13,7 +13,7 @@
 // Threading: the page's one thread. Changes are worked through one after another; a part's `leave` must end by
 // itself (a time limit of its own where it waits for something).
 
-import { invokeCommand } from '../core/invokeCommand';
+import { errorText, invokeCommand } from '../core/invokeCommand';
 import { createStore } from '../core/store';
 import { accountHooks, accountStore } from './accountStore';
 
@@ -36,6 +36,14 @@ export interface UserScopeState {
 }
 
 export const userScopeStore = createStore<UserScopeState>({ userId: null, readyFor: null });
+
+// The program's refusal to serve a user (its answer to `set_current_user`): the page then holds no user's data and
+// shows why, with a way on (try again, sign out), until the next try.
+export interface UserScopeRefusal {
+  userId: string | null;
+  error: string | null;
+}
+export const userScopeRefusal = createStore<UserScopeRefusal>({ userId: null, error: null });
 
 const parts = new Set<UserScopedPart>();
 // The user the program was last told; undefined until the page first tells it.
@@ -98,11 +106,13 @@ async function settle(): Promise<void> {
   const target = signedIn();
   if (typeof told === 'string' && told !== target && leftFor !== told) await runLeave(told);
   if (told !== target) {
+    userScopeRefusal.setState({ userId: null, error: null });
     try {
       await invokeCommand('set_current_user', { userId: target });
     } catch (err) {
-      // Only an id that cannot be a folder name is refused: the page then holds no user's data.
+      // Only an id that cannot be a folder name is refused: the page then holds no user's data, and says so.
       console.error('[kullanıcı] program kullanıcıya geçirilemedi:', err);
+      userScopeRefusal.setState({ userId: target, error: errorText(err) });
       return;
     }
     told = target;
@@ -156,6 +166,7 @@ export function resetUserScopeForTests(): void {
   chain = Promise.resolve();
   delete accountHooks.beforeSignOut;
   userScopeStore.setState({ userId: null, readyFor: null });
+  userScopeRefusal.setState({ userId: null, error: null });
 }
 
 // Tests: `userId` is signed in and the program serves that user.

@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { accountStore, resetAccountForTests, type CloudUser } from '../account/accountStore';
 import { resetSignInDraftForTests } from '../account/SignInScreen';
-import { resetUserScopeForTests, serveUserForTests } from '../account/userScope';
+import { resetUserScopeForTests, serveUserForTests, startUserScope } from '../account/userScope';
 import { installMockHost, type MockHost } from '../host/mock';
 import { App } from './App';
 import { navigate, navigationStore, takeSettingsTab } from './navigation';
@@ -23,8 +23,9 @@ function showUser(user: CloudUser): void {
 
 beforeEach(() => {
   host = installMockHost();
-  resetAccountForTests();
+  // (the user scope first: one a test started must not follow the reset account onto the next test's host)
   resetUserScopeForTests();
+  resetAccountForTests();
   resetSignInDraftForTests();
   navigationStore.setState({ screen: 'home', settingsTab: null });
   updaterStatus.setState({ available: null });
@@ -60,6 +61,46 @@ describe('the gate', () => {
     if (state.user) serveUserForTests(state.user.id);
     render(<App />);
     expect(await screen.findAllByText(text)).not.toHaveLength(0);
+  });
+
+  it('shows why the program refused the user, and a way on: trying again, or signing out', async () => {
+    let refuse = true;
+    host.answer('set_current_user', () => {
+      if (refuse) throw 'Geçersiz kimlik: CON';
+      return null;
+    });
+    const user = userEvent.setup();
+    accountStore.setState({ isInitializing: false, user: { ...USER, id: 'CON' } });
+    startUserScope();
+    render(<App />);
+    expect((await screen.findByRole('alert')).textContent).toBe('Geçersiz kimlik: CON');
+    expect(screen.getByRole('heading', { name: 'Hesabınızın verileri açılamadı' })).toBeTruthy();
+    expect(screen.queryByText('Yükleniyor...')).toBeNull();
+
+    // Refused again: the same answer, never the frame.
+    await user.click(screen.getByRole('button', { name: 'Tekrar dene' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Geçersiz kimlik: CON');
+    expect(host.callsOf('set_current_user')).toEqual([{ userId: 'CON' }, { userId: 'CON' }]);
+    expect(screen.queryByText('Anasayfa')).toBeNull();
+
+    refuse = false;
+    await user.click(screen.getByRole('button', { name: 'Tekrar dene' }));
+    expect(await screen.findAllByText('Anasayfa')).not.toHaveLength(0);
+  });
+
+  it('signing out from the refusal leaves for the sign-in screen', async () => {
+    host.answer('set_current_user', (args: { userId: string | null }) => {
+      if (args.userId !== null) throw 'Geçersiz kimlik: nul.json';
+      return null;
+    });
+    const user = userEvent.setup();
+    accountStore.setState({ isInitializing: false, user: { ...USER, id: 'nul.json' } });
+    startUserScope();
+    render(<App />);
+    await user.click(await screen.findByRole('button', { name: 'Çıkış yap' }));
+    await screen.findByRole('button', { name: 'Giriş Yap' });
+    expect(accountStore.getState().user).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('builds the frame only once the program serves the signed-in user', () => {
