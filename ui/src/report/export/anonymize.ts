@@ -23,9 +23,10 @@
 // Places that overlap are masked as one, with the mask of the longest.
 
 import { CUT_ATTRIBUTE, cutText } from '../sections';
-import { monthWords, readBirthDay, ROMAN_MONTHS } from './dates';
+import { BirthDateFinder } from './birthDates';
+import { readBirthDay } from './dates';
 import { NameMatcher, type Found } from './names';
-import { endWithUnseen, readerText } from './readerText';
+import { endWithUnseen, ReaderBuffer, readerText } from './readerText';
 import { textOf, type ExportPatient } from './types';
 
 export const MASKS = {
@@ -107,10 +108,13 @@ const NUMBER_TAIL = '(?!\\d)(?![.,]\\d)';
 
 // A body inside a frame: the frame's head and tail decide where the body may stand. Bodies of one frame are matched
 // as one alternation, so the frame is checked once per place and not once per patient.
-type Frame = 'word' | 'number' | 'short' | 'phone' | 'email' | 'bare';
+type Frame = 'word' | 'wordHead' | 'wordTail' | 'number' | 'short' | 'phone' | 'email' | 'bare';
 
 const FRAMES: Record<Frame, { head: string; tail: string }> = {
   word: { head: `(?<![${WORD}])`, tail: `(?![${WORD}])` },
+  // a value that begins (or ends) with a letter or digit and ends (or begins) with a mark
+  wordHead: { head: `(?<![${WORD}])`, tail: '' },
+  wordTail: { head: '', tail: `(?![${WORD}])` },
   // A number of five digits or more: no digit next to it, nor a decimal mark between it and one ("47,11"); another
   // number may follow after a slash ("10000000146/55555").
   number: { head: '(?<!\\d)(?<!\\d[.,])', tail: NUMBER_TAIL },
@@ -148,9 +152,11 @@ function literalPieces(value: string, min: number): Piece[] {
   const f = fold(value);
   const chars = [...f];
   const edge = /[\p{L}\p{N}]/u;
-  const head = edge.test(chars[0]) ? FRAMES.word.head : '';
-  const tail = edge.test(chars[chars.length - 1]) ? FRAMES.word.tail : '';
-  return [{ frame: 'bare', body: `${head}${escape(f)}${tail}` }];
+  const head = edge.test(chars[0]);
+  const tail = edge.test(chars[chars.length - 1]);
+  // the frame stands once for all values of a field, not in each value (it makes the expression slow to build)
+  const frame: Frame = head && tail ? 'word' : head ? 'wordHead' : tail ? 'wordTail' : 'bare';
+  return [{ frame, body: escape(f) }];
 }
 
 // A number as digits only, as letters and digits, or neither (matched as written). A value of several numbers is
@@ -194,49 +200,9 @@ function emailPieces(value: string): Piece[] {
   return value.length < MIN.email ? [] : [{ frame: 'email', body: escape(fold(value)) }];
 }
 
-// A month as words (Turkish and English names and abbreviations, a dot after any) or as a Roman numeral.
-function monthWordPattern(month: number): string {
-  const words = monthWords(month).map((w) => escape(fold(w)));
-  return `(?:${words.join('|')})\\.?(?!\\p{L})`;
-}
-const romanPattern = (month: number) => `(?<!\\p{L})${ROMAN_MONTHS[month - 1].toLowerCase()}(?!\\p{L})`;
-
-function birthDatePieces(value: string): Piece[] {
-  // the text as stored, whatever its form
-  const pieces = literalPieces(value, MIN.birthDate);
-  const day = readBirthDay(value);
-  if (!day) return pieces;
-  const num = (n: number) => (n < 10 ? `0?${n}` : `${n}`);
-  const two = (n: number) => String(n).padStart(2, '0');
-  const d = num(day.day);
-  const m = num(day.month);
-  const year = String(day.year);
-  const yy = year.slice(2);
-  // four digits, two, or two after an apostrophe ("Mart'61", "3.3.'61")
-  const y = `(?:${year.slice(0, 2)}|')?${yy}`;
-  const sep = '(?:\\s*[./-]\\s*|\\s+)';
-  const numeric = [
-    [d, m, y],
-    [m, d, y],
-    [y, m, d],
-    [y, d, m],
-  ].map((order) => order.join(sep));
-  // the month as a Roman numeral ("3.III.1961")
-  const roman = romanPattern(day.month);
-  numeric.push([d, roman, y].join(sep), [y, roman, d].join(sep));
-  // without separators: in full width, and with a two-digit year day or year first (090457, 570409)
-  const [dd, mm] = [two(day.day), two(day.month)];
-  numeric.push(`${dd}${mm}${year}`, `${mm}${dd}${year}`, `${year}${mm}${dd}`, `${dd}${mm}${yy}`, `${yy}${mm}${dd}`);
-  // the month in words: "9 Nisan 1957", "09 NİS 1957", "9-Nis-57", "3rd March 1961", "3 Mart'61", "1961 Mart 3"
-  const month = monthWordPattern(day.month);
-  const wordSep = '(?:\\s*[./,-]\\s*|\\s*)';
-  const ordinal = '(?:\\.|st|nd|rd|th)?';
-  numeric.push(`${d}${ordinal}${wordSep}${month}${wordSep}${y}`, `${y}${wordSep}${month}${wordSep}${d}${ordinal}`);
-  pieces.push({ frame: 'number', body: numeric.join('|') });
-  // month first: "Nisan 9, 1957", "Apr 9th 1957"
-  pieces.push({ frame: 'word', body: `${month}${wordSep}${d}${ordinal}${wordSep}${y}` });
-  return pieces;
-}
+// A birth date as the records write it; its other forms are found by reading the dates of the text
+// (birthDates.ts).
+const birthDatePieces = (value: string): Piece[] => literalPieces(value, MIN.birthDate);
 
 // A name also as it is written in the records, whatever it holds besides name words.
 const TITLE_RUN = /^(?:(?:prof|doc|dr|uzm|op|yrd|ogr|ars|gor|dt)(?:\.\s*|\s+))+/;
@@ -254,18 +220,24 @@ const PATTERN_FIELDS = Object.keys(BUILD) as (keyof typeof BUILD)[];
 
 export interface IdentityMatcher {
   names: NameMatcher;
+  dates: BirthDateFinder;
   // One expression per field for all patients; none for a field no patient has.
   fields: { mask: string; pattern: RegExp }[];
 }
 
 export function identityMatcher(patients: ExportPatient[]): IdentityMatcher {
   const names = new NameMatcher();
+  const dates = new BirthDateFinder(MASKS.birthDate);
   // field → frame → body → the length of the longest value that gave it
   const bodies = new Map<IdentityField, Map<Frame, Map<string, number>>>(PATTERN_FIELDS.map((f) => [f, new Map()]));
   for (const p of patients) {
     const id = identityOf(p);
     names.add(id.name, false, MIN.name, fold);
     for (const doctor of id.doctor) names.add([doctor], true, MIN.doctor, fold);
+    for (const value of id.birthDate) {
+      const day = readBirthDay(value);
+      if (day) dates.add(day);
+    }
     for (const field of PATTERN_FIELDS) {
       for (const value of id[field]) {
         for (const { frame, body } of BUILD[field](value)) {
@@ -286,16 +258,17 @@ export function identityMatcher(patients: ExportPatient[]): IdentityMatcher {
     });
     if (alternatives.length) fields.push({ mask: MASKS[field], pattern: new RegExp(alternatives.join('|'), 'gu') });
   }
-  return { names, fields };
+  return { names, dates, fields };
 }
 
-const matcherIsEmpty = (m: IdentityMatcher) => m.names.empty && m.fields.length === 0;
+const matcherIsEmpty = (m: IdentityMatcher) => m.names.empty && m.dates.empty && m.fields.length === 0;
 
 // The places to mask in a folded text: every match of every field, those that overlap joined into one place that
 // takes the mask of its longest match.
 function placesIn(folded: string, matcher: IdentityMatcher): Found[] {
   const found: Found[] = [];
   matcher.names.find(folded, found);
+  matcher.dates.find(folded, found);
   for (const { mask, pattern } of matcher.fields) {
     pattern.lastIndex = 0;
     let m: RegExpExecArray | null;
@@ -347,18 +320,17 @@ interface Edit {
 // the first part, the rest of it taken out of the others). Answers the parts' new texts.
 export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[] {
   if (parts.length === 0 || matcherIsEmpty(matcher)) return parts.map((p) => p.text);
-  const chunks: string[] = [];
+  // the parts read into one text, each after its joint
+  const buffer = new ReaderBuffer(parts.reduce((n, p) => n + p.text.length + p.joint.length, 16));
   const partStart: number[] = [];
-  const views = parts.map((p) => readerText(p.text, p.decode));
-  let length = 0;
-  for (let i = 0; i < parts.length; i++) {
-    chunks.push(parts[i].joint);
-    length += parts[i].joint.length;
-    partStart.push(length);
-    chunks.push(views[i].text);
-    length += views[i].text.length;
+  const partEnd: number[] = [];
+  for (const part of parts) {
+    buffer.appendRaw(part.joint);
+    partStart.push(buffer.length);
+    buffer.append(part.text, part.decode);
+    partEnd.push(buffer.length);
   }
-  const folded = chunks.join('');
+  const folded = buffer.text();
   const places = placesIn(folded, matcher);
   if (places.length === 0) return parts.map((p) => p.text);
 
@@ -373,7 +345,7 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
     }
     return lo;
   };
-  const inPart = (k: number, pos: number) => pos >= partStart[k] && pos < partStart[k] + views[k].text.length;
+  const inPart = (k: number, pos: number) => pos >= partStart[k] && pos < partEnd[k];
   const edits: Edit[][] = parts.map(() => []);
   for (const place of places) {
     let s = place.start;
@@ -384,8 +356,8 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
     if (s >= e) continue;
     const first = partAt(s);
     const last = partAt(e - 1);
-    const from = views[first].from[s - partStart[first]];
-    const to = endWithUnseen(parts[last].text, views[last].to[e - 1 - partStart[last]]);
+    const from = buffer.from[s];
+    const to = endWithUnseen(parts[last].text, buffer.to[e - 1]);
     for (let k = first; k <= last; k++) {
       const start = k === first ? from : 0;
       const end = k === last ? to : parts[k].text.length;
@@ -512,14 +484,22 @@ const INLINE = new Set([
 ]);
 const SKIPPED = new Set(['script', 'style', 'template']);
 
-// Masks the identities in a rendered tree (texts cut short for the screen are masked whole, then cut again): the text of its text nodes, read as the page reads (inline elements
-// joined, blocks apart), and the values of its attributes, each on its own (escaped addresses read); never a tag or
-// an attribute name, so what a value holds can neither end an attribute nor become markup when the tree is written
-// out.
+// Masks the identities in a rendered tree (texts cut short for the screen are masked whole, then cut again): the
+// text of its text nodes, read as the page reads (inline elements joined, blocks apart), and the values of its
+// attributes, each on its own (escaped addresses read); never a tag or an attribute name, so what a value holds can
+// neither end an attribute nor become markup when the tree is written out.
 export function maskTree(root: Element, patients: ExportPatient[]): void {
   const matcher = identityMatcher(patients);
-  if (matcherIsEmpty(matcher)) return;
-  const cut = [...root.querySelectorAll(`[${CUT_ATTRIBUTE}]`)];
+  if (!matcherIsEmpty(matcher)) maskSubtree(root, matcher, new Set());
+}
+
+// Masks a tree but the elements in `skip` (masked on their own).
+function maskSubtree(root: Element, matcher: IdentityMatcher, skip: Set<Element>): void {
+  const inSkipped = (el: Element) => {
+    for (let e: Element | null = el; e && e !== root; e = e.parentElement) if (skip.has(e)) return true;
+    return false;
+  };
+  const cut = [...root.querySelectorAll(`[${CUT_ATTRIBUTE}]`)].filter((el) => !skip.size || !inSkipped(el));
   for (const el of cut) el.textContent = el.getAttribute('title') ?? el.textContent;
 
   const texts: Text[] = [];
@@ -540,6 +520,10 @@ export function maskTree(root: Element, patients: ExportPatient[]): void {
     }
     if (node.nodeType !== Node.ELEMENT_NODE) return;
     const el = node as Element;
+    if (skip.has(el)) {
+      joint = '\n';
+      return;
+    }
     const tag = el.localName.toLowerCase();
     if (SKIPPED.has(tag)) return;
     for (const a of el.attributes) if (!isStructural(a)) attrs.push(a);

@@ -132,11 +132,18 @@ function foldWord(s: string): string {
   return s.normalize('NFKD').replace(/\p{M}/gu, '').toLocaleLowerCase('tr-TR').replace(/ı/g, 'i');
 }
 
+const afterWords = new Map<string, boolean>();
+
 // An honorific or word of address after a name, with or without suffixes.
 function isAfterWord(word: string): boolean {
-  if (AFTER_ABBREVIATIONS.has(word) || foldedAfter.has(word)) return true;
-  for (const [f, written] of foldedAfter) if (word.startsWith(f) && inflection(word, f, written) !== null) return true;
-  return false;
+  let hit = afterWords.get(word);
+  if (hit === undefined) {
+    hit = AFTER_ABBREVIATIONS.has(word) || foldedAfter.has(word);
+    for (const [f, written] of foldedAfter) if (!hit && word.startsWith(f)) hit = inflection(word, f, written) !== null;
+    if (afterWords.size > 10_000) afterWords.clear();
+    afterWords.set(word, hit);
+  }
+  return hit;
 }
 
 export class NameMatcher {
@@ -145,6 +152,8 @@ export class NameMatcher {
   // the first two letters of every name word: a word that holds one begins with one of them
   private readonly heads = new Set<string>();
   private readonly roles = new Map<string, Map<number, Role> | null>();
+  // the name words of the persons added, as keys
+  private readonly known = new Set<string>();
   // the beginnings of name words of five letters or more, where a word written in two halves may be cut
   private readonly prefixes = new Set<string>();
 
@@ -160,6 +169,10 @@ export class NameMatcher {
     // One name word stands alone only when it is the person's whole name, and is long enough not to be anything
     // else; it is then found without a mark.
     if (words.size === 0 || (words.size === 1 && [...words.keys()][0].length < min)) return;
+    // two people of one name are one person here (every place found once)
+    const key = `${doctor ? 'd' : 'p'}:${[...words.keys()].sort().join(' ')}`;
+    if (this.known.has(key)) return;
+    this.known.add(key);
     const index = this.persons.length;
     const mask = doctor ? 'Anonim Hekim' : 'Anonim Hasta';
     this.persons.push({
@@ -279,7 +292,16 @@ export class NameMatcher {
       const last = list[list.length - 1];
       // a suffix after an apostrophe (or a backtick standing for one) belongs to the word before it, also where
       // markup stands between them ("<b>Korkmaz</b>'ın")
-      if (last && !last.suffix && /^['`]$/.test(NameMatcher.gapOf(text, last.end, t.start, hidden))) {
+      const apostrophe = (c: string) => c === "'" || c === '`';
+      const between = last ? t.start - last.end : 0;
+      if (
+        last &&
+        !last.suffix &&
+        between >= 1 &&
+        (between === 1
+          ? apostrophe(text[last.end])
+          : hidden.length > 0 && /^['`]$/.test(NameMatcher.gapOf(text, last.end, t.start, hidden)))
+      ) {
         last.suffix = { start: t.start, end: t.end, word: t.word };
         continue;
       }

@@ -162,84 +162,102 @@ function entityAt(s: string, i: number): { c: string; length: number } | null {
   return c === undefined ? null : { c, length: m[0].length };
 }
 
-// `decode`: 'all' reads every percent-escape (an attribute value), 'addresses' those of addresses and those that do
-// not read as a percentage (running text), 'none' none (HTML entities are read in every case).
-export function readerText(source: string, decode: 'all' | 'addresses' | 'none' = 'addresses'): ReaderText {
-  const ranges: [number, number][] = [];
-  const escapes = decode !== 'none' && source.includes('%');
-  if (decode === 'all') ranges.push([0, source.length]);
-  else if (escapes)
-    for (const m of source.matchAll(/\S+/g)) if (isAddress(m[0])) ranges.push([m.index, m.index + m[0].length]);
-  const entities = source.includes('&');
-  let r = 0;
-  // the folded text's UTF-16 code units, and for each the original range it stands for
-  let cap = source.length + 16;
-  let codes = new Uint16Array(cap);
-  let from = new Int32Array(cap);
-  let to = new Int32Array(cap);
-  let n = 0;
-  const grow = () => {
-    cap *= 2;
-    const c = new Uint16Array(cap);
-    c.set(codes);
-    codes = c;
-    const f = new Int32Array(cap);
-    f.set(from);
-    from = f;
-    const t = new Int32Array(cap);
-    t.set(to);
-    to = t;
-  };
-  for (let i = 0; i < source.length;) {
-    const unit = source.charCodeAt(i);
-    // plain ASCII other than the starts of escapes and entities: its lower case
-    if (unit < 0x80 && unit !== 37 && unit !== 38) {
-      if (n === cap) grow();
-      codes[n] = unit >= 65 && unit <= 90 ? unit + 32 : unit;
-      from[n] = i;
-      to[n++] = ++i;
-      continue;
+// Folded text read into one buffer, piece after piece (a page's many text nodes read as one text without a buffer
+// of their own each): the folded units and, for each, the range of its own piece it stands for.
+export class ReaderBuffer {
+  private codes: Uint16Array;
+  from: Int32Array;
+  to: Int32Array;
+  length = 0;
+
+  constructor(capacity = 64) {
+    this.codes = new Uint16Array(capacity);
+    this.from = new Int32Array(capacity);
+    this.to = new Int32Array(capacity);
+  }
+
+  private push(code: number, from: number, to: number): void {
+    if (this.length === this.codes.length) {
+      const cap = this.codes.length * 2;
+      const codes = new Uint16Array(cap);
+      codes.set(this.codes);
+      this.codes = codes;
+      const f = new Int32Array(cap);
+      f.set(this.from);
+      this.from = f;
+      const t = new Int32Array(cap);
+      t.set(this.to);
+      this.to = t;
     }
-    // a letter of the Basic Multilingual Plane whose folding is known: from the table
-    if (unit !== 37 && unit !== 38 && (unit < 0xd800 || unit > 0xdfff)) {
-      let f = FOLDED_UNIT[unit];
-      if (f === 0) {
-        const folded = foldPoint(String.fromCharCode(unit));
-        f = folded.length === 1 ? folded.charCodeAt(0) + 1 : folded === '' ? -1 : -2;
-        FOLDED_UNIT[unit] = f;
-      }
-      if (f !== -2) {
-        if (f > 0) {
-          if (n === cap) grow();
-          codes[n] = f - 1;
-          from[n] = i;
-          to[n++] = i + 1;
-        }
+    this.codes[this.length] = code;
+    this.from[this.length] = from;
+    this.to[this.length++] = to;
+  }
+
+  // Text read as it stands, standing for nothing of a piece (what joins the pieces).
+  appendRaw(text: string): void {
+    for (let i = 0; i < text.length; i++) this.push(text.charCodeAt(i), -1, -1);
+  }
+
+  // `decode`: 'all' reads every percent-escape (an attribute value), 'addresses' those of addresses and those that
+  // do not read as a percentage (running text), 'none' none (HTML entities are read in every case).
+  append(source: string, decode: 'all' | 'addresses' | 'none' = 'addresses'): void {
+    const ranges: [number, number][] = [];
+    const escapes = decode !== 'none' && source.includes('%');
+    if (decode === 'all') ranges.push([0, source.length]);
+    else if (escapes)
+      for (const m of source.matchAll(/\S+/g)) if (isAddress(m[0])) ranges.push([m.index, m.index + m[0].length]);
+    const entities = source.includes('&');
+    let r = 0;
+    for (let i = 0; i < source.length;) {
+      const unit = source.charCodeAt(i);
+      // plain ASCII other than the starts of escapes and entities: its lower case
+      if (unit < 0x80 && unit !== 37 && unit !== 38) {
+        this.push(unit >= 65 && unit <= 90 ? unit + 32 : unit, i, i + 1);
         i++;
         continue;
       }
+      // a letter of the Basic Multilingual Plane whose folding is known: from the table
+      if (unit !== 37 && unit !== 38 && (unit < 0xd800 || unit > 0xdfff)) {
+        let f = FOLDED_UNIT[unit];
+        if (f === 0) {
+          const folded = foldPoint(String.fromCharCode(unit));
+          f = folded.length === 1 ? folded.charCodeAt(0) + 1 : folded === '' ? -1 : -2;
+          FOLDED_UNIT[unit] = f;
+        }
+        if (f !== -2) {
+          if (f > 0) this.push(f - 1, i, i + 1);
+          i++;
+          continue;
+        }
+      }
+      let read: { c: string; length: number } | null = null;
+      if (unit === 37 && escapes) {
+        while (r < ranges.length && ranges[r][1] <= i) r++;
+        const inAddress = r < ranges.length && ranges[r][0] <= i;
+        if (inAddress || !isPercentage(source, i)) read = percentAt(source, i);
+      } else if (unit === 38 && entities) read = entityAt(source, i);
+      const code = source.codePointAt(i)!;
+      const c = read?.c ?? String.fromCodePoint(code);
+      const length = read?.length ?? (code > 0xffff ? 2 : 1);
+      const f = foldPoint(c);
+      for (let k = 0; k < f.length; k++) this.push(f.charCodeAt(k), i, i + length);
+      i += length;
     }
-    let read: { c: string; length: number } | null = null;
-    if (unit === 37 && escapes) {
-      while (r < ranges.length && ranges[r][1] <= i) r++;
-      const inAddress = r < ranges.length && ranges[r][0] <= i;
-      if (inAddress || !isPercentage(source, i)) read = percentAt(source, i);
-    } else if (unit === 38 && entities) read = entityAt(source, i);
-    const code = source.codePointAt(i)!;
-    const c = read?.c ?? String.fromCodePoint(code);
-    const length = read?.length ?? (code > 0xffff ? 2 : 1);
-    const f = foldPoint(c);
-    for (let k = 0; k < f.length; k++) {
-      if (n === cap) grow();
-      codes[n] = f.charCodeAt(k);
-      from[n] = i;
-      to[n++] = i + length;
-    }
-    i += length;
   }
-  let text = '';
-  for (let k = 0; k < n; k += 8192) text += String.fromCharCode(...codes.subarray(k, Math.min(n, k + 8192)));
-  return { text, from: from.slice(0, n), to: to.slice(0, n) };
+
+  text(from = 0, to = this.length): string {
+    let out = '';
+    for (let k = from; k < to; k += 8192) out += String.fromCharCode(...this.codes.subarray(k, Math.min(to, k + 8192)));
+    return out;
+  }
+}
+
+export function readerText(source: string, decode: 'all' | 'addresses' | 'none' = 'addresses'): ReaderText {
+  const buffer = new ReaderBuffer(source.length + 16);
+  buffer.append(source, decode);
+  const n = buffer.length;
+  return { text: buffer.text(), from: buffer.from.subarray(0, n), to: buffer.to.subarray(0, n) };
 }
 
 // Where a place that ends at `end` of the original really ends: the marks and unseen characters that follow its last
