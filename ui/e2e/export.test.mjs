@@ -234,10 +234,10 @@ async function assertNoHandlers(page, html) {
   assert.deepEqual(found, []);
 }
 
-// A full ward: 44 patients, each with a dozen cultures (four blood bottles of one morning, growths with their
-// antibiograms), as the cultures of a real intensive-care run come.
+// A full ward: 44 patients (or `count`), each with a dozen cultures (four blood bottles of one morning, growths with
+// their antibiograms), as the cultures of a real intensive-care run come.
 const WARD_RUN = 'servis-44';
-function wardRun() {
+function wardRun(count = 44) {
   const grew = (organizma, antibiyotik) => ({
     organizma,
     koloni: '>100.000 cfu/ml',
@@ -269,7 +269,7 @@ function wardRun() {
   ];
   const visit = structuredClone(VISIT_RUN.patients['p-a'].visit);
   visit.extras.cultures = cultures;
-  const ids = Array.from({ length: 44 }, (_, i) => `w-${i + 1}`);
+  const ids = Array.from({ length: count }, (_, i) => `w-${i + 1}`);
   const given = ['Ali', 'Elif', 'Murat', 'Selin', 'Kaan', 'Deniz', 'Emre', 'Gül', 'Can', 'Ece', 'Umut'];
   const names = ids.map((_, i) => `${given[i % given.length]} Hasta${String.fromCharCode(65 + (i % 26))}`);
   return {
@@ -324,6 +324,65 @@ describe('a full ward exported on a slow machine', () => {
     assert.equal(await exported.page.locator('[aria-busy="true"]').count(), 0);
     await exported.context.close();
     fs.rmSync(file);
+  });
+});
+
+describe('a long export', () => {
+  it('shows how far it has come, keeps the window answering and can be cancelled, writing nothing', async () => {
+    const run = 'servis-150';
+    seedVisitRun(await h.command('storage_data_dir_path'), run, wardRun(150));
+    const { page, context } = await suite.signedIn(h);
+    await page.goto(`${h.url}?reportRun=${run}`);
+    await page.getByRole('heading', { name: 'Dahiliye YB Klinik Rapor — 2026-03-12' }).waitFor();
+    // an old hospital desktop: the page eight times slower
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 8 });
+    const openedBefore = opened.length;
+
+    await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Raporu Dışa Aktar' });
+    await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
+    const status = dialog.getByRole('status');
+    const drawn = async () => {
+      const m = (await status.textContent({ timeout: 120_000 })).match(/^Hastalar hazırlanıyor: (\d+) \/ 150 hasta$/);
+      return m ? Number(m[1]) : null;
+    };
+    // the count of patients drawn goes up while the export runs
+    let first = null;
+    await assertEventually(async () => (first = await drawn()) !== null && first < 150, 120_000);
+    await assertEventually(async () => {
+      const now = await drawn();
+      return now !== null && now > first && now < 150;
+    }, 120_000);
+    await shot(page, 'long-export-progress');
+
+    // a click is answered while the export runs: its handler sees the export still drawing
+    await page.evaluate(() => {
+      window.__clickSaw = null;
+      document.addEventListener(
+        'click',
+        () => (window.__clickSaw = document.querySelector('.export-progress span')?.textContent ?? 'bitti'),
+        { once: true },
+      );
+    });
+    await dialog.getByRole('heading', { name: 'Raporu Dışa Aktar' }).click();
+    const saw = await page.evaluate(() => window.__clickSaw);
+    assert.match(saw, /^Hastalar hazırlanıyor: \d+ \/ 150 hasta$/, `the click was answered only when ${saw}`);
+    assert.notEqual(await drawn(), 150);
+
+    // "İptal" stops it: the dialog goes, nothing is written or opened, the stage is gone, the viewer answers
+    await dialog.getByRole('button', { name: 'İptal' }).click();
+    await dialog.waitFor({ state: 'detached', timeout: 60_000 });
+    const file = path.join(h.home, 'kayitlar', 'rapor-servis-vizit-2026-03-12-anonim.html');
+    assert.equal(fs.existsSync(file), false);
+    assert.equal(fs.existsSync(file.replace(/\.html$/, '-notlar.md')), false);
+    assert.equal(opened.length, openedBefore);
+    assert.equal(await page.locator('div[aria-hidden="true"][style*="-10000px"]').count(), 0);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
+    await dialog.getByRole('button', { name: 'İptal' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await context.close();
   });
 });
 

@@ -135,6 +135,41 @@ describe('printable report', () => {
     expect(stage()).toBe(before);
   });
 
+  it('draws a long report a few patients at a time, saying how far it has come, and stops when cancelled', async () => {
+    const ward: ExportPatient[] = Array.from({ length: 30 }, (_, i) => ({ id: `W${i}`, meta: { yas: i } }));
+    // each patient takes 60 ms to draw on this clock: four fit in a step
+    let clock = 0;
+    const Slow: PatientBodyComponent = ({ patient }) => {
+      clock += 60;
+      return <p className="drawn">{String(patient.meta?.yas)}</p>;
+    };
+    const between: number[] = [];
+    const waits = {
+      frame: async () => undefined,
+      task: async () => void between.push(clock),
+      now: () => clock,
+    };
+    const seen: number[] = [];
+    const make = (drawn: number) => <PrintableReport {...PROPS} patients={ward} Body={Slow} drawn={drawn} />;
+    const root = await renderOffscreen({ make, total: 30, onProgress: (d) => seen.push(d) }, waits);
+    expect(root.querySelectorAll('.drawn')).toHaveLength(30);
+    expect(seen[0]).toBe(1);
+    expect(seen.at(-1)).toBe(30);
+    // each step draws only its new patients, no more than fit in a step's time, and the window gets its turn
+    expect(Math.max(...seen.slice(1).map((d, i) => d - seen[i]))).toBeLessThanOrEqual(4);
+    expect(between.length).toBe(seen.length - 1);
+    expect(clock).toBe(30 * 60);
+
+    const before = document.body.childElementCount;
+    const controller = new AbortController();
+    const cancelling = renderOffscreen(
+      { make, total: 30, signal: controller.signal, onProgress: (d) => d >= 5 && controller.abort() },
+      waits,
+    );
+    await expect(cancelling).rejects.toThrow(expect.objectContaining({ name: 'AbortError' }));
+    expect(document.body.childElementCount).toBe(before);
+  });
+
   it('removes the stage also when there is nothing to take', async () => {
     const before = document.body.childElementCount;
     await expect(renderOffscreen(<div />)).rejects.toThrow(TEXT_RENDER_FAILED);

@@ -26,6 +26,7 @@ import { CUT_ATTRIBUTE, cutText } from '../sections';
 import { BirthDateFinder } from './birthDates';
 import { readBirthDay } from './dates';
 import { NameMatcher, type Found } from './names';
+import { throwIfCancelled } from './progress';
 import { endWithUnseen, ReaderBuffer, readerText } from './readerText';
 import { textOf, type ExportPatient } from './types';
 
@@ -491,6 +492,43 @@ const SKIPPED = new Set(['script', 'style', 'template']);
 export function maskTree(root: Element, patients: ExportPatient[]): void {
   const matcher = identityMatcher(patients);
   if (!matcherIsEmpty(matcher)) maskSubtree(root, matcher, new Set());
+}
+
+export interface MaskSteps {
+  // the window's own work between two steps
+  between(): Promise<void>;
+  // the time now, in milliseconds: a step masks parts for about `STEP_MS`
+  now(): number;
+  onProgress?(done: number, total: number): void;
+  signal?: AbortSignal;
+}
+
+export const MASK_STEP_MS = 50;
+
+// The same for a long tree, a part at a time (`parts`: elements of the tree, such as one patient's section, each
+// read on its own; then the rest of the tree), letting the window do its own work between steps of a few parts.
+export async function maskTreeInSteps(
+  root: Element,
+  patients: ExportPatient[],
+  parts: Element[],
+  steps: MaskSteps,
+): Promise<void> {
+  const matcher = identityMatcher(patients);
+  if (matcherIsEmpty(matcher)) return;
+  await steps.between();
+  const skip = new Set(parts);
+  let since = steps.now();
+  for (let i = 0; i < parts.length; i++) {
+    throwIfCancelled(steps.signal);
+    maskSubtree(parts[i], matcher, new Set());
+    if (steps.now() - since >= MASK_STEP_MS || i === parts.length - 1) {
+      steps.onProgress?.(i + 1, parts.length);
+      await steps.between();
+      since = steps.now();
+    }
+  }
+  throwIfCancelled(steps.signal);
+  maskSubtree(root, matcher, skip);
 }
 
 // Masks a tree but the elements in `skip` (masked on their own).

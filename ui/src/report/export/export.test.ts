@@ -272,6 +272,30 @@ describe('exportReport', () => {
     expect(files.get(backup)).toContain('## Anonim Hasta\n\nbirinci not');
   });
 
+  it('says how far it has come, and stops before writing when cancelled', async () => {
+    const seen: string[] = [];
+    const { deps, log } = fakeDeps({ saveDialog: async () => '/d/r.html' });
+    const done = await exportReport(request(), deps, {
+      onProgress: (p) => seen.push(`${p.phase} ${p.done}/${p.total}`),
+    });
+    expect(done.kind).toBe('written');
+    expect(seen).toEqual(['notes 0/3', 'notes 1/3', 'notes 2/3', 'notes 3/3', 'write 0/0']);
+
+    const controller = new AbortController();
+    const stopped = fakeDeps({
+      saveDialog: async () => '/d/r.html',
+      makeDocument: async ({ signal }) => {
+        controller.abort();
+        // a document maker that does not look at the signal itself still writes nothing
+        expect(signal?.aborted).toBe(true);
+        return '<html></html>';
+      },
+    });
+    expect(await exportReport(request(), stopped.deps, { signal: controller.signal })).toEqual({ kind: 'cancelled' });
+    expect(stopped.log.filter((l) => !l.startsWith('exists'))).toEqual([]);
+    expect(log.filter((l) => l.startsWith('write'))).toHaveLength(2);
+  });
+
   it('stops quietly when no path is chosen', async () => {
     const { deps, log } = fakeDeps({ saveDialog: async () => null });
     expect(await exportReport(request(), deps)).toEqual({ kind: 'cancelled' });
