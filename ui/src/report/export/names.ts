@@ -78,15 +78,17 @@ const LABELS = new Set([
 // Between the words of one name.
 const NAME_GAP = /^[\s,._+*~`/|;^()[\]{}<>"“”„«»‹›=-]{1,8}$/;
 // Between an honorific or title and the name ("Sn. Korkmaz", "Doç.Dr.Tan", "Sayın (Korkmaz)").
-const BEFORE_GAP = /^[.\s*_~`|]{1,6}[(["“«]?[*_~`]*$/;
+const BEFORE_GAP = /^[.\s*_~`|]{1,6}[(["“«]{0,2}[*_~`]*$/;
 // Between a name and the honorific after it ("Korkmaz Hanım", "(Zeynep) Hanım").
 const AFTER_GAP = /^[*_~`]*[)\]"”»]?[\s*_~`,|-]{1,6}$/;
 // Between a label and the name ("Soyadı: Korkmaz", "| Adı | Zeynep |", "Adı: (Zeynep)").
-const LABEL_GAP = /^[\s*_~`]*[:=|][\s*_~`|]*[(["“«]?[*_~`]*$/;
+const LABEL_GAP = /^[\s*_~`]*[:=|][\s*_~`|]*[(["“«]{0,2}[*_~`]*$/;
 // Between the letters of a word spaced apart.
 const SPACED_GAP = /^[\s.\-_*·/]$/;
-// Between the two halves of a word written apart ("Kara oğlu").
-const SPLIT_GAP = /^[\s-]{1,2}$/;
+// Between the two halves of a word written apart ("Kara oğlu", "**Kara** oğlu").
+const SPLIT_GAP = /^[*_~]*[\s-]{1,2}[*_~]*$/;
+// Between a name and a suffix after an apostrophe (or a backtick standing for one), emphasis closed before it.
+const SUFFIX_GAP = /^[*_~]*['`]$/;
 // After an initial: its dot.
 const INITIAL_GAP = /^\.[\s*_~`]{0,5}$/;
 
@@ -291,16 +293,15 @@ export class NameMatcher {
       const list = groups.get(group)!;
       const last = list[list.length - 1];
       // a suffix after an apostrophe (or a backtick standing for one) belongs to the word before it, also where
-      // markup stands between them ("<b>Korkmaz</b>'ın")
-      const apostrophe = (c: string) => c === "'" || c === '`';
+      // markup stands between them ("<b>Korkmaz</b>'ın", "**Korkmaz**'ın")
       const between = last ? t.start - last.end : 0;
       if (
         last &&
         !last.suffix &&
         between >= 1 &&
         (between === 1
-          ? apostrophe(text[last.end])
-          : hidden.length > 0 && /^['`]$/.test(NameMatcher.gapOf(text, last.end, t.start, hidden)))
+          ? text[last.end] === "'" || text[last.end] === '`'
+          : between < 40 && SUFFIX_GAP.test(NameMatcher.gapOf(text, last.end, t.start, hidden)))
       ) {
         last.suffix = { start: t.start, end: t.end, word: t.word };
         continue;

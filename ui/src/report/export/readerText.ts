@@ -119,13 +119,14 @@ function percentAt(s: string, i: number): { c: string; length: number } | null {
   }
 }
 
-// In running text "%40" standing as a word of its own ("%40 FiO2", "%95'i") is a percentage (Turkish writes the
-// sign first), not an escaped "@".
+// In running text "%40" standing as a word of its own ("%40 FiO2", "(%95)", "%20-%30") is a percentage (Turkish
+// writes the sign first), not an escaped "@"; right after a letter, a digit, a dot or another escape it is an
+// escape ("Z.%20-%20A.").
 function isPercentage(s: string, i: number): boolean {
   if (!/^%\d\d/.test(s.slice(i, i + 3))) return false;
   const before = i > 0 ? s[i - 1] : ' ';
   const after = s[i + 3] ?? ' ';
-  return !/[\p{L}\p{N}%]/u.test(before) && !/[\p{L}\p{N}%]/u.test(after);
+  return /[\s([{"'“«:=~<>+±/-]/u.test(before) && !/[\p{L}\p{N}%]/u.test(after);
 }
 
 // HTML entities by name: the ones a text about people may hold (letters of Turkish and its neighbours, spaces,

@@ -313,6 +313,21 @@ export function allPairs(classes, valid = () => true) {
     return out;
   };
   const gain = (idx) => covers(idx).filter((k) => open.has(k)).length;
+  // a valid case with the choices made, the others at their first choice or, class by class, at the first that
+  // makes it valid; null when there is none so
+  const complete = (idx) => {
+    const full = idx.map((x) => (x >= 0 ? x : 0));
+    if (valid(pick(full))) return full;
+    for (let k = 0; k < names.length; k++) {
+      if (idx[k] >= 0) continue;
+      for (let v = 1; v < sizes[k]; v++) {
+        full[k] = v;
+        if (valid(pick(full))) return full;
+      }
+      full[k] = 0;
+    }
+    return null;
+  };
   const cases = [];
   while (open.size) {
     const [first] = open;
@@ -328,9 +343,7 @@ export function allPairs(classes, valid = () => true) {
       let bestGain = -1;
       for (let v = 0; v < sizes[k]; v++) {
         idx[k] = v;
-        // the classes not chosen yet at their first choice
-        const full = idx.map((x) => (x >= 0 ? x : 0));
-        if (!valid(pick(full))) continue;
+        if (!complete(idx)) continue;
         const g = gain(idx);
         if (g > bestGain) [best, bestGain] = [v, g];
       }
@@ -391,27 +404,35 @@ const lookalike = (s) => s.replace(/[aeopcxyAEOKMTH]/g, (c) => CYRILLIC[c]);
 const ENTITY = { ı: '&#305;', ş: '&scedil;', ğ: '&#x11F;', ü: '&uuml;', ö: '&ouml;', ç: '&ccedil;', e: '&#101;' };
 const entities = (s) => s.replace(/[ışğüöçe]/g, (c) => ENTITY[c]).replace(/ /g, '&nbsp;');
 
-// The person's name items (words and initials) in the orders and with the initials people write.
-function nameForms({ given, surname, split }) {
+// Which of the person's words are written, and how: in full, as initials, joined, apart, as a user name; each
+// answers the given names' items and the surname's (null: not written), put in order by `ORDERS`.
+function nameWords({ given, surname, split }) {
   const [g, h] = given;
   const ini = (w) => ({ initial: w[0] });
-  const forms = {
-    'given surname': [...given, surname],
-    'surname given': [surname, ...given],
-    'first given, surname': [g, surname],
-    'surname, first given': [surname, g],
-    'initials after the surname': [surname, ...given.map(ini)],
-    "the surname's initial after the given name": [g, ini(surname)],
-    'initials before the surname': [...given.map(ini), surname],
-    'the surname alone': [surname],
-    'the first given name alone': [g],
+  const words = {
+    'every word in full': { given, surname },
+    'the first given name and the surname': { given: [g], surname },
+    'given names as initials': { given: given.map(ini), surname },
+    'the surname as an initial': { given: [g], surname: ini(surname) },
+    'the surname alone': { given: [], surname },
+    'the first given name alone': { given: [g], surname: null },
   };
-  if (h) forms['a middle initial'] = [g, ini(h), surname];
-  if (h && g.length + h.length > 6) forms['given names joined'] = [`${g}${lower(h)}`, surname];
-  if (h && g.length + h.length <= 6) forms['short given names joined, with the surname'] = [`${g}${lower(h)}`, surname];
-  if (split) forms['the surname written apart'] = [g, split.join(' ')];
-  if (surname.length >= 3) forms['a user name'] = [{ user: `${lower(ascii(g[0]))}${lower(ascii(surname))}` }];
-  return forms;
+  if (h) words['a middle initial'] = { given: [g, ini(h)], surname };
+  if (h && g.length + h.length > 6) words['given names joined'] = { given: [`${g}${lower(h)}`], surname };
+  if (h && g.length + h.length <= 6)
+    words['short given names joined, with the surname'] = { given: [`${g}${lower(h)}`], surname };
+  if (split) words['the surname written apart'] = { given: [g], surname: split.join(' ') };
+  if (surname.length >= 3) words['a user name'] = { user: `${lower(ascii(g[0]))}${lower(ascii(surname))}` };
+  return words;
+}
+
+const ORDERS = {
+  'given names first': (w) => [...w.given, ...(w.surname ? [w.surname] : [])],
+  'surname first': (w) => [...(w.surname ? [w.surname] : []), ...w.given],
+};
+
+function nameItems(order, words) {
+  return words.user ? [{ user: words.user }] : ORDERS[order.name](words);
 }
 
 const SEPARATORS = {
@@ -481,23 +502,25 @@ const WORD_ENCODINGS = {
 // A lone name word is the person's only where a mark says so; a suffix glued without an apostrophe needs a word of
 // three letters or more ("Akın" is a name of its own); a join of short given names is another person's name unless
 // the surname stands beside it.
-function validName(identity, { form, inflection }) {
-  const items = form.items;
-  const words = items.filter((x) => typeof x === 'string');
+function validName(identity, { order, words, inflection }) {
+  const items = nameItems(order, words.parts);
   const lone = items.length === 1 && typeof items[0] === 'string';
   if (lone && !inflection.mark && !(inflection.after('x') && !inflection.glued)) return false;
   if (inflection.glued) {
     const last = items[items.length - 1];
     if (typeof last !== 'string' || last.split(' ').pop().length < 3) return false;
   }
-  return words.length > 0 || items.some((x) => x.user);
+  // a join of short given names stands beside the surname
+  if (words.name.startsWith('short given names joined') && items.length < 2) return false;
+  return items.some((x) => typeof x === 'string' || x.user);
 }
 
-function writeName(identity, { form, separator, inflection, encoding }) {
+function writeName(identity, { order, words, separator, inflection, encoding }) {
   const yy = String(identity.birth.year).slice(2);
-  const items = form.items.map((x) => (typeof x === 'string' ? x : x.user ? `${x.user}${yy}` : `${x.initial}.`));
+  const parts = nameItems(order, words.parts);
+  const items = parts.map((x) => (typeof x === 'string' ? x : x.user ? `${x.user}${yy}` : `${x.initial}.`));
   const n = items.length - 1;
-  const last = form.items[n];
+  const last = parts[n];
   const after = inflection.after(typeof last === 'string' ? last.split(' ').pop() : last.user ? yy : last.initial);
   // a glued suffix is part of the last word; one after an apostrophe and an honorific after follow it, inside a
   // table cell or brackets
@@ -512,10 +535,10 @@ function writeName(identity, { form, separator, inflection, encoding }) {
 }
 
 function combinedNames(identity) {
-  const forms = Object.entries(nameForms(identity)).map(([name, items]) => ({ name, items }));
   const cases = allPairs(
     {
-      form: forms,
+      order: Object.keys(ORDERS).map((name) => ({ name })),
+      words: Object.entries(nameWords(identity)).map(([name, parts]) => ({ name, parts })),
       separator: Object.keys(SEPARATORS).map((name) => ({ name })),
       inflection: Object.entries(INFLECTIONS).map(([name, v]) => ({ name, after: () => '', ...v })),
       encoding: [...Object.keys(NAME_ENCODINGS), ...Object.keys(WORD_ENCODINGS)].map((name) => ({ name })),
@@ -523,7 +546,7 @@ function combinedNames(identity) {
     (c) => validName(identity, c),
   );
   return cases.map((c) => ({
-    rule: `name× ${c.form.name} · ${c.separator.name} · ${c.inflection.name} · ${c.encoding.name}`,
+    rule: `name× ${c.order.name} · ${c.words.name} · ${c.separator.name} · ${c.inflection.name} · ${c.encoding.name}`,
     text: writeName(identity, c),
   }));
 }
@@ -804,7 +827,8 @@ function readingOf(identity) {
   }
   const initials = [...identity.given, identity.surname].map((word) => {
     const i = fold(word)[0];
-    return [i, new RegExp(`(?<!\\p{L})${i}\\.|\\^${i}(?!\\p{L})`, 'u')];
+    // an initial with its dot, not a letter before an ellipsis ("&n..." of a text cut short)
+    return [i, new RegExp(`(?<!\\p{L})${i}\\.(?!\\.)|\\^${i}(?!\\p{L})`, 'u')];
   });
   const numbers = [
     identity.nationalId,
