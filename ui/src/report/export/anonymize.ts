@@ -25,7 +25,7 @@
 import { CUT_ATTRIBUTE, cutText } from '../sections';
 import { BirthDateFinder } from './birthDates';
 import { readBirthDay } from './dates';
-import { NameMatcher, type Found } from './names';
+import { NameMatcher, TITLES, type Found } from './names';
 import { throwIfCancelled } from './progress';
 import { endWithUnseen, ReaderBuffer, readerText } from './readerText';
 import { textOf, type ExportPatient } from './types';
@@ -206,7 +206,7 @@ function emailPieces(value: string): Piece[] {
 const birthDatePieces = (value: string): Piece[] => literalPieces(value, MIN.birthDate);
 
 // A name also as it is written in the records, whatever it holds besides name words.
-const TITLE_RUN = /^(?:(?:prof|doc|dr|uzm|op|yrd|ogr|ars|gor|dt)(?:\.\s*|\s+))+/;
+const TITLE_RUN = new RegExp(`^(?:(?:${[...TITLES].join('|')})(?:\\.\\s*|\\s+))+`);
 
 const BUILD: Record<IdentityField, (value: string) => Piece[]> = {
   name: (v) => literalPieces(v, MIN.name),

@@ -14,7 +14,7 @@ import { createElement, startTransition, useLayoutEffect, type ReactElement, typ
 import { createRoot } from 'react-dom/client';
 import { CompletionProvider, completionTracker } from '../../core/completion';
 import { PRINTABLE_ROOT_CLASS } from './PrintableReport';
-import { throwIfCancelled } from './progress';
+import { cancelled, throwIfCancelled } from './progress';
 
 export const STAGE_WIDTH = 1280;
 export const TEXT_RENDER_FAILED = 'Rapor görünümü oluşturulamadı.';
@@ -99,10 +99,10 @@ export async function renderOffscreen(
     committed = n;
     wake?.();
   };
-  const cancelled = new Promise<never>((_, reject) =>
-    steps.signal?.addEventListener('abort', () => reject(new DOMException('', 'AbortError')), { once: true }),
+  const stopped = new Promise<never>((_, reject) =>
+    steps.signal?.addEventListener('abort', () => reject(cancelled()), { once: true }),
   );
-  cancelled.catch(() => undefined);
+  stopped.catch(() => undefined);
   // Draws the first `count` parts as a transition and waits until they are committed (or the export is cancelled).
   const draw = async (count: number) => {
     startTransition(() =>
@@ -114,7 +114,7 @@ export async function renderOffscreen(
       ),
     );
     while (committed !== count) {
-      await Promise.race([new Promise<void>((resolve) => (wake = resolve)), cancelled]);
+      await Promise.race([new Promise<void>((resolve) => (wake = resolve)), stopped]);
       throwIfCancelled(steps.signal);
     }
   };
