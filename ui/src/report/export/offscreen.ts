@@ -118,24 +118,8 @@ export async function renderOffscreen(
       throwIfCancelled(steps.signal);
     }
   };
-  const pending = () => tracker.pending() + stage.querySelectorAll('[aria-busy="true"]').length;
-  // Waits until what a step drew has finished drawing itself (a chart measuring itself, code arriving), so that the
-  // next step is not broken off and begun again by it; a part that stops getting further fails the copy.
-  const settle = async () => {
-    let last = -1;
-    let since = waits.now();
-    for (;;) {
-      if (tracker.failure() !== undefined) throw new Error(TEXT_RENDER_INCOMPLETE);
-      const now = pending();
-      if (now === 0) return;
-      if (now !== last) {
-        last = now;
-        since = waits.now();
-      } else if (waits.now() - since > stallMs) throw new Error(TEXT_RENDER_INCOMPLETE);
-      await (waits.task ?? waits.frame)();
-      throwIfCancelled(steps.signal);
-    }
-  };
+  // parts pending, and (only when none is) parts marked busy: looking through the whole stage is not free
+  const pending = () => tracker.pending() || stage.querySelectorAll('[aria-busy="true"]').length;
   try {
     // the parts in steps, each step as many as the last one showed fit in a step's time
     let drawn = Math.min(1, steps.total);
@@ -144,7 +128,6 @@ export async function renderOffscreen(
     steps.onProgress?.(drawn, steps.total);
     while (drawn < steps.total) {
       const started = waits.now();
-      await settle();
       await (waits.task ?? waits.frame)();
       throwIfCancelled(steps.signal);
       const next = Math.min(steps.total, drawn + size);
