@@ -125,6 +125,14 @@ describe('printable report', () => {
       TEXT_RENDER_INCOMPLETE,
     );
 
+    // a part that waits for ever without a boundary of its own (the step is never committed) fails as well
+    const Forever: PatientBodyComponent = () => {
+      throw new Promise(() => undefined);
+    };
+    await expect(renderOffscreen(<PrintableReport {...PROPS} Body={Forever} />, undefined, 300)).rejects.toThrow(
+      TEXT_RENDER_INCOMPLETE,
+    );
+
     // code that cannot be loaded fails the copy at once (a stalled part would wait for ever here)
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const Missing = lazyPart<object>(() => Promise.reject(new Error('yok')));

@@ -103,8 +103,14 @@ export async function renderOffscreen(
     steps.signal?.addEventListener('abort', () => reject(cancelled()), { once: true }),
   );
   stopped.catch(() => undefined);
-  // Draws the first `count` parts as a transition and waits until they are committed (or the export is cancelled).
+  // Draws the first `count` parts as a transition and waits until they are committed (or the export is cancelled,
+  // or the step is never committed: a part that waits for ever fails the copy as a stalled one does).
   const draw = async (count: number) => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const stalled = new Promise<never>((_, reject) => {
+      if (Number.isFinite(stallMs)) timer = setTimeout(() => reject(new Error(TEXT_RENDER_INCOMPLETE)), stallMs);
+    });
+    stalled.catch(() => undefined);
     startTransition(() =>
       root.render(
         createElement(CompletionProvider, {
@@ -113,9 +119,13 @@ export async function renderOffscreen(
         }),
       ),
     );
-    while (committed !== count) {
-      await Promise.race([new Promise<void>((resolve) => (wake = resolve)), stopped]);
-      throwIfCancelled(steps.signal);
+    try {
+      while (committed !== count) {
+        await Promise.race([new Promise<void>((resolve) => (wake = resolve)), stopped, stalled]);
+        throwIfCancelled(steps.signal);
+      }
+    } finally {
+      clearTimeout(timer);
     }
   };
   // parts pending, and (only when none is) parts marked busy: looking through the whole stage is not free
