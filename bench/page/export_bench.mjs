@@ -1,10 +1,12 @@
 // The report export of a 40-patient run in Chromium: the off-screen render of the printable report with the
 // viewer's own patient body (until every part of it is drawn), masking every identity in the
 // rendered tree, building the page (its script's hash included) and writing it. Each patient's visit is one of the
-// page's test run's visits. Prints one JSON object. Then the viewer with the notes drawer open: click-to-paint of a
-// patient switch and of toolbar actions.
+// page's test run's visits; drawn and masked in steps, as the export does, with the longest stretch the page could
+// not answer a click. Prints one JSON object. Then the viewer with the notes drawer open: click-to-paint of a
+// patient switch and of toolbar actions. `--throttle N` runs the export with the page N times slower (an old
+// hospital desktop).
 //
-//   scripts/with-test-env node bench/page/export_bench.mjs [--runs N] [--patients N]
+//   scripts/with-test-env node bench/page/export_bench.mjs [--runs N] [--patients N] [--throttle N]
 
 import fs from 'node:fs';
 import os from 'node:os';
@@ -18,6 +20,7 @@ import { buildSample } from '../../ui/e2e/sampleBundle.mjs';
 const arg = (name, d) => Number(process.argv[process.argv.indexOf(name) + 1]) || d;
 const runs = arg('--runs', 10);
 const patients = arg('--patients', 40);
+const throttle = arg('--throttle', 1);
 const ui = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../ui');
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-export-bench-'));
 // The page's own packages (this file lives outside ui/).
@@ -38,12 +41,14 @@ const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
 await page.setContent('<!doctype html><html lang="tr"><head></head><body></body></html>');
 await page.addStyleTag({ content: css });
 await page.addScriptTag({ content: script });
+if (throttle > 1) await (await page.context().newCDPSession(page)).send('Emulation.setCPUThrottlingRate', { rate: throttle });
 
 const render = [];
 const mask = [];
 const doc = [];
 const write = [];
 const total = [];
+const busy = [];
 let bytes = 0;
 for (let i = 0; i < runs; i++) {
   const r = await page.evaluate((n) => window.HelvoExport.makeTimed(n).then((x) => ({ ...x, html: x.html })), patients);
@@ -55,6 +60,7 @@ for (let i = 0; i < runs; i++) {
   doc.push(r.buildMs);
   write.push(w);
   total.push(r.renderMs + r.maskMs + r.buildMs + w);
+  busy.push(r.longestBusyMs);
   bytes = Buffer.byteLength(r.html);
 }
 await browser.close();
@@ -167,12 +173,15 @@ try {
 console.log(
   JSON.stringify({
     patients,
+    throttle,
     documentBytes: bytes,
     renderMs: stats(render),
     maskMs: stats(mask),
     buildMs: stats(doc),
     writeMs: stats(write),
     totalMs: stats(total),
+    // the longest the page could not answer a click during one export
+    longestBusyMs: stats(busy),
     viewer,
   }),
 );

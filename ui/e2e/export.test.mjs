@@ -234,10 +234,22 @@ async function assertNoHandlers(page, html) {
   assert.deepEqual(found, []);
 }
 
-// A full ward: 44 patients, each with a dozen cultures (four blood bottles of one morning, growths with their
-// antibiograms), as the cultures of a real intensive-care run come.
+// A page signed in as Ayşe (or restored from her saved sign-in), told apart without a locator left polling the page
+// (as a race of two locators leaves one): on a slowed page exporting a ward that poll would take its share of the
+// time, reading the whole page each time.
+async function signedInQuietly() {
+  const made = await suite.newPage(h);
+  await made.page.goto(h.url);
+  await made.page.waitForFunction(() => document.querySelector('nav[aria-label="Ana menü"], input[type="email"]'));
+  if (!(await made.page.$('nav[aria-label="Ana menü"]'))) await signIn(made.page, AYSE.email, PASSWORD);
+  await menu(made.page).waitFor();
+  return made;
+}
+
+// A full ward: 44 patients (or `count`), each with a dozen cultures (four blood bottles of one morning, growths with
+// their antibiograms), as the cultures of a real intensive-care run come.
 const WARD_RUN = 'servis-44';
-function wardRun() {
+function wardRun(count = 44) {
   const grew = (organizma, antibiyotik) => ({
     organizma,
     koloni: '>100.000 cfu/ml',
@@ -269,7 +281,7 @@ function wardRun() {
   ];
   const visit = structuredClone(VISIT_RUN.patients['p-a'].visit);
   visit.extras.cultures = cultures;
-  const ids = Array.from({ length: 44 }, (_, i) => `w-${i + 1}`);
+  const ids = Array.from({ length: count }, (_, i) => `w-${i + 1}`);
   const given = ['Ali', 'Elif', 'Murat', 'Selin', 'Kaan', 'Deniz', 'Emre', 'Gül', 'Can', 'Ece', 'Umut'];
   const names = ids.map((_, i) => `${given[i % given.length]} Hasta${String.fromCharCode(65 + (i % 26))}`);
   return {
@@ -287,7 +299,7 @@ function wardRun() {
 describe('a full ward exported on a slow machine', () => {
   it('holds every culture card the viewer draws, with the page six times slower', async () => {
     seedVisitRun(await h.command('storage_data_dir_path'), WARD_RUN, wardRun());
-    const { page, context } = await suite.signedIn(h);
+    const { page, context } = await signedInQuietly();
     // an older hospital desktop: the whole page runs six times slower
     const cdp = await context.newCDPSession(page);
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
@@ -300,14 +312,14 @@ describe('a full ward exported on a slow machine', () => {
 
     await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
     const dialog = page.getByRole('dialog', { name: 'Raporu Dışa Aktar' });
+    const file = path.join(h.home, 'kayitlar', 'rapor-servis-vizit-2026-03-12-anonim.html');
     const started = Date.now();
     await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
-    await dialog.waitFor({ state: 'detached', timeout: 240_000 });
+    // waited for outside the page: a locator polling the page would take its share of the slowed page
+    await assertEventually(() => opened.at(-1) === file, 240_000);
     console.log(`# 44 patients exported with the page six times slower in ${Date.now() - started} ms`);
+    await dialog.waitFor({ state: 'detached' });
     await context.close();
-
-    const file = path.join(h.home, 'kayitlar', 'rapor-servis-vizit-2026-03-12-anonim.html');
-    assert.equal(opened.at(-1), file);
     const exported = await open(file, { js: false });
     const sections = await exported.page.$$eval('section.patient', (all) =>
       all.map((p) => ({
@@ -324,6 +336,65 @@ describe('a full ward exported on a slow machine', () => {
     assert.equal(await exported.page.locator('[aria-busy="true"]').count(), 0);
     await exported.context.close();
     fs.rmSync(file);
+  });
+});
+
+describe('a long export', () => {
+  it('shows how far it has come, keeps the window answering and can be cancelled, writing nothing', async () => {
+    const run = 'servis-150';
+    seedVisitRun(await h.command('storage_data_dir_path'), run, wardRun(150));
+    const { page, context } = await signedInQuietly();
+    await page.goto(`${h.url}?reportRun=${run}`);
+    await page.getByRole('heading', { name: 'Dahiliye YB Klinik Rapor — 2026-03-12' }).waitFor();
+    // an old hospital desktop: the page eight times slower
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 8 });
+    const openedBefore = opened.length;
+
+    await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Raporu Dışa Aktar' });
+    await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
+    const status = dialog.getByRole('status');
+    const drawn = async () => {
+      const m = (await status.textContent({ timeout: 120_000 })).match(/^Hastalar hazırlanıyor: (\d+) \/ 150 hasta$/);
+      return m ? Number(m[1]) : null;
+    };
+    // the count of patients drawn goes up while the export runs
+    let first = null;
+    await assertEventually(async () => (first = await drawn()) !== null && first < 150, 120_000);
+    await assertEventually(async () => {
+      const now = await drawn();
+      return now !== null && now > first && now < 150;
+    }, 120_000);
+    await shot(page, 'long-export-progress');
+
+    // a click is answered while the export runs: its handler sees the export still drawing
+    await page.evaluate(() => {
+      window.__clickSaw = null;
+      document.addEventListener(
+        'click',
+        () => (window.__clickSaw = document.querySelector('.export-progress span')?.textContent ?? 'bitti'),
+        { once: true },
+      );
+    });
+    await dialog.getByRole('heading', { name: 'Raporu Dışa Aktar' }).click();
+    const saw = await page.evaluate(() => window.__clickSaw);
+    assert.match(saw, /^Hastalar hazırlanıyor: \d+ \/ 150 hasta$/, `the click was answered only when ${saw}`);
+    assert.notEqual(await drawn(), 150);
+
+    // "İptal" stops it: the dialog goes, nothing is written or opened, the stage is gone, the viewer answers
+    await dialog.getByRole('button', { name: 'İptal' }).click();
+    await dialog.waitFor({ state: 'detached', timeout: 60_000 });
+    const file = path.join(h.home, 'kayitlar', 'rapor-servis-vizit-2026-03-12-anonim.html');
+    assert.equal(fs.existsSync(file), false);
+    assert.equal(fs.existsSync(file.replace(/\.html$/, '-notlar.md')), false);
+    assert.equal(opened.length, openedBefore);
+    assert.equal(await page.locator('div[aria-hidden="true"][style*="-10000px"]').count(), 0);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
+    await dialog.getByRole('button', { name: 'İptal' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await context.close();
   });
 });
 

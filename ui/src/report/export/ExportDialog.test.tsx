@@ -49,7 +49,7 @@ describe('ExportDialog', () => {
     expect(save).toHaveBeenCalledWith(expect.objectContaining({ defaultPath: '/d/rapor-visit-2026-03-01.html' }));
   });
 
-  it('cannot be closed while exporting and shows a failure in place', async () => {
+  it('cannot be closed while writing and shows a failure in place', async () => {
     let finish!: (v: unknown) => void;
     const onClose = vi.fn();
     render(
@@ -69,6 +69,36 @@ describe('ExportDialog', () => {
     await act(async () => finish('Erişim engellendi'));
     expect(screen.getByRole('alert').textContent).toBe('Erişim engellendi');
     expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it('shows how far a long export has come and cancels it before anything is written', async () => {
+    const onClose = vi.fn();
+    const writeText = vi.fn(async () => null);
+    let step!: (drawn: number) => void;
+    const makeDocument: ExportDeps['makeDocument'] = ({ signal, onProgress }) =>
+      new Promise((_, reject) => {
+        step = (drawn) => onProgress?.({ phase: 'draw', done: drawn, total: 150 });
+        signal?.addEventListener('abort', () => reject(new DOMException('', 'AbortError')));
+      });
+    render(
+      <ExportDialog
+        open
+        onClose={onClose}
+        request={request}
+        Body={() => null}
+        deps={deps({ makeDocument, writeText })}
+      />,
+    );
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Konum seç ve aktar' })));
+    act(() => step(37));
+    expect(screen.getByRole('status').textContent).toBe('Hastalar hazırlanıyor: 37 / 150 hasta');
+    expect(screen.getByRole('progressbar')).toHaveProperty('value', 37);
+    // a stray Escape does not throw the work away; "İptal" does
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(onClose).not.toHaveBeenCalled();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'İptal' })));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(writeText).not.toHaveBeenCalled();
   });
 
   it('shows the refusal of an existing name', async () => {

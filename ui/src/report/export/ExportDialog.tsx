@@ -1,12 +1,14 @@
 // "Raporu Dışa Aktar": the format, masking and notes choices, then the save dialog and the writing. While an export
-// runs the dialog cannot be closed (its result would be lost on screen).
+// runs it shows how far it has come (patients drawn of all, then masked), and its "İptal" cancels it until the files
+// are being written; Escape and a click outside do nothing then (a stray key would throw away minutes of work).
 
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { errorText } from '../../core/invokeCommand';
 import { ModalDialog } from '../../frame/ModalDialog';
 import { commandDeps, exportReport, type ExportDeps, type ExportRequest } from './exportReport';
 import { htmlDocumentMaker } from './htmlExport';
 import { EXPORT_FORMAT } from './naming';
+import type { ExportProgress } from './progress';
 import type { PatientBodyComponent } from './PrintableReport';
 import './export.css';
 
@@ -19,30 +21,66 @@ export interface ExportDialogProps {
   deps?: ExportDeps;
 }
 
+// What an export is doing, in words.
+export function progressText({ phase, done, total }: ExportProgress): string {
+  switch (phase) {
+    case 'notes':
+      return `Doktor notları okunuyor: ${done} / ${total}`;
+    case 'draw':
+      return `Hastalar hazırlanıyor: ${done} / ${total} hasta`;
+    case 'complete':
+      return 'Rapor tamamlanıyor…';
+    case 'mask':
+      return `Kimlik bilgileri maskeleniyor: ${done} / ${total} hasta`;
+    case 'write':
+      return 'Dosyalar yazılıyor…';
+  }
+}
+
 export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialogProps) {
   const [anonymize, setAnonymize] = useState(true);
   const [includeNotes, setIncludeNotes] = useState(true);
   const [busy, setBusy] = useState(false);
+  const [progress, setProgress] = useState<ExportProgress | null>(null);
+  const [cancelling, setCancelling] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const abort = useRef<AbortController | null>(null);
+  const writing = progress?.phase === 'write';
 
   const close = () => {
     if (!busy) onClose();
   };
 
+  const cancel = () => {
+    if (!busy) onClose();
+    else if (!writing) {
+      setCancelling(true);
+      abort.current?.abort();
+    }
+  };
+
   const run = async () => {
+    const controller = new AbortController();
+    abort.current = controller;
     setBusy(true);
     setError(null);
+    setProgress(null);
+    setCancelling(false);
     try {
       const out = await exportReport(
         { ...request, anonymize, includeNotes },
         deps ?? commandDeps(htmlDocumentMaker(Body)),
+        { signal: controller.signal, onProgress: setProgress },
       );
       if (out.kind === 'refused') setError(out.message);
-      else if (out.kind === 'written') onClose();
+      else if (out.kind === 'written' || controller.signal.aborted) onClose();
     } catch (err) {
       setError(errorText(err));
     } finally {
+      abort.current = null;
       setBusy(false);
+      setProgress(null);
+      setCancelling(false);
     }
   };
 
@@ -56,8 +94,14 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
       closeOnOutsideClick={!busy}
       footer={
         <>
-          <button type="button" className="btn" onClick={close} disabled={busy}>
-            İptal
+          <button
+            type="button"
+            className="btn"
+            onClick={cancel}
+            disabled={cancelling || writing}
+            title={busy && !writing ? 'Dışa aktarmayı durdur; hiçbir dosya yazılmaz' : undefined}
+          >
+            {cancelling ? 'Durduruluyor…' : 'İptal'}
           </button>
           <button type="button" className="btn btn-primary" onClick={() => void run()} disabled={busy}>
             {busy ? 'Aktarılıyor…' : 'Konum seç ve aktar'}
@@ -103,6 +147,16 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
           </small>
         </span>
       </label>
+      {busy && progress && (
+        <div className="export-progress" role="status">
+          <span>{progressText(progress)}</span>
+          <progress
+            max={progress.total || undefined}
+            value={progress.total ? progress.done : undefined}
+            aria-label="Dışa aktarma ilerlemesi"
+          />
+        </div>
+      )}
       {error && (
         <p className="export-error" role="alert">
           {error}

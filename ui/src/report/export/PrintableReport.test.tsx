@@ -125,6 +125,14 @@ describe('printable report', () => {
       TEXT_RENDER_INCOMPLETE,
     );
 
+    // a part that waits for ever without a boundary of its own (the step is never committed) fails as well
+    const Forever: PatientBodyComponent = () => {
+      throw new Promise(() => undefined);
+    };
+    await expect(renderOffscreen(<PrintableReport {...PROPS} Body={Forever} />, undefined, 300)).rejects.toThrow(
+      TEXT_RENDER_INCOMPLETE,
+    );
+
     // code that cannot be loaded fails the copy at once (a stalled part would wait for ever here)
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const Missing = lazyPart<object>(() => Promise.reject(new Error('yok')));
@@ -133,6 +141,41 @@ describe('printable report', () => {
     ).rejects.toThrow(TEXT_RENDER_INCOMPLETE);
     vi.restoreAllMocks();
     expect(stage()).toBe(before);
+  });
+
+  it('draws a long report a few patients at a time, saying how far it has come, and stops when cancelled', async () => {
+    const ward: ExportPatient[] = Array.from({ length: 30 }, (_, i) => ({ id: `W${i}`, meta: { yas: i } }));
+    // each patient takes 60 ms to draw on this clock: four fit in a step
+    let clock = 0;
+    const Slow: PatientBodyComponent = ({ patient }) => {
+      clock += 60;
+      return <p className="drawn">{String(patient.meta?.yas)}</p>;
+    };
+    const between: number[] = [];
+    const waits = {
+      frame: async () => undefined,
+      task: async () => void between.push(clock),
+      now: () => clock,
+    };
+    const seen: number[] = [];
+    const make = (drawn: number) => <PrintableReport {...PROPS} patients={ward} Body={Slow} drawn={drawn} />;
+    const root = await renderOffscreen({ make, total: 30, onProgress: (d) => seen.push(d) }, waits);
+    expect(root.querySelectorAll('.drawn')).toHaveLength(30);
+    expect(seen[0]).toBe(1);
+    expect(seen.at(-1)).toBe(30);
+    // each step draws only its new patients, no more than fit in a step's time, and the window gets its turn
+    expect(Math.max(...seen.slice(1).map((d, i) => d - seen[i]))).toBeLessThanOrEqual(4);
+    expect(between.length).toBe(seen.length - 1);
+    expect(clock).toBe(30 * 60);
+
+    const before = document.body.childElementCount;
+    const controller = new AbortController();
+    const cancelling = renderOffscreen(
+      { make, total: 30, signal: controller.signal, onProgress: (d) => d >= 5 && controller.abort() },
+      waits,
+    );
+    await expect(cancelling).rejects.toThrow(expect.objectContaining({ name: 'AbortError' }));
+    expect(document.body.childElementCount).toBe(before);
   });
 
   it('removes the stage also when there is nothing to take', async () => {

@@ -2,7 +2,7 @@
 // written), and one section per patient with its strip, its report body and its note. Rendered off screen and
 // taken as HTML; nothing in it may need a script to be read.
 
-import type { ComponentType } from 'react';
+import { memo, type ComponentType } from 'react';
 import { sanitizeHtml } from '../notes/sanitize';
 import { noteToExportHtml } from './noteHtml';
 import { distinctUnitCount, groupByUnit, roomText, shortUnitName, textOf, type ExportPatient } from './types';
@@ -22,6 +22,8 @@ export interface PrintableReportProps {
   layout: string;
   generatedAt: string;
   Body: PatientBodyComponent;
+  // How many patients' sections are drawn (all when not given): a long report is drawn a few patients at a time.
+  drawn?: number;
 }
 
 export function listName(p: ExportPatient): string {
@@ -102,6 +104,38 @@ function Strip({ patients, index }: { patients: ExportPatient[]; index: number }
   );
 }
 
+// One patient's section; drawn once, however often the report around it is drawn again with more patients.
+const PatientSection = memo(function PatientSection({
+  patients,
+  index,
+  note,
+  layout,
+  Body,
+}: {
+  patients: ExportPatient[];
+  index: number;
+  note: string | null;
+  layout: string;
+  Body: PatientBodyComponent;
+}) {
+  return (
+    <section className="patient" id={`hasta-${patientKey(index)}`}>
+      <Strip patients={patients} index={index} />
+      <div className={`patient-body${note ? ' has-note' : ''}`}>
+        <div className="patient-sections">
+          <Body patient={patients[index]} layout={layout} />
+        </div>
+        {note && (
+          <aside className="doctor-note" aria-label="Doktor Notu">
+            <h2>Doktor Notu</h2>
+            <div dangerouslySetInnerHTML={{ __html: sanitizeHtml(noteToExportHtml(note)) }} />
+          </aside>
+        )}
+      </div>
+    </section>
+  );
+});
+
 export function PrintableReport({
   title,
   date,
@@ -111,6 +145,7 @@ export function PrintableReport({
   layout,
   generatedAt,
   Body,
+  drawn = patients.length,
 }: PrintableReportProps) {
   return (
     <div className={`${PRINTABLE_ROOT_CLASS} export-report`}>
@@ -123,25 +158,16 @@ export function PrintableReport({
       <div className="export-main">
         <PatientList patients={patients} />
         <div className="patients">
-          {patients.map((p, i) => {
-            const note = notes[p.id]?.trim() ? notes[p.id] : null;
-            return (
-              <section className="patient" id={`hasta-${patientKey(i)}`} key={i}>
-                <Strip patients={patients} index={i} />
-                <div className={`patient-body${note ? ' has-note' : ''}`}>
-                  <div className="patient-sections">
-                    <Body patient={p} layout={layout} />
-                  </div>
-                  {note && (
-                    <aside className="doctor-note" aria-label="Doktor Notu">
-                      <h2>Doktor Notu</h2>
-                      <div dangerouslySetInnerHTML={{ __html: sanitizeHtml(noteToExportHtml(note)) }} />
-                    </aside>
-                  )}
-                </div>
-              </section>
-            );
-          })}
+          {patients.slice(0, drawn).map((p, i) => (
+            <PatientSection
+              key={i}
+              patients={patients}
+              index={i}
+              note={notes[p.id]?.trim() ? notes[p.id] : null}
+              layout={layout}
+              Body={Body}
+            />
+          ))}
         </div>
       </div>
       <footer className="export-foot">Helvo ile üretildi — {generatedAt}</footer>

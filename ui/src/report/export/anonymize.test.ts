@@ -1,9 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { anonymizeText, identityOf, maskTree } from './anonymize';
+import { readBirthDay } from './dates';
 import type { ExportPatient } from './types';
 
 // One patient whose records hold every identity, each under more than one key where the records allow it, and a
-// second whose doctor's name is a short word that other words contain.
+// second whose name is two short words, whose doctor's name is a short word that other words contain, and whose
+// protocol number is written with its year.
 const AYSEGUL: ExportPatient = {
   id: 'P1',
   name: 'Ayşegül Kübra Işıkçı',
@@ -21,7 +23,10 @@ const AYSEGUL: ExportPatient = {
     email: 'ayse.isikci@hastane.test',
   },
 };
-const NUR: ExportPatient = { id: 'P2', meta: { ad: 'Nur Ak', doktor: 'Dr. Ata', dogum: '3/11/1948' } };
+const NUR: ExportPatient = {
+  id: 'P2',
+  meta: { ad: 'Nur Ak', doktor: 'Dr. Ata', dogum: '3/11/1948', protokolNo: 'P-48210/2025' },
+};
 const PATIENTS = [AYSEGUL, NUR];
 
 const mask = (text: string) => anonymizeText(text, PATIENTS);
@@ -84,6 +89,45 @@ describe('anonymizeText', () => {
     ['protocol number', 'Protokol 2024118', 'Protokol ****'],
     ['protocol number in groups', 'Protokol 2024-118', 'Protokol ****'],
     ['file number', 'Dosya 55012', 'Dosya ****'],
+    // a number of several parts: whole, and each long part alone
+    ['a protocol number written with its year', 'Protokol P-48210/2025; dosya 48210', 'Protokol ****; dosya ****'],
+    // initials after a name, and on both sides
+    ['initials after the surname', 'IŞIKÇI A.K. yattı', 'Anonim Hasta yattı'],
+    ["the surname's initial after a given name", 'Ayşegül I. aradı', 'Anonim Hasta aradı'],
+    ['a middle initial', 'Ayşegül K. Işıkçı', 'Anonim Hasta'],
+    ['an HL7 name with a middle initial', 'IŞIKÇI^AYŞEGÜL^K', 'Anonim Hasta'],
+    // a suffix glued to the name, or after an apostrophe-like mark, written again in the mask's harmony
+    ['a glued suffix after a run', 'Ayşegül Işıkçıya söylendi', "Anonim Hasta'ya söylendi"],
+    ['a glued suffix after an honorific', 'Sn. Işıkçının', "Sn. Anonim Hasta'nın"],
+    ['an apostrophe suffix', "Işıkçı'dan aldık", "Anonim Hasta'dan aldık"],
+    ['a backtick for an apostrophe', 'Işıkçı`nın', 'Anonim Hasta`nın'],
+    ["a doctor's suffix", "Dr. Kaya'ya danışıldı", "Anonim Hekim'e danışıldı"],
+    // honorifics, words of address and labels that mark one word as a name, themselves inflected
+    ['an honorific with a suffix', "Ayşegül hanıma; Işıkçı Bey'in", "Anonim Hasta hanıma; Anonim Hasta Bey'in"],
+    ['an honorific in the plural', 'Kaya beyleri', 'Anonim Hekim beyleri'],
+    ['a word of address', 'Ayşegül Teyzenin kızı', 'Anonim Hasta Teyzenin kızı'],
+    ['labels', 'Soyadı: IŞIKÇI · Hasta adı: (Ayşegül)', 'Soyadı: Anonim Hasta · Hasta adı: (Anonim Hasta)'],
+    ['Bn.', 'Bn. Işıkçı', 'Bn. Anonim Hasta'],
+    // user names: initials glued to a surname, digits after
+    ['a user name', 'giriş: aisikci; çıkış: akisikci57', 'giriş: Anonim Hasta; çıkış: Anonim Hasta'],
+    // separators a reader reads through; markup written as text stays whole around the mask
+    ['a table row', '| Ayşegül | Işıkçı | 70 |', '| Anonim Hasta | 70 |'],
+    ['a Markdown link around one word', '[Ayşegül](https://x.test/a) Işıkçı', '[Anonim Hasta](https://x.test/a)'],
+    ['an HTML tag written as text', '<i>Ayşegül</i> Işıkçı geldi', '<i>Anonim Hasta</i> geldi'],
+    // encodings a reader reads through
+    ['HTML entities', 'Ay&scedil;eg&uuml;l&nbsp;I&#351;&#x131;k&ccedil;&#305;', 'Anonim Hasta'],
+    ['a percent-escape in running text', 'not: Ay%C5%9Feg%C3%BCl%20I%C5%9F%C4%B1k%C3%A7%C4%B1', 'not: Anonim%20Hasta'],
+    ['Cyrillic and Greek look-alikes', 'Аyşеgül Ιşıkçı', 'Anonim Hasta'],
+    ['letters spaced apart', 'A y ş e g ü l   I ş ı k ç ı', 'Anonim Hasta'],
+    // birth dates in the forms a reader reads
+    ['an apostrophe before a two-digit year', "9 Nisan'57 doğumlu", '****-**-** doğumlu'],
+    ['the year first with a month word', '1957 Nis 9', '****-**-**'],
+    ['English month names', 'born April 9th, 1957 · 09-Apr-57', 'born ****-**-** · ****-**-**'],
+    ['a Roman-numeral month', '9.IV.1957', '****-**-**'],
+    ['compact day first and year first', '090457 · 570409', '****-**-** · ****-**-**'],
+    // numbers grouped by commas or cut by emphasis marks
+    ['a national id with comma groups', '10,000,000,146', '***********'],
+    ['a national id cut by emphasis marks', 'TC 100**000**00146', 'TC ***********'],
   ])('masks %s', (_, text, masked) => {
     expect(mask(text)).toBe(masked);
   });
@@ -98,7 +142,10 @@ describe('anonymizeText', () => {
     ['a phone of other digits', '0532 123 45 68'],
     ['a longer e-mail address', 'x.ayse.isikci@hastane.test.tr'],
     ['the masks themselves', 'Anonim Hasta · Anonim Hekim · ***********'],
-    ['a surname alone, unmarked (many are words)', 'Işıkçı ve Kaya beyleri; Er ile'],
+    ['a surname alone, unmarked (many are words)', 'Işıkçı ve Kaya; Er ile'],
+    ['a surname with a suffix glued, alone', 'Işıkçılar mevkii, Kayaya çıktı'],
+    ["a protocol number's year and other dates of that year", '2025 yılı kontrolü · 13 Aralık 2025 · 2025/48'],
+    ['a name that holds two short name words', 'Nurak Yılmaz ile görüşüldü, hemşire Nurak'],
     ['a given name beside words that are no names of hers', 'Ayşegül Yılmaz, Kübraköy'],
     ['an initial before another word', 'E. coli üredi; S. aureus'],
     ['a percentage that reads like an escape', '%40 FiO2, %95 SpO2'],
@@ -132,6 +179,34 @@ describe('anonymizeText', () => {
       phone: [],
       email: [],
     });
+  });
+});
+
+describe('readBirthDay', () => {
+  const now = new Date(2026, 2, 12);
+  it.each([
+    '1961-3-3',
+    '1961-03-03T00:00:00Z',
+    '1961/03/03',
+    '3.3.1961',
+    '03-03-61',
+    '3 Mart 1961',
+    "3 Mart '61",
+    'Mar 3, 1961',
+    '3.III.1961',
+    '1961 Mart 3',
+    '19610303',
+  ])('reads %s', (text) => {
+    expect(readBirthDay(text, now)).toEqual({ year: 1961, month: 3, day: 3 });
+  });
+
+  it.each(['31.02.1961', 'Mart 1961', '1961', '3 Marta 1961', ''])('reads no day in %j', (text) => {
+    expect(readBirthDay(text, now)).toBeNull();
+  });
+
+  it('takes a two-digit year of this century only once it has come', () => {
+    expect(readBirthDay('3.3.25', now)?.year).toBe(2025);
+    expect(readBirthDay('3.3.27', now)?.year).toBe(1927);
   });
 });
 

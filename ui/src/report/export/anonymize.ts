@@ -1,29 +1,33 @@
 // Masks the identities of a report's patients in the texts of an export (the exported page's text and attribute
-// values, the notes backup, the file name). One model of each person's identity is built from the records, and
-// every place where a reader would recognise it is replaced by that field's mask. Matching runs on the text as a
-// reader reads it (readerText: case, Turkish letters, decomposed letters, dashes, apostrophes, unseen characters and
-// escaped addresses folded alike), over the running text of a page rather than piece by piece, so a name split by
-// markup or a paragraph break is still one name.
+// values, the notes backup, the file name and the page's title). One model of each person's identity is built from
+// the records, and every place where a reader would recognise it is replaced by that field's mask. Matching runs on
+// the text as a reader reads it (readerText: case, Turkish letters, decomposed letters, look-alike letters of other
+// scripts, dashes, apostrophes, unseen characters, HTML entities and percent-escapes folded alike), over the running
+// text of a page rather than piece by piece, so a name split by markup or a paragraph break is still one name.
 //
-// - names: any two or more of a person's name words, in any order, apart or joined ("Zeynep Aslı Korkmaz",
-//   "KORKMAZ ZEYNEP", "Zeynepaslı", "zeynep_korkmaz"), with the initials before them ("Z. Aslı Korkmaz"); one name
-//   word alone where Turkish marks it as a name (an apostrophe suffix, an honorific or title before or after, an
-//   initial before it). A surname alone and unmarked stays: many surnames are words (Demir, Yıldız). A doctor's
-//   titles before the name are masked with it.
-// - numbers (national ids, phones, protocol and file numbers): each number of a field on its own, by its digits
-//   with any separators between them; a phone also behind +90, 0090 or 0; a number kept with letters ("PRT-12345")
-//   by its letters and digits in any spacing, and by its digits alone when there are five or more. A number is
-//   never found inside a longer one.
-// - the birth date in every numeric order and separator, with or without leading zeros, with a two- or four-digit
-//   year, and with the month in words or its three-letter abbreviation, day or month first.
+// - names: as Turkish clinical text names a person (names.ts): two or more of a person's name words or initials
+//   in any order and with any separator between them, joined, inflected, spaced apart or as a user name; one name
+//   word where Turkish marks it as a name (an apostrophe suffix, an honorific, title, label or word of address).
+//   A doctor's titles before the name are masked with it; a suffix after the name stays, in the mask's harmony.
+// - numbers (national ids, phones, protocol and file numbers): each number of a field by its digits with any
+//   separators, group marks or emphasis marks between them; a phone also behind +90, 0090 or 0; a number kept with
+//   letters ("PRT-12345") by its letters and digits in any spacing, and by its digits alone when there are five or
+//   more. A value of several numbers ("P-48210/2025") is masked whole, and each of its numbers alone only from five
+//   digits on, so that its year does not make every year of the report a patient's number. A number is never found
+//   inside a longer one.
+// - the birth date in every form a reader reads: any numeric order and separator, with or without leading zeros,
+//   a two- or four-digit year (also "'61"), the month in Turkish or English words or abbreviations or as a Roman
+//   numeral, day, month or year first, and written without separators (DDMMYYYY, YYYYMMDD, DDMMYY, YYMMDD).
 // - e-mail addresses.
 //
 // Places that overlap are masked as one, with the mask of the longest.
 
-import { MONTHS } from '../dates';
 import { CUT_ATTRIBUTE, cutText } from '../sections';
-import { parseDay, type DayParts } from './dates';
-import { endWithUnseen, readerText } from './readerText';
+import { BirthDateFinder } from './birthDates';
+import { readBirthDay } from './dates';
+import { NameMatcher, TITLES, type Found } from './names';
+import { throwIfCancelled } from './progress';
+import { endWithUnseen, ReaderBuffer, readerText } from './readerText';
 import { textOf, type ExportPatient } from './types';
 
 export const MASKS = {
@@ -62,6 +66,10 @@ const MIN: Record<IdentityField, number> = {
   email: 5,
 };
 
+// A number of this many digits is one of the records' numbers wherever it stands; a shorter one only as the whole
+// value it is.
+const ALONE_DIGITS = 5;
+
 // Keeps separate values apart while they are matched as one text; nothing found crosses it, so no value may hold it.
 const BARRIER = '\u0000';
 
@@ -84,168 +92,30 @@ export function identityOf(patient: ExportPatient): Identity {
 
 const fold = (s: string) => readerText(s, 'none').text;
 
-// A place found in the folded text. `whole`: it holds a whole value of the records (a whole name, a number), and
-// so says more surely whose it is than a part of another person's name that it overlaps.
-interface Found {
-  start: number;
-  end: number;
-  mask: string;
-  whole: boolean;
-}
-
-// ---- names
-
-const TITLES = new Set(['prof', 'doc', 'dr', 'uzm', 'op', 'yrd', 'ogr', 'ars', 'gor', 'dt']);
-const HONORIFICS_BEFORE = new Set(['sn', 'say', 'sayin', 'bay', 'bayan', ...TITLES]);
-const HONORIFICS_AFTER = new Set(['hanim', 'hanimefendi', 'hn', 'hnm', 'bey', 'beyefendi']);
-
-// Between the words of one name: white space, commas, dots, hyphens, underscores (file names), a plus (addresses),
-// a slash, and the emphasis marks of a note.
-const NAME_GAP = /^[\s,._+*~`/-]{1,8}$/;
-// Between an honorific or title and the name ("Sn. Korkmaz", "Doç.Dr.Tan"), and between a name and the honorific
-// after it ("Korkmaz Hanım").
-const BEFORE_GAP = /^[.\s*_~`]{1,6}$/;
-const AFTER_GAP = /^[\s*_~`]{1,6}$/;
-// After an initial: its dot ("Z. Korkmaz").
-const INITIAL_GAP = /^\.[\s*_~`]{0,5}$/;
-
-interface Person {
-  mask: string;
-  words: Set<string>;
-  doctor: boolean;
-}
-
-interface Token {
-  start: number;
-  end: number;
-  word: string;
-}
-
-class NameMatcher {
-  private readonly persons: Person[] = [];
-  private readonly byWord = new Map<string, number[]>();
-  // The first two letters of every name word: a word joined of name words begins with one of them.
-  private readonly heads = new Set<string>();
-
-  add(values: string[], doctor: boolean): void {
-    const words = new Set<string>();
-    for (const v of values) {
-      for (const [w] of fold(v).matchAll(/\p{L}+/gu)) if (w.length >= 2 && !(doctor && TITLES.has(w))) words.add(w);
-    }
-    // One name word stands alone only when it is the person's whole name, and is long enough not to be anything
-    // else; it is then found without a mark.
-    if (words.size === 0 || (words.size === 1 && [...words][0].length < MIN[doctor ? 'doctor' : 'name'])) return;
-    const index = this.persons.length;
-    this.persons.push({ mask: doctor ? MASKS.doctor : MASKS.name, words, doctor });
-    for (const w of words) {
-      const list = this.byWord.get(w);
-      if (list) list.push(index);
-      else this.byWord.set(w, [index]);
-      this.heads.add(w.slice(0, 2));
-    }
-  }
-
-  get empty(): boolean {
-    return this.persons.length === 0;
-  }
-
-  // The persons a word belongs to, each with how many of its name words the word holds (more than one when joined).
-  private owners(word: string): Map<number, number> {
-    const out = new Map<number, number>();
-    for (const p of this.byWord.get(word) ?? []) out.set(p, 1);
-    if (word.length >= 4 && this.heads.has(word.slice(0, 2))) {
-      for (let k = 2; k <= word.length - 2; k++) {
-        for (const p of this.byWord.get(word.slice(0, k)) ?? []) {
-          const rest = this.joinedCount(word.slice(k), p, 2);
-          if (rest > 0 && (out.get(p) ?? 0) < rest + 1) out.set(p, rest + 1);
-        }
-      }
-    }
-    return out;
-  }
-
-  // How many of person p's name words `word` is made of, joined (0: it is not).
-  private joinedCount(word: string, p: number, depth: number): number {
-    if (this.persons[p].words.has(word)) return 1;
-    if (depth === 0) return 0;
-    for (let k = 2; k <= word.length - 2; k++) {
-      if (!this.persons[p].words.has(word.slice(0, k))) continue;
-      const rest = this.joinedCount(word.slice(k), p, depth - 1);
-      if (rest > 0) return rest + 1;
-    }
-    return 0;
-  }
-
-  find(text: string, found: Found[]): void {
-    if (this.empty) return;
-    const tokens: Token[] = [];
-    for (const m of text.matchAll(/\p{L}+/gu)) tokens.push({ start: m.index, end: m.index + m[0].length, word: m[0] });
-    const owners: (Map<number, number> | null)[] = tokens.map((t) =>
-      this.heads.has(t.word.slice(0, 2)) ? this.owners(t.word) : null,
-    );
-    const gap = (a: number, b: number) => text.slice(tokens[a].end, tokens[b].start);
-    const linked = (a: number) => a + 1 < tokens.length && NAME_GAP.test(gap(a, a + 1));
-    const marked = (i: number) => {
-      const t = tokens[i];
-      if (text[t.end] === "'" && /\p{L}/u.test(text[t.end + 1] ?? '')) return true;
-      if (i > 0) {
-        const before = tokens[i - 1].word;
-        const g = gap(i - 1, i);
-        if (HONORIFICS_BEFORE.has(before) && BEFORE_GAP.test(g)) return true;
-        if (before.length === 1 && INITIAL_GAP.test(g)) return true;
-      }
-      return i + 1 < tokens.length && HONORIFICS_AFTER.has(tokens[i + 1].word) && AFTER_GAP.test(gap(i, i + 1));
-    };
-    // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
-    const startOf = (i: number, doctor: boolean) => {
-      let k = i;
-      while (k > 0) {
-        const before = tokens[k - 1].word;
-        const g = gap(k - 1, k);
-        if (!((before.length === 1 && INITIAL_GAP.test(g)) || (doctor && TITLES.has(before) && BEFORE_GAP.test(g))))
-          break;
-        k--;
-      }
-      return tokens[k].start;
-    };
-    for (let i = 0; i < tokens.length; i++) {
-      const own = owners[i];
-      if (!own) continue;
-      for (const [p, first] of own) {
-        // only where a run of the person's words begins
-        if (i > 0 && linked(i - 1) && owners[i - 1]?.has(p)) continue;
-        let j = i;
-        let count = first;
-        while (linked(j) && owners[j + 1]?.has(p)) count += owners[++j]!.get(p)!;
-        const person = this.persons[p];
-        if (count >= 2 || person.words.size === 1 || marked(i)) {
-          const whole = count >= person.words.size;
-          found.push({ start: startOf(i, person.doctor), end: tokens[j].end, mask: person.mask, whole });
-        }
-      }
-    }
-  }
-}
-
 // ---- numbers, dates and e-mail addresses, by expressions over the folded text
 
 const escape = (s: string) => s.replace(/[\\^$.*+?()[\]{}|/]/g, '\\$&');
 
 const WORD = '\\p{L}\\p{N}';
-// What may stand between the digits of a number as people write it. (A bounded count would be spelt out by the
-// expression engine for every digit of every patient, which made building the expressions cost more than running
-// them.)
+// What may stand between the digits of a number as people write it: spaces, dots, dashes, slashes, brackets; in a
+// long number also group commas and apostrophes and the emphasis marks of a note ("100**000**00146"). (A bounded
+// count would be spelt out by the expression engine for every digit of every patient, which made building the
+// expressions cost more than running them.)
 const DIGIT_GAP = '[\\s.\\-/()_]*';
+const LONG_DIGIT_GAP = "[\\s.\\-/()_,'*~`]*";
 // Between the letters and the digits of a number kept with letters ("PRT-12345", "PRT 12345", "PRT12345").
 const PREFIX_GAP = '[\\s.\\-_#:/]*';
 const NUMBER_TAIL = '(?!\\d)(?![.,]\\d)';
 
 // A body inside a frame: the frame's head and tail decide where the body may stand. Bodies of one frame are matched
 // as one alternation, so the frame is checked once per place and not once per patient.
-type Frame = 'word' | 'number' | 'short' | 'phone' | 'email' | 'bare';
+type Frame = 'word' | 'wordHead' | 'wordTail' | 'number' | 'short' | 'phone' | 'email' | 'bare';
 
 const FRAMES: Record<Frame, { head: string; tail: string }> = {
   word: { head: `(?<![${WORD}])`, tail: `(?![${WORD}])` },
+  // a value that begins (or ends) with a letter or digit and ends (or begins) with a mark
+  wordHead: { head: `(?<![${WORD}])`, tail: '' },
+  wordTail: { head: '', tail: `(?![${WORD}])` },
   // A number of five digits or more: no digit next to it, nor a decimal mark between it and one ("47,11"); another
   // number may follow after a slash ("10000000146/55555").
   number: { head: '(?<!\\d)(?<!\\d[.,])', tail: NUMBER_TAIL },
@@ -266,7 +136,7 @@ interface Piece {
   body: string;
 }
 
-const spaced = (digits: string) => [...digits].join(DIGIT_GAP);
+const spaced = (digits: string) => [...digits].join(digits.length >= ALONE_DIGITS ? LONG_DIGIT_GAP : DIGIT_GAP);
 
 // The numbers of one field, each on its own ("0532 111 22 33 / 0216 444 55 66").
 function numbersOf(value: string): string[] {
@@ -283,18 +153,23 @@ function literalPieces(value: string, min: number): Piece[] {
   const f = fold(value);
   const chars = [...f];
   const edge = /[\p{L}\p{N}]/u;
-  const head = edge.test(chars[0]) ? FRAMES.word.head : '';
-  const tail = edge.test(chars[chars.length - 1]) ? FRAMES.word.tail : '';
-  return [{ frame: 'bare', body: `${head}${escape(f)}${tail}` }];
+  const head = edge.test(chars[0]);
+  const tail = edge.test(chars[chars.length - 1]);
+  // the frame stands once for all values of a field, not in each value (it makes the expression slow to build)
+  const frame: Frame = head && tail ? 'word' : head ? 'wordHead' : tail ? 'wordTail' : 'bare';
+  return [{ frame, body: escape(f) }];
 }
 
-// A number as digits only, as letters and digits, or neither (matched as written).
+// A number as digits only, as letters and digits, or neither (matched as written). A value of several numbers is
+// also matched whole, and each of them alone only when it is long enough to be nothing else.
 function numberPieces(value: string, min: number, digitsPiece: (digits: string) => Piece[]): Piece[] {
-  const pieces: Piece[] = [];
-  for (const part of numbersOf(value)) {
+  const parts = numbersOf(value);
+  const pieces: Piece[] = parts.length > 1 ? literalPieces(value, min) : [];
+  const alone = parts.length === 1 ? min : Math.max(min, ALONE_DIGITS);
+  for (const part of parts) {
     if (/^[\d\s.\-/()+]+$/.test(part) && /\d/.test(part)) {
       const digits = part.replace(/\D/g, '');
-      if (digits.length >= min) pieces.push(...digitsPiece(digits));
+      if (digits.length >= alone) pieces.push(...digitsPiece(digits));
       continue;
     }
     const kept = fold(part).match(/^(\p{L}+)[\s.\-_#:/]*(\d[\d\s.-]*)$/u);
@@ -302,16 +177,16 @@ function numberPieces(value: string, min: number, digitsPiece: (digits: string) 
       const digits = kept[2].replace(/\D/g, '');
       if (kept[1].length + digits.length < min) continue;
       pieces.push({ frame: 'word', body: `${escape(kept[1])}${PREFIX_GAP}${spaced(digits)}` });
-      if (digits.length >= 5) pieces.push({ frame: 'number', body: spaced(digits) });
+      if (digits.length >= ALONE_DIGITS) pieces.push({ frame: 'number', body: spaced(digits) });
       continue;
     }
-    pieces.push(...literalPieces(part, min));
+    if (parts.length === 1) pieces.push(...literalPieces(part, min));
   }
   return pieces;
 }
 
 const plainNumber = (digits: string): Piece[] => [
-  { frame: digits.length >= 5 ? 'number' : 'short', body: spaced(digits) },
+  { frame: digits.length >= ALONE_DIGITS ? 'number' : 'short', body: spaced(digits) },
 ];
 
 function phoneDigits(digits: string): Piece[] {
@@ -326,52 +201,9 @@ function emailPieces(value: string): Piece[] {
   return value.length < MIN.email ? [] : [{ frame: 'email', body: escape(fold(value)) }];
 }
 
-// A birth date as the records keep it: YYYY-MM-DD (a time may follow) or day first, D.M.YYYY, D/M/YYYY or
-// D-M-YYYY.
-export function birthDay(value: string): DayParts | null {
-  const s = value.trim();
-  const dayFirst = s.match(/^(\d{1,2})[./-](\d{1,2})[./-](\d{4})(?=$|[\sT])/);
-  return parseDay(
-    dayFirst ? `${dayFirst[1]}.${dayFirst[2]}.${dayFirst[3]}` : s.replace(/^(\d{4}-\d{2}-\d{2}).*$/, '$1'),
-  );
-}
-
-// Month names folded, each with its three-letter abbreviation (an abbreviation may take a dot).
-const MONTH_WORDS = MONTHS.map((m) => {
-  const name = fold(m);
-  return `(?:${name}|${name.slice(0, 3)}\\.?)(?!\\p{L})`;
-});
-
-function birthDatePieces(value: string): Piece[] {
-  // the text as stored, whatever its form
-  const pieces = literalPieces(value, MIN.birthDate);
-  const day = birthDay(value);
-  if (day) {
-    const num = (n: number) => (n < 10 ? `0?${n}` : `${n}`);
-    const two = (n: number) => String(n).padStart(2, '0');
-    const d = num(day.day);
-    const m = num(day.month);
-    const year = String(day.year);
-    const y = `(?:${year.slice(0, 2)})?${year.slice(2)}`;
-    const sep = '(?:\\s*[./-]\\s*|\\s+)';
-    const forms = [
-      [d, m, y],
-      [m, d, y],
-      [y, m, d],
-      [y, d, m],
-    ].map((order) => order.join(sep));
-    // without separators only in full width (09041957, 19570409)
-    forms.push(`${two(day.day)}${two(day.month)}${year}`, `${year}${two(day.month)}${two(day.day)}`);
-    // the month in words, day first: "9 Nisan 1957", "09 NİS 1957", "9-Nis-57"
-    const month = MONTH_WORDS[day.month - 1];
-    const wordSep = '(?:\\s*[./-]\\s*|\\s*)';
-    forms.push(`${d}\\.?${wordSep}${month}${wordSep},?\\s*${y}`);
-    pieces.push({ frame: 'number', body: forms.join('|') });
-    // month first: "Nisan 9, 1957"
-    pieces.push({ frame: 'word', body: `${month}${wordSep}${d}\\s*,?${wordSep}${y}` });
-  }
-  return pieces;
-}
+// A birth date as the records write it; its other forms are found by reading the dates of the text
+// (birthDates.ts).
+const birthDatePieces = (value: string): Piece[] => literalPieces(value, MIN.birthDate);
 
 // A name also as it is written in the records, whatever it holds besides name words.
 const TITLE_RUN = new RegExp(`^(?:(?:${[...TITLES].join('|')})(?:\\.\\s*|\\s+))+`);
@@ -389,18 +221,24 @@ const PATTERN_FIELDS = Object.keys(BUILD) as (keyof typeof BUILD)[];
 
 export interface IdentityMatcher {
   names: NameMatcher;
+  dates: BirthDateFinder;
   // One expression per field for all patients; none for a field no patient has.
   fields: { mask: string; pattern: RegExp }[];
 }
 
 export function identityMatcher(patients: ExportPatient[]): IdentityMatcher {
   const names = new NameMatcher();
+  const dates = new BirthDateFinder(MASKS.birthDate);
   // field → frame → body → the length of the longest value that gave it
   const bodies = new Map<IdentityField, Map<Frame, Map<string, number>>>(PATTERN_FIELDS.map((f) => [f, new Map()]));
   for (const p of patients) {
     const id = identityOf(p);
-    names.add(id.name, false);
-    for (const doctor of id.doctor) names.add([doctor], true);
+    names.add(id.name, false, MIN.name, fold);
+    for (const doctor of id.doctor) names.add([doctor], true, MIN.doctor, fold);
+    for (const value of id.birthDate) {
+      const day = readBirthDay(value);
+      if (day) dates.add(day);
+    }
     for (const field of PATTERN_FIELDS) {
       for (const value of id[field]) {
         for (const { frame, body } of BUILD[field](value)) {
@@ -421,16 +259,17 @@ export function identityMatcher(patients: ExportPatient[]): IdentityMatcher {
     });
     if (alternatives.length) fields.push({ mask: MASKS[field], pattern: new RegExp(alternatives.join('|'), 'gu') });
   }
-  return { names, fields };
+  return { names, dates, fields };
 }
 
-const matcherIsEmpty = (m: IdentityMatcher) => m.names.empty && m.fields.length === 0;
+const matcherIsEmpty = (m: IdentityMatcher) => m.names.empty && m.dates.empty && m.fields.length === 0;
 
 // The places to mask in a folded text: every match of every field, those that overlap joined into one place that
 // takes the mask of its longest match.
 function placesIn(folded: string, matcher: IdentityMatcher): Found[] {
   const found: Found[] = [];
   matcher.names.find(folded, found);
+  matcher.dates.find(folded, found);
   for (const { mask, pattern } of matcher.fields) {
     pattern.lastIndex = 0;
     let m: RegExpExecArray | null;
@@ -482,18 +321,17 @@ interface Edit {
 // the first part, the rest of it taken out of the others). Answers the parts' new texts.
 export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[] {
   if (parts.length === 0 || matcherIsEmpty(matcher)) return parts.map((p) => p.text);
-  const chunks: string[] = [];
+  // the parts read into one text, each after its joint
+  const buffer = new ReaderBuffer(parts.reduce((n, p) => n + p.text.length + p.joint.length, 16));
   const partStart: number[] = [];
-  const views = parts.map((p) => readerText(p.text, p.decode));
-  let length = 0;
-  for (let i = 0; i < parts.length; i++) {
-    chunks.push(parts[i].joint);
-    length += parts[i].joint.length;
-    partStart.push(length);
-    chunks.push(views[i].text);
-    length += views[i].text.length;
+  const partEnd: number[] = [];
+  for (const part of parts) {
+    buffer.appendRaw(part.joint);
+    partStart.push(buffer.length);
+    buffer.append(part.text, part.decode);
+    partEnd.push(buffer.length);
   }
-  const folded = chunks.join('');
+  const folded = buffer.text();
   const places = placesIn(folded, matcher);
   if (places.length === 0) return parts.map((p) => p.text);
 
@@ -508,7 +346,7 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
     }
     return lo;
   };
-  const inPart = (k: number, pos: number) => pos >= partStart[k] && pos < partStart[k] + views[k].text.length;
+  const inPart = (k: number, pos: number) => pos >= partStart[k] && pos < partEnd[k];
   const edits: Edit[][] = parts.map(() => []);
   for (const place of places) {
     let s = place.start;
@@ -519,8 +357,8 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
     if (s >= e) continue;
     const first = partAt(s);
     const last = partAt(e - 1);
-    const from = views[first].from[s - partStart[first]];
-    const to = endWithUnseen(parts[last].text, views[last].to[e - 1 - partStart[last]]);
+    const from = buffer.from[s];
+    const to = endWithUnseen(parts[last].text, buffer.to[e - 1]);
     for (let k = first; k <= last; k++) {
       const start = k === first ? from : 0;
       const end = k === last ? to : parts[k].text.length;
@@ -647,14 +485,59 @@ const INLINE = new Set([
 ]);
 const SKIPPED = new Set(['script', 'style', 'template']);
 
-// Masks the identities in a rendered tree (texts cut short for the screen are masked whole, then cut again): the text of its text nodes, read as the page reads (inline elements
-// joined, blocks apart), and the values of its attributes, each on its own (escaped addresses read); never a tag or
-// an attribute name, so what a value holds can neither end an attribute nor become markup when the tree is written
-// out.
+// Masks the identities in a rendered tree (texts cut short for the screen are masked whole, then cut again): the
+// text of its text nodes, read as the page reads (inline elements joined, blocks apart), and the values of its
+// attributes, each on its own (escaped addresses read); never a tag or an attribute name, so what a value holds can
+// neither end an attribute nor become markup when the tree is written out.
 export function maskTree(root: Element, patients: ExportPatient[]): void {
   const matcher = identityMatcher(patients);
+  if (!matcherIsEmpty(matcher)) maskSubtree(root, matcher, new Set());
+}
+
+export interface MaskSteps {
+  // the window's own work between two steps
+  between(): Promise<void>;
+  // the time now, in milliseconds: a step masks parts for about `STEP_MS`
+  now(): number;
+  onProgress?(done: number, total: number): void;
+  signal?: AbortSignal;
+}
+
+export const MASK_STEP_MS = 50;
+
+// The same for a long tree, a part at a time (`parts`: elements of the tree, such as one patient's section, each
+// read on its own; then the rest of the tree), letting the window do its own work between steps of a few parts.
+export async function maskTreeInSteps(
+  root: Element,
+  patients: ExportPatient[],
+  parts: Element[],
+  steps: MaskSteps,
+): Promise<void> {
+  const matcher = identityMatcher(patients);
   if (matcherIsEmpty(matcher)) return;
-  const cut = [...root.querySelectorAll(`[${CUT_ATTRIBUTE}]`)];
+  await steps.between();
+  const skip = new Set(parts);
+  let since = steps.now();
+  for (let i = 0; i < parts.length; i++) {
+    throwIfCancelled(steps.signal);
+    maskSubtree(parts[i], matcher, new Set());
+    if (steps.now() - since >= MASK_STEP_MS || i === parts.length - 1) {
+      steps.onProgress?.(i + 1, parts.length);
+      await steps.between();
+      since = steps.now();
+    }
+  }
+  throwIfCancelled(steps.signal);
+  maskSubtree(root, matcher, skip);
+}
+
+// Masks a tree but the elements in `skip` (masked on their own).
+function maskSubtree(root: Element, matcher: IdentityMatcher, skip: Set<Element>): void {
+  const inSkipped = (el: Element) => {
+    for (let e: Element | null = el; e && e !== root; e = e.parentElement) if (skip.has(e)) return true;
+    return false;
+  };
+  const cut = [...root.querySelectorAll(`[${CUT_ATTRIBUTE}]`)].filter((el) => !skip.size || !inSkipped(el));
   for (const el of cut) el.textContent = el.getAttribute('title') ?? el.textContent;
 
   const texts: Text[] = [];
@@ -675,6 +558,10 @@ export function maskTree(root: Element, patients: ExportPatient[]): void {
     }
     if (node.nodeType !== Node.ELEMENT_NODE) return;
     const el = node as Element;
+    if (skip.has(el)) {
+      joint = '\n';
+      return;
+    }
     const tag = el.localName.toLowerCase();
     if (SKIPPED.has(tag)) return;
     for (const a of el.attributes) if (!isStructural(a)) attrs.push(a);

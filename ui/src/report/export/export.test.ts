@@ -121,6 +121,56 @@ describe('notes backup', () => {
   });
 });
 
+describe('notes backup as read', () => {
+  // a note as the editor stores it: escaped marks, a path with backslashes, both kinds of list, a quote, emphasis
+  const NOTE = [
+    '# Plan',
+    '- Doz 2\\*3\\*4, yol \\\\\\\\sunucu\\\\arşiv\\_eski',
+    '  - *Ayşe* **Kaya** kontrol',
+    '',
+    '1. Ayşe',
+    "2. Kaya aradı; Kaya'nın oğlu geldi",
+    '',
+    '> `C:\\x` ~~iptal~~ __önemli__',
+  ].join('\n');
+  const write = (anonymize: boolean) =>
+    buildNotesBackup({
+      title: 't',
+      patients: [p('P1', { ad: 'Ayşe Kaya' })],
+      notes: { P1: NOTE },
+      anonymize,
+      now: NOW,
+    })
+      .split('\n')
+      .slice(anonymize ? 7 : 6, -2);
+
+  it("writes each note as the clinician reads it, without the editor's escapes", () => {
+    expect(write(false)).toEqual([
+      '# Plan',
+      '- Doz 2*3*4, yol \\\\sunucu\\arşiv_eski',
+      '  - *Ayşe* **Kaya** kontrol',
+      '',
+      '1. Ayşe',
+      "2. Kaya aradı; Kaya'nın oğlu geldi",
+      '',
+      '> C:\\x ~~iptal~~ __önemli__',
+    ]);
+  });
+
+  it('masks only text: marks stay whole, a name across list items is one name as on the page', () => {
+    expect(write(true)).toEqual([
+      '# Plan',
+      '- Doz 2*3*4, yol \\\\sunucu\\arşiv_eski',
+      '  - *Anonim Hasta* kontrol',
+      '',
+      '1. Anonim Hasta',
+      "2. aradı; Anonim Hasta'nın oğlu geldi",
+      '',
+      '> C:\\x ~~iptal~~ __önemli__',
+    ]);
+  });
+});
+
 describe('note in the exported page', () => {
   it.each([
     ['# Başlık\n## Alt', '<h2 class="notes-h">Başlık</h2><h3 class="notes-h">Alt</h3>'],
@@ -220,6 +270,30 @@ describe('exportReport', () => {
     ]);
     expect(files.get(page)).toBe('<html>rapor-visit-2026-03-01 P1</html>');
     expect(files.get(backup)).toContain('## Anonim Hasta\n\nbirinci not');
+  });
+
+  it('says how far it has come, and stops before writing when cancelled', async () => {
+    const seen: string[] = [];
+    const { deps, log } = fakeDeps({ saveDialog: async () => '/d/r.html' });
+    const done = await exportReport(request(), deps, {
+      onProgress: (p) => seen.push(`${p.phase} ${p.done}/${p.total}`),
+    });
+    expect(done.kind).toBe('written');
+    expect(seen).toEqual(['notes 0/3', 'notes 1/3', 'notes 2/3', 'notes 3/3', 'write 0/0']);
+
+    const controller = new AbortController();
+    const stopped = fakeDeps({
+      saveDialog: async () => '/d/r.html',
+      makeDocument: async ({ signal }) => {
+        controller.abort();
+        // a document maker that does not look at the signal itself still writes nothing
+        expect(signal?.aborted).toBe(true);
+        return '<html></html>';
+      },
+    });
+    expect(await exportReport(request(), stopped.deps, { signal: controller.signal })).toEqual({ kind: 'cancelled' });
+    expect(stopped.log.filter((l) => !l.startsWith('exists'))).toEqual([]);
+    expect(log.filter((l) => l.startsWith('write'))).toHaveLength(2);
   });
 
   it('stops quietly when no path is chosen', async () => {

@@ -4,6 +4,8 @@
 //
 // Nothing is written under a name that already exists unless the user chose that very name in the save dialog:
 // the dialog asks about overwriting only the name it was given back, not one we extended.
+//
+// A long export says how far it has come and can be cancelled (progress.ts) until its files are being written.
 
 import { errorText, invokeCommand } from '../../core/invokeCommand';
 import { downloadsDir, saveFileDialog, type DialogFilter } from '../../host';
@@ -12,6 +14,7 @@ import { noteFromStored } from '../notes/markdown';
 import { anonymizeText } from './anonymize';
 import { EXPORT_FORMAT, exportBaseName, exportFileName, fileSafeName, notesBackupPath, withExtension } from './naming';
 import { buildNotesBackup } from './notesBackup';
+import { isCancel, throwIfCancelled, type ExportControl } from './progress';
 import type { ExportPatient } from './types';
 
 export const TEXT_EXISTS = 'Bu adla bir dosya zaten var. Üzerine yazılmadı, başka bir ad seçip yeniden deneyin.';
@@ -38,13 +41,16 @@ export interface ExportRequest {
   layout: string;
 }
 
-// Builds the page's HTML for a request with the notes collected (empty when none).
-export type DocumentMaker = (input: {
-  request: ExportRequest;
-  title: string;
-  notes: Record<string, string>;
-  generatedAt: string;
-}) => Promise<string>;
+// Builds the page's HTML for a request with the notes collected (empty when none), saying how far it has come and
+// stopping when cancelled.
+export type DocumentMaker = (
+  input: {
+    request: ExportRequest;
+    title: string;
+    notes: Record<string, string>;
+    generatedAt: string;
+  } & ExportControl,
+) => Promise<string>;
 
 export interface ExportDeps {
   downloadsDir(): Promise<string>;
@@ -85,8 +91,23 @@ export type ExportOutcome =
   | { kind: 'refused'; message: string }
   | { kind: 'written'; path: string; backupPath: string | null };
 
-// Runs one export. A refusal (a name that exists) answers its text; any other failure rejects with the error.
-export async function exportReport(request: ExportRequest, deps: ExportDeps): Promise<ExportOutcome> {
+// Runs one export. A refusal (a name that exists) answers its text; a cancel before writing answers 'cancelled' with
+// nothing written; any other failure rejects with the error.
+export async function exportReport(
+  request: ExportRequest,
+  deps: ExportDeps,
+  control: ExportControl = {},
+): Promise<ExportOutcome> {
+  try {
+    return await runExport(request, deps, control);
+  } catch (err) {
+    if (isCancel(err)) return { kind: 'cancelled' };
+    throw err;
+  }
+}
+
+async function runExport(request: ExportRequest, deps: ExportDeps, control: ExportControl): Promise<ExportOutcome> {
+  const { signal, onProgress } = control;
   const fmt = EXPORT_FORMAT;
   // The name becomes the file's name and its title: masked as the page is, when the page is.
   const base = request.anonymize
@@ -111,14 +132,21 @@ export async function exportReport(request: ExportRequest, deps: ExportDeps): Pr
 
   const notes: Record<string, string> = {};
   if (request.includeNotes && request.patients.length) {
+    const total = request.patients.length;
+    let read = 0;
+    onProgress?.({ phase: 'notes', done: 0, total });
     const answers = await Promise.all(
       request.patients.map((p) =>
-        deps.noteRead(p.id).then(
-          (text) => [p.id, text] as const,
-          () => [p.id, null] as const,
-        ),
+        deps
+          .noteRead(p.id)
+          .then(
+            (text) => [p.id, text] as const,
+            () => [p.id, null] as const,
+          )
+          .finally(() => onProgress?.({ phase: 'notes', done: ++read, total })),
       ),
     );
+    throwIfCancelled(signal);
     for (const [id, text] of answers) if (text !== null && text.trim() !== '') notes[id] = text;
   }
 
@@ -129,17 +157,24 @@ export async function exportReport(request: ExportRequest, deps: ExportDeps): Pr
   }
 
   const now = deps.now();
-  const html = await deps.makeDocument({ request, title: base, notes, generatedAt: dateTimeNowText(now) });
+  const html = await deps.makeDocument({
+    request,
+    title: base,
+    notes,
+    generatedAt: dateTimeNowText(now),
+    signal,
+    onProgress,
+  });
+  const backup =
+    backupPath === null
+      ? null
+      : buildNotesBackup({ title: base, patients: request.patients, notes, anonymize: request.anonymize, now });
+  // from here on the files are written: no cancel
+  throwIfCancelled(signal);
+  onProgress?.({ phase: 'write', done: 0, total: 0 });
   await deps.writeText(path, html);
 
-  if (backupPath !== null) {
-    const backup = buildNotesBackup({
-      title: base,
-      patients: request.patients,
-      notes,
-      anonymize: request.anonymize,
-      now,
-    });
+  if (backupPath !== null && backup !== null) {
     try {
       await deps.writeText(backupPath, backup);
     } catch (err) {

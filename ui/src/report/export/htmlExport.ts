@@ -3,31 +3,54 @@
 //
 // Masking works on the rendered tree (its text and attribute values), before it is written out as HTML: a value
 // that holds quotes or angle brackets stays text, and no mask can land in a tag or an attribute name.
+//
+// Drawing and masking go a few patients at a time, the window answering between the steps (a ward of 150 patients
+// on a slow machine takes minutes); each step reports how far it has come and a cancel stops at the next one.
 
 import { createElement } from 'react';
 import { buildExportDocument, pageCss, themeRootBlock } from './document';
-import { maskTree } from './anonymize';
+import { maskTreeInSteps } from './anonymize';
 import { reportSubtitle, reportTitleParts } from '../load';
 import type { DocumentMaker } from './exportReport';
 import { renderOffscreen, type Waits, browserWaits } from './offscreen';
+import { throwIfCancelled } from './progress';
 import { PrintableReport, type PatientBodyComponent } from './PrintableReport';
 
 export function htmlDocumentMaker(Body: PatientBodyComponent, waits: Waits = browserWaits): DocumentMaker {
-  return async ({ request, title, notes, generatedAt }: Parameters<DocumentMaker>[0]) => {
+  return async ({ request, title, notes, generatedAt, signal, onProgress }: Parameters<DocumentMaker>[0]) => {
+    const total = request.patients.length;
+    const report = {
+      title: reportTitleParts(request.runMeta).name,
+      date: request.reportDate,
+      subtitle: reportSubtitle(request.runMeta, request.patients, request.patientCount ?? total),
+      patients: request.patients,
+      notes,
+      layout: request.layout,
+      generatedAt,
+      Body,
+    };
     const printable = await renderOffscreen(
-      createElement(PrintableReport, {
-        title: reportTitleParts(request.runMeta).name,
-        date: request.reportDate,
-        subtitle: reportSubtitle(request.runMeta, request.patients, request.patientCount ?? request.patients.length),
-        patients: request.patients,
-        notes,
-        layout: request.layout,
-        generatedAt,
-        Body,
-      }),
+      {
+        make: (drawn) => createElement(PrintableReport, { ...report, drawn }),
+        total,
+        signal,
+        onProgress: (drawn) => {
+          onProgress?.({ phase: 'draw', done: drawn, total });
+          if (drawn === total) onProgress?.({ phase: 'complete', done: 0, total: 0 });
+        },
+      },
       waits,
     );
-    if (request.anonymize) maskTree(printable, request.patients);
+    if (request.anonymize) {
+      const sections = [...printable.querySelectorAll('section.patient')];
+      await maskTreeInSteps(printable, request.patients, sections, {
+        between: waits.task ?? waits.frame,
+        now: waits.now,
+        signal,
+        onProgress: (done) => onProgress?.({ phase: 'mask', done, total: sections.length }),
+      });
+    }
+    throwIfCancelled(signal);
     return buildExportDocument({
       title,
       printableHtml: printable.outerHTML,

@@ -1,22 +1,33 @@
 import { describe, expect, it } from 'vitest';
 import { readPatientMeta, readVisit } from '../read';
 import fixture from '../testdata/visit-run.json';
-import { findLeaks, IDENTITIES, markedSpellings, metaOf, type SpellingCase } from '../testdata/identitySpellings.js';
+import {
+  findLeaks,
+  IDENTITIES,
+  keptTexts,
+  markedSpellings,
+  metaOf,
+  type SpellingCase,
+} from '../testdata/identitySpellings.js';
 import { exportBodyFor } from '../tools/ExportBody';
 import type { ReportPatient } from '../types';
+import { exportReport, type ExportDeps } from './exportReport';
 import { htmlDocumentMaker } from './htmlExport';
-import { buildNotesBackup } from './notesBackup';
 
 // A ward whose records and notes write each patient's identities in every spelling the generator makes, each
-// spelling between its own marks ("⟦qab⟧ … ⟦⟧"), spread over the fields the report shows (clinical notes, imaging
-// names, which the screen cuts short, consultation requests, warnings) and all of them in the doctor's note. The
-// anonymised page (its text and attribute values) and the notes backup must let a reader recognise none of them,
-// and keep the ordinary words and dates that merely look like one.
+// spelling between its own marks ("⟦qaab⟧ … ⟦⟧"), spread over the fields the report shows (clinical notes, imaging
+// names, which the screen cuts short, consultation requests, warnings) and all of them in the doctor's note; the
+// run's unit and automation id write them all again, so they reach the file name, the page's title, its heading and
+// the backup's heading. The anonymised export (the page's text and attribute values, the notes backup, the names)
+// must let a reader recognise none of them, and keep the ordinary words and dates that merely look like one.
 
 // What must stay: a district that begins with a doctor's name, a lab test named as a patient's surname and its date,
-// a control date that shares the birth date's day and month.
+// a control date that shares the birth date's day and month; and for each patient the texts the generator makes
+// that merely look like the patient (another person of the same given name, a place named like the surname, a
+// colleague whose name holds the patient's short names, a year of a protocol number).
 const KEPT_NOTE = "Ataköy'den devir; kontrol 09.04.2026, Demir düşük.";
-const KEPT = ["Ataköy'den devir", 'kontrol 09.04.2026', 'Demir düşük', 'Demir', '9 Nisan 2026'];
+const KEPT_TEXTS = [KEPT_NOTE, ...IDENTITIES.flatMap(keptTexts)];
+const KEPT_ON_PAGE = ["Ataköy'den devir", 'kontrol 09.04.2026', 'Demir düşük', 'Demir', '9 Nisan 2026', ...KEPT_TEXTS];
 
 function ward() {
   const cases: SpellingCase[] = [];
@@ -25,14 +36,16 @@ function ward() {
   const patients: ReportPatient[] = IDENTITIES.map((identity, n) => {
     const visit = structuredClone(base);
     const extras = visit.extras as unknown as Record<string, unknown[]>;
-    const clinicalNotes: unknown[] = [{ tarih: '2026-03-12 07:00', doktor: 'Dr. Nöbetçi', izlem: KEPT_NOTE }];
+    const kept = [KEPT_NOTE, ...keptTexts(identity)];
+    const clinicalNotes: unknown[] = kept.map((izlem) => ({ tarih: '2026-03-12 07:00', doktor: 'Dr. Nöbetçi', izlem }));
     const radiology: unknown[] = [];
     const consultations: unknown[] = [];
     const warnings: string[] = [];
-    const lines: string[] = [KEPT_NOTE];
+    const lines: string[] = [...kept];
     const first = cases.length;
     markedSpellings(identity, { markup: true }, cases).forEach((marked, i) => {
-      lines.push(marked);
+      // a numbered list in the note, as clinicians write their plans
+      lines.push(i % 7 === 0 ? `${(i % 9) + 1}. ${marked}` : marked);
       if (cases[first + i].rule === 'markup') return;
       if (i % 4 === 0) clinicalNotes.push({ tarih: '2026-03-12 08:00', doktor: 'Dr. Nöbetçi', izlem: marked });
       else if (i % 4 === 1)
@@ -81,34 +94,55 @@ function ward() {
   return { cases, notes, patients };
 }
 
+// Every spelling of every identity in one line, as a run's unit or automation id might carry them.
+function namesLine(cases: SpellingCase[], tag: string): string {
+  return IDENTITIES.flatMap((identity) => markedSpellings(identity, { tag }, cases)).join(' ');
+}
+
 describe('an anonymised export of a ward', () => {
-  it('leaves no spelling of an identity in the page, its attributes or the notes backup, and keeps ordinary words', async () => {
+  it('leaves no spelling of an identity in the page, its attributes, the notes backup or the names, and keeps ordinary words', async () => {
     const { cases, notes, patients } = ward();
-    const html = await htmlDocumentMaker(exportBodyFor(patients))({
-      request: {
+    const unitCases: SpellingCase[] = [];
+    const nameCases: SpellingCase[] = [];
+    const files = new Map<string, string>();
+    const asked: string[] = [];
+    const deps: ExportDeps = {
+      downloadsDir: async () => '/indirilenler',
+      saveDialog: async ({ defaultPath }) => (asked.push(defaultPath), '/d/rapor.html'),
+      fileExists: async () => false,
+      noteRead: async (id) => notes[id] ?? null,
+      writeText: async (path, content) => void files.set(path, content),
+      openPath: async () => null,
+      makeDocument: htmlDocumentMaker(exportBodyFor(patients)),
+      now: () => new Date(2026, 2, 12, 22, 0),
+    };
+    await exportReport(
+      {
         runId: 'run-1',
-        runMeta: { scope: { unit: 'Dahiliye' } },
+        defaultName: `rapor-${namesLine(nameCases, 'n')}-2026-03-12`,
+        runMeta: { scope: { unit: namesLine(unitCases, 'u') } },
         reportDate: '2026-03-12',
         patients,
         anonymize: true,
         includeNotes: true,
         layout: 'classic',
       },
-      title: 'rapor',
-      notes,
-      generatedAt: '12.03.2026 22:00',
-    });
-    const backup = buildNotesBackup({ title: 'rapor', patients, notes, anonymize: true, now: new Date(2026, 2, 12) });
+      deps,
+    );
+    const html = files.get('/d/rapor.html')!;
+    const backup = files.get('/d/rapor-notlar.md')!;
     const doc = new DOMParser().parseFromString(html, 'text/html');
     const page = doc.body.textContent ?? '';
     const attributes = [...doc.body.querySelectorAll('*')].flatMap((e) => [...e.attributes].map((a) => a.value));
+    expect(findLeaks(cases, [[page, ...attributes], [backup]])).toEqual([]);
+    expect(
+      findLeaks(nameCases, [asked, [doc.title], [backup.split('\n')[0]]]),
+      'the file name, <title> and the backup heading',
+    ).toEqual([]);
+    expect(findLeaks(unitCases, [[doc.querySelector('h1')!.textContent!]]), 'the page heading').toEqual([]);
 
-    const failures = findLeaks(cases, [[page, ...attributes], [backup]]);
-    expect(failures).toEqual([]);
-    expect(cases.length).toBeGreaterThan(300);
-
-    for (const kept of KEPT) expect(page + attributes.join('\n'), kept).toContain(kept);
-    expect(backup).toContain(KEPT_NOTE);
+    for (const kept of KEPT_ON_PAGE) expect(page + attributes.join('\n'), kept).toContain(kept);
+    for (const kept of KEPT_TEXTS) expect(backup, kept).toContain(kept);
     expect([...doc.querySelectorAll('.lab-name')].map((t) => t.textContent)).toContain('Demir');
     // imaging names are masked whole, then cut as the screen cuts them
     const imaging = [...doc.querySelectorAll('.imaging-row [data-cut]')];

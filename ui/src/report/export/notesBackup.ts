@@ -1,8 +1,13 @@
-// The doctors' notes saved beside an exported report as Markdown, so that notes written on this computer are
-// not lost with it. Grouped by unit when the report spans several units.
+// The doctors' notes saved beside an exported report, so that notes written on this computer are not lost with it.
+// Grouped by unit when the report spans several units. Most who receive it read it as plain text: each note is
+// written as the clinician reads it (noteText.ts), with headings and separators a Markdown viewer shows as well.
+//
+// Masked, the backup is read as one text like the page (a name split by a line or a list item is one name), and
+// only its text changes: the marks of the notes and of the backup stay whole.
 
-import { anonymizeText } from './anonymize';
+import { identityMatcher, maskParts, type TextPart } from './anonymize';
 import { dateTimeNowText } from './dates';
+import { notePieces, piecesText, type Piece } from './noteText';
 import { distinctUnitCount, groupByUnit, roomText, textOf, type ExportPatient } from './types';
 
 export interface NotesBackupInput {
@@ -20,14 +25,26 @@ function noteOf(notes: Record<string, string>, p: ExportPatient): string | null 
 }
 
 export function buildNotesBackup({ title, patients, notes, anonymize, now }: NotesBackupInput): string {
-  const lines = [`# Helvo Doktor Notları — ${title}`, `Üretildi: ${dateTimeNowText(now)}`];
-  if (anonymize) lines.push('> Anonimleştirilmiş — hasta kimlik bilgileri maskeli.');
-  lines.push('');
+  const pieces: Piece[] = [];
+  const line = (mark: string, text: string) => {
+    if (mark) pieces.push({ kind: 'mark', text: mark });
+    if (text) pieces.push({ kind: 'text', text });
+    pieces.push({ kind: 'break' });
+  };
+  line('# ', `Helvo Doktor Notları — ${title}`);
+  line('', `Üretildi: ${dateTimeNowText(now)}`);
+  if (anonymize) line('> ', 'Anonimleştirilmiş — hasta kimlik bilgileri maskeli.');
+  line('', '');
 
   const patientLines = (p: ExportPatient, level: string) => {
     const name = anonymize ? 'Anonim Hasta' : textOf(p.meta?.ad) || p.name || p.id;
     const room = roomText(p.meta);
-    lines.push('', `${level} ${name}${room ? ` (${room})` : ''}`, '', noteOf(notes, p)!.trim(), '', '---');
+    line('', '');
+    line(`${level} `, `${name}${room ? ` (${room})` : ''}`);
+    line('', '');
+    pieces.push(...notePieces(noteOf(notes, p)!), { kind: 'break' });
+    line('', '');
+    line('---', '');
   };
 
   const withNote = (list: ExportPatient[]) => list.filter((p) => noteOf(notes, p) !== null);
@@ -35,12 +52,26 @@ export function buildNotesBackup({ title, patients, notes, anonymize, now }: Not
     for (const group of groupByUnit(patients)) {
       const noted = withNote(group.patients);
       if (!noted.length) continue;
-      lines.push('', `## ${group.unit ? (group.unit.name ?? group.unit.id ?? '') : 'Birim atanmamış'}`);
+      line('', '');
+      line('## ', group.unit ? (group.unit.name ?? group.unit.id ?? '') : 'Birim atanmamış');
       noted.forEach((p) => patientLines(p, '###'));
     }
   } else {
     withNote(patients).forEach((p) => patientLines(p, '##'));
   }
-  const text = lines.join('\n');
-  return anonymize ? anonymizeText(text, patients) : text;
+  // the last line's break
+  pieces.pop();
+  if (!anonymize) return piecesText(pieces);
+
+  // the text pieces read as one: apart by a line break where a line ends, joined across marks within a line
+  const parts: TextPart[] = [];
+  let joint = '';
+  for (const p of pieces) {
+    if (p.kind === 'break') joint = '\n';
+    else if (p.kind === 'text') {
+      parts.push({ text: p.text, joint, decode: 'addresses' });
+      joint = '';
+    }
+  }
+  return piecesText(pieces, maskParts(parts, identityMatcher(patients)));
 }

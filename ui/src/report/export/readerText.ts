@@ -1,15 +1,55 @@
 // A text as a reader reads it, for finding identities: every spelling that looks the same to a person is one text
 // here. Compatibility forms are decomposed and their marks dropped (ş, ş written as s and a cedilla, and s are one),
-// Turkish and plain case folded alike (I, İ, ı and i are one), every dash is one hyphen and every apostrophe one,
-// characters nobody sees (soft hyphens, zero-width characters, direction marks) are gone, and, where the text is an
-// address, percent-escapes are read as the characters they stand for.
+// Turkish and plain case folded alike (I, İ, ı and i are one), letters of other scripts that look like Latin ones
+// read as those (a Cyrillic "о" in "Kоrkmaz"), every dash is one hyphen and every apostrophe one, characters nobody
+// sees (soft hyphens, zero-width characters, direction marks) are gone, HTML entities written as text read as the
+// characters they stand for (a Markdown viewer shows them so), and percent-escapes are read as their characters:
+// everywhere in a value that is an address, and in running text wherever they do not read as a percentage
+// ("%40 FiO2").
 //
 // Each character of the folded text knows the range of the original it stands for, so a place found in the folded
 // text is a place in the original.
 
-const APOSTROPHES = new Set(['\u2018', '\u2019', '\u201a', '\u201b', '\u02bc', '\u02bb', '\u00b4', '\u2032', '\uff07']);
+const APOSTROPHES = new Set([
+  '\u2018',
+  '\u2019',
+  '\u201a',
+  '\u201b',
+  '\u02b9',
+  '\u02bc',
+  '\u02bb',
+  '\u02bd',
+  '\u02c8',
+  '\u02ca',
+  '\u00b4',
+  '\u2032',
+  '\u2035',
+  '\ua78c',
+  '\uff07',
+  '\u055a',
+  '\u05f3',
+  '\u1fbd',
+  '\u1fbf',
+]);
 const UNSEEN = /^[\p{M}\p{Cf}]+$/u;
 const DASH = /^[\p{Pd}\u2212]$/u;
+
+// Letters of the Cyrillic, Greek and Armenian scripts that a reader takes for Latin ones (upper and lower case
+// apart: a Greek capital eta reads as H, its small letter does not read as h).
+// prettier-ignore
+const LOOKALIKES: Record<string, string> = {
+  // Cyrillic
+  А: 'A', В: 'B', Е: 'E', К: 'K', М: 'M', Н: 'H', О: 'O', Р: 'P', С: 'C', Т: 'T', У: 'Y', Х: 'X',
+  Ѕ: 'S', І: 'I', Ј: 'J', Ү: 'Y', Һ: 'H', Ԛ: 'Q', Ԝ: 'W', Ӏ: 'I', Ԁ: 'D',
+  а: 'a', е: 'e', о: 'o', р: 'p', с: 'c', у: 'y', х: 'x', к: 'k', ѕ: 's', і: 'i', ј: 'j', ү: 'y',
+  һ: 'h', ԛ: 'q', ԝ: 'w', ӏ: 'l', ԁ: 'd', ɡ: 'g',
+  // Greek
+  Α: 'A', Β: 'B', Ε: 'E', Ζ: 'Z', Η: 'H', Ι: 'I', Κ: 'K', Μ: 'M', Ν: 'N', Ο: 'O', Ρ: 'P', Τ: 'T',
+  Υ: 'Y', Χ: 'X', Ϲ: 'C', Ϳ: 'J',
+  α: 'a', ε: 'e', ι: 'i', κ: 'k', ν: 'v', ο: 'o', ρ: 'p', υ: 'u', χ: 'x', ϲ: 'c', ϳ: 'j', γ: 'y',
+  // Armenian
+  օ: 'o', ս: 'u', ո: 'n', հ: 'h', ց: 'g', զ: 'q',
+};
 
 const folds = new Map<string, string>();
 
@@ -23,9 +63,9 @@ export function foldPoint(c: string): string {
     else if (DASH.test(c)) f = '-';
     else if (APOSTROPHES.has(c)) f = "'";
     else {
-      f = c
-        .normalize('NFKD')
-        .replace(/[\p{M}\p{Cf}]/gu, '')
+      f = [...c.normalize('NFKD').replace(/[\p{M}\p{Cf}]/gu, '')]
+        .map((x) => LOOKALIKES[x] ?? x)
+        .join('')
         .toLocaleLowerCase('tr-TR')
         .replace(/ı/g, 'i')
         .replace(/[\p{Pd}\u2212]/gu, '-');
@@ -35,6 +75,10 @@ export function foldPoint(c: string): string {
   return f;
 }
 
+// The folding of each UTF-16 unit met so far: 0 not yet known, -1 nothing, -2 more than one unit, else the
+// folded unit plus one.
+const FOLDED_UNIT = new Int32Array(0x10000);
+
 export interface ReaderText {
   text: string;
   // For each character of `text`: the original range [from, to) it stands for.
@@ -42,8 +86,8 @@ export interface ReaderText {
   to: Int32Array;
 }
 
-// Runs without white space that read as addresses: their percent-escapes are decoded (a name or an e-mail address
-// written into a link). Elsewhere "%40" is a percentage, not an "@".
+// Runs without white space that read as addresses: every percent-escape in them is read (a name or an e-mail
+// address written into a link).
 function isAddress(run: string): boolean {
   return run.includes('://') || /^(?:mailto:|www\.)/i.test(run) || (run.includes('?') && run.includes('='));
 }
@@ -75,33 +119,146 @@ function percentAt(s: string, i: number): { c: string; length: number } | null {
   }
 }
 
-// `decode`: 'all' reads every percent-escape (an attribute value), 'addresses' only those inside addresses (running
-// text), 'none' none.
-export function readerText(source: string, decode: 'all' | 'addresses' | 'none' = 'addresses'): ReaderText {
-  const ranges: [number, number][] = [];
-  if (decode === 'all') ranges.push([0, source.length]);
-  else if (decode === 'addresses' && source.includes('%'))
-    for (const m of source.matchAll(/\S+/g)) if (isAddress(m[0])) ranges.push([m.index, m.index + m[0].length]);
-  let r = 0;
-  const out: string[] = [];
-  const from: number[] = [];
-  const to: number[] = [];
-  for (let i = 0; i < source.length;) {
-    while (r < ranges.length && ranges[r][1] <= i) r++;
-    const inAddress = r < ranges.length && ranges[r][0] <= i;
-    const escaped = inAddress && source[i] === '%' ? percentAt(source, i) : null;
-    const code = source.codePointAt(i)!;
-    const c = escaped?.c ?? String.fromCodePoint(code);
-    const length = escaped?.length ?? (code > 0xffff ? 2 : 1);
-    const f = foldPoint(c);
-    for (let k = 0; k < f.length; k++) {
-      out.push(f[k]);
-      from.push(i);
-      to.push(i + length);
-    }
-    i += length;
+// In running text "%40" standing as a word of its own ("%40 FiO2", "(%95)", "%20-%30") is a percentage (Turkish
+// writes the sign first), not an escaped "@"; right after a letter, a digit, a dot or another escape it is an
+// escape ("Z.%20-%20A.").
+function isPercentage(s: string, i: number): boolean {
+  if (!/^%\d\d/.test(s.slice(i, i + 3))) return false;
+  const before = i > 0 ? s[i - 1] : ' ';
+  const after = s[i + 3] ?? ' ';
+  return /[\s([{"'“«:=~<>+±/-]/u.test(before) && !/[\p{L}\p{N}%]/u.test(after);
+}
+
+// HTML entities by name: the ones a text about people may hold (letters of Turkish and its neighbours, spaces,
+// quotes and apostrophes, the marks of markup).
+// prettier-ignore
+const ENTITIES: Record<string, string> = {
+  amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0', ensp: ' ', emsp: ' ', thinsp: ' ', shy: '\u00ad',
+  zwj: '\u200d', zwnj: '\u200c', lrm: '\u200e', rlm: '\u200f', lsquo: '\u2018', rsquo: '\u2019', sbquo: '\u201a',
+  ldquo: '\u201c', rdquo: '\u201d', bdquo: '\u201e', laquo: '\u00ab', raquo: '\u00bb', acute: '\u00b4',
+  prime: '\u2032', ndash: '\u2013', mdash: '\u2014', minus: '\u2212', hyphen: '-', dash: '\u2010', period: '.',
+  comma: ',', colon: ':', semi: ';', lowbar: '_', ast: '*', grave: '`', verbar: '|', vert: '|', sol: '/',
+  bsol: '\\', lpar: '(', rpar: ')', lsqb: '[', rsqb: ']', lbrack: '[', rbrack: ']', lcub: '{', rcub: '}',
+  Hat: '^', num: '#', commat: '@', percnt: '%', plus: '+', equals: '=', excl: '!', quest: '?', middot: '\u00b7',
+  ccedil: 'ç', Ccedil: 'Ç', ouml: 'ö', Ouml: 'Ö', uuml: 'ü', Uuml: 'Ü', scedil: 'ş', Scedil: 'Ş', gbreve: 'ğ',
+  Gbreve: 'Ğ', imath: 'ı', inodot: 'ı', Idot: 'İ', iuml: 'ï', Iuml: 'Ï', euml: 'ë', Euml: 'Ë', auml: 'ä',
+  Auml: 'Ä', acirc: 'â', Acirc: 'Â', icirc: 'î', Icirc: 'Î', ucirc: 'û', Ucirc: 'Û', ocirc: 'ô', Ocirc: 'Ô',
+  ecirc: 'ê', Ecirc: 'Ê', aacute: 'á', Aacute: 'Á', eacute: 'é', Eacute: 'É', iacute: 'í', Iacute: 'Í',
+  oacute: 'ó', Oacute: 'Ó', uacute: 'ú', Uacute: 'Ú', agrave: 'à', Agrave: 'À', egrave: 'è', Egrave: 'È',
+  igrave: 'ì', ograve: 'ò', ugrave: 'ù', atilde: 'ã', otilde: 'õ', ntilde: 'ñ', Ntilde: 'Ñ', aring: 'å',
+  oslash: 'ø', Oslash: 'Ø', szlig: 'ß', yuml: 'ÿ', yacute: 'ý', ccaron: 'č', Ccaron: 'Č', scaron: 'š',
+  Scaron: 'Š', zcaron: 'ž', Zcaron: 'Ž',
+};
+
+// The entity written at `i` ("&ouml;", "&#246;", "&#xF6;") and its length, or null.
+function entityAt(s: string, i: number): { c: string; length: number } | null {
+  const m = /^&(?:#(\d{1,7})|#[xX]([0-9a-fA-F]{1,6})|([A-Za-z][A-Za-z0-9]{1,31}));/.exec(s.slice(i, i + 40));
+  if (!m) return null;
+  let c: string | undefined;
+  if (m[3] !== undefined) c = ENTITIES[m[3]];
+  else {
+    const code = m[1] !== undefined ? Number(m[1]) : parseInt(m[2], 16);
+    if (code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff)) c = String.fromCodePoint(code);
   }
-  return { text: out.join(''), from: Int32Array.from(from), to: Int32Array.from(to) };
+  return c === undefined ? null : { c, length: m[0].length };
+}
+
+// Folded text read into one buffer, piece after piece (a page's many text nodes read as one text without a buffer
+// of their own each): the folded units and, for each, the range of its own piece it stands for.
+export class ReaderBuffer {
+  private codes: Uint16Array;
+  from: Int32Array;
+  to: Int32Array;
+  length = 0;
+
+  constructor(capacity = 64) {
+    this.codes = new Uint16Array(capacity);
+    this.from = new Int32Array(capacity);
+    this.to = new Int32Array(capacity);
+  }
+
+  private push(code: number, from: number, to: number): void {
+    if (this.length === this.codes.length) {
+      const cap = this.codes.length * 2;
+      const codes = new Uint16Array(cap);
+      codes.set(this.codes);
+      this.codes = codes;
+      const f = new Int32Array(cap);
+      f.set(this.from);
+      this.from = f;
+      const t = new Int32Array(cap);
+      t.set(this.to);
+      this.to = t;
+    }
+    this.codes[this.length] = code;
+    this.from[this.length] = from;
+    this.to[this.length++] = to;
+  }
+
+  // Text read as it stands, standing for nothing of a piece (what joins the pieces).
+  appendRaw(text: string): void {
+    for (let i = 0; i < text.length; i++) this.push(text.charCodeAt(i), -1, -1);
+  }
+
+  // `decode`: 'all' reads every percent-escape (an attribute value), 'addresses' those of addresses and those that
+  // do not read as a percentage (running text), 'none' none (HTML entities are read in every case).
+  append(source: string, decode: 'all' | 'addresses' | 'none' = 'addresses'): void {
+    const ranges: [number, number][] = [];
+    const escapes = decode !== 'none' && source.includes('%');
+    if (decode === 'all') ranges.push([0, source.length]);
+    else if (escapes)
+      for (const m of source.matchAll(/\S+/g)) if (isAddress(m[0])) ranges.push([m.index, m.index + m[0].length]);
+    const entities = source.includes('&');
+    let r = 0;
+    for (let i = 0; i < source.length;) {
+      const unit = source.charCodeAt(i);
+      // plain ASCII other than the starts of escapes and entities: its lower case
+      if (unit < 0x80 && unit !== 37 && unit !== 38) {
+        this.push(unit >= 65 && unit <= 90 ? unit + 32 : unit, i, i + 1);
+        i++;
+        continue;
+      }
+      // a letter of the Basic Multilingual Plane whose folding is known: from the table
+      if (unit !== 37 && unit !== 38 && (unit < 0xd800 || unit > 0xdfff)) {
+        let f = FOLDED_UNIT[unit];
+        if (f === 0) {
+          const folded = foldPoint(String.fromCharCode(unit));
+          f = folded.length === 1 ? folded.charCodeAt(0) + 1 : folded === '' ? -1 : -2;
+          FOLDED_UNIT[unit] = f;
+        }
+        if (f !== -2) {
+          if (f > 0) this.push(f - 1, i, i + 1);
+          i++;
+          continue;
+        }
+      }
+      let read: { c: string; length: number } | null = null;
+      if (unit === 37 && escapes) {
+        while (r < ranges.length && ranges[r][1] <= i) r++;
+        const inAddress = r < ranges.length && ranges[r][0] <= i;
+        if (inAddress || !isPercentage(source, i)) read = percentAt(source, i);
+      } else if (unit === 38 && entities) read = entityAt(source, i);
+      const code = source.codePointAt(i)!;
+      const c = read?.c ?? String.fromCodePoint(code);
+      const length = read?.length ?? (code > 0xffff ? 2 : 1);
+      const f = foldPoint(c);
+      for (let k = 0; k < f.length; k++) this.push(f.charCodeAt(k), i, i + length);
+      i += length;
+    }
+  }
+
+  text(from = 0, to = this.length): string {
+    let out = '';
+    for (let k = from; k < to; k += 8192) out += String.fromCharCode(...this.codes.subarray(k, Math.min(to, k + 8192)));
+    return out;
+  }
+}
+
+export function readerText(source: string, decode: 'all' | 'addresses' | 'none' = 'addresses'): ReaderText {
+  const buffer = new ReaderBuffer(source.length + 16);
+  buffer.append(source, decode);
+  const n = buffer.length;
+  return { text: buffer.text(), from: buffer.from.subarray(0, n), to: buffer.to.subarray(0, n) };
 }
 
 // Where a place that ends at `end` of the original really ends: the marks and unseen characters that follow its last

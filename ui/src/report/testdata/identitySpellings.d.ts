@@ -11,6 +11,7 @@ export interface TestIdentity {
   birth: { day: number; month: number; year: number; stored: string };
   phones: string[];
   email: string;
+  split?: string[];
   doctor: { titles: string; given: string[]; surname: string };
   keys: { id: string; birth: string; doctor: string; protocol: string; phone: string };
 }
@@ -18,7 +19,12 @@ export interface TestIdentity {
 export const IDENTITIES: TestIdentity[];
 export function metaOf(identity: TestIdentity): Record<string, string>;
 export function spellingsOf(identity: TestIdentity, options?: { markup?: boolean }): { rule: string; text: string }[];
-export function leaks(text: string, identity: TestIdentity): string[];
+export function leaks(text: string, identity: TestIdentity, rule?: string): string[];
+export function keptTexts(identity: TestIdentity): string[];
+export function allPairs<T extends Record<string, unknown[]>>(
+  classes: T,
+  valid?: (choice: { [K in keyof T]: T[K][number] }) => boolean,
+): { [K in keyof T]: T[K][number] }[];
 
 export interface SpellingCase {
   identity: TestIdentity;
@@ -26,6 +32,10 @@ export interface SpellingCase {
   rule: string;
   text: string;
 }
-export function markedSpellings(identity: TestIdentity, options: { markup?: boolean }, cases: SpellingCase[]): string[];
+export function markedSpellings(
+  identity: TestIdentity,
+  options: { markup?: boolean; tag?: string },
+  cases: SpellingCase[],
+): string[];
 export function segments(texts: string[], tag: string): string[];
 export function findLeaks(cases: SpellingCase[], outputs: string[][]): string[];

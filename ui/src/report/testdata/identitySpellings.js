@@ -1,11 +1,14 @@
 // Patients' identities for the export's tests, and every way a clinician or an HBYS writes them: the spellings are
 // generated from each identity by the rules people write names, numbers and dates by (order, subsets, initials,
 // case, Turkish and plain letters, decomposed letters, unseen characters, dashes, separators, suffixes,
-// honorifics, month names and abbreviations, markup), not listed. Shared by the page's tests and the browser
-// suite (plain JavaScript, so both can read it).
+// honorifics, month names and abbreviations, markup), not listed. Beside the spellings of single rules, the
+// classes of each kind are combined with each other (`combined`): every pair of choices of two classes (an order
+// and a separator, a suffix and an encoding, ...) stands together in at least one spelling. Shared by the page's
+// tests and the browser suite (plain JavaScript, so both can read it).
 //
 // `leaks(text, identity)` is the tests' own reading of a masked text: it folds the text by itself (it does not use
-// the page's code) and answers what of the identity a reader could still recognise in it.
+// the page's code) and answers what of the identity a reader could still recognise in it. `keptTexts(identity)`
+// are texts that merely look like the identity and must stay as they are.
 
 const TR_ASCII = { ç: 'c', ğ: 'g', ı: 'i', ö: 'o', ş: 's', ü: 'u', Ç: 'C', Ğ: 'G', İ: 'I', Ö: 'O', Ş: 'S', Ü: 'U' };
 const upper = (s) => s.toLocaleUpperCase('tr-TR');
@@ -73,6 +76,23 @@ export const IDENTITIES = [
     email: 'nurak@posta.test',
     doctor: { titles: 'Dr.', given: [], surname: 'Ata' },
     keys: { id: 'tc', birth: 'dogum_tarihi', doctor: 'doktor', protocol: 'protokolNo', phone: 'telefon' },
+  },
+  {
+    // a surname of two words often written apart ("Kara oğlu"), two short given names that joined are another
+    // person's name ("Gülcan"), a birth date stored without leading zeros, a protocol number with its year
+    given: ['Gül', 'Can'],
+    surname: 'Karaoğlu',
+    split: ['Kara', 'oğlu'],
+    stored: 'Gül Can Karaoğlu',
+    index: 'Gül Can Karaoğlu',
+    nationalId: '40000000412',
+    fileNo: '73105',
+    protocolNo: 'P-48210/2025',
+    birth: { day: 3, month: 3, year: 1961, stored: '1961-3-3' },
+    phones: ['0312 555 44 33'],
+    email: 'g.karaoglu@posta.test',
+    doctor: { titles: 'Op. Dr.', given: ['Hale'], surname: 'Aydın' },
+    keys: { id: 'tckimlik', birth: 'dogumTarihi', doctor: 'doktor', protocol: 'protokolNo', phone: 'telefon' },
   },
 ];
 
@@ -271,6 +291,396 @@ function emailSpellings({ email }) {
   ];
 }
 
+// ---- the classes combined
+
+// Choices of several classes, combined so that every pair of choices of two classes stands together in at least one
+// case (a greedy all-pairs cover): far fewer cases than every combination, and still each class met with each
+// other. `valid(choice)` rules out combinations that do not name the person the way the model reads names (a lone
+// surname without a mark); pairs that can never be valid are not asked for.
+export function allPairs(classes, valid = () => true) {
+  const names = Object.keys(classes);
+  const sizes = names.map((n) => classes[n].length);
+  const pick = (idx) => Object.fromEntries(names.map((n, k) => [n, classes[n][idx[k]]]));
+  const key = (a, i, b, j) => `${a}:${i}|${b}:${j}`;
+  const open = new Set();
+  for (let a = 0; a < names.length; a++)
+    for (let b = a + 1; b < names.length; b++)
+      for (let i = 0; i < sizes[a]; i++) for (let j = 0; j < sizes[b]; j++) open.add(key(a, i, b, j));
+  const covers = (idx) => {
+    const out = [];
+    for (let a = 0; a < names.length; a++)
+      for (let b = a + 1; b < names.length; b++) if (idx[a] >= 0 && idx[b] >= 0) out.push(key(a, idx[a], b, idx[b]));
+    return out;
+  };
+  const gain = (idx) => covers(idx).filter((k) => open.has(k)).length;
+  // a valid case with the choices made, the others at their first choice or, class by class, at the first that
+  // makes it valid; null when there is none so
+  const complete = (idx) => {
+    const full = idx.map((x) => (x >= 0 ? x : 0));
+    if (valid(pick(full))) return full;
+    for (let k = 0; k < names.length; k++) {
+      if (idx[k] >= 0) continue;
+      for (let v = 1; v < sizes[k]; v++) {
+        full[k] = v;
+        if (valid(pick(full))) return full;
+      }
+      full[k] = 0;
+    }
+    return null;
+  };
+  const cases = [];
+  while (open.size) {
+    const [first] = open;
+    const [[a, i], [b, j]] = first.split('|').map((p) => p.split(':').map(Number));
+    const idx = names.map(() => -1);
+    idx[a] = i;
+    idx[b] = j;
+    // fill the other classes one by one with the choice that covers most open pairs and can still be valid
+    let ok = true;
+    for (let k = 0; k < names.length && ok; k++) {
+      if (idx[k] >= 0) continue;
+      let best = -1;
+      let bestGain = -1;
+      for (let v = 0; v < sizes[k]; v++) {
+        idx[k] = v;
+        if (!complete(idx)) continue;
+        const g = gain(idx);
+        if (g > bestGain) [best, bestGain] = [v, g];
+      }
+      idx[k] = best;
+      ok = best >= 0;
+    }
+    if (!ok || !valid(pick(idx))) {
+      open.delete(first);
+      continue;
+    }
+    for (const k of covers(idx)) open.delete(k);
+    cases.push(pick(idx));
+  }
+  return cases;
+}
+
+// Turkish suffixes by vowel harmony and buffer letters, written by the tests themselves.
+const VOWELS = 'aeıioöuü';
+function suffix(word, kind) {
+  const w = lower(word);
+  let v = 'e';
+  for (const c of w) if (VOWELS.includes(c)) v = c;
+  const last = w[w.length - 1];
+  const afterVowel = VOWELS.includes(last);
+  const A = 'aıou'.includes(v) ? 'a' : 'e';
+  const I = 'aı'.includes(v) ? 'ı' : 'ei'.includes(v) ? 'i' : 'ou'.includes(v) ? 'u' : 'ü';
+  const D = 'fstkçşhp'.includes(last) ? 't' : 'd';
+  const out = {
+    gen: `${afterVowel ? 'n' : ''}${I}n`,
+    acc: `${afterVowel ? 'y' : ''}${I}`,
+    dat: `${afterVowel ? 'y' : ''}${A}`,
+    loc: `${D}${A}`,
+    abl: `${D}${A}n`,
+    plural: `l${A}r`,
+    with: `${afterVowel ? 'y' : ''}l${A}`,
+  }[kind];
+  return word === upper(word) && /\p{L}/u.test(word) ? upper(out) : out;
+}
+
+// Letters of other scripts that look like Latin ones, and HTML entities, as the tests write them.
+const CYRILLIC = {
+  a: 'а',
+  e: 'е',
+  o: 'о',
+  p: 'р',
+  c: 'с',
+  x: 'х',
+  y: 'у',
+  A: 'А',
+  E: 'Е',
+  O: 'О',
+  K: 'К',
+  M: 'М',
+  T: 'Т',
+  H: 'Н',
+};
+const lookalike = (s) => s.replace(/[aeopcxyAEOKMTH]/g, (c) => CYRILLIC[c]);
+const ENTITY = { ı: '&#305;', ş: '&scedil;', ğ: '&#x11F;', ü: '&uuml;', ö: '&ouml;', ç: '&ccedil;', e: '&#101;' };
+const entities = (s) => s.replace(/[ışğüöçe]/g, (c) => ENTITY[c]).replace(/ /g, '&nbsp;');
+
+// Which of the person's words are written, and how: in full, as initials, joined, apart, as a user name; each
+// answers the given names' items and the surname's (null: not written), put in order by `ORDERS`.
+function nameWords({ given, surname, split }) {
+  const [g, h] = given;
+  const ini = (w) => ({ initial: w[0] });
+  const words = {
+    'every word in full': { given, surname },
+    'the first given name and the surname': { given: [g], surname },
+    'given names as initials': { given: given.map(ini), surname },
+    'the surname as an initial': { given: [g], surname: ini(surname) },
+    'the surname alone': { given: [], surname },
+    'the first given name alone': { given: [g], surname: null },
+  };
+  if (h) words['a middle initial'] = { given: [g, ini(h)], surname };
+  if (h && g.length + h.length > 6) words['given names joined'] = { given: [`${g}${lower(h)}`], surname };
+  if (h && g.length + h.length <= 6)
+    words['short given names joined, with the surname'] = { given: [`${g}${lower(h)}`], surname };
+  if (split) words['the surname written apart'] = { given: [g], surname: split.join(' ') };
+  if (surname.length >= 3) words['a user name'] = { user: `${lower(ascii(g[0]))}${lower(ascii(surname))}` };
+  return words;
+}
+
+const ORDERS = {
+  'given names first': (w) => [...w.given, ...(w.surname ? [w.surname] : [])],
+  'surname first': (w) => [...(w.surname ? [w.surname] : []), ...w.given],
+};
+
+function nameItems(order, words) {
+  return words.user ? [{ user: words.user }] : ORDERS[order.name](words);
+}
+
+const SEPARATORS = {
+  space: (items) => items.join(' '),
+  'two spaces': (items) => items.join('  '),
+  comma: (items) => items.join(', '),
+  'table cell': (items) => `| ${items.join(' | ')} |`,
+  bar: (items) => items.join('|'),
+  'HL7 caret': (items) => items.join('^'),
+  semicolon: (items) => items.join('; '),
+  underscore: (items) => items.join('_'),
+  dot: (items) => items.join('.'),
+  'spaced dash': (items) => items.join(' - '),
+  'line break': (items) => items.join('\n'),
+  'no-break space': (items) => items.join('\u00a0'),
+  brackets: (items) => items.map((w, i) => (i === 0 ? `(${w})` : w)).join(' '),
+  'square brackets': (items) => items.map((w, i) => (i === items.length - 1 ? `[${w}]` : w)).join(' '),
+  quotes: (items) => items.map((w, i) => (i === 0 ? `"${w}"` : w)).join(' '),
+};
+
+// How the name is marked or inflected: by its last word, or by what stands before or after it.
+const INFLECTIONS = {
+  none: { after: () => '' },
+  "genitive after ' ": { after: (w) => `'${suffix(w, 'gen')}` },
+  'dative after ’': { after: (w) => `\u2019${suffix(w, 'dat')}` },
+  'ablative after `': { after: (w) => `\`${suffix(w, 'abl')}` },
+  'locative after ʼ': { after: (w) => `\u02bc${suffix(w, 'loc')}` },
+  'genitive glued': { glued: true, after: (w) => suffix(w, 'gen') },
+  'dative glued': { glued: true, after: (w) => suffix(w, 'dat') },
+  'plural glued': { glued: true, after: (w) => suffix(w, 'plural') },
+  'with glued': { glued: true, after: (w) => suffix(w, 'with') },
+  'Hanım with a suffix': { mark: true, after: () => ` ${'hanım'}${suffix('hanım', 'dat')}` },
+  "Bey'in": { mark: true, after: () => " Bey'in" },
+  Hanımın: { mark: true, after: () => ` Hanım${suffix('Hanım', 'gen')}` },
+  Teyze: { mark: true, after: () => ' Teyze' },
+  amcanın: { mark: true, after: () => ` amca${suffix('amca', 'gen')}` },
+  Hoca: { mark: true, after: () => ' Hoca' },
+  Ağabey: { mark: true, after: () => ' Ağabey' },
+  'Sn.': { mark: true, before: 'Sn. ' },
+  'Bn.': { mark: true, before: 'Bn. ' },
+  Sayın: { mark: true, before: 'Sayın ' },
+  'Hasta adı:': { mark: true, before: 'Hasta adı: ' },
+  'Adı Soyadı:': { mark: true, before: 'Adı Soyadı: ' },
+  'Soyadı:': { mark: true, before: 'Soyadı: ' },
+};
+
+// Encodings of the whole text, and those that only a name's words take (its letters spaced apart, markup around
+// a word).
+const NAME_ENCODINGS = {
+  plain: (s) => s,
+  capitals: upper,
+  'plain letters, lower case': (s) => lower(ascii(s)),
+  decomposed: nfd,
+  'zero-width inside': (s) => s.replace(/(\p{L})(\p{L})/u, '$1\u200b$2'),
+  'soft hyphen inside': (s) => s.replace(/(\p{L}{3})(\p{L})/u, '$1\u00ad$2'),
+  'HTML entities': entities,
+  'percent-escaped': (s) => encodeURIComponent(s),
+  'Cyrillic look-alikes': lookalike,
+};
+const WORD_ENCODINGS = {
+  'letters spaced apart': (s) => s.replace(/\p{L}{2,}/gu, (w) => [...w].join(' ')),
+  'bold first word': (s) => s.replace(/[\p{L}\p{N}]{2,}/u, '**$&**'),
+  'HTML tag around a word': (s) => s.replace(/[\p{L}\p{N}]{2,}/u, '<b>$&</b>'),
+  'Markdown link around a word': (s) => s.replace(/[\p{L}\p{N}]{2,}/u, '[$&](https://pacs.test/k?id=7)'),
+};
+
+// A lone name word is the person's only where a mark says so; a suffix glued without an apostrophe needs a word of
+// three letters or more ("Akın" is a name of its own); a join of short given names is another person's name unless
+// the surname stands beside it.
+function validName(identity, { order, words, inflection }) {
+  const items = nameItems(order, words.parts);
+  const lone = items.length === 1 && typeof items[0] === 'string';
+  if (lone && !inflection.mark && !(inflection.after('x') && !inflection.glued)) return false;
+  if (inflection.glued) {
+    const last = items[items.length - 1];
+    if (typeof last !== 'string' || last.split(' ').pop().length < 3) return false;
+  }
+  // a join of short given names stands beside the surname
+  if (words.name.startsWith('short given names joined') && items.length < 2) return false;
+  return items.some((x) => typeof x === 'string' || x.user);
+}
+
+function writeName(identity, { order, words, separator, inflection, encoding }) {
+  const yy = String(identity.birth.year).slice(2);
+  const parts = nameItems(order, words.parts);
+  const items = parts.map((x) => (typeof x === 'string' ? x : x.user ? `${x.user}${yy}` : `${x.initial}.`));
+  const n = items.length - 1;
+  const last = parts[n];
+  const after = inflection.after(typeof last === 'string' ? last.split(' ').pop() : last.user ? yy : last.initial);
+  // a glued suffix is part of the last word; one after an apostrophe and an honorific after follow it, inside a
+  // table cell or brackets
+  if (inflection.glued) items[n] += after;
+  const word = WORD_ENCODINGS[encoding.name];
+  // letters spaced apart in every word; markup around the first
+  if (word)
+    items.forEach((item, i) => (items[i] = i === 0 || encoding.name === 'letters spaced apart' ? word(item) : item));
+  if (!inflection.glued) items[n] += after;
+  const text = `${inflection.before ?? ''}${SEPARATORS[separator.name](items)}`;
+  return word ? text : NAME_ENCODINGS[encoding.name](text);
+}
+
+function combinedNames(identity) {
+  const cases = allPairs(
+    {
+      order: Object.keys(ORDERS).map((name) => ({ name })),
+      words: Object.entries(nameWords(identity)).map(([name, parts]) => ({ name, parts })),
+      separator: Object.keys(SEPARATORS).map((name) => ({ name })),
+      inflection: Object.entries(INFLECTIONS).map(([name, v]) => ({ name, after: () => '', ...v })),
+      encoding: [...Object.keys(NAME_ENCODINGS), ...Object.keys(WORD_ENCODINGS)].map((name) => ({ name })),
+    },
+    (c) => validName(identity, c),
+  );
+  return cases.map((c) => ({
+    rule: `name× ${c.order.name} · ${c.words.name} · ${c.separator.name} · ${c.inflection.name} · ${c.encoding.name}`,
+    text: writeName(identity, c),
+  }));
+}
+
+// ---- birth dates and numbers combined
+
+const ROMAN = ['I', 'II', 'III', 'IV', 'V', 'VI', 'VII', 'VIII', 'IX', 'X', 'XI', 'XII'];
+const ENGLISH = [
+  'January',
+  'February',
+  'March',
+  'April',
+  'May',
+  'June',
+  'July',
+  'August',
+  'September',
+  'October',
+  'November',
+  'December',
+];
+
+const TEXT_ENCODINGS = {
+  plain: (s) => s,
+  'HTML entities': (s) => s.replace(/ /g, '&nbsp;').replace(/\d/, (d) => `&#${d.charCodeAt(0)};`),
+  'percent-escaped': (s) => encodeURIComponent(s),
+  'zero-width inside': (s) => s.replace(/(\d)(\d)/, '$1\u200b$2'),
+  'no-break spaces': (s) => s.replace(/ /g, '\u00a0'),
+};
+
+function combinedDates({ birth }) {
+  const { day, month, year } = birth;
+  const cases = allPairs(
+    {
+      order: [
+        'day first',
+        'month first',
+        'year first',
+        'month word, day first',
+        'month word first',
+        'month word, year first',
+        'Roman month',
+        'Roman month, year first',
+        'compact',
+        'compact, two-digit year',
+      ],
+      separator: ['.', '/', '-', ' ', '\u2013'],
+      monthWord: ['Turkish', 'Turkish abbreviation', 'English', 'English abbreviation', 'Turkish capitals'],
+      year: ['four digits', 'two digits', 'apostrophe'],
+      zeros: ['leading zeros', 'none'],
+      encoding: Object.keys(TEXT_ENCODINGS),
+    },
+    (c) => {
+      if (c.order.startsWith('compact'))
+        return c.zeros === 'leading zeros' && c.year === (c.order === 'compact' ? 'four digits' : 'two digits');
+      if (c.year === 'apostrophe' && c.order.includes('year first')) return false;
+      return c.order !== 'year first' || c.year === 'four digits';
+    },
+  );
+  return cases.map((c) => {
+    const pad = (n) => (c.zeros === 'leading zeros' ? two(n) : String(n));
+    const yy = String(year).slice(2);
+    const y = c.year === 'four digits' ? String(year) : c.year === 'two digits' ? yy : `'${yy}`;
+    const tr = MONTHS[month - 1];
+    const word = {
+      Turkish: tr,
+      'Turkish abbreviation': tr.slice(0, 3),
+      English: ENGLISH[month - 1],
+      'English abbreviation': ENGLISH[month - 1].slice(0, 3),
+      'Turkish capitals': upper(tr),
+    }[c.monthWord];
+    const s = c.separator;
+    const text = {
+      'day first': [pad(day), pad(month), y].join(s),
+      'month first': [pad(month), pad(day), y].join(s),
+      'year first': [y, pad(month), pad(day)].join(s),
+      'month word, day first': `${pad(day)} ${word}${c.year === 'apostrophe' ? '' : ' '}${y}`,
+      'month word first': `${word} ${pad(day)}, ${y}`,
+      'month word, year first': `${y} ${word} ${pad(day)}`,
+      'Roman month': [pad(day), ROMAN[month - 1], y].join(s),
+      'Roman month, year first': [y, ROMAN[month - 1], pad(day)].join(s),
+      compact: `${two(day)}${two(month)}${year}`,
+      'compact, two-digit year': `${two(day)}${two(month)}${yy}`,
+    }[c.order];
+    return {
+      rule: `date× ${c.order} · ${JSON.stringify(s)} · ${c.monthWord} · ${c.year} · ${c.zeros} · ${c.encoding}`,
+      text: TEXT_ENCODINGS[c.encoding](text),
+    };
+  });
+}
+
+function combinedNumbers({ nationalId, fileNo, protocolNo, phones }) {
+  const numbers = {
+    'national id': nationalId,
+    'file number': fileNo,
+    // the long number of a protocol written with letters or a year
+    protocol: protocolNo.match(/\d{5,}/)[0],
+    phone: `0${phones[0].replace(/\D/g, '').replace(/^(90|0)/, '')}`,
+  };
+  const cases = allPairs({
+    number: Object.keys(numbers),
+    grouping: ['none', 'threes', 'pairs', 'thousands'],
+    separator: [' ', '.', '-', ',', '**', '\u2013'],
+    label: ['', 'TC: ', 'No: ', 'Tel: ', '#'],
+    encoding: Object.keys(TEXT_ENCODINGS),
+  });
+  return cases.map((c) => {
+    const digits = numbers[c.number];
+    let groupsOf;
+    if (c.grouping === 'none') groupsOf = [digits];
+    else if (c.grouping === 'threes') groupsOf = digits.match(/.{1,3}/g);
+    else if (c.grouping === 'pairs') groupsOf = digits.match(/.{1,2}/g);
+    else groupsOf = digits.match(/^.{1,3}?(?=(?:.{3})*$)|.{3}/g);
+    const text = `${c.label}${groupsOf.join(c.separator)}`;
+    return {
+      rule: `number× ${c.number} · ${c.grouping} · ${JSON.stringify(c.separator)} · ${JSON.stringify(c.label)} · ${c.encoding}`,
+      text: TEXT_ENCODINGS[c.encoding](text),
+    };
+  });
+}
+
+// Texts that merely look like an identity and stay: another person with the patient's given name, a place or a
+// word that begins like the surname, a name that holds the patient's short names, a year or date of the report.
+export function keptTexts({ given, surname }) {
+  const out = [`${given[0]} Yılmaz ile görüşüldü`, `${surname}${suffix(surname, 'plural')} mevkii`];
+  if (surname.length < 3) out.push(`${given[0]} ${surname}${suffix(surname, 'gen').replace(/^n/, '')} Bey`);
+  if (given.length >= 2 && given[0].length + given[1].length <= 6) {
+    const joined = `${given[0]}${lower(given[1])}`;
+    out.push(`${joined} Yılmaz geldi`, `hemşire ${joined}`);
+  }
+  out.push('2025 yılı kontrolü', '13 Aralık 2025');
+  return out;
+}
+
 // Every spelling of an identity, each with the rule that made it. `markup`: also the spellings that only a note's
 // markup makes.
 export function spellingsOf(identity, { markup = false } = {}) {
@@ -282,17 +692,21 @@ export function spellingsOf(identity, { markup = false } = {}) {
   add('number', numberSpellings(identity));
   add('date', dateSpellings(identity));
   add('email', emailSpellings(identity));
+  out.push(...combinedNames(identity), ...combinedDates(identity), ...combinedNumbers(identity));
   return out;
 }
 
 // ---- finding a spelling again in a masked output
 
-// Each spelling between marks of its own ("⟦qab⟧ … ⟦⟧"); every spelling is added to `cases` with its identity, rule
-// and tag.
+// Each spelling between marks of its own ("⟦qaab⟧ … ⟦⟧"; `options.tag` another first letter for a second list of
+// cases in the same output); every spelling is added to `cases` with its identity, rule and tag.
 export function markedSpellings(identity, options, cases) {
   return spellingsOf(identity, options).map(({ rule, text }) => {
-    const n = cases.length;
-    const tag = `q${String.fromCharCode(97 + Math.floor(n / 26))}${String.fromCharCode(97 + (n % 26))}`;
+    // "q" and the case's number in three letters
+    let n = cases.length;
+    let tag = '';
+    for (let k = 0; k < 3; k++, n = Math.floor(n / 26)) tag = String.fromCharCode(97 + (n % 26)) + tag;
+    tag = `${options.tag ?? 'q'}${tag}`;
     cases.push({ identity, tag, rule, text });
     return `⟦${tag}⟧ ${text} ⟦⟧`;
   });
@@ -300,26 +714,34 @@ export function markedSpellings(identity, options, cases) {
 
 // Every text in which a case's mark stands, each cut at the next mark.
 export function segments(texts, tag) {
-  const out = [];
-  const mark = `⟦${tag}⟧`;
+  return segmentIndex(texts).get(tag) ?? [];
+}
+
+// The segments of every mark of the texts, by tag.
+function segmentIndex(texts) {
+  const index = new Map();
   for (const text of texts) {
-    for (let at = text.indexOf(mark); at >= 0; at = text.indexOf(mark, at + 1)) {
-      const end = text.indexOf('⟦', at + mark.length);
-      out.push(text.slice(at + mark.length, end < 0 ? undefined : end));
+    for (const m of text.matchAll(/⟦([a-z]+)⟧/g)) {
+      const from = m.index + m[0].length;
+      const end = text.indexOf('⟦', from);
+      const list = index.get(m[1]) ?? [];
+      list.push(text.slice(from, end < 0 ? undefined : end));
+      index.set(m[1], list);
     }
   }
-  return out;
+  return index;
 }
 
 // What of each case's identity a reader could still recognise where its spelling stands: one line per finding, and
 // one per case missing from any of the outputs (so that none passes for having been left out).
 export function findLeaks(cases, outputs) {
   const failures = [];
+  const indexes = outputs.map(segmentIndex);
   for (const c of cases) {
-    const found = outputs.map((texts) => segments(texts, c.tag));
+    const found = indexes.map((index) => index.get(c.tag) ?? []);
     if (found.some((list) => list.length === 0)) failures.push(`${c.rule} ${JSON.stringify(c.text)}: missing`);
     for (const s of found.flat()) {
-      const left = leaks(s, c.identity);
+      const left = leaks(s, c.identity, c.rule);
       if (left.length) failures.push(`${c.rule} ${JSON.stringify(c.text)} → ${JSON.stringify(s)}: ${left.join(', ')}`);
     }
   }
@@ -328,36 +750,94 @@ export function findLeaks(cases, outputs) {
 
 // ---- the tests' own reading of a masked text
 
+const READ_ENTITIES = {
+  nbsp: ' ',
+  amp: '&',
+  lt: '<',
+  gt: '>',
+  quot: '"',
+  uuml: 'ü',
+  ouml: 'ö',
+  ccedil: 'ç',
+  scedil: 'ş',
+};
+const LATIN_OF = Object.fromEntries(Object.entries(CYRILLIC).map(([latin, other]) => [other, latin]));
+
+// The text as a reader sees it: entities and escapes read, letters of other scripts that look Latin read as Latin,
+// accents, case and unseen characters folded away.
 const fold = (s) => {
-  let t = s;
-  try {
-    t = decodeURIComponent(s.replace(/\+/g, ' '));
-  } catch {
-    // not an address
-  }
+  let t = s.replace(/&(?:#(\d+)|#x([0-9a-f]+)|([a-z]+));/gi, (m, dec, hex, name) =>
+    dec
+      ? String.fromCodePoint(Number(dec))
+      : hex
+        ? String.fromCodePoint(parseInt(hex, 16))
+        : (READ_ENTITIES[name] ?? m),
+  );
+  t = t.replace(/(?:%[0-9a-f]{2})+/gi, (m) => {
+    try {
+      return decodeURIComponent(m);
+    } catch {
+      return m;
+    }
+  });
   return t
+    .replace(/\+/g, ' ')
     .normalize('NFKD')
     .replace(/[\p{M}\p{Cf}]/gu, '')
+    .replace(/./gu, (c) => LATIN_OF[c] ?? c)
     .toLocaleLowerCase('tr-TR')
     .replace(/ı/g, 'i');
 };
 
-// What of the identity a reader could still recognise in a masked text: its name words (also the doctor's), the
-// initials of its given names before a dot, its numbers' digits and the digits of its birth date, each found
-// whatever stands between the digits.
-export function leaks(text, identity) {
+const NAME_RULES = /^(name|markup|doctor)/;
+
+// What of the identity a reader could still recognise in a masked text: its name words (also the doctor's) and
+// their inflected forms, read across any marks and letters spaced apart; for names the initials with a dot or
+// after a caret; its numbers' digits and the digits of its birth year, each found whatever stands between the
+// digits.
+export function leaks(text, identity, rule = 'name') {
+  const { longWords, shortForms, initials, numbers } = readingOf(identity);
   const folded = fold(text);
-  const names = [...identity.given, identity.surname, ...identity.doctor.given, identity.doctor.surname].map(fold);
   const out = [];
-  for (const [word] of folded.matchAll(/\p{L}+/gu)) if (names.includes(word)) out.push(word);
-  for (const g of identity.given) {
-    const initial = fold(g)[0];
-    if (new RegExp(`(?<!\\p{L})${initial}\\.`, 'u').test(folded)) out.push(`${initial}.`);
-  }
+  // every letter in a row: a long name word is found however it is cut
+  const letters = folded.replace(/\P{L}/gu, '');
+  for (const w of longWords) if (letters.includes(w)) out.push(w);
+  for (const t of folded.match(/\p{L}+/gu) ?? []) if (shortForms.has(t)) out.push(shortForms.get(t));
+  if (NAME_RULES.test(rule)) for (const [initial, re] of initials) if (re.test(folded)) out.push(`${initial}.`);
   const digits = folded.replace(/\D/g, '');
-  const numbers = [identity.nationalId, identity.fileNo, identity.protocolNo.replace(/\D/g, '')];
-  for (const p of identity.phones) numbers.push(p.replace(/\D/g, '').replace(/^(90|0)/, ''));
-  numbers.push(String(identity.birth.year).slice(2));
   for (const n of numbers) if (digits.includes(n)) out.push(n);
   return out;
+}
+
+// What the reading looks for, once per identity.
+const readings = new WeakMap();
+function readingOf(identity) {
+  let r = readings.get(identity);
+  if (r) return r;
+  const names = [...identity.given, identity.surname, ...identity.doctor.given, identity.doctor.surname];
+  const longWords = [];
+  // a short word and its inflected forms, each to the word
+  const shortForms = new Map();
+  for (const name of names) {
+    const w = fold(name);
+    if (w.length >= 4) longWords.push(w);
+    else
+      for (const k of ['', 'gen', 'acc', 'dat', 'loc', 'abl', 'plural', 'with'])
+        shortForms.set(fold(k ? name + suffix(name, k) : name), w);
+  }
+  const initials = [...identity.given, identity.surname].map((word) => {
+    const i = fold(word)[0];
+    // an initial with its dot, not a letter before an ellipsis ("&n..." of a text cut short)
+    return [i, new RegExp(`(?<!\\p{L})${i}\\.(?!\\.)|\\^${i}(?!\\p{L})`, 'u')];
+  });
+  const numbers = [
+    identity.nationalId,
+    identity.fileNo,
+    ...(identity.protocolNo.match(/\d{5,}/g) ?? [identity.protocolNo.replace(/\D/g, '')]),
+  ];
+  for (const p of identity.phones) numbers.push(p.replace(/\D/g, '').replace(/^(90|0)/, ''));
+  numbers.push(String(identity.birth.year).slice(2));
+  r = { longWords, shortForms, initials, numbers };
+  readings.set(identity, r);
+  return r;
 }

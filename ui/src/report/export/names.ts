@@ -1,0 +1,495 @@
+// How Turkish clinical text names a person, as a reader recognises it: the finder of people's names in a folded text
+// (readerText). Used by the identity model (anonymize.ts).
+//
+// A person is the set of their name words (as the records write them). In a text a name word may stand:
+// - as written, inflected ("Korkmazın", "Korkmaz'a", "Korkmazlar"; turkish.ts), joined to another of the
+//   person's words ("Zeynepaslı"), split in two ("Kara oğlu" for "Karaoğlu"), its letters spaced apart
+//   ("K o r k m a z"), or as a user name: initials glued to it ("zkorkmaz", "zkorkmaz57");
+// - as an initial with its dot ("Z.", "Z.A."), before or after the person's other words.
+// Words of one person standing together (apart by white space or any mark a reader reads through: , . _ - + / |
+// ; ^ brackets, quotes, emphasis marks; markup written as text, a Markdown link's target or an HTML tag, is read
+// as if it were not there) form a name when they hold two of the person's words, or one and an initial, or one
+// that Turkish marks as a name: a suffix after an apostrophe, an honorific or title before ("Sn.", "Bn.", "Sayın",
+// "Dr."), a label before ("Soyadı:"), an honorific or a word of address after, itself inflected ("Zeynep hanıma",
+// "Korkmaz Bey'in", "Zeynep Teyzenin"). A person known by one word alone is found wherever that word stands.
+//
+// What is left, on purpose: one name word alone and unmarked (a surname is often a word: "Demir", "Korkmazlar
+// mevkii"), and a word joined of short name words that stands alone ("Nurcan" beside a patient "Nur Can"): such a
+// word is usually another person's name. A joined word that is another known person's name word is never a join.
+
+import { inflection, reinflect, reinflectLoose } from './turkish';
+
+export interface Found {
+  start: number;
+  end: number;
+  mask: string;
+  // it holds a whole value of the records (a whole name, a number), and so says more surely whose it is than a
+  // part of another person's name that it overlaps
+  whole: boolean;
+}
+
+// Titles of a doctor (masked with the name), and the honorifics written before a name.
+export const TITLES = new Set(['prof', 'doc', 'dr', 'uzm', 'op', 'yrd', 'ogr', 'ars', 'gor', 'dt', 'hem']);
+const BEFORE = new Set(['sn', 'say', 'sayin', 'bay', 'bayan', 'bn', 'bsn', 'mr', 'mrs', 'ms', 'haci', ...TITLES]);
+// Honorifics and words of address written after a name (they take suffixes: "hanıma", "Bey'in", "teyzenin").
+const AFTER_WORDS = [
+  'hanım',
+  'hanımefendi',
+  'bey',
+  'beyefendi',
+  'efendi',
+  'teyze',
+  'amca',
+  'nine',
+  'dede',
+  'abla',
+  'abi',
+  'ağabey',
+  'ağa',
+  'hoca',
+  'hala',
+  'dayı',
+  'enişte',
+  'yenge',
+  'bacı',
+  'anne',
+  'baba',
+];
+const AFTER_ABBREVIATIONS = new Set(['hn', 'hnm', 'hnf']);
+// Words that label the name after them ("Hasta adı:", "Adı Soyadı:", "Soyadı:").
+const LABELS = new Set([
+  'ad',
+  'adi',
+  'soyad',
+  'soyadi',
+  'adsoyad',
+  'isim',
+  'ismi',
+  'soyisim',
+  'soyismi',
+  'hasta',
+  'yakini',
+  'refakatci',
+  'name',
+  'surname',
+  'patient',
+]);
+
+// Between the words of one name.
+const NAME_GAP = /^[\s,._+*~`/|;^()[\]{}<>"“”„«»‹›=-]{1,8}$/;
+// Between an honorific or title and the name ("Sn. Korkmaz", "Doç.Dr.Tan", "Sayın (Korkmaz)").
+const BEFORE_GAP = /^[.\s*_~`|]{1,6}[(["“«]{0,2}[*_~`]*$/;
+// Between a name and the honorific after it ("Korkmaz Hanım", "(Zeynep) Hanım").
+const AFTER_GAP = /^[*_~`]*[)\]"”»]?[\s*_~`,|-]{1,6}$/;
+// Between a label and the name ("Soyadı: Korkmaz", "| Adı | Zeynep |", "Adı: (Zeynep)").
+const LABEL_GAP = /^[\s*_~`]*[:=|][\s*_~`|]*[(["“«]{0,2}[*_~`]*$/;
+// Between the letters of a word spaced apart.
+const SPACED_GAP = /^[\s.\-_*·/]$/;
+// Between the two halves of a word written apart ("Kara oğlu", "**Kara** oğlu").
+const SPLIT_GAP = /^[*_~]*[\s-]{1,2}[*_~]*$/;
+// Between a name and a suffix after an apostrophe (or a backtick standing for one), emphasis closed before it.
+const SUFFIX_GAP = /^[*_~]*['`]$/;
+// After an initial: its dot.
+const INITIAL_GAP = /^\.[\s*_~`]{0,5}$/;
+
+// Markup written as text, which a reader of the rendered page does not read: a Markdown link's target and an HTML
+// tag. Names are read through it, and what it holds is read on its own.
+const HIDDEN = /\]\([^()\s]{1,2000}\)|<\/?[a-z][a-z0-9-]*(?:\s[^<>]{0,500})?\/?>/g;
+
+interface Person {
+  mask: string;
+  // the mask's last word, which takes the suffixes of a name it replaces
+  maskWord: string;
+  // folded name word → as the records write it
+  words: Map<string, string>;
+  initials: Set<string>;
+  doctor: boolean;
+}
+
+// What a token of text is of a person.
+interface Role {
+  kind: 'word' | 'inflected' | 'joined' | 'user' | 'initial';
+  // how many of the person's name words it holds
+  count: number;
+  // a join of short words only ("nurcan"), which alone is rather another person's name
+  short?: boolean;
+  // the name word that ends it, as written, and the suffix glued to it (folded)
+  stem?: string;
+  suffix?: string;
+  // a user name of a three-letter word counts only with its digits ("nak57")
+  needsDigits?: boolean;
+}
+
+interface Token {
+  start: number;
+  end: number;
+  word: string;
+  // the suffix written after an apostrophe ("Korkmaz'ın"): its range and letters
+  suffix?: { start: number; end: number; word: string };
+}
+
+const foldedAfter = new Map(AFTER_WORDS.map((w) => [foldWord(w), w]));
+
+function foldWord(s: string): string {
+  return s.normalize('NFKD').replace(/\p{M}/gu, '').toLocaleLowerCase('tr-TR').replace(/ı/g, 'i');
+}
+
+const afterWords = new Map<string, boolean>();
+
+// An honorific or word of address after a name, with or without suffixes.
+function isAfterWord(word: string): boolean {
+  let hit = afterWords.get(word);
+  if (hit === undefined) {
+    hit = AFTER_ABBREVIATIONS.has(word) || foldedAfter.has(word);
+    for (const [f, written] of foldedAfter) if (!hit && word.startsWith(f)) hit = inflection(word, f, written) !== null;
+    if (afterWords.size > 10_000) afterWords.clear();
+    afterWords.set(word, hit);
+  }
+  return hit;
+}
+
+export class NameMatcher {
+  private readonly persons: Person[] = [];
+  private readonly byWord = new Map<string, number[]>();
+  // the first two letters of every name word: a word that holds one begins with one of them
+  private readonly heads = new Set<string>();
+  private readonly roles = new Map<string, Map<number, Role> | null>();
+  // the name words of the persons added, as keys
+  private readonly known = new Set<string>();
+  // the beginnings of name words of five letters or more, where a word written in two halves may be cut
+  private readonly prefixes = new Set<string>();
+
+  // `values`: the person's names as the records write them (folded by `fold`).
+  add(values: string[], doctor: boolean, min: number, fold: (s: string) => string): void {
+    const words = new Map<string, string>();
+    for (const v of values) {
+      for (const [w] of v.normalize('NFC').matchAll(/[\p{L}\p{M}]+/gu)) {
+        const f = fold(w);
+        if (f.length >= 2 && /^\p{L}+$/u.test(f) && !(doctor && TITLES.has(f)) && !words.has(f)) words.set(f, w);
+      }
+    }
+    // One name word stands alone only when it is the person's whole name, and is long enough not to be anything
+    // else; it is then found without a mark.
+    if (words.size === 0 || (words.size === 1 && [...words.keys()][0].length < min)) return;
+    // two people of one name are one person here (every place found once)
+    const key = `${doctor ? 'd' : 'p'}:${[...words.keys()].sort().join(' ')}`;
+    if (this.known.has(key)) return;
+    this.known.add(key);
+    const index = this.persons.length;
+    const mask = doctor ? 'Anonim Hekim' : 'Anonim Hasta';
+    this.persons.push({
+      mask,
+      maskWord: mask.split(' ').pop()!,
+      words,
+      initials: new Set([...words.keys()].map((w) => w[0])),
+      doctor,
+    });
+    for (const w of words.keys()) {
+      const list = this.byWord.get(w);
+      if (list) list.push(index);
+      else this.byWord.set(w, [index]);
+      this.heads.add(w.slice(0, 2));
+      if (w.length >= 5) for (let k = 2; k < w.length - 1; k++) this.prefixes.add(w.slice(0, k));
+    }
+    this.roles.clear();
+  }
+
+  get empty(): boolean {
+    return this.persons.length === 0;
+  }
+
+  // How `word` (letters of the folded text) is a part of person p's name: made of the person's name words, joined
+  // and the last one inflected; best first: most words.
+  private made(word: string, p: number, depth: number): Role | null {
+    const words = this.persons[p].words;
+    const written = words.get(word);
+    if (written !== undefined) return { kind: 'word', count: 1, stem: written, short: word.length <= 3 };
+    let best: Role | null = null;
+    for (let k = 2; k < word.length; k++) {
+      const head = word.slice(0, k);
+      const stem = words.get(head);
+      if (stem === undefined) continue;
+      // the stem inflected; a stem of two letters takes no suffix without an apostrophe ("Akın" is a name, not Ak's)
+      if (k >= 3 && !best) {
+        const suffix = inflection(word, head, stem);
+        if (suffix !== null) best = { kind: 'inflected', count: 1, stem, suffix, short: k <= 3 };
+      }
+      if (depth > 0 && word.length - k >= 2) {
+        const rest = this.made(word.slice(k), p, depth - 1);
+        if (rest && (!best || rest.count + 1 > best.count)) {
+          best = {
+            kind: 'joined',
+            count: rest.count + 1,
+            stem: rest.stem,
+            suffix: rest.suffix,
+            short: k <= 3 && rest.short === true,
+          };
+        }
+      }
+    }
+    return best;
+  }
+
+  // The persons a word belongs to and how.
+  private roleOf(word: string): Map<number, Role> | null {
+    let hit = this.roles.get(word);
+    if (hit !== undefined) return hit;
+    const out = new Map<number, Role>();
+    if (word.length === 1) {
+      this.persons.forEach((person, p) => {
+        if (person.initials.has(word)) out.set(p, { kind: 'initial', count: 0 });
+      });
+    } else {
+      // a word that is some person's name word is that word, never a join or user name of another's
+      const someones = this.byWord.get(word);
+      if (someones) for (const p of someones) out.set(p, this.made(word, p, 0)!);
+      else if (this.heads.has(word.slice(0, 2))) {
+        const tried = new Set<number>();
+        for (let k = 2; k < word.length; k++) {
+          for (const p of this.byWord.get(word.slice(0, k)) ?? []) {
+            if (tried.has(p)) continue;
+            tried.add(p);
+            const role = this.made(word, p, 2);
+            if (role) out.set(p, role);
+          }
+        }
+      }
+      // user names: one or two initials of the person's other words glued to a name word
+      if (!someones) {
+        for (const n of [1, 2]) {
+          const rest = word.slice(n);
+          if (rest.length < 3) continue;
+          for (const p of this.byWord.get(rest) ?? []) {
+            if (out.has(p)) continue;
+            const person = this.persons[p];
+            const others = new Set([...person.words.keys()].filter((w) => w !== rest).map((w) => w[0]));
+            if ([...word.slice(0, n)].every((c) => others.has(c)))
+              out.set(p, { kind: 'user', count: 2, stem: person.words.get(rest), needsDigits: rest.length < 4 });
+          }
+        }
+      }
+    }
+    hit = out.size ? out : null;
+    this.roles.set(word, hit);
+    return hit;
+  }
+
+  find(text: string, found: Found[]): void {
+    if (this.empty) return;
+    const hidden: [number, number][] = [];
+    if (text.includes('](') || text.includes('<'))
+      for (const m of text.matchAll(HIDDEN)) hidden.push([m.index, m.index + m[0].length]);
+    let h = 0;
+    // the hidden range a position lies in, for positions met in order
+    const inHidden = (pos: number) => {
+      while (h < hidden.length && hidden[h][1] <= pos) h++;
+      return h < hidden.length && hidden[h][0] <= pos ? h : -1;
+    };
+    const groups = new Map<number, Token[]>([[-1, []]]);
+    for (const m of text.matchAll(/\p{L}+/gu)) {
+      const t: Token = { start: m.index, end: m.index + m[0].length, word: m[0] };
+      const group = hidden.length ? inHidden(t.start) : -1;
+      if (!groups.has(group)) groups.set(group, []);
+      const list = groups.get(group)!;
+      const last = list[list.length - 1];
+      // a suffix after an apostrophe (or a backtick standing for one) belongs to the word before it, also where
+      // markup stands between them ("<b>Korkmaz</b>'ın", "**Korkmaz**'ın")
+      const between = last ? t.start - last.end : 0;
+      if (
+        last &&
+        !last.suffix &&
+        between >= 1 &&
+        (between === 1
+          ? text[last.end] === "'" || text[last.end] === '`'
+          : between < 40 && SUFFIX_GAP.test(NameMatcher.gapOf(text, last.end, t.start, hidden)))
+      ) {
+        last.suffix = { start: t.start, end: t.end, word: t.word };
+        continue;
+      }
+      list.push(t);
+    }
+    for (const tokens of groups.values()) this.findIn(text, tokens, hidden, found);
+  }
+
+  // The text between two places with the hidden markup taken out.
+  private static gapOf(text: string, from: number, to: number, hidden: [number, number][]): string {
+    if (!hidden.length) return text.slice(from, to);
+    let out = '';
+    let at = from;
+    for (let k = NameMatcher.firstEndingAfter(hidden, from); k < hidden.length && hidden[k][0] < to; k++) {
+      const [s, e] = hidden[k];
+      out += text.slice(at, Math.max(at, s));
+      at = Math.max(at, e);
+    }
+    return out + text.slice(at, Math.max(at, to));
+  }
+
+  // The first of the ordered ranges that ends after `pos`.
+  private static firstEndingAfter(ranges: [number, number][], pos: number): number {
+    let lo = 0;
+    let hi = ranges.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (ranges[mid][1] <= pos) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+
+  // Reads tokens as a reader does: letters spaced apart as one word, a word written in two halves as one.
+  private merged(text: string, tokens: Token[], hidden: [number, number][]): Token[] {
+    const gap = (a: Token, b: Token) => NameMatcher.gapOf(text, a.end, b.start, hidden);
+    const out: Token[] = [];
+    for (let i = 0; i < tokens.length; i++) {
+      const t = tokens[i];
+      if (t.word.length === 1 && !t.suffix) {
+        let j = i;
+        while (
+          j + 1 < tokens.length &&
+          tokens[j + 1].word.length === 1 &&
+          !tokens[j].suffix &&
+          SPACED_GAP.test(gap(tokens[j], tokens[j + 1]))
+        )
+          j++;
+        // a last letter with its dot, after letters spaced by something else, is an initial ("N u r A.")
+        if (j > i && text[tokens[j].end] === '.' && gap(tokens[j - 1], tokens[j]) !== '.') j--;
+        // two letters with dots are initials ("A.K."), not a word
+        if (j === i + 1 && !/\s/.test(gap(t, tokens[j]))) j = i;
+        // the longest run of them that reads as a name word
+        for (; j > i; j--) {
+          const word = tokens
+            .slice(i, j + 1)
+            .map((x) => x.word)
+            .join('');
+          if (this.roleOf(word)) break;
+        }
+        if (j > i) {
+          const word = tokens
+            .slice(i, j + 1)
+            .map((x) => x.word)
+            .join('');
+          out.push({ start: t.start, end: tokens[j].end, word, suffix: tokens[j].suffix });
+          i = j;
+          continue;
+        }
+      }
+      const next = tokens[i + 1];
+      if (next && !t.suffix && this.prefixes.has(t.word) && SPLIT_GAP.test(gap(t, next))) {
+        const roles = this.roleOf(t.word + next.word);
+        const single =
+          roles &&
+          [...roles.values()].some((r) => (r.kind === 'word' || r.kind === 'inflected') && r.stem!.length >= 5);
+        if (single) {
+          const apart = [...roles!.keys()].every((p) => this.roleOf(t.word)?.has(p) && this.roleOf(next.word)?.has(p));
+          if (!apart) {
+            out.push({ start: t.start, end: next.end, word: t.word + next.word, suffix: next.suffix });
+            i++;
+            continue;
+          }
+        }
+      }
+      out.push(t);
+    }
+    return out;
+  }
+
+  private findIn(text: string, raw: Token[], hidden: [number, number][], found: Found[]): void {
+    const tokens = this.merged(text, raw, hidden);
+    const gap = (a: number, b: number) => NameMatcher.gapOf(text, tokens[a].end, tokens[b].start, hidden);
+    // an initial is one only with its dot, or between the carets of an HL7 name ("KORKMAZ^ZEYNEP^A")
+    const roles = tokens.map((t) =>
+      t.word.length === 1 && text[t.end] !== '.' && text[t.start - 1] !== '^' ? null : this.roleOf(t.word),
+    );
+    const linked = (a: number) => a + 1 < tokens.length && !tokens[a].suffix && NAME_GAP.test(gap(a, a + 1));
+    const marked = (i: number, j: number) => {
+      for (let k = i; k <= j; k++) if (tokens[k].suffix) return true;
+      if (i > 0) {
+        const before = tokens[i - 1].word;
+        const g = gap(i - 1, i);
+        if (BEFORE.has(before) && BEFORE_GAP.test(g)) return true;
+        if (LABELS.has(before) && LABEL_GAP.test(g)) return true;
+        // any initial before a name word marks it ("E. Korkmaz")
+        if (before.length === 1 && INITIAL_GAP.test(g)) return true;
+      }
+      return j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) && isAfterWord(tokens[j + 1].word);
+    };
+    // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
+    const startOf = (i: number, doctor: boolean) => {
+      let k = i;
+      while (k > 0) {
+        const before = tokens[k - 1].word;
+        const g = gap(k - 1, k);
+        if (!((before.length === 1 && INITIAL_GAP.test(g)) || (doctor && TITLES.has(before) && BEFORE_GAP.test(g))))
+          break;
+        k--;
+      }
+      return tokens[k].start;
+    };
+    for (let i = 0; i < tokens.length; i++) {
+      const own = roles[i];
+      if (!own) continue;
+      for (const p of own.keys()) {
+        // only where a run of the person's words begins
+        if (i > 0 && linked(i - 1) && roles[i - 1]?.has(p)) continue;
+        let j = i;
+        while (linked(j) && roles[j + 1]?.has(p)) j++;
+        const person = this.persons[p];
+        const run = roles.slice(i, j + 1).map((r) => r!.get(p)!);
+        let full = 0;
+        let initials = 0;
+        run.forEach((r, d) => {
+          if (r.kind === 'initial') initials++;
+          // a user name of a short word without its digits counts for nothing
+          else if (r.needsDigits && !/\d/.test(text[tokens[i + d].end] ?? '')) return;
+          // a join of short words counts as one word unless more of the person stands beside it
+          else full += r.kind === 'joined' && r.short && run.length === 1 ? 1 : r.count;
+        });
+        if (full === 0) continue;
+        const ok =
+          person.words.size === 1
+            ? run.some((r) => r.kind === 'word') || marked(i, j)
+            : full >= 2 || initials > 0 || marked(i, j);
+        if (!ok) continue;
+        const last = run[run.length - 1];
+        let end = tokens[j].end;
+        let mask = person.mask;
+        if (last.kind === 'user') {
+          // its digits, also after markup that wraps the name ("<b>zkorkmaz</b>57")
+          let at = end;
+          const k = NameMatcher.firstEndingAfter(hidden, at);
+          if (k < hidden.length && hidden[k][0] === at) at = hidden[k][1];
+          if (/\d/.test(text[at] ?? '')) for (end = at; /\d/.test(text[end] ?? '');) end++;
+        }
+        // an initial's dot goes with it
+        if (last.kind === 'initial' && text[end] === '.') end++;
+        // a suffix glued to the name goes with it, written again after the mask ("Korkmaza" → "Anonim Hasta'ya")
+        if (last.suffix !== undefined && last.stem) {
+          mask = `${mask}'${reinflect(last.suffix, last.stem, person.maskWord) ?? last.suffix}`;
+        }
+        this.place(startOf(i, person.doctor), end, mask, full >= person.words.size, hidden, found);
+        // a suffix after an apostrophe stays, in the mask's harmony ("Korkmaz'ın" → "Anonim Hasta'nın")
+        const sfx = tokens[j].suffix;
+        if (sfx && last.stem && last.suffix === undefined) {
+          const again = reinflectLoose(sfx.word, last.stem, person.maskWord);
+          if (again !== null && foldWord(again) !== sfx.word)
+            found.push({ start: sfx.start, end: sfx.end, mask: again, whole: false });
+        }
+      }
+    }
+  }
+
+  // A place to mask; markup hidden inside it stays where it is (the mask goes before it, the rest of the name after
+  // it is taken out): "[Zeynep](…) Korkmaz" → "[Anonim Hasta](…)".
+  private place(start: number, end: number, mask: string, whole: boolean, hidden: [number, number][], found: Found[]) {
+    let at = start;
+    let text = mask;
+    for (let k = NameMatcher.firstEndingAfter(hidden, start); k < hidden.length && hidden[k][0] < end; k++) {
+      const [s, e] = hidden[k];
+      if (s < at || e > end) continue;
+      if (s > at) found.push({ start: at, end: s, mask: text, whole });
+      text = '';
+      at = e;
+    }
+    if (end > at) found.push({ start: at, end, mask: text, whole });
+  }
+}
