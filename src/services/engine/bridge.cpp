@@ -586,11 +586,14 @@ void handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::s
         std::lock_guard lock(manager.running_mutex);
         manager.running = true;
     }
-    if (host.run_reports) {
-        if (auto hook = host.run_reports()) hook->record_lifecycle_event(message.type, message.payload);
-    }
     // A run's events are its user's: while another is served they stay here, and its questions are answered.
     EventVerdict verdict = manager.runs.on_event(message.type, message.payload, user_data::current_user_id());
+    if (host.run_reports) {
+        if (auto hook = host.run_reports()) {
+            if (verdict.rekeyed) hook->rekey_run(verdict.rekeyed->first, verdict.rekeyed->second);
+            hook->record_lifecycle_event(message.type, message.payload);
+        }
+    }
     send_stop_order(manager, verdict.stop);
     if (verdict.stop_note) {
         shared_task_pool().spawn([dir = std::move(*verdict.stop_note)] { write_stop_note(dir); });

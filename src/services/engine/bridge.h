@@ -100,6 +100,11 @@ public:
     virtual ~RunReportHook() = default;
     // Every engine message without id, after "engine.ready" handling and before it is forwarded to the page.
     virtual void record_lifecycle_event(std::string_view type, const std::optional<Json>& payload) = 0;
+    // The engine names a run it was sent under an id of its own (before that id's first event is recorded).
+    virtual void rekey_run(const std::string& from, const std::string& to) {
+        (void)from;
+        (void)to;
+    }
     // Once when the engine's output has ended, after the waiting requests were failed.
     virtual void fail_open_runs() = 0;
 };
