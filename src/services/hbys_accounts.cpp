@@ -207,9 +207,12 @@ struct LegacyName {
 struct LegacyPlan {
     std::map<std::string, LegacyName> names;
     bool active_done = false;  // the earlier active name was moved or deleted
+    // Users whose index no longer says "saved" of an earlier password that did not become theirs.
+    std::set<std::string> indexes_checked;
 
-    bool settled() const {
-        return active_done && std::all_of(names.begin(), names.end(), [](const auto& n) { return n.second.done; });
+    bool settled_for(const std::string& user) const {
+        return active_done && indexes_checked.contains(user) &&
+               std::all_of(names.begin(), names.end(), [](const auto& n) { return n.second.done; });
     }
 };
 
@@ -287,6 +290,7 @@ nlohmann::ordered_json plan_json(const LegacyPlan& plan) {
     nlohmann::ordered_json out;
     out["names"] = std::move(names);
     out["activeDone"] = plan.active_done;
+    out["indexesChecked"] = plan.indexes_checked;
     return out;
 }
 
@@ -300,6 +304,13 @@ std::optional<LegacyPlan> read_plan(std::string_view text) {
     }
     LegacyPlan plan;
     plan.active_done = active->get<bool>();
+    if (auto checked = value->find("indexesChecked"); checked != value->end()) {
+        if (!checked->is_array()) return std::nullopt;
+        for (const auto& user : *checked) {
+            if (!user.is_string()) return std::nullopt;
+            plan.indexes_checked.insert(user.get<std::string>());
+        }
+    }
     for (const auto& [name, item] : names->items()) {
         if (!item.is_object()) return std::nullopt;
         auto owner = item.find("owner");
@@ -397,6 +408,35 @@ bool settle_legacy_active(keys::CredentialStore& store, const HbysOwner& owner, 
     return true;
 }
 
+// The earlier version marked a password as saved in a folder also when it was another's (its listing read the one
+// store of the device): once the earlier passwords are the owner's or gone, the user's index says "saved" only of a
+// password the user holds. Answers whether the store answered. legacy_mutex held.
+bool check_index(keys::CredentialStore& store, const HbysOwner& owner, LegacyPlan& plan) {
+    auto index = load_password_index(owner.dir);
+    bool changed = false;
+    if (index) {
+        for (auto& [name, saved] : *index) {
+            const auto entry = plan.names.find(name);
+            if (!saved || entry == plan.names.end() || entry->second.owner == owner.user_id) continue;
+            auto mine = store.get_secret(hbys_service, hbys_password_account(owner.user_id, name));
+            if (!mine) return false;
+            if (*mine) {
+                keys::wipe(**mine);
+                continue;
+            }
+            saved = false;
+            changed = true;
+        }
+    }
+    if (changed) {
+        if (auto written = write_password_index(owner.dir, *index); !written) {
+            log::warn(hbys_log_target, "[hbys] parola indeksi güncellenemedi: {}", written.error());
+        }
+    }
+    plan.indexes_checked.insert(owner.user_id);
+    return true;
+}
+
 void set_index_entry(keys::CredentialStore& store, const HbysOwner& owner, const std::string& name, bool saved) {
     auto index = load_password_index(owner.dir);
     if (!index) index = rebuild_password_index(store, owner, load_hbys_accounts(owner.dir));
@@ -482,7 +522,7 @@ void ensure_legacy_plan() {
 void adopt_legacy_hbys_secrets(keys::CredentialStore& store, const HbysOwner& owner) {
     std::lock_guard lock(legacy_mutex());
     auto plan = legacy_plan();
-    if (!plan || plan->settled()) return;
+    if (!plan || plan->settled_for(owner.user_id)) return;
     bool answered = true;
     bool changed = false;
     std::size_t moved = 0;
@@ -513,6 +553,10 @@ void adopt_legacy_hbys_secrets(keys::CredentialStore& store, const HbysOwner& ow
         const bool before = plan->active_done;
         answered = settle_legacy_active(store, owner, *plan);
         changed = changed || plan->active_done != before;
+    }
+    if (answered && !plan->indexes_checked.contains(owner.user_id)) {
+        answered = check_index(store, owner, *plan);
+        changed = changed || answered;
     }
     if (changed) (void)write_plan(*plan);
     if (moved > 0) log::info(hbys_log_target, "[hbys] eski biçimde saklanmış {} parola kullanıcıya taşındı", moved);

@@ -588,6 +588,13 @@ TEST_F(EarlierPasswords, WhoseTheEarlierPasswordIsForEveryStateOfTheFolders) {
                 EXPECT_EQ(ok_value("hbys_credentials_for_engine"), he_saved ? json::array({"ahmet", "Mehmet-Kendi"})
                                                                    : owner == kMehmet ? earlier_login
                                                                                       : json(nullptr));
+                // Each list says "saved" only of a password its user holds.
+                for (std::string_view user : {kAyse, kMehmet}) {
+                    as(user);
+                    const bool holds =
+                        memory_->peek(hbys_service, services::hbys_password_account(user, "ahmet")).has_value();
+                    for (const json& row : list()) EXPECT_EQ(row["hasSavedPassword"], holds) << user;
+                }
             }
         }
     }
