@@ -197,13 +197,16 @@ TEST_F(WatchdogE2e, AReLoginThatAnswersAfterTheChangeOfUserIsClosedAndToldToNobo
                     .ok);
     ASSERT_TRUE(
         bridge_
-            ->call(
-                "sidecar_request",
-                {{"msgType", "standin.configure"},
-                 {"payload",
-                  {{"handlers",
-                    {{"session.attach",
-                      {{"delayMs", 1500}, {"reply", {{"success", true}, {"error", nullptr}, {"code", nullptr}}}}}}}}}})
+            ->call("sidecar_request",
+                   {{"msgType", "standin.configure"},
+                    {"payload",
+                     {{"handlers",
+                       {{"session.attach",
+                         {{"delayMs", 1500},
+                          {"events",
+                           {{{"type", "session.status"},
+                             {"payload", {{"accountId", "hesap-a"}, {"state", "connected"}, {"message", ""}}}}}},
+                          {"reply", {{"success", true}, {"error", nullptr}, {"code", nullptr}}}}}}}}}})
             .ok);
     ASSERT_TRUE(
         bridge_->call("consultation_start_polling", {{"accountId", "hesap-a"}, {"birimId", 7}, {"intervalSecs", 5}})
@@ -230,6 +233,7 @@ TEST_F(WatchdogE2e, AReLoginThatAnswersAfterTheChangeOfUserIsClosedAndToldToNobo
     const auto lines = bridge_->lines();
     for (std::size_t i = seen; i < lines.size(); ++i) {
         EXPECT_NE(lines[i].event().rfind("session:reauth_", 0), 0u) << lines[i].raw;
+        EXPECT_NE(lines[i].event(), "sidecar:session_status") << "her login is not shown as his: " << lines[i].raw;
     }
     EXPECT_EQ(reauth_lines(), std::vector<std::string>{started_line("u-ayse")});
 }

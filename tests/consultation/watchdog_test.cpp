@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <mutex>
+#include <set>
 
 #include "events.h"
 #include "platform/memory_credential_store.h"
@@ -54,6 +55,13 @@ protected:
             return accounts_;
         };
         deps_.tell = [this](std::string type, json payload) { told_.push_back(type + " " + payload.dump()); };
+        deps_.mute = [this](const std::string& account, bool muted) {
+            if (muted) {
+                muted_.insert(account);
+            } else {
+                muted_.erase(account);
+            }
+        };
         deps_.current_user = [this] { return user_; };
         deps_.clock = [this] { return now_; };
         deps_.run_blocking = [](std::move_only_function<void()> work) { work(); };
@@ -96,6 +104,7 @@ protected:
     std::vector<json> payloads_;
     std::vector<std::filesystem::path> folders_read_;
     std::vector<std::string> told_;  // requests sent without waiting for their answer
+    std::set<std::string> muted_;    // accounts whose session the page does not hear of
     bool hold_ = false;
     engine::EngineCompletion held_;
     std::chrono::steady_clock::time_point now_{};
@@ -293,10 +302,12 @@ TEST_F(Watchdog, AnAnswerAfterTheChangeOfUserIsToldToNobodyAndItsSessionClosed) 
         user_ = "u-mehmet";
         consultation::hand_over_watchdog(deps_);
         EXPECT_EQ(told_, std::vector<std::string>{cancel});
+        EXPECT_EQ(muted_, std::set<std::string>{"hesap-a"}) << "its session is not told of while it may answer";
         held_(engine::EngineReply(c.reply));
         shared_task_pool().wait_idle();
         EXPECT_TRUE(recorder_->take().empty());
         EXPECT_EQ(told_, c.told_after);
+        EXPECT_TRUE(muted_.empty());
         // Her refusal latched nothing for him.
         EXPECT_FALSE(store_->lock_watchdog()->credential_error_latched);
         EXPECT_FALSE(store_->lock_watchdog()->in_progress);

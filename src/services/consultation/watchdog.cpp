@@ -48,6 +48,10 @@ void tell(const ReauthDeps& deps, std::string type, nlohmann::json payload) {
     if (deps.tell) deps.tell(std::move(type), std::move(payload));
 }
 
+void mute(const ReauthDeps& deps, const std::string& account_id, bool muted) {
+    if (deps.mute) deps.mute(account_id, muted);
+}
+
 std::uint32_t saturating_increment(std::uint32_t n) {
     return n == std::numeric_limits<std::uint32_t>::max() ? n : n + 1;
 }
@@ -111,6 +115,7 @@ void settle(const ReauthDeps& deps, const Attempt& attempt, const Outcome& outco
     }
     if (stale) {
         if (outcome.success) tell(deps, "session.close", {{"accountId", attempt.account_id}});
+        mute(deps, attempt.account_id, false);
         return;
     }
     switch (said) {
@@ -150,6 +155,8 @@ bool about_to_attach(const ReauthDeps& deps, const Attempt& attempt) {
         return false;
     }
     state->attach_sent = true;
+    // This user's own login is heard of, whatever an attempt of a user who left went on to do.
+    mute(deps, attempt.account_id, false);
     return true;
 }
 
@@ -231,6 +238,17 @@ std::function<void(std::string, nlohmann::json)> tell_over(std::shared_ptr<engin
     };
 }
 
+std::function<void(const std::string&, bool)> mute_over(std::shared_ptr<engine::SidecarManager> sidecar) {
+    return [sidecar = std::move(sidecar)](const std::string& account_id, bool muted) {
+        if (!sidecar) return;
+        if (muted) {
+            sidecar->mute_session(account_id);
+        } else {
+            sidecar->unmute_session(account_id);
+        }
+    };
+}
+
 void run_silent_reauth(const ReauthDeps& deps, const std::string& account_id, const std::string& base_url,
                        const std::string& reason) {
     if (!deps.store) return;
@@ -293,7 +311,10 @@ void hand_over_watchdog(const ReauthDeps& deps) {
         opened = std::exchange(state->opened_for, std::nullopt);
     }
     clear_watchdog(*deps.store);
-    if (cancel) tell(deps, "session.attach.cancel", {{"accountId", *cancel}});
+    if (cancel) {
+        mute(deps, *cancel, true);
+        tell(deps, "session.attach.cancel", {{"accountId", *cancel}});
+    }
     if (opened) tell(deps, "session.close", {{"accountId", opened->second}});
 }
 

@@ -11,8 +11,9 @@
 //
 // An attempt is the user's it was started for: it reads that user's folder and entries, and a change of user ends
 // it (hand_over_watchdog). An attempt whose user is no longer served sends nothing; once its attach went out the
-// engine is asked to cancel it, and should the attach still answer, nothing is told to anybody and a session it
-// opened is closed again. A session the re-login opened is closed too when its user leaves.
+// engine is asked to cancel it, the page hears nothing more of that account's session until the attach has
+// answered (or a new attach is sent), nothing of the answer is told to anybody, and a session it opened is closed
+// again. A session the re-login opened is closed too when its user leaves.
 //
 // Threading: run_silent_reauth may be called from any thread and returns at once. The state's lock is held only
 // for the gate and for settling the outcome. The credential reads (each up to the keyring's time-out) run on a
@@ -61,6 +62,8 @@ struct ReauthDeps {
     // Sends another engine request whose answer nobody waits for ("session.attach.cancel", "session.close"); must
     // not block.
     std::function<void(std::string type, nlohmann::json payload)> tell;
+    // Keeps the page from hearing of an account's session (true) or lets it hear again (false).
+    std::function<void(const std::string& account_id, bool muted)> mute;
     // The saved accounts of a user's folder.
     std::function<std::vector<services::HbysAccount>(const std::filesystem::path& dir)> load_accounts =
         [](const std::filesystem::path& dir) { return services::load_hbys_accounts(dir); };
@@ -76,6 +79,8 @@ std::function<void(nlohmann::json, engine::EngineCompletion)> attach_over(
     std::shared_ptr<engine::SidecarManager> sidecar);
 // Other requests over the engine bridge, sent from the task pool; a failure is logged.
 std::function<void(std::string, nlohmann::json)> tell_over(std::shared_ptr<engine::SidecarManager> sidecar);
+// The engine bridge's silence on an account's session events.
+std::function<void(const std::string&, bool)> mute_over(std::shared_ptr<engine::SidecarManager> sidecar);
 
 // One attempt at most, then the task ends; never retries by itself.
 void run_silent_reauth(const ReauthDeps& deps, const std::string& account_id, const std::string& base_url,

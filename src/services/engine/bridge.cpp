@@ -323,6 +323,21 @@ SidecarManager::SidecarManager(SidecarOptions options) : options(options) {}
 
 SidecarManager::~SidecarManager() { shutdown(std::chrono::milliseconds(500)); }
 
+void SidecarManager::mute_session(const std::string& account_id) {
+    std::lock_guard lock(muted_mutex_);
+    muted_sessions_.insert(account_id);
+}
+
+void SidecarManager::unmute_session(const std::string& account_id) {
+    std::lock_guard lock(muted_mutex_);
+    muted_sessions_.erase(account_id);
+}
+
+bool SidecarManager::session_muted(std::string_view account_id) {
+    std::lock_guard lock(muted_mutex_);
+    return muted_sessions_.find(account_id) != muted_sessions_.end();
+}
+
 void SidecarManager::reader_started() {
     std::lock_guard lock(readers_mutex_);
     ++live_readers_;
@@ -599,6 +614,13 @@ void handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::s
         shared_task_pool().spawn([dir = std::move(*verdict.stop_note)] { write_stop_note(dir); });
     }
     if (!verdict.forward) return;
+    if (message.type == "session.status" && message.payload && message.payload->is_object()) {
+        if (auto account = message.payload->find("accountId");
+            account != message.payload->end() && account->is_string() &&
+            manager.session_muted(account->get_ref<const std::string&>())) {
+            return;
+        }
+    }
     if (verdict.owner_tag && message.payload && message.payload->is_object()) {
         (*message.payload)["userId"] = *verdict.owner_tag ? Json(**verdict.owner_tag) : Json();
     }
