@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -1474,22 +1475,29 @@ void scrub_strings(Json& value);
 
 // An object's members, their names scrubbed too (an identity number used as a key is as personal as one in a value).
 // Names that scrub to one text stay apart: the second and later get " (2)", " (3)"… after it. Names no rule changes
-// are kept first, so none of them is ever renamed.
+// are kept first, so none of them is ever renamed. Each scrubbed text remembers the next number to try, so many
+// names that scrub alike are numbered in time linear in their count.
 template <class Json>
 void scrub_members(Json& object) {
     std::vector<std::pair<std::string, std::string>> names;  // in the object's order: as written, as sent
-    std::set<std::string> taken;
+    std::unordered_set<std::string> taken;
     for (auto it = object.begin(); it != object.end(); ++it) {
         std::string scrubbed = scrub_pii(it.key());
         if (scrubbed == it.key()) taken.insert(scrubbed);
         names.emplace_back(it.key(), std::move(scrubbed));
     }
     bool renamed = false;
+    std::unordered_map<std::string, std::size_t> next_number;
     for (auto& [name, scrubbed] : names) {
         if (scrubbed == name) continue;
         renamed = true;
         std::string free = scrubbed;
-        for (int n = 2; taken.contains(free); ++n) free = fmt::format("{} ({})", scrubbed, n);
+        if (taken.contains(free)) {
+            std::size_t& n = next_number.try_emplace(scrubbed, 2).first->second;
+            do {
+                free = fmt::format("{} ({})", scrubbed, n++);
+            } while (taken.contains(free));
+        }
         taken.insert(free);
         scrubbed = std::move(free);
     }
@@ -1497,13 +1505,22 @@ void scrub_members(Json& object) {
         for (auto& member : object) scrub_strings(member);
         return;
     }
-    Json rebuilt = Json::object();
+    // Rebuilt in the object's order, each member appended where it belongs (the names are all different): no
+    // look-up per member, which in an object that keeps its order is a search through all of them.
+    typename Json::object_t members;
+    auto member = object.begin();
     for (auto& [name, scrubbed] : names) {
-        Json member = std::move(object[name]);
-        scrub_strings(member);
-        rebuilt[scrubbed] = std::move(member);
+        Json value = std::move(member.value());
+        ++member;
+        scrub_strings(value);
+        if constexpr (std::is_same_v<Json, nlohmann::ordered_json>) {
+            static_cast<typename Json::object_t::Container&>(members).emplace_back(std::move(scrubbed),
+                                                                                   std::move(value));
+        } else {
+            members.emplace_hint(members.end(), std::move(scrubbed), std::move(value));
+        }
     }
-    object = std::move(rebuilt);
+    object = Json(std::move(members));
 }
 
 template <class Json>
@@ -1542,6 +1559,14 @@ bool awaits_secret_value(std::string_view line) {
     text += '\n';
     text += probe;
     return !scrub_pii(text).ends_with(probe);
+}
+
+bool holds_key_word(std::string_view name) {
+    const std::string decoded = utf8::is_valid(name) ? std::string(name) : utf8::decode_lossy(name);
+    for (std::size_t pos = 0; pos < decoded.size(); pos += decode_at(decoded, pos).length) {
+        if (key_word_starts_at(decoded, pos, decoded.size())) return true;
+    }
+    return false;
 }
 
 void scrub_json_strings(nlohmann::json& value) { scrub_strings(value); }
