@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <latch>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>

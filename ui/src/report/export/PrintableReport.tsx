@@ -4,6 +4,7 @@
 
 import { memo, type ComponentType } from 'react';
 import { sanitizeHtml } from '../notes/sanitize';
+import { MASK_APART_PROPS } from './anonymize';
 import { noteToExportHtml } from './noteHtml';
 import { distinctUnitCount, groupByUnit, roomText, shortUnitName, textOf, type ExportPatient } from './types';
 
@@ -53,7 +54,7 @@ function PatientList({ patients }: { patients: ExportPatient[] }) {
   return (
     <aside className="patient-list" aria-label="Hasta listesi">
       <input type="checkbox" id="patient-list-toggle" className="pl-toggle" hidden />
-      <label htmlFor="patient-list-toggle" className="pl-label">
+      <label htmlFor="patient-list-toggle" className="pl-label" {...MASK_APART_PROPS}>
         Hastalar ({patients.length})
       </label>
       <div className="pl-body">
@@ -149,7 +150,7 @@ export function PrintableReport({
 }: PrintableReportProps) {
   return (
     <div className={`${PRINTABLE_ROOT_CLASS} export-report`}>
-      <header className="export-head">
+      <header className="export-head" {...MASK_APART_PROPS}>
         <h1>
           {title} <span className="export-date">{date}</span>
         </h1>

@@ -231,6 +231,21 @@ describe('maskTree', () => {
     return host;
   };
 
+  it("reads the report's own wording apart: a surname that is one of its words leaves it whole", () => {
+    const patients: ExportPatient[] = [{ id: 'X', meta: { ad: 'Okan Hasta' } }];
+    const host = render(
+      '<header data-mask-apart=""><h1>Vizit Raporu</h1><div>Dahiliye YB • 2 hasta</div></header>' +
+        '<aside><label data-mask-apart="">Hastalar (2)</label><ul><li>Okan Hasta</li></ul></aside>' +
+        "<table><tr><th>Hasta</th><td>Hasta'nın</td></tr></table>",
+    );
+    maskTree(host, patients);
+    expect(host.querySelector('header div')!.textContent).toBe('Dahiliye YB • 2 hasta');
+    expect(host.querySelector('label')!.textContent).toBe('Hastalar (2)');
+    expect([...host.querySelectorAll('li')].map((li) => li.textContent)).toEqual(['Anonim Hasta']);
+    // a label in one cell still names the patient in the next
+    expect(host.querySelector('td')!.textContent).not.toMatch(/Hasta'nın/);
+  });
+
   it('masks text and attribute values, never markup, and leaves the page geometry alone', () => {
     const room = '" autofocus onfocus="x()" a="';
     const patients: ExportPatient[] = [

@@ -73,6 +73,12 @@ const ALONE_DIGITS = 5;
 // Keeps separate values apart while they are matched as one text; nothing found crosses it, so no value may hold it.
 const BARRIER = '\u0000';
 
+// On an element that holds the report's own wording (its heading, the patient list's label): its text is still
+// masked, but read apart from the blocks around it, so that a word of it ("2 hasta", "Hastalar") is never taken for a
+// label or a name together with its neighbour.
+const MASK_APART_ATTRIBUTE = 'data-mask-apart';
+export const MASK_APART_PROPS = { [MASK_APART_ATTRIBUTE]: '' };
+
 export function identityOf(patient: ExportPatient): Identity {
   const meta = (patient.meta ?? {}) as Record<string, unknown>;
   const collect = (values: unknown[]) => {
@@ -565,10 +571,13 @@ function maskSubtree(root: Element, matcher: IdentityMatcher, skip: Set<Element>
     const tag = el.localName.toLowerCase();
     if (SKIPPED.has(tag)) return;
     for (const a of el.attributes) if (!isStructural(a)) attrs.push(a);
+    const apart = el.hasAttribute(MASK_APART_ATTRIBUTE);
     const block = !INLINE.has(tag);
-    if (block) joint = '\n';
+    if (apart) joint = BARRIER;
+    else if (block) joint = '\n';
     for (let c = el.firstChild; c; c = c.nextSibling) walk(c);
-    if (block) joint = '\n';
+    if (apart) joint = BARRIER;
+    else if (block) joint = '\n';
   };
   walk(root);
   const textCount = parts.length;

@@ -111,8 +111,12 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
     return () => document.removeEventListener('selectionchange', onSelection);
   }, []);
 
+  // Until the session shows this patient (a switch under way), the state is another patient's: none of it is drawn
+  // here and the area takes no keys.
+  const shown = state.patientId === patientId;
+
   const changed = () => {
-    if (area.current) session.input(htmlToMarkdown(area.current));
+    if (area.current && shown) session.input(htmlToMarkdown(area.current));
   };
 
   const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
@@ -138,10 +142,10 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
   };
 
   const keepSelection = (e: MouseEvent) => e.preventDefault();
-  const status = saveStatus(state);
-  const readOnly = !state.loaded;
-  const unsavedFailure = state.saveError !== null && state.loaded && state.current !== state.saved;
-  const notice = state.notice;
+  const status = shown ? saveStatus(state) : null;
+  const readOnly = !shown || !state.loaded;
+  const unsavedFailure = shown && state.saveError !== null && state.loaded && state.current !== state.saved;
+  const notice = shown ? state.notice : null;
 
   const discard = async () => {
     const sure = await messageDialog({
@@ -173,7 +177,7 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
             type="button"
             className="btn btn-primary notes-editor__save"
             title="Kaydet (Ctrl+S)"
-            disabled={!canSaveNow(state)}
+            disabled={!shown || !canSaveNow(state)}
             onClick={() => void session.manualSave()}
           >
             {state.saving ? 'Kaydediliyor...' : 'Kaydet'}
@@ -205,7 +209,7 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
           </span>
         ))}
       </div>
-      {state.loadError !== null && (
+      {shown && state.loadError !== null && (
         <div className="notes-editor__error" role="alert">
           <span>Not okunamadı: {state.loadError}. Not değiştirilmedi; okununcaya kadar düzenlenemez.</span>
           <button type="button" className="btn" onClick={() => void session.retry()}>
@@ -245,7 +249,7 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
         </div>
       )}
       <div className="notes-editor__body">
-        {state.loaded && state.current === '' && (
+        {shown && state.loaded && state.current === '' && (
           <div className="notes-editor__placeholder" aria-hidden="true">
             {NOTE_PLACEHOLDER}
           </div>

@@ -293,6 +293,32 @@ describe('a save that fails', () => {
     expect(a.keepers[0].unsaved()).toEqual([]);
   });
 
+  it('a switch shows the next patient at once: nothing of the previous one, and no key reaches them meanwhile', async () => {
+    await s.open('P1', 'Ayşe Işık');
+    p.setFailWrite('disk dolu');
+    s.input('Hb 8,1 transfüzyon');
+    a.fireTimers(AUTOSAVE_MS);
+    await settle();
+    expect(saveStatus(s.state)?.kind).toBe('failed');
+
+    // Leaving tries the save again, and that try takes its time.
+    p.hold(true);
+    const switched = s.open('P2', 'Bora Şen');
+    expect(s.state).toMatchObject({ patientId: 'P2', loaded: false, current: '', saveError: null, notice: null });
+    expect(s.state.html).toBe('');
+    expect(saveStatus(s.state)).toBeNull();
+    s.input('araya giren tuşlar');
+    await settle();
+    p.releaseOne();
+    await switched;
+    expect(s.state).toMatchObject({ patientId: 'P2', loaded: true, current: '' });
+
+    p.hold(false);
+    await s.open('P1');
+    expect(s.state).toMatchObject({ patientId: 'P1', current: 'Hb 8,1 transfüzyon', saveError: 'disk dolu' });
+    expect(p.notes.has('P2')).toBe(false);
+  });
+
   it('keeps text a closed editor could not save, saves it at the next try, and forgets it when discarded', async () => {
     await s.open('P1', 'Ayşe Işık');
     p.setFailWrite('disk dolu');

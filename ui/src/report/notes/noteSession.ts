@@ -79,10 +79,14 @@ export class NoteSession {
   }
 
   // Shows another patient: the previous patient's pending text is saved under its own id first.
+  // From the call on, the editor shows the new patient, read-only and empty until their note is there: nothing of the
+  // previous patient (text, failure, notice) stands under the new name, and no key typed meanwhile goes to them.
   open(patientId: string, patientName = ''): Promise<void> {
     const seq = ++this.openSeq;
+    const previous = this.detach();
+    this.store.setState({ ...EMPTY, patientId, loadCount: this.state.loadCount + 1 });
     this.switching = this.switching.then(async () => {
-      await this.leave();
+      await this.leave(previous);
       if (seq !== this.openSeq) return;
       const entry = this.book.entryFor(patientId);
       if (patientName) entry.name = patientName;
@@ -128,7 +132,8 @@ export class NoteSession {
 
   close(): Promise<void> {
     ++this.openSeq;
-    this.switching = this.switching.then(() => this.leave());
+    const previous = this.detach();
+    this.switching = this.switching.then(() => this.leave(previous));
     return this.switching;
   }
 
@@ -139,14 +144,20 @@ export class NoteSession {
     this.stopMirror = entry.store.subscribe(() => this.mirror(entry.state, false));
   }
 
-  // Saves what the shown patient's text holds and lets the entry go (it stays in the page while unsaved).
-  private async leave(): Promise<void> {
+  // Stops showing the entry shown (at once: what it does from now on is no longer this editor's).
+  private detach(): NoteEntry | null {
     const entry = this.entry;
-    if (!entry) return;
+    if (!entry) return null;
     this.stopMirror?.();
     this.stopMirror = null;
     this.entry = null;
     entry.users -= 1;
+    return entry;
+  }
+
+  // Saves what a detached entry's text holds and lets it go (it stays in the page while unsaved).
+  private async leave(entry: NoteEntry | null): Promise<void> {
+    if (!entry) return;
     await entry.flush();
     this.book.release(entry);
   }
