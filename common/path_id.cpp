@@ -31,6 +31,8 @@ bool is_windows_device_name(std::string_view name) {
                std::equal(word.begin(), word.end(), base.begin(), [&](char w, char c) { return w == lower(c); });
     };
     if (base.size() == 3) return starts_with("con") || starts_with("prn") || starts_with("aux") || starts_with("nul");
+    // the console's input and output
+    if (base.size() == 6 || base.size() == 7) return starts_with(base.size() == 6 ? "conin$" : "conout$");
     if (!starts_with("com") && !starts_with("lpt")) return false;
     const std::string_view number = base.substr(3);
     // a digit, or the superscript ones, twos and threes (U+00B9, U+00B2, U+00B3)
@@ -39,11 +41,16 @@ bool is_windows_device_name(std::string_view name) {
 }
 
 bool is_path_safe_id(std::string_view id) {
-    if (id.empty() || id.size() > path_id_max_bytes || id == "." || id == "..") return false;
+    if (id.empty() || id.size() > path_id_max_bytes) return false;
+    // Windows drops dots and blanks at the end of a name ("ayse." and "ayse " are "ayse"; "." and ".." lead out).
+    if (id.back() == '.' || id.back() == ' ') return false;
     if (is_windows_device_name(id)) return false;
     for (std::size_t i = 0; i < id.size(); ++i) {
         const auto c = static_cast<unsigned char>(id[i]);
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+        // Characters Windows keeps out of file names: ":" names a drive ("C:x", "D:") or a file's stream, the others
+        // are wildcards and the shell's marks.
+        if (c == ':' || c == '*' || c == '?' || c == '|' || c == '<' || c == '>' || c == '"') return false;
         // C1 control characters U+0080..U+009F, encoded as C2 80..C2 9F.
         if (c == 0xC2 && i + 1 < id.size() && static_cast<unsigned char>(id[i + 1]) < 0xA0) return false;
     }

@@ -1,7 +1,9 @@
 #pragma once
-// The one check for an id that becomes a folder or file name (user, patient, run, package ids): not empty, at most
-// 255 bytes (the longest file name the file systems we run on accept), no "/", "\", NUL or other control
-// characters, not "." or "..", and no name Windows keeps for a device (is_windows_device_name). Refused ids change
+// The one check for an id that becomes a folder or file name (user, patient, run, package ids), the same on every
+// system so that a data folder means the same everywhere: not empty, at most 255 bytes (the longest file name the
+// file systems we run on accept), no "/", "\", NUL or other control characters, none of the characters Windows
+// keeps out of names (: * ? | < > "), no "." or blank at the end (Windows drops them, so "ayse." would be "ayse"'s
+// folder and ".." the parent), and no name Windows keeps for a device (is_windows_device_name). Refused ids change
 // nothing; the caller answers with the error text. Checks with stricter rules of their own (package ids, patient
 // ids) run in addition to this one, or ask is_windows_device_name themselves.
 //
@@ -22,8 +24,8 @@ inline constexpr std::size_t path_id_shown_bytes = 64;
 
 bool is_path_safe_id(std::string_view id);
 
-// Whether Windows takes `name` for a device instead of a file: CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9 and
-// COM or LPT with ¹ ² ³, in any letter case, alone or before an extension ("nul.json", "Com1.tar.gz"), blanks
+// Whether Windows takes `name` for a device instead of a file: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9,
+// LPT0 to LPT9 and COM or LPT with ¹ ² ³, in any letter case, alone or before an extension ("nul.json", "Com1.tar.gz"), blanks
 // before the extension or the end included (Windows drops them).
 bool is_windows_device_name(std::string_view name);
 

@@ -17,6 +17,7 @@
 //   A step: { "delayMs": n, "jitterMs": n (adds a random 0..n to the delay),
 //             "raw": ["verbatim line", ...], "rawBase64": ["bytes written as they are, line ending included"],
 //             "events": [{"type", "payload"}], "stderr": ["line"],
+//             "stderrBase64": ["bytes written to standard error as they are, line ending included"],
 //             "reply": value | "error": {"code", "message"} | "errorPayload": value | "noReply": true |
 //             "echoRequest": true (the reply is the request as received) | "echoPayload": true,
 //             "replyType": "result", "replyId": "another id", "omitPayload": true,
@@ -221,6 +222,7 @@ function runStep(rawStep, request) {
     }
     for (const event of step.eventsAfter || []) emit(event.type, event.payload);
     for (const line of step.stderr || []) process.stderr.write(String(line) + '\n');
+    for (const bytes of step.stderrBase64 || []) process.stderr.write(Buffer.from(String(bytes), 'base64'));
     if (typeof step.exit === 'number') process.exit(step.exit);
   };
   const delay = numberOr(step.delayMs, 0) + Math.random() * numberOr(step.jitterMs, 0);

@@ -346,11 +346,20 @@ std::expected<void, std::string> check_text(std::string_view what, const std::st
     return too_long(what, limit, "karakter");
 }
 
-// A list of free JSON entries: how many, and how large each.
+// The bytes `value` takes in config.json, written `indent` blanks in (its lines are indented that much more: a value
+// nested deep takes many times its compact size).
+std::size_t written_bytes(const nlohmann::json& value, std::size_t indent) {
+    std::string out;
+    append_pretty(out, value, indent);
+    return out.size();
+}
+
+// A list of free JSON entries: how many, and how large each as written (the lists stand three levels in: the
+// entries' own lines start six blanks in).
 std::expected<void, std::string> check_entries(std::string_view what, const std::vector<nlohmann::json>& entries) {
     if (entries.size() > config_max_list_entries) return too_long(what, config_max_list_entries, "kayıt");
     for (const auto& entry : entries) {
-        if (json::write_compact_lossy(entry).size() > config_max_entry_bytes) {
+        if (written_bytes(entry, 6) > config_max_entry_bytes) {
             return std::unexpected(
                 fmt::format("{} kaydı çok büyük: en fazla {} KB olabilir.", what, config_max_entry_bytes / 1024));
         }
@@ -385,10 +394,15 @@ std::expected<void, std::string> check_config_limits(const HelvoConfig& c, std::
         }
         for (const auto& email : c.cloud.known_emails) check(check_text("Bilinen e-posta adresi", email));
     } else if (key == "automations") {
-        if (json::write_compact_lossy(c.automations).size() > config_max_free_json_bytes) {
+        if (written_bytes(c.automations, 2) > config_max_free_json_bytes) {
             check(std::unexpected(fmt::format("Otomasyon ayarları çok büyük: en fazla {} MB olabilir.",
                                               config_max_free_json_bytes >> 20)));
         }
+    }
+    // The whole file, whatever section grew it.
+    if (fits && write_config_text(c).size() > config_max_file_bytes) {
+        check(std::unexpected(
+            fmt::format("Ayarlar dosyası çok büyük: en fazla {} MB olabilir.", config_max_file_bytes >> 20)));
     }
     return fits;
 }

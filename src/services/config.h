@@ -29,12 +29,14 @@ inline constexpr std::size_t config_max_depth = 127;
 
 // The most a value of the configuration may hold when a section is replaced (the file is rewritten, with a flush to
 // disk, at every change, and the record is copied whole for every reader): addresses, other texts in characters,
-// lists in entries, and free JSON in bytes of its compact form. A file that already holds more still loads.
+// lists in entries, free JSON in the bytes it takes in the file (indented as written there, so nesting cannot
+// multiply it), and the whole file. A file that already holds more still loads.
 inline constexpr std::size_t config_max_address_chars = 2048;
 inline constexpr std::size_t config_max_text_chars = 256;
 inline constexpr std::size_t config_max_list_entries = 100;
 inline constexpr std::size_t config_max_entry_bytes = 16 * 1024;
 inline constexpr std::size_t config_max_free_json_bytes = 1024 * 1024;
+inline constexpr std::size_t config_max_file_bytes = 4 * 1024 * 1024;
 
 struct GeneralConfig {
     std::string language = "tr";
@@ -131,7 +133,8 @@ std::expected<nlohmann::json, std::string> serialize_cloud_config(const CloudCon
 std::optional<nlohmann::json> clone_optional_value(const nlohmann::json* value);
 
 // Nothing, or the Turkish text of the first value of section `key` of `config` that holds more than its limit
-// ("HBYS adresi çok uzun: en fazla 2048 karakter olabilir."). Other sections are not looked at.
+// ("HBYS adresi çok uzun: en fazla 2048 karakter olabilir."), or of the whole file when it would pass its limit
+// ("Ayarlar dosyası çok büyük: en fazla 4 MB olabilir."). Other sections' values are not looked at one by one.
 std::expected<void, std::string> check_config_limits(const HelvoConfig& config, std::string_view key);
 
 // The live configuration: one record behind one exclusive lock, saved to its file after every accepted change.

@@ -34,15 +34,35 @@ TEST(PathId, RefusesWhatCouldLeaveOrBreakAFolder) {
         EXPECT_FALSE(is_path_safe_id(id)) << id;
         EXPECT_EQ(check_path_id(id).error(), "Geçersiz kimlik: " + id);
     }
-    for (const std::string id : {"u1", "ayşe.yılmaz@hastane.gov.tr", "...", ".gizli", "a b", "İ\xC2\xA0x"}) {
+    for (const std::string id : {"u1", "ayşe.yılmaz@hastane.gov.tr", ".gizli", "..gizli", "a b", " a", "a.b",
+                                 "İ\xC2\xA0x", "a\xC2\xA0", "ayşe$", "a%b", "a+b=c", "a#b", "a'b"}) {
         EXPECT_TRUE(check_path_id(id).has_value()) << id;
+    }
+}
+
+// What Windows reads otherwise than it is written: a drive or stream after ":" ("C:kacak" is another id's folder,
+// "D:" and "a:b" lead out of the data folder), wildcards and the shell's marks, and dots or blanks at the end, which
+// Windows drops ("ayse." and "ayse " are "ayse"'s folder, "..." the folder above). Each mark anywhere in an id.
+TEST(PathId, RefusesWhatWindowsReadsAsAnotherName) {
+    for (const char mark : {':', '*', '?', '|', '<', '>', '"'}) {
+        for (const std::string& id :
+             {std::string(1, mark), std::string(1, mark) + "ayse", "ayse" + std::string(1, mark),
+              "ay" + std::string(1, mark) + "se", "C" + std::string(1, mark) + "kacak"}) {
+            EXPECT_FALSE(is_path_safe_id(id)) << id;
+            EXPECT_EQ(check_path_id(id).error(), "Geçersiz kimlik: " + id);
+        }
+    }
+    for (const std::string id : {"D:", "con:", "NUL:", "a:b", "ayse:stream:$DATA", "ayse.", "ayse ", "ayse...",
+                                 "ayse. ", "ayse .", "...", ". ", " ", "ş."}) {
+        EXPECT_FALSE(is_path_safe_id(id)) << id;
+        EXPECT_EQ(check_path_id(id).error(), "Geçersiz kimlik: " + id);
     }
 }
 
 // Names Windows takes for its devices, in every letter case, with an extension or blanks after them, are refused
 // like any unsafe id; names that only begin or end like them are not.
 TEST(PathId, RefusesTheNamesWindowsKeepsForDevices) {
-    std::vector<std::string> devices = {"CON", "PRN", "AUX", "NUL"};
+    std::vector<std::string> devices = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const char* port : {"COM", "LPT"}) {
         for (char digit = '0'; digit <= '9'; ++digit) devices.push_back(std::string(port) + digit);
         for (const char* superscript : {"\u00B9", "\u00B2", "\u00B3"})
@@ -60,8 +80,9 @@ TEST(PathId, RefusesTheNamesWindowsKeepsForDevices) {
             EXPECT_EQ(check_path_id(id).error(), "Geçersiz kimlik: " + id);
         }
     }
-    for (const std::string id : {"CONSOLE", "con1", "COM10", "LPT", "COMX", "nul_x", "x.nul", "acon", "a.CON",
-                                 "COM\u2074", "aux-1.json", "COM 1"}) {
+    for (const std::string id :
+         {"CONSOLE", "con1", "COM10", "LPT", "COMX", "nul_x", "x.nul", "acon", "a.CON", "COM\u2074", "aux-1.json",
+          "COM 1", "CONIN", "CONOUT", "CONIN$1", "conerr$", "xconout$"}) {
         EXPECT_FALSE(is_windows_device_name(id)) << id;
         EXPECT_TRUE(is_path_safe_id(id)) << id;
     }

@@ -277,6 +277,14 @@ TEST_F(AlarmRuleCommands, SetsPastTheirLimitsAreRefusedAndChangeNothing) {
         return json{{"type", "department"}, {"op", "in"}, {"value", std::vector<std::string>(values, value)}};
     };
     const std::string long_text(201, 'x');
+    const auto many_with_values = [&](std::size_t n, std::size_t conditions, std::size_t values) {
+        json rules = json::array();
+        for (std::size_t i = 0; i < n; ++i) {
+            rules.push_back(rule_with({{"id", "r" + std::to_string(i)},
+                                       {"conditions", std::vector<json>(conditions, condition(values, "Dahiliye"))}}));
+        }
+        return json{{"rules", rules}};
+    };
     struct Case {
         json rules;
         std::string error;
@@ -294,6 +302,12 @@ TEST_F(AlarmRuleCommands, SetsPastTheirLimitsAreRefusedAndChangeNothing) {
          "'Uzun bekleyen' kuralının bir koşulunda en fazla 500 değer olabilir."},
         {rules_of(rule_with({{"conditions", {condition(1, long_text)}}})),
          "'Uzun bekleyen' kuralının koşul değeri çok uzun: en fazla 200 karakter olabilir."},
+        // Each rule within its limits, the set past its own (the limits of one rule multiplied allow a million
+        // values, read against every request at every tick).
+        {many_with_values(100, 20, 2),
+         "Alarm kurallarının koşullarında toplam en fazla 2000 değer olabilir (gönderilen: 4000)."},
+        {many_with_values(5, 1, 401),
+         "Alarm kurallarının koşullarında toplam en fazla 2000 değer olabilir (gönderilen: 2005)."},
     };
     for (const auto& c : cases) {
         auto refused = call("alarm_set_rules", {{"rules", c.rules}});
@@ -303,6 +317,8 @@ TEST_F(AlarmRuleCommands, SetsPastTheirLimitsAreRefusedAndChangeNothing) {
     EXPECT_EQ(testing::read_file(user_file("ayse")), saved);
     EXPECT_EQ(rule_count(), 1u);
 
+    ASSERT_TRUE(call("alarm_set_rules", {{"rules", many_with_values(4, 1, 500)}}).ok);
+    EXPECT_EQ(rule_count(), 4u);
     ASSERT_TRUE(call("alarm_set_rules", {{"rules", many(100)}}).ok);
     EXPECT_EQ(rule_count(), 100u);
 }

@@ -132,6 +132,13 @@ TEST(DiagnosticBundle, ClientStateLosesMembersNamedAsSecrets) {
         {"session", true},
         {"sessionId", true},
         {"JSESSIONID", true},
+        // the scrubber's Turkish key words, in their forms and spellings
+        {"jetonum", true},
+        {"BELİRTEÇ", true},
+        {"belirtecLerimiz", true},
+        {"parolanızı", true},
+        {"ŞİFREMLE", true},
+        {"yeniSifresiyle", true},
         {"bypass", false},
         {"passenger", false},
         {"upward", false},

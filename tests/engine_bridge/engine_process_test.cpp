@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "common/base64.h"
 #include "test_paths.h"
 #include "engine_test_support.h"
 #include "task_pool.h"
@@ -549,6 +550,27 @@ TEST_F(EngineOutput, StandardErrorLinesGoToTheLogFileAsEngineRecords) {
     }
     EXPECT_EQ(log.find("Gizli-Deger-42"), std::string::npos);
     EXPECT_EQ(log.find("Kedi.Sevgisi.9"), std::string::npos);
+}
+
+// A held name whose value comes after blank lines, or after more blank lines than are held, still loses it; a line
+// that is not UTF-8 is logged with U+FFFD and the lines after it are read on.
+TEST_F(EngineOutput, StandardErrorValuesAfterBlankLinesAndBrokenLinesAreHandled) {
+    start();
+    const auto base64 = [](std::string_view bytes) { return helvo::base64_encode(bytes); };
+    std::vector<std::string> lines = {"giriş reddedildi, password:", "", "", "Gizli-Bos-Satirdan-Sonra-1",
+                                      "oturum açılamadı, şifre:"};
+    for (int i = 0; i < 12; ++i) lines.push_back("");
+    lines.push_back("Gizli-Cok-Bos-Satirdan-Sonra-2");
+    ASSERT_TRUE(request("standin.emit",
+                        Json{{"stderr", lines},
+                             {"stderrBase64", {base64("hata \xff\xfe sonu\n"), base64("bozuk satırdan sonra\n")}}})
+                    .has_value());
+    ASSERT_TRUE(eventually([] { return log_contains("[STDERR] [engine] bozuk satırdan sonra\n"); }));
+    const std::string log = log_text();
+    EXPECT_EQ(log.find("Gizli-Bos-Satirdan-Sonra-1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Gizli-Cok-Bos-Satirdan-Sonra-2"), std::string::npos) << log;
+    EXPECT_NE(log.find("[STDERR] [engine] hata \uFFFD\uFFFD sonu\n"), std::string::npos) << log;
+    EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 }
 
 TEST(EngineLifetime, KillingTheHostLeavesNoEngineBehind) {

@@ -308,6 +308,14 @@ TEST_F(ConfigStoreTest, ValuesPastTheirLimitsAreRefusedAndChangeNothing) {
         return out;
     };
     const json entry_too_large = {{"metin", std::string(16 * 1024, 'x')}};
+    // Small in compact form, large as written: every level of nesting indents each of its lines two blanks more.
+    const auto nested = [](std::size_t depth, std::size_t leaves) {
+        json value = json(std::vector<int>(leaves, 0));
+        for (std::size_t i = 0; i < depth; ++i) value = json::array({std::move(value)});
+        return value;
+    };
+    const json entry_nested_deep = nested(100, 2000);
+    ASSERT_LT(entry_nested_deep.dump().size(), 16u * 1024);
     struct Case {
         std::string_view key;
         json value;
@@ -340,6 +348,9 @@ TEST_F(ConfigStoreTest, ValuesPastTheirLimitsAreRefusedAndChangeNothing) {
         {"automations",
          {{"vizit", {{"notlar", std::string(1024 * 1024, 'x')}}}},
          "Otomasyon ayarları çok büyük: en fazla 1 MB olabilir."},
+        {"alarm", section_with("alarm", "notifications", json::array({entry_nested_deep})),
+         "Bildirim listesi kaydı çok büyük: en fazla 16 KB olabilir."},
+        {"automations", {{"vizit", nested(120, 8000)}}, "Otomasyon ayarları çok büyük: en fazla 1 MB olabilir."},
     };
     for (const auto& c : cases) {
         const auto result = store.set_section(c.key, c.value);
@@ -356,6 +367,30 @@ TEST_F(ConfigStoreTest, ValuesPastTheirLimitsAreRefusedAndChangeNothing) {
         store.set_section("alarm", section_with("alarm", "notifications", json(std::vector<json>(100, json::object()))))
             .has_value());
     EXPECT_EQ(store.snapshot().hbys.url, text(2048));
+}
+
+// Each value within its limit, the file as a whole past its own: the change that would pass it is refused and
+// changes nothing, whichever section it replaces.
+TEST_F(ConfigStoreTest, TheWholeFileHasALimitOfItsOwn) {
+    const json entry = {{"metin", std::string(16'000, 'x')}};
+    json alarm = minimal_document()["alarm"];
+    alarm["notifications"] = json(std::vector<json>(100, entry));
+    alarm["scheduled_notifications"] = json(std::vector<json>(100, entry));
+    ASSERT_TRUE(store.set_section("alarm", alarm).has_value());
+    const std::string saved = read_file(file);
+    const HelvoConfig before = store.snapshot();
+    const json automations = {{"vizit", {{"notlar", std::string(1'040'000, 'x')}}}};
+    const auto refused = store.set_section("automations", automations);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "Ayarlar dosyası çok büyük: en fazla 4 MB olabilir.");
+    EXPECT_EQ(store.snapshot(), before);
+    EXPECT_EQ(read_file(file), saved);
+    EXPECT_LE(saved.size(), config_max_file_bytes);
+    // Room made in one section lets the other grow.
+    alarm["scheduled_notifications"] = json::array();
+    ASSERT_TRUE(store.set_section("alarm", alarm).has_value());
+    ASSERT_TRUE(store.set_section("automations", automations).has_value());
+    EXPECT_LE(read_file(file).size(), config_max_file_bytes);
 }
 
 TEST_F(ConfigStoreTest, UnknownKeyChangesNothingButRewritesTheFile) {

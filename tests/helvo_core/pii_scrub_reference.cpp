@@ -81,45 +81,74 @@ std::string alternatives(const std::vector<std::string>& patterns) {
     return out + ")";
 }
 
-// The Turkish key words with the endings written after them, spelled out (folded: ı as i, ü as u, ç as c).
+// The Turkish key words with the endings written after them, spelled out (folded: ı as i, ü as u, ç as c): the
+// stem's own case endings, and groups of possessives, each alone or with the case endings it takes.
+struct Possessed {
+    std::vector<std::string_view> possessives;
+    std::vector<std::string_view> cases;
+};
 struct Inflected {
     std::string_view stem;
-    std::vector<std::string_view> endings;
+    std::vector<std::string_view> cases;
+    std::vector<Possessed> possessed;
 };
 const std::vector<Inflected>& inflected_key_words() {
     static const std::vector<Inflected> words = {
-        {"sifre", {"yi",   "m",     "mi",     "n",     "ni",     "si",   "sini",    "miz",      "mizi",    "niz",
-                   "nizi", "lerim", "lerimi", "lerin", "lerini", "leri", "lerimiz", "lerimizi", "leriniz", "lerinizi"}},
+        {"sifre",
+         {"yi", "ye", "de", "den", "yle", "nin"},
+         {{{"m", "n", "miz", "niz", "lerim", "lerin", "lerimiz", "leriniz"}, {"i", "e", "de", "den", "le", "in"}},
+          {{"si", "leri"}, {"ni", "ne", "nde", "nden", "yle", "nin"}}}},
         {"parola",
-         {"yi",   "m",     "mi",     "n",     "ni",     "si",   "sini",    "miz",      "mizi",    "niz",
-          "nizi", "larim", "larimi", "larin", "larini", "lari", "larimiz", "larimizi", "lariniz", "larinizi"}},
+         {"yi", "ya", "da", "dan", "yla", "nin"},
+         {{{"m", "n", "miz", "niz", "larim", "larin", "larimiz", "lariniz"}, {"i", "a", "da", "dan", "la", "in"}},
+          {{"si", "lari"}, {"ni", "na", "nda", "ndan", "yla", "nin"}}}},
         {"jeton",
-         {"u", "um", "umu", "un", "unu", "umuz", "umuzu", "unuz", "unuzu", "larim", "larimi", "larin", "larini", "lari",
-          "larimiz", "larimizi", "lariniz", "larinizi"}},
+         {"u", "a", "da", "dan", "la", "un"},
+         {{{"um", "un", "umuz", "unuz"}, {"u", "a", "da", "dan", "la", "un"}},
+          {{"larim", "larin", "larimiz", "lariniz"}, {"i", "a", "da", "dan", "la", "in"}},
+          {{"u"}, {"nu", "na", "nda", "ndan", "yla", "nun"}},
+          {{"lari"}, {"ni", "na", "nda", "ndan", "yla", "nin"}}}},
         {"belirtec",
-         {"i", "im", "imi", "in", "ini", "imiz", "imizi", "iniz", "inizi", "lerim", "lerimi", "lerin", "lerini", "leri",
-          "lerimiz", "lerimizi", "leriniz", "lerinizi"}},
+         {"i", "e", "te", "ten", "le", "in"},
+         {{{"im", "in", "imiz", "iniz", "lerim", "lerin", "lerimiz", "leriniz"}, {"i", "e", "de", "den", "le", "in"}},
+          {{"i", "leri"}, {"ni", "ne", "nde", "nden", "yle", "nin"}}}},
     };
     return words;
 }
 
-// The key words as they stand.
-std::string bare_key_words() {
+// The English key words as they stand.
+std::string english_key_words() {
     std::vector<std::string> words;
     for (std::string_view word : {"jsessionid", "hazelcast.sessionid", "hazelcastsessionid", "sessionid", "password",
                                   "passwd", "pwd", "secret", "token", "apikey", "api_key", "api-key", "key"}) {
         words.push_back(word_pattern(word));
     }
+    return alternatives(words);
+}
+
+// The Turkish stems as they stand.
+std::string turkish_stems() {
+    std::vector<std::string> words;
     for (const Inflected& word : inflected_key_words()) words.push_back(word_pattern(word.stem));
     return alternatives(words);
 }
+
+// The key words as they stand.
+std::string bare_key_words() { return alternatives({english_key_words(), turkish_stems()}); }
 
 // The Turkish key words with one of their endings.
 std::string inflected_key_word_forms() {
     std::vector<std::string> words;
     for (const Inflected& word : inflected_key_words()) {
         std::vector<std::string> endings;
-        for (std::string_view ending : word.endings) endings.push_back(word_pattern(ending));
+        for (std::string_view ending : word.cases) endings.push_back(word_pattern(ending));
+        for (const Possessed& group : word.possessed) {
+            std::vector<std::string> cases;
+            for (std::string_view ending : group.cases) cases.push_back(word_pattern(ending));
+            for (std::string_view possessive : group.possessives) {
+                endings.push_back(word_pattern(possessive) + alternatives(cases) + "?");
+            }
+        }
         words.push_back(word_pattern(word.stem) + alternatives(endings));
     }
     return alternatives(words);
@@ -137,8 +166,10 @@ std::vector<Rule> build_rules() {
     // A value's first word, and where it ends.
     const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";
     const std::string word_end = R"((?:[\s",;}']|\\+["']|$))";
-    const std::string plain =
-        fmt::format(R"((?:\p{{Ll}}+|\p{{Lu}}+)[.:)]?{1}|\d[\d.:/+TZ\-]*{1}|(?:(?!%w){0})+{1})", word_char, word_end);
+    // (after a Turkish stem a number goes unless it holds a mark of a date or time)
+    const std::string plain_words = fmt::format(
+        R"((?:\p{{Ll}}+|\p{{Lu}}+)[.:)]?{1}|(?:(?!%w){0})+{1}|\d+[.:/+TZ\-][\d.:/+TZ\-]*{1})", word_char, word_end);
+    const std::string plain = fmt::format(R"({0}|\d[\d.:/+TZ\-]*{1})", plain_words, word_end);
     struct Source {
         std::string pattern;
         std::string_view replacement;
@@ -165,12 +196,12 @@ std::vector<Rule> build_rules() {
         {R"((?i)%<(bearer|basic)(?:\s|%%20)+[A-Za-z0-9._\-+/=]{8,})", "$1 [REDACTED-SECRET]"},
         {R"(%<((?i:digest))(?:\s|%%20)++(?=[A-Za-z0-9_\-]+\s*=)[^\r\n]+)", "$1 [REDACTED-SECRET]"},
         // A key word, white space and the value: standing alone (bw) and bare, without "olarak", it keeps a plain
-        // first word.
-        {fmt::format(R"((?:(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<key>(?<nat>{0})|{1}))"
-                     R"((?<sep>\s++(?:(?<ol>{2})\s++)?(?>(?<q>{3})?)))"
-                     R"((?![:=]|%%3[aAdD])(?={4})(?(<bw>)(?(<nat>)|(?(<ol>)|(?!{5})))){6})",
-                     inflected_key_word_forms(), bare_key_words(), word_pattern("olarak"), quote, word_char, plain,
-                     value),
+        // first word (a Turkish stem, ts, not a number).
+        {fmt::format(R"((?:(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<key>(?<nat>{0})|(?<ts>{1})|{2}))"
+                     R"((?<sep>\s++(?:(?<ol>{3})\s++)?(?>(?<q>{4})?)))"
+                     R"((?![:=]|%%3[aAdD])(?={5})(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?!{7}))))){8})",
+                     inflected_key_word_forms(), turkish_stems(), english_key_words(), word_pattern("olarak"), quote,
+                     word_char, plain_words, plain, value),
          "${key}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         {R"(%<\d{5,}%>)", "[REDACTED-ID]"},

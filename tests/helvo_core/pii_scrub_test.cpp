@@ -244,10 +244,12 @@ char32_t harmony_i(const Letters& word) {
 }
 char32_t harmony_a(const Letters& word) { return is_front(last_vowel(word)) ? U'e' : U'a'; }
 
-// `word` with an ending written as a template: I and A the harmonic vowels; a letter in parentheses stands only
-// where Turkish needs it: a buffer consonant between two vowels ("şifre" + (s)I: "şifresi"), a linking vowel
-// between two consonants ("jeton" + (I)m: "jetonum"); a final p ç t k softens before a vowel ("belirtecim").
+// `word` with an ending written as a template: I and A the harmonic vowels, D a "d" that is said and written "t"
+// after a voiceless consonant; a letter in parentheses stands only where Turkish needs it: a buffer consonant
+// between two vowels ("şifre" + (s)I: "şifresi"), a linking vowel between two consonants ("jeton" + (I)m:
+// "jetonum"); the word's final p ç t k softens before a vowel ("belirtecim"; the ending's own do not: "belirteçte").
 Letters attach(Letters word, std::u32string_view ending) {
+    const std::size_t word_size = word.size();
     for (std::size_t i = 0; i < ending.size(); ++i) {
         char32_t c = ending[i];
         if (c == U'(') {
@@ -258,7 +260,8 @@ Letters attach(Letters word, std::u32string_view ending) {
         }
         if (c == U'I') c = harmony_i(word);
         if (c == U'A') c = harmony_a(word);
-        if (is_vowel(c)) {
+        if (c == U'D') c = Letters(U"fsştçkph").find(word.back()) != Letters::npos ? U't' : U'd';
+        if (is_vowel(c) && word.size() == word_size) {
             static const std::u32string_view hard = U"pçtk", soft = U"bcdğ";
             if (const auto at = hard.find(word.back()); at != std::u32string_view::npos) word.back() = soft[at];
         }
@@ -267,29 +270,35 @@ Letters attach(Letters word, std::u32string_view ending) {
     return word;
 }
 
-// The key word's forms a value can follow (possessive of every person, after the plural or not; the accusative
-// after the stem or after a possessive), and forms of other meaning (with, without, the making of) that are no key
+// The key word's forms a value can follow (the stem in a case; the possessive of every person, after the plural or
+// not, alone or in a case), and forms of other meaning (with, without, the making of, the plural) that are no key
 // words.
 struct TurkishForms {
     std::vector<Letters> inflected;
     std::vector<Letters> derived;
 };
 TurkishForms turkish_forms(const Letters& stem) {
+    // accusative, dative, locative, ablative, instrumental, genitive; after the third person's possessive an "n"
+    // stands before them (the instrumental takes its "y" after any vowel).
+    static const std::u32string_view cases[] = {U"(y)I", U"(y)A", U"DA", U"DAn", U"(y)lA", U"(n)In"};
+    static const std::u32string_view cases_after_third[] = {U"nI", U"nA", U"ndA", U"ndAn", U"ylA", U"nIn"};
     static const std::u32string_view persons[] = {U"(I)m", U"(I)n", U"(s)I", U"(I)mIz", U"(I)nIz"};
     TurkishForms forms;
-    forms.inflected.push_back(attach(stem, U"(y)I"));
+    const auto with_cases = [&](const Letters& base, bool third) {
+        forms.inflected.push_back(base);
+        for (std::u32string_view ending : third ? cases_after_third : cases) {
+            forms.inflected.push_back(attach(base, ending));
+        }
+    };
+    for (std::u32string_view ending : cases) forms.inflected.push_back(attach(stem, ending));
     for (std::size_t p = 0; p < std::size(persons); ++p) {
         const bool third = p == 2;
         for (const Letters& base : {stem, attach(stem, U"lAr")}) {
             if (base != stem && third) continue;  // "şifreleri" is the third person plural, below
-            const Letters possessed = attach(base, persons[p]);
-            forms.inflected.push_back(possessed);
-            forms.inflected.push_back(attach(possessed, third ? U"nI" : U"I"));
+            with_cases(attach(base, persons[p]), third);
         }
     }
-    const Letters theirs = attach(stem, U"lArI");
-    forms.inflected.push_back(theirs);
-    forms.inflected.push_back(attach(theirs, U"nI"));
+    with_cases(attach(stem, U"lArI"), true);
     for (std::u32string_view ending : {U"lI", U"sIz", U"lAmA", U"lAr"}) forms.derived.push_back(attach(stem, ending));
     return forms;
 }
@@ -306,15 +315,25 @@ char32_t without_turkish_letters(char32_t c) {
 }
 
 // A word as people type it: as it is, in capitals, with a capital first, without the Turkish letters (a keyboard
-// that lacks them), and so in capitals.
+// that lacks them), and so in capitals, and with one capital amid it.
 std::vector<std::string> written_forms(const Letters& word) {
     Letters upper = word, title = word, latin = word, latin_upper;
     for (char32_t& c : upper) c = turkish_upper(c);
     title[0] = turkish_upper(title[0]);
     for (char32_t& c : latin) c = without_turkish_letters(c);
     for (char32_t c : latin) latin_upper += static_cast<char32_t>(c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c);
+    // and a capital İ or I typed amid small letters ("şİfre", "parolamIz")
+    Letters mixed = word;
+    for (char32_t& c : mixed) {
+        if (c == U'i' || c == U'ı') {
+            c = turkish_upper(c);
+            break;
+        }
+    }
     std::vector<std::string> out;
-    for (const Letters& form : {word, upper, title, latin, latin_upper}) out.push_back(utf8::from_code_points(form));
+    for (const Letters& form : {word, upper, title, latin, latin_upper, mixed}) {
+        out.push_back(utf8::from_code_points(form));
+    }
     return out;
 }
 
@@ -329,6 +348,7 @@ TEST(ScrubPii, TurkishKeyWordsAsCliniciansWriteThem) {
             cases.push_back({"bare", w + " olarak kedi girdim", w + " olarak [REDACTED-SECRET]"});
             cases.push_back({"bare", "HBYS " + w + ": Gizli.42 ama olmuyor", "HBYS " + w + ": [REDACTED-SECRET]"});
             cases.push_back({"bare", w + " deposu yazılamadı", w + " deposu yazılamadı"});
+            cases.push_back({"bare", "HBYS " + w + " 1975 olmadı", "HBYS " + w + " [REDACTED-SECRET]"});
         }
         for (const Letters& form : forms.inflected) {
             for (const std::string& w : written_forms(form)) {

@@ -345,6 +345,10 @@ std::expected<void, std::string> check_alarm_rule_limits(const AlarmRules& rules
         return std::unexpected(fmt::format("En fazla {} alarm kuralı kaydedilebilir (gönderilen: {}).", alarm_max_rules,
                                            rules.rules.size()));
     }
+    std::size_t total_values = 0;
+    for (const Rule& rule : rules.rules) {
+        for (const Condition& condition : rule.conditions) total_values += condition.texts.size();
+    }
     for (const Rule& rule : rules.rules) {
         // The rule as the message names it: its name, cut when it is itself too long.
         const std::string named = utf8::count_code_points(rule.name) <= alarm_max_text_chars
@@ -376,6 +380,12 @@ std::expected<void, std::string> check_alarm_rule_limits(const AlarmRules& rules
                 if (auto fits = text_fits("koşul değeri", text); !fits) return fits;
             }
         }
+    }
+    if (total_values > alarm_max_total_condition_values) {
+        return std::unexpected(
+            fmt::format("Alarm kurallarının koşullarında toplam en fazla {} değer olabilir "
+                        "(gönderilen: {}).",
+                        alarm_max_total_condition_values, total_values));
     }
     return {};
 }

@@ -75,11 +75,15 @@ std::expected<AlarmRules, std::string> read_alarm_rules_value(const nlohmann::js
 std::optional<std::string> check_alarm_rules(const nlohmann::json& value);
 
 // The most a set of rules may hold when the page saves it (every rule is evaluated at every tick, and the file is
-// rewritten whole at every change): rules, conditions of a rule, values of a condition, characters of a text.
+// rewritten whole at every change): rules, conditions of a rule, values of a condition, characters of a text, and
+// condition values of the whole set (the limits of one rule multiplied would allow a million, a file of hundreds
+// of megabytes read against every request every two seconds; this keeps a tick to a few thousand comparisons per
+// request and the file to about a megabyte).
 inline constexpr std::size_t alarm_max_rules = 100;
 inline constexpr std::size_t alarm_max_conditions = 20;
 inline constexpr std::size_t alarm_max_condition_values = 500;
 inline constexpr std::size_t alarm_max_text_chars = 200;
+inline constexpr std::size_t alarm_max_total_condition_values = 2000;
 
 // Nothing, or the Turkish text of the first limit that `rules` passes ("En fazla 100 alarm kuralı kaydedilebilir
 // (gönderilen: 200000).").

@@ -202,6 +202,9 @@ bool is_secret_member_name(std::string_view name) {
                                                  "sifre", "secret",   "credential", "session", "key"};
     // Too short to look for inside other words ("bypass", "upward"): only as a part of the name.
     static constexpr std::string_view parts[] = {"pass", "pw"};
+    // The scrubber's key words in all their forms and spellings, and the names of sign-in material it has no key
+    // word for.
+    if (holds_key_word(name)) return true;
     const std::string folded = folded_member_name(name);
     return std::ranges::any_of(words, [&](std::string_view word) { return folded.find(word) != std::string::npos; }) ||
            std::ranges::any_of(parts, [&](std::string_view part) { return has_name_part(name, part); });

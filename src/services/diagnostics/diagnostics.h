@@ -42,9 +42,10 @@ inline constexpr std::size_t bundle_max_lines = 2000;
 // Only `count` lines are held at any time.
 std::vector<std::string> read_log_tail(const std::filesystem::path& log_file, std::size_t count);
 
-// Whether a member called `name` holds a secret: its name contains "token", "password", "passwd", "pwd", "parola",
-// "şifre" (or "sifre"), "secret", "credential", "session" or "key", in any letter case (Turkish capitals "Ş", "İ"
-// and "I" included), or one of its parts (runs of letters, camel case split) is "pass" or "pw".
+// Whether a member called `name` holds a secret: a key word of the scrubber stands in it (holds_key_word: "jetonum",
+// "BELİRTEÇ", "apiKey"), or it contains "token", "password", "passwd", "pwd", "parola", "şifre" (or "sifre"),
+// "secret", "credential", "session" or "key", in any letter case (Turkish capitals "Ş", "İ" and "I" included), or
+// one of its parts (runs of letters, camel case split) is "pass" or "pw".
 bool is_secret_member_name(std::string_view name);
 
 // Removes, at any depth of objects and arrays, every object member whose name says it holds a secret.

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -35,7 +36,8 @@
 //   7b. K, white space, (olarak and white space)?, Q? and a value as in rule 6, K after no word character or
 //       attached to a name ("refresh_token", "privateKey"). A bare key word standing alone (not inflected, no
 //       "olarak") keeps a value the program writes of itself: a first word in one letter case (\p{Ll}+ or \p{Lu}+,
-//       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*) or marks without a word character ("—", "->").
+//       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*; after a Turkish stem only a date or time, one
+//       with a mark: "şifre 1234" goes) or marks without a word character ("—", "->").
 //       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
 //   8. %<\d{5,}%>                                                                  -> [REDACTED-ID]
 //
@@ -44,8 +46,9 @@
 // engines take for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID,
 // hazelcast.?sessionId, sessionId, password, passwd, pwd, secret, token, apikey, api[_-]?key, key, and the Turkish
 // "şifre", "parola", "jeton" and "belirteç" with the endings a clinician writes them with: the possessive of every
-// person, after a plural or not ("şifrem", "parolası", "jetonlarımız"), and the accusative after those or alone
-// ("şifremi", "parolayı", "belirtecini"), each by vowel harmony and with its buffer letter (turkish_key_forms).
+// person, after a plural or not ("şifrem", "parolası", "jetonlarımız"), and the accusative, dative, locative,
+// ablative, instrumental and genitive after those or alone ("şifremi", "parolaya", "belirteçte", "şifremden",
+// "şifresiyle", "jetonunun"), each by vowel harmony and with its buffer letter (turkish_key_forms).
 // Other derivations ("şifreli", "şifresiz", "şifreleme") are not key words.
 //
 // The text is read once. The scan cuts it into segments at places no match of any rule can cross: line breaks, and,
@@ -240,23 +243,26 @@ constexpr int symbol_of_ascii(char c) {
     }
 }
 
-// How a key word is written: bare (the word itself) or inflected (a Turkish word with an ending).
-enum class KeyForm : std::uint8_t { none, bare, inflected };
+// How a key word is written: an English word as it stands, a Turkish stem as it stands (after which a number is
+// a value too), or a Turkish word with an ending.
+enum class KeyForm : std::uint8_t { none, bare, stem, inflected };
 
-// A Turkish key word's stem, folded, and what its endings follow: the vowel harmony of its last vowel and whether
-// it ends in a vowel (which takes a buffer letter before the endings that start with one).
+// A Turkish key word's stem, folded, and what its endings follow: the vowel harmony of its last vowel, whether it
+// ends in a vowel (which takes a buffer letter before the endings that start with one) and whether it ends in a
+// voiceless consonant (after which "d" of an ending is said and written "t").
 struct TurkishStem {
     std::string_view folded;
     bool front;        // e i ö ü: the two-way vowel is "e", else "a"
     bool rounded;      // o ö u ü: the four-way vowel is "u" (ü folds to u), else "i" (ı folds to i)
     bool vowel_final;  // "şifre", "parola"
+    bool voiceless_final;
 };
 
 constexpr TurkishStem turkish_stems[] = {
-    {"sifre", true, false, true},      // şifre
-    {"parola", false, false, true},    // parola
-    {"jeton", false, true, false},     // jeton
-    {"belirtec", true, false, false},  // belirteç (the ç that softens to c before a vowel folds alike)
+    {"sifre", true, false, true, false},     // şifre
+    {"parola", false, false, true, false},   // parola
+    {"jeton", false, true, false, false},    // jeton
+    {"belirtec", true, false, false, true},  // belirteç (the ç that softens to c before a vowel folds alike)
 };
 
 // The four-way vowel after the last vowel of `text` (folded).
@@ -274,8 +280,28 @@ char harmonic_i(std::string_view text) {
     return 'i';
 }
 
-// Every inflected form of a stem a value can follow: the possessive of each person, after the plural or not, and
-// the accusative after the stem or after a possessive.
+// `base` and `base` in each case a value can follow it in: accusative ("şifremi"), dative ("şifreme"), locative
+// ("şifremde"), ablative ("şifremden"), instrumental ("şifremle") and genitive ("şifremin"). `third_person`: `base`
+// ends in the possessive of the third person, after which the endings take "n" ("şifresini", "şifresinde"); the
+// instrumental takes "y" after any vowel ("şifresiyle"). The two-way vowel follows the stem (every vowel of an
+// ending does, and "ı" folds to "i", so the folded base cannot tell it).
+void add_case_forms(std::vector<std::string>& forms, const TurkishStem& stem, const std::string& base, bool vowel_final,
+                    bool third_person, bool voiceless_final) {
+    const std::string a2(1, stem.front ? 'e' : 'a');
+    const std::string i4(1, harmonic_i(base));
+    const std::string buffer = third_person ? "n" : vowel_final ? "y" : "";
+    const std::string locative = base + (third_person ? "nd" : voiceless_final ? "t" : "d") + a2;
+    forms.push_back(base);
+    forms.push_back(base + buffer + i4);
+    forms.push_back(base + buffer + a2);
+    forms.push_back(locative);
+    forms.push_back(locative + "n");
+    forms.push_back(base + (vowel_final ? "y" : "") + "l" + a2);
+    forms.push_back(base + (vowel_final ? "n" : "") + i4 + "n");
+}
+
+// Every inflected form of a stem a value can follow: the stem in a case, and the possessive of each person, after
+// the plural or not, alone or in a case.
 std::vector<std::string> turkish_key_forms(const TurkishStem& stem) {
     const std::string base(stem.folded);
     const char i4 = stem.rounded ? 'u' : 'i';
@@ -284,7 +310,7 @@ std::vector<std::string> turkish_key_forms(const TurkishStem& stem) {
     const std::string plural = std::string("l") + a2 + "r";
     struct Possessive {
         std::string ending;
-        bool third_person;  // ends in the vowel of the third person: the accusative takes "n" after it
+        bool third_person;  // ends in the vowel of the third person
     };
     const Possessive possessives[] = {
         {link + "m", false},
@@ -300,12 +326,12 @@ std::vector<std::string> turkish_key_forms(const TurkishStem& stem) {
         {plural + "iniz", false},
     };
     std::vector<std::string> forms;
-    forms.push_back(base + (stem.vowel_final ? "y" : "") + i4);  // the accusative: "şifreyi", "jetonu"
+    add_case_forms(forms, stem, base, stem.vowel_final, false, stem.voiceless_final);
     for (const Possessive& p : possessives) {
-        const std::string possessed = base + p.ending;
-        forms.push_back(possessed);
-        forms.push_back(possessed + (p.third_person ? "n" : "") + harmonic_i(possessed));
+        add_case_forms(forms, stem, base + p.ending, p.third_person, p.third_person, false);
     }
+    // The stem as it stands is a key word of its own form.
+    std::erase(forms, base);
     std::sort(forms.begin(), forms.end());
     forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
     return forms;
@@ -340,7 +366,7 @@ public:
         nodes_.push_back(empty_node());
         for (std::string_view word : bare_key_words) add(word, KeyForm::bare, reversed);
         for (const TurkishStem& stem : turkish_stems) {
-            add(stem.folded, KeyForm::bare, reversed);
+            add(stem.folded, KeyForm::stem, reversed);
             for (const std::string& form : turkish_key_forms(stem)) add(form, KeyForm::inflected, reversed);
         }
     }
@@ -1038,21 +1064,32 @@ std::size_t first_word_end(const Segment& seg, std::size_t pos) {
     return pos;
 }
 
+// What a key word standing alone keeps after it: nothing (a value goes whatever it is), the words the program
+// writes of itself and dates and times, or those and plain numbers too (after an English key word: "token 3 kez";
+// after a Turkish stem a number is how a clinician writes the secret: "şifre 1234").
+enum class Plain : std::uint8_t { none, words_and_times, words_and_numbers };
+
 // Whether the first word [start, end) is one the program writes of itself after a key word: a word all in lower
-// or all in upper case, perhaps closed by ".", ":" or ")" ("token deposu erişilemez", "KEY ÜRETİLMEDİ"), a number,
-// date or time, or marks without a word character ("parola — tahmin").
-bool plain_word(const Segment& seg, std::size_t start, std::size_t end) {
+// or all in upper case, perhaps closed by ".", ":" or ")" ("token deposu erişilemez", "KEY ÜRETİLMEDİ"), a date or
+// time (\d[\d.:/+TZ-]* with one of those marks), a number (when `numbers`), or marks without a word character
+// ("parola — tahmin").
+bool plain_word(const Segment& seg, std::size_t start, std::size_t end, bool numbers) {
     const char32_t first = seg.at(start);
     bool marks_only = true;
     for (std::size_t pos = start; pos < end && marks_only; pos += seg.length_at(pos))
         marks_only = !is_word(seg.at(pos));
     if (marks_only) return true;
     if (is_digit(first)) {
+        bool marked = false;
         for (std::size_t pos = start; pos < end; pos += seg.length_at(pos)) {
             const char32_t cp = seg.at(pos);
-            if (!is_digit(cp) && !is_time_mark(cp)) return false;
+            if (is_time_mark(cp)) {
+                marked = true;
+            } else if (!is_digit(cp)) {
+                return false;
+            }
         }
-        return true;
+        return numbers || marked;
     }
     bool (*const same_case)(char32_t) = is_lower(first) ? is_lower : is_upper;
     std::size_t pos = start;
@@ -1067,14 +1104,16 @@ struct SpacedValue {
     std::size_t start = std::string_view::npos;
     std::size_t end = std::string_view::npos;
 };
-SpacedValue spaced_value(const Segment& seg, std::size_t pos, bool keeps_plain_words) {
+SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps) {
     const std::string_view s = seg.s;
     const std::size_t quote_size = quote_length(s, pos);
     const std::size_t start = pos + quote_size;
     if (start < s.size() && (s[start] == ':' || s[start] == '=')) return {};
     if (equals_ascii_caseless(s, start, "%3a") || equals_ascii_caseless(s, start, "%3d")) return {};
     if (!word_starts_at(seg, start)) return {};
-    if (keeps_plain_words && plain_word(seg, start, first_word_end(seg, start))) return {};
+    if (keeps != Plain::none && plain_word(seg, start, first_word_end(seg, start), keeps == Plain::words_and_numbers)) {
+        return {};
+    }
     const std::size_t end = value_end(seg, start, quote_size);
     if (end == std::string_view::npos) return {};
     return {start, end};
@@ -1112,9 +1151,14 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             const bool attached = before == '_' || (is_lower(before) && is_upper(seg.at(start)));
             if (!standalone && !attached) continue;
             SpacedValue value;
-            if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, false);
+            if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, Plain::none);
             if (value.start == std::string_view::npos) {
-                value = spaced_value(seg, after_space, standalone && starts[k].form == KeyForm::bare);
+                const KeyForm form = starts[k].form;
+                const Plain keeps = !standalone             ? Plain::none
+                                    : form == KeyForm::bare ? Plain::words_and_numbers
+                                    : form == KeyForm::stem ? Plain::words_and_times
+                                                            : Plain::none;
+                value = spaced_value(seg, after_space, keeps);
             }
             if (value.start != std::string_view::npos) {
                 return {start, value.end, s.substr(start, value.start - start), secret_marker};
@@ -1431,22 +1475,29 @@ void scrub_strings(Json& value);
 
 // An object's members, their names scrubbed too (an identity number used as a key is as personal as one in a value).
 // Names that scrub to one text stay apart: the second and later get " (2)", " (3)"… after it. Names no rule changes
-// are kept first, so none of them is ever renamed.
+// are kept first, so none of them is ever renamed. Each scrubbed text remembers the next number to try, so many
+// names that scrub alike are numbered in time linear in their count.
 template <class Json>
 void scrub_members(Json& object) {
     std::vector<std::pair<std::string, std::string>> names;  // in the object's order: as written, as sent
-    std::set<std::string> taken;
+    std::unordered_set<std::string> taken;
     for (auto it = object.begin(); it != object.end(); ++it) {
         std::string scrubbed = scrub_pii(it.key());
         if (scrubbed == it.key()) taken.insert(scrubbed);
         names.emplace_back(it.key(), std::move(scrubbed));
     }
     bool renamed = false;
+    std::unordered_map<std::string, std::size_t> next_number;
     for (auto& [name, scrubbed] : names) {
         if (scrubbed == name) continue;
         renamed = true;
         std::string free = scrubbed;
-        for (int n = 2; taken.contains(free); ++n) free = fmt::format("{} ({})", scrubbed, n);
+        if (taken.contains(free)) {
+            std::size_t& n = next_number.try_emplace(scrubbed, 2).first->second;
+            do {
+                free = fmt::format("{} ({})", scrubbed, n++);
+            } while (taken.contains(free));
+        }
         taken.insert(free);
         scrubbed = std::move(free);
     }
@@ -1454,13 +1505,22 @@ void scrub_members(Json& object) {
         for (auto& member : object) scrub_strings(member);
         return;
     }
-    Json rebuilt = Json::object();
+    // Rebuilt in the object's order, each member appended where it belongs (the names are all different): no
+    // look-up per member, which in an object that keeps its order is a search through all of them.
+    typename Json::object_t members;
+    auto member = object.begin();
     for (auto& [name, scrubbed] : names) {
-        Json member = std::move(object[name]);
-        scrub_strings(member);
-        rebuilt[scrubbed] = std::move(member);
+        Json value = std::move(member.value());
+        ++member;
+        scrub_strings(value);
+        if constexpr (std::is_same_v<Json, nlohmann::ordered_json>) {
+            static_cast<typename Json::object_t::Container&>(members).emplace_back(std::move(scrubbed),
+                                                                                   std::move(value));
+        } else {
+            members.emplace_hint(members.end(), std::move(scrubbed), std::move(value));
+        }
     }
-    object = std::move(rebuilt);
+    object = Json(std::move(members));
 }
 
 template <class Json>
@@ -1499,6 +1559,14 @@ bool awaits_secret_value(std::string_view line) {
     text += '\n';
     text += probe;
     return !scrub_pii(text).ends_with(probe);
+}
+
+bool holds_key_word(std::string_view name) {
+    const std::string decoded = utf8::is_valid(name) ? std::string(name) : utf8::decode_lossy(name);
+    for (std::size_t pos = 0; pos < decoded.size(); pos += decode_at(decoded, pos).length) {
+        if (key_word_starts_at(decoded, pos, decoded.size())) return true;
+    }
+    return false;
 }
 
 void scrub_json_strings(nlohmann::json& value) { scrub_strings(value); }

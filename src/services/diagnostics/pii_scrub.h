@@ -18,6 +18,11 @@ std::string scrub_pii(std::string_view text);
 // word and nothing after): output that comes line by line holds such a line back and scrubs it with the next one.
 bool awaits_secret_value(std::string_view line);
 
+// Whether a key word of the scrubber (in any of its forms and spellings: "jeton", "BELİRTEÇLERİM", "apiKey") stands
+// anywhere in `name`: the member names whose values the client state never sends are judged by the same words as
+// the text. `name` need not be valid UTF-8.
+bool holds_key_word(std::string_view name);
+
 // Scrubs every string inside `value` in place, at any depth, object member names included (names that scrub to one
 // text stay apart: " (2)", " (3)"… is added to the later ones); a number that scrubs to another text (an identity
 // or phone number kept as a number) becomes that text; booleans and null are left as they are.

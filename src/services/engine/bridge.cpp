@@ -870,11 +870,14 @@ void engine_stdout_reader(std::shared_ptr<SidecarManager> manager, PipeEnd stdou
 
 void engine_stderr_reader(PipeEnd stderr_pipe) {
     LineReader lines(stderr_pipe, 8192);
-    // A line that ends where a secret's value would start ("password:") is held and written with the lines after it
-    // (a few at most), scrubbed as one text: the value on the next line goes like one on the same line.
+    // Lines that end where a secret's value would start ("password:", and blank lines after it) are held and
+    // written with the line after them (a few at most), scrubbed as one text: the value on a later line goes like
+    // one on the same line. When the most are held and the value is still awaited, the next line that is not blank
+    // is taken for it whole.
     constexpr std::size_t most_held_lines = 8;
     std::string held;
     std::size_t held_lines = 0;
+    bool value_awaited = false;
     const auto write_held = [&] {
         if (held_lines == 0) return;
         log::append_log_lines("STDERR", "engine", held);
@@ -882,15 +885,30 @@ void engine_stderr_reader(PipeEnd stderr_pipe) {
         held.clear();
         held_lines = 0;
     };
+    const auto is_blank = [](std::string_view text) {
+        return text.find_first_not_of(" \t\r\f\v") == std::string_view::npos;
+    };
     for (;;) {
         auto line = lines.next();
-        if (!line || !line->has_value() || !utf8::is_valid(**line)) break;
-        std::string console = "[engine] " + **line + "\n";
+        if (!line || !line->has_value()) break;
+        // A line that is not UTF-8 is read with U+FFFD in place of its bad bytes; the engine goes on being read.
+        std::string text = utf8::is_valid(**line) ? std::move(**line) : utf8::decode_lossy(**line);
+        keys::wipe(**line);
+        std::string console = "[engine] " + text + "\n";
         std::fwrite(console.data(), 1, console.size(), stderr);
+        if (value_awaited && !is_blank(text)) {
+            value_awaited = false;
+            keys::wipe(text);
+            text = "[REDACTED-SECRET]";
+        }
         if (held_lines > 0) held += '\n';
-        held += **line;
+        held += text;
+        keys::wipe(text);
         ++held_lines;
-        if (held_lines < most_held_lines && log::awaits_secret_value(**line)) continue;
+        if (log::awaits_secret_value(held)) {
+            if (held_lines < most_held_lines) continue;
+            value_awaited = true;
+        }
         write_held();
     }
     write_held();
