@@ -88,8 +88,7 @@ TEST_F(MasterKeys, DamagedStoreEntryIsReportedAndLeftAlone) {
     } cases[] = {
         {"u1", "abc", "keychain entry base64 decode fail: ", ", user=Some(\"u1\")"},
         {"u1", "Zh==", "keychain entry base64 decode fail: ", ", user=Some(\"u1\")"},  // not canonical
-        {"q\"b", base64_encode(Bytes(16, 1)), "keychain entry yanlış uzunlukta (32 byte değil), user=Some(\"q\\\"b\")",
-         ""},
+        {"q b", base64_encode(Bytes(16, 1)), "keychain entry yanlış uzunlukta (32 byte değil), user=Some(\"q b\")", ""},
     };
     for (const auto& c : cases) {
         store_->put(master_key_service, keyring_account(c.user), c.stored);

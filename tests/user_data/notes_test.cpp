@@ -97,7 +97,10 @@ TEST_F(NotesTest, PatientIdRules) {
         {"", bad_id},
         {std::string(64, 'a') + "/", bad_id},  // length is tested first
         {"a.b", std::nullopt},
-        {"C: 12", std::nullopt},
+        {"12 A", std::nullopt},
+        {"C: 12", unsafe},  // a drive on Windows
+        {"p-a ", unsafe},   // Windows drops the blank: another patient's folder
+        {"p-a.", unsafe},
         {"..", unsafe},
         {"a..b", unsafe},
         {"/", unsafe},
