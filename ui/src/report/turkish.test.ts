@@ -11,25 +11,13 @@ import {
   PLURAL,
   POSSESSIVE,
   attach,
-  realize,
+  realizeAll,
   soundOf,
 } from './turkish';
 
 // A word with suffixes: its own last letter softens where the word does, a suffix's always.
 const write = (word: string, suffixes: readonly string[], softens: boolean) =>
   suffixes.reduce((w, s, i) => attach(w, s, i === 0 ? softens : true), word);
-
-// The same from the sound alone, its vowel fronted, as a name's suffix is written.
-function writeFronted(word: string, suffixes: readonly string[]): string {
-  let sound = soundOf(word, true);
-  let text = word;
-  for (const s of suffixes) {
-    const r = realize(s, sound);
-    text += r.text;
-    sound = r.sound;
-  }
-  return text;
-}
 
 const NOUN_SUFFIXES: (readonly string[])[] = [
   ...Object.values(CASE_SUFFIX).map((c) => [c]),
@@ -173,7 +161,7 @@ describe('Turkish words with their suffixes', () => {
   );
 
   it.each(FRONTED)('%s, its l soft', (word, forms) =>
-    expect(NOUN_SUFFIXES.map((s) => writeFronted(word, s)).join(' ')).toBe(forms),
+    expect(NOUN_SUFFIXES.map((s) => word + realizeAll(s, soundOf(word, true))).join(' ')).toBe(forms),
   );
 
   it.each(VERBS)('the verb %s (softens: %s)', (stem, softens, forms) =>

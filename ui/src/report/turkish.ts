@@ -39,7 +39,7 @@ export function soundOf(word: string, fronted = false): Sound {
 }
 
 // The letters of one suffix after a sound, and the sound after them.
-export function realize(suffix: string, after: Sound): { text: string; sound: Sound } {
+function realize(suffix: string, after: Sound): { text: string; sound: Sound } {
   let { vowel, last } = after;
   let text = '';
   for (let i = 0; i < suffix.length; i++) {
@@ -59,6 +59,18 @@ export function realize(suffix: string, after: Sound): { text: string; sound: So
     last = c;
   }
   return { text, sound: { vowel, last } };
+}
+
+// The letters of suffixes one after another after a sound.
+export function realizeAll(suffixes: readonly string[], after: Sound): string {
+  let text = '';
+  let sound = after;
+  for (const suffix of suffixes) {
+    const r = realize(suffix, sound);
+    text += r.text;
+    sound = r.sound;
+  }
+  return text;
 }
 
 // A word's last p, ç, t or k softened; any other word as it is.

@@ -15,9 +15,8 @@ import {
   PLURAL,
   POSSESSIVE,
   type NounCase,
-  type Sound,
   isVowel,
-  realize,
+  realizeAll,
   soften,
   soundOf,
 } from '../turkish';
@@ -59,17 +58,6 @@ function sequences(): Morpheme[][] {
 }
 
 const SEQUENCES = sequences();
-
-function realizeAll(seq: Morpheme[], s: Sound): string {
-  let text = '';
-  let sound = s;
-  for (const m of seq) {
-    const r = realize(m, sound);
-    text += r.text;
-    sound = r.sound;
-  }
-  return text;
-}
 
 const foldWord = (s: string) => [...s].map(foldPoint).join('');
 
