@@ -263,6 +263,8 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams)
                                               .credentials = credential_store,
                                               .events = events,
                                               .attach = services::consultation::attach_over(sidecar),
+                                              .tell = services::consultation::tell_over(sidecar),
+                                              .mute = services::consultation::mute_over(sidecar),
                                               .current_user = user_data::current_user_id});
     auto usage = user_data::load_usage_tracker(*secret, events, now_seconds);
 

@@ -34,6 +34,10 @@ CommandOutcome send_attach(CommandContext& ctx, nlohmann::json payload) {
         return answer_json(
             attach_result_json(attach_result_from_reply(std::unexpected(engine::SidecarError::not_running()))));
     }
+    // A login asked for now is heard of again, whatever a re-login of a user who left did before it.
+    if (auto account = payload.find("accountId"); account != payload.end() && account->is_string()) {
+        sidecar->unmute_session(account->get<std::string>());
+    }
     engine::engine_request_async(
         *sidecar, "session.attach", std::move(payload), std::nullopt,
         [responder = std::move(ctx.call.responder)](engine::EngineReply reply) mutable {

@@ -1,6 +1,8 @@
 #include "commands/automation.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -8,17 +10,26 @@
 #include "common/rfc3339.h"
 #include "common/uuid.h"
 #include "services/consultation/consultation.h"
+#include "services/diagnostics/log.h"
+#include "services/packages/checkpoint_owners.h"
+#include "services/packages/package_dirs.h"
 #include "services/user_data/data_dir.h"
 #include "services/user_data/usage.h"
 
 namespace helvo::commands {
 
 namespace engine = services::engine;
+namespace packages = services::packages;
+namespace log = services::diagnostics;
+
+constexpr std::string_view automation_log_target = "helvo_lib::commands::automation";
 
 namespace {
 
 // What a run being started holds: the raised counter of running automations and the engine's restart lock. Both
 // are given back exactly once, when the run's request has ended (or when the start is abandoned on the way).
+constexpr std::chrono::milliseconds turn_check_interval{50};
+
 // Threading: made on the command's task, released on whichever thread completes the request.
 class RunStartHold {
 public:
@@ -27,16 +38,28 @@ public:
         : sidecar_(std::move(sidecar)), consultation_(std::move(consultation)) {
         // Raised before the wait for the lock, so that the poller already stays away while a restart finishes.
         if (consultation_) consultation_->running_automations.fetch_add(1);
-        sidecar_->restart_lock.acquire();
     }
     ~RunStartHold() { release(); }
     RunStartHold(const RunStartHold&) = delete;
     RunStartHold& operator=(const RunStartHold&) = delete;
 
+    // Waits for the restart lock, looking between short waits whether the run should still start; false (the
+    // counter given back) when it should not.
+    bool acquire(const std::function<bool()>& still_wanted) {
+        while (!sidecar_->restart_lock.try_acquire_for(turn_check_interval)) {
+            if (!still_wanted()) {
+                release();
+                return false;
+            }
+        }
+        locked_ = true;
+        return true;
+    }
+
     void release() {
         if (released_) return;
         released_ = true;
-        sidecar_->restart_lock.release();
+        if (locked_) sidecar_->restart_lock.release();
         if (consultation_) decrement_above_zero(consultation_->running_automations);
     }
 
@@ -48,6 +71,7 @@ private:
 
     std::shared_ptr<engine::SidecarManager> sidecar_;
     std::shared_ptr<services::consultation::ConsultationService> consultation_;
+    bool locked_ = false;
     bool released_ = false;
 };
 
@@ -111,9 +135,32 @@ RunFollowUp run_follow_up(const std::string& run_id, const engine::EngineReply& 
 
 CommandOutcome cmd_automation_list(CommandContext& ctx) { return send_plain(ctx, "automation.list", std::nullopt); }
 
-CommandOutcome cmd_automation_cancel(CommandContext& ctx) { return send_plain(ctx, "automation.cancel", std::nullopt); }
+CommandOutcome cmd_automation_cancel(CommandContext& ctx) {
+    if (!ctx.state->sidecar) return service_missing(ctx);
+    const engine::CancelOrder order = ctx.state->sidecar->runs.cancel_of(ctx.served, ctx.args.opt_text("runId"));
+    // Nothing of the user's is in the engine: another user's run (one that is being stopped, say) is not theirs to
+    // cancel.
+    if (!order.engine) return answer_json(nlohmann::json{{"cancelled", !order.waiting.empty()}});
+    return send_plain(ctx, "automation.cancel", std::nullopt);
+}
 
-CommandOutcome cmd_automation_status(CommandContext& ctx) { return send_plain(ctx, "automation.status", std::nullopt); }
+CommandOutcome cmd_automation_status(CommandContext& ctx) {
+    if (!ctx.state->sidecar) return service_missing(ctx);
+    auto sidecar = ctx.state->sidecar;
+    engine::sidecar_request_async(
+        *sidecar, "automation.status", std::nullopt,
+        [sidecar, user = ctx.served, answer = answer_later(ctx)](engine::CommandResult result) mutable {
+            // The run under way is told only to its own user.
+            if (result && result->is_object()) {
+                if (auto current = result->find("current");
+                    current != result->end() && !current->is_null() && !sidecar->runs.current_is_of(*current, user)) {
+                    *current = nullptr;
+                }
+            }
+            answer(std::move(result));
+        });
+    return answer_deferred();
+}
 
 CommandOutcome cmd_automation_prompt_response(CommandContext& ctx) {
     nlohmann::json payload = {{"promptId", ctx.args.text("promptId")}, {"value", ctx.args.take("value")}};
@@ -127,6 +174,33 @@ CommandOutcome cmd_automation_stop_user_runs(CommandContext& ctx) {
     return answer_json(nlohmann::json{{"runIds", order.runs}});
 }
 
+namespace {
+
+// Whether the run may go on from its automation's checkpoints: only when every one there is the run's user's.
+bool may_resume(const std::string& automation_id, const std::optional<nlohmann::json>& config,
+                const std::optional<std::string>& user) {
+    if (!config || !config->is_object()) return true;
+    auto resume = config->find(std::string(card_resume_key));
+    if (resume == config->end() || *resume != true) return true;
+    auto state_dir = packages::state_dir_for(automation_id);
+    if (!state_dir) return true;  // the engine finds no checkpoint there either
+    for (const auto& file : packages::list_checkpoints(*state_dir)) {
+        if (!packages::checkpoint_is_of(*state_dir, file, user)) return false;
+    }
+    return true;
+}
+
+// Records whose run of the automation comes next, so that its checkpoints are known to be its user's.
+void note_run_for_checkpoints(const std::string& automation_id, const std::optional<std::string>& user) {
+    auto state_dir = packages::state_dir_for(automation_id);
+    if (!state_dir) return;
+    if (auto noted = packages::note_checkpoint_run(*state_dir, user); !noted) {
+        log::warn(automation_log_target, "[automation] koşu kaydının sahibi yazılamadı: {}", noted.error());
+    }
+}
+
+}  // namespace
+
 CommandOutcome cmd_automation_run(CommandContext& ctx) {
     if (!ctx.state->sidecar) return service_missing(ctx);
     const std::string automation_id = ctx.args.text("automationId");
@@ -135,39 +209,59 @@ CommandOutcome cmd_automation_run(CommandContext& ctx) {
     auto config = ctx.args.opt_value("config");
     const auto source = ctx.args.opt_text("source");
 
-    // The run belongs to whoever is signed in to storage now, whatever the page sent as storageUserId.
-    const std::optional<std::string> user_id = services::user_data::current_user_id();
+    // The run belongs to the user served when the command arrived, and stores its data for that user: a page that
+    // names another storage user no longer follows the user the program serves.
+    const std::optional<std::string> user_id = ctx.served;
+    if (storage_user_id && storage_user_id != user_id) return fail_message(std::string(user_changed_before_start_text));
+    if (!may_resume(automation_id, config, user_id)) return fail_message(std::string(checkpoint_not_theirs_text));
     const std::shared_ptr<services::user_data::UsageTracker> tracker = ctx.state->usage;
-
-    auto hold = std::make_unique<RunStartHold>(ctx.state->sidecar, ctx.state->consultation);
-    // The wait for an earlier run may have outlasted the user who asked: a run starts for the user served now only.
-    if (services::user_data::current_user_id() != user_id) {
-        hold.reset();
-        return fail_message(std::string(user_changed_before_start_text));
-    }
+    auto sidecar = ctx.state->sidecar;
 
     auto made = new_uuid_v4();
-    if (!made) {
-        hold.reset();
-        return fail_message(engine::SidecarError::send_failed(made.error().message).text());
-    }
+    if (!made) return fail_message(engine::SidecarError::send_failed(made.error().message).text());
     const std::string run_id = format_uuid(*made);
-    if (tracker) tracker->register_pending_run(run_id, utc_now(), automation_id, user_id);
-    auto sidecar = ctx.state->sidecar;
-    sidecar->runs.started(run_id, user_id);
 
+    // The engine runs one automation at a time: the run waits for its turn, and does not start when its user
+    // cancelled it meanwhile or is no longer served by then.
+    sidecar->runs.queued(run_id, user_id, automation_id);
+    auto hold = std::make_unique<RunStartHold>(sidecar, ctx.state->consultation);
+    const bool turn =
+        hold->acquire([&] { return sidecar->runs.still_waits(run_id, services::user_data::current_user_id()); });
+    auto start = sidecar->runs.begin(run_id, services::user_data::current_user_id());
+    if (!turn && start == engine::RunOwners::Start::go) {
+        // Given up while its user was away, who is back by now: it did not get its turn all the same.
+        sidecar->runs.finished(run_id);
+        start = engine::RunOwners::Start::user_left;
+    }
+    switch (start) {
+        case engine::RunOwners::Start::go: break;
+        case engine::RunOwners::Start::cancelled:
+            hold.reset();
+            return answer_json(nlohmann::json{{"runId", run_id}, {"status", "cancelled"}});
+        case engine::RunOwners::Start::user_left:
+            hold.reset();
+            return fail_message(std::string(user_changed_before_start_text));
+    }
+
+    if (tracker) tracker->register_pending_run(run_id, utc_now(), automation_id, user_id);
+    note_run_for_checkpoints(automation_id, user_id);
     nlohmann::json payload =
-        automation_run_payload(account_id, automation_id, std::move(config), run_id, source, storage_user_id);
-    engine::engine_request_async(*ctx.state->sidecar, "automation.run", std::move(payload), std::nullopt,
+        automation_run_payload(account_id, automation_id, std::move(config), run_id, source, user_id);
+    engine::engine_request_async(*sidecar, "automation.run", std::move(payload), std::nullopt,
                                  [hold = std::move(hold), tracker, sidecar, run_id, automation_id, user_id,
                                   answer = answer_later(ctx)](engine::EngineReply reply) mutable {
-                                     if (tracker)
-                                         apply_follow_up(*tracker, run_follow_up(run_id, reply), run_id, automation_id,
-                                                         user_id);
-                                     sidecar->runs.finished(run_id);
+                                     const RunFollowUp follow_up = run_follow_up(run_id, reply);
+                                     if (tracker) apply_follow_up(*tracker, follow_up, run_id, automation_id, user_id);
+                                     sidecar->runs.finished(run_id,
+                                                            follow_up.kind == RunFollowUp::Kind::rekey
+                                                                ? std::optional<std::string>(follow_up.engine_run_id)
+                                                                : std::nullopt);
                                      hold->release();
                                      answer(reply_answer(std::move(reply)));
                                  });
+    // Its user left while it was going out: the stop may have reached the engine before the run did, so it is
+    // asked again now that the run is there.
+    if (sidecar->runs.stopping(run_id)) engine::send_stop_order(*sidecar, engine::StopOrder{{run_id}, {}});
     return answer_deferred();
 }
 

@@ -1,13 +1,20 @@
 #pragma once
 // The page's automation commands: list, run, cancel, status and the answer to a running automation's question.
 // Each is one request to the engine; the engine's reply goes to the page unchanged (null when it has none), a
-// failed request as the engine bridge's error text. A run is its user's (services/engine/run_owners.h): only that
-// user is shown its questions, and the user's signing out stops it.
+// failed request as the engine bridge's error text. A run is its user's (services/engine/run_owners.h): the user
+// the program served when the command arrived (the dispatcher fixes it before the task waits its turn). Only that
+// user is shown its questions and its status, only that user's "Durdur" stops it, and the user's signing out stops
+// it.
 //
-// automation_run does more than send: it makes the run's id, registers the run with the run-report tracker before
-// the engine sees it, keeps the consultation poller away while the run is being started, and holds the engine's
-// restart lock until the engine has answered, so that a run is never sent to an engine being replaced and a
-// restart never ends an engine with a run request outstanding.
+// automation_run does more than send: it makes the run's id, waits for the run's turn (the engine runs one at a
+// time) and gives up when its user cancels it or is no longer served, registers the run with the run-report
+// tracker before the engine sees it, records whose run writes the automation's checkpoints
+// (services/packages/checkpoint_owners.h), sends the run's user as its storage user, keeps the consultation poller
+// away while the run is being started, and holds the engine's restart lock until the engine has answered, so that a
+// run is never sent to an engine being replaced and a restart never ends an engine with a run request outstanding.
+// A run cancelled before its turn answers {runId, status: "cancelled"}; one whose user left fails with
+// user_changed_before_start_text, and so does one whose page names another storage user. Going on from
+// checkpoints (card_resume_key) that are not all the user's own fails with checkpoint_not_theirs_text.
 
 #include <optional>
 #include <string>
@@ -21,6 +28,10 @@ namespace helvo::commands {
 
 inline constexpr std::string_view user_changed_before_start_text =
     "Oturum açan kullanıcı değişti; otomasyon başlatılmadı.";
+inline constexpr std::string_view checkpoint_not_theirs_text =
+    "Yarım kalan koşu kaydı başka bir kullanıcıya ait; kaldığı yerden devam edilemez.";
+// The setting the page's card adds to go on from the automation's checkpoint.
+inline constexpr std::string_view card_resume_key = "__helvoCardResume";
 
 // The "automation.run" payload: all six keys always present, absent optional values as null.
 nlohmann::json automation_run_payload(const std::string& account_id, const std::string& automation_id,
@@ -47,7 +58,10 @@ RunFollowUp run_follow_up(const std::string& run_id, const services::engine::Eng
 // request; automation_run first waits for the restart lock on its own task.
 CommandOutcome cmd_automation_list(CommandContext& ctx);
 CommandOutcome cmd_automation_run(CommandContext& ctx);
+// automation_cancel {runId?}: the served user's runs only (that one when named): a waiting run does not start, one
+// in the engine is cancelled there; {cancelled} without a request when nothing of theirs is in the engine.
 CommandOutcome cmd_automation_cancel(CommandContext& ctx);
+// automation_status: the engine's answer, with `current` null unless that run is the served user's.
 CommandOutcome cmd_automation_status(CommandContext& ctx);
 CommandOutcome cmd_automation_prompt_response(CommandContext& ctx);
 // Stops the served user's running automations as their signing out does (the page asks before it lets the user

@@ -1,6 +1,8 @@
 #pragma once
 // What a command's body receives from the dispatcher.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app_state.h"
@@ -15,6 +17,9 @@ struct CommandContext {
     AppState* state;   // set for the commands that take the managed state; may be null for the others
     Args& args;        // read and checked by the dispatcher before the body runs
     InvokeCall& call;  // the window that made the call; the responder is the dispatcher's to use
+    // The user the program served when the call arrived (nobody: none). A command run later as a task acts for
+    // that user, whoever is served by then.
+    std::optional<std::string> served;
 };
 
 using CommandBody = CommandOutcome (*)(CommandContext& ctx);

@@ -27,6 +27,7 @@
 #include "services/alarm/rules.h"
 #include "services/cloud_store.h"
 #include "services/hbys_accounts.h"
+#include "services/user_data/data_dir.h"
 #include "common/json.h"
 #include "task_pool.h"
 
@@ -77,6 +78,7 @@ constexpr ArgSpec kUsername[] = {{"username", K::text}};
 constexpr ArgSpec kId[] = {{"id", K::text}};
 constexpr ArgSpec kIdRunId[] = {{"id", K::text}, {"runId", K::text}};
 constexpr ArgSpec kRunId[] = {{"runId", K::text}};
+constexpr ArgSpec kOptRunId[] = {{"runId", K::opt_text}};
 constexpr ArgSpec kPatientId[] = {{"patientId", K::text}};
 constexpr ArgSpec kNoteWrite[] = {{"patientId", K::text}, {"text", K::text}, {"readText", K::opt_text}};
 constexpr ArgSpec kDir[] = {{"dir", K::path}};
@@ -132,7 +134,7 @@ constexpr CommandEntry kCommands[] = {
     {"sidecar_status", T, kNone, state, cmd_sidecar_status},
     {"automation_list", T, kNone, state, cmd_automation_list},
     {"automation_run", T, kAutomationRun, state, cmd_automation_run},
-    {"automation_cancel", T, kNone, state, cmd_automation_cancel},
+    {"automation_cancel", T, kOptRunId, state, cmd_automation_cancel},
     {"automation_status", T, kNone, state, cmd_automation_status},
     {"automation_prompt_response", T, kPromptResponse, state, cmd_automation_prompt_response},
     {"automation_stop_user_runs", S, kNone, state, cmd_automation_stop_user_runs},
@@ -242,7 +244,8 @@ constexpr bool every_body_its_own() {
 }
 static_assert(every_body_its_own(), "a command without a body of its own");
 
-CommandOutcome run_command(const CommandEntry& entry, AppState* state, InvokeCall& call) {
+CommandOutcome run_command(const CommandEntry& entry, AppState* state, InvokeCall& call,
+                           std::optional<std::string> served) {
     AppState* managed = state;
     if (entry.takes_state) {
         auto got = app_state_arg(entry.name, state);
@@ -251,16 +254,16 @@ CommandOutcome run_command(const CommandEntry& entry, AppState* state, InvokeCal
     }
     auto args = read_args(entry.name, entry.args, call);
     if (!args) return std::unexpected(json_string_text(args.error()));
-    CommandContext ctx{entry.name, managed, *args, call};
+    CommandContext ctx{entry.name, managed, *args, call, std::move(served)};
     return entry.body(ctx);
 }
 
 // One arm: reads, runs and answers. Whatever the body does, the call is answered exactly once; an exception that
 // escapes a body becomes an error text instead of a page call left pending.
-void run_arm(const CommandEntry& entry, AppState* state, InvokeCall& call) {
+void run_arm(const CommandEntry& entry, AppState* state, InvokeCall& call, std::optional<std::string> served) {
     CommandOutcome result;
     try {
-        result = run_command(entry, state, call);
+        result = run_command(entry, state, call, std::move(served));
     } catch (const std::exception& e) {
         result = fail_message(fmt::format("Komut beklenmedik bir hatayla sonlandı ({}): {}", entry.name, e.what()));
     } catch (...) {
@@ -292,13 +295,18 @@ std::expected<AppState*, std::string> app_state_arg(std::string_view cmd, AppSta
 }
 
 void invoke_entry(const CommandEntry& entry, std::shared_ptr<AppState> state, InvokeCall call) {
+    // Whom the call is for is fixed as it arrives, before a task waits its turn: a change of user that comes in
+    // the meantime does not make an earlier user's call the next one's.
+    std::optional<std::string> served = services::user_data::current_user_id();
     if (entry.mode == CommandMode::sync) {
-        run_arm(entry, state.get(), call);
+        run_arm(entry, state.get(), call, std::move(served));
         return;
     }
     // A task that never runs (the pool is stopping) drops its call, and the responder then answers for it.
     shared_task_pool().spawn(
-        [entry, state = std::move(state), call = std::move(call)]() mutable { run_arm(entry, state.get(), call); });
+        [entry, state = std::move(state), call = std::move(call), served = std::move(served)]() mutable {
+            run_arm(entry, state.get(), call, std::move(served));
+        });
 }
 
 bool invoke_handler(std::shared_ptr<AppState> state, InvokeCall&& call) {

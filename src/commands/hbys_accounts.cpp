@@ -86,7 +86,8 @@ CommandOutcome cmd_hbys_delete_credentials(CommandContext& ctx) {
     keys::CredentialStore* store = store_of(ctx);
     if (!store) return store_missing(ctx);
     auto owner = current_hbys_owner();
-    if (!owner) return answer_null();
+    // Like saving and removing: nothing to delete for nobody, said as such rather than as done.
+    if (!owner) return no_user();
     return answer_of(hbys_delete_credentials(*store, *owner));
 }
 

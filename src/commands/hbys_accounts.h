@@ -1,7 +1,7 @@
 #pragma once
 // The page's commands on the saved HBYS logins: each reads its arguments and calls the account store
-// (services/hbys_accounts.h) for the signed-in user. Without one, the lists and answers are empty and nothing is
-// saved or removed. Passwords given or answered are wiped once sent on.
+// (services/hbys_accounts.h) for the signed-in user. Without one, the lists and answers are empty, and saving,
+// removing and deleting are refused with no_user_text. Passwords given or answered are wiped once sent on.
 
 #include "commands/context.h"
 

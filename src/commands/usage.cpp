@@ -48,11 +48,12 @@ CommandOutcome cmd_set_current_user(CommandContext& ctx) {
     if (auto& sidecar = ctx.state->sidecar)
         services::engine::send_stop_order(*sidecar, sidecar->runs.stop_all_but(now));
     // What ran for the user who left goes with them, should the page not have ended it: consultation polling in
-    // their HBYS session, the consultations it fetched, and the silent re-login's waits and refusals.
+    // their HBYS session, the consultations it fetched, the silent re-login with their login (an attempt under way
+    // is cancelled and a session it opened for them is closed) and its waits and refusals.
     if (auto& consultation = ctx.state->consultation; consultation && before != now) {
         services::consultation::stop_polling(*consultation);
         consultation->clear_consultations();
-        services::consultation::clear_watchdog(*consultation);
+        services::consultation::hand_over_watchdog(*consultation);
     }
     return answer_null();
 }

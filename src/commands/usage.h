@@ -10,8 +10,8 @@ CommandOutcome cmd_usage_pending(CommandContext& ctx);
 // usage_ack {runIds} -> how many queue entries were removed.
 CommandOutcome cmd_usage_ack(CommandContext& ctx);
 // set_current_user {userId: text or null} -> null; refuses an id that cannot be a folder name. The runs of every
-// other user stop; on a change of user, consultation polling stops and the consultations and the silent re-login's
-// state are forgotten.
+// other user stop; on a change of user, consultation polling stops, the consultations are forgotten and the silent
+// re-login is handed over (services/consultation/watchdog.h).
 CommandOutcome cmd_set_current_user(CommandContext& ctx);
 
 }  // namespace helvo::commands

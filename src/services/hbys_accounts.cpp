@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -181,43 +183,267 @@ std::expected<std::optional<std::pair<std::string, std::string>>, std::string> r
 }
 
 // ---- passwords of earlier versions
+//
+// Whose each earlier password is, is read once from what the earlier version left in the folders, before this
+// version writes anything there, and kept as a plan in the data root: what a folder says afterwards was written by
+// whoever was signed in and proves nothing. A name goes to the one user whose folder holds its record (the user's
+// own or one naming no owner) and whose index says its password was saved there, when no other folder (the data
+// root's own included) has a record or a saved mark of that name, and that folder was not already through a move
+// of an earlier build (its marker). Every other name is nobody's. The plan then only ever loses names: the owner's
+// first operation that reads the store moves the password under the owner's entries (or deletes it when the owner
+// has saved one of their own since), anybody's first such operation deletes the passwords that are nobody's, and
+// the earlier active name goes to the user its password went to, or is deleted.
 
-// Whether a folder's records and password index say that the password of `name` was saved there by `user`: a
-// record of that name that is the user's (or names no owner) and an index entry that is true.
-bool folder_claims(const fs::path& dir, std::string_view user, const std::string& name) {
-    auto index = load_password_index(dir);
-    if (!index) return false;
-    auto saved = index->find(name);
-    if (saved == index->end() || !saved->second) return false;
-    const auto accounts = load_hbys_accounts(dir);
-    return std::any_of(accounts.begin(), accounts.end(), [&](const HbysAccount& a) {
-        return a.username == name && (!a.owner_user_id || *a.owner_user_id == user);
-    });
+std::mutex& legacy_mutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
-// The names some other user's folder claims as well.
-std::vector<std::string> claimed_elsewhere(const HbysOwner& owner, const std::vector<std::string>& names) {
-    std::vector<std::string> contested;
-    auto folders = user_data::list_folder(user_data::data_root() / "users");
-    if (!folders) return contested;
-    for (const fs::directory_entry& entry : *folders) {
-        std::error_code ec;
-        if (!entry.is_directory(ec) || entry.is_symlink(ec)) continue;
-        const std::string other = entry.path().filename().string();
-        if (other == owner.user_id || !is_path_safe_id(other)) continue;
-        for (const std::string& name : names) {
-            if (std::find(contested.begin(), contested.end(), name) == contested.end() &&
-                folder_claims(entry.path(), other, name)) {
-                contested.push_back(name);
-            }
-        }
+struct LegacyName {
+    std::optional<std::string> owner;  // none: nobody's
+    bool done = false;                 // moved or deleted
+};
+
+struct LegacyPlan {
+    std::map<std::string, LegacyName> names;
+    bool active_done = false;  // the earlier active name was moved or deleted
+    // Users whose index no longer says "saved" of an earlier password that did not become theirs.
+    std::set<std::string> indexes_checked;
+
+    bool settled_for(const std::string& user) const {
+        return active_done && indexes_checked.contains(user) &&
+               std::all_of(names.begin(), names.end(), [](const auto& n) { return n.second.done; });
     }
-    return contested;
-}
+};
+
+fs::path legacy_plan_path() { return user_data::data_root() / std::string(legacy_plan_file_name); }
 
 // A name an earlier version could have stored that is no entry of this version's own.
 bool legacy_name(std::string_view name) {
     return !name.empty() && name != legacy_active_username_account && !name.starts_with("user:");
+}
+
+// What one folder holds: its user (none for the data root itself), records, index and the marker of an earlier
+// build's move.
+struct FolderEvidence {
+    std::optional<std::string> user;
+    std::vector<HbysAccount> accounts;
+    std::map<std::string, bool> index;
+    bool moved_before = false;
+};
+
+FolderEvidence evidence_of(const fs::path& dir, std::optional<std::string> user) {
+    FolderEvidence out{std::move(user), load_hbys_accounts(dir), {}, false};
+    if (auto index = load_password_index(dir)) out.index = std::move(*index);
+    out.moved_before = out.user && user_data::exists_at(legacy_moved_marker_path(dir));
+    return out;
+}
+
+LegacyPlan plan_from_folders() {
+    std::vector<FolderEvidence> folders;
+    folders.push_back(evidence_of(user_data::data_root(), std::nullopt));
+    if (auto listed = user_data::list_folder(user_data::data_root() / "users")) {
+        for (const fs::directory_entry& entry : *listed) {
+            std::error_code ec;
+            if (!entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+            std::string user = entry.path().filename().string();
+            if (!is_path_safe_id(user)) continue;
+            folders.push_back(evidence_of(entry.path(), std::move(user)));
+        }
+    }
+    std::set<std::string> names;
+    for (const FolderEvidence& f : folders) {
+        for (const HbysAccount& a : f.accounts) {
+            if (legacy_name(a.username)) names.insert(a.username);
+        }
+        for (const auto& [name, saved] : f.index) {
+            if (saved && legacy_name(name)) names.insert(name);
+        }
+    }
+    LegacyPlan plan;
+    for (const std::string& name : names) {
+        std::size_t mentions = 0;
+        std::vector<std::string> claimants;
+        for (const FolderEvidence& f : folders) {
+            const auto saved = f.index.find(name);
+            const bool marked = saved != f.index.end() && saved->second;
+            const bool any_record = std::any_of(f.accounts.begin(), f.accounts.end(),
+                                                [&](const HbysAccount& a) { return a.username == name; });
+            const bool own_record = f.user && std::any_of(f.accounts.begin(), f.accounts.end(), [&](const auto& a) {
+                                        return a.username == name && (!a.owner_user_id || *a.owner_user_id == *f.user);
+                                    });
+            if (marked || any_record) ++mentions;
+            if (marked && own_record && !f.moved_before) claimants.push_back(*f.user);
+        }
+        LegacyName entry;
+        if (claimants.size() == 1 && mentions == 1) entry.owner = claimants.front();
+        plan.names.emplace(name, std::move(entry));
+    }
+    return plan;
+}
+
+nlohmann::ordered_json plan_json(const LegacyPlan& plan) {
+    nlohmann::ordered_json names = nlohmann::ordered_json::object();
+    for (const auto& [name, entry] : plan.names) {
+        names[name] = {{"owner", entry.owner ? nlohmann::ordered_json(*entry.owner) : nullptr}, {"done", entry.done}};
+    }
+    nlohmann::ordered_json out;
+    out["names"] = std::move(names);
+    out["activeDone"] = plan.active_done;
+    out["indexesChecked"] = plan.indexes_checked;
+    return out;
+}
+
+std::optional<LegacyPlan> read_plan(std::string_view text) {
+    auto value = json::parse(text);
+    if (!value || !value->is_object()) return std::nullopt;
+    auto names = value->find("names");
+    auto active = value->find("activeDone");
+    if (names == value->end() || !names->is_object() || active == value->end() || !active->is_boolean()) {
+        return std::nullopt;
+    }
+    LegacyPlan plan;
+    plan.active_done = active->get<bool>();
+    if (auto checked = value->find("indexesChecked"); checked != value->end()) {
+        if (!checked->is_array()) return std::nullopt;
+        for (const auto& user : *checked) {
+            if (!user.is_string()) return std::nullopt;
+            plan.indexes_checked.insert(user.get<std::string>());
+        }
+    }
+    for (const auto& [name, item] : names->items()) {
+        if (!item.is_object()) return std::nullopt;
+        auto owner = item.find("owner");
+        auto done = item.find("done");
+        if (owner == item.end() || !(owner->is_null() || owner->is_string()) || done == item.end() ||
+            !done->is_boolean()) {
+            return std::nullopt;
+        }
+        LegacyName entry;
+        if (owner->is_string()) entry.owner = owner->get<std::string>();
+        entry.done = done->get<bool>();
+        plan.names.emplace(name, std::move(entry));
+    }
+    return plan;
+}
+
+bool write_plan(const LegacyPlan& plan) {
+    if (auto written = write_file_atomic(legacy_plan_path(), write_pretty_json(plan_json(plan))); !written) {
+        log::warn(hbys_log_target, "[hbys] eski parola planı yazılamadı: {}", os_error_text(written.error()));
+        return false;
+    }
+    return true;
+}
+
+// The plan, made from the folders when there is none yet. Nothing when it cannot be relied on: its file does not
+// read (nothing moves, nothing is deleted), or it could not be written (made again next time). legacy_mutex held.
+std::optional<LegacyPlan> legacy_plan() {
+    const fs::path path = legacy_plan_path();
+    if (user_data::exists_at(path)) {
+        auto bytes = user_data::read_file_bytes(path);
+        std::optional<LegacyPlan> plan = bytes ? read_plan(*bytes) : std::nullopt;
+        if (!plan) log::warn(hbys_log_target, "[hbys] eski parola planı okunamadı: eski parolalar taşınmıyor");
+        return plan;
+    }
+    LegacyPlan plan = plan_from_folders();
+    if (!write_plan(plan)) return std::nullopt;
+    return plan;
+}
+
+// Deletes an earlier entry; one that is not there counts as deleted.
+bool delete_bare(keys::CredentialStore& store, std::string_view account) {
+    auto deleted = store.delete_secret(hbys_service, account);
+    return deleted || deleted.error().kind == keys::KeyringError::Kind::NotFound;
+}
+
+enum class Moved { moved, own_kept, missing, failed };
+
+// The earlier password of `name` under the owner's entry, unless the owner has saved one since (then the earlier
+// one is deleted).
+Moved move_to_owner(keys::CredentialStore& store, const HbysOwner& owner, const std::string& name) {
+    const std::string own = hbys_password_account(owner.user_id, name);
+    auto mine = store.get_secret(hbys_service, own);
+    if (!mine) return Moved::failed;
+    if (*mine) {
+        keys::wipe(**mine);
+        return delete_bare(store, name) ? Moved::own_kept : Moved::failed;
+    }
+    auto old = store.get_secret(hbys_service, name);
+    if (!old) return Moved::failed;
+    if (!*old) return Moved::missing;
+    auto set = store.set_secret(hbys_service, own, **old);
+    keys::wipe(**old);
+    if (!set) return Moved::failed;
+    // Should the delete fail, the next pass finds the user's own entry and deletes the earlier one then.
+    return delete_bare(store, name) ? Moved::moved : Moved::failed;
+}
+
+// The earlier active name: the user's own when its password went to them, else deleted, and the password of a
+// name no folder spoke of with it; left while it names a password another user has still to take. Answers
+// whether the store answered. legacy_mutex held.
+bool settle_legacy_active(keys::CredentialStore& store, const HbysOwner& owner, LegacyPlan& plan) {
+    auto active = store.get_secret(hbys_service, legacy_active_username_account);
+    if (!active) return false;
+    if (!*active) {
+        plan.active_done = true;
+        return true;
+    }
+    const std::string name = std::move(**active);
+    const auto entry = plan.names.find(name);
+    if (entry != plan.names.end() && entry->second.owner && *entry->second.owner != owner.user_id) return true;
+    if (entry != plan.names.end() && entry->second.owner) {
+        auto password = store.get_secret(hbys_service, hbys_password_account(owner.user_id, name));
+        if (!password) return false;
+        if (*password) {
+            keys::wipe(**password);
+            auto mine = store.get_secret(hbys_service, hbys_active_account(owner.user_id));
+            if (!mine) return false;
+            if (!*mine && !store.set_secret(hbys_service, hbys_active_account(owner.user_id), name)) return false;
+        }
+    } else if (legacy_name(name) && !delete_bare(store, name)) {
+        return false;
+    }
+    if (!delete_bare(store, legacy_active_username_account)) return false;
+    plan.active_done = true;
+    return true;
+}
+
+// The earlier version marked a password as saved in a folder also when it was another's (its listing read the one
+// store of the device): once the earlier passwords are the owner's or gone, the user's index says "saved" only of a
+// password the user holds. Answers whether the store answered. legacy_mutex held.
+bool check_index(keys::CredentialStore& store, const HbysOwner& owner, LegacyPlan& plan) {
+    auto index = load_password_index(owner.dir);
+    bool changed = false;
+    if (index) {
+        for (auto& [name, saved] : *index) {
+            const auto entry = plan.names.find(name);
+            if (!saved || entry == plan.names.end() || entry->second.owner == owner.user_id) continue;
+            auto mine = store.get_secret(hbys_service, hbys_password_account(owner.user_id, name));
+            if (!mine) return false;
+            if (*mine) {
+                keys::wipe(**mine);
+                continue;
+            }
+            saved = false;
+            changed = true;
+        }
+    }
+    if (changed) {
+        if (auto written = write_password_index(owner.dir, *index); !written) {
+            log::warn(hbys_log_target, "[hbys] parola indeksi güncellenemedi: {}", written.error());
+        }
+    }
+    plan.indexes_checked.insert(owner.user_id);
+    return true;
+}
+
+void set_index_entry(keys::CredentialStore& store, const HbysOwner& owner, const std::string& name, bool saved) {
+    auto index = load_password_index(owner.dir);
+    if (!index) index = rebuild_password_index(store, owner, load_hbys_accounts(owner.dir));
+    (*index)[name] = saved;
+    if (auto written = write_password_index(owner.dir, *index); !written) {
+        log::warn(hbys_log_target, "[hbys] parola indeksi güncellenemedi: {}", written.error());
+    }
 }
 
 }  // namespace
@@ -283,81 +509,88 @@ std::optional<std::map<std::string, bool>> load_password_index(const fs::path& d
     return index;
 }
 
-void adopt_legacy_hbys_secrets(keys::CredentialStore& store, const HbysOwner& owner) {
-    const fs::path marker = legacy_moved_marker_path(owner.dir);
-    if (user_data::exists_at(marker)) return;
-    const auto mark_done = [&] {
-        if (auto written = write_file_atomic(marker, "1"); !written) {
-            log::warn(hbys_log_target, "[hbys] eski parola taşıma işareti yazılamadı: {}",
-                      os_error_text(written.error()));
-        }
-    };
-    // A folder without an index records no password saved there: nothing of the earlier store is this user's
-    // (yet: the index a later save writes is looked at then).
-    auto index = load_password_index(owner.dir);
-    if (!index) return;
+namespace {
 
-    std::vector<std::string> names;
-    for (const auto& [name, saved] : *index) {
-        if (saved && legacy_name(name) && folder_claims(owner.dir, owner.user_id, name)) names.push_back(name);
-    }
-    const std::vector<std::string> contested = claimed_elsewhere(owner, names);
-    if (!contested.empty()) {
-        log::warn(hbys_log_target, "[hbys] eski biçimde saklanmış {} parola başka kullanıcının da hesabında: taşınmadı",
-                  contested.size());
-    }
-    std::erase_if(names, [&](const std::string& n) {
-        return std::find(contested.begin(), contested.end(), n) != contested.end();
-    });
-
-    bool index_changed = false;
-    std::size_t moved = 0;
-    std::vector<std::string> owned;  // names the user now holds a password of
-    for (const std::string& name : names) {
-        const std::string own = hbys_password_account(owner.user_id, name);
-        auto mine = store.get_secret(hbys_service, own);
-        if (!mine) return;  // the store is out of reach: next time
-        if (*mine) {
-            keys::wipe(**mine);
-            owned.push_back(name);
-            continue;
-        }
-        auto old = store.get_secret(hbys_service, name);
-        if (!old) return;
-        if (!*old) {
-            (*index)[name] = false;
-            index_changed = true;
-            continue;
-        }
-        auto set = store.set_secret(hbys_service, own, **old);
-        keys::wipe(**old);
-        if (!set) return;
-        (void)store.delete_secret(hbys_service, name);
-        owned.push_back(name);
-        ++moved;
-    }
-
-    auto old_active = store.get_secret(hbys_service, legacy_active_username_account);
-    if (!old_active) return;
-    if (*old_active && std::find(owned.begin(), owned.end(), **old_active) != owned.end()) {
-        auto mine = store.get_secret(hbys_service, hbys_active_account(owner.user_id));
-        if (!mine) return;
-        if (!*mine) {
-            if (auto set = store.set_secret(hbys_service, hbys_active_account(owner.user_id), **old_active); !set)
-                return;
-        }
-        (void)store.delete_secret(hbys_service, legacy_active_username_account);
-    }
-    if (index_changed) {
-        if (auto written = write_password_index(owner.dir, *index); !written) {
-            log::warn(hbys_log_target, "[hbys] parola indeksi güncellenemedi: {}", written.error());
-        }
-    }
-    if (moved > 0) log::info(hbys_log_target, "[hbys] eski biçimde saklanmış {} parola kullanıcıya taşındı", moved);
-    mark_done();
+// Fixes whose the earlier passwords are before an operation writes anything to a folder.
+void ensure_legacy_plan() {
+    std::lock_guard lock(legacy_mutex());
+    (void)legacy_plan();
 }
 
+}  // namespace
+
+void adopt_legacy_hbys_secrets(keys::CredentialStore& store, const HbysOwner& owner) {
+    std::lock_guard lock(legacy_mutex());
+    auto plan = legacy_plan();
+    if (!plan || plan->settled_for(owner.user_id)) return;
+    bool answered = true;
+    bool changed = false;
+    std::size_t moved = 0;
+    std::size_t deleted = 0;
+    for (auto& [name, entry] : plan->names) {
+        if (entry.done || (entry.owner && *entry.owner != owner.user_id)) continue;
+        if (!entry.owner) {
+            // Nobody's: nobody is to find it later either.
+            if (!delete_bare(store, name)) {
+                answered = false;
+                break;
+            }
+            ++deleted;
+        } else {
+            const Moved outcome = move_to_owner(store, owner, name);
+            if (outcome == Moved::failed) {
+                answered = false;
+                break;
+            }
+            if (outcome == Moved::moved) ++moved;
+            // The index said saved, yet the earlier store holds nothing of it.
+            if (outcome == Moved::missing) set_index_entry(store, owner, name, false);
+        }
+        entry.done = true;
+        changed = true;
+    }
+    if (answered && !plan->active_done) {
+        const bool before = plan->active_done;
+        answered = settle_legacy_active(store, owner, *plan);
+        changed = changed || plan->active_done != before;
+    }
+    if (answered && !plan->indexes_checked.contains(owner.user_id)) {
+        answered = check_index(store, owner, *plan);
+        changed = changed || answered;
+    }
+    if (changed) (void)write_plan(*plan);
+    if (moved > 0) log::info(hbys_log_target, "[hbys] eski biçimde saklanmış {} parola kullanıcıya taşındı", moved);
+    if (deleted > 0) {
+        log::info(hbys_log_target, "[hbys] sahibi belirsiz {} eski biçimde parola silindi (yeniden kaydedilmeli)",
+                  deleted);
+    }
+}
+
+namespace {
+
+// Removing a record: the earlier password of that name that was to become the user's goes as well, should the
+// move not have happened.
+void discard_legacy_hbys_secret(keys::CredentialStore& store, const HbysOwner& owner, const std::string& username) {
+    std::lock_guard lock(legacy_mutex());
+    auto plan = legacy_plan();
+    if (!plan) return;
+    auto entry = plan->names.find(username);
+    if (entry == plan->names.end() || entry->second.done || entry->second.owner != owner.user_id) return;
+    if (!delete_bare(store, username)) return;
+    entry->second.done = true;
+    if (!plan->active_done) {
+        if (auto active = store.get_secret(hbys_service, legacy_active_username_account);
+            active && *active && **active == username && delete_bare(store, legacy_active_username_account)) {
+            plan->active_done = true;
+        }
+    }
+    (void)write_plan(*plan);
+}
+
+}  // namespace
+
 nlohmann::ordered_json hbys_accounts_list(keys::CredentialStore& store, const HbysOwner& owner) {
+    ensure_legacy_plan();
     const std::vector<HbysAccount> accounts = load_hbys_accounts(owner.dir);
     auto index = load_password_index(owner.dir);
     if (!index) index = rebuild_password_index(store, owner, accounts);
@@ -383,16 +616,20 @@ std::expected<void, std::string> hbys_accounts_save(keys::CredentialStore& store
     if (unicode::trim_white_space(account.username).empty()) {
         return std::unexpected(std::string("Kullanıcı adı boş olamaz"));
     }
+    ensure_legacy_plan();
+    // A record in a user's file is that user's, whatever owner the page named.
+    HbysAccount stored = account;
+    stored.owner_user_id = owner.user_id;
     AccountsFile file = read_accounts_file(owner.dir);
     bool replaced = false;
     for (HbysAccount& existing : file.accounts) {
-        if (existing.username == account.username) {
-            existing = account;
+        if (existing.username == stored.username) {
+            existing = stored;
             replaced = true;
             break;
         }
     }
-    if (!replaced) file.accounts.push_back(account);
+    if (!replaced) file.accounts.push_back(stored);
     if (auto saved = save_hbys_accounts(owner.dir, file.accounts, file.refused); !saved) return saved;
 
     // Without a password the saved one, the active account and the index stay as they are.
@@ -412,15 +649,17 @@ std::expected<void, std::string> hbys_accounts_save(keys::CredentialStore& store
 
 std::expected<void, std::string> hbys_accounts_remove(keys::CredentialStore& store, const HbysOwner& owner,
                                                       const std::string& username) {
+    ensure_legacy_plan();
     AccountsFile file = read_accounts_file(owner.dir);
     const auto before = file.accounts.size();
     std::erase_if(file.accounts, [&](const HbysAccount& a) { return a.username == username; });
     if (file.accounts.size() != before) {
         if (auto saved = save_hbys_accounts(owner.dir, file.accounts, file.refused); !saved) return saved;
     }
-    // The user's own password goes, also for a name no account carries; another user's entry of the same name
-    // is never touched.
+    // The user's own password goes, also for a name no account carries, and so does an earlier one that was to
+    // become theirs; another user's entry of the same name is never touched.
     adopt_legacy_hbys_secrets(store, owner);
+    discard_legacy_hbys_secret(store, owner, username);
     (void)store.delete_secret(hbys_service, hbys_password_account(owner.user_id, username));
     update_password_index(store, owner, username, false);
     if (auto active = store.get_secret(hbys_service, hbys_active_account(owner.user_id));

@@ -9,18 +9,22 @@
 // file holds. Without a signed-in user there is nothing to answer and nothing may be saved.
 //
 // Earlier versions kept one set for the whole device: a password under the HBYS user name alone and the active
-// name under "_active_username". Such a password belongs to the user whose accounts file holds that name and
-// whose password index says it was saved there, when no other user's folder says the same; the first operation
-// of that user that reads the store moves it under the user's own entry (and the active name with it), and a
-// marker file in the user's folder keeps the move from running again. A name two users' folders claim is moved
-// to neither: both save the password again.
+// name under "_active_username". Whose each of them is, is read once, from what the earlier version left in the
+// users' folders, before this version writes anything there, and kept in the data root
+// (legacy_plan_file_name): a name belongs to the one user whose folder holds its record and says its password was
+// saved there, when no other folder has a record or a saved mark of it; every other name is nobody's. The owner's
+// first operation that reads the store moves the password under the owner's own entry (and the active name with
+// it); anybody's first such operation deletes the passwords that are nobody's. A name in doubt is given to nobody:
+// its user saves the password again. What a folder says later (any clinician can add a record of any name to their
+// own folder) changes nothing.
 //
 // An accounts file that exists but cannot be read as a list is never overwritten: the first save that would
 // replace it keeps a copy first ("hbys-accounts.json.bozuk-<seconds>"), and writes nothing when it cannot.
 // Passwords never reach a file or a log.
 //
-// Threading: nothing is kept in memory and no lock is taken; every function reads the files and the store afresh
-// and may run on any thread. Store calls block up to the keyring time-out each.
+// Threading: nothing is kept in memory; every function reads the files and the store afresh and may run on any
+// thread. One process-wide lock is held while the earlier passwords are looked at and moved, store calls
+// included, so that two threads never move one. Store calls block up to the keyring time-out each.
 
 #include <cstdint>
 #include <expected>
@@ -43,6 +47,8 @@ inline constexpr std::string_view hbys_service = "helvo.hbys";
 // The device-wide active name of earlier versions.
 inline constexpr std::string_view legacy_active_username_account = "_active_username";
 inline constexpr std::string_view no_user_text = "HBYS hesapları için önce Helvo'ya giriş yapın.";
+// In the data root: whose the earlier passwords are, and which were moved or deleted.
+inline constexpr std::string_view legacy_plan_file_name = "hbys-eski-parolalar.json";
 inline constexpr std::uint32_t default_organizasyon_id = 2;
 
 struct HbysAccount {
@@ -77,7 +83,7 @@ std::optional<HbysOwner> current_hbys_owner();
 
 std::filesystem::path hbys_accounts_path(const std::filesystem::path& dir);
 std::filesystem::path password_index_path(const std::filesystem::path& dir);
-// The move marker of a user's folder.
+// The marker an earlier build left in a folder whose passwords it had moved: such a folder's claims are spent.
 std::filesystem::path legacy_moved_marker_path(const std::filesystem::path& dir);
 
 // The accounts of a data folder in file order, after the load step (a lone defaultDoctor becomes the only
@@ -89,17 +95,18 @@ std::vector<HbysAccount> load_hbys_accounts();
 // Which accounts have a saved password; nothing when the index file is missing or not an object of booleans.
 std::optional<std::map<std::string, bool>> load_password_index(const std::filesystem::path& dir);
 
-// Moves the passwords of earlier versions that belong to `owner` under the owner's own entries, once (see the top
-// of this file). A store failure leaves the rest for the next call. Every operation below that reads the store
-// calls it first.
+// Moves the passwords of earlier versions that belong to `owner` under the owner's own entries and deletes those
+// that are nobody's, once (see the top of this file). A store failure leaves the rest for the next call. Every
+// operation below that reads the store calls it first; the others fix the plan before they write.
 void adopt_legacy_hbys_secrets(keys::CredentialStore& store, const HbysOwner& owner);
 
 // --- Operations, each for the signed-in user `owner` -------------------------------------------------------------
 
 // [{username, birimAdi, candidateDoctors, hasSavedPassword, ownerUserId, organizasyonId}, ...]
 nlohmann::ordered_json hbys_accounts_list(keys::CredentialStore& store, const HbysOwner& owner);
-// Stores the account (replacing the first with the same user name, else appended) and, when a non-empty password
-// is given, the password and the active marker.
+// Stores the account as the owner's (replacing the first with the same user name, else appended; its ownerUserId is
+// the owner's, whatever the page named) and, when a non-empty password is given, the password and the active
+// marker.
 std::expected<void, std::string> hbys_accounts_save(keys::CredentialStore& store, const HbysOwner& owner,
                                                     const HbysAccount& account,
                                                     const std::optional<std::string>& password);

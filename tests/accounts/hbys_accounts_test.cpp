@@ -137,6 +137,7 @@ TEST_F(HbysAccounts, LoadStep) {
 
 TEST_F(HbysAccounts, FileFormAndTheOlderDoctorFieldDroppedOnTheNextSave) {
     put_file(accounts_file(), R"([{"username":"eski","birimAdi":"Dahiliye","defaultDoctor":" Dr. Öz"}])");
+    // The record saved is the signed-in user's, whatever owner the page named.
     save(account("yeni", {{"ownerUserId", nullptr}, {"organizasyonId", 7}, {"candidateDoctors", json::array()}}));
     EXPECT_EQ(read_file(accounts_file()),
               "[\n"
@@ -154,7 +155,7 @@ TEST_F(HbysAccounts, FileFormAndTheOlderDoctorFieldDroppedOnTheNextSave) {
               "    \"birimAdi\": \"Acil\",\n"
               "    \"candidateDoctors\": [],\n"
               "    \"organizasyonId\": 7,\n"
-              "    \"ownerUserId\": null\n"
+              "    \"ownerUserId\": \"cloud-1\"\n"
               "  }\n"
               "]");
     // The organisation is listed, so that the page's account form saves it back unchanged.
@@ -387,7 +388,8 @@ protected:
         as(kAyse);
         save(record("ahmet", kAyse), "Ayse-Parola-1");
         as(kMehmet);
-        save(record("ahmet", kMehmet));  // no password
+        // No password; his page names her as the owner, and the record is stored as his all the same.
+        save(record("ahmet", kAyse));
     }
 };
 
@@ -441,10 +443,11 @@ TEST_F(TwoClinicians, NobodySignedInReadsAndChangesNothing) {
     EXPECT_EQ(ok_value("hbys_accounts_list"), json::array());
     EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
     EXPECT_EQ(ok_value("hbys_get_credentials_info"), (json{{"hasSaved", false}, {"username", nullptr}}));
-    EXPECT_EQ(ok_value("hbys_delete_credentials"), nullptr);
+    // What would change the store is refused, each with the same text.
     for (const auto& [cmd, args] : std::vector<std::pair<std::string, json>>{
              {"hbys_accounts_save", {{"account", record("ahmet", kAyse)}, {"password", "p"}}},
-             {"hbys_accounts_remove", {{"username", "ahmet"}}}}) {
+             {"hbys_accounts_remove", {{"username", "ahmet"}}},
+             {"hbys_delete_credentials", json::object()}}) {
         auto a = call(cmd, args);
         EXPECT_FALSE(a.ok) << cmd;
         EXPECT_EQ(a.message(), services::no_user_text) << cmd;
@@ -476,73 +479,123 @@ public:
     }
 };
 
-// Who may use the earlier password: the one user whose folder holds the record and says the password was saved.
-TEST_F(EarlierPasswords, OnlyTheUserWhoseFolderOwnsTheNameUsesIt) {
-    struct Case {
+// Whose the earlier password is, for every state two clinicians' folders can be in as the earlier version left
+// them, and whatever they do afterwards: the folders' records, saved marks and an earlier build's move marker
+// decide once; the password goes to its one owner at that owner's first use and to nobody else, a password in
+// doubt goes to nobody, and once both have used their logins no earlier entry is left in the store.
+TEST_F(EarlierPasswords, WhoseTheEarlierPasswordIsForEveryStateOfTheFolders) {
+    enum class Row { none, own, unowned, others };
+    enum class Index { missing, not_saved, saved };
+    struct Folder {
+        Row row;
+        Index index;
+        bool moved_before;  // an earlier build of this version went through the folder
+    };
+    const auto describe = [](const Folder& f) {
+        static const char* rows[] = {"no record", "own record", "record without owner", "record naming the other"};
+        static const char* indexes[] = {"no index", "not saved", "saved"};
+        return std::string(rows[static_cast<int>(f.row)]) + ", " + indexes[static_cast<int>(f.index)] +
+               (f.moved_before ? ", moved before" : "");
+    };
+    const auto lay_out = [&](std::string_view user, std::string_view other, const Folder& f) {
+        const fs::path dir = folder_of(user);
+        fs::create_directories(dir);
+        const std::string records = f.row == Row::none      ? "[]"
+                                    : f.row == Row::unowned ? R"([{"username":"ahmet","birimAdi":"Acil"}])"
+                                                            : records_of(f.row == Row::own ? user : other);
+        put_file(dir / "hbys-accounts.json", records);
+        if (f.index != Index::missing) {
+            put_file(dir / "hbys-password-index.json",
+                     f.index == Index::saved ? R"({"ahmet": true})" : R"({"ahmet": false})");
+        }
+        if (f.moved_before) put_file(services::legacy_moved_marker_path(dir), "1");
+    };
+    // The rule, from the earlier version's evidence alone.
+    const auto claims = [](const Folder& f) {
+        return (f.row == Row::own || f.row == Row::unowned) && f.index == Index::saved && !f.moved_before;
+    };
+    const auto mentions = [](const Folder& f) { return f.row != Row::none || f.index == Index::saved; };
+
+    // What the two do after the update; each step a user and a command.
+    struct Step {
+        std::string_view user;
+        std::string cmd;
+        json args;
+    };
+    const json none = json::object();
+    const json his_own = {{"account", record("ahmet", kMehmet)}, {"password", "Mehmet-Kendi"}};
+    struct Script {
         const char* what;
-        std::function<void(EarlierPasswords&)> arrange;
-        std::string_view caller;
-        bool used;
+        std::vector<Step> steps;
     };
-    const std::vector<Case> cases = {
-        {"hers", [](auto& t) { t.earlier(kAyse, records_of(kAyse), R"({"ahmet": true})"); }, kAyse, true},
-        {"a record of hers that names no owner",
-         [](auto& t) {
-             t.earlier(kAyse, R"([{"username":"ahmet","birimAdi":"Acil","candidateDoctors":["Dr. Ak"]}])",
-                       R"({"ahmet": true})");
-         },
-         kAyse, true},
-        {"his record of her name, no password saved in his folder",
-         [](auto& t) {
-             t.earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
-             t.earlier(kMehmet, records_of(kMehmet), "{}");
-         },
-         kMehmet, false},
-        {"his record of her name, without an index",
-         [](auto& t) {
-             t.earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
-             put_file(t.folder_of(kMehmet) / "hbys-accounts.json", records_of(kMehmet));
-         },
-         kMehmet, false},
-        {"her folder says nothing was saved", [](auto& t) { t.earlier(kAyse, records_of(kAyse), "{}"); }, kAyse, false},
-        {"the record in her folder is another user's",
-         [](auto& t) { t.earlier(kAyse, records_of(kMehmet), R"({"ahmet": true})"); }, kAyse, false},
-        {"an index entry without a record", [](auto& t) { t.earlier(kAyse, "[]", R"({"ahmet": true})"); }, kAyse,
-         false},
-        {"both folders claim it",
-         [](auto& t) {
-             t.earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
-             t.earlier(kMehmet, records_of(kMehmet), R"({"ahmet": true})");
-         },
-         kAyse, false},
+    const std::vector<Script> scripts = {
+        {"she first", {{kAyse, "hbys_credentials_for_engine", none}, {kMehmet, "hbys_credentials_for_engine", none}}},
+        {"he first", {{kMehmet, "hbys_credentials_for_engine", none}, {kAyse, "hbys_credentials_for_engine", none}}},
+        {"he saves a password of his own under the name, then reads; then she",
+         {{kMehmet, "hbys_accounts_save", his_own},
+          {kMehmet, "hbys_credentials_for_engine", none},
+          {kAyse, "hbys_credentials_for_engine", none}}},
+        {"she removes the record; he adds one and reads; then she",
+         {{kAyse, "hbys_accounts_remove", {{"username", "ahmet"}}},
+          {kMehmet, "hbys_accounts_save", {{"account", record("ahmet", kMehmet)}}},
+          {kMehmet, "hbys_credentials_for_engine", none},
+          {kAyse, "hbys_credentials_for_engine", none}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(data_root());
-        memory_ = std::make_shared<platform::MemoryCredentialStore>();
-        store_ = services::keys::init_keyring(std::make_shared<services::keys::OsKeyring>(memory_));
-        state_->credential_store = store_;
-        c.arrange(*this);
-        earlier_store();
-        as(c.caller);
-        const std::string own = services::hbys_password_account(c.caller, "ahmet");
-        if (c.used) {
-            EXPECT_EQ(ok_value("hbys_credentials_for_engine"), json::array({"ahmet", "Eski-Parola-9"}));
-            // Moved on this first use: under the user's own entries, gone from the device-wide ones.
-            EXPECT_EQ(memory_->peek(hbys_service, own), "Eski-Parola-9");
-            EXPECT_EQ(memory_->peek(hbys_service, services::hbys_active_account(c.caller)), "ahmet");
-            EXPECT_FALSE(memory_->peek(hbys_service, "ahmet"));
-            EXPECT_FALSE(memory_->peek(hbys_service, "_active_username"));
-            EXPECT_TRUE(fs::exists(folder_of(c.caller) / ".hbys-keychain-migrated"));
-        } else {
-            EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
-            EXPECT_EQ(ok_value("hbys_get_credentials_info"), (json{{"hasSaved", false}, {"username", nullptr}}));
-            EXPECT_EQ(ok_value("hbys_delete_credentials"), nullptr);
-            EXPECT_EQ(ok_value("hbys_accounts_remove", {{"username", "ahmet"}}), nullptr);
-            // The earlier entries are left for their owner, untouched.
-            EXPECT_EQ(memory_->peek(hbys_service, "ahmet"), "Eski-Parola-9");
-            EXPECT_EQ(memory_->peek(hbys_service, "_active_username"), "ahmet");
-            EXPECT_FALSE(memory_->peek(hbys_service, own));
+
+    // An earlier build's marker only matters in a folder that would claim the name.
+    std::vector<Folder> states;
+    for (Row row : {Row::none, Row::own, Row::unowned, Row::others})
+        for (Index index : {Index::missing, Index::not_saved, Index::saved}) {
+            states.push_back({row, index, false});
+            if (claims({row, index, false})) states.push_back({row, index, true});
+        }
+
+    for (const Folder& hers : states) {
+        for (const Folder& his : states) {
+            const std::string_view owner = claims(hers) && !mentions(his)   ? kAyse
+                                           : claims(his) && !mentions(hers) ? kMehmet
+                                                                            : std::string_view();
+            for (const Script& script : scripts) {
+                SCOPED_TRACE("hers: " + describe(hers) + "; his: " + describe(his) + "; " + script.what);
+                reset();
+                lay_out(kAyse, kMehmet, hers);
+                lay_out(kMehmet, kAyse, his);
+                earlier_store();
+                for (const Step& step : script.steps) {
+                    as(step.user);
+                    const Answer answer = call(step.cmd, step.args);
+                    ASSERT_TRUE(answer.ok) << step.cmd << ": " << answer.json;
+                    for (std::string_view user : {kAyse, kMehmet}) {
+                        if (user == owner) continue;
+                        EXPECT_NE(memory_->peek(hbys_service, services::hbys_password_account(user, "ahmet")),
+                                  "Eski-Parola-9")
+                            << user << " holds it after " << step.user << " " << step.cmd;
+                    }
+                    if (step.user != owner) {
+                        EXPECT_EQ(answer.json.find("Eski-Parola-9"), std::string::npos) << step.cmd;
+                    }
+                }
+                // Both have had their turn: nothing of the earlier store is left for whoever comes next.
+                EXPECT_FALSE(memory_->peek(hbys_service, "ahmet"));
+                EXPECT_FALSE(memory_->peek(hbys_service, "_active_username"));
+                const bool she_removed = script.steps.front().cmd == "hbys_accounts_remove";
+                const bool he_saved = script.steps.front().cmd == "hbys_accounts_save";
+                as(kAyse);
+                const json earlier_login = json::array({"ahmet", "Eski-Parola-9"});
+                EXPECT_EQ(ok_value("hbys_credentials_for_engine"),
+                          owner == kAyse && !she_removed ? earlier_login : json(nullptr));
+                as(kMehmet);
+                EXPECT_EQ(ok_value("hbys_credentials_for_engine"), he_saved ? json::array({"ahmet", "Mehmet-Kendi"})
+                                                                   : owner == kMehmet ? earlier_login
+                                                                                      : json(nullptr));
+                // Each list says "saved" only of a password its user holds.
+                for (std::string_view user : {kAyse, kMehmet}) {
+                    as(user);
+                    const bool holds =
+                        memory_->peek(hbys_service, services::hbys_password_account(user, "ahmet")).has_value();
+                    for (const json& row : list()) EXPECT_EQ(row["hasSavedPassword"], holds) << user;
+                }
+            }
         }
     }
 }
@@ -585,15 +638,13 @@ TEST_F(EarlierPasswords, TheMoveOnEveryCommandThatReadsTheStoreAndItsFailures) {
     EXPECT_EQ(memory_->calls(Op::Read), 0);
     EXPECT_EQ(memory_->peek(hbys_service, "ahmet"), "Eski-Parola-9");
 
-    // The store refusing writes: nothing moves, no marker; the next call moves.
+    // The store refusing writes: nothing moves; the next call moves.
     fail(Op::Write);
     EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
     EXPECT_EQ(memory_->peek(hbys_service, "ahmet"), "Eski-Parola-9");
     EXPECT_FALSE(memory_->peek(hbys_service, own));
-    EXPECT_FALSE(fs::exists(folder_of(kAyse) / ".hbys-keychain-migrated"));
     fail_ops_ = 0;
     EXPECT_EQ(ok_value("hbys_credentials_for_engine"), json::array({"ahmet", "Eski-Parola-9"}));
-    EXPECT_TRUE(fs::exists(folder_of(kAyse) / ".hbys-keychain-migrated"));
 
     // Once moved, an earlier entry that turns up again is not taken over hers.
     earlier_store();
@@ -602,13 +653,42 @@ TEST_F(EarlierPasswords, TheMoveOnEveryCommandThatReadsTheStoreAndItsFailures) {
     EXPECT_EQ(memory_->peek(hbys_service, "ahmet"), "Geri-Gelen");
 }
 
+// Removing the record of a name whose earlier password was to become hers deletes that password, also when the
+// store would not let it be moved.
+TEST_F(EarlierPasswords, RemovingTheRecordDeletesTheEarlierPasswordThatWasToBeHers) {
+    earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
+    earlier_store();
+    as(kAyse);
+    fail(Op::Write);
+    EXPECT_EQ(ok_value("hbys_accounts_remove", {{"username", "ahmet"}}), nullptr);
+    EXPECT_FALSE(memory_->peek(hbys_service, "ahmet"));
+    EXPECT_FALSE(memory_->peek(hbys_service, "_active_username"));
+    fail_ops_ = 0;
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
+    as(kMehmet);
+    save(record("ahmet", kMehmet));
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
+}
+
 TEST_F(EarlierPasswords, AnEarlierPasswordWithoutItsEntryIsNoLongerListedAsSaved) {
     earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
     memory_->put(hbys_service, "_active_username", "ahmet");
     as(kAyse);
     EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
     EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{"ahmet", false}}));
-    EXPECT_EQ(memory_->peek(hbys_service, "_active_username"), "ahmet") << "not hers to take: nothing was moved";
+    EXPECT_FALSE(memory_->peek(hbys_service, "_active_username")) << "her turn came: nothing is left behind";
+    EXPECT_FALSE(memory_->peek(hbys_service, services::hbys_active_account(kAyse)));
+}
+
+// The record of whose each earlier password is cannot be read: nothing is moved, and nothing is deleted.
+TEST_F(EarlierPasswords, AnUnreadablePlanMovesNothing) {
+    earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
+    earlier_store();
+    put_file(data_root() / std::string(services::legacy_plan_file_name), "{\"names\": ");
+    as(kAyse);
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
+    EXPECT_EQ(memory_->peek(hbys_service, "ahmet"), "Eski-Parola-9");
+    EXPECT_EQ(memory_->peek(hbys_service, "_active_username"), "ahmet");
 }
 
 TEST_F(HbysAccounts, ReaderOfTheAccountArgument) {

@@ -61,8 +61,10 @@ protected:
     std::optional<BridgeSession> bridge_;
 };
 
-const std::string started_line =
-    R"j({"event":"session:reauth_started","payload":{"attempt":1,"maxAttempts":3,"reason":"HBYS oturumu düştü (CORE-00012)"}})j";
+std::string started_line(const std::string& user) {
+    return R"j({"event":"session:reauth_started","payload":{"attempt":1,"maxAttempts":3,"reason":"HBYS oturumu düştü (CORE-00012)","userId":")j" +
+           user + "\"}}";
+}
 
 // The workstation's next clinician has no login of his own: his record naming the previous clinician's HBYS user
 // does not make hers his. One attempt fails without a request to the engine, and the wait holds the rest.
@@ -93,9 +95,9 @@ TEST_F(WatchdogE2e, WithoutALoginOfTheSignedInUserOneAttemptFailsThenTheGateHold
     EXPECT_EQ(
         reauth_lines(),
         (std::vector<std::string>{
-            started_line,
+            started_line("u-mehmet"),
             R"j({"event":"session:reauth_failed","payload":{"attempt":1,"error":"Kayıtlı HBYS hesabı yok (keychain boş)",)j"
-            R"j("maxAttempts":3,"nextRetrySecs":30}})j"}));
+            R"j("maxAttempts":3,"nextRetrySecs":30,"userId":"u-mehmet"}})j"}));
     auto attaches =
         bridge_->call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", "session.attach"}}}});
     EXPECT_EQ(attaches.value, json::array());
@@ -119,7 +121,8 @@ TEST_F(WatchdogE2e, WithTheSavedAccountTheSessionIsAttachedAgainAndPollingGoesOn
     ASSERT_TRUE(bridge_->wait_event("consultation:polled")) << "the next poll finds the session again";
     ASSERT_TRUE(bridge_->call("consultation_stop_polling").ok);
     EXPECT_EQ(reauth_lines(), (std::vector<std::string>{
-                                  started_line, R"({"event":"session:reauth_success","payload":{"attempt":1}})"}));
+                                  started_line("u-ayse"),
+                                  R"({"event":"session:reauth_success","payload":{"attempt":1,"userId":"u-ayse"}})"}));
 
     auto requests =
         bridge_->call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", "session.attach"}}}});
@@ -177,6 +180,62 @@ TEST_F(WatchdogE2e, ASessionLostAfterPollingStoppedStartsNoReLogin) {
     ASSERT_TRUE(handled());
     EXPECT_EQ(count("session:auth_lost"), 0u);
     EXPECT_EQ(reauth_lines(), std::vector<std::string>{});
+}
+
+// Her re-login is on its way to the hospital system when Mehmet is served: the engine is asked to cancel it, its
+// late success is told to nobody and the session it opened is closed again; his page never hears of it.
+TEST_F(WatchdogE2e, AReLoginThatAnswersAfterTheChangeOfUserIsClosedAndToldToNobody) {
+    ASSERT_TRUE(bridge_->call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    ASSERT_TRUE(bridge_
+                    ->call("hbys_accounts_save", {{"account",
+                                                   {{"username", "ayse"},
+                                                    {"birimAdi", "Acil"},
+                                                    {"candidateDoctors", {"Dr. Bal"}},
+                                                    {"organizasyonId", 3},
+                                                    {"ownerUserId", "u-ayse"}}},
+                                                  {"password", "Ayse-Parola"}})
+                    .ok);
+    ASSERT_TRUE(
+        bridge_
+            ->call("sidecar_request",
+                   {{"msgType", "standin.configure"},
+                    {"payload",
+                     {{"handlers",
+                       {{"session.attach",
+                         {{"delayMs", 1500},
+                          {"events",
+                           {{{"type", "session.status"},
+                             {"payload", {{"accountId", "hesap-a"}, {"state", "connected"}, {"message", ""}}}}}},
+                          {"reply", {{"success", true}, {"error", nullptr}, {"code", nullptr}}}}}}}}}})
+            .ok);
+    ASSERT_TRUE(
+        bridge_->call("consultation_start_polling", {{"accountId", "hesap-a"}, {"birimId", 7}, {"intervalSecs", 5}})
+            .ok);
+    const auto requests = [&](const char* type) {
+        return bridge_->call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", type}}}}).value;
+    };
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (requests("session.attach").empty() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(requests("session.attach").size(), 1u);
+    ASSERT_TRUE(bridge_->call("consultation_stop_polling").ok);
+    ASSERT_TRUE(bridge_->call("set_current_user", {{"userId", "u-mehmet"}}).ok);
+    const std::size_t seen = bridge_->lines().size();
+
+    const auto closed = std::chrono::steady_clock::now() + 10s;
+    while (requests("session.close").empty() && std::chrono::steady_clock::now() < closed) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(requests("session.attach.cancel").size(), 1u);
+    ASSERT_EQ(requests("session.close").size(), 1u);
+    EXPECT_EQ(requests("session.close")[0]["payload"], (json{{"accountId", "hesap-a"}}));
+    const auto lines = bridge_->lines();
+    for (std::size_t i = seen; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].event().rfind("session:reauth_", 0), 0u) << lines[i].raw;
+        EXPECT_NE(lines[i].event(), "sidecar:session_status") << "her login is not shown as his: " << lines[i].raw;
+    }
+    EXPECT_EQ(reauth_lines(), std::vector<std::string>{started_line("u-ayse")});
 }
 
 }  // namespace

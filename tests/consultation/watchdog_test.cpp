@@ -7,10 +7,12 @@
 
 #include <deque>
 #include <mutex>
+#include <set>
 
 #include "events.h"
 #include "platform/memory_credential_store.h"
 #include "services/keys/keyring.h"
+#include "services/user_data/data_dir.h"
 #include "task_pool.h"
 
 namespace helvo {
@@ -48,7 +50,18 @@ protected:
         deps_.store = store_;
         deps_.credentials = std::make_shared<services::keys::OsKeyring>(memory_);
         deps_.events = std::make_shared<EventEmitter>(recorder_);
-        deps_.load_accounts = [this] { return accounts_; };
+        deps_.load_accounts = [this](const std::filesystem::path& dir) {
+            folders_read_.push_back(dir);
+            return accounts_;
+        };
+        deps_.tell = [this](std::string type, json payload) { told_.push_back(type + " " + payload.dump()); };
+        deps_.mute = [this](const std::string& account, bool muted) {
+            if (muted) {
+                muted_.insert(account);
+            } else {
+                muted_.erase(account);
+            }
+        };
         deps_.current_user = [this] { return user_; };
         deps_.clock = [this] { return now_; };
         deps_.run_blocking = [](std::move_only_function<void()> work) { work(); };
@@ -89,17 +102,22 @@ protected:
     std::optional<std::string> user_ = "u-ayse";
     std::deque<engine::EngineReply> replies_;
     std::vector<json> payloads_;
+    std::vector<std::filesystem::path> folders_read_;
+    std::vector<std::string> told_;  // requests sent without waiting for their answer
+    std::set<std::string> muted_;    // accounts whose session the page does not hear of
     bool hold_ = false;
     engine::EngineCompletion held_;
     std::chrono::steady_clock::time_point now_{};
     consultation::ReauthDeps deps_;
 };
 
-const std::string started1 = R"(session:reauth_started {"attempt":1,"maxAttempts":3,"reason":"HBYS oturumu düştü"})";
+const std::string started1 =
+    R"(session:reauth_started {"attempt":1,"maxAttempts":3,"reason":"HBYS oturumu düştü","userId":"u-ayse"})";
+const std::string success1 = R"(session:reauth_success {"attempt":1,"userId":"u-ayse"})";
 
 TEST_F(Watchdog, SuccessSendsTheSilentLoginWithKeysAscending) {
     replies_.push_back(json{{"success", true}});
-    EXPECT_EQ(lost(), (std::vector<std::string>{started1, R"(session:reauth_success {"attempt":1})"}));
+    EXPECT_EQ(lost(), (std::vector<std::string>{started1, success1}));
     ASSERT_EQ(payloads_.size(), 1u);
     EXPECT_EQ(payloads_[0].dump(),
               R"({"accountId":"hesap-a","silentLogin":{"candidateDoctors":["Dr. B","Dr. A"],"organizasyonId":4,)"
@@ -109,30 +127,33 @@ TEST_F(Watchdog, SuccessSendsTheSilentLoginWithKeysAscending) {
 TEST_F(Watchdog, OrdinaryFailuresBackOffThenStopUntilAGoodPoll) {
     replies_ = {refused("X", "bir"), engine::EngineReply(json{{"success", "true"}}),
                 engine::EngineReply(std::unexpected(engine::SidecarError::not_running()))};
-    EXPECT_EQ(lost(), (std::vector<std::string>{
-                          started1,
-                          R"(session:reauth_failed {"attempt":1,"error":"bir","maxAttempts":3,"nextRetrySecs":30})"}));
+    EXPECT_EQ(
+        lost(),
+        (std::vector<std::string>{
+            started1,
+            R"(session:reauth_failed {"attempt":1,"error":"bir","maxAttempts":3,"nextRetrySecs":30,"userId":"u-ayse"})"}));
     now_ += 29s;
     EXPECT_TRUE(lost().empty()) << "still waiting";
     now_ += 1s;
     EXPECT_EQ(
         lost()[1],
-        R"(session:reauth_failed {"attempt":2,"error":"Otomatik giriş başarısız","maxAttempts":3,"nextRetrySecs":120})");
+        R"(session:reauth_failed {"attempt":2,"error":"Otomatik giriş başarısız","maxAttempts":3,"nextRetrySecs":120,"userId":"u-ayse"})");
     now_ += 120s;
-    EXPECT_EQ(lost()[1],
-              R"(session:reauth_exhausted {"attempts":3,"lastError":"session.attach: Sidecar not running"})");
+    EXPECT_EQ(
+        lost()[1],
+        R"(session:reauth_exhausted {"attempts":3,"lastError":"session.attach: Sidecar not running","userId":"u-ayse"})");
     now_ += 3600s;
     EXPECT_TRUE(lost().empty()) << "exhausted";
 
     consultation::clear_watchdog(*store_);
-    EXPECT_EQ(lost(), (std::vector<std::string>{started1, R"(session:reauth_success {"attempt":1})"}));
+    EXPECT_EQ(lost(), (std::vector<std::string>{started1, success1}));
 }
 
 TEST_F(Watchdog, RefusedCredentialsLatchUntilAGoodPoll) {
     replies_ = {refused("AUTH_INVALID_CREDENTIALS", "Kullanıcı adı veya şifre hatalı.")};
     EXPECT_EQ(
         lost()[1],
-        R"(session:reauth_credential_error {"code":"AUTH_INVALID_CREDENTIALS","error":"Kullanıcı adı veya şifre hatalı."})");
+        R"(session:reauth_credential_error {"code":"AUTH_INVALID_CREDENTIALS","error":"Kullanıcı adı veya şifre hatalı.","userId":"u-ayse"})");
     now_ += 24h;
     EXPECT_TRUE(lost().empty());
     consultation::clear_watchdog(*store_);
@@ -149,7 +170,9 @@ TEST_F(Watchdog, NoDoctorAvailableWaitsLongerAndNeverExhausts) {
         now_ += 3600s;
     }
     const std::string head = R"(session:reauth_doctors_unavailable {"error":"Doktor yok","nextRetrySecs":)";
-    EXPECT_EQ(waits, (std::vector<std::string>{head + "900}", head + "1800}", head + "3600}", head + "3600}"}));
+    const std::string tail = R"(,"userId":"u-ayse"})";
+    EXPECT_EQ(waits, (std::vector<std::string>{head + "900" + tail, head + "1800" + tail, head + "3600" + tail,
+                                               head + "3600" + tail}));
     EXPECT_EQ(store_->lock_watchdog()->attempts, 0u);
 }
 
@@ -159,7 +182,7 @@ TEST_F(Watchdog, OneAttemptAtATime) {
     EXPECT_TRUE(lost().empty()) << "the second task ends at the gate";
     held_(engine::EngineReply(json{{"success", true}}));
     shared_task_pool().wait_idle();
-    EXPECT_EQ(recorder_->take(), (std::vector<std::string>{R"(session:reauth_success {"attempt":1})"}));
+    EXPECT_EQ(recorder_->take(), (std::vector<std::string>{success1}));
     EXPECT_EQ(payloads_.size(), 1u);
 }
 
@@ -216,10 +239,89 @@ TEST_F(Watchdog, EachMissingPieceFailsTheAttemptWithItsText) {
         auto events = lost();
         ASSERT_EQ(events.size(), 2u) << c.what;
         EXPECT_EQ(events[1], R"(session:reauth_failed {"attempt":1,"error":)" + json(c.error).dump() +
-                                 R"(,"maxAttempts":3,"nextRetrySecs":30})")
+                                 R"(,"maxAttempts":3,"nextRetrySecs":30,"userId":)" +
+                                 (user_ ? json(*user_) : json()).dump() + "}")
             << c.what;
         EXPECT_TRUE(payloads_.empty()) << c.what << ": nothing is sent without the whole login";
     }
+}
+
+// ---- a change of user while her re-login is under way
+
+// Her attempt reads her own folder and entries; when another user is served before her login goes out (told by the
+// hand-over, or not), nothing goes out, nothing is told to anybody, and his own lost session gets an attempt of its
+// own.
+TEST_F(Watchdog, AnAttemptWhoseUserLeftBeforeItsLoginWentOutSendsNothing) {
+    for (const bool handed_over : {true, false}) {
+        SCOPED_TRACE(handed_over ? "handed over" : "served without a hand-over");
+        consultation::clear_watchdog(*store_);
+        user_ = "u-ayse";
+        payloads_.clear();
+        folders_read_.clear();
+        deps_.run_blocking = [&](std::move_only_function<void()> work) {
+            user_ = "u-mehmet";
+            if (handed_over) consultation::hand_over_watchdog(deps_);
+            work();
+        };
+        EXPECT_EQ(lost(), (std::vector<std::string>{started1}));
+        EXPECT_TRUE(payloads_.empty());
+        EXPECT_TRUE(told_.empty()) << "no login went out: nothing to cancel";
+        EXPECT_EQ(folders_read_, std::vector<std::filesystem::path>{services::user_data::user_data_dir("u-ayse")});
+
+        deps_.run_blocking = [](std::move_only_function<void()> work) { work(); };
+        const auto his = lost();
+        ASSERT_EQ(his.size(), 2u);
+        EXPECT_EQ(his[0], R"(session:reauth_started {"attempt":1,"maxAttempts":3,"reason":"HBYS oturumu düştü",)"
+                          R"("userId":"u-mehmet"})");
+        EXPECT_NE(his[1].find(R"x("error":"Kayıtlı HBYS hesabı yok (keychain boş)")x"), std::string::npos) << his[1];
+        EXPECT_TRUE(payloads_.empty());
+    }
+}
+
+// Her login went out and answers only after the change: the engine was asked to cancel it, the answer is told to
+// nobody, and a session it opened all the same is closed again.
+TEST_F(Watchdog, AnAnswerAfterTheChangeOfUserIsToldToNobodyAndItsSessionClosed) {
+    struct Case {
+        const char* what;
+        engine::EngineReply reply;
+        std::vector<std::string> told_after;
+    };
+    const std::string cancel = R"(session.attach.cancel {"accountId":"hesap-a"})";
+    const std::vector<Case> cases = {
+        {"logged in", json{{"success", true}}, {cancel, R"(session.close {"accountId":"hesap-a"})"}},
+        {"refused", refused("AUTH_INVALID_CREDENTIALS", "Kullanıcı adı veya şifre hatalı."), {cancel}},
+        {"cancelled", refused("CANCELLED", "Yetkilendirme iptal edildi."), {cancel}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        consultation::clear_watchdog(*store_);
+        user_ = "u-ayse";
+        told_.clear();
+        hold_ = true;
+        EXPECT_EQ(lost(), (std::vector<std::string>{started1}));
+        user_ = "u-mehmet";
+        consultation::hand_over_watchdog(deps_);
+        EXPECT_EQ(told_, std::vector<std::string>{cancel});
+        EXPECT_EQ(muted_, std::set<std::string>{"hesap-a"}) << "its session is not told of while it may answer";
+        held_(engine::EngineReply(c.reply));
+        shared_task_pool().wait_idle();
+        EXPECT_TRUE(recorder_->take().empty());
+        EXPECT_EQ(told_, c.told_after);
+        EXPECT_TRUE(muted_.empty());
+        // Her refusal latched nothing for him.
+        EXPECT_FALSE(store_->lock_watchdog()->credential_error_latched);
+        EXPECT_FALSE(store_->lock_watchdog()->in_progress);
+    }
+}
+
+// A session her re-login opened is hers: closed when she leaves, once.
+TEST_F(Watchdog, TheSessionAReloginOpenedIsClosedWhenItsUserLeaves) {
+    EXPECT_EQ(lost(), (std::vector<std::string>{started1, success1}));
+    user_ = "u-mehmet";
+    consultation::hand_over_watchdog(deps_);
+    EXPECT_EQ(told_, std::vector<std::string>{R"(session.close {"accountId":"hesap-a"})"});
+    consultation::hand_over_watchdog(deps_);
+    EXPECT_EQ(told_.size(), 1u);
 }
 
 }  // namespace

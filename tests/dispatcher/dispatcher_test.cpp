@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <latch>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -9,6 +11,7 @@
 #include "test_paths.h"
 #include "call_helper.h"
 #include "commands/dispatcher.h"
+#include "services/user_data/data_dir.h"
 #include "task_pool.h"
 
 using helvo::testing::call_command;
@@ -308,6 +311,44 @@ TEST(Dispatcher, ThrowingBodyIsAnsweredOnce) {
         EXPECT_FALSE(a->ok);
         EXPECT_NE(a->message().find(std::string(entry.name)), std::string::npos) << a->message();
     }
+}
+
+namespace {
+
+// Holds the task's body until the test lets it go, then answers the user the call is for.
+std::latch* hold_body = nullptr;
+helvo::commands::CommandOutcome answer_served(helvo::commands::CommandContext& ctx) {
+    if (hold_body) hold_body->wait();
+    return helvo::commands::answer_json(ctx.served ? nlohmann::json(*ctx.served) : nlohmann::json());
+}
+
+}  // namespace
+
+// Whom a call is for is fixed as it arrives: a task that runs after a change of user still acts for the user who
+// made the call.
+TEST(Dispatcher, ACallIsForTheUserServedWhenItArrived) {
+    const helvo::commands::CommandEntry entries[] = {
+        {"served_sync", helvo::commands::CommandMode::sync, {}, false, answer_served},
+        {"served_task", helvo::commands::CommandMode::task, {}, false, answer_served},
+    };
+    for (const auto& entry : entries) {
+        std::latch release(1);
+        hold_body = entry.mode == helvo::commands::CommandMode::task ? &release : nullptr;
+        ASSERT_TRUE(helvo::services::user_data::set_current_user(std::string("u-ayse"), {}));
+        helvo::testing::CallProbe probe;
+        helvo::InvokeCall call;
+        call.cmd = std::string(entry.name);
+        call.responder = probe.responder();
+        helvo::commands::invoke_entry(entry, nullptr, std::move(call));
+        ASSERT_TRUE(helvo::services::user_data::set_current_user(std::string("u-mehmet"), {}));
+        release.count_down();
+        auto a = probe.wait();
+        ASSERT_TRUE(a) << entry.name;
+        EXPECT_EQ(a->json, "\"u-ayse\"") << entry.name;
+        helvo::shared_task_pool().wait_idle();
+    }
+    hold_body = nullptr;
+    ASSERT_TRUE(helvo::services::user_data::set_current_user(std::nullopt, {}));
 }
 
 TEST(Dispatcher, DroppedResponderAnswersOnce) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -188,7 +189,7 @@ TEST(RunPayload, AllSixKeysAlwaysPresentInByteOrder) {
 TEST_F(RunCommand, AReplyWithTheSameIdKeepsTheRunUnderTheCommandsId) {
     start_engine();
     script_run({{"reply", {{"runId", "${payload.runId}"}, {"status", "started"}}}});
-    auto answer = await(invoke(state, "automation_run", run_args("bulut-kullanici")));
+    auto answer = await(invoke(state, "automation_run", run_args("kullanici-a")));
     ASSERT_TRUE(answer.ok) << answer.value;
     const std::string run_id = answer.value["runId"];
     EXPECT_TRUE(parse_uuid(run_id).has_value());
@@ -196,8 +197,95 @@ TEST_F(RunCommand, AReplyWithTheSameIdKeepsTheRunUnderTheCommandsId) {
     auto pending = state->usage->take_pending_run(run_id);
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->automation_id, "demo-hasta-listesi");
-    EXPECT_EQ(pending->user_id, "kullanici-a") << "the signed-in storage user, not the page's storageUserId";
+    EXPECT_EQ(pending->user_id, "kullanici-a");
     EXPECT_EQ(state->consultation->running_automations.load(), 0u);
+}
+
+// The engine stores a run's data for the run's own user: the page's storageUserId must name that user, and
+// without one the run's user is sent.
+TEST_F(RunCommand, TheStorageUserIsTheRunsOwn) {
+    start_engine();
+    script_run({{"reply", {{"runId", "${payload.runId}"}}}});
+    const auto sent_storage_users = [&] {
+        auto got = engine::engine_request(*state->sidecar, "standin.requests", json{{"type", "automation.run"}}, 10s);
+        std::vector<json> users;
+        for (const auto& r : **got) users.push_back(r["payload"]["storageUserId"]);
+        return users;
+    };
+    auto other = await(invoke(state, "automation_run", run_args("kullanici-b")));
+    EXPECT_FALSE(other.ok);
+    EXPECT_EQ(other.value, commands::user_changed_before_start_text);
+    EXPECT_TRUE(sent_run_ids().empty());
+    ASSERT_TRUE(await(invoke(state, "automation_run", run_args())).ok);
+    ASSERT_TRUE(await(invoke(state, "automation_run", run_args("kullanici-a"))).ok);
+    EXPECT_EQ(sent_storage_users(), (std::vector<json>{"kullanici-a", "kullanici-a"}));
+    EXPECT_EQ(state->consultation->running_automations.load(), 0u);
+}
+
+// A run waits for its turn behind another (here the lock held): its user's "Durdur" in the meantime, or its user
+// leaving, means it never starts; a cancel finds nothing of theirs in the engine and sends none.
+TEST_F(RunCommand, ARunThatWaitsForItsTurnStartsOnlyForItsUserStillServed) {
+    start_engine();
+    script_run({{"reply", {{"runId", "${payload.runId}"}}}});
+    struct Case {
+        const char* what;
+        std::function<Outcome()> meanwhile;  // what happens while the run waits
+        json cancel_answer;
+        bool starts;
+        std::string refused;  // when it neither starts nor answers as cancelled
+    };
+    const std::vector<Case> cases = {
+        {"its user's Durdur",
+         [&] { return await(invoke(state, "automation_cancel", json::object())); },
+         {{"cancelled", true}},
+         false,
+         ""},
+        {"its user's Durdur naming another run",
+         [&] {
+             return await(invoke(state, "automation_cancel", {{"runId", "baska-kosu"}}));
+         },
+         {{"cancelled", false}},
+         true,
+         ""},
+        {"its user leaves",
+         [&] {
+             (void)services::user_data::set_current_user("kullanici-b", nullptr);
+             return await(invoke(state, "automation_cancel", json::object()));
+         },
+         {{"cancelled", false}},
+         false,
+         std::string(commands::user_changed_before_start_text)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)services::user_data::set_current_user("kullanici-a", nullptr);
+        state->sidecar->restart_lock.acquire();
+        auto waiting = invoke(state, "automation_run", run_args());
+        for (int i = 0; i < 400 && state->consultation->running_automations.load() == 0; ++i)
+            std::this_thread::sleep_for(5ms);
+        const Outcome cancelled = c.meanwhile();
+        EXPECT_TRUE(cancelled.ok);
+        EXPECT_EQ(cancelled.value, c.cancel_answer);
+        if (c.starts) state->sidecar->restart_lock.release();
+        auto answer = await(std::move(waiting));
+        if (!c.starts) state->sidecar->restart_lock.release();
+        if (c.starts) {
+            EXPECT_TRUE(answer.ok) << answer.value;
+        } else if (c.refused.empty()) {
+            ASSERT_TRUE(answer.ok) << answer.value;
+            EXPECT_EQ(answer.value["status"], "cancelled");
+            EXPECT_FALSE(state->usage->take_pending_run(answer.value["runId"].get<std::string>()));
+        } else {
+            EXPECT_FALSE(answer.ok);
+            EXPECT_EQ(answer.value, c.refused);
+        }
+        EXPECT_EQ(state->consultation->running_automations.load(), 0u);
+    }
+    // Only the run that was let go reached the engine, and no cancel did.
+    EXPECT_EQ(sent_run_ids().size(), 1u);
+    auto cancels =
+        engine::engine_request(*state->sidecar, "standin.requests", json{{"type", "automation.cancel"}}, 10s);
+    EXPECT_EQ(**cancels, json::array());
 }
 
 TEST_F(RunCommand, AnotherIdFromTheEngineMovesTheRunThere) {
@@ -278,7 +366,7 @@ TEST_F(RunCommand, WithNobodySignedInTheRunIsRegisteredWithoutUser) {
     (void)services::user_data::set_current_user(std::nullopt, nullptr);
     start_engine();
     script_run({{"reply", {{"runId", "${payload.runId}"}}}});
-    auto answer = await(invoke(state, "automation_run", run_args("bulut-kullanici")));
+    auto answer = await(invoke(state, "automation_run", run_args()));
     ASSERT_TRUE(answer.ok);
     auto pending = state->usage->take_pending_run(answer.value["runId"].template get<std::string>());
     ASSERT_TRUE(pending);

@@ -164,7 +164,7 @@ TEST(AutomationRuns, ARunCancelledWhileItAsksIsReportedCancelled) {
               json::array({"accountId", "automationId", "config", "runId", "source", "storageUserId"}));
     EXPECT_EQ(runs[0]["payload"]["config"], nullptr);
     EXPECT_EQ(runs[0]["payload"]["source"], nullptr);
-    EXPECT_EQ(runs[0]["payload"]["storageUserId"], nullptr);
+    EXPECT_EQ(runs[0]["payload"]["storageUserId"], "kullanici-a") << "the run's user, which the page did not name";
 
     auto pending = bridge.call("usage_pending", {{"userId", "kullanici-a"}});
     ASSERT_EQ(pending.value.size(), 1u);
@@ -301,6 +301,135 @@ TEST(RunOwnership, ThePageStopsItsUsersRunsAsTheyLeave) {
     // Stopped once: the change of user that follows sends nothing more.
     sign_in(bridge, "u-mehmet");
     EXPECT_EQ(requests_received(bridge, "automation.cancel").size(), 1u);
+}
+
+// Mehmet presses "Durdur" on his own run while it waits behind Ayşe's run that is being stopped: his run is the
+// one that stops (it never starts), hers is not his to cancel again, and he is not told of hers.
+TEST(RunOwnership, DurdurStopsTheServedUsersOwnRunOnly) {
+    TempHome home;
+    BridgeSession bridge(home.path(), {{"HELVO_STANDIN_STEP_MS", "400"}});
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "u-ayse");
+    int hers = bridge.send("automation_run", run_args);
+    auto started = bridge.wait_event("sidecar:automation_lifecycle");
+    ASSERT_TRUE(started);
+    const std::string her_run = (*started)["runId"];
+    ASSERT_TRUE(bridge.call("automation_status").value["current"].is_object()) << "her run is hers to see";
+    sign_in(bridge, "u-mehmet");
+    EXPECT_EQ(bridge.call("automation_status").value["current"], nullptr) << "her run is not his to see";
+    int his = bridge.send("automation_run", run_args);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(bridge.call("automation_cancel").value, (json{{"cancelled", true}}));
+    auto his_end = bridge.answer(his);
+    ASSERT_TRUE(his_end && his_end->ok) << (his_end ? his_end->value : json());
+    EXPECT_EQ(his_end->value["status"], "cancelled");
+    auto her_end = bridge.answer(hers);
+    ASSERT_TRUE(her_end && her_end->ok);
+    EXPECT_EQ(her_end->value["status"], "cancelled");
+    EXPECT_EQ(requests_received(bridge, "automation.run").size(), 1u) << "his run never reached the engine";
+    EXPECT_EQ(requests_received(bridge, "automation.cancel").size(), 1u) << "only the change of user's";
+    EXPECT_EQ(bridge.finish(), 0);
+}
+
+// Ayşe's visit run, stopped half-way by the change of user, leaves its checkpoint: Mehmet is not offered it and
+// cannot go on from it; Ayşe is offered it when she is back, and goes on from it.
+TEST(RunOwnership, AStoppedRunsCheckpointIsOfferedToItsOwnUserOnly) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "u-ayse");
+    const json visit = {
+        {"automationId", "hematoloji-vizit"}, {"accountId", "hesap-a"}, {"config", {{"birimler", {1463}}}}};
+    int run = bridge.send("automation_run", visit);
+    auto prompt = bridge.wait_event("sidecar:automation_prompt_request");
+    ASSERT_TRUE(prompt);
+    ASSERT_TRUE(
+        bridge.call("automation_prompt_response", {{"promptId", (*prompt)["promptId"]}, {"value", "yatan"}}).ok);
+    ASSERT_TRUE(bridge.wait_event("sidecar:automation_progress",
+                                  [](const json& p) { return p["percent"].get<double>() > 30; }));
+    sign_in(bridge, "u-mehmet");
+    auto ended = bridge.answer(run);
+    ASSERT_TRUE(ended && ended->ok);
+    ASSERT_EQ(ended->value["status"], "cancelled");
+    ASSERT_TRUE(fs::exists(home.path() / ".config/helvo/dev-state/hematoloji-vizit/checkpoint.json"));
+
+    const json asked = {{"automationId", "hematoloji-vizit"}};
+    EXPECT_EQ(bridge.call("automation_resume_state", asked).value["hasCheckpoint"], false);
+    json resume = visit;
+    resume["config"]["__helvoCardResume"] = true;
+    auto refused = bridge.call("automation_run", resume);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.value, "Yarım kalan koşu kaydı başka bir kullanıcıya ait; kaldığı yerden devam edilemez.");
+    EXPECT_EQ(bridge.call("automation_resume_clear", asked).value, 0) << "not his to delete";
+
+    sign_in(bridge, "u-ayse");
+    EXPECT_EQ(bridge.call("automation_resume_state", asked).value["hasCheckpoint"], true);
+    int again = bridge.send("automation_run", resume);
+    ASSERT_TRUE(bridge.wait_event("sidecar:automation_log", [](const json& p) {
+        return p["message"].get<std::string>().rfind("Kaldığı yerden sürüyor", 0) == 0;
+    }));
+    auto asked_again = bridge.wait_event("sidecar:automation_prompt_request",
+                                         [&](const json& p) { return p["promptId"] != (*prompt)["promptId"]; });
+    ASSERT_TRUE(asked_again);
+    ASSERT_TRUE(
+        bridge.call("automation_prompt_response", {{"promptId", (*asked_again)["promptId"]}, {"value", "yatan"}}).ok);
+    auto done = bridge.answer(again);
+    ASSERT_TRUE(done && done->ok);
+    EXPECT_EQ(done->value["status"], "completed");
+}
+
+// The engine runs Ayşe's run under an id of its own and writes lines and a question that name no run after
+// Mehmet is served: none of it reaches him, the question is answered as cancelled, and the run's report is hers.
+TEST(RunOwnership, ARunTheEngineRenamesStaysItsUsers) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "u-ayse");
+    ASSERT_TRUE(bridge
+                    .call("sidecar_request", {{"msgType", "standin.configure"},
+                                              {"payload",
+                                               {{"handlers",
+                                                 {{"automation.run",
+                                                   {{"noReply", true},
+                                                    {"events",
+                                                     {{{"type", "automation.lifecycle"},
+                                                       {"payload",
+                                                        {{"runId", "2d1f0c9e-8b7a-4c6d-9e5f-4a3b2c1d0e9f"},
+                                                         {"automationId", "demo-hasta-listesi"},
+                                                         {"phase", "started"}}}}}}}}}}}}})
+                    .ok);
+    int run = bridge.send("automation_run", run_args);
+    ASSERT_TRUE(bridge.wait_event("sidecar:automation_lifecycle"));
+    sign_in(bridge, "u-mehmet");
+    const std::size_t mark = bridge.lines().size();
+    const json emitted = {
+        {{"type", "automation.log"}, {"payload", {{"level", "info"}, {"message", "Hasta Mehmet Kaya okunuyor"}}}},
+        {{"type", "automation.progress"}, {"payload", {{"percent", 40}, {"message", "Hasta Mehmet Kaya"}}}},
+        {{"type", "automation.prompt_request"}, {"payload", {{"promptId", "soru-x"}, {"question", "Onay?"}}}},
+        {{"type", "automation.lifecycle"},
+         {"payload",
+          {{"runId", "2d1f0c9e-8b7a-4c6d-9e5f-4a3b2c1d0e9f"},
+           {"automationId", "demo-hasta-listesi"},
+           {"phase", "cancelled"}}}}};
+    ASSERT_TRUE(bridge.call("sidecar_request", {{"msgType", "standin.emit"}, {"payload", {{"events", emitted}}}}).ok);
+    ASSERT_TRUE(bridge.wait_event("usage:queued"));
+    const auto lines = bridge.lines();
+    for (std::size_t i = mark; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].event().rfind("sidecar:automation_", 0), std::string::npos) << lines[i].raw;
+    }
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (requests_received(bridge, "automation.promptResponse").empty() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(20ms);
+    const json answers = requests_received(bridge, "automation.promptResponse");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]["payload"], (json{{"promptId", "soru-x"}, {"value", nullptr}}));
+    EXPECT_EQ(bridge.call("usage_pending", {{"userId", "u-ayse"}}).value.size(), 1u);
+    EXPECT_EQ(bridge.call("usage_pending", {{"userId", "u-mehmet"}}).value, json::array());
+    // The scripted engine never answers the run itself: its end answers it.
+    EXPECT_EQ(bridge.call("sidecar_request", {{"msgType", "standin.exit"}}).value, "Response channel closed");
+    auto ended = bridge.answer(run);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->value, "Response channel closed");
 }
 
 // The page lays out an automation's settings in the order its author wrote them: the list reaches it as the

@@ -99,10 +99,87 @@ TEST_F(RunOwnersTest, StoppingOneUsersRunsLeavesTheOthers) {
     EXPECT_EQ(order.runs, std::vector<std::string>{"a"});
     EXPECT_EQ(order.questions, std::vector<std::string>{"qa"});
     EXPECT_TRUE(owners_.stop_runs_of(ayse).runs.empty());
-    // With two runs open, an event without a run id is nobody's in particular: it goes on.
-    EXPECT_TRUE(on("automation.log", {{"message", "x"}}, mehmet).forward);
     EXPECT_FALSE(on("automation.progress", {{"runId", "a"}}, mehmet).forward);
     EXPECT_TRUE(on("automation.progress", {{"runId", "m"}}, mehmet).forward);
+}
+
+// With two runs open, an event that names no run cannot be placed: it reaches nobody, and a question is answered
+// as cancelled, whoever is served.
+TEST_F(RunOwnersTest, AnEventNamingNoRunWhileTwoAreOpenIsNobodys) {
+    owners_.started("a", ayse);
+    owners_.started("m", mehmet);
+    for (const UserId& served : {ayse, mehmet}) {
+        for (const char* type : {"automation.log", "automation.progress", "automation.prompt_closed"}) {
+            EXPECT_FALSE(on(type, {{"message", "Hasta X"}, {"promptId", "q0"}}, served).forward) << type;
+        }
+        auto asked = on("automation.prompt_request", question("q1"), served);
+        EXPECT_FALSE(asked.forward);
+        EXPECT_EQ(asked.stop.questions, std::vector<std::string>{"q1"});
+        EXPECT_TRUE(asked.stop.runs.empty()) << "no run can be told which";
+    }
+}
+
+// The engine names the run it was sent with an id of its own: the record moves there, so its lines and questions
+// stay its user's; the command's answer later ends both names.
+TEST_F(RunOwnersTest, ARunTheEngineNamesAnewStaysItsUsers) {
+    owners_.started("komut-1", ayse, "demo");
+    auto first = on("automation.lifecycle", lifecycle("motor-1", "started"), ayse);
+    EXPECT_TRUE(first.forward);
+    EXPECT_EQ(first.rekeyed, (std::pair<std::string, std::string>{"komut-1", "motor-1"}));
+    EXPECT_EQ(owners_.open_runs(), 1u);
+    (void)owners_.stop_all_but(mehmet);
+    EXPECT_TRUE(owners_.stopping("komut-1")) << "found under either name";
+    EXPECT_FALSE(on("automation.log", {{"message", "Hasta Ayşe Yılmaz okunuyor"}}, mehmet).forward);
+    EXPECT_FALSE(on("automation.progress", {{"percent", 40}}, mehmet).forward);
+    auto asked = on("automation.prompt_request", question("soru-x"), mehmet);
+    EXPECT_FALSE(asked.forward);
+    EXPECT_EQ(asked.stop.questions, std::vector<std::string>{"soru-x"});
+    // A second unknown id is another run, first heard of now.
+    EXPECT_FALSE(on("automation.lifecycle", lifecycle("motor-2", "started"), mehmet).rekeyed);
+    EXPECT_EQ(owners_.open_runs(), 2u);
+    owners_.finished("komut-1", "motor-1");
+    EXPECT_EQ(owners_.open_runs(), 1u);
+
+    // Two runs sent and not heard of yet: an unknown id cannot be told to be either.
+    owners_.engine_ended();
+    owners_.started("k-a", ayse);
+    owners_.started("k-m", mehmet);
+    EXPECT_FALSE(on("automation.lifecycle", lifecycle("motor-3", "started"), mehmet).rekeyed);
+    EXPECT_EQ(owners_.open_runs(), 3u);
+}
+
+// "Durdur" and the status are the served user's own: another user's run, or one of an automation run twice, is not
+// theirs; runs still waiting are cancelled before they start, and a change of user cancels the leaving user's.
+TEST_F(RunOwnersTest, DurdurAndTheStatusAreTheServedUsersOwn) {
+    owners_.started("a", ayse, "liste");
+    (void)owners_.stop_all_but(mehmet);
+    owners_.queued("m", mehmet, "liste");
+    auto order = owners_.cancel_of(mehmet, std::nullopt);
+    EXPECT_FALSE(order.engine) << "her stopping run is not his to cancel";
+    EXPECT_EQ(order.waiting, std::vector<std::string>{"m"});
+    EXPECT_FALSE(owners_.still_waits("m", mehmet));
+    EXPECT_EQ(owners_.begin("m", mehmet), engine::RunOwners::Start::cancelled);
+
+    EXPECT_TRUE(owners_.current_is_of({{"runId", "a"}, {"state", "running"}}, ayse));
+    EXPECT_FALSE(owners_.current_is_of({{"runId", "a"}, {"state", "running"}}, mehmet));
+    EXPECT_TRUE(owners_.current_is_of({{"automationId", "liste"}, {"state", "running"}}, ayse));
+    EXPECT_FALSE(owners_.current_is_of({{"runId", "bilinmeyen"}}, ayse));
+    owners_.started("b", mehmet, "liste");
+    EXPECT_FALSE(owners_.current_is_of({{"automationId", "liste"}}, ayse)) << "two runs of it: whose is unknown";
+    EXPECT_TRUE(owners_.cancel_of(mehmet, std::nullopt).engine);
+    EXPECT_FALSE(owners_.cancel_of(mehmet, std::string("a")).engine);
+    EXPECT_TRUE(owners_.cancel_of(mehmet, std::string("b")).engine);
+
+    owners_.queued("w", ayse, "liste");
+    EXPECT_TRUE(owners_.still_waits("w", ayse));
+    EXPECT_FALSE(owners_.still_waits("w", mehmet)) << "not while another is served";
+    (void)owners_.stop_all_but(mehmet);
+    EXPECT_EQ(owners_.begin("w", ayse), engine::RunOwners::Start::cancelled);
+    owners_.queued("v", ayse, "liste");
+    EXPECT_EQ(owners_.begin("v", mehmet), engine::RunOwners::Start::user_left);
+    owners_.queued("u", ayse, "liste");
+    EXPECT_EQ(owners_.begin("u", ayse), engine::RunOwners::Start::go);
+    EXPECT_TRUE(owners_.current_is_of({{"runId", "u"}}, ayse));
 }
 
 TEST_F(RunOwnersTest, ARunFirstHeardOfBelongsToTheUserServedThenAndTheEnginesEndForgetsAll) {

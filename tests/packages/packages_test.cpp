@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <future>
+#include <map>
 #include <set>
 #include <string>
 
@@ -19,11 +20,15 @@
 #include "commands/dispatcher.h"
 #include "invoke_call.h"
 #include "services/user_data/output_roots.h"
+#include "services/packages/checkpoint_owners.h"
+#include "services/packages/package_dirs.h"
 #include "services/packages/packages.h"
+#include "services/user_data/data_dir.h"
 
 namespace helvo {
 namespace {
 
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace packages = services::packages;
 
@@ -253,6 +258,61 @@ TEST_F(Checkpoints, ClearDeletesTheChosenKeysAfterCheckingEveryKey) {
     EXPECT_EQ(packages::clear_checkpoints(dir_.path() / "yok", std::nullopt), 0u);
 }
 
+// Whose each checkpoint is: a checkpoint written during a run is that run's user's, and stays so through later
+// runs while it is unchanged; one written before any record, or one whose record does not read, is nobody's.
+TEST_F(Checkpoints, EachCheckpointIsTheUsersWhoseRunWroteIt) {
+    const fs::path record = state() / std::string(packages::checkpoint_owners_file_name);
+    // Written by the run under way, just after it began.
+    const auto written_now = [&](const fs::path& file) {
+        fs::last_write_time(file, fs::last_write_time(record) + 1ms);
+    };
+    const auto owners = [&] {
+        std::map<std::string, std::string> out;
+        for (const fs::path& file : packages::list_checkpoints(state())) {
+            auto owner = packages::checkpoint_owner(state(), file);
+            out[file.filename().string()] = !owner ? "kimse" : *owner ? **owner : "oturumsuz";
+        }
+        return out;
+    };
+    const auto offered = [&](const packages::CheckpointUser& user) {
+        return packages::resume_state_of(state(), [&](const fs::path& file) {
+            return packages::checkpoint_is_of(state(), file, user);
+        })["checkpoints"];
+    };
+    EXPECT_EQ(owners(),
+              (std::map<std::string, std::string>{
+                  {"checkpoint-a_1.json", "kimse"}, {"checkpoint-b.json", "kimse"}, {"checkpoint.json", "kimse"}}));
+
+    ASSERT_TRUE(packages::note_checkpoint_run(state(), std::string("u-ayse")));
+    written_now(state() / "checkpoint.json");
+    ASSERT_TRUE(packages::note_checkpoint_run(state(), std::nullopt));
+    written_now(state() / "checkpoint-a_1.json");
+    ASSERT_TRUE(packages::note_checkpoint_run(state(), std::string("u-mehmet")));
+    written_now(state() / "checkpoint-b.json");
+    EXPECT_EQ(owners(), (std::map<std::string, std::string>{{"checkpoint-a_1.json", "oturumsuz"},
+                                                            {"checkpoint-b.json", "u-mehmet"},
+                                                            {"checkpoint.json", "u-ayse"}}));
+    EXPECT_EQ(offered(std::string("u-ayse")).size(), 1u);
+    EXPECT_EQ(offered(std::string("u-ayse"))[0]["key"], "checkpoint");
+    EXPECT_EQ(offered(std::nullopt), nlohmann::ordered_json::array()) << "nobody signed in is offered nothing";
+
+    // Her checkpoint changed outside a run of hers is no longer known to be hers.
+    set_mtime(state() / "checkpoint.json", 1772619630, 0);
+    EXPECT_FALSE(packages::checkpoint_owner(state(), state() / "checkpoint.json"));
+
+    // His "Sıfırla" deletes his own only.
+    EXPECT_EQ(packages::clear_checkpoints(state(), std::nullopt,
+                                          [&](const fs::path& file) {
+                                              return packages::checkpoint_is_of(state(), file, std::string("u-mehmet"));
+                                          }),
+              1u);
+    EXPECT_FALSE(fs::exists(state() / "checkpoint-b.json"));
+    EXPECT_TRUE(fs::exists(state() / "checkpoint.json"));
+
+    put_file(record, "{\"runUserId\": 5}");
+    EXPECT_FALSE(packages::checkpoint_owner(state(), state() / "checkpoint-a_1.json"));
+}
+
 // ---- through the dispatcher
 
 struct Outcome {
@@ -289,12 +349,24 @@ TEST(PackageCommands, ServeTheStoreBelowTheProfileFolder) {
     EXPECT_EQ(nul.value, "Invalid argument (os error 22)");
     EXPECT_EQ(invoke("automation_install_hlv", {{"hlvPath", "/yok.hlv"}}).value, ".hlv dosyası bulunamadı: /yok.hlv");
 
-    put_file(home.path() / ".config/helvo/dev-state/paket/checkpoint.json", "{}");
+    // The served user's checkpoint (written during that user's run) is offered and cleared; one of unknown
+    // origin is nobody's.
+    ASSERT_TRUE(services::user_data::set_current_user(std::string("u-ayse"), {}));
+    const fs::path state_dir = home.path() / ".config/helvo/dev-state/paket";
+    ASSERT_TRUE(packages::note_checkpoint_run(state_dir, std::string("u-ayse")));
+    put_file(state_dir / "checkpoint.json", "{}");
+    fs::last_write_time(state_dir / "checkpoint.json",
+                        fs::last_write_time(state_dir / std::string(packages::checkpoint_owners_file_name)) + 1ms);
+    put_file(state_dir / "checkpoint-eski.json", "{}");
+    set_mtime(state_dir / "checkpoint-eski.json", 1772619630, 0);
     auto state = invoke("automation_resume_state", {{"automationId", "paket"}});
     EXPECT_TRUE(state.ok);
+    ASSERT_EQ(state.value["checkpoints"].size(), 1u) << state.value;
     EXPECT_EQ(state.value["checkpoints"][0]["key"], "checkpoint");
     EXPECT_EQ(invoke("automation_resume_state", {{"automationId", "a/b"}}).value, "Güvensiz paket id: a/b");
     EXPECT_EQ(invoke("automation_resume_clear", {{"automationId", "paket"}, {"keys", nullptr}}).value, 1);
+    EXPECT_TRUE(fs::exists(state_dir / "checkpoint-eski.json"));
+    ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, {}));
     EXPECT_FALSE(invoke("automation_resume_clear", {{"automationId", "paket"}, {"keys", "checkpoint"}}).ok);
 
     EXPECT_EQ(invoke("automation_delete", {{"automationId", "paket"}}).value, nullptr);

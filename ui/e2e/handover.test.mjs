@@ -69,7 +69,7 @@ const hbysButton = (page) => page.getByRole('banner').getByRole('button', { name
 // "Hesap Değiştir" from the user menu; `to` signs in on the sign-in screen (nobody when null).
 async function handOver(page, from, to, { onSignInScreen } = {}) {
   const banner = page.getByRole('banner');
-  const userButton = from ? banner.getByRole('button', { name: from.firstName }) : banner.locator('.user-menu-button');
+  const userButton = from ? banner.getByRole('button', { name: from.firstName }) : banner.locator('.user-button');
   await userButton.click();
   await page.getByRole('menuitem', { name: 'Hesap Değiştir' }).click();
   await page.getByLabel('Email adresiniz').waitFor({ timeout: 20_000 });
@@ -264,6 +264,59 @@ describe('one workstation, two clinicians: a run is its clinician’s', () => {
     await assertEventually(async () => (await newestRun('demo-onayli-liste'))?.stopReason === 'userSignedOut');
     assert.equal((await newestRun('demo-onayli-liste')).status, 'cancelled');
     await shot(page, 'handover-next-run-after-question-on-sign-in');
+    await context.close();
+  });
+});
+
+describe('one workstation, two clinicians: the silent re-login', () => {
+  it('a re-login with her login still under way as she hands over never becomes his session', async () => {
+    const { page, context } = await signedInAs(AYSE);
+    await h.command('hbys_accounts_save', {
+      account: {
+        username: HBYS_USER,
+        birimAdi: 'Dahiliye',
+        candidateDoctors: ['Dr. Can Demir'],
+        organizasyonId: 2,
+        ownerUserId: AYSE.id,
+      },
+      password: HBYS_PASSWORD,
+    });
+    // The hospital system answers a login late, and reports the session connected as it does.
+    const lateLogin = {
+      delayMs: 4000,
+      events: [{ type: 'session.status', payload: { accountId: 'manual-session', state: 'connected', message: '' } }],
+      reply: { success: true, error: null, code: null },
+    };
+    await h.command('sidecar_request', {
+      msgType: 'standin.configure',
+      payload: { handlers: { 'session.attach': lateLogin } },
+    });
+    try {
+      // Her session drops while consultation tracking polls: the program logs in again with her login.
+      await h.command('sidecar_request', { msgType: 'standin.dropSession', payload: { accountId: 'manual-session' } });
+      const attaches = (await engineRequests('session.attach')).length;
+      await h.command('consultation_start_polling', { accountId: 'manual-session', birimId: 1, intervalSecs: 60 });
+      await assertEventually(async () =>
+        (await engineRequests('session.attach'))
+          .slice(attaches)
+          .some((r) => r.payload?.silentLogin?.username === HBYS_USER),
+      );
+      const closes = (await engineRequests('session.close')).length;
+      await handOver(page, AYSE, MEHMET);
+      // The page closed her session as she left; the late login is closed again once it answers.
+      await assertEventually(async () => (await engineRequests('session.close')).length >= closes + 2, 20_000);
+      assert.ok((await engineRequests('session.attach.cancel')).length > 0, 'her login was not cancelled');
+      await statusBar(page).getByText('HBYS: Bağlı değil').waitFor();
+      assert.equal(await page.getByText('HBYS — Otomatik').count(), 0, 'her login shown as his session');
+      assert.deepEqual(await h.command('hbys_get_credentials_info'), { hasSaved: false, username: null });
+      await shot(page, 'handover-her-relogin-not-his');
+    } finally {
+      await h.command('sidecar_request', {
+        msgType: 'standin.configure',
+        payload: { handlers: { 'session.attach': [] } },
+      });
+    }
+    await handOver(page, MEHMET, null);
     await context.close();
   });
 });

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -110,19 +111,27 @@ private:
 
 // The silent re-login's shared state (see watchdog.h): one attempt at a time, failures counted since the last
 // good poll, a waiting time after each failure, and a latch once the HBYS refused the account.
+// Each attempt is its user's: a change of user moves `attempt_id` on, so that whatever the leaving user's attempt
+// still brings is nobody's.
 struct WatchdogState {
     std::optional<std::chrono::steady_clock::time_point> cooldown_until;  // no attempt starts before it
     std::uint32_t attempts = 0;                                           // ordinary failures in a row
     std::uint32_t doctors_unavailable_count = 0;                          // "no doctor available" answers in a row
     bool in_progress = false;
     bool credential_error_latched = false;
+    std::uint64_t attempt_id = 0;  // the attempt under way, or the last one
+    std::string attempt_account;   // the session it logs in
+    bool attach_sent = false;      // its "session.attach" went out
+    // The session a re-login opened, and for whom: closed when that user leaves.
+    std::optional<std::pair<std::string, std::string>> opened_for;  // user id, account id
 };
 
-// What the session watchdog plugs in: clearing its state after a good poll, and the silent re-login after the
-// engine reported a lost HBYS session. Either may be left empty.
+// What the session watchdog plugs in: clearing its state after a good poll, the silent re-login after the engine
+// reported a lost HBYS session, and handing over at a change of user. Any may be left empty.
 struct WatchdogHooks {
     std::function<void()> clear;
     std::function<void(const std::string& account_id, const std::string& base_url, const std::string& reason)> reauth;
+    std::function<void()> hand_over;
 };
 
 // A whole number drawn evenly from lo..hi, both included (the poller's jitter).

@@ -336,6 +336,21 @@ SidecarManager::SidecarManager(SidecarOptions options) : options(options) {}
 
 SidecarManager::~SidecarManager() { shutdown(std::chrono::milliseconds(500)); }
 
+void SidecarManager::mute_session(const std::string& account_id) {
+    std::lock_guard lock(muted_mutex_);
+    muted_sessions_.insert(account_id);
+}
+
+void SidecarManager::unmute_session(const std::string& account_id) {
+    std::lock_guard lock(muted_mutex_);
+    muted_sessions_.erase(account_id);
+}
+
+bool SidecarManager::session_muted(std::string_view account_id) {
+    std::lock_guard lock(muted_mutex_);
+    return muted_sessions_.find(account_id) != muted_sessions_.end();
+}
+
 void SidecarManager::reader_started() {
     std::lock_guard lock(readers_mutex_);
     ++live_readers_;
@@ -607,16 +622,26 @@ void handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::s
         std::lock_guard lock(manager.running_mutex);
         manager.running = true;
     }
-    if (host.run_reports) {
-        if (auto hook = host.run_reports()) hook->record_lifecycle_event(message.type, message.payload);
-    }
     // A run's events are its user's: while another is served they stay here, and its questions are answered.
     EventVerdict verdict = manager.runs.on_event(message.type, message.payload, user_data::current_user_id());
+    if (host.run_reports) {
+        if (auto hook = host.run_reports()) {
+            if (verdict.rekeyed) hook->rekey_run(verdict.rekeyed->first, verdict.rekeyed->second);
+            hook->record_lifecycle_event(message.type, message.payload);
+        }
+    }
     send_stop_order(manager, verdict.stop);
     if (verdict.stop_note) {
         shared_task_pool().spawn([dir = std::move(*verdict.stop_note)] { write_stop_note(dir); });
     }
     if (!verdict.forward) return;
+    if (message.type == "session.status" && message.payload && message.payload->is_object()) {
+        if (auto account = message.payload->find("accountId");
+            account != message.payload->end() && account->is_string() &&
+            manager.session_muted(account->get_ref<const std::string&>())) {
+            return;
+        }
+    }
     if (verdict.owner_tag && message.payload && message.payload->is_object()) {
         (*message.payload)["userId"] = *verdict.owner_tag ? Json(**verdict.owner_tag) : Json();
     }

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <semaphore>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -100,6 +101,11 @@ public:
     virtual ~RunReportHook() = default;
     // Every engine message without id, after "engine.ready" handling and before it is forwarded to the page.
     virtual void record_lifecycle_event(std::string_view type, const std::optional<Json>& payload) = 0;
+    // The engine names a run it was sent under an id of its own (before that id's first event is recorded).
+    virtual void rekey_run(const std::string& from, const std::string& to) {
+        (void)from;
+        (void)to;
+    }
     // Once when the engine's output has ended, after the waiting requests were failed.
     virtual void fail_open_runs() = 0;
 };
@@ -232,6 +238,12 @@ public:
     // Whose each running automation is; consulted for every engine event before it reaches the page.
     RunOwners runs;
 
+    // Accounts whose "session.status" events the page is not told of: a login of a user who has left may still
+    // answer there (services/consultation/watchdog.h). The next attach for the account ends the silence.
+    void mute_session(const std::string& account_id);
+    void unmute_session(const std::string& account_id);
+    bool session_muted(std::string_view account_id);
+
     // Internal: reader bookkeeping and the time-out timer of asynchronous requests.
     void reader_started();
     void reader_finished();
@@ -241,6 +253,9 @@ public:
 
 private:
     explicit SidecarManager(SidecarOptions options);
+
+    std::mutex muted_mutex_;
+    std::set<std::string, std::less<>> muted_sessions_;
 
     std::mutex readers_mutex_;
     std::condition_variable readers_cv_;

@@ -47,19 +47,67 @@ bool terminal(std::string_view phase) { return phase == "completed" || phase == 
 
 }  // namespace
 
-void RunOwners::started(const std::string& run_id, UserId user) {
+void RunOwners::queued(const std::string& run_id, UserId user, std::string automation_id) {
     std::lock_guard lock(mutex_);
-    runs_[run_id] = Run{std::move(user), false};
+    waiting_[run_id] = Waiting{std::move(user), std::move(automation_id), false};
 }
 
-void RunOwners::finished(const std::string& run_id) {
+bool RunOwners::still_waits(const std::string& run_id, const UserId& served) {
     std::lock_guard lock(mutex_);
-    runs_.erase(run_id);
-    std::erase_if(questions_, [&](const auto& q) { return q.second.run_id == run_id; });
+    auto found = waiting_.find(run_id);
+    return found != waiting_.end() && !found->second.cancelled && found->second.user == served;
+}
+
+RunOwners::Start RunOwners::begin(const std::string& run_id, const UserId& served) {
+    std::lock_guard lock(mutex_);
+    auto found = waiting_.find(run_id);
+    if (found == waiting_.end()) return Start::cancelled;
+    const Waiting waited = std::move(found->second);
+    waiting_.erase(found);
+    if (waited.user != served) return Start::user_left;
+    if (waited.cancelled) return Start::cancelled;
+    runs_[run_id] = Run{waited.user, waited.automation_id, false, false};
+    return Start::go;
+}
+
+void RunOwners::started(const std::string& run_id, UserId user, std::string automation_id) {
+    std::lock_guard lock(mutex_);
+    runs_[run_id] = Run{std::move(user), std::move(automation_id), false, false};
+}
+
+void RunOwners::finished(const std::string& run_id, const std::optional<std::string>& engine_run_id) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> ids{run_id};
+    if (auto moved = rekeyed_.find(run_id); moved != rekeyed_.end()) {
+        ids.push_back(moved->second);
+        rekeyed_.erase(moved);
+    }
+    if (engine_run_id) ids.push_back(*engine_run_id);
+    for (const std::string& id : ids) {
+        runs_.erase(id);
+        waiting_.erase(id);
+        std::erase_if(questions_, [&](const auto& q) { return q.second.run_id == id; });
+    }
+}
+
+bool RunOwners::stopping(const std::string& run_id) {
+    std::lock_guard lock(mutex_);
+    auto id = open_id(run_id);
+    return id && runs_[*id].stopping;
+}
+
+std::optional<std::string> RunOwners::open_id(const std::string& run_id) {
+    if (runs_.contains(run_id)) return run_id;
+    if (auto moved = rekeyed_.find(run_id); moved != rekeyed_.end() && runs_.contains(moved->second)) {
+        return moved->second;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> RunOwners::run_of(const std::optional<nlohmann::json>& payload) {
-    if (auto id = text_member(payload, "runId"); id && runs_.contains(*id)) return id;
+    if (auto id = text_member(payload, "runId")) {
+        if (auto open = open_id(*id)) return open;
+    }
     if (runs_.size() == 1) return runs_.begin()->first;
     return std::nullopt;
 }
@@ -72,24 +120,63 @@ EventVerdict RunOwners::on_event(std::string_view type, const std::optional<nloh
         auto id = text_member(payload, "runId");
         if (!id) return verdict;
         auto run = runs_.find(*id);
-        // A run first heard of here belongs to the user served now.
-        if (run == runs_.end()) run = runs_.emplace(*id, Run{served, false}).first;
+        if (run == runs_.end()) {
+            if (auto known = open_id(*id)) {
+                run = runs_.find(*known);
+            } else {
+                // The engine's own id for a run it was sent: the one started run not heard of yet.
+                std::vector<std::string> unheard;
+                for (const auto& [open, r] : runs_) {
+                    if (!r.heard) unheard.push_back(open);
+                }
+                if (unheard.size() == 1) {
+                    auto node = runs_.extract(unheard.front());
+                    node.key() = *id;
+                    run = runs_.insert(std::move(node)).position;
+                    rekeyed_[unheard.front()] = *id;
+                    for (auto& [question, about] : questions_) {
+                        if (about.run_id == unheard.front()) about.run_id = *id;
+                    }
+                    verdict.rekeyed = std::pair{unheard.front(), *id};
+                } else {
+                    // A run first heard of here belongs to the user served now.
+                    run = runs_.emplace(*id, Run{served, {}, false, true}).first;
+                }
+            }
+        }
+        run->second.heard = true;
+        if (run->second.automation_id.empty()) {
+            run->second.automation_id = text_member(payload, "automationId").value_or("");
+        }
         verdict.forward = run->second.user == served;
         const auto phase = text_member(payload, "phase").value_or("");
         if (terminal(phase)) {
             if (run->second.stopping && phase != "completed") verdict.stop_note = artifact_dir(*payload);
-            std::erase_if(questions_, [&](const auto& q) { return q.second.run_id == *id; });
+            const std::string ended = run->first;
+            std::erase_if(questions_, [&](const auto& q) { return q.second.run_id == ended; });
+            std::erase_if(rekeyed_, [&](const auto& r) { return r.second == ended; });
             runs_.erase(run);
         }
         return verdict;
     }
     if (type == "automation.progress" || type == "automation.log") {
-        if (auto id = run_of(payload)) verdict.forward = runs_[*id].user == served;
+        if (auto id = run_of(payload)) {
+            verdict.forward = runs_[*id].user == served;
+        } else {
+            // With several runs open, a line that names none is nobody's in particular: it stays here.
+            verdict.forward = runs_.empty();
+        }
         return verdict;
     }
     if (type == "automation.prompt_request") {
         auto question = text_member(payload, "promptId");
         const auto id = run_of(payload);
+        if (!id && !runs_.empty()) {
+            // A question no run can be found for: nobody may answer it, and the engine is not left waiting.
+            verdict.forward = false;
+            if (question) verdict.stop.questions.push_back(*question);
+            return verdict;
+        }
         Run* run = id ? &runs_[*id] : nullptr;
         const UserId owner = run ? run->user : served;
         if (owner != served || (run && run->stopping)) {
@@ -112,7 +199,11 @@ EventVerdict RunOwners::on_event(std::string_view type, const std::optional<nloh
         auto found = questions_.find(*question);
         if (found == questions_.end()) {
             // A question the page never got (answered here as cancelled) closes for nobody.
-            if (auto id = run_of(payload)) verdict.forward = runs_[*id].user == served;
+            if (auto id = run_of(payload)) {
+                verdict.forward = runs_[*id].user == served;
+            } else {
+                verdict.forward = runs_.empty();
+            }
             return verdict;
         }
         verdict.forward = found->second.user == served;
@@ -130,6 +221,9 @@ StopOrder RunOwners::stop_where(Pick pick) {
         if (run.stopping || !pick(run.user)) continue;
         run.stopping = true;
         order.runs.push_back(id);
+    }
+    for (auto& [id, waiting] : waiting_) {
+        if (pick(waiting.user)) waiting.cancelled = true;
     }
     for (const auto& [question, about] : questions_) {
         const bool of_stopped = about.run_id
@@ -149,9 +243,43 @@ StopOrder RunOwners::stop_runs_of(const UserId& user) {
     return stop_where([&](const UserId& owner) { return owner == user; });
 }
 
+CancelOrder RunOwners::cancel_of(const UserId& user, const std::optional<std::string>& run_id) {
+    CancelOrder order;
+    std::lock_guard lock(mutex_);
+    const std::optional<std::string> named = run_id ? open_id(*run_id) : std::nullopt;
+    for (auto& [id, waiting] : waiting_) {
+        if (waiting.user != user || waiting.cancelled || (run_id && *run_id != id)) continue;
+        waiting.cancelled = true;
+        order.waiting.push_back(id);
+    }
+    for (const auto& [id, run] : runs_) {
+        if (run.user == user && (!run_id || named == id)) order.engine = true;
+    }
+    return order;
+}
+
+bool RunOwners::current_is_of(const nlohmann::json& current, const UserId& user) {
+    if (!current.is_object()) return false;
+    std::lock_guard lock(mutex_);
+    const std::optional<nlohmann::json> payload = current;
+    if (auto id = text_member(payload, "runId")) {
+        auto open = open_id(*id);
+        return open && runs_[*open].user == user;
+    }
+    const auto automation = text_member(payload, "automationId");
+    std::optional<UserId> owner;
+    for (const auto& [id, run] : runs_) {
+        if (!automation || run.automation_id != *automation) continue;
+        if (owner) return false;  // two of them: it cannot be told whose
+        owner = run.user;
+    }
+    return owner && *owner == user;
+}
+
 void RunOwners::engine_ended() {
     std::lock_guard lock(mutex_);
     runs_.clear();
+    rekeyed_.clear();
     questions_.clear();
 }
 

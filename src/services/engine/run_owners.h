@@ -1,20 +1,24 @@
 #pragma once
 // Which clinician each automation run belongs to, so that a run never outlives its user on a shared workstation.
 //
-// A run belongs to the user the program served when automation_run sent it (none while nobody was signed in); a
-// run the engine reports without that start belongs to the user served at its first event. The engine runs one
-// automation at a time, so an event without a known run id (a log line, a question) belongs to the one open run.
+// A run belongs to the user the program served when its automation_run arrived (none while nobody was signed in);
+// a run the engine reports without that start belongs to the user served at its first event. Runs wait their
+// turn (the engine runs one at a time): a waiting run that its user cancels, or whose user is no longer served
+// when its turn comes, never starts. The engine may name a run with an id of its own: the first lifecycle event of
+// an unknown id while exactly one started run has not been heard of yet is that run, and its record moves to the
+// engine's id. An event without a run id belongs to the one open run; with several open, to nobody.
 //
 // What follows from it:
 //  - the engine's events about a run reach the page only while the run's user is the one the program serves: the
-//    next clinician never sees the previous one's progress, log lines or questions;
+//    next clinician never sees the previous one's progress, log lines or questions, nor lines nobody can place;
 //  - a question the page is shown carries `userId`, its run's user, so the page shows it to that user alone;
-//  - a question of a run whose user is not served, or that is being stopped, is answered at once as cancelled
-//    (null), so the engine never waits for someone who has left;
+//  - a question of a run whose user is not served, that is being stopped, or that cannot be placed, is answered at
+//    once as cancelled (null), so the engine never waits for someone who has left;
 //  - a change of user (or the page's own request as its user signs out) stops the leaving user's runs: the engine
 //    is asked to cancel, their open questions are answered as cancelled, and when such a run ends without
 //    completing, its output folder gets a note (user_data::run_stop_note_name) saying it was stopped because its
-//    user signed out.
+//    user signed out;
+//  - "Durdur" stops the served user's own runs only, and the status answers only the served user's run.
 //
 // Threading: every member may be called from any thread; one lock guards the tables and is never held across a
 // call out of this class.
@@ -25,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,22 +52,49 @@ struct EventVerdict {
     std::optional<UserId> owner_tag;                 // a forwarded question gets this as `userId`
     StopOrder stop;                                  // a question nobody here may answer, and its run
     std::optional<std::filesystem::path> stop_note;  // the output folder of a stopped run that ended
+    // The engine named a started run anew: {the id automation_run gave, the engine's}.
+    std::optional<std::pair<std::string, std::string>> rekeyed;
+};
+
+// What the served user's "Durdur" stops: the engine's run (one cancel) and runs still waiting their turn.
+struct CancelOrder {
+    bool engine = false;
+    std::vector<std::string> waiting;
 };
 
 class RunOwners {
 public:
-    // automation_run, before its request goes out.
-    void started(const std::string& run_id, UserId user);
-    // The run's request has ended (answered or failed): nothing more comes of it.
-    void finished(const std::string& run_id);
+    // How a run that waited fares when its turn comes.
+    enum class Start { go, cancelled, user_left };
+
+    // automation_run as it arrives, for `user`: the run waits for its turn.
+    void queued(const std::string& run_id, UserId user, std::string automation_id);
+    // Whether a waiting run still waits: false once it was cancelled or its user is no longer `served`.
+    bool still_waits(const std::string& run_id, const UserId& served);
+    // Its turn: the run opens (go) unless it was cancelled or its user is no longer `served`; either way it no longer
+    // waits.
+    Start begin(const std::string& run_id, const UserId& served);
+    // A run opened at once, without waiting.
+    void started(const std::string& run_id, UserId user, std::string automation_id = {});
+    // The run's request has ended (answered or failed): nothing more comes of it, under its own id or the id the
+    // engine gave it.
+    void finished(const std::string& run_id, const std::optional<std::string>& engine_run_id = std::nullopt);
+    // Whether the run was told to stop because its user left.
+    bool stopping(const std::string& run_id);
 
     // One engine event without id (type as the engine wrote it), while `served` is the program's user.
     EventVerdict on_event(std::string_view type, const std::optional<nlohmann::json>& payload, const UserId& served);
 
-    // Marks every run not of `keep` that is not being stopped yet as stopping, and answers what to send for them.
+    // Marks every run not of `keep` that is not being stopped yet as stopping, and answers what to send for them;
+    // runs of theirs still waiting will not start.
     StopOrder stop_all_but(const UserId& keep);
     // The same for the runs of `user` alone.
     StopOrder stop_runs_of(const UserId& user);
+    // The user's own "Durdur": their runs (only `run_id` when given); waiting ones will not start.
+    CancelOrder cancel_of(const UserId& user, const std::optional<std::string>& run_id);
+
+    // Whether the run the engine's status names as current (`runId`, else `automationId`) is `user`'s.
+    bool current_is_of(const nlohmann::json& current, const UserId& user);
 
     // The engine's output ended: every run and question of it is over.
     void engine_ended();
@@ -73,7 +105,14 @@ public:
 private:
     struct Run {
         UserId user;
+        std::string automation_id;
         bool stopping = false;
+        bool heard = false;  // a lifecycle event with its own id came
+    };
+    struct Waiting {
+        UserId user;
+        std::string automation_id;
+        bool cancelled = false;
     };
     struct Question {
         std::optional<std::string> run_id;
@@ -82,11 +121,15 @@ private:
 
     // The run an event speaks of: by its runId when known, else the one open run. Lock held.
     std::optional<std::string> run_of(const std::optional<nlohmann::json>& payload);
+    // The open run a run id names, following a re-key. Lock held.
+    std::optional<std::string> open_id(const std::string& run_id);
     template <class Pick>
     StopOrder stop_where(Pick pick);
 
     std::mutex mutex_;
     std::map<std::string, Run> runs_;
+    std::map<std::string, Waiting> waiting_;
+    std::map<std::string, std::string> rekeyed_;  // the id automation_run gave -> the engine's
     std::map<std::string, Question> questions_;
 };
 

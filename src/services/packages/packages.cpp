@@ -606,7 +606,7 @@ std::expected<void, std::string> delete_package(const std::optional<fs::path>& r
     return {};
 }
 
-nlohmann::ordered_json resume_state_of(const fs::path& state_dir) {
+nlohmann::ordered_json resume_state_of(const fs::path& state_dir, const CheckpointFilter& shown) {
     struct Entry {
         std::string key;
         std::optional<std::string> updated_at;
@@ -614,6 +614,7 @@ nlohmann::ordered_json resume_state_of(const fs::path& state_dir) {
     std::vector<Entry> entries;
     std::optional<std::string> latest;
     for (const fs::path& file : list_checkpoints(state_dir)) {
+        if (shown && !shown(file)) continue;
         Entry entry{file_stem_text(file), user_data::modified_at_rfc3339(file)};
         if (entry.updated_at && (!latest || *entry.updated_at > *latest)) latest = entry.updated_at;
         entries.push_back(std::move(entry));
@@ -634,7 +635,8 @@ nlohmann::ordered_json resume_state_of(const fs::path& state_dir) {
 }
 
 std::expected<std::uint64_t, std::string> clear_checkpoints(const fs::path& state_dir,
-                                                            const std::optional<std::vector<std::string>>& keys) {
+                                                            const std::optional<std::vector<std::string>>& keys,
+                                                            const CheckpointFilter& shown) {
     if (keys) {
         for (const std::string& key : *keys) {
             if (!checkpoint_key(key + ".json")) return std::unexpected("Yarım koşu kaydı değil: " + key);
@@ -643,6 +645,7 @@ std::expected<std::uint64_t, std::string> clear_checkpoints(const fs::path& stat
     std::uint64_t deleted = 0;
     for (const fs::path& file : list_checkpoints(state_dir)) {
         if (keys && std::find(keys->begin(), keys->end(), file_stem_text(file)) == keys->end()) continue;
+        if (shown && !shown(file)) continue;
         std::error_code ec;
         fs::remove(file, ec);
         if (ec) return std::unexpected("Yarım koşu kaydı silinemedi: " + os_error_text(ec));

@@ -150,12 +150,16 @@ std::expected<std::string, std::string> install_package_file(const std::optional
 std::expected<void, std::string> delete_package(const std::optional<std::filesystem::path>& root,
                                                 const std::string& automation_id);
 
+// Which checkpoint files an operation may see (none given: all of them).
+using CheckpointFilter = std::function<bool(const std::filesystem::path& file)>;
+
 // {hasCheckpoint, updatedAt, checkpoints: [{key, updatedAt}]} for the checkpoint files in `state_dir`.
-nlohmann::ordered_json resume_state_of(const std::filesystem::path& state_dir);
+nlohmann::ordered_json resume_state_of(const std::filesystem::path& state_dir, const CheckpointFilter& shown = {});
 
 // Deletes the checkpoints of `state_dir` whose keys are given (all of them without `keys`); answers how many were
-// deleted. Every key is checked before anything is deleted.
+// deleted. Every key is checked before anything is deleted; a checkpoint the filter leaves out is never deleted.
 std::expected<std::uint64_t, std::string> clear_checkpoints(const std::filesystem::path& state_dir,
-                                                            const std::optional<std::vector<std::string>>& keys);
+                                                            const std::optional<std::vector<std::string>>& keys,
+                                                            const CheckpointFilter& shown = {});
 
 }  // namespace helvo::services::packages

@@ -271,6 +271,15 @@ void UsageTracker::record_lifecycle_event(std::string_view type, const std::opti
     enqueue_usage_run(std::move(run_user), std::move(*report));
 }
 
+void UsageTracker::rekey_run(const std::string& from, const std::string& to) {
+    std::lock_guard lock(pending_mutex_);
+    auto found = pending_.find(from);
+    if (found == pending_.end()) return;
+    PendingRun run = std::move(found->second);
+    pending_.erase(found);
+    pending_.insert_or_assign(to, std::move(run));
+}
+
 std::optional<UsageRun> UsageTracker::build_usage_run(const nlohmann::json& payload, std::optional<UtcTime> start,
                                                       UtcTime end, std::string_view user_id) const {
     if (!payload.is_object()) return std::nullopt;

@@ -133,6 +133,8 @@ public:
     // terminal phase queues the run's report (for the run's user, or the current user when the start was not
     // seen), any other phase registers the run under the current user.
     void record_lifecycle_event(std::string_view type, const std::optional<nlohmann::json>& payload) override;
+    // The run registered under `from` goes on under `to`, with its user, automation and start.
+    void rekey_run(const std::string& from, const std::string& to) override;
     // The engine's output ended: every run still open is queued as "failed" (runs without user or automation are
     // dropped), with one save and one "usage:queued".
     void fail_open_runs() override;

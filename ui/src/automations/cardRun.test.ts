@@ -288,6 +288,29 @@ describe('stopping', () => {
     expect(run.store.getState()).toMatchObject({ state: 'running', error: null });
   });
 
+  it('names its own run once it knows it; a run stopped before its turn ends cancelled by its answer', async () => {
+    const run = card(PLAIN);
+    void run.start();
+    await flush();
+    await run.confirmStop();
+    host.fire('sidecar:automation_lifecycle', { runId: 'r-7', automationId: 'liste', phase: 'started' });
+    await run.confirmStop();
+    expect(host.callsOf('automation_cancel')).toEqual([{}, { runId: 'r-7' }]);
+    resolveRun({ runId: 'r-7', status: 'cancelled' });
+    await flush();
+    expect(run.store.getState()).toMatchObject({ state: 'cancelled', error: null });
+
+    // Another run's answer, or an answer that is no end, leaves the card running.
+    run.resetFinished();
+    void run.start();
+    await flush();
+    host.fire('sidecar:automation_lifecycle', { runId: 'r-8', automationId: 'liste', phase: 'started' });
+    resolveRun({ runId: 'r-9', status: 'cancelled' });
+    await flush();
+    expect(run.store.getState().state).toBe('running');
+    run.dispose();
+  });
+
   it('writes a failed stop to the console and closes the question', async () => {
     host.fail('automation_cancel', 'Sidecar not running');
     const err = vi.spyOn(console, 'error').mockImplementation(() => undefined);

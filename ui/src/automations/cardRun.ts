@@ -299,7 +299,7 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
     });
     await subscribe();
     try {
-      const answer = await invokeCommand<{ runId?: unknown }>('automation_run', {
+      const answer = await invokeCommand<{ runId?: unknown; status?: unknown }>('automation_run', {
         source: 'prod',
         automationId: automation.id,
         accountId: currentAccount()?.id ?? 'manual-session',
@@ -307,6 +307,11 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
         config: runConfig(values, resume),
       });
       if (awaitingId()) learnRunId(isRecord(answer) && typeof answer.runId === 'string' ? answer.runId : null);
+      // A run stopped before its turn came never started: no lifecycle event will say so, its answer does.
+      if (running() && isRecord(answer) && answer.status === 'cancelled' && !otherRun(answer.runId)) {
+        flushLogs();
+        store.setState({ state: 'cancelled' });
+      }
     } catch (err) {
       held = [];
       if (running()) store.setState({ state: 'failed', error: errorText(err) });
@@ -315,7 +320,9 @@ export function createCardRun(automation: AutomationInfo, deps: CardRunDeps): Ca
 
   const confirmStop = async () => {
     try {
-      await invokeCommand('automation_cancel');
+      // The card's own run when it knows it; the program stops only the signed-in user's runs in any case.
+      const runId = store.getState().runId;
+      await invokeCommand('automation_cancel', runId !== null ? { runId } : {});
     } catch (err) {
       console.error('Cancel failed:', err);
       store.setState({ stopAsked: false });

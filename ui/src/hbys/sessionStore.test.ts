@@ -118,6 +118,7 @@ describe('hbysStatusSummary', () => {
 
 describe('the events', () => {
   const manualConnected = () => host.fire('sidecar:session_status', status('manual-session', 'connected'));
+  beforeEach(() => serveUserForTests('u-ayse'));
 
   it.each<[string, () => void, Record<string, unknown>]>([
     [
@@ -218,6 +219,42 @@ describe('the events', () => {
     expect(state()).toMatchObject(want);
   });
 
+  // The program's re-login names its user: one of another clinician, or one that comes while the change of user
+  // is under way, changes nothing on this page.
+  const REAUTH = [
+    'session:auth_lost',
+    'session:reauth_started',
+    'session:reauth_failed',
+    'session:reauth_doctors_unavailable',
+    'session:reauth_success',
+    'session:reauth_exhausted',
+    'session:reauth_credential_error',
+  ];
+  const noChange = (): void => undefined;
+  const changeUnderWay = (): void => userScopeStore.setState({ readyFor: null });
+  it.each(
+    REAUTH.flatMap((e): [string, string, { userId: string | null }, () => void][] => [
+      [e, 'another clinician', { userId: 'u-mehmet' }, noChange],
+      [e, 'nobody signed in', { userId: null }, noChange],
+      [e, 'the change of user under way', { userId: 'u-ayse' }, changeUnderWay],
+    ]),
+  )('%s of %s changes nothing', async (event, _who, payload, arrange) => {
+    await setError('önce');
+    hbysSessionStore.setState({ reauthing: event === 'session:reauth_exhausted' });
+    arrange();
+    const before = state();
+    host.fire(event, { accountId: 'manual-session', ...payload });
+    expect(state()).toEqual(before);
+    expect(hbysStatusSummary().connected).toBe(false);
+  });
+
+  it("the served clinician's own re-login is taken", () => {
+    host.fire('session:reauth_started', { attempt: 1, userId: 'u-ayse' });
+    expect(state().reauthing).toBe(true);
+    host.fire('session:reauth_success', { attempt: 1, userId: 'u-ayse' });
+    expect(hbysStatusSummary()).toMatchObject({ connected: true, label: 'HBYS — Otomatik' });
+  });
+
   it('after a restart the summary is neither connected nor connecting and still shows the earlier error', async () => {
     await setError('HBYS yavaş');
     manualConnected();
@@ -303,7 +340,7 @@ describe("the end of a clinician's session", () => {
 
   it('stops polling, closes the session and forgets it with its error: the next clinician starts with none', async () => {
     host.fire('sidecar:session_status', status('manual-session', 'connected'));
-    hbysSessionStore.setState({ hbysError: 'eski hata', reauthing: true });
+    hbysSessionStore.setState({ hbysError: 'eski hata' });
     await hbysSessionStore.endSessionOfUser();
     expect(order()).toEqual(['consultation_stop_polling', 'auth_logout']);
     expect(state()).toEqual({
@@ -316,10 +353,11 @@ describe("the end of a clinician's session", () => {
     expect(hbysStatusSummary()).toMatchObject({ connected: false, connecting: false, label: null, error: null });
   });
 
-  it.each(['connecting', 'logging_in', 'awaiting_user_login'])(
+  it.each(['connecting', 'logging_in', 'awaiting_user_login', 'the watchdog re-logging in'])(
     'a login still %s is cancelled before the session is closed',
     async (st) => {
-      host.fire('sidecar:session_status', status('manual-session', st));
+      if (st.startsWith('the watchdog')) hbysSessionStore.setState({ reauthing: true });
+      else host.fire('sidecar:session_status', status('manual-session', st));
       hbysSessionStore.forgetSession(); // the change of user empties the page first
       await hbysSessionStore.endSessionOfUser();
       expect(order()).toEqual(['consultation_stop_polling', 'session.attach.cancel', 'auth_logout']);

@@ -90,7 +90,23 @@ function readStatus(payload: unknown): SessionStatus | null {
 
 type Effect = (payload: unknown) => void;
 
-const REAUTH_BUSY: Effect = () => store.setState({ reauthing: true });
+// The program's silent re-login is its user's: its events name that user (`userId`). One is taken only while the
+// page follows the user the program serves and names that user, so an attempt of the clinician who left never
+// shows as the next one's session.
+function forServedUser(payload: unknown): boolean {
+  const user = accountStore.getState().user?.id ?? null;
+  if (!scopeReady(user)) return false;
+  if (!payload || typeof payload !== 'object' || !Object.hasOwn(payload, 'userId')) return true;
+  return (payload as { userId?: unknown }).userId === user;
+}
+
+function reauthEffect(effect: Effect): Effect {
+  return (payload) => {
+    if (forServedUser(payload)) effect(payload);
+  };
+}
+
+const REAUTH_BUSY: Effect = reauthEffect(() => store.setState({ reauthing: true }));
 
 export const sessionEvents: Readonly<Record<string, Effect>> = {
   'sidecar:session_status': (payload) => {
@@ -129,7 +145,7 @@ export const sessionEvents: Readonly<Record<string, Effect>> = {
   'session:reauth_started': REAUTH_BUSY,
   'session:reauth_failed': REAUTH_BUSY,
   'session:reauth_doctors_unavailable': REAUTH_BUSY,
-  'session:reauth_success': () =>
+  'session:reauth_success': reauthEffect(() =>
     store.setState((s) => ({
       reauthing: false,
       hbysError: null,
@@ -140,8 +156,11 @@ export const sessionEvents: Readonly<Record<string, Effect>> = {
         message: MESSAGE_AUTO_LOGIN_OK,
       }),
     })),
-  'session:reauth_exhausted': () => store.setState({ reauthing: false }),
-  'session:reauth_credential_error': () => store.setState({ reauthing: false, hbysError: TEXT_CREDENTIALS_REJECTED }),
+  ),
+  'session:reauth_exhausted': reauthEffect(() => store.setState({ reauthing: false })),
+  'session:reauth_credential_error': reauthEffect(() =>
+    store.setState({ reauthing: false, hbysError: TEXT_CREDENTIALS_REJECTED }),
+  ),
 };
 
 let initialized: Promise<void> | null = null;
@@ -213,14 +232,15 @@ async function disconnectHbys(): Promise<void> {
 }
 
 const WAITING = new Set(['connecting', 'logging_in', 'awaiting_user_login']);
-// A login was under way when the page forgot the session: ending the session cancels it too.
+// A login was under way when the page forgot the session (the page's own, or the program's silent re-login):
+// ending the session cancels it too.
 let cancelOnEnd = false;
 
 // A change of user: the page forgets the previous clinician's session at once (its state, its error, its login
 // under way), so nothing of it is drawn or finished for the next one.
 function forgetSession(): void {
   const s = store.getState();
-  cancelOnEnd ||= s.hbysConnecting || WAITING.has(s.sessionStates[MANUAL_SESSION]?.state ?? '');
+  cancelOnEnd ||= s.hbysConnecting || s.reauthing || WAITING.has(s.sessionStates[MANUAL_SESSION]?.state ?? '');
   generation += 1;
   store.setState({ ...initial });
 }
