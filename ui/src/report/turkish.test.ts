@@ -1,8 +1,9 @@
 // @vitest-environment node
-// The model of Turkish sounds against words as Turkish writes them: a noun of each last vowel and each kind of last
-// sound (a vowel, a voiced consonant, a voiceless one, one that softens) with the suffixes of a noun, and verbs of
-// each last vowel with the suffixes that change the most (the past's d/t, the narrowing before "-yor", the softened
-// "-DIk"). The result reader and the name finder each test their own words; these are the rules both build on.
+// The model of Turkish against words as Turkish writes them: a noun of each last vowel and each kind of last sound (a
+// vowel, a voiced consonant, a voiceless one, one that softens) with the suffixes of a noun, and verbs of each last
+// vowel with the suffixes that change the most (the past's d/t, the narrowing before "-yor", the softened "-DIk");
+// and all those words typed in upper case and without the Turkish letters. The result reader and the name finder
+// each test their own words; these are the rules both build on.
 import { describe, expect, it } from 'vitest';
 import {
   CASE_SUFFIX,
@@ -11,8 +12,11 @@ import {
   PLURAL,
   POSSESSIVE,
   attach,
+  fold,
+  plainFold,
   realizeAll,
   soundOf,
+  trUpper,
 } from './turkish';
 
 // A word with suffixes: its own last letter softens where the word does, a suffix's always.
@@ -167,4 +171,40 @@ describe('Turkish words with their suffixes', () => {
   it.each(VERBS)('the verb %s (softens: %s)', (stem, softens, forms) =>
     expect(VERB_SUFFIXES.map((s) => write(stem, s, softens)).join(' ')).toBe(forms),
   );
+});
+
+// Every word the tables above write, each letter of Turkish in it in both cases.
+const WRITTEN = [
+  ...new Set(
+    [...NOUNS.map(([, , f]) => f), ...FRONTED.map(([, f]) => f), ...VERBS.map(([, , f]) => f)].flatMap((f) =>
+      f.split(' '),
+    ),
+  ),
+];
+// How a keyboard without the Turkish letters types them (its capital of "i" is "I").
+const TYPED_PLAIN: Record<string, string> = { ç: 'c', ğ: 'g', ı: 'i', ö: 'o', ş: 's', ü: 'u' };
+const typedPlain = (w: string) => w.replace(/[çğıöşü]/g, (c) => TYPED_PLAIN[c]);
+const typedPlainUpper = (w: string) => typedPlain(w).toUpperCase();
+
+describe('Turkish case and letters', () => {
+  it('folds a word typed in any case alike, one character for one, İ with i and I with ı', () => {
+    for (const w of WRITTEN) {
+      const upper = trUpper(w);
+      expect(upper.toLocaleLowerCase('tr-TR')).toBe(w);
+      expect([fold(upper), fold(upper.replace(/İ/g, 'I'))]).toEqual([fold(w), fold(w)]);
+      expect(fold(upper)).toHaveLength(w.length);
+    }
+  });
+
+  it('reads a word with and without its Turkish letters alike', () => {
+    for (const w of WRITTEN) {
+      const plain = plainFold(w);
+      expect([plainFold(trUpper(w)), plainFold(typedPlain(w)), plainFold(typedPlainUpper(w))]).toEqual([
+        plain,
+        plain,
+        plain,
+      ]);
+      expect(plain).toMatch(/^[a-z ]+$/);
+    }
+  });
 });

@@ -1,10 +1,47 @@
-// How Turkish writes a word with its suffixes, and the suffixes a noun takes: the one model of its sounds the page
-// builds its words from (the verbs a laboratory writes its results with, below; the suffixes after a person's name,
-// in export/turkish.ts).
+// How Turkish is written: its case and its letters, how a word is written with its suffixes, and the suffixes a noun
+// takes. The one model the page reads and builds its words from (the texts it matches, the verbs a laboratory writes
+// its results with, below; the suffixes after a person's name, in export/turkish.ts).
 //
 // A suffix is written in archiphonemes, each letter made by what precedes it: "A" the two-way vowel (a/e) and "I"
 // the four-way one (ı/i/u/ü), in harmony with the last vowel; "D" (d/t) and "C" (c/ç), hard after a voiceless
 // consonant; a leading buffer "(y)", "(n)" or "(s)" written only after a vowel, "(I)" only after a consonant.
+
+// ---- case and letters
+
+// Turkish case: I and ı, İ and i are the pairs ("ILIK" is "ılık", "İZOLE" is "izole").
+export function trLower(s: string): string {
+  return s.toLocaleLowerCase('tr-TR');
+}
+
+export function trUpper(s: string): string {
+  return s.toLocaleUpperCase('tr-TR');
+}
+
+// Lower case for matching: Turkish rules, then dotless "ı" read as "i", so that texts typed in upper case without the
+// Turkish letters ("NEGATIF", "SAPTANMADI") still match. One character in, one character out, so positions found in
+// the folded text are positions in the original.
+export function fold(s: string): string {
+  const lower = s.toLocaleLowerCase('tr-TR');
+  if (lower.length === s.length) return lower.includes('ı') ? lower.replace(/ı/g, 'i') : lower;
+  let out = '';
+  for (const c of s) {
+    let l = c.toLocaleLowerCase('tr-TR');
+    if (l.length !== c.length) l = c;
+    out += l === 'ı' ? 'i' : l;
+  }
+  return out;
+}
+
+// The folded text with the Turkish letters written as their plain Latin ones ("ÜREME OLMAMIŞTIR", "Ureme
+// olmamistir" and "üreme olmamıştır" all read "ureme olmamistir"): how texts typed on keyboards without them are
+// matched. One character in, one character out, as `fold`.
+const PLAIN: Record<string, string> = { ü: 'u', ö: 'o', ş: 's', ç: 'c', ğ: 'g', â: 'a', î: 'i', û: 'u' };
+
+export function plainFold(s: string): string {
+  return fold(s).replace(/[üöşçğâîû]/g, (c) => PLAIN[c]);
+}
+
+// ---- sounds and suffixes
 
 const VOWELS = 'aeıioöuü';
 const BACK = 'aıou';
