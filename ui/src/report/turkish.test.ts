@@ -13,6 +13,7 @@ import {
   POSSESSIVE,
   attach,
   fold,
+  foldUnmarked,
   plainFold,
   realizeAll,
   soundOf,
@@ -196,15 +197,15 @@ describe('Turkish case and letters', () => {
     }
   });
 
-  it('reads a word with and without its Turkish letters alike', () => {
+  it('reads a word with and without its Turkish letters alike, and its letters written with combining marks', () => {
     for (const w of WRITTEN) {
       const plain = plainFold(w);
-      expect([plainFold(trUpper(w)), plainFold(typedPlain(w)), plainFold(typedPlainUpper(w))]).toEqual([
-        plain,
-        plain,
-        plain,
-      ]);
-      expect(plain).toMatch(/^[a-z ]+$/);
+      const spellings = [trUpper(w), typedPlain(w), typedPlainUpper(w)];
+      expect(spellings.map(plainFold)).toEqual(spellings.map(() => plain));
+      expect(plain).toMatch(/^[a-z]+$/);
+      // the names' and dates' reading drops every mark, so decomposed letters read as the letters written whole
+      const unmarked = [w, ...spellings, w.normalize('NFD'), trUpper(w).normalize('NFD')].map(foldUnmarked);
+      expect(unmarked).toEqual(unmarked.map(() => plain));
     }
   });
 });

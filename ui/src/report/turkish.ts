@@ -41,6 +41,13 @@ export function plainFold(s: string): string {
   return fold(s).replace(/[üöşçğâîû]/g, (c) => PLAIN[c]);
 }
 
+// The folded text with the marks of every letter dropped, as a reader of names and dates matches them: the Turkish
+// letters as their plain ones, and so any other accented letter, and a letter written with a combining mark as the
+// letter written whole ("Ş", "S" with a cedilla, "S"). Decomposition may change the length.
+export function foldUnmarked(s: string): string {
+  return fold(s.normalize('NFKD').replace(/\p{M}/gu, ''));
+}
+
 // ---- sounds and suffixes
 
 const VOWELS = 'aeıioöuü';

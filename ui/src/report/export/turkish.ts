@@ -19,6 +19,7 @@ import {
   realizeAll,
   soften,
   soundOf,
+  trLower,
 } from '../turkish';
 import { foldPoint } from './readerText';
 
@@ -70,7 +71,7 @@ const cache = new Map<string, Suffixes>();
 
 // The suffixes a word may take, folded. `word` is the word as written (Turkish letters, any case).
 export function suffixesOf(word: string): Suffixes {
-  const w = word.toLocaleLowerCase('tr-TR');
+  const w = trLower(word);
   const frontForeign = /[aou]l$/.test(w);
   const key = `${soundOf(w).vowel}${w[w.length - 1]}${frontForeign ? '+' : ''}`;
   let hit = cache.get(key);
@@ -117,7 +118,7 @@ export function inflection(folded: string, stem: string, stemWritten: string): s
 export function reinflect(suffix: string, afterWord: string, onto: string): string | null {
   const seq = suffixesOf(afterWord).bySuffix.get(suffix);
   if (!seq) return null;
-  return realizeAll(seq, soundOf(onto.toLocaleLowerCase('tr-TR')));
+  return realizeAll(seq, soundOf(trLower(onto)));
 }
 
 // Any suffix sequence of any word that ends like `onto`'s kind, for text after an apostrophe whose harmony is off
