@@ -19,6 +19,7 @@ import {
   soundOf,
   trUpper,
 } from './turkish';
+import { withoutTurkishLetters } from './testdata/turkishTyping.js';
 
 // A word with suffixes: its own last letter softens where the word does, a suffix's always.
 const write = (word: string, suffixes: readonly string[], softens: boolean) =>
@@ -182,10 +183,6 @@ const WRITTEN = [
     ),
   ),
 ];
-// How a keyboard without the Turkish letters types them (its capital of "i" is "I").
-const TYPED_PLAIN: Record<string, string> = { ç: 'c', ğ: 'g', ı: 'i', ö: 'o', ş: 's', ü: 'u' };
-const typedPlain = (w: string) => w.replace(/[çğıöşü]/g, (c) => TYPED_PLAIN[c]);
-const typedPlainUpper = (w: string) => typedPlain(w).toUpperCase();
 
 describe('Turkish case and letters', () => {
   it('folds a word typed in any case alike, one character for one, İ with i and I with ı', () => {
@@ -200,7 +197,8 @@ describe('Turkish case and letters', () => {
   it('reads a word with and without its Turkish letters alike, and its letters written with combining marks', () => {
     for (const w of WRITTEN) {
       const plain = plainFold(w);
-      const spellings = [trUpper(w), typedPlain(w), typedPlainUpper(w)];
+      // typed without the Turkish letters, in lower case and in capitals (a plain keyboard's capital of "i" is "I")
+      const spellings = [trUpper(w), withoutTurkishLetters(w), withoutTurkishLetters(w).toUpperCase()];
       expect(spellings.map(plainFold)).toEqual(spellings.map(() => plain));
       expect(plain).toMatch(/^[a-z]+$/);
       // the names' and dates' reading drops every mark, so decomposed letters read as the letters written whole
