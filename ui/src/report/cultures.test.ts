@@ -162,6 +162,17 @@ describe('status and group badge', () => {
       [{ sonuc: 'Üreme yok' }, { sonuc: 'Kontaminasyon?' }],
       'Yoruma bakın',
     ],
+    // no growth so far is not the final "Üreme yok"
+    [
+      'a preliminary report beside a final one',
+      [{ sonuc: 'Ön rapor: üreme yok' }, { sonuc: 'Üreme yok' }],
+      'Üreme yok (ara sonuç)',
+    ],
+    [
+      'a bottle still incubating beside a grown one',
+      [{ sonuc: '24 saatte üreme olmadı, inkübasyon devam ediyor' }, { sonuc: 'E. coli üredi' }],
+      '⚠ Üreme oldu',
+    ],
     [
       'a grown bottle beside a contaminated one',
       [{ sonuc: 'Kontaminasyon?' }, { sonuc: 'Gram negatif basil üredi' }],
@@ -172,6 +183,8 @@ describe('status and group badge', () => {
   it.each([
     [{ sonuc: 'Üreme oldu' }, 'growth'],
     [{ sonuc: 'Üreme olmamıştır' }, 'no-growth'],
+    [{ sonuc: 'Henüz üreme olmadı' }, 'interim'],
+    [{ sonuc: 'Ön rapor: üreme yok. Kesin rapor: 5 günde üreme olmadı.' }, 'no-growth'],
     // words that say neither are shown as written, never as "Üreme yok"
     [{ sonuc: 'Kontaminasyon' }, 'unclear'],
     [{ sonuc: 'Sonuçlandı' }, 'unclear'],

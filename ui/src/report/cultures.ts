@@ -94,7 +94,8 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
 
 // 'unclear': a result whose words say neither growth nor no growth (contamination, flora, mixed growth, or words
 // without a verdict): shown as the laboratory wrote it, never as "Üreme yok".
-export type CultureStatus = 'growth' | 'no-growth' | 'unclear' | 'in-analysis' | 'no-result';
+// 'interim': no growth so far in a report that is not the last ("Ön rapor: üreme yok", "inkübasyon devam ediyor").
+export type CultureStatus = 'growth' | 'no-growth' | 'interim' | 'unclear' | 'in-analysis' | 'no-result';
 
 // A culture grew when its result says so, and also when it lists an organism (with or without an antibiogram),
 // whatever its words: the organism and its antibiogram are what the clinician has to see.
@@ -104,7 +105,10 @@ export function grows(c: Pick<CultureResult, 'sonuc' | 'organizmalar'>): boolean
 
 export function cultureStatus(c: CultureResult): CultureStatus {
   if (grows(c)) return 'growth';
-  if (c.sonuc.trim() !== '') return isNegative(c.sonuc) ? 'no-growth' : 'unclear';
+  if (c.sonuc.trim() !== '') {
+    const { verdict } = readResult(c.sonuc);
+    return verdict === 'no-growth' || verdict === 'interim' ? verdict : 'unclear';
+  }
   if ((c.durum ?? '').trim() !== '') return 'in-analysis';
   return 'no-result';
 }
@@ -112,7 +116,9 @@ export function cultureStatus(c: CultureResult): CultureStatus {
 export function groupStatus(members: CultureResult[]): CultureStatus {
   const s = members.map(cultureStatus);
   if (s.includes('growth')) return 'growth';
-  if (members.every((m) => m.sonuc.trim() !== '')) return s.includes('unclear') ? 'unclear' : 'no-growth';
+  if (members.every((m) => m.sonuc.trim() !== '')) {
+    return s.includes('unclear') ? 'unclear' : s.includes('interim') ? 'interim' : 'no-growth';
+  }
   if (members.some((m) => m.sonuc.trim() === '' && (m.durum ?? '').trim() !== '')) return 'in-analysis';
   return 'no-result';
 }
@@ -120,13 +126,18 @@ export function groupStatus(members: CultureResult[]): CultureStatus {
 export const BADGE_TEXT: Record<Exclude<CultureStatus, 'in-analysis'>, string> = {
   growth: '⚠ Üreme oldu',
   'no-growth': 'Üreme yok',
+  interim: 'Üreme yok (ara sonuç)',
   unclear: 'Yoruma bakın',
   'no-result': 'Sonuç yok',
 };
 export const TEXT_IN_ANALYSIS = 'Analiz aşamasında';
 
 // A test that is no culture (a PCR, an antigen test) is positive or negative, it does not grow.
-const TEST_BADGE_TEXT: Partial<Record<CultureStatus, string>> = { growth: '⚠ Pozitif', 'no-growth': 'Negatif' };
+const TEST_BADGE_TEXT: Partial<Record<CultureStatus, string>> = {
+  growth: '⚠ Pozitif',
+  'no-growth': 'Negatif',
+  interim: 'Negatif (ara sonuç)',
+};
 
 function badgeText(status: Exclude<CultureStatus, 'in-analysis'>, category?: CultureCategory): string {
   return (category === 'pcr' ? TEST_BADGE_TEXT[status] : undefined) ?? BADGE_TEXT[status];
@@ -140,7 +151,8 @@ export function groupBadge(members: CultureResult[]): string {
   if (status === 'no-result') {
     const decided = members.filter((m) => m.sonuc.trim() !== '');
     if (decided.length === 0) return BADGE_TEXT['no-result'];
-    const known = decided.some((m) => cultureStatus(m) === 'unclear') ? 'unclear' : 'no-growth';
+    const statuses = decided.map(cultureStatus);
+    const known = statuses.includes('unclear') ? 'unclear' : statuses.includes('interim') ? 'interim' : 'no-growth';
     return `${BADGE_TEXT[known]} (${decided.length}/${members.length}), ${members.length - decided.length} bekleniyor`;
   }
   if (status !== 'in-analysis') return BADGE_TEXT[status];

@@ -323,7 +323,7 @@ describe('a text of several clauses', () => {
     // the laboratory's judgement of the growth beside it leaves that growth open
     ['Staphylococcus epidermidis üredi (kontaminasyon olabilir)', 'unclear'],
     ['Koagülaz negatif stafilokok (kontaminasyon?)', 'unclear'],
-    ['Üreme yok (48. saat), inkübasyon sürüyor', 'no-growth'],
+    ['Üreme yok (48. saat), inkübasyon sürüyor', 'interim'],
     ['Kültür (5 gün): üreme saptanmadı', 'no-growth'],
     ['Sağ kol (üreme yok), sol kol (E. coli üredi)', 'growth'],
     ['Normal flora (kontaminasyon)', 'unclear'],
@@ -904,6 +904,38 @@ describe('a viral load and a time to positivity', () => {
   }
   for (const label of ['Üreme zamanı', 'Üreme süresi']) {
     cases.push([`${label}: 16 saat`, 'growth'], [`${label}: 2 gün`, 'growth']);
+  }
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// A report that is not the last says no growth so far: never the final "no growth". What is said last decides.
+describe('a preliminary report', () => {
+  const NONE = [
+    ...CLAUSE_TENSES.map((t) => `üreme ${inflect('ol', 'negative', t)}`),
+    ...COPULAS.map((c) => `üreme ${predicate('yok', c)}`),
+    `üreme ${inflect('saptan', 'negative', 'past')}`,
+  ];
+  const cases: [string, Verdict][] = [];
+  for (const none of NONE) {
+    for (const heading of ['Ön rapor', 'Ara rapor', 'Ön sonuç', 'Ara sonuç']) {
+      cases.push(
+        [`${heading}: ${none}`, 'interim'],
+        [`48. saatte ${none} (${heading.toLocaleLowerCase('tr-TR')})`, 'interim'],
+      );
+      cases.push([`${heading}: ${none}. Kesin rapor: 5 günde ${none}.`, 'no-growth']);
+      cases.push([`${heading}: ${none}. Kesin rapor: Candida albicans üredi.`, 'growth']);
+    }
+    for (const [before, after] of [
+      ['Henüz ', ''],
+      ['Şu ana kadar ', ''],
+      ['24 saatte ', ', inkübasyon devam ediyor.'],
+      ['', ', takip devam ediyor'],
+      ['', `, inkübasyon ${inflect('sür', 'positive', 'progressive')}`],
+      ['48. saatte ', ', kesin sonuç 5. gün verilecektir.'],
+      ['72. saatte ', '; 5. gün sonucu beklenmektedir'],
+    ]) {
+      cases.push([`${before}${none}${after}`, 'interim']);
+    }
   }
   it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
 });

@@ -27,7 +27,9 @@
 import { isOrganismDescriptor, isResistanceMarker, plainFold } from './text';
 import { CASES, COPULAS, NOMINALS, POLARITIES, TENSES, aorist, inflect, nominalize, predicate } from './turkish';
 
-export type Verdict = 'growth' | 'no-growth' | 'unclear' | 'empty';
+// 'interim': no growth so far, in a report that says more is to come ("Ön rapor: üreme yok", "24 saatte üreme
+// olmadı, inkübasyon devam ediyor"): never the final "no growth".
+export type Verdict = 'growth' | 'no-growth' | 'interim' | 'unclear' | 'empty';
 
 export interface Reading {
   verdict: Verdict;
@@ -900,6 +902,30 @@ function clauses(tokens: Token[], raw: string): Clause[] {
   return out;
 }
 
+// A report that is not the last: a preliminary one ("Ön rapor:", "ara sonuç"), one that says so ("henüz", "şu ana
+// kadar", "inkübasyon devam ediyor", "sonucu beklenmektedir", "kesin sonuç 5. gün verilecektir"). What is said last
+// decides: "Ön rapor: üreme yok. Kesin rapor: üreme olmadı." is final.
+const PRELIMINARY = new Set(['ön', 'ara', 'preliminary', 'interim'].map(plainFold));
+const FINAL = new Set(['kesin', 'son', 'final'].map(plainFold));
+const REPORT = /^(?:rapor|sonu[cç]|report|result)/;
+const GOING_ON = new Set(
+  ['henüz', 'hala', 'hâlâ', 'devam', 'sürüyor', 'sürmekte', 'sürmektedir', 'yet'].map(plainFold),
+);
+const TO_COME = /^(?:beklen|verilecek|bildirilecek|raporlanacak|pending)/;
+
+function interim(tokens: Token[]): boolean {
+  let open = false;
+  tokens.forEach((tok, i) => {
+    if (tok.t !== 'word') return;
+    const next = tokens[i + 1];
+    const w = tok.w;
+    if (next?.t === 'word' && REPORT.test(next.w) && (PRELIMINARY.has(w) || FINAL.has(w))) open = PRELIMINARY.has(w);
+    else if (GOING_ON.has(w) || TO_COME.test(w)) open = true;
+    else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = true;
+  });
+  return open;
+}
+
 type ClauseVerdict = 'growth' | 'no-growth' | 'unclear' | 'none';
 
 function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
@@ -947,7 +973,8 @@ function clauseVerdict(c: Clause): ClauseVerdict {
 function readUncached(text: string): Reading {
   const raw = text.trim();
   if (raw === '') return { verdict: 'empty', organisms: [] };
-  const all = clauses(tokenize(raw, plainFold(raw)), raw);
+  const tokens = tokenize(raw, plainFold(raw));
+  const all = clauses(tokens, raw);
   const verdicts = all.map(clauseVerdict);
   const organisms = [...new Set(all.filter((c) => !c.elsewhere).flatMap((c) => c.organisms))];
   // the laboratory's judgement with no subject of its own is said of the growth beside it: "KNS üredi,
@@ -962,7 +989,7 @@ function readUncached(text: string): Reading {
         : verdicts.includes('no-growth')
           ? 'no-growth'
           : 'unclear';
-  return { verdict, organisms };
+  return { verdict: verdict === 'no-growth' && interim(tokens) ? 'interim' : verdict, organisms };
 }
 
 // Result texts repeat (a few wordings across hundreds of cultures): each is read once.
