@@ -122,6 +122,21 @@ describe('classification by name', () => {
       ['Mycobacterium tuberculosis moleküler test', 'Balgam', 'pcr', null],
       ['Mikobakteri kültürü ve PCR', 'Balgam', 'balgam', null],
       ['Kandida kültürü', '', 'mantar', null],
+      // a test noun in the possessive of a compound name, or the plural
+      ['Pnömokok İdrar Antijeni', 'İdrar', 'pcr', null],
+      ['Legionella İdrar Antijeni', 'İdrar', 'pcr', null],
+      ['Rotavirüs Antijeni', 'Gaita', 'pcr', null],
+      ['Norovirüs antijenleri', 'Gaita', 'pcr', null],
+      ['Clostridium difficile Toksin A/B', 'Gaita', 'pcr', null],
+      ['Clostridium difficile toksini', 'Gaita', 'pcr', null],
+      ['Kandida Antijeni (Mannan)', 'Serum', 'pcr', null],
+      ['Galaktomannan', 'Serum', 'pcr', null],
+      ['Aspergillus galaktomannan antijeni', 'BAL', 'pcr', null],
+      ['Respiratuvar Panel (BioFire)', 'Nazofarenks', 'viral-panel', null],
+      ['Solunum Yolu Patojenleri PCR', 'Nazofarenks', 'viral-panel', null],
+      // a culture is still one
+      ['İdrar kültürü', 'İdrar', 'idrar', null],
+      ['Gaita kültürü', 'Gaita', 'gaita', null],
     ]),
   )('%j / %j → %s %s', (tetkikAdi, materyal, category, sub) =>
     expect(classifyCulture({ tetkikAdi, materyal })).toEqual({ category, sub }),

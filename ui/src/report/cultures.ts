@@ -3,6 +3,7 @@
 import { dayKey, parseDate, utcTime } from './dates';
 import { readResult } from './resultReading';
 import { compareTr, fold, nameKey, normalizeResultText, plainFold } from './text';
+import { attach } from './turkish';
 import type { CultureResult } from './types';
 
 export type CultureCategory =
@@ -53,8 +54,25 @@ const VIRUSES =
 const BLOOD = /(?<!\p{L})(?:kan|blood|hemo)(?!\p{L})|(?<!\p{L})hemo\s*k[uü]lt/u;
 // A catheter's tip, by its possessive too: "kateter ucu", "kateteri ucu", "kateter ucunda", "catheter tip".
 const CATHETER_TIP = /kateter(?:i|in)?\s*uc|catheter\s*tip/;
-// A test that is no culture: a PCR, an antigen test, a molecular test.
-const NOT_CULTURE = /(?<!\p{L})(?:pcr|naat|antijen|antigen|molek[uü]ler)(?!\p{L})/u;
+// A test that is no culture: a PCR, an antigen or toxin test, a molecular test, a fungal antigen. Its nouns are
+// matched in the forms a test name writes them in: the possessive of a compound ("İdrar Antijeni", "Toksini"), the
+// plural ("Antijenleri"), read without Turkish letters too.
+const TEST_NOUNS = ['antijen', 'antigen', 'toksin', 'toxin', 'galaktomannan', 'mannan', 'glukan', 'molekuler'];
+const NOT_CULTURE_WORDS = new Set(
+  TEST_NOUNS.flatMap((noun) => [
+    noun,
+    attach(noun, '(s)I'),
+    attach(noun, 'lAr'),
+    attach(attach(noun, 'lAr'), 'I'),
+    attach(attach(noun, '(s)I'), '(n)DA'),
+  ]).map(plainFold),
+);
+// An abbreviation's ending follows an apostrophe: "PCR'ı".
+const NOT_CULTURE = /(?<!\p{L})(?:pcr|naat|rt-pcr)(?:['’]\p{L}+)?(?!\p{L})/u;
+const isTestName = (t: string) =>
+  NOT_CULTURE.test(t) || (plainFold(t).match(/\p{L}+/gu) ?? []).some((w) => NOT_CULTURE_WORDS.has(w));
+// A respiratory panel by any of its names: "Solunum yolu viral panel", "Respiratuvar Panel", "Solunum PCR".
+const RESPIRATORY = /(?:solunum|resp[iı]ra(?:tuvar|tuar|tory))\p{L}*.*(?:pcr|viral|panel)/u;
 const CULTURE_WORD = /k[uü]lt[uü]r|culture/;
 
 export interface Classified {
@@ -66,15 +84,10 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
   const t = fold(`${c.tetkikAdi} ${c.materyal}`);
   const name = fold(c.tetkikAdi);
   const is = (category: CultureCategory, sub: string | null = null): Classified => ({ category, sub });
-  if (
-    /solunum.*(?:pcr|viral)/.test(t) ||
-    /viral\s*panel/.test(t) ||
-    W_VIRAL.some((w) => w.test(t)) ||
-    VIRUSES.test(t)
-  ) {
+  if (RESPIRATORY.test(t) || /viral\s*panel/.test(t) || W_VIRAL.some((w) => w.test(t)) || VIRUSES.test(t)) {
     return is('viral-panel');
   }
-  if (NOT_CULTURE.test(t) && !CULTURE_WORD.test(t)) return is('pcr');
+  if (isTestName(t) && !CULTURE_WORD.test(t)) return is('pcr');
   if (CATHETER_TIP.test(t)) return is('kateter-ucu');
   const blood = BLOOD.test(t);
   // "Anaerob", and as it is often written, "Anaerop"
