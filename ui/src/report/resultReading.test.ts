@@ -939,3 +939,19 @@ describe('a preliminary report', () => {
   }
   it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
 });
+
+// A mistyped verb is no verb the reader knows: it is shown as written ("Yoruma bakın"), never guessed either way.
+describe('a mistyped result', () => {
+  const mistyped = new Set<string>();
+  for (const tense of CLAUSE_TENSES) {
+    const form = inflect('ol', 'negative', tense);
+    mistyped.add(form.slice(0, -1)); // the last letter lost: "olmad"
+    mistyped.add(form.replace(/[ıiuü](?=[^ıiuü]*$)/, '')); // the last vowel lost: "olmamıştr"
+    mistyped.add(form.replace(/ştı|ştır/, (m) => m.replace('t', 'd'))); // "olmamışdır"
+  }
+  const cases = [...mistyped]
+    .filter((t) => !CLAUSE_TENSES.some((tense) => inflect('ol', 'negative', tense) === t))
+    .map((t) => `Üreme ${t}`);
+  cases.push('Üremeyok', 'Ureme olmamisdir');
+  it.each(written(cases))('%j %s has no verdict', (_, __, text) => expectRead(text, 'unclear'));
+});
