@@ -2,8 +2,8 @@
 
 import { dayKey, parseDate, utcTime } from './dates';
 import { readResult } from './resultReading';
-import { compareTr, fold, nameKey, normalizeResultText, plainFold } from './text';
-import { attach } from './turkish';
+import { compareTr, nameKey, normalizeResultText } from './text';
+import { attach, fold, plainFold } from './turkish';
 import type { CultureResult } from './types';
 
 export type CultureCategory =

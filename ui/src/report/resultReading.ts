@@ -24,8 +24,19 @@
 //   growth". What a smear shows ("Gram boyama: …", "… görüldü") and what an earlier culture grew ("Önceki kültürde …")
 //   say nothing about this culture.
 
-import { isOrganismDescriptor, isResistanceMarker, plainFold } from './text';
-import { CASES, COPULAS, NOMINALS, POLARITIES, TENSES, aorist, inflect, nominalize, predicate } from './turkish';
+import { isOrganismDescriptor, isResistanceMarker } from './text';
+import {
+  CASES,
+  COPULAS,
+  NOMINALS,
+  POLARITIES,
+  TENSES,
+  aorist,
+  inflect,
+  nominalize,
+  plainFold,
+  predicate,
+} from './turkish';
 
 // 'interim': no growth so far, in a report that says more is to come ("Ön rapor: üreme yok", "24 saatte üreme
 // olmadı, inkübasyon devam ediyor"): never the final "no growth".
