@@ -269,6 +269,26 @@ describe('sign-in', () => {
   });
 });
 
+describe('signing in as a user whose id the program refuses', () => {
+  it('goes on unremembered: nothing more is kept under the id, and the refusal is noted', async () => {
+    savedSignIn();
+    host.fail('cloud_save_tokens', { kind: 'refusedId', message: 'Geçersiz kimlik: CON' });
+    cloudService({
+      ...ONLINE,
+      'POST /auth/login': { status: 200, body: { user: { ...USER, id: 'CON' }, tokens: TOKENS } },
+    });
+    setCloudBaseUrl('https://cloud.test');
+    expect(await login({ email: 'ayse@hastane.test', password: 'Gizli-Parola-1' })).toBe(true);
+    expect(accountStore.getState()).toMatchObject({ user: { id: 'CON' }, isPending: false, error: null });
+    expect(getCloudTokens()).toEqual(TOKENS);
+    expect(host.callsOf('cloud_remember_last_user')).toEqual([]);
+    expect(host.callsOf('cloud_save_profile')).toEqual([]);
+    expect(await logLines()).toContain(
+      'warn cloud-auth oturum hatırlanamadı: program kullanıcı kimliğini reddetti (token deposu refusedId)',
+    );
+  });
+});
+
 describe('sign-out', () => {
   it('clears tokens, last user and profile, and keeps going when a step fails', async () => {
     savedSignIn();
