@@ -118,6 +118,13 @@ describe('restore at start', () => {
       'warn cloud-auth kayıtlı oturum okunamadı (token deposu unreadable) — giriş ekranı',
     ],
     [
+      // remembered by an older version, which took ids Windows reads as devices
+      'a remembered id the program refuses',
+      { kind: 'refusedId', message: 'Geçersiz kimlik: NUL' },
+      TEXT_TOKENS_UNREADABLE,
+      'warn cloud-auth kayıtlı oturum okunamadı (token deposu refusedId) — giriş ekranı',
+    ],
+    [
       'a command error',
       'Command cloud_load_tokens not found',
       TEXT_TOKENS_UNREADABLE,
