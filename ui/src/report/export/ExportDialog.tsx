@@ -27,6 +27,8 @@ export const TEXT_CANCELLED = 'Dışa aktarma durduruldu; hiçbir dosya yazılma
 // What an export is doing, in words.
 export function progressText({ phase, done, total }: ExportProgress): string {
   switch (phase) {
+    case 'identities':
+      return 'Kimlik bilgileri hazırlanıyor…';
     case 'notes':
       return `Doktor notları okunuyor: ${done} / ${total}`;
     case 'draw':

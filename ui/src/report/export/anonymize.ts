@@ -243,10 +243,24 @@ export async function identityMatcherInSteps(patients: ExportPatient[], steps: S
   const build = buildMatcher(patients);
   const pace = pacer(steps);
   for (let step = build.next(); ; step = build.next()) {
-    if (step.done) return step.value;
+    if (step.done) {
+      // The engine compiles an expression when it first runs on a text of each kind (only Latin-1 letters, or
+      // others too), and again once a long one makes it worth compiling to machine code: a ward's expressions take
+      // a good while, so each is run once on each kind here, in a step of its own.
+      for (const { pattern } of step.value.fields) {
+        for (const sample of WARM_SAMPLES) {
+          pattern.lastIndex = 0;
+          pattern.test(sample);
+          await pace();
+        }
+      }
+      return step.value;
+    }
     await pace();
   }
 }
+
+const WARM_SAMPLES = ['-'.repeat(1200), 'ı'.repeat(1200)];
 
 // Builds the matcher, pausing after each patient.
 function* buildMatcher(patients: ExportPatient[]): Generator<void, IdentityMatcher> {

@@ -279,7 +279,7 @@ describe('exportReport', () => {
       onProgress: (p) => seen.push(`${p.phase} ${p.done}/${p.total}`),
     });
     expect(done.kind).toBe('written');
-    expect(seen).toEqual(['notes 0/3', 'notes 1/3', 'notes 2/3', 'notes 3/3', 'write 0/0']);
+    expect(seen).toEqual(['identities 0/0', 'notes 0/3', 'notes 1/3', 'notes 2/3', 'notes 3/3', 'write 0/0']);
 
     const controller = new AbortController();
     const stopped = fakeDeps({

@@ -120,11 +120,13 @@ async function runExport(request: ExportRequest, deps: ExportDeps, control: Expo
   const fmt = EXPORT_FORMAT;
   // The identities are read once for the name, the page and the backup (a ward's take a while: in steps).
   let matcher: IdentityMatcher | null = null;
-  if (request.anonymize)
+  if (request.anonymize) {
+    onProgress?.({ phase: 'identities', done: 0, total: 0 });
     matcher =
       deps.between && deps.clock
         ? await identityMatcherInSteps(request.patients, { between: deps.between, now: deps.clock, signal })
         : identityMatcher(request.patients);
+  }
   // The name becomes the file's name and its title: masked as the page is, when the page is.
   const base = matcher
     ? fileSafeName(exportBaseName(request.defaultName, request.runId, (t) => maskTexts([t], matcher)[0]))
