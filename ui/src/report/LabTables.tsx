@@ -6,9 +6,11 @@ import {
   LAB_PANEL,
   type LabClass,
   type MergedLab,
+  type NumberStyle,
   classifyValue,
   cutHistoryAtGap,
   findPanelTest,
+  labStyle,
   mergeLabResults,
   screeningView,
   shownName,
@@ -49,9 +51,16 @@ function HistoryHead() {
   );
 }
 
-function Value(props: { value: string; range?: string; tarih: string; title: string; chips?: boolean }) {
+function Value(props: {
+  value: string;
+  range?: string;
+  style: NumberStyle;
+  tarih: string;
+  title: string;
+  chips?: boolean;
+}) {
   const text = normalizeResultText(props.value) || '—';
-  const c = classifyValue(props.value, props.range);
+  const c = classifyValue(props.value, props.range, props.style);
   return (
     <td title={props.title}>
       {props.chips ? (
@@ -75,6 +84,7 @@ function LabRow(props: { lab: MergedLab; chips?: boolean }) {
   const { lab } = props;
   const history = cutHistoryAtGap(lab.tarih, lab.history).slice(0, HISTORY_COLUMNS);
   const range = lab.referansAralik;
+  const style = labStyle(lab);
   return (
     <tr>
       <th
@@ -87,6 +97,7 @@ function LabRow(props: { lab: MergedLab; chips?: boolean }) {
       <Value
         value={lab.sonuc}
         range={range}
+        style={style}
         tarih={lab.tarih}
         chips={props.chips}
         title={range ? `${range} — ${formatLongDate(lab.tarih)}` : `Tarih: ${formatLongDate(lab.tarih)}`}
@@ -98,6 +109,7 @@ function LabRow(props: { lab: MergedLab; chips?: boolean }) {
             key={c}
             value={h.sonuc}
             range={range}
+            style={style}
             tarih={h.tarih}
             chips={props.chips}
             title={formatLongDate(h.tarih)}

@@ -188,11 +188,12 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
   const wrap = useRef<HTMLDivElement | null>(null);
   const width = useWidth(wrap, isStatic ? (props.width ?? CHART.width) : props.width);
   const [hover, setHover] = useState<number | null>(null);
-  const range = parseRange(test.lab.referansAralik);
+  const range = parseRange(test.lab.referansAralik, test.style);
   const pts = test.points;
   const scale = yScale(
     pts.map((p) => p.value),
     test.lab.referansAralik,
+    test.style,
   );
   const frame = chartFrame(pts, scale, width);
   const xs = pts.map((p) => frame.x(p.time));
@@ -203,7 +204,7 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
   const line = xs.map((x, i) => `${i === 0 ? 'M' : 'L'}${x.toFixed(1)},${ys[i].toFixed(1)}`).join('');
   const area = `${line}L${xs[xs.length - 1].toFixed(1)},${frame.plotBottom}L${xs[0].toFixed(1)},${frame.plotBottom}Z`;
   const strips = hoverStrips(xs, frame);
-  const cls = (v: number) => pointClass(v, test.lab.referansAralik);
+  const cls = (v: number) => pointClass(v, test.lab.referansAralik, test.style);
 
   return (
     <div ref={wrap} className="trend-plot" {...data}>

@@ -102,6 +102,22 @@ describe('series and test order', () => {
     expect(initialTest([...tests].reverse(), 'crp')?.name).toBe('CRP');
   });
 
+  it('plots each value as its laboratory writes numbers: a thousands dot is no decimal point', () => {
+    const dimer = (values: string[]) =>
+      trendTests([
+        {
+          ...lab('D-Dimer', values[0], '2026-03-14', [
+            { sonuc: values[1], tarih: '2026-03-13' },
+            { sonuc: values[2], tarih: '2026-03-12' },
+          ]),
+          referansAralik: '0-500',
+        },
+      ])[0].points.map((p) => p.value);
+    expect(dimer(['1.250', '900', '12.500'])).toEqual([12500, 900, 1250]);
+    expect(dimer(['1.250', '0.35', '0.9'])).toEqual([0.9, 0.35, 1.25]);
+    expect(dimer(['1.250', '0,35', '0.9'])).toEqual([0.9, 0.35]);
+  });
+
   it.each([
     [[1, 2], '↑'],
     [[2, 1], '↓'],

@@ -4,7 +4,9 @@
 import { utcTime } from './dates';
 import {
   type MergedLab,
+  type NumberStyle,
   cutHistoryAtGap,
+  labStyle,
   leadingNumber,
   mergeLabResults,
   panelPosition,
@@ -40,13 +42,16 @@ export interface TrendTest {
   lab: MergedLab;
   points: Point[];
   chartable: boolean;
+  // how the test's values and range are written
+  style: NumberStyle;
 }
 
 export function seriesOf(lab: MergedLab): Point[] {
+  const style = labStyle(lab);
   const entries = [...cutHistoryAtGap(lab.tarih, lab.history)].reverse();
   const points: Point[] = [];
   const add = (sonuc: string, tarih: string, today: boolean) => {
-    const value = leadingNumber(sonuc);
+    const value = leadingNumber(sonuc, style);
     const time = utcTime(tarih);
     if (value !== null && time !== null) points.push({ tarih, time, value, today });
   };
@@ -79,7 +84,7 @@ function buildTrendTests(results: LabResult[]): TrendTest[] {
     .sort((a, b) => panelPosition(a.tetkikAdi) - panelPosition(b.tetkikAdi) || compareTr(a.tetkikAdi, b.tetkikAdi))
     .map((lab) => {
       const points = seriesOf(lab);
-      return { name: nameOf(lab), lab, points, chartable: points.length >= CHART.minPoints };
+      return { name: nameOf(lab), lab, points, chartable: points.length >= CHART.minPoints, style: labStyle(lab) };
     });
 }
 
@@ -105,8 +110,8 @@ export interface YScale {
   top: number;
 }
 
-export function yScale(values: number[], range?: string): YScale {
-  const r = parseRange(range);
+export function yScale(values: number[], range?: string, style?: NumberStyle): YScale {
+  const r = parseRange(range, style);
   let lo = Math.min(...values);
   let hi = Math.max(...values);
   if (r?.low != null) lo = Math.min(lo, r.low);
@@ -197,8 +202,8 @@ export function hoverBoxAt(px: number, py: number, width: number): { x: number; 
   return { x: Math.min(px + 8, width - CHART.right - 130), y: Math.max(py - 36, CHART.top + 4) };
 }
 
-export function pointClass(value: number, range?: string): 'high' | 'low' | 'normal' {
-  const r = parseRange(range);
+export function pointClass(value: number, range?: string, style?: NumberStyle): 'high' | 'low' | 'normal' {
+  const r = parseRange(range, style);
   if (r?.high != null && value > r.high) return 'high';
   if (r?.low != null && value < r.low) return 'low';
   return 'normal';

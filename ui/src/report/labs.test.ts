@@ -6,6 +6,9 @@ import {
   cutHistoryAtGap,
   findPanelTest,
   mergeLabResults,
+  numberStyle,
+  parseRange,
+  readLabNumber,
   specimenOf,
   testName,
   splitChips,
@@ -213,6 +216,106 @@ describe('reference classification', () => {
     ['<0,1', '0-5', 'normal'],
     ['7', undefined, 'normal'],
   ])('%j against %j is %s', (value, range, cls) => expect(classifyValue(value, range)).toBe(cls));
+});
+
+// Numbers as laboratories write them: a writer groups thousands with one separator and writes decimals with the
+// other. Each value is written by each writer, beside a range written by the same writer; the reading takes the
+// laboratory's style from what its texts show and reads every value as written, and so colours it right.
+describe('numbers as the laboratory writes them', () => {
+  interface Writer {
+    name: string;
+    group: string;
+    decimal: string;
+  }
+  const TURKISH: Writer = { name: 'Turkish', group: '.', decimal: ',' };
+  const UNGROUPED: Writer = { name: 'Turkish without groups', group: '', decimal: ',' };
+  const POINT: Writer = { name: 'decimal point', group: ',', decimal: '.' };
+  const write = (w: Writer, v: number): string => {
+    const [whole, part] = String(v).split('.');
+    const grouped = whole.replace(/\B(?=(\d{3})+$)/g, w.group);
+    return part === undefined ? grouped : `${grouped}${w.decimal}${part}`;
+  };
+  // values with one to three groups of thousands, three decimals, decimals of other lengths, and both
+  const VALUES = [7, 1250, 12500, 250000, 1250000, 1.25, 12.5, 0.25, 1.125, 0.005, 1250.5, 12500.75];
+  // ranges: none, without a separator, with decimals, with thousands, as each writer writes them
+  const RANGES: [string, (w: Writer) => string | undefined, [number, number] | null][] = [
+    ['no range', () => undefined, null],
+    ['a whole-number range', () => '0-500', [0, 500]],
+    ['a decimal range', (w) => `${write(w, 0.5)}-${write(w, 1.5)}`, [0.5, 1.5]],
+    ['a range in thousands', (w) => `${write(w, 4000)}-${write(w, 10000)}`, [4000, 10000]],
+  ];
+  const expected = (v: number, r: [number, number] | null) =>
+    !r ? 'normal' : v > r[1] ? 'high' : v < r[0] ? 'low' : 'normal';
+
+  const turkish: [string, number, string, string | undefined, string][] = [];
+  for (const w of [TURKISH, UNGROUPED])
+    for (const v of VALUES)
+      for (const [how, range, bounds] of RANGES) turkish.push([w.name, v, how, range(w), expected(v, bounds)]);
+  it.each(turkish)('%s: %d beside %s (%j) is read exactly and is %s', (writer, v, _, range, cls) => {
+    const text = write(writer === TURKISH.name ? TURKISH : UNGROUPED, v);
+    const style = numberStyle([text], range);
+    expect(readLabNumber(text, style)?.value).toBe(v);
+    expect(classifyValue(text, range)).toBe(cls);
+  });
+
+  // A laboratory writing the decimal point is known by a text that shows it: its range, or another of its values.
+  const point: [number, string, string[], string | undefined, string][] = [];
+  for (const v of VALUES) {
+    for (const [how, range, bounds] of RANGES.slice(2)) {
+      if (how === 'a range in thousands') point.push([v, 'another value', ['0.35'], range(POINT), expected(v, bounds)]);
+      else point.push([v, how, [], range(POINT), expected(v, bounds)]);
+    }
+  }
+  it.each(point)('decimal point: %d, shown by %s, is read exactly', (v, _, series, range, cls) => {
+    const text = write(POINT, v);
+    const style = numberStyle([text, ...series], range);
+    expect(style).toBe('point');
+    expect(readLabNumber(text, style)?.value).toBe(v);
+    expect(classifyValue(text, range, style)).toBe(cls);
+  });
+
+  it.each([
+    // the laboratory's own examples: a thousands dot is no decimal point
+    ['1.250', '0-500', 'high'],
+    ['1.500', '10-291', 'high'],
+    ['12.500', '4.000-10.000', 'high'],
+    ['12.500', '4-10', 'high'],
+    ['1.250.000', '150.000-400.000', 'high'],
+    // a dot before other than three digits, or after a 0 or four digits, is a decimal point
+    ['1.25', '0-500', 'normal'],
+    ['12.5', '4-10', 'high'],
+    ['0.250', '0-0,5', 'normal'],
+    ['1250.500', '0-500', 'high'],
+    // both separators: the last one is the decimal one
+    ['1.250,5', '0-1.000', 'high'],
+    ['1,250.5', '0-1,000.0', 'high'],
+  ])('%j against %j is %s', (value, range, cls) => expect(classifyValue(value, range)).toBe(cls));
+
+  it.each(['1.2.3', '12.03.2025', '1.2500.000', '0.250.000', '1.250,5.3', '1,25.000'])('%j is no number', (text) =>
+    expect(readLabNumber(text)).toBeNull(),
+  );
+
+  it('texts that show both styles leave a value that may be either unread and uncoloured, and read the others', () => {
+    const style = numberStyle(['12.5', '3,2'], '0-500');
+    expect(style).toBe('unclear');
+    expect(readLabNumber('1.250', style)).toBeNull();
+    expect(classifyValue('1.250', '0-500', style)).toBe('normal');
+    expect(classifyValue('600', '0-500', style)).toBe('high');
+    expect(classifyValue('0,25', '0,5-1,5', style)).toBe('low');
+    expect(parseRange('4.000-10.000', style)).toBeNull();
+  });
+
+  it.each([
+    ['> 200', '0-5', { value: 200, bound: '>' }, 'high'],
+    ['>200', '< 5', { value: 200, bound: '>' }, 'high'],
+    ['≥ 1.000', '0-500', { value: 1000, bound: '>' }, 'high'],
+    ['<0,05', '0,1-1', { value: 0.05, bound: '<' }, 'low'],
+    ['<0,1', '0-5', { value: 0.1, bound: '<' }, 'normal'],
+    ['> 3', '0-5', { value: 3, bound: '>' }, 'normal'],
+  ])('%j is a bound: against %j it is coloured only when the bound is out', (text, range, read, cls) => {
+    expect(readLabNumber(text)).toEqual(read);
+    expect(classifyValue(text, range)).toBe(cls);
+  });
 });
 
 describe('history cut at a long gap', () => {

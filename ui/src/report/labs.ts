@@ -198,10 +198,98 @@ export function panelPosition(name: string): number {
   return prefixed >= 0 ? prefixed : LAB_PANEL.length;
 }
 
-// The number a result text starts with, the first "," read as a decimal point; null when it starts with none.
-export function leadingNumber(text: string): number | null {
-  const m = /^\s*([+-]?\d+(?:[.,]\d+)?)/.exec(text);
-  return m ? Number(m[1].replace(',', '.')) : null;
+// ---- numbers as the laboratory writes them ----
+
+// How a laboratory writes its numbers: with the decimal comma and the thousands dot ("12,5", "1.250"), as Turkish
+// laboratories do, or with the decimal point and the thousands comma ("12.5", "1,250"); 'unclear' when its texts
+// show both.
+export type NumberStyle = 'comma' | 'point' | 'unclear';
+
+type Separator = '.' | ',';
+
+// One number as written: read whole, with the separator it shows to be its decimal one (null when it shows none),
+// or `either` when one separator is followed by exactly three digits after one to three digits ("1.250", "12,500"):
+// that may be a thousands group or three decimals, and only the style of its laboratory tells.
+type Written = { value: number; decimal: Separator | null } | { either: Separator; grouped: number; decimal: number };
+
+const GROUPED = /^[1-9]\d{0,2}(?:([.,])\d{3})(?:\1\d{3})*$/;
+const other = (sep: Separator): Separator => (sep === '.' ? ',' : '.');
+
+function readWritten(token: string): Written | null {
+  const seps = token.replace(/\d/g, '') as string;
+  if (seps === '') return { value: Number(token), decimal: null };
+  if (seps.length === 1) {
+    const sep = seps as Separator;
+    const [whole, part] = token.split(sep);
+    const decimal = Number(`${whole}.${part}`);
+    if (part.length === 3 && /^[1-9]\d{0,2}$/.test(whole))
+      return { either: sep, grouped: Number(whole + part), decimal };
+    return { value: decimal, decimal: sep };
+  }
+  const last = seps[seps.length - 1] as Separator;
+  // the same separator throughout groups thousands ("1.250.000"), and only in groups of three
+  if (!seps.includes(other(last))) {
+    return GROUPED.test(token) ? { value: Number(token.replace(/[.,]/g, '')), decimal: other(last) } : null;
+  }
+  // both: the last is the decimal one, the others group the whole part ("1.250,5", "1,250.5")
+  const at = token.lastIndexOf(last);
+  const whole = token.slice(0, at);
+  if (whole.includes(last) || !GROUPED.test(whole)) return null;
+  return { value: Number(`${whole.replace(/[.,]/g, '')}.${token.slice(at + 1)}`), decimal: last };
+}
+
+const LEADING = /^\s*([<>≤≥])?\s*([+-])?(\d+(?:[.,]\d+)*)/;
+const NUMBERS = /\d+(?:[.,]\d+)*/g;
+
+// The style the texts of one test show: its values' leading numbers and every number of its reference range. A
+// laboratory that shows neither separator as a decimal one is read as Turkish laboratories write.
+export function numberStyle(values: Iterable<string>, range?: string): NumberStyle {
+  let comma = false;
+  let point = false;
+  const note = (token: string) => {
+    const w = readWritten(token);
+    if (w && 'value' in w && w.decimal) {
+      if (w.decimal === ',') comma = true;
+      else point = true;
+    }
+  };
+  for (const v of values) {
+    const m = LEADING.exec(v);
+    if (m) note(m[3]);
+  }
+  for (const m of (range ?? '').matchAll(NUMBERS)) note(m[0]);
+  return comma && point ? 'unclear' : point ? 'point' : 'comma';
+}
+
+function numberIn(token: string, style: NumberStyle): number | null {
+  const w = readWritten(token);
+  if (!w) return null;
+  if ('value' in w) return w.value;
+  if (style === 'unclear') return null;
+  return (w.either === '.') === (style === 'comma') ? w.grouped : w.decimal;
+}
+
+export interface LabNumber {
+  value: number;
+  // "> 200", "<0,05": the value lies beyond this number
+  bound: '<' | '>' | null;
+}
+
+// The number a result text starts with, read in its laboratory's style, with the bound written before it; null
+// when it starts with none, or with one its style leaves undecided.
+export function readLabNumber(text: string, style: NumberStyle = 'comma'): LabNumber | null {
+  const m = LEADING.exec(text);
+  if (!m) return null;
+  const n = numberIn(m[3], style);
+  if (n === null) return null;
+  const bound = m[1] === undefined ? null : m[1] === '<' || m[1] === '≤' ? '<' : '>';
+  return { value: m[2] === '-' ? -n : n, bound };
+}
+
+// The number a result text starts with, when it is a plain number (not "> 200").
+export function leadingNumber(text: string, style: NumberStyle = 'comma'): number | null {
+  const n = readLabNumber(text, style);
+  return n && n.bound === null ? n.value : null;
 }
 
 export interface Range {
@@ -209,31 +297,64 @@ export interface Range {
   high: number | null;
 }
 
-const NUM = String.raw`(\d+(?:[.,]\d+)?)`;
+const NUM = String.raw`(\d+(?:[.,]\d+)*)`;
 const UPPER = new RegExp(String.raw`^[<≤]\s*${NUM}`);
 const LOWER = new RegExp(String.raw`^[>≥]\s*${NUM}`);
 const BETWEEN = new RegExp(String.raw`^${NUM}\s*[-–—]\s*${NUM}`);
-const toNum = (s: string) => Number(s.replace(',', '.'));
 
-export function parseRange(range: string | undefined): Range | null {
+// A reference range read in the style of its test; a bound its style leaves undecided leaves the range unread.
+export function parseRange(range: string | undefined, style: NumberStyle = 'comma'): Range | null {
   const r = (range ?? '').trim();
-  let m = UPPER.exec(r);
-  if (m) return { low: null, high: toNum(m[1]) };
-  m = LOWER.exec(r);
-  if (m) return { low: toNum(m[1]), high: null };
-  m = BETWEEN.exec(r);
-  if (m) return { low: toNum(m[1]), high: toNum(m[2]) };
+  const num = (t: string) => numberIn(t, style);
+  let m: RegExpExecArray | null;
+  if ((m = UPPER.exec(r))) {
+    const high = num(m[1]);
+    return high === null ? null : { low: null, high };
+  }
+  if ((m = LOWER.exec(r))) {
+    const low = num(m[1]);
+    return low === null ? null : { low, high: null };
+  }
+  if ((m = BETWEEN.exec(r))) {
+    const [low, high] = [num(m[1]), num(m[2])];
+    return low === null || high === null ? null : { low, high };
+  }
   return null;
+}
+
+// The style of one test's values and range (the row's and the chart's), read once per merged row.
+const styleCache = new WeakMap<object, NumberStyle>();
+
+export function labStyle(lab: Pick<MergedLab, 'sonuc' | 'referansAralik' | 'history'>): NumberStyle {
+  let style = styleCache.get(lab);
+  if (!style) {
+    style = numberStyle([lab.sonuc, ...lab.history.map((h) => h.sonuc)], lab.referansAralik);
+    styleCache.set(lab, style);
+  }
+  return style;
 }
 
 export type LabClass = 'high' | 'low' | 'normal';
 
-export function classifyValue(value: string, range: string | undefined): LabClass {
-  const v = leadingNumber(value);
-  const r = parseRange(range);
+// A value against its range, both read in the style of the test's texts (of the value and its range when no more
+// is known). A bounded value is out of range only when its bound is ("> 200" against "0-5"); a value or a range
+// its style leaves undecided is not coloured.
+export function classifyValue(
+  value: string,
+  range: string | undefined,
+  style: NumberStyle = numberStyle([value], range),
+): LabClass {
+  const v = readLabNumber(value, style);
+  const r = parseRange(range, style);
   if (v === null || r === null) return 'normal';
-  if (r.high !== null && v > r.high) return 'high';
-  if (r.low !== null && v < r.low) return 'low';
+  return rangeClass(v, r);
+}
+
+export function rangeClass(v: LabNumber, r: Range): LabClass {
+  if (v.bound === '>') return r.high !== null && v.value >= r.high ? 'high' : 'normal';
+  if (v.bound === '<') return r.low !== null && v.value <= r.low ? 'low' : 'normal';
+  if (r.high !== null && v.value > r.high) return 'high';
+  if (r.low !== null && v.value < r.low) return 'low';
   return 'normal';
 }
 
