@@ -1,6 +1,6 @@
 // The laboratory panel table and the screening section (antigen/PCR table, rectal swab tiles).
 
-import { formatLongDate, formatShortDate } from './dates';
+import { formatLongDate, formatShortDate, parseDate } from './dates';
 import {
   HISTORY_COLUMNS,
   LAB_PANEL,
@@ -8,7 +8,6 @@ import {
   type MergedLab,
   type NumberStyle,
   classifyValue,
-  cutHistoryAtGap,
   findPanelTest,
   labStyle,
   mergeLabResults,
@@ -18,6 +17,7 @@ import {
   swabLabel,
   swabStatus,
   type SwabTileData,
+  tableHistory,
 } from './labs';
 import { OrganismList } from './CultureSection';
 import { Fold, SectionFrame } from './SectionFrame';
@@ -58,6 +58,7 @@ function Value(props: {
   tarih: string;
   title: string;
   chips?: boolean;
+  awaited?: string;
 }) {
   const text = normalizeResultText(props.value) || '—';
   const c = classifyValue(props.value, props.range, props.style);
@@ -74,15 +75,30 @@ function Value(props: {
       ) : (
         <span className={cls(c)}>{text}</span>
       )}
-      <span className="lab-date">{formatShortDate(props.tarih)}</span>
+      <ValueDate tarih={props.tarih} />
+      {props.awaited !== undefined && (
+        <span className="lab-awaited" title={`Sonucu beklenen tetkik: ${formatLongDate(props.awaited)}`}>
+          ⏳ {formatShortDate(props.awaited)} bekleniyor
+        </span>
+      )}
     </td>
+  );
+}
+
+// A value's day; one whose date cannot be read is shown all the same, marked as such.
+function ValueDate({ tarih }: { tarih: string }) {
+  if (parseDate(tarih)) return <span className="lab-date">{formatShortDate(tarih)}</span>;
+  return (
+    <span className="lab-date lab-undated" title={tarih.trim() ? `Tarihi okunamadı: ${tarih}` : 'Tarihi yok'}>
+      tarihsiz
+    </span>
   );
 }
 
 function LabRow(props: { lab: MergedLab; chips?: boolean }) {
   const name = shownName(props.lab.tetkikAdi);
   const { lab } = props;
-  const history = cutHistoryAtGap(lab.tarih, lab.history).slice(0, HISTORY_COLUMNS);
+  const history = tableHistory(lab);
   const range = lab.referansAralik;
   const style = labStyle(lab);
   return (
@@ -99,6 +115,7 @@ function LabRow(props: { lab: MergedLab; chips?: boolean }) {
         range={range}
         style={style}
         tarih={lab.tarih}
+        awaited={lab.awaited}
         chips={props.chips}
         title={range ? `${range} — ${formatLongDate(lab.tarih)}` : `Tarih: ${formatLongDate(lab.tarih)}`}
       />
@@ -112,7 +129,7 @@ function LabRow(props: { lab: MergedLab; chips?: boolean }) {
             style={style}
             tarih={h.tarih}
             chips={props.chips}
-            title={formatLongDate(h.tarih)}
+            title={parseDate(h.tarih) ? formatLongDate(h.tarih) : 'Tarihi okunamadı'}
           />
         ) : (
           <td key={c} className="muted">

@@ -10,6 +10,7 @@ import {
   parseRange,
   readLabNumber,
   specimenOf,
+  tableHistory,
   testName,
   splitChips,
   swabLabel,
@@ -43,20 +44,23 @@ describe('mergeLabResults', () => {
         sonuc: '3',
         tarih: '2026-03-11 06:00',
         onceki: [
-          { sonuc: '3', tarih: '2026-03-11 06:00' }, // equal to the current: dropped
-          { sonuc: 'x', tarih: '2026-03-10 06:00' }, // same minute as the other member: first kept
-          { sonuc: 'y', tarih: 'bilinmiyor' }, // no date: dropped
+          { sonuc: '3', tarih: '2026-03-11 06:00' }, // equal to the current: once
+          { sonuc: 'x', tarih: '2026-03-10 06:00' }, // same minute as the other member, another value: both kept
+          { sonuc: '1', tarih: '9.3.2026 06:00' }, // the same value at the same minute, written otherwise: once
+          { sonuc: 'y', tarih: 'bilinmiyor' }, // no readable date: kept, after the dated ones
         ],
       }),
     ]);
     expect(m.sonuc).toBe('3');
     expect(m.history).toEqual([
+      { sonuc: '2', tarih: '2026-03-10 06:00' },
       { sonuc: 'x', tarih: '2026-03-10 06:00' },
       { sonuc: '1', tarih: '2026-03-09 06:00' },
+      { sonuc: 'y', tarih: 'bilinmiyor' },
     ]);
   });
 
-  it('one test is one series whatever tube or panel it came in; a group keeps the ten newest before the current', () => {
+  it('one test is one series whatever tube or panel it came in; a group keeps the ten newest dated values and the undated', () => {
     const many = Array.from({ length: 14 }, (_, i) =>
       lab({
         tup: i % 2 ? 'Biyokimya' : 'Acil Biyokimya',
@@ -67,7 +71,7 @@ describe('mergeLabResults', () => {
     const merged = mergeLabResults([...many, lab({ tetkikAdi: ' crp ', tup: 'Serum', sonuc: '99', tarih: '' })]);
     expect(merged).toHaveLength(1);
     expect(merged[0].sonuc).toBe('13');
-    expect(merged[0].history.map((h) => h.sonuc)).toEqual(['12', '11', '10', '9', '8', '7', '6', '5', '4', '3']);
+    expect(merged[0].history.map((h) => h.sonuc)).toEqual(['12', '11', '10', '9', '8', '7', '6', '5', '4', '3', '99']);
   });
 
   it('the newest CRP leads, from whichever tube', () => {
@@ -80,6 +84,91 @@ describe('mergeLabResults', () => {
       'Acil Biyokimya',
       [{ sonuc: '12,5', tarih: '2026-03-12 06:00' }],
     ]);
+  });
+
+  // The newest CRP as the probe wrote it: a value is never lost for the way its date is written, and the newest
+  // with a value is the current one whatever else came later.
+  it.each(['14/03/2025 09:00', '14.03.25 09:00', '14-03-2025 09:00', '2025-03-14T09:00'])(
+    'a newest value dated %j leads',
+    (tarih) => {
+      const [m] = mergeLabResults([
+        lab({ tup: 'Biyokimya', sonuc: '12,5', tarih: '12.03.2025 06:00' }),
+        lab({ tup: 'Acil Biyokimya', sonuc: '250', tarih }),
+      ]);
+      expect([m.sonuc, m.history.map((h) => h.sonuc)]).toEqual(['250', ['12,5']]);
+    },
+  );
+
+  it.each([
+    ['a second result', (r: LabResult[]) => [...r, lab({ sonuc: '250', tarih: 'Pazartesi sabah' })]],
+    ['an earlier value', (r: LabResult[]) => [{ ...r[0], onceki: [{ sonuc: '250', tarih: '14 Mart' }] }]],
+  ])('a value whose date cannot be read, as %s, stays in the history and in the table', (_, add) => {
+    const results = add([lab({ sonuc: '12,5', tarih: '2025-03-12 06:00' })]);
+    const [m] = mergeLabResults(results);
+    expect(m.sonuc).toBe('12,5');
+    expect(m.history.map((h) => h.sonuc)).toEqual(['250']);
+    expect(tableHistory(m).map((h) => h.sonuc)).toEqual(['250']);
+  });
+
+  it('the table leaves room for undated values after the ten newest dated ones, across a long gap too', () => {
+    const dated = Array.from({ length: 12 }, (_, i) => ({ sonuc: String(i), tarih: `2026-03-${String(20 - i)}` }));
+    const m = { tarih: '2026-03-21', history: [...dated, { sonuc: 'u', tarih: '' }] };
+    expect(tableHistory(m).map((h) => h.sonuc)).toEqual(['0', '1', '2', '3', '4', '5', '6', '7', '8', 'u']);
+    const gap = { tarih: '2026-05-01', history: [...dated, { sonuc: 'u', tarih: '?' }] };
+    expect(tableHistory(gap).map((h) => h.sonuc)).toEqual(['u']);
+  });
+
+  it.each([
+    [
+      'of one group',
+      [lab({ sonuc: '12,5', tarih: '2026-03-12 06:00' }), lab({ sonuc: ' ', tarih: '2026-03-14 06:00' })],
+    ],
+    [
+      'as its own earlier value',
+      [lab({ sonuc: '', tarih: '2026-03-14 06:00', onceki: [{ sonuc: '12,5', tarih: '2026-03-12 06:00' }] })],
+    ],
+  ])('an awaited newest result %s is named, and the newest value is the current one', (_, results) => {
+    const [m] = mergeLabResults(results);
+    expect([m.sonuc, m.tarih, m.awaited, m.history]).toEqual(['12,5', '2026-03-12 06:00', '2026-03-14 06:00', []]);
+    expect(findPanelTest(mergeLabResults(results), 'CRP')?.sonuc).toBe('12,5');
+  });
+
+  it('of results still awaited only, the newest stands, with nothing awaited beyond it', () => {
+    const [m] = mergeLabResults([lab({ sonuc: '', tarih: '2026-03-12' }), lab({ sonuc: '', tarih: '2026-03-14' })]);
+    expect([m.sonuc, m.tarih, m.awaited, m.history]).toEqual(['', '2026-03-14', undefined, []]);
+  });
+
+  it('the panel takes a test with a value before one awaited that is newer', () => {
+    const results = [
+      lab({ tetkikAdi: 'CRP, serum', sonuc: '40', tarih: '2026-03-12' }),
+      lab({ tetkikAdi: 'CRP (hs)', sonuc: '', tarih: '2026-03-14' }),
+    ];
+    expect(findPanelTest(results, 'CRP')?.sonuc).toBe('40');
+  });
+
+  it.each([
+    [
+      'listed first',
+      [
+        ['1', '2026-03-14 09:00'],
+        ['2', '2026-03-14 09:20'],
+      ],
+      '2',
+    ],
+    [
+      'listed second',
+      [
+        ['2', '2026-03-14 09:20'],
+        ['1', '2026-03-14 09:00'],
+      ],
+      '2',
+    ],
+  ])('of two tubes drawn at one minute, the one accepted later leads, %s', (_, accepted, newest) => {
+    const results = accepted.map(([sonuc, kabulTarihi]) =>
+      lab({ sonuc, kabulTarihi, tarih: '2026-03-14 08:00', tup: `Tüp ${sonuc}` }),
+    );
+    const [m] = mergeLabResults(results);
+    expect([m.sonuc, m.history.map((h) => h.sonuc)]).toEqual([newest, [newest === '2' ? '1' : '2']]);
   });
 
   it.each([

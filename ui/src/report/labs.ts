@@ -11,6 +11,8 @@ export const HISTORY_COLUMNS = 10;
 
 export interface MergedLab extends LabResult {
   history: HistoryEntry[];
+  // the date of a result newer than the current one and still awaited
+  awaited?: string;
 }
 
 // Newest first by minute key (stable); each date is read once, not once per comparison.
@@ -116,8 +118,9 @@ function sameTestGroups(results: LabResult[]): LabResult[][] {
 // The same list is merged for the table and for the chart: the answer is kept per list.
 const mergedCache = new WeakMap<LabResult[], MergedLab[]>();
 
-// `mergeLabResults`: one row per test, the newest result current and the rest its history (of a group, the ten
-// newest: the table's columns and the chart's points).
+// `mergeLabResults`: one row per test, the newest result with a value current and the rest its history (of a group,
+// the ten newest dated values: the table's columns and the chart's points; values whose date cannot be read follow
+// them, never dropped). A result still awaited that is newer than the current one is named on the row.
 export function mergeLabResults(results: LabResult[]): MergedLab[] {
   let merged = mergedCache.get(results);
   if (!merged) mergedCache.set(results, (merged = mergeUncached(results)));
@@ -125,38 +128,71 @@ export function mergeLabResults(results: LabResult[]): MergedLab[] {
 }
 
 function mergeUncached(results: LabResult[]): MergedLab[] {
-  const out: MergedLab[] = [];
-  for (const group of sameTestGroups(results)) {
-    if (group.length === 1) {
-      const r = group[0];
-      const own = (r.onceki ?? []).filter((h) => !(h.tarih === r.tarih && h.sonuc === r.sonuc));
-      out.push({ ...r, history: newestFirst(own) });
-      continue;
+  return sameTestGroups(results).map(mergeGroup);
+}
+
+interface Entry {
+  sonuc: string;
+  tarih: string;
+  owner: LabResult;
+  own: boolean;
+  key: number;
+  accepted: number;
+  i: number;
+}
+
+const hasValue = (sonuc: string) => sonuc.trim() !== '';
+
+// Newest first by the minute of each value; of one minute (two tubes drawn together), the result accepted later by
+// the laboratory, then the one listed first.
+function byNewest(a: Entry, b: Entry): number {
+  return b.key - a.key || b.accepted - a.accepted || a.i - b.i;
+}
+
+function mergeGroup(group: LabResult[]): MergedLab {
+  const entries: Entry[] = [];
+  for (const r of group) {
+    const accepted = minuteKey(r.kabulTarihi);
+    entries.push({ sonuc: r.sonuc, tarih: r.tarih, owner: r, own: true, key: minuteKey(r.tarih), accepted, i: 0 });
+    for (const h of r.onceki ?? []) {
+      entries.push({
+        sonuc: h.sonuc,
+        tarih: h.tarih,
+        owner: r,
+        own: false,
+        key: minuteKey(h.tarih),
+        accepted: 0,
+        i: 0,
+      });
     }
-    const [current, ...others] = newestFirst(group);
-    const all: HistoryEntry[] = [...(current.onceki ?? [])];
-    for (const o of others) {
-      if (o.tarih) all.push({ sonuc: o.sonuc, tarih: o.tarih });
-      all.push(...(o.onceki ?? []));
-    }
-    const seen = new Set<number>();
-    const kept: HistoryEntry[] = [];
-    for (const h of all) {
-      if (h.tarih === current.tarih && h.sonuc === current.sonuc) continue;
-      const k = minuteKey(h.tarih);
-      if (!h.tarih || k === 0 || seen.has(k)) continue;
-      seen.add(k);
-      kept.push(h);
-    }
-    out.push({ ...current, history: newestFirst(kept).slice(0, HISTORY_COLUMNS) });
   }
-  return out;
+  entries.forEach((e, i) => (e.i = i));
+  entries.sort(byNewest);
+  const current =
+    entries.find((e) => e.key !== 0 && hasValue(e.sonuc)) ?? entries.find((e) => hasValue(e.sonuc)) ?? entries[0];
+  const awaited = entries.find((e) => e.key > current.key && !hasValue(e.sonuc));
+  // one value once: the same value at the same minute (or under the same unread date) repeated by another member
+  const seen = new Set<string>([`${current.key || current.tarih}\u0000${current.sonuc.trim()}`]);
+  const dated: HistoryEntry[] = [];
+  const undated: HistoryEntry[] = [];
+  for (const e of entries) {
+    if (e === current || !hasValue(e.sonuc)) continue;
+    const k = `${e.key || e.tarih}\u0000${e.sonuc.trim()}`;
+    if (seen.has(k)) continue;
+    seen.add(k);
+    (e.key === 0 ? undated : dated).push({ sonuc: e.sonuc, tarih: e.tarih });
+  }
+  const history = [...(group.length === 1 ? dated : dated.slice(0, HISTORY_COLUMNS)), ...undated];
+  const merged: MergedLab = { ...current.owner, sonuc: current.sonuc, tarih: current.tarih, history };
+  if (!current.own) delete merged.kabulTarihi;
+  if (awaited) merged.awaited = awaited.tarih;
+  return merged;
 }
 
 // The result standing for a panel test: those named as the panel test first (by the name a test is known by:
 // "KREATİNİN", "CRP (Acil)"), else those named "<panel>, …" or "<panel> …"; of several, a blood result before a
-// body fluid's, then the newest.
-export function findPanelTest<T extends { tetkikAdi: string; tarih?: string; tup?: string }>(
+// body fluid's, then one with a value before one awaited, then the newest.
+export function findPanelTest<T extends { tetkikAdi: string; sonuc?: string; tarih?: string; tup?: string }>(
   results: T[],
   panelName: string,
 ): T | undefined {
@@ -169,10 +205,11 @@ export function findPanelTest<T extends { tetkikAdi: string; tarih?: string; tup
         return n.startsWith(`${p},`) || n.startsWith(`${p} `);
       });
   let best: T | undefined;
-  let bestRank: [number, number] = [0, 0];
+  let bestRank: number[] = [];
   for (const r of candidates) {
-    const rank: [number, number] = [specimenOf(r) === '' ? 1 : 0, minuteKey(r.tarih ?? '')];
-    if (!best || rank[0] > bestRank[0] || (rank[0] === bestRank[0] && rank[1] > bestRank[1])) {
+    const rank = [specimenOf(r) === '' ? 1 : 0, hasValue(r.sonuc ?? '') ? 1 : 0, minuteKey(r.tarih ?? '')];
+    const d = rank.findIndex((x, i) => x !== bestRank[i]);
+    if (!best || (d >= 0 && rank[d] > bestRank[d])) {
       best = r;
       bestRank = rank;
     }
@@ -359,16 +396,26 @@ export function rangeClass(v: LabNumber, r: Range): LabClass {
 }
 
 // The history ends before the first entry lying more than 10 days before the date listed before it (the current
-// result's date for the first entry). Entries without a readable date neither cut nor break the walk.
+// result's date for the first entry). Entries without a readable date neither cut nor break the walk, and stay.
 export function cutHistoryAtGap(currentDate: string, history: HistoryEntry[]): HistoryEntry[] {
   let last = dayNumber(currentDate);
   for (let i = 0; i < history.length; i++) {
     const d = dayNumber(history[i].tarih);
     if (d === null) continue;
-    if (last !== null && Math.abs(last - d) > 10) return history.slice(0, i);
+    if (last !== null && Math.abs(last - d) > 10) {
+      return [...history.slice(0, i), ...history.slice(i).filter((h) => dayNumber(h.tarih) === null)];
+    }
     last = d;
   }
   return history;
+}
+
+// The history of a table row: after the cut, as many dated values as leave room for the undated ones at the end.
+export function tableHistory(lab: Pick<MergedLab, 'tarih' | 'history'>): HistoryEntry[] {
+  const kept = cutHistoryAtGap(lab.tarih, lab.history);
+  const undated = kept.filter((h) => dayNumber(h.tarih) === null).slice(0, HISTORY_COLUMNS);
+  const dated = kept.filter((h) => dayNumber(h.tarih) !== null);
+  return [...dated.slice(0, HISTORY_COLUMNS - undated.length), ...undated];
 }
 
 // A screening value's chips: split at ", ", ";" or "/" when it holds any of them; empty parts dropped.
