@@ -7,7 +7,8 @@ import {
   type NumberStyle,
   cutHistoryAtGap,
   labStyle,
-  leadingNumber,
+  rangeClass,
+  readLabNumber,
   mergeLabResults,
   panelPosition,
   parseRange,
@@ -35,6 +36,8 @@ export interface Point {
   time: number;
   value: number;
   today: boolean;
+  // "> 200", "<0,05": drawn at its bound, marked as lying beyond it
+  bound?: '<' | '>';
 }
 
 export interface TrendTest {
@@ -51,9 +54,12 @@ export function seriesOf(lab: MergedLab): Point[] {
   const entries = [...cutHistoryAtGap(lab.tarih, lab.history)].reverse();
   const points: Point[] = [];
   const add = (sonuc: string, tarih: string, today: boolean) => {
-    const value = leadingNumber(sonuc, style);
+    const n = readLabNumber(sonuc, style);
     const time = utcTime(tarih);
-    if (value !== null && time !== null) points.push({ tarih, time, value, today });
+    if (n === null || time === null) return;
+    points.push(
+      n.bound ? { tarih, time, value: n.value, today, bound: n.bound } : { tarih, time, value: n.value, today },
+    );
   };
   for (const h of entries) add(h.sonuc, h.tarih, false);
   add(lab.sonuc, lab.tarih, true);
@@ -202,11 +208,20 @@ export function hoverBoxAt(px: number, py: number, width: number): { x: number; 
   return { x: Math.min(px + 8, width - CHART.right - 130), y: Math.max(py - 36, CHART.top + 4) };
 }
 
-export function pointClass(value: number, range?: string, style?: NumberStyle): 'high' | 'low' | 'normal' {
+// A point against the range: a bounded one is out of range only when its bound is.
+export function pointClass(
+  point: Pick<Point, 'value' | 'bound'>,
+  range?: string,
+  style?: NumberStyle,
+): 'high' | 'low' | 'normal' {
   const r = parseRange(range, style);
-  if (r?.high != null && value > r.high) return 'high';
-  if (r?.low != null && value < r.low) return 'low';
-  return 'normal';
+  return r ? rangeClass({ value: point.value, bound: point.bound ?? null }, r) : 'normal';
+}
+
+// A point's value as the chart writes it: the decimal comma, and the bound of a bounded one ("> 200").
+export function pointText(point: Pick<Point, 'value' | 'bound'>): string {
+  const n = String(point.value).replace('.', ',');
+  return point.bound ? `${point.bound} ${n}` : n;
 }
 
 // ---- drug timeline ----
