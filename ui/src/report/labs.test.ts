@@ -9,6 +9,7 @@ import {
   numberStyle,
   parseRange,
   readLabNumber,
+  shownName,
   specimenOf,
   tableHistory,
   testName,
@@ -283,6 +284,57 @@ describe('one test whatever its name was written as or its tube', () => {
   ])('the tube %j is the specimen %j', (tup, specimen) =>
     expect(specimenOf({ tup, tetkikAdi: 'Glukoz' })).toBe(specimen),
   );
+
+  // A test written under its full name with its abbreviation in brackets, or with how it was measured, is the test
+  // of that abbreviation: its newest value leads the row, the panel and the chart, whichever name came last.
+  const FULL: [string, string][] = [
+    ['C-Reaktif Protein (CRP)', 'CRP'],
+    ['C-REAKTİF PROTEİN (CRP)', 'CRP'],
+    ['Laktat Dehidrogenaz (LDH)', 'LDH'],
+    ['Prokalsitonin (Procalcitonin)', 'Procalcitonin'],
+    ['Sodyum (Na)', 'Na'],
+    ['Hemoglobin A1c (HbA1c)', 'HbA1c'],
+    ['CRP (Kantitatif)', 'CRP'],
+    ['Kantitatif CRP', 'CRP'],
+    ['CRP (kantitatif)', 'CRP'],
+  ];
+  const UNITS: [string, string | undefined, string | undefined, number][] = [
+    ['the same unit', 'mg/L', 'mg/L', 1],
+    ['no unit beside one', 'mg/L', undefined, 1],
+    ['another unit', 'mg/L', 'mg/dL', 2],
+  ];
+  const folds: [string, string, string, string | undefined, string | undefined, number, boolean][] = [];
+  for (const [full, short] of FULL)
+    for (const [how, a, b, groups] of UNITS)
+      for (const newer of [true, false]) folds.push([full, short, how, a, b, groups, newer]);
+  it.each(folds)('%j beside %j, %s, the full name newer: %j', (full, short, _, a, b, groups, fullNewer) => {
+    const results = [
+      lab({ tetkikAdi: short, birim: a, sonuc: '12,5', tarih: fullNewer ? '2026-03-14 06:00' : '2026-03-15 06:00' }),
+      lab({ tetkikAdi: full, tup: 'Acil Biyokimya', birim: b, sonuc: '250', tarih: '2026-03-14 09:00' }),
+    ];
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(groups);
+    if (groups === 1) expect(merged[0].sonuc).toBe(fullNewer ? '250' : '12,5');
+    if (LAB_PANEL.includes(short) && groups === 1) expect(findPanelTest(merged, short)?.sonuc).toBe(merged[0].sonuc);
+  });
+
+  it.each([
+    // an abbreviation that names no other test of the list, nor a panel test
+    ['Protein (idrar)', 'Protein', undefined],
+    ['CRP (hs)', 'CRP', undefined],
+    ['CRP (Kalitatif)', 'CRP', undefined],
+    // the same abbreviation in another specimen
+    ['Glukoz (AKŞ)', 'AKŞ', 'İdrar'],
+  ])('%j is another test than %j', (a, b, tup) => {
+    const results = [lab({ tetkikAdi: a, tup }), lab({ tetkikAdi: b, tup: 'Biyokimya', tarih: '2026-03-13' })];
+    expect(mergeLabResults(results)).toHaveLength(2);
+  });
+
+  it('a panel test written only under its full name is found and shown by the panel name', () => {
+    const merged = mergeLabResults([lab({ tetkikAdi: 'C-Reaktif Protein (CRP)', sonuc: '250' })]);
+    expect(findPanelTest(merged, 'CRP')?.sonuc).toBe('250');
+    expect(shownName('C-Reaktif Protein (CRP)')).toBe('CRP');
+  });
 
   it('a qualifier of another kind names another test', () => {
     expect(testName('CRP (hs)')).toBe('crp (hs)');

@@ -47,9 +47,9 @@ export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi'>): string {
   return CSF.test(raw) ? 'bos' : '';
 }
 
-// Qualifiers a laboratory adds to a test's name for the way it was ordered: "CRP (Acil)", "CRP - Acil", "Acil CRP",
-// "CRP (STAT)". The same test, one series.
-const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi)`;
+// Qualifiers a laboratory adds to a test's name for the way it was ordered or measured: "CRP (Acil)", "CRP - Acil",
+// "Acil CRP", "CRP (STAT)", "CRP (Kantitatif)". The same test, one series (values in another unit stay apart).
+const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi|kantitatif|quantitative)`;
 const QUALIFIED = [
   new RegExp(String.raw`\s*[([]\s*${QUALIFIER}\s*[)\]]`, 'g'),
   new RegExp(String.raw`\s*[-–—/]\s*${QUALIFIER}$`),
@@ -80,17 +80,36 @@ const testKey = memo((tupAndName) => {
   const [tup, name] = tupAndName.split('\u0000');
   return `${specimenOf({ tup, tetkikAdi: name })}\u0000${testName(name)}`;
 });
-const panelKey = memo(testName);
+// A name ending in an abbreviation in brackets: "C-Reaktif Protein (CRP)", "Sodyum (Na)".
+const BRACKETED = /^.+?\s*\(([^()]+)\)$/;
+const abbreviationKey = memo((key) => {
+  const [specimen, name] = key.split('\u0000');
+  const m = BRACKETED.exec(name);
+  return m ? `${specimen}\u0000${m[1].trim()}` : '';
+});
+// The name a panel test is looked up by: a name ending in a panel test's abbreviation is that test.
+const panelKey = memo((name) => {
+  const n = testName(name);
+  const abbreviation = BRACKETED.exec(n)?.[1].trim();
+  return abbreviation !== undefined && PANEL_KEYS.includes(abbreviation) ? abbreviation : n;
+});
 const foldUnit = memo((birim) => plainFold(birim).replace(/\s+/g, ''));
 const unitOf = (r: LabResult) => foldUnit(r.birim ?? '');
 
 // The results of one test: the same name (any case, spacing or keyboard) in the same kind of specimen, whatever tube
 // or panel they came in. Values written in different units (CRP in mg/L and in mg/dL) stay apart, a result without
 // a unit joining the newest one that has a unit.
+// A name ending in an abbreviation in brackets is the test of that name when another result of the list is named so,
+// or when it is a panel test's ("C-Reaktif Protein (CRP)" beside "CRP").
 function sameTestGroups(results: LabResult[]): LabResult[][] {
+  const keys = results.map((r) => testKey(`${r.tup ?? ''}\u0000${r.tetkikAdi}`));
+  const named = new Set(keys);
   const byTest = new Map<string, LabResult[]>();
-  for (const r of results) {
-    const key = testKey(`${r.tup ?? ''}\u0000${r.tetkikAdi}`);
+  for (let i = 0; i < results.length; i++) {
+    const r = results[i];
+    let key = keys[i];
+    const short = abbreviationKey(key);
+    if (short && (named.has(short) || PANEL_KEYS.includes(short.slice(short.indexOf('\u0000') + 1)))) key = short;
     const g = byTest.get(key);
     if (g) g.push(r);
     else byTest.set(key, [r]);
