@@ -23,7 +23,8 @@ import {
 } from './cultures';
 import { CopyButton, Fold, SectionFrame } from './SectionFrame';
 import { NoneText } from './Unavailable';
-import { normalizeResultText, plainFold } from './text';
+import { normalizeResultText } from './text';
+import { plainFold } from './turkish';
 import type { CultureResult, Organism } from './types';
 
 export const TEXT_NO_CULTURES = 'Bu hastanın henüz kültür sonucu yok.';

@@ -16,7 +16,8 @@ import {
   specimenOf,
   testName,
 } from './labs';
-import { compareTr, fold } from './text';
+import { compareTr } from './text';
+import { fold } from './turkish';
 import type { LabResult, Order } from './types';
 
 export const CHART = { height: 200, top: 14, right: 18, bottom: 26, left: 50, width: 800, minPoints: 3 } as const;

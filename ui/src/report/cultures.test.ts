@@ -12,6 +12,7 @@ import {
 import { isCultureLab, normalizeExtras } from './normalize';
 import { readExtras } from './read';
 import type { CultureResult } from './types';
+import { withoutTurkishLetters } from './testdata/turkishTyping.js';
 
 const cult = (over: Partial<CultureResult>): CultureResult => ({
   materyal: '',
@@ -88,14 +89,9 @@ describe('classification by name', () => {
   );
 
   // Each name as typed, in Turkish capitals and without Turkish letters.
-  const plain = (s: string) =>
-    s.replace(
-      /[ıİğĞüÜşŞöÖçÇ]/g,
-      (c) => ({ ı: 'i', İ: 'I', ğ: 'g', Ğ: 'G', ü: 'u', Ü: 'U', ş: 's', Ş: 'S', ö: 'o', Ö: 'O', ç: 'c', Ç: 'C' })[c]!,
-    );
   const written = (rows: [string, string, string, string | null][]) =>
     rows.flatMap(([t, m, category, sub]) =>
-      [(x: string) => x, (x: string) => x.toLocaleUpperCase('tr-TR'), plain].map(
+      [(x: string) => x, (x: string) => x.toLocaleUpperCase('tr-TR'), withoutTurkishLetters].map(
         (w) => [w(t), w(m), category, sub] as [string, string, string, string | null],
       ),
     );

@@ -2,7 +2,8 @@
 
 import { dayKey, parseDate, utcTime } from './dates';
 import { readResult } from './resultReading';
-import { compareTr, fold, nameKey, normalizeResultText, plainFold } from './text';
+import { compareTr, nameKey, normalizeResultText } from './text';
+import { fold, plainFold } from './turkish';
 import type { CultureResult } from './types';
 
 export type CultureCategory =

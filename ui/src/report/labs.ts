@@ -3,7 +3,8 @@
 
 import { dayNumber, minuteKey } from './dates';
 import { readResult } from './resultReading';
-import { fold, nameKey, plainFold } from './text';
+import { nameKey } from './text';
+import { fold, plainFold } from './turkish';
 import type { HistoryEntry, LabResult } from './types';
 
 export const LAB_PANEL = ['CRP', 'WBC', 'NEU#', 'LYM#', 'PLT', 'Procalcitonin', 'Kreatinin', 'e-GFR', 'ALT', 'LDH'];

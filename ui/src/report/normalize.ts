@@ -4,7 +4,8 @@
 
 import { acceptanceDate, dedupeByScore } from './cultures';
 import { namesScreening } from './labs';
-import { fold, nameKey } from './text';
+import { nameKey } from './text';
+import { fold } from './turkish';
 import type { CultureResult, Extras, LabResult } from './types';
 
 const CULTURE_NAME = /k[uü]lt[uü]r|kült|culture|gaitak\.|sterilkap|(?:balgam|plevra|idrar|gaita)\s*k(?!\p{L})/u;

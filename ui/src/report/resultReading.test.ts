@@ -19,6 +19,7 @@ import {
   nominalize,
   predicate,
 } from './turkish';
+import { withoutTurkishLetters } from './testdata/turkishTyping.js';
 
 // ---- the morphology against written forms
 
@@ -85,27 +86,13 @@ describe('the Turkish model writes the forms laboratories write', () => {
 
 // ---- how the words are written
 
-const PLAIN: Record<string, string> = {
-  ı: 'i',
-  İ: 'I',
-  ğ: 'g',
-  Ğ: 'G',
-  ü: 'u',
-  Ü: 'U',
-  ş: 's',
-  Ş: 'S',
-  ö: 'o',
-  Ö: 'O',
-};
-const noTurkishLetters = (s: string) => s.replace(/[ıİğĞüÜşŞöÖçÇ]/g, (c) => PLAIN[c] ?? (c === 'ç' ? 'c' : 'C'));
-
 const WRITINGS: [string, (s: string) => string][] = [
   ['as typed', (s) => s],
   ['in Turkish capitals', (s) => s.toLocaleUpperCase('tr-TR')],
   ['in capitals on an English keyboard', (s) => s.toUpperCase()],
   ['in lower case', (s) => s.toLocaleLowerCase('tr-TR')],
-  ['without Turkish letters', noTurkishLetters],
-  ['without Turkish letters, in capitals', (s) => noTurkishLetters(s).toUpperCase()],
+  ['without Turkish letters', withoutTurkishLetters],
+  ['without Turkish letters, in capitals', (s) => withoutTurkishLetters(s).toUpperCase()],
   ['with a full stop and spaces', (s) => `  ${s}. `],
 ];
 

@@ -24,8 +24,8 @@
 //   growth". What a smear shows ("Gram boyama: …", "… görüldü") and what an earlier culture grew ("Önceki kültürde …")
 //   say nothing about this culture.
 
-import { isOrganismDescriptor, isResistanceMarker, plainFold } from './text';
-import { CASES, COPULAS, NOMINALS, POLARITIES, TENSES, inflect, nominalize, predicate } from './turkish';
+import { isOrganismDescriptor, isResistanceMarker } from './text';
+import { CASES, COPULAS, NOMINALS, POLARITIES, TENSES, inflect, nominalize, plainFold, predicate } from './turkish';
 
 export type Verdict = 'growth' | 'no-growth' | 'unclear' | 'empty';
 

@@ -2,7 +2,7 @@
 // the sections it speaks for, imaging groups, consultation order and clinical notes by day.
 
 import { dayKey, minuteKey } from './dates';
-import { trUpper } from './text';
+import { trUpper } from './turkish';
 import type { ClinicalNote, Consultation, Extras, FetchSource, RadiologyItem, SectionId } from './types';
 
 export function sexLabel(cinsiyet: string | undefined): string | null {

@@ -1,36 +1,7 @@
-// Turkish text rules shared by the report: case folding, comparison and the result-text normalisation.
+// Text rules shared by the report: names matched, Turkish order, and the result-text normalisation (on the case and
+// letters of turkish.ts).
 
-export function trLower(s: string): string {
-  return s.toLocaleLowerCase('tr-TR');
-}
-
-export function trUpper(s: string): string {
-  return s.toLocaleUpperCase('tr-TR');
-}
-
-// Lower case for phrase search: Turkish rules, then dotless "ı" read as "i", so that HBYS texts typed in upper case
-// without the Turkish letters ("NEGATIF", "SAPTANMADI") still match. One character in, one character out, so
-// positions found in the folded text are positions in the original.
-export function fold(s: string): string {
-  const lower = s.toLocaleLowerCase('tr-TR');
-  if (lower.length === s.length) return lower.includes('ı') ? lower.replace(/ı/g, 'i') : lower;
-  let out = '';
-  for (const c of s) {
-    let l = c.toLocaleLowerCase('tr-TR');
-    if (l.length !== c.length) l = c;
-    out += l === 'ı' ? 'i' : l;
-  }
-  return out;
-}
-
-// The folded text with the Turkish letters written as their plain Latin ones ("ÜREME OLMAMIŞTIR", "Ureme
-// olmamistir" and "üreme olmamıştır" all read "ureme olmamistir"): how texts typed on keyboards without them are
-// matched. One character in, one character out, as `fold`.
-const PLAIN: Record<string, string> = { ü: 'u', ö: 'o', ş: 's', ç: 'c', ğ: 'g', â: 'a', î: 'i', û: 'u' };
-
-export function plainFold(s: string): string {
-  return fold(s).replace(/[üöşçğâîû]/g, (c) => PLAIN[c]);
-}
+import { fold, plainFold, trLower, trUpper } from './turkish';
 
 // How names are matched wherever the report compares them (laboratory tests, cultures, tubes): Turkish case rules,
 // with and without the Turkish letters ("KREATİNİN", "Kreatinin", "KREATININ" are one name), trimmed, runs of white

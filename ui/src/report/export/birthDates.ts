@@ -7,14 +7,13 @@
 // with the birth days. (One expression per patient and form, tried at every character, cost seconds on a long
 // report.)
 
+import { foldUnmarked } from '../turkish';
 import { monthWords, ROMAN_MONTHS, type DayParts } from './dates';
 import type { Found } from './names';
 
-const fold = (s: string) => s.normalize('NFKD').replace(/\p{M}/gu, '').toLocaleLowerCase('tr-TR').replace(/ı/g, 'i');
-
 // month word (folded) → month
 const MONTH_OF = new Map<string, number>();
-for (let m = 1; m <= 12; m++) for (const w of monthWords(m)) MONTH_OF.set(fold(w), m);
+for (let m = 1; m <= 12; m++) for (const w of monthWords(m)) MONTH_OF.set(foldUnmarked(w), m);
 const ROMAN_OF = new Map(ROMAN_MONTHS.map((r, i) => [r.toLowerCase(), i + 1]));
 
 const WORDS = [...MONTH_OF.keys()].sort((a, b) => b.length - a.length).join('|');

@@ -2,6 +2,7 @@
 // month is written with, and today's date and time for the file's footer.
 
 import { MONTHS } from '../dates';
+import { foldUnmarked, trLower } from '../turkish';
 
 export interface DayParts {
   year: number;
@@ -34,20 +35,18 @@ export const ROMAN_MONTHS = ['I', 'II', 'III', 'IV', 'V', 'VI', 'VII', 'VIII', '
 
 // Every word a month is written with, in lower case (Turkish letters kept).
 export function monthWords(month: number): string[] {
-  const tr = MONTHS[month - 1].toLocaleLowerCase('tr-TR');
+  const tr = trLower(MONTHS[month - 1]);
   const en = ENGLISH_MONTHS[month - 1].toLowerCase();
   const words = [tr, tr.slice(0, 3), en, en.slice(0, 3)];
   if (month === 9) words.push('sept');
   return [...new Set(words)];
 }
 
-const fold = (s: string) => s.normalize('NFKD').replace(/\p{M}/gu, '').toLocaleLowerCase('tr-TR').replace(/ı/g, 'i');
-
 // The month a word names (a month name or its abbreviation, in either language, or a Roman numeral), or 0.
 export function monthOf(word: string): number {
-  const w = fold(word.replace(/\.$/, ''));
+  const w = foldUnmarked(word.replace(/\.$/, ''));
   for (let m = 1; m <= 12; m++) {
-    if (monthWords(m).some((x) => fold(x) === w)) return m;
+    if (monthWords(m).some((x) => foldUnmarked(x) === w)) return m;
     if (ROMAN_MONTHS[m - 1].toLowerCase() === w) return m;
   }
   return 0;

@@ -17,6 +17,7 @@
 // mevkii"), and a word joined of short name words that stands alone ("Nurcan" beside a patient "Nur Can"): such a
 // word is usually another person's name. A joined word that is another known person's name word is never a join.
 
+import { foldUnmarked } from '../turkish';
 import { inflection, reinflect, reinflectLoose } from './turkish';
 
 export interface Found {
@@ -128,11 +129,7 @@ interface Token {
   suffix?: { start: number; end: number; word: string };
 }
 
-const foldedAfter = new Map(AFTER_WORDS.map((w) => [foldWord(w), w]));
-
-function foldWord(s: string): string {
-  return s.normalize('NFKD').replace(/\p{M}/gu, '').toLocaleLowerCase('tr-TR').replace(/ı/g, 'i');
-}
+const foldedAfter = new Map(AFTER_WORDS.map((w) => [foldUnmarked(w), w]));
 
 const afterWords = new Map<string, boolean>();
 
@@ -471,7 +468,7 @@ export class NameMatcher {
         const sfx = tokens[j].suffix;
         if (sfx && last.stem && last.suffix === undefined) {
           const again = reinflectLoose(sfx.word, last.stem, person.maskWord);
-          if (again !== null && foldWord(again) !== sfx.word)
+          if (again !== null && foldUnmarked(again) !== sfx.word)
             found.push({ start: sfx.start, end: sfx.end, mask: again, whole: false });
         }
       }

@@ -10,6 +10,8 @@
 // Each character of the folded text knows the range of the original it stands for, so a place found in the folded
 // text is a place in the original.
 
+import { fold } from '../turkish';
+
 const APOSTROPHES = new Set([
   '\u2018',
   '\u2019',
@@ -63,12 +65,8 @@ export function foldPoint(c: string): string {
     else if (DASH.test(c)) f = '-';
     else if (APOSTROPHES.has(c)) f = "'";
     else {
-      f = [...c.normalize('NFKD').replace(/[\p{M}\p{Cf}]/gu, '')]
-        .map((x) => LOOKALIKES[x] ?? x)
-        .join('')
-        .toLocaleLowerCase('tr-TR')
-        .replace(/ı/g, 'i')
-        .replace(/[\p{Pd}\u2212]/gu, '-');
+      f = [...c.normalize('NFKD').replace(/[\p{M}\p{Cf}]/gu, '')].map((x) => LOOKALIKES[x] ?? x).join('');
+      f = fold(f).replace(/[\p{Pd}\u2212]/gu, '-');
     }
     folds.set(c, f);
   }

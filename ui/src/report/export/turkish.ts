@@ -1,52 +1,56 @@
-// How Turkish inflects a word that names a person: the suffixes that may follow it (plural, possessive, case, the
-// "-ki" of belonging, the copula, "-gil" of a family), each written by vowel harmony (two-way a/e, four-way ı/i/u/ü)
-// after the word's last vowel, with the buffer letters y, n and s after a vowel, d/t and c/ç as the sound before
-// asks, and the word's last p, ç, t or k softened before a vowel (as one writes "Işığın" for "Işık'ın" when the
-// apostrophe is left out). Names that end in "-al", "-ol" or "-ul" from other languages take the front vowels
-// ("Kemal'e"); both are allowed there.
+// The suffixes that may follow a word that names a person (plural, possessive, case, the "-ki" of belonging, the
+// copula, "-gil" of a family), written by the page's model of Turkish sounds (../turkish.ts), with the word's last p,
+// ç, t or k also softened before a vowel (as one writes "Işığın" for "Işık'ın" when the apostrophe is left out).
+// Names that end in "-al", "-ol" or "-ul" from other languages take the front vowels ("Kemal'e"); both are allowed
+// there.
 //
 // Everything is answered in the reader's folding (readerText: ı and i, ö and o, ü and u, ş and s, ç and c, ğ and g
 // alike), so it can be matched against folded text; a suffix sequence found after one word can be written again
 // after another ("Korkmaz'ın" → "Anonim Hasta'nın").
 
+import {
+  CASE_SUFFIX,
+  CASE_SUFFIX_AFTER_POSSESSIVE,
+  COPULA_SUFFIX,
+  PLURAL,
+  POSSESSIVE,
+  type NounCase,
+  isVowel,
+  realizeAll,
+  soften,
+  soundOf,
+  trLower,
+} from '../turkish';
 import { foldPoint } from './readerText';
 
-const VOWELS = 'aeıioöuü';
-const BACK = 'aıou';
-const VOICELESS = 'fstkçşhp';
-// softened before a vowel
-const SOFT: Record<string, string> = { p: 'b', ç: 'c', t: 'd', k: 'ğ' };
-
-// A suffix in archiphonemes: A two-way vowel, I four-way vowel, D d/t, C c/ç, and letters in brackets written only
-// after a vowel ("(y)") or only after a consonant ("(I)").
+// A suffix in the archiphonemes of ../turkish.ts.
 type Morpheme = string;
 
-const PLURAL: Morpheme = 'lAr';
-const POSSESSIVE: Morpheme[] = ['(I)m', '(I)n', '(s)I', '(I)mIz', '(I)nIz'];
-const CASE: Morpheme[] = ['(y)I', '(y)A', 'DA', 'DAn', '(n)In', '(y)lA', 'CA'];
-// after a third-person possessive, the case takes an n ("annesine", "Korkmaz'ın kızını")
-const CASE_AFTER_S: Morpheme[] = ['nI', 'nA', 'nDA', 'nDAn', 'nIn', '(y)lA', 'nCA'];
-const COPULA: Morpheme[] = ['(y)DI', '(y)mIş', 'DIr', '(y)sA'];
+const CASES = Object.keys(CASE_SUFFIX) as NounCase[];
+const COPULAS: Morpheme[] = Object.values(COPULA_SUFFIX);
+// what "-ki" may take after it
+const AFTER_KI: Morpheme[][] = [
+  [PLURAL],
+  ...(['accusative', 'dative', 'locative', 'genitive'] as const).map((c) => [CASE_SUFFIX_AFTER_POSSESSIVE[c]]),
+];
 
 // Every sequence of morphemes a name may take, in the order Turkish puts them.
 function sequences(): Morpheme[][] {
   const out: Morpheme[][] = [];
   const heads: Morpheme[][] = [[], ['gil'], ['gil', PLURAL], [PLURAL]];
   for (const head of heads) {
-    for (const poss of [null, ...POSSESSIVE]) {
+    for (const poss of [null, ...Object.values(POSSESSIVE)]) {
       const withPoss = poss ? [...head, poss] : head;
-      const cases = poss === '(s)I' ? CASE_AFTER_S : CASE;
-      for (const c of [null, ...cases]) {
-        const withCase = c ? [...withPoss, c] : withPoss;
+      const cases = poss === POSSESSIVE.third ? CASE_SUFFIX_AFTER_POSSESSIVE : CASE_SUFFIX;
+      for (const c of [null, ...CASES]) {
+        const withCase = c ? [...withPoss, cases[c]] : withPoss;
         const tails: Morpheme[][] = [[]];
         // "-ki" after a locative or genitive ("Korkmaz'daki", "Korkmaz'ınki"), then a plural or case of its own
-        if (c && /DA$|In$/.test(c)) {
-          tails.push(['ki'], ['ki', PLURAL], ['ki', 'nI'], ['ki', 'nA'], ['ki', 'nDA'], ['ki', 'nIn']);
-        }
+        if (c === 'locative' || c === 'genitive') tails.push(['ki'], ...AFTER_KI.map((t) => ['ki', ...t]));
         for (const tail of tails) {
           const body = [...withCase, ...tail];
           out.push(body);
-          if (tail.length === 0) for (const cop of COPULA) out.push([...body, cop]);
+          if (tail.length === 0) for (const cop of COPULAS) out.push([...body, cop]);
         }
       }
     }
@@ -55,61 +59,6 @@ function sequences(): Morpheme[][] {
 }
 
 const SEQUENCES = sequences();
-
-interface Sound {
-  vowel: string; // the last vowel written
-  last: string; // the last letter written
-}
-
-function soundOf(word: string, frontForeign: boolean): Sound {
-  let vowel = 'e';
-  for (const c of word) if (VOWELS.includes(c)) vowel = c;
-  if (frontForeign) vowel = vowel === 'o' || vowel === 'u' ? 'ü' : 'e';
-  return { vowel, last: word[word.length - 1] ?? '' };
-}
-
-// Writes one morpheme after a sound; answers the letters and the sound after them.
-function realize(m: Morpheme, s: Sound): { text: string; sound: Sound } {
-  let text = '';
-  let { vowel, last } = s;
-  const isVowel = (c: string) => VOWELS.includes(c);
-  for (let i = 0; i < m.length; i++) {
-    const c = m[i];
-    if (c === '(') {
-      const close = m.indexOf(')', i);
-      const inner = m.slice(i + 1, close);
-      i = close;
-      // (y), (n), (s) after a vowel; (I) after a consonant
-      const afterVowel = inner !== 'I';
-      if (isVowel(last) !== afterVowel) continue;
-      const r = realize(inner, { vowel, last });
-      text += r.text;
-      ({ vowel, last } = r.sound);
-      continue;
-    }
-    let out = c;
-    if (c === 'A') out = BACK.includes(vowel) ? 'a' : 'e';
-    else if (c === 'I')
-      out = 'aı'.includes(vowel) ? 'ı' : 'ei'.includes(vowel) ? 'i' : 'ou'.includes(vowel) ? 'u' : 'ü';
-    else if (c === 'D') out = VOICELESS.includes(last) ? 't' : 'd';
-    else if (c === 'C') out = VOICELESS.includes(last) ? 'ç' : 'c';
-    text += out;
-    if (isVowel(out)) vowel = out;
-    last = out;
-  }
-  return { text, sound: { vowel, last } };
-}
-
-function realizeAll(seq: Morpheme[], s: Sound): string {
-  let text = '';
-  let sound = s;
-  for (const m of seq) {
-    const r = realize(m, sound);
-    text += r.text;
-    sound = r.sound;
-  }
-  return text;
-}
 
 const foldWord = (s: string) => [...s].map(foldPoint).join('');
 
@@ -122,22 +71,23 @@ const cache = new Map<string, Suffixes>();
 
 // The suffixes a word may take, folded. `word` is the word as written (Turkish letters, any case).
 export function suffixesOf(word: string): Suffixes {
-  const w = word.toLocaleLowerCase('tr-TR');
+  const w = trLower(word);
   const frontForeign = /[aou]l$/.test(w);
-  const key = `${soundOf(w, false).vowel}${w[w.length - 1]}${frontForeign ? '+' : ''}`;
+  const key = `${soundOf(w).vowel}${w[w.length - 1]}${frontForeign ? '+' : ''}`;
   let hit = cache.get(key);
   if (hit) return hit;
   const bySuffix = new Map<string, Morpheme[]>();
-  const sounds = [soundOf(w, false), ...(frontForeign ? [soundOf(w, true)] : [])];
-  const last = w[w.length - 1];
+  const sounds = [soundOf(w), ...(frontForeign ? [soundOf(w, true)] : [])];
+  // the last letter softened on its own: the g an "nk" softens to is ğ in the reader's folding
+  const last = w.slice(-1);
+  const soft = soften(last);
   for (const sound of sounds) {
     for (const seq of SEQUENCES) {
       const text = realizeAll(seq, sound);
       const f = foldWord(text);
       if (!bySuffix.has(f)) bySuffix.set(f, seq);
       // a final p, ç, t, k softened before a vowel, the stem's last letter written again with the suffix
-      const soft = SOFT[last];
-      if (soft && VOWELS.includes(text[0])) {
+      if (soft !== last && isVowel(text[0])) {
         const softened = foldWord(soft + text);
         if (!bySuffix.has(`~${softened}`)) bySuffix.set(`~${softened}`, seq);
       }
@@ -168,7 +118,7 @@ export function inflection(folded: string, stem: string, stemWritten: string): s
 export function reinflect(suffix: string, afterWord: string, onto: string): string | null {
   const seq = suffixesOf(afterWord).bySuffix.get(suffix);
   if (!seq) return null;
-  return realizeAll(seq, soundOf(onto.toLocaleLowerCase('tr-TR'), false));
+  return realizeAll(seq, soundOf(trLower(onto)));
 }
 
 // Any suffix sequence of any word that ends like `onto`'s kind, for text after an apostrophe whose harmony is off

@@ -11,7 +11,7 @@
 
 import { createStore, type Store } from '../../core/store';
 import { markdownToHtml } from './markdown';
-import { pageNoteBook, type EntryState, type NoteBook, type NoteEntry } from './pageNotes';
+import { pageNoteBook, UNREAD, type EntryState, type NoteBook, type NoteEntry } from './pageNotes';
 import { sanitizeHtml } from './sanitize';
 
 export { AUTOSAVE_MS, NoteBook, noticeText, RETRY_MS, timeText, type NoteDeps } from './pageNotes';
@@ -47,20 +47,7 @@ export function canSaveNow(s: NoteState): boolean {
   return s.loaded && !s.saving && s.current !== s.saved;
 }
 
-const EMPTY: NoteState = {
-  patientId: null,
-  loaded: false,
-  loadError: null,
-  current: '',
-  saved: '',
-  saving: false,
-  savedAt: null,
-  saveError: null,
-  notice: null,
-  version: 0,
-  html: '',
-  loadCount: 0,
-};
+const EMPTY: NoteState = { patientId: null, ...UNREAD, html: '', loadCount: 0 };
 
 export class NoteSession {
   readonly store: Store<NoteState>;

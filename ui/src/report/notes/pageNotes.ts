@@ -83,6 +83,19 @@ export interface EntryState {
   version: number;
 }
 
+// A note not read yet.
+export const UNREAD: Omit<EntryState, 'patientId'> = {
+  loaded: false,
+  loadError: null,
+  current: '',
+  saved: '',
+  saving: false,
+  savedAt: null,
+  saveError: null,
+  notice: null,
+  version: 0,
+};
+
 export interface NoteDeps {
   call<T>(name: string, args: Record<string, unknown>): Promise<T>;
   alert(message: string): Promise<unknown>;
@@ -137,18 +150,7 @@ export class NoteEntry {
     readonly patientId: string,
     readonly owner: string | null,
   ) {
-    this.store = createStore<EntryState>({
-      patientId,
-      loaded: false,
-      loadError: null,
-      current: '',
-      saved: '',
-      saving: false,
-      savedAt: null,
-      saveError: null,
-      notice: null,
-      version: 0,
-    });
+    this.store = createStore<EntryState>({ patientId, ...UNREAD });
   }
 
   get state(): EntryState {

@@ -10,10 +10,10 @@
 // the page's code) and answers what of the identity a reader could still recognise in it. `keptTexts(identity)`
 // are texts that merely look like the identity and must stay as they are.
 
-const TR_ASCII = { ç: 'c', ğ: 'g', ı: 'i', ö: 'o', ş: 's', ü: 'u', Ç: 'C', Ğ: 'G', İ: 'I', Ö: 'O', Ş: 'S', Ü: 'U' };
+import { withoutTurkishLetters as ascii } from './turkishTyping.js';
+
 const upper = (s) => s.toLocaleUpperCase('tr-TR');
 const lower = (s) => s.toLocaleLowerCase('tr-TR');
-const ascii = (s) => s.replace(/[çğıöşüÇĞİÖŞÜ]/g, (c) => TR_ASCII[c]);
 const nfd = (s) => s.normalize('NFD');
 const MONTHS = [
   'Ocak',
