@@ -343,12 +343,6 @@ export function readLabNumber(text: string, style: NumberStyle = 'comma'): LabNu
   return { value: m[2] === '-' ? -n : n, bound };
 }
 
-// The number a result text starts with, when it is a plain number (not "> 200").
-export function leadingNumber(text: string, style: NumberStyle = 'comma'): number | null {
-  const n = readLabNumber(text, style);
-  return n && n.bound === null ? n.value : null;
-}
-
 export interface Range {
   low: number | null;
   high: number | null;
