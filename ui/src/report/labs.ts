@@ -195,14 +195,16 @@ function mergeGroup(group: LabResult[]): MergedLab {
   const seen = new Set<string>([`${current.key || current.tarih}\u0000${current.sonuc.trim()}`]);
   const dated: HistoryEntry[] = [];
   const undated: HistoryEntry[] = [];
+  const full = group.length > 1 ? HISTORY_COLUMNS : Infinity;
   for (const e of entries) {
-    if (e === current || !hasValue(e.sonuc)) continue;
+    // past the ten newest dated values of a group only the undated ones (sorted last) are still taken
+    if (e === current || !hasValue(e.sonuc) || (e.key !== 0 && dated.length >= full)) continue;
     const k = `${e.key || e.tarih}\u0000${e.sonuc.trim()}`;
     if (seen.has(k)) continue;
     seen.add(k);
     (e.key === 0 ? undated : dated).push({ sonuc: e.sonuc, tarih: e.tarih });
   }
-  const history = [...(group.length === 1 ? dated : dated.slice(0, HISTORY_COLUMNS)), ...undated];
+  const history = [...dated, ...undated];
   const merged: MergedLab = { ...current.owner, sonuc: current.sonuc, tarih: current.tarih, history };
   if (!current.own) delete merged.kabulTarihi;
   if (awaited) merged.awaited = awaited.tarih;
