@@ -137,6 +137,13 @@ function kultureRun() {
       single('Karbapenem Dirençli Enterobacterales Taraması', 'Rektal sürüntü', '', 2, [
         { organizma: 'Klebsiella pneumoniae (KPC)', antibiyogramlar: resistant('Meropenem') },
       ]),
+      // a preliminary report, a smear beside the culture, a phenotype denied beside its organism, growth judged a
+      // contamination, an antigen test named in the possessive
+      single('İdrar Kültürü', 'İdrar', 'Ön rapor: üreme yok', 1),
+      single('Yara Kültürü', 'Yara', 'Gram boyamada Gram pozitif kok görüldü, S. aureus üredi.', 1),
+      single('Burun Kültürü', 'Burun', 'Staphylococcus aureus, MRSA negatif', 1),
+      single('Plevra Sıvısı Kültürü', 'Plevra sıvısı', 'KNS üredi, kontaminasyon olarak değerlendirildi.', 1),
+      single('Pnömokok İdrar Antijeni', 'İdrar', 'Negatif', 1),
     ],
     screening: [
       {
@@ -208,6 +215,11 @@ const EXPECTED_CARDS = [
   ],
   ['PCR / antijen testi — HSV-1/2 PCR', 'Negatif', null, 'Saptanmadı', []],
   ['Diğer kültür — Sinovyal sıvı', '⚠ Üreme oldu', null, 'Aerob şişe: Kingella kingae; anaerob şişe: üreme olmadı', []],
+  ['İdrar kültürü', 'Üreme yok (ara sonuç)', null, 'Ön rapor: üreme yok', []],
+  ['Diğer kültür — Yara', '⚠ Üreme oldu', null, 'Gram boyamada Gram pozitif kok görüldü, S. aureus üredi.', []],
+  ['Diğer kültür — Burun', '⚠ Üreme oldu', null, 'Staphylococcus aureus, MRSA negatif', []],
+  ['Diğer kültür — Plevra sıvısı', 'Yoruma bakın', null, 'KNS üredi, kontaminasyon olarak değerlendirildi.', []],
+  ['PCR / antijen testi — Pnömokok İdrar Antijeni', 'Negatif', null, null, []],
 ];
 
 // The culture cards under a root, read as EXPECTED_CARDS writes them.
@@ -313,6 +325,8 @@ describe('culture and lab results as the laboratory wrote them', () => {
     await blood.getByRole('cell', { name: 'Dirençli' }).waitFor();
     await blood.scrollIntoViewIfNeeded();
     await shot(page, 'lab-reading-cultures');
+    await page.locator('.report-main .culture-card', { hasText: 'Ön rapor' }).scrollIntoViewIfNeeded();
+    await shot(page, 'lab-reading-cultures-wordings');
 
     // The swabs: the carrier's organism with its antibiogram, the VRE swab red.
     assert.deepEqual(await swabTiles(page, '.report-main'), EXPECTED_SWABS);

@@ -498,6 +498,10 @@ describe('screening', () => {
     ['Enterococcus faecium (VRE) izole edildi', 'positive'],
     ['Koagülaz negatif stafilokok üredi', 'positive'],
     ['Kontaminasyon', 'undecided'],
+    // no growth so far is no negative swab; a phenotype denied beside its organism leaves the organism grown
+    ['Ön rapor: üreme yok', 'undecided'],
+    ['Enterococcus faecium, VRE negatif', 'positive'],
+    ['VRE negatif', 'negative'],
   ])('swab %j is %s', (sonuc, status) => expect(swabStatus({ sonuc })).toBe(status));
 
   it('a swab with an empty text and an organism that grew is positive', () => {
