@@ -164,7 +164,17 @@ private:
                                       "passw",
                                       "tokn",
                                       "bearer",
-                                      "basic"};
+                                      "basic",
+                                      "pass",
+                                      "passcode",
+                                      "bypass",
+                                      "PIN",
+                                      "pin",
+                                      "spin",
+                                      "Cookie",
+                                      "Set-Cookie",
+                                      "Authorization",
+                                      "Proxy-Authorization"};
         std::string word = one_of(words);
         std::string out;
         for (std::size_t i = 0; i < word.size(); ++i) {

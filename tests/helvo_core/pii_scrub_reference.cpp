@@ -120,16 +120,18 @@ const std::vector<Inflected>& inflected_key_words() {
 std::string english_key_words() {
     std::vector<std::string> words;
     for (std::string_view word : {"jsessionid", "hazelcast.sessionid", "hazelcastsessionid", "sessionid", "password",
-                                  "passwd", "pwd", "secret", "token", "apikey", "api_key", "api-key", "key"}) {
+                                  "passwd", "passphrase", "passcode", "pass", "pwd", "secret", "token", "apikey",
+                                  "api_key", "api-key", "key", "cookie", "authorization"}) {
         words.push_back(word_pattern(word));
     }
     return alternatives(words);
 }
 
-// The Turkish stems as they stand.
+// The Turkish stems as they stand, and the words read like one (a number after them goes too).
 std::string turkish_stems() {
     std::vector<std::string> words;
     for (const Inflected& word : inflected_key_words()) words.push_back(word_pattern(word.stem));
+    words.push_back(word_pattern("pin"));
     return alternatives(words);
 }
 

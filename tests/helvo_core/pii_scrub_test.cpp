@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -110,19 +112,24 @@ TEST(ScrubPii, SecretsInTheFormsTheyAreWritten) {
         {"an element with attributes", "<passwordHash alg=\"x\">ab cd</passwordHash>",
          "<passwordHash alg=\"x\">[REDACTED-SECRET]</passwordHash>"},
         {"an element named like nothing secret", "<ad>Ayşe</ad>", "<ad>Ayşe</ad>"},
-        {"bearer token", "Authorization: Bearer abcdefgh.12345", "Authorization: Bearer [REDACTED-SECRET]"},
-        {"bearer token, URL-encoded", "Authorization=Bearer%20abcdefgh12345", "Authorization=Bearer [REDACTED-SECRET]"},
+        {"bearer token", "Authorization: Bearer abcdefgh.12345", "Authorization: [REDACTED-SECRET]"},
+        {"bearer token alone", "yanıt Bearer abcdefgh.12345", "yanıt Bearer [REDACTED-SECRET]"},
+        {"bearer token, URL-encoded", "Authorization=Bearer%20abcdefgh12345", "Authorization=[REDACTED-SECRET]"},
+        {"bearer token alone, URL-encoded", "h=Bearer%20abcdefgh12345", "h=Bearer [REDACTED-SECRET]"},
         {"basic keeps its case", "BASIC    dXNlcjpwYXNz", "BASIC [REDACTED-SECRET]"},
         {"short token stays", "bearer short", "bearer short"},
         {"digest answer", R"(Authorization: Digest username="ali", realm="hbys", nonce="dcd98b", response="6629fae4")",
-         "Authorization: Digest [REDACTED-SECRET]"},
+         "Authorization: [REDACTED-SECRET]"},
+        {"digest answer alone", R"(yanıt Digest username="ali", realm="hbys", nonce="dcd98b", response="6629fae4")",
+         "yanıt Digest [REDACTED-SECRET]"},
         {"digest as a word", "digest algoritması seçildi", "digest algoritması seçildi"},
         {"a key word inside a longer name", "access_token=abc.def&x=1", "access_token=[REDACTED-SECRET]"},
         {"names of several words, then a space",
          "refreshToken Zx9q\nclientSecret kedi\nprivateKey AbC\nrefresh_token x",
          "refreshToken [REDACTED-SECRET]\nclientSecret [REDACTED-SECRET]\nprivateKey [REDACTED-SECRET]\n"
          "refresh_token [REDACTED-SECRET]"},
-        {"a cookie", "Cookie: JSESSIONID=ABC123XYZ; Path=/", "Cookie: JSESSIONID=[REDACTED-SECRET]"},
+        {"a cookie", "Cookie: JSESSIONID=ABC123XYZ; Path=/", "Cookie: [REDACTED-SECRET]"},
+        {"a session id", "istek JSESSIONID=ABC123XYZ; Path=/", "istek JSESSIONID=[REDACTED-SECRET]"},
         {"Turkish capitals", "ŞİFRE: x\nBELİRTEÇ=x\nPAROLA=x\nŞIFRE=x\nJETON:x",
          "ŞİFRE: [REDACTED-SECRET]\nBELİRTEÇ=[REDACTED-SECRET]\nPAROLA=[REDACTED-SECRET]\nŞIFRE=[REDACTED-SECRET]\n"
          "JETON:[REDACTED-SECRET]"},
@@ -134,6 +141,49 @@ TEST(ScrubPii, SecretsInTheFormsTheyAreWritten) {
         // The key word rule takes the value to the end of the line, the scheme word with it.
         {"token=Bearer", "token=Bearer abcdefghijk", "token=[REDACTED-SECRET]"},
     };
+    expect_scrubbed(cases);
+}
+
+// The same name in the ways it is typed: as written, all small, all capitals.
+std::vector<std::string> in_every_case(std::string_view name) {
+    std::string lower(name), upper(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return {std::string(name), lower, upper};
+}
+
+// Headers whose whole value is a secret lose all of it, whatever the scheme and however short the token; short
+// names of a password or PIN are key words of their own. Generated: name × letter case × separator × value.
+TEST(ScrubPii, SecretHeadersAndShortNamesWhateverTheValue) {
+    const std::string_view names[] = {"Cookie", "Set-Cookie", "Authorization", "Proxy-Authorization", "pass",
+                                      "pwd",    "PIN",        "passcode",      "passphrase"};
+    const std::string_view separators[] = {": ", ":", "=", " = ", "\":\""};
+    const std::string_view values[] = {"Token abcdefghijklmnop",
+                                       "NTLM TlRMTVNTUAABAAAAB4IIog==",
+                                       "Negotiate YIIGhgYGKwYBBQUCoIIGejCCBnag",
+                                       "Bearer abc.def",
+                                       "YWRtaW46R2l6bGkxMjM=",
+                                       "sid=abcDEF123; Path=/; HttpOnly",
+                                       ".AspNetCore.Session=abcDEF123",
+                                       "4821"};
+    std::vector<ScrubCase> cases;
+    for (std::string_view name : names) {
+        for (const std::string& written : in_every_case(name)) {
+            for (std::string_view separator : separators) {
+                for (std::string_view value : values) {
+                    const std::string head = written + std::string(separator);
+                    cases.push_back({"header or short name", head + std::string(value), head + "[REDACTED-SECRET]"});
+                }
+            }
+        }
+    }
+    // "PIN" is read like a Turkish stem: a number after it is the secret, a word of the program's is not.
+    for (const std::string& pin : in_every_case("PIN")) {
+        cases.push_back(
+            {"a number after PIN", "e-imza " + pin + " 4821 girildi", "e-imza " + pin + " [REDACTED-SECRET]"});
+        cases.push_back({"a word after PIN", pin + " kilitli", pin + " kilitli"});
+    }
+    cases.push_back({"not a name of its own", "bypass ok, compass north, spin 3", "bypass ok, compass north, spin 3"});
     expect_scrubbed(cases);
 }
 

@@ -44,8 +44,9 @@
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes
 // (İ I ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind
 // engines take for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID,
-// hazelcast.?sessionId, sessionId, password, passwd, pwd, secret, token, apikey, api[_-]?key, key, and the Turkish
-// "şifre", "parola", "jeton" and "belirteç" with the endings a clinician writes them with: the possessive of every
+// hazelcast.?sessionId, sessionId, password, passwd, passphrase, passcode, pass, pwd, secret, token, apikey,
+// api[_-]?key, key, the headers whose whole value is a secret (cookie, which Set-Cookie ends with, and
+// authorization, whatever its scheme), pin (read like a Turkish stem: "PIN 4821" goes), and the Turkish "şifre", "parola", "jeton" and "belirteç" with the endings a clinician writes them with: the possessive of every
 // person, after a plural or not ("şifrem", "parolası", "jetonlarımız"), and the accusative, dative, locative,
 // ablative, instrumental and genitive after those or alone ("şifremi", "parolaya", "belirteçte", "şifremden",
 // "şifresiyle", "jetonunun"), each by vowel harmony and with its buffer letter (turkish_key_forms).
@@ -345,6 +346,9 @@ constexpr std::string_view bare_key_words[] = {
     "sessionid",
     "password",
     "passwd",
+    "passphrase",
+    "passcode",
+    "pass",
     "pwd",
     "secret",
     "token",
@@ -352,6 +356,14 @@ constexpr std::string_view bare_key_words[] = {
     "api_key",
     "api-key",
     "key",
+    // headers whose whole value is a secret: "Cookie:", "Set-Cookie:", "Authorization:" of any scheme
+    "cookie",
+    "authorization",
+};
+
+// Key words that are no Turkish stem but are read like one: a number after them is the secret ("PIN 4821").
+constexpr std::string_view number_key_words[] = {
+    "pin",
 };
 
 // A trie of the key words over their symbols, read forwards or backwards.
@@ -369,6 +381,7 @@ public:
             add(stem.folded, KeyForm::stem, reversed);
             for (const std::string& form : turkish_key_forms(stem)) add(form, KeyForm::inflected, reversed);
         }
+        for (std::string_view word : number_key_words) add(word, KeyForm::stem, reversed);
     }
 
     const Node& root() const { return nodes_[0]; }
