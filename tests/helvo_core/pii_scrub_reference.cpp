@@ -190,7 +190,10 @@ std::vector<Rule> build_rules() {
         {R"(%b(?:[A-Za-z0-9._+\-]|%%(?!40))+(?:@|%%40)(?=[0-9.\-]*[A-Za-z])[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)*%>)",
          "[REDACTED-EMAIL]"},
         // Key and value: the key word and separator stay, the value goes.
-        {fmt::format(R"((?<key>{0})(?<sep>(?>{1}?\s*+{2}\s*+(?<q>{1})?)){3})", key, quote, separator, value),
+        // (the key word may go on as a longer name: "password1", "PASSWORD_HBYS", "passwordConfirm")
+        {fmt::format(
+             R"((?<key>{0}(?:(?:[0-9_.\-]|(?<=\p{{Ll}})[A-Z])[A-Za-z0-9_.\-]*+)?)(?<sep>(?>{1}?\s*+{2}\s*+(?<q>{1})?)){3})",
+             key, quote, separator, value),
          "${key}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),

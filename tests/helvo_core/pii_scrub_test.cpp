@@ -187,6 +187,36 @@ TEST(ScrubPii, SecretHeadersAndShortNamesWhateverTheValue) {
     expect_scrubbed(cases);
 }
 
+// A key word inside a longer name before a separator: after a prefix, and followed by digits, "_", "." or "-" and
+// more, or by a capital after a small letter. Generated: prefix × key word × tail × letter case × separator.
+TEST(ScrubPii, LongerNamesHoldingAKeyWord) {
+    const std::string_view prefixes[] = {"", "db_", "HBYS_", "yeni"};
+    const std::string_view keys[] = {"password", "parola", "şifre", "token", "pwd", "secret"};
+    const std::string_view tails[] = {"", "1", "_HBYS", "Confirm", "_confirmation", ".tekrar", "-2"};
+    const std::string_view separators[] = {"=", ": ", "\":\"", " := "};
+    std::vector<ScrubCase> cases;
+    for (std::string_view prefix : prefixes) {
+        for (std::string_view key : keys) {
+            for (std::string_view tail : tails) {
+                for (std::string_view separator : separators) {
+                    const std::string name = std::string(prefix) + std::string(key) + std::string(tail);
+                    std::vector<std::string> written = {name};
+                    // (a capital after a small letter starts the tail: "passwordConfirm" keeps its cases)
+                    if (key.find("ş") == std::string_view::npos && tail != "Confirm") written = in_every_case(name);
+                    for (const std::string& w : written) {
+                        const std::string head = w + std::string(separator);
+                        cases.push_back({"a longer name", head + "Gizli123", head + "[REDACTED-SECRET]"});
+                    }
+                }
+            }
+        }
+    }
+    // A key word that runs on into small letters is another word.
+    cases.push_back({"other words", "keyboard: tr, tokens=3, passwords: 2 adet, Keychain: yok",
+                     "keyboard: tr, tokens=3, passwords: 2 adet, Keychain: yok"});
+    expect_scrubbed(cases);
+}
+
 // Output of several lines is scrubbed as a whole: a name at the end of one line and the value on the next (the
 // engine's standard error) go like one line.
 TEST(ScrubPii, ValuesOnTheNextLine) {

@@ -25,7 +25,9 @@
 //   4. (?i)%b(?:\+90|0)?\s?5\d{2}S?\d{3}S?\d{2}S?\d{2}%>   (S: \s . -)              -> [REDACTED-PHONE]
 //   5. %bL+(?:@|%40)(?=[0-9.-]*[A-Za-z])D+(?:\.D+)*%>  (L: [A-Za-z0-9._+-] or a "%" not before "40"; D:
 //      [A-Za-z0-9-]; a host without a dot counts: ayse@hastane)                    -> [REDACTED-EMAIL]
-//   6. K Q? \s* SEP \s* then a value                                               -> K, separator, [REDACTED-SECRET]
+//   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
+//      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
+//      "PASSWORD_HBYS"; see key_word_with_tail_before).
 //      K a key word (below), Q a quote: \\*["'], \\+u0022, \\+u0027, %22 or %27; SEP := => %3A %3D : or =.
 //      A value that opens with a quote runs to the same quote written the same way and not after a backslash
 //      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds.
@@ -485,6 +487,31 @@ bool key_word_starts_at(std::string_view s, std::size_t pos, std::size_t limit) 
     return false;
 }
 
+// A key word's name may go on after it ("password1", "PASSWORD_HBYS", "passwordConfirm", "sifre.tekrar"): a tail
+// of ASCII name characters [A-Za-z0-9_.-] that starts with a digit, "_", "." or "-", or with a capital after a
+// small letter. Answers the start of the leftmost key word at or after `limit` that such a tail (or nothing) joins
+// to `name_end`, or npos.
+inline bool is_name_tail_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '-';
+}
+std::size_t key_word_with_tail_before(std::string_view s, std::size_t name_end, std::size_t limit) {
+    std::size_t run_start = name_end;
+    while (run_start > limit && is_name_tail_byte(s[run_start - 1])) --run_start;
+    std::array<KeyStart, most_key_starts> starts;
+    std::size_t best = std::string_view::npos;
+    for (std::size_t p = run_start; p <= name_end; ++p) {
+        if (p < name_end) {
+            const char c = s[p];
+            const bool opens = (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-' ||
+                               (c >= 'A' && c <= 'Z' && p > 0 && is_lower(decode_at(s, char_start_before(s, p)).cp));
+            if (!opens) continue;
+        }
+        if (key_words_ending_at(s, p, limit, starts) > 0) best = std::min(best, starts[0].start);
+    }
+    return best;
+}
+
 // "olarak" (folded) ends at `end` of `s`.
 bool ends_with_olarak(std::string_view s, std::size_t end) {
     constexpr std::string_view word = "olarak";
@@ -918,10 +945,9 @@ Match key_and_value(const Segment& seg, std::size_t from) {
             quote != std::string_view::npos && quote >= tried_up_to) {
             word_end = quote;
         }
-        std::array<KeyStart, most_key_starts> starts;
-        const std::size_t count = key_words_ending_at(s, word_end, tried_up_to, starts);
+        const std::size_t start = key_word_with_tail_before(s, word_end, tried_up_to);
         tried_up_to = separator + 1;
-        if (count == 0) continue;
+        if (start == std::string_view::npos) continue;
         // The separator as the pattern reads it from the key word's end: quote, white space, separator.
         std::size_t pos = word_end + quote_length(s, word_end);
         pos = seg.skip_space(pos);
@@ -931,7 +957,6 @@ Match key_and_value(const Segment& seg, std::size_t from) {
         const std::size_t value_start = pos + quote_size;
         const std::size_t end = value_end(seg, value_start, quote_size);
         if (end == std::string_view::npos) continue;
-        const std::size_t start = starts[0].start;
         return {start, end, s.substr(start, value_start - start), secret_marker};
     }
     return {};
@@ -1291,7 +1316,7 @@ bool key_word_before_separator(std::string_view text, std::size_t pos) {
     if (const std::size_t quote = quote_start_before(text, word_end); quote != std::string_view::npos) {
         word_end = quote;
     }
-    return ends_with_key_word(text, word_end);
+    return key_word_with_tail_before(text, word_end, 0) != std::string_view::npos;
 }
 
 // Whether the element that opens at `pos` of `text` ("<") has a name that holds a key word, or a signed token that
