@@ -104,6 +104,20 @@ private:
         return out;
     }
 
+    // A URL with a user part, whole or broken.
+    std::string url() {
+        static const char* schemes[] = {"https://", "http://", "ftp://", "://", "x:/", "https:///"};
+        static const char* users[] = {"ayse", "", "a b", "ş", "a?b", "u#1", "a:b", "x@y"};
+        static const char* passwords[] = {"Gizli123", "Gi!zli#1", "", "a/b", "p@ss", "a:b", "ş€", "a,b", "a}b", "%40"};
+        static const char* hosts[] = {"hbys.hastane.gov.tr", "10.0.0.5", "hbys", "ayse@x.com", "", "[::1]:8443"};
+        std::string out = one_of(schemes) + one_of(users);
+        if (chance(85)) out += ":" + one_of(passwords);
+        if (chance(85)) out += chance(80) ? "@" : "%40";
+        out += one_of(hosts);
+        if (chance(50)) out += "/giris?x=1";
+        return out;
+    }
+
     std::string email() {
         static const char* locals[] = {"ahmet.yilmaz", "a", "x+y",   "dr_ayse%2", "-",     ".",
                                        "TC",           "ş", "a.b-c", "ayse%",     "x%40y", "%"};
@@ -446,7 +460,7 @@ private:
                                       ".",
                                       ":",
                                       "="};
-        switch (pick(0, 15)) {
+        switch (pick(0, 16)) {
             case 0: return identity_number();
             case 1: return phone();
             case 2: return email();
@@ -458,6 +472,7 @@ private:
             case 8: return signed_token();
             case 9: return element();
             case 10: return digest();
+            case 11: return url();
             default: return one_of(words);
         }
     }

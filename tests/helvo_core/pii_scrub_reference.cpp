@@ -186,6 +186,8 @@ std::vector<Rule> build_rules() {
         {R"((?<!\d)\d{4}[\s.\-]\d{4}[\s.\-]\d{3}(?!\d))", "[REDACTED-TC]"},
         // Mobile number with or without +90 / 0.
         {R"((?i)%b(?:\+90|0)?\s?5\d{2}[\s.-]?\d{3}[\s.-]?\d{2}[\s.-]?\d{2}%>)", "[REDACTED-PHONE]"},
+        // The password of a URL's user part.
+        {R"(://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@))", "://$1:[REDACTED-SECRET]"},
         // E-mail address, its "@" written or URL-encoded; a host name without a dot counts.
         {R"(%b(?:[A-Za-z0-9._+\-]|%%(?!40))+(?:@|%%40)(?=[0-9.\-]*[A-Za-z])[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)*%>)",
          "[REDACTED-EMAIL]"},

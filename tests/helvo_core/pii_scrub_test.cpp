@@ -217,6 +217,29 @@ TEST(ScrubPii, LongerNamesHoldingAKeyWord) {
     expect_scrubbed(cases);
 }
 
+// The password of a URL's user part goes; the user name, the host and the rest of the address stay.
+TEST(ScrubPii, PasswordsInAUrlsUserPart) {
+    const std::string_view schemes[] = {"https://", "http://", "ftp://", "jdbc:sqlserver://"};
+    const std::string_view users[] = {"ayse", "admin", "", "dr.ayşe"};
+    const std::string_view passwords[] = {"Gizli123", "Gi!zli#1", "Ab$12x", "p%40ss", "şifre?1"};
+    const std::string_view hosts[] = {"hbys.hastane.gov.tr/giris", "10.0.0.5:8443", "hbys"};
+    std::vector<ScrubCase> cases;
+    for (std::string_view scheme : schemes) {
+        for (std::string_view user : users) {
+            for (std::string_view password : passwords) {
+                for (std::string_view host : hosts) {
+                    const std::string head = std::string(scheme) + std::string(user) + ":";
+                    cases.push_back({"a URL's password",
+                                     "adres " + head + std::string(password) + "@" + std::string(host),
+                                     "adres " + head + "[REDACTED-SECRET]@" + std::string(host)});
+                }
+            }
+        }
+    }
+    cases.push_back({"a port, then an @ in the path", "https://hbys:8443/a/@/b", "https://hbys:8443/a/@/b"});
+    expect_scrubbed(cases);
+}
+
 // Output of several lines is scrubbed as a whole: a name at the end of one line and the value on the next (the
 // engine's standard error) go like one line.
 TEST(ScrubPii, ValuesOnTheNextLine) {

@@ -23,6 +23,7 @@
 //   1. (?<!\d)\d{11}(?!\d)      (an identity number, also glued to letters: TCKN<…>) -> [REDACTED-TC]
 //   2. the same in groups 3 3 3 2, 3. in groups 4 4 3, joined by one \s . or -    -> [REDACTED-TC]
 //   4. (?i)%b(?:\+90|0)?\s?5\d{2}S?\d{3}S?\d{2}S?\d{2}%>   (S: \s . -)              -> [REDACTED-PHONE]
+//   4u. ://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@)  (a URL's password)                  -> ://user:[REDACTED-SECRET]
 //   5. %bL+(?:@|%40)(?=[0-9.-]*[A-Za-z])D+(?:\.D+)*%>  (L: [A-Za-z0-9._+-] or a "%" not before "40"; D:
 //      [A-Za-z0-9-]; a host without a dot counts: ayse@hastane)                    -> [REDACTED-EMAIL]
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
@@ -799,6 +800,30 @@ Match mobile_number(const Segment& seg, std::size_t from) {
     return {};
 }
 
+// Rule 4u: the password of a URL's user part ("https://ayse:Gizli@hbys"); the user name and the host stay.
+bool is_url_user_char(char32_t cp) {
+    return !is_space(cp) && cp != '/' && cp != '?' && cp != '#' && cp != '@' && cp != ':' && cp != ',' && cp != ';' &&
+           cp != '}';
+}
+bool is_url_password_char(char32_t cp) {
+    return !is_space(cp) && cp != '/' && cp != '@' && cp != ',' && cp != ';' && cp != '}';
+}
+
+Match url_password(const Segment& seg, std::size_t from) {
+    const std::string_view s = seg.s;
+    for (std::size_t at = s.find("://", from); at != std::string_view::npos; at = s.find("://", at + 1)) {
+        std::size_t pos = at + 3;
+        while (pos < s.size() && is_url_user_char(seg.at(pos))) pos += seg.length_at(pos);
+        if (pos >= s.size() || s[pos] != ':') continue;
+        const std::size_t password = pos + 1;
+        pos = password;
+        while (pos < s.size() && is_url_password_char(seg.at(pos))) pos += seg.length_at(pos);
+        if (pos == password || pos >= s.size() || s[pos] != '@') continue;
+        return {at, pos, s.substr(at, password - at), secret_marker};
+    }
+    return {};
+}
+
 // Rule 5.
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -1278,7 +1303,10 @@ public:
             }
             if (current.find('5') != std::string_view::npos) apply(mobile_number);
         }
-        if (triggers.at_sign) apply(email_address);
+        if (triggers.at_sign) {
+            apply(url_password);
+            apply(email_address);
+        }
         if (triggers.separator) apply(key_and_value);
         if (triggers.element) apply(element_value);
         if (triggers.b) apply(authorisation_token);
