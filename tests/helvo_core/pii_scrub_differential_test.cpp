@@ -104,6 +104,29 @@ private:
         return out;
     }
 
+    // A run that may be a key by its shape: hex or base64 of lengths around the limits, padded or not, after
+    // characters that do or do not end a run.
+    std::string key_shape() {
+        static const char* alphabets[] = {"0123456789abcdef",
+                                          "0123456789ABCDEF",
+                                          "abcdef",
+                                          "0123456789",
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/",
+                                          "abcdefghijklmnopqrstuvwxyz-_",
+                                          "aZ9",
+                                          "aZ",
+                                          "a9/",
+                                          "Z9_-"};
+        static const char* before[] = {"", "", "/", ".", ":", "=", "\\", "x", "(", "\"", "ş"};
+        static const char* after[] = {"", "", "=", "==", "===", ".", "/", "ş", ")", "\"", "=x"};
+        const std::string alphabet = one_of(alphabets);
+        std::string out = one_of(before);
+        const int length = pick(28, 46);
+        for (int i = 0; i < length; ++i)
+            out += alphabet[static_cast<std::size_t>(pick(0, static_cast<int>(alphabet.size()) - 1))];
+        return out + one_of(after);
+    }
+
     // A URL with a user part, whole or broken.
     std::string url() {
         static const char* schemes[] = {"https://", "http://", "ftp://", "://", "x:/", "https:///"};
@@ -460,7 +483,7 @@ private:
                                       ".",
                                       ":",
                                       "="};
-        switch (pick(0, 16)) {
+        switch (pick(0, 17)) {
             case 0: return identity_number();
             case 1: return phone();
             case 2: return email();
@@ -473,6 +496,7 @@ private:
             case 9: return element();
             case 10: return digest();
             case 11: return url();
+            case 12: return key_shape();
             default: return one_of(words);
         }
     }

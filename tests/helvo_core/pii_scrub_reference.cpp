@@ -180,6 +180,11 @@ std::vector<Rule> build_rules() {
         // A signed token by its shape: base64url parts, the first a JSON object's.
         {R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*)",
          "[REDACTED-SECRET]"},
+        // A key standing alone by its shape: long hex, or long base64 of mixed letters and digits (not a path).
+        {R"((?<![A-Za-z0-9+/_\-=.\\:])(?!/)(?:(?=[0-9a-fA-F]{32,}(?![A-Za-z0-9+/_\-=]))(?=[a-fA-F]*[0-9])(?=[0-9]*[a-fA-F]))"
+         R"(|(?=[A-Za-z0-9+/_\-]{40,})(?=(?:[A-Za-z0-9+/_\-]*?[0-9]){2})(?=[A-Za-z0-9+/_\-]*[a-z])(?=[A-Za-z0-9+/_\-]*[A-Z])))"
+         R"([A-Za-z0-9+/_\-]+={0,2}(?![A-Za-z0-9+/_\-=]))",
+         "[REDACTED-SECRET]"},
         // Identity number: 11 digits, plain or grouped 3-3-3-2 or 4-4-3, with no digit on either side.
         {R"((?<!\d)\d{11}(?!\d))", "[REDACTED-TC]"},
         {R"((?<!\d)\d{3}[\s.\-]\d{3}[\s.\-]\d{3}[\s.\-]\d{2}(?!\d))", "[REDACTED-TC]"},

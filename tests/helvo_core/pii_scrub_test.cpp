@@ -240,6 +240,48 @@ TEST(ScrubPii, PasswordsInAUrlsUserPart) {
     expect_scrubbed(cases);
 }
 
+// A key standing alone is known by its shape: long hex of digits and letters, long base64 of mixed classes, the
+// lines of a private key. Paths, file names, plain words and numbers of that length stay.
+TEST(ScrubPii, KeysStandingAloneByTheirShape) {
+    const std::string_view keys[] = {
+        "d41d8cd98f00b204e9800998ecf8427e",
+        "D41D8CD98F00B204E9800998ECF8427E0123ABCD",
+        "ghp_16C7e42F292c6912E7710c838347Ae178B4a",
+        "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY9",
+        "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7",
+        "Zm9vYmFyMTIzNDU2Nzg5MGFiY2RlZmdoaWprbG1ub3A=",
+        "q1w2E3r4T5y6U7i8O9p0A1s2D3f4G5h6J7k8L9z0X1c=",
+    };
+    const std::string_view arounds[][2] = {
+        {"", ""}, {"hata ", " oluştu"}, {"(", ")"}, {"anahtar\t", "\n"}, {"\"", "\""}};
+    std::vector<ScrubCase> cases;
+    for (std::string_view key : keys) {
+        for (const auto& around : arounds) {
+            const std::string head(around[0]), tail(around[1]);
+            cases.push_back({"a key alone", head + std::string(key) + tail, head + "[REDACTED-SECRET]" + tail});
+        }
+    }
+    const std::string_view kept[] = {
+        "/usr/lib/x86_64-linux-gnu/libQt5Core/HastaKabulModulu2",
+        "hbys.hastane.gov.tr/api/v2/HastaKabul/GetPatientList2",
+        "https://hbys/api/v2/HastaKabul/GetPatientListByWard2",
+        "C:\\Program Files\\Helvo\\HastaKabulModuluGuncelleme2026X",
+        "abcdefabcdefabcdefabcdefabcdefabcdef",
+        "0123456789012345678901234567890123456789",
+        "HastaKabulModuluGuncellemeNotlariSurumIki2",
+        "d41d8cd98f00b204e9800998ecf8427",
+        "d41d8cd98f00b204e9800998ecf8427e===",
+        "rapor.d41d8cd98f00b204e9800998ecf8427e",
+    };
+    for (std::string_view text : kept) {
+        const std::string expected = std::string(text).find_first_not_of("0123456789") == std::string::npos
+                                         ? "[REDACTED-ID]"
+                                         : std::string(text);
+        cases.push_back({"not a key alone", std::string(text), expected});
+    }
+    expect_scrubbed(cases);
+}
+
 // Output of several lines is scrubbed as a whole: a name at the end of one line and the value on the next (the
 // engine's standard error) go like one line.
 TEST(ScrubPii, ValuesOnTheNextLine) {

@@ -20,6 +20,9 @@
 // before", %> for "none after", %b for a change between word and non-word; "word" and the classes \d, \s, \p{Ll}
 // and \p{Lu} are Unicode's; B is [A-Za-z0-9_-]; EOL is the end of the line, before "\r" or "\n"):
 //   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)                -> [REDACTED-SECRET]
+//   0b. a key standing alone: (?<![B+/=.\\:])(?!/) then 32+ hex digits with a digit and a letter, or 40+ of
+//      [B+/] with two digits, a small and a capital letter, then ={0,2}, no [B+/=] after (standalone_key)
+//                                                                                   -> [REDACTED-SECRET]
 //   1. (?<!\d)\d{11}(?!\d)      (an identity number, also glued to letters: TCKN<…>) -> [REDACTED-TC]
 //   2. the same in groups 3 3 3 2, 3. in groups 4 4 3, joined by one \s . or -    -> [REDACTED-TC]
 //   4. (?i)%b(?:\+90|0)?\s?5\d{2}S?\d{3}S?\d{2}S?\d{2}%>   (S: \s . -)              -> [REDACTED-PHONE]
@@ -1259,6 +1262,69 @@ Match signed_token(const Segment& seg, std::size_t from) {
     return {};
 }
 
+// Rule 0b: a key standing alone by its shape: a whole run of [A-Za-z0-9+/_-] (and up to two "=" of padding) that
+// no such character, "=", ".", "\\" or ":" comes before and that does not start with "/" (a path), which is
+// either 32 or more hex digits holding a digit and a letter, or 40 or more characters holding two digits, a small
+// and a capital letter.
+inline bool is_key_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+           c == '_' || c == '-';
+}
+inline bool is_key_char(char32_t cp) { return cp < 0x80 && is_key_byte(static_cast<char>(cp)); }
+
+// Whether `text` holds a run of key bytes long enough for rule 0b.
+bool has_long_key_run(std::string_view text) {
+    std::size_t run = 0;
+    for (const char c : text) {
+        run = is_key_byte(c) ? run + 1 : 0;
+        if (run >= 32) return true;
+    }
+    return false;
+}
+
+Match standalone_key(const Segment& seg, std::size_t from) {
+    const std::string_view s = seg.s;
+    std::size_t pos = from;
+    while (pos < s.size()) {
+        if (!is_key_byte(s[pos])) {
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos;
+        std::size_t digits = 0, lower = 0, upper = 0;
+        bool hex = true;
+        while (pos < s.size() && is_key_byte(s[pos])) {
+            const char c = s[pos];
+            if (c >= '0' && c <= '9') {
+                ++digits;
+            } else if (c >= 'a' && c <= 'z') {
+                ++lower;
+                hex = hex && c <= 'f';
+            } else if (c >= 'A' && c <= 'Z') {
+                ++upper;
+                hex = hex && c <= 'F';
+            } else {
+                hex = false;
+            }
+            ++pos;
+        }
+        const char32_t before = seg.before(start);
+        if (is_key_char(before) || before == '=' || before == '.' || before == '\\' || before == ':' ||
+            s[start] == '/') {
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < s.size() && s[end] == '=' && end - pos < 3) ++end;
+        const char32_t after = seg.at(end);
+        if (end - pos > 2 || is_key_char(after) || after == '=') continue;
+        const std::size_t length = pos - start;
+        const bool hex_key = hex && end == pos && length >= 32 && digits > 0 && lower + upper > 0;
+        const bool base64_key = length >= 40 && digits >= 2 && lower > 0 && upper > 0;
+        if (hex_key || base64_key) return {start, end, {}, secret_marker};
+    }
+    return {};
+}
+
 // What a segment holds that a rule starts from.
 struct Triggers {
     std::size_t digits = 0;
@@ -1269,7 +1335,10 @@ struct Triggers {
     bool digest = false;     // the scheme word "digest" (rule 7d)
     bool token = false;      // "eyJ"
     bool key_space = false;  // white space after a key word (rule 7b)
-    bool any() const { return digits >= 5 || at_sign || separator || element || b || digest || token || key_space; }
+    bool long_run = false;   // a run of 32 key bytes (rule 0b)
+    bool any() const {
+        return digits >= 5 || at_sign || separator || element || b || digest || token || key_space || long_run;
+    }
     // A rule whose value may run to the end of the line can start in the segment: only a line break ends it.
     bool value_open() const { return separator || element || digest || key_space; }
 };
@@ -1294,6 +1363,7 @@ public:
             if (replace_matches(Segment{current, before, after}, target, find)) current = target;
         };
         if (triggers.token) apply(signed_token);
+        if (triggers.long_run) apply(standalone_key);
         if (triggers.digits >= 10) {
             apply(digit_run<true>);
             // Grouped numbers need a separator: "." "-" or white space (ASCII, or beyond ASCII).
@@ -1381,6 +1451,8 @@ bool scrub_valid(std::string_view text, std::string& out) {
         return decode_at(text, char_start_before(text, pos)).cp;
     };
     const auto end_segment = [&](std::size_t end, std::size_t next_start) {
+        if (end - segment_start >= 32)
+            triggers.long_run = has_long_key_run(text.substr(segment_start, end - segment_start));
         if (triggers.any()) {
             out.append(text.substr(copied, segment_start - copied));
             const char32_t after = end < n ? decode_at(text, end).cp : no_char;
