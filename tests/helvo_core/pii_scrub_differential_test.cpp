@@ -68,7 +68,8 @@ private:
         return out;
     }
     std::string separator() {
-        static const char* seps[] = {" ", ".", "-", "\t", "\n", "\u00A0", "\u2028", "", "/", "_", "  "};
+        static const char* seps[] = {" ", ".",  "-",      "\t",  "\n",     "\u00A0",    "\u2028", "",      "/",
+                                     "_", "  ", "\u2013", " - ", "\u2011", " \u2014  ", "----",   "\u2016"};
         return one_of(seps);
     }
 
@@ -89,13 +90,17 @@ private:
             case 1:
                 return plain.substr(0, 3) + separator() + plain.substr(3, 3) + separator() + plain.substr(6, 3) +
                        separator() + plain.substr(9);
-            case 2: return plain.substr(0, 4) + separator() + plain.substr(4, 4) + separator() + plain.substr(8);
+            case 2:
+                if (chance(50))
+                    return plain.substr(0, 3) + separator() + plain.substr(3, 4) + separator() + plain.substr(7);
+                return plain.substr(0, 4) + separator() + plain.substr(4, 4) + separator() + plain.substr(8);
             default: return digits(11);
         }
     }
 
     std::string phone() {
-        static const char* prefixes[] = {"", "0", "+90", "+90 ", "0 ", "(0", "90", "+9", "+900"};
+        static const char* prefixes[] = {"",   "0",    "+90",   "+90 ", "0 ", "(0", "90",
+                                         "+9", "+900", "+90 (", "0 (",  "(",  "x("};
         std::string out = one_of(prefixes);
         out += chance(90) ? "5" : digit();
         out += digits(2) + (chance(50) ? separator() : "") + (chance(10) ? ")" : "");

@@ -187,10 +187,14 @@ std::vector<Rule> build_rules() {
          "[REDACTED-SECRET]"},
         // Identity number: 11 digits, plain or grouped 3-3-3-2 or 4-4-3, with no digit on either side.
         {R"((?<!\d)\d{11}(?!\d))", "[REDACTED-TC]"},
-        {R"((?<!\d)\d{3}[\s.\-]\d{3}[\s.\-]\d{3}[\s.\-]\d{2}(?!\d))", "[REDACTED-TC]"},
-        {R"((?<!\d)\d{4}[\s.\-]\d{4}[\s.\-]\d{3}(?!\d))", "[REDACTED-TC]"},
-        // Mobile number with or without +90 / 0.
-        {R"((?i)%b(?:\+90|0)?\s?5\d{2}[\s.-]?\d{3}[\s.-]?\d{2}[\s.-]?\d{2}%>)", "[REDACTED-PHONE]"},
+        // (groups joined by up to three of: white space, ".", "-" and the dashes U+2010 to U+2015)
+        {R"((?<!\d)\d{3}[\s.\-\x{2010}-\x{2015}]{1,3}\d{3}[\s.\-\x{2010}-\x{2015}]{1,3}\d{3}[\s.\-\x{2010}-\x{2015}]{1,3}\d{2}(?!\d))",
+         "[REDACTED-TC]"},
+        {R"((?<!\d)\d{4}[\s.\-\x{2010}-\x{2015}]{1,3}\d{4}[\s.\-\x{2010}-\x{2015}]{1,3}\d{3}(?!\d))", "[REDACTED-TC]"},
+        {R"((?<!\d)\d{3}[\s.\-\x{2010}-\x{2015}]{1,3}\d{4}[\s.\-\x{2010}-\x{2015}]{1,3}\d{4}(?!\d))", "[REDACTED-TC]"},
+        // Mobile number with or without +90 / 0, its area code in parentheses or not.
+        {R"((?i)%b(?:\+90|0)?\s?\(?5\d{2}\)?[\s.\-\x{2010}-\x{2015}]{0,3}\d{3}[\s.\-\x{2010}-\x{2015}]{0,3}\d{2}[\s.\-\x{2010}-\x{2015}]{0,3}\d{2}%>)",
+         "[REDACTED-PHONE]"},
         // The password of a URL's user part.
         {R"(://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@))", "://$1:[REDACTED-SECRET]"},
         // E-mail address, its "@" written or URL-encoded; a host name without a dot counts.

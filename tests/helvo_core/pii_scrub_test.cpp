@@ -282,6 +282,57 @@ TEST(ScrubPii, KeysStandingAloneByTheirShape) {
     expect_scrubbed(cases);
 }
 
+// Identity and mobile numbers in the groupings and with the separators people type: blanks, dots, hyphens, the
+// dashes a word processor puts in, up to three of them at a time, and an area code in parentheses. Generated:
+// grouping × separator (× prefix for phones).
+TEST(ScrubPii, NumbersInEveryGroupingAndSeparator) {
+    const std::string_view separators[] = {" ", "-", ".", "\u2013", "\u2014", "\u2011", " - ", "  ", " \u2013 "};
+    const std::string identity = "10000000146";
+    const std::vector<std::vector<int>> identity_groups = {{3, 3, 3, 2}, {4, 4, 3}, {3, 4, 4}};
+    std::vector<ScrubCase> cases;
+    const auto grouped = [](const std::string& digits, const std::vector<int>& groups, std::string_view separator) {
+        std::string out;
+        std::size_t at = 0;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (g > 0) out += separator;
+            out += digits.substr(at, static_cast<std::size_t>(groups[g]));
+            at += static_cast<std::size_t>(groups[g]);
+        }
+        return out;
+    };
+    for (const auto& groups : identity_groups) {
+        for (std::string_view separator : separators) {
+            cases.push_back({"an identity number", "TC: " + grouped(identity, groups, separator) + " hasta",
+                             "TC: [REDACTED-TC] hasta"});
+        }
+    }
+    const std::vector<std::vector<int>> phone_groups = {{3, 3, 2, 2}, {3, 3, 4}};
+    const std::string_view prefixes[] = {"0", "+90 ", "0 "};
+    for (const auto& groups : phone_groups) {
+        for (std::string_view separator : separators) {
+            for (std::string_view prefix : prefixes) {
+                // (a "+" after a blank has no boundary before it: the country code stays)
+                cases.push_back({"a mobile number",
+                                 "tel " + std::string(prefix) + grouped("5321234567", groups, separator),
+                                 prefix == "+90 " ? "tel +90[REDACTED-PHONE]" : "tel [REDACTED-PHONE]"});
+            }
+            // the area code in parentheses: the opening one stays where no word comes before it
+            const std::string rest = grouped("1234567", {3, 2, 2}, separator);
+            cases.push_back({"an area code in parentheses", "tel (0532) " + rest, "tel ([REDACTED-PHONE]"});
+            cases.push_back({"an area code in parentheses", "tel 0 (532) " + rest, "tel [REDACTED-PHONE]"});
+            cases.push_back({"an area code in parentheses", "+90 (532) " + rest, "+90[REDACTED-PHONE]"});
+        }
+    }
+    // Lab values, dates and times keep their shape.
+    const ScrubCase kept[] = {
+        {"dates and times", "2026-12-16 14:05:58 ölçüm 120 - 80 mmHg, saat 14.05",
+         "2026-12-16 14:05:58 ölçüm 120 - 80 mmHg, saat 14.05"},
+        {"lab values", "Hb 12.5 – 13.1 – 14.0, yatak 305 - 12", "Hb 12.5 – 13.1 – 14.0, yatak 305 - 12"},
+    };
+    cases.insert(cases.end(), std::begin(kept), std::end(kept));
+    expect_scrubbed(cases);
+}
+
 // Output of several lines is scrubbed as a whole: a name at the end of one line and the value on the next (the
 // engine's standard error) go like one line.
 TEST(ScrubPii, ValuesOnTheNextLine) {

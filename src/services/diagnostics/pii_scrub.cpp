@@ -24,8 +24,9 @@
 //      [B+/] with two digits, a small and a capital letter, then ={0,2}, no [B+/=] after (standalone_key)
 //                                                                                   -> [REDACTED-SECRET]
 //   1. (?<!\d)\d{11}(?!\d)      (an identity number, also glued to letters: TCKN<…>) -> [REDACTED-TC]
-//   2. the same in groups 3 3 3 2, 3. in groups 4 4 3, joined by one \s . or -    -> [REDACTED-TC]
-//   4. (?i)%b(?:\+90|0)?\s?5\d{2}S?\d{3}S?\d{2}S?\d{2}%>   (S: \s . -)              -> [REDACTED-PHONE]
+//   2. the same in groups 3 3 3 2, 3. in groups 4 4 3, 3b. in groups 3 4 4, joined by S{1,3}
+//      (S: \s . - and the dashes U+2010 to U+2015)                                -> [REDACTED-TC]
+//   4. (?i)%b(?:\+90|0)?\s?\(?5\d{2}\)?S{0,3}\d{3}S{0,3}\d{2}S{0,3}\d{2}%>          -> [REDACTED-PHONE]
 //   4u. ://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@)  (a URL's password)                  -> ://user:[REDACTED-SECRET]
 //   5. %bL+(?:@|%40)(?=[0-9.-]*[A-Za-z])D+(?:\.D+)*%>  (L: [A-Za-z0-9._+-] or a "%" not before "40"; D:
 //      [A-Za-z0-9-]; a host without a dot counts: ayse@hastane)                    -> [REDACTED-EMAIL]
@@ -661,7 +662,12 @@ struct Segment {
     bool is_separator(std::size_t pos) const {
         if (pos >= s.size()) return false;
         const char32_t cp = at(pos);
-        return cp == '.' || cp == '-' || is_space(cp);
+        return cp == '.' || cp == '-' || (cp >= 0x2010 && cp <= 0x2015) || is_space(cp);
+    }
+    // Past up to three separators at `pos` ("-", " - ", two blanks).
+    std::size_t skip_separators(std::size_t pos) const {
+        for (int i = 0; i < 3 && is_separator(pos); ++i) pos += length_at(pos);
+        return pos;
     }
     // Past the white space at `pos`.
     std::size_t skip_space(std::size_t pos) const {
@@ -758,7 +764,7 @@ Match grouped_identity(const Segment& seg, std::size_t from) {
                 ok = false;
             } else if (g + 1 < std::size(group_sizes)) {
                 if (seg.is_separator(end)) {
-                    end += seg.length_at(end);
+                    end = seg.skip_separators(end);
                 } else {
                     ok = false;
                 }
@@ -779,13 +785,15 @@ std::size_t mobile_number_end(const Segment& seg, std::size_t pos) {
         pos += 1;
     }
     if (pos < s.size() && is_space(seg.at(pos))) pos += seg.length_at(pos);
+    if (pos < s.size() && s[pos] == '(') ++pos;
     if (pos >= s.size() || s[pos] != '5') return std::string_view::npos;
     ++pos;
     constexpr int groups[] = {2, 3, 2, 2};
     for (int g = 0; g < 4; ++g) {
-        if (g > 0 && seg.is_separator(pos)) pos += seg.length_at(pos);
+        if (g > 0) pos = seg.skip_separators(pos);
         pos = seg.digits(pos, groups[g]);
         if (pos == std::string_view::npos) return pos;
+        if (g == 0 && pos < s.size() && s[pos] == ')') ++pos;
     }
     return seg.no_word_at(pos) ? pos : std::string_view::npos;
 }
@@ -793,7 +801,7 @@ std::size_t mobile_number_end(const Segment& seg, std::size_t pos) {
 Match mobile_number(const Segment& seg, std::size_t from) {
     for (std::size_t pos = from; pos < seg.s.size();) {
         const Decoded d = decode_at(seg.s, pos);
-        const bool can_start = d.cp == '+' || d.cp == '0' || d.cp == '5' || is_space(d.cp);
+        const bool can_start = d.cp == '+' || d.cp == '0' || d.cp == '5' || d.cp == '(' || is_space(d.cp);
         if (can_start && seg.boundary(pos)) {
             const std::size_t end = mobile_number_end(seg, pos);
             if (end != std::string_view::npos) return {pos, end, {}, phone_marker};
@@ -1370,6 +1378,7 @@ public:
             if (has_grouping_byte(text)) {
                 apply(grouped_identity<3, 3, 3, 2>);
                 apply(grouped_identity<4, 4, 3>);
+                apply(grouped_identity<3, 4, 4>);
             }
             if (current.find('5') != std::string_view::npos) apply(mobile_number);
         }
@@ -1580,6 +1589,9 @@ bool scrub_valid(std::string_view text, std::string& out) {
             const bool taken =
                 after_key_word || after_scheme_word || next == ':' || next == '=' || next == '%' || is_digit(next) ||
                 previous == ':' || previous == '=' || previous == '>' ||
+                // a number's groups and an area code: "100 - 000", "0 (532)", "tel (532)"
+                (is_digit(previous) && (next == '-' || next == '.' || (next >= 0x2010 && next <= 0x2015))) ||
+                (next == '(' && next_byte(pos, 1) == '5') ||
                 ((previous == 'a' || previous == 'A' || previous == 'd' || previous == 'D') && run_start >= 3 &&
                  text[run_start - 3] == '%' && text[run_start - 2] == '3') ||
                 ((previous == 'k' || previous == 'K' || previous == kelvin_sign) && ends_with_olarak(text, run_start));
