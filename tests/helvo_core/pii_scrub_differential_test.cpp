@@ -375,8 +375,8 @@ private:
         static const char* tails[] = {"1", "_HBYS", "Confirm", "_confirmation", ".tekrar", "-x", "Tekrar", "_", "x",
                                       "A", "board", "s",       "2_b.C-d",       "Ç",       "_ş"};
         const std::string tail = chance(25) ? one_of(tails) : "";
-        return (chance(20) ? one_of(std::array{"db_", "HBYS_", "x", "yeni", "1"}) : "") + key_word() + tail +
-               one_of(seps) + value();
+        return (chance(20) ? one_of(std::array{"db_", "HBYS_", "x", "yeni", "1", "-", "--", " --", "x-", "---"}) : "") +
+               key_word() + tail + one_of(seps) + value();
     }
 
     // A signed token, whole or broken in one of the ways that decide whether it is one.

@@ -213,11 +213,13 @@ std::vector<Rule> build_rules() {
         {R"(%<((?i:digest))(?:\s|%%20)++(?=[A-Za-z0-9_\-]+\s*=)[^\r\n]+)", "$1 [REDACTED-SECRET]"},
         // A key word, white space and the value: standing alone (bw) and bare, without "olarak", it keeps a plain
         // first word (a Turkish stem, ts, not a number).
-        {fmt::format(R"((?:(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<key>(?<nat>{0})|(?<ts>{1})|{2}))"
-                     R"((?<sep>\s++(?:(?<ol>{3})\s++)?(?>(?<q>{4})?)))"
-                     R"((?![:=]|%%3[aAdD])(?={5})(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?!{7}))))){8})",
-                     inflected_key_word_forms(), turkish_stems(), english_key_words(), word_pattern("olarak"), quote,
-                     word_char, plain_words, plain, value),
+        // (a command line's option, "--password x", keeps nothing)
+        {fmt::format(
+             R"((?:(?<=^-|^--|\s-|\s--)|(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<key>(?<nat>{0})|(?<ts>{1})|{2}))"
+             R"((?<sep>\s++(?:(?<ol>{3})\s++)?(?>(?<q>{4})?)))"
+             R"((?![:=]|%%3[aAdD])(?={5})(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?!{7}))))){8})",
+             inflected_key_word_forms(), turkish_stems(), english_key_words(), word_pattern("olarak"), quote, word_char,
+             plain_words, plain, value),
          "${key}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         {R"(%<\d{5,}%>)", "[REDACTED-ID]"},

@@ -333,6 +333,27 @@ TEST(ScrubPii, NumbersInEveryGroupingAndSeparator) {
     expect_scrubbed(cases);
 }
 
+// A key word written as a command line's option is followed by its value, even a plain word; a hyphenated word
+// is no option. Generated: dashes × key word × separator.
+TEST(ScrubPii, SecretsGivenAsCommandLineOptions) {
+    const std::string_view keys[] = {"password", "token", "secret", "pass", "parola", "sifre"};
+    const std::string_view dashes[] = {"-", "--"};
+    const std::string_view separators[] = {" ", "=", "  ", " '"};
+    std::vector<ScrubCase> cases;
+    for (std::string_view dash : dashes) {
+        for (std::string_view key : keys) {
+            for (std::string_view separator : separators) {
+                const std::string head = "hbys-cli " + std::string(dash) + std::string(key) + std::string(separator);
+                cases.push_back({"an option", head + "hastane --user ayse", head + "[REDACTED-SECRET]"});
+                cases.push_back(
+                    {"an option at the start", head.substr(9) + "hastane", head.substr(9) + "[REDACTED-SECRET]"});
+            }
+        }
+    }
+    cases.push_back({"a hyphenated word", "api-key deposu, e-token yenilendi", "api-key deposu, e-token yenilendi"});
+    expect_scrubbed(cases);
+}
+
 // Output of several lines is scrubbed as a whole: a name at the end of one line and the value on the next (the
 // engine's standard error) go like one line.
 TEST(ScrubPii, ValuesOnTheNextLine) {

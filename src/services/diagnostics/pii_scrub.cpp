@@ -46,6 +46,8 @@
 //       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*; after a Turkish stem only a date or time, one
 //       with a mark: "şifre 1234" goes) or marks without a word character ("—", "->").
 //       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
+//       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
+//       or the start) keeps nothing.
 //   8. %<\d{5,}%>                                                                  -> [REDACTED-ID]
 //
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes
@@ -1224,11 +1226,18 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             const bool standalone = !is_word(before);
             const bool attached = before == '_' || (is_lower(before) && is_upper(seg.at(start)));
             if (!standalone && !attached) continue;
+            // An option of a command line ("--password x", "-token x") is followed by its value, whatever it is.
+            bool option = false;
+            if (before == '-') {
+                const char32_t second = seg.before(start - 1);
+                option = second == no_char || is_space(second) ||
+                         (second == '-' && (seg.before(start - 2) == no_char || is_space(seg.before(start - 2))));
+            }
             SpacedValue value;
             if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, Plain::none);
             if (value.start == std::string_view::npos) {
                 const KeyForm form = starts[k].form;
-                const Plain keeps = !standalone             ? Plain::none
+                const Plain keeps = !standalone || option   ? Plain::none
                                     : form == KeyForm::bare ? Plain::words_and_numbers
                                     : form == KeyForm::stem ? Plain::words_and_times
                                                             : Plain::none;
