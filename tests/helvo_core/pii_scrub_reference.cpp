@@ -156,6 +156,15 @@ std::string inflected_key_word_forms() {
     return alternatives(words);
 }
 
+// The verbs of what happened to a password ("Şifremi unuttum"), by their stems: the word after the key is none.
+std::string password_verbs() {
+    std::vector<std::string> verbs;
+    for (std::string_view verb : {"unut", "degis", "sifirla", "yenile", "hatirla", "kaybet", "kilitle"}) {
+        verbs.push_back(word_pattern(verb));
+    }
+    return alternatives(verbs);
+}
+
 std::vector<Rule> build_rules() {
     // %< %> %b stand for the word boundaries, %w for a word character and %% for a literal "%" (see
     // expand_boundaries).
@@ -215,11 +224,11 @@ std::vector<Rule> build_rules() {
         // first word (a Turkish stem, ts, not a number).
         // (a command line's option, "--password x", keeps nothing)
         {fmt::format(
-             R"((?:(?<=^-|^--|\s-|\s--)|(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<key>(?<nat>{0})|(?<ts>{1})|{2}))"
+             R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<key>(?<nat>{0})|(?<ts>{1})|{2}))"
              R"((?<sep>\s++(?:(?<ol>{3})\s++)?(?>(?<q>{4})?)))"
-             R"((?![:=]|%%3[aAdD])(?={5})(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?!{7}))))){8})",
+             R"((?![:=]|%%3[aAdD])(?={5})(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?!{7})))))(?(<ol>)|(?(<opt>)|(?!{9}))){8})",
              inflected_key_word_forms(), turkish_stems(), english_key_words(), word_pattern("olarak"), quote, word_char,
-             plain_words, plain, value),
+             plain_words, plain, value, password_verbs()),
          "${key}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         {R"(%<\d{5,}%>)", "[REDACTED-ID]"},

@@ -354,6 +354,33 @@ TEST(ScrubPii, SecretsGivenAsCommandLineOptions) {
     expect_scrubbed(cases);
 }
 
+// What a clinician writes about a password without giving it: the word of the password in any form, then a verb
+// of what happened to it. Generated: key form × verb form × letter case. A value after "olarak" still goes.
+TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
+    const std::string_view keys[] = {"şifre",     "Şifremi",   "ŞİFREMİ",     "parolamı",
+                                     "şifremizi", "Parolanız", "HBYS şifremi"};
+    const std::string_view verbs[] = {"unuttum",
+                                      "Unuttum sayfası açılmıyor",
+                                      "değiştirdim ama giriş olmuyor",
+                                      "Değiştir düğmesi",
+                                      "sıfırlayamıyorum",
+                                      "SIFIRLA",
+                                      "yenileme ekranı",
+                                      "hatırlamıyorum",
+                                      "kaybettim",
+                                      "kilitlendi"};
+    std::vector<ScrubCase> cases;
+    for (std::string_view key : keys) {
+        for (std::string_view verb : verbs) {
+            const std::string text = std::string(key) + " " + std::string(verb);
+            cases.push_back({"a sentence about a password", text, text});
+        }
+    }
+    cases.push_back({"a value after olarak", "şifremi olarak unutulmaz99 girdim", "şifremi olarak [REDACTED-SECRET]"});
+    cases.push_back({"a value of another kind", "Şifremi Kedi.77 yaptım", "Şifremi [REDACTED-SECRET]"});
+    expect_scrubbed(cases);
+}
+
 // Output of several lines is scrubbed as a whole: a name at the end of one line and the value on the next (the
 // engine's standard error) go like one line.
 TEST(ScrubPii, ValuesOnTheNextLine) {

@@ -46,6 +46,8 @@
 //       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*; after a Turkish stem only a date or time, one
 //       with a mark: "şifre 1234" goes) or marks without a word character ("—", "->").
 //       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
+//       Without "olarak" and unless an option, a value that starts with a verb of what happened to a password
+//       (password_verbs: "Şifremi unuttum", "şifre değiştir") is none.
 //       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
 //       or the start) keeps nothing.
 //   8. %<\d{5,}%>                                                                  -> [REDACTED-ID]
@@ -1180,13 +1182,36 @@ struct SpacedValue {
     std::size_t start = std::string_view::npos;
     std::size_t end = std::string_view::npos;
 };
-SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps) {
+// The verbs a clinician writes after the word of a password when telling what happened to it ("Şifremi unuttum",
+// "şifre değiştir", "parolamı sıfırlayamıyorum"), by their stems, folded: the word after is no secret.
+constexpr std::string_view password_verbs[] = {"unut", "degis", "sifirla", "yenile", "hatirla", "kaybet", "kilitle"};
+
+// Whether the word at `pos` starts with one of the password verbs (letters compared folded).
+bool starts_with_password_verb(const Segment& seg, std::size_t pos) {
+    for (std::string_view verb : password_verbs) {
+        std::size_t at = pos;
+        bool same = true;
+        for (char c : verb) {
+            if (at >= seg.s.size() || fold_symbol(seg.at(at)) != symbol_of_ascii(c)) {
+                same = false;
+                break;
+            }
+            at += seg.length_at(at);
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+// `verbs_kept`: a value that starts with a password verb is none.
+SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool verbs_kept) {
     const std::string_view s = seg.s;
     const std::size_t quote_size = quote_length(s, pos);
     const std::size_t start = pos + quote_size;
     if (start < s.size() && (s[start] == ':' || s[start] == '=')) return {};
     if (equals_ascii_caseless(s, start, "%3a") || equals_ascii_caseless(s, start, "%3d")) return {};
     if (!word_starts_at(seg, start)) return {};
+    if (verbs_kept && starts_with_password_verb(seg, start)) return {};
     if (keeps != Plain::none && plain_word(seg, start, first_word_end(seg, start), keeps == Plain::words_and_numbers)) {
         return {};
     }
@@ -1234,14 +1259,14 @@ Match key_space_value(const Segment& seg, std::size_t from) {
                          (second == '-' && (seg.before(start - 2) == no_char || is_space(seg.before(start - 2))));
             }
             SpacedValue value;
-            if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, Plain::none);
+            if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, Plain::none, false);
             if (value.start == std::string_view::npos) {
                 const KeyForm form = starts[k].form;
                 const Plain keeps = !standalone || option   ? Plain::none
                                     : form == KeyForm::bare ? Plain::words_and_numbers
                                     : form == KeyForm::stem ? Plain::words_and_times
                                                             : Plain::none;
-                value = spaced_value(seg, after_space, keeps);
+                value = spaced_value(seg, after_space, keeps, !option);
             }
             if (value.start != std::string_view::npos) {
                 return {start, value.end, s.substr(start, value.start - start), secret_marker};
