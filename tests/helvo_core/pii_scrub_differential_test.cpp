@@ -494,7 +494,7 @@ private:
                                       ".",
                                       ":",
                                       "="};
-        switch (pick(0, 17)) {
+        switch (pick(0, 18)) {
             case 0: return identity_number();
             case 1: return phone();
             case 2: return email();
@@ -508,6 +508,8 @@ private:
             case 10: return digest();
             case 11: return url();
             case 12: return key_shape();
+            case 13:
+                return one_of(std::array{"HATA-", "E-", "Ş-", "a-", "-", "ÇA-", "X--", "H-"}) + digits(pick(4, 12));
             default: return one_of(words);
         }
     }

@@ -231,7 +231,8 @@ std::vector<Rule> build_rules() {
              plain_words, plain, value, password_verbs()),
          "${key}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
-        {R"(%<\d{5,}%>)", "[REDACTED-ID]"},
+        // (not after a capital and "-": an error code, "HATA-12345")
+        {R"((?<![A-Z]-)%<\d{5,}%>)", "[REDACTED-ID]"},
     };
     std::vector<Rule> rules;
     rules.reserve(sources.size());

@@ -51,6 +51,9 @@ TEST(ScrubPii, IdentityNumbersAndDigitRuns) {
         // A combining mark is a word character: no boundary after the last digit.
         {"combining mark after digits", "12345\u0301 ve 67890", "12345\u0301 ve [REDACTED-ID]"},
         {"underscore glues", "id_12345", "id_12345"},
+        {"error codes", "HATA-12345 oluştu, ERR-500123; E-99999", "HATA-12345 oluştu, ERR-500123; E-99999"},
+        {"not an error code", "hasta-12345, -12345, HATA - 12345, HATA-12345678901",
+         "hasta-[REDACTED-ID], -[REDACTED-ID], HATA - [REDACTED-ID], HATA-[REDACTED-TC]"},
     };
     expect_scrubbed(cases);
 }

@@ -50,7 +50,7 @@
 //       (password_verbs: "Şifremi unuttum", "şifre değiştir") is none.
 //       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
 //       or the start) keeps nothing.
-//   8. %<\d{5,}%>                                                                  -> [REDACTED-ID]
+//   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345")                     -> [REDACTED-ID]
 //
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes
 // (İ I ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind
@@ -743,7 +743,14 @@ Match digit_run(const Segment& seg, std::size_t from) {
             // A run is whole: no digit before its start, and none after its end.
             if (count == 11 && seg.no_digit_before(start) && seg.no_digit_at(pos)) return {start, pos, {}, tc_marker};
         } else {
-            if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos)) return {start, pos, {}, id_marker};
+            // (an error code, "HATA-12345", "ERR-50012", is no identifier: a capital and "-" before the digits)
+            const bool error_code = seg.before(start) == '-' && start > 0 && [&] {
+                const char32_t letter = seg.before(start - 1);
+                return letter >= 'A' && letter <= 'Z';
+            }();
+            if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos) && !error_code) {
+                return {start, pos, {}, id_marker};
+            }
         }
     }
     return {};
