@@ -147,12 +147,34 @@ private:
     }
 
     std::string email() {
-        static const char* locals[] = {"ahmet.yilmaz", "a", "x+y",   "dr_ayse%2", "-",     ".",
-                                       "TC",           "ş", "a.b-c", "ayse%",     "x%40y", "%"};
-        static const char* domains[] = {"hastane.gov.tr", "b.c",     "b.cc",       "x-y.com.", "a.b1",
-                                        "ex.c0m",         "a..bc",   "h.gov.tr.x", "ÇAĞ.com",  "a.bc_d",
-                                        "z.tr1",          "hastane", "1.2.3",      "-x",       "a-",
-                                        "1.2x",           ".a",      "12",         "v2_",      "ab.-c"};
+        static const char* locals[] = {"ahmet.yilmaz", "a",     "x+y", "dr_ayse%2",  "-", ".",   "TC", "ş", "a.b-c",
+                                       "ayse%",        "x%40y", "%",   "ayşe.kılıç", "Ü", "İ.ı", "é",  "ş%"};
+        static const char* domains[] = {"hastane.gov.tr",
+                                        "b.c",
+                                        "b.cc",
+                                        "x-y.com.",
+                                        "a.b1",
+                                        "ex.c0m",
+                                        "a..bc",
+                                        "h.gov.tr.x",
+                                        "ÇAĞ.com",
+                                        "a.bc_d",
+                                        "z.tr1",
+                                        "hastane",
+                                        "1.2.3",
+                                        "-x",
+                                        "a-",
+                                        "1.2x",
+                                        ".a",
+                                        "12",
+                                        "v2_",
+                                        "ab.-c",
+                                        "çukurova.edu.tr",
+                                        "ş",
+                                        "1.ı",
+                                        "a.ş.",
+                                        "é.com",
+                                        "ÇAĞ-é"};
         static const char* signs[] = {"@", "@", "%40", "@@", "%4", "%%40", "@%40"};
         std::string out = one_of(locals) + one_of(signs) + one_of(domains);
         if (chance(20)) out = digits(pick(1, 12)) + out;

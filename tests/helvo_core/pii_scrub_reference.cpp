@@ -207,7 +207,8 @@ std::vector<Rule> build_rules() {
         // The password of a URL's user part.
         {R"(://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@))", "://$1:[REDACTED-SECRET]"},
         // E-mail address, its "@" written or URL-encoded; a host name without a dot counts.
-        {R"(%b(?:[A-Za-z0-9._+\-]|%%(?!40))+(?:@|%%40)(?=[0-9.\-]*[A-Za-z])[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)*%>)",
+        // (the Turkish letters count as letters of either part)
+        {R"(%b(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@|%%40)(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*%>)",
          "[REDACTED-EMAIL]"},
         // Key and value: the key word and separator stay, the value goes.
         // (the key word may go on as a longer name: "password1", "PASSWORD_HBYS", "passwordConfirm")

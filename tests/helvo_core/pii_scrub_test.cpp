@@ -86,6 +86,18 @@ TEST(ScrubPii, EmailAddresses) {
         {"a handle is no address", "@ayse bakar mısın", "@ayse bakar mısın"},
     };
     expect_scrubbed(cases);
+    // Turkish letters in the user name, the host or both, in either case. Generated: user × host.
+    const std::string_view users[] = {"ayşe.kılıç", "AYŞE.KILIÇ", "İsmail_Öz", "gül", "ayse"};
+    const std::string_view hosts[] = {"hastane.gov.tr", "çukurova.edu.tr", "ÜNİVERSİTE.EDU.TR",
+                                      "şehir-hastanesi.gov.tr"};
+    std::vector<ScrubCase> turkish;
+    for (std::string_view user : users) {
+        for (std::string_view host : hosts) {
+            turkish.push_back({"Turkish letters", "e-posta: " + std::string(user) + "@" + std::string(host) + ", ara",
+                               "e-posta: [REDACTED-EMAIL], ara"});
+        }
+    }
+    expect_scrubbed(turkish);
 }
 
 // Every way a secret is written after its name: the name and the separator stay, the value goes to the end of its

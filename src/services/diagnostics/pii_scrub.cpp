@@ -28,8 +28,8 @@
 //      (S: \s . - and the dashes U+2010 to U+2015)                                -> [REDACTED-TC]
 //   4. (?i)%b(?:\+90|0)?\s?\(?5\d{2}\)?S{0,3}\d{3}S{0,3}\d{2}S{0,3}\d{2}%>          -> [REDACTED-PHONE]
 //   4u. ://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@)  (a URL's password)                  -> ://user:[REDACTED-SECRET]
-//   5. %bL+(?:@|%40)(?=[0-9.-]*[A-Za-z])D+(?:\.D+)*%>  (L: [A-Za-z0-9._+-] or a "%" not before "40"; D:
-//      [A-Za-z0-9-]; a host without a dot counts: ayse@hastane)                    -> [REDACTED-EMAIL]
+//   5. %bL+(?:@|%40)(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)*%>  (T: the Turkish letters çğıöşü and their capitals;
+//      L: [A-Za-z0-9._+-], T or a "%" not before "40"; D: [A-Za-z0-9-] or T; a host without a dot counts)                    -> [REDACTED-EMAIL]
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
 //      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
 //      "PASSWORD_HBYS"; see key_word_with_tail_before).
@@ -861,21 +861,49 @@ std::size_t at_sign_length(std::string_view s, std::size_t pos) {
     return 0;
 }
 
+// The Turkish letters, which an address's user name and host name may hold ("ayşe.kılıç@hastane.gov.tr").
+bool is_turkish_letter(char32_t cp) {
+    switch (cp) {
+        case U'ç':
+        case U'Ç':
+        case U'ğ':
+        case U'Ğ':
+        case U'ı':
+        case U'İ':
+        case U'ö':
+        case U'Ö':
+        case U'ş':
+        case U'Ş':
+        case U'ü':
+        case U'Ü': return true;
+        default: return false;
+    }
+}
+bool is_host_letter(char32_t cp) {
+    return (cp < 0x80 && is_ascii_letter(static_cast<char>(cp))) || is_turkish_letter(cp);
+}
+bool is_label_char(char32_t cp) { return (cp < 0x80 && is_label_byte(static_cast<char>(cp))) || is_turkish_letter(cp); }
+
 // The end of the host whose name starts at `pos`, or npos: labels joined by dots, a letter among the first
 // characters that are no digit, dot or hyphen, and no word character after it. The longest such host is taken.
 std::size_t email_host_end(const Segment& seg, std::size_t pos) {
     const std::string_view s = seg.s;
     std::size_t look = pos;
     while (look < s.size() && (is_ascii_digit(s[look]) || s[look] == '.' || s[look] == '-')) ++look;
-    if (look >= s.size() || !is_ascii_letter(s[look])) return std::string_view::npos;
-    if (pos >= s.size() || !is_label_byte(s[pos])) return std::string_view::npos;
+    if (look >= s.size() || !is_host_letter(seg.at(look))) return std::string_view::npos;
+    if (pos >= s.size() || !is_label_char(seg.at(pos))) return std::string_view::npos;
     // The run of labels and single dots.
     std::size_t run_end = pos;
-    while (run_end < s.size() && (is_label_byte(s[run_end]) ||
-                                  (s[run_end] == '.' && run_end + 1 < s.size() && is_label_byte(s[run_end + 1])))) {
-        run_end += 1;
+    while (run_end < s.size()) {
+        if (is_label_char(seg.at(run_end))) {
+            run_end += seg.length_at(run_end);
+        } else if (s[run_end] == '.' && run_end + 1 < s.size() && is_label_char(seg.at(run_end + 1))) {
+            run_end += 1;
+        } else {
+            break;
+        }
     }
-    for (std::size_t end = run_end; end > pos; --end) {
+    for (std::size_t end = run_end; end > pos; end = char_start_before(s, end)) {
         if (s[end - 1] != '.' && seg.no_word_at(end)) return end;
     }
     return std::string_view::npos;
@@ -889,14 +917,17 @@ Match email_address(const Segment& seg, std::size_t from) {
         if (at_length == 0) continue;
         std::size_t first = at;
         while (first > from) {
-            const char c = s[first - 1];
-            if (!is_local_part_byte(c) && !(c == '%' && s.substr(first, 2) != "40")) break;
-            --first;
+            const std::size_t previous = char_start_before(s, first);
+            const char32_t cp = decode_at(s, previous).cp;
+            const bool local = (cp < 0x80 && is_local_part_byte(static_cast<char>(cp))) || is_turkish_letter(cp) ||
+                               (cp == '%' && s.substr(first, 2) != "40");
+            if (!local) break;
+            first = previous;
         }
         if (first == at) continue;
         const std::size_t end = email_host_end(seg, at + at_length);
         if (end == std::string_view::npos) continue;
-        for (std::size_t start = first; start < at; ++start) {
+        for (std::size_t start = first; start < at; start += seg.length_at(start)) {
             if (seg.boundary(start)) return {start, end, {}, email_marker};
         }
     }
