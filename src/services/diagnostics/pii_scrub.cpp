@@ -1785,8 +1785,25 @@ bool awaits_secret_value(std::string_view line) {
 
 bool holds_key_word(std::string_view name) {
     const std::string decoded = utf8::is_valid(name) ? std::string(name) : utf8::decode_lossy(name);
+    const KeyTrie& trie = forward_keys();
     for (std::size_t pos = 0; pos < decoded.size(); pos += decode_at(decoded, pos).length) {
-        if (key_word_starts_at(decoded, pos, decoded.size())) return true;
+        const char32_t before = pos == 0 ? no_char : decode_at(decoded, char_start_before(decoded, pos)).cp;
+        const KeyTrie::Node* node = &trie.root();
+        std::size_t length = 0;  // in characters
+        for (std::size_t at = pos; at < decoded.size();) {
+            const Decoded d = decode_at(decoded, at);
+            node = trie.step(*node, fold_symbol(d.cp));
+            if (node == nullptr) break;
+            at += d.length;
+            ++length;
+            if (node->form == KeyForm::none) continue;
+            // The short words ("pass", "pin") count only as a part of the name, not inside another word
+            // ("bypass", "passenger", "mapping").
+            if (length > 4) return true;
+            const char32_t after = at < decoded.size() ? decode_at(decoded, at).cp : no_char;
+            const bool glued = (is_lower(before) && is_lower(decode_at(decoded, pos).cp)) || is_lower(after);
+            if (!glued) return true;
+        }
     }
     return false;
 }
