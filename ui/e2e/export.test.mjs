@@ -339,8 +339,25 @@ describe('a full ward exported on a slow machine', () => {
   });
 });
 
+const STOPPED = 'Dışa aktarma durduruldu; hiçbir dosya yazılmadı.';
+
+// Clicks the export dialog's heading; its handler sees the export still in the step `expected` says.
+async function clickSees(page, dialog, expected) {
+  await page.evaluate(() => {
+    window.__clickSaw = null;
+    document.addEventListener(
+      'click',
+      () => (window.__clickSaw = document.querySelector('.export-progress span')?.textContent ?? 'bitti'),
+      { once: true },
+    );
+  });
+  await dialog.getByRole('heading', { name: 'Raporu Dışa Aktar' }).click();
+  const saw = await page.evaluate(() => window.__clickSaw);
+  assert.match(saw, expected, `the click was answered only when ${saw}`);
+}
+
 describe('a long export', () => {
-  it('shows how far it has come, keeps the window answering and can be cancelled, writing nothing', async () => {
+  it('shows how far it has come, keeps the window answering and can be cancelled, saying nothing was written', async () => {
     const run = 'servis-150';
     seedVisitRun(await h.command('storage_data_dir_path'), run, wardRun(150));
     const { page, context } = await signedInQuietly();
@@ -369,29 +386,35 @@ describe('a long export', () => {
     await shot(page, 'long-export-progress');
 
     // a click is answered while the export runs: its handler sees the export still drawing
-    await page.evaluate(() => {
-      window.__clickSaw = null;
-      document.addEventListener(
-        'click',
-        () => (window.__clickSaw = document.querySelector('.export-progress span')?.textContent ?? 'bitti'),
-        { once: true },
-      );
-    });
-    await dialog.getByRole('heading', { name: 'Raporu Dışa Aktar' }).click();
-    const saw = await page.evaluate(() => window.__clickSaw);
-    assert.match(saw, /^Hastalar hazırlanıyor: \d+ \/ 150 hasta$/, `the click was answered only when ${saw}`);
+    await clickSees(page, dialog, /^Hastalar hazırlanıyor: \d+ \/ 150 hasta$/);
     assert.notEqual(await drawn(), 150);
 
-    // "İptal" stops it: the dialog goes, nothing is written or opened, the stage is gone, the viewer answers
-    await dialog.getByRole('button', { name: 'İptal' }).click();
-    await dialog.waitFor({ state: 'detached', timeout: 60_000 });
+    // "İptal" stops it: the dialog says that nothing was written, and nothing is written or opened; the stage is
+    // gone
     const file = path.join(h.home, 'kayitlar', 'rapor-servis-vizit-2026-03-12-anonim.html');
-    assert.equal(fs.existsSync(file), false);
-    assert.equal(fs.existsSync(file.replace(/\.html$/, '-notlar.md')), false);
-    assert.equal(opened.length, openedBefore);
-    assert.equal(await page.locator('div[aria-hidden="true"][style*="-10000px"]').count(), 0);
+    const stoppedWritingNothing = async () => {
+      await dialog.getByRole('button', { name: 'İptal' }).click();
+      await dialog.getByText(STOPPED).waitFor({ timeout: 120_000 });
+      assert.equal(fs.existsSync(file), false);
+      assert.equal(fs.existsSync(file.replace(/\.html$/, '-notlar.md')), false);
+      assert.equal(opened.length, openedBefore);
+      assert.equal(await page.locator('div[aria-hidden="true"][style*="-10000px"]').count(), 0);
+    };
+    await stoppedWritingNothing();
+    await shot(page, 'long-export-cancelled');
+
+    // Again, at the machine's own speed, past drawing: while the identities are masked, a click is answered, and a
+    // cancel is heard
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-    await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
+    await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
+    assert.equal(await dialog.getByText(STOPPED).count(), 0);
+    await assertEventually(
+      async () => /^Kimlik bilgileri maskeleniyor: \d+ \/ 150 hasta$/.test(await status.textContent()),
+      240_000,
+    );
+    await clickSees(page, dialog, /^Kimlik bilgileri maskeleniyor: \d+ \/ 150 hasta$/);
+    await stoppedWritingNothing();
+    // "İptal" then closes the dialog
     await dialog.getByRole('button', { name: 'İptal' }).click();
     await dialog.waitFor({ state: 'detached' });
     await context.close();

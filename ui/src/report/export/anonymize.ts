@@ -27,6 +27,7 @@ import { BirthDateFinder } from './birthDates';
 import { readBirthDay } from './dates';
 import { NameMatcher, TITLES, type Found } from './names';
 import { throwIfCancelled } from './progress';
+import { pacer, type Steps } from './steps';
 import { endWithUnseen, ReaderBuffer, readerText } from './readerText';
 import { textOf, type ExportPatient } from './types';
 
@@ -233,6 +234,36 @@ export interface IdentityMatcher {
 }
 
 export function identityMatcher(patients: ExportPatient[]): IdentityMatcher {
+  const build = buildMatcher(patients);
+  for (let step = build.next(); ; step = build.next()) if (step.done) return step.value;
+}
+
+// The same for a long report, a few patients at a time, the window answering between the steps.
+export async function identityMatcherInSteps(patients: ExportPatient[], steps: Steps): Promise<IdentityMatcher> {
+  const build = buildMatcher(patients);
+  const pace = pacer(steps);
+  for (let step = build.next(); ; step = build.next()) {
+    if (step.done) {
+      // The engine compiles an expression when it first runs on a text of each kind (only Latin-1 letters, or
+      // others too), and again once a long one makes it worth compiling to machine code: a ward's expressions take
+      // a good while, so each is run once on each kind here, in a step of its own.
+      for (const { pattern } of step.value.fields) {
+        for (const sample of WARM_SAMPLES) {
+          pattern.lastIndex = 0;
+          pattern.test(sample);
+          await pace();
+        }
+      }
+      return step.value;
+    }
+    await pace();
+  }
+}
+
+const WARM_SAMPLES = ['-'.repeat(1200), 'ı'.repeat(1200)];
+
+// Builds the matcher, pausing after each patient.
+function* buildMatcher(patients: ExportPatient[]): Generator<void, IdentityMatcher> {
   const names = new NameMatcher();
   const dates = new BirthDateFinder(MASKS.birthDate);
   // field → frame → body → the length of the longest value that gave it
@@ -255,6 +286,7 @@ export function identityMatcher(patients: ExportPatient[]): IdentityMatcher {
         }
       }
     }
+    yield;
   }
   const fields: IdentityMatcher['fields'] = [];
   for (const field of PATTERN_FIELDS) {
@@ -511,15 +543,15 @@ export interface MaskSteps {
 
 export const MASK_STEP_MS = 50;
 
-// The same for a long tree, a part at a time (`parts`: elements of the tree, such as one patient's section, each
-// read on its own; then the rest of the tree), letting the window do its own work between steps of a few parts.
+// The same for a long tree (its matcher read beforehand, as identityMatcherInSteps does), a part at a time (`parts`:
+// elements of the tree, such as one patient's section, each read on its own; then the rest of the tree), letting the
+// window do its own work between steps of a few parts.
 export async function maskTreeInSteps(
   root: Element,
-  patients: ExportPatient[],
+  matcher: IdentityMatcher,
   parts: Element[],
   steps: MaskSteps,
 ): Promise<void> {
-  const matcher = identityMatcher(patients);
   if (matcherIsEmpty(matcher)) return;
   await steps.between();
   const skip = new Set(parts);
