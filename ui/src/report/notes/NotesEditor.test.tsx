@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMockHost, type MockHost } from '../../host/mock';
 import { NOTE_MARK } from './markdown';
 import { NotesEditor } from './NotesEditor';
+import { setNoteOwner } from './openNotes';
 
 let host: MockHost;
 
@@ -10,6 +11,7 @@ beforeEach(async () => {
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
   host = installMockHost();
   await host.bridge.ready();
+  setNoteOwner('u-ayse');
 });
 afterEach(() => {
   cleanup();
@@ -37,7 +39,12 @@ describe('NotesEditor', () => {
     expect(save().disabled).toBe(false);
     await act(async () => fireEvent.click(save()));
     expect(host.callsOf('note_write')).toEqual([
-      { patientId: 'P1', text: NOTE_MARK + '**Plan**\n- Hb kontrol\n- CRP', readText: '**Plan**\n- Hb kontrol' },
+      {
+        patientId: 'P1',
+        text: NOTE_MARK + '**Plan**\n- Hb kontrol\n- CRP',
+        readText: '**Plan**\n- Hb kontrol',
+        userId: 'u-ayse',
+      },
     ]);
     expect(screen.getByText(/^✓ otomatik kaydedildi /)).toBeTruthy();
   });
@@ -84,7 +91,9 @@ describe('NotesEditor', () => {
     area().innerHTML = '<p>değişti</p>';
     fireEvent.input(area());
     await act(async () => fireEvent.keyDown(area(), { key: 'S', ctrlKey: true }));
-    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P1', text: NOTE_MARK + 'değişti', readText: 'aynı' }]);
+    expect(host.callsOf('note_write')).toEqual([
+      { patientId: 'P1', text: NOTE_MARK + 'değişti', readText: 'aynı', userId: 'u-ayse' },
+    ]);
   });
 
   it('after a failed read stays read-only with the failure until "Tekrar dene" reads the note', async () => {
@@ -114,7 +123,9 @@ describe('NotesEditor', () => {
     area().innerHTML = '<p>kapanırken</p>';
     fireEvent.input(area());
     await act(async () => unmount());
-    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P9', text: NOTE_MARK + 'kapanırken', readText: '' }]);
+    expect(host.callsOf('note_write')).toEqual([
+      { patientId: 'P9', text: NOTE_MARK + 'kapanırken', readText: '', userId: 'u-ayse' },
+    ]);
   });
 
   it('says a failed save in the editor, keeps the text, saves it on "Tekrar dene" and drops it on "Metni at"', async () => {
@@ -137,6 +148,7 @@ describe('NotesEditor', () => {
       patientId: 'P1',
       text: `${NOTE_MARK}eski\nyeni satır`,
       readText: 'eski',
+      userId: 'u-ayse',
     });
 
     host.fail('note_write', 'disk dolu');
@@ -175,6 +187,7 @@ describe('NotesEditor', () => {
       patientId: 'P1',
       text: `${NOTE_MARK}Plan\nB: CRP yarın`,
       readText: `${NOTE_MARK}Plan\nA: ateş yok\nB: CRP yarın`,
+      userId: 'u-ayse',
     });
     expect(screen.getByRole('status').textContent).toContain('Yalnız bu pencerede yazılan metin tutuldu');
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Tamam' })));

@@ -9,8 +9,9 @@
 // (noteMerge.ts), says so, and saves the two together. After each save the other windows are told; an entry there
 // that holds no unsaved text reads the note again.
 //
-// Entries belong to the user the program served when they were made (openNotes.ts): after a change of user the
-// previous user's unsaved notes are neither shown nor written until that user is back.
+// Entries belong to the user the page reads notes as when they were made (openNotes.ts), and every read and write
+// names that user: the program refuses it while it serves another (a refusal the page is told of, `noteUserGone`).
+// After a change of user the previous user's unsaved notes are neither shown nor written until that user is back.
 //
 // Threading: the page's single thread. An entry runs one write at a time.
 
@@ -20,7 +21,7 @@ import { emit, listen, messageDialog } from '../../host';
 import { keepOnClose, type CloseKeeper } from '../../host/closing';
 import { noteFromStored, noteToStored } from './markdown';
 import { mergeNotes } from './noteMerge';
-import { noteClosed, noteOpened, noteOwner, type OpenNote } from './openNotes';
+import { noteClosed, noteOpened, noteOwner, noteUserGone, type OpenNote } from './openNotes';
 
 export const AUTOSAVE_MS = 1500;
 // The waits before a failed save is tried again.
@@ -119,6 +120,13 @@ function changedNote(err: unknown): string | null {
   return e.kind === 'changed' && typeof e.stored === 'string' ? e.stored : null;
 }
 
+// The program refused a note because it serves another user than the one the page named.
+function otherUser(err: unknown): boolean {
+  return !!err && typeof err === 'object' && (err as { kind?: unknown }).kind === 'otherUser';
+}
+
+export const NO_OWNER_TEXT = 'Bu pencerenin hangi kullanıcıya ait olduğu bilinmiyor';
+
 export class NoteEntry {
   readonly store: Store<EntryState>;
   name = '';
@@ -175,11 +183,16 @@ export class NoteEntry {
     if (!this.state.loaded) this.store.setState({ loadError: null });
     let stored: string;
     try {
-      const answer = await this.deps.call<string | null | undefined>('note_read', { patientId: this.patientId });
+      if (this.owner === null) throw NO_OWNER_TEXT;
+      const answer = await this.deps.call<string | null | undefined>('note_read', {
+        patientId: this.patientId,
+        userId: this.owner,
+      });
       stored = typeof answer === 'string' ? answer : '';
     } catch (err) {
       console.error('noteRead failed:', err);
       if (seq === this.loadSeq && !this.state.loaded) this.store.setState({ loadError: errorText(err) });
+      if (otherUser(err)) noteUserGone();
       return;
     }
     if (seq !== this.loadSeq) return;
@@ -305,12 +318,14 @@ export class NoteEntry {
       }
       this.store.setState({ saving: true });
       try {
-        await this.deps.call('note_write', { patientId, text: stored, readText: this.stored });
+        await this.deps.call('note_write', { patientId, text: stored, readText: this.stored, userId: this.owner });
       } catch (err) {
         this.store.setState({ saving: false });
         const storedNow = changedNote(err);
         if (storedNow === null) {
           console.error('noteWrite failed:', err);
+          // (refused for another user: the text waits for its own, as after a change of user)
+          if (otherUser(err)) noteUserGone();
           await this.failed(errorText(err), manual, true);
           return;
         }
@@ -403,6 +418,11 @@ export class NoteBook implements OpenNote, CloseKeeper {
 
   save(): Promise<unknown> {
     return this.flush();
+  }
+
+  // Gives up the unsaved text of every note of the user served now.
+  discard(): void {
+    for (const e of [...this.entries.values()]) if (this.serves(e.owner) && e.dirty()) e.discard();
   }
 
   unsaved(): string[] {

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMockHost, MOCK_DOWNLOADS_DIR, type MockHost } from '../../host/mock';
 import { reportLayoutStore } from '../layout';
 import { NOTE_MARK } from '../notes/markdown';
+import { setNoteOwner } from '../notes/openNotes';
 import { ReportsSection, reportViewerSlot } from '../runs/ReportsSection';
 import fixture from '../testdata/visit-run.json';
 import { ToolViewer, type ToolViewerProps } from './ToolViewer';
@@ -29,6 +30,7 @@ beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
   host = installMockHost('main');
   serve(host);
+  setNoteOwner('u-ayse');
 });
 afterEach(() => {
   cleanup();
@@ -307,7 +309,7 @@ describe('notes drawer', () => {
     await act(async () => fireEvent.click(button('Sonraki →')));
     await act(async () => undefined);
     expect(host.callsOf('note_write')).toEqual([
-      { patientId: 'p-a', text: NOTE_MARK + 'not p-a, kontrol', readText: 'not p-a' },
+      { patientId: 'p-a', text: NOTE_MARK + 'not p-a, kontrol', readText: 'not p-a', userId: 'u-ayse' },
     ]);
     expect(screen.getByText('— Bora Şen')).toBeTruthy();
     expect(area().textContent).toBe('not p-b');
