@@ -388,6 +388,23 @@ describe('a save that fails', () => {
   });
 });
 
+describe('a note changed outside the program', () => {
+  it('with CR LF line endings is taken in line by line, without a carriage return in any line', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    setNoteOwner('u-ayse');
+    const p = fakeProgram();
+    const s = new NoteSession(new NoteBook(p.page().deps));
+    p.notes.set('P1', `${M}Plan`);
+    await s.open('P1');
+    s.input('Plan\nEditörde yazılan satır');
+    p.notes.set('P1', 'Dışarıda yazılan 1\r\nDışarıda yazılan 2');
+    await s.flush();
+    expect(p.notes.get('P1')).toBe(`${M}Dışarıda yazılan 1\nDışarıda yazılan 2\nEditörde yazılan satır`);
+    expect(s.state.html).toBe('<p>Dışarıda yazılan 1</p><p>Dışarıda yazılan 2</p><p>Editörde yazılan satır</p>');
+    vi.restoreAllMocks();
+  });
+});
+
 describe('whose note', () => {
   afterEach(() => {
     onNoteUserGone(() => undefined);
