@@ -357,7 +357,7 @@ TEST_F(NotesTest, ANoteOverTwoMegabytesIsRefusedAndNothingChanges) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {limit + 1, "Not çok uzun (2,0 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi."},
+        {limit + 1, "Not çok uzun (2,1 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi."},
         {std::size_t{30} << 20, "Not çok uzun (30,0 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi."},
         {(std::size_t{5} << 20) / 2 + 60'000,
          "Not çok uzun (2,6 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi."},

@@ -128,6 +128,29 @@ describe('NotesEditor', () => {
     ]);
   });
 
+  it('a note over the limit says what is true: kept here, saved once shortened, no retry promised or offered', async () => {
+    host.answer('note_read', '');
+    host.answer('note_write', null);
+    render(<NotesEditor patientId="P1" patientName="Ayşe Işık" />);
+    await act(async () => undefined);
+    // Just over 2 MB with the editor's mark: a size that reads as over the limit.
+    area().innerHTML = `<p>${'x'.repeat(2 * 1024 * 1024)}</p>`;
+    fireEvent.input(area());
+    await act(async () => fireEvent.blur(area()));
+    expect(screen.getByRole('alert').textContent).toBe(
+      'Not kaydedilemedi: Not çok uzun (2,1 MB); bir not en fazla 2 MB olabilir. Kısaltılınca kaydedilir. Yazdığınız metin bu pencerede duruyor.Metni at',
+    );
+    expect(screen.queryByRole('button', { name: 'Tekrar dene' })).toBeNull();
+    expect(screen.getByText('⚠ kaydedilemedi').getAttribute('title')).toBe('Metin bu pencerede duruyor');
+    expect(host.callsOf('note_write')).toEqual([]);
+
+    area().innerHTML = '<p>kısa</p>';
+    fireEvent.input(area());
+    await act(async () => fireEvent.blur(area()));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(host.callsOf('note_write')).toHaveLength(1);
+  });
+
   it('says a failed save in the editor, keeps the text, saves it on "Tekrar dene" and drops it on "Metni at"', async () => {
     host.answer('note_read', 'eski');
     host.fail('note_write', 'Not yazılamadı: disk dolu');

@@ -222,11 +222,15 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
           <span>
             Not kaydedilemedi: {state.saveError}
             {/[.!?…]$/.test(state.saveError ?? '') ? ' ' : '. '}
-            Yazdığınız metin bu pencerede duruyor; kaydedilene kadar yeniden denenecek.
+            {state.retrying
+              ? 'Yazdığınız metin bu pencerede duruyor; kaydedilene kadar yeniden denenecek.'
+              : 'Yazdığınız metin bu pencerede duruyor.'}
           </span>
-          <button type="button" className="btn" onClick={() => void session.retry()}>
-            Tekrar dene
-          </button>
+          {state.retrying && (
+            <button type="button" className="btn" onClick={() => void session.retry()}>
+              Tekrar dene
+            </button>
+          )}
           <button type="button" className="btn" onClick={() => void discard()}>
             Metni at
           </button>

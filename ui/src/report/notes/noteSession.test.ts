@@ -353,11 +353,14 @@ describe('a save that fails', () => {
     s.input('x'.repeat(NOTE_MAX_BYTES));
     await s.flush();
     expect(p.writes()).toEqual([]);
-    expect(s.state.saveError).toBe('Not çok uzun (2,0 MB); bir not en fazla 2 MB olabilir. Kısaltılınca kaydedilir.');
+    expect(s.state).toMatchObject({
+      saveError: 'Not çok uzun (2,1 MB); bir not en fazla 2 MB olabilir. Kısaltılınca kaydedilir.',
+      retrying: false,
+    });
     expect(a.timerDelays()).toEqual([]);
     s.input('ş'.repeat(15 * 1024 * 1024));
     await s.flush();
-    expect(s.state.saveError).toMatch(/^Not çok uzun \(30,0 MB\)/);
+    expect(s.state.saveError).toMatch(/^Not çok uzun \(30,1 MB\)/);
     s.input('kısa');
     await s.flush();
     expect(p.writes()).toEqual([{ patientId: 'P1', text: `${M}kısa` }]);

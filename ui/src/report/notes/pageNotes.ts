@@ -37,8 +37,9 @@ export function timeText(d: Date): string {
   return d.toLocaleTimeString('tr-TR', { hour: '2-digit', minute: '2-digit', second: '2-digit' });
 }
 
+// (tenths rounded up: a note over the limit never reads as within it)
 export function tooLongText(bytes: number): string {
-  const tenths = Math.round((bytes * 10) / (1024 * 1024));
+  const tenths = Math.ceil((bytes * 10) / (1024 * 1024));
   return `Not çok uzun (${Math.floor(tenths / 10)},${tenths % 10} MB); bir not en fazla ${NOTE_MAX_BYTES / (1024 * 1024)} MB olabilir. Kısaltılınca kaydedilir.`;
 }
 
@@ -79,6 +80,8 @@ export interface EntryState {
   savedAt: string | null;
   // Why the last save failed, in words; cleared by the next save that goes through.
   saveError: string | null;
+  // Whether that save is tried again by itself (a note too long waits for the text to change).
+  retrying: boolean;
   notice: NoteNotice | null;
   // Counts the times the text was put in from outside the editor's area (a load, another window's text, a discard).
   version: number;
@@ -154,6 +157,7 @@ export class NoteEntry {
       saving: false,
       savedAt: null,
       saveError: null,
+      retrying: false,
       notice: null,
       version: 0,
     });
@@ -344,7 +348,7 @@ export class NoteEntry {
   }
 
   private async failed(message: string, manual: boolean, retry: boolean): Promise<void> {
-    this.store.setState({ saveError: message });
+    this.store.setState({ saveError: message, retrying: retry });
     if (retry) this.scheduleRetry();
     if (manual) await this.deps.alert(`Not kaydedilemedi: ${message}`).catch(() => undefined);
   }
