@@ -136,6 +136,25 @@ describe('doctor notes against the program', () => {
     await failure.waitFor();
     await shot(page, 'notes-save-refused-back');
 
+    // "Yeni pencere" now would show the stored note there without this text: the dialog stays and says why.
+    const said = new Promise((resolve) =>
+      page.once('dialog', (d) => {
+        resolve(d.message());
+        void d.accept();
+      }),
+    );
+    let opened = false;
+    context.once('page', () => (opened = true));
+    await dialog.getByRole('button', { name: 'Yeni pencere' }).click();
+    assert.match(
+      await said,
+      /^Rapor yeni pencerede açılmadı; şunlar kaydedilemedi:\n• Doktor notu — Ayten Kaya\n\nYazdığınız metin bu pencerede duruyor\./,
+    );
+    await page.waitForTimeout(500);
+    assert.equal(opened, false);
+    assert.equal(await area.innerText(), 'Hb 7,9 — iki ünite ES planlandı');
+    await failure.waitFor();
+
     // The store takes notes again: the next try stores it by itself.
     fs.rmSync(noteFile, { recursive: true });
     await assertEventually(async () => (await stored('p-a')) === `${MARK}Hb 7,9 — iki ünite ES planlandı`, 40_000);

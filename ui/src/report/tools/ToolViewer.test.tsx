@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { keepOnClose } from '../../host/closing';
 import { installMockHost, MOCK_DOWNLOADS_DIR, type MockHost } from '../../host/mock';
 import { reportLayoutStore } from '../layout';
 import { NOTE_MARK } from '../notes/markdown';
@@ -121,6 +122,17 @@ describe('dialog mode', () => {
         'report-vizit-2026-03-12',
       ]);
       expect(dialog()).toBeNull();
+    });
+
+    it('"Yeni pencere" while a note of the dialog could not be saved keeps the dialog, opens nothing and says why', async () => {
+      const unlisten = keepOnClose({ save: async () => undefined, unsaved: () => ['Doktor notu — Bora Şen'] });
+      await act(async () => fireEvent.click(button('Yeni pencere')));
+      expect(host.callsOf('host:webview.create_webview_window')).toEqual([]);
+      expect(host.callsOf('host:dialog.message').map((a) => a.message)).toEqual([
+        'Rapor yeni pencerede açılmadı; şunlar kaydedilemedi:\n• Doktor notu — Bora Şen\n\nYazdığınız metin bu pencerede duruyor. Kaydedildiğinde ya da metni attığınızda rapor yeni pencerede açılabilir.',
+      ]);
+      expect(dialog()).not.toBeNull();
+      unlisten();
     });
 
     it('a window that cannot be opened keeps the dialog and says why', async () => {
