@@ -1,8 +1,10 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMockHost, type MockHost } from '../../host/mock';
+import { placeCaret } from './caret';
 import { NOTE_MARK } from './markdown';
 import { NotesEditor } from './NotesEditor';
+import { NoteBook, NoteSession } from './noteSession';
 import { setNoteOwner } from './openNotes';
 
 let host: MockHost;
@@ -215,5 +217,25 @@ describe('NotesEditor', () => {
     expect(screen.getByRole('status').textContent).toContain('Yalnız bu pencerede yazılan metin tutuldu');
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Tamam' })));
     expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it("keeps the caret where the clinician was typing when another window's save is put in", async () => {
+    let stored = `${NOTE_MARK}Hasta sabah değerlendirildi.`;
+    host.answer('note_read', () => stored);
+    // (a book of its own, which hears this test's host)
+    render(<NotesEditor patientId="P1" session={new NoteSession(new NoteBook())} />);
+    await act(async () => undefined);
+    // (jsdom focuses an element with a tab index only)
+    area().tabIndex = 0;
+    area().focus();
+    placeCaret(area(), 'Hasta sabah değerlendirildi.'.length);
+
+    stored = `${NOTE_MARK}Hasta sabah değerlendirildi.\nGece: ateş yok.`;
+    await act(async () => host.fire('helvo:note-saved', { patientId: 'P1', page: 'öteki' }));
+    await act(async () => undefined);
+    expect([...area().children].map((e) => e.textContent)).toEqual(['Hasta sabah değerlendirildi.', 'Gece: ateş yok.']);
+    const selection = document.getSelection()!;
+    expect(selection.focusNode?.textContent).toBe('Hasta sabah değerlendirildi.');
+    expect(selection.focusOffset).toBe('Hasta sabah değerlendirildi.'.length);
   });
 });
