@@ -66,8 +66,9 @@ export const accountHooks: {
   refreshKeyBackup?: (password: string, passwordChangedAt: string | null | undefined) => void;
   uploadKeyBackup?: (password: string) => void;
   // Finishes the signed-in user's work on this device (notes saved, windows closed, sessions ended) before the
-  // sign-out clears the account.
-  beforeSignOut?: () => Promise<void>;
+  // sign-out clears the account; false when the user chose to keep working (text that could not be saved), and the
+  // sign-out does not happen.
+  beforeSignOut?: () => Promise<boolean>;
 } = {};
 
 const initial: AccountState = {
@@ -435,11 +436,12 @@ export function replaceUser(user: CloudUser): void {
   store.setState({ user });
 }
 
-// Signs out. Every clear step is tried even when an earlier one fails: a last user left behind without tokens
-// would bring the user back offline at the next start.
+// Signs out, unless the user keeps working (something of theirs could not be saved). Every clear step is tried even
+// when an earlier one fails: a last user left behind without tokens would bring the user back offline at the next
+// start.
 export async function logout(): Promise<void> {
   try {
-    await accountHooks.beforeSignOut?.();
+    if ((await accountHooks.beforeSignOut?.()) === false) return;
   } catch {
     // the sign-out goes on: the change of user finishes what is left
   }
