@@ -153,6 +153,15 @@ describe('anonymizeText', () => {
     expect(mask(text)).toBe(text);
   });
 
+  it.each<[string, string, string]>([
+    ['after its label', 'Protokol no: 1250 · Dosya 2025 · kayıt #1250', 'Protokol no: **** · Dosya **** · kayıt #****'],
+    ['as the whole value, a table cell or a field', '1250\n| 2025 |\nx · 1250', '****\n| **** |\nx · ****'],
+    ['nowhere else', 'NT-proBNP 1250 pg/mL; 2025 yılı kontrolü, 13 Aralık 2025, PLT 2025 x10^3', null!],
+  ])('masks a short record number %s', (_, text, masked) => {
+    const patients: ExportPatient[] = [{ id: 'A', meta: { ad: 'Ali Veli', protokolNo: '1250', dosyaNo: '2025' } }];
+    expect(anonymizeText(text, patients)).toBe(masked ?? text);
+  });
+
   it('masks overlapping identities of two patients as one', () => {
     const patients: ExportPatient[] = [
       { id: 'A', meta: { ad: 'Ali Veli' } },

@@ -66,8 +66,8 @@ const MIN: Record<IdentityField, number> = {
   email: 5,
 };
 
-// A number of this many digits is one of the records' numbers wherever it stands; a shorter one only as the whole
-// value it is.
+// A number of this many digits is one of the records' numbers wherever it stands; a shorter one only after its label
+// or standing alone as the whole value ("2025 yılı" is a year).
 const ALONE_DIGITS = 5;
 
 // Keeps separate values apart while they are matched as one text; nothing found crosses it, so no value may hold it.
@@ -115,7 +115,14 @@ const NUMBER_TAIL = '(?!\\d)(?![.,]\\d)';
 
 // A body inside a frame: the frame's head and tail decide where the body may stand. Bodies of one frame are matched
 // as one alternation, so the frame is checked once per place and not once per patient.
-type Frame = 'word' | 'wordHead' | 'wordTail' | 'number' | 'short' | 'phone' | 'email' | 'bare';
+type Frame = 'word' | 'wordHead' | 'wordTail' | 'number' | 'labelled' | 'whole' | 'phone' | 'email' | 'bare';
+
+// A shorter number is no part of a date or a range ("12.03.2026" holds no "2026" of its own).
+const SHORT_HEAD = '(?<!\\d)(?<!\\d[.,/-])';
+const SHORT_TAIL = '(?!\\d)(?![.,/-]\\d)';
+// The label of a record's number, before it ("Protokol no: 1250", "Dosya 2025", "Kayıt #1250").
+const NUMBER_LABEL =
+  '(?<![\\p{L}\\p{N}])(?:protokol|prot|dosya|kayit|basvuru|hasta|protocol|file|record)\\.?(?:\\s*(?:no|numarasi|numara|nosu|num)\\.?)?|(?<![\\p{L}\\p{N}])(?:no|numarasi|nosu)\\.?';
 
 const FRAMES: Record<Frame, { head: string; tail: string }> = {
   word: { head: `(?<![${WORD}])`, tail: `(?![${WORD}])` },
@@ -125,8 +132,13 @@ const FRAMES: Record<Frame, { head: string; tail: string }> = {
   // A number of five digits or more: no digit next to it, nor a decimal mark between it and one ("47,11"); another
   // number may follow after a slash ("10000000146/55555").
   number: { head: '(?<!\\d)(?<!\\d[.,])', tail: NUMBER_TAIL },
-  // A shorter one is also no part of a date or a range ("12.03.2026" holds no "2026" of its own).
-  short: { head: '(?<!\\d)(?<!\\d[.,/-])', tail: '(?!\\d)(?![.,/-]\\d)' },
+  // A shorter one (a year could be one) only after its label, or as the whole of a value, a line, a table cell or a
+  // field of a list ("Ataköy · 1234") or of an address ("?protokol=1234").
+  labelled: { head: `(?<=(?:${NUMBER_LABEL})[\\s:#=*_|-]{0,4})${SHORT_HEAD}`, tail: SHORT_TAIL },
+  whole: {
+    head: `(?<=(?:^|[\\n${BARRIER}·•|=])[\\s|*_~\`"'([]*)${SHORT_HEAD}`,
+    tail: `${SHORT_TAIL}(?=[\\s|*_~\`"').\\]]*(?:$|[\\n${BARRIER}·•|&#]))`,
+  },
   // A phone may be written behind its country code or trunk zero, or in brackets.
   phone: {
     head: `(?<!\\d)(?<!\\d[.,])(?:(?:(?:(?:\\+|00)\\s*)?90|\\(\\s*0|0|\\()${DIGIT_GAP})?`,
@@ -191,9 +203,13 @@ function numberPieces(value: string, min: number, digitsPiece: (digits: string) 
   return pieces;
 }
 
-const plainNumber = (digits: string): Piece[] => [
-  { frame: digits.length >= ALONE_DIGITS ? 'number' : 'short', body: spaced(digits) },
-];
+const plainNumber = (digits: string): Piece[] =>
+  digits.length >= ALONE_DIGITS
+    ? [{ frame: 'number', body: spaced(digits) }]
+    : [
+        { frame: 'labelled', body: spaced(digits) },
+        { frame: 'whole', body: spaced(digits) },
+      ];
 
 function phoneDigits(digits: string): Piece[] {
   // the number without its country code or trunk zero; the text may write either
