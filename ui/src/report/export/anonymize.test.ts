@@ -228,7 +228,7 @@ describe('maskTree', () => {
     maskTree(host, PATIENTS);
     expect([...host.querySelectorAll('p')].map((p) => p.innerHTML)).toEqual([
       'Hasta <strong>Anonim Hasta</strong> geldi. <em>Anonim Hasta</em>',
-      "'nın kızı; Ata<b>köy</b>",
+      "Anonim Hasta'nın kızı; Ata<b>köy</b>",
     ]);
     expect(host.querySelector('a')!.getAttribute('href')).toBe('https://pacs.test/?q=Anonim%20Hasta');
     expect(host.querySelector('a')!.getAttribute('title')).toBe('anonim%40***');
@@ -252,7 +252,26 @@ describe('maskTree', () => {
     expect(host.querySelector('label')!.textContent).toBe('Hastalar (2)');
     expect([...host.querySelectorAll('li')].map((li) => li.textContent)).toEqual(['Anonim Hasta']);
     // a label in one cell still names the patient in the next
-    expect(host.querySelector('td')!.textContent).not.toMatch(/Hasta'nın/);
+    expect(host.querySelector('td')!.textContent).toBe("Anonim Hasta'nın");
+  });
+
+  it('masks a name that runs over blocks in each block, each readable', () => {
+    const host = render(
+      "<h2>Ayşegül Işıkçı</h2><p>Işıkçı'nın annesi aradı.</p>" +
+        '<table><tr><td>Ayşegül</td><td>Işıkçı A.</td></tr></table><ul><li>Ayşegül</li><li>Işıkçı geldi</li></ul>',
+    );
+    maskTree(host, PATIENTS);
+    expect([...host.querySelectorAll('h2, p, td, li')].map((e) => e.textContent)).toEqual([
+      'Anonim Hasta',
+      "Anonim Hasta'nın annesi aradı.",
+      'Anonim Hasta',
+      'Anonim Hasta',
+      'Anonim Hasta',
+      'Anonim Hasta geldi',
+    ]);
+    expect(mask("# Ayşegül Işıkçı\n\n**Işıkçı**'nın annesi\n<https://x.test/?h=Ayşegül.Işıkçı>\nIşıkçı aradı")).toBe(
+      "# Anonim Hasta\n\n**Anonim Hasta**'nın annesi\n<https://x.test/?h=Anonim Hasta>\nAnonim Hasta aradı",
+    );
   });
 
   it('masks text and attribute values, never markup, and leaves the page geometry alone', () => {

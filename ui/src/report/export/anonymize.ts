@@ -339,8 +339,28 @@ interface Edit {
   insert: string;
 }
 
-// Masks parts read as one text: a name that runs from one part into the next is found and masked whole (its mask in
-// the first part, the rest of it taken out of the others). Answers the parts' new texts.
+// The pieces of a place [start, end) of a folded text, cut at its line breaks: from the first letter or digit of
+// each line after the first, to the last letter, digit or dot of each line before the last; lines with neither are
+// left out.
+function blocksOf(folded: string, start: number, end: number): [number, number][] {
+  const inner = folded.slice(start, end);
+  if (!/[\n]/.test(inner)) return [[start, end]];
+  const out: [number, number][] = [];
+  let at = start;
+  for (const line of inner.split('\n')) {
+    let s = at;
+    let e = at + line.length;
+    at = e + 1;
+    if (s !== start) while (s < e && !/[\p{L}\p{N}]/u.test(folded[s])) s++;
+    if (e !== end) while (e > s && !/[\p{L}\p{N}.]/u.test(folded[e - 1])) e--;
+    if (s < e && /[\p{L}\p{N}]/u.test(folded.slice(s, e))) out.push([s, e]);
+  }
+  return out;
+}
+
+// Masks parts read as one text: a name that runs from one part into the next is found and masked whole (within a
+// line, its mask in the first part and the rest of it taken out of the others; over lines, a mask in each line).
+// Answers the parts' new texts.
 export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[] {
   if (parts.length === 0 || matcherIsEmpty(matcher)) return parts.map((p) => p.text);
   // the parts read into one text, each after its joint
@@ -370,13 +390,11 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
   };
   const inPart = (k: number, pos: number) => pos >= partStart[k] && pos < partEnd[k];
   const edits: Edit[][] = parts.map(() => []);
-  for (const place of places) {
-    let s = place.start;
-    let e = place.end;
+  const mark = (s: number, e: number, mask: string) => {
     // a place never begins or ends in a joint
     while (s < e && !inPart(partAt(s), s)) s++;
     while (e > s && !inPart(partAt(e - 1), e - 1)) e--;
-    if (s >= e) continue;
+    if (s >= e) return;
     const first = partAt(s);
     const last = partAt(e - 1);
     const from = buffer.from[s];
@@ -388,10 +406,19 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
       if (k === first) {
         // inside an address the mask is written as the address writes its text
         const covered = parts[k].text.slice(start, end);
-        insert = /%[0-9a-f]{2}/i.test(covered) ? encodeURIComponent(place.mask) : place.mask;
+        insert = /%[0-9a-f]{2}/i.test(covered) ? encodeURIComponent(mask) : mask;
       }
       edits[k].push({ start, end, insert });
     }
+  };
+  for (const place of places) {
+    // A place that runs over lines or blocks ("<h2>Zeynep Korkmaz</h2><p>Korkmaz'ın …") leaves each of them
+    // readable: a mask in each that held a part of it, the marks around it and a suffix kept where they stand.
+    const lines = blocksOf(folded, place.start, place.end);
+    lines.forEach(([s, e], n) => {
+      const mask = n === lines.length - 1 ? place.mask : place.mask.replace(/['`].*$/, '');
+      mark(s, e, mask);
+    });
   }
   return parts.map((part, k) => {
     const list = edits[k];
