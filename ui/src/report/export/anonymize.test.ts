@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { anonymizeText, identityOf, maskTree } from './anonymize';
+import { ordinaryCases } from '../testdata/identitySpellings.js';
 import { readBirthDay } from './dates';
 import type { ExportPatient } from './types';
 
@@ -143,7 +144,7 @@ describe('anonymizeText', () => {
     ['a longer e-mail address', 'x.ayse.isikci@hastane.test.tr'],
     ['the masks themselves', 'Anonim Hasta · Anonim Hekim · ***********'],
     ['a surname alone, unmarked (many are words)', 'Işıkçı ve Kaya; Er ile'],
-    ['a surname with a suffix glued, alone', 'Işıkçılar mevkii, Kayaya çıktı'],
+    ['a surname that is a word, with a suffix glued', 'Kayaya çıktı, Kayalar mevkii'],
     ["a protocol number's year and other dates of that year", '2025 yılı kontrolü · 13 Aralık 2025 · 2025/48'],
     ['a name that holds two short name words', 'Nurak Yılmaz ile görüşüldü, hemşire Nurak'],
     ['a given name beside words that are no names of hers', 'Ayşegül Yılmaz, Kübraköy'],
@@ -151,6 +152,43 @@ describe('anonymizeText', () => {
     ['a percentage that reads like an escape', '%40 FiO2, %95 SpO2'],
   ])('keeps %s', (_, text) => {
     expect(mask(text)).toBe(text);
+  });
+
+  it.each(ordinaryCases().map((c) => [c.rule, c.text, c.patients] as const))(
+    'keeps ordinary text: %s, %j',
+    (_, text, names) => {
+      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `O${i}`, meta: { ad } }));
+      expect(anonymizeText(text, patients)).toBe(text);
+    },
+  );
+
+  it.each<[string, string, string]>([
+    [
+      'a suffix glued without an apostrophe',
+      'Işıkçının kızı, IŞIKÇILARA dedi, ışıkçıgillerden geldi',
+      "Anonim Hasta'nın kızı, Anonim Hasta'lara dedi, Anonim Hasta'gillerden geldi",
+    ],
+    [
+      'an apostrophe set apart by a space',
+      "Işıkçı 'nın · Işıkçı' dan · Işıkçı ' ya",
+      "Anonim Hasta 'nın · Anonim Hasta' dan · Anonim Hasta ' ya",
+    ],
+    ['an apostrophe after an initial, in the harmony of the mask', "IŞIKÇI A.'nın", "Anonim Hasta'nın"],
+    ['a word of the family after the surname', 'Işıkçı ailesine bilgi verildi', 'Anonim Hasta ailesine bilgi verildi'],
+    [
+      '"Hasta" before the surname',
+      'Hasta Işıkçı ajite; Hastamız Işıkçı',
+      'Hasta Anonim Hasta ajite; Hastamız Anonim Hasta',
+    ],
+    ['honorifics before the surname', 'Hn. Işıkçı, Hanım Işıkçı', 'Hn. Anonim Hasta, Hanım Anonim Hasta'],
+    ['brackets around a part of the name', 'Işıkçı (Ayşegül) ve (Ayşegül) Işıkçı', 'Anonim Hasta ve Anonim Hasta'],
+    [
+      'a Markdown link whose address holds a word',
+      '[Ayşegül](https://x.test/?ad=Ayşegül) Işıkçı',
+      '[Anonim Hasta](https://x.test/?ad=Anonim Hasta)',
+    ],
+  ])('masks %s', (_, text, masked) => {
+    expect(mask(text)).toBe(masked);
   });
 
   it.each<[string, string, string]>([
