@@ -185,7 +185,7 @@ describe('anonymizeText', () => {
     [
       'a Markdown link whose address holds a word',
       '[Ayşegül](https://x.test/?ad=Ayşegül) Işıkçı',
-      '[Anonim Hasta](https://x.test/?ad=Anonim Hasta)',
+      '[Anonim Hasta](https://x.test/?ad=Anonim%20Hasta)',
     ],
   ])('masks %s', (_, text, masked) => {
     expect(mask(text)).toBe(masked);
@@ -308,7 +308,7 @@ describe('maskTree', () => {
       'Anonim Hasta geldi',
     ]);
     expect(mask("# Ayşegül Işıkçı\n\n**Işıkçı**'nın annesi\n<https://x.test/?h=Ayşegül.Işıkçı>\nIşıkçı aradı")).toBe(
-      "# Anonim Hasta\n\n**Anonim Hasta**'nın annesi\n<https://x.test/?h=Anonim Hasta>\nAnonim Hasta aradı",
+      "# Anonim Hasta\n\n**Anonim Hasta**'nın annesi\n<https://x.test/?h=Anonim%20Hasta>\nAnonim Hasta aradı",
     );
   });
 

@@ -339,6 +339,9 @@ interface Edit {
   insert: string;
 }
 
+// An address that runs up to a place: its scheme or "www." and no space after it.
+const ADDRESS_BEFORE = /(?:\b[a-z][a-z0-9+.-]*:\/\/|\bmailto:|\bwww\.)[^\s<>()[\]"]*$/i;
+
 // The pieces of a place [start, end) of a folded text, cut at its line breaks: from the first letter or digit of
 // each line after the first, to the last letter, digit or dot of each line before the last; lines with neither are
 // left out.
@@ -404,9 +407,13 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
       const end = k === last ? to : parts[k].text.length;
       let insert = '';
       if (k === first) {
-        // inside an address the mask is written as the address writes its text
+        // inside an address the mask is written as the address writes its text, and never with a space, which
+        // would end the address ("[Anonim Hasta](https://x.test/?ad=Anonim%20Hasta)")
         const covered = parts[k].text.slice(start, end);
-        insert = /%[0-9a-f]{2}/i.test(covered) ? encodeURIComponent(mask) : mask;
+        if (/%[0-9a-f]{2}/i.test(covered)) insert = encodeURIComponent(mask);
+        else if (ADDRESS_BEFORE.test(parts[k].text.slice(Math.max(0, start - 300), start)))
+          insert = mask.replaceAll(' ', '%20');
+        else insert = mask;
       }
       edits[k].push({ start, end, insert });
     }
