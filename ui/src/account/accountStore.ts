@@ -337,6 +337,20 @@ function refreshKeyBackup(password: string, passwordChangedAt: string | null | u
   }
 }
 
+// Saves the tokens of a remembered sign-in: false when the program refuses the user's id (it cannot keep anything
+// under it). The sign-in then goes on unremembered, and the refused user screen says why (the program refuses to
+// serve that user too) with a way on; any other failure fails the sign-in.
+async function saveTokens(userId: string, tokens: StoredAuthTokens): Promise<boolean> {
+  try {
+    await invokeCommand('cloud_save_tokens', { userId, tokens });
+    return true;
+  } catch (err) {
+    if (tokenStoreErrorKind(err) !== 'refusedId') throw err;
+    pageLog.warn('cloud-auth', `oturum hatırlanamadı: program kullanıcı kimliğini reddetti (${cloudErrorClass(err)})`);
+    return false;
+  }
+}
+
 // Sign-in and registration share their path: keep the tokens, save them when remembered, note the address.
 async function signIn(
   route: 'auth.login' | 'auth.register',
@@ -351,8 +365,9 @@ async function signIn(
     const user = answer.user;
     keepTokens(user.id, answer.tokens, remember);
     const hidden = loadHiddenBuiltins();
-    if (remember) {
-      await invokeCommand('cloud_save_tokens', { userId: user.id, tokens: answer.tokens });
+    const remembered = remember && (await saveTokens(user.id, answer.tokens));
+    if (remember && !remembered) keepTokens(user.id, answer.tokens, false);
+    if (remembered) {
       await invokeCommand('cloud_remember_last_user', { userId: user.id });
       await invokeCommand('cloud_save_profile', {
         userId: user.id,
