@@ -48,13 +48,13 @@ const CASES = [];
 const marked = (identity, options) => markedSpellings(identity, options, CASES);
 
 // What merely looks like an identity stays.
-const KEPT = ['Ataköy', 'kontrol 12.03.2026', 'Dahiliye YB Klinik Rapor', '2026-03-12', 'Korkmazlar', 'Demir düşük'];
+const KEPT = ['Ataköy', 'kontrol 12.03.2026', 'Dahiliye YB Klinik Rapor', '2026-03-12', 'Korkmazköy', 'Demir düşük'];
 
 const NOTE_ZEYNEP = [
   '# Plan',
   '- **ZEYNEP ASLI KORKMAZ** kontrol 12.03.2026, TC 100.000.001.46',
   '- Doç. Dr. Mehmet Tan ile görüşüldü; tel (0532) 111 22 33',
-  "Ataköy'den devir, Korkmazlar mevkii; Demir düşük.",
+  "Ataköy'den devir, Korkmazköy mevkii; Demir düşük.",
   '',
 ].join('\n');
 
@@ -87,7 +87,7 @@ function seededRun() {
     const lines = marked(identity, { markup: true });
     const first = CASES.length - lines.length;
     extras.clinicalNotes = [
-      { tarih: '2026-03-12 07:00', doktor: 'Dr. Nöbetçi', izlem: "Ataköy'den devir, Korkmazlar mevkii; Demir düşük." },
+      { tarih: '2026-03-12 07:00', doktor: 'Dr. Nöbetçi', izlem: "Ataköy'den devir, Korkmazköy mevkii; Demir düşük." },
       ...spelt(lines.filter((_, i) => CASES[first + i].rule !== 'markup')),
     ];
     notes[id] = lines.join('\n\n');
@@ -429,7 +429,7 @@ describe('exported report', () => {
     for (const s of ['data-frame="Kültür Sonuçları"', 'data-trend-panel=""', 'data-tl-bar="Meropenem — MEROSİD'])
       assert.ok(html.includes(s), `${s} is not in the page`);
     assert.ok(
-      notes.includes("Ataköy'den devir, Korkmazlar mevkii; Demir düşük.") && notes.includes('kontrol 12.03.2026'),
+      notes.includes("Ataköy'den devir, Korkmazköy mevkii; Demir düşük.") && notes.includes('kontrol 12.03.2026'),
     );
     assert.match(notes, /Anonim Hekim ile görüşüldü; tel \*\*\* \*\*\* \*\* \*\*/);
     assert.deepEqual(html.match(/(?<![\w-])p-(a|b|c|d|gone)(?![\w-])/g), null);

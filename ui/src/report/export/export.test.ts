@@ -157,14 +157,14 @@ describe('notes backup as read', () => {
     ]);
   });
 
-  it('masks only text: marks stay whole, a name across list items is one name as on the page', () => {
+  it('masks only text: marks stay whole, a name across list items leaves each item readable', () => {
     expect(write(true)).toEqual([
       '# Plan',
       '- Doz 2*3*4, yol \\\\sunucu\\arşiv_eski',
       '  - *Anonim Hasta* kontrol',
       '',
       '1. Anonim Hasta',
-      "2. aradı; Anonim Hasta'nın oğlu geldi",
+      "2. Anonim Hasta aradı; Anonim Hasta'nın oğlu geldi",
       '',
       '> C:\\x ~~iptal~~ __önemli__',
     ]);
