@@ -186,6 +186,9 @@ std::vector<Rule> build_rules() {
         std::string_view replacement;
     };
     const std::vector<Source> sources = {
+        // A private key's block as a whole, whatever its body holds over however many lines.
+        {R"((-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?)[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----))",
+         "$1[REDACTED-SECRET]$2"},
         // A signed token by its shape: base64url parts, the first a JSON object's.
         {R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*)",
          "[REDACTED-SECRET]"},

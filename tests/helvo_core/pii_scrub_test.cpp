@@ -1,5 +1,6 @@
 #include "services/diagnostics/pii_scrub.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -293,6 +294,70 @@ TEST(ScrubPii, KeysStandingAloneByTheirShape) {
                                          ? "[REDACTED-ID]"
                                          : std::string(text);
         cases.push_back({"not a key alone", std::string(text), expected});
+    }
+    expect_scrubbed(cases);
+}
+
+// A private key's block goes as a whole, whatever its body holds: the short last line, the headers of an encrypted
+// key, blank lines. Generated: kind of key × line break × body × the text around it. The marker lines stay, and a
+// block of a public key or certificate is no secret as a whole.
+TEST(ScrubPii, PrivateKeyBlocksAsAWhole) {
+    const std::string_view kinds[] = {"PRIVATE KEY",           "RSA PRIVATE KEY",     "EC PRIVATE KEY",
+                                      "ENCRYPTED PRIVATE KEY", "OPENSSH PRIVATE KEY", "DSA PRIVATE KEY"};
+    const std::string_view breaks[] = {"\n", "\r\n"};
+    // Bodies, their lines joined by "|" (replaced by the line break under test).
+    const std::string_view bodies[] = {
+        "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7|q1w2E3r4T5y6U7i8O9p0A1s2D3f4G5h6J7k8L9z0X1c=|Ab1=",
+        "x9",
+        "Proc-Type: 4,ENCRYPTED|DEK-Info: AES-128-CBC,3F17F5316E2BAC89||bm90IGEga2V5IGF0IGFsbA==|c2hvcnQ",
+        "gizli parola 1234, hasta 10000000146|-----END CERTIFICATE-----|abc def",
+    };
+    const std::string_view arounds[][2] = {{"", ""}, {"anahtar:\n", "\nsonra devam"}, {"{\"k\":\"", "\"}"}};
+    std::vector<ScrubCase> cases;
+    for (std::string_view kind : kinds) {
+        for (std::string_view br : breaks) {
+            for (std::string_view body : bodies) {
+                std::string lines;
+                for (char c : body) {
+                    if (c == '|') {
+                        lines += br;
+                    } else {
+                        lines += c;
+                    }
+                }
+                const std::string open = fmt::format("-----BEGIN {}-----", kind);
+                const std::string close = fmt::format("-----END {}-----", kind);
+                for (const auto& around : arounds) {
+                    const std::string head(around[0]), tail(around[1]);
+                    cases.push_back(
+                        {"a private key's block",
+                         head + open + std::string(br) + lines + std::string(br) + close + tail,
+                         head + open + std::string(br) + "[REDACTED-SECRET]" + std::string(br) + close + tail});
+                }
+            }
+        }
+    }
+    // Two blocks in one text, each on its own; the body of a block that closes with another kind's line goes to
+    // the first private key's closing line.
+    cases.push_back({"two blocks",
+                     "-----BEGIN PRIVATE KEY-----\nab1\n-----END PRIVATE KEY-----\nve\n"
+                     "-----BEGIN EC PRIVATE KEY-----\ncd2\n-----END EC PRIVATE KEY-----",
+                     "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]\n-----END PRIVATE KEY-----\nve\n"
+                     "-----BEGIN EC PRIVATE KEY-----\n[REDACTED-SECRET]\n-----END EC PRIVATE KEY-----"});
+    cases.push_back({"a closing line of another kind first",
+                     "-----BEGIN PRIVATE KEY-----\nab1\n-----END PUBLIC KEY-----\ncd2\n-----END PRIVATE KEY-----",
+                     "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]\n-----END PRIVATE KEY-----"});
+    cases.push_back({"an empty body", "-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----",
+                     "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]-----END PRIVATE KEY-----"});
+    // Not a private key's block: a certificate, a public key, markers written otherwise.
+    for (std::string_view kept : {
+             "-----BEGIN CERTIFICATE-----\nab1\n-----END CERTIFICATE-----",
+             "-----BEGIN PUBLIC KEY-----\nab1\n-----END PUBLIC KEY-----",
+             "-----BEGIN private key-----\nab1\n-----END private key-----",
+             "-----BEGIN PRIVATE KEY-----\nab1\n",
+             "-----BEGIN PRIVATE KEYS-----\nab1\n-----END PRIVATE KEYS-----",
+         }) {
+        cases.push_back({"not a private key's block", std::string(kept), std::string(kept)});
     }
     expect_scrubbed(cases);
 }

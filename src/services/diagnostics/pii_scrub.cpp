@@ -19,6 +19,9 @@
 // The rules, in the order they apply, each seeing the output of the ones before (%< stands for "no word character
 // before", %> for "none after", %b for a change between word and non-word; "word" and the classes \d, \s, \p{Ll}
 // and \p{Lu} are Unicode's; B is [A-Za-z0-9_-]; EOL is the end of the line, before "\r" or "\n"):
+//   P. a private key's block as a whole: (-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?)[\s\S]*?
+//      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----), its body across lines (private_key_blocks, before the scan)
+//                                                                                   -> $1[REDACTED-SECRET]$2
 //   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)                -> [REDACTED-SECRET]
 //   0b. a key standing alone: (?<![B+/=.\\:])(?!/) then 32+ hex digits with a digit and a letter, or 40+ of
 //      [B+/] with two digits, a small and a capital letter, then ={0,2}, no [B+/=] after (standalone_key)
@@ -1762,9 +1765,73 @@ void scrub_strings(Json& value) {
     }
 }
 
+// ---- Rule P: a private key's block
+
+// The end of a PEM marker line's label at `pos` of `s` ("-----BEGIN " or "-----END " read already): a run of
+// [A-Z0-9 ] that ends with "PRIVATE KEY", then "-----". Answers the end of the "-----", or npos.
+std::size_t private_key_label_end(std::string_view s, std::size_t pos) {
+    std::size_t end = pos;
+    while (end < s.size() && ((s[end] >= 'A' && s[end] <= 'Z') || (s[end] >= '0' && s[end] <= '9') || s[end] == ' '))
+        ++end;
+    constexpr std::string_view label = "PRIVATE KEY";
+    constexpr std::string_view dashes = "-----";
+    if (end - pos < label.size() || s.substr(end - label.size(), label.size()) != label) return std::string_view::npos;
+    if (s.substr(end, dashes.size()) != dashes) return std::string_view::npos;
+    return end + dashes.size();
+}
+
+// The next marker line `head` ("-----BEGIN " or "-----END ") of a private key at or after `from`: where it starts
+// and where its "-----" ends, or npos. (The head cannot overlap itself, so each occurrence is read once.)
+std::pair<std::size_t, std::size_t> find_private_key_marker(std::string_view s, std::size_t from,
+                                                            std::string_view head) {
+    for (std::size_t at = s.find(head, from); at != std::string_view::npos; at = s.find(head, at + head.size())) {
+        const std::size_t end = private_key_label_end(s, at + head.size());
+        if (end != std::string_view::npos) return {at, end};
+    }
+    return {std::string_view::npos, std::string_view::npos};
+}
+
+// The line breaks right after `pos` that rule P keeps with the opening line ("\r" then "\n", each optional).
+std::size_t past_optional_line_break(std::string_view s, std::size_t pos) {
+    if (pos < s.size() && s[pos] == '\r') ++pos;
+    if (pos < s.size() && s[pos] == '\n') ++pos;
+    return pos;
+}
+
+// Rule P on `text` into `out`: every block from an opening to the first closing line after it, its body
+// (whatever it holds, over any number of lines) replaced by the marker. False (and nothing written) when there
+// is no whole block. Every byte is looked at a bounded number of times: once no closing line follows an opening
+// one, none follows a later one either.
+bool private_key_blocks(std::string_view text, std::string& out) {
+    std::size_t copied = 0;
+    std::size_t from = 0;
+    while (true) {
+        const auto [open, open_end] = find_private_key_marker(text, from, "-----BEGIN ");
+        if (open == std::string_view::npos) break;
+        const std::size_t body = past_optional_line_break(text, open_end);
+        const auto [close, close_end] = find_private_key_marker(text, body, "-----END ");
+        if (close == std::string_view::npos) break;
+        // The closing line keeps the line break before it ("\r\n", "\n" or "\r"), if it lies in the body.
+        std::size_t body_end = close;
+        if (body_end > body && text[body_end - 1] == '\n') --body_end;
+        if (body_end > body && text[body_end - 1] == '\r') --body_end;
+        out.append(text.substr(copied, body - copied));
+        out += "[REDACTED-SECRET]";
+        copied = body_end;
+        from = close_end;
+    }
+    if (copied == 0) return false;
+    out.append(text.substr(copied));
+    return true;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
+    std::string without_keys;
+    if (text.find("-----BEGIN ") != std::string_view::npos && private_key_blocks(text, without_keys)) {
+        text = without_keys;
+    }
     std::string out;
     if (scrub_valid(text, out)) return out;
     out.clear();
