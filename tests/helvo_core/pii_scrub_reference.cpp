@@ -189,6 +189,10 @@ std::vector<Rule> build_rules() {
         // A private key's block as a whole, whatever its body holds over however many lines.
         {R"((-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?)[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----))",
          "$1[REDACTED-SECRET]$2"},
+        // A password given to a client on its command line as "-p", after the client's name or a user option.
+        {R"((?<keep>(?:(?<![^ \t\r\n/\\])(?:mysql|mysqldump|mysqladmin|mariadb|psql|sshpass)(?:\.exe)?(?=[ \t])[^\r\n]*?)"
+         R"(|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n\-][^ \t\r\n]*)[ \t]+-p[ \t]*)(?=[^ \t\r\n\-])[^\r\n]+)",
+         "${keep}[REDACTED-SECRET]"},
         // A signed token by its shape: base64url parts, the first a JSON object's.
         {R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*)",
          "[REDACTED-SECRET]"},

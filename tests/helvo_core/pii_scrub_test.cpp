@@ -434,6 +434,47 @@ TEST(ScrubPii, SecretsGivenAsCommandLineOptions) {
     expect_scrubbed(cases);
 }
 
+// "-p" is the password only where a client that takes it so stands before it on the line, or right after a user
+// option; elsewhere it is some other option ("cp -p", "mkdir -p"). Generated: how the client is named × where
+// "-p" stands × glued or not × the line's end.
+TEST(ScrubPii, ShortPasswordOptionOfDatabaseAndLoginClients) {
+    const std::string_view clients[] = {
+        "mysql", "mysqldump", "mysqladmin",     "mariadb",
+        "psql",  "sshpass",   "/usr/bin/mysql", "C:\\Program Files\\MariaDB\\bin\\mysql.exe"};
+    const std::string_view befores[] = {" ", " -u root ", " -h db.hastane -P 3306 --user=ayse "};
+    const std::string_view values[] = {"Gizli123 hbys", "'a b;c'", "x", "Ş!fre"};
+    const std::string_view ends[] = {"", "\nsonraki satır", "\r\n"};
+    std::vector<ScrubCase> cases;
+    for (std::string_view client : clients) {
+        for (std::string_view before : befores) {
+            for (std::string_view value : values) {
+                for (std::string_view glue : {"", " ", "\t"}) {
+                    const std::string end(ends[cases.size() % std::size(ends)]);
+                    const std::string head = std::string(client) + std::string(before) + "-p" + std::string(glue);
+                    cases.push_back(
+                        {"a client's password", head + std::string(value) + end, head + "[REDACTED-SECRET]" + end});
+                }
+            }
+        }
+    }
+    // After a user option, whatever runs the command.
+    for (std::string_view user : {"-u root ", "-uroot ", "-u  ayse\t"}) {
+        for (std::string_view value : {"Gizli123", " Gizli123 hbys"}) {
+            const std::string head = "docker exec db mysqladmin2 " + std::string(user) + "-p";
+            const std::string blanks = value.starts_with(' ') ? " " : "";
+            cases.push_back({"after a user option", head + std::string(value), head + blanks + "[REDACTED-SECRET]"});
+        }
+    }
+    // Not a password: no client before it, no value after it, or another option in its place.
+    for (std::string_view kept :
+         {"cp -p a.txt b.txt", "mkdir -p /var/log/helvo", "rsync -av -p kaynak hedef", "mysql -p", "mysql -u root -p",
+          "mysql -p -h db", "mysql -p\nGizli123", "mymysql -p x", "mysql.sh -p x", "mysql: -p x", "ps -u root-p x",
+          "-u root\n-p Gizli", "sshpass\n-p x"}) {
+        cases.push_back({"not a password", std::string(kept), std::string(kept)});
+    }
+    expect_scrubbed(cases);
+}
+
 // What a clinician writes about a password without giving it: the word of the password in any form, then a verb
 // of what happened to it. Generated: key form × verb form × letter case. A value after "olarak" still goes.
 TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {

@@ -22,6 +22,12 @@
 //   P. a private key's block as a whole: (-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?)[\s\S]*?
 //      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----), its body across lines (private_key_blocks, before the scan)
 //                                                                                   -> $1[REDACTED-SECRET]$2
+//   C. a password given to a database or remote-login client as "-p": after the client's name (mysql,
+//      mysqldump, mysqladmin, mariadb, psql, sshpass; ".exe" or not, after a path or not) anywhere before it on the
+//      line, or right after a user option "-u NAME"; glued ("-pGizli") or after blanks, a value not starting
+//      with "-" (password_options, before the scan)                               -> "-p", blanks, [REDACTED-SECRET]
+//      (?<keep>(?:(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?(?=[ \t])[^\r\n]*?|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n-][^ \t\r\n]*)
+//      [ \t]+-p[ \t]*)(?=[^ \t\r\n-])[^\r\n]+
 //   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)                -> [REDACTED-SECRET]
 //   0b. a key standing alone: (?<![B+/=.\\:])(?!/) then 32+ hex digits with a digit and a letter, or 40+ of
 //      [B+/] with two digits, a small and a capital letter, then ={0,2}, no [B+/=] after (standalone_key)
@@ -1825,6 +1831,92 @@ bool private_key_blocks(std::string_view text, std::string& out) {
     return true;
 }
 
+// ---- Rule C: a password given to a client on its command line as "-p"
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether `token` (a run without blanks or line breaks) ends with the name of a client that takes its password
+// as "-p", after a path or not.
+bool is_password_client(std::string_view token) {
+    const std::size_t slash = token.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? token : token.substr(slash + 1);
+    if (name.ends_with(".exe")) name.remove_suffix(4);
+    for (std::string_view client : {"mysql", "mysqldump", "mysqladmin", "mariadb", "psql", "sshpass"}) {
+        if (name == client) return true;
+    }
+    return false;
+}
+
+// The start of the value of the option "-p" at `pos` of `line` (after blanks or glued to it), or npos when none
+// follows (the line ends, or the next word is another option: "-p -h db" asks for the password).
+std::size_t password_option_value(std::string_view line, std::size_t pos) {
+    if (pos + 1 >= line.size() || line[pos] != '-' || line[pos + 1] != 'p') return std::string_view::npos;
+    std::size_t value = pos + 2;
+    while (value < line.size() && is_blank(line[value])) ++value;
+    if (value == line.size() || line[value] == '-') return std::string_view::npos;
+    return value;
+}
+
+// Where rule C's value starts in `line` (one line, without its line break), or npos.
+std::size_t password_option_in_line(std::string_view line) {
+    const auto skip_blanks = [&](std::size_t pos) {
+        while (pos < line.size() && is_blank(line[pos])) ++pos;
+        return pos;
+    };
+    const auto token_end = [&](std::size_t pos) {
+        while (pos < line.size() && !is_blank(line[pos])) ++pos;
+        return pos;
+    };
+    for (std::size_t start = skip_blanks(0); start < line.size(); start = skip_blanks(token_end(start))) {
+        const std::size_t end = token_end(start);
+        if (line.substr(start).starts_with("-u")) {
+            // "-u NAME -p…" or "-uNAME -p…"
+            const std::size_t user = end > start + 2 ? start + 2 : skip_blanks(end);
+            if (user < line.size() && line[user] != '-') {
+                const std::size_t user_end = token_end(user);
+                const std::size_t option = skip_blanks(user_end);
+                if (option > user_end) {
+                    const std::size_t value = password_option_value(line, option);
+                    if (value != std::string_view::npos) return value;
+                }
+            }
+        }
+        if (end < line.size() && is_password_client(line.substr(start, end - start))) {
+            // The first "-p" with a value after the client's name; none after it, none later on the line either.
+            for (std::size_t option = skip_blanks(end); option < line.size(); option = skip_blanks(token_end(option))) {
+                const std::size_t value = password_option_value(line, option);
+                if (value != std::string_view::npos) return value;
+            }
+            return std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Rule C on `text` into `out`: on each line holding "-p", the value of the option to the line's end is replaced
+// by the marker. False (and nothing written) when no line holds one. Each line is read a bounded number of times.
+bool password_options(std::string_view text, std::string& out) {
+    std::size_t copied = 0;
+    bool replaced = false;
+    for (std::size_t hit = text.find("-p"); hit != std::string_view::npos;) {
+        std::size_t line_start = text.find_last_of("\r\n", hit);
+        line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
+        std::size_t line_end = text.find_first_of("\r\n", hit);
+        if (line_end == std::string_view::npos) line_end = text.size();
+        const std::size_t value = password_option_in_line(text.substr(line_start, line_end - line_start));
+        if (value != std::string_view::npos) {
+            out.append(text.substr(copied, line_start + value - copied));
+            out += "[REDACTED-SECRET]";
+            copied = line_end;
+            replaced = true;
+        }
+        hit = text.find("-p", line_end);
+    }
+    if (!replaced) return false;
+    out.append(text.substr(copied));
+    return true;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -1832,6 +1924,8 @@ std::string scrub_pii(std::string_view text) {
     if (text.find("-----BEGIN ") != std::string_view::npos && private_key_blocks(text, without_keys)) {
         text = without_keys;
     }
+    std::string without_options;
+    if (password_options(text, without_options)) text = without_options;
     std::string out;
     if (scrub_valid(text, out)) return out;
     out.clear();
