@@ -193,6 +193,8 @@ std::vector<Rule> build_rules() {
         {R"((?<keep>(?:(?<![^ \t\r\n/\\])(?:mysql|mysqldump|mysqladmin|mariadb|psql|sshpass)(?:\.exe)?(?=[ \t])[^\r\n]*?)"
          R"(|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n\-][^ \t\r\n]*)[ \t]+-p[ \t]*)(?=[^ \t\r\n\-])[^\r\n]+)",
          "${keep}[REDACTED-SECRET]"},
+        // A Windows program's password option "/p:", unless its value is a property "Name=Value".
+        {R"((?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+)", "${keep}[REDACTED-SECRET]"},
         // A signed token by its shape: base64url parts, the first a JSON object's.
         {R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*)",
          "[REDACTED-SECRET]"},

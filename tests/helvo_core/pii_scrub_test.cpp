@@ -475,6 +475,26 @@ TEST(ScrubPii, ShortPasswordOptionOfDatabaseAndLoginClients) {
     expect_scrubbed(cases);
 }
 
+// A Windows program's options: "/p:" and "/password:" take the rest of the line; a build property "/p:Name=Value"
+// stays. Generated: option × letter case × what follows.
+TEST(ScrubPii, SlashPasswordOptionsOfWindowsPrograms) {
+    std::vector<ScrubCase> cases;
+    for (std::string_view option : {"/p:", "/P:", "/password:", "/PASSWORD:", "/Password:"}) {
+        for (std::string_view head : {"", "net use \\\\hbys\\rapor /user:ayse ", "HbysAktar.exe\t"}) {
+            for (std::string_view tail : {"", "\nsonraki satır", "\r\n"}) {
+                const std::string start = std::string(head) + std::string(option);
+                cases.push_back({"a password option", start + "Gizli123 /persistent:no" + std::string(tail),
+                                 start + "[REDACTED-SECRET]" + std::string(tail)});
+            }
+        }
+    }
+    for (std::string_view kept : {"msbuild /p:Configuration=Release /m", "dotnet build /p:Version=1.2", "C:/p:x",
+                                  "a/p:x", "HbysAktar.exe /p:", "/p: Gizli"}) {
+        cases.push_back({"not a password", std::string(kept), std::string(kept)});
+    }
+    expect_scrubbed(cases);
+}
+
 // What a clinician writes about a password without giving it: the word of the password in any form, then a verb
 // of what happened to it. Generated: key form × verb form × letter case. A value after "olarak" still goes.
 TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {

@@ -28,6 +28,9 @@
 //      with "-" (password_options, before the scan)                               -> "-p", blanks, [REDACTED-SECRET]
 //      (?<keep>(?:(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?(?=[ \t])[^\r\n]*?|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n-][^ \t\r\n]*)
 //      [ \t]+-p[ \t]*)(?=[^ \t\r\n-])[^\r\n]+
+//   C2. a Windows program's password option "/p:" after a blank or at a line's start, its value's first word
+//      without "=" ("/p:Name=Value" is a build property) (slash_password_options, before the scan)
+//      (?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+     -> "/p:" [REDACTED-SECRET]
 //   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)                -> [REDACTED-SECRET]
 //   0b. a key standing alone: (?<![B+/=.\\:])(?!/) then 32+ hex digits with a digit and a letter, or 40+ of
 //      [B+/] with two digits, a small and a capital letter, then ={0,2}, no [B+/=] after (standalone_key)
@@ -1917,6 +1920,41 @@ bool password_options(std::string_view text, std::string& out) {
     return true;
 }
 
+// Rule C2 on `text` into `out`: the value of each "/p:" option to the line's end replaced by the marker. False
+// (and nothing written) when there is none.
+bool slash_password_options(std::string_view text, std::string& out) {
+    std::size_t copied = 0;
+    bool replaced = false;
+    const auto next_option = [&](std::size_t from) {
+        const std::size_t small = text.find("/p:", from);
+        const std::size_t capital = text.find("/P:", from);
+        return std::min(small, capital);
+    };
+    for (std::size_t hit = next_option(0); hit != std::string_view::npos;) {
+        const bool after_blank = hit == 0 || is_blank(text[hit - 1]) || text[hit - 1] == '\r' || text[hit - 1] == '\n';
+        const std::size_t value = hit + 3;
+        std::size_t word_end = value;
+        while (word_end < text.size() && !is_blank(text[word_end]) && text[word_end] != '\r' &&
+               text[word_end] != '\n' && text[word_end] != '=')
+            ++word_end;
+        const bool plain_word = word_end > value && (word_end == text.size() || text[word_end] != '=');
+        if (!after_blank || !plain_word) {
+            hit = next_option(hit + 1);
+            continue;
+        }
+        std::size_t line_end = text.find_first_of("\r\n", value);
+        if (line_end == std::string_view::npos) line_end = text.size();
+        out.append(text.substr(copied, value - copied));
+        out += "[REDACTED-SECRET]";
+        copied = line_end;
+        replaced = true;
+        hit = next_option(line_end);
+    }
+    if (!replaced) return false;
+    out.append(text.substr(copied));
+    return true;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -1926,6 +1964,8 @@ std::string scrub_pii(std::string_view text) {
     }
     std::string without_options;
     if (password_options(text, without_options)) text = without_options;
+    std::string without_slash_options;
+    if (slash_password_options(text, without_slash_options)) text = without_slash_options;
     std::string out;
     if (scrub_valid(text, out)) return out;
     out.clear();
