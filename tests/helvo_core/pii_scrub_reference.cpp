@@ -119,11 +119,32 @@ const std::vector<Inflected>& inflected_key_words() {
 // The English key words as they stand.
 std::string english_key_words() {
     std::vector<std::string> words;
-    for (std::string_view word : {"jsessionid", "hazelcast.sessionid", "hazelcastsessionid", "sessionid", "password",
-                                  "passwd", "passphrase", "passcode", "pass", "pwd", "secret", "token", "apikey",
-                                  "api_key", "api-key", "key", "cookie", "authorization"}) {
+    for (std::string_view word : {"jsessionid",
+                                  "hazelcast.sessionid",
+                                  "hazelcastsessionid",
+                                  "sessionid",
+                                  "password",
+                                  "passwd",
+                                  "passphrase",
+                                  "passcode",
+                                  "pass",
+                                  "pwd",
+                                  "secret",
+                                  "token",
+                                  "apikey",
+                                  "api_key",
+                                  "api-key",
+                                  "passkey",
+                                  "privatekey",
+                                  "secretkey",
+                                  "accesskey",
+                                  "masterkey",
+                                  "cookie",
+                                  "authorization"}) {
         words.push_back(word_pattern(word));
     }
+    // "key" standing alone or as the capitalised end of a name ("apiKey"), not inside a word ("monkey", "Hotkey")
+    words.push_back(R"((?:(?<![\p{Ll}\p{Lu}])|(?<=\p{Ll})(?=\p{Lu})))" + word_pattern("key"));
     return alternatives(words);
 }
 

@@ -68,7 +68,8 @@
 // (İ I ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind
 // engines take for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID,
 // hazelcast.?sessionId, sessionId, password, passwd, passphrase, passcode, pass, pwd, secret, token, apikey,
-// api[_-]?key, key, the headers whose whole value is a secret (cookie, which Set-Cookie ends with, and
+// api[_-]?key, key (standing alone or as the capitalised end of a name: not in "monkey" or "Hotkey"), passkey,
+// privatekey, secretkey, accesskey, masterkey, the headers whose whole value is a secret (cookie, which Set-Cookie ends with, and
 // authorization, whatever its scheme), pin (read like a Turkish stem: "PIN 4821" goes), and the Turkish "şifre", "parola", "jeton" and "belirteç" with the endings a clinician writes them with: the possessive of every
 // person, after a plural or not ("şifrem", "parolası", "jetonlarımız"), and the accusative, dative, locative,
 // ablative, instrumental and genitive after those or alone ("şifremi", "parolaya", "belirteçte", "şifremden",
@@ -379,6 +380,12 @@ constexpr std::string_view bare_key_words[] = {
     "api_key",
     "api-key",
     "key",
+    // names that end in "key" written in one case, where "key" alone is inside a word
+    "passkey",
+    "privatekey",
+    "secretkey",
+    "accesskey",
+    "masterkey",
     // headers whose whole value is a secret: "Cookie:", "Set-Cookie:", "Authorization:" of any scheme
     "cookie",
     "authorization",
@@ -462,19 +469,34 @@ struct KeyStart {
 // At most this many key words end at one place (every suffix of the longest one).
 constexpr std::size_t most_key_starts = 32;
 
+// "key" is a key word standing alone or as the capitalised end of a name ("apiKey", "x_key"), not inside a word
+// ("monkey", "Hotkey", "HOTKEY"): whether the word of `symbols` symbols starting with `first` after `before` is
+// such a "key" inside a word.
+bool key_inside_a_word(std::size_t symbols, char32_t before, char32_t first) {
+    if (symbols != 3 || fold_symbol(first) != 'k' - 'a') return false;
+    const bool letter_before = is_lower(before) || is_upper(before);
+    return letter_before && !(is_lower(before) && is_upper(first));
+}
+
 // The key words of `s` that end at `end` and start at or after `limit`, leftmost first; answers their count.
+// `outside` is the character before `s`.
 std::size_t key_words_ending_at(std::string_view s, std::size_t end, std::size_t limit,
-                                std::array<KeyStart, most_key_starts>& found) {
+                                std::array<KeyStart, most_key_starts>& found, char32_t outside = no_char) {
     const KeyTrie& trie = backward_keys();
     const KeyTrie::Node* node = &trie.root();
     std::size_t count = 0;
+    std::size_t symbols = 0;
     std::size_t pos = end;
     while (pos > limit) {
         const std::size_t start = char_start_before(s, pos);
-        node = trie.step(*node, fold_symbol(decode_at(s, start).cp));
+        const char32_t cp = decode_at(s, start).cp;
+        node = trie.step(*node, fold_symbol(cp));
         if (node == nullptr) break;
         pos = start;
-        if (node->form != KeyForm::none && count < found.size()) found[count++] = {pos, node->form};
+        ++symbols;
+        if (node->form == KeyForm::none || count >= found.size()) continue;
+        const char32_t before = pos == 0 ? outside : decode_at(s, char_start_before(s, pos)).cp;
+        if (!key_inside_a_word(symbols, before, cp)) found[count++] = {pos, node->form};
     }
     std::reverse(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count));
     return count;
@@ -494,15 +516,18 @@ bool ends_with_key_word(std::string_view s, std::size_t end) {
     return false;
 }
 
-// Whether a key word starts at `pos` of `s` and ends at or before `limit`.
-bool key_word_starts_at(std::string_view s, std::size_t pos, std::size_t limit) {
+// Whether a key word starts at `pos` of `s` and ends at or before `limit`; `before` is the character before `pos`.
+bool key_word_starts_at(std::string_view s, std::size_t pos, std::size_t limit, char32_t before) {
     const KeyTrie& trie = forward_keys();
     const KeyTrie::Node* node = &trie.root();
+    const char32_t first = pos < s.size() ? decode_at(s, pos).cp : no_char;
+    std::size_t symbols = 0;
     while (pos < limit) {
         const Decoded d = decode_at(s, pos);
         node = trie.step(*node, fold_symbol(d.cp));
         if (node == nullptr) return false;
-        if (node->form != KeyForm::none) return true;
+        ++symbols;
+        if (node->form != KeyForm::none && !key_inside_a_word(symbols, before, first)) return true;
         pos += d.length;
     }
     return false;
@@ -516,7 +541,8 @@ inline bool is_name_tail_byte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
            c == '-';
 }
-std::size_t key_word_with_tail_before(std::string_view s, std::size_t name_end, std::size_t limit) {
+std::size_t key_word_with_tail_before(std::string_view s, std::size_t name_end, std::size_t limit,
+                                      char32_t outside = no_char) {
     std::size_t run_start = name_end;
     while (run_start > limit && is_name_tail_byte(s[run_start - 1])) --run_start;
     std::array<KeyStart, most_key_starts> starts;
@@ -528,7 +554,7 @@ std::size_t key_word_with_tail_before(std::string_view s, std::size_t name_end, 
                                (c >= 'A' && c <= 'Z' && p > 0 && is_lower(decode_at(s, char_start_before(s, p)).cp));
             if (!opens) continue;
         }
-        if (key_words_ending_at(s, p, limit, starts) > 0) best = std::min(best, starts[0].start);
+        if (key_words_ending_at(s, p, limit, starts, outside) > 0) best = std::min(best, starts[0].start);
     }
     return best;
 }
@@ -1035,7 +1061,7 @@ Match key_and_value(const Segment& seg, std::size_t from) {
             quote != std::string_view::npos && quote >= tried_up_to) {
             word_end = quote;
         }
-        const std::size_t start = key_word_with_tail_before(s, word_end, tried_up_to);
+        const std::size_t start = key_word_with_tail_before(s, word_end, tried_up_to, seg.before(0));
         tried_up_to = separator + 1;
         if (start == std::string_view::npos) continue;
         // The separator as the pattern reads it from the key word's end: quote, white space, separator.
@@ -1064,7 +1090,7 @@ Match element_value(const Segment& seg, std::size_t from) {
         while (name_end < s.size() && is_element_name_char(seg.at(name_end))) name_end += seg.length_at(name_end);
         bool named = false;
         for (std::size_t pos = open + 1; pos < name_end && !named; pos += seg.length_at(pos)) {
-            named = key_word_starts_at(s, pos, name_end);
+            named = key_word_starts_at(s, pos, name_end, seg.before(pos));
         }
         if (!named) continue;
         std::size_t tag_end = name_end;
@@ -1284,7 +1310,7 @@ Match key_space_value(const Segment& seg, std::size_t from) {
         }
         const std::size_t after_space = seg.skip_space(ws);
         std::array<KeyStart, most_key_starts> starts;
-        const std::size_t count = key_words_ending_at(s, ws, from, starts);
+        const std::size_t count = key_words_ending_at(s, ws, from, starts, seg.before(0));
         if (count == 0) {
             ws = after_space;
             continue;
@@ -1523,7 +1549,7 @@ bool element_named_like_a_key(std::string_view text, std::size_t pos) {
     const std::string_view name = text.substr(pos + 1, name_end - pos - 1);
     if (name.find("eyJ") != std::string_view::npos) return true;
     for (std::size_t at = pos + 1; at < name_end; at += decode_at(text, at).length) {
-        if (key_word_starts_at(text, at, name_end)) return true;
+        if (key_word_starts_at(text, at, name_end, decode_at(text, char_start_before(text, at)).cp)) return true;
     }
     return false;
 }
