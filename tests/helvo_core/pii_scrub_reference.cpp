@@ -119,11 +119,32 @@ const std::vector<Inflected>& inflected_key_words() {
 // The English key words as they stand.
 std::string english_key_words() {
     std::vector<std::string> words;
-    for (std::string_view word : {"jsessionid", "hazelcast.sessionid", "hazelcastsessionid", "sessionid", "password",
-                                  "passwd", "passphrase", "passcode", "pass", "pwd", "secret", "token", "apikey",
-                                  "api_key", "api-key", "key", "cookie", "authorization"}) {
+    for (std::string_view word : {"jsessionid",
+                                  "hazelcast.sessionid",
+                                  "hazelcastsessionid",
+                                  "sessionid",
+                                  "password",
+                                  "passwd",
+                                  "passphrase",
+                                  "passcode",
+                                  "pass",
+                                  "pwd",
+                                  "secret",
+                                  "token",
+                                  "apikey",
+                                  "api_key",
+                                  "api-key",
+                                  "passkey",
+                                  "privatekey",
+                                  "secretkey",
+                                  "accesskey",
+                                  "masterkey",
+                                  "cookie",
+                                  "authorization"}) {
         words.push_back(word_pattern(word));
     }
+    // "key" standing alone or as the capitalised end of a name ("apiKey"), not inside a word ("monkey", "Hotkey")
+    words.push_back(R"((?:(?<![\p{Ll}\p{Lu}])|(?<=\p{Ll})(?=\p{Lu})))" + word_pattern("key"));
     return alternatives(words);
 }
 
@@ -186,6 +207,15 @@ std::vector<Rule> build_rules() {
         std::string_view replacement;
     };
     const std::vector<Source> sources = {
+        // A private key's block as a whole, whatever its body holds over however many lines.
+        {R"((-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?)[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----))",
+         "$1[REDACTED-SECRET]$2"},
+        // A password given to a client on its command line as "-p", after the client's name or a user option.
+        {R"((?<keep>(?:(?<![^ \t\r\n/\\])(?:mysql|mysqldump|mysqladmin|mariadb|psql|sshpass)(?:\.exe)?(?=[ \t])[^\r\n]*?)"
+         R"(|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n\-][^ \t\r\n]*)[ \t]+-p[ \t]*)(?=[^ \t\r\n\-])[^\r\n]+)",
+         "${keep}[REDACTED-SECRET]"},
+        // A Windows program's password option "/p:", unless its value is a property "Name=Value".
+        {R"((?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+)", "${keep}[REDACTED-SECRET]"},
         // A signed token by its shape: base64url parts, the first a JSON object's.
         {R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*)",
          "[REDACTED-SECRET]"},

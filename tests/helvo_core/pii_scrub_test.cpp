@@ -1,5 +1,6 @@
 #include "services/diagnostics/pii_scrub.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -297,6 +298,70 @@ TEST(ScrubPii, KeysStandingAloneByTheirShape) {
     expect_scrubbed(cases);
 }
 
+// A private key's block goes as a whole, whatever its body holds: the short last line, the headers of an encrypted
+// key, blank lines. Generated: kind of key × line break × body × the text around it. The marker lines stay, and a
+// block of a public key or certificate is no secret as a whole.
+TEST(ScrubPii, PrivateKeyBlocksAsAWhole) {
+    const std::string_view kinds[] = {"PRIVATE KEY",           "RSA PRIVATE KEY",     "EC PRIVATE KEY",
+                                      "ENCRYPTED PRIVATE KEY", "OPENSSH PRIVATE KEY", "DSA PRIVATE KEY"};
+    const std::string_view breaks[] = {"\n", "\r\n"};
+    // Bodies, their lines joined by "|" (replaced by the line break under test).
+    const std::string_view bodies[] = {
+        "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7|q1w2E3r4T5y6U7i8O9p0A1s2D3f4G5h6J7k8L9z0X1c=|Ab1=",
+        "x9",
+        "Proc-Type: 4,ENCRYPTED|DEK-Info: AES-128-CBC,3F17F5316E2BAC89||bm90IGEga2V5IGF0IGFsbA==|c2hvcnQ",
+        "gizli parola 1234, hasta 10000000146|-----END CERTIFICATE-----|abc def",
+    };
+    const std::string_view arounds[][2] = {{"", ""}, {"anahtar:\n", "\nsonra devam"}, {"{\"k\":\"", "\"}"}};
+    std::vector<ScrubCase> cases;
+    for (std::string_view kind : kinds) {
+        for (std::string_view br : breaks) {
+            for (std::string_view body : bodies) {
+                std::string lines;
+                for (char c : body) {
+                    if (c == '|') {
+                        lines += br;
+                    } else {
+                        lines += c;
+                    }
+                }
+                const std::string open = fmt::format("-----BEGIN {}-----", kind);
+                const std::string close = fmt::format("-----END {}-----", kind);
+                for (const auto& around : arounds) {
+                    const std::string head(around[0]), tail(around[1]);
+                    cases.push_back(
+                        {"a private key's block",
+                         head + open + std::string(br) + lines + std::string(br) + close + tail,
+                         head + open + std::string(br) + "[REDACTED-SECRET]" + std::string(br) + close + tail});
+                }
+            }
+        }
+    }
+    // Two blocks in one text, each on its own; the body of a block that closes with another kind's line goes to
+    // the first private key's closing line.
+    cases.push_back({"two blocks",
+                     "-----BEGIN PRIVATE KEY-----\nab1\n-----END PRIVATE KEY-----\nve\n"
+                     "-----BEGIN EC PRIVATE KEY-----\ncd2\n-----END EC PRIVATE KEY-----",
+                     "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]\n-----END PRIVATE KEY-----\nve\n"
+                     "-----BEGIN EC PRIVATE KEY-----\n[REDACTED-SECRET]\n-----END EC PRIVATE KEY-----"});
+    cases.push_back({"a closing line of another kind first",
+                     "-----BEGIN PRIVATE KEY-----\nab1\n-----END PUBLIC KEY-----\ncd2\n-----END PRIVATE KEY-----",
+                     "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]\n-----END PRIVATE KEY-----"});
+    cases.push_back({"an empty body", "-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----",
+                     "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]-----END PRIVATE KEY-----"});
+    // Not a private key's block: a certificate, a public key, markers written otherwise.
+    for (std::string_view kept : {
+             "-----BEGIN CERTIFICATE-----\nab1\n-----END CERTIFICATE-----",
+             "-----BEGIN PUBLIC KEY-----\nab1\n-----END PUBLIC KEY-----",
+             "-----BEGIN private key-----\nab1\n-----END private key-----",
+             "-----BEGIN PRIVATE KEY-----\nab1\n",
+             "-----BEGIN PRIVATE KEYS-----\nab1\n-----END PRIVATE KEYS-----",
+         }) {
+        cases.push_back({"not a private key's block", std::string(kept), std::string(kept)});
+    }
+    expect_scrubbed(cases);
+}
+
 // Identity and mobile numbers in the groupings and with the separators people type: blanks, dots, hyphens, the
 // dashes a word processor puts in, up to three of them at a time, and an area code in parentheses. Generated:
 // grouping × separator (× prefix for phones).
@@ -366,6 +431,67 @@ TEST(ScrubPii, SecretsGivenAsCommandLineOptions) {
         }
     }
     cases.push_back({"a hyphenated word", "api-key deposu, e-token yenilendi", "api-key deposu, e-token yenilendi"});
+    expect_scrubbed(cases);
+}
+
+// "-p" is the password only where a client that takes it so stands before it on the line, or right after a user
+// option; elsewhere it is some other option ("cp -p", "mkdir -p"). Generated: how the client is named × where
+// "-p" stands × glued or not × the line's end.
+TEST(ScrubPii, ShortPasswordOptionOfDatabaseAndLoginClients) {
+    const std::string_view clients[] = {
+        "mysql", "mysqldump", "mysqladmin",     "mariadb",
+        "psql",  "sshpass",   "/usr/bin/mysql", "C:\\Program Files\\MariaDB\\bin\\mysql.exe"};
+    const std::string_view befores[] = {" ", " -u root ", " -h db.hastane -P 3306 --user=ayse "};
+    const std::string_view values[] = {"Gizli123 hbys", "'a b;c'", "x", "Ş!fre"};
+    const std::string_view ends[] = {"", "\nsonraki satır", "\r\n"};
+    std::vector<ScrubCase> cases;
+    for (std::string_view client : clients) {
+        for (std::string_view before : befores) {
+            for (std::string_view value : values) {
+                for (std::string_view glue : {"", " ", "\t"}) {
+                    const std::string end(ends[cases.size() % std::size(ends)]);
+                    const std::string head = std::string(client) + std::string(before) + "-p" + std::string(glue);
+                    cases.push_back(
+                        {"a client's password", head + std::string(value) + end, head + "[REDACTED-SECRET]" + end});
+                }
+            }
+        }
+    }
+    // After a user option, whatever runs the command.
+    for (std::string_view user : {"-u root ", "-uroot ", "-u  ayse\t"}) {
+        for (std::string_view value : {"Gizli123", " Gizli123 hbys"}) {
+            const std::string head = "docker exec db mysqladmin2 " + std::string(user) + "-p";
+            const std::string blanks = value.starts_with(' ') ? " " : "";
+            cases.push_back({"after a user option", head + std::string(value), head + blanks + "[REDACTED-SECRET]"});
+        }
+    }
+    // Not a password: no client before it, no value after it, or another option in its place.
+    for (std::string_view kept :
+         {"cp -p a.txt b.txt", "mkdir -p /var/log/helvo", "rsync -av -p kaynak hedef", "mysql -p", "mysql -u root -p",
+          "mysql -p -h db", "mysql -p\nGizli123", "mymysql -p x", "mysql.sh -p x", "mysql: -p x", "ps -u root-p x",
+          "-u root\n-p Gizli", "sshpass\n-p x"}) {
+        cases.push_back({"not a password", std::string(kept), std::string(kept)});
+    }
+    expect_scrubbed(cases);
+}
+
+// A Windows program's options: "/p:" and "/password:" take the rest of the line; a build property "/p:Name=Value"
+// stays. Generated: option × letter case × what follows.
+TEST(ScrubPii, SlashPasswordOptionsOfWindowsPrograms) {
+    std::vector<ScrubCase> cases;
+    for (std::string_view option : {"/p:", "/P:", "/password:", "/PASSWORD:", "/Password:"}) {
+        for (std::string_view head : {"", "net use \\\\hbys\\rapor /user:ayse ", "HbysAktar.exe\t"}) {
+            for (std::string_view tail : {"", "\nsonraki satır", "\r\n"}) {
+                const std::string start = std::string(head) + std::string(option);
+                cases.push_back({"a password option", start + "Gizli123 /persistent:no" + std::string(tail),
+                                 start + "[REDACTED-SECRET]" + std::string(tail)});
+            }
+        }
+    }
+    for (std::string_view kept : {"msbuild /p:Configuration=Release /m", "dotnet build /p:Version=1.2", "C:/p:x",
+                                  "a/p:x", "HbysAktar.exe /p:", "/p: Gizli"}) {
+        cases.push_back({"not a password", std::string(kept), std::string(kept)});
+    }
     expect_scrubbed(cases);
 }
 
@@ -466,6 +592,15 @@ TEST(ScrubPii, SecretsAfterTheirNameAndSignedTokens) {
          "token 3 kez, key 1/3, jeton 2026-03-04T10:20:30Z tarihinde, parola 10:20"},
         {"key words inside words", "monkey Business, hotkey F9, tokens Abc, keyboard X1",
          "monkey Business, hotkey F9, tokens Abc, keyboard X1"},
+        {"key inside a word before a separator", "Hotkey: F5, monkey: muz, HOTKEY=F9, <hotkey>F1</hotkey>",
+         "Hotkey: F5, monkey: muz, HOTKEY=F9, <hotkey>F1</hotkey>"},
+        {"key at the end of a camel-case name", "apiKey: abc", "apiKey: [REDACTED-SECRET]"},
+        {"key after an underscore", "x_key=abc", "x_key=[REDACTED-SECRET]"},
+        {"key after a hyphen", "ssh-key: abc", "ssh-key: [REDACTED-SECRET]"},
+        {"key alone in capitals", "KEY=abc", "KEY=[REDACTED-SECRET]"},
+        {"a compound ending in key in one case", "privatekey=abc", "privatekey=[REDACTED-SECRET]"},
+        {"a compound ending in key in capitals", "SECRETKEY: abc", "SECRETKEY: [REDACTED-SECRET]"},
+        {"an element named by a camel-case key", "<hostKey>abc</hostKey>", "<hostKey>[REDACTED-SECRET]</hostKey>"},
         {"not a signed token", "eyJ yok, eyJa.b, xeyJa.b.c, eyj.a.b", "eyJ yok, eyJa.b, xeyJa.b.c, eyj.a.b"},
         {"the separator of key=value stays", "password = x", "password = [REDACTED-SECRET]"},
         {"the log's own time", "2026-12-15T04:39:30.042Z [INFO] [app:sidecar] spawn ok — pipes hot",

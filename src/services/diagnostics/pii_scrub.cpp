@@ -19,6 +19,18 @@
 // The rules, in the order they apply, each seeing the output of the ones before (%< stands for "no word character
 // before", %> for "none after", %b for a change between word and non-word; "word" and the classes \d, \s, \p{Ll}
 // and \p{Lu} are Unicode's; B is [A-Za-z0-9_-]; EOL is the end of the line, before "\r" or "\n"):
+//   P. a private key's block as a whole: (-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?)[\s\S]*?
+//      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----), its body across lines (private_key_blocks, before the scan)
+//                                                                                   -> $1[REDACTED-SECRET]$2
+//   C. a password given to a database or remote-login client as "-p": after the client's name (mysql,
+//      mysqldump, mysqladmin, mariadb, psql, sshpass; ".exe" or not, after a path or not) anywhere before it on the
+//      line, or right after a user option "-u NAME"; glued ("-pGizli") or after blanks, a value not starting
+//      with "-" (password_options, before the scan)                               -> "-p", blanks, [REDACTED-SECRET]
+//      (?<keep>(?:(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?(?=[ \t])[^\r\n]*?|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n-][^ \t\r\n]*)
+//      [ \t]+-p[ \t]*)(?=[^ \t\r\n-])[^\r\n]+
+//   C2. a Windows program's password option "/p:" after a blank or at a line's start, its value's first word
+//      without "=" ("/p:Name=Value" is a build property) (slash_password_options, before the scan)
+//      (?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+     -> "/p:" [REDACTED-SECRET]
 //   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)                -> [REDACTED-SECRET]
 //   0b. a key standing alone: (?<![B+/=.\\:])(?!/) then 32+ hex digits with a digit and a letter, or 40+ of
 //      [B+/] with two digits, a small and a capital letter, then ={0,2}, no [B+/=] after (standalone_key)
@@ -56,7 +68,8 @@
 // (İ I ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind
 // engines take for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID,
 // hazelcast.?sessionId, sessionId, password, passwd, passphrase, passcode, pass, pwd, secret, token, apikey,
-// api[_-]?key, key, the headers whose whole value is a secret (cookie, which Set-Cookie ends with, and
+// api[_-]?key, key (standing alone or as the capitalised end of a name: not in "monkey" or "Hotkey"), passkey,
+// privatekey, secretkey, accesskey, masterkey, the headers whose whole value is a secret (cookie, which Set-Cookie ends with, and
 // authorization, whatever its scheme), pin (read like a Turkish stem: "PIN 4821" goes), and the Turkish "şifre", "parola", "jeton" and "belirteç" with the endings a clinician writes them with: the possessive of every
 // person, after a plural or not ("şifrem", "parolası", "jetonlarımız"), and the accusative, dative, locative,
 // ablative, instrumental and genitive after those or alone ("şifremi", "parolaya", "belirteçte", "şifremden",
@@ -367,6 +380,12 @@ constexpr std::string_view bare_key_words[] = {
     "api_key",
     "api-key",
     "key",
+    // names that end in "key" written in one case, where "key" alone is inside a word
+    "passkey",
+    "privatekey",
+    "secretkey",
+    "accesskey",
+    "masterkey",
     // headers whose whole value is a secret: "Cookie:", "Set-Cookie:", "Authorization:" of any scheme
     "cookie",
     "authorization",
@@ -450,19 +469,34 @@ struct KeyStart {
 // At most this many key words end at one place (every suffix of the longest one).
 constexpr std::size_t most_key_starts = 32;
 
+// "key" is a key word standing alone or as the capitalised end of a name ("apiKey", "x_key"), not inside a word
+// ("monkey", "Hotkey", "HOTKEY"): whether the word of `symbols` symbols starting with `first` after `before` is
+// such a "key" inside a word.
+bool key_inside_a_word(std::size_t symbols, char32_t before, char32_t first) {
+    if (symbols != 3 || fold_symbol(first) != 'k' - 'a') return false;
+    const bool letter_before = is_lower(before) || is_upper(before);
+    return letter_before && !(is_lower(before) && is_upper(first));
+}
+
 // The key words of `s` that end at `end` and start at or after `limit`, leftmost first; answers their count.
+// `outside` is the character before `s`.
 std::size_t key_words_ending_at(std::string_view s, std::size_t end, std::size_t limit,
-                                std::array<KeyStart, most_key_starts>& found) {
+                                std::array<KeyStart, most_key_starts>& found, char32_t outside = no_char) {
     const KeyTrie& trie = backward_keys();
     const KeyTrie::Node* node = &trie.root();
     std::size_t count = 0;
+    std::size_t symbols = 0;
     std::size_t pos = end;
     while (pos > limit) {
         const std::size_t start = char_start_before(s, pos);
-        node = trie.step(*node, fold_symbol(decode_at(s, start).cp));
+        const char32_t cp = decode_at(s, start).cp;
+        node = trie.step(*node, fold_symbol(cp));
         if (node == nullptr) break;
         pos = start;
-        if (node->form != KeyForm::none && count < found.size()) found[count++] = {pos, node->form};
+        ++symbols;
+        if (node->form == KeyForm::none || count >= found.size()) continue;
+        const char32_t before = pos == 0 ? outside : decode_at(s, char_start_before(s, pos)).cp;
+        if (!key_inside_a_word(symbols, before, cp)) found[count++] = {pos, node->form};
     }
     std::reverse(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count));
     return count;
@@ -482,15 +516,18 @@ bool ends_with_key_word(std::string_view s, std::size_t end) {
     return false;
 }
 
-// Whether a key word starts at `pos` of `s` and ends at or before `limit`.
-bool key_word_starts_at(std::string_view s, std::size_t pos, std::size_t limit) {
+// Whether a key word starts at `pos` of `s` and ends at or before `limit`; `before` is the character before `pos`.
+bool key_word_starts_at(std::string_view s, std::size_t pos, std::size_t limit, char32_t before) {
     const KeyTrie& trie = forward_keys();
     const KeyTrie::Node* node = &trie.root();
+    const char32_t first = pos < s.size() ? decode_at(s, pos).cp : no_char;
+    std::size_t symbols = 0;
     while (pos < limit) {
         const Decoded d = decode_at(s, pos);
         node = trie.step(*node, fold_symbol(d.cp));
         if (node == nullptr) return false;
-        if (node->form != KeyForm::none) return true;
+        ++symbols;
+        if (node->form != KeyForm::none && !key_inside_a_word(symbols, before, first)) return true;
         pos += d.length;
     }
     return false;
@@ -504,7 +541,8 @@ inline bool is_name_tail_byte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
            c == '-';
 }
-std::size_t key_word_with_tail_before(std::string_view s, std::size_t name_end, std::size_t limit) {
+std::size_t key_word_with_tail_before(std::string_view s, std::size_t name_end, std::size_t limit,
+                                      char32_t outside = no_char) {
     std::size_t run_start = name_end;
     while (run_start > limit && is_name_tail_byte(s[run_start - 1])) --run_start;
     std::array<KeyStart, most_key_starts> starts;
@@ -516,7 +554,7 @@ std::size_t key_word_with_tail_before(std::string_view s, std::size_t name_end, 
                                (c >= 'A' && c <= 'Z' && p > 0 && is_lower(decode_at(s, char_start_before(s, p)).cp));
             if (!opens) continue;
         }
-        if (key_words_ending_at(s, p, limit, starts) > 0) best = std::min(best, starts[0].start);
+        if (key_words_ending_at(s, p, limit, starts, outside) > 0) best = std::min(best, starts[0].start);
     }
     return best;
 }
@@ -1023,7 +1061,7 @@ Match key_and_value(const Segment& seg, std::size_t from) {
             quote != std::string_view::npos && quote >= tried_up_to) {
             word_end = quote;
         }
-        const std::size_t start = key_word_with_tail_before(s, word_end, tried_up_to);
+        const std::size_t start = key_word_with_tail_before(s, word_end, tried_up_to, seg.before(0));
         tried_up_to = separator + 1;
         if (start == std::string_view::npos) continue;
         // The separator as the pattern reads it from the key word's end: quote, white space, separator.
@@ -1052,7 +1090,7 @@ Match element_value(const Segment& seg, std::size_t from) {
         while (name_end < s.size() && is_element_name_char(seg.at(name_end))) name_end += seg.length_at(name_end);
         bool named = false;
         for (std::size_t pos = open + 1; pos < name_end && !named; pos += seg.length_at(pos)) {
-            named = key_word_starts_at(s, pos, name_end);
+            named = key_word_starts_at(s, pos, name_end, seg.before(pos));
         }
         if (!named) continue;
         std::size_t tag_end = name_end;
@@ -1272,7 +1310,7 @@ Match key_space_value(const Segment& seg, std::size_t from) {
         }
         const std::size_t after_space = seg.skip_space(ws);
         std::array<KeyStart, most_key_starts> starts;
-        const std::size_t count = key_words_ending_at(s, ws, from, starts);
+        const std::size_t count = key_words_ending_at(s, ws, from, starts, seg.before(0));
         if (count == 0) {
             ws = after_space;
             continue;
@@ -1511,7 +1549,7 @@ bool element_named_like_a_key(std::string_view text, std::size_t pos) {
     const std::string_view name = text.substr(pos + 1, name_end - pos - 1);
     if (name.find("eyJ") != std::string_view::npos) return true;
     for (std::size_t at = pos + 1; at < name_end; at += decode_at(text, at).length) {
-        if (key_word_starts_at(text, at, name_end)) return true;
+        if (key_word_starts_at(text, at, name_end, decode_at(text, char_start_before(text, at)).cp)) return true;
     }
     return false;
 }
@@ -1762,9 +1800,198 @@ void scrub_strings(Json& value) {
     }
 }
 
+// ---- Rule P: a private key's block
+
+// The end of a PEM marker line's label at `pos` of `s` ("-----BEGIN " or "-----END " read already): a run of
+// [A-Z0-9 ] that ends with "PRIVATE KEY", then "-----". Answers the end of the "-----", or npos.
+std::size_t private_key_label_end(std::string_view s, std::size_t pos) {
+    std::size_t end = pos;
+    while (end < s.size() && ((s[end] >= 'A' && s[end] <= 'Z') || (s[end] >= '0' && s[end] <= '9') || s[end] == ' '))
+        ++end;
+    constexpr std::string_view label = "PRIVATE KEY";
+    constexpr std::string_view dashes = "-----";
+    if (end - pos < label.size() || s.substr(end - label.size(), label.size()) != label) return std::string_view::npos;
+    if (s.substr(end, dashes.size()) != dashes) return std::string_view::npos;
+    return end + dashes.size();
+}
+
+// The next marker line `head` ("-----BEGIN " or "-----END ") of a private key at or after `from`: where it starts
+// and where its "-----" ends, or npos. (The head cannot overlap itself, so each occurrence is read once.)
+std::pair<std::size_t, std::size_t> find_private_key_marker(std::string_view s, std::size_t from,
+                                                            std::string_view head) {
+    for (std::size_t at = s.find(head, from); at != std::string_view::npos; at = s.find(head, at + head.size())) {
+        const std::size_t end = private_key_label_end(s, at + head.size());
+        if (end != std::string_view::npos) return {at, end};
+    }
+    return {std::string_view::npos, std::string_view::npos};
+}
+
+// The line breaks right after `pos` that rule P keeps with the opening line ("\r" then "\n", each optional).
+std::size_t past_optional_line_break(std::string_view s, std::size_t pos) {
+    if (pos < s.size() && s[pos] == '\r') ++pos;
+    if (pos < s.size() && s[pos] == '\n') ++pos;
+    return pos;
+}
+
+// Rule P on `text` into `out`: every block from an opening to the first closing line after it, its body
+// (whatever it holds, over any number of lines) replaced by the marker. False (and nothing written) when there
+// is no whole block. Every byte is looked at a bounded number of times: once no closing line follows an opening
+// one, none follows a later one either.
+bool private_key_blocks(std::string_view text, std::string& out) {
+    std::size_t copied = 0;
+    std::size_t from = 0;
+    while (true) {
+        const auto [open, open_end] = find_private_key_marker(text, from, "-----BEGIN ");
+        if (open == std::string_view::npos) break;
+        const std::size_t body = past_optional_line_break(text, open_end);
+        const auto [close, close_end] = find_private_key_marker(text, body, "-----END ");
+        if (close == std::string_view::npos) break;
+        // The closing line keeps the line break before it ("\r\n", "\n" or "\r"), if it lies in the body.
+        std::size_t body_end = close;
+        if (body_end > body && text[body_end - 1] == '\n') --body_end;
+        if (body_end > body && text[body_end - 1] == '\r') --body_end;
+        out.append(text.substr(copied, body - copied));
+        out += "[REDACTED-SECRET]";
+        copied = body_end;
+        from = close_end;
+    }
+    if (copied == 0) return false;
+    out.append(text.substr(copied));
+    return true;
+}
+
+// ---- Rule C: a password given to a client on its command line as "-p"
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether `token` (a run without blanks or line breaks) ends with the name of a client that takes its password
+// as "-p", after a path or not.
+bool is_password_client(std::string_view token) {
+    const std::size_t slash = token.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? token : token.substr(slash + 1);
+    if (name.ends_with(".exe")) name.remove_suffix(4);
+    for (std::string_view client : {"mysql", "mysqldump", "mysqladmin", "mariadb", "psql", "sshpass"}) {
+        if (name == client) return true;
+    }
+    return false;
+}
+
+// The start of the value of the option "-p" at `pos` of `line` (after blanks or glued to it), or npos when none
+// follows (the line ends, or the next word is another option: "-p -h db" asks for the password).
+std::size_t password_option_value(std::string_view line, std::size_t pos) {
+    if (pos + 1 >= line.size() || line[pos] != '-' || line[pos + 1] != 'p') return std::string_view::npos;
+    std::size_t value = pos + 2;
+    while (value < line.size() && is_blank(line[value])) ++value;
+    if (value == line.size() || line[value] == '-') return std::string_view::npos;
+    return value;
+}
+
+// Where rule C's value starts in `line` (one line, without its line break), or npos.
+std::size_t password_option_in_line(std::string_view line) {
+    const auto skip_blanks = [&](std::size_t pos) {
+        while (pos < line.size() && is_blank(line[pos])) ++pos;
+        return pos;
+    };
+    const auto token_end = [&](std::size_t pos) {
+        while (pos < line.size() && !is_blank(line[pos])) ++pos;
+        return pos;
+    };
+    for (std::size_t start = skip_blanks(0); start < line.size(); start = skip_blanks(token_end(start))) {
+        const std::size_t end = token_end(start);
+        if (line.substr(start).starts_with("-u")) {
+            // "-u NAME -p…" or "-uNAME -p…"
+            const std::size_t user = end > start + 2 ? start + 2 : skip_blanks(end);
+            if (user < line.size() && line[user] != '-') {
+                const std::size_t user_end = token_end(user);
+                const std::size_t option = skip_blanks(user_end);
+                if (option > user_end) {
+                    const std::size_t value = password_option_value(line, option);
+                    if (value != std::string_view::npos) return value;
+                }
+            }
+        }
+        if (end < line.size() && is_password_client(line.substr(start, end - start))) {
+            // The first "-p" with a value after the client's name; none after it, none later on the line either.
+            for (std::size_t option = skip_blanks(end); option < line.size(); option = skip_blanks(token_end(option))) {
+                const std::size_t value = password_option_value(line, option);
+                if (value != std::string_view::npos) return value;
+            }
+            return std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Rule C on `text` into `out`: on each line holding "-p", the value of the option to the line's end is replaced
+// by the marker. False (and nothing written) when no line holds one. Each line is read a bounded number of times.
+bool password_options(std::string_view text, std::string& out) {
+    std::size_t copied = 0;
+    bool replaced = false;
+    for (std::size_t hit = text.find("-p"); hit != std::string_view::npos;) {
+        std::size_t line_start = text.find_last_of("\r\n", hit);
+        line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
+        std::size_t line_end = text.find_first_of("\r\n", hit);
+        if (line_end == std::string_view::npos) line_end = text.size();
+        const std::size_t value = password_option_in_line(text.substr(line_start, line_end - line_start));
+        if (value != std::string_view::npos) {
+            out.append(text.substr(copied, line_start + value - copied));
+            out += "[REDACTED-SECRET]";
+            copied = line_end;
+            replaced = true;
+        }
+        hit = text.find("-p", line_end);
+    }
+    if (!replaced) return false;
+    out.append(text.substr(copied));
+    return true;
+}
+
+// Rule C2 on `text` into `out`: the value of each "/p:" option to the line's end replaced by the marker. False
+// (and nothing written) when there is none.
+bool slash_password_options(std::string_view text, std::string& out) {
+    std::size_t copied = 0;
+    bool replaced = false;
+    const auto next_option = [&](std::size_t from) {
+        const std::size_t small = text.find("/p:", from);
+        const std::size_t capital = text.find("/P:", from);
+        return std::min(small, capital);
+    };
+    for (std::size_t hit = next_option(0); hit != std::string_view::npos;) {
+        const bool after_blank = hit == 0 || is_blank(text[hit - 1]) || text[hit - 1] == '\r' || text[hit - 1] == '\n';
+        const std::size_t value = hit + 3;
+        std::size_t word_end = value;
+        while (word_end < text.size() && !is_blank(text[word_end]) && text[word_end] != '\r' &&
+               text[word_end] != '\n' && text[word_end] != '=')
+            ++word_end;
+        const bool plain_word = word_end > value && (word_end == text.size() || text[word_end] != '=');
+        if (!after_blank || !plain_word) {
+            hit = next_option(hit + 1);
+            continue;
+        }
+        std::size_t line_end = text.find_first_of("\r\n", value);
+        if (line_end == std::string_view::npos) line_end = text.size();
+        out.append(text.substr(copied, value - copied));
+        out += "[REDACTED-SECRET]";
+        copied = line_end;
+        replaced = true;
+        hit = next_option(line_end);
+    }
+    if (!replaced) return false;
+    out.append(text.substr(copied));
+    return true;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
+    std::string without_keys;
+    if (text.find("-----BEGIN ") != std::string_view::npos && private_key_blocks(text, without_keys)) {
+        text = without_keys;
+    }
+    std::string without_options;
+    if (password_options(text, without_options)) text = without_options;
+    std::string without_slash_options;
+    if (slash_password_options(text, without_slash_options)) text = without_slash_options;
     std::string out;
     if (scrub_valid(text, out)) return out;
     out.clear();
