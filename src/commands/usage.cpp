@@ -61,6 +61,14 @@ CommandOutcome cmd_set_current_user(CommandContext& ctx) {
         consultation->clear_consultations();
         services::consultation::hand_over_watchdog(*consultation);
     }
+    // The HBYS sessions the leaving user's page opened close with them (a page reloaded to the sign-in screen has
+    // not closed them itself): the next clinician is never served in the previous one's HBYS login.
+    if (auto& sidecar = ctx.state->sidecar; sidecar && before != now) {
+        for (const std::string& account : sidecar->take_page_sessions()) {
+            services::engine::engine_request_async(*sidecar, "session.close", nlohmann::json{{"accountId", account}},
+                                                   std::nullopt, [](services::engine::EngineReply) {});
+        }
+    }
     return answer_null();
 }
 
