@@ -80,7 +80,9 @@ constexpr ArgSpec kIdRunId[] = {{"id", K::text}, {"runId", K::text}};
 constexpr ArgSpec kRunId[] = {{"runId", K::text}};
 constexpr ArgSpec kOptRunId[] = {{"runId", K::opt_text}};
 constexpr ArgSpec kPatientId[] = {{"patientId", K::text}};
-constexpr ArgSpec kNoteWrite[] = {{"patientId", K::text}, {"text", K::text}, {"readText", K::opt_text}};
+constexpr ArgSpec kNoteRead[] = {{"patientId", K::text}, {"userId", K::opt_text}};
+constexpr ArgSpec kNoteWrite[] = {
+    {"patientId", K::text}, {"text", K::text}, {"readText", K::opt_text}, {"userId", K::opt_text}};
 constexpr ArgSpec kDir[] = {{"dir", K::path}};
 constexpr ArgSpec kPath[] = {{"path", K::path}};
 constexpr ArgSpec kSourceDir[] = {{"sourceDir", K::path}};
@@ -174,6 +176,7 @@ constexpr CommandEntry kCommands[] = {
     {"hbys_accounts_remove", S, kUsername, state, commands::cmd_hbys_accounts_remove},
     // User data, packages and run outputs
     {"set_current_user", S, kOptUserId, state, cmd_set_current_user},
+    {"get_current_user", S, kNone, no_state, cmd_get_current_user},
     {"migrate_legacy_data_for_user", S, kUserId, no_state, cmd_migrate_legacy_data_for_user},
     {"patient_list", S, kNone, no_state, cmd_patient_list},
     {"patient_read_meta", S, kId, no_state, cmd_patient_read_meta},
@@ -188,7 +191,7 @@ constexpr CommandEntry kCommands[] = {
     // storage_open_data_dir waits for the desktop's launcher, like open_path.
     {"storage_open_data_dir", T, kNone, no_state, cmd_storage_open_data_dir},
     {"storage_data_dir_path", S, kNone, no_state, cmd_storage_data_dir_path},
-    {"note_read", S, kPatientId, no_state, cmd_note_read},
+    {"note_read", S, kNoteRead, no_state, cmd_note_read},
     {"note_write", S, kNoteWrite, no_state, cmd_note_write},
     {"artifact_run_list", T, kNone, no_state, cmd_artifact_run_list},
     {"artifact_run_files", T, kDir, no_state, cmd_artifact_run_files},
@@ -229,7 +232,7 @@ constexpr CommandEntry kCommands[] = {
     {"alarm_cancel_snooze", S, kRuleId, state, cmd_alarm_cancel_snooze},
 };
 
-static_assert(std::size(kCommands) == 107);
+static_assert(std::size(kCommands) == 108);
 
 // Every command reaches a body, and no two share one (a body copied to the wrong line). The compiler checks it, so
 // a table that breaks it never builds; no test repeats it.

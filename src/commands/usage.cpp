@@ -72,4 +72,9 @@ CommandOutcome cmd_set_current_user(CommandContext& ctx) {
     return answer_null();
 }
 
+CommandOutcome cmd_get_current_user(CommandContext& ctx) {
+    if (!ctx.served) return answer_null();
+    return answer_json(nlohmann::json(*ctx.served));
+}
+
 }  // namespace helvo::commands

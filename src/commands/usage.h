@@ -13,5 +13,8 @@ CommandOutcome cmd_usage_ack(CommandContext& ctx);
 // other user stop; on a change of user, consultation polling stops, the consultations are forgotten and the silent
 // re-login is handed over (services/consultation/watchdog.h).
 CommandOutcome cmd_set_current_user(CommandContext& ctx);
+// get_current_user -> the user the program serves when the call arrives, or null: what a window that does not
+// follow the signing in (a report window) reads and writes as.
+CommandOutcome cmd_get_current_user(CommandContext& ctx);
 
 }  // namespace helvo::commands

@@ -161,6 +161,7 @@ std::string_view TokenStoreError::kind_name() const {
         case Kind::KeyStore: return "keyringUnavailable";
         case Kind::Corrupt: return "unreadable";
         case Kind::Io: return "io";
+        case Kind::RefusedId: return "refusedId";
     }
     return "io";
 }
@@ -170,6 +171,7 @@ std::string TokenStoreError::display() const {
         case Kind::KeyStore: return "anahtar deposuna erişilemiyor: " + text;
         case Kind::Corrupt: return "kayıtlı oturum okunamadı: " + text;
         case Kind::Io: return "oturum dosyası G/Ç hatası: " + text;
+        case Kind::RefusedId: return text;
     }
     return text;
 }
@@ -228,7 +230,7 @@ void mark_tokens_migrated(std::string_view user_id) {
 
 std::expected<void, TokenStoreError> cloud_save_tokens(std::string_view user_id, const StoredAuthTokens& tokens) {
     // The id becomes a folder name: "../x" would write outside the data root.
-    if (auto ok = check_path_id(user_id); !ok) return std::unexpected(TokenStoreError::io(ok.error()));
+    if (auto ok = check_path_id(user_id); !ok) return std::unexpected(TokenStoreError::refused_id(ok.error()));
     if (auto saved = save_tokens(user_id, tokens); !saved) return saved;
     mark_tokens_migrated(user_id);
     return {};
@@ -236,7 +238,7 @@ std::expected<void, TokenStoreError> cloud_save_tokens(std::string_view user_id,
 
 std::expected<std::optional<StoredAuthTokens>, TokenStoreError> cloud_load_tokens(keys::CredentialStore& store,
                                                                                   std::string_view user_id) {
-    if (auto ok = check_path_id(user_id); !ok) return std::unexpected(TokenStoreError::io(ok.error()));
+    if (auto ok = check_path_id(user_id); !ok) return std::unexpected(TokenStoreError::refused_id(ok.error()));
     const fs::path file = token_file_path(user_id);
     const fs::path marker = keychain_marker_path(file);
 

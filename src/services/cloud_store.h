@@ -75,20 +75,22 @@ nlohmann::ordered_json cached_profile_json(const CachedProfile& profile);
 std::optional<std::string> check_stored_auth_tokens(const nlohmann::json& value);
 std::optional<std::string> check_cached_profile(const nlohmann::json& value);
 
-// The token commands' error; the page tells the cases apart by kind().
+// The token commands' error; the page tells the cases apart by kind(). RefusedId: the user id cannot be a folder
+// name (check_path_id), so nothing can be kept under it; its text is the check's own, shown to the user as it is.
 struct TokenStoreError {
-    enum class Kind { KeyStore, Corrupt, Io };
+    enum class Kind { KeyStore, Corrupt, Io, RefusedId };
     Kind kind;
     std::string text;
 
-    std::string_view kind_name() const;      // "keyringUnavailable", "unreadable", "io"
-    std::string display() const;             // prefix + text
+    std::string_view kind_name() const;      // "keyringUnavailable", "unreadable", "io", "refusedId"
+    std::string display() const;             // prefix + text (RefusedId: the text alone)
     nlohmann::ordered_json to_json() const;  // {kind, message}
     bool operator==(const TokenStoreError&) const = default;
 
     static TokenStoreError key_store(std::string t) { return {Kind::KeyStore, std::move(t)}; }
     static TokenStoreError corrupt(std::string t) { return {Kind::Corrupt, std::move(t)}; }
     static TokenStoreError io(std::string t) { return {Kind::Io, std::move(t)}; }
+    static TokenStoreError refused_id(std::string t) { return {Kind::RefusedId, std::move(t)}; }
 };
 
 // Io and KeyringUnavailable keep their carried text; every other kind becomes Corrupt with the full display text.

@@ -126,8 +126,32 @@ Result<HelvoConfig> read_config_node(const Reader& reader, const Node& node) {
 
 // --- Writing -------------------------------------------------------------------------------------------------------
 
-template <class Json>
-void append_pretty(std::string& out, const Json& value, std::size_t indent) {
+// The size of what append_pretty writes, counted without writing it; counting stops soon after `cap` is passed, so a
+// large value deep in a request costs no more than its limit.
+struct WrittenSize {
+    std::size_t cap;
+    std::size_t size = 0;
+    std::string literal;  // one string literal at a time
+
+    WrittenSize& operator+=(std::string_view text) {
+        size += text.size();
+        return *this;
+    }
+    void append(std::size_t count, char) { size += count; }
+};
+
+bool full(const std::string&) { return false; }
+bool full(const WrittenSize& out) { return out.size > out.cap; }
+
+void append_literal(std::string& out, const std::string& text) { json::append_string_literal(out, text, true); }
+void append_literal(WrittenSize& out, const std::string& text) {
+    out.literal.clear();
+    json::append_string_literal(out.literal, text, true);
+    out.size += out.literal.size();
+}
+
+template <class Out, class Json>
+void append_pretty(Out& out, const Json& value, std::size_t indent) {
     using Type = nlohmann::json::value_t;
     switch (value.type()) {
         case Type::null: out += "null"; return;
@@ -135,7 +159,7 @@ void append_pretty(std::string& out, const Json& value, std::size_t indent) {
         case Type::number_integer: out += std::to_string(value.template get<std::int64_t>()); return;
         case Type::number_unsigned: out += std::to_string(value.template get<std::uint64_t>()); return;
         case Type::number_float: out += json::format_double(value.template get<double>()); return;
-        case Type::string: json::append_string_literal(out, value.template get_ref<const std::string&>(), true); return;
+        case Type::string: append_literal(out, value.template get_ref<const std::string&>()); return;
         case Type::array: {
             if (value.empty()) {
                 out += "[]";
@@ -144,6 +168,7 @@ void append_pretty(std::string& out, const Json& value, std::size_t indent) {
             out += "[\n";
             bool first = true;
             for (const auto& element : value) {
+                if (full(out)) return;
                 if (!first) out += ",\n";
                 first = false;
                 out.append(indent + 2, ' ');
@@ -162,10 +187,11 @@ void append_pretty(std::string& out, const Json& value, std::size_t indent) {
             out += "{\n";
             bool first = true;
             for (const auto& [key, member] : value.items()) {
+                if (full(out)) return;
                 if (!first) out += ",\n";
                 first = false;
                 out.append(indent + 2, ' ');
-                json::append_string_literal(out, key, true);
+                append_literal(out, key);
                 out += ": ";
                 append_pretty(out, member, indent + 2);
             }
@@ -346,12 +372,12 @@ std::expected<void, std::string> check_text(std::string_view what, const std::st
     return too_long(what, limit, "karakter");
 }
 
-// The bytes `value` takes in config.json, written `indent` blanks in (its lines are indented that much more: a value
-// nested deep takes many times its compact size).
-std::size_t written_bytes(const nlohmann::json& value, std::size_t indent) {
-    std::string out;
+// Whether `value` takes more than `limit` bytes in config.json, written `indent` blanks in (its lines are indented that
+// much more: a value nested deep takes many times its compact size).
+bool written_over(const nlohmann::json& value, std::size_t indent, std::size_t limit) {
+    WrittenSize out{.cap = limit};
     append_pretty(out, value, indent);
-    return out.size();
+    return full(out);
 }
 
 // A list of free JSON entries: how many, and how large each as written (the lists stand three levels in: the
@@ -359,7 +385,7 @@ std::size_t written_bytes(const nlohmann::json& value, std::size_t indent) {
 std::expected<void, std::string> check_entries(std::string_view what, const std::vector<nlohmann::json>& entries) {
     if (entries.size() > config_max_list_entries) return too_long(what, config_max_list_entries, "kayıt");
     for (const auto& entry : entries) {
-        if (written_bytes(entry, 6) > config_max_entry_bytes) {
+        if (written_over(entry, 6, config_max_entry_bytes)) {
             return std::unexpected(
                 fmt::format("{} kaydı çok büyük: en fazla {} KB olabilir.", what, config_max_entry_bytes / 1024));
         }
@@ -394,7 +420,7 @@ std::expected<void, std::string> check_config_limits(const HelvoConfig& c, std::
         }
         for (const auto& email : c.cloud.known_emails) check(check_text("Bilinen e-posta adresi", email));
     } else if (key == "automations") {
-        if (written_bytes(c.automations, 2) > config_max_free_json_bytes) {
+        if (written_over(c.automations, 2, config_max_free_json_bytes)) {
             check(std::unexpected(fmt::format("Otomasyon ayarları çok büyük: en fazla {} MB olabilir.",
                                               config_max_free_json_bytes >> 20)));
         }

@@ -196,8 +196,7 @@ TEST_F(AccountsE2e, CloudTokensAndProfile) {
     EXPECT_EQ(bridge.call("cloud_load_tokens", {{"userId", "kullanici"}}).value, tokens);
     auto refused = bridge.call("cloud_save_tokens", {{"userId", "../disari"}, {"tokens", tokens}});
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.value,
-              (json{{"kind", "io"}, {"message", "oturum dosyası G/Ç hatası: Geçersiz kimlik: ../disari"}}));
+    EXPECT_EQ(refused.value, (json{{"kind", "refusedId"}, {"message", "Geçersiz kimlik: ../disari"}}));
     EXPECT_TRUE(bridge.call("cloud_remember_last_user", {{"userId", "kullanici"}}).ok);
     EXPECT_EQ(bridge.call("cloud_get_last_user").value, "kullanici");
     EXPECT_EQ(bridge.finish(), 0);

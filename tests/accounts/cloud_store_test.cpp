@@ -387,16 +387,16 @@ TEST_F(CloudStore, ClearingTokens) {
     EXPECT_FALSE(fs::exists(keychain_marker_path(token_file("u3"))));
 }
 
-// An id that is not a plain folder name never reaches a path or the store.
+// An id that is not a plain folder name never reaches a path or the store. The refusal is a kind of its own, with
+// the check's text as it is: the page tells the user why rather than showing a file error it keeps to itself.
 TEST_F(CloudStore, TokenCommandsRefuseIdsThatAreNoFolderName) {
-    memory_->put(legacy_cloud_service, "../x", kTokensText);
-    for (const std::string id : {"../x", "..", "a/b", "a\\b", ""}) {
+    for (const std::string id : {"../x", "..", "a/b", "a\\b", "", "NUL", "con.txt", "CONIN$", "ayse.", "a:b"}) {
+        memory_->put(legacy_cloud_service, id, kTokensText);
         const std::string refused = "Geçersiz kimlik: " + id;
         EXPECT_EQ(err_value("cloud_save_tokens", {{"userId", id}, {"tokens", kTokens}}),
-                  (json{{"kind", "io"}, {"message", "oturum dosyası G/Ç hatası: " + refused}}))
+                  (json{{"kind", "refusedId"}, {"message", refused}}))
             << id;
-        EXPECT_EQ(err_value("cloud_load_tokens", {{"userId", id}}),
-                  (json{{"kind", "io"}, {"message", "oturum dosyası G/Ç hatası: " + refused}}))
+        EXPECT_EQ(err_value("cloud_load_tokens", {{"userId", id}}), (json{{"kind", "refusedId"}, {"message", refused}}))
             << id;
         auto cleared = call("cloud_clear_tokens", {{"userId", id}});
         EXPECT_FALSE(cleared.ok);

@@ -369,6 +369,40 @@ TEST_F(ConfigStoreTest, ValuesPastTheirLimitsAreRefusedAndChangeNothing) {
     EXPECT_EQ(store.snapshot().hbys.url, text(2048));
 }
 
+// The free JSON limits count the bytes as written in the file, to the byte: a value written at exactly its limit is
+// taken, one byte more is refused.
+TEST_F(ConfigStoreTest, FreeJsonIsMeasuredAsWrittenToTheByte) {
+    // An entry of the lists stands six blanks in, the automations two: each of their lines but the first is indented
+    // that much more than the value alone.
+    const auto entry_of = [](std::size_t written) {
+        json entry = {{"metin", ""}};
+        const std::size_t bare = write_pretty_json(entry).size() + 2 * 6;
+        entry["metin"] = std::string(written - bare, 'x');
+        return entry;
+    };
+    const auto automations_of = [](std::size_t written) {
+        json value = {{"vizit", ""}};
+        const std::size_t bare = write_pretty_json(value).size() + 2 * 2;
+        value["vizit"] = std::string(written - bare, 'x');
+        return value;
+    };
+    const std::size_t entry_limit = 16 * 1024, automations_limit = 1024 * 1024;
+    const json alarm = minimal_document()["alarm"];
+    const auto alarm_with = [&](json entry) {
+        json section = alarm;
+        section["notifications"] = json::array({std::move(entry)});
+        return section;
+    };
+    EXPECT_TRUE(store.set_section("alarm", alarm_with(entry_of(entry_limit))).has_value());
+    EXPECT_TRUE(store.set_section("automations", automations_of(automations_limit)).has_value());
+    const HelvoConfig taken = store.snapshot();
+    EXPECT_EQ(store.set_section("alarm", alarm_with(entry_of(entry_limit + 1))).error(),
+              "Bildirim listesi kaydı çok büyük: en fazla 16 KB olabilir.");
+    EXPECT_EQ(store.set_section("automations", automations_of(automations_limit + 1)).error(),
+              "Otomasyon ayarları çok büyük: en fazla 1 MB olabilir.");
+    EXPECT_EQ(store.snapshot(), taken);
+}
+
 // Each value within its limit, the file as a whole past its own: the change that would pass it is refused and
 // changes nothing, whichever section it replaces.
 TEST_F(ConfigStoreTest, TheWholeFileHasALimitOfItsOwn) {

@@ -68,7 +68,8 @@ private:
         return out;
     }
     std::string separator() {
-        static const char* seps[] = {" ", ".", "-", "\t", "\n", "\u00A0", "\u2028", "", "/", "_", "  "};
+        static const char* seps[] = {" ", ".",  "-",      "\t",  "\n",     "\u00A0",    "\u2028", "",      "/",
+                                     "_", "  ", "\u2013", " - ", "\u2011", " \u2014  ", "----",   "\u2016"};
         return one_of(seps);
     }
 
@@ -89,13 +90,17 @@ private:
             case 1:
                 return plain.substr(0, 3) + separator() + plain.substr(3, 3) + separator() + plain.substr(6, 3) +
                        separator() + plain.substr(9);
-            case 2: return plain.substr(0, 4) + separator() + plain.substr(4, 4) + separator() + plain.substr(8);
+            case 2:
+                if (chance(50))
+                    return plain.substr(0, 3) + separator() + plain.substr(3, 4) + separator() + plain.substr(7);
+                return plain.substr(0, 4) + separator() + plain.substr(4, 4) + separator() + plain.substr(8);
             default: return digits(11);
         }
     }
 
     std::string phone() {
-        static const char* prefixes[] = {"", "0", "+90", "+90 ", "0 ", "(0", "90", "+9", "+900"};
+        static const char* prefixes[] = {"",   "0",    "+90",   "+90 ", "0 ", "(0", "90",
+                                         "+9", "+900", "+90 (", "0 (",  "(",  "x("};
         std::string out = one_of(prefixes);
         out += chance(90) ? "5" : digit();
         out += digits(2) + (chance(50) ? separator() : "") + (chance(10) ? ")" : "");
@@ -104,13 +109,72 @@ private:
         return out;
     }
 
+    // A run that may be a key by its shape: hex or base64 of lengths around the limits, padded or not, after
+    // characters that do or do not end a run.
+    std::string key_shape() {
+        static const char* alphabets[] = {"0123456789abcdef",
+                                          "0123456789ABCDEF",
+                                          "abcdef",
+                                          "0123456789",
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/",
+                                          "abcdefghijklmnopqrstuvwxyz-_",
+                                          "aZ9",
+                                          "aZ",
+                                          "a9/",
+                                          "Z9_-"};
+        static const char* before[] = {"", "", "/", ".", ":", "=", "\\", "x", "(", "\"", "ş"};
+        static const char* after[] = {"", "", "=", "==", "===", ".", "/", "ş", ")", "\"", "=x"};
+        const std::string alphabet = one_of(alphabets);
+        std::string out = one_of(before);
+        const int length = pick(28, 46);
+        for (int i = 0; i < length; ++i)
+            out += alphabet[static_cast<std::size_t>(pick(0, static_cast<int>(alphabet.size()) - 1))];
+        return out + one_of(after);
+    }
+
+    // A URL with a user part, whole or broken.
+    std::string url() {
+        static const char* schemes[] = {"https://", "http://", "ftp://", "://", "x:/", "https:///"};
+        static const char* users[] = {"ayse", "", "a b", "ş", "a?b", "u#1", "a:b", "x@y"};
+        static const char* passwords[] = {"Gizli123", "Gi!zli#1", "", "a/b", "p@ss", "a:b", "ş€", "a,b", "a}b", "%40"};
+        static const char* hosts[] = {"hbys.hastane.gov.tr", "10.0.0.5", "hbys", "ayse@x.com", "", "[::1]:8443"};
+        std::string out = one_of(schemes) + one_of(users);
+        if (chance(85)) out += ":" + one_of(passwords);
+        if (chance(85)) out += chance(80) ? "@" : "%40";
+        out += one_of(hosts);
+        if (chance(50)) out += "/giris?x=1";
+        return out;
+    }
+
     std::string email() {
-        static const char* locals[] = {"ahmet.yilmaz", "a", "x+y",   "dr_ayse%2", "-",     ".",
-                                       "TC",           "ş", "a.b-c", "ayse%",     "x%40y", "%"};
-        static const char* domains[] = {"hastane.gov.tr", "b.c",     "b.cc",       "x-y.com.", "a.b1",
-                                        "ex.c0m",         "a..bc",   "h.gov.tr.x", "ÇAĞ.com",  "a.bc_d",
-                                        "z.tr1",          "hastane", "1.2.3",      "-x",       "a-",
-                                        "1.2x",           ".a",      "12",         "v2_",      "ab.-c"};
+        static const char* locals[] = {"ahmet.yilmaz", "a",     "x+y", "dr_ayse%2",  "-", ".",   "TC", "ş", "a.b-c",
+                                       "ayse%",        "x%40y", "%",   "ayşe.kılıç", "Ü", "İ.ı", "é",  "ş%"};
+        static const char* domains[] = {"hastane.gov.tr",
+                                        "b.c",
+                                        "b.cc",
+                                        "x-y.com.",
+                                        "a.b1",
+                                        "ex.c0m",
+                                        "a..bc",
+                                        "h.gov.tr.x",
+                                        "ÇAĞ.com",
+                                        "a.bc_d",
+                                        "z.tr1",
+                                        "hastane",
+                                        "1.2.3",
+                                        "-x",
+                                        "a-",
+                                        "1.2x",
+                                        ".a",
+                                        "12",
+                                        "v2_",
+                                        "ab.-c",
+                                        "çukurova.edu.tr",
+                                        "ş",
+                                        "1.ı",
+                                        "a.ş.",
+                                        "é.com",
+                                        "ÇAĞ-é"};
         static const char* signs[] = {"@", "@", "%40", "@@", "%4", "%%40", "@%40"};
         std::string out = one_of(locals) + one_of(signs) + one_of(domains);
         if (chance(20)) out = digits(pick(1, 12)) + out;
@@ -164,7 +228,17 @@ private:
                                       "passw",
                                       "tokn",
                                       "bearer",
-                                      "basic"};
+                                      "basic",
+                                      "pass",
+                                      "passcode",
+                                      "bypass",
+                                      "PIN",
+                                      "pin",
+                                      "spin",
+                                      "Cookie",
+                                      "Set-Cookie",
+                                      "Authorization",
+                                      "Proxy-Authorization"};
         std::string word = one_of(words);
         std::string out;
         for (std::size_t i = 0; i < word.size(); ++i) {
@@ -252,6 +326,12 @@ private:
                                        "''x",
                                        "kedi123 ama giriş olmuyor",
                                        "yanlış",
+                                       "unuttum",
+                                       "Değiştir düğmesi",
+                                       "SIFIRLAYAMIYORUM",
+                                       "'unuttum' x",
+                                       "unu",
+                                       "yenİleme",
                                        "olarak Kedi.42 girdim",
                                        "olarak",
                                        "x\ny",
@@ -319,7 +399,12 @@ private:
                                      "\n:\n",
                                      "%20",
                                      " \n"};
-        return key_word() + one_of(seps) + value();
+        // the rest of a longer name, or what is none ("keyboard", "tokens")
+        static const char* tails[] = {"1", "_HBYS", "Confirm", "_confirmation", ".tekrar", "-x", "Tekrar", "_", "x",
+                                      "A", "board", "s",       "2_b.C-d",       "Ç",       "_ş"};
+        const std::string tail = chance(25) ? one_of(tails) : "";
+        return (chance(20) ? one_of(std::array{"db_", "HBYS_", "x", "yeni", "1", "-", "--", " --", "x-", "---"}) : "") +
+               key_word() + tail + one_of(seps) + value();
     }
 
     // A signed token, whole or broken in one of the ways that decide whether it is one.
@@ -431,7 +516,7 @@ private:
                                       ".",
                                       ":",
                                       "="};
-        switch (pick(0, 15)) {
+        switch (pick(0, 18)) {
             case 0: return identity_number();
             case 1: return phone();
             case 2: return email();
@@ -443,6 +528,10 @@ private:
             case 8: return signed_token();
             case 9: return element();
             case 10: return digest();
+            case 11: return url();
+            case 12: return key_shape();
+            case 13:
+                return one_of(std::array{"HATA-", "E-", "Ş-", "a-", "-", "ÇA-", "X--", "H-"}) + digits(pick(4, 12));
             default: return one_of(words);
         }
     }

@@ -120,16 +120,18 @@ const std::vector<Inflected>& inflected_key_words() {
 std::string english_key_words() {
     std::vector<std::string> words;
     for (std::string_view word : {"jsessionid", "hazelcast.sessionid", "hazelcastsessionid", "sessionid", "password",
-                                  "passwd", "pwd", "secret", "token", "apikey", "api_key", "api-key", "key"}) {
+                                  "passwd", "passphrase", "passcode", "pass", "pwd", "secret", "token", "apikey",
+                                  "api_key", "api-key", "key", "cookie", "authorization"}) {
         words.push_back(word_pattern(word));
     }
     return alternatives(words);
 }
 
-// The Turkish stems as they stand.
+// The Turkish stems as they stand, and the words read like one (a number after them goes too).
 std::string turkish_stems() {
     std::vector<std::string> words;
     for (const Inflected& word : inflected_key_words()) words.push_back(word_pattern(word.stem));
+    words.push_back(word_pattern("pin"));
     return alternatives(words);
 }
 
@@ -152,6 +154,15 @@ std::string inflected_key_word_forms() {
         words.push_back(word_pattern(word.stem) + alternatives(endings));
     }
     return alternatives(words);
+}
+
+// The verbs of what happened to a password ("Şifremi unuttum"), by their stems: the word after the key is none.
+std::string password_verbs() {
+    std::vector<std::string> verbs;
+    for (std::string_view verb : {"unut", "degis", "sifirla", "yenile", "hatirla", "kaybet", "kilitle"}) {
+        verbs.push_back(word_pattern(verb));
+    }
+    return alternatives(verbs);
 }
 
 std::vector<Rule> build_rules() {
@@ -178,17 +189,32 @@ std::vector<Rule> build_rules() {
         // A signed token by its shape: base64url parts, the first a JSON object's.
         {R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*)",
          "[REDACTED-SECRET]"},
+        // A key standing alone by its shape: long hex, or long base64 of mixed letters and digits (not a path).
+        {R"((?<![A-Za-z0-9+/_\-=.\\:])(?!/)(?:(?=[0-9a-fA-F]{32,}(?![A-Za-z0-9+/_\-=]))(?=[a-fA-F]*[0-9])(?=[0-9]*[a-fA-F]))"
+         R"(|(?=[A-Za-z0-9+/_\-]{40,})(?=(?:[A-Za-z0-9+/_\-]*?[0-9]){2})(?=[A-Za-z0-9+/_\-]*[a-z])(?=[A-Za-z0-9+/_\-]*[A-Z])))"
+         R"([A-Za-z0-9+/_\-]+={0,2}(?![A-Za-z0-9+/_\-=]))",
+         "[REDACTED-SECRET]"},
         // Identity number: 11 digits, plain or grouped 3-3-3-2 or 4-4-3, with no digit on either side.
         {R"((?<!\d)\d{11}(?!\d))", "[REDACTED-TC]"},
-        {R"((?<!\d)\d{3}[\s.\-]\d{3}[\s.\-]\d{3}[\s.\-]\d{2}(?!\d))", "[REDACTED-TC]"},
-        {R"((?<!\d)\d{4}[\s.\-]\d{4}[\s.\-]\d{3}(?!\d))", "[REDACTED-TC]"},
-        // Mobile number with or without +90 / 0.
-        {R"((?i)%b(?:\+90|0)?\s?5\d{2}[\s.-]?\d{3}[\s.-]?\d{2}[\s.-]?\d{2}%>)", "[REDACTED-PHONE]"},
+        // (groups joined by up to three of: white space, ".", "-" and the dashes U+2010 to U+2015)
+        {R"((?<!\d)\d{3}[\s.\-\x{2010}-\x{2015}]{1,3}\d{3}[\s.\-\x{2010}-\x{2015}]{1,3}\d{3}[\s.\-\x{2010}-\x{2015}]{1,3}\d{2}(?!\d))",
+         "[REDACTED-TC]"},
+        {R"((?<!\d)\d{4}[\s.\-\x{2010}-\x{2015}]{1,3}\d{4}[\s.\-\x{2010}-\x{2015}]{1,3}\d{3}(?!\d))", "[REDACTED-TC]"},
+        {R"((?<!\d)\d{3}[\s.\-\x{2010}-\x{2015}]{1,3}\d{4}[\s.\-\x{2010}-\x{2015}]{1,3}\d{4}(?!\d))", "[REDACTED-TC]"},
+        // Mobile number with or without +90 / 0, its area code in parentheses or not.
+        {R"((?i)%b(?:\+90|0)?\s?\(?5\d{2}\)?[\s.\-\x{2010}-\x{2015}]{0,3}\d{3}[\s.\-\x{2010}-\x{2015}]{0,3}\d{2}[\s.\-\x{2010}-\x{2015}]{0,3}\d{2}%>)",
+         "[REDACTED-PHONE]"},
+        // The password of a URL's user part.
+        {R"(://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@))", "://$1:[REDACTED-SECRET]"},
         // E-mail address, its "@" written or URL-encoded; a host name without a dot counts.
-        {R"(%b(?:[A-Za-z0-9._+\-]|%%(?!40))+(?:@|%%40)(?=[0-9.\-]*[A-Za-z])[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)*%>)",
+        // (the Turkish letters count as letters of either part)
+        {R"(%b(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@|%%40)(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*%>)",
          "[REDACTED-EMAIL]"},
         // Key and value: the key word and separator stay, the value goes.
-        {fmt::format(R"((?<key>{0})(?<sep>(?>{1}?\s*+{2}\s*+(?<q>{1})?)){3})", key, quote, separator, value),
+        // (the key word may go on as a longer name: "password1", "PASSWORD_HBYS", "passwordConfirm")
+        {fmt::format(
+             R"((?<key>{0}(?:(?:[0-9_.\-]|(?<=\p{{Ll}})[A-Z])[A-Za-z0-9_.\-]*+)?)(?<sep>(?>{1}?\s*+{2}\s*+(?<q>{1})?)){3})",
+             key, quote, separator, value),
          "${key}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
         {fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),
@@ -197,14 +223,17 @@ std::vector<Rule> build_rules() {
         {R"(%<((?i:digest))(?:\s|%%20)++(?=[A-Za-z0-9_\-]+\s*=)[^\r\n]+)", "$1 [REDACTED-SECRET]"},
         // A key word, white space and the value: standing alone (bw) and bare, without "olarak", it keeps a plain
         // first word (a Turkish stem, ts, not a number).
-        {fmt::format(R"((?:(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<key>(?<nat>{0})|(?<ts>{1})|{2}))"
-                     R"((?<sep>\s++(?:(?<ol>{3})\s++)?(?>(?<q>{4})?)))"
-                     R"((?![:=]|%%3[aAdD])(?={5})(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?!{7}))))){8})",
-                     inflected_key_word_forms(), turkish_stems(), english_key_words(), word_pattern("olarak"), quote,
-                     word_char, plain_words, plain, value),
+        // (a command line's option, "--password x", keeps nothing)
+        {fmt::format(
+             R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<key>(?<nat>{0})|(?<ts>{1})|{2}))"
+             R"((?<sep>\s++(?:(?<ol>{3})\s++)?(?>(?<q>{4})?)))"
+             R"((?![:=]|%%3[aAdD])(?={5})(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?!{7})))))(?(<ol>)|(?(<opt>)|(?!{9}))){8})",
+             inflected_key_word_forms(), turkish_stems(), english_key_words(), word_pattern("olarak"), quote, word_char,
+             plain_words, plain, value, password_verbs()),
          "${key}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
-        {R"(%<\d{5,}%>)", "[REDACTED-ID]"},
+        // (not after a capital and "-": an error code, "HATA-12345")
+        {R"((?<![A-Z]-)%<\d{5,}%>)", "[REDACTED-ID]"},
     };
     std::vector<Rule> rules;
     rules.reserve(sources.size());

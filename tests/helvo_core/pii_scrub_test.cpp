@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,9 @@ TEST(ScrubPii, IdentityNumbersAndDigitRuns) {
         // A combining mark is a word character: no boundary after the last digit.
         {"combining mark after digits", "12345\u0301 ve 67890", "12345\u0301 ve [REDACTED-ID]"},
         {"underscore glues", "id_12345", "id_12345"},
+        {"error codes", "HATA-12345 oluştu, ERR-500123; E-99999", "HATA-12345 oluştu, ERR-500123; E-99999"},
+        {"not an error code", "hasta-12345, -12345, HATA - 12345, HATA-12345678901",
+         "hasta-[REDACTED-ID], -[REDACTED-ID], HATA - [REDACTED-ID], HATA-[REDACTED-TC]"},
     };
     expect_scrubbed(cases);
 }
@@ -81,6 +86,18 @@ TEST(ScrubPii, EmailAddresses) {
         {"a handle is no address", "@ayse bakar mısın", "@ayse bakar mısın"},
     };
     expect_scrubbed(cases);
+    // Turkish letters in the user name, the host or both, in either case. Generated: user × host.
+    const std::string_view users[] = {"ayşe.kılıç", "AYŞE.KILIÇ", "İsmail_Öz", "gül", "ayse"};
+    const std::string_view hosts[] = {"hastane.gov.tr", "çukurova.edu.tr", "ÜNİVERSİTE.EDU.TR",
+                                      "şehir-hastanesi.gov.tr"};
+    std::vector<ScrubCase> turkish;
+    for (std::string_view user : users) {
+        for (std::string_view host : hosts) {
+            turkish.push_back({"Turkish letters", "e-posta: " + std::string(user) + "@" + std::string(host) + ", ara",
+                               "e-posta: [REDACTED-EMAIL], ara"});
+        }
+    }
+    expect_scrubbed(turkish);
 }
 
 // Every way a secret is written after its name: the name and the separator stay, the value goes to the end of its
@@ -110,19 +127,24 @@ TEST(ScrubPii, SecretsInTheFormsTheyAreWritten) {
         {"an element with attributes", "<passwordHash alg=\"x\">ab cd</passwordHash>",
          "<passwordHash alg=\"x\">[REDACTED-SECRET]</passwordHash>"},
         {"an element named like nothing secret", "<ad>Ayşe</ad>", "<ad>Ayşe</ad>"},
-        {"bearer token", "Authorization: Bearer abcdefgh.12345", "Authorization: Bearer [REDACTED-SECRET]"},
-        {"bearer token, URL-encoded", "Authorization=Bearer%20abcdefgh12345", "Authorization=Bearer [REDACTED-SECRET]"},
+        {"bearer token", "Authorization: Bearer abcdefgh.12345", "Authorization: [REDACTED-SECRET]"},
+        {"bearer token alone", "yanıt Bearer abcdefgh.12345", "yanıt Bearer [REDACTED-SECRET]"},
+        {"bearer token, URL-encoded", "Authorization=Bearer%20abcdefgh12345", "Authorization=[REDACTED-SECRET]"},
+        {"bearer token alone, URL-encoded", "h=Bearer%20abcdefgh12345", "h=Bearer [REDACTED-SECRET]"},
         {"basic keeps its case", "BASIC    dXNlcjpwYXNz", "BASIC [REDACTED-SECRET]"},
         {"short token stays", "bearer short", "bearer short"},
         {"digest answer", R"(Authorization: Digest username="ali", realm="hbys", nonce="dcd98b", response="6629fae4")",
-         "Authorization: Digest [REDACTED-SECRET]"},
+         "Authorization: [REDACTED-SECRET]"},
+        {"digest answer alone", R"(yanıt Digest username="ali", realm="hbys", nonce="dcd98b", response="6629fae4")",
+         "yanıt Digest [REDACTED-SECRET]"},
         {"digest as a word", "digest algoritması seçildi", "digest algoritması seçildi"},
         {"a key word inside a longer name", "access_token=abc.def&x=1", "access_token=[REDACTED-SECRET]"},
         {"names of several words, then a space",
          "refreshToken Zx9q\nclientSecret kedi\nprivateKey AbC\nrefresh_token x",
          "refreshToken [REDACTED-SECRET]\nclientSecret [REDACTED-SECRET]\nprivateKey [REDACTED-SECRET]\n"
          "refresh_token [REDACTED-SECRET]"},
-        {"a cookie", "Cookie: JSESSIONID=ABC123XYZ; Path=/", "Cookie: JSESSIONID=[REDACTED-SECRET]"},
+        {"a cookie", "Cookie: JSESSIONID=ABC123XYZ; Path=/", "Cookie: [REDACTED-SECRET]"},
+        {"a session id", "istek JSESSIONID=ABC123XYZ; Path=/", "istek JSESSIONID=[REDACTED-SECRET]"},
         {"Turkish capitals", "ŞİFRE: x\nBELİRTEÇ=x\nPAROLA=x\nŞIFRE=x\nJETON:x",
          "ŞİFRE: [REDACTED-SECRET]\nBELİRTEÇ=[REDACTED-SECRET]\nPAROLA=[REDACTED-SECRET]\nŞIFRE=[REDACTED-SECRET]\n"
          "JETON:[REDACTED-SECRET]"},
@@ -134,6 +156,243 @@ TEST(ScrubPii, SecretsInTheFormsTheyAreWritten) {
         // The key word rule takes the value to the end of the line, the scheme word with it.
         {"token=Bearer", "token=Bearer abcdefghijk", "token=[REDACTED-SECRET]"},
     };
+    expect_scrubbed(cases);
+}
+
+// The same name in the ways it is typed: as written, all small, all capitals.
+std::vector<std::string> in_every_case(std::string_view name) {
+    std::string lower(name), upper(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return {std::string(name), lower, upper};
+}
+
+// Headers whose whole value is a secret lose all of it, whatever the scheme and however short the token; short
+// names of a password or PIN are key words of their own. Generated: name × letter case × separator × value.
+TEST(ScrubPii, SecretHeadersAndShortNamesWhateverTheValue) {
+    const std::string_view names[] = {"Cookie", "Set-Cookie", "Authorization", "Proxy-Authorization", "pass",
+                                      "pwd",    "PIN",        "passcode",      "passphrase"};
+    const std::string_view separators[] = {": ", ":", "=", " = ", "\":\""};
+    const std::string_view values[] = {"Token abcdefghijklmnop",
+                                       "NTLM TlRMTVNTUAABAAAAB4IIog==",
+                                       "Negotiate YIIGhgYGKwYBBQUCoIIGejCCBnag",
+                                       "Bearer abc.def",
+                                       "YWRtaW46R2l6bGkxMjM=",
+                                       "sid=abcDEF123; Path=/; HttpOnly",
+                                       ".AspNetCore.Session=abcDEF123",
+                                       "4821"};
+    std::vector<ScrubCase> cases;
+    for (std::string_view name : names) {
+        for (const std::string& written : in_every_case(name)) {
+            for (std::string_view separator : separators) {
+                for (std::string_view value : values) {
+                    const std::string head = written + std::string(separator);
+                    cases.push_back({"header or short name", head + std::string(value), head + "[REDACTED-SECRET]"});
+                }
+            }
+        }
+    }
+    // "PIN" is read like a Turkish stem: a number after it is the secret, a word of the program's is not.
+    for (const std::string& pin : in_every_case("PIN")) {
+        cases.push_back(
+            {"a number after PIN", "e-imza " + pin + " 4821 girildi", "e-imza " + pin + " [REDACTED-SECRET]"});
+        cases.push_back({"a word after PIN", pin + " kilitli", pin + " kilitli"});
+    }
+    cases.push_back({"not a name of its own", "bypass ok, compass north, spin 3", "bypass ok, compass north, spin 3"});
+    expect_scrubbed(cases);
+}
+
+// A key word inside a longer name before a separator: after a prefix, and followed by digits, "_", "." or "-" and
+// more, or by a capital after a small letter. Generated: prefix × key word × tail × letter case × separator.
+TEST(ScrubPii, LongerNamesHoldingAKeyWord) {
+    const std::string_view prefixes[] = {"", "db_", "HBYS_", "yeni"};
+    const std::string_view keys[] = {"password", "parola", "şifre", "token", "pwd", "secret"};
+    const std::string_view tails[] = {"", "1", "_HBYS", "Confirm", "_confirmation", ".tekrar", "-2"};
+    const std::string_view separators[] = {"=", ": ", "\":\"", " := "};
+    std::vector<ScrubCase> cases;
+    for (std::string_view prefix : prefixes) {
+        for (std::string_view key : keys) {
+            for (std::string_view tail : tails) {
+                for (std::string_view separator : separators) {
+                    const std::string name = std::string(prefix) + std::string(key) + std::string(tail);
+                    std::vector<std::string> written = {name};
+                    // (a capital after a small letter starts the tail: "passwordConfirm" keeps its cases)
+                    if (key.find("ş") == std::string_view::npos && tail != "Confirm") written = in_every_case(name);
+                    for (const std::string& w : written) {
+                        const std::string head = w + std::string(separator);
+                        cases.push_back({"a longer name", head + "Gizli123", head + "[REDACTED-SECRET]"});
+                    }
+                }
+            }
+        }
+    }
+    // A key word that runs on into small letters is another word.
+    cases.push_back({"other words", "keyboard: tr, tokens=3, passwords: 2 adet, Keychain: yok",
+                     "keyboard: tr, tokens=3, passwords: 2 adet, Keychain: yok"});
+    expect_scrubbed(cases);
+}
+
+// The password of a URL's user part goes; the user name, the host and the rest of the address stay.
+TEST(ScrubPii, PasswordsInAUrlsUserPart) {
+    const std::string_view schemes[] = {"https://", "http://", "ftp://", "jdbc:sqlserver://"};
+    const std::string_view users[] = {"ayse", "admin", "", "dr.ayşe"};
+    const std::string_view passwords[] = {"Gizli123", "Gi!zli#1", "Ab$12x", "p%40ss", "şifre?1"};
+    const std::string_view hosts[] = {"hbys.hastane.gov.tr/giris", "10.0.0.5:8443", "hbys"};
+    std::vector<ScrubCase> cases;
+    for (std::string_view scheme : schemes) {
+        for (std::string_view user : users) {
+            for (std::string_view password : passwords) {
+                for (std::string_view host : hosts) {
+                    const std::string head = std::string(scheme) + std::string(user) + ":";
+                    cases.push_back({"a URL's password",
+                                     "adres " + head + std::string(password) + "@" + std::string(host),
+                                     "adres " + head + "[REDACTED-SECRET]@" + std::string(host)});
+                }
+            }
+        }
+    }
+    cases.push_back({"a port, then an @ in the path", "https://hbys:8443/a/@/b", "https://hbys:8443/a/@/b"});
+    expect_scrubbed(cases);
+}
+
+// A key standing alone is known by its shape: long hex of digits and letters, long base64 of mixed classes, the
+// lines of a private key. Paths, file names, plain words and numbers of that length stay.
+TEST(ScrubPii, KeysStandingAloneByTheirShape) {
+    const std::string_view keys[] = {
+        "d41d8cd98f00b204e9800998ecf8427e",
+        "D41D8CD98F00B204E9800998ECF8427E0123ABCD",
+        "ghp_16C7e42F292c6912E7710c838347Ae178B4a",
+        "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY9",
+        "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7",
+        "Zm9vYmFyMTIzNDU2Nzg5MGFiY2RlZmdoaWprbG1ub3A=",
+        "q1w2E3r4T5y6U7i8O9p0A1s2D3f4G5h6J7k8L9z0X1c=",
+    };
+    const std::string_view arounds[][2] = {
+        {"", ""}, {"hata ", " oluştu"}, {"(", ")"}, {"anahtar\t", "\n"}, {"\"", "\""}};
+    std::vector<ScrubCase> cases;
+    for (std::string_view key : keys) {
+        for (const auto& around : arounds) {
+            const std::string head(around[0]), tail(around[1]);
+            cases.push_back({"a key alone", head + std::string(key) + tail, head + "[REDACTED-SECRET]" + tail});
+        }
+    }
+    const std::string_view kept[] = {
+        "/usr/lib/x86_64-linux-gnu/libQt5Core/HastaKabulModulu2",
+        "hbys.hastane.gov.tr/api/v2/HastaKabul/GetPatientList2",
+        "https://hbys/api/v2/HastaKabul/GetPatientListByWard2",
+        "C:\\Program Files\\Helvo\\HastaKabulModuluGuncelleme2026X",
+        "abcdefabcdefabcdefabcdefabcdefabcdef",
+        "0123456789012345678901234567890123456789",
+        "HastaKabulModuluGuncellemeNotlariSurumIki2",
+        "d41d8cd98f00b204e9800998ecf8427",
+        "d41d8cd98f00b204e9800998ecf8427e===",
+        "rapor.d41d8cd98f00b204e9800998ecf8427e",
+    };
+    for (std::string_view text : kept) {
+        const std::string expected = std::string(text).find_first_not_of("0123456789") == std::string::npos
+                                         ? "[REDACTED-ID]"
+                                         : std::string(text);
+        cases.push_back({"not a key alone", std::string(text), expected});
+    }
+    expect_scrubbed(cases);
+}
+
+// Identity and mobile numbers in the groupings and with the separators people type: blanks, dots, hyphens, the
+// dashes a word processor puts in, up to three of them at a time, and an area code in parentheses. Generated:
+// grouping × separator (× prefix for phones).
+TEST(ScrubPii, NumbersInEveryGroupingAndSeparator) {
+    const std::string_view separators[] = {" ", "-", ".", "\u2013", "\u2014", "\u2011", " - ", "  ", " \u2013 "};
+    const std::string identity = "10000000146";
+    const std::vector<std::vector<int>> identity_groups = {{3, 3, 3, 2}, {4, 4, 3}, {3, 4, 4}};
+    std::vector<ScrubCase> cases;
+    const auto grouped = [](const std::string& digits, const std::vector<int>& groups, std::string_view separator) {
+        std::string out;
+        std::size_t at = 0;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (g > 0) out += separator;
+            out += digits.substr(at, static_cast<std::size_t>(groups[g]));
+            at += static_cast<std::size_t>(groups[g]);
+        }
+        return out;
+    };
+    for (const auto& groups : identity_groups) {
+        for (std::string_view separator : separators) {
+            cases.push_back({"an identity number", "TC: " + grouped(identity, groups, separator) + " hasta",
+                             "TC: [REDACTED-TC] hasta"});
+        }
+    }
+    const std::vector<std::vector<int>> phone_groups = {{3, 3, 2, 2}, {3, 3, 4}};
+    const std::string_view prefixes[] = {"0", "+90 ", "0 "};
+    for (const auto& groups : phone_groups) {
+        for (std::string_view separator : separators) {
+            for (std::string_view prefix : prefixes) {
+                // (a "+" after a blank has no boundary before it: the country code stays)
+                cases.push_back({"a mobile number",
+                                 "tel " + std::string(prefix) + grouped("5321234567", groups, separator),
+                                 prefix == "+90 " ? "tel +90[REDACTED-PHONE]" : "tel [REDACTED-PHONE]"});
+            }
+            // the area code in parentheses: the opening one stays where no word comes before it
+            const std::string rest = grouped("1234567", {3, 2, 2}, separator);
+            cases.push_back({"an area code in parentheses", "tel (0532) " + rest, "tel ([REDACTED-PHONE]"});
+            cases.push_back({"an area code in parentheses", "tel 0 (532) " + rest, "tel [REDACTED-PHONE]"});
+            cases.push_back({"an area code in parentheses", "+90 (532) " + rest, "+90[REDACTED-PHONE]"});
+        }
+    }
+    // Lab values, dates and times keep their shape.
+    const ScrubCase kept[] = {
+        {"dates and times", "2026-12-16 14:05:58 ölçüm 120 - 80 mmHg, saat 14.05",
+         "2026-12-16 14:05:58 ölçüm 120 - 80 mmHg, saat 14.05"},
+        {"lab values", "Hb 12.5 – 13.1 – 14.0, yatak 305 - 12", "Hb 12.5 – 13.1 – 14.0, yatak 305 - 12"},
+    };
+    cases.insert(cases.end(), std::begin(kept), std::end(kept));
+    expect_scrubbed(cases);
+}
+
+// A key word written as a command line's option is followed by its value, even a plain word; a hyphenated word
+// is no option. Generated: dashes × key word × separator.
+TEST(ScrubPii, SecretsGivenAsCommandLineOptions) {
+    const std::string_view keys[] = {"password", "token", "secret", "pass", "parola", "sifre"};
+    const std::string_view dashes[] = {"-", "--"};
+    const std::string_view separators[] = {" ", "=", "  ", " '"};
+    std::vector<ScrubCase> cases;
+    for (std::string_view dash : dashes) {
+        for (std::string_view key : keys) {
+            for (std::string_view separator : separators) {
+                const std::string head = "hbys-cli " + std::string(dash) + std::string(key) + std::string(separator);
+                cases.push_back({"an option", head + "hastane --user ayse", head + "[REDACTED-SECRET]"});
+                cases.push_back(
+                    {"an option at the start", head.substr(9) + "hastane", head.substr(9) + "[REDACTED-SECRET]"});
+            }
+        }
+    }
+    cases.push_back({"a hyphenated word", "api-key deposu, e-token yenilendi", "api-key deposu, e-token yenilendi"});
+    expect_scrubbed(cases);
+}
+
+// What a clinician writes about a password without giving it: the word of the password in any form, then a verb
+// of what happened to it. Generated: key form × verb form × letter case. A value after "olarak" still goes.
+TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
+    const std::string_view keys[] = {"şifre",     "Şifremi",   "ŞİFREMİ",     "parolamı",
+                                     "şifremizi", "Parolanız", "HBYS şifremi"};
+    const std::string_view verbs[] = {"unuttum",
+                                      "Unuttum sayfası açılmıyor",
+                                      "değiştirdim ama giriş olmuyor",
+                                      "Değiştir düğmesi",
+                                      "sıfırlayamıyorum",
+                                      "SIFIRLA",
+                                      "yenileme ekranı",
+                                      "hatırlamıyorum",
+                                      "kaybettim",
+                                      "kilitlendi"};
+    std::vector<ScrubCase> cases;
+    for (std::string_view key : keys) {
+        for (std::string_view verb : verbs) {
+            const std::string text = std::string(key) + " " + std::string(verb);
+            cases.push_back({"a sentence about a password", text, text});
+        }
+    }
+    cases.push_back({"a value after olarak", "şifremi olarak unutulmaz99 girdim", "şifremi olarak [REDACTED-SECRET]"});
+    cases.push_back({"a value of another kind", "Şifremi Kedi.77 yaptım", "Şifremi [REDACTED-SECRET]"});
     expect_scrubbed(cases);
 }
 

@@ -308,6 +308,49 @@ TEST_F(NotesTest, AWriteOverANoteChangedSinceItWasReadIsRefused) {
     EXPECT_EQ(read_file(note_file()), damaged);
 }
 
+// A window names the user it read the note as. While the program serves that user the note is theirs; once it
+// serves another, the same calls are refused and neither user's note is read or touched.
+TEST_F(NotesTest, ANoteIsReadAndWrittenOnlyForTheUserItWasReadAs) {
+    provision("u2");
+    const auto as_u1 = [](json args) {
+        args["userId"] = "u1";
+        return args;
+    };
+    EXPECT_EQ(value_of("get_current_user"), "u1");
+    EXPECT_EQ(value_of("note_write", as_u1({{"patientId", "p1"}, {"text", "u1 notu"}, {"readText", ""}})), nullptr);
+    EXPECT_EQ(value_of("note_read", as_u1({{"patientId", "p1"}})), "u1 notu");
+    const std::string sealed_for_u1 = read_file(note_file());
+
+    sign_in("u2");
+    EXPECT_EQ(value_of("get_current_user"), "u2");
+    const fs::path u2_note = user_dir("u2") / "patients" / "p1" / "notes.md";
+    const std::vector<std::pair<json, std::string>> refused = {
+        {as_u1({{"patientId", "p1"}}), "Bu pencere başka bir kullanıcının oturumunda açılmıştı; not okunmadı."},
+        {as_u1({{"patientId", "p1"}, {"text", "u1 notu\nek"}}),
+         "Bu not başka bir kullanıcının oturumunda açılmıştı; şimdi açık olan hesaba kaydedilmedi."},
+        {as_u1({{"patientId", "p1"}, {"text", "u1 notu\nek"}, {"readText", "u1 notu"}}),
+         "Bu not başka bir kullanıcının oturumunda açılmıştı; şimdi açık olan hesaba kaydedilmedi."},
+        {as_u1({{"patientId", "p1"}, {"text", " "}, {"readText", ""}}),
+         "Bu not başka bir kullanıcının oturumunda açılmıştı; şimdi açık olan hesaba kaydedilmedi."},
+    };
+    for (const auto& [args, message] : refused) {
+        const std::string cmd = args.contains("text") ? "note_write" : "note_read";
+        const Answer answer = call(cmd, args);
+        EXPECT_FALSE(answer.ok) << args.dump();
+        EXPECT_EQ(json::parse(answer.json), (json{{"kind", "otherUser"}, {"message", message}})) << args.dump();
+    }
+    EXPECT_FALSE(fs::exists(u2_note)) << "nothing written into the user served now";
+    EXPECT_EQ(read_file(note_file()), sealed_for_u1) << "nor into the user the note was read as";
+    EXPECT_EQ(error_of("note_write", {{"patientId", "p1"}, {"text", "x"}, {"userId", "../u2"}}),
+              "Geçersiz kimlik: ../u2");
+
+    // The user served names themself: their own note; a call naming nobody is for the user served (older callers).
+    EXPECT_EQ(value_of("note_write", {{"patientId", "p1"}, {"text", "u2 notu"}, {"userId", "u2"}}), nullptr);
+    EXPECT_EQ(value_of("note_read", {{"patientId", "p1"}}), "u2 notu");
+    sign_in("u1");
+    EXPECT_EQ(value_of("note_read", as_u1({{"patientId", "p1"}})), "u1 notu");
+}
+
 TEST_F(NotesTest, ANoteOverTwoMegabytesIsRefusedAndNothingChanges) {
     write("kısa not");
     const std::string before = read_file(note_file());
@@ -317,7 +360,7 @@ TEST_F(NotesTest, ANoteOverTwoMegabytesIsRefusedAndNothingChanges) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {limit + 1, "Not çok uzun (2,0 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi."},
+        {limit + 1, "Not çok uzun (2,1 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi."},
         {std::size_t{30} << 20, "Not çok uzun (30,0 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi."},
         {(std::size_t{5} << 20) / 2 + 60'000,
          "Not çok uzun (2,6 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi."},

@@ -13,6 +13,7 @@ import {
   assertNowhere,
   browserSuite,
   engineReady,
+  filesUnder,
   engineUp,
   menu,
   shot,
@@ -53,9 +54,17 @@ describe('account screens', async () => {
     lastName: 'Arslan',
     emailVerifyRequired: true,
   };
+  // An account whose id Windows reads as a device: the program keeps nothing under it and serves no data for it.
+  const DEVICE = {
+    id: 'NUL',
+    email: 'nur@hastane.test',
+    password: PASSWORD,
+    firstName: 'Nur',
+    lastName: 'Ulu',
+  };
   let h;
   before(async () => {
-    h = await harness({ users: [AYSE, TEMP, UNVERIFIED], ...SEED_ORGS });
+    h = await harness({ users: [AYSE, TEMP, UNVERIFIED, DEVICE], ...SEED_ORGS });
   });
 
   it('registration: the checks in order, the workplace, then the frame without the notice and with a key backup', async () => {
@@ -162,6 +171,27 @@ describe('account screens', async () => {
     await page.getByText('E-posta adresiniz doğrulandı. Yönlendiriliyorsunuz...').waitFor();
     await shot(page, 'verify-done');
     await menu(page).waitFor();
+    await context.close();
+  });
+
+  it('a remembered sign-in the program refuses says why, with a way on, and keeps nothing', async () => {
+    // (the user signed in last is not restored: the page opens on the sign-in form)
+    await h.command('cloud_clear_last_user');
+    const { page, context } = await suite.newPage(h);
+    await page.goto(h.url);
+    await signIn(page, DEVICE.email, DEVICE.password);
+    await page.getByRole('heading', { name: 'Hesabınızın verileri açılamadı' }).waitFor();
+    assert.equal(await page.getByRole('alert').innerText(), 'Geçersiz kimlik: NUL');
+    assert.equal(await page.getByText('Bilinmeyen hata.').count(), 0);
+    assert.deepEqual(await wrappedButtons(page), []);
+    await shot(page, 'refused-user-remembered');
+    assert.equal(await h.command('cloud_get_last_user'), null);
+    assert.deepEqual(
+      filesUnder(h.home).filter((f) => f.split(/[\\/]/).includes('NUL')),
+      [],
+    );
+    await page.getByRole('button', { name: 'Çıkış yap' }).click();
+    await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
     await context.close();
   });
 });

@@ -48,13 +48,13 @@ const CASES = [];
 const marked = (identity, options) => markedSpellings(identity, options, CASES);
 
 // What merely looks like an identity stays.
-const KEPT = ['Ataköy', 'kontrol 12.03.2026', 'Dahiliye YB Klinik Rapor', '2026-03-12', 'Korkmazlar', 'Demir düşük'];
+const KEPT = ['Ataköy', 'kontrol 12.03.2026', 'Dahiliye YB Klinik Rapor', '2026-03-12', 'Korkmazköy', 'Demir düşük'];
 
 const NOTE_ZEYNEP = [
   '# Plan',
   '- **ZEYNEP ASLI KORKMAZ** kontrol 12.03.2026, TC 100.000.001.46',
   '- Doç. Dr. Mehmet Tan ile görüşüldü; tel (0532) 111 22 33',
-  "Ataköy'den devir, Korkmazlar mevkii; Demir düşük.",
+  "Ataköy'den devir, Korkmazköy mevkii; Demir düşük.",
   '',
 ].join('\n');
 
@@ -87,7 +87,7 @@ function seededRun() {
     const lines = marked(identity, { markup: true });
     const first = CASES.length - lines.length;
     extras.clinicalNotes = [
-      { tarih: '2026-03-12 07:00', doktor: 'Dr. Nöbetçi', izlem: "Ataköy'den devir, Korkmazlar mevkii; Demir düşük." },
+      { tarih: '2026-03-12 07:00', doktor: 'Dr. Nöbetçi', izlem: "Ataköy'den devir, Korkmazköy mevkii; Demir düşük." },
       ...spelt(lines.filter((_, i) => CASES[first + i].rule !== 'markup')),
     ];
     notes[id] = lines.join('\n\n');
@@ -339,8 +339,25 @@ describe('a full ward exported on a slow machine', () => {
   });
 });
 
+const STOPPED = 'Dışa aktarma durduruldu; hiçbir dosya yazılmadı.';
+
+// Clicks the export dialog's heading; its handler sees the export still in the step `expected` says.
+async function clickSees(page, dialog, expected) {
+  await page.evaluate(() => {
+    window.__clickSaw = null;
+    document.addEventListener(
+      'click',
+      () => (window.__clickSaw = document.querySelector('.export-progress span')?.textContent ?? 'bitti'),
+      { once: true },
+    );
+  });
+  await dialog.getByRole('heading', { name: 'Raporu Dışa Aktar' }).click();
+  const saw = await page.evaluate(() => window.__clickSaw);
+  assert.match(saw, expected, `the click was answered only when ${saw}`);
+}
+
 describe('a long export', () => {
-  it('shows how far it has come, keeps the window answering and can be cancelled, writing nothing', async () => {
+  it('shows how far it has come, keeps the window answering and can be cancelled, saying nothing was written', async () => {
     const run = 'servis-150';
     seedVisitRun(await h.command('storage_data_dir_path'), run, wardRun(150));
     const { page, context } = await signedInQuietly();
@@ -369,29 +386,35 @@ describe('a long export', () => {
     await shot(page, 'long-export-progress');
 
     // a click is answered while the export runs: its handler sees the export still drawing
-    await page.evaluate(() => {
-      window.__clickSaw = null;
-      document.addEventListener(
-        'click',
-        () => (window.__clickSaw = document.querySelector('.export-progress span')?.textContent ?? 'bitti'),
-        { once: true },
-      );
-    });
-    await dialog.getByRole('heading', { name: 'Raporu Dışa Aktar' }).click();
-    const saw = await page.evaluate(() => window.__clickSaw);
-    assert.match(saw, /^Hastalar hazırlanıyor: \d+ \/ 150 hasta$/, `the click was answered only when ${saw}`);
+    await clickSees(page, dialog, /^Hastalar hazırlanıyor: \d+ \/ 150 hasta$/);
     assert.notEqual(await drawn(), 150);
 
-    // "İptal" stops it: the dialog goes, nothing is written or opened, the stage is gone, the viewer answers
-    await dialog.getByRole('button', { name: 'İptal' }).click();
-    await dialog.waitFor({ state: 'detached', timeout: 60_000 });
+    // "İptal" stops it: the dialog says that nothing was written, and nothing is written or opened; the stage is
+    // gone
     const file = path.join(h.home, 'kayitlar', 'rapor-servis-vizit-2026-03-12-anonim.html');
-    assert.equal(fs.existsSync(file), false);
-    assert.equal(fs.existsSync(file.replace(/\.html$/, '-notlar.md')), false);
-    assert.equal(opened.length, openedBefore);
-    assert.equal(await page.locator('div[aria-hidden="true"][style*="-10000px"]').count(), 0);
+    const stoppedWritingNothing = async () => {
+      await dialog.getByRole('button', { name: 'İptal' }).click();
+      await dialog.getByText(STOPPED).waitFor({ timeout: 120_000 });
+      assert.equal(fs.existsSync(file), false);
+      assert.equal(fs.existsSync(file.replace(/\.html$/, '-notlar.md')), false);
+      assert.equal(opened.length, openedBefore);
+      assert.equal(await page.locator('div[aria-hidden="true"][style*="-10000px"]').count(), 0);
+    };
+    await stoppedWritingNothing();
+    await shot(page, 'long-export-cancelled');
+
+    // Again, at the machine's own speed, past drawing: while the identities are masked, a click is answered, and a
+    // cancel is heard
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-    await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
+    await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
+    assert.equal(await dialog.getByText(STOPPED).count(), 0);
+    await assertEventually(
+      async () => /^Kimlik bilgileri maskeleniyor: \d+ \/ 150 hasta$/.test(await status.textContent()),
+      240_000,
+    );
+    await clickSees(page, dialog, /^Kimlik bilgileri maskeleniyor: \d+ \/ 150 hasta$/);
+    await stoppedWritingNothing();
+    // "İptal" then closes the dialog
     await dialog.getByRole('button', { name: 'İptal' }).click();
     await dialog.waitFor({ state: 'detached' });
     await context.close();
@@ -406,7 +429,7 @@ describe('exported report', () => {
     for (const s of ['data-frame="Kültür Sonuçları"', 'data-trend-panel=""', 'data-tl-bar="Meropenem — MEROSİD'])
       assert.ok(html.includes(s), `${s} is not in the page`);
     assert.ok(
-      notes.includes("Ataköy'den devir, Korkmazlar mevkii; Demir düşük.") && notes.includes('kontrol 12.03.2026'),
+      notes.includes("Ataköy'den devir, Korkmazköy mevkii; Demir düşük.") && notes.includes('kontrol 12.03.2026'),
     );
     assert.match(notes, /Anonim Hekim ile görüşüldü; tel \*\*\* \*\*\* \*\* \*\*/);
     assert.deepEqual(html.match(/(?<![\w-])p-(a|b|c|d|gone)(?![\w-])/g), null);

@@ -54,6 +54,7 @@ const bottle = (side, sonuc, kabulTarihi, tarih, more = {}) => ({
   ...more,
 });
 const GNB_PANIC = 'Sağ kol kan kültüründe Gram negatif basil';
+const PCT = { tup: 'Biyokimya', tetkikAdi: 'Procalcitonin', birim: 'ng/mL', referansAralik: '0-0,5' };
 
 function kultureRun() {
   const fx = structuredClone(VISIT_RUN);
@@ -85,6 +86,26 @@ function kultureRun() {
       ...base.visit.extras.labResults.filter((r) => ['WBC', 'PLT', 'Kreatinin'].includes(r.tetkikAdi)),
       // the newest creatinine, in Turkish capitals, from a plain ("boş") serum tube
       { tup: 'Kırmızı Kapaklı Boş Tüp', tetkikAdi: 'KREATİNİN', sonuc: '3,4', tarih: '2026-03-14 03:10' },
+      // procalcitonin: the newest value beyond the laboratory's scale, under the test's full name, dated day first
+      // with slashes; a newer one still awaited
+      { ...PCT, sonuc: '1,2', tarih: '2026-03-12 06:00', onceki: [{ sonuc: '0,4', tarih: '2026-03-11 06:00' }] },
+      {
+        ...PCT,
+        tup: 'Acil Biyokimya',
+        tetkikAdi: 'Prokalsitonin (Procalcitonin)',
+        sonuc: '>100',
+        tarih: '14/03/2026 09:00',
+      },
+      { ...PCT, sonuc: '', tarih: '2026-03-15 06:00' },
+      // LDH written with a thousands dot
+      {
+        tup: 'Biyokimya',
+        tetkikAdi: 'LDH',
+        sonuc: '1.250',
+        birim: 'U/L',
+        referansAralik: '125-220',
+        tarih: '2026-03-14 03:10',
+      },
     ],
     cultures: [
       single('İdrar Kültürü', 'İdrar', 'E. coli üredi', 15, [
@@ -116,6 +137,13 @@ function kultureRun() {
       single('Karbapenem Dirençli Enterobacterales Taraması', 'Rektal sürüntü', '', 2, [
         { organizma: 'Klebsiella pneumoniae (KPC)', antibiyogramlar: resistant('Meropenem') },
       ]),
+      // a preliminary report, a smear beside the culture, a phenotype denied beside its organism, growth judged a
+      // contamination, an antigen test named in the possessive
+      single('İdrar Kültürü', 'İdrar', 'Ön rapor: üreme yok', 1),
+      single('Yara Kültürü', 'Yara', 'Gram boyamada Gram pozitif kok görüldü, S. aureus üredi.', 1),
+      single('Burun Kültürü', 'Burun', 'Staphylococcus aureus, MRSA negatif', 1),
+      single('Plevra Sıvısı Kültürü', 'Plevra sıvısı', 'KNS üredi, kontaminasyon olarak değerlendirildi.', 1),
+      single('Pnömokok İdrar Antijeni', 'İdrar', 'Negatif', 1),
     ],
     screening: [
       {
@@ -187,6 +215,11 @@ const EXPECTED_CARDS = [
   ],
   ['PCR / antijen testi — HSV-1/2 PCR', 'Negatif', null, 'Saptanmadı', []],
   ['Diğer kültür — Sinovyal sıvı', '⚠ Üreme oldu', null, 'Aerob şişe: Kingella kingae; anaerob şişe: üreme olmadı', []],
+  ['İdrar kültürü', 'Üreme yok (ara sonuç)', null, 'Ön rapor: üreme yok', []],
+  ['Diğer kültür — Yara', '⚠ Üreme oldu', null, 'Gram boyamada Gram pozitif kok görüldü, S. aureus üredi.', []],
+  ['Diğer kültür — Burun', '⚠ Üreme oldu', null, 'Staphylococcus aureus, MRSA negatif', []],
+  ['Diğer kültür — Plevra sıvısı', 'Yoruma bakın', null, 'KNS üredi, kontaminasyon olarak değerlendirildi.', []],
+  ['PCR / antijen testi — Pnömokok İdrar Antijeni', 'Negatif', null, null, []],
 ];
 
 // The culture cards under a root, read as EXPECTED_CARDS writes them.
@@ -242,6 +275,16 @@ function labRow(page, root, name) {
 }
 const crpRow = (page, root) => labRow(page, root, 'CRP');
 
+// The procalcitonin row, the LDH value's colour and the awaited result, as the table shows them.
+async function labValues(page, root) {
+  return {
+    pct: await labRow(page, root, 'Procalcitonin'),
+    awaited: await page.locator(`${root} .lab-table .lab-awaited`).allTextContents(),
+    ldh: await page.locator(`${root} .lab-table .lab-value`, { hasText: '1.250' }).getAttribute('class'),
+  };
+}
+const EXPECTED_VALUES = { pct: ['>100', '1,2', '0,4'], awaited: ['⏳ 15 Mart bekleniyor'], ldh: 'lab-value lab-high' };
+
 // The Y axis's tick labels: one precision for all of them.
 const onePrecision = (labels) => new Set(labels.map((l) => (l.split(',')[1] ?? '').length)).size === 1;
 
@@ -282,6 +325,8 @@ describe('culture and lab results as the laboratory wrote them', () => {
     await blood.getByRole('cell', { name: 'Dirençli' }).waitFor();
     await blood.scrollIntoViewIfNeeded();
     await shot(page, 'lab-reading-cultures');
+    await page.locator('.report-main .culture-card', { hasText: 'Ön rapor' }).scrollIntoViewIfNeeded();
+    await shot(page, 'lab-reading-cultures-wordings');
 
     // The swabs: the carrier's organism with its antibiogram, the VRE swab red.
     assert.deepEqual(await swabTiles(page, '.report-main'), EXPECTED_SWABS);
@@ -303,6 +348,21 @@ describe('culture and lab results as the laboratory wrote them', () => {
     assert.ok(onePrecision(ticks), `axis labels ${ticks}`);
     await chart.scrollIntoViewIfNeeded();
     await shot(page, 'lab-reading-crp');
+
+    // Values as the laboratory wrote them: the newest procalcitonin beyond the scale leads its row and is the last
+    // point of its chart, open at its bound and labelled; an awaited one is named; LDH 1.250 is high.
+    assert.deepEqual(await labValues(page, '.report-main'), EXPECTED_VALUES);
+    await chart.getByRole('button', { name: 'CRP ▾' }).click();
+    await chart.getByRole('option', { name: /Procalcitonin/ }).click();
+    assert.equal(await chart.locator('circle.trend-point').count(), 3);
+    assert.equal(
+      await chart.locator('circle.trend-point').last().getAttribute('class'),
+      'trend-point trend-high trend-beyond',
+    );
+    assert.deepEqual(await chart.locator('.trend-beyond-label').allTextContents(), ['> 100']);
+    await chart.locator('[data-testid="trend-strip"]').last().hover();
+    assert.match(await chart.getByTestId('trend-hover').textContent(), /^> 100 ng\/mL14 Mart 2026, 09:00$/);
+    await shot(page, 'lab-reading-bounded');
 
     // The export: every patient the viewer lists, the same cards, swabs and CRP.
     await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
@@ -341,10 +401,17 @@ describe('culture and lab results as the laboratory wrote them', () => {
     assert.equal(await crpChart.locator('.trend-latest').textContent(), '250 mg/L ↑');
     assert.equal(await crpChart.locator('circle.trend-point').count(), 4);
     assert.ok(onePrecision(await crpChart.locator('.trend-tick').allTextContents()));
+    assert.deepEqual(await labValues(ex, '#hasta-h1'), EXPECTED_VALUES);
+    const pctChart = ex.locator('#hasta-h1 [data-trend-chart]', {
+      has: ex.locator('strong', { hasText: 'Procalcitonin' }),
+    });
+    assert.equal(await pctChart.locator('circle.trend-beyond').count(), 1);
+    assert.deepEqual(await pctChart.locator('.trend-beyond-label').allTextContents(), ['> 100']);
     for (const [name, selector] of [
       ['cultures', '#hasta-h1 [data-frame="Kültür Sonuçları"]'],
       ['swabs', '#hasta-h1 .swab-tiles'],
       ['crp', '#hasta-h1 [data-frame="Lab Trend Grafiği"]'],
+      ['bounded', '#hasta-h1 [data-frame="Lab Trend Grafiği"] [data-trend-chart]:has(strong:text("Procalcitonin"))'],
       ['unreadable', '#hasta-h2'],
     ]) {
       await ex.locator(selector).scrollIntoViewIfNeeded();

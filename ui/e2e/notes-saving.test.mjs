@@ -1,6 +1,6 @@
 // The doctor's notes in Chromium against helvo-bridge, where saving can go wrong: a store that refuses the note
-// (its file turned into a folder) while the clinician moves between patients, and two report windows on one
-// patient, typed one after the other and at the same time. Screenshots land in $HELVO_SCREENSHOTS.
+// (its file turned into a folder) while the clinician moves between patients or changes account, and two report
+// windows on one patient, typed one after the other and at the same time. Screenshots land in $HELVO_SCREENSHOTS.
 //
 // Run: node --test ui/e2e/notes-saving.test.mjs (inside scripts/with-test-env, after the C++ build and the page
 // build).
@@ -26,11 +26,23 @@ import {
 const MARK = '\u2060';
 const TITLE = 'Dahiliye YB Klinik Rapor — 2026-03-12';
 
+// The clinician who takes the workstation over.
+const MEHMET = {
+  id: 'u-mehmet',
+  email: 'mehmet@hastane.test',
+  password: 'Nobet-Devri-2026!',
+  firstName: 'Mehmet',
+  lastName: 'Yılmaz',
+};
+
 const suite = browserSuite();
 let h;
 
 before(async () => {
-  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
+  h = await suite.harness(
+    { users: [AYSE, MEHMET] },
+    { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } },
+  );
 });
 
 const stored = (patientId) => h.command('note_read', { patientId });
@@ -72,7 +84,8 @@ async function signedInWithRun() {
 
 async function openDialog(page) {
   const section = page.getByRole('region', { name: 'Raporlar ve çıktılar' });
-  await section.locator('.run-row').filter({ hasText: 'hasta' }).first().locator('.run-row-main').click();
+  // (the oldest run: the three-patient run of the title)
+  await section.locator('.run-row').filter({ hasText: 'hasta' }).last().locator('.run-row-main').click();
   const dialog = page.getByRole('dialog', { name: 'Rapor' });
   await dialog.getByRole('heading', { name: TITLE }).first().waitFor();
   return dialog;
@@ -122,6 +135,25 @@ describe('doctor notes against the program', () => {
     assert.equal(await area.innerText(), 'Hb 7,9 — iki ünite ES planlandı');
     await failure.waitFor();
     await shot(page, 'notes-save-refused-back');
+
+    // "Yeni pencere" now would show the stored note there without this text: the dialog stays and says why.
+    const said = new Promise((resolve) =>
+      page.once('dialog', (d) => {
+        resolve(d.message());
+        void d.accept();
+      }),
+    );
+    let opened = false;
+    context.once('page', () => (opened = true));
+    await dialog.getByRole('button', { name: 'Yeni pencere' }).click();
+    assert.match(
+      await said,
+      /^Rapor yeni pencerede açılmadı; şunlar kaydedilemedi:\n• Doktor notu — Ayten Kaya\n\nYazdığınız metin bu pencerede duruyor\./,
+    );
+    await page.waitForTimeout(500);
+    assert.equal(opened, false);
+    assert.equal(await area.innerText(), 'Hb 7,9 — iki ünite ES planlandı');
+    await failure.waitFor();
 
     // The store takes notes again: the next try stores it by itself.
     fs.rmSync(noteFile, { recursive: true });
@@ -210,6 +242,105 @@ describe('doctor notes against the program', () => {
     await shot(earlier.w, 'notes-two-windows-updated');
     await a.w.close();
     await b.w.close();
+    await context.close();
+  });
+
+  it("changing account with notes the store refuses: asked once; keeping on keeps all, letting go closes the report window; nothing lands in the next clinician's folder", async () => {
+    const { page, context, dataDir } = await signedInWithRun();
+    const dialog = await openDialog(page);
+    const opened = context.waitForEvent('page');
+    await dialog.getByRole('button', { name: 'Yeni pencere' }).click();
+    const w = await opened;
+    const windowDialogs = [];
+    w.on('dialog', (d) => {
+      windowDialogs.push(d.message());
+      void d.dismiss();
+    });
+    await w.getByRole('heading', { name: TITLE }).waitFor();
+    const area = await notesOf(w);
+    await w.getByRole('button', { name: 'Sonraki →' }).click();
+    await w.getByText('— Bora Şen').waitFor();
+
+    // The store refuses Bora Şen's note; the window keeps the text and says so.
+    const noteFile = path.join(dataDir, 'patients', 'p-b', 'notes.md');
+    fs.mkdirSync(path.join(noteFile, 'engel'), { recursive: true });
+    await area.click();
+    await w.keyboard.type('Rapor penceresi: gece ateş yok');
+    await editorOf(w).getByRole('alert').filter({ hasText: 'Not kaydedilemedi:' }).waitFor();
+
+    const changeAccount = async (answer) => {
+      const asked = new Promise((resolve) =>
+        page.once('dialog', (d) => {
+          resolve(d.message());
+          void (answer ? d.accept() : d.dismiss());
+        }),
+      );
+      await page.getByRole('banner').getByRole('button', { name: AYSE.firstName }).click();
+      await page.getByRole('menuitem', { name: 'Hesap Değiştir' }).click();
+      return asked;
+    };
+
+    await shot(w, 'notes-account-change-window');
+    // Keeping on: nothing changes, the window and its text stay.
+    assert.equal(
+      await changeAccount(false),
+      'Şunlar kaydedilemedi:\n• Doktor notu — Bora Şen\n\nHesap şimdi değiştirilirse kaydedilmemiş metin kaybolur.',
+    );
+    await menu(page).waitFor();
+    await w.waitForTimeout(500);
+    assert.equal(w.isClosed(), false);
+    assert.equal(await area.innerText(), 'Rapor penceresi: gece ateş yok');
+    assert.equal(await page.getByLabel('Email adresiniz').count(), 0);
+    assert.equal(await h.command('get_current_user'), AYSE.id);
+
+    // Letting go: the report window closes without a question of its own, and the account changes.
+    const closed = w.waitForEvent('close');
+    await changeAccount(true);
+    await closed;
+    await page.getByLabel('Email adresiniz').waitFor({ timeout: 20_000 });
+    assert.deepEqual(windowDialogs, []);
+
+    // The store takes notes again and Mehmet signs in: neither his folder nor hers gets the text.
+    fs.rmSync(noteFile, { recursive: true });
+    await signIn(page, MEHMET.email, MEHMET.password);
+    await menu(page).waitFor();
+    const mehmetNotes = path.join(path.dirname(dataDir), MEHMET.id, 'patients', 'p-b', 'notes.md');
+    await page.waitForTimeout(6000);
+    assert.equal(fs.existsSync(mehmetNotes), false);
+    assert.equal(fs.existsSync(noteFile), false);
+    await shot(page, 'notes-account-changed');
+
+    // (Ayşe takes the workstation back for what follows)
+    await page.getByRole('banner').getByRole('button', { name: MEHMET.firstName }).click();
+    await page.getByRole('menuitem', { name: 'Hesap Değiştir' }).click();
+    await signIn(page, AYSE.email, PASSWORD);
+    await menu(page).waitFor();
+    await context.close();
+  });
+
+  it("a report window whose clinician the program no longer serves writes nothing into the next one's folder and closes", async () => {
+    const { page, context, dataDir } = await signedInWithRun();
+    const dialog = await openDialog(page);
+    const opened = context.waitForEvent('page');
+    await dialog.getByRole('button', { name: 'Yeni pencere' }).click();
+    const w = await opened;
+    const area = await notesOf(w);
+    await w.getByRole('button', { name: 'Sonraki →' }).click();
+    await w.getByText('— Bora Şen').waitFor();
+    const noteFile = path.join(dataDir, 'patients', 'p-b', 'notes.md');
+    fs.mkdirSync(path.join(noteFile, 'engel'), { recursive: true });
+    await area.click();
+    await w.keyboard.type('Ayşe Hanım: sabah CRP');
+    await editorOf(w).getByRole('alert').filter({ hasText: 'Not kaydedilemedi:' }).waitFor();
+
+    // The program serves Mehmet without the window hearing of it (a change it missed); the store takes notes again.
+    const mehmetNotes = path.join(path.dirname(dataDir), MEHMET.id, 'patients', 'p-b', 'notes.md');
+    const closed = w.waitForEvent('close');
+    await h.command('set_current_user', { userId: MEHMET.id });
+    fs.rmSync(noteFile, { recursive: true });
+    await closed;
+    assert.equal(fs.existsSync(mehmetNotes), false);
+    await h.command('set_current_user', { userId: AYSE.id });
     await context.close();
   });
 });

@@ -59,10 +59,12 @@ async function editorPage({ theme = 'light', stored = {}, unreadable = [] } = {}
 
 const area = (page) => page.getByRole('textbox');
 const stored = (page) => page.evaluate(() => Object.fromEntries(window.HelvoNotes.notes));
-// (without the note each write names as the one it was made from)
+// (without the note each write names as the one it was made from, and the user it was read as)
 const writes = (page) =>
   page.evaluate(() =>
-    window.HelvoNotes.calls.filter((c) => c.cmd === 'note_write').map(({ args: { readText: _read, ...args } }) => args),
+    window.HelvoNotes.calls
+      .filter((c) => c.cmd === 'note_write')
+      .map(({ args: { readText: _read, userId: _user, ...args } }) => args),
   );
 const reads = (page) =>
   page.evaluate(() => window.HelvoNotes.calls.filter((c) => c.cmd === 'note_read').map((c) => c.args.patientId));

@@ -20,12 +20,19 @@
 // before", %> for "none after", %b for a change between word and non-word; "word" and the classes \d, \s, \p{Ll}
 // and \p{Lu} are Unicode's; B is [A-Za-z0-9_-]; EOL is the end of the line, before "\r" or "\n"):
 //   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)                -> [REDACTED-SECRET]
+//   0b. a key standing alone: (?<![B+/=.\\:])(?!/) then 32+ hex digits with a digit and a letter, or 40+ of
+//      [B+/] with two digits, a small and a capital letter, then ={0,2}, no [B+/=] after (standalone_key)
+//                                                                                   -> [REDACTED-SECRET]
 //   1. (?<!\d)\d{11}(?!\d)      (an identity number, also glued to letters: TCKN<…>) -> [REDACTED-TC]
-//   2. the same in groups 3 3 3 2, 3. in groups 4 4 3, joined by one \s . or -    -> [REDACTED-TC]
-//   4. (?i)%b(?:\+90|0)?\s?5\d{2}S?\d{3}S?\d{2}S?\d{2}%>   (S: \s . -)              -> [REDACTED-PHONE]
-//   5. %bL+(?:@|%40)(?=[0-9.-]*[A-Za-z])D+(?:\.D+)*%>  (L: [A-Za-z0-9._+-] or a "%" not before "40"; D:
-//      [A-Za-z0-9-]; a host without a dot counts: ayse@hastane)                    -> [REDACTED-EMAIL]
-//   6. K Q? \s* SEP \s* then a value                                               -> K, separator, [REDACTED-SECRET]
+//   2. the same in groups 3 3 3 2, 3. in groups 4 4 3, 3b. in groups 3 4 4, joined by S{1,3}
+//      (S: \s . - and the dashes U+2010 to U+2015)                                -> [REDACTED-TC]
+//   4. (?i)%b(?:\+90|0)?\s?\(?5\d{2}\)?S{0,3}\d{3}S{0,3}\d{2}S{0,3}\d{2}%>          -> [REDACTED-PHONE]
+//   4u. ://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@)  (a URL's password)                  -> ://user:[REDACTED-SECRET]
+//   5. %bL+(?:@|%40)(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)*%>  (T: the Turkish letters çğıöşü and their capitals;
+//      L: [A-Za-z0-9._+-], T or a "%" not before "40"; D: [A-Za-z0-9-] or T; a host without a dot counts)                    -> [REDACTED-EMAIL]
+//   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
+//      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
+//      "PASSWORD_HBYS"; see key_word_with_tail_before).
 //      K a key word (below), Q a quote: \\*["'], \\+u0022, \\+u0027, %22 or %27; SEP := => %3A %3D : or =.
 //      A value that opens with a quote runs to the same quote written the same way and not after a backslash
 //      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds.
@@ -39,13 +46,18 @@
 //       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*; after a Turkish stem only a date or time, one
 //       with a mark: "şifre 1234" goes) or marks without a word character ("—", "->").
 //       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
-//   8. %<\d{5,}%>                                                                  -> [REDACTED-ID]
+//       Without "olarak" and unless an option, a value that starts with a verb of what happened to a password
+//       (password_verbs: "Şifremi unuttum", "şifre değiştir") is none.
+//       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
+//       or the start) keeps nothing.
+//   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345")                     -> [REDACTED-ID]
 //
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes
 // (İ I ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind
 // engines take for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID,
-// hazelcast.?sessionId, sessionId, password, passwd, pwd, secret, token, apikey, api[_-]?key, key, and the Turkish
-// "şifre", "parola", "jeton" and "belirteç" with the endings a clinician writes them with: the possessive of every
+// hazelcast.?sessionId, sessionId, password, passwd, passphrase, passcode, pass, pwd, secret, token, apikey,
+// api[_-]?key, key, the headers whose whole value is a secret (cookie, which Set-Cookie ends with, and
+// authorization, whatever its scheme), pin (read like a Turkish stem: "PIN 4821" goes), and the Turkish "şifre", "parola", "jeton" and "belirteç" with the endings a clinician writes them with: the possessive of every
 // person, after a plural or not ("şifrem", "parolası", "jetonlarımız"), and the accusative, dative, locative,
 // ablative, instrumental and genitive after those or alone ("şifremi", "parolaya", "belirteçte", "şifremden",
 // "şifresiyle", "jetonunun"), each by vowel harmony and with its buffer letter (turkish_key_forms).
@@ -345,6 +357,9 @@ constexpr std::string_view bare_key_words[] = {
     "sessionid",
     "password",
     "passwd",
+    "passphrase",
+    "passcode",
+    "pass",
     "pwd",
     "secret",
     "token",
@@ -352,6 +367,14 @@ constexpr std::string_view bare_key_words[] = {
     "api_key",
     "api-key",
     "key",
+    // headers whose whole value is a secret: "Cookie:", "Set-Cookie:", "Authorization:" of any scheme
+    "cookie",
+    "authorization",
+};
+
+// Key words that are no Turkish stem but are read like one: a number after them is the secret ("PIN 4821").
+constexpr std::string_view number_key_words[] = {
+    "pin",
 };
 
 // A trie of the key words over their symbols, read forwards or backwards.
@@ -369,6 +392,7 @@ public:
             add(stem.folded, KeyForm::stem, reversed);
             for (const std::string& form : turkish_key_forms(stem)) add(form, KeyForm::inflected, reversed);
         }
+        for (std::string_view word : number_key_words) add(word, KeyForm::stem, reversed);
     }
 
     const Node& root() const { return nodes_[0]; }
@@ -470,6 +494,31 @@ bool key_word_starts_at(std::string_view s, std::size_t pos, std::size_t limit) 
         pos += d.length;
     }
     return false;
+}
+
+// A key word's name may go on after it ("password1", "PASSWORD_HBYS", "passwordConfirm", "sifre.tekrar"): a tail
+// of ASCII name characters [A-Za-z0-9_.-] that starts with a digit, "_", "." or "-", or with a capital after a
+// small letter. Answers the start of the leftmost key word at or after `limit` that such a tail (or nothing) joins
+// to `name_end`, or npos.
+inline bool is_name_tail_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '-';
+}
+std::size_t key_word_with_tail_before(std::string_view s, std::size_t name_end, std::size_t limit) {
+    std::size_t run_start = name_end;
+    while (run_start > limit && is_name_tail_byte(s[run_start - 1])) --run_start;
+    std::array<KeyStart, most_key_starts> starts;
+    std::size_t best = std::string_view::npos;
+    for (std::size_t p = run_start; p <= name_end; ++p) {
+        if (p < name_end) {
+            const char c = s[p];
+            const bool opens = (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-' ||
+                               (c >= 'A' && c <= 'Z' && p > 0 && is_lower(decode_at(s, char_start_before(s, p)).cp));
+            if (!opens) continue;
+        }
+        if (key_words_ending_at(s, p, limit, starts) > 0) best = std::min(best, starts[0].start);
+    }
+    return best;
 }
 
 // "olarak" (folded) ends at `end` of `s`.
@@ -617,7 +666,12 @@ struct Segment {
     bool is_separator(std::size_t pos) const {
         if (pos >= s.size()) return false;
         const char32_t cp = at(pos);
-        return cp == '.' || cp == '-' || is_space(cp);
+        return cp == '.' || cp == '-' || (cp >= 0x2010 && cp <= 0x2015) || is_space(cp);
+    }
+    // Past up to three separators at `pos` ("-", " - ", two blanks).
+    std::size_t skip_separators(std::size_t pos) const {
+        for (int i = 0; i < 3 && is_separator(pos); ++i) pos += length_at(pos);
+        return pos;
     }
     // Past the white space at `pos`.
     std::size_t skip_space(std::size_t pos) const {
@@ -689,7 +743,14 @@ Match digit_run(const Segment& seg, std::size_t from) {
             // A run is whole: no digit before its start, and none after its end.
             if (count == 11 && seg.no_digit_before(start) && seg.no_digit_at(pos)) return {start, pos, {}, tc_marker};
         } else {
-            if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos)) return {start, pos, {}, id_marker};
+            // (an error code, "HATA-12345", "ERR-50012", is no identifier: a capital and "-" before the digits)
+            const bool error_code = seg.before(start) == '-' && start > 0 && [&] {
+                const char32_t letter = seg.before(start - 1);
+                return letter >= 'A' && letter <= 'Z';
+            }();
+            if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos) && !error_code) {
+                return {start, pos, {}, id_marker};
+            }
         }
     }
     return {};
@@ -714,7 +775,7 @@ Match grouped_identity(const Segment& seg, std::size_t from) {
                 ok = false;
             } else if (g + 1 < std::size(group_sizes)) {
                 if (seg.is_separator(end)) {
-                    end += seg.length_at(end);
+                    end = seg.skip_separators(end);
                 } else {
                     ok = false;
                 }
@@ -735,13 +796,15 @@ std::size_t mobile_number_end(const Segment& seg, std::size_t pos) {
         pos += 1;
     }
     if (pos < s.size() && is_space(seg.at(pos))) pos += seg.length_at(pos);
+    if (pos < s.size() && s[pos] == '(') ++pos;
     if (pos >= s.size() || s[pos] != '5') return std::string_view::npos;
     ++pos;
     constexpr int groups[] = {2, 3, 2, 2};
     for (int g = 0; g < 4; ++g) {
-        if (g > 0 && seg.is_separator(pos)) pos += seg.length_at(pos);
+        if (g > 0) pos = seg.skip_separators(pos);
         pos = seg.digits(pos, groups[g]);
         if (pos == std::string_view::npos) return pos;
+        if (g == 0 && pos < s.size() && s[pos] == ')') ++pos;
     }
     return seg.no_word_at(pos) ? pos : std::string_view::npos;
 }
@@ -749,12 +812,36 @@ std::size_t mobile_number_end(const Segment& seg, std::size_t pos) {
 Match mobile_number(const Segment& seg, std::size_t from) {
     for (std::size_t pos = from; pos < seg.s.size();) {
         const Decoded d = decode_at(seg.s, pos);
-        const bool can_start = d.cp == '+' || d.cp == '0' || d.cp == '5' || is_space(d.cp);
+        const bool can_start = d.cp == '+' || d.cp == '0' || d.cp == '5' || d.cp == '(' || is_space(d.cp);
         if (can_start && seg.boundary(pos)) {
             const std::size_t end = mobile_number_end(seg, pos);
             if (end != std::string_view::npos) return {pos, end, {}, phone_marker};
         }
         pos += d.length;
+    }
+    return {};
+}
+
+// Rule 4u: the password of a URL's user part ("https://ayse:Gizli@hbys"); the user name and the host stay.
+bool is_url_user_char(char32_t cp) {
+    return !is_space(cp) && cp != '/' && cp != '?' && cp != '#' && cp != '@' && cp != ':' && cp != ',' && cp != ';' &&
+           cp != '}';
+}
+bool is_url_password_char(char32_t cp) {
+    return !is_space(cp) && cp != '/' && cp != '@' && cp != ',' && cp != ';' && cp != '}';
+}
+
+Match url_password(const Segment& seg, std::size_t from) {
+    const std::string_view s = seg.s;
+    for (std::size_t at = s.find("://", from); at != std::string_view::npos; at = s.find("://", at + 1)) {
+        std::size_t pos = at + 3;
+        while (pos < s.size() && is_url_user_char(seg.at(pos))) pos += seg.length_at(pos);
+        if (pos >= s.size() || s[pos] != ':') continue;
+        const std::size_t password = pos + 1;
+        pos = password;
+        while (pos < s.size() && is_url_password_char(seg.at(pos))) pos += seg.length_at(pos);
+        if (pos == password || pos >= s.size() || s[pos] != '@') continue;
+        return {at, pos, s.substr(at, password - at), secret_marker};
     }
     return {};
 }
@@ -774,21 +861,49 @@ std::size_t at_sign_length(std::string_view s, std::size_t pos) {
     return 0;
 }
 
+// The Turkish letters, which an address's user name and host name may hold ("ayşe.kılıç@hastane.gov.tr").
+bool is_turkish_letter(char32_t cp) {
+    switch (cp) {
+        case U'ç':
+        case U'Ç':
+        case U'ğ':
+        case U'Ğ':
+        case U'ı':
+        case U'İ':
+        case U'ö':
+        case U'Ö':
+        case U'ş':
+        case U'Ş':
+        case U'ü':
+        case U'Ü': return true;
+        default: return false;
+    }
+}
+bool is_host_letter(char32_t cp) {
+    return (cp < 0x80 && is_ascii_letter(static_cast<char>(cp))) || is_turkish_letter(cp);
+}
+bool is_label_char(char32_t cp) { return (cp < 0x80 && is_label_byte(static_cast<char>(cp))) || is_turkish_letter(cp); }
+
 // The end of the host whose name starts at `pos`, or npos: labels joined by dots, a letter among the first
 // characters that are no digit, dot or hyphen, and no word character after it. The longest such host is taken.
 std::size_t email_host_end(const Segment& seg, std::size_t pos) {
     const std::string_view s = seg.s;
     std::size_t look = pos;
     while (look < s.size() && (is_ascii_digit(s[look]) || s[look] == '.' || s[look] == '-')) ++look;
-    if (look >= s.size() || !is_ascii_letter(s[look])) return std::string_view::npos;
-    if (pos >= s.size() || !is_label_byte(s[pos])) return std::string_view::npos;
+    if (look >= s.size() || !is_host_letter(seg.at(look))) return std::string_view::npos;
+    if (pos >= s.size() || !is_label_char(seg.at(pos))) return std::string_view::npos;
     // The run of labels and single dots.
     std::size_t run_end = pos;
-    while (run_end < s.size() && (is_label_byte(s[run_end]) ||
-                                  (s[run_end] == '.' && run_end + 1 < s.size() && is_label_byte(s[run_end + 1])))) {
-        run_end += 1;
+    while (run_end < s.size()) {
+        if (is_label_char(seg.at(run_end))) {
+            run_end += seg.length_at(run_end);
+        } else if (s[run_end] == '.' && run_end + 1 < s.size() && is_label_char(seg.at(run_end + 1))) {
+            run_end += 1;
+        } else {
+            break;
+        }
     }
-    for (std::size_t end = run_end; end > pos; --end) {
+    for (std::size_t end = run_end; end > pos; end = char_start_before(s, end)) {
         if (s[end - 1] != '.' && seg.no_word_at(end)) return end;
     }
     return std::string_view::npos;
@@ -802,14 +917,17 @@ Match email_address(const Segment& seg, std::size_t from) {
         if (at_length == 0) continue;
         std::size_t first = at;
         while (first > from) {
-            const char c = s[first - 1];
-            if (!is_local_part_byte(c) && !(c == '%' && s.substr(first, 2) != "40")) break;
-            --first;
+            const std::size_t previous = char_start_before(s, first);
+            const char32_t cp = decode_at(s, previous).cp;
+            const bool local = (cp < 0x80 && is_local_part_byte(static_cast<char>(cp))) || is_turkish_letter(cp) ||
+                               (cp == '%' && s.substr(first, 2) != "40");
+            if (!local) break;
+            first = previous;
         }
         if (first == at) continue;
         const std::size_t end = email_host_end(seg, at + at_length);
         if (end == std::string_view::npos) continue;
-        for (std::size_t start = first; start < at; ++start) {
+        for (std::size_t start = first; start < at; start += seg.length_at(start)) {
             if (seg.boundary(start)) return {start, end, {}, email_marker};
         }
     }
@@ -905,10 +1023,9 @@ Match key_and_value(const Segment& seg, std::size_t from) {
             quote != std::string_view::npos && quote >= tried_up_to) {
             word_end = quote;
         }
-        std::array<KeyStart, most_key_starts> starts;
-        const std::size_t count = key_words_ending_at(s, word_end, tried_up_to, starts);
+        const std::size_t start = key_word_with_tail_before(s, word_end, tried_up_to);
         tried_up_to = separator + 1;
-        if (count == 0) continue;
+        if (start == std::string_view::npos) continue;
         // The separator as the pattern reads it from the key word's end: quote, white space, separator.
         std::size_t pos = word_end + quote_length(s, word_end);
         pos = seg.skip_space(pos);
@@ -918,7 +1035,6 @@ Match key_and_value(const Segment& seg, std::size_t from) {
         const std::size_t value_start = pos + quote_size;
         const std::size_t end = value_end(seg, value_start, quote_size);
         if (end == std::string_view::npos) continue;
-        const std::size_t start = starts[0].start;
         return {start, end, s.substr(start, value_start - start), secret_marker};
     }
     return {};
@@ -1104,13 +1220,36 @@ struct SpacedValue {
     std::size_t start = std::string_view::npos;
     std::size_t end = std::string_view::npos;
 };
-SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps) {
+// The verbs a clinician writes after the word of a password when telling what happened to it ("Şifremi unuttum",
+// "şifre değiştir", "parolamı sıfırlayamıyorum"), by their stems, folded: the word after is no secret.
+constexpr std::string_view password_verbs[] = {"unut", "degis", "sifirla", "yenile", "hatirla", "kaybet", "kilitle"};
+
+// Whether the word at `pos` starts with one of the password verbs (letters compared folded).
+bool starts_with_password_verb(const Segment& seg, std::size_t pos) {
+    for (std::string_view verb : password_verbs) {
+        std::size_t at = pos;
+        bool same = true;
+        for (char c : verb) {
+            if (at >= seg.s.size() || fold_symbol(seg.at(at)) != symbol_of_ascii(c)) {
+                same = false;
+                break;
+            }
+            at += seg.length_at(at);
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+// `verbs_kept`: a value that starts with a password verb is none.
+SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool verbs_kept) {
     const std::string_view s = seg.s;
     const std::size_t quote_size = quote_length(s, pos);
     const std::size_t start = pos + quote_size;
     if (start < s.size() && (s[start] == ':' || s[start] == '=')) return {};
     if (equals_ascii_caseless(s, start, "%3a") || equals_ascii_caseless(s, start, "%3d")) return {};
     if (!word_starts_at(seg, start)) return {};
+    if (verbs_kept && starts_with_password_verb(seg, start)) return {};
     if (keeps != Plain::none && plain_word(seg, start, first_word_end(seg, start), keeps == Plain::words_and_numbers)) {
         return {};
     }
@@ -1150,15 +1289,22 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             const bool standalone = !is_word(before);
             const bool attached = before == '_' || (is_lower(before) && is_upper(seg.at(start)));
             if (!standalone && !attached) continue;
+            // An option of a command line ("--password x", "-token x") is followed by its value, whatever it is.
+            bool option = false;
+            if (before == '-') {
+                const char32_t second = seg.before(start - 1);
+                option = second == no_char || is_space(second) ||
+                         (second == '-' && (seg.before(start - 2) == no_char || is_space(seg.before(start - 2))));
+            }
             SpacedValue value;
-            if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, Plain::none);
+            if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, Plain::none, false);
             if (value.start == std::string_view::npos) {
                 const KeyForm form = starts[k].form;
-                const Plain keeps = !standalone             ? Plain::none
+                const Plain keeps = !standalone || option   ? Plain::none
                                     : form == KeyForm::bare ? Plain::words_and_numbers
                                     : form == KeyForm::stem ? Plain::words_and_times
                                                             : Plain::none;
-                value = spaced_value(seg, after_space, keeps);
+                value = spaced_value(seg, after_space, keeps, !option);
             }
             if (value.start != std::string_view::npos) {
                 return {start, value.end, s.substr(start, value.start - start), secret_marker};
@@ -1196,6 +1342,69 @@ Match signed_token(const Segment& seg, std::size_t from) {
     return {};
 }
 
+// Rule 0b: a key standing alone by its shape: a whole run of [A-Za-z0-9+/_-] (and up to two "=" of padding) that
+// no such character, "=", ".", "\\" or ":" comes before and that does not start with "/" (a path), which is
+// either 32 or more hex digits holding a digit and a letter, or 40 or more characters holding two digits, a small
+// and a capital letter.
+inline bool is_key_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+           c == '_' || c == '-';
+}
+inline bool is_key_char(char32_t cp) { return cp < 0x80 && is_key_byte(static_cast<char>(cp)); }
+
+// Whether `text` holds a run of key bytes long enough for rule 0b.
+bool has_long_key_run(std::string_view text) {
+    std::size_t run = 0;
+    for (const char c : text) {
+        run = is_key_byte(c) ? run + 1 : 0;
+        if (run >= 32) return true;
+    }
+    return false;
+}
+
+Match standalone_key(const Segment& seg, std::size_t from) {
+    const std::string_view s = seg.s;
+    std::size_t pos = from;
+    while (pos < s.size()) {
+        if (!is_key_byte(s[pos])) {
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos;
+        std::size_t digits = 0, lower = 0, upper = 0;
+        bool hex = true;
+        while (pos < s.size() && is_key_byte(s[pos])) {
+            const char c = s[pos];
+            if (c >= '0' && c <= '9') {
+                ++digits;
+            } else if (c >= 'a' && c <= 'z') {
+                ++lower;
+                hex = hex && c <= 'f';
+            } else if (c >= 'A' && c <= 'Z') {
+                ++upper;
+                hex = hex && c <= 'F';
+            } else {
+                hex = false;
+            }
+            ++pos;
+        }
+        const char32_t before = seg.before(start);
+        if (is_key_char(before) || before == '=' || before == '.' || before == '\\' || before == ':' ||
+            s[start] == '/') {
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < s.size() && s[end] == '=' && end - pos < 3) ++end;
+        const char32_t after = seg.at(end);
+        if (end - pos > 2 || is_key_char(after) || after == '=') continue;
+        const std::size_t length = pos - start;
+        const bool hex_key = hex && end == pos && length >= 32 && digits > 0 && lower + upper > 0;
+        const bool base64_key = length >= 40 && digits >= 2 && lower > 0 && upper > 0;
+        if (hex_key || base64_key) return {start, end, {}, secret_marker};
+    }
+    return {};
+}
+
 // What a segment holds that a rule starts from.
 struct Triggers {
     std::size_t digits = 0;
@@ -1206,7 +1415,10 @@ struct Triggers {
     bool digest = false;     // the scheme word "digest" (rule 7d)
     bool token = false;      // "eyJ"
     bool key_space = false;  // white space after a key word (rule 7b)
-    bool any() const { return digits >= 5 || at_sign || separator || element || b || digest || token || key_space; }
+    bool long_run = false;   // a run of 32 key bytes (rule 0b)
+    bool any() const {
+        return digits >= 5 || at_sign || separator || element || b || digest || token || key_space || long_run;
+    }
     // A rule whose value may run to the end of the line can start in the segment: only a line break ends it.
     bool value_open() const { return separator || element || digest || key_space; }
 };
@@ -1231,16 +1443,21 @@ public:
             if (replace_matches(Segment{current, before, after}, target, find)) current = target;
         };
         if (triggers.token) apply(signed_token);
+        if (triggers.long_run) apply(standalone_key);
         if (triggers.digits >= 10) {
             apply(digit_run<true>);
             // Grouped numbers need a separator: "." "-" or white space (ASCII, or beyond ASCII).
             if (has_grouping_byte(text)) {
                 apply(grouped_identity<3, 3, 3, 2>);
                 apply(grouped_identity<4, 4, 3>);
+                apply(grouped_identity<3, 4, 4>);
             }
             if (current.find('5') != std::string_view::npos) apply(mobile_number);
         }
-        if (triggers.at_sign) apply(email_address);
+        if (triggers.at_sign) {
+            apply(url_password);
+            apply(email_address);
+        }
         if (triggers.separator) apply(key_and_value);
         if (triggers.element) apply(element_value);
         if (triggers.b) apply(authorisation_token);
@@ -1278,7 +1495,7 @@ bool key_word_before_separator(std::string_view text, std::size_t pos) {
     if (const std::size_t quote = quote_start_before(text, word_end); quote != std::string_view::npos) {
         word_end = quote;
     }
-    return ends_with_key_word(text, word_end);
+    return key_word_with_tail_before(text, word_end, 0) != std::string_view::npos;
 }
 
 // Whether the element that opens at `pos` of `text` ("<") has a name that holds a key word, or a signed token that
@@ -1315,6 +1532,8 @@ bool scrub_valid(std::string_view text, std::string& out) {
         return decode_at(text, char_start_before(text, pos)).cp;
     };
     const auto end_segment = [&](std::size_t end, std::size_t next_start) {
+        if (end - segment_start >= 32)
+            triggers.long_run = has_long_key_run(text.substr(segment_start, end - segment_start));
         if (triggers.any()) {
             out.append(text.substr(copied, segment_start - copied));
             const char32_t after = end < n ? decode_at(text, end).cp : no_char;
@@ -1442,6 +1661,9 @@ bool scrub_valid(std::string_view text, std::string& out) {
             const bool taken =
                 after_key_word || after_scheme_word || next == ':' || next == '=' || next == '%' || is_digit(next) ||
                 previous == ':' || previous == '=' || previous == '>' ||
+                // a number's groups and an area code: "100 - 000", "0 (532)", "tel (532)"
+                (is_digit(previous) && (next == '-' || next == '.' || (next >= 0x2010 && next <= 0x2015))) ||
+                (next == '(' && next_byte(pos, 1) == '5') ||
                 ((previous == 'a' || previous == 'A' || previous == 'd' || previous == 'D') && run_start >= 3 &&
                  text[run_start - 3] == '%' && text[run_start - 2] == '3') ||
                 ((previous == 'k' || previous == 'K' || previous == kelvin_sign) && ends_with_olarak(text, run_start));
@@ -1563,8 +1785,25 @@ bool awaits_secret_value(std::string_view line) {
 
 bool holds_key_word(std::string_view name) {
     const std::string decoded = utf8::is_valid(name) ? std::string(name) : utf8::decode_lossy(name);
+    const KeyTrie& trie = forward_keys();
     for (std::size_t pos = 0; pos < decoded.size(); pos += decode_at(decoded, pos).length) {
-        if (key_word_starts_at(decoded, pos, decoded.size())) return true;
+        const char32_t before = pos == 0 ? no_char : decode_at(decoded, char_start_before(decoded, pos)).cp;
+        const KeyTrie::Node* node = &trie.root();
+        std::size_t length = 0;  // in characters
+        for (std::size_t at = pos; at < decoded.size();) {
+            const Decoded d = decode_at(decoded, at);
+            node = trie.step(*node, fold_symbol(d.cp));
+            if (node == nullptr) break;
+            at += d.length;
+            ++length;
+            if (node->form == KeyForm::none) continue;
+            // The short words ("pass", "pin") count only as a part of the name, not inside another word
+            // ("bypass", "passenger", "mapping").
+            if (length > 4) return true;
+            const char32_t after = at < decoded.size() ? decode_at(decoded, at).cp : no_char;
+            const bool glued = (is_lower(before) && is_lower(decode_at(decoded, pos).cp)) || is_lower(after);
+            if (!glued) return true;
+        }
     }
     return false;
 }

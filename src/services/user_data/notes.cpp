@@ -183,8 +183,8 @@ std::expected<std::optional<std::string>, std::string> note_read(UserStore& stor
 }
 
 std::string note_too_long_text(std::size_t bytes) {
-    // One decimal, with the Turkish decimal comma.
-    const std::size_t tenths = (bytes * 10 + (1 << 19)) >> 20;
+    // One decimal, with the Turkish decimal comma, rounded up: a note over the limit never reads as within it.
+    const std::size_t tenths = (bytes * 10 + (std::size_t{1} << 20) - 1) >> 20;
     return fmt::format("Not çok uzun ({},{} MB); bir not en fazla {} MB olabilir. Not kaydedilmedi.", tenths / 10,
                        tenths % 10, max_note_bytes >> 20);
 }

@@ -74,7 +74,7 @@ struct NoteWriteRefusal {
 std::expected<void, NoteWriteRefusal> note_write(UserStore& store, std::string_view patient_id, std::string_view text,
                                                  std::optional<std::string_view> read_before = std::nullopt);
 
-// "Not çok uzun (30,0 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi."
+// "Not çok uzun (30,0 MB); bir not en fazla 2 MB olabilir. Not kaydedilmedi." (the size rounded up to a tenth)
 std::string note_too_long_text(std::size_t bytes);
 
 }  // namespace helvo::services::user_data

@@ -118,6 +118,13 @@ describe('restore at start', () => {
       'warn cloud-auth kayıtlı oturum okunamadı (token deposu unreadable) — giriş ekranı',
     ],
     [
+      // remembered by an older version, which took ids Windows reads as devices
+      'a remembered id the program refuses',
+      { kind: 'refusedId', message: 'Geçersiz kimlik: NUL' },
+      TEXT_TOKENS_UNREADABLE,
+      'warn cloud-auth kayıtlı oturum okunamadı (token deposu refusedId) — giriş ekranı',
+    ],
+    [
       'a command error',
       'Command cloud_load_tokens not found',
       TEXT_TOKENS_UNREADABLE,
@@ -266,6 +273,26 @@ describe('sign-in', () => {
     expect(await login({ email: 'ayse@hastane.test', password: 'yanlis-parola' })).toBe(false);
     expect(accountStore.getState()).toMatchObject({ user: null, isPending: false, error: text });
     expect(await logLines()).not.toContain('yanlis-parola');
+  });
+});
+
+describe('signing in as a user whose id the program refuses', () => {
+  it('goes on unremembered: nothing more is kept under the id, and the refusal is noted', async () => {
+    savedSignIn();
+    host.fail('cloud_save_tokens', { kind: 'refusedId', message: 'Geçersiz kimlik: CON' });
+    cloudService({
+      ...ONLINE,
+      'POST /auth/login': { status: 200, body: { user: { ...USER, id: 'CON' }, tokens: TOKENS } },
+    });
+    setCloudBaseUrl('https://cloud.test');
+    expect(await login({ email: 'ayse@hastane.test', password: 'Gizli-Parola-1' })).toBe(true);
+    expect(accountStore.getState()).toMatchObject({ user: { id: 'CON' }, isPending: false, error: null });
+    expect(getCloudTokens()).toEqual(TOKENS);
+    expect(host.callsOf('cloud_remember_last_user')).toEqual([]);
+    expect(host.callsOf('cloud_save_profile')).toEqual([]);
+    expect(await logLines()).toContain(
+      'warn cloud-auth oturum hatırlanamadı: program kullanıcı kimliğini reddetti (token deposu refusedId)',
+    );
   });
 });
 

@@ -69,8 +69,9 @@ export const accountHooks: {
   serveUser?: () => Promise<string | null | undefined>;
   uploadKeyBackup?: (password: string) => void;
   // Finishes the signed-in user's work on this device (notes saved, windows closed, sessions ended) before the
-  // sign-out clears the account.
-  beforeSignOut?: () => Promise<void>;
+  // sign-out clears the account; false when the user chose to keep working (text that could not be saved), and the
+  // sign-out does not happen.
+  beforeSignOut?: () => Promise<boolean>;
 } = {};
 
 const initial: AccountState = {
@@ -340,6 +341,20 @@ function refreshKeyBackup(password: string, passwordChangedAt: string | null | u
   }
 }
 
+// Saves the tokens of a remembered sign-in: false when the program refuses the user's id (it cannot keep anything
+// under it). The sign-in then goes on unremembered, and the refused user screen says why (the program refuses to
+// serve that user too) with a way on; any other failure fails the sign-in.
+async function saveTokens(userId: string, tokens: StoredAuthTokens): Promise<boolean> {
+  try {
+    await invokeCommand('cloud_save_tokens', { userId, tokens });
+    return true;
+  } catch (err) {
+    if (tokenStoreErrorKind(err) !== 'refusedId') throw err;
+    pageLog.warn('cloud-auth', `oturum hatırlanamadı: program kullanıcı kimliğini reddetti (${cloudErrorClass(err)})`);
+    return false;
+  }
+}
+
 // Sign-in and registration share their path: keep the tokens, save them when remembered, note the address.
 async function signIn(
   route: 'auth.login' | 'auth.register',
@@ -354,8 +369,9 @@ async function signIn(
     const user = answer.user;
     keepTokens(user.id, answer.tokens, remember);
     const hidden = loadHiddenBuiltins();
-    if (remember) {
-      await invokeCommand('cloud_save_tokens', { userId: user.id, tokens: answer.tokens });
+    const remembered = remember && (await saveTokens(user.id, answer.tokens));
+    if (remember && !remembered) keepTokens(user.id, answer.tokens, false);
+    if (remembered) {
       await invokeCommand('cloud_remember_last_user', { userId: user.id });
       await invokeCommand('cloud_save_profile', {
         userId: user.id,
@@ -425,11 +441,12 @@ export function replaceUser(user: CloudUser): void {
   store.setState({ user });
 }
 
-// Signs out. Every clear step is tried even when an earlier one fails: a last user left behind without tokens
-// would bring the user back offline at the next start.
+// Signs out, unless the user keeps working (something of theirs could not be saved). Every clear step is tried even
+// when an earlier one fails: a last user left behind without tokens would bring the user back offline at the next
+// start.
 export async function logout(): Promise<void> {
   try {
-    await accountHooks.beforeSignOut?.();
+    if ((await accountHooks.beforeSignOut?.()) === false) return;
   } catch {
     // the sign-out goes on: the change of user finishes what is left
   }

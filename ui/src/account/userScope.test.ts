@@ -98,6 +98,34 @@ describe('the signed-in user', () => {
     ]);
   });
 
+  it('a part that keeps the user (its text could not be saved, the user keeps working) stops the sign-out', async () => {
+    part('hbys');
+    let keep = true;
+    userScoped({
+      name: 'notlar',
+      mayLeave: async (id) => {
+        steps.push(`notlar: sor ${id}`);
+        return !keep;
+      },
+    });
+    startUserScope();
+    accountStore.setState({ isInitializing: false, user: user('ayse') });
+    await settleProgramUser();
+    steps.length = 0;
+
+    await logout();
+    expect(steps).toEqual(['notlar: sor ayse']);
+    expect(accountStore.getState().user?.id).toBe('ayse');
+    expect(userScopeStore.getState()).toEqual({ userId: 'ayse', readyFor: 'ayse' });
+    expect(host.callsOf('cloud_clear_tokens')).toEqual([]);
+
+    keep = false;
+    steps.length = 0;
+    await logout();
+    expect(steps).toEqual(['notlar: sor ayse', 'hbys: kapat ayse', 'hbys: boşalt', 'program: null']);
+    expect(accountStore.getState().user).toBeNull();
+  });
+
   it('a user who signs out and back in is finished again at the next change', async () => {
     part('hbys');
     startUserScope();

@@ -8,7 +8,9 @@
 //   3. tells the program the new user;
 //   4. has each part load the new user's data (`load`) once the program points at their folder.
 // Signing out runs step 2 first, before the account changes (`leaveUser`), while the previous user's screens are
-// still up; the change then finds nothing left to finish.
+// still up; the change then finds nothing left to finish. Before that, each part may keep the user (`mayLeave`: a
+// note that could not be saved, which the user chose to keep working on): then nothing finishes and the sign-out
+// does not happen.
 //
 // Threading: the page's one thread. Changes are worked through one after another; a part's `leave` must end by
 // itself (a time limit of its own where it waits for something).
@@ -21,6 +23,8 @@ export interface UserScopedPart {
   name: string;
   // Forgets the previous user's data (`previous` is null when nobody was signed in); synchronous.
   reset?(previous: string | null): void;
+  // Before a sign-out: false keeps the user signed in (their user was asked and chose to keep working).
+  mayLeave?(userId: string): Promise<boolean>;
   // Finishes what belongs to the user who leaves, while the program still serves that user.
   leave?(userId: string): Promise<unknown>;
   // Loads a user's data once the program serves that user.
@@ -131,12 +135,24 @@ export function settleProgramUser(): Promise<string | null | undefined> {
   return chain.then(() => told);
 }
 
-// Finishes the signed-in user's parts now, before signing out.
-export function leaveUser(): Promise<void> {
+// Finishes the signed-in user's parts now, before signing out; false when a part keeps the user (nothing finished).
+export function leaveUser(): Promise<boolean> {
+  let leaving = true;
   chain = chain.then(async () => {
-    if (typeof told === 'string' && leftFor !== told) await runLeave(told);
+    if (typeof told !== 'string' || leftFor === told) return;
+    for (const part of [...parts]) {
+      const may = await Promise.resolve(part.mayLeave?.(told) ?? true).catch((err: unknown) => {
+        console.error(`[kullanıcı] ${part.name}:`, err);
+        return true;
+      });
+      if (!may) {
+        leaving = false;
+        return;
+      }
+    }
+    await runLeave(told);
   });
-  return chain;
+  return chain.then(() => leaving);
 }
 
 function follow(next: string | null): void {

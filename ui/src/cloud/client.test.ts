@@ -248,6 +248,7 @@ describe('classifications', () => {
     [new DOMException('The operation was aborted.', 'AbortError'), false, true, 'ağ'],
     [{ kind: 'io', message: 'oturum dosyası G/Ç hatası: x' }, false, false, 'token deposu io'],
     [{ kind: 'keyringUnavailable', message: 'x' }, false, false, 'token deposu keyringUnavailable'],
+    [{ kind: 'refusedId', message: 'Geçersiz kimlik: NUL' }, false, false, 'token deposu refusedId'],
     [{ kind: 'other', message: 'x' }, false, false, 'bilinmeyen'],
     ['Command cloud_load_tokens not found', false, false, 'bilinmeyen'],
   ])('%o: rejection %s, network %s, class %s', (err, rejection, network, cls) => {
@@ -260,6 +261,8 @@ describe('classifications', () => {
     [{ kind: 'unreadable', message: 'x' }, 'unreadable'],
     [{ kind: 'io' }, 'io'],
     [{ kind: 'keyringUnavailable' }, 'keyringUnavailable'],
+    [{ kind: 'refusedId' }, 'refusedId'],
+    [{ kind: 'toString' }, null],
     [{ kind: 'Io' }, null],
     ['io', null],
     [null, null],

@@ -245,12 +245,16 @@ export function isNetworkError(err: unknown): boolean {
   return [...NETWORK_WORDS, 'econnrefused', 'aborted', 'timeout'].some((w) => m.includes(w));
 }
 
-export type TokenStoreErrorKind = 'keyringUnavailable' | 'unreadable' | 'io';
+// refusedId: the program keeps nothing under this user id (it cannot be one of its folder names); the message is
+// the program's own Turkish text for the user.
+export type TokenStoreErrorKind = 'keyringUnavailable' | 'unreadable' | 'io' | 'refusedId';
+
+const TOKEN_STORE_KINDS: readonly string[] = ['keyringUnavailable', 'unreadable', 'io', 'refusedId'];
 
 export function tokenStoreErrorKind(err: unknown): TokenStoreErrorKind | null {
   if (!err || typeof err !== 'object' || err instanceof Error) return null;
   const kind = (err as { kind?: unknown }).kind;
-  return kind === 'keyringUnavailable' || kind === 'unreadable' || kind === 'io' ? kind : null;
+  return typeof kind === 'string' && TOKEN_STORE_KINDS.includes(kind) ? (kind as TokenStoreErrorKind) : null;
 }
 
 export function cloudErrorClass(err: unknown): string {

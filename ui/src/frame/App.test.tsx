@@ -1,10 +1,11 @@
 import { act, cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { accountStore, resetAccountForTests, type CloudUser } from '../account/accountStore';
 import { resetSignInDraftForTests } from '../account/SignInScreen';
 import { resetUserScopeForTests, serveUserForTests, startUserScope } from '../account/userScope';
+import { setCloudBaseUrl } from '../cloud/client';
 import { installMockHost, type MockHost } from '../host/mock';
 import { App } from './App';
 import { navigate, navigationStore, takeSettingsTab } from './navigation';
@@ -34,6 +35,8 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
+  vi.unstubAllGlobals();
+  setCloudBaseUrl('');
   delete screenRegistry['consultation-alarm'];
 });
 
@@ -147,6 +150,53 @@ describe('the sign-in form', () => {
     await user.keyboard('parola-1');
     expect((screen.getByLabelText('Email adresiniz') as HTMLInputElement).value).toBe('ayse@hastane.test');
     expect((screen.getByLabelText('Parolanız') as HTMLInputElement).value).toBe('gizli-parola-1');
+  });
+});
+
+describe('signing in as a user the program refuses', () => {
+  // The service signs in a user whose id Windows reads as a device: the program keeps nothing under it.
+  const REFUSED: CloudUser = { ...USER, id: 'NUL', email: 'nur@hastane.test' };
+  const tokens = {
+    accessToken: 'at-1',
+    refreshToken: 'rt-1',
+    accessExpiresAt: new Date(Date.now() + 3_600_000).toISOString(),
+    refreshExpiresAt: new Date(Date.now() + 48 * 3_600_000).toISOString(),
+  };
+
+  it.each([true, false])("remembered %s: the refusal's own words and a way on, nothing kept", async (remember) => {
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (url: string) =>
+        url.endsWith('/auth/login')
+          ? new Response(JSON.stringify({ user: REFUSED, tokens }), { status: 200 })
+          : new Response(JSON.stringify({ code: 'NOT_FOUND', message: 'yok' }), { status: 404 }),
+      ),
+    );
+    setCloudBaseUrl('https://cloud.test');
+    host.fail('cloud_save_tokens', { kind: 'refusedId', message: 'Geçersiz kimlik: NUL' });
+    host.answer('set_current_user', (args: { userId: string | null }) => {
+      if (args.userId !== null) throw 'Geçersiz kimlik: NUL';
+      return null;
+    });
+    accountStore.setState({ isInitializing: false, user: null });
+    startUserScope();
+    const user = userEvent.setup();
+    render(<App />);
+    await user.type(screen.getByLabelText('Email adresiniz'), REFUSED.email);
+    await user.type(screen.getByLabelText('Parolanız'), 'gizli-parola-1');
+    if (!remember) await user.click(screen.getByText('Beni hatırla'));
+    await user.click(screen.getByRole('button', { name: 'Giriş Yap' }));
+
+    expect((await screen.findByRole('alert')).textContent).toBe('Geçersiz kimlik: NUL');
+    expect(screen.getByRole('heading', { name: 'Hesabınızın verileri açılamadı' })).toBeTruthy();
+    expect(screen.queryByText('Bilinmeyen hata.')).toBeNull();
+    expect(host.callsOf('cloud_save_tokens')).toHaveLength(remember ? 1 : 0);
+    expect(host.callsOf('cloud_remember_last_user')).toEqual([]);
+    expect(host.callsOf('cloud_save_profile')).toEqual([]);
+
+    await user.click(screen.getByRole('button', { name: 'Çıkış yap' }));
+    await screen.findByRole('button', { name: 'Giriş Yap' });
+    expect(accountStore.getState()).toMatchObject({ user: null, error: null });
   });
 });
 

@@ -2,7 +2,10 @@
 // editors) registers a keeper; the first one makes the window host ask this page before its window closes. On a
 // close the page saves what every keeper holds, within CLOSE_SAVE_MS; what is still unsaved after that is put to the
 // user, who closes anyway or keeps the window. At the program's end, and when the page closes itself without asking
-// (a change of user), it saves what it can and closes.
+// (its user chose to let the text go), it saves what it can and closes.
+//
+// A change of account asks the same question, once, in the window where it was chosen: every window saves what its
+// keepers hold and says what is left (`saveKept`), and the user lets it go or keeps working (`askToDropUnsaved`).
 //
 // Threading: the page's one thread.
 
@@ -37,8 +40,35 @@ export const INPUT_WAIT_MS = 1500;
 
 export const UNSAVED_TITLE = 'Kaydedilmemiş değişiklik';
 
-export function unsavedQuestion(lines: readonly string[]): string {
-  return `Şunlar kaydedilemedi:\n${lines.map((l) => `• ${l}`).join('\n')}\n\nPencere şimdi kapanırsa kaydedilmemiş metin kaybolur.`;
+// What would lose the unsaved text: this window closing, or the account changing.
+export type UnsavedLoss = 'close' | 'account';
+
+const LOSSES: Record<UnsavedLoss, { then: string; go: string; stay: string }> = {
+  close: {
+    then: 'Pencere şimdi kapanırsa kaydedilmemiş metin kaybolur.',
+    go: 'Kaydetmeden kapat',
+    stay: 'Pencereyi açık tut',
+  },
+  account: {
+    then: 'Hesap şimdi değiştirilirse kaydedilmemiş metin kaybolur.',
+    go: 'Kaydetmeden hesap değiştir',
+    stay: 'Çalışmaya devam et',
+  },
+};
+
+export function unsavedQuestion(lines: readonly string[], loss: UnsavedLoss = 'close'): string {
+  return `Şunlar kaydedilemedi:\n${lines.map((l) => `• ${l}`).join('\n')}\n\n${LOSSES[loss].then}`;
+}
+
+// Puts what is still unsaved to the user: true when they let it go, false when they keep working.
+export function askToDropUnsaved(lines: readonly string[], loss: UnsavedLoss): Promise<boolean> {
+  return messageDialog({
+    title: UNSAVED_TITLE,
+    message: unsavedQuestion(lines, loss),
+    kind: 'warning',
+    okLabel: LOSSES[loss].go,
+    cancelLabel: LOSSES[loss].stay,
+  }).catch(() => false);
 }
 
 const keepers = new Set<CloseKeeper>();
@@ -94,13 +124,7 @@ async function closeAsked(ending: boolean, keys: number | undefined): Promise<vo
     return;
   }
   await answerClose('asking');
-  const close = await messageDialog({
-    title: UNSAVED_TITLE,
-    message: unsavedQuestion(left),
-    kind: 'warning',
-    okLabel: 'Kaydetmeden kapat',
-    cancelLabel: 'Pencereyi açık tut',
-  }).catch(() => false);
+  const close = await askToDropUnsaved(left, 'close');
   // A save that went through while the user read the question leaves nothing to lose.
   await answerClose(close || unsaved().length === 0 ? 'close' : 'stay');
 }
@@ -112,10 +136,11 @@ function onCloseRequested(request: Partial<CloseRequest> | null): void {
     .finally(() => (closing = null));
 }
 
-// A browser closing or reloading the page (the harness, a plain browser) asks on its own.
+// A browser closing or reloading the page (the harness, a plain browser) asks on its own, unless the user has let
+// the text go already.
 function onBeforeUnload(e: BeforeUnloadEvent): void {
   for (const k of keepers) void k.save().catch(() => undefined);
-  if (unsaved().length === 0) return;
+  if (withoutAsking || unsaved().length === 0) return;
   e.preventDefault();
   e.returnValue = '';
 }
@@ -136,8 +161,14 @@ export function keepOnClose(keeper: CloseKeeper): () => void {
   return () => keepers.delete(keeper);
 }
 
-// Closes this page's window after saving what can be saved, without asking (the window's data belongs to a user
-// who is leaving).
+// Saves what every keeper holds now (within CLOSE_SAVE_MS) and answers what is still unsaved, a line each.
+export async function saveKept(): Promise<string[]> {
+  await saveAll();
+  return unsaved();
+}
+
+// Closes this page's window after saving what can be saved, without asking (its user let the unsaved text go, or
+// the window's data belongs to a user who has left).
 export async function closeWithoutAsking(): Promise<void> {
   withoutAsking = true;
   await saveAll();

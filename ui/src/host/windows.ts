@@ -111,8 +111,21 @@ export async function openReportWindow(runId: string, about?: ReportAbout): Prom
   }
 }
 
-// Raised in every window when the signed-in user is about to change: a report window saves its notes and closes.
+// Raised in every window when the signed-in user is about to change. First (`save`) each report window saves its
+// notes and answers what it could not save (USER_LEAVING_SAVED, with the request's `round`); the account changes only
+// once nothing is left or the user let it go. Then (`close`, or no payload) each report window closes without asking.
 export const USER_LEAVING = 'helvo:user-leaving';
+export const USER_LEAVING_SAVED = 'helvo:user-leaving-saved';
+
+export type UserLeaving = { phase: 'save'; round: string } | { phase: 'close' };
+
+export interface UserLeavingSaved {
+  round: string;
+  // The answering page (a window answers once a round).
+  page: string;
+  // What it could not save, a line each for the user.
+  lines: string[];
+}
 
 // Asks the windows `labels` to close themselves (`ask`, once this page listens for their end) and answers those
 // still open once all have gone or `ms` have passed.

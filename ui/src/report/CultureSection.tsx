@@ -32,6 +32,7 @@ export const TEXT_NO_CULTURES = 'Bu hastanın henüz kültür sonucu yok.';
 const STATUS_CLASS: Record<CultureStatus, string> = {
   growth: 'culture-growth',
   'no-growth': 'culture-negative',
+  interim: 'culture-waiting',
   unclear: 'culture-unclear',
   'in-analysis': 'culture-waiting',
   'no-result': 'culture-waiting',

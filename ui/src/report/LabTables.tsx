@@ -1,14 +1,15 @@
 // The laboratory panel table and the screening section (antigen/PCR table, rectal swab tiles).
 
-import { formatLongDate, formatShortDate } from './dates';
+import { formatLongDate, formatShortDate, parseDate } from './dates';
 import {
   HISTORY_COLUMNS,
   LAB_PANEL,
   type LabClass,
   type MergedLab,
+  type NumberStyle,
   classifyValue,
-  cutHistoryAtGap,
   findPanelTest,
+  labStyle,
   mergeLabResults,
   screeningView,
   shownName,
@@ -16,6 +17,7 @@ import {
   swabLabel,
   swabStatus,
   type SwabTileData,
+  tableHistory,
 } from './labs';
 import { OrganismList } from './CultureSection';
 import { Fold, SectionFrame } from './SectionFrame';
@@ -49,9 +51,17 @@ function HistoryHead() {
   );
 }
 
-function Value(props: { value: string; range?: string; tarih: string; title: string; chips?: boolean }) {
+function Value(props: {
+  value: string;
+  range?: string;
+  style: NumberStyle;
+  tarih: string;
+  title: string;
+  chips?: boolean;
+  awaited?: string;
+}) {
   const text = normalizeResultText(props.value) || '—';
-  const c = classifyValue(props.value, props.range);
+  const c = classifyValue(props.value, props.range, props.style);
   return (
     <td title={props.title}>
       {props.chips ? (
@@ -65,16 +75,32 @@ function Value(props: { value: string; range?: string; tarih: string; title: str
       ) : (
         <span className={cls(c)}>{text}</span>
       )}
-      <span className="lab-date">{formatShortDate(props.tarih)}</span>
+      <ValueDate tarih={props.tarih} />
+      {props.awaited !== undefined && (
+        <span className="lab-awaited" title={`Sonucu beklenen tetkik: ${formatLongDate(props.awaited)}`}>
+          ⏳ {formatShortDate(props.awaited)} bekleniyor
+        </span>
+      )}
     </td>
+  );
+}
+
+// A value's day; one whose date cannot be read is shown all the same, marked as such.
+function ValueDate({ tarih }: { tarih: string }) {
+  if (parseDate(tarih)) return <span className="lab-date">{formatShortDate(tarih)}</span>;
+  return (
+    <span className="lab-date lab-undated" title={tarih.trim() ? `Tarihi okunamadı: ${tarih}` : 'Tarihi yok'}>
+      tarihsiz
+    </span>
   );
 }
 
 function LabRow(props: { lab: MergedLab; chips?: boolean }) {
   const name = shownName(props.lab.tetkikAdi);
   const { lab } = props;
-  const history = cutHistoryAtGap(lab.tarih, lab.history).slice(0, HISTORY_COLUMNS);
+  const history = tableHistory(lab);
   const range = lab.referansAralik;
+  const style = labStyle(lab);
   return (
     <tr>
       <th
@@ -87,7 +113,9 @@ function LabRow(props: { lab: MergedLab; chips?: boolean }) {
       <Value
         value={lab.sonuc}
         range={range}
+        style={style}
         tarih={lab.tarih}
+        awaited={lab.awaited}
         chips={props.chips}
         title={range ? `${range} — ${formatLongDate(lab.tarih)}` : `Tarih: ${formatLongDate(lab.tarih)}`}
       />
@@ -98,9 +126,10 @@ function LabRow(props: { lab: MergedLab; chips?: boolean }) {
             key={c}
             value={h.sonuc}
             range={range}
+            style={style}
             tarih={h.tarih}
             chips={props.chips}
-            title={formatLongDate(h.tarih)}
+            title={parseDate(h.tarih) ? formatLongDate(h.tarih) : 'Tarihi okunamadı'}
           />
         ) : (
           <td key={c} className="muted">

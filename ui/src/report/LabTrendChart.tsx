@@ -22,6 +22,7 @@ import {
   initialTest,
   isDrugVisible,
   pointClass,
+  pointText,
   tickLabels,
   timelineHeight,
   trendArrow,
@@ -188,11 +189,12 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
   const wrap = useRef<HTMLDivElement | null>(null);
   const width = useWidth(wrap, isStatic ? (props.width ?? CHART.width) : props.width);
   const [hover, setHover] = useState<number | null>(null);
-  const range = parseRange(test.lab.referansAralik);
+  const range = parseRange(test.lab.referansAralik, test.style);
   const pts = test.points;
   const scale = yScale(
     pts.map((p) => p.value),
     test.lab.referansAralik,
+    test.style,
   );
   const frame = chartFrame(pts, scale, width);
   const xs = pts.map((p) => frame.x(p.time));
@@ -203,7 +205,7 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
   const line = xs.map((x, i) => `${i === 0 ? 'M' : 'L'}${x.toFixed(1)},${ys[i].toFixed(1)}`).join('');
   const area = `${line}L${xs[xs.length - 1].toFixed(1)},${frame.plotBottom}L${xs[0].toFixed(1)},${frame.plotBottom}Z`;
   const strips = hoverStrips(xs, frame);
-  const cls = (v: number) => pointClass(v, test.lab.referansAralik);
+  const cls = (p: TrendTest['points'][number]) => pointClass(p, test.lab.referansAralik, test.style);
 
   return (
     <div ref={wrap} className="trend-plot" {...data}>
@@ -258,14 +260,25 @@ function TrendPlot(props: { test: TrendTest; orders: Order[]; isStatic: boolean;
         <path className="trend-line" d={line} fill="none" {...data} />
         {pts.map((p, i) => (
           <g key={i} {...data}>
-            {p.today && <circle className={`trend-halo trend-${cls(p.value)}`} cx={xs[i]} cy={ys[i]} r={9} {...data} />}
+            {p.today && <circle className={`trend-halo trend-${cls(p)}`} cx={xs[i]} cy={ys[i]} r={9} {...data} />}
             <circle
-              className={`trend-point trend-${cls(p.value)}`}
+              className={`trend-point trend-${cls(p)}${p.bound ? ' trend-beyond' : ''}`}
               cx={xs[i]}
               cy={ys[i]}
               r={p.today ? 5 : 3.5}
               {...data}
             />
+            {p.bound && (
+              <text
+                className={`trend-beyond-label trend-${cls(p)}`}
+                x={xs[i]}
+                y={p.bound === '>' ? Math.max(ys[i] - (p.today ? 13 : 8), 10) : ys[i] + (p.today ? 22 : 17)}
+                textAnchor={i === pts.length - 1 && pts.length > 1 ? 'end' : i === 0 ? 'start' : 'middle'}
+                {...data}
+              >
+                {pointText(p)}
+              </text>
+            )}
           </g>
         ))}
         {labels.map((i) => (
@@ -340,7 +353,7 @@ function HoverBox(props: {
       />
       <rect className="trend-box" x={at.x} y={at.y} width={HOVER_BOX.width} height={HOVER_BOX.height} rx={4} />
       <text className="trend-box-value" x={at.x + 8} y={at.y + 15}>
-        {String(props.point.value).replace('.', ',')}
+        {pointText(props.point)}
         {props.birim ? ` ${props.birim}` : ''}
       </text>
       <text className="trend-box-date" x={at.x + 8} y={at.y + 29}>

@@ -667,6 +667,64 @@ describe('cultures as the laboratory wrote them', () => {
   });
 });
 
+describe('lab values as the laboratory wrote them, in the table and the chart', () => {
+  const CRP = (sonuc: string, tarih: string, tup = 'Biyokimya') => ({
+    tup,
+    tetkikAdi: 'CRP',
+    sonuc,
+    referansAralik: '0-5',
+    birim: 'mg/L',
+    tarih,
+  });
+
+  it('the table shows every value: an awaited newest is named, an undated one is kept and marked', () => {
+    layout({
+      labResults: [
+        CRP('12,5', '12.03.2025 06:00'),
+        CRP('40', '11/03/2025 06:00'),
+        CRP('250', 'sabah', 'Acil Biyokimya'),
+        CRP('', '14.03.25 09:00', 'Acil Biyokimya'),
+      ],
+    });
+    const row = [...document.querySelectorAll('.lab-table tr')].find(
+      (r) => r.querySelector('th')?.textContent === 'CRP',
+    )!;
+    const cells = [...row.querySelectorAll('td')].slice(0, 4).map((td) => td.textContent);
+    expect(cells).toEqual(['12,512 Mart⏳ 14 Mart bekleniyor', '4011 Mart', '250tarihsiz', '—']);
+    expect(row.querySelector('.lab-undated')?.getAttribute('title')).toBe('Tarihi okunamadı: sabah');
+  });
+
+  it('a thousands dot is read as thousands: LDH 1.250 against 125-220 is high, not low', () => {
+    layout({ labResults: [{ tetkikAdi: 'LDH', sonuc: '1.250', referansAralik: '125-220', tarih: '2026-03-12' }] });
+    expect(screen.getByText('1.250').className).toBe('lab-value lab-high');
+  });
+
+  it.each([
+    ['viewer', false],
+    ['export', true],
+  ])('in the %s, a newest value beyond a bound is drawn at its bound, open and labelled', (_, isStatic) => {
+    const results = readExtras({
+      labResults: [CRP('40', '2026-03-10 06:00'), CRP('12,5', '2026-03-12 06:00'), CRP('>200', '2026-03-14 06:00')],
+    }).labResults;
+    render(
+      isStatic ? (
+        <LabTrendStaticPanel results={results} orders={[]} patientKey="p1" />
+      ) : (
+        <LabTrendChart results={results} orders={[]} />
+      ),
+    );
+    const points = [...document.querySelectorAll('circle.trend-point')];
+    expect(points.map((c) => c.getAttribute('class'))).toEqual([
+      'trend-point trend-high',
+      'trend-point trend-high',
+      'trend-point trend-high trend-beyond',
+    ]);
+    // drawn at 200, above the 12,5 before it
+    expect(Number(points[2].getAttribute('cy'))).toBeLessThan(Number(points[1].getAttribute('cy')));
+    expect([...document.querySelectorAll('.trend-beyond-label')].map((t) => t.textContent)).toEqual(['> 200']);
+  });
+});
+
 describe('panic notifications and header', () => {
   it('copies the message and says so for a moment', async () => {
     vi.useFakeTimers();

@@ -11,6 +11,8 @@ import {
   hoverStrips,
   initialTest,
   niceStep,
+  pointClass,
+  pointText,
   shortDrugName,
   tickLabels,
   toggleDrug,
@@ -100,6 +102,40 @@ describe('series and test order', () => {
     ]);
     expect(initialTest([...tests].reverse(), 'CRP (Acil)')?.name).toBe('CRP');
     expect(initialTest([...tests].reverse(), 'crp')?.name).toBe('CRP');
+  });
+
+  it('plots each value as its laboratory writes numbers: a thousands dot is no decimal point', () => {
+    const dimer = (values: string[]) =>
+      trendTests([
+        {
+          ...lab('D-Dimer', values[0], '2026-03-14', [
+            { sonuc: values[1], tarih: '2026-03-13' },
+            { sonuc: values[2], tarih: '2026-03-12' },
+          ]),
+          referansAralik: '0-500',
+        },
+      ])[0].points.map((p) => p.value);
+    expect(dimer(['1.250', '900', '12.500'])).toEqual([12500, 900, 1250]);
+    expect(dimer(['1.250', '0.35', '0.9'])).toEqual([0.9, 0.35, 1.25]);
+    expect(dimer(['1.250', '0,35', '0.9'])).toEqual([0.9, 0.35]);
+  });
+
+  it('a value beyond a bound is a point at its bound, marked so; the series does not seem to end low', () => {
+    const [crp] = trendTests([
+      {
+        ...lab('CRP', '>200', '2026-03-14 06:00', [
+          { sonuc: '12,5', tarih: '2026-03-12 06:00' },
+          { sonuc: '<0,5', tarih: '2026-03-10 06:00' },
+        ]),
+        referansAralik: '0-5',
+      },
+    ]);
+    expect(crp.points.map((p) => [pointText(p), pointClass(p, '0-5', crp.style), p.today])).toEqual([
+      ['< 0,5', 'normal', false],
+      ['12,5', 'high', false],
+      ['> 200', 'high', true],
+    ]);
+    expect([crp.chartable, trendArrow(crp.points)]).toEqual([true, '↑']);
   });
 
   it.each([

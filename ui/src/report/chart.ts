@@ -4,8 +4,11 @@
 import { utcTime } from './dates';
 import {
   type MergedLab,
+  type NumberStyle,
   cutHistoryAtGap,
-  leadingNumber,
+  labStyle,
+  rangeClass,
+  readLabNumber,
   mergeLabResults,
   panelPosition,
   parseRange,
@@ -34,6 +37,8 @@ export interface Point {
   time: number;
   value: number;
   today: boolean;
+  // "> 200", "<0,05": drawn at its bound, marked as lying beyond it
+  bound?: '<' | '>';
 }
 
 export interface TrendTest {
@@ -41,15 +46,21 @@ export interface TrendTest {
   lab: MergedLab;
   points: Point[];
   chartable: boolean;
+  // how the test's values and range are written
+  style: NumberStyle;
 }
 
 export function seriesOf(lab: MergedLab): Point[] {
+  const style = labStyle(lab);
   const entries = [...cutHistoryAtGap(lab.tarih, lab.history)].reverse();
   const points: Point[] = [];
   const add = (sonuc: string, tarih: string, today: boolean) => {
-    const value = leadingNumber(sonuc);
+    const n = readLabNumber(sonuc, style);
     const time = utcTime(tarih);
-    if (value !== null && time !== null) points.push({ tarih, time, value, today });
+    if (n === null || time === null) return;
+    points.push(
+      n.bound ? { tarih, time, value: n.value, today, bound: n.bound } : { tarih, time, value: n.value, today },
+    );
   };
   for (const h of entries) add(h.sonuc, h.tarih, false);
   add(lab.sonuc, lab.tarih, true);
@@ -80,7 +91,7 @@ function buildTrendTests(results: LabResult[]): TrendTest[] {
     .sort((a, b) => panelPosition(a.tetkikAdi) - panelPosition(b.tetkikAdi) || compareTr(a.tetkikAdi, b.tetkikAdi))
     .map((lab) => {
       const points = seriesOf(lab);
-      return { name: nameOf(lab), lab, points, chartable: points.length >= CHART.minPoints };
+      return { name: nameOf(lab), lab, points, chartable: points.length >= CHART.minPoints, style: labStyle(lab) };
     });
 }
 
@@ -106,8 +117,8 @@ export interface YScale {
   top: number;
 }
 
-export function yScale(values: number[], range?: string): YScale {
-  const r = parseRange(range);
+export function yScale(values: number[], range?: string, style?: NumberStyle): YScale {
+  const r = parseRange(range, style);
   let lo = Math.min(...values);
   let hi = Math.max(...values);
   if (r?.low != null) lo = Math.min(lo, r.low);
@@ -198,11 +209,20 @@ export function hoverBoxAt(px: number, py: number, width: number): { x: number; 
   return { x: Math.min(px + 8, width - CHART.right - 130), y: Math.max(py - 36, CHART.top + 4) };
 }
 
-export function pointClass(value: number, range?: string): 'high' | 'low' | 'normal' {
-  const r = parseRange(range);
-  if (r?.high != null && value > r.high) return 'high';
-  if (r?.low != null && value < r.low) return 'low';
-  return 'normal';
+// A point against the range: a bounded one is out of range only when its bound is.
+export function pointClass(
+  point: Pick<Point, 'value' | 'bound'>,
+  range?: string,
+  style?: NumberStyle,
+): 'high' | 'low' | 'normal' {
+  const r = parseRange(range, style);
+  return r ? rangeClass({ value: point.value, bound: point.bound ?? null }, r) : 'normal';
+}
+
+// A point's value as the chart writes it: the decimal comma, and the bound of a bounded one ("> 200").
+export function pointText(point: Pick<Point, 'value' | 'bound'>): string {
+  const n = String(point.value).replace('.', ',');
+  return point.bound ? `${point.bound} ${n}` : n;
 }
 
 // ---- drug timeline ----

@@ -118,6 +118,21 @@ describe('classification by name', () => {
       ['Mycobacterium tuberculosis moleküler test', 'Balgam', 'pcr', null],
       ['Mikobakteri kültürü ve PCR', 'Balgam', 'balgam', null],
       ['Kandida kültürü', '', 'mantar', null],
+      // a test noun in the possessive of a compound name, or the plural
+      ['Pnömokok İdrar Antijeni', 'İdrar', 'pcr', null],
+      ['Legionella İdrar Antijeni', 'İdrar', 'pcr', null],
+      ['Rotavirüs Antijeni', 'Gaita', 'pcr', null],
+      ['Norovirüs antijenleri', 'Gaita', 'pcr', null],
+      ['Clostridium difficile Toksin A/B', 'Gaita', 'pcr', null],
+      ['Clostridium difficile toksini', 'Gaita', 'pcr', null],
+      ['Kandida Antijeni (Mannan)', 'Serum', 'pcr', null],
+      ['Galaktomannan', 'Serum', 'pcr', null],
+      ['Aspergillus galaktomannan antijeni', 'BAL', 'pcr', null],
+      ['Respiratuvar Panel (BioFire)', 'Nazofarenks', 'viral-panel', null],
+      ['Solunum Yolu Patojenleri PCR', 'Nazofarenks', 'viral-panel', null],
+      // a culture is still one
+      ['İdrar kültürü', 'İdrar', 'idrar', null],
+      ['Gaita kültürü', 'Gaita', 'gaita', null],
     ]),
   )('%j / %j → %s %s', (tetkikAdi, materyal, category, sub) =>
     expect(classifyCulture({ tetkikAdi, materyal })).toEqual({ category, sub }),
@@ -158,6 +173,17 @@ describe('status and group badge', () => {
       [{ sonuc: 'Üreme yok' }, { sonuc: 'Kontaminasyon?' }],
       'Yoruma bakın',
     ],
+    // no growth so far is not the final "Üreme yok"
+    [
+      'a preliminary report beside a final one',
+      [{ sonuc: 'Ön rapor: üreme yok' }, { sonuc: 'Üreme yok' }],
+      'Üreme yok (ara sonuç)',
+    ],
+    [
+      'a bottle still incubating beside a grown one',
+      [{ sonuc: '24 saatte üreme olmadı, inkübasyon devam ediyor' }, { sonuc: 'E. coli üredi' }],
+      '⚠ Üreme oldu',
+    ],
     [
       'a grown bottle beside a contaminated one',
       [{ sonuc: 'Kontaminasyon?' }, { sonuc: 'Gram negatif basil üredi' }],
@@ -168,6 +194,8 @@ describe('status and group badge', () => {
   it.each([
     [{ sonuc: 'Üreme oldu' }, 'growth'],
     [{ sonuc: 'Üreme olmamıştır' }, 'no-growth'],
+    [{ sonuc: 'Henüz üreme olmadı' }, 'interim'],
+    [{ sonuc: 'Ön rapor: üreme yok. Kesin rapor: 5 günde üreme olmadı.' }, 'no-growth'],
     // words that say neither are shown as written, never as "Üreme yok"
     [{ sonuc: 'Kontaminasyon' }, 'unclear'],
     [{ sonuc: 'Sonuçlandı' }, 'unclear'],

@@ -3,7 +3,7 @@
 import { dayKey, parseDate, utcTime } from './dates';
 import { readResult } from './resultReading';
 import { compareTr, nameKey, normalizeResultText } from './text';
-import { fold, plainFold } from './turkish';
+import { attach, fold, plainFold } from './turkish';
 import type { CultureResult } from './types';
 
 export type CultureCategory =
@@ -54,8 +54,25 @@ const VIRUSES =
 const BLOOD = /(?<!\p{L})(?:kan|blood|hemo)(?!\p{L})|(?<!\p{L})hemo\s*k[uü]lt/u;
 // A catheter's tip, by its possessive too: "kateter ucu", "kateteri ucu", "kateter ucunda", "catheter tip".
 const CATHETER_TIP = /kateter(?:i|in)?\s*uc|catheter\s*tip/;
-// A test that is no culture: a PCR, an antigen test, a molecular test.
-const NOT_CULTURE = /(?<!\p{L})(?:pcr|naat|antijen|antigen|molek[uü]ler)(?!\p{L})/u;
+// A test that is no culture: a PCR, an antigen or toxin test, a molecular test, a fungal antigen. Its nouns are
+// matched in the forms a test name writes them in: the possessive of a compound ("İdrar Antijeni", "Toksini"), the
+// plural ("Antijenleri"), read without Turkish letters too.
+const TEST_NOUNS = ['antijen', 'antigen', 'toksin', 'toxin', 'galaktomannan', 'mannan', 'glukan', 'molekuler'];
+const NOT_CULTURE_WORDS = new Set(
+  TEST_NOUNS.flatMap((noun) => [
+    noun,
+    attach(noun, '(s)I'),
+    attach(noun, 'lAr'),
+    attach(attach(noun, 'lAr'), 'I'),
+    attach(attach(noun, '(s)I'), '(n)DA'),
+  ]).map(plainFold),
+);
+// An abbreviation's ending follows an apostrophe: "PCR'ı".
+const NOT_CULTURE = /(?<!\p{L})(?:pcr|naat|rt-pcr)(?:['’]\p{L}+)?(?!\p{L})/u;
+const isTestName = (t: string) =>
+  NOT_CULTURE.test(t) || (plainFold(t).match(/\p{L}+/gu) ?? []).some((w) => NOT_CULTURE_WORDS.has(w));
+// A respiratory panel by any of its names: "Solunum yolu viral panel", "Respiratuvar Panel", "Solunum PCR".
+const RESPIRATORY = /(?:solunum|resp[iı]ra(?:tuvar|tuar|tory))\p{L}*.*(?:pcr|viral|panel)/u;
 const CULTURE_WORD = /k[uü]lt[uü]r|culture/;
 
 export interface Classified {
@@ -67,15 +84,10 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
   const t = fold(`${c.tetkikAdi} ${c.materyal}`);
   const name = fold(c.tetkikAdi);
   const is = (category: CultureCategory, sub: string | null = null): Classified => ({ category, sub });
-  if (
-    /solunum.*(?:pcr|viral)/.test(t) ||
-    /viral\s*panel/.test(t) ||
-    W_VIRAL.some((w) => w.test(t)) ||
-    VIRUSES.test(t)
-  ) {
+  if (RESPIRATORY.test(t) || /viral\s*panel/.test(t) || W_VIRAL.some((w) => w.test(t)) || VIRUSES.test(t)) {
     return is('viral-panel');
   }
-  if (NOT_CULTURE.test(t) && !CULTURE_WORD.test(t)) return is('pcr');
+  if (isTestName(t) && !CULTURE_WORD.test(t)) return is('pcr');
   if (CATHETER_TIP.test(t)) return is('kateter-ucu');
   const blood = BLOOD.test(t);
   // "Anaerob", and as it is often written, "Anaerop"
@@ -95,7 +107,8 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
 
 // 'unclear': a result whose words say neither growth nor no growth (contamination, flora, mixed growth, or words
 // without a verdict): shown as the laboratory wrote it, never as "Üreme yok".
-export type CultureStatus = 'growth' | 'no-growth' | 'unclear' | 'in-analysis' | 'no-result';
+// 'interim': no growth so far in a report that is not the last ("Ön rapor: üreme yok", "inkübasyon devam ediyor").
+export type CultureStatus = 'growth' | 'no-growth' | 'interim' | 'unclear' | 'in-analysis' | 'no-result';
 
 // A culture grew when its result says so, and also when it lists an organism (with or without an antibiogram),
 // whatever its words: the organism and its antibiogram are what the clinician has to see.
@@ -105,7 +118,10 @@ export function grows(c: Pick<CultureResult, 'sonuc' | 'organizmalar'>): boolean
 
 export function cultureStatus(c: CultureResult): CultureStatus {
   if (grows(c)) return 'growth';
-  if (c.sonuc.trim() !== '') return isNegative(c.sonuc) ? 'no-growth' : 'unclear';
+  if (c.sonuc.trim() !== '') {
+    const { verdict } = readResult(c.sonuc);
+    return verdict === 'no-growth' || verdict === 'interim' ? verdict : 'unclear';
+  }
   if ((c.durum ?? '').trim() !== '') return 'in-analysis';
   return 'no-result';
 }
@@ -113,7 +129,9 @@ export function cultureStatus(c: CultureResult): CultureStatus {
 export function groupStatus(members: CultureResult[]): CultureStatus {
   const s = members.map(cultureStatus);
   if (s.includes('growth')) return 'growth';
-  if (members.every((m) => m.sonuc.trim() !== '')) return s.includes('unclear') ? 'unclear' : 'no-growth';
+  if (members.every((m) => m.sonuc.trim() !== '')) {
+    return s.includes('unclear') ? 'unclear' : s.includes('interim') ? 'interim' : 'no-growth';
+  }
   if (members.some((m) => m.sonuc.trim() === '' && (m.durum ?? '').trim() !== '')) return 'in-analysis';
   return 'no-result';
 }
@@ -121,13 +139,18 @@ export function groupStatus(members: CultureResult[]): CultureStatus {
 export const BADGE_TEXT: Record<Exclude<CultureStatus, 'in-analysis'>, string> = {
   growth: '⚠ Üreme oldu',
   'no-growth': 'Üreme yok',
+  interim: 'Üreme yok (ara sonuç)',
   unclear: 'Yoruma bakın',
   'no-result': 'Sonuç yok',
 };
 export const TEXT_IN_ANALYSIS = 'Analiz aşamasında';
 
 // A test that is no culture (a PCR, an antigen test) is positive or negative, it does not grow.
-const TEST_BADGE_TEXT: Partial<Record<CultureStatus, string>> = { growth: '⚠ Pozitif', 'no-growth': 'Negatif' };
+const TEST_BADGE_TEXT: Partial<Record<CultureStatus, string>> = {
+  growth: '⚠ Pozitif',
+  'no-growth': 'Negatif',
+  interim: 'Negatif (ara sonuç)',
+};
 
 function badgeText(status: Exclude<CultureStatus, 'in-analysis'>, category?: CultureCategory): string {
   return (category === 'pcr' ? TEST_BADGE_TEXT[status] : undefined) ?? BADGE_TEXT[status];
@@ -141,7 +164,8 @@ export function groupBadge(members: CultureResult[]): string {
   if (status === 'no-result') {
     const decided = members.filter((m) => m.sonuc.trim() !== '');
     if (decided.length === 0) return BADGE_TEXT['no-result'];
-    const known = decided.some((m) => cultureStatus(m) === 'unclear') ? 'unclear' : 'no-growth';
+    const statuses = decided.map(cultureStatus);
+    const known = statuses.includes('unclear') ? 'unclear' : statuses.includes('interim') ? 'interim' : 'no-growth';
     return `${BADGE_TEXT[known]} (${decided.length}/${members.length}), ${members.length - decided.length} bekleniyor`;
   }
   if (status !== 'in-analysis') return BADGE_TEXT[status];

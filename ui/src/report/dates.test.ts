@@ -40,6 +40,28 @@ describe('date display forms', () => {
     expect(minuteKey(input)).toBe(minute);
   });
 
+  // The day-first forms laboratories write: each separator, the year in four or two digits, with and without a
+  // time (with seconds, after "T"); one separator throughout, and nothing after the numbers read as more digits.
+  const DAY_FIRST: [string, number][] = [];
+  for (const sep of ['.', '/', '-']) {
+    for (const year of ['2025', '25']) {
+      DAY_FIRST.push([`14${sep}03${sep}${year}`, 202503140000]);
+      DAY_FIRST.push([`4${sep}3${sep}${year} 9:05`, 202503040905]);
+      DAY_FIRST.push([`14${sep}03${sep}${year} 09:00:30`, 202503140900]);
+      DAY_FIRST.push([`14${sep}03${sep}${year}T23:59`, 202503142359]);
+    }
+  }
+  it.each([
+    ...DAY_FIRST,
+    ['2025/03/14 09:00', 202503140900],
+    ['2025-3-4', 202503040000],
+    ['14.03/2025', 0],
+    ['14.03.202', 0],
+    ['14.03.2025 25:00', 0],
+    ['31/13/2025', 0],
+    ['1.250', 0],
+  ])('the minute of %j', (input, minute) => expect(minuteKey(input)).toBe(minute));
+
   it('reads times as UTC, seconds included', () => {
     expect(utcTime('2026-03-12T14:30:15')).toBe(Date.UTC(2026, 2, 12, 14, 30, 15));
     expect(utcTime('1.1.2026')).toBe(Date.UTC(2026, 0, 1));

@@ -1,5 +1,6 @@
-// Dates as the HBYS writes them: "YYYY-MM-DD" (then optionally "T" or a space and HH:MM) or "D.M.YYYY" (then
-// optionally a space and H:MM). Every report part reads and shows dates through these functions.
+// Dates as the HBYS and the laboratories write them: "YYYY-MM-DD" or "YYYY/MM/DD" (then optionally "T" or a space
+// and HH:MM), or day first: "D.M.YYYY", "D/M/YYYY", "D-M-YYYY", the year also in two digits ("14.03.25"), then
+// optionally a space and H:MM. Every report part reads and shows dates through these functions.
 
 export const MONTHS = [
   'Ocak',
@@ -23,8 +24,9 @@ export interface ParsedDate {
   time: { hour: number; minute: number; second: number } | null;
 }
 
-const ISO = /^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2}))?)?/;
-const DOTTED = /^(\d{1,2})\.(\d{1,2})\.(\d{4})(?: +(\d{1,2}):(\d{2})(?::(\d{2}))?)?/;
+const ISO = /^(\d{4})([-/])(\d{1,2})\2(\d{1,2})(?:(?:T| +)(\d{1,2}):(\d{2})(?::(\d{2}))?)?(?![\d:])/;
+// one separator throughout the date; a two-digit year is this century's ("14.03.25" is 2025)
+const DAY_FIRST = /^(\d{1,2})([./-])(\d{1,2})\2(\d{4}|\d{2})(?:(?:T| +)(\d{1,2})[:.](\d{2})(?::(\d{2}))?)?(?![\d:])/;
 
 // A long history repeats the same few thousand date texts in every test: each is read once.
 const parsed = new Map<string, ParsedDate | null>();
@@ -45,16 +47,17 @@ function readDate(value: string): ParsedDate | null {
   let m = ISO.exec(s);
   let year: number, month: number, day: number;
   if (m) {
-    [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
+    [year, month, day] = [Number(m[1]), Number(m[3]), Number(m[4])];
   } else {
-    m = DOTTED.exec(s);
+    m = DAY_FIRST.exec(s);
     if (!m) return null;
-    [day, month, year] = [Number(m[1]), Number(m[2]), Number(m[3])];
+    [day, month, year] = [Number(m[1]), Number(m[3]), Number(m[4])];
+    if (m[4].length === 2) year += 2000;
   }
   if (month < 1 || month > 12 || day < 1 || day > 31) return null;
   const time =
-    m[4] !== undefined
-      ? { hour: Number(m[4]), minute: Number(m[5]), second: m[6] !== undefined ? Number(m[6]) : 0 }
+    m[5] !== undefined
+      ? { hour: Number(m[5]), minute: Number(m[6]), second: m[7] !== undefined ? Number(m[7]) : 0 }
       : null;
   if (time && (time.hour > 23 || time.minute > 59 || time.second > 59)) return null;
   return { year, month, day, time };

@@ -6,7 +6,12 @@ import {
   cutHistoryAtGap,
   findPanelTest,
   mergeLabResults,
+  numberStyle,
+  parseRange,
+  readLabNumber,
+  shownName,
   specimenOf,
+  tableHistory,
   testName,
   splitChips,
   swabLabel,
@@ -40,20 +45,23 @@ describe('mergeLabResults', () => {
         sonuc: '3',
         tarih: '2026-03-11 06:00',
         onceki: [
-          { sonuc: '3', tarih: '2026-03-11 06:00' }, // equal to the current: dropped
-          { sonuc: 'x', tarih: '2026-03-10 06:00' }, // same minute as the other member: first kept
-          { sonuc: 'y', tarih: 'bilinmiyor' }, // no date: dropped
+          { sonuc: '3', tarih: '2026-03-11 06:00' }, // equal to the current: once
+          { sonuc: 'x', tarih: '2026-03-10 06:00' }, // same minute as the other member, another value: both kept
+          { sonuc: '1', tarih: '9.3.2026 06:00' }, // the same value at the same minute, written otherwise: once
+          { sonuc: 'y', tarih: 'bilinmiyor' }, // no readable date: kept, after the dated ones
         ],
       }),
     ]);
     expect(m.sonuc).toBe('3');
     expect(m.history).toEqual([
+      { sonuc: '2', tarih: '2026-03-10 06:00' },
       { sonuc: 'x', tarih: '2026-03-10 06:00' },
       { sonuc: '1', tarih: '2026-03-09 06:00' },
+      { sonuc: 'y', tarih: 'bilinmiyor' },
     ]);
   });
 
-  it('one test is one series whatever tube or panel it came in; a group keeps the ten newest before the current', () => {
+  it('one test is one series whatever tube or panel it came in; a group keeps the ten newest dated values and the undated', () => {
     const many = Array.from({ length: 14 }, (_, i) =>
       lab({
         tup: i % 2 ? 'Biyokimya' : 'Acil Biyokimya',
@@ -64,7 +72,7 @@ describe('mergeLabResults', () => {
     const merged = mergeLabResults([...many, lab({ tetkikAdi: ' crp ', tup: 'Serum', sonuc: '99', tarih: '' })]);
     expect(merged).toHaveLength(1);
     expect(merged[0].sonuc).toBe('13');
-    expect(merged[0].history.map((h) => h.sonuc)).toEqual(['12', '11', '10', '9', '8', '7', '6', '5', '4', '3']);
+    expect(merged[0].history.map((h) => h.sonuc)).toEqual(['12', '11', '10', '9', '8', '7', '6', '5', '4', '3', '99']);
   });
 
   it('the newest CRP leads, from whichever tube', () => {
@@ -77,6 +85,91 @@ describe('mergeLabResults', () => {
       'Acil Biyokimya',
       [{ sonuc: '12,5', tarih: '2026-03-12 06:00' }],
     ]);
+  });
+
+  // The newest CRP as the probe wrote it: a value is never lost for the way its date is written, and the newest
+  // with a value is the current one whatever else came later.
+  it.each(['14/03/2025 09:00', '14.03.25 09:00', '14-03-2025 09:00', '2025-03-14T09:00'])(
+    'a newest value dated %j leads',
+    (tarih) => {
+      const [m] = mergeLabResults([
+        lab({ tup: 'Biyokimya', sonuc: '12,5', tarih: '12.03.2025 06:00' }),
+        lab({ tup: 'Acil Biyokimya', sonuc: '250', tarih }),
+      ]);
+      expect([m.sonuc, m.history.map((h) => h.sonuc)]).toEqual(['250', ['12,5']]);
+    },
+  );
+
+  it.each([
+    ['a second result', (r: LabResult[]) => [...r, lab({ sonuc: '250', tarih: 'Pazartesi sabah' })]],
+    ['an earlier value', (r: LabResult[]) => [{ ...r[0], onceki: [{ sonuc: '250', tarih: '14 Mart' }] }]],
+  ])('a value whose date cannot be read, as %s, stays in the history and in the table', (_, add) => {
+    const results = add([lab({ sonuc: '12,5', tarih: '2025-03-12 06:00' })]);
+    const [m] = mergeLabResults(results);
+    expect(m.sonuc).toBe('12,5');
+    expect(m.history.map((h) => h.sonuc)).toEqual(['250']);
+    expect(tableHistory(m).map((h) => h.sonuc)).toEqual(['250']);
+  });
+
+  it('the table leaves room for undated values after the ten newest dated ones, across a long gap too', () => {
+    const dated = Array.from({ length: 12 }, (_, i) => ({ sonuc: String(i), tarih: `2026-03-${String(20 - i)}` }));
+    const m = { tarih: '2026-03-21', history: [...dated, { sonuc: 'u', tarih: '' }] };
+    expect(tableHistory(m).map((h) => h.sonuc)).toEqual(['0', '1', '2', '3', '4', '5', '6', '7', '8', 'u']);
+    const gap = { tarih: '2026-05-01', history: [...dated, { sonuc: 'u', tarih: '?' }] };
+    expect(tableHistory(gap).map((h) => h.sonuc)).toEqual(['u']);
+  });
+
+  it.each([
+    [
+      'of one group',
+      [lab({ sonuc: '12,5', tarih: '2026-03-12 06:00' }), lab({ sonuc: ' ', tarih: '2026-03-14 06:00' })],
+    ],
+    [
+      'as its own earlier value',
+      [lab({ sonuc: '', tarih: '2026-03-14 06:00', onceki: [{ sonuc: '12,5', tarih: '2026-03-12 06:00' }] })],
+    ],
+  ])('an awaited newest result %s is named, and the newest value is the current one', (_, results) => {
+    const [m] = mergeLabResults(results);
+    expect([m.sonuc, m.tarih, m.awaited, m.history]).toEqual(['12,5', '2026-03-12 06:00', '2026-03-14 06:00', []]);
+    expect(findPanelTest(mergeLabResults(results), 'CRP')?.sonuc).toBe('12,5');
+  });
+
+  it('of results still awaited only, the newest stands, with nothing awaited beyond it', () => {
+    const [m] = mergeLabResults([lab({ sonuc: '', tarih: '2026-03-12' }), lab({ sonuc: '', tarih: '2026-03-14' })]);
+    expect([m.sonuc, m.tarih, m.awaited, m.history]).toEqual(['', '2026-03-14', undefined, []]);
+  });
+
+  it('the panel takes a test with a value before one awaited that is newer', () => {
+    const results = [
+      lab({ tetkikAdi: 'CRP, serum', sonuc: '40', tarih: '2026-03-12' }),
+      lab({ tetkikAdi: 'CRP (hs)', sonuc: '', tarih: '2026-03-14' }),
+    ];
+    expect(findPanelTest(results, 'CRP')?.sonuc).toBe('40');
+  });
+
+  it.each([
+    [
+      'listed first',
+      [
+        ['1', '2026-03-14 09:00'],
+        ['2', '2026-03-14 09:20'],
+      ],
+      '2',
+    ],
+    [
+      'listed second',
+      [
+        ['2', '2026-03-14 09:20'],
+        ['1', '2026-03-14 09:00'],
+      ],
+      '2',
+    ],
+  ])('of two tubes drawn at one minute, the one accepted later leads, %s', (_, accepted, newest) => {
+    const results = accepted.map(([sonuc, kabulTarihi]) =>
+      lab({ sonuc, kabulTarihi, tarih: '2026-03-14 08:00', tup: `Tüp ${sonuc}` }),
+    );
+    const [m] = mergeLabResults(results);
+    expect([m.sonuc, m.history.map((h) => h.sonuc)]).toEqual([newest, [newest === '2' ? '1' : '2']]);
   });
 
   it.each([
@@ -192,6 +285,57 @@ describe('one test whatever its name was written as or its tube', () => {
     expect(specimenOf({ tup, tetkikAdi: 'Glukoz' })).toBe(specimen),
   );
 
+  // A test written under its full name with its abbreviation in brackets, or with how it was measured, is the test
+  // of that abbreviation: its newest value leads the row, the panel and the chart, whichever name came last.
+  const FULL: [string, string][] = [
+    ['C-Reaktif Protein (CRP)', 'CRP'],
+    ['C-REAKTİF PROTEİN (CRP)', 'CRP'],
+    ['Laktat Dehidrogenaz (LDH)', 'LDH'],
+    ['Prokalsitonin (Procalcitonin)', 'Procalcitonin'],
+    ['Sodyum (Na)', 'Na'],
+    ['Hemoglobin A1c (HbA1c)', 'HbA1c'],
+    ['CRP (Kantitatif)', 'CRP'],
+    ['Kantitatif CRP', 'CRP'],
+    ['CRP (kantitatif)', 'CRP'],
+  ];
+  const UNITS: [string, string | undefined, string | undefined, number][] = [
+    ['the same unit', 'mg/L', 'mg/L', 1],
+    ['no unit beside one', 'mg/L', undefined, 1],
+    ['another unit', 'mg/L', 'mg/dL', 2],
+  ];
+  const folds: [string, string, string, string | undefined, string | undefined, number, boolean][] = [];
+  for (const [full, short] of FULL)
+    for (const [how, a, b, groups] of UNITS)
+      for (const newer of [true, false]) folds.push([full, short, how, a, b, groups, newer]);
+  it.each(folds)('%j beside %j, %s, the full name newer: %j', (full, short, _, a, b, groups, fullNewer) => {
+    const results = [
+      lab({ tetkikAdi: short, birim: a, sonuc: '12,5', tarih: fullNewer ? '2026-03-14 06:00' : '2026-03-15 06:00' }),
+      lab({ tetkikAdi: full, tup: 'Acil Biyokimya', birim: b, sonuc: '250', tarih: '2026-03-14 09:00' }),
+    ];
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(groups);
+    if (groups === 1) expect(merged[0].sonuc).toBe(fullNewer ? '250' : '12,5');
+    if (LAB_PANEL.includes(short) && groups === 1) expect(findPanelTest(merged, short)?.sonuc).toBe(merged[0].sonuc);
+  });
+
+  it.each([
+    // an abbreviation that names no other test of the list, nor a panel test
+    ['Protein (idrar)', 'Protein', undefined],
+    ['CRP (hs)', 'CRP', undefined],
+    ['CRP (Kalitatif)', 'CRP', undefined],
+    // the same abbreviation in another specimen
+    ['Glukoz (AKŞ)', 'AKŞ', 'İdrar'],
+  ])('%j is another test than %j', (a, b, tup) => {
+    const results = [lab({ tetkikAdi: a, tup }), lab({ tetkikAdi: b, tup: 'Biyokimya', tarih: '2026-03-13' })];
+    expect(mergeLabResults(results)).toHaveLength(2);
+  });
+
+  it('a panel test written only under its full name is found and shown by the panel name', () => {
+    const merged = mergeLabResults([lab({ tetkikAdi: 'C-Reaktif Protein (CRP)', sonuc: '250' })]);
+    expect(findPanelTest(merged, 'CRP')?.sonuc).toBe('250');
+    expect(shownName('C-Reaktif Protein (CRP)')).toBe('CRP');
+  });
+
   it('a qualifier of another kind names another test', () => {
     expect(testName('CRP (hs)')).toBe('crp (hs)');
     expect(mergeLabResults([lab({ tetkikAdi: 'CRP' }), lab({ tetkikAdi: 'CRP (hs)' })])).toHaveLength(2);
@@ -213,6 +357,106 @@ describe('reference classification', () => {
     ['<0,1', '0-5', 'normal'],
     ['7', undefined, 'normal'],
   ])('%j against %j is %s', (value, range, cls) => expect(classifyValue(value, range)).toBe(cls));
+});
+
+// Numbers as laboratories write them: a writer groups thousands with one separator and writes decimals with the
+// other. Each value is written by each writer, beside a range written by the same writer; the reading takes the
+// laboratory's style from what its texts show and reads every value as written, and so colours it right.
+describe('numbers as the laboratory writes them', () => {
+  interface Writer {
+    name: string;
+    group: string;
+    decimal: string;
+  }
+  const TURKISH: Writer = { name: 'Turkish', group: '.', decimal: ',' };
+  const UNGROUPED: Writer = { name: 'Turkish without groups', group: '', decimal: ',' };
+  const POINT: Writer = { name: 'decimal point', group: ',', decimal: '.' };
+  const write = (w: Writer, v: number): string => {
+    const [whole, part] = String(v).split('.');
+    const grouped = whole.replace(/\B(?=(\d{3})+$)/g, w.group);
+    return part === undefined ? grouped : `${grouped}${w.decimal}${part}`;
+  };
+  // values with one to three groups of thousands, three decimals, decimals of other lengths, and both
+  const VALUES = [7, 1250, 12500, 250000, 1250000, 1.25, 12.5, 0.25, 1.125, 0.005, 1250.5, 12500.75];
+  // ranges: none, without a separator, with decimals, with thousands, as each writer writes them
+  const RANGES: [string, (w: Writer) => string | undefined, [number, number] | null][] = [
+    ['no range', () => undefined, null],
+    ['a whole-number range', () => '0-500', [0, 500]],
+    ['a decimal range', (w) => `${write(w, 0.5)}-${write(w, 1.5)}`, [0.5, 1.5]],
+    ['a range in thousands', (w) => `${write(w, 4000)}-${write(w, 10000)}`, [4000, 10000]],
+  ];
+  const expected = (v: number, r: [number, number] | null) =>
+    !r ? 'normal' : v > r[1] ? 'high' : v < r[0] ? 'low' : 'normal';
+
+  const turkish: [string, number, string, string | undefined, string][] = [];
+  for (const w of [TURKISH, UNGROUPED])
+    for (const v of VALUES)
+      for (const [how, range, bounds] of RANGES) turkish.push([w.name, v, how, range(w), expected(v, bounds)]);
+  it.each(turkish)('%s: %d beside %s (%j) is read exactly and is %s', (writer, v, _, range, cls) => {
+    const text = write(writer === TURKISH.name ? TURKISH : UNGROUPED, v);
+    const style = numberStyle([text], range);
+    expect(readLabNumber(text, style)?.value).toBe(v);
+    expect(classifyValue(text, range)).toBe(cls);
+  });
+
+  // A laboratory writing the decimal point is known by a text that shows it: its range, or another of its values.
+  const point: [number, string, string[], string | undefined, string][] = [];
+  for (const v of VALUES) {
+    for (const [how, range, bounds] of RANGES.slice(2)) {
+      if (how === 'a range in thousands') point.push([v, 'another value', ['0.35'], range(POINT), expected(v, bounds)]);
+      else point.push([v, how, [], range(POINT), expected(v, bounds)]);
+    }
+  }
+  it.each(point)('decimal point: %d, shown by %s, is read exactly', (v, _, series, range, cls) => {
+    const text = write(POINT, v);
+    const style = numberStyle([text, ...series], range);
+    expect(style).toBe('point');
+    expect(readLabNumber(text, style)?.value).toBe(v);
+    expect(classifyValue(text, range, style)).toBe(cls);
+  });
+
+  it.each([
+    // the laboratory's own examples: a thousands dot is no decimal point
+    ['1.250', '0-500', 'high'],
+    ['1.500', '10-291', 'high'],
+    ['12.500', '4.000-10.000', 'high'],
+    ['12.500', '4-10', 'high'],
+    ['1.250.000', '150.000-400.000', 'high'],
+    // a dot before other than three digits, or after a 0 or four digits, is a decimal point
+    ['1.25', '0-500', 'normal'],
+    ['12.5', '4-10', 'high'],
+    ['0.250', '0-0,5', 'normal'],
+    ['1250.500', '0-500', 'high'],
+    // both separators: the last one is the decimal one
+    ['1.250,5', '0-1.000', 'high'],
+    ['1,250.5', '0-1,000.0', 'high'],
+  ])('%j against %j is %s', (value, range, cls) => expect(classifyValue(value, range)).toBe(cls));
+
+  it.each(['1.2.3', '12.03.2025', '1.2500.000', '0.250.000', '1.250,5.3', '1,25.000'])('%j is no number', (text) =>
+    expect(readLabNumber(text)).toBeNull(),
+  );
+
+  it('texts that show both styles leave a value that may be either unread and uncoloured, and read the others', () => {
+    const style = numberStyle(['12.5', '3,2'], '0-500');
+    expect(style).toBe('unclear');
+    expect(readLabNumber('1.250', style)).toBeNull();
+    expect(classifyValue('1.250', '0-500', style)).toBe('normal');
+    expect(classifyValue('600', '0-500', style)).toBe('high');
+    expect(classifyValue('0,25', '0,5-1,5', style)).toBe('low');
+    expect(parseRange('4.000-10.000', style)).toBeNull();
+  });
+
+  it.each([
+    ['> 200', '0-5', { value: 200, bound: '>' }, 'high'],
+    ['>200', '< 5', { value: 200, bound: '>' }, 'high'],
+    ['≥ 1.000', '0-500', { value: 1000, bound: '>' }, 'high'],
+    ['<0,05', '0,1-1', { value: 0.05, bound: '<' }, 'low'],
+    ['<0,1', '0-5', { value: 0.1, bound: '<' }, 'normal'],
+    ['> 3', '0-5', { value: 3, bound: '>' }, 'normal'],
+  ])('%j is a bound: against %j it is coloured only when the bound is out', (text, range, read, cls) => {
+    expect(readLabNumber(text)).toEqual(read);
+    expect(classifyValue(text, range)).toBe(cls);
+  });
 });
 
 describe('history cut at a long gap', () => {
@@ -254,6 +498,10 @@ describe('screening', () => {
     ['Enterococcus faecium (VRE) izole edildi', 'positive'],
     ['Koagülaz negatif stafilokok üredi', 'positive'],
     ['Kontaminasyon', 'undecided'],
+    // no growth so far is no negative swab; a phenotype denied beside its organism leaves the organism grown
+    ['Ön rapor: üreme yok', 'undecided'],
+    ['Enterococcus faecium, VRE negatif', 'positive'],
+    ['VRE negatif', 'negative'],
   ])('swab %j is %s', (sonuc, status) => expect(swabStatus({ sonuc })).toBe(status));
 
   it('a swab with an empty text and an organism that grew is positive', () => {

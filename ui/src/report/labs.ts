@@ -12,6 +12,8 @@ export const HISTORY_COLUMNS = 10;
 
 export interface MergedLab extends LabResult {
   history: HistoryEntry[];
+  // the date of a result newer than the current one and still awaited
+  awaited?: string;
 }
 
 // Newest first by minute key (stable); each date is read once, not once per comparison.
@@ -46,9 +48,9 @@ export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi'>): string {
   return CSF.test(raw) ? 'bos' : '';
 }
 
-// Qualifiers a laboratory adds to a test's name for the way it was ordered: "CRP (Acil)", "CRP - Acil", "Acil CRP",
-// "CRP (STAT)". The same test, one series.
-const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi)`;
+// Qualifiers a laboratory adds to a test's name for the way it was ordered or measured: "CRP (Acil)", "CRP - Acil",
+// "Acil CRP", "CRP (STAT)", "CRP (Kantitatif)". The same test, one series (values in another unit stay apart).
+const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi|kantitatif|quantitative)`;
 const QUALIFIED = [
   new RegExp(String.raw`\s*[([]\s*${QUALIFIER}\s*[)\]]`, 'g'),
   new RegExp(String.raw`\s*[-–—/]\s*${QUALIFIER}$`),
@@ -79,17 +81,36 @@ const testKey = memo((tupAndName) => {
   const [tup, name] = tupAndName.split('\u0000');
   return `${specimenOf({ tup, tetkikAdi: name })}\u0000${testName(name)}`;
 });
-const panelKey = memo(testName);
+// A name ending in an abbreviation in brackets: "C-Reaktif Protein (CRP)", "Sodyum (Na)".
+const BRACKETED = /^.+?\s*\(([^()]+)\)$/;
+const abbreviationKey = memo((key) => {
+  const [specimen, name] = key.split('\u0000');
+  const m = BRACKETED.exec(name);
+  return m ? `${specimen}\u0000${m[1].trim()}` : '';
+});
+// The name a panel test is looked up by: a name ending in a panel test's abbreviation is that test.
+const panelKey = memo((name) => {
+  const n = testName(name);
+  const abbreviation = BRACKETED.exec(n)?.[1].trim();
+  return abbreviation !== undefined && PANEL_KEYS.includes(abbreviation) ? abbreviation : n;
+});
 const foldUnit = memo((birim) => plainFold(birim).replace(/\s+/g, ''));
 const unitOf = (r: LabResult) => foldUnit(r.birim ?? '');
 
 // The results of one test: the same name (any case, spacing or keyboard) in the same kind of specimen, whatever tube
 // or panel they came in. Values written in different units (CRP in mg/L and in mg/dL) stay apart, a result without
 // a unit joining the newest one that has a unit.
+// A name ending in an abbreviation in brackets is the test of that name when another result of the list is named so,
+// or when it is a panel test's ("C-Reaktif Protein (CRP)" beside "CRP").
 function sameTestGroups(results: LabResult[]): LabResult[][] {
+  const keys = results.map((r) => testKey(`${r.tup ?? ''}\u0000${r.tetkikAdi}`));
+  const named = new Set(keys);
   const byTest = new Map<string, LabResult[]>();
-  for (const r of results) {
-    const key = testKey(`${r.tup ?? ''}\u0000${r.tetkikAdi}`);
+  for (let i = 0; i < results.length; i++) {
+    const r = results[i];
+    let key = keys[i];
+    const short = abbreviationKey(key);
+    if (short && (named.has(short) || PANEL_KEYS.includes(short.slice(short.indexOf('\u0000') + 1)))) key = short;
     const g = byTest.get(key);
     if (g) g.push(r);
     else byTest.set(key, [r]);
@@ -117,8 +138,9 @@ function sameTestGroups(results: LabResult[]): LabResult[][] {
 // The same list is merged for the table and for the chart: the answer is kept per list.
 const mergedCache = new WeakMap<LabResult[], MergedLab[]>();
 
-// `mergeLabResults`: one row per test, the newest result current and the rest its history (of a group, the ten
-// newest: the table's columns and the chart's points).
+// `mergeLabResults`: one row per test, the newest result with a value current and the rest its history (of a group,
+// the ten newest dated values: the table's columns and the chart's points; values whose date cannot be read follow
+// them, never dropped). A result still awaited that is newer than the current one is named on the row.
 export function mergeLabResults(results: LabResult[]): MergedLab[] {
   let merged = mergedCache.get(results);
   if (!merged) mergedCache.set(results, (merged = mergeUncached(results)));
@@ -126,38 +148,73 @@ export function mergeLabResults(results: LabResult[]): MergedLab[] {
 }
 
 function mergeUncached(results: LabResult[]): MergedLab[] {
-  const out: MergedLab[] = [];
-  for (const group of sameTestGroups(results)) {
-    if (group.length === 1) {
-      const r = group[0];
-      const own = (r.onceki ?? []).filter((h) => !(h.tarih === r.tarih && h.sonuc === r.sonuc));
-      out.push({ ...r, history: newestFirst(own) });
-      continue;
+  return sameTestGroups(results).map(mergeGroup);
+}
+
+interface Entry {
+  sonuc: string;
+  tarih: string;
+  owner: LabResult;
+  own: boolean;
+  key: number;
+  accepted: number;
+  i: number;
+}
+
+const hasValue = (sonuc: string) => sonuc.trim() !== '';
+
+// Newest first by the minute of each value; of one minute (two tubes drawn together), the result accepted later by
+// the laboratory, then the one listed first.
+function byNewest(a: Entry, b: Entry): number {
+  return b.key - a.key || b.accepted - a.accepted || a.i - b.i;
+}
+
+function mergeGroup(group: LabResult[]): MergedLab {
+  const entries: Entry[] = [];
+  for (const r of group) {
+    const accepted = minuteKey(r.kabulTarihi);
+    entries.push({ sonuc: r.sonuc, tarih: r.tarih, owner: r, own: true, key: minuteKey(r.tarih), accepted, i: 0 });
+    for (const h of r.onceki ?? []) {
+      entries.push({
+        sonuc: h.sonuc,
+        tarih: h.tarih,
+        owner: r,
+        own: false,
+        key: minuteKey(h.tarih),
+        accepted: 0,
+        i: 0,
+      });
     }
-    const [current, ...others] = newestFirst(group);
-    const all: HistoryEntry[] = [...(current.onceki ?? [])];
-    for (const o of others) {
-      if (o.tarih) all.push({ sonuc: o.sonuc, tarih: o.tarih });
-      all.push(...(o.onceki ?? []));
-    }
-    const seen = new Set<number>();
-    const kept: HistoryEntry[] = [];
-    for (const h of all) {
-      if (h.tarih === current.tarih && h.sonuc === current.sonuc) continue;
-      const k = minuteKey(h.tarih);
-      if (!h.tarih || k === 0 || seen.has(k)) continue;
-      seen.add(k);
-      kept.push(h);
-    }
-    out.push({ ...current, history: newestFirst(kept).slice(0, HISTORY_COLUMNS) });
   }
-  return out;
+  entries.forEach((e, i) => (e.i = i));
+  entries.sort(byNewest);
+  const current =
+    entries.find((e) => e.key !== 0 && hasValue(e.sonuc)) ?? entries.find((e) => hasValue(e.sonuc)) ?? entries[0];
+  const awaited = entries.find((e) => e.key > current.key && !hasValue(e.sonuc));
+  // one value once: the same value at the same minute (or under the same unread date) repeated by another member
+  const seen = new Set<string>([`${current.key || current.tarih}\u0000${current.sonuc.trim()}`]);
+  const dated: HistoryEntry[] = [];
+  const undated: HistoryEntry[] = [];
+  const full = group.length > 1 ? HISTORY_COLUMNS : Infinity;
+  for (const e of entries) {
+    // past the ten newest dated values of a group only the undated ones (sorted last) are still taken
+    if (e === current || !hasValue(e.sonuc) || (e.key !== 0 && dated.length >= full)) continue;
+    const k = `${e.key || e.tarih}\u0000${e.sonuc.trim()}`;
+    if (seen.has(k)) continue;
+    seen.add(k);
+    (e.key === 0 ? undated : dated).push({ sonuc: e.sonuc, tarih: e.tarih });
+  }
+  const history = [...dated, ...undated];
+  const merged: MergedLab = { ...current.owner, sonuc: current.sonuc, tarih: current.tarih, history };
+  if (!current.own) delete merged.kabulTarihi;
+  if (awaited) merged.awaited = awaited.tarih;
+  return merged;
 }
 
 // The result standing for a panel test: those named as the panel test first (by the name a test is known by:
 // "KREATİNİN", "CRP (Acil)"), else those named "<panel>, …" or "<panel> …"; of several, a blood result before a
-// body fluid's, then the newest.
-export function findPanelTest<T extends { tetkikAdi: string; tarih?: string; tup?: string }>(
+// body fluid's, then one with a value before one awaited, then the newest.
+export function findPanelTest<T extends { tetkikAdi: string; sonuc?: string; tarih?: string; tup?: string }>(
   results: T[],
   panelName: string,
 ): T | undefined {
@@ -170,10 +227,11 @@ export function findPanelTest<T extends { tetkikAdi: string; tarih?: string; tup
         return n.startsWith(`${p},`) || n.startsWith(`${p} `);
       });
   let best: T | undefined;
-  let bestRank: [number, number] = [0, 0];
+  let bestRank: number[] = [];
   for (const r of candidates) {
-    const rank: [number, number] = [specimenOf(r) === '' ? 1 : 0, minuteKey(r.tarih ?? '')];
-    if (!best || rank[0] > bestRank[0] || (rank[0] === bestRank[0] && rank[1] > bestRank[1])) {
+    const rank = [specimenOf(r) === '' ? 1 : 0, hasValue(r.sonuc ?? '') ? 1 : 0, minuteKey(r.tarih ?? '')];
+    const d = rank.findIndex((x, i) => x !== bestRank[i]);
+    if (!best || (d >= 0 && rank[d] > bestRank[d])) {
       best = r;
       bestRank = rank;
     }
@@ -199,10 +257,92 @@ export function panelPosition(name: string): number {
   return prefixed >= 0 ? prefixed : LAB_PANEL.length;
 }
 
-// The number a result text starts with, the first "," read as a decimal point; null when it starts with none.
-export function leadingNumber(text: string): number | null {
-  const m = /^\s*([+-]?\d+(?:[.,]\d+)?)/.exec(text);
-  return m ? Number(m[1].replace(',', '.')) : null;
+// ---- numbers as the laboratory writes them ----
+
+// How a laboratory writes its numbers: with the decimal comma and the thousands dot ("12,5", "1.250"), as Turkish
+// laboratories do, or with the decimal point and the thousands comma ("12.5", "1,250"); 'unclear' when its texts
+// show both.
+export type NumberStyle = 'comma' | 'point' | 'unclear';
+
+type Separator = '.' | ',';
+
+// One number as written: read whole, with the separator it shows to be its decimal one (null when it shows none),
+// or `either` when one separator is followed by exactly three digits after one to three digits ("1.250", "12,500"):
+// that may be a thousands group or three decimals, and only the style of its laboratory tells.
+type Written = { value: number; decimal: Separator | null } | { either: Separator; grouped: number; decimal: number };
+
+const GROUPED = /^[1-9]\d{0,2}(?:([.,])\d{3})(?:\1\d{3})*$/;
+const other = (sep: Separator): Separator => (sep === '.' ? ',' : '.');
+
+function readWritten(token: string): Written | null {
+  const seps = token.replace(/\d/g, '') as string;
+  if (seps === '') return { value: Number(token), decimal: null };
+  if (seps.length === 1) {
+    const sep = seps as Separator;
+    const [whole, part] = token.split(sep);
+    const decimal = Number(`${whole}.${part}`);
+    if (part.length === 3 && /^[1-9]\d{0,2}$/.test(whole))
+      return { either: sep, grouped: Number(whole + part), decimal };
+    return { value: decimal, decimal: sep };
+  }
+  const last = seps[seps.length - 1] as Separator;
+  // the same separator throughout groups thousands ("1.250.000"), and only in groups of three
+  if (!seps.includes(other(last))) {
+    return GROUPED.test(token) ? { value: Number(token.replace(/[.,]/g, '')), decimal: other(last) } : null;
+  }
+  // both: the last is the decimal one, the others group the whole part ("1.250,5", "1,250.5")
+  const at = token.lastIndexOf(last);
+  const whole = token.slice(0, at);
+  if (whole.includes(last) || !GROUPED.test(whole)) return null;
+  return { value: Number(`${whole.replace(/[.,]/g, '')}.${token.slice(at + 1)}`), decimal: last };
+}
+
+const LEADING = /^\s*([<>≤≥])?\s*([+-])?(\d+(?:[.,]\d+)*)/;
+const NUMBERS = /\d+(?:[.,]\d+)*/g;
+
+// The style the texts of one test show: its values' leading numbers and every number of its reference range. A
+// laboratory that shows neither separator as a decimal one is read as Turkish laboratories write.
+export function numberStyle(values: Iterable<string>, range?: string): NumberStyle {
+  let comma = false;
+  let point = false;
+  const note = (token: string) => {
+    const w = readWritten(token);
+    if (w && 'value' in w && w.decimal) {
+      if (w.decimal === ',') comma = true;
+      else point = true;
+    }
+  };
+  for (const v of values) {
+    const m = LEADING.exec(v);
+    if (m) note(m[3]);
+  }
+  for (const m of (range ?? '').matchAll(NUMBERS)) note(m[0]);
+  return comma && point ? 'unclear' : point ? 'point' : 'comma';
+}
+
+function numberIn(token: string, style: NumberStyle): number | null {
+  const w = readWritten(token);
+  if (!w) return null;
+  if ('value' in w) return w.value;
+  if (style === 'unclear') return null;
+  return (w.either === '.') === (style === 'comma') ? w.grouped : w.decimal;
+}
+
+export interface LabNumber {
+  value: number;
+  // "> 200", "<0,05": the value lies beyond this number
+  bound: '<' | '>' | null;
+}
+
+// The number a result text starts with, read in its laboratory's style, with the bound written before it; null
+// when it starts with none, or with one its style leaves undecided.
+export function readLabNumber(text: string, style: NumberStyle = 'comma'): LabNumber | null {
+  const m = LEADING.exec(text);
+  if (!m) return null;
+  const n = numberIn(m[3], style);
+  if (n === null) return null;
+  const bound = m[1] === undefined ? null : m[1] === '<' || m[1] === '≤' ? '<' : '>';
+  return { value: m[2] === '-' ? -n : n, bound };
 }
 
 export interface Range {
@@ -210,45 +350,88 @@ export interface Range {
   high: number | null;
 }
 
-const NUM = String.raw`(\d+(?:[.,]\d+)?)`;
+const NUM = String.raw`(\d+(?:[.,]\d+)*)`;
 const UPPER = new RegExp(String.raw`^[<≤]\s*${NUM}`);
 const LOWER = new RegExp(String.raw`^[>≥]\s*${NUM}`);
 const BETWEEN = new RegExp(String.raw`^${NUM}\s*[-–—]\s*${NUM}`);
-const toNum = (s: string) => Number(s.replace(',', '.'));
 
-export function parseRange(range: string | undefined): Range | null {
+// A reference range read in the style of its test; a bound its style leaves undecided leaves the range unread.
+export function parseRange(range: string | undefined, style: NumberStyle = 'comma'): Range | null {
   const r = (range ?? '').trim();
-  let m = UPPER.exec(r);
-  if (m) return { low: null, high: toNum(m[1]) };
-  m = LOWER.exec(r);
-  if (m) return { low: toNum(m[1]), high: null };
-  m = BETWEEN.exec(r);
-  if (m) return { low: toNum(m[1]), high: toNum(m[2]) };
+  const num = (t: string) => numberIn(t, style);
+  let m: RegExpExecArray | null;
+  if ((m = UPPER.exec(r))) {
+    const high = num(m[1]);
+    return high === null ? null : { low: null, high };
+  }
+  if ((m = LOWER.exec(r))) {
+    const low = num(m[1]);
+    return low === null ? null : { low, high: null };
+  }
+  if ((m = BETWEEN.exec(r))) {
+    const [low, high] = [num(m[1]), num(m[2])];
+    return low === null || high === null ? null : { low, high };
+  }
   return null;
+}
+
+// The style of one test's values and range (the row's and the chart's), read once per merged row.
+const styleCache = new WeakMap<object, NumberStyle>();
+
+export function labStyle(lab: Pick<MergedLab, 'sonuc' | 'referansAralik' | 'history'>): NumberStyle {
+  let style = styleCache.get(lab);
+  if (!style) {
+    style = numberStyle([lab.sonuc, ...lab.history.map((h) => h.sonuc)], lab.referansAralik);
+    styleCache.set(lab, style);
+  }
+  return style;
 }
 
 export type LabClass = 'high' | 'low' | 'normal';
 
-export function classifyValue(value: string, range: string | undefined): LabClass {
-  const v = leadingNumber(value);
-  const r = parseRange(range);
+// A value against its range, both read in the style of the test's texts (of the value and its range when no more
+// is known). A bounded value is out of range only when its bound is ("> 200" against "0-5"); a value or a range
+// its style leaves undecided is not coloured.
+export function classifyValue(
+  value: string,
+  range: string | undefined,
+  style: NumberStyle = numberStyle([value], range),
+): LabClass {
+  const v = readLabNumber(value, style);
+  const r = parseRange(range, style);
   if (v === null || r === null) return 'normal';
-  if (r.high !== null && v > r.high) return 'high';
-  if (r.low !== null && v < r.low) return 'low';
+  return rangeClass(v, r);
+}
+
+export function rangeClass(v: LabNumber, r: Range): LabClass {
+  if (v.bound === '>') return r.high !== null && v.value >= r.high ? 'high' : 'normal';
+  if (v.bound === '<') return r.low !== null && v.value <= r.low ? 'low' : 'normal';
+  if (r.high !== null && v.value > r.high) return 'high';
+  if (r.low !== null && v.value < r.low) return 'low';
   return 'normal';
 }
 
 // The history ends before the first entry lying more than 10 days before the date listed before it (the current
-// result's date for the first entry). Entries without a readable date neither cut nor break the walk.
+// result's date for the first entry). Entries without a readable date neither cut nor break the walk, and stay.
 export function cutHistoryAtGap(currentDate: string, history: HistoryEntry[]): HistoryEntry[] {
   let last = dayNumber(currentDate);
   for (let i = 0; i < history.length; i++) {
     const d = dayNumber(history[i].tarih);
     if (d === null) continue;
-    if (last !== null && Math.abs(last - d) > 10) return history.slice(0, i);
+    if (last !== null && Math.abs(last - d) > 10) {
+      return [...history.slice(0, i), ...history.slice(i).filter((h) => dayNumber(h.tarih) === null)];
+    }
     last = d;
   }
   return history;
+}
+
+// The history of a table row: after the cut, as many dated values as leave room for the undated ones at the end.
+export function tableHistory(lab: Pick<MergedLab, 'tarih' | 'history'>): HistoryEntry[] {
+  const kept = cutHistoryAtGap(lab.tarih, lab.history);
+  const undated = kept.filter((h) => dayNumber(h.tarih) === null).slice(0, HISTORY_COLUMNS);
+  const dated = kept.filter((h) => dayNumber(h.tarih) !== null);
+  return [...dated.slice(0, HISTORY_COLUMNS - undated.length), ...undated];
 }
 
 // A screening value's chips: split at ", ", ";" or "/" when it holds any of them; empty parts dropped.

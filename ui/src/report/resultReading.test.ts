@@ -14,6 +14,7 @@ import {
   type Polarity,
   type Tense,
   TENSES,
+  aorist,
   attach,
   inflect,
   nominalize,
@@ -71,6 +72,21 @@ describe('the Turkish model writes the forms laboratories write', () => {
     ['izole edil', 'impotential', 'factive', 'bare', 'izole edilemediği'],
   ] as [string, Polarity, Nominal, Case, string][])('%s, %s, %s in the %s case: %s', (stem, polarity, n, c, form) =>
     expect(nominalize(stem, polarity, n, c)).toBe(form),
+  );
+
+  it.each([
+    ['söylen', 'impotential', 'söylenemez'],
+    ['söylen', 'negative', 'söylenmez'],
+    ['söylen', 'positive', 'söylenir'],
+    ['denil', 'impotential', 'denilemez'],
+    ['ol', 'positive', 'olur'],
+    ['ol', 'negative', 'olmaz'],
+    ['üre', 'positive', 'ürer'],
+    ['üre', 'negative', 'üremez'],
+    ['saptan', 'positive', 'saptanır'],
+    ['geç', 'positive', 'geçer'],
+  ] as [string, Polarity, string][])('%s in the %s aorist: %s', (stem, polarity, form) =>
+    expect(aorist(stem, polarity)).toBe(form),
   );
 
   it.each([
@@ -291,9 +307,10 @@ describe('a text of several clauses', () => {
   it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
 
   it.each([
-    ['Staphylococcus epidermidis üredi (kontaminasyon olabilir)', 'growth'],
-    ['Koagülaz negatif stafilokok (kontaminasyon?)', 'growth'],
-    ['Üreme yok (48. saat), inkübasyon sürüyor', 'no-growth'],
+    // the laboratory's judgement of the growth beside it leaves that growth open
+    ['Staphylococcus epidermidis üredi (kontaminasyon olabilir)', 'unclear'],
+    ['Koagülaz negatif stafilokok (kontaminasyon?)', 'unclear'],
+    ['Üreme yok (48. saat), inkübasyon sürüyor', 'interim'],
     ['Kültür (5 gün): üreme saptanmadı', 'no-growth'],
     ['Sağ kol (üreme yok), sol kol (E. coli üredi)', 'growth'],
     ['Normal flora (kontaminasyon)', 'unclear'],
@@ -440,7 +457,7 @@ describe('a clause made a noun reports what the verb after it says', () => {
 // it growth, and it is no "no growth" either; over one, growth.
 describe('counts and thresholds', () => {
   const NUMBERS = ['10^3', '1000', '10³', '1x10^4', '50.000'];
-  const UNITS = ['cfu/ml', 'CFU/mL', 'KOB/ml', 'koloni'];
+  const UNITS = ['cfu/ml', 'CFU/mL', 'KOB/ml', 'koloni', 'koloni/ml', 'Koloni/mL'];
   // the case endings of the unit as it is read aloud ("mililitre", "koloni"), after an apostrophe on an abbreviation
   const ending = (unit: string, suffix: string) => {
     const spoken = unit === 'koloni' ? 'koloni' : 'mililitre';
@@ -458,6 +475,7 @@ describe('counts and thresholds', () => {
         [`${n} ${ending(u, 'DAn')} düşük üreme`, 'unclear'],
         [`${n} ${ending(u, '(n)In')} altında üreme`, 'unclear'],
         [`${n} ${u} altı üreme`, 'unclear'],
+        [`${n} ${ending(u, '(n)In')} altında üreme olduğundan tanımlama yapılmadı`, 'unclear'],
         [`${n} ${u} E. coli`, 'growth'],
         [`>${n} ${u} Klebsiella pneumoniae`, 'growth'],
         [`${n} ${ending(u, 'DAn')} fazla üreme`, 'growth'],
@@ -586,4 +604,341 @@ describe("a bottle's signal", () => {
     }
   }
   it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
+});
+
+// ---- Turkish that looks like Latin, and the words around a result
+
+// Turkish written without its letters is a capitalised word and a lower-case one, as a Latin name is: "Kanli agar",
+// "Yapilan incelemede". Built from the model (participles, verbal nouns, case endings on the nouns a report names),
+// read in every writing: the value decides, the pair is no organism.
+describe('Turkish words in the shape of a Latin name are no organism', () => {
+  const participles = ['yapıl', 'gönderil', 'incelen', 'ekil'].map((v) => inflect(v, 'positive', 'participle'));
+  const located = ['inceleme', 'materyal', 'örnek', 'besiyeri', 'agar', 'kültür'].flatMap((noun) => [
+    attach(noun, 'DA'),
+    attach(attach(noun, 'lAr'), 'DA'),
+    attach(attach(attach(noun, 'lAr'), '(s)I'), '(n)DA'),
+  ]);
+  const adjectives = ['kanlı', 'rutin', 'seçici'];
+  const cases: [string, Verdict][] = [];
+  for (const first of [...participles, ...adjectives]) {
+    for (const second of located) {
+      for (const join of [', ', ' ']) {
+        cases.push([`${capital(first)} ${second}${join}üreme olmadı`, 'no-growth']);
+        cases.push([`${capital(first)} ${second}${join}E. coli üredi`, 'growth']);
+      }
+    }
+  }
+  cases.push(['Kanlı agar ve EMB besiyerinde üreme olmadı', 'no-growth']);
+  cases.push(['Kanlı agar, EMB ve çikolatamsı agarda üreme olmadı.', 'no-growth']);
+  cases.push(['Gönderilen materyalde, 5 günlük inkübasyon sonunda üreme olmadı', 'no-growth']);
+  // what the laboratory is doing, in a verbal noun, says neither
+  for (const stem of ['çalış', 'tanımla', 'değerlendir', 'incele']) {
+    const noun = capital(attach(stem, 'mA'));
+    for (const rest of ['devam ediyor', 'aşamasında', 'sürüyor']) cases.push([`${noun} ${rest}`, 'unclear']);
+  }
+  cases.push(['İşlem devam ediyor', 'unclear'], ['Teknik nedenlerle çalışılamadı', 'unclear']);
+  cases.push(['Tükürük niteliğinde, değerlendirmeye uygun değil.', 'unclear'], ['Gri zonda', 'unclear']);
+  cases.push(['Üçten fazla mikroorganizma üredi', 'unclear']);
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+
+  it('still names a Latin organism it knows only by its form', () => {
+    for (const name of BY_FORM) expect(readResult(`${name} izole edildi`).organisms).toHaveLength(1);
+  });
+});
+
+// "spp." abbreviates: its dot ends no sentence, and the noun after it is the organism's ("Candida spp. üremesi").
+describe('a genus with "sp."/"spp." before its noun', () => {
+  const NEGATED = [
+    ...CLAUSE_TENSES.map((t) => `üremesi ${inflect('ol', 'negative', t)}`),
+    ...CLAUSE_TENSES.map((t) => `üremesi ${inflect('saptan', 'negative', t)}`),
+    ...CLAUSE_TENSES.map((t) => `izolasyonu ${inflect('yapıl', 'negative', t)}`),
+    `DNA ${inflect('saptan', 'negative', 'past')}`,
+  ];
+  const cases: [string, Verdict][] = [];
+  for (const genus of ['Salmonella', 'Shigella', 'Candida', 'Cedecea']) {
+    for (const spp of ['sp.', 'spp.']) {
+      for (const value of NEGATED) cases.push([`${genus} ${spp} ${value}`, 'no-growth']);
+      cases.push([`${genus} ${spp} üredi`, 'growth'], [`${genus} ${spp} üremesi oldu`, 'growth']);
+    }
+  }
+  cases.push(['Salmonella spp. ve Shigella spp. üremesi olmadı', 'no-growth']);
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// A test of an organism (its toxin, antigen, DNA) is the test's result, not the organism grown; "A/B" and "A ve B"
+// name the test's parts.
+describe('a test of an organism', () => {
+  const cases: [string, Verdict][] = [];
+  for (const organism of ['C. difficile', 'Clostridioides difficile', 'Clostridium difficile']) {
+    for (const test of ['toksin A/B', 'toksin A ve B', 'toksin A / B', 'toksini', 'DNA', 'antijeni']) {
+      for (const sep of [' ', ': ', ' - ']) {
+        for (const [result, verdict] of [
+          ['negatif', 'no-growth'],
+          ['Negatif', 'no-growth'],
+          [inflect('saptan', 'negative', 'past'), 'no-growth'],
+          ['pozitif', 'growth'],
+          [inflect('saptan', 'positive', 'past'), 'growth'],
+        ] as [string, Verdict][]) {
+          cases.push([`${organism} ${test}${sep}${result}`, verdict]);
+        }
+      }
+    }
+  }
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// A resistance phenotype or marker after the organism it is about is a property of that organism: denied, the
+// organism still grew ("Staphylococcus aureus, MRSA negatif"); named alone it is the result.
+describe('a resistance phenotype beside its organism', () => {
+  const PAIRS = [
+    ['Staphylococcus aureus', 'MRSA'],
+    ['S. aureus', 'MRSA'],
+    ['Enterococcus faecium', 'VRE'],
+    ['Enterococcus faecalis', 'VRE'],
+    ['Klebsiella pneumoniae', 'Karbapenemaz'],
+    ['E. coli', 'ESBL'],
+  ];
+  const DENIED = [
+    (p: string) => `, ${p} negatif`,
+    (p: string) => ` (${p} negatif)`,
+    (p: string) => `; ${p}: negatif`,
+    (p: string) => ` - ${p}: Negatif`,
+    (p: string) => ` (${p} değil)`,
+    (p: string) => `, ${p} (-)`,
+    (p: string) => ` (${p} ${predicate('değil', 'present')})`,
+  ];
+  const cases: [string, Verdict][] = [];
+  for (const [organism, phenotype] of PAIRS) {
+    for (const denied of DENIED) cases.push([`${organism}${denied(phenotype)}`, 'growth']);
+    cases.push([`${organism} (${phenotype} pozitif)`, 'growth']);
+    cases.push(
+      [`${phenotype} negatif`, 'no-growth'],
+      [`${phenotype}: ${inflect('saptan', 'negative', 'past')}`, 'no-growth'],
+    );
+  }
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+
+  it('names the organism, not its phenotype', () => {
+    expect(readResult('Staphylococcus aureus, MRSA negatif').organisms).toEqual(['Staphylococcus aureus']);
+  });
+});
+
+// "Could not be identified" says something grew that the laboratory could not name: never "Üreme yok".
+describe('an organism that could not be identified', () => {
+  const cases: [string, Verdict][] = [];
+  for (const subject of ['Üreyen mikroorganizma', 'Mikroorganizma', 'Bakteri', 'Etken', 'Üreyen bakteri']) {
+    for (const stem of ['tanımlan', 'identifiye edil']) {
+      for (const tense of CLAUSE_TENSES) cases.push([`${subject} ${inflect(stem, 'impotential', tense)}`, 'growth']);
+    }
+  }
+  cases.push(['Etken tanımlanamadı, referans laboratuvara gönderildi', 'growth']);
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// A PCR's internal control says whether the run holds; the target's result is the result.
+describe("a run's internal control", () => {
+  const cases: [string, Verdict][] = [];
+  for (const control of ['İnternal kontrol', 'İç kontrol', 'Internal control']) {
+    for (const [passed, failed] of [
+      ['pozitif', 'negatif'],
+      [inflect('saptan', 'positive', 'past'), inflect('saptan', 'negative', 'past')],
+    ]) {
+      for (const target of ['SARS-CoV-2', 'Hedef', 'Hedef gen']) {
+        cases.push([`${control}: ${passed}; ${target}: ${failed}`, 'no-growth']);
+        cases.push([`${target}: ${failed}, ${control.toLocaleLowerCase('tr-TR')}: ${passed}`, 'no-growth']);
+        cases.push([`${control} ${passed}, ${target.toLocaleLowerCase('tr-TR')} ${passed}`, 'growth']);
+        cases.push([`${target}: ${failed}; ${control}: ${failed}`, 'unclear']);
+      }
+    }
+  }
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// Said to be unsayable, uncertain, asked or hedged: open, whichever way the words lean.
+describe('a result denied twice, asked or hedged', () => {
+  const cases: [string, Verdict][] = [];
+  for (const polarity of ['negative', 'impotential'] as const) {
+    for (const stem of ['söylen', 'denil']) {
+      const cannot = aorist(stem, polarity);
+      for (const c of ['bare', 'accusative'] as const) {
+        for (const subject of ['Üreme', 'Üremenin']) {
+          cases.push([`${subject} ${nominalize('ol', 'negative', 'factive', c)} ${cannot}`, 'unclear']);
+        }
+      }
+      cases.push([`Üreme yok ${cannot}`, 'unclear'], [`Üreme olmadı ${cannot}`, 'unclear']);
+    }
+  }
+  for (const copula of COPULAS) {
+    for (const certain of ['kesin', 'belli', 'net']) {
+      cases.push([`Üreme olmadığı ${certain} ${predicate('değil', copula)}`, 'unclear']);
+      cases.push([`Üreme oldu mu olmadı mı ${certain} ${predicate('değil', copula)}`, 'unclear']);
+    }
+  }
+  for (const result of ['Üreme olmadı', 'Üreme yok', 'Negatif', 'Pozitif', 'E. coli üredi']) {
+    cases.push([`${result}? Teyit ediniz.`, 'unclear'], [`${result} (?)`, 'unclear'], [`${result}?`, 'unclear']);
+  }
+  for (const hedge of ['Sınırda', 'Zayıf', 'Şüpheli', 'Gri zonda', 'Borderline']) {
+    cases.push([`${hedge} pozitif`, 'unclear'], [`${hedge} pozitif, tekrar önerilir`, 'unclear']);
+  }
+  cases.push(['Pozitif? Tekrar gönderiniz', 'unclear']);
+  // denied once, said plainly: as before
+  cases.push(['Üreme yok denildi', 'no-growth'], ['Üreme olmadığı kesin', 'no-growth']);
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// A smear's scope is what the microscope showed: a verb of growing after it is the culture's, in the same sentence
+// or the next.
+describe('a smear and the culture in one sentence', () => {
+  const SMEARS = [
+    'Gram boyamada Gram pozitif kok görüldü',
+    'Gram boyamada Gram negatif basil görüldü',
+    'ARB pozitif',
+    'EZN boyamada ARB görüldü',
+    'Direkt bakıda maya görüldü',
+    'Gram boyama: Gram negatif basil',
+    'Boyama: GNB',
+    'Yaymada Gram pozitif diplokok görüldü',
+  ];
+  const GROWN = ['S. aureus', 'E. coli', 'M. tuberculosis kompleks', 'Candida albicans', 'Streptococcus pneumoniae'];
+  const cases: [string, Verdict][] = [];
+  for (const smear of SMEARS) {
+    for (const join of [', ', '. ', ' ve ', '; ']) {
+      for (const organism of GROWN) {
+        for (const stem of ['üre', 'izole edil']) {
+          cases.push([`${smear}${join}${organism} ${inflect(stem, 'positive', 'past')}`, 'growth']);
+        }
+      }
+      cases.push([`${smear}${join}kültürde üreme olmadı`, 'no-growth']);
+    }
+  }
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// Flora beside a pathogen leaves the pathogen grown; flora's members in brackets are the flora.
+describe('flora beside a pathogen, and flora with its members', () => {
+  const FLORA = ['Normal flora', 'Normal floraya', 'Normal flora bakterilerinin', 'Normal flora elemanları'];
+  const BESIDE = ['ile birlikte', 'yanı sıra', 'ek olarak', 'dışında'];
+  const PATHOGENS = ['Staphylococcus aureus', 'Streptococcus pyogenes', 'Klebsiella pneumoniae', 'S. aureus'];
+  const cases: [string, Verdict][] = [];
+  for (const flora of FLORA) {
+    for (const beside of BESIDE) {
+      for (const pathogen of PATHOGENS) {
+        for (const stem of ['üre', 'izole edil']) {
+          for (const tense of ['past', 'perfect'] as const) {
+            cases.push([`${flora} ${beside} ${pathogen} ${inflect(stem, 'positive', tense)}`, 'growth']);
+          }
+        }
+      }
+    }
+  }
+  const MEMBERS = ['koagülaz negatif stafilokok, difteroid basil', 'alfa hemolitik streptokok, Neisseria spp.'];
+  for (const flora of ['Normal flora', 'Normal boğaz florası', 'Normal vajinal flora', 'Cilt florası']) {
+    for (const members of [...MEMBERS, 'Laktobasil', 'KNS']) {
+      for (const stem of ['üre', 'izole edil']) {
+        for (const tense of CLAUSE_TENSES) {
+          cases.push([`${flora} (${members}) ${inflect(stem, 'positive', tense)}`, 'unclear']);
+        }
+      }
+    }
+  }
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// The laboratory's judgement of contamination or insignificance, said of the growth in the same result, leaves that
+// growth open; said of another arm it is that arm's.
+describe('growth the laboratory judges', () => {
+  const GROWN = [
+    'KNS üredi',
+    'E. coli üredi',
+    'Üreme var',
+    'Üreme oldu',
+    'Gram pozitif kok üredi',
+    'Tek şişede KNS üredi',
+  ];
+  const JUDGED = [
+    ...CLAUSE_TENSES.map((t) => `kontaminasyon olarak ${inflect('değerlendiril', 'positive', t)}`),
+    ...CLAUSE_TENSES.map((t) => `kontaminasyon ${inflect('düşünül', 'positive', t)}`),
+    'kontaminasyon olabilir',
+    'kontaminasyon?',
+    'anlamsız',
+    ...COPULAS.map((c) => `anlamlı ${predicate('değil', c)}`),
+    ...COPULAS.map((c) => `klinik olarak anlamlı ${predicate('değil', c)}`),
+  ];
+  const cases: [string, Verdict][] = [];
+  for (const grown of GROWN) {
+    for (const judged of JUDGED) {
+      for (const join of [', ', ' ancak ', ' ama ', ' fakat ', '. ', ' (']) {
+        cases.push([`${grown}${join}${judged}${join === ' (' ? ')' : ''}`, 'unclear']);
+      }
+    }
+    cases.push([`Sağ kol ${grown}, sol kol kontaminasyon olabilir`, 'growth']);
+  }
+  cases.push(['Ön rapor: Gram pozitif kok üredi. Kesin rapor: kontaminasyon olarak değerlendirildi.', 'unclear']);
+  for (const many of ['Üçten fazla', 'Üç ve daha fazla tipte', 'İkiden fazla', 'Birden fazla']) {
+    cases.push([`${many} mikroorganizma üredi`, 'unclear']);
+  }
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// A viral load is a virus found; a bottle's time to positivity says it signalled.
+describe('a viral load and a time to positivity', () => {
+  const cases: [string, Verdict][] = [];
+  for (const test of ['CMV DNA', 'Hepatit B virüs DNA', 'EBV DNA', 'HIV RNA']) {
+    for (const value of ['1.250 kopya/ml', '3,2x10^3 IU/ml', '2,3 x 10^4 IU/mL', '450 copies/mL']) {
+      cases.push([`${test}: ${value}`, 'growth'], [`${test} ${value}`, 'growth']);
+    }
+    cases.push([`${test}: ${inflect('saptan', 'negative', 'past')}`, 'no-growth']);
+  }
+  for (const label of ['Üreme zamanı', 'Üreme süresi']) {
+    cases.push([`${label}: 16 saat`, 'growth'], [`${label}: 2 gün`, 'growth']);
+  }
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// A report that is not the last says no growth so far: never the final "no growth". What is said last decides.
+describe('a preliminary report', () => {
+  const NONE = [
+    ...CLAUSE_TENSES.map((t) => `üreme ${inflect('ol', 'negative', t)}`),
+    ...COPULAS.map((c) => `üreme ${predicate('yok', c)}`),
+    `üreme ${inflect('saptan', 'negative', 'past')}`,
+  ];
+  const cases: [string, Verdict][] = [];
+  for (const none of NONE) {
+    for (const heading of ['Ön rapor', 'Ara rapor', 'Ön sonuç', 'Ara sonuç']) {
+      cases.push(
+        [`${heading}: ${none}`, 'interim'],
+        [`48. saatte ${none} (${heading.toLocaleLowerCase('tr-TR')})`, 'interim'],
+      );
+      cases.push([`${heading}: ${none}. Kesin rapor: 5 günde ${none}.`, 'no-growth']);
+      cases.push([`${heading}: ${none}. Kesin rapor: Candida albicans üredi.`, 'growth']);
+    }
+    for (const [before, after] of [
+      ['Henüz ', ''],
+      ['Şu ana kadar ', ''],
+      ['24 saatte ', ', inkübasyon devam ediyor.'],
+      ['', ', takip devam ediyor'],
+      ['', `, inkübasyon ${inflect('sür', 'positive', 'progressive')}`],
+      ['48. saatte ', ', kesin sonuç 5. gün verilecektir.'],
+      ['72. saatte ', '; 5. gün sonucu beklenmektedir'],
+    ]) {
+      cases.push([`${before}${none}${after}`, 'interim']);
+    }
+  }
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// A mistyped verb is no verb the reader knows: it is shown as written ("Yoruma bakın"), never guessed either way.
+describe('a mistyped result', () => {
+  const mistyped = new Set<string>();
+  for (const tense of CLAUSE_TENSES) {
+    const form = inflect('ol', 'negative', tense);
+    mistyped.add(form.slice(0, -1)); // the last letter lost: "olmad"
+    mistyped.add(form.replace(/[ıiuü](?=[^ıiuü]*$)/, '')); // the last vowel lost: "olmamıştr"
+    mistyped.add(form.replace(/ştı|ştır/, (m) => m.replace('t', 'd'))); // "olmamışdır"
+  }
+  const cases = [...mistyped]
+    .filter((t) => !CLAUSE_TENSES.some((tense) => inflect('ol', 'negative', tense) === t))
+    .map((t) => `Üreme ${t}`);
+  cases.push('Üremeyok', 'Ureme olmamisdir');
+  it.each(written(cases))('%j %s has no verdict', (_, __, text) => expectRead(text, 'unclear'));
 });

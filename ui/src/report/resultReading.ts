@@ -25,9 +25,22 @@
 //   say nothing about this culture.
 
 import { isOrganismDescriptor, isResistanceMarker } from './text';
-import { CASES, COPULAS, NOMINALS, POLARITIES, TENSES, inflect, nominalize, plainFold, predicate } from './turkish';
+import {
+  CASES,
+  COPULAS,
+  NOMINALS,
+  POLARITIES,
+  TENSES,
+  aorist,
+  inflect,
+  nominalize,
+  plainFold,
+  predicate,
+} from './turkish';
 
-export type Verdict = 'growth' | 'no-growth' | 'unclear' | 'empty';
+// 'interim': no growth so far, in a report that says more is to come ("Ön rapor: üreme yok", "24 saatte üreme
+// olmadı, inkübasyon devam ediyor"): never the final "no growth".
+export type Verdict = 'growth' | 'no-growth' | 'interim' | 'unclear' | 'empty';
 
 export interface Reading {
   verdict: Verdict;
@@ -44,7 +57,9 @@ export interface Reading {
 // ("oldu", "yok", "bulunamadı", "alındı", "vermedi"): about growth only when the clause names growth or a microbe
 // ("üreme olmadı", "sinyal vermedi"). 'judged': the laboratory's judgement of what grew, never a verdict of its own.
 // 'result': a result word.
-type CueKind = 'growth' | 'finding' | 'seen' | 'weak' | 'judged' | 'result';
+// 'reported': a verb of saying ("söylenemez": it cannot be said): denied, it leaves what it reports open. 'done': a
+// verb of doing ("izolasyon yapılmadı"), about growth only when the clause names growth, and no verb that reports.
+type CueKind = 'growth' | 'finding' | 'seen' | 'weak' | 'judged' | 'result' | 'reported' | 'done';
 interface Cue {
   kind: CueKind;
   positive: boolean;
@@ -55,7 +70,10 @@ interface Cue {
 // Verbs whose subject is growth itself.
 const GROWTH_VERBS = ['üre', 'üretil', 'ürettiril', 'izole edil', 'pozitifleş'];
 // Verbs of finding: "üreme gözlenmedi", "etken saptanmadı".
-const FINDING_VERBS = ['gözlen', 'saptan', 'tespit edil', 'izlen', 'rastlan', 'tanımlan', 'identifiye edil'];
+const FINDING_VERBS = ['gözlen', 'saptan', 'tespit edil', 'izlen', 'rastlan'];
+// Verbs of identifying: not identified says nothing was found; could not be identified ("tanımlanamadı") says
+// something grew that the laboratory could not name.
+const IDENTIFYING_VERBS = ['tanımlan', 'identifiye edil'];
 const SEEING_VERBS = ['görül'];
 // Verbs that need their subject: "üreme olmadı", "üreme sinyali alındı", "üreme gelişmedi", and the auxiliary of a
 // noun ("sinyal vermedi"); "örnek alındı" is none.
@@ -63,6 +81,8 @@ const WEAK_VERBS = ['ol', 'bulun', 'alın', 'geliş', 'belirlen', 'ver'];
 // Verbs of judging: what they judge is no growth or no growth ("kontaminasyon olarak değerlendirildi"); denied, they
 // deny it ("kontaminasyon düşünülmedi").
 const JUDGING_VERBS = ['değerlendiril', 'düşünül', 'kabul edil'];
+const REPORTING_VERBS = ['söylen', 'denil', 'den'];
+const DOING_VERBS = ['yapıl'];
 
 const CUES = new Map<string, Cue>();
 // Participles name what a label is about ("Üreyen mikroorganizma:", "İzole edilen bakteri sayısı:"): no predicate.
@@ -73,10 +93,15 @@ for (const [stems, kind] of [
   [SEEING_VERBS, 'seen'],
   [WEAK_VERBS, 'weak'],
   [JUDGING_VERBS, 'judged'],
+  [IDENTIFYING_VERBS, 'finding'],
+  [REPORTING_VERBS, 'reported'],
+  [DOING_VERBS, 'done'],
 ] as const) {
   for (const stem of stems) {
     for (const polarity of POLARITIES) {
-      const positive = polarity === 'positive';
+      const positive =
+        polarity === 'positive' || (polarity === 'impotential' && (IDENTIFYING_VERBS as string[]).includes(stem));
+      CUES.set(plainFold(aorist(stem, polarity)), { kind, positive });
       for (const tense of TENSES) {
         const form = plainFold(inflect(stem, polarity, tense));
         if (tense === 'participle') PARTICIPLES.add(form);
@@ -130,11 +155,36 @@ const ATTRIBUTIVE = new Set(['pozitif', 'negatif']);
 // şüphesi yok").
 const UNCLEAR = ['kontamin', 'contamina', 'flora', 'karışık', 'mikst', 'mixed', 'polimikrobiyal', 'anlamsız', 'tekrar']
   .concat(['şüpheli', 'geçersiz', 'invalid', 'inhibisyon', 'inhibition'])
+  // a result hedged: "sınırda pozitif", "zayıf pozitif", "belirsiz", "equivocal"
+  .concat(['sınır', 'zayıf', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
   .map(plainFold);
+// Of those, the laboratory's judgement of what grew: said of the growth beside it, it leaves that growth open
+// ("KNS üredi, kontaminasyon olabilir", "Üreme oldu, anlamsız").
+const JUDGEMENT = ['kontamin', 'contamina', 'anlamsız', 'insignificant'].map(plainFold);
+// "Gri zon": a result between the cut-offs.
+const HEDGE_WORDS = new Set(['gri', 'grey', 'gray']);
+// What certainty is called: "kesin değil", "belli değil" leave the clause open.
+const CERTAIN = new Set(['kesin', 'belli', 'net', 'emin', 'açık', 'certain', 'clear'].map(plainFold));
+// The question particle: "üreme oldu mu olmadı mı".
+const QUESTION = new Set(['mı', 'mi', 'mu', 'mü'].map(plainFold));
+// A count of kinds ("üçten fazla", "üç ve daha fazla tipte mikroorganizma"): mixed growth.
+const MANY = new Set(['iki', 'ikiden', 'üç', 'üçten', 'dört', 'dörtten', 'birden'].map(plainFold));
+// Where one arm's or bottle's result stands: a clause that names it is about that arm only.
+const PLACE = /^(?:sag|sol|kol|sise|aerob|anaerob|periferik|santral|kateter)/;
+// A test of an organism, not the organism grown: "C. difficile toksin A/B", "Candida spp. DNA", "CMV DNA".
+const TEST_NOUN = /^(?:toksin|toxin|antijen|antigen|dna|rna|pcr|nukleik)|^gen(?:i|leri)?$/;
+// Resistance phenotypes named by their organism's abbreviation: beside an organism, a property of it ("S. aureus,
+// MRSA negatif").
+const PHENOTYPES = new Set(['mrsa', 'mrse', 'vre', 'vrsa', 'mrkns']);
+// A run's control ("İnternal kontrol: pozitif"): says whether the run holds, not what it found.
+const CONTROL_WORD = /^(?:kontrol|control)/;
+const CONTROL_KIND = new Set(['ic', 'internal', 'dahili', 'ekstraksiyon', 'amplifikasyon', 'extraction']);
+// Words that set what stands before them beside what follows ("Normal flora ile birlikte S. aureus üredi").
+const ALONGSIDE = new Set(['birlikte', 'beraber', 'sıra', 'ilaveten', 'ayrıca'].map(plainFold));
 // What growth or a finding is called when the laboratory weighs it: "anlamlı değil", "patojen değil".
 const EVALUATIVE = ['anlamlı', 'önemli', 'patojen', 'significant', 'relevant'].map(plainFold);
 // What grows (word beginnings): these make a finding verb mean growth. Colonisation is carriage: something grew.
-const GROWTH_NOUNS = ['üreme', 'mikroorganizma', 'bakteri', 'patojen', 'etken', 'organizma', 'koloni', 'izolat']
+const GROWTH_NOUNS = ['üreme', 'mikroorganizma', 'bakteri', 'patojen', 'etken', 'organizma', 'koloni', 'izola']
   .concat(['growth', 'mantar', 'organism', 'bacteria', 'pathogen'])
   .map(plainFold);
 // What a microscopy line finds that is no microbe.
@@ -154,6 +204,11 @@ const EXCEPT = new Set(['dışında', 'haricinde', 'hariç'].map(plainFold));
 // A count's unit, and the words that put a count below or above a threshold ("10^3 cfu/ml'nin altında", "… altı",
 // "'den az", "'den düşük"; "üzerinde", "'den fazla").
 const COUNT_UNIT = /^(?:cfu|kob|koloni|colon)/;
+// A viral load's unit: copies or international units per ml ("CMV DNA: 1.250 kopya/ml"): detected.
+const LOAD_UNIT = /^(?:kopya|copies|iu)$/;
+// A bottle's time to positivity ("Üreme zamanı: 16 saat", "Pozitiflik süresi: 20 sa").
+const TIME_WORD = /^(?:zaman|sure)/;
+const HOURS = /^(?:saat|sa|gun|dk|dakika|h|hours?|days?)$/;
 const BELOW = new Set(
   ['altında', 'altı', 'altındaki', 'az', 'düşük', 'küçük', 'aşağı', 'below', 'less', 'under'].map(plainFold),
 );
@@ -268,7 +323,22 @@ const SPECIES = [
   'fumigatus',
 ];
 // Organisms by abbreviation, and the forms Turkish reports name microbes by ("Gram negatif basil", "stafilokok").
-const ORGANISM_ABBREVIATIONS = new Set(['mrsa', 'mssa', 'mrse', 'vrsa', 'vre', 'kns', 'cons', 'mrkns', ...SPECIES]);
+const ORGANISM_ABBREVIATIONS = new Set([
+  'mrsa',
+  'mssa',
+  'mrse',
+  'vrsa',
+  'vre',
+  'kns',
+  'cons',
+  'mrkns',
+  'gnb',
+  'gpk',
+  'gpb',
+  'gnk',
+  'gpd',
+  ...SPECIES,
+]);
 const ORGANISM_FORM =
   /^(?:(?:stafilo|strepto|entero|pnomo|peptostrepto|diplo|mikro)?kok(?:lar|kus)?|kokobasil(?:ler)?|basil(?:ler)?|maya(?:lar)?|kuf|difteroid(?:ler)?|cocci|bacilli|yeast)$/;
 // A genus written by its initial: "E. coli", "E.coli", "S. AUREUS", and in lower case before a known species.
@@ -318,6 +388,19 @@ const CONTEXT_STEMS = [
   'tarama',
   'hafta',
   'yeri',
+  'agar',
+  'besiyer',
+  'materyal',
+  'kanl',
+  'inkubasyon',
+  'calis',
+  'tanimla',
+  'degerlendir',
+  'islem',
+  'teknik',
+  'devam',
+  'uygun',
+  'fazla',
   'blood',
   'sample',
 ].map(plainFold);
@@ -333,12 +416,15 @@ type Token =
   | { t: 'number'; zero: boolean; suffix: string }
   | { t: 'mark'; positive: boolean }
   | { t: 'less' }
-  | { t: 'stop'; kind: Stop };
+  | { t: 'query' }
+  | { t: 'stop'; kind: Stop; open?: boolean };
 
 const SUPERSCRIPT = '⁰¹²³⁴⁵⁶⁷⁸⁹';
 const TOKEN = new RegExp(
   [
-    String.raw`(cfu\s*/\s*ml|kob\s*/\s*ml)`,
+    String.raw`((?:cfu|kob|koloni|colony|kopya|copies|iu)\s*/\s*ml)`,
+    // letters named together, the parts of one test: "toksin A/B", "toksin A ve B"
+    String.raw`((?<![\p{L}\d.])\p{L}(?:\s*/\s*|\s+ve\s+)\p{L}(?![\p{L}\d.]))`,
     // a code with digits in it: a serotype "O157:H7", "H1N1"
     String.raw`(\p{L}+\d[\p{L}\d]*(?::[\p{L}\d]+)*)`,
     String.raw`(\p{L}+)`,
@@ -347,7 +433,8 @@ const TOKEN = new RegExp(
     // a dash as a label's whole value: "Üreme: -"
     String.raw`((?<=:\s*)[-–—](?=\s*(?:$|[,;.\n/)])))`,
     String.raw`([:]|(?<!:\s*)\s-(?=\s))`,
-    String.raw`([.;\n?!])`,
+    String.raw`([.;\n!])`,
+    String.raw`(\?)`,
     String.raw`([,/–—])`,
     String.raw`([()[\]])`,
     String.raw`(\+)`,
@@ -380,6 +467,27 @@ function knownWord(w: string): boolean {
   );
 }
 
+// A genus ends as Latin genera end (Klebsiella, Pseudomonas, Clostridium, Acinetobacter, Vibrio, Trichosporon):
+// not as a Turkish participle ("Yapılan"), adjective ("Kanlı", "Rutin") or verbal noun ("Değerlendirme").
+const GENUS_END = /(?:[^m]a|[^l]ma|[aeiouy]s|um|on|er|or|[aeio]x|[^b]io|oc)$/;
+// An epithet ends as Latin epithets do (-a, -ae, -i, -is, -us, -um, -es, -ans, -er, -ex, -e as in "difficile"),
+// not with a Turkish case ending: the locative and ablative "-DA(n)" (a "d" after a vowel or a voiced consonant,
+// "incelemede", "besiyerinde", "zonda"), the plural with its endings ("nedenlerle"), the instrumental "-(y)lA".
+const EPITHET_END = /(?:a|ae|e|i|[aeiouy]s|um|[ae]ns|[eo]r|[aeio]x)$/;
+const TURKISH_CASE_END =
+  /(?:[aeiouyzlrmnbgvjd]d[ae]n?|[kpstçfhş]t[ae]n?|l[ae]r\p{L}*|yl[ae]|[ıiuü]yl[ae]|(?:ini|ini?n|dir|tir|sini|sina|sine))$/u;
+
+function latinName(genus: string, epithet: string): boolean {
+  if (!GENUS_END.test(genus) || knownWord(genus)) return false;
+  if (/^spp?$/.test(epithet)) return true;
+  return (
+    EPITHET_END.test(epithet) &&
+    !TURKISH_CASE_END.test(epithet) &&
+    !knownWord(epithet) &&
+    !TURKISH_VERB_END.test(epithet)
+  );
+}
+
 function tokenize(raw: string, plain: string): Token[] {
   // organisms written as names first: their dot is no clause end, their words no predicate
   const named: [number, number][] = [];
@@ -387,7 +495,7 @@ function tokenize(raw: string, plain: string): Token[] {
   for (const m of plain.matchAll(ABBREVIATED_LOWER)) named.push([m.index, m.index + m[0].length]);
   for (const m of raw.matchAll(BINOMIAL)) {
     const [genus, epithet] = [plainFold(m[1]), plainFold(m[2].replace(/\.$/, ''))];
-    if (GENERA.has(genus) || knownWord(genus) || knownWord(epithet) || TURKISH_VERB_END.test(epithet)) continue;
+    if (GENERA.has(genus) || !latinName(genus, epithet)) continue;
     named.push([m.index, m.index + m[0].length - (m[2].endsWith('.') ? 1 : 0)]);
   }
   const out: Token[] = [];
@@ -402,17 +510,26 @@ function tokenize(raw: string, plain: string): Token[] {
       next = name[1];
       continue;
     }
-    const [, unit, code, word, number, mark, dash, label, sentence, list, bracket, plus, less, suffix] = m;
+    const [, unit, letters, code, word, number, mark, dash, label, sentence, query, list, bracket, plus, less, suffix] =
+      m;
     if (unit !== undefined) out.push({ t: 'word', w: unit.replace(/\s*\/\s*ml$/, ''), at, end, suffix: '' });
-    else if (code !== undefined) out.push({ t: 'code' });
+    else if (letters !== undefined || code !== undefined) out.push({ t: 'code' });
     else if (word !== undefined) out.push({ t: 'word', w: word, at, end, suffix: '' });
     else if (number !== undefined) out.push({ t: 'number', zero: isZero(number), suffix: '' });
     else if (mark !== undefined) out.push({ t: 'mark', positive: mark.includes('+') });
     else if (dash !== undefined) out.push({ t: 'mark', positive: false });
     else if (label !== undefined) out.push({ t: 'stop', kind: 'label' });
-    else if (sentence !== undefined) out.push({ t: 'stop', kind: 'sentence' });
+    else if (sentence !== undefined) {
+      // the dot of "sp."/"spp." abbreviates, it ends no sentence ("Candida spp. üremesi olmadı")
+      const last = out[out.length - 1];
+      const abbreviation =
+        sentence === '.' &&
+        ((last?.t === 'word' && (last.w === 'sp' || last.w === 'spp') && last.end === at) ||
+          (last?.t === 'organism' && last.end === at && /\bspp?$/i.test(raw.slice(last.at, last.end))));
+      if (!abbreviation) out.push({ t: 'stop', kind: 'sentence' });
+    } else if (query !== undefined) out.push({ t: 'query' }, { t: 'stop', kind: 'sentence' });
     else if (list !== undefined) out.push({ t: 'stop', kind: 'list' });
-    else if (bracket !== undefined) out.push({ t: 'stop', kind: 'bracket' });
+    else if (bracket !== undefined) out.push({ t: 'stop', kind: 'bracket', open: '(['.includes(bracket) });
     else if (plus !== undefined) out.push({ t: 'mark', positive: true });
     else if (less !== undefined) out.push({ t: 'less' });
     else if (suffix !== undefined) {
@@ -449,6 +566,19 @@ interface Clause {
   // a label stood inside the clause ("Sağ kol: …"), and the last thing read was an organism's name
   labelled: boolean;
   endsWithOrganism: boolean;
+  // growth's time is what the clause gives ("Üreme zamanı:")
+  timed: boolean;
+  // the laboratory's judgement of growth ("kontaminasyon olabilir"), a count of kinds seen ("üçten"), the arm or
+  // bottle the clause is about, a run's control, a question ("?", "mı")
+  judgement: boolean;
+  many: boolean;
+  place: boolean;
+  control: boolean;
+  queried: boolean;
+  // a resistance phenotype or marker named after the clause's organism, waiting for its result
+  markerAhead: boolean;
+  // an earlier culture's, not only a smear's
+  earlier: boolean;
   // an English negation waiting for what it negates
   negatedAhead: boolean;
   empty: boolean;
@@ -470,6 +600,14 @@ const newClause = (): Clause => ({
   elsewhere: false,
   labelled: false,
   endsWithOrganism: false,
+  timed: false,
+  judgement: false,
+  many: false,
+  place: false,
+  control: false,
+  queried: false,
+  markerAhead: false,
+  earlier: false,
   negatedAhead: false,
   empty: true,
   organisms: [],
@@ -483,6 +621,18 @@ interface Segment {
   afterLabel: boolean;
   // a sentence ended before it
   newSentence: boolean;
+  // inside the brackets that list a flora's members ("Normal flora (KNS, difteroid basil)"), or just after them
+  flora: boolean;
+  afterFlora: boolean;
+}
+
+// A word that ends what stands before it: "… dışında", "… ile birlikte", "… yanı sıra", "… ek olarak".
+function endsPart(toks: Token[], i: number): boolean {
+  const tok = toks[i];
+  if (tok.t !== 'word') return false;
+  if (EXCEPT.has(tok.w) || ALONGSIDE.has(tok.w)) return true;
+  const before = toks[i - 1];
+  return tok.w === 'olarak' && before?.t === 'word' && before.w === 'ek';
 }
 
 // Cuts the tokens into segments at stops and conjunctions ("dışında" ends a segment too, and is kept).
@@ -490,17 +640,33 @@ function segments(tokens: Token[]): Segment[] {
   const out: Segment[] = [];
   let stops: Stop[] = ['sentence'];
   let current: Segment | null = null;
+  let flora = false;
+  let afterFlora = false;
   for (const tok of tokens) {
-    if (tok.t === 'stop') stops.push(tok.kind);
-    else if (tok.t === 'word' && CONJUNCTIONS.has(tok.w)) stops.push('list');
+    if (tok.t === 'stop') {
+      stops.push(tok.kind);
+      const last = current?.toks.at(-1);
+      if (tok.open && !flora && last?.t === 'word' && last.w.startsWith('flora')) flora = true;
+      else if (tok.open === false && flora) {
+        flora = false;
+        afterFlora = true;
+      }
+    } else if (tok.t === 'word' && CONJUNCTIONS.has(tok.w)) stops.push('list');
     else {
       if (current === null || stops.length > 0) {
-        current = { toks: [], afterLabel: stops.at(-1) === 'label', newSentence: stops.includes('sentence') };
+        current = {
+          toks: [],
+          afterLabel: stops.at(-1) === 'label',
+          newSentence: stops.includes('sentence'),
+          flora,
+          afterFlora,
+        };
         out.push(current);
         stops = [];
+        afterFlora = false;
       }
       current.toks.push(tok);
-      if (tok.t === 'word' && EXCEPT.has(tok.w)) stops.push('list');
+      if (endsPart(current.toks, current.toks.length - 1)) stops.push('list');
     }
   }
   return out;
@@ -556,7 +722,8 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
     }
     if (tok.t === 'number') {
       const unit = toks[i + 1];
-      if (unit?.t === 'word' && COUNT_UNIT.test(unit.w)) {
+      const loaded = unit?.t === 'word' && LOAD_UNIT.test(unit.w);
+      if (unit?.t === 'word' && (COUNT_UNIT.test(unit.w) || loaded)) {
         const after = wordAt(toks, i + 2);
         const below =
           toks[i - 1]?.t === 'less' ||
@@ -565,7 +732,19 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
         if (below) into.unclear = true;
         else if (tok.zero) into.cues.push({ kind: 'result', positive: false });
         else into.decisive = into.target = true;
+      } else if (into.timed && !tok.zero && unit?.t === 'word' && HOURS.test(unit.w)) {
+        // the hours a bottle took to signal: it signalled
+        into.decisive = true;
       }
+      return;
+    }
+    if (tok.t === 'query') {
+      into.queried = true;
+      return;
+    }
+    if (tok.t === 'mark' && into.markerAhead) {
+      into.markers.push(tok.positive);
+      into.markerAhead = false;
       return;
     }
     if (tok.t === 'mark') {
@@ -585,6 +764,11 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       return;
     }
     const cue = CUES.get(pair) ?? CUES.get(w);
+    if (cue && RESULT_WORDS.has(w) && into.markerAhead) {
+      into.markers.push(cue.positive);
+      into.markerAhead = false;
+      return;
+    }
     if (cue) {
       const d = previousWord(i);
       if (RESULT_WORDS.has(w) && d !== null && isOrganismDescriptor(d)) {
@@ -598,8 +782,17 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       return;
     }
     if (NOT.has(w)) {
+      if (into.markerAhead) {
+        into.markers.push(false);
+        into.markerAhead = false;
+        return;
+      }
       if (before?.t === 'word' && startsWithAny(before.w, EVALUATIVE)) {
-        into.insignificant = true;
+        into.insignificant = into.judgement = true;
+        return;
+      }
+      if (before?.t === 'word' && CERTAIN.has(before.w)) {
+        into.queried = true;
         return;
       }
       const last = into.cues.pop();
@@ -615,8 +808,27 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       into.negatedAhead = true;
       return;
     }
-    if (startsWithAny(w, UNCLEAR)) into.unclear = true;
-    else if (isOrganismWord(w)) {
+    if (QUESTION.has(w)) into.queried = true;
+    else if (HEDGE_WORDS.has(w)) into.unclear = true;
+    else if (MANY.has(w) || (w === 'fazla' && into.many)) {
+      // "üçten fazla", "üç ve daha fazla tipte": more kinds than one culture grows
+      if (w === 'fazla') into.unclear = into.judgement = true;
+      else into.many = true;
+    } else if (startsWithAny(w, UNCLEAR)) {
+      into.unclear = true;
+      if (startsWithAny(w, JUDGEMENT)) into.judgement = true;
+    } else if (into.organism && (PHENOTYPES.has(w) || isResistanceMarker(w))) {
+      // a property of the organism named before it: its result is no result of the culture
+      into.markerAhead = into.endsWithOrganism = true;
+    } else if (into.organism && TEST_NOUN.test(w)) {
+      // a test of the organism: its result decides, the organism's name says nothing grew
+      into.decisive = false;
+      into.endsWithOrganism = true;
+    } else if (CONTROL_WORD.test(w) && before?.t === 'word' && CONTROL_KIND.has(before.w)) {
+      into.control = true;
+    } else if (TIME_WORD.test(w) && into.growthNoun) {
+      into.timed = true;
+    } else if (isOrganismWord(w)) {
       into.decisive = into.target = into.organism = into.endsWithOrganism = true;
       if (GENERA.has(w)) {
         // the genus with its species ("Klebsiella pneumoniae", "Candida spp.")
@@ -631,6 +843,7 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
     else if (startsWithAny(w, GROWTH_NOUNS)) into.target = into.growthNoun = true;
     else if (startsWithAny(w, NON_MICROBIAL)) into.nonMicrobial = true;
     if (startsWithAny(w, EVALUATIVE)) into.evaluated = true;
+    if (PLACE.test(w)) into.place = true;
   });
   // what a participle's label names ("Üreyen mikroorganizma:", "İzole edilen bakteri:") is what grew, unless the
   // value says otherwise: "Üreyen mikroorganizma: KLEBSIELLA PNEUMONIAE"
@@ -660,12 +873,25 @@ function clauses(tokens: Token[], raw: string): Clause[] {
   let smear = false;
   let earlier = false;
   for (const seg of segments(tokens)) {
+    // a flora's members are the flora: what the clause says of it stands
+    if (seg.flora) continue;
     if (seg.newSentence) smear = earlier = false;
     // A finished clause, or an organism named on its own before a segment with a subject of its own; what goes on
     // listing organisms or brings the predicate belongs to it ("Salmonella, Shigella üremedi", "E. faecium (VRE)
-    // izole edilmedi"), and so does the value of a label the organism is ("MRSA: üreme olmadı").
+    // izole edilmedi"), and so does the value of a label the organism is ("MRSA: üreme olmadı"). A new sentence
+    // after a smear's is no part of it.
+    // a question mark on its own ("Üreme olmadı (?)") asks about the clause before it
+    if (seg.toks.every((t) => t.t === 'query')) {
+      (current.empty ? (out.at(-1) ?? current) : current).queried = true;
+      continue;
+    }
     const organismLabel = seg.afterLabel && current.endsWithOrganism && !current.labelled;
-    if (hasPredicate(current) || (current.decisive && !organismLabel && !continuesList(seg.toks))) {
+    const cultureHeading = seg.toks.some((t) => t.t === 'word' && CULTURE.test(t.w));
+    const leftSmear = (seg.newSentence || cultureHeading) && current.elsewhere && !current.earlier;
+    if (
+      !seg.afterFlora &&
+      (leftSmear || hasPredicate(current) || (current.decisive && !organismLabel && !continuesList(seg.toks)))
+    ) {
       out.push(current);
       current = newClause();
     }
@@ -677,8 +903,8 @@ function clauses(tokens: Token[], raw: string): Clause[] {
     }
     readSegment(seg, raw, current);
     if (smear || earlier) current.elsewhere = true;
-    const last = seg.toks[seg.toks.length - 1];
-    if (last.t === 'word' && EXCEPT.has(last.w)) {
+    if (earlier) current.earlier = true;
+    if (endsPart(seg.toks, seg.toks.length - 1)) {
       out.push(current);
       current = newClause();
     }
@@ -687,29 +913,66 @@ function clauses(tokens: Token[], raw: string): Clause[] {
   return out;
 }
 
+// A report that is not the last: a preliminary one ("Ön rapor:", "ara sonuç"), one that says so ("henüz", "şu ana
+// kadar", "inkübasyon devam ediyor", "sonucu beklenmektedir", "kesin sonuç 5. gün verilecektir"). What is said last
+// decides: "Ön rapor: üreme yok. Kesin rapor: üreme olmadı." is final.
+const PRELIMINARY = new Set(['ön', 'ara', 'preliminary', 'interim'].map(plainFold));
+const FINAL = new Set(['kesin', 'son', 'final'].map(plainFold));
+const REPORT = /^(?:rapor|sonu[cç]|report|result)/;
+const GOING_ON = new Set(
+  ['henüz', 'hala', 'hâlâ', 'devam', 'sürüyor', 'sürmekte', 'sürmektedir', 'yet'].map(plainFold),
+);
+const TO_COME = /^(?:beklen|verilecek|bildirilecek|raporlanacak|pending)/;
+
+function interim(tokens: Token[]): boolean {
+  let open = false;
+  tokens.forEach((tok, i) => {
+    if (tok.t !== 'word') return;
+    const next = tokens[i + 1];
+    const w = tok.w;
+    if (next?.t === 'word' && REPORT.test(next.w) && (PRELIMINARY.has(w) || FINAL.has(w))) open = PRELIMINARY.has(w);
+    else if (GOING_ON.has(w) || TO_COME.test(w)) open = true;
+    else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = true;
+  });
+  return open;
+}
+
 type ClauseVerdict = 'growth' | 'no-growth' | 'unclear' | 'none';
 
 function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
   if (cue.kind === 'judged') return c.evaluated ? (positive ? 'growth' : 'unclear') : 'none';
   if (cue.kind === 'weak' && !c.target) return 'none';
+  if (cue.kind === 'done' && !c.growthNoun) return 'none';
   if (cue.kind === 'finding' && c.nonMicrobial && !c.target) return 'none';
   if (cue.kind === 'seen' && !c.growthNoun && (c.organism || c.nonMicrobial)) return 'none';
   return positive ? 'growth' : 'no-growth';
 }
 
 function clauseVerdict(c: Clause): ClauseVerdict {
-  if (c.elsewhere) return 'none';
+  // a smear shows no growth: a verb of growing is the culture's ("Gram boyamada GPK görüldü, S. aureus üredi")
+  if (c.elsewhere && (c.earlier || !c.cues.some((k) => k.kind === 'growth'))) return 'none';
+  if (c.queried) return 'unclear';
+  // a run's control: invalid or failed leaves the run open, passed says nothing of the target
+  if (c.control) return c.unclear || c.cues.some((k) => !k.positive) ? 'unclear' : 'none';
   if (c.insignificant) return 'unclear';
-  const last = c.cues[c.cues.length - 1];
+  // what is said of the clause: "üreme yok denilemez" (it cannot be said there is none) leaves it open
+  const cues = [...c.cues];
+  while (cues.at(-1)?.kind === 'reported') {
+    if (!cues.pop()!.positive) return 'unclear';
+  }
+  const last = cues[cues.length - 1];
   // what the words leave open, unless the clause denies it ("Kontaminasyon şüphesi yok")
-  if (c.unclear && (!last || last.positive)) return 'unclear';
+  // (a verb of doing denies nothing: "… altında üreme olduğundan tanımlama yapılmadı")
+  const denying = cues.filter((k) => k.kind !== 'done').at(-1);
+  if (c.unclear && (!denying || denying.positive)) return 'unclear';
   // a clause made a noun is what the verbs after it report: "üreme olmadığı gözlendi"
-  let e = c.cues.length - 1;
-  while (e >= 0 && !c.cues[e].embedded) e--;
+  let e = cues.length - 1;
+  while (e >= 0 && !cues[e].embedded) e--;
   if (e >= 0) {
-    const governing = c.cues.slice(e + 1);
+    // a verb of doing reports nothing: "üreme olmadığından antibiyogram yapılmadı"
+    const governing = cues.slice(e + 1).filter((g) => g.kind !== 'done');
     if (governing.some((g) => !g.positive)) return 'unclear';
-    return cueVerdict(c, c.cues[e], c.cues[e].positive);
+    return cueVerdict(c, cues[e], cues[e].positive);
   }
   if (last) return cueVerdict(c, last, last.positive);
   // "no growth": the negation stands with nothing after it
@@ -721,17 +984,23 @@ function clauseVerdict(c: Clause): ClauseVerdict {
 function readUncached(text: string): Reading {
   const raw = text.trim();
   if (raw === '') return { verdict: 'empty', organisms: [] };
-  const all = clauses(tokenize(raw, plainFold(raw)), raw);
+  const tokens = tokenize(raw, plainFold(raw));
+  const all = clauses(tokens, raw);
   const verdicts = all.map(clauseVerdict);
   const organisms = [...new Set(all.filter((c) => !c.elsewhere).flatMap((c) => c.organisms))];
-  const verdict: Verdict = verdicts.includes('growth')
-    ? 'growth'
-    : verdicts.includes('unclear')
-      ? 'unclear'
-      : verdicts.includes('no-growth')
-        ? 'no-growth'
-        : 'unclear';
-  return { verdict, organisms };
+  // the laboratory's judgement with no subject of its own is said of the growth beside it: "KNS üredi,
+  // kontaminasyon olabilir" is growth the laboratory leaves open (unlike "…, sol kol kontaminasyon olabilir")
+  const judged = all.some((c, i) => verdicts[i] === 'unclear' && c.judgement && !c.organism && !c.place);
+  const verdict: Verdict = judged
+    ? 'unclear'
+    : verdicts.includes('growth')
+      ? 'growth'
+      : verdicts.includes('unclear')
+        ? 'unclear'
+        : verdicts.includes('no-growth')
+          ? 'no-growth'
+          : 'unclear';
+  return { verdict: verdict === 'no-growth' && interim(tokens) ? 'interim' : verdict, organisms };
 }
 
 // Result texts repeat (a few wordings across hundreds of cultures): each is read once.

@@ -238,3 +238,18 @@ export type Copula = (typeof COPULAS)[number];
 export function predicate(word: string, copula: Copula): string {
   return copula === 'bare' ? word : attach(word, COPULA_SUFFIX[copula]);
 }
+
+// The aorist, the tense of what holds in general and of what can or cannot be said: "söylenir", "söylenmez",
+// "söylenemez" (it cannot be said), "denilemez", "olur". After a vowel "-r"; a stem of one syllable takes "-Ar" (but
+// those that take "-Ir": "olur", "verir", "bulur", "gelir", "görür", "alır", "kalır"), a longer one "-Ir"; the
+// negative "-mAz", the impotential "-(y)AmAz".
+const AORIST_I = new Set(['ol', 'ver', 'bul', 'gel', 'gör', 'al', 'kal', 'san', 'vur', 'öl', 'bil']);
+
+export function aorist(stem: string, polarity: Polarity): string {
+  if (polarity === 'negative') return attach(stem, 'mAz');
+  if (polarity === 'impotential') return attach(stem, '(y)AmAz');
+  const last = stem.split(' ').at(-1) ?? stem;
+  if (isVowel(last.at(-1))) return stem + 'r';
+  const syllables = [...last].filter((c) => isVowel(c)).length;
+  return attach(stem, syllables === 1 && !AORIST_I.has(last) ? 'Ar' : 'Ir');
+}

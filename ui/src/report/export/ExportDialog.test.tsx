@@ -97,8 +97,17 @@ describe('ExportDialog', () => {
     fireEvent.keyDown(document, { key: 'Escape' });
     expect(onClose).not.toHaveBeenCalled();
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'İptal' })));
-    expect(onClose).toHaveBeenCalledTimes(1);
     expect(writeText).not.toHaveBeenCalled();
+    // the dialog stays, saying so; "İptal" now closes it, and a new export starts without the word
+    expect(onClose).not.toHaveBeenCalled();
+    expect(screen.getByRole('status').textContent).toBe('Dışa aktarma durduruldu; hiçbir dosya yazılmadı.');
+    expect(screen.getByRole('button', { name: 'Konum seç ve aktar' })).toHaveProperty('disabled', false);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Konum seç ve aktar' })));
+    expect(screen.queryByText('Dışa aktarma durduruldu; hiçbir dosya yazılmadı.')).toBeNull();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'İptal' })));
+    expect(screen.getByRole('status').textContent).toBe('Dışa aktarma durduruldu; hiçbir dosya yazılmadı.');
+    fireEvent.click(screen.getByRole('button', { name: 'İptal' }));
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 
   it('shows the refusal of an existing name', async () => {

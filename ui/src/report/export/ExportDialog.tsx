@@ -1,6 +1,7 @@
 // "Raporu Dışa Aktar": the format, masking and notes choices, then the save dialog and the writing. While an export
 // runs it shows how far it has come (patients drawn of all, then masked), and its "İptal" cancels it until the files
-// are being written; Escape and a click outside do nothing then (a stray key would throw away minutes of work).
+// are being written; Escape and a click outside do nothing then (a stray key would throw away minutes of work). A
+// cancelled export leaves the dialog open, saying that nothing was written.
 
 import { useRef, useState } from 'react';
 import { errorText } from '../../core/invokeCommand';
@@ -21,9 +22,13 @@ export interface ExportDialogProps {
   deps?: ExportDeps;
 }
 
+export const TEXT_CANCELLED = 'Dışa aktarma durduruldu; hiçbir dosya yazılmadı.';
+
 // What an export is doing, in words.
 export function progressText({ phase, done, total }: ExportProgress): string {
   switch (phase) {
+    case 'identities':
+      return 'Kimlik bilgileri hazırlanıyor…';
     case 'notes':
       return `Doktor notları okunuyor: ${done} / ${total}`;
     case 'draw':
@@ -44,6 +49,7 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
   const [progress, setProgress] = useState<ExportProgress | null>(null);
   const [cancelling, setCancelling] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [stopped, setStopped] = useState(false);
   const abort = useRef<AbortController | null>(null);
   const writing = progress?.phase === 'write';
 
@@ -64,6 +70,7 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
     abort.current = controller;
     setBusy(true);
     setError(null);
+    setStopped(false);
     setProgress(null);
     setCancelling(false);
     try {
@@ -73,7 +80,8 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
         { signal: controller.signal, onProgress: setProgress },
       );
       if (out.kind === 'refused') setError(out.message);
-      else if (out.kind === 'written' || controller.signal.aborted) onClose();
+      else if (out.kind === 'written') onClose();
+      else if (controller.signal.aborted) setStopped(true);
     } catch (err) {
       setError(errorText(err));
     } finally {
@@ -156,6 +164,11 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
             aria-label="Dışa aktarma ilerlemesi"
           />
         </div>
+      )}
+      {stopped && (
+        <p className="export-notice" role="status">
+          {TEXT_CANCELLED}
+        </p>
       )}
       {error && (
         <p className="export-error" role="alert">

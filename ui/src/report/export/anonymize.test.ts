@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { anonymizeText, identityOf, maskTree } from './anonymize';
+import { ordinaryCases } from '../testdata/identitySpellings.js';
 import { readBirthDay } from './dates';
 import type { ExportPatient } from './types';
 
@@ -143,7 +144,7 @@ describe('anonymizeText', () => {
     ['a longer e-mail address', 'x.ayse.isikci@hastane.test.tr'],
     ['the masks themselves', 'Anonim Hasta · Anonim Hekim · ***********'],
     ['a surname alone, unmarked (many are words)', 'Işıkçı ve Kaya; Er ile'],
-    ['a surname with a suffix glued, alone', 'Işıkçılar mevkii, Kayaya çıktı'],
+    ['a surname that is a word, with a suffix glued', 'Kayaya çıktı, Kayalar mevkii'],
     ["a protocol number's year and other dates of that year", '2025 yılı kontrolü · 13 Aralık 2025 · 2025/48'],
     ['a name that holds two short name words', 'Nurak Yılmaz ile görüşüldü, hemşire Nurak'],
     ['a given name beside words that are no names of hers', 'Ayşegül Yılmaz, Kübraköy'],
@@ -151,6 +152,52 @@ describe('anonymizeText', () => {
     ['a percentage that reads like an escape', '%40 FiO2, %95 SpO2'],
   ])('keeps %s', (_, text) => {
     expect(mask(text)).toBe(text);
+  });
+
+  it.each(ordinaryCases().map((c) => [c.rule, c.text, c.patients] as const))(
+    'keeps ordinary text: %s, %j',
+    (_, text, names) => {
+      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `O${i}`, meta: { ad } }));
+      expect(anonymizeText(text, patients)).toBe(text);
+    },
+  );
+
+  it.each<[string, string, string]>([
+    [
+      'a suffix glued without an apostrophe',
+      'Işıkçının kızı, IŞIKÇILARA dedi, ışıkçıgillerden geldi',
+      "Anonim Hasta'nın kızı, Anonim Hasta'lara dedi, Anonim Hasta'gillerden geldi",
+    ],
+    [
+      'an apostrophe set apart by a space',
+      "Işıkçı 'nın · Işıkçı' dan · Işıkçı ' ya",
+      "Anonim Hasta 'nın · Anonim Hasta' dan · Anonim Hasta ' ya",
+    ],
+    ['an apostrophe after an initial, in the harmony of the mask', "IŞIKÇI A.'nın", "Anonim Hasta'nın"],
+    ['a word of the family after the surname', 'Işıkçı ailesine bilgi verildi', 'Anonim Hasta ailesine bilgi verildi'],
+    [
+      '"Hasta" before the surname',
+      'Hasta Işıkçı ajite; Hastamız Işıkçı',
+      'Hasta Anonim Hasta ajite; Hastamız Anonim Hasta',
+    ],
+    ['honorifics before the surname', 'Hn. Işıkçı, Hanım Işıkçı', 'Hn. Anonim Hasta, Hanım Anonim Hasta'],
+    ['brackets around a part of the name', 'Işıkçı (Ayşegül) ve (Ayşegül) Işıkçı', 'Anonim Hasta ve Anonim Hasta'],
+    [
+      'a Markdown link whose address holds a word',
+      '[Ayşegül](https://x.test/?ad=Ayşegül) Işıkçı',
+      '[Anonim Hasta](https://x.test/?ad=Anonim%20Hasta)',
+    ],
+  ])('masks %s', (_, text, masked) => {
+    expect(mask(text)).toBe(masked);
+  });
+
+  it.each<[string, string, string]>([
+    ['after its label', 'Protokol no: 1250 · Dosya 2025 · kayıt #1250', 'Protokol no: **** · Dosya **** · kayıt #****'],
+    ['as the whole value, a table cell or a field', '1250\n| 2025 |\nx · 1250', '****\n| **** |\nx · ****'],
+    ['nowhere else', 'NT-proBNP 1250 pg/mL; 2025 yılı kontrolü, 13 Aralık 2025, PLT 2025 x10^3', null!],
+  ])('masks a short record number %s', (_, text, masked) => {
+    const patients: ExportPatient[] = [{ id: 'A', meta: { ad: 'Ali Veli', protokolNo: '1250', dosyaNo: '2025' } }];
+    expect(anonymizeText(text, patients)).toBe(masked ?? text);
   });
 
   it('masks overlapping identities of two patients as one', () => {
@@ -219,7 +266,7 @@ describe('maskTree', () => {
     maskTree(host, PATIENTS);
     expect([...host.querySelectorAll('p')].map((p) => p.innerHTML)).toEqual([
       'Hasta <strong>Anonim Hasta</strong> geldi. <em>Anonim Hasta</em>',
-      "'nın kızı; Ata<b>köy</b>",
+      "Anonim Hasta'nın kızı; Ata<b>köy</b>",
     ]);
     expect(host.querySelector('a')!.getAttribute('href')).toBe('https://pacs.test/?q=Anonim%20Hasta');
     expect(host.querySelector('a')!.getAttribute('title')).toBe('anonim%40***');
@@ -243,7 +290,26 @@ describe('maskTree', () => {
     expect(host.querySelector('label')!.textContent).toBe('Hastalar (2)');
     expect([...host.querySelectorAll('li')].map((li) => li.textContent)).toEqual(['Anonim Hasta']);
     // a label in one cell still names the patient in the next
-    expect(host.querySelector('td')!.textContent).not.toMatch(/Hasta'nın/);
+    expect(host.querySelector('td')!.textContent).toBe("Anonim Hasta'nın");
+  });
+
+  it('masks a name that runs over blocks in each block, each readable', () => {
+    const host = render(
+      "<h2>Ayşegül Işıkçı</h2><p>Işıkçı'nın annesi aradı.</p>" +
+        '<table><tr><td>Ayşegül</td><td>Işıkçı A.</td></tr></table><ul><li>Ayşegül</li><li>Işıkçı geldi</li></ul>',
+    );
+    maskTree(host, PATIENTS);
+    expect([...host.querySelectorAll('h2, p, td, li')].map((e) => e.textContent)).toEqual([
+      'Anonim Hasta',
+      "Anonim Hasta'nın annesi aradı.",
+      'Anonim Hasta',
+      'Anonim Hasta',
+      'Anonim Hasta',
+      'Anonim Hasta geldi',
+    ]);
+    expect(mask("# Ayşegül Işıkçı\n\n**Işıkçı**'nın annesi\n<https://x.test/?h=Ayşegül.Işıkçı>\nIşıkçı aradı")).toBe(
+      "# Anonim Hasta\n\n**Anonim Hasta**'nın annesi\n<https://x.test/?h=Anonim%20Hasta>\nAnonim Hasta aradı",
+    );
   });
 
   it('masks text and attribute values, never markup, and leaves the page geometry alone', () => {

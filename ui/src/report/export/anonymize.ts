@@ -27,6 +27,7 @@ import { BirthDateFinder } from './birthDates';
 import { readBirthDay } from './dates';
 import { NameMatcher, TITLES, type Found } from './names';
 import { throwIfCancelled } from './progress';
+import { pacer, type Steps } from './steps';
 import { endWithUnseen, ReaderBuffer, readerText } from './readerText';
 import { textOf, type ExportPatient } from './types';
 
@@ -66,8 +67,8 @@ const MIN: Record<IdentityField, number> = {
   email: 5,
 };
 
-// A number of this many digits is one of the records' numbers wherever it stands; a shorter one only as the whole
-// value it is.
+// A number of this many digits is one of the records' numbers wherever it stands; a shorter one only after its label
+// or standing alone as the whole value ("2025 yılı" is a year).
 const ALONE_DIGITS = 5;
 
 // Keeps separate values apart while they are matched as one text; nothing found crosses it, so no value may hold it.
@@ -115,7 +116,14 @@ const NUMBER_TAIL = '(?!\\d)(?![.,]\\d)';
 
 // A body inside a frame: the frame's head and tail decide where the body may stand. Bodies of one frame are matched
 // as one alternation, so the frame is checked once per place and not once per patient.
-type Frame = 'word' | 'wordHead' | 'wordTail' | 'number' | 'short' | 'phone' | 'email' | 'bare';
+type Frame = 'word' | 'wordHead' | 'wordTail' | 'number' | 'labelled' | 'whole' | 'phone' | 'email' | 'bare';
+
+// A shorter number is no part of a date or a range ("12.03.2026" holds no "2026" of its own).
+const SHORT_HEAD = '(?<!\\d)(?<!\\d[.,/-])';
+const SHORT_TAIL = '(?!\\d)(?![.,/-]\\d)';
+// The label of a record's number, before it ("Protokol no: 1250", "Dosya 2025", "Kayıt #1250").
+const NUMBER_LABEL =
+  '(?<![\\p{L}\\p{N}])(?:protokol|prot|dosya|kayit|basvuru|hasta|protocol|file|record)\\.?(?:\\s*(?:no|numarasi|numara|nosu|num)\\.?)?|(?<![\\p{L}\\p{N}])(?:no|numarasi|nosu)\\.?';
 
 const FRAMES: Record<Frame, { head: string; tail: string }> = {
   word: { head: `(?<![${WORD}])`, tail: `(?![${WORD}])` },
@@ -125,8 +133,13 @@ const FRAMES: Record<Frame, { head: string; tail: string }> = {
   // A number of five digits or more: no digit next to it, nor a decimal mark between it and one ("47,11"); another
   // number may follow after a slash ("10000000146/55555").
   number: { head: '(?<!\\d)(?<!\\d[.,])', tail: NUMBER_TAIL },
-  // A shorter one is also no part of a date or a range ("12.03.2026" holds no "2026" of its own).
-  short: { head: '(?<!\\d)(?<!\\d[.,/-])', tail: '(?!\\d)(?![.,/-]\\d)' },
+  // A shorter one (a year could be one) only after its label, or as the whole of a value, a line, a table cell or a
+  // field of a list ("Ataköy · 1234") or of an address ("?protokol=1234").
+  labelled: { head: `(?<=(?:${NUMBER_LABEL})[\\s:#=*_|-]{0,4})${SHORT_HEAD}`, tail: SHORT_TAIL },
+  whole: {
+    head: `(?<=(?:^|[\\n${BARRIER}·•|=])[\\s|*_~\`"'([]*)${SHORT_HEAD}`,
+    tail: `${SHORT_TAIL}(?=[\\s|*_~\`"').\\]]*(?:$|[\\n${BARRIER}·•|&#]))`,
+  },
   // A phone may be written behind its country code or trunk zero, or in brackets.
   phone: {
     head: `(?<!\\d)(?<!\\d[.,])(?:(?:(?:(?:\\+|00)\\s*)?90|\\(\\s*0|0|\\()${DIGIT_GAP})?`,
@@ -191,9 +204,13 @@ function numberPieces(value: string, min: number, digitsPiece: (digits: string) 
   return pieces;
 }
 
-const plainNumber = (digits: string): Piece[] => [
-  { frame: digits.length >= ALONE_DIGITS ? 'number' : 'short', body: spaced(digits) },
-];
+const plainNumber = (digits: string): Piece[] =>
+  digits.length >= ALONE_DIGITS
+    ? [{ frame: 'number', body: spaced(digits) }]
+    : [
+        { frame: 'labelled', body: spaced(digits) },
+        { frame: 'whole', body: spaced(digits) },
+      ];
 
 function phoneDigits(digits: string): Piece[] {
   // the number without its country code or trunk zero; the text may write either
@@ -233,6 +250,36 @@ export interface IdentityMatcher {
 }
 
 export function identityMatcher(patients: ExportPatient[]): IdentityMatcher {
+  const build = buildMatcher(patients);
+  for (let step = build.next(); ; step = build.next()) if (step.done) return step.value;
+}
+
+// The same for a long report, a few patients at a time, the window answering between the steps.
+export async function identityMatcherInSteps(patients: ExportPatient[], steps: Steps): Promise<IdentityMatcher> {
+  const build = buildMatcher(patients);
+  const pace = pacer(steps);
+  for (let step = build.next(); ; step = build.next()) {
+    if (step.done) {
+      // The engine compiles an expression when it first runs on a text of each kind (only Latin-1 letters, or
+      // others too), and again once a long one makes it worth compiling to machine code: a ward's expressions take
+      // a good while, so each is run once on each kind here, in a step of its own.
+      for (const { pattern } of step.value.fields) {
+        for (const sample of WARM_SAMPLES) {
+          pattern.lastIndex = 0;
+          pattern.test(sample);
+          await pace();
+        }
+      }
+      return step.value;
+    }
+    await pace();
+  }
+}
+
+const WARM_SAMPLES = ['-'.repeat(1200), 'ı'.repeat(1200)];
+
+// Builds the matcher, pausing after each patient.
+function* buildMatcher(patients: ExportPatient[]): Generator<void, IdentityMatcher> {
   const names = new NameMatcher();
   const dates = new BirthDateFinder(MASKS.birthDate);
   // field → frame → body → the length of the longest value that gave it
@@ -255,6 +302,7 @@ export function identityMatcher(patients: ExportPatient[]): IdentityMatcher {
         }
       }
     }
+    yield;
   }
   const fields: IdentityMatcher['fields'] = [];
   for (const field of PATTERN_FIELDS) {
@@ -323,8 +371,31 @@ interface Edit {
   insert: string;
 }
 
-// Masks parts read as one text: a name that runs from one part into the next is found and masked whole (its mask in
-// the first part, the rest of it taken out of the others). Answers the parts' new texts.
+// An address that runs up to a place: its scheme or "www." and no space after it.
+const ADDRESS_BEFORE = /(?:\b[a-z][a-z0-9+.-]*:\/\/|\bmailto:|\bwww\.)[^\s<>()[\]"]*$/i;
+
+// The pieces of a place [start, end) of a folded text, cut at its line breaks: from the first letter or digit of
+// each line after the first, to the last letter, digit or dot of each line before the last; lines with neither are
+// left out.
+function blocksOf(folded: string, start: number, end: number): [number, number][] {
+  const inner = folded.slice(start, end);
+  if (!/[\n]/.test(inner)) return [[start, end]];
+  const out: [number, number][] = [];
+  let at = start;
+  for (const line of inner.split('\n')) {
+    let s = at;
+    let e = at + line.length;
+    at = e + 1;
+    if (s !== start) while (s < e && !/[\p{L}\p{N}]/u.test(folded[s])) s++;
+    if (e !== end) while (e > s && !/[\p{L}\p{N}.]/u.test(folded[e - 1])) e--;
+    if (s < e && /[\p{L}\p{N}]/u.test(folded.slice(s, e))) out.push([s, e]);
+  }
+  return out;
+}
+
+// Masks parts read as one text: a name that runs from one part into the next is found and masked whole (within a
+// line, its mask in the first part and the rest of it taken out of the others; over lines, a mask in each line).
+// Answers the parts' new texts.
 export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[] {
   if (parts.length === 0 || matcherIsEmpty(matcher)) return parts.map((p) => p.text);
   // the parts read into one text, each after its joint
@@ -354,13 +425,11 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
   };
   const inPart = (k: number, pos: number) => pos >= partStart[k] && pos < partEnd[k];
   const edits: Edit[][] = parts.map(() => []);
-  for (const place of places) {
-    let s = place.start;
-    let e = place.end;
+  const mark = (s: number, e: number, mask: string) => {
     // a place never begins or ends in a joint
     while (s < e && !inPart(partAt(s), s)) s++;
     while (e > s && !inPart(partAt(e - 1), e - 1)) e--;
-    if (s >= e) continue;
+    if (s >= e) return;
     const first = partAt(s);
     const last = partAt(e - 1);
     const from = buffer.from[s];
@@ -370,12 +439,25 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
       const end = k === last ? to : parts[k].text.length;
       let insert = '';
       if (k === first) {
-        // inside an address the mask is written as the address writes its text
+        // inside an address the mask is written as the address writes its text, and never with a space, which
+        // would end the address ("[Anonim Hasta](https://x.test/?ad=Anonim%20Hasta)")
         const covered = parts[k].text.slice(start, end);
-        insert = /%[0-9a-f]{2}/i.test(covered) ? encodeURIComponent(place.mask) : place.mask;
+        if (/%[0-9a-f]{2}/i.test(covered)) insert = encodeURIComponent(mask);
+        else if (ADDRESS_BEFORE.test(parts[k].text.slice(Math.max(0, start - 300), start)))
+          insert = mask.replaceAll(' ', '%20');
+        else insert = mask;
       }
       edits[k].push({ start, end, insert });
     }
+  };
+  for (const place of places) {
+    // A place that runs over lines or blocks ("<h2>Zeynep Korkmaz</h2><p>Korkmaz'ın …") leaves each of them
+    // readable: a mask in each that held a part of it, the marks around it and a suffix kept where they stand.
+    const lines = blocksOf(folded, place.start, place.end);
+    lines.forEach(([s, e], n) => {
+      const mask = n === lines.length - 1 ? place.mask : place.mask.replace(/['`].*$/, '');
+      mark(s, e, mask);
+    });
   }
   return parts.map((part, k) => {
     const list = edits[k];
@@ -511,15 +593,15 @@ export interface MaskSteps {
 
 export const MASK_STEP_MS = 50;
 
-// The same for a long tree, a part at a time (`parts`: elements of the tree, such as one patient's section, each
-// read on its own; then the rest of the tree), letting the window do its own work between steps of a few parts.
+// The same for a long tree (its matcher read beforehand, as identityMatcherInSteps does), a part at a time (`parts`:
+// elements of the tree, such as one patient's section, each read on its own; then the rest of the tree), letting the
+// window do its own work between steps of a few parts.
 export async function maskTreeInSteps(
   root: Element,
-  patients: ExportPatient[],
+  matcher: IdentityMatcher,
   parts: Element[],
   steps: MaskSteps,
 ): Promise<void> {
-  const matcher = identityMatcher(patients);
   if (matcherIsEmpty(matcher)) return;
   await steps.between();
   const skip = new Set(parts);

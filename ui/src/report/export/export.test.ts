@@ -157,14 +157,14 @@ describe('notes backup as read', () => {
     ]);
   });
 
-  it('masks only text: marks stay whole, a name across list items is one name as on the page', () => {
+  it('masks only text: marks stay whole, a name across list items leaves each item readable', () => {
     expect(write(true)).toEqual([
       '# Plan',
       '- Doz 2*3*4, yol \\\\sunucu\\arşiv_eski',
       '  - *Anonim Hasta* kontrol',
       '',
       '1. Anonim Hasta',
-      "2. aradı; Anonim Hasta'nın oğlu geldi",
+      "2. Anonim Hasta aradı; Anonim Hasta'nın oğlu geldi",
       '',
       '> C:\\x ~~iptal~~ __önemli__',
     ]);
@@ -279,7 +279,7 @@ describe('exportReport', () => {
       onProgress: (p) => seen.push(`${p.phase} ${p.done}/${p.total}`),
     });
     expect(done.kind).toBe('written');
-    expect(seen).toEqual(['notes 0/3', 'notes 1/3', 'notes 2/3', 'notes 3/3', 'write 0/0']);
+    expect(seen).toEqual(['identities 0/0', 'notes 0/3', 'notes 1/3', 'notes 2/3', 'notes 3/3', 'write 0/0']);
 
     const controller = new AbortController();
     const stopped = fakeDeps({
@@ -294,6 +294,37 @@ describe('exportReport', () => {
     expect(await exportReport(request(), stopped.deps, { signal: controller.signal })).toEqual({ kind: 'cancelled' });
     expect(stopped.log.filter((l) => !l.startsWith('exists'))).toEqual([]);
     expect(log.filter((l) => l.startsWith('write'))).toHaveLength(2);
+  });
+
+  it("reads a ward's identities in steps, once for the name, the page and the backup, and stops there when cancelled", async () => {
+    const ward = Array.from({ length: 40 }, (_, i) =>
+      p(`P${i + 1}`, { ad: `Ayşe Kaya${String.fromCharCode(97 + (i % 26))}` }),
+    );
+    ward[0] = p('P1', { ad: 'Zeynep Korkmaz' });
+    let t = 0;
+    let turns = 0;
+    const seen: unknown[] = [];
+    const { deps, files } = fakeDeps({
+      saveDialog: async () => '/d/r.html',
+      between: async () => void turns++,
+      clock: () => (t += 60),
+      makeDocument: async ({ matcher, title }) => (seen.push(matcher), `<html>${title}</html>`),
+    });
+    const out = await exportReport(request({ patients: ward, defaultName: 'rapor Zeynep Korkmaz' }), deps);
+    expect(out).toMatchObject({ kind: 'written', path: '/d/r.html' });
+    // each patient in a step of its own on this clock
+    expect(turns).toBeGreaterThanOrEqual(39);
+    expect(seen).toHaveLength(1);
+    expect(seen[0]).toBeTruthy();
+    expect(files.get('/d/r.html')).toBe('<html>rapor Anonim Hasta</html>');
+    expect(files.get('/d/r-notlar.md')).toContain('## Anonim Hasta\n\nbirinci not');
+
+    const controller = new AbortController();
+    const stopped = fakeDeps({ between: async () => controller.abort(), clock: () => (t += 60) });
+    expect(await exportReport(request({ patients: ward }), stopped.deps, { signal: controller.signal })).toEqual({
+      kind: 'cancelled',
+    });
+    expect(stopped.log).toEqual([]);
   });
 
   it('stops quietly when no path is chosen', async () => {

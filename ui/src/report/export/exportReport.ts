@@ -11,10 +11,11 @@ import { errorText, invokeCommand } from '../../core/invokeCommand';
 import { downloadsDir, saveFileDialog, type DialogFilter } from '../../host';
 import { dateTimeNowText } from './dates';
 import { noteFromStored } from '../notes/markdown';
-import { anonymizeText } from './anonymize';
+import { identityMatcher, identityMatcherInSteps, maskTexts, type IdentityMatcher } from './anonymize';
 import { EXPORT_FORMAT, exportBaseName, exportFileName, fileSafeName, notesBackupPath, withExtension } from './naming';
 import { buildNotesBackup } from './notesBackup';
 import { isCancel, throwIfCancelled, type ExportControl } from './progress';
+import { browserWaits } from './offscreen';
 import type { ExportPatient } from './types';
 
 export const TEXT_EXISTS = 'Bu adla bir dosya zaten var. Üzerine yazılmadı, başka bir ad seçip yeniden deneyin.';
@@ -49,6 +50,8 @@ export type DocumentMaker = (
     title: string;
     notes: Record<string, string>;
     generatedAt: string;
+    // the patients' identities when the page is masked, if already read (else the maker reads them)
+    matcher?: IdentityMatcher | null;
   } & ExportControl,
 ) => Promise<string>;
 
@@ -61,6 +64,10 @@ export interface ExportDeps {
   openPath(path: string): Promise<unknown>;
   makeDocument: DocumentMaker;
   now(): Date;
+  // Lets the window do its own work between steps of a long piece of work (none: done in one go).
+  between?(): Promise<void>;
+  // the time now, in milliseconds (how long a step has taken)
+  clock?(): number;
 }
 
 export function commandDeps(makeDocument: DocumentMaker): ExportDeps {
@@ -77,6 +84,8 @@ export function commandDeps(makeDocument: DocumentMaker): ExportDeps {
     openPath: (filePath) => invokeCommand('open_path', { filePath }),
     makeDocument,
     now: () => new Date(),
+    between: browserWaits.task,
+    clock: browserWaits.now,
   };
 }
 
@@ -109,9 +118,18 @@ export async function exportReport(
 async function runExport(request: ExportRequest, deps: ExportDeps, control: ExportControl): Promise<ExportOutcome> {
   const { signal, onProgress } = control;
   const fmt = EXPORT_FORMAT;
+  // The identities are read once for the name, the page and the backup (a ward's take a while: in steps).
+  let matcher: IdentityMatcher | null = null;
+  if (request.anonymize) {
+    onProgress?.({ phase: 'identities', done: 0, total: 0 });
+    matcher =
+      deps.between && deps.clock
+        ? await identityMatcherInSteps(request.patients, { between: deps.between, now: deps.clock, signal })
+        : identityMatcher(request.patients);
+  }
   // The name becomes the file's name and its title: masked as the page is, when the page is.
-  const base = request.anonymize
-    ? fileSafeName(exportBaseName(request.defaultName, request.runId, (t) => anonymizeText(t, request.patients)))
+  const base = matcher
+    ? fileSafeName(exportBaseName(request.defaultName, request.runId, (t) => maskTexts([t], matcher)[0]))
     : exportBaseName(request.defaultName, request.runId);
   const fileName = exportFileName(base, request.anonymize, fmt.extension);
 
@@ -162,13 +180,21 @@ async function runExport(request: ExportRequest, deps: ExportDeps, control: Expo
     title: base,
     notes,
     generatedAt: dateTimeNowText(now),
+    matcher,
     signal,
     onProgress,
   });
   const backup =
     backupPath === null
       ? null
-      : buildNotesBackup({ title: base, patients: request.patients, notes, anonymize: request.anonymize, now });
+      : buildNotesBackup({
+          title: base,
+          patients: request.patients,
+          notes,
+          anonymize: request.anonymize,
+          now,
+          matcher: matcher ?? undefined,
+        });
   // from here on the files are written: no cancel
   throwIfCancelled(signal);
   onProgress?.({ phase: 'write', done: 0, total: 0 });

@@ -4,20 +4,23 @@
 // Masking works on the rendered tree (its text and attribute values), before it is written out as HTML: a value
 // that holds quotes or angle brackets stays text, and no mask can land in a tag or an attribute name.
 //
-// Drawing and masking go a few patients at a time, the window answering between the steps (a ward of 150 patients
-// on a slow machine takes minutes); each step reports how far it has come and a cancel stops at the next one.
+// Drawing, copying, masking and writing the page out go a few patients at a time, the window answering between the
+// steps (a ward of 150 patients on a slow machine takes minutes); a cancel stops at the next step.
 
 import { createElement } from 'react';
 import { buildExportDocument, pageCss, themeRootBlock } from './document';
-import { maskTreeInSteps } from './anonymize';
+import { identityMatcherInSteps, maskTreeInSteps } from './anonymize';
 import { reportSubtitle, reportTitleParts } from '../load';
 import type { DocumentMaker } from './exportReport';
 import { renderOffscreen, type Waits, browserWaits } from './offscreen';
 import { throwIfCancelled } from './progress';
 import { PrintableReport, type PatientBodyComponent } from './PrintableReport';
+import { outerHtmlInSteps } from './steps';
+
+const PATIENT_SECTION = 'section.patient';
 
 export function htmlDocumentMaker(Body: PatientBodyComponent, waits: Waits = browserWaits): DocumentMaker {
-  return async ({ request, title, notes, generatedAt, signal, onProgress }: Parameters<DocumentMaker>[0]) => {
+  return async ({ request, title, notes, generatedAt, matcher, signal, onProgress }: Parameters<DocumentMaker>[0]) => {
     const total = request.patients.length;
     const report = {
       title: reportTitleParts(request.runMeta).name,
@@ -34,6 +37,7 @@ export function htmlDocumentMaker(Body: PatientBodyComponent, waits: Waits = bro
         make: (drawn) => createElement(PrintableReport, { ...report, drawn }),
         total,
         signal,
+        parts: PATIENT_SECTION,
         onProgress: (drawn) => {
           onProgress?.({ phase: 'draw', done: drawn, total });
           if (drawn === total) onProgress?.({ phase: 'complete', done: 0, total: 0 });
@@ -41,19 +45,25 @@ export function htmlDocumentMaker(Body: PatientBodyComponent, waits: Waits = bro
       },
       waits,
     );
+    const between = waits.task ?? waits.frame;
+    const sections = [...printable.querySelectorAll(PATIENT_SECTION)];
     if (request.anonymize) {
-      const sections = [...printable.querySelectorAll('section.patient')];
-      await maskTreeInSteps(printable, request.patients, sections, {
-        between: waits.task ?? waits.frame,
+      const identities =
+        matcher ?? (await identityMatcherInSteps(request.patients, { between, now: waits.now, signal }));
+      await maskTreeInSteps(printable, identities, sections, {
+        between,
         now: waits.now,
         signal,
         onProgress: (done) => onProgress?.({ phase: 'mask', done, total: sections.length }),
       });
     }
     throwIfCancelled(signal);
+    onProgress?.({ phase: 'complete', done: 0, total: 0 });
+    // the page written out a patient at a time as well (a ward's page is megabytes long)
+    const printableHtml = await outerHtmlInSteps(printable, sections, { between, now: waits.now, signal });
     return buildExportDocument({
       title,
-      printableHtml: printable.outerHTML,
+      printableHtml,
       themeCss: themeRootBlock(),
       pageCss: pageCss(),
       theme: document.documentElement.getAttribute('data-theme'),

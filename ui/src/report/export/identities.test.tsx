@@ -141,8 +141,9 @@ describe('an anonymised export of a ward', () => {
     ).toEqual([]);
     expect(findLeaks(unitCases, [[doc.querySelector('h1')!.textContent!]]), 'the page heading').toEqual([]);
 
-    for (const kept of KEPT_ON_PAGE) expect(page + attributes.join('\n'), kept).toContain(kept);
-    for (const kept of KEPT_TEXTS) expect(backup, kept).toContain(kept);
+    const shown = `${page}\n${attributes.join('\n')}`;
+    for (const kept of KEPT_ON_PAGE) expect(shown.includes(kept), kept).toBe(true);
+    for (const kept of KEPT_TEXTS) expect(backup.includes(kept), kept).toBe(true);
     expect([...doc.querySelectorAll('.lab-name')].map((t) => t.textContent)).toContain('Demir');
     // imaging names are masked whole, then cut as the screen cuts them
     const imaging = [...doc.querySelectorAll('.imaging-row [data-cut]')];

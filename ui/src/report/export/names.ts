@@ -2,23 +2,34 @@
 // (readerText). Used by the identity model (anonymize.ts).
 //
 // A person is the set of their name words (as the records write them). In a text a name word may stand:
-// - as written, inflected ("Korkmazın", "Korkmaz'a", "Korkmazlar"; turkish.ts), joined to another of the
-//   person's words ("Zeynepaslı"), split in two ("Kara oğlu" for "Karaoğlu"), its letters spaced apart
-//   ("K o r k m a z"), or as a user name: initials glued to it ("zkorkmaz", "zkorkmaz57");
-// - as an initial with its dot ("Z.", "Z.A."), before or after the person's other words.
+// - as written, inflected ("Korkmazın", "Korkmaz'a", "Korkmazlar", "Korkmazgillerden"; turkish.ts), joined to
+//   another of the person's words ("Zeynepaslı"), split in two ("Kara oğlu" for "Karaoğlu"), its letters spaced
+//   apart ("K o r k m a z"), or as a user name: initials glued to a word of five letters or more ("zkorkmaz"), or
+//   to a shorter one with digits after it ("yakin12"); never a user name that is an ordinary word ("kasım");
+// - as an initial with its dot ("Z.", "Z.A."), before or after the person's other words; letters with dots that
+//   write a route of dosing ("i.v.", "p.o.") are no initials.
 // Words of one person standing together (apart by white space or any mark a reader reads through: , . _ - + / |
 // ; ^ brackets, quotes, emphasis marks; markup written as text, a Markdown link's target or an HTML tag, is read
 // as if it were not there) form a name when they hold two of the person's words, or one and an initial, or one
-// that Turkish marks as a name: a suffix after an apostrophe, an honorific or title before ("Sn.", "Bn.", "Sayın",
-// "Dr."), a label before ("Soyadı:"), an honorific or a word of address after, itself inflected ("Zeynep hanıma",
-// "Korkmaz Bey'in", "Zeynep Teyzenin"). A person known by one word alone is found wherever that word stands.
+// that Turkish marks as a name: a suffix after an apostrophe (also set apart by a space: "Korkmaz 'ın"), an
+// honorific or title before ("Sn.", "Bn.", "Hn.", "Hanım", "Sayın", "Dr."; "Hem." only with its dot), a label
+// before ("Soyadı:"), an honorific or a word of address after, itself inflected ("Zeynep hanıma", "Korkmaz
+// Bey'in", "Zeynep Teyzenin"). Weaker marks count only for a name word that is no ordinary word: a suffix glued
+// without an apostrophe to a word of four letters or more ("Korkmazın"), "Hasta" or "Hastamız" before, a word of
+// the family after ("Korkmaz ailesine"; "hala", still, and "beyin", the brain, are such weak marks too). A person
+// known by one word alone is found wherever that word stands. A month word in a date ("3 Nisan'da", "Kasım
+// ayında", "Eylül'de") is the date's. In a Markdown link's address a name word of a person the running text names
+// is theirs ("[Zeynep](…?ad=Zeynep) Korkmaz").
 //
-// What is left, on purpose: one name word alone and unmarked (a surname is often a word: "Demir", "Korkmazlar
-// mevkii"), and a word joined of short name words that stands alone ("Nurcan" beside a patient "Nur Can"): such a
-// word is usually another person's name. A joined word that is another known person's name word is never a join.
+// What is left, on purpose: one name word alone and unmarked (a surname is often a word: "Demir"), a name word
+// that is an ordinary word with only a weak mark ("serum demirin", "Ateş hala", "Hasta Demir"), a suffix glued to
+// a name word of three letters or less ("Nurun": "canı" is a word), and a word joined of short name words that
+// stands alone, whatever marks it ("Dr. Nurcan" beside a patient "Nur Can"): such a word is usually another
+// person's name. A joined word that is another known person's name word is never a join.
 
 import { foldUnmarked } from '../turkish';
-import { inflection, reinflect, reinflectLoose } from './turkish';
+import { monthWords } from './dates';
+import { inflection, reinflect, reinflectLoose, suffixesOf } from './turkish';
 
 export interface Found {
   start: number;
@@ -31,7 +42,125 @@ export interface Found {
 
 // Titles of a doctor (masked with the name), and the honorifics written before a name.
 export const TITLES = new Set(['prof', 'doc', 'dr', 'uzm', 'op', 'yrd', 'ogr', 'ars', 'gor', 'dt', 'hem']);
-const BEFORE = new Set(['sn', 'say', 'sayin', 'bay', 'bayan', 'bn', 'bsn', 'mr', 'mrs', 'ms', 'haci', ...TITLES]);
+const BEFORE = new Set([
+  'sn',
+  'say',
+  'sayin',
+  'bay',
+  'bayan',
+  'bn',
+  'bsn',
+  'mr',
+  'mrs',
+  'ms',
+  'haci',
+  'hn',
+  'hnm',
+  'hanim',
+  ...TITLES,
+]);
+// Abbreviations that are also words ("hem" both, "say" count, "op" the operation): a title only with their dot.
+const DOTTED = new Set(['hem', 'say', 'op', 'hn', 'hnm']);
+// Words before a name that call the person the patient, without a colon ("Hasta Korkmaz ajite").
+const PATIENT_WORDS = new Set(['hasta', 'hastamiz', 'hastanin', 'hastada']);
+// Dosing routes and the like, written as letters with dots ("i.v.", "p.o."): never a person's initials.
+const ROUTES = new Set(['iv', 'im', 'sc', 'po', 'id', 'sl', 'pr', 'ip', 'it', 'io', 'sk', 'ia', 'vs', 'no', 'dr']);
+
+// Name words that are also ordinary Turkish words (a surname or given name is often one): such a word counts as a
+// name only with a strong mark (two of the person's words, an initial, an apostrophe suffix, an honorific or
+// title), never inflected without an apostrophe, after "Hasta" or before a word of kin. Months, and words a user
+// name or an inflection would otherwise read into ("kasım" as K. Asım, "yakın" as Y. Akın).
+const ORDINARY = new Set(
+  [
+    'demir',
+    'ateş',
+    'şeker',
+    'yıldız',
+    'kaya',
+    'taş',
+    'deniz',
+    'güneş',
+    'bahar',
+    'yağmur',
+    'bulut',
+    'toprak',
+    'ırmak',
+    'umut',
+    'ümit',
+    'barış',
+    'sevgi',
+    'kılıç',
+    'çelik',
+    'arslan',
+    'aslan',
+    'kurt',
+    'kuş',
+    'doğan',
+    'kara',
+    'ışık',
+    'aydın',
+    'başaran',
+    'polat',
+    'savaş',
+    'yücel',
+    'özgür',
+    'erkek',
+    'kahraman',
+    'şahin',
+    'kartal',
+    'tekin',
+    'oral',
+    'moral',
+    'yakın',
+    'sakin',
+    'kısık',
+    'demin',
+    'alım',
+    'emin',
+    'akın',
+    'ılık',
+    'sıcak',
+    'soğuk',
+    'acar',
+    'akar',
+    'bal',
+    'dal',
+    'gök',
+    'yeşil',
+    'altın',
+    'gümüş',
+    'bakır',
+    'kalay',
+    'elmas',
+    'inci',
+    'zeki',
+    'nazik',
+    'güler',
+    'sağlam',
+    'temiz',
+    'bilgi',
+    'bilgin',
+    'kandemir',
+    'yatık',
+    'uçar',
+    'ocak',
+    'şubat',
+    'mart',
+    'nisan',
+    'mayıs',
+    'haziran',
+    'temmuz',
+    'ağustos',
+    'eylül',
+    'ekim',
+    'kasım',
+    'aralık',
+  ].map(foldUnmarked),
+);
+// the month words of both languages and their abbreviations
+const MONTH_WORDS = new Set(Array.from({ length: 12 }, (_, m) => monthWords(m + 1).map(foldUnmarked)).flat());
+const isOrdinary = (word: string) =>
+  ORDINARY.has(word) || MONTH_WORDS.has(word) || LABELS.has(word) || PATIENT_WORDS.has(word) || foldedAfter.has(word);
 // Honorifics and words of address written after a name (they take suffixes: "hanıma", "Bey'in", "teyzenin").
 const AFTER_WORDS = [
   'hanım',
@@ -55,7 +184,16 @@ const AFTER_WORDS = [
   'bacı',
   'anne',
   'baba',
+  'aile',
 ];
+// Words of kin that say "of the family" rather than address a person: after a name word that is also an ordinary
+// word they are read as the ordinary phrase ("Şeker annesinde", diabetes in the mother), and they mark only a name
+// word as written, never one read into an inflected word ("alım hala" is no Ali's).
+const KIN_WORDS = new Set(['anne', 'baba', 'aile'].map(foldUnmarked));
+// "hala" is also "still" ("Ateş hala 38,5"): uninflected it is a weak mark, as a word of kin.
+const ONLY_INFLECTED = new Set(['hala'].map(foldUnmarked));
+// Ordinary words that read as an honorific with a suffix ("beyin", the brain): a weak mark, as a word of kin.
+const NOT_AFTER = new Set(['beyin', 'beyni', 'beyne', 'beynin', 'beyinde', 'beyinden'].map(foldUnmarked));
 const AFTER_ABBREVIATIONS = new Set(['hn', 'hnm', 'hnf']);
 // Words that label the name after them ("Hasta adı:", "Adı Soyadı:", "Soyadı:").
 const LABELS = new Set([
@@ -84,6 +222,8 @@ const BEFORE_GAP = /^[.\s*_~`|]{1,6}[(["“«]{0,2}[*_~`]*$/;
 const AFTER_GAP = /^[*_~`]*[)\]"”»]?[\s*_~`,|-]{1,6}$/;
 // Between a label and the name ("Soyadı: Korkmaz", "| Adı | Zeynep |", "Adı: (Zeynep)").
 const LABEL_GAP = /^[\s*_~`]*[:=|][\s*_~`|]*[(["“«]{0,2}[*_~`]*$/;
+// Between "Hasta" and the name it calls the patient ("Hasta Korkmaz", "Hastamız (Korkmaz)").
+const PATIENT_GAP = /^[\s*_~`|]{1,6}[(["“«]{0,2}[*_~`]*$/;
 // Between the letters of a word spaced apart.
 const SPACED_GAP = /^[\s.\-_*·/]$/;
 // Between the two halves of a word written apart ("Kara oğlu", "**Kara** oğlu").
@@ -117,7 +257,7 @@ interface Role {
   // the name word that ends it, as written, and the suffix glued to it (folded)
   stem?: string;
   suffix?: string;
-  // a user name of a three-letter word counts only with its digits ("nak57")
+  // a user name of a word shorter than five letters counts only with its digits ("nak57", "yakin12")
   needsDigits?: boolean;
 }
 
@@ -131,18 +271,52 @@ interface Token {
 
 const foldedAfter = new Map(AFTER_WORDS.map((w) => [foldUnmarked(w), w]));
 
-const afterWords = new Map<string, boolean>();
+// What a word after a name is: none, a word of kin (a weak mark), or an honorific or word of address.
+type After = 'none' | 'kin' | 'address';
+const afterWords = new Map<string, After>();
 
 // An honorific or word of address after a name, with or without suffixes.
-function isAfterWord(word: string): boolean {
+function afterWordOf(word: string): After {
   let hit = afterWords.get(word);
   if (hit === undefined) {
-    hit = AFTER_ABBREVIATIONS.has(word) || foldedAfter.has(word);
-    for (const [f, written] of foldedAfter) if (!hit && word.startsWith(f)) hit = inflection(word, f, written) !== null;
+    let base: string | null = null;
+    if (AFTER_ABBREVIATIONS.has(word)) base = word;
+    else if (foldedAfter.has(word)) base = word;
+    else
+      for (const [f, written] of foldedAfter)
+        if (base === null && word.startsWith(f) && inflection(word, f, written) !== null) base = f;
+    // a word that is also an ordinary one ("hala", "beyin") is a weak mark, as a word of kin
+    const weak = base !== null && (KIN_WORDS.has(base) || ONLY_INFLECTED.has(word) || NOT_AFTER.has(word));
+    hit = base === null ? 'none' : weak ? 'kin' : 'address';
     if (afterWords.size > 10_000) afterWords.clear();
     afterWords.set(word, hit);
   }
   return hit;
+}
+
+// A suffix written after an apostrophe set apart by a space ("Korkmaz 'ın", "Korkmaz' ın"): only letters that are
+// a suffix sequence of the word before.
+const SPACED_SUFFIX_GAP = /^[*_~]*(?:\s['`]\s?|['`]\s)$/;
+const isSuffixOf = (suffix: string, word: string) => suffixesOf(word).bySuffix.has(suffix);
+
+// How a letter is said, for the harmony of a suffix after an initial ("Z.'nin": "ze").
+const letterName = (c: string) => (/[aeiou]/.test(c) ? c : c === 'k' ? 'ka' : `${c}e`);
+
+// Whether token k is a month word in a date: beside a day number or a year, with a suffix of time after an
+// apostrophe ("Nisan'da", "Kasım'dan beri"), or before "ayı" ("Kasım ayında").
+function inDate(text: string, tokens: Token[], k: number): boolean {
+  const t = tokens[k];
+  if (t.word.length < 3 || !MONTH_WORDS.has(t.word)) return false;
+  if (/\d[.\s]{0,2}$/.test(text.slice(Math.max(0, t.start - 3), t.start))) return true;
+  const end = t.suffix ? t.suffix.end : t.end;
+  if (/^[\s,.]{1,2}'?\d{2,4}(?!\d)/.test(text.slice(end, end + 8))) return true;
+  if (t.suffix && /^[dt][ae]/.test(t.suffix.word)) return true;
+  const next = tokens[k + 1];
+  return (
+    next !== undefined &&
+    /^\s+$/.test(text.slice(end, next.start)) &&
+    /^ay(?:i|in|ina|inda|indan|inin)?$/.test(next.word)
+  );
 }
 
 export class NameMatcher {
@@ -255,13 +429,14 @@ export class NameMatcher {
       if (!someones) {
         for (const n of [1, 2]) {
           const rest = word.slice(n);
-          if (rest.length < 3) continue;
+          // a glued word that is an ordinary word is that word ("kasım", "demir", "yakın")
+          if (rest.length < 3 || isOrdinary(word)) continue;
           for (const p of this.byWord.get(rest) ?? []) {
             if (out.has(p)) continue;
             const person = this.persons[p];
             const others = new Set([...person.words.keys()].filter((w) => w !== rest).map((w) => w[0]));
             if ([...word.slice(0, n)].every((c) => others.has(c)))
-              out.set(p, { kind: 'user', count: 2, stem: person.words.get(rest), needsDigits: rest.length < 4 });
+              out.set(p, { kind: 'user', count: 2, stem: person.words.get(rest), needsDigits: rest.length < 5 });
           }
         }
       }
@@ -269,6 +444,14 @@ export class NameMatcher {
     hit = out.size ? out : null;
     this.roles.set(word, hit);
     return hit;
+  }
+
+  // Whether `suffix` is a suffix sequence of a name word `word` (folded).
+  private suffixOfName(suffix: string, word: string): boolean {
+    const roles = this.roleOf(word);
+    if (!roles) return false;
+    for (const r of roles.values()) if (r.kind === 'word' && isSuffixOf(suffix, r.stem!)) return true;
+    return false;
   }
 
   find(text: string, found: Found[]): void {
@@ -298,14 +481,25 @@ export class NameMatcher {
         between >= 1 &&
         (between === 1
           ? text[last.end] === "'" || text[last.end] === '`'
-          : between < 40 && SUFFIX_GAP.test(NameMatcher.gapOf(text, last.end, t.start, hidden)))
+          : (between < 40 && SUFFIX_GAP.test(NameMatcher.gapOf(text, last.end, t.start, hidden))) ||
+            (between < 40 &&
+              SPACED_SUFFIX_GAP.test(NameMatcher.gapOf(text, last.end, t.start, hidden)) &&
+              this.suffixOfName(t.word, last.word)) ||
+            // after an initial's dot ("Korkmaz Z.'nin")
+            (last.word.length === 1 && text.slice(last.end, t.start) === ".'"))
       ) {
         last.suffix = { start: t.start, end: t.end, word: t.word };
         continue;
       }
       list.push(t);
     }
-    for (const tokens of groups.values()) this.findIn(text, tokens, hidden, found);
+    // the running text first: the persons it names are read in its links' addresses
+    const named = new Set<number>();
+    this.findIn(text, groups.get(-1)!, hidden, found, named, false);
+    for (const [group, tokens] of groups) {
+      // a Markdown link's address; what an HTML tag written as text holds is read on its own
+      if (group !== -1) this.findIn(text, tokens, hidden, found, named, text.startsWith('](', hidden[group][0]));
+    }
   }
 
   // The text between two places with the hidden markup taken out.
@@ -390,36 +584,67 @@ export class NameMatcher {
     return out;
   }
 
-  private findIn(text: string, raw: Token[], hidden: [number, number][], found: Found[]): void {
+  // `named`: the persons named in the running text, which collects them; `address`: the tokens are a link's address,
+  // where a word of a person named in the running text is theirs.
+  private findIn(
+    text: string,
+    raw: Token[],
+    hidden: [number, number][],
+    found: Found[],
+    named: Set<number>,
+    address: boolean,
+  ): void {
     const tokens = this.merged(text, raw, hidden);
     const gap = (a: number, b: number) => NameMatcher.gapOf(text, tokens[a].end, tokens[b].start, hidden);
-    // an initial is one only with its dot, or between the carets of an HL7 name ("KORKMAZ^ZEYNEP^A")
-    const roles = tokens.map((t) =>
-      t.word.length === 1 && text[t.end] !== '.' && text[t.start - 1] !== '^' ? null : this.roleOf(t.word),
+    // letters with dots that write a route of dosing ("i.v.", "p.o."): no initials
+    const dotted = (a: number, b: number) =>
+      tokens[a].word.length === 1 &&
+      tokens[b].word.length === 1 &&
+      text[tokens[a].end] === '.' &&
+      tokens[a].end + 1 === tokens[b].start &&
+      ROUTES.has(tokens[a].word + tokens[b].word);
+    const route = (k: number) => (k > 0 && dotted(k - 1, k)) || (k + 1 < tokens.length && dotted(k, k + 1));
+    const initialBefore = (k: number) =>
+      k > 0 && tokens[k - 1].word.length === 1 && !route(k - 1) && INITIAL_GAP.test(gap(k - 1, k));
+    // an initial is one only with its dot, or between the carets of an HL7 name ("KORKMAZ^ZEYNEP^A"); a month word
+    // in a date is the date's
+    const roles = tokens.map((t, k) =>
+      (t.word.length === 1 && ((text[t.end] !== '.' && text[t.start - 1] !== '^') || route(k))) ||
+      inDate(text, tokens, k)
+        ? null
+        : this.roleOf(t.word),
     );
     const linked = (a: number) => a + 1 < tokens.length && !tokens[a].suffix && NAME_GAP.test(gap(a, a + 1));
-    const marked = (i: number, j: number) => {
+    // an abbreviation that is also a word ("hem", both) is a title only with its dot
+    const titleBefore = (k: number, set: Set<string>) =>
+      k > 0 &&
+      set.has(tokens[k - 1].word) &&
+      BEFORE_GAP.test(gap(k - 1, k)) &&
+      (!DOTTED.has(tokens[k - 1].word) || text[tokens[k - 1].end] === '.');
+    // A mark that says the words i..j are a name. `plainWords`: their name words are no ordinary words, and so a weak
+    // mark (a suffix glued without an apostrophe, "Hasta" before, a word of kin after) says so too.
+    const marked = (i: number, j: number, run: Role[], plainWords: boolean) => {
+      const plain = plainWords && run.every((r) => r.kind === 'word' || r.kind === 'initial');
       for (let k = i; k <= j; k++) if (tokens[k].suffix) return true;
+      if (titleBefore(i, BEFORE)) return true;
       if (i > 0) {
         const before = tokens[i - 1].word;
         const g = gap(i - 1, i);
-        if (BEFORE.has(before) && BEFORE_GAP.test(g)) return true;
         if (LABELS.has(before) && LABEL_GAP.test(g)) return true;
-        // any initial before a name word marks it ("E. Korkmaz")
-        if (before.length === 1 && INITIAL_GAP.test(g)) return true;
+        if (plain && PATIENT_WORDS.has(before) && PATIENT_GAP.test(g)) return true;
       }
-      return j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) && isAfterWord(tokens[j + 1].word);
+      // any initial before a name word marks it ("E. Korkmaz")
+      if (initialBefore(i)) return true;
+      const after = j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) ? afterWordOf(tokens[j + 1].word) : 'none';
+      if (after === 'address' || (plain && after === 'kin')) return true;
+      // a suffix glued to a name word of four letters or more ("Korkmazın", "Korkmazlara")
+      const last = run[run.length - 1];
+      return plainWords && last.kind === 'inflected' && last.stem!.length >= 4 && !isOrdinary(tokens[j].word);
     };
     // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
     const startOf = (i: number, doctor: boolean) => {
       let k = i;
-      while (k > 0) {
-        const before = tokens[k - 1].word;
-        const g = gap(k - 1, k);
-        if (!((before.length === 1 && INITIAL_GAP.test(g)) || (doctor && TITLES.has(before) && BEFORE_GAP.test(g))))
-          break;
-        k--;
-      }
+      while (k > 0 && (initialBefore(k) || (doctor && titleBefore(k, TITLES)))) k--;
       return tokens[k].start;
     };
     for (let i = 0; i < tokens.length; i++) {
@@ -442,11 +667,19 @@ export class NameMatcher {
           else full += r.kind === 'joined' && r.short && run.length === 1 ? 1 : r.count;
         });
         if (full === 0) continue;
+        // a join of short words alone is rather another person's name, whatever marks it ("Dr. Nurcan")
+        if (run.length === 1 && run[0].kind === 'joined' && run[0].short) continue;
+        const plain = run.every((r) => r.kind === 'initial' || !isOrdinary(foldUnmarked(r.stem!)));
         const ok =
           person.words.size === 1
-            ? run.some((r) => r.kind === 'word') || marked(i, j)
-            : full >= 2 || initials > 0 || marked(i, j);
+            ? run.some((r) => r.kind === 'word') || marked(i, j, run, plain)
+            : full >= 2 ||
+              initials > 0 ||
+              marked(i, j, run, plain) ||
+              // in an address beside a link's text that names the person ("[Zeynep](…?ad=Zeynep) Korkmaz")
+              (address && named.has(p) && run.some((r) => r.kind === 'word'));
         if (!ok) continue;
+        named.add(p);
         const last = run[run.length - 1];
         let end = tokens[j].end;
         let mask = person.mask;
@@ -463,12 +696,23 @@ export class NameMatcher {
         if (last.suffix !== undefined && last.stem) {
           mask = `${mask}'${reinflect(last.suffix, last.stem, person.maskWord) ?? last.suffix}`;
         }
-        this.place(startOf(i, person.doctor), end, mask, full >= person.words.size, hidden, found);
-        // a suffix after an apostrophe stays, in the mask's harmony ("Korkmaz'ın" → "Anonim Hasta'nın")
+        let start = startOf(i, person.doctor);
+        // a bracket opened or closed inside the name is closed or opened with it ("Korkmaz (Zeynep)"); not a link's
+        const inner = text.slice(start, end);
+        if (!/\]\(|[<>]/.test(inner)) {
+          const opens = (inner.match(/[([]/g) ?? []).length;
+          const closes = (inner.match(/[)\]]/g) ?? []).length;
+          if (opens > closes && /[)\]]/.test(text[end] ?? '')) end++;
+          else if (closes > opens && /[([]/.test(text[start - 1] ?? '')) start--;
+        }
+        this.place(start, end, mask, full >= person.words.size, hidden, found);
+        // a suffix after an apostrophe stays, in the mask's harmony ("Korkmaz'ın" → "Anonim Hasta'nın"; after an
+        // initial, as the letter is said: "Z.'nin")
         const sfx = tokens[j].suffix;
-        if (sfx && last.stem && last.suffix === undefined) {
-          const again = reinflectLoose(sfx.word, last.stem, person.maskWord);
-          if (again !== null && foldUnmarked(again) !== sfx.word)
+        const said = last.kind === 'initial' ? letterName(tokens[j].word) : last.stem;
+        if (sfx && said && last.suffix === undefined) {
+          const again = reinflectLoose(sfx.word, said, person.maskWord);
+          if (again !== null && again !== sfx.word)
             found.push({ start: sfx.start, end: sfx.end, mask: again, whole: false });
         }
       }

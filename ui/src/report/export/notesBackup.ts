@@ -5,7 +5,7 @@
 // Masked, the backup is read as one text like the page (a name split by a line or a list item is one name), and
 // only its text changes: the marks of the notes and of the backup stay whole.
 
-import { identityMatcher, maskParts, type TextPart } from './anonymize';
+import { identityMatcher, maskParts, type IdentityMatcher, type TextPart } from './anonymize';
 import { dateTimeNowText } from './dates';
 import { notePieces, piecesText, type Piece } from './noteText';
 import { distinctUnitCount, groupByUnit, roomText, textOf, type ExportPatient } from './types';
@@ -17,6 +17,8 @@ export interface NotesBackupInput {
   notes: Record<string, string>;
   anonymize: boolean;
   now: Date;
+  // the patients' identities, when already built for the page
+  matcher?: IdentityMatcher;
 }
 
 function noteOf(notes: Record<string, string>, p: ExportPatient): string | null {
@@ -24,7 +26,7 @@ function noteOf(notes: Record<string, string>, p: ExportPatient): string | null 
   return text !== undefined && text.trim() !== '' ? text : null;
 }
 
-export function buildNotesBackup({ title, patients, notes, anonymize, now }: NotesBackupInput): string {
+export function buildNotesBackup({ title, patients, notes, anonymize, now, matcher }: NotesBackupInput): string {
   const pieces: Piece[] = [];
   const line = (mark: string, text: string) => {
     if (mark) pieces.push({ kind: 'mark', text: mark });
@@ -73,5 +75,5 @@ export function buildNotesBackup({ title, patients, notes, anonymize, now }: Not
       joint = '';
     }
   }
-  return piecesText(pieces, maskParts(parts, identityMatcher(patients)));
+  return piecesText(pieces, maskParts(parts, matcher ?? identityMatcher(patients)));
 }

@@ -15,6 +15,7 @@ import { createRoot } from 'react-dom/client';
 import { CompletionProvider, completionTracker } from '../../core/completion';
 import { PRINTABLE_ROOT_CLASS } from './PrintableReport';
 import { cancelled, throwIfCancelled } from './progress';
+import { cloneInSteps } from './steps';
 
 export const STAGE_WIDTH = 1280;
 export const TEXT_RENDER_FAILED = 'Rapor görünümü oluşturulamadı.';
@@ -64,7 +65,12 @@ export interface DrawSteps {
   total: number;
   onProgress?(drawn: number, total: number): void;
   signal?: AbortSignal;
+  // The parts' elements in the drawing (a selector), when its copy is to be taken a part at a time.
+  parts?: string;
 }
+
+// About how long one step of taking a drawing apart takes.
+const TAKE_DOWN_MS = 50;
 
 // Says when the report drawn up to `count` has been committed.
 function Committed({
@@ -105,7 +111,7 @@ export async function renderOffscreen(
   stopped.catch(() => undefined);
   // Draws the first `count` parts as a transition and waits until they are committed (or the export is cancelled,
   // or the step is never committed: a part that waits for ever fails the copy as a stalled one does).
-  const draw = async (count: number) => {
+  const draw = async (count: number, cancellable = true) => {
     let timer: ReturnType<typeof setTimeout> | undefined;
     const stalled = new Promise<never>((_, reject) => {
       if (Number.isFinite(stallMs)) timer = setTimeout(() => reject(new Error(TEXT_RENDER_INCOMPLETE)), stallMs);
@@ -121,8 +127,9 @@ export async function renderOffscreen(
     );
     try {
       while (committed !== count) {
-        await Promise.race([new Promise<void>((resolve) => (wake = resolve)), stopped, stalled]);
-        throwIfCancelled(steps.signal);
+        const woken = new Promise<void>((resolve) => (wake = resolve));
+        await Promise.race(cancellable ? [woken, stopped, stalled] : [woken, stalled]);
+        if (cancellable) throwIfCancelled(steps.signal);
       }
     } finally {
       clearTimeout(timer);
@@ -130,9 +137,32 @@ export async function renderOffscreen(
   };
   // parts pending, and (only when none is) parts marked busy: looking through the whole stage is not free
   const pending = () => tracker.pending() || stage.querySelectorAll('[aria-busy="true"]').length;
+  // Taking a long drawing apart at once holds the window as long as drawing a good part of it did: once the stage
+  // has left the page, it goes as it came, a few parts at a time.
+  let drawn = 0;
+  const takeDown = async () => {
+    try {
+      let size = 1;
+      while (drawn > 1) {
+        await (waits.task ?? waits.frame)();
+        const started = waits.now();
+        const next = Math.max(0, drawn - size);
+        await draw(next, false);
+        size = Math.max(
+          1,
+          Math.min(50, Math.round(((drawn - next) * TAKE_DOWN_MS) / Math.max(waits.now() - started, 1))),
+        );
+        drawn = next;
+      }
+    } catch {
+      // a step that is never committed: the rest goes at once
+    } finally {
+      root.unmount();
+    }
+  };
   try {
     // the parts in steps, each step as many as the last one showed fit in a step's time
-    let drawn = Math.min(1, steps.total);
+    drawn = Math.min(1, steps.total);
     let size = 1;
     await draw(drawn);
     steps.onProgress?.(drawn, steps.total);
@@ -167,10 +197,17 @@ export async function renderOffscreen(
     }
     const printable = stage.querySelector(`.${PRINTABLE_ROOT_CLASS}`);
     if (!printable) throw new Error(TEXT_RENDER_FAILED);
-    return printable.cloneNode(true) as Element;
+    // a long copy is taken a part at a time too
+    return steps.parts
+      ? await cloneInSteps(printable, [...printable.querySelectorAll(steps.parts)], {
+          between: waits.task ?? waits.frame,
+          now: waits.now,
+          signal: steps.signal,
+        })
+      : (printable.cloneNode(true) as Element);
   } finally {
-    // the stage leaves the page now; taking its drawing apart waits for a task of its own
+    // the stage leaves the page now; the export goes on (or stops) while its drawing is taken apart
     stage.remove();
-    setTimeout(() => root.unmount());
+    setTimeout(() => void takeDown());
   }
 }

@@ -1,7 +1,7 @@
 // How far a long export has come, and its cancel: the clinician may stop an export until its files are being
 // written; it then stops at its next step, and nothing is written.
 
-export type ExportPhase = 'notes' | 'draw' | 'complete' | 'mask' | 'write';
+export type ExportPhase = 'identities' | 'notes' | 'draw' | 'complete' | 'mask' | 'write';
 
 export interface ExportProgress {
   phase: ExportPhase;

@@ -1,8 +1,11 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMockHost, type MockHost } from '../../host/mock';
+import { placeCaret } from './caret';
 import { NOTE_MARK } from './markdown';
 import { NotesEditor } from './NotesEditor';
+import { NoteBook, NoteSession } from './noteSession';
+import { setNoteOwner } from './openNotes';
 
 let host: MockHost;
 
@@ -10,6 +13,7 @@ beforeEach(async () => {
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
   host = installMockHost();
   await host.bridge.ready();
+  setNoteOwner('u-ayse');
 });
 afterEach(() => {
   cleanup();
@@ -37,7 +41,12 @@ describe('NotesEditor', () => {
     expect(save().disabled).toBe(false);
     await act(async () => fireEvent.click(save()));
     expect(host.callsOf('note_write')).toEqual([
-      { patientId: 'P1', text: NOTE_MARK + '**Plan**\n- Hb kontrol\n- CRP', readText: '**Plan**\n- Hb kontrol' },
+      {
+        patientId: 'P1',
+        text: NOTE_MARK + '**Plan**\n- Hb kontrol\n- CRP',
+        readText: '**Plan**\n- Hb kontrol',
+        userId: 'u-ayse',
+      },
     ]);
     expect(screen.getByText(/^✓ otomatik kaydedildi /)).toBeTruthy();
   });
@@ -84,7 +93,9 @@ describe('NotesEditor', () => {
     area().innerHTML = '<p>değişti</p>';
     fireEvent.input(area());
     await act(async () => fireEvent.keyDown(area(), { key: 'S', ctrlKey: true }));
-    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P1', text: NOTE_MARK + 'değişti', readText: 'aynı' }]);
+    expect(host.callsOf('note_write')).toEqual([
+      { patientId: 'P1', text: NOTE_MARK + 'değişti', readText: 'aynı', userId: 'u-ayse' },
+    ]);
   });
 
   it('after a failed read stays read-only with the failure until "Tekrar dene" reads the note', async () => {
@@ -114,7 +125,32 @@ describe('NotesEditor', () => {
     area().innerHTML = '<p>kapanırken</p>';
     fireEvent.input(area());
     await act(async () => unmount());
-    expect(host.callsOf('note_write')).toEqual([{ patientId: 'P9', text: NOTE_MARK + 'kapanırken', readText: '' }]);
+    expect(host.callsOf('note_write')).toEqual([
+      { patientId: 'P9', text: NOTE_MARK + 'kapanırken', readText: '', userId: 'u-ayse' },
+    ]);
+  });
+
+  it('a note over the limit says what is true: kept here, saved once shortened, no retry promised or offered', async () => {
+    host.answer('note_read', '');
+    host.answer('note_write', null);
+    render(<NotesEditor patientId="P1" patientName="Ayşe Işık" />);
+    await act(async () => undefined);
+    // Just over 2 MB with the editor's mark: a size that reads as over the limit.
+    area().innerHTML = `<p>${'x'.repeat(2 * 1024 * 1024)}</p>`;
+    fireEvent.input(area());
+    await act(async () => fireEvent.blur(area()));
+    expect(screen.getByRole('alert').textContent).toBe(
+      'Not kaydedilemedi: Not çok uzun (2,1 MB); bir not en fazla 2 MB olabilir. Kısaltılınca kaydedilir. Yazdığınız metin bu pencerede duruyor.Metni at',
+    );
+    expect(screen.queryByRole('button', { name: 'Tekrar dene' })).toBeNull();
+    expect(screen.getByText('⚠ kaydedilemedi').getAttribute('title')).toBe('Metin bu pencerede duruyor');
+    expect(host.callsOf('note_write')).toEqual([]);
+
+    area().innerHTML = '<p>kısa</p>';
+    fireEvent.input(area());
+    await act(async () => fireEvent.blur(area()));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(host.callsOf('note_write')).toHaveLength(1);
   });
 
   it('says a failed save in the editor, keeps the text, saves it on "Tekrar dene" and drops it on "Metni at"', async () => {
@@ -137,6 +173,7 @@ describe('NotesEditor', () => {
       patientId: 'P1',
       text: `${NOTE_MARK}eski\nyeni satır`,
       readText: 'eski',
+      userId: 'u-ayse',
     });
 
     host.fail('note_write', 'disk dolu');
@@ -175,9 +212,30 @@ describe('NotesEditor', () => {
       patientId: 'P1',
       text: `${NOTE_MARK}Plan\nB: CRP yarın`,
       readText: `${NOTE_MARK}Plan\nA: ateş yok\nB: CRP yarın`,
+      userId: 'u-ayse',
     });
     expect(screen.getByRole('status').textContent).toContain('Yalnız bu pencerede yazılan metin tutuldu');
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Tamam' })));
     expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it("keeps the caret where the clinician was typing when another window's save is put in", async () => {
+    let stored = `${NOTE_MARK}Hasta sabah değerlendirildi.`;
+    host.answer('note_read', () => stored);
+    // (a book of its own, which hears this test's host)
+    render(<NotesEditor patientId="P1" session={new NoteSession(new NoteBook())} />);
+    await act(async () => undefined);
+    // (jsdom focuses an element with a tab index only)
+    area().tabIndex = 0;
+    area().focus();
+    placeCaret(area(), 'Hasta sabah değerlendirildi.'.length);
+
+    stored = `${NOTE_MARK}Hasta sabah değerlendirildi.\nGece: ateş yok.`;
+    await act(async () => host.fire('helvo:note-saved', { patientId: 'P1', page: 'öteki' }));
+    await act(async () => undefined);
+    expect([...area().children].map((e) => e.textContent)).toEqual(['Hasta sabah değerlendirildi.', 'Gece: ateş yok.']);
+    const selection = document.getSelection()!;
+    expect(selection.focusNode?.textContent).toBe('Hasta sabah değerlendirildi.');
+    expect(selection.focusOffset).toBe('Hasta sabah değerlendirildi.'.length);
   });
 });

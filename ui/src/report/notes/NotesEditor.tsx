@@ -3,6 +3,7 @@
 
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type MouseEvent } from 'react';
 import { messageDialog } from '../../host';
+import { areaText, caretAfter, caretIn, placeCaret } from './caret';
 import { htmlToMarkdown } from './markdown';
 import { canSaveNow, NoteSession, noticeText, saveStatus } from './noteSession';
 import './notes.css';
@@ -95,9 +96,17 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
 
   useEffect(() => () => void session.close(), [session]);
 
-  // A finished load puts the note in; the area is otherwise the user's.
+  // A finished load puts the note in; the area is otherwise the user's. When the same patient's note is put in while
+  // the clinician types (another window's save taken in), the caret stays where it was in the text.
+  const drawnFor = useRef<string | null>(null);
   useEffect(() => {
-    if (area.current) area.current.innerHTML = state.html;
+    const el = area.current;
+    if (!el) return;
+    const caret = drawnFor.current === state.patientId ? caretIn(el) : null;
+    const before = caret === null ? '' : areaText(el);
+    el.innerHTML = state.html;
+    drawnFor.current = state.patientId;
+    if (caret !== null) placeCaret(el, caretAfter(before, areaText(el), caret));
     // eslint-disable-next-line react-hooks/exhaustive-deps -- only a finished load writes the area, never the typing
   }, [state.loadCount]);
 
@@ -222,11 +231,15 @@ export function NotesEditor({ patientId, patientName, fill, session: given }: No
           <span>
             Not kaydedilemedi: {state.saveError}
             {/[.!?…]$/.test(state.saveError ?? '') ? ' ' : '. '}
-            Yazdığınız metin bu pencerede duruyor; kaydedilene kadar yeniden denenecek.
+            {state.retrying
+              ? 'Yazdığınız metin bu pencerede duruyor; kaydedilene kadar yeniden denenecek.'
+              : 'Yazdığınız metin bu pencerede duruyor.'}
           </span>
-          <button type="button" className="btn" onClick={() => void session.retry()}>
-            Tekrar dene
-          </button>
+          {state.retrying && (
+            <button type="button" className="btn" onClick={() => void session.retry()}>
+              Tekrar dene
+            </button>
+          )}
           <button type="button" className="btn" onClick={() => void discard()}>
             Metni at
           </button>

@@ -135,6 +135,19 @@ describe('typed marks come back as typed', () => {
     expect(markdownToHtml(noteFromStored(stored))).toBe(html);
   });
 
+  it.each([
+    ['LF', '\n'],
+    ['CR LF', '\r\n'],
+    ['CR', '\r'],
+  ])('a note whose lines end with %s reads with the lines the editor writes', (_name, eol) => {
+    for (const mark of ['', NOTE_MARK]) {
+      const lines = ['Dışarıda yazılan 1', 'C:\\Kayitlar', '', '- madde'];
+      const read = noteFromStored(mark + lines.join(eol) + eol);
+      expect(read).not.toMatch(/\r/);
+      expect(read.split('\n')).toHaveLength(lines.length + 1);
+    }
+  });
+
   it("the editor's notes carry its mark and read with their escapes", () => {
     const stored = noteToStored('2\\*3 \\\\srv\\_a');
     expect(stored).toBe(`${NOTE_MARK}2\\*3 \\\\srv\\_a`);

@@ -339,14 +339,13 @@ function olderLine(line: string): string {
 }
 
 // The Markdown of a stored note: the editor's own with its mark taken off; an older note turned into Markdown that
-// shows exactly what it showed before.
+// shows exactly what it showed before. Lines end with LF alone, as the editor writes them (a note edited outside may
+// end them with CR LF or CR).
 export function noteFromStored(stored: string): string {
-  if (stored.startsWith(NOTE_MARK)) return stored.slice(NOTE_MARK.length);
-  if (!stored.includes('\\')) return stored;
-  return stored
-    .split(/(\r\n?|\n)/)
-    .map((part, i) => (i % 2 === 1 ? part : olderLine(part)))
-    .join('');
+  const text = stored.replace(/\r\n?/g, '\n');
+  if (text.startsWith(NOTE_MARK)) return text.slice(NOTE_MARK.length);
+  if (!text.includes('\\')) return text;
+  return text.split('\n').map(olderLine).join('\n');
 }
 
 // The text to store for the editor's Markdown.

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CloseKeeper } from '../../host/closing';
 import { NOTE_MARK as M } from './markdown';
 import { AUTOSAVE_MS, canSaveNow, NoteBook, NoteSession, RETRY_MS, saveStatus, type NoteDeps } from './noteSession';
-import { flushOpenNotes, setNoteOwner } from './openNotes';
+import { flushOpenNotes, onNoteUserGone, setNoteOwner } from './openNotes';
 import { NOTE_MAX_BYTES } from './pageNotes';
 
 interface Pending {
@@ -23,6 +23,9 @@ function fakeProgram() {
   let maxRunning = 0;
   const failRead = new Set<string>();
   let failWrite: unknown = null;
+  // The user the program serves: a call naming another is refused.
+  let served = 'u-ayse';
+  const otherUser = { kind: 'otherUser', message: 'Bu not başka bir kullanıcının oturumunda açılmıştı' };
 
   function page(name = 'A') {
     const alerts: string[] = [];
@@ -32,6 +35,7 @@ function fakeProgram() {
     const deps: NoteDeps = {
       async call<T>(cmd: string, args: any): Promise<T> {
         calls.push({ page: name, name: cmd, args });
+        if (args.userId !== undefined && args.userId !== served) throw otherUser;
         if (cmd === 'note_read') {
           if (failRead.has(args.patientId)) throw 'Not çözülemedi';
           return (notes.get(args.patientId) ?? null) as T;
@@ -84,9 +88,11 @@ function fakeProgram() {
     page,
     failRead,
     setFailWrite: (e: unknown) => (failWrite = e),
+    serve: (userId: string) => (served = userId),
     hold: (on: boolean) => (holdWrites = on),
     releaseOne: () => held.shift()?.resolve(),
-    writes: () => calls.filter((c) => c.name === 'note_write').map(({ args: { readText: _r, ...rest } }) => rest),
+    writes: () =>
+      calls.filter((c) => c.name === 'note_write').map(({ args: { readText: _r, userId: _u, ...rest } }) => rest),
     maxRunning: () => maxRunning,
   };
 }
@@ -99,7 +105,7 @@ describe('NoteSession', () => {
   let s: NoteSession;
   beforeEach(() => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    setNoteOwner('');
+    setNoteOwner('u-ayse');
     p = fakeProgram();
     a = p.page();
     s = new NoteSession(new NoteBook(a.deps));
@@ -241,7 +247,7 @@ describe('a save that fails', () => {
   let s: NoteSession;
   beforeEach(() => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    setNoteOwner('');
+    setNoteOwner('u-ayse');
     p = fakeProgram();
     a = p.page();
     book = new NoteBook(a.deps);
@@ -347,11 +353,14 @@ describe('a save that fails', () => {
     s.input('x'.repeat(NOTE_MAX_BYTES));
     await s.flush();
     expect(p.writes()).toEqual([]);
-    expect(s.state.saveError).toBe('Not çok uzun (2,0 MB); bir not en fazla 2 MB olabilir. Kısaltılınca kaydedilir.');
+    expect(s.state).toMatchObject({
+      saveError: 'Not çok uzun (2,1 MB); bir not en fazla 2 MB olabilir. Kısaltılınca kaydedilir.',
+      retrying: false,
+    });
     expect(a.timerDelays()).toEqual([]);
     s.input('ş'.repeat(15 * 1024 * 1024));
     await s.flush();
-    expect(s.state.saveError).toMatch(/^Not çok uzun \(30,0 MB\)/);
+    expect(s.state.saveError).toMatch(/^Not çok uzun \(30,1 MB\)/);
     s.input('kısa');
     await s.flush();
     expect(p.writes()).toEqual([{ patientId: 'P1', text: `${M}kısa` }]);
@@ -382,11 +391,70 @@ describe('a save that fails', () => {
   });
 });
 
+describe('a note changed outside the program', () => {
+  it('with CR LF line endings is taken in line by line, without a carriage return in any line', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    setNoteOwner('u-ayse');
+    const p = fakeProgram();
+    const s = new NoteSession(new NoteBook(p.page().deps));
+    p.notes.set('P1', `${M}Plan`);
+    await s.open('P1');
+    s.input('Plan\nEditörde yazılan satır');
+    p.notes.set('P1', 'Dışarıda yazılan 1\r\nDışarıda yazılan 2');
+    await s.flush();
+    expect(p.notes.get('P1')).toBe(`${M}Dışarıda yazılan 1\nDışarıda yazılan 2\nEditörde yazılan satır`);
+    expect(s.state.html).toBe('<p>Dışarıda yazılan 1</p><p>Dışarıda yazılan 2</p><p>Editörde yazılan satır</p>');
+    vi.restoreAllMocks();
+  });
+});
+
+describe('whose note', () => {
+  afterEach(() => {
+    onNoteUserGone(() => undefined);
+    vi.restoreAllMocks();
+  });
+
+  it('every read and write names the user the note was read as; once the program serves another, nothing is written', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const p = fakeProgram();
+    const a = p.page();
+    const gone = vi.fn();
+    onNoteUserGone(gone);
+    p.notes.set('P1', `${M}Ayşe’nin notu`);
+    setNoteOwner('u-ayse');
+    const s = new NoteSession(new NoteBook(a.deps));
+    await s.open('P1', 'Ayten Kaya');
+    expect(p.calls.map((c) => [c.name, c.args.userId])).toEqual([['note_read', 'u-ayse']]);
+
+    // The program serves Mehmet now (this window's page did not hear of it): the save is refused, not written.
+    p.serve('u-mehmet');
+    s.input('Ayşe’nin notu\nGece: ateş yok');
+    await s.flush();
+    expect(p.notes.get('P1')).toBe(`${M}Ayşe’nin notu`);
+    expect(p.calls.at(-1)).toMatchObject({ name: 'note_write', args: { userId: 'u-ayse' } });
+    expect(gone).toHaveBeenCalledTimes(1);
+    expect(s.state).toMatchObject({
+      current: 'Ayşe’nin notu\nGece: ateş yok',
+      saveError: expect.stringMatching(/başka bir kullanıcının/),
+    });
+
+    // A page that knows no user reads nothing.
+    setNoteOwner(null);
+    const t = new NoteSession(new NoteBook(a.deps));
+    await t.open('P2');
+    expect(t.state).toMatchObject({
+      loaded: false,
+      loadError: 'Bu pencerenin hangi kullanıcıya ait olduğu bilinmiyor',
+    });
+    expect(p.calls.filter((c) => c.args.patientId === 'P2')).toEqual([]);
+  });
+});
+
 describe('two windows on one note', () => {
   let p: ReturnType<typeof fakeProgram>;
   beforeEach(() => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    setNoteOwner('');
+    setNoteOwner('u-ayse');
     p = fakeProgram();
   });
   afterEach(() => vi.restoreAllMocks());

@@ -35,7 +35,8 @@ export function saveStatus(s: NoteState): SaveStatus {
   if (s.saving) return { kind: 'saving', text: 'Kaydediliyor…' };
   if (s.loaded && s.current !== s.saved) {
     if (s.saveError !== null) {
-      return { kind: 'failed', text: '⚠ kaydedilemedi', title: 'Metin bu pencerede duruyor; yeniden denenecek' };
+      const title = s.retrying ? 'Metin bu pencerede duruyor; yeniden denenecek' : 'Metin bu pencerede duruyor';
+      return { kind: 'failed', text: '⚠ kaydedilemedi', title };
     }
     return { kind: 'unsaved', text: '● kaydedilmemiş', title: 'Otomatik kaydedilmek üzere' };
   }

@@ -4,6 +4,8 @@
 
 export interface OpenNote {
   flush(): Promise<unknown>;
+  // Gives up the unsaved text of the user served (they chose to let it go).
+  discard(): void;
 }
 
 const open = new Set<OpenNote>();
@@ -21,10 +23,16 @@ export function flushOpenNotes(): Promise<unknown> {
   return Promise.all([...open].map((note) => note.flush()));
 }
 
-// The user whose folder the program serves for this page's notes: '' in a window that does not follow the signed-in
-// user (a report window, which closes when the user changes), null while a change of user is under way. A note is
-// written only for the user it was read for.
-let owner: string | null = '';
+// Gives up the unsaved text of every open note of this page (the user let it go before changing account).
+export function discardOpenNotes(): void {
+  for (const note of [...open]) note.discard();
+}
+
+// The user this page reads and writes notes as: the signed-in user in the main window, the user the program served
+// when a report window opened; null while nobody is known (a change of user under way, a window that has not asked
+// yet), when notes are neither read nor written. Every read and write names this user, and the program refuses it
+// while it serves another: a note is only ever written to the folder of the user it was read as.
+let owner: string | null = null;
 
 export function noteOwner(): string | null {
   return owner;
@@ -32,4 +40,16 @@ export function noteOwner(): string | null {
 
 export function setNoteOwner(userId: string | null): void {
   owner = userId;
+}
+
+// Called when the program refused a note of this page because it serves another user now (a report window then
+// closes: what it shows is the previous user's).
+let userGone: () => void = () => undefined;
+
+export function onNoteUserGone(handler: () => void): void {
+  userGone = handler;
+}
+
+export function noteUserGone(): void {
+  userGone();
 }

@@ -9,8 +9,9 @@
 // (noteMerge.ts), says so, and saves the two together. After each save the other windows are told; an entry there
 // that holds no unsaved text reads the note again.
 //
-// Entries belong to the user the program served when they were made (openNotes.ts): after a change of user the
-// previous user's unsaved notes are neither shown nor written until that user is back.
+// Entries belong to the user the page reads notes as when they were made (openNotes.ts), and every read and write
+// names that user: the program refuses it while it serves another (a refusal the page is told of, `noteUserGone`).
+// After a change of user the previous user's unsaved notes are neither shown nor written until that user is back.
 //
 // Threading: the page's single thread. An entry runs one write at a time.
 
@@ -20,7 +21,7 @@ import { emit, listen, messageDialog } from '../../host';
 import { keepOnClose, type CloseKeeper } from '../../host/closing';
 import { noteFromStored, noteToStored } from './markdown';
 import { mergeNotes } from './noteMerge';
-import { noteClosed, noteOpened, noteOwner, type OpenNote } from './openNotes';
+import { noteClosed, noteOpened, noteOwner, noteUserGone, type OpenNote } from './openNotes';
 
 export const AUTOSAVE_MS = 1500;
 // The waits before a failed save is tried again.
@@ -36,8 +37,9 @@ export function timeText(d: Date): string {
   return d.toLocaleTimeString('tr-TR', { hour: '2-digit', minute: '2-digit', second: '2-digit' });
 }
 
+// (tenths rounded up: a note over the limit never reads as within it)
 export function tooLongText(bytes: number): string {
-  const tenths = Math.round((bytes * 10) / (1024 * 1024));
+  const tenths = Math.ceil((bytes * 10) / (1024 * 1024));
   return `Not çok uzun (${Math.floor(tenths / 10)},${tenths % 10} MB); bir not en fazla ${NOTE_MAX_BYTES / (1024 * 1024)} MB olabilir. Kısaltılınca kaydedilir.`;
 }
 
@@ -78,6 +80,8 @@ export interface EntryState {
   savedAt: string | null;
   // Why the last save failed, in words; cleared by the next save that goes through.
   saveError: string | null;
+  // Whether that save is tried again by itself (a note too long waits for the text to change).
+  retrying: boolean;
   notice: NoteNotice | null;
   // Counts the times the text was put in from outside the editor's area (a load, another window's text, a discard).
   version: number;
@@ -92,6 +96,7 @@ export const UNREAD: Omit<EntryState, 'patientId'> = {
   saving: false,
   savedAt: null,
   saveError: null,
+  retrying: false,
   notice: null,
   version: 0,
 };
@@ -131,6 +136,13 @@ function changedNote(err: unknown): string | null {
   const e = err as { kind?: unknown; stored?: unknown };
   return e.kind === 'changed' && typeof e.stored === 'string' ? e.stored : null;
 }
+
+// The program refused a note because it serves another user than the one the page named.
+function otherUser(err: unknown): boolean {
+  return !!err && typeof err === 'object' && (err as { kind?: unknown }).kind === 'otherUser';
+}
+
+export const NO_OWNER_TEXT = 'Bu pencerenin hangi kullanıcıya ait olduğu bilinmiyor';
 
 export class NoteEntry {
   readonly store: Store<EntryState>;
@@ -177,11 +189,16 @@ export class NoteEntry {
     if (!this.state.loaded) this.store.setState({ loadError: null });
     let stored: string;
     try {
-      const answer = await this.deps.call<string | null | undefined>('note_read', { patientId: this.patientId });
+      if (this.owner === null) throw NO_OWNER_TEXT;
+      const answer = await this.deps.call<string | null | undefined>('note_read', {
+        patientId: this.patientId,
+        userId: this.owner,
+      });
       stored = typeof answer === 'string' ? answer : '';
     } catch (err) {
       console.error('noteRead failed:', err);
       if (seq === this.loadSeq && !this.state.loaded) this.store.setState({ loadError: errorText(err) });
+      if (otherUser(err)) noteUserGone();
       return;
     }
     if (seq !== this.loadSeq) return;
@@ -307,12 +324,14 @@ export class NoteEntry {
       }
       this.store.setState({ saving: true });
       try {
-        await this.deps.call('note_write', { patientId, text: stored, readText: this.stored });
+        await this.deps.call('note_write', { patientId, text: stored, readText: this.stored, userId: this.owner });
       } catch (err) {
         this.store.setState({ saving: false });
         const storedNow = changedNote(err);
         if (storedNow === null) {
           console.error('noteWrite failed:', err);
+          // (refused for another user: the text waits for its own, as after a change of user)
+          if (otherUser(err)) noteUserGone();
           await this.failed(errorText(err), manual, true);
           return;
         }
@@ -331,7 +350,7 @@ export class NoteEntry {
   }
 
   private async failed(message: string, manual: boolean, retry: boolean): Promise<void> {
-    this.store.setState({ saveError: message });
+    this.store.setState({ saveError: message, retrying: retry });
     if (retry) this.scheduleRetry();
     if (manual) await this.deps.alert(`Not kaydedilemedi: ${message}`).catch(() => undefined);
   }
@@ -405,6 +424,11 @@ export class NoteBook implements OpenNote, CloseKeeper {
 
   save(): Promise<unknown> {
     return this.flush();
+  }
+
+  // Gives up the unsaved text of every note of the user served now.
+  discard(): void {
+    for (const e of [...this.entries.values()]) if (this.serves(e.owner) && e.dirty()) e.discard();
   }
 
   unsaved(): string[] {

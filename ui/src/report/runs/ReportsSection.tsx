@@ -6,6 +6,7 @@ import type { ListReportsProps } from '../../automations/AutomationList';
 import { errorText } from '../../core/invokeCommand';
 import { ModalDialog } from '../../frame/ModalDialog';
 import { messageDialog } from '../../host';
+import { saveKept } from '../../host/closing';
 import { openReportWindow } from '../../host/windows';
 import {
   entryAutomation,
@@ -36,7 +37,18 @@ export interface ReportViewerProps {
 // The viewer fills this in; without it a report opens in a window of its own.
 export const reportViewerSlot: { Viewer: ComponentType<ReportViewerProps> | null } = { Viewer: null };
 
+// The report moves to a window of its own only once the dialog's notes are saved: the new window reads them as
+// stored, and text this window could not save would seem gone there (it stays here, with its failure).
+export function notMovedText(lines: readonly string[]): string {
+  return `Rapor yeni pencerede açılmadı; şunlar kaydedilemedi:\n${lines.map((l) => `• ${l}`).join('\n')}\n\nYazdığınız metin bu pencerede duruyor. Kaydedildiğinde ya da metni attığınızda rapor yeni pencerede açılabilir.`;
+}
+
 export async function openInWindow(runId: string, close: () => void): Promise<void> {
+  const unsaved = await saveKept();
+  if (unsaved.length > 0) {
+    await messageDialog({ message: notMovedText(unsaved), kind: 'warning' }).catch(() => undefined);
+    return;
+  }
   try {
     await openReportWindow(runId);
     close();

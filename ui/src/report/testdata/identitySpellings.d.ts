@@ -12,6 +12,7 @@ export interface TestIdentity {
   phones: string[];
   email: string;
   split?: string[];
+  ordinary?: string[];
   doctor: { titles: string; given: string[]; surname: string };
   keys: { id: string; birth: string; doctor: string; protocol: string; phone: string };
 }
@@ -21,6 +22,7 @@ export function metaOf(identity: TestIdentity): Record<string, string>;
 export function spellingsOf(identity: TestIdentity, options?: { markup?: boolean }): { rule: string; text: string }[];
 export function leaks(text: string, identity: TestIdentity, rule?: string): string[];
 export function keptTexts(identity: TestIdentity): string[];
+export function ordinaryCases(): { rule: string; patients: string[]; text: string }[];
 export function allPairs<T extends Record<string, unknown[]>>(
   classes: T,
   valid?: (choice: { [K in keyof T]: T[K][number] }) => boolean,

@@ -51,6 +51,9 @@ export const IDENTITIES = [
     // a surname that is also a word (the lab test "Demir" must stay); the birth date stored day first
     given: ['Ömer', 'Faruk'],
     surname: 'Demir',
+    // a name word that is an ordinary word: a weak mark (a suffix glued, "Hasta" before, a word of kin after) does
+    // not make it a name
+    ordinary: ['Demir'],
     stored: 'Ömer Faruk Demir',
     index: 'Ömer Demir',
     nationalId: '20000000280',
@@ -379,6 +382,11 @@ function suffix(word, kind) {
     abl: `${D}${A}n`,
     plural: `l${A}r`,
     with: `${afterVowel ? 'y' : ''}l${A}`,
+    // the "-ki" of belonging after a locative, the plural with a genitive, "-gil" of a family with a plural and an
+    // ablative
+    lockı: `${D}${A}ki`,
+    pluralGen: `l${A}r${A === 'a' ? 'ın' : 'in'}`,
+    family: 'gillerden',
   }[kind];
   return word === upper(word) && /\p{L}/u.test(word) ? upper(out) : out;
 }
@@ -464,6 +472,15 @@ const INFLECTIONS = {
   'dative glued': { glued: true, after: (w) => suffix(w, 'dat') },
   'plural glued': { glued: true, after: (w) => suffix(w, 'plural') },
   'with glued': { glued: true, after: (w) => suffix(w, 'with') },
+  '-daki glued': { glued: true, after: (w) => suffix(w, 'lockı') },
+  'plural genitive glued': { glued: true, after: (w) => suffix(w, 'pluralGen') },
+  '-giller glued': { glued: true, after: (w) => suffix(w, 'family') },
+  "a space before ' ": { after: (w) => ` '${suffix(w, 'gen')}` },
+  "spaces around ' ": { after: (w) => ` ' ${suffix(w, 'dat')}` },
+  ailesine: { mark: true, kin: true, after: () => ' ailesine' },
+  'Hastamız before': { mark: true, patient: true, before: 'Hastamız ' },
+  'Hn.': { mark: true, before: 'Hn. ' },
+  'Hanım before': { mark: true, before: 'Hanım ' },
   'Hanım with a suffix': { mark: true, after: () => ` ${'hanım'}${suffix('hanım', 'dat')}` },
   "Bey'in": { mark: true, after: () => " Bey'in" },
   Hanımın: { mark: true, after: () => ` Hanım${suffix('Hanım', 'gen')}` },
@@ -497,19 +514,24 @@ const WORD_ENCODINGS = {
   'bold first word': (s) => s.replace(/[\p{L}\p{N}]{2,}/u, '**$&**'),
   'HTML tag around a word': (s) => s.replace(/[\p{L}\p{N}]{2,}/u, '<b>$&</b>'),
   'Markdown link around a word': (s) => s.replace(/[\p{L}\p{N}]{2,}/u, '[$&](https://pacs.test/k?id=7)'),
+  'Markdown link whose address holds the word': (s) => s.replace(/[\p{L}\p{N}]{2,}/u, '[$&](https://x.test/?ad=$&)'),
 };
 
-// A lone name word is the person's only where a mark says so; a suffix glued without an apostrophe needs a word of
-// three letters or more ("Akın" is a name of its own); a join of short given names is another person's name unless
-// the surname stands beside it.
+// A lone name word is the person's only where a mark says so: a suffix glued without an apostrophe needs a word of
+// four letters or more ("Akın" is a name of its own, "canı" a word); a weak mark (a glued suffix, "Hasta" before, a
+// word of kin after) marks no word that is also an ordinary word; a join of short given names is another person's
+// name unless the surname stands beside it.
 function validName(identity, { order, words, inflection }) {
   const items = nameItems(order, words.parts);
   const lone = items.length === 1 && typeof items[0] === 'string';
-  if (lone && !inflection.mark && !(inflection.after('x') && !inflection.glued)) return false;
+  const last = items[items.length - 1];
+  const lastWord = typeof last === 'string' ? last.split(' ').pop() : '';
   if (inflection.glued) {
-    const last = items[items.length - 1];
-    if (typeof last !== 'string' || last.split(' ').pop().length < 3) return false;
+    if (lastWord.length < 3 || (lone && lastWord.length < 4)) return false;
   }
+  const weak = inflection.glued || inflection.kin || inflection.patient;
+  if (lone && weak && (identity.ordinary ?? []).includes(lastWord)) return false;
+  if (lone && !inflection.mark && !inflection.glued && !inflection.after('x')) return false;
   // a join of short given names stands beside the surname
   if (words.name.startsWith('short given names joined') && items.length < 2) return false;
   return items.some((x) => typeof x === 'string' || x.user);
@@ -668,10 +690,10 @@ function combinedNumbers({ nationalId, fileNo, protocolNo, phones }) {
   });
 }
 
-// Texts that merely look like an identity and stay: another person with the patient's given name, a place or a
-// word that begins like the surname, a name that holds the patient's short names, a year or date of the report.
+// Texts that merely look like an identity and stay: another person with the patient's given name, a place whose
+// name begins with the surname, a name that holds the patient's short names, a year or date of the report.
 export function keptTexts({ given, surname }) {
-  const out = [`${given[0]} Yılmaz ile görüşüldü`, `${surname}${suffix(surname, 'plural')} mevkii`];
+  const out = [`${given[0]} Yılmaz ile görüşüldü`, `${surname}köy mevkii`];
   if (surname.length < 3) out.push(`${given[0]} ${surname}${suffix(surname, 'gen').replace(/^n/, '')} Bey`);
   if (given.length >= 2 && given[0].length + given[1].length <= 6) {
     const joined = `${given[0]}${lower(given[1])}`;
@@ -840,4 +862,71 @@ function readingOf(identity) {
   r = { longWords, shortForms, initials, numbers };
   readings.set(identity, r);
   return r;
+}
+
+// ---- ordinary text that merely reads like a patient and stays
+
+const capital = (w) => upper(w[0]) + w.slice(1);
+// Words of clinical text that are also people's names, or read as an initial glued to one (a user name): a surname
+// that is a word ("Demir", "Ateş"), a month that is a given name ("Nisan"), "kasım" as K. Asım.
+const CLINICAL_WORDS = ['demir', 'ateş', 'şeker', 'yıldız', 'yakın', 'sakin', 'kısık', 'moral', 'demin', 'kasım'];
+const NAME_POOL = ['Emir', 'Akın', 'Asım', 'Işık', 'Oral', 'Emin', 'Demir', 'Ateş', 'Şeker', 'Yıldız'];
+const GIVEN_POOL = ['Ali', 'Deniz', 'Kemal', 'Murat', 'Selin', 'Yasin', 'Hüseyin', 'Mehmet', 'Şule'];
+const ROUTES = ['i.v.', 'p.o.', 's.c.', 'i.m.', 'IV'];
+
+// Cases of ordinary text beside patients whose names it holds: each { rule, patients (names), text }, generated
+// from the classes above (a name word that is a word × the contexts it stands in as a word; a month name × the
+// forms of a date; an ordinary word × the names it reads as with an initial glued; two short names × the titles
+// of a colleague whose name joins them; a record's short number × the numbers of clinical text).
+export function ordinaryCases() {
+  const out = [];
+  const add = (rule, patients, text) => out.push({ rule, patients, text });
+  // name words that are words, in the places a clinician writes the word
+  for (const name of NAME_POOL.filter((n) => CLINICAL_WORDS.includes(lower(n)))) {
+    const w = lower(name);
+    const patients = [`${GIVEN_POOL[w.length % GIVEN_POOL.length]} ${name}`];
+    const inflected = ['gen', 'acc', 'dat', 'loc', 'abl', 'plural', 'with'].map((k) => w + suffix(w, k));
+    for (const route of ROUTES) add('a route before a word', patients, `${route} ${w} 2x1`);
+    add('"hem" for both', patients, `hem ${w} hem ferritin düşük`);
+    add('"hala" for still', patients, `${capital(w)} hala yüksek, kan ${inflected[1]} hala yüksek`);
+    add('"beyin", the brain', patients, `${capital(w)} beyin zarı tutulumu?`);
+    add('a word of kin after a word', patients, `Soygeçmiş: ${capital(w)} annesinde, ${w} babasında.`);
+    add('"Hasta" before a word', patients, `Hasta ${w} düzeyi düşük`);
+    for (const form of inflected) add('a word with a suffix glued', patients, `serum ${form} düşük`);
+  }
+  // month names that are given names, in dates
+  MONTHS.forEach((month, m) => {
+    const patients = [`${month} Yılmaz`];
+    const loc = suffix(month, 'loc');
+    const abl = suffix(month, 'abl');
+    add('a month in a date', patients, `${m + 3} ${month} 2025 kontrol`);
+    add('a month in a date', patients, `${m + 3} ${month}'${loc} yatırıldı`);
+    add('a month in a date', patients, `${month}'${abl} beri ateşli; ${month}'${loc} opere oldu`);
+    add('a month in a date', patients, `${month} ayında yatış; ${upper(month)} 2025'te`);
+  });
+  // ordinary words that read as an initial glued to a patient's name word
+  for (const word of CLINICAL_WORDS) {
+    for (const name of NAME_POOL) {
+      if (ascii(lower(word)).slice(1) !== ascii(lower(name)) || word === lower(name)) continue;
+      const given = GIVEN_POOL.find((g) => lower(g[0]) === word[0]);
+      if (!given) continue;
+      add('a word that reads as a user name', [`${given} ${name}`], `${capital(word)} takip; serum ${word} 12`);
+      add('a word that reads as a user name', [`${given} ${name}`], `12 ${capital(word)} 2025, ${word} düşük`);
+    }
+  }
+  // a colleague whose name joins a patient's two short names
+  for (const [a, b] of [
+    ['Nur', 'Can'],
+    ['Gül', 'Can'],
+  ]) {
+    const joined = `${a}${lower(b)}`;
+    for (const title of ['Dr.', 'Uzm. Dr.', 'Hem.', 'Sn.'])
+      add('a colleague of a joined name', [`${a} ${b}`], `${title} ${joined} Yılmaz'ın notu`);
+    add(
+      'a colleague of a joined name',
+      [`${a} ${b}`],
+      `${joined} Hanım aradı; ${joined}'${suffix(joined, 'gen')} notu`,
+    );
+  }
+  return out;
 }

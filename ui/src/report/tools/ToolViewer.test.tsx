@@ -1,8 +1,10 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { keepOnClose } from '../../host/closing';
 import { installMockHost, MOCK_DOWNLOADS_DIR, type MockHost } from '../../host/mock';
 import { reportLayoutStore } from '../layout';
 import { NOTE_MARK } from '../notes/markdown';
+import { setNoteOwner } from '../notes/openNotes';
 import { ReportsSection, reportViewerSlot } from '../runs/ReportsSection';
 import fixture from '../testdata/visit-run.json';
 import { ToolViewer, type ToolViewerProps } from './ToolViewer';
@@ -29,6 +31,7 @@ beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
   host = installMockHost('main');
   serve(host);
+  setNoteOwner('u-ayse');
 });
 afterEach(() => {
   cleanup();
@@ -119,6 +122,17 @@ describe('dialog mode', () => {
         'report-vizit-2026-03-12',
       ]);
       expect(dialog()).toBeNull();
+    });
+
+    it('"Yeni pencere" while a note of the dialog could not be saved keeps the dialog, opens nothing and says why', async () => {
+      const unlisten = keepOnClose({ save: async () => undefined, unsaved: () => ['Doktor notu — Bora Şen'] });
+      await act(async () => fireEvent.click(button('Yeni pencere')));
+      expect(host.callsOf('host:webview.create_webview_window')).toEqual([]);
+      expect(host.callsOf('host:dialog.message').map((a) => a.message)).toEqual([
+        'Rapor yeni pencerede açılmadı; şunlar kaydedilemedi:\n• Doktor notu — Bora Şen\n\nYazdığınız metin bu pencerede duruyor. Kaydedildiğinde ya da metni attığınızda rapor yeni pencerede açılabilir.',
+      ]);
+      expect(dialog()).not.toBeNull();
+      unlisten();
     });
 
     it('a window that cannot be opened keeps the dialog and says why', async () => {
@@ -307,7 +321,7 @@ describe('notes drawer', () => {
     await act(async () => fireEvent.click(button('Sonraki →')));
     await act(async () => undefined);
     expect(host.callsOf('note_write')).toEqual([
-      { patientId: 'p-a', text: NOTE_MARK + 'not p-a, kontrol', readText: 'not p-a' },
+      { patientId: 'p-a', text: NOTE_MARK + 'not p-a, kontrol', readText: 'not p-a', userId: 'u-ayse' },
     ]);
     expect(screen.getByText('— Bora Şen')).toBeTruthy();
     expect(area().textContent).toBe('not p-b');
