@@ -37,6 +37,7 @@ CommandOutcome send_attach(CommandContext& ctx, nlohmann::json payload) {
     // A login asked for now is heard of again, whatever a re-login of a user who left did before it.
     if (auto account = payload.find("accountId"); account != payload.end() && account->is_string()) {
         sidecar->unmute_session(account->get<std::string>());
+        sidecar->note_page_session(account->get<std::string>());
     }
     engine::engine_request_async(
         *sidecar, "session.attach", std::move(payload), std::nullopt,

@@ -16,6 +16,7 @@
 #include "common/json.h"
 #include "common/path_id.h"
 #include "platform/known_folders.h"
+#include "services/packages/checkpoint_owners.h"
 #include "services/packages/package_dirs.h"
 #include "services/packages/packages.h"
 #include "services/engine/restart.h"
@@ -177,11 +178,12 @@ std::expected<nlohmann::ordered_json, std::string> list_dev_runs(const std::vect
     return out;
 }
 
-std::expected<nlohmann::ordered_json, std::string> read_dev_checkpoint(std::string_view package_id) {
+std::expected<nlohmann::ordered_json, std::string> read_dev_checkpoint(std::string_view package_id,
+                                                                       const packages::CheckpointUser& user) {
     auto dir = packages::state_dir_for(package_id);
     if (!dir) return std::unexpected(dir.error());
     const fs::path file = *dir / "checkpoint.json";
-    if (!path_exists(file)) return nlohmann::ordered_json(nullptr);
+    if (!path_exists(file) || !packages::checkpoint_is_of(*dir, file, user)) return nlohmann::ordered_json(nullptr);
     auto text = packages::read_utf8_file(file);
     if (!text) return std::unexpected(text.error());
     auto parsed = json::parse_ordered(*text);
@@ -189,12 +191,14 @@ std::expected<nlohmann::ordered_json, std::string> read_dev_checkpoint(std::stri
     return std::move(*parsed);
 }
 
-std::expected<void, std::string> clear_dev_lab_checkpoint(std::string_view package_id) {
+std::expected<void, std::string> clear_dev_lab_checkpoint(std::string_view package_id,
+                                                          const packages::CheckpointUser& user) {
     auto dir = packages::state_dir_for(package_id);
     if (!dir) return std::unexpected(dir.error());
     const std::string path = (*dir / "checkpoint.json").string();
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};  // nothing to delete
+    if (::stat(path.c_str(), &st) != 0) return {};                                     // nothing to delete
+    if (!packages::checkpoint_is_of(*dir, *dir / "checkpoint.json", user)) return {};  // another user's: kept
     if (::unlink(path.c_str()) != 0) {
         int code = errno;
         return std::unexpected(fmt::format("Checkpoint silinemedi: {} (os error {})", std::strerror(code), code));
@@ -232,13 +236,13 @@ CommandOutcome cmd_dev_lab_list_runs(CommandContext& ctx) {
 }
 
 CommandOutcome cmd_dev_lab_get_checkpoint(CommandContext& ctx) {
-    auto checkpoint = read_dev_checkpoint(ctx.args.text("packageId"));
+    auto checkpoint = read_dev_checkpoint(ctx.args.text("packageId"), ctx.served);
     if (!checkpoint) return fail_message(checkpoint.error());
     return answer_json(*checkpoint);
 }
 
 CommandOutcome cmd_dev_lab_clear_checkpoint(CommandContext& ctx) {
-    auto cleared = clear_dev_lab_checkpoint(ctx.args.text("packageId"));
+    auto cleared = clear_dev_lab_checkpoint(ctx.args.text("packageId"), ctx.served);
     if (!cleared) return fail_message(cleared.error());
     return answer_null();
 }

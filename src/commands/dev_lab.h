@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/context.h"
+#include "services/packages/checkpoint_owners.h"
 #include "services/user_data/output_roots.h"
 
 namespace helvo::commands {
@@ -52,11 +53,15 @@ std::expected<nlohmann::ordered_json, std::string> list_dev_packages(
 std::expected<nlohmann::ordered_json, std::string> list_dev_runs(
     const std::vector<services::user_data::RunOutputRoot>& roots, const std::string& package_id);
 
-// The main checkpoint of the automation's state folder as written, or null when there is none.
-std::expected<nlohmann::ordered_json, std::string> read_dev_checkpoint(std::string_view package_id);
+// The main checkpoint of the automation's state folder as written, or null when there is none or it is not `user`'s
+// own (another clinician's interrupted run is neither shown nor deleted: services/packages/checkpoint_owners.h).
+std::expected<nlohmann::ordered_json, std::string> read_dev_checkpoint(std::string_view package_id,
+                                                                       const services::packages::CheckpointUser& user);
 
-// Deletes checkpoint.json of a package's state folder; a missing file is no failure. Keyed checkpoints stay.
-std::expected<void, std::string> clear_dev_lab_checkpoint(std::string_view package_id);
+// Deletes checkpoint.json of a package's state folder when it is `user`'s own; a missing file, or one of another
+// user's, is no failure and stays. Keyed checkpoints stay.
+std::expected<void, std::string> clear_dev_lab_checkpoint(std::string_view package_id,
+                                                          const services::packages::CheckpointUser& user);
 
 CommandOutcome cmd_dev_lab_install_package(CommandContext& ctx);
 CommandOutcome cmd_dev_lab_remove_package(CommandContext& ctx);

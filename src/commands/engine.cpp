@@ -1,5 +1,10 @@
 #include "commands/engine.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+#include "common/path_id.h"
 #include "services/engine/bridge.h"
 
 namespace helvo::commands {
@@ -30,9 +35,23 @@ CommandOutcome cmd_ping_sidecar(CommandContext& ctx) {
     return answer_deferred();
 }
 
+bool page_may_send_to_engine(std::string_view msg_type) {
+    // What the page itself sends through sidecar_request: handing the signed-in user's key to the engine, giving up
+    // a session attach, and the guided capture. Runs, their status, cancelling and prompt answers go through the
+    // commands that check whose run it is, sessions through the auth commands. The "standin." requests are
+    // answered only by the test stand-in of the engine started for testing; any other engine refuses them.
+    static constexpr std::string_view allowed[] = {
+        "crypto.set_master_key", "session.attach.cancel", "capture.status",  "capture.start",
+        "capture.read",          "capture.stop",          "capture.discard", "capture.write",
+    };
+    return std::ranges::find(allowed, msg_type) != std::end(allowed) || msg_type.starts_with("standin.");
+}
+
 CommandOutcome cmd_sidecar_request(CommandContext& ctx) {
-    if (!ctx.state->sidecar) return service_missing(ctx);
     auto msg_type = ctx.args.text("msgType");
+    if (!page_may_send_to_engine(msg_type))
+        return fail_message("Bu motor mesajı doğrudan gönderilemez: " + shown_id(msg_type));
+    if (!ctx.state->sidecar) return service_missing(ctx);
     auto payload = ctx.args.opt_value("payload");
     services::engine::sidecar_pass_on_async(*ctx.state->sidecar, msg_type, std::move(payload), pass_on_later(ctx));
     return answer_deferred();

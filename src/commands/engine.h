@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,9 @@ namespace helvo::commands {
 services::engine::CommandCompletion answer_later(CommandContext& ctx);
 // The same for a reply handed on as the engine wrote it (sidecar_pass_on_async).
 services::engine::PassOnCompletion pass_on_later(CommandContext& ctx);
+
+// Whether sidecar_request passes a message of this type on to the engine (the types the page sends there).
+bool page_may_send_to_engine(std::string_view msg_type);
 
 CommandOutcome cmd_ping_sidecar(CommandContext& ctx);
 CommandOutcome cmd_sidecar_request(CommandContext& ctx);

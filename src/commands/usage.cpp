@@ -22,10 +22,15 @@ CommandOutcome tracker_missing(CommandContext& ctx) {
 
 }  // namespace
 
+// The run reports are fetched and acknowledged for the signed-in user alone: another clinician's reports are
+// neither shown nor dropped (they wait until that clinician's page delivers them).
 CommandOutcome cmd_usage_pending(CommandContext& ctx) {
     if (!ctx.state->usage) return tracker_missing(ctx);
+    const std::string user_id = ctx.args.text("userId");
+    if (!ctx.served || *ctx.served != user_id)
+        return fail_message("Yalnızca oturum açmış kullanıcının koşu bildirimleri okunabilir.");
     auto answer = nlohmann::ordered_json::array();
-    for (const services::user_data::UsageRun& run : ctx.state->usage->usage_pending(ctx.args.text("userId"))) {
+    for (const services::user_data::UsageRun& run : ctx.state->usage->usage_pending(user_id)) {
         answer.push_back(services::user_data::usage_run_json(run));
     }
     return answer_json(answer);
@@ -33,7 +38,8 @@ CommandOutcome cmd_usage_pending(CommandContext& ctx) {
 
 CommandOutcome cmd_usage_ack(CommandContext& ctx) {
     if (!ctx.state->usage) return tracker_missing(ctx);
-    return answer_json(nlohmann::json(ctx.state->usage->usage_ack(ctx.args.text_list("runIds"))));
+    if (!ctx.served) return answer_json(nlohmann::json(0));
+    return answer_json(nlohmann::json(ctx.state->usage->usage_ack(ctx.args.text_list("runIds"), *ctx.served)));
 }
 
 CommandOutcome cmd_set_current_user(CommandContext& ctx) {
@@ -54,6 +60,14 @@ CommandOutcome cmd_set_current_user(CommandContext& ctx) {
         services::consultation::stop_polling(*consultation);
         consultation->clear_consultations();
         services::consultation::hand_over_watchdog(*consultation);
+    }
+    // The HBYS sessions the leaving user's page opened close with them (a page reloaded to the sign-in screen has
+    // not closed them itself): the next clinician is never served in the previous one's HBYS login.
+    if (auto& sidecar = ctx.state->sidecar; sidecar && before != now) {
+        for (const std::string& account : sidecar->take_page_sessions()) {
+            services::engine::engine_request_async(*sidecar, "session.close", nlohmann::json{{"accountId", account}},
+                                                   std::nullopt, [](services::engine::EngineReply) {});
+        }
     }
     return answer_null();
 }

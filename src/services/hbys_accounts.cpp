@@ -218,10 +218,21 @@ struct LegacyPlan {
 
 fs::path legacy_plan_path() { return user_data::data_root() / std::string(legacy_plan_file_name); }
 
-// A name an earlier version could have stored that is no entry of this version's own.
-bool legacy_name(std::string_view name) {
-    return !name.empty() && name != legacy_active_username_account && !name.starts_with("user:");
+// Whether an entry of this name is spelled like one of this version's own ("user:" entries), letter case aside as
+// the Windows store reads names. An earlier version stored any HBYS user name as it was, so such a bare entry may
+// have been written under another user's new name: it is nobody's, and goes before any password moves.
+bool new_form_name(std::string_view name) {
+    constexpr std::string_view prefix = "user:";
+    if (name.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const char c = name[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
+    }
+    return true;
 }
+
+// A name an earlier version could have stored (its device-wide active name aside).
+bool legacy_name(std::string_view name) { return !name.empty() && name != legacy_active_username_account; }
 
 // What one folder holds: its user (none for the data root itself), records, index and the marker of an earlier
 // build's move.
@@ -276,7 +287,7 @@ LegacyPlan plan_from_folders() {
             if (marked && own_record && !f.moved_before) claimants.push_back(*f.user);
         }
         LegacyName entry;
-        if (claimants.size() == 1 && mentions == 1) entry.owner = claimants.front();
+        if (claimants.size() == 1 && mentions == 1 && !new_form_name(name)) entry.owner = claimants.front();
         plan.names.emplace(name, std::move(entry));
     }
     return plan;
@@ -320,7 +331,7 @@ std::optional<LegacyPlan> read_plan(std::string_view text) {
             return std::nullopt;
         }
         LegacyName entry;
-        if (owner->is_string()) entry.owner = owner->get<std::string>();
+        if (owner->is_string() && !new_form_name(name)) entry.owner = owner->get<std::string>();
         entry.done = done->get<bool>();
         plan.names.emplace(name, std::move(entry));
     }
@@ -527,7 +538,17 @@ void adopt_legacy_hbys_secrets(keys::CredentialStore& store, const HbysOwner& ow
     bool changed = false;
     std::size_t moved = 0;
     std::size_t deleted = 0;
-    for (auto& [name, entry] : plan->names) {
+    // Nobody's first, so that no earlier entry spelled like this user's own is taken for it.
+    std::vector<std::pair<const std::string, LegacyName>*> order;
+    for (auto& item : plan->names) {
+        if (!item.second.owner) order.push_back(&item);
+    }
+    for (auto& item : plan->names) {
+        if (item.second.owner) order.push_back(&item);
+    }
+    for (auto* item : order) {
+        const std::string& name = item->first;
+        LegacyName& entry = item->second;
         if (entry.done || (entry.owner && *entry.owner != owner.user_id)) continue;
         if (!entry.owner) {
             // Nobody's: nobody is to find it later either.

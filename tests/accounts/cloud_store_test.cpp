@@ -13,6 +13,7 @@
 #include "test_paths.h"
 #include "account_env.h"
 #include "services/cloud_store.h"
+#include "services/user_data/data_dir.h"
 #include "common/path_id.h"
 #include "platform/credential_store.h"
 #include "services/keys/crypto.h"
@@ -70,6 +71,21 @@ bool have_node() { return std::system("node --version >/dev/null 2>&1") == 0; }
 
 class CloudStore : public AccountEnv {
 protected:
+    // Tokens are loaded for the user the program serves (the refusal of any other user's is tested on its own):
+    // the tests load them so, and serve nobody again afterwards.
+    Answer call(const std::string& cmd, json args = json::object()) {
+        if (cmd != "cloud_load_tokens" || !args.contains("userId") || !args["userId"].is_string())
+            return AccountEnv::call(cmd, std::move(args));
+        (void)services::user_data::set_current_user(args["userId"].get<std::string>(), nullptr);
+        auto answer = AccountEnv::call(cmd, std::move(args));
+        (void)services::user_data::set_current_user(std::nullopt, nullptr);
+        return answer;
+    }
+    json ok_value(const std::string& cmd, json args = json::object()) {
+        auto a = call(cmd, std::move(args));
+        EXPECT_TRUE(a.ok) << cmd << ": " << a.json;
+        return json::parse(a.json);
+    }
     fs::path token_file(const std::string& user) { return data_root() / "users" / user / "cloud-tokens.enc"; }
     json err_value(const std::string& cmd, json args) {
         auto a = call(cmd, std::move(args));
@@ -300,6 +316,54 @@ TEST_F(CloudStore, AFileSealedUnderTheUsersOwnKeyIsResealedUnderTheDeviceKey) {
     const std::string blob = read_file(token_file("u1"));
     EXPECT_EQ(keys::decrypt_blob(device->view(), keys::bytes_of(blob)).value_or(""), kTokensText);
     EXPECT_FALSE(keys::decrypt_blob(user_key, keys::bytes_of(blob)).has_value());
+}
+
+// Two clinicians on one device: while one is signed in, the other's saved session and key are neither answered,
+// exported, made nor replaced; while nobody is, only the session remembered for the next start is answered.
+TEST_F(CloudStore, AnotherUsersSessionAndKeyAreNeverAnswered) {
+    const auto as = [&](const std::optional<std::string>& user, const std::string& cmd, json args) {
+        EXPECT_TRUE(services::user_data::set_current_user(user, nullptr).has_value());
+        return AccountEnv::call(cmd, std::move(args));
+    };
+    const std::string key_refused = "Yalnızca oturum açmış kullanıcının anahtarı kullanılabilir.";
+    const std::string tokens_refused = "Yalnızca oturum açan kullanıcının kayıtlı oturumu okunabilir.";
+    const auto a = as("u-a", "crypto_provision_master_key", {{"userId", "u-a"}});
+    ASSERT_TRUE(a.ok) << a.json;
+    ASSERT_TRUE(as("u-a", "cloud_save_tokens", {{"userId", "u-a"}, {"tokens", kTokens}}).ok);
+    ASSERT_TRUE(as("u-b", "crypto_provision_master_key", {{"userId", "u-b"}}).ok);
+    const json backup = json::parse(as("u-b", "crypto_build_key_backup", {{"userId", "u-b"}, {"password", "p"}}).json);
+
+    struct Case {
+        std::string cmd;
+        json args;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"cloud_load_tokens", {{"userId", "u-a"}}, tokens_refused},
+        {"crypto_get_master_key", {{"userId", "u-a"}}, key_refused},
+        {"crypto_get_master_key", json::object(), key_refused},
+        {"crypto_provision_master_key", {{"userId", "u-a"}}, key_refused},
+        {"crypto_build_key_backup", {{"userId", "u-a"}, {"password", "p"}}, key_refused},
+        {"crypto_restore_key_backup",
+         {{"userId", "u-a"}, {"password", "p"}, {"blob", backup["blob"]}, {"kdfParams", backup["kdfParams"]}},
+         key_refused},
+    };
+    for (const auto& c : cases) {
+        auto refused = as("u-b", c.cmd, c.args);
+        EXPECT_FALSE(refused.ok) << c.cmd << " " << c.args;
+        EXPECT_EQ(refused.message(), c.refusal) << c.cmd << " " << c.args;
+    }
+    EXPECT_EQ(as("u-b", "cloud_load_tokens", {{"userId", "U-A"}}).message(), tokens_refused) << "ids are exact";
+    // Hers, untouched, for her.
+    EXPECT_EQ(as("u-a", "crypto_get_master_key", {{"userId", "u-a"}}).json, a.json);
+    EXPECT_EQ(json::parse(as("u-a", "cloud_load_tokens", {{"userId", "u-a"}}).json), kTokens);
+
+    // Nobody signed in: the remembered user's session is restored, no one else's.
+    EXPECT_EQ(as(std::nullopt, "cloud_load_tokens", {{"userId", "u-a"}}).message(), tokens_refused);
+    services::cloud_remember_last_user("u-a");
+    EXPECT_EQ(json::parse(as(std::nullopt, "cloud_load_tokens", {{"userId", "u-a"}}).json), kTokens);
+    EXPECT_EQ(as(std::nullopt, "cloud_load_tokens", {{"userId", "u-b"}}).message(), tokens_refused);
+    EXPECT_EQ(as(std::nullopt, "crypto_get_master_key", {{"userId", "u-a"}}).message(), key_refused);
 }
 
 TEST_F(CloudStore, ClearingTokens) {

@@ -653,6 +653,33 @@ TEST_F(EarlierPasswords, TheMoveOnEveryCommandThatReadsTheStoreAndItsFailures) {
     EXPECT_EQ(memory_->peek(hbys_service, "ahmet"), "Geri-Gelen");
 }
 
+// An earlier version stored any HBYS user name as it was, also one spelled like another user's entry of this
+// version ("user:<id>/<name>", in any letter case, as the Windows store reads names). Such an entry is nobody's: it
+// is deleted before anything moves, and never taken for the owner's own newer password.
+TEST_F(EarlierPasswords, AnEarlierEntrySpelledLikeAUsersOwnIsNobodys) {
+    const std::string hers = services::hbys_password_account(kAyse, "ahmet");
+    for (const std::string planted : {hers, "USER:" + hers.substr(5), "User:" + hers.substr(5)}) {
+        SCOPED_TRACE(planted);
+        reset();
+        hook_store();
+        earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
+        earlier(
+            kMehmet,
+            R"([{"username":")" + planted + R"(","birimAdi":"Acil","ownerUserId":")" + std::string(kMehmet) + R"("}])",
+            R"({")" + planted + R"(": true})");
+        earlier_store();
+        memory_->put(hbys_service, planted, "Mehmetin-Koydugu");
+        as(kAyse);
+        EXPECT_EQ(ok_value("hbys_credentials_for_engine"), json::array({"ahmet", "Eski-Parola-9"}));
+        EXPECT_EQ(memory_->peek(hbys_service, hers), "Eski-Parola-9");
+        EXPECT_FALSE(memory_->peek(hbys_service, "ahmet"));
+        if (planted != hers) EXPECT_FALSE(memory_->peek(hbys_service, planted)) << "deleted as nobody's";
+        as(kMehmet);
+        EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
+        EXPECT_EQ(saved_flags(), (std::map<std::string, bool>{{planted, false}}));
+    }
+}
+
 // Removing the record of a name whose earlier password was to become hers deletes that password, also when the
 // store would not let it be moved.
 TEST_F(EarlierPasswords, RemovingTheRecordDeletesTheEarlierPasswordThatWasToBeHers) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,12 +9,15 @@
 #include <vector>
 
 #include "call_helper.h"
+#include "services/packages/checkpoint_owners.h"
 #include "services/packages/package_dirs.h"
+#include "services/user_data/data_dir.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using helvo::testing::call_command;
 using helvo::testing::TempDir;
+namespace packages = helvo::services::packages;
 
 namespace {
 
@@ -109,13 +113,21 @@ TEST(DevLabClearCheckpoint, DeletesOnlyTheMainCheckpoint) {
     TempDir home;
     ::setenv("HOME", home.path().c_str(), 1);
     const auto state = home / ".config/helvo/dev-state/paket-1";
+    // Written during a run of the signed-in user (only the served user's own checkpoint is deleted).
+    ASSERT_TRUE(helvo::services::user_data::set_current_user(std::string("u-ayse"), {}));
+    const auto written_in_her_run = [&](const fs::path& file) {
+        fs::last_write_time(file, fs::last_write_time(state / std::string(packages::checkpoint_owners_file_name)) +
+                                      std::chrono::milliseconds(1));
+    };
 
     auto a = call_command("dev_lab_clear_checkpoint", {{"packageId", "paket-1"}});
     EXPECT_TRUE(a.ok) << a.json;
     EXPECT_EQ(a.json, "null") << "no state folder yet: nothing to delete";
 
+    ASSERT_TRUE(packages::note_checkpoint_run(state, std::string("u-ayse")));
     touch(state / "checkpoint.json");
     touch(state / "checkpoint-gece.json");
+    written_in_her_run(state / "checkpoint.json");
     for (int i = 0; i < 2; ++i) {
         a = call_command("dev_lab_clear_checkpoint", {{"packageId", "paket-1"}});
         EXPECT_TRUE(a.ok) << a.json;
@@ -132,9 +144,11 @@ TEST(DevLabClearCheckpoint, DeletesOnlyTheMainCheckpoint) {
 
     fs::create_directories(state / "checkpoint.json");
     touch(state / "checkpoint.json" / "x");
+    written_in_her_run(state / "checkpoint.json");
     a = call_command("dev_lab_clear_checkpoint", {{"packageId", "paket-1"}});
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.message().rfind("Checkpoint silinemedi: ", 0), 0u) << a.message();
+    ASSERT_TRUE(helvo::services::user_data::set_current_user(std::nullopt, {}));
 
     ::setenv("HOME", "", 1);
     a = call_command("dev_lab_clear_checkpoint", {{"packageId", "paket-1"}});

@@ -77,7 +77,8 @@ TEST(AutomationRuns, EventsReachThePageInOrderAndTheRunLeavesOneReport) {
     EXPECT_EQ(report["platform"], "windows-x86_64");
     EXPECT_EQ(report["appVersion"], "0.8.3");
     EXPECT_LE(report["startedAt"].get<std::string>(), report["finishedAt"].get<std::string>());
-    EXPECT_EQ(bridge.call("usage_pending", {{"userId", "kullanici-b"}}).value, json::array());
+    EXPECT_EQ(bridge.call("usage_pending", {{"userId", "kullanici-b"}}).value,
+              "Yalnızca oturum açmış kullanıcının koşu bildirimleri okunabilir.");
     auto file = json::parse(read_text(bridge.queue_file()));
     ASSERT_EQ(file.size(), 1u);
     EXPECT_EQ(file[0]["userId"], "kullanici-a");
@@ -229,9 +230,7 @@ TEST(RunOwnership, AChangeOfUserStopsTheLeavingUsersRunBeforeTheNextOneIsServed)
     const json listed = stopped_listing(bridge, run_id);
     EXPECT_EQ(listed["status"], "cancelled") << listed;
     EXPECT_EQ(listed["stopReason"], "userSignedOut") << listed;
-    auto pending = bridge.call("usage_pending", {{"userId", "u-ayse"}});
-    ASSERT_EQ(pending.value.size(), 1u);
-    EXPECT_EQ(pending.value[0]["outcome"], "cancelled");
+    EXPECT_FALSE(bridge.call("usage_pending", {{"userId", "u-ayse"}}).ok) << "her reports are not his to read";
 
     // His run: started, its question his, answered by him, finished.
     int his = bridge.send("automation_run", {{"automationId", "demo-onayli-liste"}, {"accountId", "hesap-a"}});
@@ -244,6 +243,11 @@ TEST(RunOwnership, AChangeOfUserStopsTheLeavingUsersRunBeforeTheNextOneIsServed)
     auto finished = bridge.answer(his);
     ASSERT_TRUE(finished && finished->ok);
     EXPECT_EQ(finished->value["status"], "completed");
+    // Her stopped run is reported, to her.
+    sign_in(bridge, "u-ayse");
+    auto pending = bridge.call("usage_pending", {{"userId", "u-ayse"}});
+    ASSERT_EQ(pending.value.size(), 1u);
+    EXPECT_EQ(pending.value[0]["outcome"], "cancelled");
     EXPECT_EQ(bridge.finish(), 0);
 }
 
@@ -423,8 +427,10 @@ TEST(RunOwnership, ARunTheEngineRenamesStaysItsUsers) {
     const json answers = requests_received(bridge, "automation.promptResponse");
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0]["payload"], (json{{"promptId", "soru-x"}, {"value", nullptr}}));
-    EXPECT_EQ(bridge.call("usage_pending", {{"userId", "u-ayse"}}).value.size(), 1u);
     EXPECT_EQ(bridge.call("usage_pending", {{"userId", "u-mehmet"}}).value, json::array());
+    EXPECT_FALSE(bridge.call("usage_pending", {{"userId", "u-ayse"}}).ok) << "hers are not his to read";
+    sign_in(bridge, "u-ayse");
+    EXPECT_EQ(bridge.call("usage_pending", {{"userId", "u-ayse"}}).value.size(), 1u);
     // The scripted engine never answers the run itself: its end answers it.
     EXPECT_EQ(bridge.call("sidecar_request", {{"msgType", "standin.exit"}}).value, "Response channel closed");
     auto ended = bridge.answer(run);
@@ -492,6 +498,7 @@ TEST(RunReportQueue, ABrokenFileIsSetAsideAtStartAndAGoodOneIsServed) {
     {
         BridgeSession bridge(broken_home.path());
         ASSERT_TRUE(bridge.wait_engine_ready());
+        sign_in(bridge, "kullanici-a");
         EXPECT_EQ(bridge.call("usage_pending", {{"userId", "kullanici-a"}}).value, json::array());
         EXPECT_EQ(bridge.finish(), 0);
     }
@@ -529,6 +536,7 @@ TEST(RunReportQueue, ABrokenFileIsSetAsideAtStartAndAGoodOneIsServed) {
                json::array({{{"userId", "kullanici-a"}, {"run", report}}}).dump());
     BridgeSession bridge(good_home.path());
     ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "kullanici-a");
     auto pending = bridge.call("usage_pending", {{"userId", "kullanici-a"}});
     ASSERT_EQ(pending.value.size(), 1u);
     EXPECT_EQ(pending.value[0], report);

@@ -299,5 +299,38 @@ TEST(SessionCommands, SilentLoginPasswordReachesNoLogAndNoOutput) {
     }
 }
 
+// The HBYS login a clinician's page opened is closed when that clinician leaves, also when the page went back to the
+// sign-in screen without closing it (a reload): the next clinician is never served in it. Telling the program the
+// same user again closes nothing.
+TEST(SessionCommands, ALeavingUsersHbysSessionsCloseWithThem) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    set_hbys_url(bridge, "http://hbys.test/");
+    const auto alive = [&](const std::string& account) {
+        auto got = bridge.call("auth_check_session", {{"accountId", account}});
+        EXPECT_TRUE(got.ok) << got.value;
+        return got.value["alive"];
+    };
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    ASSERT_EQ(bridge.call("auth_attach", {{"accountId", "manual-session"}}).value["success"], true);
+    ASSERT_EQ(bridge.call("auth_attach", {{"accountId", "hesap-b"}}).value["success"], true);
+    ASSERT_EQ(alive("manual-session"), true);
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    EXPECT_EQ(alive("manual-session"), true) << "the same user stays logged in";
+
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", nullptr}}).ok);
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-mehmet"}}).ok);
+    EXPECT_EQ(alive("manual-session"), false);
+    EXPECT_EQ(alive("hesap-b"), false);
+    json closed = json::array();
+    for (const json& r : received(bridge, "session.close")) closed.push_back(r["payload"]["accountId"]);
+    EXPECT_EQ(closed, (json{"hesap-b", "manual-session"}));
+    // Nothing of hers is left to close at his leaving.
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", nullptr}}).ok);
+    EXPECT_EQ(received(bridge, "session.close").size(), 2u);
+    EXPECT_EQ(bridge.finish(), 0);
+}
+
 }  // namespace
 }  // namespace helvo::e2e

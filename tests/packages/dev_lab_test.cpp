@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "../helvo_core/test_support.h"
 #include "package_files.h"
 #include "commands/dev_lab.h"
+#include "services/packages/checkpoint_owners.h"
 
 namespace helvo::dev_lab_tests {
 namespace {
@@ -23,6 +25,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::ScopedEnv;
 using testing::TempDir;
+namespace packages = services::packages;
 
 void put(const fs::path& path, std::string_view content = "") { testing::put_file(path, content); }
 
@@ -228,24 +231,45 @@ TEST_F(DevLabStore, RunsOfAPackageNewestFirstWithTheirMetaAndFiles) {
     }
 }
 
-TEST_F(DevLabStore, TheMainCheckpointIsReadAsWritten) {
+// The main checkpoint as written, and only its own user's: another clinician's interrupted run (or one whose
+// owner is unknown) is neither shown nor deleted, so that clinician can still resume it.
+TEST_F(DevLabStore, TheMainCheckpointIsReadAsWrittenForItsOwnUserOnly) {
     ScopedEnv home("HOME", dir_.path().string());
     const fs::path state = dir_.path() / ".config/helvo/dev-state/paket";
-    EXPECT_EQ(commands::read_dev_checkpoint("paket").value(), nullptr);
+    const packages::CheckpointUser ayse = std::string("u-ayse"), mehmet = std::string("u-mehmet");
+    EXPECT_EQ(commands::read_dev_checkpoint("paket", ayse).value(), nullptr);
     put(state / "checkpoint-anahtar.json", "{}");
-    EXPECT_EQ(commands::read_dev_checkpoint("paket").value(), nullptr) << "keyed checkpoints are not read";
-    put(state / "checkpoint.json", R"({"step":3,"at":"x"})");
-    EXPECT_EQ(commands::read_dev_checkpoint("paket")->dump(), R"({"step":3,"at":"x"})");
-    put(state / "checkpoint.json", R"({"step":)");
-    auto broken = commands::read_dev_checkpoint("paket");
+    EXPECT_EQ(commands::read_dev_checkpoint("paket", ayse).value(), nullptr) << "keyed checkpoints are not read";
+    put(state / "checkpoint.json", R"({"step":1})");
+    EXPECT_EQ(commands::read_dev_checkpoint("paket", ayse).value(), nullptr) << "written before any run: nobody's";
+    EXPECT_TRUE(commands::clear_dev_lab_checkpoint("paket", ayse).has_value());
+    EXPECT_TRUE(fs::exists(state / "checkpoint.json"));
+
+    // Written during her run.
+    const auto written_in_run_of = [&](const packages::CheckpointUser& user, std::string_view content) {
+        ASSERT_TRUE(packages::note_checkpoint_run(state, user));
+        put(state / "checkpoint.json", content);
+        fs::last_write_time(state / "checkpoint.json",
+                            fs::last_write_time(state / std::string(packages::checkpoint_owners_file_name)) +
+                                std::chrono::milliseconds(1));
+    };
+    written_in_run_of(ayse, R"({"step":3,"at":"x"})");
+    EXPECT_EQ(commands::read_dev_checkpoint("paket", ayse)->dump(), R"({"step":3,"at":"x"})");
+    for (const packages::CheckpointUser& other : {mehmet, packages::CheckpointUser{}}) {
+        EXPECT_EQ(commands::read_dev_checkpoint("paket", other).value(), nullptr);
+        EXPECT_TRUE(commands::clear_dev_lab_checkpoint("paket", other).has_value());
+        EXPECT_TRUE(fs::exists(state / "checkpoint.json")) << "another's checkpoint is kept";
+    }
+    written_in_run_of(ayse, R"({"step":)");
+    auto broken = commands::read_dev_checkpoint("paket", ayse);
     ASSERT_FALSE(broken.has_value());
     EXPECT_TRUE(broken.error().starts_with("Checkpoint JSON parse hatası: ")) << broken.error();
-    EXPECT_EQ(commands::read_dev_checkpoint("a/b").error(), "Güvensiz paket id: a/b");
+    EXPECT_EQ(commands::read_dev_checkpoint("a/b", ayse).error(), "Güvensiz paket id: a/b");
 
-    EXPECT_TRUE(commands::clear_dev_lab_checkpoint("paket").has_value());
+    EXPECT_TRUE(commands::clear_dev_lab_checkpoint("paket", ayse).has_value());
     EXPECT_FALSE(fs::exists(state / "checkpoint.json"));
     EXPECT_TRUE(fs::exists(state / "checkpoint-anahtar.json"));
-    EXPECT_EQ(commands::read_dev_checkpoint("paket").value(), nullptr);
+    EXPECT_EQ(commands::read_dev_checkpoint("paket", ayse).value(), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "../dispatcher/call_helper.h"
 #include "common/process.h"
 #include "services/engine/bridge.h"
+#include "services/user_data/data_dir.h"
 #include "usage_support.h"
 
 namespace helvo::testing {
@@ -66,6 +67,13 @@ TEST_F(UsageFlowTest, CommandsFetchAndAcknowledgeReports) {
     auto state = std::make_shared<AppState>();
     state->usage = tracker;
 
+    // Only the signed-in user's reports are fetched and acknowledged.
+    ASSERT_TRUE(services::user_data::set_current_user(std::string("u1"), {}));
+    for (const std::string other : {"u2", "U1", ""}) {
+        auto refused = call_command("usage_pending", {{"userId", other}}, state);
+        EXPECT_FALSE(refused.ok) << other;
+        EXPECT_EQ(refused.message(), "Yalnızca oturum açmış kullanıcının koşu bildirimleri okunabilir.") << other;
+    }
     auto pending = call_command("usage_pending", {{"userId", "u1"}}, state);
     ASSERT_TRUE(pending.ok) << pending.json;
     // Keys in the report's own order, not sorted.
@@ -78,8 +86,14 @@ TEST_F(UsageFlowTest, CommandsFetchAndAcknowledgeReports) {
 
     auto acked = call_command("usage_ack", {{"runIds", {nth_uuid(2), nth_uuid(1), "yok"}}}, state);
     ASSERT_TRUE(acked.ok) << acked.json;
-    EXPECT_EQ(acked.json, "2");
+    EXPECT_EQ(acked.json, "1") << "u2's report is not u1's to drop";
     EXPECT_EQ(call_command("usage_pending", {{"userId", "u1"}}, state).json, "[]");
+    ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, {}));
+    EXPECT_FALSE(call_command("usage_pending", {{"userId", "u2"}}, state).ok) << "nobody signed in";
+    EXPECT_EQ(call_command("usage_ack", {{"runIds", {nth_uuid(2)}}}, state).json, "0");
+    ASSERT_TRUE(services::user_data::set_current_user(std::string("u2"), {}));
+    EXPECT_EQ(call_command("usage_ack", {{"runIds", {nth_uuid(2)}}}, state).json, "1");
+    ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, {}));
     EXPECT_EQ(read_file(queue_file()), "[]");
 }
 

@@ -290,18 +290,23 @@ TEST_F(TrackerTest, PendingWithNothingToDropDoesNotRewriteTheFile) {
     EXPECT_FALSE(fs::exists(queue_file()));
 }
 
-TEST_F(TrackerTest, AckRemovesTheGivenRunsOfEveryUser) {
+TEST_F(TrackerTest, AckRemovesTheGivenRunsOfThatUserOnly) {
     make_tracker({queued("u1", nth_uuid(1), "2026-03-04T00:00:00.000Z"),
                   queued("u2", nth_uuid(2), "2026-03-04T00:00:00.000Z"),
                   queued("u1", nth_uuid(3), "2026-03-04T00:00:00.000Z")});
 
-    EXPECT_EQ(tracker->usage_ack({nth_uuid(9), "", nth_uuid(1) + " "}), 0u);
+    EXPECT_EQ(tracker->usage_ack({nth_uuid(9), "", nth_uuid(1) + " "}, "u1"), 0u);
     EXPECT_FALSE(fs::exists(queue_file())) << "nothing removed, nothing written";
+    for (const std::string other : {"u2", "U1", "", "u1 "}) {
+        EXPECT_EQ(tracker->usage_ack({nth_uuid(1), nth_uuid(3)}, other), 0u) << "not " << other << "'s to drop";
+    }
+    EXPECT_FALSE(fs::exists(queue_file()));
 
-    EXPECT_EQ(tracker->usage_ack({nth_uuid(1), nth_uuid(2), nth_uuid(1)}), 2u);
+    EXPECT_EQ(tracker->usage_ack({nth_uuid(1), nth_uuid(2), nth_uuid(1)}, "u1"), 1u);
     auto queue = tracker->queue_snapshot();
-    ASSERT_EQ(queue.size(), 1u);
-    EXPECT_EQ(queue[0].run.run_id, nth_uuid(3));
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].run.run_id, nth_uuid(2)) << "his report waits for him";
+    EXPECT_EQ(queue[1].run.run_id, nth_uuid(3));
     EXPECT_EQ(file_queue(), queue);
 }
 

@@ -102,9 +102,13 @@ protected:
     fs::path root() const { return dir_.path() / "data"; }
     fs::path user_dir(const std::string& user) const { return root() / "users" / user; }
 
-    // Creates the user's key (the device key for no user) and answers it.
+    // Creates the user's key (the device key for no user) and answers it, as the page does: while the program serves
+    // that user. The user served before is served again afterwards.
     Bytes provision(std::optional<std::string> user) {
+        const std::optional<std::string> before = services::user_data::current_user_id();
+        (void)services::user_data::set_current_user(user, nullptr);
         auto got = call("crypto_provision_master_key", user ? json{{"userId", *user}} : json::object());
+        (void)services::user_data::set_current_user(before, nullptr);
         EXPECT_TRUE(got.ok) << got.json;
         auto key = base64_decode(json::parse(got.json).get<std::string>());
         EXPECT_TRUE(key.has_value());

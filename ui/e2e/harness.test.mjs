@@ -74,6 +74,7 @@ it('prints its line, serves the page under the content policy, and ends with its
   assert.ok(html.indexOf('/__harness/bridge.js') < html.indexOf('type="module"'), 'the bridge comes first');
   assert.ok(!/<script>/.test(html), 'no inline script');
 
+  assert.equal((await pageCommand(info.url, 'set_current_user', { userId: 'u-harness' })).ok, true);
   const key = await pageCommand(info.url, 'crypto_provision_master_key', { userId: 'u-harness' });
   assert.equal(key.ok, true, JSON.stringify(key.value));
 
@@ -98,8 +99,8 @@ it('prints its line, serves the page under the content policy, and ends with its
 it('a note whose characters straddle the chunks of the pipe reads back unchanged, to a page and to the harness', async () => {
   const h = await startHarness({ build });
   try {
-    await h.command('crypto_provision_master_key', { userId: 'u-uzun' });
     await h.command('set_current_user', { userId: 'u-uzun' });
+    await h.command('crypto_provision_master_key', { userId: 'u-uzun' });
     // Characters of two, three and four bytes, so that a 64 KiB chunk boundary falls inside one again and again:
     // about 1.5 MB in all, some two dozen chunks.
     const text = `${'ş€😀ı'.repeat(140_000)} son`;

@@ -4,11 +4,15 @@
 // Run: node --test ui/e2e/page.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { before, describe, it } from 'node:test';
 import { AYSE, PASSWORD, assertNowhere, browserSuite, engineUp, menu, shot, signIn } from './browser.mjs';
 
 const suite = browserSuite();
 const harness = suite.harness;
+// Where the program keeps a user's saved session (only that user's own page may read it back).
+const tokenFile = (h, id) => path.join(h.home, '.config/helvo/data/users', id, 'cloud-tokens.enc');
 
 describe('signing in and out', async () => {
   let h;
@@ -72,13 +76,14 @@ describe('signing in and out', async () => {
     assert.ok(await menu(page).isVisible());
 
     await openMenu();
+    assert.ok(fs.existsSync(tokenFile(h, AYSE.id)), 'her session is saved on this device');
     await page.getByRole('menuitem', { name: 'Çıkış Yap' }).click();
     await question.getByRole('button', { name: 'Çıkış Yap' }).click();
     await page.getByRole('button', { name: 'Giriş Yap' }).waitFor();
     await page.getByRole('heading', { name: 'Son giriş yapan hesaplar' }).waitFor();
     await shot(page, 'signin-known-light');
     assert.equal(await h.command('cloud_get_last_user'), null);
-    assert.equal(await h.command('cloud_load_tokens', { userId: AYSE.id }), null);
+    assert.equal(fs.existsSync(tokenFile(h, AYSE.id)), false, 'the saved session is gone');
     assert.ok(h.cloud.state.log.some((r) => r.path === '/auth/logout' && r.status === 204));
 
     // Choosing the known address fills the field and moves on to the password.
@@ -154,7 +159,7 @@ describe('a saved sign-in whose refresh token has expired', async () => {
     assert.equal(await page.getByRole('alert').count(), 0);
     await shot(page, 'restore-expired');
     assert.equal(await h.command('cloud_get_last_user'), null);
-    assert.equal(await h.command('cloud_load_tokens', { userId: AYSE.id }), null);
+    assert.equal(fs.existsSync(tokenFile(h, AYSE.id)), false, 'the saved session is gone');
     assert.equal(await h.command('cloud_load_profile', { userId: AYSE.id }), null);
     assert.ok(!h.cloud.state.log.some((r) => r.path === '/me'), 'no service call for an expired sign-in');
     await context.close();

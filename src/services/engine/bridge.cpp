@@ -346,6 +346,18 @@ void SidecarManager::unmute_session(const std::string& account_id) {
     muted_sessions_.erase(account_id);
 }
 
+void SidecarManager::note_page_session(const std::string& account_id) {
+    std::lock_guard lock(muted_mutex_);
+    page_sessions_.insert(account_id);
+}
+
+std::vector<std::string> SidecarManager::take_page_sessions() {
+    std::lock_guard lock(muted_mutex_);
+    std::vector<std::string> out(page_sessions_.begin(), page_sessions_.end());
+    page_sessions_.clear();
+    return out;
+}
+
 bool SidecarManager::session_muted(std::string_view account_id) {
     std::lock_guard lock(muted_mutex_);
     return muted_sessions_.find(account_id) != muted_sessions_.end();

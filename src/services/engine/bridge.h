@@ -244,6 +244,11 @@ public:
     void unmute_session(const std::string& account_id);
     bool session_muted(std::string_view account_id);
 
+    // Accounts the page asked the engine to log in to HBYS (its attach commands): the sessions are the signed-in
+    // user's, closed when that user leaves (take_page_sessions answers them and forgets them).
+    void note_page_session(const std::string& account_id);
+    std::vector<std::string> take_page_sessions();
+
     // Internal: reader bookkeeping and the time-out timer of asynchronous requests.
     void reader_started();
     void reader_finished();
@@ -256,6 +261,7 @@ private:
 
     std::mutex muted_mutex_;
     std::set<std::string, std::less<>> muted_sessions_;
+    std::set<std::string, std::less<>> page_sessions_;  // guarded by muted_mutex_
 
     std::mutex readers_mutex_;
     std::condition_variable readers_cv_;

@@ -382,10 +382,11 @@ std::vector<UsageRun> UsageTracker::usage_pending(std::string_view user_id) {
     return reports;
 }
 
-std::size_t UsageTracker::usage_ack(const std::vector<std::string>& run_ids) {
+std::size_t UsageTracker::usage_ack(const std::vector<std::string>& run_ids, std::string_view user_id) {
     std::lock_guard lock(queue_mutex_);
     const auto removed = std::erase_if(queue_, [&](const QueuedRun& q) {
-        return std::find(run_ids.begin(), run_ids.end(), q.run.run_id) != run_ids.end();
+        return q.user_id && *q.user_id == user_id &&
+               std::find(run_ids.begin(), run_ids.end(), q.run.run_id) != run_ids.end();
     });
     if (removed > 0) save_usage_queue();
     return removed;

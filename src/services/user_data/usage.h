@@ -151,8 +151,9 @@ public:
     // The page's fetch: first drops reports without user and those finished more than 30 days ago (or at an
     // unreadable time), saving when any went; then answers the user's reports in queue order, at most 100.
     std::vector<UsageRun> usage_pending(std::string_view user_id);
-    // Removes every report with one of these run ids, whatever its user; saves when any went. Answers the count.
-    std::size_t usage_ack(const std::vector<std::string>& run_ids);
+    // Removes the reports of `user_id` with one of these run ids (another user's stay queued for them); saves when
+    // any went. Answers the count.
+    std::size_t usage_ack(const std::vector<std::string>& run_ids, std::string_view user_id);
 
     // A copy of the queue, oldest first.
     std::vector<QueuedRun> queue_snapshot() const;

@@ -387,6 +387,30 @@ describe('registration', () => {
     },
   );
 
+  it.each([
+    ['once the program serves the new user', 'u-1', [{ userId: 'u-1' }]],
+    ['not when the program came to serve another user', 'u-2', []],
+  ])('the registration makes the key %s', async (_n, served, provisioned) => {
+    savedSignIn();
+    host.answer('crypto_provision_master_key', null);
+    cloudService({ ...ONLINE, 'POST /auth/register': { status: 201, body: { user: USER, tokens: TOKENS } } });
+    setCloudBaseUrl('https://cloud.test');
+    let serve: (user: string) => void = () => undefined;
+    accountHooks.serveUser = () => new Promise((resolve) => (serve = resolve));
+    try {
+      const registered = register(DATA);
+      await vi.waitFor(() => expect(accountStore.getState().user?.id).toBe('u-1'));
+      await Promise.resolve();
+      expect(host.callsOf('crypto_provision_master_key')).toEqual([]);
+      serve(served);
+      expect(await registered).toBe(true);
+      expect(host.callsOf('crypto_provision_master_key')).toEqual(provisioned);
+    } finally {
+      delete accountHooks.serveUser;
+      localStorage.clear();
+    }
+  });
+
   it('a refused registration answers false with the service text and makes no key', async () => {
     savedSignIn();
     cloudService({ ...ONLINE, 'POST /auth/register': { status: 409, body: { code: 'EMAIL_TAKEN', message: 'x' } } });

@@ -64,6 +64,9 @@ export const IO_RETRY_DELAY_MS = 200;
 export const accountHooks: {
   startUpload?: (userId: string) => void;
   refreshKeyBackup?: (password: string, passwordChangedAt: string | null | undefined) => void;
+  // Brings the program to the signed-in user and answers the user it then serves (the program makes, hands out
+  // and backs up only the key of the user it serves).
+  serveUser?: () => Promise<string | null | undefined>;
   uploadKeyBackup?: (password: string) => void;
   // Finishes the signed-in user's work on this device (notes saved, windows closed, sessions ended) before the
   // sign-out clears the account; false when the user chose to keep working (text that could not be saved), and the
@@ -405,6 +408,8 @@ export function register(data: RegisterData, remember = true): Promise<boolean> 
   return signIn('auth.register', data, data.password, remember, async (user) => {
     acknowledgeKvkkNotice(user.id);
     try {
+      // Another user signed in meanwhile: their own key set-up follows.
+      if (accountHooks.serveUser && (await accountHooks.serveUser()) !== user.id) return;
       await invokeCommand('crypto_provision_master_key', { userId: user.id });
     } catch (err) {
       console.warn(

@@ -8,7 +8,7 @@ import { accountHooks, accountStore } from './accountStore';
 import { KeyDialogs } from './KeyDialogs';
 import { keyReady, refreshKeyBackupIfStale, startKeySetup, uploadKeyBackup } from './keySetup';
 import { KvkkStartupOverlay, kvkkStartupNotice } from './kvkkStartupNotice';
-import { startUserScope } from './userScope';
+import { settleProgramUser, startUserScope } from './userScope';
 
 let installed = false;
 
@@ -19,6 +19,7 @@ export function installAccountParts(): void {
     startUserScope();
     startKeySetup();
   };
+  accountHooks.serveUser = settleProgramUser;
   accountHooks.refreshKeyBackup = (password, passwordChangedAt) => {
     const userId = accountStore.getState().user?.id;
     if (userId) void refreshKeyBackupIfStale(userId, password, passwordChangedAt);
