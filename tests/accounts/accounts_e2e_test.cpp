@@ -191,6 +191,8 @@ TEST_F(AccountsE2e, CloudTokensAndProfile) {
                          {"refreshToken", refresh},
                          {"accessExpiresAt", "2026-12-14T03:00:00Z"},
                          {"refreshExpiresAt", "2027-01-14T03:00:00Z"}};
+    // Tokens are read for the user the program serves.
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "kullanici"}}).ok);
     EXPECT_EQ(bridge.call("cloud_load_tokens", {{"userId", "kullanici"}}).value, nullptr);
     EXPECT_TRUE(bridge.call("cloud_save_tokens", {{"userId", "kullanici"}, {"tokens", tokens}}).ok);
     EXPECT_EQ(bridge.call("cloud_load_tokens", {{"userId", "kullanici"}}).value, tokens);

@@ -157,9 +157,10 @@ TEST(ConsultationFetch, StandInChecksThePayloadAndDropsSessions) {
     std::sort(ages.begin(), ages.end());
     EXPECT_EQ(ages, (std::vector<int>{3, 20, 45, 120}));
 
+    // The page cannot send the engine a fetch of its own: only the command's checked one goes.
     auto bad = bridge.call("sidecar_request", {{"msgType", "consultation.fetch"}, {"payload", {{"accountId", "a"}}}});
     EXPECT_FALSE(bad.ok);
-    EXPECT_NE(bad.value.get<std::string>().find("[BAD_REQUEST]"), std::string::npos) << bad.value;
+    EXPECT_EQ(bad.value, "Bu motor mesajı doğrudan gönderilemez: consultation.fetch") << bad.value;
 
     ASSERT_TRUE(
         bridge.call("sidecar_request", {{"msgType", "standin.dropSession"}, {"payload", {{"accountId", "hesap-a"}}}})

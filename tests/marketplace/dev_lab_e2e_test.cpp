@@ -2,6 +2,7 @@
 // the engine restarted and listing it, its runs in the run list and the lab, its checkpoint, a refused and a failed
 // reinstall that leave it as it was, and its removal.
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include "../engine_runs/bridge_session.h"
@@ -60,7 +61,14 @@ TEST_F(DevLabE2E, APackageFromAWorkingFolderComesAndGoesWithTheEngine) {
     // A run of the package and its checkpoint, as the engine would leave them.
     write_text(outputs() / "lab-paket/2026-03-04T10-20-30-456Z__a/_meta.json", R"({"adim":2})");
     write_text(outputs() / "lab-paket/2026-03-04T10-20-30-456Z__a/rapor.pdf", "pdf");
-    write_text(home_.path() / ".config/helvo/dev-state/lab-paket/checkpoint.json", R"({"adim":2})");
+    // The checkpoint a run of the signed-in developer left: the record of whose run it was is written before the
+    // run, the checkpoint after it.
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "gelistirici"}}).ok);
+    const fs::path state = home_.path() / ".config/helvo/dev-state/lab-paket";
+    write_text(state / ".kosu-sahibi.json", R"({"runUserId":"gelistirici","checkpoints":{}})");
+    write_text(state / "checkpoint.json", R"({"adim":2})");
+    fs::last_write_time(state / "checkpoint.json",
+                        fs::last_write_time(state / ".kosu-sahibi.json") + std::chrono::milliseconds(1));
     auto runs = bridge.call("dev_lab_list_runs", {{"packageId", "lab-paket"}});
     ASSERT_TRUE(runs.ok) << runs.value;
     ASSERT_EQ(runs.value.size(), 1u) << runs.value;

@@ -58,7 +58,8 @@ TEST_F(HostileFilesE2E, NamedPipesAreAnsweredAtOnceAndLaterCallsGoOn) {
          {{"sourceDir", lab_work.string()}},
          false,
          "Kopyalama başarısız: the source path is neither a regular file nor a symlink to a regular file"},
-        {"dev_lab_get_checkpoint", {{"packageId", "lab-paket"}}, false, not_a_file},
+        // a checkpoint no run of the signed-in user wrote is nobody's: not opened at all
+        {"dev_lab_get_checkpoint", {{"packageId", "lab-paket"}}, true, nullptr},
         {"note_read", {{"patientId", "p1"}}, false, "Not okunamadı: " + not_a_file},
     };
     for (const Call& call : calls) {

@@ -320,12 +320,12 @@ TEST_F(StartupProcess, TemporariesOfKilledSavesAreRemovedAtTheNextStart) {
     std::string key_u1;
     {
         auto bridge = start("helvo-bridge");
-        bridge.send(R"({"id":1,"cmd":"crypto_provision_master_key","args":{"userId":"u1"}})");
-        auto provisioned = bridge.read_until(R"({"id":1,)");
-        ASSERT_TRUE(provisioned && provisioned->starts_with(R"({"id":1,"ok":")")) << provisioned.value_or("");
+        bridge.send(R"({"id":1,"cmd":"set_current_user","args":{"userId":"u1"}})");
+        ASSERT_EQ(bridge.read_until(R"({"id":1,)"), R"({"id":1,"ok":null})");
+        bridge.send(R"({"id":2,"cmd":"crypto_provision_master_key","args":{"userId":"u1"}})");
+        auto provisioned = bridge.read_until(R"({"id":2,)");
+        ASSERT_TRUE(provisioned && provisioned->starts_with(R"({"id":2,"ok":")")) << provisioned.value_or("");
         key_u1 = provisioned->substr(14, provisioned->size() - 16);
-        bridge.send(R"({"id":2,"cmd":"set_current_user","args":{"userId":"u1"}})");
-        ASSERT_EQ(bridge.read_until(R"({"id":2,)"), R"({"id":2,"ok":null})");
         EXPECT_TRUE(bridge.finish().status->success());
     }
 
@@ -339,9 +339,12 @@ TEST_F(StartupProcess, TemporariesOfKilledSavesAreRemovedAtTheNextStart) {
             bridge.send(R"({"id":)" + std::to_string(next_id++) +
                         R"(,"cmd":"config_set","args":{"key":"automations","value":{"big":")" + big + R"(","n":)" +
                         std::to_string(i) + "}}}");
+            // a key is provisioned for the user served
+            const std::string user = "k" + std::to_string(round) + "-" + std::to_string(i);
+            bridge.send(R"({"id":)" + std::to_string(next_id++) + R"(,"cmd":"set_current_user","args":{"userId":")" +
+                        user + R"("}})");
             bridge.send(R"({"id":)" + std::to_string(next_id++) +
-                        R"(,"cmd":"crypto_provision_master_key","args":{"userId":"k)" + std::to_string(round) + "-" +
-                        std::to_string(i) + R"("}})");
+                        R"(,"cmd":"crypto_provision_master_key","args":{"userId":")" + user + R"("}})");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + 37 * round));
         bridge.kill();
@@ -378,6 +381,8 @@ TEST_F(StartupProcess, TemporariesOfKilledSavesAreRemovedAtTheNextStart) {
     bridge.send(R"({"id":1,"cmd":"config_get","args":{"key":"general"}})");
     auto general = bridge.read_until(R"({"id":1,)");
     ASSERT_TRUE(general && general->starts_with(R"({"id":1,"ok":{)")) << general.value_or("");
+    bridge.send(R"({"id":20,"cmd":"set_current_user","args":{"userId":"u1"}})");
+    ASSERT_EQ(bridge.read_until(R"({"id":20,)"), R"({"id":20,"ok":null})");
     bridge.send(R"({"id":2,"cmd":"crypto_get_master_key","args":{"userId":"u1"}})");
     EXPECT_EQ(bridge.read_until(R"({"id":2,)"), R"({"id":2,"ok":")" + key_u1 + R"("})");
     bridge.send(R"({"id":3,"cmd":"config_get","args":{"key":"automations"}})");
@@ -407,8 +412,8 @@ TEST_F(StartupProcess, AFolderAtAnyFileItReadsNeitherStopsTheStartNorACommand) {
         R"({"id":2,"cmd":"config_get","args":{"key":"general"}})",
         R"({"id":3,"cmd":"config_set","args":{"key":"automations","value":{"a":1}}})",
         R"({"id":4,"cmd":"client_identity","args":{"userId":"u1"}})",
-        R"({"id":5,"cmd":"crypto_provision_master_key","args":{"userId":"u1"}})",
-        R"({"id":6,"cmd":"set_current_user","args":{"userId":"u1"}})",
+        R"({"id":5,"cmd":"set_current_user","args":{"userId":"u1"}})",
+        R"({"id":6,"cmd":"crypto_provision_master_key","args":{"userId":"u1"}})",
         R"({"id":7,"cmd":"cloud_save_tokens","args":{"userId":"u1","tokens":{"accessToken":"a","refreshToken":"r","accessExpiresAt":"2030-01-01T00:00:00Z","refreshExpiresAt":"2030-01-01T00:00:00Z"}}})",
         R"({"id":8,"cmd":"cloud_load_tokens","args":{"userId":"u1"}})",
         R"({"id":9,"cmd":"cloud_remember_last_user","args":{"userId":"u1"}})",

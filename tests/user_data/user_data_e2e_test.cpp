@@ -44,8 +44,10 @@ protected:
 
     fs::path data_root() const { return home_.path() / ".config/helvo/data"; }
 
-    // Provisions the user's key in the credential store and hands it to the engine, as the page does after sign-in.
+    // Serves the user, provisions their key in the credential store and hands it to the engine, as the page does
+    // after sign-in.
     Bytes provision_and_hand_over(const std::string& user) {
+        EXPECT_TRUE(ok("set_current_user", {{"userId", user}}).is_null());
         auto key = bridge_->call("crypto_provision_master_key", {{"userId", user}});
         EXPECT_TRUE(key.ok) << key.value;
         if (!key.ok) return {};
@@ -80,7 +82,6 @@ TEST_F(UserDataE2E, WhatTheEngineSealedForTheUserReadsBackThroughThePagesCommand
     const std::string user = fresh_user("u1");
     const Bytes key = provision_and_hand_over(user);
     ASSERT_EQ(key.size(), 32u);
-    ASSERT_TRUE(ok("set_current_user", {{"userId", user}}).is_null());
     const std::string run_id = run_demo(user);
     ASSERT_FALSE(run_id.empty());
 
