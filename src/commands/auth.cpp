@@ -116,7 +116,11 @@ CommandOutcome cmd_auth_attach_target(CommandContext& ctx) {
 
 CommandOutcome cmd_auth_authorize(CommandContext& ctx) { return send_account_request(ctx, "session.authorize"); }
 
-CommandOutcome cmd_auth_logout(CommandContext& ctx) { return send_account_request(ctx, "session.close"); }
+CommandOutcome cmd_auth_logout(CommandContext& ctx) {
+    // Closed by the page itself: nothing left for a change of user to close.
+    if (engine::SidecarManager* sidecar = sidecar_of(ctx)) sidecar->forget_page_session(ctx.args.text("accountId"));
+    return send_account_request(ctx, "session.close");
+}
 
 CommandOutcome cmd_auth_check_session(CommandContext& ctx) { return send_account_request(ctx, "session.check"); }
 

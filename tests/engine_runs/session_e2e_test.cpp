@@ -318,6 +318,8 @@ TEST(SessionCommands, ALeavingUsersHbysSessionsCloseWithThem) {
     ASSERT_EQ(alive("manual-session"), true);
     ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
     EXPECT_EQ(alive("manual-session"), true) << "the same user stays logged in";
+    // One her page closed itself is not closed again.
+    ASSERT_TRUE(bridge.call("auth_logout", {{"accountId", "hesap-b"}}).ok);
 
     ASSERT_TRUE(bridge.call("set_current_user", {{"userId", nullptr}}).ok);
     ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-mehmet"}}).ok);

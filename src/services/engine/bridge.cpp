@@ -351,6 +351,11 @@ void SidecarManager::note_page_session(const std::string& account_id) {
     page_sessions_.insert(account_id);
 }
 
+void SidecarManager::forget_page_session(std::string_view account_id) {
+    std::lock_guard lock(muted_mutex_);
+    if (auto it = page_sessions_.find(account_id); it != page_sessions_.end()) page_sessions_.erase(it);
+}
+
 std::vector<std::string> SidecarManager::take_page_sessions() {
     std::lock_guard lock(muted_mutex_);
     std::vector<std::string> out(page_sessions_.begin(), page_sessions_.end());

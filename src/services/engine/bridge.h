@@ -247,6 +247,7 @@ public:
     // Accounts the page asked the engine to log in to HBYS (its attach commands): the sessions are the signed-in
     // user's, closed when that user leaves (take_page_sessions answers them and forgets them).
     void note_page_session(const std::string& account_id);
+    void forget_page_session(std::string_view account_id);
     std::vector<std::string> take_page_sessions();
 
     // Internal: reader bookkeeping and the time-out timer of asynchronous requests.
