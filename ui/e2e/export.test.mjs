@@ -403,9 +403,10 @@ describe('a long export', () => {
     await stoppedWritingNothing();
     await shot(page, 'long-export-cancelled');
 
-    // Again, at the machine's own speed, past drawing: while the identities are masked, a click is answered, and a
-    // cancel is heard
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    // Again, past drawing: while the identities are masked, a click is answered, and a cancel is heard. Three times
+    // slower, so that on a fast machine the masking still lasts past the click that checks it and the cancel after it
+    // (at full speed it may end in between, and the export finishes before "İptal" lands).
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 3 });
     await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
     assert.equal(await dialog.getByText(STOPPED).count(), 0);
     await assertEventually(
