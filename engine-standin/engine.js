@@ -31,10 +31,13 @@
 //   those of type T; every "password" member, and the "key" of "crypto.set_master_key", is given as "sha256:" and
 //   its hex digest) and
 //   "standin.exit" (ends the process at once, without answering).
+//   "standin.releasePrompts" asks the questions held back so far (see "holdPrompts") and stops holding them.
 //   "standin.dropSession" {accountId} makes that account's "consultation.fetch" answer AUTH_SESSION_LOST until a
 //   later "session.attach" for it succeeds.
 //   HELVO_STANDIN_STEP_MS  pause between the steps of a demo run (default 400 ms); the scenario member "stepMs"
-//   (also through "standin.configure") changes it for the runs started afterwards.
+//   (also through "standin.configure") changes it for the runs started afterwards. The scenario member
+//   "holdPrompts" true holds back each question a demo run comes to until "standin.releasePrompts", so a test
+//   decides when it is asked.
 //
 // A completed demo run also writes one patient's records (meta.json, one visit, the patient index and the run's
 // run.json) into users/<storageUserId> of the data root, found as helvo finds it (HELVO_DATA_DIR trimmed, else
@@ -132,6 +135,7 @@ function merge(scenario) {
     if (key in scenario) config[key] = scenario[key];
   }
   if ('stepMs' in scenario) STEP_MS = numberOr(String(scenario.stepMs), STEP_MS);
+  if ('holdPrompts' in scenario) config.holdPrompts = scenario.holdPrompts === true;
   if ('consultations' in scenario) config.consultations = scenario.consultations;
   if ('captureRecord' in scenario) config.captureRecord = scenario.captureRecord;
   if (scenario.handlers && typeof scenario.handlers === 'object') {
@@ -609,6 +613,8 @@ const sessions = new Map();
 // What the engine was asked, for tests (see "standin.requests").
 const received = [];
 let promptCounter = 0;
+// Questions held back while "holdPrompts" is on: each asks its question when called.
+let heldPrompts = [];
 
 function folderStamp(date) {
   // 2026-03-04T10:20:30.456Z -> 2026-03-04T10-20-30-456Z
@@ -725,6 +731,10 @@ function startRun(request) {
   };
 
   const ask = (then) => {
+    if (config.holdPrompts) {
+      heldPrompts.push(() => ask(then));
+      return;
+    }
     promptCounter += 1;
     const promptId = `soru-${promptCounter}`;
     run.promptId = promptId;
@@ -1242,6 +1252,14 @@ function builtIn(request) {
       case 'standin.info':
         reply(id, { argv: process.argv.slice(1), env: process.env, cwd: process.cwd(), pid: process.pid });
         return;
+      case 'standin.releasePrompts': {
+        config.holdPrompts = false;
+        const due = heldPrompts;
+        heldPrompts = [];
+        reply(id, { released: due.length });
+        for (const ask of due) ask();
+        return;
+      }
       case 'standin.dropSession':
         droppedSessions.add(accountOf(request));
         reply(id, { ok: true });

@@ -67,11 +67,12 @@ async function signedInAs(who) {
 const hbysButton = (page) => page.getByRole('banner').getByRole('button', { name: 'HBYS', exact: true });
 
 // "Hesap Değiştir" from the user menu; `to` signs in on the sign-in screen (nobody when null).
-async function handOver(page, from, to, { onSignInScreen } = {}) {
+async function handOver(page, from, to, { onLeaving, onSignInScreen } = {}) {
   const banner = page.getByRole('banner');
   const userButton = from ? banner.getByRole('button', { name: from.firstName }) : banner.locator('.user-button');
   await userButton.click();
   await page.getByRole('menuitem', { name: 'Hesap Değiştir' }).click();
+  if (onLeaving) await onLeaving();
   await page.getByLabel('Email adresiniz').waitFor({ timeout: 20_000 });
   if (onSignInScreen) await onSignInScreen();
   if (to) {
@@ -189,15 +190,19 @@ describe('one workstation, two clinicians: a run is its clinician’s', () => {
     const { page, context } = await signedInAs(AYSE);
     await hbysConnected(page);
     const answered = (await engineRequests('automation.promptResponse')).length;
-    // Her run asks a moment after it starts: by then she has chosen "Hesap Değiştir" (the question, once shown,
+    const lastCancel = (await engineRequests('automation.cancel')).at(-1)?.id;
+    // Her run asks once she has chosen "Hesap Değiştir" and the program is stopping it (the question, once shown,
     // holds the page until answered).
-    await h.command('sidecar_request', { msgType: 'standin.configure', payload: { stepMs: 1500 } });
+    await h.command('sidecar_request', { msgType: 'standin.configure', payload: { stepMs: 300, holdPrompts: true } });
     await open(page, 'Özel İş Akışları');
     const hers = card(page, 'Onaylı hasta listesi');
     await hers.getByRole('button', { name: 'Çalıştır' }).click();
     await hers.getByRole('button', { name: 'Durdur' }).waitFor();
-    await h.command('sidecar_request', { msgType: 'standin.configure', payload: { stepMs: 300 } });
     await handOver(page, AYSE, MEHMET, {
+      onLeaving: async () => {
+        await assertEventually(async () => (await engineRequests('automation.cancel')).at(-1)?.id !== lastCancel);
+        await h.command('sidecar_request', { msgType: 'standin.releasePrompts' });
+      },
       onSignInScreen: async () => {
         assert.equal(await questionDialog(page).count(), 0);
         await shot(page, 'handover-sign-in-without-her-question');
@@ -239,15 +244,15 @@ describe('one workstation, two clinicians: a run is its clinician’s', () => {
     await hbysConnected(page);
     const answered = (await engineRequests('automation.promptResponse')).length;
     // Her run asks only after the page has given up waiting for it to stop.
-    await h.command('sidecar_request', { msgType: 'standin.configure', payload: { stepMs: 7000 } });
+    await h.command('sidecar_request', { msgType: 'standin.configure', payload: { stepMs: 300, holdPrompts: true } });
     await open(page, 'Özel İş Akışları');
     const hers = card(page, 'Onaylı hasta listesi');
     await hers.getByRole('button', { name: 'Çalıştır' }).click();
     await hers.getByRole('button', { name: 'Durdur' }).waitFor();
-    await h.command('sidecar_request', { msgType: 'standin.configure', payload: { stepMs: 300 } });
 
     await handOver(page, AYSE, null);
     // The question comes now, on the sign-in screen, and is answered as cancelled for nobody.
+    await h.command('sidecar_request', { msgType: 'standin.releasePrompts' });
     await assertEventually(async () => (await engineRequests('automation.promptResponse')).length > answered, 20_000);
     const answer = (await engineRequests('automation.promptResponse')).at(-1).payload;
     assert.equal(answer.value, null);
