@@ -154,7 +154,8 @@ TEST(Keyring, TimedOutPairStaysBlockedUntilItsWorkerEnds) {
     for (const bool worker_dies : {false, true}) {
         SCOPED_TRACE(worker_dies ? "worker dies" : "worker answers late");
         auto store = std::make_shared<MemoryCredentialStore>();
-        OsKeyring keyring(store, 50ms);
+        // Only the held write may reach the time-out; the reads and deletes below must not, also on a loaded machine.
+        OsKeyring keyring(store, 1s);
         Gate gate;
         store->set_hook([&](Op op, std::string_view, std::string_view) -> std::optional<std::string> {
             if (op == Op::Write) {
