@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "backend/fake/effects.h"
 #include "backend/fake/fake_backend.h"
@@ -409,12 +410,16 @@ TEST(ArrivalOnTheFakeDesktop, TheWindowEventEndsTheWaitAndAStopEndsAWaitForNothi
         StepRun run = desktop.run();
         auto watch = subscribe_arrival(run, expect);
         ASSERT_TRUE(watch && *watch);
-        std::jthread opener([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            desktop.open_report();
-        });
+        // The report opens while the wait waits, after its first look has found nothing (opened from another
+        // thread after a pause, it could open during that look on a busy machine, which then sees it first).
+        bool opened = false;
+        run.sleep = [&](SteadyClock::duration d) {
+            if (!std::exchange(opened, true)) desktop.open_report();
+            std::this_thread::sleep_for(d);
+        };
         const auto arrived = wait_arrival(run, step, expect, **watch, SteadyClock::now());
         ASSERT_TRUE(arrived.has_value()) << arrived.error().detail;
+        EXPECT_TRUE(opened);
         EXPECT_EQ(arrived->by, "event");
     }
     {
