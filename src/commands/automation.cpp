@@ -95,8 +95,11 @@ void apply_follow_up(services::user_data::UsageTracker& tracker, const RunFollow
         case RunFollowUp::Kind::keep: return;
         case RunFollowUp::Kind::forget: tracker.forget_pending_run(run_id); return;
         case RunFollowUp::Kind::rekey:
-            tracker.forget_pending_run(run_id);
-            tracker.register_pending_run(follow_up.engine_run_id, utc_now(), automation_id, user_id);
+            // Only a run still open under our id: one the engine's events moved already, or one that already ended
+            // (the engine may answer at a run's end), is not opened again.
+            if (tracker.take_pending_run(run_id)) {
+                tracker.register_pending_run(follow_up.engine_run_id, utc_now(), automation_id, user_id);
+            }
             return;
     }
 }
