@@ -1041,6 +1041,21 @@ std::size_t value_end(const Segment& seg, std::size_t value_start, std::size_t q
     return end > value_start ? end : std::string_view::npos;
 }
 
+// Where the name before the separator at `separator` ends: before the white space and the quote between them (at
+// or after `limit`).
+std::size_t name_end_before_separator(std::string_view s, std::size_t separator, std::size_t limit) {
+    std::size_t word_end = separator;
+    while (word_end > limit) {
+        const std::size_t start = char_start_before(s, word_end);
+        if (!is_space(decode_at(s, start).cp)) break;
+        word_end = start;
+    }
+    if (const std::size_t quote = quote_start_before(s, word_end); quote != std::string_view::npos && quote >= limit) {
+        word_end = quote;
+    }
+    return word_end;
+}
+
 // Rule 6. Key words hold no separator, so a match is found from the separator it holds: the key word ends right
 // before the separator's optional quote and white space. Separators are taken in order, and the key words that end
 // before one from left to right, which finds the leftmost match as a scan of every place would.
@@ -1051,16 +1066,7 @@ Match key_and_value(const Segment& seg, std::size_t from) {
          separator = find_byte<':', '=', '%'>(s, separator + 1)) {
         const std::size_t separator_size = separator_length(s, separator);
         if (separator_size == 0) continue;
-        std::size_t word_end = separator;
-        while (word_end > tried_up_to) {
-            const std::size_t start = char_start_before(s, word_end);
-            if (!is_space(decode_at(s, start).cp)) break;
-            word_end = start;
-        }
-        if (const std::size_t quote = quote_start_before(s, word_end);
-            quote != std::string_view::npos && quote >= tried_up_to) {
-            word_end = quote;
-        }
+        const std::size_t word_end = name_end_before_separator(s, separator, tried_up_to);
         const std::size_t start = key_word_with_tail_before(s, word_end, tried_up_to, seg.before(0));
         tried_up_to = separator + 1;
         if (start == std::string_view::npos) continue;
@@ -1524,16 +1530,7 @@ constexpr std::array<std::uint8_t, 256> scan_kinds = [] {
 // Whether a key word ends before the separator at `pos` of `text` (past white space and a quote): rule 6 may
 // start there.
 bool key_word_before_separator(std::string_view text, std::size_t pos) {
-    std::size_t word_end = pos;
-    while (word_end > 0) {
-        const std::size_t start = char_start_before(text, word_end);
-        if (!is_space(decode_at(text, start).cp)) break;
-        word_end = start;
-    }
-    if (const std::size_t quote = quote_start_before(text, word_end); quote != std::string_view::npos) {
-        word_end = quote;
-    }
-    return key_word_with_tail_before(text, word_end, 0) != std::string_view::npos;
+    return key_word_with_tail_before(text, name_end_before_separator(text, pos, 0), 0) != std::string_view::npos;
 }
 
 // Whether the element that opens at `pos` of `text` ("<") has a name that holds a key word, or a signed token that
