@@ -1290,8 +1290,7 @@ SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool 
     const std::string_view s = seg.s;
     const std::size_t quote_size = quote_length(s, pos);
     const std::size_t start = pos + quote_size;
-    if (start < s.size() && (s[start] == ':' || s[start] == '=')) return {};
-    if (equals_ascii_caseless(s, start, "%3a") || equals_ascii_caseless(s, start, "%3d")) return {};
+    if (separator_length(s, start) > 0) return {};  // rule 6's
     if (!word_starts_at(seg, start)) return {};
     if (verbs_kept && starts_with_password_verb(seg, start)) return {};
     if (keeps != Plain::none && plain_word(seg, start, first_word_end(seg, start), keeps == Plain::words_and_numbers)) {
