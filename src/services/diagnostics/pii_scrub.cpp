@@ -572,9 +572,8 @@ bool ends_with_olarak(std::string_view s, std::size_t end) {
     return true;
 }
 
-// The end of "olarak" (folded) starting at `pos`, or npos.
-std::size_t olarak_end(std::string_view s, std::size_t pos) {
-    constexpr std::string_view word = "olarak";
+// The end of `word` (folded letters) starting at `pos` of `s`, or npos.
+std::size_t folded_word_end(std::string_view s, std::size_t pos, std::string_view word) {
     for (char c : word) {
         if (pos >= s.size()) return std::string_view::npos;
         const Decoded d = decode_at(s, pos);
@@ -1270,19 +1269,9 @@ constexpr std::string_view password_verbs[] = {"unut", "degis", "sifirla", "yeni
 
 // Whether the word at `pos` starts with one of the password verbs (letters compared folded).
 bool starts_with_password_verb(const Segment& seg, std::size_t pos) {
-    for (std::string_view verb : password_verbs) {
-        std::size_t at = pos;
-        bool same = true;
-        for (char c : verb) {
-            if (at >= seg.s.size() || fold_symbol(seg.at(at)) != symbol_of_ascii(c)) {
-                same = false;
-                break;
-            }
-            at += seg.length_at(at);
-        }
-        if (same) return true;
-    }
-    return false;
+    return std::ranges::any_of(password_verbs, [&](std::string_view verb) {
+        return folded_word_end(seg.s, pos, verb) != std::string_view::npos;
+    });
 }
 
 // `verbs_kept`: a value that starts with a password verb is none.
@@ -1322,7 +1311,7 @@ Match key_space_value(const Segment& seg, std::size_t from) {
         }
         // "şifre olarak X": the value after "olarak", when there is one.
         std::size_t after_olarak = std::string_view::npos;
-        if (const std::size_t olarak = olarak_end(s, after_space);
+        if (const std::size_t olarak = folded_word_end(s, after_space, "olarak");
             olarak != std::string_view::npos && olarak < n && is_space(seg.at(olarak))) {
             after_olarak = seg.skip_space(olarak);
         }
