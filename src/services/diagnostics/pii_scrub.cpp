@@ -1836,7 +1836,7 @@ bool private_key_blocks(std::string_view text, std::string& out) {
         if (body_end > body && text[body_end - 1] == '\n') --body_end;
         if (body_end > body && text[body_end - 1] == '\r') --body_end;
         out.append(text.substr(copied, body - copied));
-        out += "[REDACTED-SECRET]";
+        out += secret_marker;
         copied = body_end;
         from = close_end;
     }
@@ -1920,7 +1920,7 @@ bool password_options(std::string_view text, std::string& out) {
         const std::size_t value = password_option_in_line(text.substr(line_start, line_end - line_start));
         if (value != std::string_view::npos) {
             out.append(text.substr(copied, line_start + value - copied));
-            out += "[REDACTED-SECRET]";
+            out += secret_marker;
             copied = line_end;
             replaced = true;
         }
@@ -1956,7 +1956,7 @@ bool slash_password_options(std::string_view text, std::string& out) {
         std::size_t line_end = text.find_first_of("\r\n", value);
         if (line_end == std::string_view::npos) line_end = text.size();
         out.append(text.substr(copied, value - copied));
-        out += "[REDACTED-SECRET]";
+        out += secret_marker;
         copied = line_end;
         replaced = true;
         hit = next_option(line_end);
