@@ -26,10 +26,11 @@ constexpr std::string_view automation_log_target = "helvo_lib::commands::automat
 
 namespace {
 
-// What a run being started holds: the raised counter of running automations and the engine's restart lock. Both
-// are given back exactly once, when the run's request has ended (or when the start is abandoned on the way).
+// How often a run waiting for its turn looks whether it should still start.
 constexpr std::chrono::milliseconds turn_check_interval{50};
 
+// What a run being started holds: the raised counter of running automations and the engine's restart lock. Both
+// are given back exactly once, when the run's request has ended (or when the start is abandoned on the way).
 // Threading: made on the command's task, released on whichever thread completes the request.
 class RunStartHold {
 public:
