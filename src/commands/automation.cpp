@@ -26,10 +26,11 @@ constexpr std::string_view automation_log_target = "helvo_lib::commands::automat
 
 namespace {
 
-// What a run being started holds: the raised counter of running automations and the engine's restart lock. Both
-// are given back exactly once, when the run's request has ended (or when the start is abandoned on the way).
+// How often a run waiting for its turn looks whether it should still start.
 constexpr std::chrono::milliseconds turn_check_interval{50};
 
+// What a run being started holds: the raised counter of running automations and the engine's restart lock. Both
+// are given back exactly once, when the run's request has ended (or when the start is abandoned on the way).
 // Threading: made on the command's task, released on whichever thread completes the request.
 class RunStartHold {
 public:
@@ -95,8 +96,11 @@ void apply_follow_up(services::user_data::UsageTracker& tracker, const RunFollow
         case RunFollowUp::Kind::keep: return;
         case RunFollowUp::Kind::forget: tracker.forget_pending_run(run_id); return;
         case RunFollowUp::Kind::rekey:
-            tracker.forget_pending_run(run_id);
-            tracker.register_pending_run(follow_up.engine_run_id, utc_now(), automation_id, user_id);
+            // Only a run still open under our id: one the engine's events moved already, or one that already ended
+            // (the engine may answer at a run's end), is not opened again.
+            if (tracker.take_pending_run(run_id)) {
+                tracker.register_pending_run(follow_up.engine_run_id, utc_now(), automation_id, user_id);
+            }
             return;
     }
 }

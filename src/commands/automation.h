@@ -45,7 +45,7 @@ struct RunFollowUp {
         keep,    // the run stays registered (a success naming the same id or none; or the engine's output ended,
                  // which the tracker closes as a failed run)
         forget,  // the request failed: the run never started
-        rekey,   // the engine runs it under another id: registered again under `engine_run_id`
+        rekey,   // the engine runs it under another id: registered again under `engine_run_id` (when still open)
     };
     Kind kind = Kind::keep;
     std::string engine_run_id;

@@ -10,6 +10,7 @@
 
 #include "common/atomic_file.h"
 #include "common/path_id.h"
+#include "common/text_fold.h"
 #include "common/json.h"
 #include "common/typed_json.h"
 #include "common/unicode.h"
@@ -223,12 +224,7 @@ fs::path legacy_plan_path() { return user_data::data_root() / std::string(legacy
 // have been written under another user's new name: it is nobody's, and goes before any password moves.
 bool new_form_name(std::string_view name) {
     constexpr std::string_view prefix = "user:";
-    if (name.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char c = name[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
-    }
-    return true;
+    return name.size() >= prefix.size() && equals_ascii_case(name.substr(0, prefix.size()), prefix);
 }
 
 // A name an earlier version could have stored (its device-wide active name aside).

@@ -438,6 +438,41 @@ TEST(RunOwnership, ARunTheEngineRenamesStaysItsUsers) {
     EXPECT_EQ(ended->value, "Response channel closed");
 }
 
+// The engine runs the run under an id of its own and answers the request only once the run has ended: the one
+// report the run left is all there is of it, even after it was delivered and the engine later ends.
+TEST(RunOwnership, ARenamedRunAnsweredAtItsEndLeavesOneReport) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "u-ayse");
+    const std::string engine_id = "7c0e5b1a-3f2d-4e6c-8b9a-1d2e3f4a5b6c";
+    const auto lifecycle = [&](const std::string& phase) {
+        return json{{"type", "automation.lifecycle"},
+                    {"payload", {{"runId", engine_id}, {"automationId", "demo-hasta-listesi"}, {"phase", phase}}}};
+    };
+    ASSERT_TRUE(bridge
+                    .call("sidecar_request", {{"msgType", "standin.configure"},
+                                              {"payload",
+                                               {{"handlers",
+                                                 {{"automation.run",
+                                                   {{"events", {lifecycle("started"), lifecycle("completed")}},
+                                                    {"reply", {{"runId", engine_id}, {"status", "completed"}}}}}}}}}})
+                    .ok);
+    auto run = bridge.call("automation_run", run_args);
+    ASSERT_TRUE(run.ok) << run.value;
+    EXPECT_EQ(run.value["runId"], engine_id);
+    auto pending = bridge.call("usage_pending", {{"userId", "u-ayse"}});
+    ASSERT_EQ(pending.value.size(), 1u) << pending.value;
+    EXPECT_EQ(pending.value[0]["runId"], engine_id);
+    EXPECT_EQ(pending.value[0]["outcome"], "completed");
+    EXPECT_EQ(bridge.call("usage_ack", {{"runIds", {engine_id}}}).value, 1);
+
+    // The engine's end finds no run of it still open: nothing is reported again as failed.
+    EXPECT_EQ(bridge.call("sidecar_request", {{"msgType", "standin.exit"}}).value, "Response channel closed");
+    EXPECT_EQ(bridge.finish(), 0);
+    EXPECT_EQ(json::parse(read_text(bridge.queue_file())), json::array());
+}
+
 // The page lays out an automation's settings in the order its author wrote them: the list reaches it as the
 // engine sent it, nested objects included, while the answer stays the same value.
 TEST(AutomationRuns, TheListKeepsTheEnginesMemberOrder) {

@@ -572,9 +572,8 @@ bool ends_with_olarak(std::string_view s, std::size_t end) {
     return true;
 }
 
-// The end of "olarak" (folded) starting at `pos`, or npos.
-std::size_t olarak_end(std::string_view s, std::size_t pos) {
-    constexpr std::string_view word = "olarak";
+// The end of `word` (folded letters) starting at `pos` of `s`, or npos.
+std::size_t folded_word_end(std::string_view s, std::size_t pos, std::string_view word) {
     for (char c : word) {
         if (pos >= s.size()) return std::string_view::npos;
         const Decoded d = decode_at(s, pos);
@@ -1041,6 +1040,21 @@ std::size_t value_end(const Segment& seg, std::size_t value_start, std::size_t q
     return end > value_start ? end : std::string_view::npos;
 }
 
+// Where the name before the separator at `separator` ends: before the white space and the quote between them (at
+// or after `limit`).
+std::size_t name_end_before_separator(std::string_view s, std::size_t separator, std::size_t limit) {
+    std::size_t word_end = separator;
+    while (word_end > limit) {
+        const std::size_t start = char_start_before(s, word_end);
+        if (!is_space(decode_at(s, start).cp)) break;
+        word_end = start;
+    }
+    if (const std::size_t quote = quote_start_before(s, word_end); quote != std::string_view::npos && quote >= limit) {
+        word_end = quote;
+    }
+    return word_end;
+}
+
 // Rule 6. Key words hold no separator, so a match is found from the separator it holds: the key word ends right
 // before the separator's optional quote and white space. Separators are taken in order, and the key words that end
 // before one from left to right, which finds the leftmost match as a scan of every place would.
@@ -1051,16 +1065,7 @@ Match key_and_value(const Segment& seg, std::size_t from) {
          separator = find_byte<':', '=', '%'>(s, separator + 1)) {
         const std::size_t separator_size = separator_length(s, separator);
         if (separator_size == 0) continue;
-        std::size_t word_end = separator;
-        while (word_end > tried_up_to) {
-            const std::size_t start = char_start_before(s, word_end);
-            if (!is_space(decode_at(s, start).cp)) break;
-            word_end = start;
-        }
-        if (const std::size_t quote = quote_start_before(s, word_end);
-            quote != std::string_view::npos && quote >= tried_up_to) {
-            word_end = quote;
-        }
+        const std::size_t word_end = name_end_before_separator(s, separator, tried_up_to);
         const std::size_t start = key_word_with_tail_before(s, word_end, tried_up_to, seg.before(0));
         tried_up_to = separator + 1;
         if (start == std::string_view::npos) continue;
@@ -1264,19 +1269,9 @@ constexpr std::string_view password_verbs[] = {"unut", "degis", "sifirla", "yeni
 
 // Whether the word at `pos` starts with one of the password verbs (letters compared folded).
 bool starts_with_password_verb(const Segment& seg, std::size_t pos) {
-    for (std::string_view verb : password_verbs) {
-        std::size_t at = pos;
-        bool same = true;
-        for (char c : verb) {
-            if (at >= seg.s.size() || fold_symbol(seg.at(at)) != symbol_of_ascii(c)) {
-                same = false;
-                break;
-            }
-            at += seg.length_at(at);
-        }
-        if (same) return true;
-    }
-    return false;
+    return std::ranges::any_of(password_verbs, [&](std::string_view verb) {
+        return folded_word_end(seg.s, pos, verb) != std::string_view::npos;
+    });
 }
 
 // `verbs_kept`: a value that starts with a password verb is none.
@@ -1284,8 +1279,7 @@ SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool 
     const std::string_view s = seg.s;
     const std::size_t quote_size = quote_length(s, pos);
     const std::size_t start = pos + quote_size;
-    if (start < s.size() && (s[start] == ':' || s[start] == '=')) return {};
-    if (equals_ascii_caseless(s, start, "%3a") || equals_ascii_caseless(s, start, "%3d")) return {};
+    if (separator_length(s, start) > 0) return {};  // rule 6's
     if (!word_starts_at(seg, start)) return {};
     if (verbs_kept && starts_with_password_verb(seg, start)) return {};
     if (keeps != Plain::none && plain_word(seg, start, first_word_end(seg, start), keeps == Plain::words_and_numbers)) {
@@ -1317,7 +1311,7 @@ Match key_space_value(const Segment& seg, std::size_t from) {
         }
         // "şifre olarak X": the value after "olarak", when there is one.
         std::size_t after_olarak = std::string_view::npos;
-        if (const std::size_t olarak = olarak_end(s, after_space);
+        if (const std::size_t olarak = folded_word_end(s, after_space, "olarak");
             olarak != std::string_view::npos && olarak < n && is_space(seg.at(olarak))) {
             after_olarak = seg.skip_space(olarak);
         }
@@ -1524,16 +1518,7 @@ constexpr std::array<std::uint8_t, 256> scan_kinds = [] {
 // Whether a key word ends before the separator at `pos` of `text` (past white space and a quote): rule 6 may
 // start there.
 bool key_word_before_separator(std::string_view text, std::size_t pos) {
-    std::size_t word_end = pos;
-    while (word_end > 0) {
-        const std::size_t start = char_start_before(text, word_end);
-        if (!is_space(decode_at(text, start).cp)) break;
-        word_end = start;
-    }
-    if (const std::size_t quote = quote_start_before(text, word_end); quote != std::string_view::npos) {
-        word_end = quote;
-    }
-    return key_word_with_tail_before(text, word_end, 0) != std::string_view::npos;
+    return key_word_with_tail_before(text, name_end_before_separator(text, pos, 0), 0) != std::string_view::npos;
 }
 
 // Whether the element that opens at `pos` of `text` ("<") has a name that holds a key word, or a signed token that
@@ -1851,7 +1836,7 @@ bool private_key_blocks(std::string_view text, std::string& out) {
         if (body_end > body && text[body_end - 1] == '\n') --body_end;
         if (body_end > body && text[body_end - 1] == '\r') --body_end;
         out.append(text.substr(copied, body - copied));
-        out += "[REDACTED-SECRET]";
+        out += secret_marker;
         copied = body_end;
         from = close_end;
     }
@@ -1935,7 +1920,7 @@ bool password_options(std::string_view text, std::string& out) {
         const std::size_t value = password_option_in_line(text.substr(line_start, line_end - line_start));
         if (value != std::string_view::npos) {
             out.append(text.substr(copied, line_start + value - copied));
-            out += "[REDACTED-SECRET]";
+            out += secret_marker;
             copied = line_end;
             replaced = true;
         }
@@ -1971,7 +1956,7 @@ bool slash_password_options(std::string_view text, std::string& out) {
         std::size_t line_end = text.find_first_of("\r\n", value);
         if (line_end == std::string_view::npos) line_end = text.size();
         out.append(text.substr(copied, value - copied));
-        out += "[REDACTED-SECRET]";
+        out += secret_marker;
         copied = line_end;
         replaced = true;
         hit = next_option(line_end);
