@@ -472,10 +472,11 @@ function knownWord(w: string): boolean {
 const GENUS_END = /(?:[^m]a|[^l]ma|[aeiouy]s|um|on|er|or|[aeio]x|[^b]io|oc)$/;
 // An epithet ends as Latin epithets do (-a, -ae, -i, -is, -us, -um, -es, -ans, -er, -ex, -e as in "difficile"),
 // not with a Turkish case ending: the locative and ablative "-DA(n)" (a "d" after a vowel or a voiced consonant,
-// "incelemede", "besiyerinde", "zonda"), the plural with its endings ("nedenlerle"), the instrumental "-(y)lA".
+// "incelemede", "besiyerinde", "zonda", a "t" after a voiceless one, "uçta"), the plural with its endings
+// ("nedenlerle"), the instrumental "-(y)lA". The word is read without Turkish letters: "ç" as "c", "ş" as "s".
 const EPITHET_END = /(?:a|ae|e|i|[aeiouy]s|um|[ae]ns|[eo]r|[aeio]x)$/;
 const TURKISH_CASE_END =
-  /(?:[aeiouyzlrmnbgvjd]d[ae]n?|[kpstçfhş]t[ae]n?|l[ae]r\p{L}*|yl[ae]|[ıiuü]yl[ae]|(?:ini|ini?n|dir|tir|sini|sina|sine))$/u;
+  /(?:[aeiouyzlrmnbgvjd]d[ae]n?|[kpstcfh]t[ae]n?|l[ae]r\p{L}*|yl[ae]|(?:ini|ini?n|dir|tir|sini|sina|sine))$/u;
 
 function latinName(genus: string, epithet: string): boolean {
   if (!GENUS_END.test(genus) || knownWord(genus)) return false;
