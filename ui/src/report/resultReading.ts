@@ -410,10 +410,10 @@ const CONTEXT_WORDS = new Set(['kan', 'kol', 'kolu', 'sağ', 'sol', 'gün', 'saa
 
 type Stop = 'label' | 'sentence' | 'list' | 'bracket';
 type Token =
-  | { t: 'word'; w: string; at: number; end: number; suffix: string }
+  | { t: 'word'; w: string; at: number; end: number }
   | { t: 'organism'; at: number; end: number }
   | { t: 'code' }
-  | { t: 'number'; zero: boolean; suffix: string }
+  | { t: 'number'; zero: boolean }
   | { t: 'mark'; positive: boolean }
   | { t: 'less' }
   | { t: 'query' }
@@ -439,7 +439,7 @@ const TOKEN = new RegExp(
     String.raw`([()[\]])`,
     String.raw`(\+)`,
     String.raw`([<≤])`,
-    // a case ending written after an apostrophe: "cfu/ml'den", "10^5'in"
+    // a case ending written after an apostrophe, no word of its own: "cfu/ml'den", "10^5'in"
     String.raw`(['’]\p{L}+)`,
   ].join('|'),
   'gu',
@@ -511,12 +511,11 @@ function tokenize(raw: string, plain: string): Token[] {
       next = name[1];
       continue;
     }
-    const [, unit, letters, code, word, number, mark, dash, label, sentence, query, list, bracket, plus, less, suffix] =
-      m;
-    if (unit !== undefined) out.push({ t: 'word', w: unit.replace(/\s*\/\s*ml$/, ''), at, end, suffix: '' });
+    const [, unit, letters, code, word, number, mark, dash, label, sentence, query, list, bracket, plus, less] = m;
+    if (unit !== undefined) out.push({ t: 'word', w: unit.replace(/\s*\/\s*ml$/, ''), at, end });
     else if (letters !== undefined || code !== undefined) out.push({ t: 'code' });
-    else if (word !== undefined) out.push({ t: 'word', w: word, at, end, suffix: '' });
-    else if (number !== undefined) out.push({ t: 'number', zero: isZero(number), suffix: '' });
+    else if (word !== undefined) out.push({ t: 'word', w: word, at, end });
+    else if (number !== undefined) out.push({ t: 'number', zero: isZero(number) });
     else if (mark !== undefined) out.push({ t: 'mark', positive: mark.includes('+') });
     else if (dash !== undefined) out.push({ t: 'mark', positive: false });
     else if (label !== undefined) out.push({ t: 'stop', kind: 'label' });
@@ -533,10 +532,6 @@ function tokenize(raw: string, plain: string): Token[] {
     else if (bracket !== undefined) out.push({ t: 'stop', kind: 'bracket', open: '(['.includes(bracket) });
     else if (plus !== undefined) out.push({ t: 'mark', positive: true });
     else if (less !== undefined) out.push({ t: 'less' });
-    else if (suffix !== undefined) {
-      const last = out[out.length - 1];
-      if (last?.t === 'word' || last?.t === 'number') last.suffix = suffix.slice(1);
-    }
   }
   return out;
 }
