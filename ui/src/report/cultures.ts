@@ -33,12 +33,8 @@ export const CATEGORY_LABELS: Record<CultureCategory, string> = {
   diger: 'Diğer kültür',
 };
 
-// The growth tests read the words as resultReading.ts does (one reading for the viewer, the viral panel, the
+// The growth test reads the words as resultReading.ts does (one reading for the viewer, the viral panel, the
 // screening swabs, the export and print).
-export function isNegative(result: string): boolean {
-  return readResult(result).verdict === 'no-growth';
-}
-
 export function isGrowth(result: string): boolean {
   return readResult(result).verdict === 'growth';
 }
