@@ -122,12 +122,15 @@ export function cultureStatus(c: CultureResult): CultureStatus {
   return 'no-result';
 }
 
+// What results that grew nothing say together: one left open leaves them open, one preliminary makes them so.
+function withoutGrowth(statuses: CultureStatus[]): 'unclear' | 'interim' | 'no-growth' {
+  return statuses.includes('unclear') ? 'unclear' : statuses.includes('interim') ? 'interim' : 'no-growth';
+}
+
 export function groupStatus(members: CultureResult[]): CultureStatus {
   const s = members.map(cultureStatus);
   if (s.includes('growth')) return 'growth';
-  if (members.every((m) => m.sonuc.trim() !== '')) {
-    return s.includes('unclear') ? 'unclear' : s.includes('interim') ? 'interim' : 'no-growth';
-  }
+  if (members.every((m) => m.sonuc.trim() !== '')) return withoutGrowth(s);
   if (members.some((m) => m.sonuc.trim() === '' && (m.durum ?? '').trim() !== '')) return 'in-analysis';
   return 'no-result';
 }
@@ -160,8 +163,7 @@ export function groupBadge(members: CultureResult[]): string {
   if (status === 'no-result') {
     const decided = members.filter((m) => m.sonuc.trim() !== '');
     if (decided.length === 0) return BADGE_TEXT['no-result'];
-    const statuses = decided.map(cultureStatus);
-    const known = statuses.includes('unclear') ? 'unclear' : statuses.includes('interim') ? 'interim' : 'no-growth';
+    const known = withoutGrowth(decided.map(cultureStatus));
     return `${BADGE_TEXT[known]} (${decided.length}/${members.length}), ${members.length - decided.length} bekleniyor`;
   }
   if (status !== 'in-analysis') return BADGE_TEXT[status];
