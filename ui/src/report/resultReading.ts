@@ -27,11 +27,13 @@
 import { isOrganismDescriptor, isResistanceMarker } from './text';
 import {
   CASES,
+  CASE_SUFFIX,
   COPULAS,
   NOMINALS,
   POLARITIES,
   TENSES,
   aorist,
+  attach,
   inflect,
   nominalize,
   plainFold,
@@ -168,7 +170,9 @@ const CERTAIN = new Set(['kesin', 'belli', 'net', 'emin', 'açık', 'certain', '
 // The question particle: "üreme oldu mu olmadı mı".
 const QUESTION = new Set(['mı', 'mi', 'mu', 'mü'].map(plainFold));
 // A count of kinds ("üçten fazla", "üç ve daha fazla tipte mikroorganizma"): mixed growth.
-const MANY = new Set(['iki', 'ikiden', 'üç', 'üçten', 'dört', 'dörtten', 'birden'].map(plainFold));
+const MANY = new Set(
+  ['iki', 'üç', 'dört', ...['bir', 'iki', 'üç', 'dört'].map((n) => attach(n, CASE_SUFFIX.ablative))].map(plainFold),
+);
 // Where one arm's or bottle's result stands: a clause that names it is about that arm only.
 const PLACE = /^(?:sag|sol|kol|sise|aerob|anaerob|periferik|santral|kateter)/;
 // A test of an organism, not the organism grown: "C. difficile toksin A/B", "Candida spp. DNA", "CMV DNA".
@@ -916,7 +920,13 @@ const PRELIMINARY = new Set(['ön', 'ara', 'preliminary', 'interim'].map(plainFo
 const FINAL = new Set(['kesin', 'son', 'final'].map(plainFold));
 const REPORT = /^(?:rapor|sonu[cç]|report|result)/;
 const GOING_ON = new Set(
-  ['henüz', 'hala', 'hâlâ', 'devam', 'sürüyor', 'sürmekte', 'sürmektedir', 'yet'].map(plainFold),
+  [
+    'henüz',
+    'hâlâ',
+    'devam',
+    ...(['progressive', 'continuous', 'formal'] as const).map((t) => inflect('sür', 'positive', t)),
+    'yet',
+  ].map(plainFold),
 );
 const TO_COME = /^(?:beklen|verilecek|bildirilecek|raporlanacak|pending)/;
 
