@@ -39,6 +39,9 @@ export function isGrowth(result: string): boolean {
   return readResult(result).verdict === 'growth';
 }
 
+// A name is read folded and without Turkish letters ("Kateter uç", "KATETER UC" and "kateter uc" alike): its words
+// are written here once, in plain letters.
+
 // A word of the folded text: letters on neither side.
 const word = (w: string) => new RegExp(`(?<!\\p{L})${w}(?!\\p{L})`, 'u');
 const W_MAYA = word('maya');
@@ -47,7 +50,7 @@ const VIRUSES =
   /adenovirus|influenza|parainfluenza|metapneumo|rhinovirus|coronavirus|bocavirus|enterovirus|sars(?:|-|\s+)cov|covid/;
 // Blood: the word "kan" or "blood", "hemokültür" written as one word or two, "hemo" as a word of its own; not the
 // other words "hemo" begins ("Hemovak drenaj", "Hemodiyaliz kateteri").
-const BLOOD = /(?<!\p{L})(?:kan|blood|hemo)(?!\p{L})|(?<!\p{L})hemo\s*k[uü]lt/u;
+const BLOOD = /(?<!\p{L})(?:kan|blood|hemo)(?!\p{L})|(?<!\p{L})hemo\s*kult/u;
 // A catheter's tip, by its possessive too: "kateter ucu", "kateteri ucu", "kateter ucunda", "catheter tip".
 const CATHETER_TIP = /kateter(?:i|in)?\s*uc|catheter\s*tip/;
 // A test that is no culture: a PCR, an antigen or toxin test, a molecular test, a fungal antigen. Its nouns are
@@ -66,10 +69,10 @@ const NOT_CULTURE_WORDS = new Set(
 // An abbreviation's ending follows an apostrophe: "PCR'ı".
 const NOT_CULTURE = /(?<!\p{L})(?:pcr|naat|rt-pcr)(?:['’]\p{L}+)?(?!\p{L})/u;
 const isTestName = (t: string) =>
-  NOT_CULTURE.test(t) || (plainFold(t).match(/\p{L}+/gu) ?? []).some((w) => NOT_CULTURE_WORDS.has(w));
+  NOT_CULTURE.test(t) || (t.match(/\p{L}+/gu) ?? []).some((w) => NOT_CULTURE_WORDS.has(w));
 // A respiratory panel by any of its names: "Solunum yolu viral panel", "Respiratuvar Panel", "Solunum PCR".
-const RESPIRATORY = /(?:solunum|resp[iı]ra(?:tuvar|tuar|tory))\p{L}*.*(?:pcr|viral|panel)/u;
-const CULTURE_WORD = /k[uü]lt[uü]r|culture/;
+const RESPIRATORY = /(?:solunum|respira(?:tuvar|tuar|tory))\p{L}*.*(?:pcr|viral|panel)/u;
+const CULTURE_WORD = /kultur|culture/;
 
 export interface Classified {
   category: CultureCategory;
@@ -77,8 +80,8 @@ export interface Classified {
 }
 
 export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>): Classified {
-  const t = fold(`${c.tetkikAdi} ${c.materyal}`);
-  const name = fold(c.tetkikAdi);
+  const t = plainFold(`${c.tetkikAdi} ${c.materyal}`);
+  const name = plainFold(c.tetkikAdi);
   const is = (category: CultureCategory, sub: string | null = null): Classified => ({ category, sub });
   if (RESPIRATORY.test(t) || /viral\s*panel/.test(t) || W_VIRAL.some((w) => w.test(t)) || VIRUSES.test(t)) {
     return is('viral-panel');
@@ -89,15 +92,15 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
   // "Anaerob", and as it is often written, "Anaerop"
   const anaerob = /anaero[bp]/.test(name) ? 'Anaerob' : 'Aerob';
   if (blood && /kateter|catheter/.test(t)) return is('kan-kateter', anaerob);
-  if (blood && /kült|kult/.test(t)) {
-    const side = /sa[ğg]\s*kol/.test(name) ? 'Sağ Kol ' : /sol\s*kol/.test(name) ? 'Sol Kol ' : '';
+  if (blood && /kult/.test(t)) {
+    const side = /sag\s*kol/.test(name) ? 'Sağ Kol ' : /sol\s*kol/.test(name) ? 'Sol Kol ' : '';
     return is('kan-kulturu', side + anaerob);
   }
   if (/mantar|fungal|fungus|[ck]andida/.test(t) || W_MAYA.test(t)) return is('mantar');
   if (/doku|tissue/.test(t)) return is('doku');
   if (/balgam|sputum/.test(t)) return is('balgam');
   if (/idrar|urine|urin(?!\p{L})/u.test(t)) return is('idrar');
-  if (/gaita|stool|dişki|diski/.test(t)) return is('gaita');
+  if (/gaita|stool|diski/.test(t)) return is('gaita');
   return is('diger');
 }
 
