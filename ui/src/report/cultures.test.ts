@@ -106,12 +106,14 @@ describe('classification by name', () => {
       // a catheter's tip is no blood drawn through a catheter, by whichever possessive
       ['Santral venöz kateterin ucu kültürü', 'Kan', 'kateter-ucu', null],
       ['Kateter ucunda kültür', '', 'kateter-ucu', null],
+      ['Kateter uç kültürü', '', 'kateter-ucu', null],
       ['Kan kültürü (kateterden)', 'Kan', 'kan-kateter', 'Aerob'],
       // "Anaerop", as it is often written
       ['Kan Kültürü Sol Kol Anaerop', 'Kan', 'kan-kulturu', 'Sol Kol Anaerob'],
       ['Hemokültür kateter anaerop şişe', '', 'kan-kateter', 'Anaerob'],
       // a PCR or an antigen test is no culture
       ['COVID-19 PCR', 'Nazofarenks', 'viral-panel', null],
+      ['Adenovirüs PCR', 'Nazofarenks', 'viral-panel', null],
       ['HSV-1/2 PCR', 'BOS', 'pcr', null],
       ['MRSA PCR', 'Burun sürüntüsü', 'pcr', null],
       ['Clostridioides difficile toksin A/B antijen', 'Gaita', 'pcr', null],

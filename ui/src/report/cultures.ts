@@ -33,15 +33,14 @@ export const CATEGORY_LABELS: Record<CultureCategory, string> = {
   diger: 'Diğer kültür',
 };
 
-// The growth tests read the words as resultReading.ts does (one reading for the viewer, the viral panel, the
+// The growth test reads the words as resultReading.ts does (one reading for the viewer, the viral panel, the
 // screening swabs, the export and print).
-export function isNegative(result: string): boolean {
-  return readResult(result).verdict === 'no-growth';
-}
-
 export function isGrowth(result: string): boolean {
   return readResult(result).verdict === 'growth';
 }
+
+// A name is read folded and without Turkish letters ("Kateter uç", "KATETER UC" and "kateter uc" alike): its words
+// are written here once, in plain letters.
 
 // A word of the folded text: letters on neither side.
 const word = (w: string) => new RegExp(`(?<!\\p{L})${w}(?!\\p{L})`, 'u');
@@ -51,7 +50,7 @@ const VIRUSES =
   /adenovirus|influenza|parainfluenza|metapneumo|rhinovirus|coronavirus|bocavirus|enterovirus|sars(?:|-|\s+)cov|covid/;
 // Blood: the word "kan" or "blood", "hemokültür" written as one word or two, "hemo" as a word of its own; not the
 // other words "hemo" begins ("Hemovak drenaj", "Hemodiyaliz kateteri").
-const BLOOD = /(?<!\p{L})(?:kan|blood|hemo)(?!\p{L})|(?<!\p{L})hemo\s*k[uü]lt/u;
+const BLOOD = /(?<!\p{L})(?:kan|blood|hemo)(?!\p{L})|(?<!\p{L})hemo\s*kult/u;
 // A catheter's tip, by its possessive too: "kateter ucu", "kateteri ucu", "kateter ucunda", "catheter tip".
 const CATHETER_TIP = /kateter(?:i|in)?\s*uc|catheter\s*tip/;
 // A test that is no culture: a PCR, an antigen or toxin test, a molecular test, a fungal antigen. Its nouns are
@@ -70,10 +69,10 @@ const NOT_CULTURE_WORDS = new Set(
 // An abbreviation's ending follows an apostrophe: "PCR'ı".
 const NOT_CULTURE = /(?<!\p{L})(?:pcr|naat|rt-pcr)(?:['’]\p{L}+)?(?!\p{L})/u;
 const isTestName = (t: string) =>
-  NOT_CULTURE.test(t) || (plainFold(t).match(/\p{L}+/gu) ?? []).some((w) => NOT_CULTURE_WORDS.has(w));
+  NOT_CULTURE.test(t) || (t.match(/\p{L}+/gu) ?? []).some((w) => NOT_CULTURE_WORDS.has(w));
 // A respiratory panel by any of its names: "Solunum yolu viral panel", "Respiratuvar Panel", "Solunum PCR".
-const RESPIRATORY = /(?:solunum|resp[iı]ra(?:tuvar|tuar|tory))\p{L}*.*(?:pcr|viral|panel)/u;
-const CULTURE_WORD = /k[uü]lt[uü]r|culture/;
+const RESPIRATORY = /(?:solunum|respira(?:tuvar|tuar|tory))\p{L}*.*(?:pcr|viral|panel)/u;
+const CULTURE_WORD = /kultur|culture/;
 
 export interface Classified {
   category: CultureCategory;
@@ -81,8 +80,8 @@ export interface Classified {
 }
 
 export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>): Classified {
-  const t = fold(`${c.tetkikAdi} ${c.materyal}`);
-  const name = fold(c.tetkikAdi);
+  const t = plainFold(`${c.tetkikAdi} ${c.materyal}`);
+  const name = plainFold(c.tetkikAdi);
   const is = (category: CultureCategory, sub: string | null = null): Classified => ({ category, sub });
   if (RESPIRATORY.test(t) || /viral\s*panel/.test(t) || W_VIRAL.some((w) => w.test(t)) || VIRUSES.test(t)) {
     return is('viral-panel');
@@ -93,15 +92,15 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
   // "Anaerob", and as it is often written, "Anaerop"
   const anaerob = /anaero[bp]/.test(name) ? 'Anaerob' : 'Aerob';
   if (blood && /kateter|catheter/.test(t)) return is('kan-kateter', anaerob);
-  if (blood && /kült|kult/.test(t)) {
-    const side = /sa[ğg]\s*kol/.test(name) ? 'Sağ Kol ' : /sol\s*kol/.test(name) ? 'Sol Kol ' : '';
+  if (blood && /kult/.test(t)) {
+    const side = /sag\s*kol/.test(name) ? 'Sağ Kol ' : /sol\s*kol/.test(name) ? 'Sol Kol ' : '';
     return is('kan-kulturu', side + anaerob);
   }
   if (/mantar|fungal|fungus|[ck]andida/.test(t) || W_MAYA.test(t)) return is('mantar');
   if (/doku|tissue/.test(t)) return is('doku');
   if (/balgam|sputum/.test(t)) return is('balgam');
   if (/idrar|urine|urin(?!\p{L})/u.test(t)) return is('idrar');
-  if (/gaita|stool|dişki|diski/.test(t)) return is('gaita');
+  if (/gaita|stool|diski/.test(t)) return is('gaita');
   return is('diger');
 }
 
@@ -126,12 +125,15 @@ export function cultureStatus(c: CultureResult): CultureStatus {
   return 'no-result';
 }
 
+// What results that grew nothing say together: one left open leaves them open, one preliminary makes them so.
+function withoutGrowth(statuses: CultureStatus[]): 'unclear' | 'interim' | 'no-growth' {
+  return statuses.includes('unclear') ? 'unclear' : statuses.includes('interim') ? 'interim' : 'no-growth';
+}
+
 export function groupStatus(members: CultureResult[]): CultureStatus {
   const s = members.map(cultureStatus);
   if (s.includes('growth')) return 'growth';
-  if (members.every((m) => m.sonuc.trim() !== '')) {
-    return s.includes('unclear') ? 'unclear' : s.includes('interim') ? 'interim' : 'no-growth';
-  }
+  if (members.every((m) => m.sonuc.trim() !== '')) return withoutGrowth(s);
   if (members.some((m) => m.sonuc.trim() === '' && (m.durum ?? '').trim() !== '')) return 'in-analysis';
   return 'no-result';
 }
@@ -164,8 +166,7 @@ export function groupBadge(members: CultureResult[]): string {
   if (status === 'no-result') {
     const decided = members.filter((m) => m.sonuc.trim() !== '');
     if (decided.length === 0) return BADGE_TEXT['no-result'];
-    const statuses = decided.map(cultureStatus);
-    const known = statuses.includes('unclear') ? 'unclear' : statuses.includes('interim') ? 'interim' : 'no-growth';
+    const known = withoutGrowth(decided.map(cultureStatus));
     return `${BADGE_TEXT[known]} (${decided.length}/${members.length}), ${members.length - decided.length} bekleniyor`;
   }
   if (status !== 'in-analysis') return BADGE_TEXT[status];

@@ -211,6 +211,9 @@ function mergeGroup(group: LabResult[]): MergedLab {
   return merged;
 }
 
+// A name that begins with a panel test's and goes on: "CRP, serum", "Kreatinin (idrar)".
+const beginsWith = (name: string, panel: string) => name.startsWith(`${panel},`) || name.startsWith(`${panel} `);
+
 // The result standing for a panel test: those named as the panel test first (by the name a test is known by:
 // "KREATİNİN", "CRP (Acil)"), else those named "<panel>, …" or "<panel> …"; of several, a blood result before a
 // body fluid's, then one with a value before one awaited, then the newest.
@@ -220,12 +223,7 @@ export function findPanelTest<T extends { tetkikAdi: string; sonuc?: string; tar
 ): T | undefined {
   const p = panelKey(panelName);
   const exact = results.filter((r) => panelKey(r.tetkikAdi) === p);
-  const candidates = exact.length
-    ? exact
-    : results.filter((r) => {
-        const n = panelKey(r.tetkikAdi);
-        return n.startsWith(`${p},`) || n.startsWith(`${p} `);
-      });
+  const candidates = exact.length ? exact : results.filter((r) => beginsWith(panelKey(r.tetkikAdi), p));
   let best: T | undefined;
   let bestRank: number[] = [];
   for (const r of candidates) {
@@ -253,7 +251,7 @@ export function panelPosition(name: string): number {
   const n = panelKey(name);
   const exact = PANEL_KEYS.indexOf(n);
   if (exact >= 0) return exact;
-  const prefixed = PANEL_KEYS.findIndex((p) => n.startsWith(`${p},`) || n.startsWith(`${p} `));
+  const prefixed = PANEL_KEYS.findIndex((p) => beginsWith(n, p));
   return prefixed >= 0 ? prefixed : LAB_PANEL.length;
 }
 

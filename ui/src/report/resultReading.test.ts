@@ -613,14 +613,16 @@ describe("a bottle's signal", () => {
 // read in every writing: the value decides, the pair is no organism.
 describe('Turkish words in the shape of a Latin name are no organism', () => {
   const participles = ['yapıl', 'gönderil', 'incelen', 'ekil'].map((v) => inflect(v, 'positive', 'participle'));
-  const located = ['inceleme', 'materyal', 'örnek', 'besiyeri', 'agar', 'kültür'].flatMap((noun) => [
+  const located = ['inceleme', 'materyal', 'örnek', 'besiyeri', 'agar', 'kültür', 'uç', 'ilaç'].flatMap((noun) => [
     attach(noun, 'DA'),
     attach(attach(noun, 'lAr'), 'DA'),
     attach(attach(attach(noun, 'lAr'), '(s)I'), '(n)DA'),
   ]);
   const adjectives = ['kanlı', 'rutin', 'seçici'];
+  // words that end as a genus does: "Burada uçta", "Sonra ilaçta"
+  const adverbs = [attach('bura', 'DA'), attach('orta', 'DA'), 'sonra'];
   const cases: [string, Verdict][] = [];
-  for (const first of [...participles, ...adjectives]) {
+  for (const first of [...participles, ...adjectives, ...adverbs]) {
     for (const second of located) {
       for (const join of [', ', ' ']) {
         cases.push([`${capital(first)} ${second}${join}üreme olmadı`, 'no-growth']);

@@ -27,11 +27,13 @@
 import { isOrganismDescriptor, isResistanceMarker } from './text';
 import {
   CASES,
+  CASE_SUFFIX,
   COPULAS,
   NOMINALS,
   POLARITIES,
   TENSES,
   aorist,
+  attach,
   inflect,
   nominalize,
   plainFold,
@@ -168,7 +170,9 @@ const CERTAIN = new Set(['kesin', 'belli', 'net', 'emin', 'açık', 'certain', '
 // The question particle: "üreme oldu mu olmadı mı".
 const QUESTION = new Set(['mı', 'mi', 'mu', 'mü'].map(plainFold));
 // A count of kinds ("üçten fazla", "üç ve daha fazla tipte mikroorganizma"): mixed growth.
-const MANY = new Set(['iki', 'ikiden', 'üç', 'üçten', 'dört', 'dörtten', 'birden'].map(plainFold));
+const MANY = new Set(
+  ['iki', 'üç', 'dört', ...['bir', 'iki', 'üç', 'dört'].map((n) => attach(n, CASE_SUFFIX.ablative))].map(plainFold),
+);
 // Where one arm's or bottle's result stands: a clause that names it is about that arm only.
 const PLACE = /^(?:sag|sol|kol|sise|aerob|anaerob|periferik|santral|kateter)/;
 // A test of an organism, not the organism grown: "C. difficile toksin A/B", "Candida spp. DNA", "CMV DNA".
@@ -410,10 +414,10 @@ const CONTEXT_WORDS = new Set(['kan', 'kol', 'kolu', 'sağ', 'sol', 'gün', 'saa
 
 type Stop = 'label' | 'sentence' | 'list' | 'bracket';
 type Token =
-  | { t: 'word'; w: string; at: number; end: number; suffix: string }
+  | { t: 'word'; w: string; at: number; end: number }
   | { t: 'organism'; at: number; end: number }
   | { t: 'code' }
-  | { t: 'number'; zero: boolean; suffix: string }
+  | { t: 'number'; zero: boolean }
   | { t: 'mark'; positive: boolean }
   | { t: 'less' }
   | { t: 'query' }
@@ -439,7 +443,7 @@ const TOKEN = new RegExp(
     String.raw`([()[\]])`,
     String.raw`(\+)`,
     String.raw`([<≤])`,
-    // a case ending written after an apostrophe: "cfu/ml'den", "10^5'in"
+    // a case ending written after an apostrophe, no word of its own: "cfu/ml'den", "10^5'in"
     String.raw`(['’]\p{L}+)`,
   ].join('|'),
   'gu',
@@ -472,10 +476,11 @@ function knownWord(w: string): boolean {
 const GENUS_END = /(?:[^m]a|[^l]ma|[aeiouy]s|um|on|er|or|[aeio]x|[^b]io|oc)$/;
 // An epithet ends as Latin epithets do (-a, -ae, -i, -is, -us, -um, -es, -ans, -er, -ex, -e as in "difficile"),
 // not with a Turkish case ending: the locative and ablative "-DA(n)" (a "d" after a vowel or a voiced consonant,
-// "incelemede", "besiyerinde", "zonda"), the plural with its endings ("nedenlerle"), the instrumental "-(y)lA".
+// "incelemede", "besiyerinde", "zonda", a "t" after a voiceless one, "uçta"), the plural with its endings
+// ("nedenlerle"), the instrumental "-(y)lA". The word is read without Turkish letters: "ç" as "c", "ş" as "s".
 const EPITHET_END = /(?:a|ae|e|i|[aeiouy]s|um|[ae]ns|[eo]r|[aeio]x)$/;
 const TURKISH_CASE_END =
-  /(?:[aeiouyzlrmnbgvjd]d[ae]n?|[kpstçfhş]t[ae]n?|l[ae]r\p{L}*|yl[ae]|[ıiuü]yl[ae]|(?:ini|ini?n|dir|tir|sini|sina|sine))$/u;
+  /(?:[aeiouyzlrmnbgvjd]d[ae]n?|[kpstcfh]t[ae]n?|l[ae]r\p{L}*|yl[ae]|(?:ini|ini?n|dir|tir|sini|sina|sine))$/u;
 
 function latinName(genus: string, epithet: string): boolean {
   if (!GENUS_END.test(genus) || knownWord(genus)) return false;
@@ -510,12 +515,11 @@ function tokenize(raw: string, plain: string): Token[] {
       next = name[1];
       continue;
     }
-    const [, unit, letters, code, word, number, mark, dash, label, sentence, query, list, bracket, plus, less, suffix] =
-      m;
-    if (unit !== undefined) out.push({ t: 'word', w: unit.replace(/\s*\/\s*ml$/, ''), at, end, suffix: '' });
+    const [, unit, letters, code, word, number, mark, dash, label, sentence, query, list, bracket, plus, less] = m;
+    if (unit !== undefined) out.push({ t: 'word', w: unit.replace(/\s*\/\s*ml$/, ''), at, end });
     else if (letters !== undefined || code !== undefined) out.push({ t: 'code' });
-    else if (word !== undefined) out.push({ t: 'word', w: word, at, end, suffix: '' });
-    else if (number !== undefined) out.push({ t: 'number', zero: isZero(number), suffix: '' });
+    else if (word !== undefined) out.push({ t: 'word', w: word, at, end });
+    else if (number !== undefined) out.push({ t: 'number', zero: isZero(number) });
     else if (mark !== undefined) out.push({ t: 'mark', positive: mark.includes('+') });
     else if (dash !== undefined) out.push({ t: 'mark', positive: false });
     else if (label !== undefined) out.push({ t: 'stop', kind: 'label' });
@@ -532,10 +536,6 @@ function tokenize(raw: string, plain: string): Token[] {
     else if (bracket !== undefined) out.push({ t: 'stop', kind: 'bracket', open: '(['.includes(bracket) });
     else if (plus !== undefined) out.push({ t: 'mark', positive: true });
     else if (less !== undefined) out.push({ t: 'less' });
-    else if (suffix !== undefined) {
-      const last = out[out.length - 1];
-      if (last?.t === 'word' || last?.t === 'number') last.suffix = suffix.slice(1);
-    }
   }
   return out;
 }
@@ -920,7 +920,13 @@ const PRELIMINARY = new Set(['ön', 'ara', 'preliminary', 'interim'].map(plainFo
 const FINAL = new Set(['kesin', 'son', 'final'].map(plainFold));
 const REPORT = /^(?:rapor|sonu[cç]|report|result)/;
 const GOING_ON = new Set(
-  ['henüz', 'hala', 'hâlâ', 'devam', 'sürüyor', 'sürmekte', 'sürmektedir', 'yet'].map(plainFold),
+  [
+    'henüz',
+    'hâlâ',
+    'devam',
+    ...(['progressive', 'continuous', 'formal'] as const).map((t) => inflect('sür', 'positive', t)),
+    'yet',
+  ].map(plainFold),
 );
 const TO_COME = /^(?:beklen|verilecek|bildirilecek|raporlanacak|pending)/;
 
