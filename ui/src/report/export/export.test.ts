@@ -6,6 +6,7 @@ import { buildNotesBackup } from './notesBackup';
 import { noteToExportHtml } from './noteHtml';
 import { installMockHost } from '../../host/mock';
 import { noteToStored } from '../notes/markdown';
+import { setNoteOwner } from '../notes/openNotes';
 import {
   commandDeps,
   exportReport,
@@ -413,12 +414,35 @@ describe('exportReport', () => {
 
   it("reads each note as its editor does: the editor's mark taken off, an older note's backslashes kept", async () => {
     const host = installMockHost();
+    setNoteOwner('u1');
     const stored: Record<string, string> = { P1: noteToStored('# Plan\n- Hb'), P2: 'C:\\Kayitlar\\.gizli' };
     host.answer('note_read', ({ patientId }: { patientId: string }) => stored[patientId] ?? null);
     const deps = commandDeps(async () => '');
     expect(await deps.noteRead('P1')).toBe('# Plan\n- Hb');
     expect(noteToExportHtml((await deps.noteRead('P2'))!)).toBe('<p>C:\\Kayitlar\\.gizli</p>');
     expect(await deps.noteRead('P3')).toBeNull();
+    setNoteOwner(null);
+  });
+
+  it('reads the notes as the user this page reads them as, and none while that user is not known', async () => {
+    const host = installMockHost();
+    const asked: unknown[] = [];
+    host.answer('note_read', (args: unknown) => {
+      asked.push(args);
+      return 'not';
+    });
+    const deps = commandDeps(async () => '');
+    try {
+      // the program refuses a read named for a user it does not serve: another user's notes never come in
+      setNoteOwner('u1');
+      expect(await deps.noteRead('P1')).toBe('not');
+      expect(asked).toEqual([{ patientId: 'P1', userId: 'u1' }]);
+      setNoteOwner(null);
+      await expect(deps.noteRead('P1')).rejects.toThrow();
+      expect(asked).toHaveLength(1);
+    } finally {
+      setNoteOwner(null);
+    }
   });
 
   it('falls back to the run id for the name and to the bare name without a Downloads folder', async () => {

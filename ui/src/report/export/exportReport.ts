@@ -11,6 +11,8 @@ import { errorText, invokeCommand } from '../../core/invokeCommand';
 import { downloadsDir, saveFileDialog, type DialogFilter } from '../../host';
 import { dateTimeNowText } from './dates';
 import { noteFromStored } from '../notes/markdown';
+import { noteOwner } from '../notes/openNotes';
+import { NO_OWNER_TEXT } from '../notes/pageNotes';
 import { identityMatcher, identityMatcherInSteps, maskTexts, type IdentityMatcher } from './anonymize';
 import { EXPORT_FORMAT, exportBaseName, exportFileName, fileSafeName, notesBackupPath, withExtension } from './naming';
 import { buildNotesBackup } from './notesBackup';
@@ -76,7 +78,11 @@ export function commandDeps(makeDocument: DocumentMaker): ExportDeps {
     saveDialog: (o) => saveFileDialog(o),
     fileExists: async (filePath) => (await invokeCommand<boolean>('file_exists', { filePath })) === true,
     noteRead: async (patientId) => {
-      const t = await invokeCommand<unknown>('note_read', { patientId });
+      // as the editor reads it: named for the user this page reads notes as, whom the program refuses while it
+      // serves another (a report window left open across a change of user exports no other user's notes)
+      const userId = noteOwner();
+      if (userId === null) throw new Error(NO_OWNER_TEXT);
+      const t = await invokeCommand<unknown>('note_read', { patientId, userId });
       // the note as its editor reads it (older notes kept as they were written)
       return typeof t === 'string' ? noteFromStored(t) : null;
     },
