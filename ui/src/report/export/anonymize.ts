@@ -27,7 +27,7 @@ import { BirthDateFinder } from './birthDates';
 import { readBirthDay } from './dates';
 import { NameMatcher, TITLES, type Found } from './names';
 import { throwIfCancelled } from './progress';
-import { pacer, type Steps } from './steps';
+import { pacer, STEP_MS, type Steps } from './steps';
 import { endWithUnseen, ReaderBuffer, readerText } from './readerText';
 import { textOf, type ExportPatient } from './types';
 
@@ -582,16 +582,10 @@ export function maskTree(root: Element, patients: ExportPatient[]): void {
   if (!matcherIsEmpty(matcher)) maskSubtree(root, matcher, new Set());
 }
 
-export interface MaskSteps {
-  // the window's own work between two steps
-  between(): Promise<void>;
-  // the time now, in milliseconds: a step masks parts for about `STEP_MS`
-  now(): number;
+// A step masks parts for about `STEP_MS`, and then says how many are done.
+export interface MaskSteps extends Steps {
   onProgress?(done: number, total: number): void;
-  signal?: AbortSignal;
 }
-
-export const MASK_STEP_MS = 50;
 
 // The same for a long tree (its matcher read beforehand, as identityMatcherInSteps does), a part at a time (`parts`:
 // elements of the tree, such as one patient's section, each read on its own; then the rest of the tree), letting the
@@ -609,7 +603,7 @@ export async function maskTreeInSteps(
   for (let i = 0; i < parts.length; i++) {
     throwIfCancelled(steps.signal);
     maskSubtree(parts[i], matcher, new Set());
-    if (steps.now() - since >= MASK_STEP_MS || i === parts.length - 1) {
+    if (steps.now() - since >= STEP_MS || i === parts.length - 1) {
       steps.onProgress?.(i + 1, parts.length);
       await steps.between();
       since = steps.now();
