@@ -352,6 +352,22 @@ describe('exportReport', () => {
     expect(files.get('/d/rapor.html')).toBe('<html>rapor-visit-2026-03-01 </html>');
   });
 
+  it('saves what the open editors hold before reading the notes, and goes on when that fails', async () => {
+    for (const saving of ['saved', 'failed'] as const) {
+      const stored: Record<string, string> = { P1: 'eski not' };
+      const { deps, files } = fakeDeps({
+        saveDialog: async () => '/d/r.html',
+        saveOpenNotes: async () => {
+          if (saving === 'failed') throw 'kaydedilemedi';
+          stored.P1 = 'eski not\nson yazılan satır';
+        },
+        noteRead: async (id) => stored[id] ?? null,
+      });
+      expect(await exportReport(request(), deps)).toMatchObject({ kind: 'written', backupPath: '/d/r-notlar.md' });
+      expect(files.get('/d/r-notlar.md')).toContain(saving === 'saved' ? 'son yazılan satır' : 'eski not');
+    }
+  });
+
   it('refuses everything when the backup name exists', async () => {
     const { deps, files } = fakeDeps({ saveDialog: async () => '/d/r.html' });
     files.set('/d/r-notlar.md', 'eski yedek');

@@ -11,7 +11,7 @@ import { errorText, invokeCommand } from '../../core/invokeCommand';
 import { downloadsDir, saveFileDialog, type DialogFilter } from '../../host';
 import { dateTimeNowText } from './dates';
 import { noteFromStored } from '../notes/markdown';
-import { noteOwner } from '../notes/openNotes';
+import { flushOpenNotes, noteOwner } from '../notes/openNotes';
 import { NO_OWNER_TEXT } from '../notes/pageNotes';
 import { identityMatcher, identityMatcherInSteps, maskTexts, type IdentityMatcher } from './anonymize';
 import { EXPORT_FORMAT, exportBaseName, exportFileName, fileSafeName, notesBackupPath, withExtension } from './naming';
@@ -62,6 +62,9 @@ export interface ExportDeps {
   saveDialog(options: { defaultPath: string; filters: DialogFilter[] }): Promise<string | null>;
   fileExists(path: string): Promise<boolean>;
   noteRead(patientId: string): Promise<string | null>;
+  // Saves what the page's open note editors hold, so that the notes read afterwards hold what was last typed (its
+  // failures are the editors' own, shown there).
+  saveOpenNotes?(): Promise<unknown>;
   writeText(path: string, content: string): Promise<unknown>;
   openPath(path: string): Promise<unknown>;
   makeDocument: DocumentMaker;
@@ -86,6 +89,7 @@ export function commandDeps(makeDocument: DocumentMaker): ExportDeps {
       // the note as its editor reads it (older notes kept as they were written)
       return typeof t === 'string' ? noteFromStored(t) : null;
     },
+    saveOpenNotes: flushOpenNotes,
     writeText: (filePath, content) => invokeCommand('write_text_file', { filePath, content }),
     openPath: (filePath) => invokeCommand('open_path', { filePath }),
     makeDocument,
@@ -159,6 +163,9 @@ async function runExport(request: ExportRequest, deps: ExportDeps, control: Expo
     const total = request.patients.length;
     let read = 0;
     onProgress?.({ phase: 'notes', done: 0, total });
+    // a note typed just before the export, not yet saved by its editor, goes in as typed
+    await deps.saveOpenNotes?.().catch(() => undefined);
+    throwIfCancelled(signal);
     const answers = await Promise.all(
       request.patients.map((p) =>
         deps
