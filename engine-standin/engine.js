@@ -90,6 +90,8 @@ const crypto = require('crypto');
 
 const TESTING = process.env.HELVO_STANDIN_TESTING === '1';
 let STEP_MS = numberOr(process.env.HELVO_STANDIN_STEP_MS, 400);
+// Whether a demo run's questions wait for "standin.releasePrompts".
+let holdPrompts = false;
 
 const config = {
   ready: true,
@@ -135,7 +137,7 @@ function merge(scenario) {
     if (key in scenario) config[key] = scenario[key];
   }
   if ('stepMs' in scenario) STEP_MS = numberOr(String(scenario.stepMs), STEP_MS);
-  if ('holdPrompts' in scenario) config.holdPrompts = scenario.holdPrompts === true;
+  if ('holdPrompts' in scenario) holdPrompts = scenario.holdPrompts === true;
   if ('consultations' in scenario) config.consultations = scenario.consultations;
   if ('captureRecord' in scenario) config.captureRecord = scenario.captureRecord;
   if (scenario.handlers && typeof scenario.handlers === 'object') {
@@ -731,7 +733,7 @@ function startRun(request) {
   };
 
   const ask = (then) => {
-    if (config.holdPrompts) {
+    if (holdPrompts) {
       heldPrompts.push(() => ask(then));
       return;
     }
@@ -1253,7 +1255,7 @@ function builtIn(request) {
         reply(id, { argv: process.argv.slice(1), env: process.env, cwd: process.cwd(), pid: process.pid });
         return;
       case 'standin.releasePrompts': {
-        config.holdPrompts = false;
+        holdPrompts = false;
         const due = heldPrompts;
         heldPrompts = [];
         reply(id, { released: due.length });
