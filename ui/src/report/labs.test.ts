@@ -6,6 +6,7 @@ import {
   cutHistoryAtGap,
   findPanelTest,
   mergeLabResults,
+  namesOf,
   numberStyle,
   parseRange,
   readLabNumber,
@@ -17,6 +18,7 @@ import {
   swabLabel,
   swabStatus,
 } from './labs';
+import { trendTests } from './chart';
 import type { LabResult } from './types';
 
 const lab = (over: Partial<LabResult>): LabResult => ({ tetkikAdi: 'CRP', sonuc: '1', tarih: '2026-03-12', ...over });
@@ -199,7 +201,7 @@ describe('mergeLabResults', () => {
 
 describe('panel lookup', () => {
   it.each([
-    ['exact name wins over a prefixed one', ['CRP, serum', ' crp '], ' crp '],
+    ['of one date, the exact name wins over a qualified one', ['CRP (hs)', ' crp '], ' crp '],
     ['prefixed with comma when no exact', ['CRP, serum', 'CRPX'], 'CRP, serum'],
     ['prefixed with space', ['CRP (hs)'], 'CRP (hs)'],
     ['another test sharing the start is not it', ['CRPX'], undefined],
@@ -224,6 +226,12 @@ describe('panel lookup', () => {
         k('1,9', '2026-03-13', { tetkikAdi: 'Kreatinin (enzimatik)' }),
       ]),
     ).toBe('1,9');
+    // a name measured otherwise that is newer leads over the panel's own name; one going on with another word
+    // (perhaps another test) only stands when nothing else does
+    expect(found([k('0,9', '2026-03-01'), k('3,4', '2026-03-15', { tetkikAdi: 'Kreatinin (enzimatik)' })])).toBe('3,4');
+    const clearance = k('45', '2026-03-16', { tetkikAdi: 'Kreatinin klerensi' });
+    expect(found([k('0,9', '2026-03-01'), clearance])).toBe('0,9');
+    expect(found([clearance])).toBe('45');
   });
 });
 
@@ -244,6 +252,12 @@ describe('one test whatever its name was written as or its tube', () => {
     ['"Acil" before it', (s) => `Acil ${s}`],
     ['"acil" after it', (s) => `${s} acil`],
     ['"(STAT)"', (s) => `${s} (STAT)`],
+    // the blood it was measured in
+    ['", serum"', (s) => `${s}, serum`],
+    ['"(Serum)"', (s) => `${s} (Serum)`],
+    ['"SERUM" before it', (s) => `SERUM ${s}`],
+    ['"(Plazma)"', (s) => `${s} (Plazma)`],
+    ['"- Tam kan"', (s) => `${s} - Tam kan`],
   ];
   const TUBES = ['Biyokimya', 'Acil Biyokimya', 'Kırmızı Kapaklı Boş Tüp', 'KIRMIZI KAPAKLI BOS TUP', 'Jel tüp', ''];
   const cases: [string, string, string][] = [];
@@ -263,6 +277,41 @@ describe('one test whatever its name was written as or its tube', () => {
     expect(findPanelTest(merged, panel)?.sonuc).toBe('2');
     // the lookup itself takes the newest of the names that are the test, not the one written as the panel writes it
     expect(findPanelTest(results, panel)?.sonuc).toBe('2');
+  });
+
+  // Each name a panel test is written under (Turkish and English), in every writing and with every qualifier, is the
+  // panel test: one series with the panel's name, in the table and the chart, whose newest value leads the row
+  // whichever of the names is the older.
+  const synonyms: [string, string, string, boolean][] = [];
+  for (const panel of LAB_PANEL)
+    for (const name of namesOf(panel).slice(1))
+      for (const [how] of [...WRITINGS, ...QUALIFIED])
+        for (const newer of [true, false]) synonyms.push([panel, name, how, newer]);
+  it.each(synonyms)('%s written %j %s, that name newer: %j', (panel, name, how, newer) => {
+    const results = [
+      lab({ tetkikAdi: panel, tup: 'Biyokimya', sonuc: '1', tarih: '2026-03-01 06:00' }),
+      lab({ tetkikAdi: written(name, how), sonuc: '2', tarih: '2026-03-08 06:00' }),
+      lab({ tetkikAdi: panel, sonuc: '3', tarih: newer ? '2026-03-05 06:00' : '2026-03-10 06:00' }),
+    ];
+    const newest = newer ? '2' : '3';
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(1);
+    expect(findPanelTest(merged, panel)?.sonuc).toBe(newest);
+    expect(findPanelTest(results, panel)?.sonuc).toBe(newest);
+    expect(trendTests(results).map((t) => [t.name, t.points.length])).toEqual([[panel, 3]]);
+  });
+
+  it.each([
+    // percentages and other measures sharing a word with a panel test
+    ['Nötrofil%', 'NEU#'],
+    ['Nötrofil', 'NEU#'],
+    ['Lenfosit %', 'LYM#'],
+    ['Kan şekeri', 'Kreatinin'],
+    ['Kreatin kinaz', 'Kreatinin'],
+  ])('%j is no panel test %s', (name, panel) => {
+    const results = [lab({ tetkikAdi: name, sonuc: '5' })];
+    expect(findPanelTest(mergeLabResults(results), panel)).toBeUndefined();
+    expect(shownName(name)).toBe(name);
   });
 
   it.each([

@@ -49,20 +49,58 @@ export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi'>): string {
 }
 
 // Qualifiers a laboratory adds to a test's name for the way it was ordered or measured: "CRP (Acil)", "CRP - Acil",
-// "Acil CRP", "CRP (STAT)", "CRP (Kantitatif)". The same test, one series (values in another unit stay apart).
-const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi|kantitatif|quantitative)`;
+// "Acil CRP", "CRP (STAT)", "CRP (Kantitatif)"; and for the blood it was measured in: "Kreatinin, serum",
+// "Kreatinin (Serum)", "Serum kreatinin", "Lökosit (tam kan)". The same test, one series (values in another unit
+// stay apart; a body fluid named in the test is another specimen, see specimenOf). "Kan" stands alone only in
+// brackets or after a comma or dash ("Kan şekeri" is a name of its own).
+const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi|kantitatif|quantitative|serum|plazma|plasma)`;
+const BLOOD = String.raw`(?:${QUALIFIER}|kan|tam kan)`;
 const QUALIFIED = [
-  new RegExp(String.raw`\s*[([]\s*${QUALIFIER}\s*[)\]]`, 'g'),
-  new RegExp(String.raw`\s*[-–—/]\s*${QUALIFIER}$`),
+  new RegExp(String.raw`\s*[([]\s*${BLOOD}\s*[)\]]`, 'g'),
+  new RegExp(String.raw`\s*[,\-–—/]\s*${BLOOD}$`),
   new RegExp(String.raw`^${QUALIFIER}\s+(?=\S)`),
   new RegExp(String.raw`(?<=\S)\s+${QUALIFIER}$`),
 ];
 
-// The name a test is known by: the shared folding of names, without the qualifiers of how it was ordered.
-export function testName(name: string): string {
-  let n = nameKey(name);
+// The names a panel test is written under besides its own, Turkish and English: one table for the panel row, the
+// series of the table and the chart's list. A name here is the panel test in every writing the other names have
+// (case, Turkish letters, qualifiers). Only names of the one measure: "Nötrofil" alone may be the percentage.
+const TEST_NAMES: Record<string, string[]> = {
+  CRP: ['C-Reaktif Protein', 'C Reaktif Protein', 'C-Reactive Protein'],
+  WBC: ['Lökosit', 'Lökosit sayısı', 'Beyaz küre'],
+  'NEU#': ['Nötrofil#', 'Nötrofil sayısı', 'Mutlak nötrofil sayısı', 'NEUT#', 'ANC'],
+  'LYM#': ['Lenfosit#', 'Lenfosit sayısı', 'Mutlak lenfosit sayısı', 'LYMPH#'],
+  PLT: ['Trombosit', 'Trombosit sayısı', 'Platelet'],
+  Procalcitonin: ['Prokalsitonin', 'PCT'],
+  Kreatinin: ['Creatinine'],
+  'e-GFR': ['eGFR', 'Tahmini GFR'],
+  ALT: ['SGPT', 'Alanin aminotransferaz'],
+  LDH: ['Laktat dehidrogenaz'],
+};
+
+function plainTestName(name: string): string {
+  // "Nötrofil #", "NEU #": the count sign belongs to the name
+  let n = nameKey(name).replace(/\s+(?=[#%])/g, '');
   for (const q of QUALIFIED) n = n.replace(q, '');
   return n.trim();
+}
+
+// the folded name of each written name → the folded panel name
+const SYNONYMS = new Map<string, string>();
+for (const [panel, names] of Object.entries(TEST_NAMES)) {
+  for (const n of names) SYNONYMS.set(plainTestName(n), plainTestName(panel));
+}
+
+// The names a test is known by: the panel test's own and those of the table.
+export function namesOf(panelName: string): string[] {
+  return [panelName, ...(TEST_NAMES[panelName] ?? [])];
+}
+
+// The name a test is known by: the shared folding of names, without the qualifiers of how it was ordered or of the
+// blood it was measured in, a name of the table as its panel test's.
+export function testName(name: string): string {
+  const n = plainTestName(name);
+  return SYNONYMS.get(n) ?? n;
 }
 
 // A long history repeats a few names, tubes and units thousands of times: each is folded once.
@@ -86,12 +124,13 @@ const BRACKETED = /^.+?\s*\(([^()]+)\)$/;
 const abbreviationKey = memo((key) => {
   const [specimen, name] = key.split('\u0000');
   const m = BRACKETED.exec(name);
-  return m ? `${specimen}\u0000${m[1].trim()}` : '';
+  return m ? `${specimen}\u0000${testName(m[1])}` : '';
 });
 // The name a panel test is looked up by: a name ending in a panel test's abbreviation is that test.
 const panelKey = memo((name) => {
   const n = testName(name);
-  const abbreviation = BRACKETED.exec(n)?.[1].trim();
+  const inBrackets = BRACKETED.exec(n)?.[1];
+  const abbreviation = inBrackets === undefined ? undefined : testName(inBrackets);
   return abbreviation !== undefined && PANEL_KEYS.includes(abbreviation) ? abbreviation : n;
 });
 const foldUnit = memo((birim) => plainFold(birim).replace(/\s+/g, ''));
@@ -211,23 +250,44 @@ function mergeGroup(group: LabResult[]): MergedLab {
   return merged;
 }
 
-// A name that begins with a panel test's and goes on: "CRP, serum", "Kreatinin (idrar)".
-const beginsWith = (name: string, panel: string) => name.startsWith(`${panel},`) || name.startsWith(`${panel} `);
+// How a name goes on from one of a panel test's names: 'qualified' by what follows in brackets or after a comma
+// ("CRP (hs)", "Kreatinin (enzimatik)", "Kreatinin, idrar": the test measured so, or in a body fluid), 'continued'
+// by another word ("Kreatinin klerensi": perhaps another test), or not at all.
+function goesOn(name: string, key: string): 'qualified' | 'continued' | null {
+  let how: 'qualified' | 'continued' | null = null;
+  for (const p of writtenAs(key)) {
+    if (name.startsWith(`${p},`) || name.startsWith(`${p} (`)) return 'qualified';
+    if (name.startsWith(`${p} `)) how = 'continued';
+  }
+  return how;
+}
+const writtenAs = (key: string): string[] => [key, ...[...SYNONYMS].filter(([, k]) => k === key).map(([n]) => n)];
+const beginsWith = (name: string, key: string) => goesOn(name, key) !== null;
 
-// The result standing for a panel test: those named as the panel test first (by the name a test is known by:
-// "KREATİNİN", "CRP (Acil)"), else those named "<panel>, …" or "<panel> …"; of several, a blood result before a
-// body fluid's, then one with a value before one awaited, then the newest.
+// The result standing for a panel test: those named as the panel test (by the name a test is known by:
+// "KREATİNİN", "CRP (Acil)", "Lökosit") or so with how it was measured ("<panel> (…)", "<panel>, …"), else those
+// named "<panel> …"; of several, a blood result before a body fluid's, then one with a value before one awaited,
+// then the newest, then one named as the panel test.
 export function findPanelTest<T extends { tetkikAdi: string; sonuc?: string; tarih?: string; tup?: string }>(
   results: T[],
   panelName: string,
 ): T | undefined {
   const p = panelKey(panelName);
-  const exact = results.filter((r) => panelKey(r.tetkikAdi) === p);
-  const candidates = exact.length ? exact : results.filter((r) => beginsWith(panelKey(r.tetkikAdi), p));
+  const named = results.map((r) => {
+    const k = panelKey(r.tetkikAdi);
+    return { r, how: k === p ? 'exact' : goesOn(k, p) };
+  });
+  const first = named.filter((n) => n.how === 'exact' || n.how === 'qualified');
+  const candidates = first.length ? first : named.filter((n) => n.how === 'continued');
   let best: T | undefined;
   let bestRank: number[] = [];
-  for (const r of candidates) {
-    const rank = [specimenOf(r) === '' ? 1 : 0, hasValue(r.sonuc ?? '') ? 1 : 0, minuteKey(r.tarih ?? '')];
+  for (const { r, how } of candidates) {
+    const rank = [
+      specimenOf(r) === '' ? 1 : 0,
+      hasValue(r.sonuc ?? '') ? 1 : 0,
+      minuteKey(r.tarih ?? ''),
+      how === 'exact' ? 1 : 0,
+    ];
     const d = rank.findIndex((x, i) => x !== bestRank[i]);
     if (!best || (d >= 0 && rank[d] > bestRank[d])) {
       best = r;
