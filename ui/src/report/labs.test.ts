@@ -91,16 +91,29 @@ describe('mergeLabResults', () => {
 
   // The newest CRP as the probe wrote it: a value is never lost for the way its date is written, and the newest
   // with a value is the current one whatever else came later.
-  it.each(['14/03/2025 09:00', '14.03.25 09:00', '14-03-2025 09:00', '2025-03-14T09:00'])(
-    'a newest value dated %j leads',
-    (tarih) => {
-      const [m] = mergeLabResults([
-        lab({ tup: 'Biyokimya', sonuc: '12,5', tarih: '12.03.2025 06:00' }),
-        lab({ tup: 'Acil Biyokimya', sonuc: '250', tarih }),
-      ]);
-      expect([m.sonuc, m.history.map((h) => h.sonuc)]).toEqual(['250', ['12,5']]);
-    },
-  );
+  it.each([
+    '14/03/2025 09:00',
+    '14.03.25 09:00',
+    '14-03-2025 09:00',
+    '2025-03-14T09:00',
+    '14 Mart 2025 09:00',
+    '14 MART 2025',
+    '14.03.2025, 09:00',
+    '14.03.2025 - 09:00',
+    '2025-03-14T06:00:00Z',
+  ])('a newest value dated %j leads', (tarih) => {
+    const [m] = mergeLabResults([
+      lab({ tup: 'Biyokimya', sonuc: '12,5', tarih: '12.03.2025 06:00' }),
+      lab({ tup: 'Acil Biyokimya', sonuc: '250', tarih }),
+    ]);
+    expect([m.sonuc, m.history.map((h) => h.sonuc)]).toEqual(['250', ['12,5']]);
+  });
+
+  it.each([', ', ',', ' - ', ' – '])('of one day, the later time leads when written after %j', (then) => {
+    const k = (sonuc: string, tarih: string) => lab({ tetkikAdi: 'Potasyum', sonuc, tarih });
+    const [m] = mergeLabResults([k('6,8', `15.03.2026${then}09:00`), k('4,2', '15.03.2026 06:00')]);
+    expect([m.sonuc, m.history.map((h) => h.sonuc)]).toEqual(['6,8', ['4,2']]);
+  });
 
   it.each([
     ['a second result', (r: LabResult[]) => [...r, lab({ sonuc: '250', tarih: 'Pazartesi sabah' })]],
