@@ -18,7 +18,7 @@ import {
   swabLabel,
   swabStatus,
 } from './labs';
-import { trendTests } from './chart';
+import { seriesOf, trendTests } from './chart';
 import type { LabResult } from './types';
 
 const lab = (over: Partial<LabResult>): LabResult => ({ tetkikAdi: 'CRP', sonuc: '1', tarih: '2026-03-12', ...over });
@@ -415,6 +415,13 @@ describe('reference classification', () => {
     ['2', '3,5 – 5,0', 'low'],
     ['4', '3.5—5', 'normal'],
     ['5.1', '3.5 - 5', 'high'],
+    // signed bounds, in brackets or not
+    ['-12,5', '-2 - +2', 'low'],
+    ['-1', '-2 - 2', 'normal'],
+    ['+3', '(-2)-(+2)', 'high'],
+    ['-6', '-5 – -1', 'low'],
+    ['0', '-5--1', 'high'],
+    ['-2,5', '-3,0 - +3,0', 'normal'],
     ['NEGATIF', '0-5', 'normal'],
     ['<0,1', '0-5', 'normal'],
     ['7', undefined, 'normal'],
@@ -433,6 +440,9 @@ describe('numbers as the laboratory writes them', () => {
   const TURKISH: Writer = { name: 'Turkish', group: '.', decimal: ',' };
   const UNGROUPED: Writer = { name: 'Turkish without groups', group: '', decimal: ',' };
   const POINT: Writer = { name: 'decimal point', group: ',', decimal: '.' };
+  const SPACED: Writer = { name: 'Turkish with spaced thousands', group: ' ', decimal: ',' };
+  const THIN: Writer = { name: 'Turkish with thin-spaced thousands', group: '\u202f', decimal: ',' };
+  const POINT_SPACED: Writer = { name: 'decimal point with spaced thousands', group: ' ', decimal: '.' };
   const write = (w: Writer, v: number): string => {
     const [whole, part] = String(v).split('.');
     const grouped = whole.replace(/\B(?=(\d{3})+$)/g, w.group);
@@ -451,26 +461,33 @@ describe('numbers as the laboratory writes them', () => {
     !r ? 'normal' : v > r[1] ? 'high' : v < r[0] ? 'low' : 'normal';
 
   const turkish: [string, number, string, string | undefined, string][] = [];
-  for (const w of [TURKISH, UNGROUPED])
+  const TURKISH_WRITERS = [TURKISH, UNGROUPED, SPACED, THIN];
+  for (const w of TURKISH_WRITERS)
     for (const v of VALUES)
       for (const [how, range, bounds] of RANGES) turkish.push([w.name, v, how, range(w), expected(v, bounds)]);
   it.each(turkish)('%s: %d beside %s (%j) is read exactly and is %s', (writer, v, _, range, cls) => {
-    const text = write(writer === TURKISH.name ? TURKISH : UNGROUPED, v);
+    const text = write(
+      TURKISH_WRITERS.find((w) => w.name === writer)!,
+      v,
+    );
     const style = numberStyle([text], range);
     expect(readLabNumber(text, style)?.value).toBe(v);
     expect(classifyValue(text, range)).toBe(cls);
   });
 
   // A laboratory writing the decimal point is known by a text that shows it: its range, or another of its values.
-  const point: [number, string, string[], string | undefined, string][] = [];
-  for (const v of VALUES) {
-    for (const [how, range, bounds] of RANGES.slice(2)) {
-      if (how === 'a range in thousands') point.push([v, 'another value', ['0.35'], range(POINT), expected(v, bounds)]);
-      else point.push([v, how, [], range(POINT), expected(v, bounds)]);
+  const point: [string, number, string, string[], string | undefined, string][] = [];
+  for (const w of [POINT, POINT_SPACED]) {
+    for (const v of VALUES) {
+      for (const [how, range, bounds] of RANGES.slice(2)) {
+        if (how === 'a range in thousands')
+          point.push([w.name, v, 'another value', ['0.35'], range(w), expected(v, bounds)]);
+        else point.push([w.name, v, how, [], range(w), expected(v, bounds)]);
+      }
     }
   }
-  it.each(point)('decimal point: %d, shown by %s, is read exactly', (v, _, series, range, cls) => {
-    const text = write(POINT, v);
+  it.each(point)('%s: %d, shown by %s, is read exactly', (writer, v, _, series, range, cls) => {
+    const text = write(writer === POINT.name ? POINT : POINT_SPACED, v);
     const style = numberStyle([text, ...series], range);
     expect(style).toBe('point');
     expect(readLabNumber(text, style)?.value).toBe(v);
@@ -496,6 +513,41 @@ describe('numbers as the laboratory writes them', () => {
 
   it.each(['1.2.3', '12.03.2025', '1.2500.000', '0.250.000', '1.250,5.3', '1,25.000'])('%j is no number', (text) =>
     expect(readLabNumber(text)).toBeNull(),
+  );
+
+  // Spaces that group no thousands are no part of the number: the number is the digits before them.
+  it.each([
+    ['1 25', 1],
+    ['1 2500', 1],
+    ['1250 500', 1250],
+    ['12 mg/L', 12],
+    ['1 250 000', 1250000],
+  ])('%j reads %d', (text, value) => expect(readLabNumber(text)?.value).toBe(value));
+
+  // A flag written before or after a value is no part of it: the value is read, charted and coloured by its range
+  // as without the flag.
+  const FLAGS = ['H ', 'L ', 'HH ', 'LL ', 'Y ', 'D ', '(*) ', '(*)', '* ', '*', '** ', '(H) ', '(L)', '↑ ', '↓', '! '];
+  const FLAGGED: [string, string, string, string][] = [];
+  for (const flag of FLAGS)
+    for (const [value, range, cls] of [
+      ['152', '135-145', 'high'],
+      ['2,1', '3,5-5,1', 'low'],
+      ['1.250', '0-500', 'high'],
+      ['1 250', '0-500', 'high'],
+      ['-12,5', '-2 - +2', 'low'],
+      ['> 200', '0-5', 'high'],
+    ])
+      FLAGGED.push([flag, value, range, cls]);
+  it.each(FLAGGED)('flag %j before %j against %j: %s', (flag, value, range, cls) => {
+    expect(readLabNumber(`${flag}${value}`)).toEqual(readLabNumber(value));
+    expect(classifyValue(`${flag}${value}`, range)).toBe(cls);
+    const [m] = mergeLabResults([lab({ sonuc: `${flag}${value}`, referansAralik: range })]);
+    expect(seriesOf(m).map((p) => p.value)).toEqual([readLabNumber(value)!.value]);
+  });
+
+  it.each(['Hemolizli', 'H', 'Hb 10', 'HH', 'Lipemik 5', 'D-dimer 500', 'Y', '(*)'])(
+    '%j starts with no number',
+    (text) => expect(readLabNumber(text)).toBeNull(),
   );
 
   it('texts that show both styles leave a value that may be either unread and uncoloured, and read the others', () => {

@@ -332,7 +332,18 @@ type Written = { value: number; decimal: Separator | null } | { either: Separato
 const GROUPED = /^[1-9]\d{0,2}(?:([.,])\d{3})(?:\1\d{3})*$/;
 const other = (sep: Separator): Separator => (sep === '.' ? ',' : '.');
 
+// Thousands grouped by a space (also a no-break or a thin one): "1 250", "12 500,5". The separator after the groups,
+// if any, is the decimal one.
+const SPACE = '[ \u00a0\u202f]';
+const SPACED = new RegExp(`^(\\d{1,3}(?:${SPACE}\\d{3})+)(?:([.,])(\\d+))?$`);
+
 function readWritten(token: string): Written | null {
+  const spaced = SPACED.exec(token);
+  if (spaced) {
+    const whole = spaced[1].replace(/\D/g, '');
+    const sep = (spaced[2] ?? null) as Separator | null;
+    return { value: Number(sep ? `${whole}.${spaced[3]}` : whole), decimal: sep };
+  }
   const seps = token.replace(/\d/g, '') as string;
   if (seps === '') return { value: Number(token), decimal: null };
   if (seps.length === 1) {
@@ -355,8 +366,13 @@ function readWritten(token: string): Written | null {
   return { value: Number(`${whole.replace(/[.,]/g, '')}.${token.slice(at + 1)}`), decimal: last };
 }
 
-const LEADING = /^\s*([<>≤≥])?\s*([+-])?(\d+(?:[.,]\d+)*)/;
-const NUMBERS = /\d+(?:[.,]\d+)*/g;
+// A number as written: its digits with their separators, thousands grouped by spaces among them.
+const NUMBER = `(?:\\d{1,3}(?:${SPACE}\\d{3})+(?:[.,]\\d+)?(?![.,]?\\d)|\\d+(?:[.,]\\d+)*)`;
+// A flag some laboratories write before an abnormal value: "H 152", "L 2,1", "HH 7,2", "(*) 450", "* 450", "↑ 152"
+// ("Y"/"D" for "yüksek"/"düşük"). A letter flag stands apart from the number; the value's colour is its range's.
+const FLAG = String.raw`(?:\(\s*(?:\*{1,3}|[HL]{1,2}|[YD]|!)\s*\)|\*{1,3}|[↑↓]|!|(?:[HL]{1,2}|[YD])(?=\s))`;
+const LEADING = new RegExp(String.raw`^\s*(?:${FLAG}\s*)?([<>≤≥])?\s*([+-])?(${NUMBER})`);
+const NUMBERS = new RegExp(NUMBER, 'g');
 
 // The style the texts of one test show: its values' leading numbers and every number of its reference range. A
 // laboratory that shows neither separator as a decimal one is read as Turkish laboratories write.
@@ -408,10 +424,12 @@ export interface Range {
   high: number | null;
 }
 
-const NUM = String.raw`(\d+(?:[.,]\d+)*)`;
+const NUM = `(${NUMBER})`;
 const UPPER = new RegExp(String.raw`^[<≤]\s*${NUM}`);
 const LOWER = new RegExp(String.raw`^[>≥]\s*${NUM}`);
-const BETWEEN = new RegExp(String.raw`^${NUM}\s*[-–—]\s*${NUM}`);
+// each bound with its sign, either in brackets: "0-5", "-2 - +2", "(-2)-(+2)", "-5 – -1"
+const SIGNED = String.raw`\(?\s*([+-]?)\s*${NUM}\s*\)?`;
+const BETWEEN = new RegExp(String.raw`^${SIGNED}\s*[-–—]\s*${SIGNED}`);
 
 // A reference range read in the style of its test; a bound its style leaves undecided leaves the range unread.
 export function parseRange(range: string | undefined, style: NumberStyle = 'comma'): Range | null {
@@ -427,8 +445,9 @@ export function parseRange(range: string | undefined, style: NumberStyle = 'comm
     return low === null ? null : { low, high: null };
   }
   if ((m = BETWEEN.exec(r))) {
-    const [low, high] = [num(m[1]), num(m[2])];
-    return low === null || high === null ? null : { low, high };
+    const [low, high] = [num(m[2]), num(m[4])];
+    if (low === null || high === null) return null;
+    return { low: m[1] === '-' ? -low : low, high: m[3] === '-' ? -high : high };
   }
   return null;
 }
