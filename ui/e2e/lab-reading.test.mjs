@@ -84,6 +84,15 @@ function kultureRun() {
         tarih: '2026-03-14 03:10',
       },
       ...base.visit.extras.labResults.filter((r) => ['WBC', 'PLT', 'Kreatinin'].includes(r.tetkikAdi)),
+      // the newest white cell count under its Turkish name, flagged before the value, dated with the month's name
+      {
+        tup: 'Hemogram',
+        tetkikAdi: 'Lökosit',
+        sonuc: 'H 21,3',
+        birim: '10^3/µL',
+        referansAralik: '4-10',
+        tarih: '14 Mart 2026, 03:10',
+      },
       // the newest creatinine, in Turkish capitals, from a plain ("boş") serum tube
       { tup: 'Kırmızı Kapaklı Boş Tüp', tetkikAdi: 'KREATİNİN', sonuc: '3,4', tarih: '2026-03-14 03:10' },
       // procalcitonin: the newest value beyond the laboratory's scale, under the test's full name, dated day first
@@ -274,6 +283,11 @@ function labRow(page, root, name) {
   );
 }
 const crpRow = (page, root) => labRow(page, root, 'CRP');
+const wbcRow = async (page, root) => ({
+  values: await labRow(page, root, 'WBC'),
+  newest: await page.locator(`${root} .lab-table .lab-value`, { hasText: 'H 21,3' }).getAttribute('class'),
+});
+const EXPECTED_WBC = { values: ['H 21,3', '14,1', '17,3'], newest: 'lab-value lab-high' };
 
 // The procalcitonin row, the LDH value's colour and the awaited result, as the table shows them.
 async function labValues(page, root) {
@@ -340,6 +354,8 @@ describe('culture and lab results as the laboratory wrote them', () => {
     // the newest creatinine in capitals from a plain serum tube leads its row.
     assert.deepEqual((await crpRow(page, '.report-main')).slice(0, 4), ['250', '12,5', '96', '142,5']);
     assert.deepEqual(await labRow(page, '.report-main', 'Kreatinin'), ['3,4', '1,1']);
+    // the white cell count under its Turkish name, its date written with the month's name, leads the WBC row, high
+    assert.deepEqual(await wbcRow(page, '.report-main'), EXPECTED_WBC);
     const chart = page.locator('.report-main .trend');
     await chart.getByRole('button', { name: 'CRP ▾' }).waitFor();
     assert.equal(await chart.locator('.trend-latest').textContent(), '250 mg/L ↑');
@@ -393,6 +409,7 @@ describe('culture and lab results as the laboratory wrote them', () => {
     assert.deepEqual(await swabTiles(ex, '#hasta-h1'), EXPECTED_SWABS);
     assert.deepEqual((await crpRow(ex, '#hasta-h1')).slice(0, 4), ['250', '12,5', '96', '142,5']);
     assert.deepEqual(await labRow(ex, '#hasta-h1', 'Kreatinin'), ['3,4', '1,1']);
+    assert.deepEqual(await wbcRow(ex, '#hasta-h1'), EXPECTED_WBC);
     const options = await ex
       .locator('#hasta-h1 [data-trend-select] option')
       .evaluateAll((all) => all.map((o) => [o.textContent, o.disabled]));

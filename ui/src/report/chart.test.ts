@@ -49,7 +49,7 @@ describe('series and test order', () => {
         { sonuc: '30', tarih: 'dün' },
         { sonuc: '20', tarih: '2026-03-10' },
       ]),
-      lab('CRP, serum', 'bkz', '2026-03-12', [
+      lab('CRP (hs)', 'bkz', '2026-03-12', [
         { sonuc: '1', tarih: '2026-03-11' },
         { sonuc: '2', tarih: '2026-03-10' },
       ]),
@@ -58,7 +58,7 @@ describe('series and test order', () => {
     ]);
     expect(tests.map((t) => [t.name, t.points.length, t.chartable])).toEqual([
       ['CRP', 2, false],
-      ['CRP, serum', 2, false],
+      ['CRP (hs)', 2, false],
       ['WBC', 3, true],
       ['Açlık şekeri', 1, false],
       ['Albümin', 1, false],

@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import {
+  MONTHS,
   dayKey,
   formatLongDate,
   formatLongDateTime,
@@ -51,6 +52,45 @@ describe('date display forms', () => {
       DAY_FIRST.push([`14${sep}03${sep}${year}T23:59`, 202503142359]);
     }
   }
+  // what laboratories write between a date and its time
+  const THEN = [' ', '  ', ', ', ',', ' - ', ' – '];
+  for (const then of THEN) {
+    DAY_FIRST.push([`15.03.2026${then}09:00`, 202603150900]);
+    DAY_FIRST.push([`15/03/2026${then}9.05`, 202603150905]);
+    DAY_FIRST.push([`2026-03-15${then}09:00`, 202603150900]);
+  }
+
+  // A month by its name: each month in full and by its first three letters (with or without a dot), as written, in
+  // capitals and without the Turkish letters, with a time after each of the separators or none.
+  const PLAIN: Record<string, string> = {
+    ş: 's',
+    Ş: 'S',
+    ğ: 'g',
+    Ğ: 'G',
+    ı: 'i',
+    İ: 'I',
+    ü: 'u',
+    Ü: 'U',
+    ö: 'o',
+    Ö: 'O',
+    ç: 'c',
+    Ç: 'C',
+  };
+  const NAMED: [string, number][] = [];
+  MONTHS.forEach((name, i) => {
+    const month = (i + 1) * 1_000_000;
+    const forms = [
+      name,
+      name.toLocaleUpperCase('tr-TR'),
+      name.replace(/./g, (c) => PLAIN[c] ?? c),
+      name.slice(0, 3),
+      `${name.slice(0, 3)}.`,
+    ];
+    for (const form of forms) {
+      NAMED.push([`5 ${form} 2026`, 202600050000 + month]);
+      for (const then of THEN) NAMED.push([`15 ${form} 2026${then}08:30`, 202600150830 + month]);
+    }
+  });
   it.each([
     ...DAY_FIRST,
     ['2025/03/14 09:00', 202503140900],
@@ -60,7 +100,39 @@ describe('date display forms', () => {
     ['14.03.2025 25:00', 0],
     ['31/13/2025', 0],
     ['1.250', 0],
+    ...NAMED,
+    ['15 Mart', 0],
+    ['15 Mart 26', 0],
+    ['32 Mart 2026', 0],
+    ['15 Martta 2026', 0],
+    ['15 Ma 2026', 0],
+    ['15 Mart 2026 25:00', 0],
   ])('the minute of %j', (input, minute) => expect(minuteKey(input)).toBe(minute));
+
+  // A moment written with its offset from UTC is read on this computer's clock, as the other dates are written:
+  // written with the clock's own offset it is the time as written, and every other writing of the same moment (UTC,
+  // east and west of it, with seconds and their fractions) is that same minute.
+  const two = (n: number) => String(n).padStart(2, '0');
+  const offsetText = (minutes: number, colon = ':') =>
+    `${minutes < 0 ? '-' : '+'}${two(Math.floor(Math.abs(minutes) / 60))}${colon}${two(Math.abs(minutes) % 60)}`;
+  const writings = (ms: number): string[] =>
+    [0, 180, -300, 330, 60].flatMap((east) => {
+      const d = new Date(ms + east * 60_000);
+      const at = `${d.getUTCFullYear()}-${two(d.getUTCMonth() + 1)}-${two(d.getUTCDate())}T${two(d.getUTCHours())}:${two(d.getUTCMinutes())}`;
+      return east === 0
+        ? [`${at}:00Z`, `${at}:00.000Z`, `${at}z`.replace('T', ' ')]
+        : [`${at}:00${offsetText(east)}`, `${at}:00.123${offsetText(east, '')}`];
+    });
+  it.each([Date.UTC(2026, 2, 15, 22, 30), Date.UTC(2026, 6, 1, 0, 5), Date.UTC(2025, 11, 31, 23, 45)])(
+    'a moment written with its offset (%d) is read on the clock of this computer',
+    (ms) => {
+      const local = new Date(ms);
+      const clock = `${local.getFullYear()}-${two(local.getMonth() + 1)}-${two(local.getDate())}T${two(local.getHours())}:${two(local.getMinutes())}`;
+      const minute = minuteKey(clock);
+      expect(minuteKey(`${clock}${offsetText(-local.getTimezoneOffset())}`)).toBe(minute);
+      for (const written of writings(ms)) expect([written, minuteKey(written)]).toEqual([written, minute]);
+    },
+  );
 
   it('reads times as UTC, seconds included', () => {
     expect(utcTime('2026-03-12T14:30:15')).toBe(Date.UTC(2026, 2, 12, 14, 30, 15));

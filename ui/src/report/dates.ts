@@ -1,6 +1,11 @@
 // Dates as the HBYS and the laboratories write them: "YYYY-MM-DD" or "YYYY/MM/DD" (then optionally "T" or a space
-// and HH:MM), or day first: "D.M.YYYY", "D/M/YYYY", "D-M-YYYY", the year also in two digits ("14.03.25"), then
-// optionally a space and H:MM. Every report part reads and shows dates through these functions.
+// and HH:MM, seconds and their fractions, and the offset from UTC: "Z", "+03:00"), or day first: "D.M.YYYY",
+// "D/M/YYYY", "D-M-YYYY", the year also in two digits ("14.03.25"), or "D <month> YYYY" with the month's Turkish name
+// or its first three letters in any case, with or without the Turkish letters ("15 Mart 2026", "15 ŞUB 2026"), then
+// optionally H:MM after a space, a comma or a dash ("15.03.2026, 09:00", "15.03.2026 - 09:00"). Every report part
+// reads and shows dates through these functions.
+
+import { foldUnmarked } from './turkish';
 
 export const MONTHS = [
   'Ocak',
@@ -24,9 +29,27 @@ export interface ParsedDate {
   time: { hour: number; minute: number; second: number } | null;
 }
 
-const ISO = /^(\d{4})([-/])(\d{1,2})\2(\d{1,2})(?:(?:T| +)(\d{1,2}):(\d{2})(?::(\d{2}))?)?(?![\d:])/;
+// what stands between a date and its time
+const THEN = String.raw`(?:T|\s*,\s*|\s+[-–]\s+|\s+)`;
+const ISO = new RegExp(
+  String.raw`^(\d{4})([-/])(\d{1,2})\2(\d{1,2})(?:${THEN}(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,]\d+)?)?(Z|[+-]\d{2}(?::?\d{2})?)?)?(?![\d:])`,
+  'i',
+);
 // one separator throughout the date; a two-digit year is this century's ("14.03.25" is 2025)
-const DAY_FIRST = /^(\d{1,2})([./-])(\d{1,2})\2(\d{4}|\d{2})(?:(?:T| +)(\d{1,2})[:.](\d{2})(?::(\d{2}))?)?(?![\d:])/;
+const DAY_FIRST = new RegExp(
+  String.raw`^(\d{1,2})([./-])(\d{1,2})\2(\d{4}|\d{2})(?:${THEN}(\d{1,2})[:.](\d{2})(?::(\d{2}))?)?(?![\d:])`,
+);
+// the month by its name, read in the folded text without marks
+const MONTH_KEYS = MONTHS.map((m) => foldUnmarked(m));
+const NAMED = new RegExp(
+  String.raw`^(\d{1,2})\.?\s+(\p{L}+)\.?\s+(\d{4})(?:${THEN}(\d{1,2})[:.](\d{2})(?::(\d{2}))?)?(?![\d:])`,
+  'u',
+);
+
+function monthOf(word: string): number {
+  const i = MONTH_KEYS.findIndex((m) => word === m || (word.length === 3 && m.startsWith(word)));
+  return i + 1;
+}
 
 // A long history repeats the same few thousand date texts in every test: each is read once.
 const parsed = new Map<string, ParsedDate | null>();
@@ -44,23 +67,51 @@ export function parseDate(value: string | null | undefined): ParsedDate | null {
 
 function readDate(value: string): ParsedDate | null {
   const s = value.trim();
-  let m = ISO.exec(s);
   let year: number, month: number, day: number;
+  let time: string[];
+  let m = ISO.exec(s);
+  let zone: string | undefined;
   if (m) {
     [year, month, day] = [Number(m[1]), Number(m[3]), Number(m[4])];
-  } else {
-    m = DAY_FIRST.exec(s);
-    if (!m) return null;
+    time = m.slice(5, 8);
+    zone = m[8];
+  } else if ((m = DAY_FIRST.exec(s))) {
     [day, month, year] = [Number(m[1]), Number(m[3]), Number(m[4])];
     if (m[4].length === 2) year += 2000;
+    time = m.slice(5, 8);
+  } else if ((m = NAMED.exec(foldUnmarked(s)))) {
+    [day, month, year] = [Number(m[1]), monthOf(m[2]), Number(m[3])];
+    time = m.slice(4, 7);
+  } else {
+    return null;
   }
   if (month < 1 || month > 12 || day < 1 || day > 31) return null;
-  const time =
-    m[5] !== undefined
-      ? { hour: Number(m[5]), minute: Number(m[6]), second: m[7] !== undefined ? Number(m[7]) : 0 }
+  const t =
+    time[0] !== undefined
+      ? { hour: Number(time[0]), minute: Number(time[1]), second: time[2] !== undefined ? Number(time[2]) : 0 }
       : null;
-  if (time && (time.hour > 23 || time.minute > 59 || time.second > 59)) return null;
-  return { year, month, day, time };
+  if (t && (t.hour > 23 || t.minute > 59 || t.second > 59)) return null;
+  if (t && zone) return local(Date.UTC(year, month - 1, day, t.hour, t.minute, t.second) - offsetOf(zone));
+  return { year, month, day, time: t };
+}
+
+// "Z", "+03:00", "+0300", "+03", "-05:30" in milliseconds east of UTC
+function offsetOf(zone: string): number {
+  if (zone.toUpperCase() === 'Z') return 0;
+  const digits = zone.slice(1).replace(':', '');
+  const minutes = Number(digits.slice(0, 2)) * 60 + Number(digits.slice(2) || 0);
+  return (zone[0] === '-' ? -1 : 1) * minutes * 60_000;
+}
+
+// A moment written with its offset from UTC, on the clock of this computer, as every other date is written.
+function local(ms: number): ParsedDate {
+  const d = new Date(ms);
+  return {
+    year: d.getFullYear(),
+    month: d.getMonth() + 1,
+    day: d.getDate(),
+    time: { hour: d.getHours(), minute: d.getMinutes(), second: d.getSeconds() },
+  };
 }
 
 const two = (n: number) => String(n).padStart(2, '0');

@@ -6,6 +6,7 @@ import {
   cutHistoryAtGap,
   findPanelTest,
   mergeLabResults,
+  namesOf,
   numberStyle,
   parseRange,
   readLabNumber,
@@ -17,6 +18,7 @@ import {
   swabLabel,
   swabStatus,
 } from './labs';
+import { seriesOf, trendTests } from './chart';
 import type { LabResult } from './types';
 
 const lab = (over: Partial<LabResult>): LabResult => ({ tetkikAdi: 'CRP', sonuc: '1', tarih: '2026-03-12', ...over });
@@ -89,16 +91,29 @@ describe('mergeLabResults', () => {
 
   // The newest CRP as the probe wrote it: a value is never lost for the way its date is written, and the newest
   // with a value is the current one whatever else came later.
-  it.each(['14/03/2025 09:00', '14.03.25 09:00', '14-03-2025 09:00', '2025-03-14T09:00'])(
-    'a newest value dated %j leads',
-    (tarih) => {
-      const [m] = mergeLabResults([
-        lab({ tup: 'Biyokimya', sonuc: '12,5', tarih: '12.03.2025 06:00' }),
-        lab({ tup: 'Acil Biyokimya', sonuc: '250', tarih }),
-      ]);
-      expect([m.sonuc, m.history.map((h) => h.sonuc)]).toEqual(['250', ['12,5']]);
-    },
-  );
+  it.each([
+    '14/03/2025 09:00',
+    '14.03.25 09:00',
+    '14-03-2025 09:00',
+    '2025-03-14T09:00',
+    '14 Mart 2025 09:00',
+    '14 MART 2025',
+    '14.03.2025, 09:00',
+    '14.03.2025 - 09:00',
+    '2025-03-14T06:00:00Z',
+  ])('a newest value dated %j leads', (tarih) => {
+    const [m] = mergeLabResults([
+      lab({ tup: 'Biyokimya', sonuc: '12,5', tarih: '12.03.2025 06:00' }),
+      lab({ tup: 'Acil Biyokimya', sonuc: '250', tarih }),
+    ]);
+    expect([m.sonuc, m.history.map((h) => h.sonuc)]).toEqual(['250', ['12,5']]);
+  });
+
+  it.each([', ', ',', ' - ', ' – '])('of one day, the later time leads when written after %j', (then) => {
+    const k = (sonuc: string, tarih: string) => lab({ tetkikAdi: 'Potasyum', sonuc, tarih });
+    const [m] = mergeLabResults([k('6,8', `15.03.2026${then}09:00`), k('4,2', '15.03.2026 06:00')]);
+    expect([m.sonuc, m.history.map((h) => h.sonuc)]).toEqual(['6,8', ['4,2']]);
+  });
 
   it.each([
     ['a second result', (r: LabResult[]) => [...r, lab({ sonuc: '250', tarih: 'Pazartesi sabah' })]],
@@ -199,7 +214,7 @@ describe('mergeLabResults', () => {
 
 describe('panel lookup', () => {
   it.each([
-    ['exact name wins over a prefixed one', ['CRP, serum', ' crp '], ' crp '],
+    ['of one date, the exact name wins over a qualified one', ['CRP (hs)', ' crp '], ' crp '],
     ['prefixed with comma when no exact', ['CRP, serum', 'CRPX'], 'CRP, serum'],
     ['prefixed with space', ['CRP (hs)'], 'CRP (hs)'],
     ['another test sharing the start is not it', ['CRPX'], undefined],
@@ -224,6 +239,12 @@ describe('panel lookup', () => {
         k('1,9', '2026-03-13', { tetkikAdi: 'Kreatinin (enzimatik)' }),
       ]),
     ).toBe('1,9');
+    // a name measured otherwise that is newer leads over the panel's own name; one going on with another word
+    // (perhaps another test) only stands when nothing else does
+    expect(found([k('0,9', '2026-03-01'), k('3,4', '2026-03-15', { tetkikAdi: 'Kreatinin (enzimatik)' })])).toBe('3,4');
+    const clearance = k('45', '2026-03-16', { tetkikAdi: 'Kreatinin klerensi' });
+    expect(found([k('0,9', '2026-03-01'), clearance])).toBe('0,9');
+    expect(found([clearance])).toBe('45');
   });
 });
 
@@ -244,6 +265,12 @@ describe('one test whatever its name was written as or its tube', () => {
     ['"Acil" before it', (s) => `Acil ${s}`],
     ['"acil" after it', (s) => `${s} acil`],
     ['"(STAT)"', (s) => `${s} (STAT)`],
+    // the blood it was measured in
+    ['", serum"', (s) => `${s}, serum`],
+    ['"(Serum)"', (s) => `${s} (Serum)`],
+    ['"SERUM" before it', (s) => `SERUM ${s}`],
+    ['"(Plazma)"', (s) => `${s} (Plazma)`],
+    ['"- Tam kan"', (s) => `${s} - Tam kan`],
   ];
   const TUBES = ['Biyokimya', 'Acil Biyokimya', 'Kırmızı Kapaklı Boş Tüp', 'KIRMIZI KAPAKLI BOS TUP', 'Jel tüp', ''];
   const cases: [string, string, string][] = [];
@@ -263,6 +290,41 @@ describe('one test whatever its name was written as or its tube', () => {
     expect(findPanelTest(merged, panel)?.sonuc).toBe('2');
     // the lookup itself takes the newest of the names that are the test, not the one written as the panel writes it
     expect(findPanelTest(results, panel)?.sonuc).toBe('2');
+  });
+
+  // Each name a panel test is written under (Turkish and English), in every writing and with every qualifier, is the
+  // panel test: one series with the panel's name, in the table and the chart, whose newest value leads the row
+  // whichever of the names is the older.
+  const synonyms: [string, string, string, boolean][] = [];
+  for (const panel of LAB_PANEL)
+    for (const name of namesOf(panel).slice(1))
+      for (const [how] of [...WRITINGS, ...QUALIFIED])
+        for (const newer of [true, false]) synonyms.push([panel, name, how, newer]);
+  it.each(synonyms)('%s written %j %s, that name newer: %j', (panel, name, how, newer) => {
+    const results = [
+      lab({ tetkikAdi: panel, tup: 'Biyokimya', sonuc: '1', tarih: '2026-03-01 06:00' }),
+      lab({ tetkikAdi: written(name, how), sonuc: '2', tarih: '2026-03-08 06:00' }),
+      lab({ tetkikAdi: panel, sonuc: '3', tarih: newer ? '2026-03-05 06:00' : '2026-03-10 06:00' }),
+    ];
+    const newest = newer ? '2' : '3';
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(1);
+    expect(findPanelTest(merged, panel)?.sonuc).toBe(newest);
+    expect(findPanelTest(results, panel)?.sonuc).toBe(newest);
+    expect(trendTests(results).map((t) => [t.name, t.points.length])).toEqual([[panel, 3]]);
+  });
+
+  it.each([
+    // percentages and other measures sharing a word with a panel test
+    ['Nötrofil%', 'NEU#'],
+    ['Nötrofil', 'NEU#'],
+    ['Lenfosit %', 'LYM#'],
+    ['Kan şekeri', 'Kreatinin'],
+    ['Kreatin kinaz', 'Kreatinin'],
+  ])('%j is no panel test %s', (name, panel) => {
+    const results = [lab({ tetkikAdi: name, sonuc: '5' })];
+    expect(findPanelTest(mergeLabResults(results), panel)).toBeUndefined();
+    expect(shownName(name)).toBe(name);
   });
 
   it.each([
@@ -353,6 +415,13 @@ describe('reference classification', () => {
     ['2', '3,5 – 5,0', 'low'],
     ['4', '3.5—5', 'normal'],
     ['5.1', '3.5 - 5', 'high'],
+    // signed bounds, in brackets or not
+    ['-12,5', '-2 - +2', 'low'],
+    ['-1', '-2 - 2', 'normal'],
+    ['+3', '(-2)-(+2)', 'high'],
+    ['-6', '-5 – -1', 'low'],
+    ['0', '-5--1', 'high'],
+    ['-2,5', '-3,0 - +3,0', 'normal'],
     ['NEGATIF', '0-5', 'normal'],
     ['<0,1', '0-5', 'normal'],
     ['7', undefined, 'normal'],
@@ -371,6 +440,9 @@ describe('numbers as the laboratory writes them', () => {
   const TURKISH: Writer = { name: 'Turkish', group: '.', decimal: ',' };
   const UNGROUPED: Writer = { name: 'Turkish without groups', group: '', decimal: ',' };
   const POINT: Writer = { name: 'decimal point', group: ',', decimal: '.' };
+  const SPACED: Writer = { name: 'Turkish with spaced thousands', group: ' ', decimal: ',' };
+  const THIN: Writer = { name: 'Turkish with thin-spaced thousands', group: '\u202f', decimal: ',' };
+  const POINT_SPACED: Writer = { name: 'decimal point with spaced thousands', group: ' ', decimal: '.' };
   const write = (w: Writer, v: number): string => {
     const [whole, part] = String(v).split('.');
     const grouped = whole.replace(/\B(?=(\d{3})+$)/g, w.group);
@@ -389,26 +461,33 @@ describe('numbers as the laboratory writes them', () => {
     !r ? 'normal' : v > r[1] ? 'high' : v < r[0] ? 'low' : 'normal';
 
   const turkish: [string, number, string, string | undefined, string][] = [];
-  for (const w of [TURKISH, UNGROUPED])
+  const TURKISH_WRITERS = [TURKISH, UNGROUPED, SPACED, THIN];
+  for (const w of TURKISH_WRITERS)
     for (const v of VALUES)
       for (const [how, range, bounds] of RANGES) turkish.push([w.name, v, how, range(w), expected(v, bounds)]);
   it.each(turkish)('%s: %d beside %s (%j) is read exactly and is %s', (writer, v, _, range, cls) => {
-    const text = write(writer === TURKISH.name ? TURKISH : UNGROUPED, v);
+    const text = write(
+      TURKISH_WRITERS.find((w) => w.name === writer)!,
+      v,
+    );
     const style = numberStyle([text], range);
     expect(readLabNumber(text, style)?.value).toBe(v);
     expect(classifyValue(text, range)).toBe(cls);
   });
 
   // A laboratory writing the decimal point is known by a text that shows it: its range, or another of its values.
-  const point: [number, string, string[], string | undefined, string][] = [];
-  for (const v of VALUES) {
-    for (const [how, range, bounds] of RANGES.slice(2)) {
-      if (how === 'a range in thousands') point.push([v, 'another value', ['0.35'], range(POINT), expected(v, bounds)]);
-      else point.push([v, how, [], range(POINT), expected(v, bounds)]);
+  const point: [string, number, string, string[], string | undefined, string][] = [];
+  for (const w of [POINT, POINT_SPACED]) {
+    for (const v of VALUES) {
+      for (const [how, range, bounds] of RANGES.slice(2)) {
+        if (how === 'a range in thousands')
+          point.push([w.name, v, 'another value', ['0.35'], range(w), expected(v, bounds)]);
+        else point.push([w.name, v, how, [], range(w), expected(v, bounds)]);
+      }
     }
   }
-  it.each(point)('decimal point: %d, shown by %s, is read exactly', (v, _, series, range, cls) => {
-    const text = write(POINT, v);
+  it.each(point)('%s: %d, shown by %s, is read exactly', (writer, v, _, series, range, cls) => {
+    const text = write(writer === POINT.name ? POINT : POINT_SPACED, v);
     const style = numberStyle([text, ...series], range);
     expect(style).toBe('point');
     expect(readLabNumber(text, style)?.value).toBe(v);
@@ -434,6 +513,41 @@ describe('numbers as the laboratory writes them', () => {
 
   it.each(['1.2.3', '12.03.2025', '1.2500.000', '0.250.000', '1.250,5.3', '1,25.000'])('%j is no number', (text) =>
     expect(readLabNumber(text)).toBeNull(),
+  );
+
+  // Spaces that group no thousands are no part of the number: the number is the digits before them.
+  it.each([
+    ['1 25', 1],
+    ['1 2500', 1],
+    ['1250 500', 1250],
+    ['12 mg/L', 12],
+    ['1 250 000', 1250000],
+  ])('%j reads %d', (text, value) => expect(readLabNumber(text)?.value).toBe(value));
+
+  // A flag written before or after a value is no part of it: the value is read, charted and coloured by its range
+  // as without the flag.
+  const FLAGS = ['H ', 'L ', 'HH ', 'LL ', 'Y ', 'D ', '(*) ', '(*)', '* ', '*', '** ', '(H) ', '(L)', '↑ ', '↓', '! '];
+  const FLAGGED: [string, string, string, string][] = [];
+  for (const flag of FLAGS)
+    for (const [value, range, cls] of [
+      ['152', '135-145', 'high'],
+      ['2,1', '3,5-5,1', 'low'],
+      ['1.250', '0-500', 'high'],
+      ['1 250', '0-500', 'high'],
+      ['-12,5', '-2 - +2', 'low'],
+      ['> 200', '0-5', 'high'],
+    ])
+      FLAGGED.push([flag, value, range, cls]);
+  it.each(FLAGGED)('flag %j before %j against %j: %s', (flag, value, range, cls) => {
+    expect(readLabNumber(`${flag}${value}`)).toEqual(readLabNumber(value));
+    expect(classifyValue(`${flag}${value}`, range)).toBe(cls);
+    const [m] = mergeLabResults([lab({ sonuc: `${flag}${value}`, referansAralik: range })]);
+    expect(seriesOf(m).map((p) => p.value)).toEqual([readLabNumber(value)!.value]);
+  });
+
+  it.each(['Hemolizli', 'H', 'Hb 10', 'HH', 'Lipemik 5', 'D-dimer 500', 'Y', '(*)'])(
+    '%j starts with no number',
+    (text) => expect(readLabNumber(text)).toBeNull(),
   );
 
   it('texts that show both styles leave a value that may be either unread and uncoloured, and read the others', () => {

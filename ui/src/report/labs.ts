@@ -49,20 +49,58 @@ export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi'>): string {
 }
 
 // Qualifiers a laboratory adds to a test's name for the way it was ordered or measured: "CRP (Acil)", "CRP - Acil",
-// "Acil CRP", "CRP (STAT)", "CRP (Kantitatif)". The same test, one series (values in another unit stay apart).
-const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi|kantitatif|quantitative)`;
+// "Acil CRP", "CRP (STAT)", "CRP (Kantitatif)"; and for the blood it was measured in: "Kreatinin, serum",
+// "Kreatinin (Serum)", "Serum kreatinin", "Lökosit (tam kan)". The same test, one series (values in another unit
+// stay apart; a body fluid named in the test is another specimen, see specimenOf). "Kan" stands alone only in
+// brackets or after a comma or dash ("Kan şekeri" is a name of its own).
+const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi|kantitatif|quantitative|serum|plazma|plasma)`;
+const BLOOD = String.raw`(?:${QUALIFIER}|kan|tam kan)`;
 const QUALIFIED = [
-  new RegExp(String.raw`\s*[([]\s*${QUALIFIER}\s*[)\]]`, 'g'),
-  new RegExp(String.raw`\s*[-–—/]\s*${QUALIFIER}$`),
+  new RegExp(String.raw`\s*[([]\s*${BLOOD}\s*[)\]]`, 'g'),
+  new RegExp(String.raw`\s*[,\-–—/]\s*${BLOOD}$`),
   new RegExp(String.raw`^${QUALIFIER}\s+(?=\S)`),
   new RegExp(String.raw`(?<=\S)\s+${QUALIFIER}$`),
 ];
 
-// The name a test is known by: the shared folding of names, without the qualifiers of how it was ordered.
-export function testName(name: string): string {
-  let n = nameKey(name);
+// The names a panel test is written under besides its own, Turkish and English: one table for the panel row, the
+// series of the table and the chart's list. A name here is the panel test in every writing the other names have
+// (case, Turkish letters, qualifiers). Only names of the one measure: "Nötrofil" alone may be the percentage.
+const TEST_NAMES: Record<string, string[]> = {
+  CRP: ['C-Reaktif Protein', 'C Reaktif Protein', 'C-Reactive Protein'],
+  WBC: ['Lökosit', 'Lökosit sayısı', 'Beyaz küre'],
+  'NEU#': ['Nötrofil#', 'Nötrofil sayısı', 'Mutlak nötrofil sayısı', 'NEUT#', 'ANC'],
+  'LYM#': ['Lenfosit#', 'Lenfosit sayısı', 'Mutlak lenfosit sayısı', 'LYMPH#'],
+  PLT: ['Trombosit', 'Trombosit sayısı', 'Platelet'],
+  Procalcitonin: ['Prokalsitonin', 'PCT'],
+  Kreatinin: ['Creatinine'],
+  'e-GFR': ['eGFR', 'Tahmini GFR'],
+  ALT: ['SGPT', 'Alanin aminotransferaz'],
+  LDH: ['Laktat dehidrogenaz'],
+};
+
+function plainTestName(name: string): string {
+  // "Nötrofil #", "NEU #": the count sign belongs to the name
+  let n = nameKey(name).replace(/\s+(?=[#%])/g, '');
   for (const q of QUALIFIED) n = n.replace(q, '');
   return n.trim();
+}
+
+// the folded name of each written name → the folded panel name
+const SYNONYMS = new Map<string, string>();
+for (const [panel, names] of Object.entries(TEST_NAMES)) {
+  for (const n of names) SYNONYMS.set(plainTestName(n), plainTestName(panel));
+}
+
+// The names a test is known by: the panel test's own and those of the table.
+export function namesOf(panelName: string): string[] {
+  return [panelName, ...(TEST_NAMES[panelName] ?? [])];
+}
+
+// The name a test is known by: the shared folding of names, without the qualifiers of how it was ordered or of the
+// blood it was measured in, a name of the table as its panel test's.
+export function testName(name: string): string {
+  const n = plainTestName(name);
+  return SYNONYMS.get(n) ?? n;
 }
 
 // A long history repeats a few names, tubes and units thousands of times: each is folded once.
@@ -86,12 +124,13 @@ const BRACKETED = /^.+?\s*\(([^()]+)\)$/;
 const abbreviationKey = memo((key) => {
   const [specimen, name] = key.split('\u0000');
   const m = BRACKETED.exec(name);
-  return m ? `${specimen}\u0000${m[1].trim()}` : '';
+  return m ? `${specimen}\u0000${testName(m[1])}` : '';
 });
 // The name a panel test is looked up by: a name ending in a panel test's abbreviation is that test.
 const panelKey = memo((name) => {
   const n = testName(name);
-  const abbreviation = BRACKETED.exec(n)?.[1].trim();
+  const inBrackets = BRACKETED.exec(n)?.[1];
+  const abbreviation = inBrackets === undefined ? undefined : testName(inBrackets);
   return abbreviation !== undefined && PANEL_KEYS.includes(abbreviation) ? abbreviation : n;
 });
 const foldUnit = memo((birim) => plainFold(birim).replace(/\s+/g, ''));
@@ -211,23 +250,44 @@ function mergeGroup(group: LabResult[]): MergedLab {
   return merged;
 }
 
-// A name that begins with a panel test's and goes on: "CRP, serum", "Kreatinin (idrar)".
-const beginsWith = (name: string, panel: string) => name.startsWith(`${panel},`) || name.startsWith(`${panel} `);
+// How a name goes on from one of a panel test's names: 'qualified' by what follows in brackets or after a comma
+// ("CRP (hs)", "Kreatinin (enzimatik)", "Kreatinin, idrar": the test measured so, or in a body fluid), 'continued'
+// by another word ("Kreatinin klerensi": perhaps another test), or not at all.
+function goesOn(name: string, key: string): 'qualified' | 'continued' | null {
+  let how: 'qualified' | 'continued' | null = null;
+  for (const p of writtenAs(key)) {
+    if (name.startsWith(`${p},`) || name.startsWith(`${p} (`)) return 'qualified';
+    if (name.startsWith(`${p} `)) how = 'continued';
+  }
+  return how;
+}
+const writtenAs = (key: string): string[] => [key, ...[...SYNONYMS].filter(([, k]) => k === key).map(([n]) => n)];
+const beginsWith = (name: string, key: string) => goesOn(name, key) !== null;
 
-// The result standing for a panel test: those named as the panel test first (by the name a test is known by:
-// "KREATİNİN", "CRP (Acil)"), else those named "<panel>, …" or "<panel> …"; of several, a blood result before a
-// body fluid's, then one with a value before one awaited, then the newest.
+// The result standing for a panel test: those named as the panel test (by the name a test is known by:
+// "KREATİNİN", "CRP (Acil)", "Lökosit") or so with how it was measured ("<panel> (…)", "<panel>, …"), else those
+// named "<panel> …"; of several, a blood result before a body fluid's, then one with a value before one awaited,
+// then the newest, then one named as the panel test.
 export function findPanelTest<T extends { tetkikAdi: string; sonuc?: string; tarih?: string; tup?: string }>(
   results: T[],
   panelName: string,
 ): T | undefined {
   const p = panelKey(panelName);
-  const exact = results.filter((r) => panelKey(r.tetkikAdi) === p);
-  const candidates = exact.length ? exact : results.filter((r) => beginsWith(panelKey(r.tetkikAdi), p));
+  const named = results.map((r) => {
+    const k = panelKey(r.tetkikAdi);
+    return { r, how: k === p ? 'exact' : goesOn(k, p) };
+  });
+  const first = named.filter((n) => n.how === 'exact' || n.how === 'qualified');
+  const candidates = first.length ? first : named.filter((n) => n.how === 'continued');
   let best: T | undefined;
   let bestRank: number[] = [];
-  for (const r of candidates) {
-    const rank = [specimenOf(r) === '' ? 1 : 0, hasValue(r.sonuc ?? '') ? 1 : 0, minuteKey(r.tarih ?? '')];
+  for (const { r, how } of candidates) {
+    const rank = [
+      specimenOf(r) === '' ? 1 : 0,
+      hasValue(r.sonuc ?? '') ? 1 : 0,
+      minuteKey(r.tarih ?? ''),
+      how === 'exact' ? 1 : 0,
+    ];
     const d = rank.findIndex((x, i) => x !== bestRank[i]);
     if (!best || (d >= 0 && rank[d] > bestRank[d])) {
       best = r;
@@ -272,7 +332,18 @@ type Written = { value: number; decimal: Separator | null } | { either: Separato
 const GROUPED = /^[1-9]\d{0,2}(?:([.,])\d{3})(?:\1\d{3})*$/;
 const other = (sep: Separator): Separator => (sep === '.' ? ',' : '.');
 
+// Thousands grouped by a space (also a no-break or a thin one): "1 250", "12 500,5". The separator after the groups,
+// if any, is the decimal one.
+const SPACE = '[ \u00a0\u202f]';
+const SPACED = new RegExp(`^(\\d{1,3}(?:${SPACE}\\d{3})+)(?:([.,])(\\d+))?$`);
+
 function readWritten(token: string): Written | null {
+  const spaced = SPACED.exec(token);
+  if (spaced) {
+    const whole = spaced[1].replace(/\D/g, '');
+    const sep = (spaced[2] ?? null) as Separator | null;
+    return { value: Number(sep ? `${whole}.${spaced[3]}` : whole), decimal: sep };
+  }
   const seps = token.replace(/\d/g, '') as string;
   if (seps === '') return { value: Number(token), decimal: null };
   if (seps.length === 1) {
@@ -295,8 +366,13 @@ function readWritten(token: string): Written | null {
   return { value: Number(`${whole.replace(/[.,]/g, '')}.${token.slice(at + 1)}`), decimal: last };
 }
 
-const LEADING = /^\s*([<>≤≥])?\s*([+-])?(\d+(?:[.,]\d+)*)/;
-const NUMBERS = /\d+(?:[.,]\d+)*/g;
+// A number as written: its digits with their separators, thousands grouped by spaces among them.
+const NUMBER = `(?:\\d{1,3}(?:${SPACE}\\d{3})+(?:[.,]\\d+)?(?![.,]?\\d)|\\d+(?:[.,]\\d+)*)`;
+// A flag some laboratories write before an abnormal value: "H 152", "L 2,1", "HH 7,2", "(*) 450", "* 450", "↑ 152"
+// ("Y"/"D" for "yüksek"/"düşük"). A letter flag stands apart from the number; the value's colour is its range's.
+const FLAG = String.raw`(?:\(\s*(?:\*{1,3}|[HL]{1,2}|[YD]|!)\s*\)|\*{1,3}|[↑↓]|!|(?:[HL]{1,2}|[YD])(?=\s))`;
+const LEADING = new RegExp(String.raw`^\s*(?:${FLAG}\s*)?([<>≤≥])?\s*([+-])?(${NUMBER})`);
+const NUMBERS = new RegExp(NUMBER, 'g');
 
 // The style the texts of one test show: its values' leading numbers and every number of its reference range. A
 // laboratory that shows neither separator as a decimal one is read as Turkish laboratories write.
@@ -348,10 +424,12 @@ export interface Range {
   high: number | null;
 }
 
-const NUM = String.raw`(\d+(?:[.,]\d+)*)`;
+const NUM = `(${NUMBER})`;
 const UPPER = new RegExp(String.raw`^[<≤]\s*${NUM}`);
 const LOWER = new RegExp(String.raw`^[>≥]\s*${NUM}`);
-const BETWEEN = new RegExp(String.raw`^${NUM}\s*[-–—]\s*${NUM}`);
+// each bound with its sign, either in brackets: "0-5", "-2 - +2", "(-2)-(+2)", "-5 – -1"
+const SIGNED = String.raw`\(?\s*([+-]?)\s*${NUM}\s*\)?`;
+const BETWEEN = new RegExp(String.raw`^${SIGNED}\s*[-–—]\s*${SIGNED}`);
 
 // A reference range read in the style of its test; a bound its style leaves undecided leaves the range unread.
 export function parseRange(range: string | undefined, style: NumberStyle = 'comma'): Range | null {
@@ -367,8 +445,9 @@ export function parseRange(range: string | undefined, style: NumberStyle = 'comm
     return low === null ? null : { low, high: null };
   }
   if ((m = BETWEEN.exec(r))) {
-    const [low, high] = [num(m[1]), num(m[2])];
-    return low === null || high === null ? null : { low, high };
+    const [low, high] = [num(m[2]), num(m[4])];
+    if (low === null || high === null) return null;
+    return { low: m[1] === '-' ? -low : low, high: m[3] === '-' ? -high : high };
   }
   return null;
 }
