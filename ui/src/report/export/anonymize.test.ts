@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { anonymizeText, identityOf, maskTree } from './anonymize';
 import { ordinaryCases } from '../testdata/identitySpellings.js';
+import { MONTHS } from '../dates';
 import { readBirthDay } from './dates';
 import type { ExportPatient } from './types';
 
@@ -226,6 +227,64 @@ describe('anonymizeText', () => {
       phone: [],
       email: [],
     });
+  });
+});
+
+// Birth days of a ward, one born this century (its two-digit year reads as an hour of the day), and the numbers of
+// clinical text that share a birth day's numbers without being a date: what must stay.
+const BIRTH_DAYS = [
+  { year: 2001, month: 3, day: 12 },
+  { year: 1992, month: 11, day: 7 },
+  { year: 1961, month: 3, day: 7 },
+];
+const wardOf = (days: typeof BIRTH_DAYS): ExportPatient[] =>
+  days.map((b, i) => ({
+    id: `B${i}`,
+    meta: { ad: `Hasta${'abc'[i]} Deneme`, dogumTarihi: `${b.year}-${b.month}-${b.day}` },
+  }));
+
+function notDates({ year, month, day }: (typeof BIRTH_DAYS)[number]): [string, string][] {
+  const yy = String(year).slice(2);
+  const dd = String(day).padStart(2, '0');
+  const mm = String(month).padStart(2, '0');
+  return [
+    ['a day and month before a time', `${dd}.${mm} ${yy}:15 K 6.8 bildirildi`],
+    ['a day and month before a time, year first', `${yy}:30 ${dd}.${mm} ateş 38.5`],
+    ['a decimal and a number beside it', `Hb ${day}.${month} ${yy} yaş`],
+    ['a decimal comma and a number beside it', `WBC ${day},${month} ${yy}`],
+    ['a slash and a number beside it', `${day}/${month} ${yy} ml`],
+    ['a quantity with its unit', `${day}-${month}-${yy} mg`],
+    ['numbers with a unit', `${dd}.${mm}.${yy} mmol`],
+    ['a day and month word over a line break', `${day} ${MONTHS[month - 1]}\n${yy}`],
+    ['a year with no birth label', `${year} yılında ameliyat; ${yy} yaşında`],
+  ];
+}
+
+describe('birth dates among clinical numbers', () => {
+  const cases = BIRTH_DAYS.flatMap((b) => notDates(b).map(([rule, text]) => [rule, text, b.year] as const));
+  it.each(cases)('keeps %s: %j (born %i)', (_, text) => {
+    expect(anonymizeText(text, wardOf(BIRTH_DAYS))).toBe(text);
+  });
+
+  it('reads a lab table cell by cell: a date in one cell takes no year from the next', () => {
+    // each result in a cell of its own, the value over the day it was taken; each next cell's value is the year of
+    // the birth day the cell before shows
+    const yy = (b: (typeof BIRTH_DAYS)[number]) => String(b.year).slice(2);
+    const cell = (value: string, b?: (typeof BIRTH_DAYS)[number]) =>
+      `<td><div>${value}</div>${b ? `<div>${b.day} ${MONTHS[b.month - 1]}</div>` : ''}</td>`;
+    const cells = (values: string[]) =>
+      BIRTH_DAYS.map((b, i) => cell(values[i], b)).join('') + cell(values[BIRTH_DAYS.length]);
+    const host = document.createElement('div');
+    const twoDigits = ['12', ...BIRTH_DAYS.map(yy)];
+    const fourDigits = ['12', ...BIRTH_DAYS.map((b) => String(b.year))];
+    host.innerHTML = `<table><tr><th>CRP</th>${cells(twoDigits)}</tr><tr><th>ALT</th>${cells(fourDigits)}</tr></table>`;
+    const before = host.innerHTML;
+    maskTree(host, wardOf(BIRTH_DAYS));
+    expect(host.innerHTML).toBe(before);
+    // within one cell the same numbers are a birth date
+    host.innerHTML = `<table><tr>${BIRTH_DAYS.map((b) => `<td>${b.day} ${MONTHS[b.month - 1]} ${b.year}</td>`).join('')}</tr></table>`;
+    maskTree(host, wardOf(BIRTH_DAYS));
+    expect([...host.querySelectorAll('td')].map((td) => td.textContent)).toEqual(BIRTH_DAYS.map(() => '****-**-**'));
   });
 });
 

@@ -1,7 +1,11 @@
 // Finds patients' birth dates in a folded text (readerText) in every form a reader reads a date: the day, month and
 // year in any order and with any separator, with or without leading zeros, a two- or four-digit year (also "'61"),
 // the month as a number, in Turkish or English words or abbreviations or as a Roman numeral, and without
-// separators (DDMMYYYY, MMDDYYYY, YYYYMMDD, DDMMYY, YYMMDD).
+// separators (DDMMYYYY, MMDDYYYY, YYYYMMDD, DDMMYY, YYMMDD). A date is read within one line: a table's cells are
+// joined by line breaks, and a day and month in one cell never take the next cell's number for their year. Numbers
+// read as a date only the way a date is written: one mark between its three numbers ("7.3.61"), not a decimal and a
+// number beside it ("Hb 7.3 61"), nor a day and month before a time ("12.03 01:15") or a quantity with its unit
+// ("7-11-85 mg").
 //
 // The text is read once for anything that reads as a date; each one is read as the days it may mean and compared
 // with the birth days. (One expression per patient and form, tried at every character, cost seconds on a long
@@ -18,12 +22,19 @@ const ROMAN_OF = new Map(ROMAN_MONTHS.map((r, i) => [r.toLowerCase(), i + 1]));
 
 const WORDS = [...MONTH_OF.keys()].sort((a, b) => b.length - a.length).join('|');
 const NUM = "'?\\d{1,4}";
-const SEP = '(?:\\s*[./-]\\s*|\\s+)';
-const WORD_SEP = '(?:\\s*[./,-]\\s*|\\s*)';
+// space within a line (a line break or a value's end is never inside a date)
+const H = '[^\\S\\n]';
+// The mark between a date's numbers: a dot, slash or dash with spaces or not, or spaces; a date writes the same mark
+// both times (sameMark).
+const MARK = `(${H}*[./-]${H}*|${H}+)`;
+const sameMark = (a: string, b: string) => (a.trim() || ' ') === (b.trim() || ' ');
+const WORD_SEP = `(?:${H}*[./,-]${H}*|${H}*)`;
 const ORDINAL = '(?:\\.|st|nd|rd|th)?';
 const MONTH = `(${WORDS})\\.?(?!\\p{L})`;
-const HEAD = '(?<![\\p{L}\\p{N}])(?<!\\d[.,])';
-const TAIL = '(?!\\d)(?![.,]\\d)';
+const HEAD = '(?<![\\p{L}\\p{N}])(?<!\\d[.,:])';
+// Units a quantity is written with: "7-11-85 mg" is no date.
+const UNITS = '(?:mg|mcg|ug|\u00b5g|\u03bcg|ng|pg|g|gr|kg|ml|cc|dl|lt|l|mmol|mol|meq|iu|u|mm|cm|mmhg|x10|%)';
+const TAIL = `(?!\\d)(?![.,:]\\d)(?!${H}*${UNITS}(?![\\p{L}\\p{N}]))`;
 
 interface Reading {
   day: number;
@@ -42,11 +53,12 @@ const FORMS: { pattern: RegExp; read(m: RegExpExecArray): Reading[] }[] = [
   {
     // three numbers, or a Roman-numeral month between two
     pattern: new RegExp(
-      `${HEAD}(${NUM})${SEP}(${NUM}|i{1,3}|iv|vi{0,3}|ix|xi{0,2})(?!\\p{L})${SEP}(${NUM})${TAIL}`,
+      `${HEAD}(${NUM})${MARK}(${NUM}|i{1,3}|iv|vi{0,3}|ix|xi{0,2})(?!\\p{L})${MARK}(${NUM})${TAIL}`,
       'gu',
     ),
-    read: ([, a, b, c]) => {
+    read: ([, a, first, b, second, c]) => {
       const out: Reading[] = [];
+      if (!sameMark(first, second)) return out;
       const roman = ROMAN_OF.get(b);
       if (roman) {
         if (isYear(c) && !a.includes("'")) out.push(reading(num(a), roman, c));
@@ -87,7 +99,7 @@ const FORMS: { pattern: RegExp; read(m: RegExpExecArray): Reading[] }[] = [
   {
     // month first
     pattern: new RegExp(
-      `(?<![\\p{L}\\p{N}])${MONTH}${WORD_SEP}(\\d{1,2})${ORDINAL}(?:\\s*,\\s*|\\s+|\\s*[./-]\\s*)('?\\d{2,4})${TAIL}`,
+      `(?<![\\p{L}\\p{N}])${MONTH}${WORD_SEP}(\\d{1,2})${ORDINAL}(?:${H}*,${H}*|${H}+|${H}*[./-]${H}*)('?\\d{2,4})${TAIL}`,
       'gu',
     ),
     read: ([, month, d, y]) => [reading(num(d), MONTH_OF.get(month)!, y)],
