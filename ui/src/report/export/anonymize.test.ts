@@ -306,7 +306,29 @@ describe('readBirthDay', () => {
     expect(readBirthDay(text, now)).toEqual({ year: 1961, month: 3, day: 3 });
   });
 
-  it.each(['31.02.1961', 'Mart 1961', '1961', '3 Marta 1961', ''])('reads no day in %j', (text) => {
+  // what the records write around a stored day, each where it may stand: any form takes a weekday, a time, an age
+  // or note in brackets and a closing dot; an ISO day takes a zone of its own; a compact day a time glued to it
+  const FORMS = ['1961-03-03', '03.03.1961', '3 Mart 1961', 'Mar 3, 1961', '19610303', '03031961', '3/3/61'];
+  const AROUND: [string, (day: string) => string | null][] = [
+    ['a weekday after', (d) => `${d} Cuma`],
+    ['a short weekday after', (d) => `${d} Cum.`],
+    ['an English weekday before', (d) => `Fri, ${d}`],
+    ['a time after', (d) => `${d} 00:00`],
+    ['a time and a weekday after', (d) => `${d} 00:00:00 Cuma`],
+    ['an age in brackets', (d) => `${d} (65)`],
+    ['a closing dot', (d) => `${d}.`],
+    ['a zone', (d) => (/^\d{4}-/.test(d) ? `${d}+03:00` : null)],
+    ['a time glued', (d) => (/^\d{8}$/.test(d) && d.startsWith('19') ? `${d}0000` : null)],
+    ['seconds glued', (d) => (/^\d{8}$/.test(d) && d.startsWith('19') ? `${d}000000` : null)],
+  ];
+  const decorated = FORMS.flatMap((form) =>
+    AROUND.map(([rule, write]) => [rule, write(form)] as const).filter((c): c is [string, string] => c[1] !== null),
+  );
+  it.each(decorated)('reads a day with %s: %j', (_, text) => {
+    expect(readBirthDay(text, now)).toEqual({ year: 1961, month: 3, day: 3 });
+  });
+
+  it.each(['31.02.1961', 'Mart 1961', '1961', '3 Marta 1961', '', '(3.3.1961)'])('reads no day in %j', (text) => {
     expect(readBirthDay(text, now)).toBeNull();
   });
 
