@@ -201,6 +201,25 @@ describe('anonymizeText', () => {
     expect(anonymizeText(text, patients)).toBe(masked ?? text);
   });
 
+  // A national id as records keep it, each form generated from the digits: with its label before or after it, as a
+  // spreadsheet writes a number, in other digits; every one still masks the id as the text writes it.
+  describe('a national id kept in the records', () => {
+    const id = '10000000146';
+    const grouped = id.replace(/^(\d{3})(\d{3})(\d{3})(\d{2})$/, '$1 $2 $3 $4');
+    const records: [string, string][] = [
+      ['with a decimal point', `${id}.0`],
+      ['in exponent form', `${id[0]}.${id.slice(1)}E${id.length - 1}`],
+      ['with its label after it', `${id} (TC)`],
+      ['behind a dotted label, in groups', `T.C. ${grouped}`],
+      ['behind a long label', `TC Kimlik No: ${id}`],
+    ];
+    const text = `TC ${id} · ${grouped}`;
+    it.each(records)('%s: %j', (_, record) => {
+      const patients: ExportPatient[] = [{ id: 'A', meta: { ad: 'Ali Veli', tckimlik: record } }];
+      expect(anonymizeText(text, patients)).toBe('TC *********** · ***********');
+    });
+  });
+
   it('masks overlapping identities of two patients as one', () => {
     const patients: ExportPatient[] = [
       { id: 'A', meta: { ad: 'Ali Veli' } },
