@@ -347,6 +347,13 @@ describe('readBirthDay', () => {
     expect(readBirthDay(text, now)).toEqual({ year: 1961, month: 3, day: 3 });
   });
 
+  it('reads a serialised instant on the day of its offset', () => {
+    const midnight = Date.UTC(1961, 2, 3) - 3 * 3600_000;
+    expect(readBirthDay(`/Date(${midnight}+0300)/`, now)).toEqual({ year: 1961, month: 3, day: 3 });
+    expect(readBirthDay(`/Date(${midnight})/`, now)).toEqual({ year: 1961, month: 3, day: 2 });
+    expect(readBirthDay(`/Date(${Date.UTC(1961, 2, 3)})/`, now)).toEqual({ year: 1961, month: 3, day: 3 });
+  });
+
   it.each(['31.02.1961', 'Mart 1961', '1961', '3 Marta 1961', '', '(3.3.1961)'])('reads no day in %j', (text) => {
     expect(readBirthDay(text, now)).toBeNull();
   });

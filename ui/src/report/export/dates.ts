@@ -123,8 +123,15 @@ function bareDay(text: string): string {
 
 // A birth date as the records may keep it: "1957-04-09" (a time may follow), "1957-4-9", "9.4.1957", "09/04/57",
 // "9 Nisan 1957", "Apr 9, 1957", "9.IV.1957", "19570409", "09041957", with a weekday, a time, an age in brackets or
-// a closing dot beside it; null when it does not read as one day.
+// a closing dot beside it, or "/Date(…)/"; null when it does not read as one day.
 export function readBirthDay(text: string, now: Date = new Date()): DayParts | null {
+  // a serialised instant, "/Date(-278035200000+0300)/": its day where its offset says (UTC without one)
+  const instant = text.trim().match(/^\/Date\((-?\d+)(?:([+-])(\d{2})(\d{2}))?\)\/$/);
+  if (instant) {
+    const offset = instant[2] ? (instant[2] === '-' ? -1 : 1) * (Number(instant[3]) * 60 + Number(instant[4])) : 0;
+    const at = new Date(Number(instant[1]) + offset * 60_000);
+    return valid(at.getUTCFullYear(), at.getUTCMonth() + 1, at.getUTCDate());
+  }
   const s = bareDay(text);
   let m = s.match(/^(\d{4})\s*[-./\s]\s*(\d{1,2})\s*[-./\s]\s*(\d{1,2})$/);
   if (m) return valid(Number(m[1]), Number(m[2]), Number(m[3]));
