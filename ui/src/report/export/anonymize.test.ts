@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { anonymizeText, identityOf, maskTree } from './anonymize';
 import { ordinaryCases } from '../testdata/identitySpellings.js';
+import { MONTHS } from '../dates';
 import { readBirthDay } from './dates';
 import type { ExportPatient } from './types';
 
@@ -200,6 +201,25 @@ describe('anonymizeText', () => {
     expect(anonymizeText(text, patients)).toBe(masked ?? text);
   });
 
+  // A national id as records keep it, each form generated from the digits: with its label before or after it, as a
+  // spreadsheet writes a number, in other digits; every one still masks the id as the text writes it.
+  describe('a national id kept in the records', () => {
+    const id = '10000000146';
+    const grouped = id.replace(/^(\d{3})(\d{3})(\d{3})(\d{2})$/, '$1 $2 $3 $4');
+    const records: [string, string][] = [
+      ['with a decimal point', `${id}.0`],
+      ['in exponent form', `${id[0]}.${id.slice(1)}E${id.length - 1}`],
+      ['with its label after it', `${id} (TC)`],
+      ['behind a dotted label, in groups', `T.C. ${grouped}`],
+      ['behind a long label', `TC Kimlik No: ${id}`],
+    ];
+    const text = `TC ${id} · ${grouped}`;
+    it.each(records)('%s: %j', (_, record) => {
+      const patients: ExportPatient[] = [{ id: 'A', meta: { ad: 'Ali Veli', tckimlik: record } }];
+      expect(anonymizeText(text, patients)).toBe('TC *********** · ***********');
+    });
+  });
+
   it('masks overlapping identities of two patients as one', () => {
     const patients: ExportPatient[] = [
       { id: 'A', meta: { ad: 'Ali Veli' } },
@@ -229,6 +249,64 @@ describe('anonymizeText', () => {
   });
 });
 
+// Birth days of a ward, one born this century (its two-digit year reads as an hour of the day), and the numbers of
+// clinical text that share a birth day's numbers without being a date: what must stay.
+const BIRTH_DAYS = [
+  { year: 2001, month: 3, day: 12 },
+  { year: 1992, month: 11, day: 7 },
+  { year: 1961, month: 3, day: 7 },
+];
+const wardOf = (days: typeof BIRTH_DAYS): ExportPatient[] =>
+  days.map((b, i) => ({
+    id: `B${i}`,
+    meta: { ad: `Hasta${'abc'[i]} Deneme`, dogumTarihi: `${b.year}-${b.month}-${b.day}` },
+  }));
+
+function notDates({ year, month, day }: (typeof BIRTH_DAYS)[number]): [string, string][] {
+  const yy = String(year).slice(2);
+  const dd = String(day).padStart(2, '0');
+  const mm = String(month).padStart(2, '0');
+  return [
+    ['a day and month before a time', `${dd}.${mm} ${yy}:15 K 6.8 bildirildi`],
+    ['a day and month before a time, year first', `${yy}:30 ${dd}.${mm} ateş 38.5`],
+    ['a decimal and a number beside it', `Hb ${day}.${month} ${yy} yaş`],
+    ['a decimal comma and a number beside it', `WBC ${day},${month} ${yy}`],
+    ['a slash and a number beside it', `${day}/${month} ${yy} ml`],
+    ['a quantity with its unit', `${day}-${month}-${yy} mg`],
+    ['numbers with a unit', `${dd}.${mm}.${yy} mmol`],
+    ['a day and month word over a line break', `${day} ${MONTHS[month - 1]}\n${yy}`],
+    ['a year with no birth label', `${year} yılında ameliyat; ${yy} yaşında`],
+  ];
+}
+
+describe('birth dates among clinical numbers', () => {
+  const cases = BIRTH_DAYS.flatMap((b) => notDates(b).map(([rule, text]) => [rule, text, b.year] as const));
+  it.each(cases)('keeps %s: %j (born %i)', (_, text) => {
+    expect(anonymizeText(text, wardOf(BIRTH_DAYS))).toBe(text);
+  });
+
+  it('reads a lab table cell by cell: a date in one cell takes no year from the next', () => {
+    // each result in a cell of its own, the value over the day it was taken; each next cell's value is the year of
+    // the birth day the cell before shows
+    const yy = (b: (typeof BIRTH_DAYS)[number]) => String(b.year).slice(2);
+    const cell = (value: string, b?: (typeof BIRTH_DAYS)[number]) =>
+      `<td><div>${value}</div>${b ? `<div>${b.day} ${MONTHS[b.month - 1]}</div>` : ''}</td>`;
+    const cells = (values: string[]) =>
+      BIRTH_DAYS.map((b, i) => cell(values[i], b)).join('') + cell(values[BIRTH_DAYS.length]);
+    const host = document.createElement('div');
+    const twoDigits = ['12', ...BIRTH_DAYS.map(yy)];
+    const fourDigits = ['12', ...BIRTH_DAYS.map((b) => String(b.year))];
+    host.innerHTML = `<table><tr><th>CRP</th>${cells(twoDigits)}</tr><tr><th>ALT</th>${cells(fourDigits)}</tr></table>`;
+    const before = host.innerHTML;
+    maskTree(host, wardOf(BIRTH_DAYS));
+    expect(host.innerHTML).toBe(before);
+    // within one cell the same numbers are a birth date
+    host.innerHTML = `<table><tr>${BIRTH_DAYS.map((b) => `<td>${b.day} ${MONTHS[b.month - 1]} ${b.year}</td>`).join('')}</tr></table>`;
+    maskTree(host, wardOf(BIRTH_DAYS));
+    expect([...host.querySelectorAll('td')].map((td) => td.textContent)).toEqual(BIRTH_DAYS.map(() => '****-**-**'));
+  });
+});
+
 describe('readBirthDay', () => {
   const now = new Date(2026, 2, 12);
   it.each([
@@ -247,7 +325,36 @@ describe('readBirthDay', () => {
     expect(readBirthDay(text, now)).toEqual({ year: 1961, month: 3, day: 3 });
   });
 
-  it.each(['31.02.1961', 'Mart 1961', '1961', '3 Marta 1961', ''])('reads no day in %j', (text) => {
+  // what the records write around a stored day, each where it may stand: any form takes a weekday, a time, an age
+  // or note in brackets and a closing dot; an ISO day takes a zone of its own; a compact day a time glued to it
+  const FORMS = ['1961-03-03', '03.03.1961', '3 Mart 1961', 'Mar 3, 1961', '19610303', '03031961', '3/3/61'];
+  const AROUND: [string, (day: string) => string | null][] = [
+    ['a weekday after', (d) => `${d} Cuma`],
+    ['a short weekday after', (d) => `${d} Cum.`],
+    ['an English weekday before', (d) => `Fri, ${d}`],
+    ['a time after', (d) => `${d} 00:00`],
+    ['a time and a weekday after', (d) => `${d} 00:00:00 Cuma`],
+    ['an age in brackets', (d) => `${d} (65)`],
+    ['a closing dot', (d) => `${d}.`],
+    ['a zone', (d) => (/^\d{4}-/.test(d) ? `${d}+03:00` : null)],
+    ['a time glued', (d) => (/^\d{8}$/.test(d) && d.startsWith('19') ? `${d}0000` : null)],
+    ['seconds glued', (d) => (/^\d{8}$/.test(d) && d.startsWith('19') ? `${d}000000` : null)],
+  ];
+  const decorated = FORMS.flatMap((form) =>
+    AROUND.map(([rule, write]) => [rule, write(form)] as const).filter((c): c is [string, string] => c[1] !== null),
+  );
+  it.each(decorated)('reads a day with %s: %j', (_, text) => {
+    expect(readBirthDay(text, now)).toEqual({ year: 1961, month: 3, day: 3 });
+  });
+
+  it('reads a serialised instant on the day of its offset', () => {
+    const midnight = Date.UTC(1961, 2, 3) - 3 * 3600_000;
+    expect(readBirthDay(`/Date(${midnight}+0300)/`, now)).toEqual({ year: 1961, month: 3, day: 3 });
+    expect(readBirthDay(`/Date(${midnight})/`, now)).toEqual({ year: 1961, month: 3, day: 2 });
+    expect(readBirthDay(`/Date(${Date.UTC(1961, 2, 3)})/`, now)).toEqual({ year: 1961, month: 3, day: 3 });
+  });
+
+  it.each(['31.02.1961', 'Mart 1961', '1961', '3 Marta 1961', '', '(3.3.1961)'])('reads no day in %j', (text) => {
     expect(readBirthDay(text, now)).toBeNull();
   });
 

@@ -157,6 +157,20 @@ interface Piece {
 
 const spaced = (digits: string) => [...digits].join(digits.length >= ALONE_DIGITS ? LONG_DIGIT_GAP : DIGIT_GAP);
 
+// A national id as the records may keep it: with its label ("T.C. 100 000 001 46", "10000000146 (TC)"), as a
+// spreadsheet writes a number ("10000000146.0", "1.0000000146E10"); else as it stands.
+function readNationalId(value: string): string {
+  const s = value
+    .normalize('NFKC')
+    .replace(/\(?\s*\b(?:t\.\s*c\.|(?:tckn|tc)\b)(?:\s*kimlik\b)?(?:\s*no\b)?\.?\s*\)?\s*:?/giu, ' ')
+    .trim();
+  if (/^\d(?:\.\d+)?e\+?\d+$|^\d+\.0+$/i.test(s)) {
+    const n = Number(s);
+    if (Number.isSafeInteger(n)) return String(n);
+  }
+  return /^\d[\d\s.-]*\d$/.test(s) ? s : value;
+}
+
 // The numbers of one field, each on its own ("0532 111 22 33 / 0216 444 55 66").
 function numbersOf(value: string): string[] {
   return value
@@ -234,7 +248,7 @@ const TITLE_RUN = new RegExp(`^(?:(?:${[...TITLES].join('|')})(?:\\.\\s*|\\s+))+
 const BUILD: Record<IdentityField, (value: string) => Piece[]> = {
   name: (v) => literalPieces(v, MIN.name),
   doctor: (v) => [...literalPieces(v, MIN.doctor), ...literalPieces(fold(v).replace(TITLE_RUN, ''), MIN.doctor)],
-  nationalId: (v) => numberPieces(v, MIN.nationalId, plainNumber),
+  nationalId: (v) => numberPieces(readNationalId(v), MIN.nationalId, plainNumber),
   birthDate: birthDatePieces,
   protocolNo: (v) => numberPieces(v, MIN.protocolNo, plainNumber),
   phone: (v) => numberPieces(v, MIN.phone, phoneDigits),

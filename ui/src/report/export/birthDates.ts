@@ -1,7 +1,12 @@
 // Finds patients' birth dates in a folded text (readerText) in every form a reader reads a date: the day, month and
 // year in any order and with any separator, with or without leading zeros, a two- or four-digit year (also "'61"),
 // the month as a number, in Turkish or English words or abbreviations or as a Roman numeral, and without
-// separators (DDMMYYYY, MMDDYYYY, YYYYMMDD, DDMMYY, YYMMDD).
+// separators (DDMMYYYY, MMDDYYYY, YYYYMMDD, DDMMYY, YYMMDD). A date is read within one line: a table's cells are
+// joined by line breaks, and a day and month in one cell never take the next cell's number for their year. Numbers
+// read as a date only the way a date is written: one mark between its three numbers ("7.3.61", "07_03_1961",
+// "07,03,1961"), not a decimal and a number beside it ("Hb 7.3 61"), nor a day and month before a time
+// ("12.03 01:15") or a quantity with its unit ("7-11-85 mg"). A part of a birth date (its year, month and year, or
+// day and month) is a birth date where a birth label marks it ("doğ. 61", "Doğum tarihi: 7 Mart", "1961 doğumlu").
 //
 // The text is read once for anything that reads as a date; each one is read as the days it may mean and compared
 // with the birth days. (One expression per patient and form, tried at every character, cost seconds on a long
@@ -18,12 +23,21 @@ const ROMAN_OF = new Map(ROMAN_MONTHS.map((r, i) => [r.toLowerCase(), i + 1]));
 
 const WORDS = [...MONTH_OF.keys()].sort((a, b) => b.length - a.length).join('|');
 const NUM = "'?\\d{1,4}";
-const SEP = '(?:\\s*[./-]\\s*|\\s+)';
-const WORD_SEP = '(?:\\s*[./,-]\\s*|\\s*)';
+// space within a line (a line break or a value's end is never inside a date)
+const H = '[^\\S\\n]';
+// The mark between a date's numbers: a dot, slash or dash with spaces or not, an underscore or comma without, or
+// spaces; a date writes the same mark both times (sameMark).
+const MARK = `(${H}*[./-]${H}*|[_,]|${H}+)`;
+const sameMark = (a: string, b: string) => (a.trim() || ' ') === (b.trim() || ' ');
+const WORD_SEP = `(?:${H}*[./,-]${H}*|${H}*)`;
 const ORDINAL = '(?:\\.|st|nd|rd|th)?';
 const MONTH = `(${WORDS})\\.?(?!\\p{L})`;
-const HEAD = '(?<![\\p{L}\\p{N}])(?<!\\d[.,])';
-const TAIL = '(?!\\d)(?![.,]\\d)';
+// A label of the birth date may be glued to it ("dt07031961", "dogum07.03.1961").
+const GLUED_LABEL = '(?:dt|dogum|dog|dob)';
+const HEAD = `(?:(?<![\\p{L}\\p{N}])|(?<=(?<![\\p{L}\\p{N}])${GLUED_LABEL}))(?<!\\d[.,:])`;
+// Units a quantity is written with: "7-11-85 mg" is no date.
+const UNITS = '(?:mg|mcg|ug|\u00b5g|\u03bcg|ng|pg|g|gr|kg|ml|cc|dl|lt|l|mmol|mol|meq|iu|u|mm|cm|mmhg|x10|%)';
+const TAIL = `(?!\\d)(?![.,:]\\d)(?!${H}*${UNITS}(?![\\p{L}\\p{N}]))`;
 
 interface Reading {
   day: number;
@@ -42,11 +56,12 @@ const FORMS: { pattern: RegExp; read(m: RegExpExecArray): Reading[] }[] = [
   {
     // three numbers, or a Roman-numeral month between two
     pattern: new RegExp(
-      `${HEAD}(${NUM})${SEP}(${NUM}|i{1,3}|iv|vi{0,3}|ix|xi{0,2})(?!\\p{L})${SEP}(${NUM})${TAIL}`,
+      `${HEAD}(${NUM})${MARK}(${NUM}|i{1,3}|iv|vi{0,3}|ix|xi{0,2})(?!\\p{L})${MARK}(${NUM})${TAIL}`,
       'gu',
     ),
-    read: ([, a, b, c]) => {
+    read: ([, a, first, b, second, c]) => {
       const out: Reading[] = [];
+      if (!sameMark(first, second)) return out;
       const roman = ROMAN_OF.get(b);
       if (roman) {
         if (isYear(c) && !a.includes("'")) out.push(reading(num(a), roman, c));
@@ -87,16 +102,49 @@ const FORMS: { pattern: RegExp; read(m: RegExpExecArray): Reading[] }[] = [
   {
     // month first
     pattern: new RegExp(
-      `(?<![\\p{L}\\p{N}])${MONTH}${WORD_SEP}(\\d{1,2})${ORDINAL}(?:\\s*,\\s*|\\s+|\\s*[./-]\\s*)('?\\d{2,4})${TAIL}`,
+      `(?<![\\p{L}\\p{N}])${MONTH}${WORD_SEP}(\\d{1,2})${ORDINAL}(?:${H}*,${H}*|${H}+|${H}*[./-]${H}*)('?\\d{2,4})${TAIL}`,
       'gu',
     ),
     read: ([, month, d, y]) => [reading(num(d), MONTH_OF.get(month)!, y)],
   },
 ];
 
+// ---- a part of a birth date, where a birth label marks it
+
+// A part of a day: any of its day, month and year.
+interface Part {
+  day?: number;
+  month?: number;
+  year?: string;
+}
+
+// Before the part: "Doğum tarihi:", "Doğum yılı", "doğ.", "d.", "D.T.", "DT:", "DOB" (folded); after it:
+// "doğumlu", "doğdu" (behind a suffix of the year: "1961'de doğdu").
+const LABEL_BEFORE = `(?<![\\p{L}\\p{N}])(?:dogum(?:${H}+(?:tarihi|tar\\.|t\\.|yili))?|dog\\.|d\\.${H}?t\\.?|dt\\.?|d\\.|dob)${H}*[:=-]?${H}*`;
+const LABEL_AFTER = `(?:'\\p{L}{1,3})?${H}+(?:dogumlu|dogdu)`;
+const YEAR = "('?\\d{2}|\\d{4})";
+// The parts a label marks, longest first: a day and a month word, a month word and a year, a month and a
+// four-digit year in numbers, a day and a month in numbers, a year.
+const PART = `(?:(\\d{1,2})${ORDINAL}${WORD_SEP}${MONTH}|${MONTH}${WORD_SEP}${YEAR}|(\\d{1,2})${H}*[./-]${H}*(\\d{4})|(\\d{1,2})${H}*[./]${H}*(\\d{1,2})|${YEAR})(?!\\d)(?![.,/-]\\d)`;
+// Each reads the label with the part (the label's letters lead the search); the part is group 1. The labels after a
+// part are rare: that search runs only on a text that holds one.
+const PART_PATTERNS = [
+  { pattern: new RegExp(`${LABEL_BEFORE}(${PART})`, 'dgu'), holds: null },
+  { pattern: new RegExp(`(?<![\\p{L}\\p{N}'])(${PART})${LABEL_AFTER}`, 'dgu'), holds: /dogumlu|dogdu/ },
+];
+const partOf = (m: RegExpExecArray): Part => {
+  const [, , d1, w1, w2, y2, m3, y3, d4, m4, y5] = m;
+  if (d1) return { day: num(d1), month: MONTH_OF.get(w1)! };
+  if (w2) return { month: MONTH_OF.get(w2)!, year: y2.replace("'", '') };
+  if (m3) return { month: num(m3), year: y3 };
+  if (d4) return { day: num(d4), month: num(m4) };
+  return { year: y5.replace("'", '') };
+};
+
 export class BirthDateFinder {
   // "month-day" → the years (four digits) of the birth days on it
   private readonly days = new Map<string, Set<string>>();
+  private readonly list: DayParts[] = [];
 
   constructor(private readonly mask: string) {}
 
@@ -104,6 +152,7 @@ export class BirthDateFinder {
     const key = `${day.month}-${day.day}`;
     if (!this.days.has(key)) this.days.set(key, new Set());
     this.days.get(key)!.add(String(day.year));
+    this.list.push(day);
   }
 
   get empty(): boolean {
@@ -115,6 +164,15 @@ export class BirthDateFinder {
     if (!years || (year.length !== 2 && year.length !== 4)) return false;
     for (const y of years) if (year.length === 4 ? y === year : y.slice(2) === year) return true;
     return false;
+  }
+
+  private isBirthPart({ day, month, year }: Part): boolean {
+    return this.list.some(
+      (b) =>
+        (day === undefined || b.day === day) &&
+        (month === undefined || b.month === month) &&
+        (year === undefined || String(b.year) === year || (year.length === 2 && String(b.year).slice(2) === year)),
+    );
   }
 
   find(text: string, found: Found[]): void {
@@ -130,6 +188,15 @@ export class BirthDateFinder {
           // a date that is no birth date may hide one that starts inside it ("2026 09.04.1957")
           pattern.lastIndex = m.index + 1;
         }
+      }
+    }
+    for (const { pattern, holds } of PART_PATTERNS) {
+      if (holds && !holds.test(text)) continue;
+      pattern.lastIndex = 0;
+      let m: RegExpExecArray | null;
+      while ((m = pattern.exec(text)) !== null) {
+        const [start, end] = m.indices![1];
+        if (this.isBirthPart(partOf(m))) found.push({ start, end, mask: this.mask, whole: true });
       }
     }
   }

@@ -59,19 +59,89 @@ function fullYear(y: string, now: Date): number {
   return n <= now.getFullYear() % 100 ? 2000 + n : 1900 + n;
 }
 
+// Words the records write beside a day: the weekday, in Turkish or English, whole or shortened.
+const WEEKDAYS = [
+  'pazartesi',
+  'sali',
+  'carsamba',
+  'persembe',
+  'cuma',
+  'cumartesi',
+  'pazar',
+  'pzt',
+  'sal',
+  'car',
+  'crs',
+  'per',
+  'prs',
+  'cum',
+  'cmt',
+  'paz',
+  'monday',
+  'tuesday',
+  'wednesday',
+  'thursday',
+  'friday',
+  'saturday',
+  'sunday',
+  'mon',
+  'tue',
+  'wed',
+  'thu',
+  'fri',
+  'sat',
+  'sun',
+];
+const WEEKDAY = new RegExp(`^(?:${WEEKDAYS.join('|')})\\.?$`);
+const TIME = /^\d{1,2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}:?\d{2})?$/;
+
+// A stored day without what the records write around it: a weekday, a time (also glued to a compact day,
+// "196103070000"), a time zone, an age or note in brackets ("(64)"), a closing mark.
+function bareDay(text: string): string {
+  let s = text.trim();
+  for (let again = true; again;) {
+    const before = s;
+    s = s
+      .replace(/\s*\([^()]*\)$/, '')
+      .replace(/[\s.,;]+$/, '')
+      .replace(/^(\d{4}-\d{1,2}-\d{1,2})(?:Z|[+-]\d{2}:?\d{2})$/, '$1')
+      .replace(/^(\d{8})(?:\d{4}|\d{6})$/, '$1')
+      .replace(/[T\s]\d{1,2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}:?\d{2})?$/, '')
+      .trim();
+    const words = s.split(/[\s,]+/);
+    const last = foldUnmarked(words[words.length - 1]);
+    const first = foldUnmarked(words[0]);
+    if (words.length > 1 && (WEEKDAY.test(last) || TIME.test(last)))
+      s = s.slice(0, s.lastIndexOf(words[words.length - 1]));
+    else if (words.length > 1 && WEEKDAY.test(first))
+      s = s.slice(s.indexOf(words[0]) + words[0].length).replace(/^[\s,]+/, '');
+    s = s.trim();
+    again = s !== before;
+  }
+  return s;
+}
+
 // A birth date as the records may keep it: "1957-04-09" (a time may follow), "1957-4-9", "9.4.1957", "09/04/57",
-// "9 Nisan 1957", "Apr 9, 1957", "9.IV.1957", "19570409"; null when it does not read as one day.
+// "9 Nisan 1957", "Apr 9, 1957", "9.IV.1957", "19570409", "09041957", with a weekday, a time, an age in brackets or
+// a closing dot beside it, or "/Date(…)/"; null when it does not read as one day.
 export function readBirthDay(text: string, now: Date = new Date()): DayParts | null {
-  const s = text
-    .trim()
-    .replace(/[T\s]\d{1,2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}:?\d{2})?$/, '')
-    .trim();
+  // a serialised instant, "/Date(-278035200000+0300)/": its day where its offset says (UTC without one)
+  const instant = text.trim().match(/^\/Date\((-?\d+)(?:([+-])(\d{2})(\d{2}))?\)\/$/);
+  if (instant) {
+    const offset = instant[2] ? (instant[2] === '-' ? -1 : 1) * (Number(instant[3]) * 60 + Number(instant[4])) : 0;
+    const at = new Date(Number(instant[1]) + offset * 60_000);
+    return valid(at.getUTCFullYear(), at.getUTCMonth() + 1, at.getUTCDate());
+  }
+  const s = bareDay(text);
   let m = s.match(/^(\d{4})\s*[-./\s]\s*(\d{1,2})\s*[-./\s]\s*(\d{1,2})$/);
   if (m) return valid(Number(m[1]), Number(m[2]), Number(m[3]));
   m = s.match(/^(\d{1,2})\s*[-./\s]\s*(\d{1,2})\s*[-./\s]\s*(\d{4}|\d{2})$/);
   if (m) return valid(fullYear(m[3], now), Number(m[2]), Number(m[1]));
+  // eight digits: the year first, else (as a Turkish record writes it) the day first
   m = s.match(/^(\d{4})(\d{2})(\d{2})$/);
-  if (m) return valid(Number(m[1]), Number(m[2]), Number(m[3]));
+  if (m && Number(m[1]) > 1800) return valid(Number(m[1]), Number(m[2]), Number(m[3]));
+  m = s.match(/^(\d{2})(\d{2})(\d{4})$/);
+  if (m) return valid(Number(m[3]), Number(m[2]), Number(m[1]));
   // a month in words or Roman numerals, day first or month first
   m = s.match(/^(\d{1,2})\.?\s*[-./\s]?\s*([\p{L}]+\.?)\s*[-./,\s]?\s*'?(\d{4}|\d{2})$/u);
   if (m && monthOf(m[2])) return valid(fullYear(m[3], now), monthOf(m[2]), Number(m[1]));

@@ -281,6 +281,8 @@ function dateSpellings({ birth }) {
     `${abbr} ${d} ${y}`,
     `${two(d)}.${two(m)}.${y}/68`,
     `d. ${d} ${lower(ascii(name))} ${y}`,
+    `dt${two(d)}${two(m)}${y}`,
+    `DT:${two(d)}${two(m)}${yy}`,
   ];
 }
 
@@ -615,7 +617,7 @@ function combinedDates({ birth }) {
         'compact',
         'compact, two-digit year',
       ],
-      separator: ['.', '/', '-', ' ', '\u2013'],
+      separator: ['.', '/', '-', ' ', '\u2013', '_', ','],
       monthWord: ['Turkish', 'Turkish abbreviation', 'English', 'English abbreviation', 'Turkish capitals'],
       year: ['four digits', 'two digits', 'apostrophe'],
       zeros: ['leading zeros', 'none'],
@@ -660,6 +662,40 @@ function combinedDates({ birth }) {
   });
 }
 
+// A part of the birth date where a label says it is one: the year, the month and year, the day and month, each
+// behind a label or before one.
+function combinedBirthParts({ birth }) {
+  const { day, month, year } = birth;
+  const yy = String(year).slice(2);
+  const tr = MONTHS[month - 1];
+  const cases = allPairs({
+    label: [
+      ['Doğum tarihi: ', ''],
+      ['Doğum yılı: ', ''],
+      ['DOĞUM TARİHİ ', ''],
+      ['doğ. ', ''],
+      ['d. ', ''],
+      ['D.T.: ', ''],
+      ['', ' doğumlu'],
+      ['', "'de doğdu"],
+    ],
+    part: [
+      ['the year', String(year)],
+      ['a two-digit year', yy],
+      ['an apostrophe year', `'${yy}`],
+      ['the month word and year', `${tr} ${year}`],
+      ['the month and year', `${two(month)}/${year}`],
+      ['the day and month word', `${day} ${tr}`],
+      ['the day and month', `${two(day)}.${two(month)}`],
+    ],
+    encoding: Object.keys(TEXT_ENCODINGS),
+  });
+  return cases.map(({ label: [before, after], part: [name, text], encoding }) => ({
+    rule: `date part× ${name} · ${JSON.stringify(before || after)} · ${encoding}`,
+    text: TEXT_ENCODINGS[encoding](`${before}${text}${after}`),
+  }));
+}
+
 function combinedNumbers({ nationalId, fileNo, protocolNo, phones }) {
   const numbers = {
     'national id': nationalId,
@@ -692,7 +728,7 @@ function combinedNumbers({ nationalId, fileNo, protocolNo, phones }) {
 
 // Texts that merely look like an identity and stay: another person with the patient's given name, a place whose
 // name begins with the surname, a name that holds the patient's short names, a year or date of the report.
-export function keptTexts({ given, surname }) {
+export function keptTexts({ given, surname, birth }) {
   const out = [`${given[0]} Yılmaz ile görüşüldü`, `${surname}köy mevkii`];
   if (surname.length < 3) out.push(`${given[0]} ${surname}${suffix(surname, 'gen').replace(/^n/, '')} Bey`);
   if (given.length >= 2 && given[0].length + given[1].length <= 6) {
@@ -700,6 +736,15 @@ export function keptTexts({ given, surname }) {
     out.push(`${joined} Yılmaz geldi`, `hemşire ${joined}`);
   }
   out.push('2025 yılı kontrolü', '13 Aralık 2025');
+  // the birth year with no label, and numbers of clinical text that share the birth day's numbers
+  const { day, month, year } = birth;
+  const yy = String(year).slice(2);
+  out.push(
+    `${year} yılında opere, ${yy} yaşında`,
+    `Hb ${day}.${month} ${yy} yaş`,
+    `${two(day)}.${two(month)} ${yy}:15 vizit`,
+  );
+  out.push(`${day}-${month}-${yy} mg`);
   return out;
 }
 
@@ -714,7 +759,8 @@ export function spellingsOf(identity, { markup = false } = {}) {
   add('number', numberSpellings(identity));
   add('date', dateSpellings(identity));
   add('email', emailSpellings(identity));
-  out.push(...combinedNames(identity), ...combinedDates(identity), ...combinedNumbers(identity));
+  out.push(...combinedNames(identity), ...combinedDates(identity), ...combinedBirthParts(identity));
+  out.push(...combinedNumbers(identity));
   return out;
 }
 
@@ -818,7 +864,7 @@ const NAME_RULES = /^(name|markup|doctor)/;
 // after a caret; its numbers' digits and the digits of its birth year, each found whatever stands between the
 // digits.
 export function leaks(text, identity, rule = 'name') {
-  const { longWords, shortForms, initials, numbers } = readingOf(identity);
+  const { longWords, shortForms, initials, numbers, dayMonth } = readingOf(identity);
   const folded = fold(text);
   const out = [];
   // every letter in a row: a long name word is found however it is cut
@@ -828,6 +874,8 @@ export function leaks(text, identity, rule = 'name') {
   if (NAME_RULES.test(rule)) for (const [initial, re] of initials) if (re.test(folded)) out.push(`${initial}.`);
   const digits = folded.replace(/\D/g, '');
   for (const n of numbers) if (digits.includes(n)) out.push(n);
+  // a date's day and month, which hold no digit of the year
+  if (rule.startsWith('date') && dayMonth.test(folded)) out.push('day and month');
   return out;
 }
 
@@ -859,7 +907,10 @@ function readingOf(identity) {
   ];
   for (const p of identity.phones) numbers.push(p.replace(/\D/g, '').replace(/^(90|0)/, ''));
   numbers.push(String(identity.birth.year).slice(2));
-  r = { longWords, shortForms, initials, numbers };
+  const { day, month } = identity.birth;
+  const words = [MONTHS[month - 1], MONTHS[month - 1].slice(0, 3), ENGLISH[month - 1].slice(0, 3)].map(fold);
+  const dayMonth = new RegExp(`(?<!\\d)0?${day}\\D{1,3}(?:0?${month}(?!\\d)|${words.join('|')})`, 'u');
+  r = { longWords, shortForms, initials, numbers, dayMonth };
   readings.set(identity, r);
   return r;
 }
