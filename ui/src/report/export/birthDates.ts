@@ -12,16 +12,10 @@
 // with the birth days. (One expression per patient and form, tried at every character, cost seconds on a long
 // report.)
 
-import { foldUnmarked } from '../turkish';
-import { monthWords, ROMAN_MONTHS, type DayParts } from './dates';
+import { MONTH_OF_ROMAN, MONTH_OF_WORD, type DayParts } from './dates';
 import type { Found } from './names';
 
-// month word (folded) → month
-const MONTH_OF = new Map<string, number>();
-for (let m = 1; m <= 12; m++) for (const w of monthWords(m)) MONTH_OF.set(foldUnmarked(w), m);
-const ROMAN_OF = new Map(ROMAN_MONTHS.map((r, i) => [r.toLowerCase(), i + 1]));
-
-const WORDS = [...MONTH_OF.keys()].sort((a, b) => b.length - a.length).join('|');
+const WORDS = [...MONTH_OF_WORD.keys()].sort((a, b) => b.length - a.length).join('|');
 const NUM = "'?\\d{1,4}";
 // space within a line (a line break or a value's end is never inside a date)
 const H = '[^\\S\\n]';
@@ -62,7 +56,7 @@ const FORMS: { pattern: RegExp; read(m: RegExpExecArray): Reading[] }[] = [
     read: ([, a, first, b, second, c]) => {
       const out: Reading[] = [];
       if (!sameMark(first, second)) return out;
-      const roman = ROMAN_OF.get(b);
+      const roman = MONTH_OF_ROMAN.get(b);
       if (roman) {
         if (isYear(c) && !a.includes("'")) out.push(reading(num(a), roman, c));
         if (isYear(a) && !c.includes("'")) out.push(reading(num(c), roman, a));
@@ -92,12 +86,12 @@ const FORMS: { pattern: RegExp; read(m: RegExpExecArray): Reading[] }[] = [
   {
     // the month in words, day first
     pattern: new RegExp(`${HEAD}(\\d{1,2})${ORDINAL}${WORD_SEP}${MONTH}${WORD_SEP}('?\\d{2,4})${TAIL}`, 'gu'),
-    read: ([, d, month, y]) => [reading(num(d), MONTH_OF.get(month)!, y)],
+    read: ([, d, month, y]) => [reading(num(d), MONTH_OF_WORD.get(month)!, y)],
   },
   {
     // year first
     pattern: new RegExp(`${HEAD}(\\d{4}|\\d{2})${WORD_SEP}${MONTH}${WORD_SEP}(\\d{1,2})${TAIL}`, 'gu'),
-    read: ([, y, month, d]) => [reading(num(d), MONTH_OF.get(month)!, y)],
+    read: ([, y, month, d]) => [reading(num(d), MONTH_OF_WORD.get(month)!, y)],
   },
   {
     // month first
@@ -105,7 +99,7 @@ const FORMS: { pattern: RegExp; read(m: RegExpExecArray): Reading[] }[] = [
       `(?<![\\p{L}\\p{N}])${MONTH}${WORD_SEP}(\\d{1,2})${ORDINAL}(?:${H}*,${H}*|${H}+|${H}*[./-]${H}*)('?\\d{2,4})${TAIL}`,
       'gu',
     ),
-    read: ([, month, d, y]) => [reading(num(d), MONTH_OF.get(month)!, y)],
+    read: ([, month, d, y]) => [reading(num(d), MONTH_OF_WORD.get(month)!, y)],
   },
 ];
 
@@ -134,8 +128,8 @@ const PART_PATTERNS = [
 ];
 const partOf = (m: RegExpExecArray): Part => {
   const [, , d1, w1, w2, y2, m3, y3, d4, m4, y5] = m;
-  if (d1) return { day: num(d1), month: MONTH_OF.get(w1)! };
-  if (w2) return { month: MONTH_OF.get(w2)!, year: y2.replace("'", '') };
+  if (d1) return { day: num(d1), month: MONTH_OF_WORD.get(w1)! };
+  if (w2) return { month: MONTH_OF_WORD.get(w2)!, year: y2.replace("'", '') };
   if (m3) return { month: num(m3), year: y3 };
   if (d4) return { day: num(d4), month: num(m4) };
   return { year: y5.replace("'", '') };

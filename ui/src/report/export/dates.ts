@@ -17,7 +17,7 @@ function valid(year: number, month: number, day: number): DayParts | null {
 }
 
 // Turkish month names and English ones, each with the abbreviations people write ("Şub", "Eyl", "Sept", "Aug").
-export const ENGLISH_MONTHS = [
+const ENGLISH_MONTHS = [
   'January',
   'February',
   'March',
@@ -31,10 +31,10 @@ export const ENGLISH_MONTHS = [
   'November',
   'December',
 ];
-export const ROMAN_MONTHS = ['I', 'II', 'III', 'IV', 'V', 'VI', 'VII', 'VIII', 'IX', 'X', 'XI', 'XII'];
+const ROMAN_MONTHS = ['I', 'II', 'III', 'IV', 'V', 'VI', 'VII', 'VIII', 'IX', 'X', 'XI', 'XII'];
 
 // Every word a month is written with, in lower case (Turkish letters kept).
-export function monthWords(month: number): string[] {
+function monthWords(month: number): string[] {
   const tr = trLower(MONTHS[month - 1]);
   const en = ENGLISH_MONTHS[month - 1].toLowerCase();
   const words = [tr, tr.slice(0, 3), en, en.slice(0, 3)];
@@ -42,14 +42,19 @@ export function monthWords(month: number): string[] {
   return [...new Set(words)];
 }
 
+// Every month word folded as a reader matches it (foldUnmarked) → its month.
+export const MONTH_OF_WORD: ReadonlyMap<string, number> = new Map(
+  Array.from({ length: 12 }, (_, i) => monthWords(i + 1).map((w) => [foldUnmarked(w), i + 1] as const)).flat(),
+);
+// A Roman numeral in lower case → its month.
+export const MONTH_OF_ROMAN: ReadonlyMap<string, number> = new Map(
+  ROMAN_MONTHS.map((r, i) => [r.toLowerCase(), i + 1]),
+);
+
 // The month a word names (a month name or its abbreviation, in either language, or a Roman numeral), or 0.
-export function monthOf(word: string): number {
+function monthOf(word: string): number {
   const w = foldUnmarked(word.replace(/\.$/, ''));
-  for (let m = 1; m <= 12; m++) {
-    if (monthWords(m).some((x) => foldUnmarked(x) === w)) return m;
-    if (ROMAN_MONTHS[m - 1].toLowerCase() === w) return m;
-  }
-  return 0;
+  return MONTH_OF_WORD.get(w) ?? MONTH_OF_ROMAN.get(w) ?? 0;
 }
 
 // A two-digit year of a birth date: this century when it has come already, else the last.

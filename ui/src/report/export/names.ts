@@ -28,7 +28,7 @@
 // person's name. A joined word that is another known person's name word is never a join.
 
 import { foldUnmarked } from '../turkish';
-import { monthWords } from './dates';
+import { MONTH_OF_WORD } from './dates';
 import { inflection, reinflect, reinflectLoose, suffixesOf } from './turkish';
 
 export interface Found {
@@ -158,7 +158,7 @@ const ORDINARY = new Set(
   ].map(foldUnmarked),
 );
 // the month words of both languages and their abbreviations
-const MONTH_WORDS = new Set(Array.from({ length: 12 }, (_, m) => monthWords(m + 1).map(foldUnmarked)).flat());
+const MONTH_WORDS = new Set(MONTH_OF_WORD.keys());
 const isOrdinary = (word: string) =>
   ORDINARY.has(word) || MONTH_WORDS.has(word) || LABELS.has(word) || PATIENT_WORDS.has(word) || foldedAfter.has(word);
 // Honorifics and words of address written after a name (they take suffixes: "hanıma", "Bey'in", "teyzenin").
