@@ -68,8 +68,9 @@ const ROUTES = new Set(['iv', 'im', 'sc', 'po', 'id', 'sl', 'pr', 'ip', 'it', 'i
 
 // Name words that are also ordinary Turkish words (a surname or given name is often one): such a word counts as a
 // name only with a strong mark (two of the person's words, an initial, an apostrophe suffix, an honorific or
-// title), never inflected without an apostrophe, after "Hasta" or before a word of kin. Months, and words a user
-// name or an inflection would otherwise read into ("kasım" as K. Asım, "yakın" as Y. Akın).
+// title), never inflected without an apostrophe, after "Hasta" or before a word of kin. Words a user name or an
+// inflection would otherwise read into ("yakın" as Y. Akın); the months are such words too (MONTH_WORDS: "kasım" as
+// K. Asım).
 const ORDINARY = new Set(
   [
     'demir',
@@ -143,18 +144,6 @@ const ORDINARY = new Set(
     'kandemir',
     'yatık',
     'uçar',
-    'ocak',
-    'şubat',
-    'mart',
-    'nisan',
-    'mayıs',
-    'haziran',
-    'temmuz',
-    'ağustos',
-    'eylül',
-    'ekim',
-    'kasım',
-    'aralık',
   ].map(foldUnmarked),
 );
 // the month words of both languages and their abbreviations
