@@ -294,7 +294,7 @@ const WARM_SAMPLES = ['-'.repeat(1200), 'ı'.repeat(1200)];
 
 // Builds the matcher, pausing after each patient.
 function* buildMatcher(patients: ExportPatient[]): Generator<void, IdentityMatcher> {
-  const names = new NameMatcher();
+  const names = new NameMatcher({ patient: MASKS.name, doctor: MASKS.doctor });
   const dates = new BirthDateFinder(MASKS.birthDate);
   // field → frame → body → the length of the longest value that gave it
   const bodies = new Map<IdentityField, Map<Frame, Map<string, number>>>(PATTERN_FIELDS.map((f) => [f, new Map()]));

@@ -319,6 +319,9 @@ export class NameMatcher {
   // the beginnings of name words of five letters or more, where a word written in two halves may be cut
   private readonly prefixes = new Set<string>();
 
+  // `masks`: what stands for a patient's name and for a doctor's
+  constructor(private readonly masks: { patient: string; doctor: string }) {}
+
   // `values`: the person's names as the records write them (folded by `fold`).
   add(values: string[], doctor: boolean, min: number, fold: (s: string) => string): void {
     const words = new Map<string, string>();
@@ -336,7 +339,7 @@ export class NameMatcher {
     if (this.known.has(key)) return;
     this.known.add(key);
     const index = this.persons.length;
-    const mask = doctor ? 'Anonim Hekim' : 'Anonim Hasta';
+    const mask = doctor ? this.masks.doctor : this.masks.patient;
     this.persons.push({
       mask,
       maskWord: mask.split(' ').pop()!,

@@ -5,7 +5,7 @@
 // Masked, the backup is read as one text like the page (a name split by a line or a list item is one name), and
 // only its text changes: the marks of the notes and of the backup stay whole.
 
-import { identityMatcher, maskParts, type IdentityMatcher, type TextPart } from './anonymize';
+import { identityMatcher, maskParts, MASKS, type IdentityMatcher, type TextPart } from './anonymize';
 import { dateTimeNowText } from './dates';
 import { notePieces, piecesText, type Piece } from './noteText';
 import { distinctUnitCount, groupByUnit, roomText, textOf, type ExportPatient } from './types';
@@ -39,7 +39,7 @@ export function buildNotesBackup({ title, patients, notes, anonymize, now, match
   line('', '');
 
   const patientLines = (p: ExportPatient, level: string) => {
-    const name = anonymize ? 'Anonim Hasta' : textOf(p.meta?.ad) || p.name || p.id;
+    const name = anonymize ? MASKS.name : textOf(p.meta?.ad) || p.name || p.id;
     const room = roomText(p.meta);
     line('', '');
     line(`${level} `, `${name}${room ? ` (${room})` : ''}`);
