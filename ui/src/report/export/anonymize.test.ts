@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { anonymizeText, identityOf, maskTree } from './anonymize';
-import { ordinaryCases } from '../testdata/identitySpellings.js';
+import { markedWordNames, ordinaryCases } from '../testdata/identitySpellings.js';
 import { readBirthDay } from './dates';
 import type { ExportPatient } from './types';
 
@@ -159,6 +159,14 @@ describe('anonymizeText', () => {
     (_, text, names) => {
       const patients: ExportPatient[] = names.map((ad, i) => ({ id: `O${i}`, meta: { ad } }));
       expect(anonymizeText(text, patients)).toBe(text);
+    },
+  );
+
+  it.each(markedWordNames().map((c) => [c.text, c.masked, c.patients] as const))(
+    'masks a name word that is also a word where a mark says it is a name: %j',
+    (text, masked, names) => {
+      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `O${i}`, meta: { ad } }));
+      expect(anonymizeText(text, patients)).toBe(masked);
     },
   );
 

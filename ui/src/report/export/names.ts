@@ -61,8 +61,14 @@ const BEFORE = new Set([
 ]);
 // Abbreviations that are also words ("hem" both, "say" count, "op" the operation): a title only with their dot.
 const DOTTED = new Set(['hem', 'say', 'op', 'hn', 'hnm']);
-// Words before a name that call the person the patient, without a colon ("Hasta Korkmaz ajite").
-const PATIENT_WORDS = new Set(['hasta', 'hastamiz', 'hastanin', 'hastada']);
+// Words before a name that call the person the patient, without a colon ("Hasta Korkmaz ajite", "Bebek Korkmaz").
+const PATIENT_WORDS = new Set(['hasta', 'hastamiz', 'hastanin', 'hastada', 'bebek']);
+// Words a newborn's record writes with the name ("BEBEK ZEYNEP KORKMAZ", "Zeynep Korkmaz Bebeği"): they say whose
+// baby it is, and are no name words.
+const NEWBORN = new Set(['bebek', 'bebegi', 'bebesi']);
+// Name words that are also a place or a season ("Aydın'dan sevkli", "Bahar'da"): alone, a locative or ablative
+// after an apostrophe is the place's or the time's, as a month's in a date.
+const PLACES = new Set(['aydin', 'bahar', 'yaz', 'kis', 'guz', 'bayram', 'ordu', 'bolu', 'mersin', 'sinop']);
 // Dosing routes and the like, written as letters with dots ("i.v.", "p.o."): never a person's initials.
 const ROUTES = new Set(['iv', 'im', 'sc', 'po', 'id', 'sl', 'pr', 'ip', 'it', 'io', 'sk', 'ia', 'vs', 'no', 'dr']);
 
@@ -143,6 +149,31 @@ const ORDINARY = new Set(
     'kandemir',
     'yatık',
     'uçar',
+    // words of a clinical note that are also given names or surnames: a spouse, life, a holiday, daytime, a
+    // sweet, the language, fasting, right, a flower, fate, beautiful, yellow, a wish, virtue, home, a baby
+    'koca',
+    'hayat',
+    'hayati',
+    'yaşam',
+    'bayram',
+    'gündüz',
+    'tatlı',
+    'türk',
+    'oruç',
+    'doğru',
+    'çiçek',
+    'kader',
+    'güzel',
+    'sarı',
+    'dilek',
+    'erdem',
+    'yurt',
+    'nimet',
+    'özlem',
+    'zafer',
+    'sevinç',
+    'huzur',
+    'bebek',
     'ocak',
     'şubat',
     'mart',
@@ -336,7 +367,9 @@ export class NameMatcher {
     for (const v of values) {
       for (const [w] of v.normalize('NFC').matchAll(/[\p{L}\p{M}]+/gu)) {
         const f = fold(w);
-        if (f.length >= 2 && /^\p{L}+$/u.test(f) && !(doctor && TITLES.has(f)) && !words.has(f)) words.set(f, w);
+        if (f.length < 2 || !/^\p{L}+$/u.test(f) || words.has(f)) continue;
+        if (doctor ? TITLES.has(f) : NEWBORN.has(f)) continue;
+        words.set(f, w);
       }
     }
     // One name word stands alone only when it is the person's whole name, and is long enough not to be anything
@@ -614,6 +647,8 @@ export class NameMatcher {
         ? null
         : this.roleOf(t.word),
     );
+    // a place or season with a locative or ablative after an apostrophe ("Aydın'dan", "Bahar'da")
+    const placeCase = (k: number) => PLACES.has(tokens[k].word) && /^[dt][ae]/.test(tokens[k].suffix?.word ?? '');
     const linked = (a: number) => a + 1 < tokens.length && !tokens[a].suffix && NAME_GAP.test(gap(a, a + 1));
     // an abbreviation that is also a word ("hem", both) is a title only with its dot
     const titleBefore = (k: number, set: Set<string>) =>
@@ -625,7 +660,7 @@ export class NameMatcher {
     // mark (a suffix glued without an apostrophe, "Hasta" before, a word of kin after) says so too.
     const marked = (i: number, j: number, run: Role[], plainWords: boolean) => {
       const plain = plainWords && run.every((r) => r.kind === 'word' || r.kind === 'initial');
-      for (let k = i; k <= j; k++) if (tokens[k].suffix) return true;
+      for (let k = i; k <= j; k++) if (tokens[k].suffix && !(i === j && placeCase(k))) return true;
       if (titleBefore(i, BEFORE)) return true;
       if (i > 0) {
         const before = tokens[i - 1].word;
@@ -640,6 +675,14 @@ export class NameMatcher {
       // a suffix glued to a name word of four letters or more ("Korkmazın", "Korkmazlara")
       const last = run[run.length - 1];
       return plainWords && last.kind === 'inflected' && last.stem!.length >= 4 && !isOrdinary(tokens[j].word);
+    };
+    // Words of a list of things ("Ferritin, demir, şeker normal"): a run of ordinary words apart by commas, with
+    // another item of the list beside it.
+    const listMark = (a: number) => a >= 0 && a + 1 < tokens.length && /^\s*[,;]\s*$/.test(gap(a, a + 1));
+    const inList = (i: number, j: number) => {
+      let apart = false;
+      for (let k = i; k < j; k++) if (listMark(k)) apart = true;
+      return apart && (listMark(i - 1) || listMark(j));
     };
     // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
     const startOf = (i: number, doctor: boolean) => {
@@ -670,6 +713,14 @@ export class NameMatcher {
         // a join of short words alone is rather another person's name, whatever marks it ("Dr. Nurcan")
         if (run.length === 1 && run[0].kind === 'joined' && run[0].short) continue;
         const plain = run.every((r) => r.kind === 'initial' || !isOrdinary(foldUnmarked(r.stem!)));
+        // ordinary words in a list of things, unmarked, are those things
+        if (
+          run.length >= 2 &&
+          run.every((r) => r.kind === 'word' && isOrdinary(foldUnmarked(r.stem!))) &&
+          inList(i, j) &&
+          !marked(i, j, run, false)
+        )
+          continue;
         const ok =
           person.words.size === 1
             ? run.some((r) => r.kind === 'word') || marked(i, j, run, plain)

@@ -387,8 +387,27 @@ function suffix(word, kind) {
     lockı: `${D}${A}ki`,
     pluralGen: `l${A}r${A === 'a' ? 'ın' : 'in'}`,
     family: 'gillerden',
+    // the possessive of the third person, a plural with a case, and the derivations a word takes: "-CA" of a
+    // language or manner, "-lI" of having or coming from, "-lIk", "-CI" of a trade
+    poss: `${afterVowel ? 's' : ''}${I}`,
+    pluralAcc: `l${A}r${A === 'a' ? 'ı' : 'i'}`,
+    pluralLoc: `l${A}rd${A}`,
+    equative: `${'fstkçşhp'.includes(last) ? 'ç' : 'c'}${A}`,
+    li: `l${I}`,
+    lik: `l${I}k`,
+    ci: `${'fstkçşhp'.includes(last) ? 'ç' : 'c'}${I}`,
   }[kind];
   return word === upper(word) && /\p{L}/u.test(word) ? upper(out) : out;
+}
+
+// A word with a suffix glued, its last p, ç, t or k written soft before a vowel when the word has more than one
+// syllable ("çiçeği", "orucu", "Ahmedin"; "Türkü" keeps its k, and so does a borrowed "-at": "hayatı").
+const SOFT = { p: 'b', ç: 'c', t: 'd', k: 'ğ', P: 'B', Ç: 'C', T: 'D', K: 'Ğ' };
+export function glued(word, kind) {
+  const end = suffix(word, kind);
+  const syllables = [...lower(word)].filter((c) => VOWELS.includes(c)).length;
+  const soft = syllables > 1 && !/at$/.test(lower(word)) && VOWELS.includes(lower(end[0])) && SOFT[word.at(-1)];
+  return (soft ? word.slice(0, -1) + soft : word) + end;
 }
 
 // Letters of other scripts that look like Latin ones, and HTML entities, as the tests write them.
@@ -873,6 +892,40 @@ const CLINICAL_WORDS = ['demir', 'ateş', 'şeker', 'yıldız', 'yakın', 'sakin
 const NAME_POOL = ['Emir', 'Akın', 'Asım', 'Işık', 'Oral', 'Emin', 'Demir', 'Ateş', 'Şeker', 'Yıldız'];
 const GIVEN_POOL = ['Ali', 'Deniz', 'Kemal', 'Murat', 'Selin', 'Yasin', 'Hüseyin', 'Mehmet', 'Şule'];
 const ROUTES = ['i.v.', 'p.o.', 's.c.', 'i.m.', 'IV'];
+// Name words that are words a note uses (a spouse, life, a holiday, daytime, a sweet, the language, fasting, right,
+// a flower, fate, beautiful, yellow, a wish), and the forms of them it writes.
+const WORD_NAMES = [
+  'Koca',
+  'Hayat',
+  'Bayram',
+  'Gündüz',
+  'Tatlı',
+  'Türk',
+  'Oruç',
+  'Doğru',
+  'Çiçek',
+  'Kader',
+  'Güzel',
+  'Sarı',
+  'Yaşam',
+  'Dilek',
+];
+const WORD_FORMS = [
+  'gen',
+  'acc',
+  'dat',
+  'loc',
+  'abl',
+  'plural',
+  'with',
+  'poss',
+  'pluralAcc',
+  'pluralLoc',
+  'equative',
+  'li',
+  'lik',
+  'ci',
+];
 
 // Cases of ordinary text beside patients whose names it holds: each { rule, patients (names), text }, generated
 // from the classes above (a name word that is a word × the contexts it stands in as a word; a month name × the
@@ -893,6 +946,42 @@ export function ordinaryCases() {
     add('a word of kin after a word', patients, `Soygeçmiş: ${capital(w)} annesinde, ${w} babasında.`);
     add('"Hasta" before a word', patients, `Hasta ${w} düzeyi düşük`);
     for (const form of inflected) add('a word with a suffix glued', patients, `serum ${form} düşük`);
+  }
+  // name words that are words of a note, with the suffixes and derivations the word takes, glued; and a
+  // patient whose two names are words, those words in a list of things
+  for (const name of WORD_NAMES) {
+    const patients = [`${GIVEN_POOL[name.length % GIVEN_POOL.length]} ${name}`];
+    for (const kind of WORD_FORMS) {
+      const form = glued(lower(name), kind);
+      add('a word with a suffix or derivation glued', patients, `${capital(form)} kontrol edildi; ${form} yok`);
+    }
+  }
+  for (const [a, b] of [
+    ['Şeker', 'Demir'],
+    ['Demir', 'Şeker'],
+    ['Kader', 'Koca'],
+  ]) {
+    const patients = [`${a} ${b}`];
+    add('words of a list of things', patients, `Ferritin, ${lower(b)}, ${lower(a)} normal`);
+    add('words of a list of things', patients, `${b}, ${lower(a)}, B12 istendi`);
+  }
+  // a name word that is also a place or a season, with a locative or ablative
+  for (const place of ['Aydın', 'Bahar']) {
+    const patients = [`${place} Er`, `Umut ${place}`];
+    add(
+      'a place or a season',
+      patients,
+      `${place}'${suffix(place, 'abl')} sevkli; ${place}'${suffix(place, 'loc')} kontrol`,
+    );
+  }
+  // a newborn's record, which writes "Bebek" with the name: the word stays a word
+  for (const kind of ['loc', 'gen', 'plural', 'pluralLoc', 'with', 'poss']) {
+    const patients = ['BEBEK AYŞE YILMAZ', 'Fatma Demir Bebeği'];
+    add(
+      '"bebek" of a newborn',
+      patients,
+      `${capital(glued('bebek', kind))} sarılık; prematüre ${glued('bebek', kind)}`,
+    );
   }
   // month names that are given names, in dates
   MONTHS.forEach((month, m) => {
@@ -928,5 +1017,23 @@ export function ordinaryCases() {
       `${joined} Hanım aradı; ${joined}'${suffix(joined, 'gen')} notu`,
     );
   }
+  return out;
+}
+
+// The same name words where a mark says they are a name, each with the text masked: after an apostrophe, after an
+// honorific, beside the patient's other name, a newborn's name after "Bebek". Each { patients, text, masked }.
+export function markedWordNames() {
+  const out = [];
+  for (const name of WORD_NAMES) {
+    const given = GIVEN_POOL[name.length % GIVEN_POOL.length];
+    const patients = [`${given} ${name}`];
+    const add = (text, masked) => out.push({ patients, text, masked });
+    add(`${name}'${suffix(name, 'gen')} eşi aradı`, `Anonim Hasta'${suffix('Hasta', 'gen')} eşi aradı`);
+    add(`Sn. ${name} aradı`, 'Sn. Anonim Hasta aradı');
+    add(`${upper(given)} ${upper(name)} yattı`, 'Anonim Hasta yattı');
+  }
+  const newborn = ['BEBEK AYŞE YILMAZ'];
+  out.push({ patients: newborn, text: 'Bebek Yılmaz sarılık', masked: 'Bebek Anonim Hasta sarılık' });
+  out.push({ patients: ['Fatma Demir Bebeği'], text: "Fatma Demir'in bebeği", masked: "Anonim Hasta'nın bebeği" });
   return out;
 }
