@@ -290,6 +290,8 @@ interface Role {
   suffix?: string;
   // a user name of a word shorter than five letters counts only with its digits ("nak57", "yakin12")
   needsDigits?: boolean;
+  // a name word with its last letter softened ("Ahmed"): one only before a suffix that begins with a vowel
+  softened?: boolean;
 }
 
 interface Token {
@@ -299,6 +301,17 @@ interface Token {
   // the suffix written after an apostrophe ("Korkmaz'ın"): its range and letters
   suffix?: { start: number; end: number; word: string };
 }
+
+// A word whose last letter may be a p, ç, t or k softened before a suffix (in the reader's folding), written hard;
+// null for any other word.
+const HARD: Record<string, string> = { b: 'p', c: 'c', d: 't', g: 'k' };
+function hardened(head: string): string | null {
+  const last = head[head.length - 1];
+  if (!(last in HARD) || head.length < 3) return null;
+  // ç and c are one letter in the reader's folding: a softened ç is no change
+  return last === 'c' ? null : head.slice(0, -1) + HARD[last];
+}
+const isVowel = (c: string | undefined) => c !== undefined && 'aeiou'.includes(c);
 
 const foldedAfter = new Map(AFTER_WORDS.map((w) => [foldUnmarked(w), w]));
 
@@ -348,6 +361,13 @@ function inDate(text: string, tokens: Token[], k: number): boolean {
     /^\s+$/.test(text.slice(end, next.start)) &&
     /^ay(?:i|in|ina|inda|indan|inin)?$/.test(next.word)
   );
+}
+
+// A token's roles without those of a softened name word that no suffix beginning with a vowel follows.
+function softenedOnly(roles: Map<number, Role> | null, t: Token): Map<number, Role> | null {
+  if (!roles || isVowel(t.suffix?.word[0]) || ![...roles.values()].some((r) => r.softened)) return roles;
+  const out = new Map([...roles].filter(([, r]) => !r.softened));
+  return out.size ? out : null;
 }
 
 export class NameMatcher {
@@ -410,15 +430,22 @@ export class NameMatcher {
     if (written !== undefined) return { kind: 'word', count: 1, stem: written, short: word.length <= 3 };
     let best: Role | null = null;
     for (let k = 2; k < word.length; k++) {
-      const head = word.slice(0, k);
-      const stem = words.get(head);
+      // the name word as written, or with its last p, ç, t or k softened before a suffix ("Ahmedin", "Burağa")
+      let head = word.slice(0, k);
+      let stem = words.get(head);
+      if (stem === undefined && k >= 3) {
+        const hard = hardened(head);
+        stem = hard === null ? undefined : words.get(hard);
+        if (stem === undefined || !isVowel(word[k])) continue;
+        head = hard!;
+      }
       if (stem === undefined) continue;
       // the stem inflected; a stem of two letters takes no suffix without an apostrophe ("Akın" is a name, not Ak's)
       if (k >= 3 && !best) {
         const suffix = inflection(word, head, stem);
         if (suffix !== null) best = { kind: 'inflected', count: 1, stem, suffix, short: k <= 3 };
       }
-      if (depth > 0 && word.length - k >= 2) {
+      if (depth > 0 && word.length - k >= 2 && head === word.slice(0, k)) {
         const rest = this.made(word.slice(k), p, depth - 1);
         if (rest && (!best || rest.count + 1 > best.count)) {
           best = {
@@ -446,11 +473,17 @@ export class NameMatcher {
     } else {
       // a word that is some person's name word is that word, never a join or user name of another's
       const someones = this.byWord.get(word);
+      const hard = someones ? null : hardened(word);
       if (someones) for (const p of someones) out.set(p, this.made(word, p, 0)!);
+      else if (hard !== null && this.byWord.has(hard))
+        for (const p of this.byWord.get(hard)!)
+          out.set(p, { kind: 'word', count: 1, stem: this.persons[p].words.get(hard), softened: true });
       else if (this.heads.has(word.slice(0, 2))) {
         const tried = new Set<number>();
         for (let k = 2; k < word.length; k++) {
-          for (const p of this.byWord.get(word.slice(0, k)) ?? []) {
+          const hard = hardened(word.slice(0, k));
+          const stems = [...(this.byWord.get(word.slice(0, k)) ?? []), ...(hard ? (this.byWord.get(hard) ?? []) : [])];
+          for (const p of stems) {
             if (tried.has(p)) continue;
             tried.add(p);
             const role = this.made(word, p, 2);
@@ -645,7 +678,7 @@ export class NameMatcher {
       (t.word.length === 1 && ((text[t.end] !== '.' && text[t.start - 1] !== '^') || route(k))) ||
       inDate(text, tokens, k)
         ? null
-        : this.roleOf(t.word),
+        : softenedOnly(this.roleOf(t.word), t),
     );
     // a place or season with a locative or ablative after an apostrophe ("Aydın'dan", "Bahar'da")
     const placeCase = (k: number) => PLACES.has(tokens[k].word) && /^[dt][ae]/.test(tokens[k].suffix?.word ?? '');

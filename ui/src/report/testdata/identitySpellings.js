@@ -404,9 +404,14 @@ function suffix(word, kind) {
 // syllable ("çiçeği", "orucu", "Ahmedin"; "Türkü" keeps its k, and so does a borrowed "-at": "hayatı").
 const SOFT = { p: 'b', ç: 'c', t: 'd', k: 'ğ', P: 'B', Ç: 'C', T: 'D', K: 'Ğ' };
 export function glued(word, kind) {
-  const end = suffix(word, kind);
+  return softened(word, suffix(word, kind));
+}
+
+// `end` after the word, an apostrophe before it or not ("Ahmed'in", as some write it).
+function softened(word, end) {
   const syllables = [...lower(word)].filter((c) => VOWELS.includes(c)).length;
-  const soft = syllables > 1 && !/at$/.test(lower(word)) && VOWELS.includes(lower(end[0])) && SOFT[word.at(-1)];
+  const vowel = VOWELS.includes(lower(end.replace(/^['\u2019]/, '')[0] ?? ''));
+  const soft = syllables > 1 && !/at$/.test(lower(word)) && vowel && SOFT[word.at(-1)];
   return (soft ? word.slice(0, -1) + soft : word) + end;
 }
 
@@ -488,6 +493,9 @@ const INFLECTIONS = {
   'ablative after `': { after: (w) => `\`${suffix(w, 'abl')}` },
   'locative after ʼ': { after: (w) => `\u02bc${suffix(w, 'loc')}` },
   'genitive glued': { glued: true, after: (w) => suffix(w, 'gen') },
+  'genitive glued, the last letter softened': { glued: true, soft: true, after: (w) => suffix(w, 'gen') },
+  'dative glued, the last letter softened': { glued: true, soft: true, after: (w) => suffix(w, 'dat') },
+  "genitive after ', the last letter softened": { soft: true, after: (w) => `'${suffix(w, 'gen')}` },
   'dative glued': { glued: true, after: (w) => suffix(w, 'dat') },
   'plural glued': { glued: true, after: (w) => suffix(w, 'plural') },
   'with glued': { glued: true, after: (w) => suffix(w, 'with') },
@@ -565,12 +573,14 @@ function writeName(identity, { order, words, separator, inflection, encoding }) 
   const after = inflection.after(typeof last === 'string' ? last.split(' ').pop() : last.user ? yy : last.initial);
   // a glued suffix is part of the last word; one after an apostrophe and an honorific after follow it, inside a
   // table cell or brackets
-  if (inflection.glued) items[n] += after;
+  if (inflection.glued)
+    items[n] = inflection.soft && typeof last === 'string' ? softened(items[n], after) : items[n] + after;
   const word = WORD_ENCODINGS[encoding.name];
   // letters spaced apart in every word; markup around the first
   if (word)
     items.forEach((item, i) => (items[i] = i === 0 || encoding.name === 'letters spaced apart' ? word(item) : item));
-  if (!inflection.glued) items[n] += after;
+  if (!inflection.glued)
+    items[n] = inflection.soft && typeof last === 'string' && !word ? softened(items[n], after) : items[n] + after;
   const text = `${inflection.before ?? ''}${SEPARATORS[separator.name](items)}`;
   return word ? text : NAME_ENCODINGS[encoding.name](text);
 }
@@ -861,7 +871,8 @@ function readingOf(identity) {
   const shortForms = new Map();
   for (const name of names) {
     const w = fold(name);
-    if (w.length >= 4) longWords.push(w);
+    // also with its last letter softened before a suffix ("Zeynebin", "Faruğa")
+    if (w.length >= 4) longWords.push(w, w.slice(0, -1) + ({ p: 'b', c: 'c', t: 'd', k: 'g' }[w.at(-1)] ?? w.at(-1)));
     else
       for (const k of ['', 'gen', 'acc', 'dat', 'loc', 'abl', 'plural', 'with'])
         shortForms.set(fold(k ? name + suffix(name, k) : name), w);
@@ -1030,6 +1041,7 @@ export function markedWordNames() {
     const add = (text, masked) => out.push({ patients, text, masked });
     add(`${name}'${suffix(name, 'gen')} eşi aradı`, `Anonim Hasta'${suffix('Hasta', 'gen')} eşi aradı`);
     add(`Sn. ${name} aradı`, 'Sn. Anonim Hasta aradı');
+    add(`${given} ${glued(name, 'dat')} anlatıldı`, `Anonim Hasta'${suffix('Hasta', 'dat')} anlatıldı`);
     add(`${upper(given)} ${upper(name)} yattı`, 'Anonim Hasta yattı');
   }
   const newborn = ['BEBEK AYŞE YILMAZ'];
