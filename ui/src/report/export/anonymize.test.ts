@@ -182,6 +182,11 @@ describe('anonymizeText', () => {
       "Anonim Hasta 'nın · Anonim Hasta' dan · Anonim Hasta ' ya",
     ],
     ['an apostrophe after an initial, in the harmony of the mask', "IŞIKÇI A.'nın", "Anonim Hasta'nın"],
+    [
+      "the patient beside a colleague's name after a title",
+      "Dr. Can Demir vizitte Işıkçı'yı gördü; Dr. Kübra Işıkçı",
+      "Dr. Can Demir vizitte Anonim Hasta'yı gördü; Dr. Kübra Işıkçı",
+    ],
     ['a word of the family after the surname', 'Işıkçı ailesine bilgi verildi', 'Anonim Hasta ailesine bilgi verildi'],
     [
       '"Hasta" before the surname',

@@ -12,12 +12,13 @@
 // ; ^ brackets, quotes, emphasis marks; markup written as text, a Markdown link's target or an HTML tag, is read
 // as if it were not there) form a name when they hold two of the person's words, or one and an initial, or one
 // that Turkish marks as a name: a suffix after an apostrophe (also set apart by a space: "Korkmaz 'ın"), an
-// honorific or title before ("Sn.", "Bn.", "Hn.", "Hanım", "Sayın", "Dr."; "Hem." only with its dot), a label
+// honorific before ("Sn.", "Bn.", "Hn.", "Hanım", "Sayın"; "Hn." only with its dot), a label
 // before ("Soyadı:"), an honorific or a word of address after, itself inflected ("Zeynep hanıma", "Korkmaz
 // Bey'in", "Zeynep Teyzenin"). Weaker marks count only for a name word that is no ordinary word: a suffix glued
 // without an apostrophe to a word of four letters or more ("Korkmazın"), "Hasta" or "Hastamız" before, a word of
 // the family after ("Korkmaz ailesine"; "hala", still, and "beyin", the brain, are such weak marks too). A person
-// known by one word alone is found wherever that word stands. A month word in a date ("3 Nisan'da", "Kasım
+// known by one word alone is found wherever that word stands. What follows a doctor's title ("Dr.", "Uzm. Dr.";
+// "Hem." only with its dot) is a doctor's or a nurse's name: the record's doctor's, never a patient's. A month word in a date ("3 Nisan'da", "Kasım
 // ayında", "Eylül'de") is the date's. In a Markdown link's address a name word of a person the running text names
 // is theirs ("[Zeynep](…?ad=Zeynep) Korkmaz").
 //
@@ -717,6 +718,17 @@ export class NameMatcher {
       for (let k = i; k < j; k++) if (listMark(k)) apart = true;
       return apart && (listMark(i - 1) || listMark(j));
     };
+    // A doctor's name after a title ("Dr. Deniz Aydın", "Uzm. Dr. Ahmet Kaya'ya"): the word after the title and
+    // the name words beside it, up to three, the last one the one a suffix ends; no patient's, whatever marks them.
+    const doctorName = new Uint8Array(tokens.length);
+    for (let k = 1; k < tokens.length; k++) {
+      if (!titleBefore(k, TITLES) || TITLES.has(tokens[k].word)) continue;
+      doctorName[k] = 1;
+      for (let n = k; n < k + 2 && !tokens[n].suffix && n + 1 < tokens.length; n++) {
+        if (!roles[n + 1] || !/^\s{1,3}$/.test(gap(n, n + 1))) break;
+        doctorName[n + 1] = 1;
+      }
+    }
     // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
     const startOf = (i: number, doctor: boolean) => {
       let k = i;
@@ -732,6 +744,7 @@ export class NameMatcher {
         let j = i;
         while (linked(j) && roles[j + 1]?.has(p)) j++;
         const person = this.persons[p];
+        if (!person.doctor && doctorName[i]) continue;
         const run = roles.slice(i, j + 1).map((r) => r!.get(p)!);
         let full = 0;
         let initials = 0;

@@ -976,6 +976,14 @@ export function ordinaryCases() {
     add('words of a list of things', patients, `Ferritin, ${lower(b)}, ${lower(a)} normal`);
     add('words of a list of things', patients, `${b}, ${lower(a)}, B12 istendi`);
   }
+  // a colleague after a doctor's title whose name holds a patient's words: what follows the title is the doctor
+  for (const title of ['Dr.', 'Dr', 'Uzm. Dr.', 'Doç. Dr.', 'Prof. Dr.', 'Op.Dr.']) {
+    const [given, surname] = ['Deniz', 'Kaya'];
+    const patients = [`${given} ${surname}`, 'Ahmet Yılmaz'];
+    add('a colleague after a title', patients, `${title} ${given} Aydın vizit yaptı (${title} Umut ${surname})`);
+    add('a colleague after a title', patients, `${title} Ahmet ${surname}'${suffix(surname, 'dat')} danışıldı`);
+    add('a colleague after a title', patients, `${title} ${given} konsülte etti`);
+  }
   // a name word that is also a place or a season, with a locative or ablative
   for (const place of ['Aydın', 'Bahar']) {
     const patients = [`${place} Er`, `Umut ${place}`];
