@@ -246,8 +246,10 @@ const LABELS = new Set([
   'patient',
 ]);
 
-// Between the words of one name.
-const NAME_GAP = /^[\s,._+*~`/|;^()[\]{}<>"“”„«»‹›=-]{1,8}$/;
+// Between the words of one name: marks a reader reads through, a Markdown hard break ("\\" at a line's end), and
+// any run of spaces (a column padded with them), as one.
+const NAME_GAP = /^[\s,._+*~`/\\|;:^()[\]{}<>"“”„«»‹›=&·•-]{1,8}$/;
+const nameGap = (gap: string) => NAME_GAP.test(gap.replace(/[ \t]{2,}/g, ' '));
 // Between an honorific or title and the name ("Sn. Korkmaz", "Doç.Dr.Tan", "Sayın (Korkmaz)").
 const BEFORE_GAP = /^[.\s*_~`|]{1,6}[(["“«]{0,2}[*_~`]*$/;
 // Between a name and the honorific after it ("Korkmaz Hanım", "(Zeynep) Hanım").
@@ -683,7 +685,7 @@ export class NameMatcher {
     );
     // a place or season with a locative or ablative after an apostrophe ("Aydın'dan", "Bahar'da")
     const placeCase = (k: number) => PLACES.has(tokens[k].word) && /^[dt][ae]/.test(tokens[k].suffix?.word ?? '');
-    const linked = (a: number) => a + 1 < tokens.length && !tokens[a].suffix && NAME_GAP.test(gap(a, a + 1));
+    const linked = (a: number) => a + 1 < tokens.length && !tokens[a].suffix && nameGap(gap(a, a + 1));
     // an abbreviation that is also a word ("hem", both) is a title only with its dot
     const titleBefore = (k: number, set: Set<string>) =>
       k > 0 &&

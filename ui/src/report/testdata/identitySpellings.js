@@ -483,6 +483,14 @@ const SEPARATORS = {
   brackets: (items) => items.map((w, i) => (i === 0 ? `(${w})` : w)).join(' '),
   'square brackets': (items) => items.map((w, i) => (i === items.length - 1 ? `[${w}]` : w)).join(' '),
   quotes: (items) => items.map((w, i) => (i === 0 ? `"${w}"` : w)).join(' '),
+  'middle dot': (items) => items.join(' · '),
+  bullet: (items) => items.join(' • '),
+  colon: (items) => items.join(': '),
+  ampersand: (items) => items.join(' & '),
+  backslash: (items) => items.join('\\'),
+  'Markdown hard break': (items) => items.join('\\\n'),
+  'a column padded with spaces': (items) => items.join(' '.repeat(12)),
+  'Braille blank': (items) => items.join('\u2800'),
 };
 
 // How the name is marked or inflected: by its last word, or by what stands before or after it.
