@@ -264,6 +264,8 @@ const SPACED_GAP = /^[\s.\-_*·/]$/;
 const SPLIT_GAP = /^[*_~]*[\s-]{1,2}[*_~]*$/;
 // Between a name and a suffix after an apostrophe (or a backtick standing for one), emphasis closed before it.
 const SUFFIX_GAP = /^[*_~]*['`]$/;
+// Between an initial written without its dot and the name word beside it.
+const BARE_INITIAL_GAP = /^(?:[ \t]+|[._])$/;
 // After an initial: its dot.
 const INITIAL_GAP = /^\.[\s*_~`]{0,5}$/;
 
@@ -295,6 +297,8 @@ interface Role {
   needsDigits?: boolean;
   // a name word with its last letter softened ("Ahmed"): one only before a suffix that begins with a vowel
   softened?: boolean;
+  // a user name with the initials after the word ("zeynepk57"), never read into letters spaced apart
+  initialsAfter?: boolean;
 }
 
 interface Token {
@@ -507,6 +511,22 @@ export class NameMatcher {
             if ([...word.slice(0, n)].every((c) => others.has(c)))
               out.set(p, { kind: 'user', count: 2, stem: person.words.get(rest), needsDigits: rest.length < 5 });
           }
+          // the initials after the word, with digits after them ("zeynepk57")
+          const head = word.slice(0, -n);
+          if (head.length < 3) continue;
+          for (const p of this.byWord.get(head) ?? []) {
+            if (out.has(p)) continue;
+            const person = this.persons[p];
+            const others = new Set([...person.words.keys()].filter((w) => w !== head).map((w) => w[0]));
+            if ([...word.slice(-n)].every((c) => others.has(c)))
+              out.set(p, {
+                kind: 'user',
+                count: 2,
+                stem: person.words.get(head),
+                needsDigits: true,
+                initialsAfter: true,
+              });
+          }
         }
       }
     }
@@ -621,7 +641,8 @@ export class NameMatcher {
             .slice(i, j + 1)
             .map((x) => x.word)
             .join('');
-          if (this.roleOf(word)) break;
+          const roles = this.roleOf(word);
+          if (roles && [...roles.values()].some((r) => !r.initialsAfter)) break;
         }
         if (j > i) {
           const word = tokens
@@ -685,6 +706,25 @@ export class NameMatcher {
     );
     // a place or season with a locative or ablative after an apostrophe ("Aydın'dan", "Bahar'da")
     const placeCase = (k: number) => PLACES.has(tokens[k].word) && /^[dt][ae]/.test(tokens[k].suffix?.word ?? '');
+    // An initial without its dot beside a name word of the person that is no ordinary word, apart by spaces or by
+    // one dot or underscore ("AHMET Y", "A Yılmaz", "YILMAZ.A" and "Yilmaz_A_" in a file name): an initial of
+    // another of the person's words.
+    for (let k = 0; k < tokens.length; k++) {
+      const letter = tokens[k].word;
+      if (letter.length !== 1 || roles[k] || route(k)) continue;
+      const bare = new Map<number, Role>();
+      for (const n of [k - 1, k + 1]) {
+        if (n < 0 || n >= tokens.length) continue;
+        const [a, b] = n < k ? [n, k] : [k, n];
+        if (tokens[a].suffix || !BARE_INITIAL_GAP.test(gap(a, b))) continue;
+        for (const [p, r] of roles[n] ?? []) {
+          if (r.kind !== 'word' || isOrdinary(tokens[n].word)) continue;
+          if ([...this.persons[p].words].some(([f, w]) => w !== r.stem && f[0] === letter))
+            bare.set(p, { kind: 'initial', count: 0 });
+        }
+      }
+      if (bare.size) roles[k] = bare;
+    }
     const linked = (a: number) => a + 1 < tokens.length && !tokens[a].suffix && nameGap(gap(a, a + 1));
     // an abbreviation that is also a word ("hem", both) is a title only with its dot
     const titleBefore = (k: number, set: Set<string>) =>

@@ -446,6 +446,8 @@ function nameWords({ given, surname, split }) {
     'the first given name and the surname': { given: [g], surname },
     'given names as initials': { given: given.map(ini), surname },
     'the surname as an initial': { given: [g], surname: ini(surname) },
+    'the surname as an initial without its dot': { given: [g], surname: { initial: surname[0], bare: true } },
+    'the given name as an initial without its dot': { given: [{ initial: g[0], bare: true }], surname },
     'the surname alone': { given: [], surname },
     'the first given name alone': { given: [g], surname: null },
   };
@@ -455,6 +457,8 @@ function nameWords({ given, surname, split }) {
     words['short given names joined, with the surname'] = { given: [`${g}${lower(h)}`], surname };
   if (split) words['the surname written apart'] = { given: [g], surname: split.join(' ') };
   if (surname.length >= 3) words['a user name'] = { user: `${lower(ascii(g[0]))}${lower(ascii(surname))}` };
+  if (surname.length >= 3)
+    words['a user name, the initial after'] = { user: `${lower(ascii(surname))}${lower(ascii(g[0]))}` };
   return words;
 }
 
@@ -556,7 +560,7 @@ const WORD_ENCODINGS = {
 // four letters or more ("Akın" is a name of its own, "canı" a word); a weak mark (a glued suffix, "Hasta" before, a
 // word of kin after) marks no word that is also an ordinary word; a join of short given names is another person's
 // name unless the surname stands beside it.
-function validName(identity, { order, words, inflection }) {
+function validName(identity, { order, words, separator, inflection, encoding }) {
   const items = nameItems(order, words.parts);
   const lone = items.length === 1 && typeof items[0] === 'string';
   const last = items[items.length - 1];
@@ -567,6 +571,17 @@ function validName(identity, { order, words, inflection }) {
   const weak = inflection.glued || inflection.kin || inflection.patient;
   if (lone && weak && (identity.ordinary ?? []).includes(lastWord)) return false;
   if (lone && !inflection.mark && !inflection.glued && !inflection.after('x')) return false;
+  // an initial without its dot stands beside a name word that is no ordinary word, apart by spaces, a dot or an
+  // underscore, the word whole
+  if (items.some((x) => x.bare)) {
+    const word = items.find((x) => typeof x === 'string');
+    if (!['space', 'two spaces', 'dot', 'underscore', 'a column padded with spaces'].includes(separator.name))
+      return false;
+    if ((identity.ordinary ?? []).includes(word) || inflection.glued || /\s/.test(word)) return false;
+    if (!/^(plain|capitals|plain letters, lower case|decomposed)$/.test(encoding.name)) return false;
+  }
+  // nobody spaces out the letters of a user name with its initials after
+  if (words.name === 'a user name, the initial after' && encoding.name === 'letters spaced apart') return false;
   // a join of short given names stands beside the surname
   if (words.name.startsWith('short given names joined') && items.length < 2) return false;
   return items.some((x) => typeof x === 'string' || x.user);
@@ -575,7 +590,9 @@ function validName(identity, { order, words, inflection }) {
 function writeName(identity, { order, words, separator, inflection, encoding }) {
   const yy = String(identity.birth.year).slice(2);
   const parts = nameItems(order, words.parts);
-  const items = parts.map((x) => (typeof x === 'string' ? x : x.user ? `${x.user}${yy}` : `${x.initial}.`));
+  const items = parts.map((x) =>
+    typeof x === 'string' ? x : x.user ? `${x.user}${yy}` : x.bare ? x.initial : `${x.initial}.`,
+  );
   const n = items.length - 1;
   const last = parts[n];
   const after = inflection.after(typeof last === 'string' ? last.split(' ').pop() : last.user ? yy : last.initial);
