@@ -183,6 +183,16 @@ describe('anonymizeText', () => {
     ],
     ['an apostrophe after an initial, in the harmony of the mask', "IŞIKÇI A.'nın", "Anonim Hasta'nın"],
     [
+      'a genitive written short, as a genitive of the mask',
+      "Işıkçı'n kızı, Ayşegül Işıkçın eşi",
+      "Anonim Hasta'nın kızı, Anonim Hasta'nın eşi",
+    ],
+    [
+      'emphasis around a part of the name, kept around the mask',
+      '**Ayşegül** Işıkçı, ardından Ayşegül __Işıkçı__, ardından ~~Ayşegül Işıkçı~~',
+      '**Anonim Hasta**, ardından __Anonim Hasta__, ardından ~~Anonim Hasta~~',
+    ],
+    [
       "the patient beside a colleague's name after a title",
       "Dr. Can Demir vizitte Işıkçı'yı gördü; Dr. Kübra Işıkçı",
       "Dr. Can Demir vizitte Anonim Hasta'yı gördü; Dr. Kübra Işıkçı",
