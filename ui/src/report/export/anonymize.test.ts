@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { anonymizeText, identityOf, maskTree } from './anonymize';
-import { ordinaryCases } from '../testdata/identitySpellings.js';
+import { markedWordNames, ordinaryCases } from '../testdata/identitySpellings.js';
 import { MONTHS } from '../dates';
 import { readBirthDay } from './dates';
 import type { ExportPatient } from './types';
@@ -163,6 +163,14 @@ describe('anonymizeText', () => {
     },
   );
 
+  it.each(markedWordNames().map((c) => [c.text, c.masked, c.patients] as const))(
+    'masks a name word that is also a word where a mark says it is a name: %j',
+    (text, masked, names) => {
+      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `O${i}`, meta: { ad } }));
+      expect(anonymizeText(text, patients)).toBe(masked);
+    },
+  );
+
   it.each<[string, string, string]>([
     [
       'a suffix glued without an apostrophe',
@@ -175,6 +183,21 @@ describe('anonymizeText', () => {
       "Anonim Hasta 'nın · Anonim Hasta' dan · Anonim Hasta ' ya",
     ],
     ['an apostrophe after an initial, in the harmony of the mask', "IŞIKÇI A.'nın", "Anonim Hasta'nın"],
+    [
+      'a genitive written short, as a genitive of the mask',
+      "Işıkçı'n kızı, Ayşegül Işıkçın eşi",
+      "Anonim Hasta'nın kızı, Anonim Hasta'nın eşi",
+    ],
+    [
+      'emphasis around a part of the name, kept around the mask',
+      '**Ayşegül** Işıkçı, ardından Ayşegül __Işıkçı__, ardından ~~Ayşegül Işıkçı~~',
+      '**Anonim Hasta**, ardından __Anonim Hasta__, ardından ~~Anonim Hasta~~',
+    ],
+    [
+      "the patient beside a colleague's name after a title",
+      "Dr. Can Demir vizitte Işıkçı'yı gördü; Dr. Kübra Işıkçı",
+      "Dr. Can Demir vizitte Anonim Hasta'yı gördü; Dr. Kübra Işıkçı",
+    ],
     ['a word of the family after the surname', 'Işıkçı ailesine bilgi verildi', 'Anonim Hasta ailesine bilgi verildi'],
     [
       '"Hasta" before the surname',

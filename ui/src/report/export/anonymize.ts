@@ -407,6 +407,21 @@ function blocksOf(folded: string, start: number, end: number): [number, number][
   return out;
 }
 
+// A mask in place of text that held the closing (or opening) marks of an emphasis opened before it (or closed after
+// it), in text written as Markdown: the marks kept around the mask ("**Zeynep** Korkmaz" → "**Anonim Hasta**").
+function keepEmphasis(text: string, start: number, end: number, mask: string): string {
+  const covered = text.slice(start, end);
+  if (!/[*_~]/.test(covered)) return mask;
+  let out = mask;
+  for (const [run] of covered.matchAll(/[*_~]+/g)) {
+    const opened = text.slice(Math.max(0, start - run.length), start) === run;
+    const closed = text.slice(end, end + run.length) === run;
+    if (opened && !closed) out = `${out}${run}`;
+    else if (closed && !opened) out = `${run}${out}`;
+  }
+  return out;
+}
+
 // Masks parts read as one text: a name that runs from one part into the next is found and masked whole (within a
 // line, its mask in the first part and the rest of it taken out of the others; over lines, a mask in each line).
 // Answers the parts' new texts.
@@ -459,7 +474,7 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
         if (/%[0-9a-f]{2}/i.test(covered)) insert = encodeURIComponent(mask);
         else if (ADDRESS_BEFORE.test(parts[k].text.slice(Math.max(0, start - 300), start)))
           insert = mask.replaceAll(' ', '%20');
-        else insert = mask;
+        else insert = keepEmphasis(parts[k].text, start, end, mask);
       }
       edits[k].push({ start, end, insert });
     }

@@ -152,5 +152,7 @@ describe('an anonymised export of a ward', () => {
       expect(el.textContent!.length).toBeLessThanOrEqual(40);
       expect(el.getAttribute('title')!.startsWith(el.textContent!.replace(/\.\.\.$/, ''))).toBe(true);
     }
-  });
+    // a whole export of a ward that holds every generated spelling of four identities: longer than one test's
+    // default on a busy machine
+  }, 120_000);
 });

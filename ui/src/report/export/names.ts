@@ -12,12 +12,13 @@
 // ; ^ brackets, quotes, emphasis marks; markup written as text, a Markdown link's target or an HTML tag, is read
 // as if it were not there) form a name when they hold two of the person's words, or one and an initial, or one
 // that Turkish marks as a name: a suffix after an apostrophe (also set apart by a space: "Korkmaz 'ın"), an
-// honorific or title before ("Sn.", "Bn.", "Hn.", "Hanım", "Sayın", "Dr."; "Hem." only with its dot), a label
+// honorific before ("Sn.", "Bn.", "Hn.", "Hanım", "Sayın"; "Hn." only with its dot), a label
 // before ("Soyadı:"), an honorific or a word of address after, itself inflected ("Zeynep hanıma", "Korkmaz
 // Bey'in", "Zeynep Teyzenin"). Weaker marks count only for a name word that is no ordinary word: a suffix glued
 // without an apostrophe to a word of four letters or more ("Korkmazın"), "Hasta" or "Hastamız" before, a word of
 // the family after ("Korkmaz ailesine"; "hala", still, and "beyin", the brain, are such weak marks too). A person
-// known by one word alone is found wherever that word stands. A month word in a date ("3 Nisan'da", "Kasım
+// known by one word alone is found wherever that word stands. What follows a doctor's title ("Dr.", "Uzm. Dr.";
+// "Hem." only with its dot) is a doctor's or a nurse's name: the record's doctor's, never a patient's. A month word in a date ("3 Nisan'da", "Kasım
 // ayında", "Eylül'de") is the date's. In a Markdown link's address a name word of a person the running text names
 // is theirs ("[Zeynep](…?ad=Zeynep) Korkmaz").
 //
@@ -61,8 +62,14 @@ const BEFORE = new Set([
 ]);
 // Abbreviations that are also words ("hem" both, "say" count, "op" the operation): a title only with their dot.
 const DOTTED = new Set(['hem', 'say', 'op', 'hn', 'hnm']);
-// Words before a name that call the person the patient, without a colon ("Hasta Korkmaz ajite").
-const PATIENT_WORDS = new Set(['hasta', 'hastamiz', 'hastanin', 'hastada']);
+// Words before a name that call the person the patient, without a colon ("Hasta Korkmaz ajite", "Bebek Korkmaz").
+const PATIENT_WORDS = new Set(['hasta', 'hastamiz', 'hastanin', 'hastada', 'bebek']);
+// Words a newborn's record writes with the name ("BEBEK ZEYNEP KORKMAZ", "Zeynep Korkmaz Bebeği"): they say whose
+// baby it is, and are no name words.
+const NEWBORN = new Set(['bebek', 'bebegi', 'bebesi']);
+// Name words that are also a place or a season ("Aydın'dan sevkli", "Bahar'da"): alone, a locative or ablative
+// after an apostrophe is the place's or the time's, as a month's in a date.
+const PLACES = new Set(['aydin', 'bahar', 'yaz', 'kis', 'guz', 'bayram', 'ordu', 'bolu', 'mersin', 'sinop']);
 // Dosing routes and the like, written as letters with dots ("i.v.", "p.o."): never a person's initials.
 const ROUTES = new Set(['iv', 'im', 'sc', 'po', 'id', 'sl', 'pr', 'ip', 'it', 'io', 'sk', 'ia', 'vs', 'no', 'dr']);
 
@@ -144,6 +151,31 @@ const ORDINARY = new Set(
     'kandemir',
     'yatık',
     'uçar',
+    // words of a clinical note that are also given names or surnames: a spouse, life, a holiday, daytime, a
+    // sweet, the language, fasting, right, a flower, fate, beautiful, yellow, a wish, virtue, home, a baby
+    'koca',
+    'hayat',
+    'hayati',
+    'yaşam',
+    'bayram',
+    'gündüz',
+    'tatlı',
+    'türk',
+    'oruç',
+    'doğru',
+    'çiçek',
+    'kader',
+    'güzel',
+    'sarı',
+    'dilek',
+    'erdem',
+    'yurt',
+    'nimet',
+    'özlem',
+    'zafer',
+    'sevinç',
+    'huzur',
+    'bebek',
   ].map(foldUnmarked),
 );
 // the month words of both languages and their abbreviations
@@ -203,8 +235,10 @@ const LABELS = new Set([
   'patient',
 ]);
 
-// Between the words of one name.
-const NAME_GAP = /^[\s,._+*~`/|;^()[\]{}<>"“”„«»‹›=-]{1,8}$/;
+// Between the words of one name: marks a reader reads through, a Markdown hard break ("\\" at a line's end), and
+// any run of spaces (a column padded with them), as one.
+const NAME_GAP = /^[\s,._+*~`/\\|;:^()[\]{}<>"“”„«»‹›=&·•-]{1,8}$/;
+const nameGap = (gap: string) => NAME_GAP.test(gap.replace(/[ \t]{2,}/g, ' '));
 // Between an honorific or title and the name ("Sn. Korkmaz", "Doç.Dr.Tan", "Sayın (Korkmaz)").
 const BEFORE_GAP = /^[.\s*_~`|]{1,6}[(["“«]{0,2}[*_~`]*$/;
 // Between a name and the honorific after it ("Korkmaz Hanım", "(Zeynep) Hanım").
@@ -219,6 +253,8 @@ const SPACED_GAP = /^[\s.\-_*·/]$/;
 const SPLIT_GAP = /^[*_~]*[\s-]{1,2}[*_~]*$/;
 // Between a name and a suffix after an apostrophe (or a backtick standing for one), emphasis closed before it.
 const SUFFIX_GAP = /^[*_~]*['`]$/;
+// Between an initial written without its dot and the name word beside it.
+const BARE_INITIAL_GAP = /^(?:[ \t]+|[._])$/;
 // After an initial: its dot.
 const INITIAL_GAP = /^\.[\s*_~`]{0,5}$/;
 
@@ -248,6 +284,10 @@ interface Role {
   suffix?: string;
   // a user name of a word shorter than five letters counts only with its digits ("nak57", "yakin12")
   needsDigits?: boolean;
+  // a name word with its last letter softened ("Ahmed"): one only before a suffix that begins with a vowel
+  softened?: boolean;
+  // a user name with the initials after the word ("zeynepk57"), never read into letters spaced apart
+  initialsAfter?: boolean;
 }
 
 interface Token {
@@ -257,6 +297,17 @@ interface Token {
   // the suffix written after an apostrophe ("Korkmaz'ın"): its range and letters
   suffix?: { start: number; end: number; word: string };
 }
+
+// A word whose last letter may be a p, ç, t or k softened before a suffix (in the reader's folding), written hard;
+// null for any other word.
+const HARD: Record<string, string> = { b: 'p', c: 'c', d: 't', g: 'k' };
+function hardened(head: string): string | null {
+  const last = head[head.length - 1];
+  if (!(last in HARD) || head.length < 3) return null;
+  // ç and c are one letter in the reader's folding: a softened ç is no change
+  return last === 'c' ? null : head.slice(0, -1) + HARD[last];
+}
+const isVowel = (c: string | undefined) => c !== undefined && 'aeiou'.includes(c);
 
 const foldedAfter = new Map(AFTER_WORDS.map((w) => [foldUnmarked(w), w]));
 
@@ -308,6 +359,13 @@ function inDate(text: string, tokens: Token[], k: number): boolean {
   );
 }
 
+// A token's roles without those of a softened name word that no suffix beginning with a vowel follows.
+function softenedOnly(roles: Map<number, Role> | null, t: Token): Map<number, Role> | null {
+  if (!roles || isVowel(t.suffix?.word[0]) || ![...roles.values()].some((r) => r.softened)) return roles;
+  const out = new Map([...roles].filter(([, r]) => !r.softened));
+  return out.size ? out : null;
+}
+
 export class NameMatcher {
   private readonly persons: Person[] = [];
   private readonly byWord = new Map<string, number[]>();
@@ -328,7 +386,9 @@ export class NameMatcher {
     for (const v of values) {
       for (const [w] of v.normalize('NFC').matchAll(/[\p{L}\p{M}]+/gu)) {
         const f = fold(w);
-        if (f.length >= 2 && /^\p{L}+$/u.test(f) && !(doctor && TITLES.has(f)) && !words.has(f)) words.set(f, w);
+        if (f.length < 2 || !/^\p{L}+$/u.test(f) || words.has(f)) continue;
+        if (doctor ? TITLES.has(f) : NEWBORN.has(f)) continue;
+        words.set(f, w);
       }
     }
     // One name word stands alone only when it is the person's whole name, and is long enough not to be anything
@@ -369,15 +429,22 @@ export class NameMatcher {
     if (written !== undefined) return { kind: 'word', count: 1, stem: written, short: word.length <= 3 };
     let best: Role | null = null;
     for (let k = 2; k < word.length; k++) {
-      const head = word.slice(0, k);
-      const stem = words.get(head);
+      // the name word as written, or with its last p, ç, t or k softened before a suffix ("Ahmedin", "Burağa")
+      let head = word.slice(0, k);
+      let stem = words.get(head);
+      if (stem === undefined && k >= 3) {
+        const hard = hardened(head);
+        stem = hard === null ? undefined : words.get(hard);
+        if (stem === undefined || !isVowel(word[k])) continue;
+        head = hard!;
+      }
       if (stem === undefined) continue;
       // the stem inflected; a stem of two letters takes no suffix without an apostrophe ("Akın" is a name, not Ak's)
       if (k >= 3 && !best) {
         const suffix = inflection(word, head, stem);
         if (suffix !== null) best = { kind: 'inflected', count: 1, stem, suffix, short: k <= 3 };
       }
-      if (depth > 0 && word.length - k >= 2) {
+      if (depth > 0 && word.length - k >= 2 && head === word.slice(0, k)) {
         const rest = this.made(word.slice(k), p, depth - 1);
         if (rest && (!best || rest.count + 1 > best.count)) {
           best = {
@@ -405,11 +472,17 @@ export class NameMatcher {
     } else {
       // a word that is some person's name word is that word, never a join or user name of another's
       const someones = this.byWord.get(word);
+      const hard = someones ? null : hardened(word);
       if (someones) for (const p of someones) out.set(p, this.made(word, p, 0)!);
+      else if (hard !== null && this.byWord.has(hard))
+        for (const p of this.byWord.get(hard)!)
+          out.set(p, { kind: 'word', count: 1, stem: this.persons[p].words.get(hard), softened: true });
       else if (this.heads.has(word.slice(0, 2))) {
         const tried = new Set<number>();
         for (let k = 2; k < word.length; k++) {
-          for (const p of this.byWord.get(word.slice(0, k)) ?? []) {
+          const hard = hardened(word.slice(0, k));
+          const stems = [...(this.byWord.get(word.slice(0, k)) ?? []), ...(hard ? (this.byWord.get(hard) ?? []) : [])];
+          for (const p of stems) {
             if (tried.has(p)) continue;
             tried.add(p);
             const role = this.made(word, p, 2);
@@ -429,6 +502,22 @@ export class NameMatcher {
             const others = new Set([...person.words.keys()].filter((w) => w !== rest).map((w) => w[0]));
             if ([...word.slice(0, n)].every((c) => others.has(c)))
               out.set(p, { kind: 'user', count: 2, stem: person.words.get(rest), needsDigits: rest.length < 5 });
+          }
+          // the initials after the word, with digits after them ("zeynepk57")
+          const head = word.slice(0, -n);
+          if (head.length < 3) continue;
+          for (const p of this.byWord.get(head) ?? []) {
+            if (out.has(p)) continue;
+            const person = this.persons[p];
+            const others = new Set([...person.words.keys()].filter((w) => w !== head).map((w) => w[0]));
+            if ([...word.slice(-n)].every((c) => others.has(c)))
+              out.set(p, {
+                kind: 'user',
+                count: 2,
+                stem: person.words.get(head),
+                needsDigits: true,
+                initialsAfter: true,
+              });
           }
         }
       }
@@ -544,7 +633,8 @@ export class NameMatcher {
             .slice(i, j + 1)
             .map((x) => x.word)
             .join('');
-          if (this.roleOf(word)) break;
+          const roles = this.roleOf(word);
+          if (roles && [...roles.values()].some((r) => !r.initialsAfter)) break;
         }
         if (j > i) {
           const word = tokens
@@ -604,9 +694,30 @@ export class NameMatcher {
       (t.word.length === 1 && ((text[t.end] !== '.' && text[t.start - 1] !== '^') || route(k))) ||
       inDate(text, tokens, k)
         ? null
-        : this.roleOf(t.word),
+        : softenedOnly(this.roleOf(t.word), t),
     );
-    const linked = (a: number) => a + 1 < tokens.length && !tokens[a].suffix && NAME_GAP.test(gap(a, a + 1));
+    // a place or season with a locative or ablative after an apostrophe ("Aydın'dan", "Bahar'da")
+    const placeCase = (k: number) => PLACES.has(tokens[k].word) && /^[dt][ae]/.test(tokens[k].suffix?.word ?? '');
+    // An initial without its dot beside a name word of the person that is no ordinary word, apart by spaces or by
+    // one dot or underscore ("AHMET Y", "A Yılmaz", "YILMAZ.A" and "Yilmaz_A_" in a file name): an initial of
+    // another of the person's words.
+    for (let k = 0; k < tokens.length; k++) {
+      const letter = tokens[k].word;
+      if (letter.length !== 1 || roles[k] || route(k)) continue;
+      const bare = new Map<number, Role>();
+      for (const n of [k - 1, k + 1]) {
+        if (n < 0 || n >= tokens.length) continue;
+        const [a, b] = n < k ? [n, k] : [k, n];
+        if (tokens[a].suffix || !BARE_INITIAL_GAP.test(gap(a, b))) continue;
+        for (const [p, r] of roles[n] ?? []) {
+          if (r.kind !== 'word' || isOrdinary(tokens[n].word)) continue;
+          if ([...this.persons[p].words].some(([f, w]) => w !== r.stem && f[0] === letter))
+            bare.set(p, { kind: 'initial', count: 0 });
+        }
+      }
+      if (bare.size) roles[k] = bare;
+    }
+    const linked = (a: number) => a + 1 < tokens.length && !tokens[a].suffix && nameGap(gap(a, a + 1));
     // an abbreviation that is also a word ("hem", both) is a title only with its dot
     const titleBefore = (k: number, set: Set<string>) =>
       k > 0 &&
@@ -617,7 +728,7 @@ export class NameMatcher {
     // mark (a suffix glued without an apostrophe, "Hasta" before, a word of kin after) says so too.
     const marked = (i: number, j: number, run: Role[], plainWords: boolean) => {
       const plain = plainWords && run.every((r) => r.kind === 'word' || r.kind === 'initial');
-      for (let k = i; k <= j; k++) if (tokens[k].suffix) return true;
+      for (let k = i; k <= j; k++) if (tokens[k].suffix && !(i === j && placeCase(k))) return true;
       if (titleBefore(i, BEFORE)) return true;
       if (i > 0) {
         const before = tokens[i - 1].word;
@@ -633,6 +744,25 @@ export class NameMatcher {
       const last = run[run.length - 1];
       return plainWords && last.kind === 'inflected' && last.stem!.length >= 4 && !isOrdinary(tokens[j].word);
     };
+    // Words of a list of things ("Ferritin, demir, şeker normal"): a run of ordinary words apart by commas, with
+    // another item of the list beside it.
+    const listMark = (a: number) => a >= 0 && a + 1 < tokens.length && /^\s*[,;]\s*$/.test(gap(a, a + 1));
+    const inList = (i: number, j: number) => {
+      let apart = false;
+      for (let k = i; k < j; k++) if (listMark(k)) apart = true;
+      return apart && (listMark(i - 1) || listMark(j));
+    };
+    // A doctor's name after a title ("Dr. Deniz Aydın", "Uzm. Dr. Ahmet Kaya'ya"): the word after the title and
+    // the name words beside it, up to three, the last one the one a suffix ends; no patient's, whatever marks them.
+    const doctorName = new Uint8Array(tokens.length);
+    for (let k = 1; k < tokens.length; k++) {
+      if (!titleBefore(k, TITLES) || TITLES.has(tokens[k].word)) continue;
+      doctorName[k] = 1;
+      for (let n = k; n < k + 2 && !tokens[n].suffix && n + 1 < tokens.length; n++) {
+        if (!roles[n + 1] || !/^\s{1,3}$/.test(gap(n, n + 1))) break;
+        doctorName[n + 1] = 1;
+      }
+    }
     // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
     const startOf = (i: number, doctor: boolean) => {
       let k = i;
@@ -648,6 +778,7 @@ export class NameMatcher {
         let j = i;
         while (linked(j) && roles[j + 1]?.has(p)) j++;
         const person = this.persons[p];
+        if (!person.doctor && doctorName[i]) continue;
         const run = roles.slice(i, j + 1).map((r) => r!.get(p)!);
         let full = 0;
         let initials = 0;
@@ -662,6 +793,14 @@ export class NameMatcher {
         // a join of short words alone is rather another person's name, whatever marks it ("Dr. Nurcan")
         if (run.length === 1 && run[0].kind === 'joined' && run[0].short) continue;
         const plain = run.every((r) => r.kind === 'initial' || !isOrdinary(foldUnmarked(r.stem!)));
+        // ordinary words in a list of things, unmarked, are those things
+        if (
+          run.length >= 2 &&
+          run.every((r) => r.kind === 'word' && isOrdinary(foldUnmarked(r.stem!))) &&
+          inList(i, j) &&
+          !marked(i, j, run, false)
+        )
+          continue;
         const ok =
           person.words.size === 1
             ? run.some((r) => r.kind === 'word') || marked(i, j, run, plain)

@@ -61,7 +61,9 @@ export function foldPoint(c: string): string {
   if (code < 0x80) return code >= 65 && code <= 90 ? String.fromCharCode(code + 32) : c;
   let f = folds.get(c);
   if (f === undefined) {
-    if (UNSEEN.test(c)) f = '';
+    // blanks that are no white space to the text's rules but show as one (a Braille blank, a Hangul filler)
+    if (c === '\u2800' || c === '\u3164' || c === '\uffa0') f = ' ';
+    else if (UNSEEN.test(c)) f = '';
     else if (DASH.test(c)) f = '-';
     else if (APOSTROPHES.has(c)) f = "'";
     else {

@@ -118,8 +118,12 @@ export function inflection(folded: string, stem: string, stemWritten: string): s
 export function reinflect(suffix: string, afterWord: string, onto: string): string | null {
   const seq = suffixesOf(afterWord).bySuffix.get(suffix);
   if (!seq) return null;
-  return realizeAll(seq, soundOf(trLower(onto)));
+  return realizeAll(OF_A_NAME.get(seq.join(' ')) ?? seq, soundOf(trLower(onto)));
 }
+
+// A name takes no possessive of the first or second person in a note: a lone "-n" after a name that ends in a vowel
+// ("Koca'n kızı") is a genitive written short, and is written again as one ("Anonim Hasta'nın").
+const OF_A_NAME = new Map<string, Morpheme[]>([[POSSESSIVE.second, [CASE_SUFFIX.genitive]]]);
 
 // Any suffix sequence of any word that ends like `onto`'s kind, for text after an apostrophe whose harmony is off
 // ("Kemal'a"): tries the sounds in turn.

@@ -389,8 +389,32 @@ function suffix(word, kind) {
     lockı: `${D}${A}ki`,
     pluralGen: `l${A}r${A === 'a' ? 'ın' : 'in'}`,
     family: 'gillerden',
+    // the possessive of the third person, a plural with a case, and the derivations a word takes: "-CA" of a
+    // language or manner, "-lI" of having or coming from, "-lIk", "-CI" of a trade
+    poss: `${afterVowel ? 's' : ''}${I}`,
+    pluralAcc: `l${A}r${A === 'a' ? 'ı' : 'i'}`,
+    pluralLoc: `l${A}rd${A}`,
+    equative: `${'fstkçşhp'.includes(last) ? 'ç' : 'c'}${A}`,
+    li: `l${I}`,
+    lik: `l${I}k`,
+    ci: `${'fstkçşhp'.includes(last) ? 'ç' : 'c'}${I}`,
   }[kind];
   return word === upper(word) && /\p{L}/u.test(word) ? upper(out) : out;
+}
+
+// A word with a suffix glued, its last p, ç, t or k written soft before a vowel when the word has more than one
+// syllable ("çiçeği", "orucu", "Ahmedin"; "Türkü" keeps its k, and so does a borrowed "-at": "hayatı").
+const SOFT = { p: 'b', ç: 'c', t: 'd', k: 'ğ', P: 'B', Ç: 'C', T: 'D', K: 'Ğ' };
+export function glued(word, kind) {
+  return softened(word, suffix(word, kind));
+}
+
+// `end` after the word, an apostrophe before it or not ("Ahmed'in", as some write it).
+function softened(word, end) {
+  const syllables = [...lower(word)].filter((c) => VOWELS.includes(c)).length;
+  const vowel = VOWELS.includes(lower(end.replace(/^['\u2019]/, '')[0] ?? ''));
+  const soft = syllables > 1 && !/at$/.test(lower(word)) && vowel && SOFT[word.at(-1)];
+  return (soft ? word.slice(0, -1) + soft : word) + end;
 }
 
 // Letters of other scripts that look like Latin ones, and HTML entities, as the tests write them.
@@ -424,6 +448,8 @@ function nameWords({ given, surname, split }) {
     'the first given name and the surname': { given: [g], surname },
     'given names as initials': { given: given.map(ini), surname },
     'the surname as an initial': { given: [g], surname: ini(surname) },
+    'the surname as an initial without its dot': { given: [g], surname: { initial: surname[0], bare: true } },
+    'the given name as an initial without its dot': { given: [{ initial: g[0], bare: true }], surname },
     'the surname alone': { given: [], surname },
     'the first given name alone': { given: [g], surname: null },
   };
@@ -433,6 +459,8 @@ function nameWords({ given, surname, split }) {
     words['short given names joined, with the surname'] = { given: [`${g}${lower(h)}`], surname };
   if (split) words['the surname written apart'] = { given: [g], surname: split.join(' ') };
   if (surname.length >= 3) words['a user name'] = { user: `${lower(ascii(g[0]))}${lower(ascii(surname))}` };
+  if (surname.length >= 3)
+    words['a user name, the initial after'] = { user: `${lower(ascii(surname))}${lower(ascii(g[0]))}` };
   return words;
 }
 
@@ -461,6 +489,14 @@ const SEPARATORS = {
   brackets: (items) => items.map((w, i) => (i === 0 ? `(${w})` : w)).join(' '),
   'square brackets': (items) => items.map((w, i) => (i === items.length - 1 ? `[${w}]` : w)).join(' '),
   quotes: (items) => items.map((w, i) => (i === 0 ? `"${w}"` : w)).join(' '),
+  'middle dot': (items) => items.join(' · '),
+  bullet: (items) => items.join(' • '),
+  colon: (items) => items.join(': '),
+  ampersand: (items) => items.join(' & '),
+  backslash: (items) => items.join('\\'),
+  'Markdown hard break': (items) => items.join('\\\n'),
+  'a column padded with spaces': (items) => items.join(' '.repeat(12)),
+  'Braille blank': (items) => items.join('\u2800'),
 };
 
 // How the name is marked or inflected: by its last word, or by what stands before or after it.
@@ -471,6 +507,9 @@ const INFLECTIONS = {
   'ablative after `': { after: (w) => `\`${suffix(w, 'abl')}` },
   'locative after ʼ': { after: (w) => `\u02bc${suffix(w, 'loc')}` },
   'genitive glued': { glued: true, after: (w) => suffix(w, 'gen') },
+  'genitive glued, the last letter softened': { glued: true, soft: true, after: (w) => suffix(w, 'gen') },
+  'dative glued, the last letter softened': { glued: true, soft: true, after: (w) => suffix(w, 'dat') },
+  "genitive after ', the last letter softened": { soft: true, after: (w) => `'${suffix(w, 'gen')}` },
   'dative glued': { glued: true, after: (w) => suffix(w, 'dat') },
   'plural glued': { glued: true, after: (w) => suffix(w, 'plural') },
   'with glued': { glued: true, after: (w) => suffix(w, 'with') },
@@ -523,7 +562,7 @@ const WORD_ENCODINGS = {
 // four letters or more ("Akın" is a name of its own, "canı" a word); a weak mark (a glued suffix, "Hasta" before, a
 // word of kin after) marks no word that is also an ordinary word; a join of short given names is another person's
 // name unless the surname stands beside it.
-function validName(identity, { order, words, inflection }) {
+function validName(identity, { order, words, separator, inflection, encoding }) {
   const items = nameItems(order, words.parts);
   const lone = items.length === 1 && typeof items[0] === 'string';
   const last = items[items.length - 1];
@@ -534,6 +573,17 @@ function validName(identity, { order, words, inflection }) {
   const weak = inflection.glued || inflection.kin || inflection.patient;
   if (lone && weak && (identity.ordinary ?? []).includes(lastWord)) return false;
   if (lone && !inflection.mark && !inflection.glued && !inflection.after('x')) return false;
+  // an initial without its dot stands beside a name word that is no ordinary word, apart by spaces, a dot or an
+  // underscore, the word whole
+  if (items.some((x) => x.bare)) {
+    const word = items.find((x) => typeof x === 'string');
+    if (!['space', 'two spaces', 'dot', 'underscore', 'a column padded with spaces'].includes(separator.name))
+      return false;
+    if ((identity.ordinary ?? []).includes(word) || inflection.glued || /\s/.test(word)) return false;
+    if (!/^(plain|capitals|plain letters, lower case|decomposed)$/.test(encoding.name)) return false;
+  }
+  // nobody spaces out the letters of a user name with its initials after
+  if (words.name === 'a user name, the initial after' && encoding.name === 'letters spaced apart') return false;
   // a join of short given names stands beside the surname
   if (words.name.startsWith('short given names joined') && items.length < 2) return false;
   return items.some((x) => typeof x === 'string' || x.user);
@@ -542,18 +592,22 @@ function validName(identity, { order, words, inflection }) {
 function writeName(identity, { order, words, separator, inflection, encoding }) {
   const yy = String(identity.birth.year).slice(2);
   const parts = nameItems(order, words.parts);
-  const items = parts.map((x) => (typeof x === 'string' ? x : x.user ? `${x.user}${yy}` : `${x.initial}.`));
+  const items = parts.map((x) =>
+    typeof x === 'string' ? x : x.user ? `${x.user}${yy}` : x.bare ? x.initial : `${x.initial}.`,
+  );
   const n = items.length - 1;
   const last = parts[n];
   const after = inflection.after(typeof last === 'string' ? last.split(' ').pop() : last.user ? yy : last.initial);
   // a glued suffix is part of the last word; one after an apostrophe and an honorific after follow it, inside a
   // table cell or brackets
-  if (inflection.glued) items[n] += after;
+  if (inflection.glued)
+    items[n] = inflection.soft && typeof last === 'string' ? softened(items[n], after) : items[n] + after;
   const word = WORD_ENCODINGS[encoding.name];
   // letters spaced apart in every word; markup around the first
   if (word)
     items.forEach((item, i) => (items[i] = i === 0 || encoding.name === 'letters spaced apart' ? word(item) : item));
-  if (!inflection.glued) items[n] += after;
+  if (!inflection.glued)
+    items[n] = inflection.soft && typeof last === 'string' && !word ? softened(items[n], after) : items[n] + after;
   const text = `${inflection.before ?? ''}${SEPARATORS[separator.name](items)}`;
   return word ? text : NAME_ENCODINGS[encoding.name](text);
 }
@@ -890,7 +944,8 @@ function readingOf(identity) {
   const shortForms = new Map();
   for (const name of names) {
     const w = fold(name);
-    if (w.length >= 4) longWords.push(w);
+    // also with its last letter softened before a suffix ("Zeynebin", "Faruğa")
+    if (w.length >= 4) longWords.push(w, w.slice(0, -1) + ({ p: 'b', c: 'c', t: 'd', k: 'g' }[w.at(-1)] ?? w.at(-1)));
     else
       for (const k of ['', 'gen', 'acc', 'dat', 'loc', 'abl', 'plural', 'with'])
         shortForms.set(fold(k ? name + suffix(name, k) : name), w);
@@ -924,6 +979,40 @@ const CLINICAL_WORDS = ['demir', 'ateş', 'şeker', 'yıldız', 'yakın', 'sakin
 const NAME_POOL = ['Emir', 'Akın', 'Asım', 'Işık', 'Oral', 'Emin', 'Demir', 'Ateş', 'Şeker', 'Yıldız'];
 const GIVEN_POOL = ['Ali', 'Deniz', 'Kemal', 'Murat', 'Selin', 'Yasin', 'Hüseyin', 'Mehmet', 'Şule'];
 const ROUTES = ['i.v.', 'p.o.', 's.c.', 'i.m.', 'IV'];
+// Name words that are words a note uses (a spouse, life, a holiday, daytime, a sweet, the language, fasting, right,
+// a flower, fate, beautiful, yellow, a wish), and the forms of them it writes.
+const WORD_NAMES = [
+  'Koca',
+  'Hayat',
+  'Bayram',
+  'Gündüz',
+  'Tatlı',
+  'Türk',
+  'Oruç',
+  'Doğru',
+  'Çiçek',
+  'Kader',
+  'Güzel',
+  'Sarı',
+  'Yaşam',
+  'Dilek',
+];
+const WORD_FORMS = [
+  'gen',
+  'acc',
+  'dat',
+  'loc',
+  'abl',
+  'plural',
+  'with',
+  'poss',
+  'pluralAcc',
+  'pluralLoc',
+  'equative',
+  'li',
+  'lik',
+  'ci',
+];
 
 // Cases of ordinary text beside patients whose names it holds: each { rule, patients (names), text }, generated
 // from the classes above (a name word that is a word × the contexts it stands in as a word; a month name × the
@@ -944,6 +1033,50 @@ export function ordinaryCases() {
     add('a word of kin after a word', patients, `Soygeçmiş: ${capital(w)} annesinde, ${w} babasında.`);
     add('"Hasta" before a word', patients, `Hasta ${w} düzeyi düşük`);
     for (const form of inflected) add('a word with a suffix glued', patients, `serum ${form} düşük`);
+  }
+  // name words that are words of a note, with the suffixes and derivations the word takes, glued; and a
+  // patient whose two names are words, those words in a list of things
+  for (const name of WORD_NAMES) {
+    const patients = [`${GIVEN_POOL[name.length % GIVEN_POOL.length]} ${name}`];
+    for (const kind of WORD_FORMS) {
+      const form = glued(lower(name), kind);
+      add('a word with a suffix or derivation glued', patients, `${capital(form)} kontrol edildi; ${form} yok`);
+    }
+  }
+  for (const [a, b] of [
+    ['Şeker', 'Demir'],
+    ['Demir', 'Şeker'],
+    ['Kader', 'Koca'],
+  ]) {
+    const patients = [`${a} ${b}`];
+    add('words of a list of things', patients, `Ferritin, ${lower(b)}, ${lower(a)} normal`);
+    add('words of a list of things', patients, `${b}, ${lower(a)}, B12 istendi`);
+  }
+  // a colleague after a doctor's title whose name holds a patient's words: what follows the title is the doctor
+  for (const title of ['Dr.', 'Dr', 'Uzm. Dr.', 'Doç. Dr.', 'Prof. Dr.', 'Op.Dr.']) {
+    const [given, surname] = ['Deniz', 'Kaya'];
+    const patients = [`${given} ${surname}`, 'Ahmet Yılmaz'];
+    add('a colleague after a title', patients, `${title} ${given} Aydın vizit yaptı (${title} Umut ${surname})`);
+    add('a colleague after a title', patients, `${title} Ahmet ${surname}'${suffix(surname, 'dat')} danışıldı`);
+    add('a colleague after a title', patients, `${title} ${given} konsülte etti`);
+  }
+  // a name word that is also a place or a season, with a locative or ablative
+  for (const place of ['Aydın', 'Bahar']) {
+    const patients = [`${place} Er`, `Umut ${place}`];
+    add(
+      'a place or a season',
+      patients,
+      `${place}'${suffix(place, 'abl')} sevkli; ${place}'${suffix(place, 'loc')} kontrol`,
+    );
+  }
+  // a newborn's record, which writes "Bebek" with the name: the word stays a word
+  for (const kind of ['loc', 'gen', 'plural', 'pluralLoc', 'with', 'poss']) {
+    const patients = ['BEBEK AYŞE YILMAZ', 'Fatma Demir Bebeği'];
+    add(
+      '"bebek" of a newborn',
+      patients,
+      `${capital(glued('bebek', kind))} sarılık; prematüre ${glued('bebek', kind)}`,
+    );
   }
   // month names that are given names, in dates
   MONTHS.forEach((month, m) => {
@@ -979,5 +1112,24 @@ export function ordinaryCases() {
       `${joined} Hanım aradı; ${joined}'${suffix(joined, 'gen')} notu`,
     );
   }
+  return out;
+}
+
+// The same name words where a mark says they are a name, each with the text masked: after an apostrophe, after an
+// honorific, beside the patient's other name, a newborn's name after "Bebek". Each { patients, text, masked }.
+export function markedWordNames() {
+  const out = [];
+  for (const name of WORD_NAMES) {
+    const given = GIVEN_POOL[name.length % GIVEN_POOL.length];
+    const patients = [`${given} ${name}`];
+    const add = (text, masked) => out.push({ patients, text, masked });
+    add(`${name}'${suffix(name, 'gen')} eşi aradı`, `Anonim Hasta'${suffix('Hasta', 'gen')} eşi aradı`);
+    add(`Sn. ${name} aradı`, 'Sn. Anonim Hasta aradı');
+    add(`${given} ${glued(name, 'dat')} anlatıldı`, `Anonim Hasta'${suffix('Hasta', 'dat')} anlatıldı`);
+    add(`${upper(given)} ${upper(name)} yattı`, 'Anonim Hasta yattı');
+  }
+  const newborn = ['BEBEK AYŞE YILMAZ'];
+  out.push({ patients: newborn, text: 'Bebek Yılmaz sarılık', masked: 'Bebek Anonim Hasta sarılık' });
+  out.push({ patients: ['Fatma Demir Bebeği'], text: "Fatma Demir'in bebeği", masked: "Anonim Hasta'nın bebeği" });
   return out;
 }
