@@ -55,6 +55,12 @@ describe('the Turkish model writes the forms laboratories write', () => {
     ['ver', 'negative', 'past', 'vermedi'],
     ['ver', 'negative', 'perfect', 'vermemiştir'],
     ['değerlendiril', 'positive', 'past', 'değerlendirildi'],
+    ['soyutlan', 'negative', 'past', 'soyutlanmadı'],
+    ['soyutlan', 'impotential', 'past', 'soyutlanamadı'],
+    ['soyutlan', 'positive', 'perfect', 'soyutlanmıştır'],
+    ['çık', 'negative', 'past', 'çıkmadı'],
+    ['çık', 'positive', 'past', 'çıktı'],
+    ['çık', 'negative', 'formal', 'çıkmamaktadır'],
   ] as [string, Polarity, Tense, string][])('%s, %s, %s: %s', (stem, polarity, tense, form) =>
     expect(inflect(stem, polarity, tense)).toBe(form),
   );
@@ -151,7 +157,7 @@ function verbClauses(positive: boolean): string[] {
   const out: string[] = [];
   for (const polarity of polarities) {
     for (const tense of CLAUSE_TENSES) {
-      for (const stem of ['üre', 'izole edil', 'ürettiril']) {
+      for (const stem of ['üre', 'izole edil', 'ürettiril', 'soyutlan', 'çık']) {
         for (const who of ORGANISMS) out.push(`${who} ${inflect(stem, polarity, tense)}`);
       }
       for (const stem of ['saptan', 'gözlen', 'görül', 'tespit edil', 'rastlan']) {
@@ -160,7 +166,9 @@ function verbClauses(positive: boolean): string[] {
         if (stem !== 'görül') out.push(`${ORGANISMS[0]} ${inflect(stem, polarity, tense)}`);
         if (polarity !== 'positive') out.push(capital(inflect(stem, polarity, tense)));
       }
-      for (const subject of GROWTH_SUBJECTS) out.push(`${capital(subject)} ${inflect('ol', polarity, tense)}`);
+      for (const subject of GROWTH_SUBJECTS) {
+        for (const stem of ['ol', 'çık']) out.push(`${capital(subject)} ${inflect(stem, polarity, tense)}`);
+      }
       out.push(`Üremesi ${inflect('ol', polarity, tense)}`);
     }
   }
@@ -318,6 +326,14 @@ describe('a text of several clauses', () => {
     expectRead(text, verdict),
   );
 
+  // "çık" after a result word says what the result came out as, after growth or a microbe that it grew
+  const CAME_OUT = CLAUSE_TENSES.flatMap((t): [string, Verdict][] => [
+    [`Sonuç negatif ${inflect('çık', 'positive', t)}`, 'no-growth'],
+    [`Kültür pozitif ${inflect('çık', 'positive', t)}`, 'growth'],
+    [`Kültür pozitif ${inflect('çık', 'negative', t)}`, 'no-growth'],
+  ]);
+  it.each(writtenCases(CAME_OUT))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+
   it('the right arm without growth, the left with S. aureus', () => {
     expectRead('Sağ kol üreme yok, sol kol S. aureus üredi', 'growth');
     expectRead('Sağ kol: S. aureus, sol kol: üreme yok', 'growth');
@@ -330,6 +346,8 @@ describe('the organisms a text names', () => {
     ['E.coli uredi', ['E.coli']],
     ['Candida spp. izole edildi', ['Candida spp']],
     ['Campylobacter üremesi saptanmadı', ['Campylobacter']],
+    ['Salmonella soyutlanmadı', ['Salmonella']],
+    ['Klebsiella pneumoniae soyutlanmıştır', ['Klebsiella pneumoniae']],
     ['Üreme yok', []],
   ])('%j names %j', (text, organisms) => expect(readResult(text).organisms).toEqual(organisms));
 });
@@ -664,6 +682,15 @@ describe('a genus with "sp."/"spp." before its noun', () => {
     }
   }
   cases.push(['Salmonella spp. ve Shigella spp. üremesi olmadı', 'no-growth']);
+  // a verb after a genus named alone is no species of it: "Salmonella soyutlanmadı", "Shigella çıkmadı"
+  for (const genus of ['Salmonella', 'Shigella', 'Campylobacter', 'VRE', 'Salmonella spp.']) {
+    for (const stem of ['üre', 'izole edil', 'soyutlan', 'çık']) {
+      for (const polarity of ['negative', 'impotential'] as const) {
+        for (const t of CLAUSE_TENSES) cases.push([`${genus} ${inflect(stem, polarity, t)}`, 'no-growth']);
+      }
+      cases.push([`${genus} ${inflect(stem, 'positive', 'past')}`, 'growth']);
+    }
+  }
   it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
 });
 

@@ -67,10 +67,12 @@ interface Cue {
   positive: boolean;
   // a clause made a noun ("olmadığı"): what a later verb reports
   embedded?: boolean;
+  // after a result word, the verb says what that result came out as
+  emerging?: boolean;
 }
 
-// Verbs whose subject is growth itself.
-const GROWTH_VERBS = ['üre', 'üretil', 'ürettiril', 'izole edil', 'pozitifleş'];
+// Verbs whose subject is growth itself ("soyutlandı": was isolated).
+const GROWTH_VERBS = ['üre', 'üretil', 'ürettiril', 'izole edil', 'soyutlan', 'pozitifleş'];
 // Verbs of finding: "üreme gözlenmedi", "etken saptanmadı".
 const FINDING_VERBS = ['gözlen', 'saptan', 'tespit edil', 'izlen', 'rastlan'];
 // Verbs of identifying: not identified says nothing was found; could not be identified ("tanımlanamadı") says
@@ -80,6 +82,9 @@ const SEEING_VERBS = ['görül'];
 // Verbs that need their subject: "üreme olmadı", "üreme sinyali alındı", "üreme gelişmedi", and the auxiliary of a
 // noun ("sinyal vermedi"); "örnek alındı" is none.
 const WEAK_VERBS = ['ol', 'bulun', 'alın', 'geliş', 'belirlen', 'ver'];
+// Verbs that say what came out: of a microbe or growth, that it grew ("Shigella çıkmadı"); after a result word, that
+// the result came out so ("negatif çıktı", "pozitif çıkmadı").
+const EMERGING_VERBS = ['çık'];
 // Verbs of judging: what they judge is no growth or no growth ("kontaminasyon olarak değerlendirildi"); denied, they
 // deny it ("kontaminasyon düşünülmedi").
 const JUDGING_VERBS = ['değerlendiril', 'düşünül', 'kabul edil'];
@@ -94,6 +99,7 @@ for (const [stems, kind] of [
   [FINDING_VERBS, 'finding'],
   [SEEING_VERBS, 'seen'],
   [WEAK_VERBS, 'weak'],
+  [EMERGING_VERBS, 'weak'],
   [JUDGING_VERBS, 'judged'],
   [IDENTIFYING_VERBS, 'finding'],
   [REPORTING_VERBS, 'reported'],
@@ -103,11 +109,12 @@ for (const [stems, kind] of [
     for (const polarity of POLARITIES) {
       const positive =
         polarity === 'positive' || (polarity === 'impotential' && (IDENTIFYING_VERBS as string[]).includes(stem));
-      CUES.set(plainFold(aorist(stem, polarity)), { kind, positive });
+      const emerging = (EMERGING_VERBS as string[]).includes(stem) ? { emerging: true } : {};
+      CUES.set(plainFold(aorist(stem, polarity)), { kind, positive, ...emerging });
       for (const tense of TENSES) {
         const form = plainFold(inflect(stem, polarity, tense));
         if (tense === 'participle') PARTICIPLES.add(form);
-        else CUES.set(form, { kind, positive });
+        else CUES.set(form, { kind, positive, ...emerging });
       }
       for (const nominal of NOMINALS) {
         // "üremesi", "saptanması" are nouns ("üremesi olmadı"); only their negatives are clauses
@@ -767,6 +774,14 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
     if (cue && RESULT_WORDS.has(w) && into.markerAhead) {
       into.markers.push(cue.positive);
       into.markerAhead = false;
+      return;
+    }
+    if (cue?.emerging && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') {
+      // what a result came out as: "negatif çıktı", "pozitif çıkmadı"
+      if (!cue.positive) {
+        const last = into.cues.pop()!;
+        into.cues.push({ ...last, positive: !last.positive });
+      }
       return;
     }
     if (cue) {
