@@ -16,6 +16,8 @@ import {
   TENSES,
   aorist,
   attach,
+  future,
+  imperative,
   inflect,
   nominalize,
   predicate,
@@ -104,6 +106,15 @@ describe('the Turkish model writes the forms laboratories write', () => {
     ['değil', 'present', 'değildir'],
     ['steril', 'evidential', 'sterilmiş'],
   ] as const)('%s with the %s copula: %s', (word, copula, form) => expect(predicate(word, copula)).toBe(form));
+
+  it('writes the future and the polite imperative', () => {
+    expect(future('bekletil')).toBe('bekletilecek');
+    expect(future('izlen', true)).toBe('izlenecektir');
+    expect(future('takip edil', true)).toBe('takip edilecektir');
+    expect(future('ver')).toBe('verecek');
+    expect(future('raporlan', true)).toBe('raporlanacaktır');
+    expect(imperative('bekle')).toBe('bekleyiniz');
+  });
 });
 
 // ---- how the words are written
@@ -933,7 +944,7 @@ describe('a preliminary report', () => {
   ];
   const cases: [string, Verdict][] = [];
   for (const none of NONE) {
-    for (const heading of ['Ön rapor', 'Ara rapor', 'Ön sonuç', 'Ara sonuç']) {
+    for (const heading of ['Ön rapor', 'Ara rapor', 'Ön sonuç', 'Ara sonuç', 'Geçici rapor', 'Geçici sonuç']) {
       cases.push(
         [`${heading}: ${none}`, 'interim'],
         [`48. saatte ${none} (${heading.toLocaleLowerCase('tr-TR')})`, 'interim'],
@@ -949,9 +960,54 @@ describe('a preliminary report', () => {
       ['', `, inkübasyon ${inflect('sür', 'positive', 'progressive')}`],
       ['48. saatte ', ', kesin sonuç 5. gün verilecektir.'],
       ['72. saatte ', '; 5. gün sonucu beklenmektedir'],
+      ['Ön değerlendirme: ', ''],
+      ['', ', takipte'],
+      ['', ', inkübasyonda'],
+      ['', `, kesin sonuç için ${imperative('bekle')}`],
+      // what the laboratory is doing now, and will do
+      ...['takip edil', 'inkübe edil', 'izlen', 'bekletil'].flatMap((stem) => [
+        ...(['progressive', 'continuous', 'formal'] as const).map((t) => ['', `, ${inflect(stem, 'positive', t)}`]),
+        ['', `. Kültür 5 gün ${future(stem)}`],
+        ['', `. Plaklar 48 saat daha ${future(stem, true)}`],
+      ]),
     ]) {
       cases.push([`${before}${none}${after}`, 'interim']);
     }
+    // the time it was read at, short of a full incubation, and with no word that ends it
+    for (const hours of [24, 48, 72, 96]) {
+      for (const [before, after] of [
+        [`${hours} saat: `, ''],
+        [`${hours} saatte `, ''],
+        [`İlk ${hours} saatte `, ''],
+        [`${hours}. saatinde `, ''],
+        [`${hours} saatlik `, ''],
+        ['', ` (${hours} saat)`],
+        ['', ` (${hours}. sa)`],
+      ]) {
+        cases.push([`${before}${none}${after}`, 'interim']);
+      }
+    }
+    for (const day of [1, 2, 3, 4]) {
+      cases.push(
+        [`${day}. gün ${none}`, 'interim'],
+        [`${day}. günde ${none}`, 'interim'],
+        [`Kan kültürü: ${day}. gün, ${none}`, 'interim'],
+        [`${capital(none)} (${day}. gün)`, 'interim'],
+        [`${day}. gün: ${none}. 5. gün: ${none}`, 'no-growth'],
+        [`${day}. gün: ${none}. ${day + 1}. gün: E. coli üredi`, 'growth'],
+      );
+    }
+    // the whole incubation
+    cases.push(
+      [`5 gün sonunda ${none}`, 'no-growth'],
+      [`${capital(none)} (5 gün)`, 'no-growth'],
+      [`${capital(none)} (5. gün, kesin rapor)`, 'no-growth'],
+      [`120 saatte ${none}`, 'no-growth'],
+      [`7. günde ${none}`, 'no-growth'],
+      [`48 saatlik inkübasyon sonunda ${none}`, 'no-growth'],
+      [`48 saatlik inkübasyonda ${none}`, 'no-growth'],
+      [`24 saat sonunda ${none}`, 'no-growth'],
+    );
   }
   it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
 });

@@ -28,16 +28,22 @@ import { isOrganismDescriptor, isResistanceMarker } from './text';
 import {
   CASES,
   CASE_SUFFIX,
+  CASE_SUFFIX_AFTER_POSSESSIVE,
   COPULAS,
   NOMINALS,
   POLARITIES,
   TENSES,
   aorist,
+  POSSESSIVE,
   attach,
+  future,
+  imperative,
   inflect,
   nominalize,
   plainFold,
   predicate,
+  realizeAll,
+  soundOf,
 } from './turkish';
 
 // 'interim': no growth so far, in a report that says more is to come ("Ön rapor: üreme yok", "24 saatte üreme
@@ -424,7 +430,7 @@ type Token =
   | { t: 'word'; w: string; at: number; end: number }
   | { t: 'organism'; at: number; end: number }
   | { t: 'code' }
-  | { t: 'number'; zero: boolean }
+  | { t: 'number'; zero: boolean; value: number }
   | { t: 'mark'; positive: boolean }
   | { t: 'less' }
   | { t: 'query' }
@@ -526,7 +532,8 @@ function tokenize(raw: string, plain: string): Token[] {
     if (unit !== undefined) out.push({ t: 'word', w: unit.replace(/\s*\/\s*ml$/, ''), at, end });
     else if (letters !== undefined || code !== undefined) out.push({ t: 'code' });
     else if (word !== undefined) out.push({ t: 'word', w: word, at, end });
-    else if (number !== undefined) out.push({ t: 'number', zero: isZero(number) });
+    else if (number !== undefined)
+      out.push({ t: 'number', zero: isZero(number), value: Number(/^\d+/.exec(number)![0]) });
     else if (mark !== undefined) out.push({ t: 'mark', positive: mark.includes('+') });
     else if (dash !== undefined) out.push({ t: 'mark', positive: false });
     else if (label !== undefined) out.push({ t: 'stop', kind: 'label' });
@@ -776,6 +783,8 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       into.markerAhead = false;
       return;
     }
+    // what the laboratory is doing with no subject named: "…, izleniyor" (being watched) finds nothing
+    if (cue?.positive && GOING_ON.has(w) && !into.target) return;
     if (cue?.emerging && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') {
       // what a result came out as: "negatif çıktı", "pozitif çıkmadı"
       if (!cue.positive) {
@@ -928,34 +937,121 @@ function clauses(tokens: Token[], raw: string): Clause[] {
   return out;
 }
 
-// A report that is not the last: a preliminary one ("Ön rapor:", "ara sonuç"), one that says so ("henüz", "şu ana
-// kadar", "inkübasyon devam ediyor", "sonucu beklenmektedir", "kesin sonuç 5. gün verilecektir"). What is said last
-// decides: "Ön rapor: üreme yok. Kesin rapor: üreme olmadı." is final.
-const PRELIMINARY = new Set(['ön', 'ara', 'preliminary', 'interim'].map(plainFold));
+// A report that is not the last: a preliminary one ("Ön rapor:", "ara sonuç", "Geçici rapor", "Ön değerlendirme"),
+// one that says so ("henüz", "şu ana kadar", "inkübasyon devam ediyor", "takipte", "inkübe ediliyor", "sonucu
+// beklenmektedir", "5 gün bekletilecektir", "kesin sonuç için bekleyiniz"), one that gives the time it was read at
+// and no more ("24 saat: üreme yok", "3. gün üreme yok"). What is said last decides: "Ön rapor: üreme yok. Kesin
+// rapor: üreme olmadı." is final.
+const PRELIMINARY = new Set(['ön', 'ara', 'geçici', 'preliminary', 'interim'].map(plainFold));
 const FINAL = new Set(['kesin', 'son', 'final'].map(plainFold));
-const REPORT = /^(?:rapor|sonu[cç]|report|result)/;
+const REPORT = /^(?:rapor|sonu[cç]|degerlendirme|report|result)/;
+// What the laboratory is still doing: the verbs in the tenses of now ("sürüyor", "takip ediliyor", "inkübe
+// edilmektedir", "çalışılıyor"), and in the future with what it will do then ("bekletilecektir", "verilecek").
+const ONGOING_VERBS = ['sür', 'takip edil', 'inkübe edil', 'izlen', 'beklet', 'bekletil', 'beklen', 'çalışıl'];
+const TO_COME_VERBS = [...ONGOING_VERBS, 'ver', 'veril', 'bildiril', 'raporlan', 'sonuçlandırıl', 'değerlendiril'];
 const GOING_ON = new Set(
   [
     'henüz',
     'hâlâ',
     'devam',
-    ...(['progressive', 'continuous', 'formal'] as const).map((t) => inflect('sür', 'positive', t)),
     'yet',
+    ...ONGOING_VERBS.flatMap((stem) =>
+      (['progressive', 'continuous', 'formal'] as const).map((t) => inflect(stem, 'positive', t)),
+    ),
+    ...TO_COME_VERBS.flatMap((stem) => [future(stem), future(stem, true)]),
+    imperative('bekle'),
+    // where the culture is: "takipte", "inkübasyonda" (not after its length: "48 saatlik inkübasyonda" is the whole)
+    ...['takip', 'inkübasyon', 'izlem'].map((noun) => attach(noun, CASE_SUFFIX.locative)),
   ].map(plainFold),
 );
-const TO_COME = /^(?:beklen|verilecek|bildirilecek|raporlanacak|pending)/;
+const TO_COME = /^(?:beklen|pending)/;
+// A count of hours or days: the time a plate or bottle was read at ("24 saat:", "48 saatte", "3. gün", "2. günde",
+// "72 saatlik"). Under the five days of a full incubation and with no word that ends it, more is to come.
+// ("saat" takes the front vowels: "saatte", "saatlik")
+const TIME_NOUNS: [string, number, boolean][] = [
+  ['saat', 1, true],
+  ['gün', 24, false],
+];
+const TIME_FORMS = new Map<string, { hours: number; length: boolean }>();
+for (const [noun, hours, fronted] of TIME_NOUNS) {
+  const form = (...suffixes: string[]) => noun + realizeAll(suffixes, soundOf(noun, fronted));
+  for (const f of [
+    form(),
+    form(CASE_SUFFIX.locative),
+    form(POSSESSIVE.third),
+    form(POSSESSIVE.third, CASE_SUFFIX_AFTER_POSSESSIVE.locative),
+  ]) {
+    TIME_FORMS.set(f, { hours, length: false });
+  }
+  // its length: "48 saatlik inkübasyon"
+  TIME_FORMS.set(form('lIk'), { hours, length: true });
+}
+for (const [form, hours] of [
+  ['sa', 1],
+  ['h', 1],
+  ['hour', 1],
+  ['hours', 1],
+  ['day', 24],
+  ['days', 24],
+] as const) {
+  TIME_FORMS.set(form, { hours, length: false });
+}
+const TIME = new Map([...TIME_FORMS].map(([form, t]) => [plainFold(form), t]));
+const FULL_INCUBATION_HOURS = 5 * 24;
+// What makes a count the whole incubation: "5 gün sonunda", "48 saatlik inkübasyon sonucunda", "48 saatlik
+// inkübasyonda".
+const ENDED = new Set(
+  [
+    attach(attach('son', POSSESSIVE.third), CASE_SUFFIX_AFTER_POSSESSIVE.locative),
+    attach(attach('sonuç', POSSESSIVE.third, true), CASE_SUFFIX_AFTER_POSSESSIVE.locative),
+  ].map(plainFold),
+);
+const INCUBATION = /^inkubasyon|^incubation/;
 
 function interim(tokens: Token[]): boolean {
   let open = false;
+  // opened by a count of time only: a later count of the full incubation closes it
+  let byCount = false;
+  const wordAfter = (i: number): string | null => {
+    const tok = tokens[i];
+    return tok?.t === 'word' ? tok.w : null;
+  };
   tokens.forEach((tok, i) => {
+    if (tok.t === 'number') {
+      // "3. gün": the ordinal's dot is no stop
+      const at = tokens[i + 1]?.t === 'stop' ? i + 2 : i + 1;
+      const time = TIME.get(wordAfter(at) ?? '');
+      if (!time) return;
+      const after = wordAfter(at + 1) ?? '';
+      const whole =
+        ENDED.has(after) ||
+        (INCUBATION.test(after) && (time.length || ENDED.has(wordAfter(at + 2) ?? ''))) ||
+        tok.value * time.hours >= FULL_INCUBATION_HOURS;
+      if (!whole) open = byCount = true;
+      else if (byCount) open = byCount = false;
+      return;
+    }
     if (tok.t !== 'word') return;
     const next = tokens[i + 1];
     const w = tok.w;
-    if (next?.t === 'word' && REPORT.test(next.w) && (PRELIMINARY.has(w) || FINAL.has(w))) open = PRELIMINARY.has(w);
-    else if (GOING_ON.has(w) || TO_COME.test(w)) open = true;
-    else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = true;
+    const pair = next?.t === 'word' ? `${w} ${next.w}` : '';
+    const before = tokens[i - 1];
+    const ofLength = before?.t === 'word' && TIME.get(before.w)?.length === true;
+    if (next?.t === 'word' && REPORT.test(next.w) && (PRELIMINARY.has(w) || FINAL.has(w))) {
+      open = PRELIMINARY.has(w);
+      byCount = false;
+    } else if ((GOING_ON.has(w) && !ofLength) || GOING_ON.has(pair) || TO_COME.test(w)) {
+      open = true;
+      byCount = false;
+    } else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = true;
   });
   return open;
+}
+
+// A record's status that says its report is not the last: "Ön rapor", "Çalışılıyor", "İnkübasyonda".
+export function isPreliminaryStatus(status: string): boolean {
+  const raw = status.trim();
+  return raw !== '' && interim(tokenize(raw, plainFold(raw)));
 }
 
 type ClauseVerdict = 'growth' | 'no-growth' | 'unclear' | 'none';

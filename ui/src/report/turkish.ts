@@ -253,3 +253,14 @@ export function aorist(stem: string, polarity: Polarity): string {
   const syllables = [...last].filter((c) => isVowel(c)).length;
   return attach(stem, syllables === 1 && !AORIST_I.has(last) ? 'Ar' : 'Ir');
 }
+
+// The future, of what the laboratory is still to do ("bekletilecek", "izlenecektir": will be kept, will be watched),
+// and the polite imperative it asks with ("bekleyiniz").
+export function future(stem: string, formal = false): string {
+  const w = attach(stem, '(y)AcAk');
+  return formal ? attach(w, 'DIr') : w;
+}
+
+export function imperative(stem: string): string {
+  return attach(stem, '(y)InIz');
+}
