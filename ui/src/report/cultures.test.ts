@@ -203,6 +203,14 @@ describe('status and group badge', () => {
     [{ sonuc: 'Sonuçlandı' }, 'unclear'],
     [{ sonuc: ' ', durum: 'Ekim yapıldı' }, 'in-analysis'],
     [{}, 'no-result'],
+    // the record's status says whether its work goes on
+    ...['Ön rapor', 'ÖN RAPOR', 'Ara rapor', 'Çalışılıyor', 'CALISILIYOR', 'İnkübasyonda', 'Inkubasyonda'].map(
+      (durum): [Partial<CultureResult>, string] => [{ sonuc: 'Üreme yok', durum }, 'interim'],
+    ),
+    [{ sonuc: 'Üreme yok', durum: 'Sonuçlandı' }, 'no-growth'],
+    [{ sonuc: 'Üreme yok', durum: 'Kesin rapor' }, 'no-growth'],
+    [{ sonuc: 'E. coli üredi', durum: 'Ön rapor' }, 'growth'],
+    [{ sonuc: 'Kontaminasyon', durum: 'İnkübasyonda' }, 'unclear'],
   ])('one result %j is %s', (over, status) => expect(cultureStatus(cult(over))).toBe(status));
 
   it.each([

@@ -1,7 +1,7 @@
 // Culture results: growth tests, the category of a culture by its name, statuses, and the cards of the section.
 
 import { dayKey, parseDate, utcTime } from './dates';
-import { readResult } from './resultReading';
+import { isPreliminaryStatus, readResult } from './resultReading';
 import { compareTr, nameKey, normalizeResultText } from './text';
 import { attach, fold, plainFold } from './turkish';
 import type { CultureResult } from './types';
@@ -115,10 +115,13 @@ export function grows(c: Pick<CultureResult, 'sonuc' | 'organizmalar'>): boolean
   return c.organizmalar.length > 0 || isGrowth(c.sonuc);
 }
 
+// No growth in a record whose status says its work goes on ("Ön rapor", "Çalışılıyor", "İnkübasyonda") is no
+// growth so far, whatever the result's words.
 export function cultureStatus(c: CultureResult): CultureStatus {
   if (grows(c)) return 'growth';
   if (c.sonuc.trim() !== '') {
     const { verdict } = readResult(c.sonuc);
+    if (verdict === 'no-growth' && isPreliminaryStatus(c.durum ?? '')) return 'interim';
     return verdict === 'no-growth' || verdict === 'interim' ? verdict : 'unclear';
   }
   if ((c.durum ?? '').trim() !== '') return 'in-analysis';
