@@ -66,8 +66,9 @@ const NOT_CULTURE_WORDS = new Set(
     attach(attach(noun, '(s)I'), '(n)DA'),
   ]).map(plainFold),
 );
-// An abbreviation's ending follows an apostrophe: "PCR'ı".
-const NOT_CULTURE = /(?<!\p{L})(?:pcr|naat|rt-pcr)(?:['’]\p{L}+)?(?!\p{L})/u;
+// An abbreviation's ending follows an apostrophe: "PCR'ı". A molecular test by its target's nucleic acid ("HBV DNA",
+// "HSV-1/2 DNA", "M. tuberculosis kompleks DNA") or by its system's name ("Xpert MTB/RIF").
+const NOT_CULTURE = /(?<!\p{L})(?:pcr|naat|rt-pcr|dna|rna|x-?pert|genexpert)(?:['’]\p{L}+)?(?!\p{L})/u;
 const isTestName = (t: string) =>
   NOT_CULTURE.test(t) || (t.match(/\p{L}+/gu) ?? []).some((w) => NOT_CULTURE_WORDS.has(w));
 // A respiratory panel by any of its names: "Solunum yolu viral panel", "Respiratuvar Panel", "Solunum PCR".
