@@ -727,6 +727,34 @@ describe('a test of an organism', () => {
   it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
 });
 
+// The GDH antigen screens for C. difficile and the toxin confirms: the antigen found with the toxin not found is
+// discordant, whatever the punctuation and the order.
+describe('a C. difficile antigen and its toxin', () => {
+  const FOUND = ['pozitif', '(+)', predicate('pozitif', 'present'), inflect('saptan', 'positive', 'past')];
+  const NOT_FOUND = ['negatif', '(-)', predicate('negatif', 'present'), inflect('saptan', 'negative', 'past')];
+  const ANTIGENS = ['GDH', 'GDH antijeni', 'Glutamat dehidrogenaz (GDH)'];
+  const TOXINS = ['toksin', 'Toksin A/B', 'toksin A ve B'];
+  const JOINS = [' ', ', ', '; ', '. '];
+  const cases: [string, Verdict][] = [];
+  FOUND.forEach((found, i) => {
+    const notFound = NOT_FOUND[(i + 1) % NOT_FOUND.length];
+    for (const antigen of ANTIGENS) {
+      for (const toxin of TOXINS) {
+        for (const join of JOINS) {
+          cases.push(
+            [`${antigen} ${found}${join}${toxin} ${notFound}`, 'unclear'],
+            [`C. difficile ${antigen} ${found}${join}${toxin} ${NOT_FOUND[i]}`, 'unclear'],
+            [`${toxin} ${notFound}${join}${antigen} ${found}`, 'unclear'],
+            [`${antigen} ${found}${join}${toxin} ${found}`, 'growth'],
+            [`${antigen} ${notFound}${join}${toxin} ${notFound}`, 'no-growth'],
+          );
+        }
+      }
+    }
+  });
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
 // A resistance phenotype or marker after the organism it is about is a property of that organism: denied, the
 // organism still grew ("Staphylococcus aureus, MRSA negatif"); named alone it is the result.
 describe('a resistance phenotype beside its organism', () => {

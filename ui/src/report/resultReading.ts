@@ -1098,6 +1098,28 @@ function clauseVerdict(c: Clause): ClauseVerdict {
   return c.decisive ? 'growth' : 'none';
 }
 
+// A two-step C. difficile test: the GDH antigen screens, the toxin confirms. GDH found with the toxin not found says
+// neither: the organism is there, its toxin is not shown (a carrier, or a toxin below the test's reach).
+const SCREENING_ANTIGEN = /^(?:gdh|glutamat)/;
+const TOXIN = /^(?:toksin|toxin)/;
+
+function discordantToxin(tokens: Token[]): boolean {
+  let part: 'antigen' | 'toxin' | null = null;
+  const found: { antigen?: boolean; toxin?: boolean } = {};
+  for (const tok of tokens) {
+    if (tok.t === 'word' && SCREENING_ANTIGEN.test(tok.w)) part = 'antigen';
+    else if (tok.t === 'word' && TOXIN.test(tok.w)) part = 'toxin';
+    else if (part !== null && tok.t === 'mark') found[part] ??= tok.positive;
+    else if (part !== null && tok.t === 'word') {
+      const cue = CUES.get(tok.w);
+      if (cue && (cue.kind === 'result' || cue.kind === 'finding')) found[part] ??= cue.positive;
+      // "pozitif değil"
+      else if (NOT.has(tok.w) && found[part] !== undefined) found[part] = !found[part];
+    }
+  }
+  return found.antigen === true && found.toxin === false;
+}
+
 function readUncached(text: string): Reading {
   const raw = text.trim();
   if (raw === '') return { verdict: 'empty', organisms: [] };
@@ -1107,7 +1129,8 @@ function readUncached(text: string): Reading {
   const organisms = [...new Set(all.filter((c) => !c.elsewhere).flatMap((c) => c.organisms))];
   // the laboratory's judgement with no subject of its own is said of the growth beside it: "KNS üredi,
   // kontaminasyon olabilir" is growth the laboratory leaves open (unlike "…, sol kol kontaminasyon olabilir")
-  const judged = all.some((c, i) => verdicts[i] === 'unclear' && c.judgement && !c.organism && !c.place);
+  const judged =
+    all.some((c, i) => verdicts[i] === 'unclear' && c.judgement && !c.organism && !c.place) || discordantToxin(tokens);
   const verdict: Verdict = judged
     ? 'unclear'
     : verdicts.includes('growth')
