@@ -544,6 +544,35 @@ describe('a smear, an earlier culture and this culture', () => {
   }
   it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
 
+  // a corrected report replaces what went before it, an earlier report's words and this one's alike
+  const BEFORE = [
+    'Önceki raporda üreme yok bildirilmiştir',
+    'Önceki raporda E. coli üredi olarak bildirilmiştir',
+    'Üreme yok',
+    'E. coli üredi',
+  ];
+  const HEADINGS = ['düzeltilmiş rapor', 'Düzeltilmiş sonuç', 'Revize rapor', 'Düzeltme'];
+  const CORRECTED: [string, Verdict, string[]][] = [
+    ['Klebsiella pneumoniae üremiştir', 'growth', ['Klebsiella pneumoniae']],
+    [`üreme ${inflect('ol', 'negative', 'perfect')}`, 'no-growth', []],
+  ];
+  const corrections: [string, Verdict, string[]][] = [];
+  for (const before of BEFORE) {
+    for (const heading of HEADINGS) {
+      for (const join of [', ', '. ', '\n']) {
+        for (const [after, verdict, organisms] of CORRECTED) {
+          corrections.push([`${before}${join}${heading}: ${after}`, verdict, organisms]);
+        }
+      }
+    }
+  }
+  // a correction of something else replaces nothing
+  corrections.push(['E. coli üredi. Düzeltilmiş antibiyogram ektedir.', 'growth', ['E. coli']]);
+  it.each(corrections)('%j reads as %s, naming %j', (text, verdict, organisms) => {
+    expectRead(text, verdict);
+    expect(readResult(text).organisms).toEqual(organisms);
+  });
+
   it('an organism seen is no growth either way; growth seen or not seen is', () => {
     for (const polarity of ['positive', 'negative'] as const) {
       for (const tense of CLAUSE_TENSES) {

@@ -214,6 +214,9 @@ const SMEAR = /^(?:boyama|boyanma|baki|mikrosko[pb]|preparat|yayma|ezn|arb|smear
 const CULTURE = /^(?:kultur|culture|ureme)/;
 // An earlier culture: what follows, to the end of the sentence, is not this one's.
 const EARLIER = new Set(['önceki', 'önceden', 'previous', 'prior'].map(plainFold));
+// A corrected report's heading ("Düzeltilmiş rapor:", "Düzeltme:", "Revize sonuç"): what follows replaces what
+// went before.
+const CORRECTION = /^(?:duzelt|revize|guncellen|corrected|amended|revised)/;
 // Words that join clauses.
 const CONJUNCTIONS = new Set(['ve', 'veya', 'ama', 'fakat', 'ancak', 'ise', 'and', 'or']);
 // "... dışında": what stands before it grew (or is flora), the rest is a clause of its own.
@@ -890,6 +893,13 @@ function continuesList(seg: Token[]): boolean {
   return isOrganismWord(first.w) || CUES.has(first.w) || (second?.t === 'word' && CUES.has(`${first.w} ${second.w}`));
 }
 
+// A segment that is a correction's heading: the word of correcting with a report's word or alone.
+function correctionHeading(toks: Token[]): boolean {
+  const words = toks.map((t) => (t.t === 'word' ? t.w : null));
+  if (words.includes(null) || !words.some((w) => CORRECTION.test(w!))) return false;
+  return words.every((w) => CORRECTION.test(w!) || REPORT.test(w!));
+}
+
 function clauses(tokens: Token[], raw: string): Clause[] {
   const out: Clause[] = [];
   let current = newClause();
@@ -908,6 +918,12 @@ function clauses(tokens: Token[], raw: string): Clause[] {
     if (seg.toks.every((t) => t.t === 'query')) {
       (current.empty ? (out.at(-1) ?? current) : current).queried = true;
       continue;
+    }
+    if (correctionHeading(seg.toks)) {
+      if (!current.empty) out.push(current);
+      for (const c of out) c.elsewhere = c.earlier = true;
+      current = newClause();
+      smear = earlier = false;
     }
     const organismLabel = seg.afterLabel && current.endsWithOrganism && !current.labelled;
     const cultureHeading = seg.toks.some((t) => t.t === 'word' && CULTURE.test(t.w));
