@@ -487,32 +487,38 @@ describe('a clause made a noun reports what the verb after it says', () => {
 describe('counts and thresholds', () => {
   const NUMBERS = ['10^3', '1000', '10³', '1x10^4', '50.000'];
   const UNITS = ['cfu/ml', 'CFU/mL', 'KOB/ml', 'koloni', 'koloni/ml', 'Koloni/mL'];
-  // the case endings of the unit as it is read aloud ("mililitre", "koloni"), after an apostrophe on an abbreviation
-  const ending = (unit: string, suffix: string) => {
-    const spoken = unit === 'koloni' ? 'koloni' : 'mililitre';
-    const ended = attach(spoken, suffix).slice(spoken.length);
-    return unit === 'koloni' ? `${unit}${ended}` : `${unit}'${ended}`;
-  };
+  // the case endings of the unit as it is read aloud ("mililitre", "koloni"), after an apostrophe on an abbreviation,
+  // or with the apostrophe left out and a space in its place ("cfu/ml den az")
+  const APOSTROPHES = ["'", '’', ' '];
   const cases: [string, Verdict][] = [];
-  for (const n of NUMBERS) {
-    for (const u of UNITS) {
-      cases.push(
-        [`<${n} ${u}`, 'unclear'],
-        [`≤${n} ${u} üreme`, 'unclear'],
-        [`${n} ${ending(u, 'DAn')} az üreme`, 'unclear'],
-        [`${n} ${ending(u, 'DAn')} daha az`, 'unclear'],
-        [`${n} ${ending(u, 'DAn')} düşük üreme`, 'unclear'],
-        [`${n} ${ending(u, '(n)In')} altında üreme`, 'unclear'],
-        [`${n} ${u} altı üreme`, 'unclear'],
-        [`${n} ${ending(u, '(n)In')} altında üreme olduğundan tanımlama yapılmadı`, 'unclear'],
-        [`${n} ${u} E. coli`, 'growth'],
-        [`>${n} ${u} Klebsiella pneumoniae`, 'growth'],
-        [`${n} ${ending(u, 'DAn')} fazla üreme`, 'growth'],
-      );
+  for (const [k, apostrophe] of APOSTROPHES.entries()) {
+    const ending = (unit: string, suffix: string) => {
+      const spoken = unit === 'koloni' ? 'koloni' : 'mililitre';
+      const ended = attach(spoken, suffix).slice(spoken.length);
+      return unit === 'koloni' ? `${unit}${ended}` : `${unit}${apostrophe}${ended}`;
+    };
+    for (const n of NUMBERS) {
+      for (const u of k === 0 ? UNITS : UNITS.filter((x) => x.includes('/'))) {
+        cases.push(
+          [`<${n} ${u}`, 'unclear'],
+          [`≤${n} ${u} üreme`, 'unclear'],
+          [`${n} ${ending(u, 'DAn')} az üreme`, 'unclear'],
+          [`${n} ${ending(u, 'DAn')} daha az`, 'unclear'],
+          [`${n} ${ending(u, 'DAn')} düşük üreme`, 'unclear'],
+          [`${n} ${ending(u, '(n)In')} altında üreme`, 'unclear'],
+          [`${n} ${u} altı üreme`, 'unclear'],
+          [`${n} ${ending(u, '(n)In')} altında üreme olduğundan tanımlama yapılmadı`, 'unclear'],
+          [`${n} ${u} E. coli`, 'growth'],
+          [`>${n} ${u} Klebsiella pneumoniae`, 'growth'],
+          [`${n} ${ending(u, 'DAn')} fazla üreme`, 'growth'],
+        );
+      }
     }
   }
   for (const u of UNITS) cases.push([`0 ${u}`, 'no-growth'], [`Koloni sayısı: 0 ${u}`, 'no-growth']);
-  it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
+  it.each([...new Map(cases.map((c) => [c[0], c])).values()])('%j reads as %s', (text, verdict) =>
+    expectRead(text, verdict),
+  );
 });
 
 // What a smear shows and what an earlier culture grew are beside this culture's result, not its result.

@@ -229,6 +229,16 @@ const LOAD_UNIT = /^(?:kopya|copies|iu)$/;
 // A bottle's time to positivity ("Üreme zamanı: 16 saat", "Pozitiflik süresi: 20 sa").
 const TIME_WORD = /^(?:zaman|sure)/;
 const HOURS = /^(?:saat|sa|gun|dk|dakika|h|hours?|days?)$/;
+// The endings a unit takes, in every harmony ("cfu/ml'den", "cfu/ml'nin altında").
+const DETACHED_CASE = new Set(
+  [...'aeıioöuü']
+    .flatMap((v) =>
+      [v, `${v}l`, `${v}k`].flatMap((end) =>
+        (['ablative', 'locative', 'genitive'] as const).map((c) => realizeAll([CASE_SUFFIX[c]], soundOf(end))),
+      ),
+    )
+    .map(plainFold),
+);
 const BELOW = new Set(
   ['altında', 'altı', 'altındaki', 'az', 'düşük', 'küçük', 'aşağı', 'below', 'less', 'under'].map(plainFold),
 );
@@ -741,11 +751,13 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       const unit = toks[i + 1];
       const loaded = unit?.t === 'word' && LOAD_UNIT.test(unit.w);
       if (unit?.t === 'word' && (COUNT_UNIT.test(unit.w) || loaded)) {
-        const after = wordAt(toks, i + 2);
+        // a case ending written apart from its unit, its apostrophe left out: "10^3 cfu/ml den az"
+        const at = DETACHED_CASE.has(wordAt(toks, i + 2) ?? '') ? i + 3 : i + 2;
+        const after = wordAt(toks, at);
         const below =
           toks[i - 1]?.t === 'less' ||
           (after !== null && BELOW.has(after)) ||
-          (after === 'daha' && BELOW.has(wordAt(toks, i + 3) ?? ''));
+          (after === 'daha' && BELOW.has(wordAt(toks, at + 1) ?? ''));
         if (below) into.unclear = true;
         else if (tok.zero) into.cues.push({ kind: 'result', positive: false });
         else into.decisive = into.target = true;
