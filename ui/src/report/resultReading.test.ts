@@ -16,6 +16,7 @@ import {
   TENSES,
   aorist,
   attach,
+  converb,
   future,
   imperative,
   inflect,
@@ -107,7 +108,11 @@ describe('the Turkish model writes the forms laboratories write', () => {
     ['steril', 'evidential', 'sterilmiş'],
   ] as const)('%s with the %s copula: %s', (word, copula, form) => expect(predicate(word, copula)).toBe(form));
 
-  it('writes the future and the polite imperative', () => {
+  it('writes the future, the polite imperative and the converb', () => {
+    expect(converb('ol', 'negative')).toBe('olmayıp');
+    expect(converb('saptan', 'negative')).toBe('saptanmayıp');
+    expect(converb('üre', 'negative')).toBe('üremeyip');
+    expect(future(attach('saptan', '(y)AmA'))).toBe('saptanamayacak');
     expect(future('bekletil')).toBe('bekletilecek');
     expect(future('izlen', true)).toBe('izlenecektir');
     expect(future('takip edil', true)).toBe('takip edilecektir');
@@ -211,7 +216,6 @@ const UNCLEAR = [
   'Kontamine örnek',
   'Normal cilt florası üredi',
   'Orofaringeal flora',
-  'Normal flora dışında üreme olmadı',
   'Karışık üreme',
   'Mikst bakteri üremesi, kontaminasyon olarak değerlendirildi',
   'Polimikrobiyal üreme; tekrarı önerilir',
@@ -344,6 +348,35 @@ describe('a text of several clauses', () => {
     [`Kültür pozitif ${inflect('çık', 'negative', t)}`, 'no-growth'],
   ]);
   it.each(writtenCases(CAME_OUT))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+
+  // a serology's words, a laboratory's shorthand, and a culture ended after a clause joined to it
+  const PLAIN: [string, Verdict][] = [['ÜY', 'no-growth']];
+  for (const copula of COPULAS) {
+    for (const label of ['', 'HBsAg: ', 'Anti-HCV ']) {
+      const cap = (w: string) => (label === '' ? capital(w) : w);
+      PLAIN.push(
+        [`${label}${cap(predicate('reaktif', copula))}`, 'growth'],
+        [`${label}${cap(`non-${predicate('reaktif', copula)}`)}`, 'no-growth'],
+        [`${label}${cap(predicate('nonreaktif', copula))}`, 'no-growth'],
+        [`${label}${cap(`reaktif ${predicate('değil', copula)}`)}`, 'no-growth'],
+      );
+    }
+  }
+  for (const [subject, stem] of [
+    ['Üreme', 'ol'],
+    ['Üreme', 'saptan'],
+    ['Bakteri', 'üre'],
+  ]) {
+    for (const tense of ['past', 'perfect'] as const) {
+      const ended = `kültür ${inflect('sonlandırıl', 'positive', tense)}`;
+      PLAIN.push([`${subject} ${converb(stem, 'negative')} ${ended}`, 'no-growth']);
+      PLAIN.push([
+        `48 saatte ${subject.toLocaleLowerCase('tr-TR')} ${converb(stem, 'negative')} ${ended}`,
+        'no-growth',
+      ]);
+    }
+  }
+  it.each(writtenCases(PLAIN))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
 
   it('the right arm without growth, the left with S. aureus', () => {
     expectRead('Sağ kol üreme yok, sol kol S. aureus üredi', 'growth');
@@ -883,6 +916,19 @@ describe('a result denied twice, asked or hedged', () => {
   for (const hedge of ['Sınırda', 'Zayıf', 'Şüpheli', 'Gri zonda', 'Borderline']) {
     cases.push([`${hedge} pozitif`, 'unclear'], [`${hedge} pozitif, tekrar önerilir`, 'unclear']);
   }
+  // a hedge after the result, in its brackets
+  for (const hedge of ['Sınırda', 'sınırda değer', 'Borderline', 'Belirsiz', 'Ekivokal']) {
+    for (const result of ['Pozitif', 'Reaktif', 'Negatif']) cases.push([`${result} (${hedge})`, 'unclear']);
+  }
+  // both of a template's options left standing
+  for (const [a, b] of [
+    ['Negatif', 'Pozitif'],
+    ['Pozitif', 'Negatif'],
+    ['(+)', '(-)'],
+    ['Reaktif', 'Non-reaktif'],
+  ]) {
+    for (const join of ['/', ' / ', ' - ', ', ']) cases.push([`${a}${join}${b}`, 'unclear']);
+  }
   cases.push(['Pozitif? Tekrar gönderiniz', 'unclear']);
   // denied once, said plainly: as before
   cases.push(['Üreme yok denildi', 'no-growth'], ['Üreme olmadığı kesin', 'no-growth']);
@@ -930,6 +976,20 @@ describe('flora beside a pathogen, and flora with its members', () => {
           for (const tense of ['past', 'perfect'] as const) {
             cases.push([`${flora} ${beside} ${pathogen} ${inflect(stem, 'positive', tense)}`, 'growth']);
           }
+        }
+      }
+    }
+  }
+  // the flora set aside, nothing else grew
+  for (const flora of FLORA.filter((f) => !f.endsWith('ya'))) {
+    for (const except of ['dışında', 'haricinde']) {
+      for (const tense of CLAUSE_TENSES) {
+        for (const none of [
+          `üreme ${inflect('ol', 'negative', tense)}`,
+          `patojen mikroorganizma ${inflect('üre', 'negative', tense)}`,
+          `bakteri üremesi ${inflect('saptan', 'negative', tense)}`,
+        ]) {
+          cases.push([`${flora} ${except} ${none}`, 'no-growth']);
         }
       }
     }
@@ -991,6 +1051,17 @@ describe('a viral load and a time to positivity', () => {
       cases.push([`${test}: ${value}`, 'growth'], [`${test} ${value}`, 'growth']);
     }
     cases.push([`${test}: ${inflect('saptan', 'negative', 'past')}`, 'no-growth']);
+    // below the assay's limit: the words beside it decide, alone it says neither
+    for (const limit of ['<137 IU/mL', '< 20 kopya/ml', '<50 copies/mL']) {
+      for (const polarity of ['negative', 'impotential'] as const) {
+        cases.push([`${test}: ${inflect('saptan', polarity, 'past')} (${limit})`, 'no-growth']);
+        cases.push([
+          `${test}: ${capital(future(attach('saptan', polarity === 'negative' ? 'mA' : '(y)AmA')))} düzeyde (${limit})`,
+          'no-growth',
+        ]);
+      }
+      cases.push([`${test}: ${limit}`, 'unclear']);
+    }
   }
   for (const label of ['Üreme zamanı', 'Üreme süresi']) {
     cases.push([`${label}: 16 saat`, 'growth'], [`${label}: 2 gün`, 'growth']);

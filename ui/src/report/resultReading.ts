@@ -36,6 +36,7 @@ import {
   aorist,
   POSSESSIVE,
   attach,
+  converb,
   future,
   imperative,
   inflect,
@@ -122,6 +123,14 @@ for (const [stems, kind] of [
         if (tense === 'participle') PARTICIPLES.add(form);
         else CUES.set(form, { kind, positive, ...emerging });
       }
+      // "saptanamayacak düzeyde" (at a level that cannot be found): the future of a negative, no plan; and the
+      // converb that joins a clause to the next ("üreme olmayıp kültür sonlandırıldı")
+      const negated =
+        polarity === 'negative' ? attach(stem, 'mA') : polarity === 'impotential' ? attach(stem, '(y)AmA') : null;
+      if (negated !== null) {
+        for (const form of [future(negated), future(negated, true)]) CUES.set(plainFold(form), { kind, positive });
+      }
+      CUES.set(plainFold(converb(stem, polarity)), { kind, positive, ...emerging });
       for (const nominal of NOMINALS) {
         // "üremesi", "saptanması" are nouns ("üremesi olmadı"); only their negatives are clauses
         if (nominal === 'verbal' && positive) continue;
@@ -141,6 +150,11 @@ const NOMINAL: [string, CueKind, boolean][] = [
   ['negative', 'result', false],
   ['positive', 'result', true],
   ['steril', 'result', false],
+  // a serology's words
+  ['reaktif', 'result', true],
+  ['nonreaktif', 'result', false],
+  ['reactive', 'result', true],
+  ['nonreactive', 'result', false],
 ];
 // The result words that an organism's description also uses ("Gram negatif", "ESBL pozitif").
 const RESULT_WORDS = new Set<string>();
@@ -175,7 +189,10 @@ const UNCLEAR = ['kontamin', 'contamina', 'flora', 'karışık', 'mikst', 'mixed
   .map(plainFold);
 // Of those, the laboratory's judgement of what grew: said of the growth beside it, it leaves that growth open
 // ("KNS üredi, kontaminasyon olabilir", "Üreme oldu, anlamsız").
-const JUDGEMENT = ['kontamin', 'contamina', 'anlamsız', 'insignificant'].map(plainFold);
+// A hedge, too: "Pozitif (sınırda)".
+const JUDGEMENT = ['kontamin', 'contamina', 'anlamsız', 'insignificant']
+  .concat(['sınır', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
+  .map(plainFold);
 // "Gri zon": a result between the cut-offs.
 const HEDGE_WORDS = new Set(['gri', 'grey', 'gray']);
 // What certainty is called: "kesin değil", "belli değil" leave the clause open.
@@ -583,6 +600,8 @@ interface Clause {
   // enough for growth without a predicate: an organism, a colony count, a culture bottle's signal
   decisive: boolean;
   organism: boolean;
+  // a flora named ("Normal flora")
+  flora: boolean;
   nonMicrobial: boolean;
   unclear: boolean;
   // growth the laboratory calls insignificant ("anlamlı değil", "patojen değil"), or weighs ("anlamlı")
@@ -620,6 +639,7 @@ const newClause = (): Clause => ({
   heading: false,
   decisive: false,
   organism: false,
+  flora: false,
   nonMicrobial: false,
   unclear: false,
   insignificant: false,
@@ -758,7 +778,8 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
           toks[i - 1]?.t === 'less' ||
           (after !== null && BELOW.has(after)) ||
           (after === 'daha' && BELOW.has(wordAt(toks, at + 1) ?? ''));
-        if (below) into.unclear = true;
+        // a load below the assay's limit ("<137 IU/mL") says nothing alone: the words beside it decide
+        if (below) into.unclear ||= !loaded;
         else if (tok.zero) into.cues.push({ kind: 'result', positive: false });
         else into.decisive = into.target = true;
       } else if (into.timed && !tok.zero && unit?.t === 'word' && HOURS.test(unit.w)) {
@@ -842,9 +863,16 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
     const next = wordAt(toks, i + 1) ?? '';
     if (
       w === 'not' ||
+      w === 'non' ||
       (w === 'no' && (toks[i + 1]?.t === 'organism' || isOrganismWord(next) || startsWithAny(next, GROWTH_NOUNS)))
     ) {
       into.negatedAhead = true;
+      return;
+    }
+    if (w === 'uy') {
+      // "ÜY": "üreme yok" as laboratories shorten it
+      into.target = into.growthNoun = true;
+      push({ kind: 'weak', positive: false });
       return;
     }
     if (QUESTION.has(w)) into.queried = true;
@@ -855,6 +883,7 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       else into.many = true;
     } else if (startsWithAny(w, UNCLEAR)) {
       into.unclear = true;
+      if (w.startsWith('flora')) into.flora = true;
       if (startsWithAny(w, JUDGEMENT)) into.judgement = true;
     } else if (into.organism && (PHENOTYPES.has(w) || isResistanceMarker(w))) {
       // a property of the organism named before it: its result is no result of the culture
@@ -957,6 +986,12 @@ function clauses(tokens: Token[], raw: string): Clause[] {
     if (smear || earlier) current.elsewhere = true;
     if (earlier) current.earlier = true;
     if (endsPart(seg.toks, seg.toks.length - 1)) {
+      // "Normal flora dışında …": the flora set aside, what follows decides
+      const last = seg.toks.at(-1);
+      const except = last?.t === 'word' && EXCEPT.has(last.w);
+      if (except && current.flora && !current.organism && !current.judgement && current.cues.length === 0) {
+        current.unclear = false;
+      }
       out.push(current);
       current = newClause();
     }
@@ -1035,6 +1070,12 @@ const ENDED = new Set(
   ].map(plainFold),
 );
 const INCUBATION = /^inkubasyon|^incubation/;
+// The culture ended: "kültür sonlandırıldı", "inkübasyon tamamlandı".
+const FINISHED = new Set(
+  ['sonlandırıl', 'tamamlan'].flatMap((stem) =>
+    (['past', 'perfect', 'evidential'] as const).map((t) => plainFold(inflect(stem, 'positive', t))),
+  ),
+);
 
 function interim(tokens: Token[]): boolean {
   let open = false;
@@ -1072,6 +1113,7 @@ function interim(tokens: Token[]): boolean {
       open = true;
       byCount = false;
     } else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = true;
+    else if (FINISHED.has(w)) open = byCount = false;
   });
   return open;
 }
@@ -1148,6 +1190,22 @@ function discordantToxin(tokens: Token[]): boolean {
   return found.antigen === true && found.toxin === false;
 }
 
+// A template's options both left standing, nothing else written: "Negatif/Pozitif", "Reaktif / Non-reaktif".
+function bothOptions(tokens: Token[]): boolean {
+  const said = new Set<boolean>();
+  let non = false;
+  for (const t of tokens) {
+    if (t.t === 'stop') continue;
+    if (t.t === 'word' && t.w === 'non' && !non) non = true;
+    else if (t.t === 'mark') said.add(t.positive);
+    else if (t.t === 'word' && RESULT_WORDS.has(t.w)) {
+      said.add(CUES.get(t.w)!.positive !== non);
+      non = false;
+    } else return false;
+  }
+  return said.size > 1 && !non;
+}
+
 function readUncached(text: string): Reading {
   const raw = text.trim();
   if (raw === '') return { verdict: 'empty', organisms: [] };
@@ -1156,9 +1214,12 @@ function readUncached(text: string): Reading {
   const verdicts = all.map(clauseVerdict);
   const organisms = [...new Set(all.filter((c) => !c.elsewhere).flatMap((c) => c.organisms))];
   // the laboratory's judgement with no subject of its own is said of the growth beside it: "KNS üredi,
-  // kontaminasyon olabilir" is growth the laboratory leaves open (unlike "…, sol kol kontaminasyon olabilir")
+  // kontaminasyon olabilir" is growth the laboratory leaves open (unlike "…, sol kol kontaminasyon olabilir"); so
+  // are a template's two options left standing and a toxin test at odds with its antigen
   const judged =
-    all.some((c, i) => verdicts[i] === 'unclear' && c.judgement && !c.organism && !c.place) || discordantToxin(tokens);
+    bothOptions(tokens) ||
+    all.some((c, i) => verdicts[i] === 'unclear' && c.judgement && !c.organism && !c.place) ||
+    discordantToxin(tokens);
   const verdict: Verdict = judged
     ? 'unclear'
     : verdicts.includes('growth')

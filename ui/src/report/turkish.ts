@@ -264,3 +264,12 @@ export function future(stem: string, formal = false): string {
 export function imperative(stem: string): string {
   return attach(stem, '(y)InIz');
 }
+
+// The converb that joins a clause to the next, its subject the same: "üreme olmayıp kültür sonlandırıldı" (there being
+// no growth, the culture was ended), "saptanmayıp".
+export function converb(stem: string, polarity: Polarity): string {
+  let w = stem;
+  if (polarity === 'negative') w = attach(w, 'mA');
+  if (polarity === 'impotential') w = attach(w, '(y)AmA');
+  return attach(w, '(y)Ip');
+}
