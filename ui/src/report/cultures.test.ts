@@ -7,6 +7,7 @@ import {
   groupBadge,
   grows,
   isGrowth,
+  resultBadge,
   susceptibility,
 } from './cultures';
 import { isCultureLab, normalizeExtras } from './normalize';
@@ -132,6 +133,18 @@ describe('classification by name', () => {
       ['Aspergillus galaktomannan antijeni', 'BAL', 'pcr', null],
       ['Respiratuvar Panel (BioFire)', 'Nazofarenks', 'viral-panel', null],
       ['Solunum Yolu Patojenleri PCR', 'Nazofarenks', 'viral-panel', null],
+      // a molecular test by its target's nucleic acid or its system's name
+      ...['HBV', 'HCV', 'HSV-1/2', 'BK Virüs', 'CMV', 'M. tuberculosis kompleks', 'Candida spp.'].flatMap((target) =>
+        ['DNA', 'RNA', 'DNA (kantitatif)', "DNA'sı"].map((acid): [string, string, string, null] => [
+          `${target} ${acid}`,
+          'Plazma',
+          'pcr',
+          null,
+        ]),
+      ),
+      ['Xpert MTB/RIF', 'Balgam', 'pcr', null],
+      ['GeneXpert MTB/RIF Ultra', 'BAL', 'pcr', null],
+      ['Mikobakteri kültürü', 'Balgam', 'balgam', null],
       // a culture is still one
       ['İdrar kültürü', 'İdrar', 'idrar', null],
       ['Gaita kültürü', 'Gaita', 'gaita', null],
@@ -203,7 +216,28 @@ describe('status and group badge', () => {
     [{ sonuc: 'Sonuçlandı' }, 'unclear'],
     [{ sonuc: ' ', durum: 'Ekim yapıldı' }, 'in-analysis'],
     [{}, 'no-result'],
+    // the record's status says whether its work goes on
+    ...['Ön rapor', 'ÖN RAPOR', 'Ara rapor', 'Çalışılıyor', 'CALISILIYOR', 'İnkübasyonda', 'Inkubasyonda'].map(
+      (durum): [Partial<CultureResult>, string] => [{ sonuc: 'Üreme yok', durum }, 'interim'],
+    ),
+    [{ sonuc: 'Üreme yok', durum: 'Sonuçlandı' }, 'no-growth'],
+    [{ sonuc: 'Üreme yok', durum: 'Kesin rapor' }, 'no-growth'],
+    [{ sonuc: 'E. coli üredi', durum: 'Ön rapor' }, 'growth'],
+    [{ sonuc: 'Kontaminasyon', durum: 'İnkübasyonda' }, 'unclear'],
   ])('one result %j is %s', (over, status) => expect(cultureStatus(cult(over))).toBe(status));
+
+  // a molecular test is positive or negative, it does not grow
+  it.each([
+    ['Xpert MTB/RIF', 'MTB saptandı, rifampisin direnci saptanmadı', '⚠ Pozitif'],
+    ['Xpert MTB/RIF', 'MTB saptanmadı', 'Negatif'],
+    ['HBV DNA', 'HBV DNA 25.000 IU/ml', '⚠ Pozitif'],
+    ['HSV-1/2 DNA', 'Saptanmadı', 'Negatif'],
+    ['BK Virüs DNA', '1.250 kopya/ml', '⚠ Pozitif'],
+    ['M. tuberculosis kompleks DNA', 'Negatif', 'Negatif'],
+  ])('%s %j is badged %j', (tetkikAdi, sonuc, badge) => {
+    const c = cult({ tetkikAdi, sonuc });
+    expect(resultBadge(c, classifyCulture(c).category)).toBe(badge);
+  });
 
   it.each([
     ['Dirençli', 'resistant'],

@@ -1,7 +1,7 @@
 // Culture results: growth tests, the category of a culture by its name, statuses, and the cards of the section.
 
 import { dayKey, parseDate, utcTime } from './dates';
-import { readResult } from './resultReading';
+import { isPreliminaryStatus, readResult } from './resultReading';
 import { compareTr, nameKey, normalizeResultText } from './text';
 import { attach, fold, plainFold } from './turkish';
 import type { CultureResult } from './types';
@@ -66,8 +66,9 @@ const NOT_CULTURE_WORDS = new Set(
     attach(attach(noun, '(s)I'), '(n)DA'),
   ]).map(plainFold),
 );
-// An abbreviation's ending follows an apostrophe: "PCR'ı".
-const NOT_CULTURE = /(?<!\p{L})(?:pcr|naat|rt-pcr)(?:['’]\p{L}+)?(?!\p{L})/u;
+// An abbreviation's ending follows an apostrophe: "PCR'ı". A molecular test by its target's nucleic acid ("HBV DNA",
+// "HSV-1/2 DNA", "M. tuberculosis kompleks DNA") or by its system's name ("Xpert MTB/RIF").
+const NOT_CULTURE = /(?<!\p{L})(?:pcr|naat|rt-pcr|dna|rna|x-?pert|genexpert)(?:['’]\p{L}+)?(?!\p{L})/u;
 const isTestName = (t: string) =>
   NOT_CULTURE.test(t) || (t.match(/\p{L}+/gu) ?? []).some((w) => NOT_CULTURE_WORDS.has(w));
 // A respiratory panel by any of its names: "Solunum yolu viral panel", "Respiratuvar Panel", "Solunum PCR".
@@ -115,10 +116,13 @@ export function grows(c: Pick<CultureResult, 'sonuc' | 'organizmalar'>): boolean
   return c.organizmalar.length > 0 || isGrowth(c.sonuc);
 }
 
+// No growth in a record whose status says its work goes on ("Ön rapor", "Çalışılıyor", "İnkübasyonda") is no
+// growth so far, whatever the result's words.
 export function cultureStatus(c: CultureResult): CultureStatus {
   if (grows(c)) return 'growth';
   if (c.sonuc.trim() !== '') {
     const { verdict } = readResult(c.sonuc);
+    if (verdict === 'no-growth' && isPreliminaryStatus(c.durum ?? '')) return 'interim';
     return verdict === 'no-growth' || verdict === 'interim' ? verdict : 'unclear';
   }
   if ((c.durum ?? '').trim() !== '') return 'in-analysis';

@@ -16,6 +16,9 @@ import {
   TENSES,
   aorist,
   attach,
+  converb,
+  future,
+  imperative,
   inflect,
   nominalize,
   predicate,
@@ -55,6 +58,12 @@ describe('the Turkish model writes the forms laboratories write', () => {
     ['ver', 'negative', 'past', 'vermedi'],
     ['ver', 'negative', 'perfect', 'vermemiştir'],
     ['değerlendiril', 'positive', 'past', 'değerlendirildi'],
+    ['soyutlan', 'negative', 'past', 'soyutlanmadı'],
+    ['soyutlan', 'impotential', 'past', 'soyutlanamadı'],
+    ['soyutlan', 'positive', 'perfect', 'soyutlanmıştır'],
+    ['çık', 'negative', 'past', 'çıkmadı'],
+    ['çık', 'positive', 'past', 'çıktı'],
+    ['çık', 'negative', 'formal', 'çıkmamaktadır'],
   ] as [string, Polarity, Tense, string][])('%s, %s, %s: %s', (stem, polarity, tense, form) =>
     expect(inflect(stem, polarity, tense)).toBe(form),
   );
@@ -98,6 +107,19 @@ describe('the Turkish model writes the forms laboratories write', () => {
     ['değil', 'present', 'değildir'],
     ['steril', 'evidential', 'sterilmiş'],
   ] as const)('%s with the %s copula: %s', (word, copula, form) => expect(predicate(word, copula)).toBe(form));
+
+  it('writes the future, the polite imperative and the converb', () => {
+    expect(converb('ol', 'negative')).toBe('olmayıp');
+    expect(converb('saptan', 'negative')).toBe('saptanmayıp');
+    expect(converb('üre', 'negative')).toBe('üremeyip');
+    expect(future(attach('saptan', '(y)AmA'))).toBe('saptanamayacak');
+    expect(future('bekletil')).toBe('bekletilecek');
+    expect(future('izlen', true)).toBe('izlenecektir');
+    expect(future('takip edil', true)).toBe('takip edilecektir');
+    expect(future('ver')).toBe('verecek');
+    expect(future('raporlan', true)).toBe('raporlanacaktır');
+    expect(imperative('bekle')).toBe('bekleyiniz');
+  });
 });
 
 // ---- how the words are written
@@ -151,7 +173,7 @@ function verbClauses(positive: boolean): string[] {
   const out: string[] = [];
   for (const polarity of polarities) {
     for (const tense of CLAUSE_TENSES) {
-      for (const stem of ['üre', 'izole edil', 'ürettiril']) {
+      for (const stem of ['üre', 'izole edil', 'ürettiril', 'soyutlan', 'çık']) {
         for (const who of ORGANISMS) out.push(`${who} ${inflect(stem, polarity, tense)}`);
       }
       for (const stem of ['saptan', 'gözlen', 'görül', 'tespit edil', 'rastlan']) {
@@ -160,7 +182,9 @@ function verbClauses(positive: boolean): string[] {
         if (stem !== 'görül') out.push(`${ORGANISMS[0]} ${inflect(stem, polarity, tense)}`);
         if (polarity !== 'positive') out.push(capital(inflect(stem, polarity, tense)));
       }
-      for (const subject of GROWTH_SUBJECTS) out.push(`${capital(subject)} ${inflect('ol', polarity, tense)}`);
+      for (const subject of GROWTH_SUBJECTS) {
+        for (const stem of ['ol', 'çık']) out.push(`${capital(subject)} ${inflect(stem, polarity, tense)}`);
+      }
       out.push(`Üremesi ${inflect('ol', polarity, tense)}`);
     }
   }
@@ -192,7 +216,6 @@ const UNCLEAR = [
   'Kontamine örnek',
   'Normal cilt florası üredi',
   'Orofaringeal flora',
-  'Normal flora dışında üreme olmadı',
   'Karışık üreme',
   'Mikst bakteri üremesi, kontaminasyon olarak değerlendirildi',
   'Polimikrobiyal üreme; tekrarı önerilir',
@@ -318,6 +341,43 @@ describe('a text of several clauses', () => {
     expectRead(text, verdict),
   );
 
+  // "çık" after a result word says what the result came out as, after growth or a microbe that it grew
+  const CAME_OUT = CLAUSE_TENSES.flatMap((t): [string, Verdict][] => [
+    [`Sonuç negatif ${inflect('çık', 'positive', t)}`, 'no-growth'],
+    [`Kültür pozitif ${inflect('çık', 'positive', t)}`, 'growth'],
+    [`Kültür pozitif ${inflect('çık', 'negative', t)}`, 'no-growth'],
+  ]);
+  it.each(writtenCases(CAME_OUT))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+
+  // a serology's words, a laboratory's shorthand, and a culture ended after a clause joined to it
+  const PLAIN: [string, Verdict][] = [['ÜY', 'no-growth']];
+  for (const copula of COPULAS) {
+    for (const label of ['', 'HBsAg: ', 'Anti-HCV ']) {
+      const cap = (w: string) => (label === '' ? capital(w) : w);
+      PLAIN.push(
+        [`${label}${cap(predicate('reaktif', copula))}`, 'growth'],
+        [`${label}${cap(`non-${predicate('reaktif', copula)}`)}`, 'no-growth'],
+        [`${label}${cap(predicate('nonreaktif', copula))}`, 'no-growth'],
+        [`${label}${cap(`reaktif ${predicate('değil', copula)}`)}`, 'no-growth'],
+      );
+    }
+  }
+  for (const [subject, stem] of [
+    ['Üreme', 'ol'],
+    ['Üreme', 'saptan'],
+    ['Bakteri', 'üre'],
+  ]) {
+    for (const tense of ['past', 'perfect'] as const) {
+      const ended = `kültür ${inflect('sonlandırıl', 'positive', tense)}`;
+      PLAIN.push([`${subject} ${converb(stem, 'negative')} ${ended}`, 'no-growth']);
+      PLAIN.push([
+        `48 saatte ${subject.toLocaleLowerCase('tr-TR')} ${converb(stem, 'negative')} ${ended}`,
+        'no-growth',
+      ]);
+    }
+  }
+  it.each(writtenCases(PLAIN))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+
   it('the right arm without growth, the left with S. aureus', () => {
     expectRead('Sağ kol üreme yok, sol kol S. aureus üredi', 'growth');
     expectRead('Sağ kol: S. aureus, sol kol: üreme yok', 'growth');
@@ -330,6 +390,8 @@ describe('the organisms a text names', () => {
     ['E.coli uredi', ['E.coli']],
     ['Candida spp. izole edildi', ['Candida spp']],
     ['Campylobacter üremesi saptanmadı', ['Campylobacter']],
+    ['Salmonella soyutlanmadı', ['Salmonella']],
+    ['Klebsiella pneumoniae soyutlanmıştır', ['Klebsiella pneumoniae']],
     ['Üreme yok', []],
   ])('%j names %j', (text, organisms) => expect(readResult(text).organisms).toEqual(organisms));
 });
@@ -458,32 +520,38 @@ describe('a clause made a noun reports what the verb after it says', () => {
 describe('counts and thresholds', () => {
   const NUMBERS = ['10^3', '1000', '10³', '1x10^4', '50.000'];
   const UNITS = ['cfu/ml', 'CFU/mL', 'KOB/ml', 'koloni', 'koloni/ml', 'Koloni/mL'];
-  // the case endings of the unit as it is read aloud ("mililitre", "koloni"), after an apostrophe on an abbreviation
-  const ending = (unit: string, suffix: string) => {
-    const spoken = unit === 'koloni' ? 'koloni' : 'mililitre';
-    const ended = attach(spoken, suffix).slice(spoken.length);
-    return unit === 'koloni' ? `${unit}${ended}` : `${unit}'${ended}`;
-  };
+  // the case endings of the unit as it is read aloud ("mililitre", "koloni"), after an apostrophe on an abbreviation,
+  // or with the apostrophe left out and a space in its place ("cfu/ml den az")
+  const APOSTROPHES = ["'", '’', ' '];
   const cases: [string, Verdict][] = [];
-  for (const n of NUMBERS) {
-    for (const u of UNITS) {
-      cases.push(
-        [`<${n} ${u}`, 'unclear'],
-        [`≤${n} ${u} üreme`, 'unclear'],
-        [`${n} ${ending(u, 'DAn')} az üreme`, 'unclear'],
-        [`${n} ${ending(u, 'DAn')} daha az`, 'unclear'],
-        [`${n} ${ending(u, 'DAn')} düşük üreme`, 'unclear'],
-        [`${n} ${ending(u, '(n)In')} altında üreme`, 'unclear'],
-        [`${n} ${u} altı üreme`, 'unclear'],
-        [`${n} ${ending(u, '(n)In')} altında üreme olduğundan tanımlama yapılmadı`, 'unclear'],
-        [`${n} ${u} E. coli`, 'growth'],
-        [`>${n} ${u} Klebsiella pneumoniae`, 'growth'],
-        [`${n} ${ending(u, 'DAn')} fazla üreme`, 'growth'],
-      );
+  for (const [k, apostrophe] of APOSTROPHES.entries()) {
+    const ending = (unit: string, suffix: string) => {
+      const spoken = unit === 'koloni' ? 'koloni' : 'mililitre';
+      const ended = attach(spoken, suffix).slice(spoken.length);
+      return unit === 'koloni' ? `${unit}${ended}` : `${unit}${apostrophe}${ended}`;
+    };
+    for (const n of NUMBERS) {
+      for (const u of k === 0 ? UNITS : UNITS.filter((x) => x.includes('/'))) {
+        cases.push(
+          [`<${n} ${u}`, 'unclear'],
+          [`≤${n} ${u} üreme`, 'unclear'],
+          [`${n} ${ending(u, 'DAn')} az üreme`, 'unclear'],
+          [`${n} ${ending(u, 'DAn')} daha az`, 'unclear'],
+          [`${n} ${ending(u, 'DAn')} düşük üreme`, 'unclear'],
+          [`${n} ${ending(u, '(n)In')} altında üreme`, 'unclear'],
+          [`${n} ${u} altı üreme`, 'unclear'],
+          [`${n} ${ending(u, '(n)In')} altında üreme olduğundan tanımlama yapılmadı`, 'unclear'],
+          [`${n} ${u} E. coli`, 'growth'],
+          [`>${n} ${u} Klebsiella pneumoniae`, 'growth'],
+          [`${n} ${ending(u, 'DAn')} fazla üreme`, 'growth'],
+        );
+      }
     }
   }
   for (const u of UNITS) cases.push([`0 ${u}`, 'no-growth'], [`Koloni sayısı: 0 ${u}`, 'no-growth']);
-  it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
+  it.each([...new Map(cases.map((c) => [c[0], c])).values()])('%j reads as %s', (text, verdict) =>
+    expectRead(text, verdict),
+  );
 });
 
 // What a smear shows and what an earlier culture grew are beside this culture's result, not its result.
@@ -514,6 +582,35 @@ describe('a smear, an earlier culture and this culture', () => {
     cases.push([smear.replace(/^.*?: /, '').replace(/^Gram boyamada /, ''), 'unclear']);
   }
   it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
+
+  // a corrected report replaces what went before it, an earlier report's words and this one's alike
+  const BEFORE = [
+    'Önceki raporda üreme yok bildirilmiştir',
+    'Önceki raporda E. coli üredi olarak bildirilmiştir',
+    'Üreme yok',
+    'E. coli üredi',
+  ];
+  const HEADINGS = ['düzeltilmiş rapor', 'Düzeltilmiş sonuç', 'Revize rapor', 'Düzeltme'];
+  const CORRECTED: [string, Verdict, string[]][] = [
+    ['Klebsiella pneumoniae üremiştir', 'growth', ['Klebsiella pneumoniae']],
+    [`üreme ${inflect('ol', 'negative', 'perfect')}`, 'no-growth', []],
+  ];
+  const corrections: [string, Verdict, string[]][] = [];
+  for (const before of BEFORE) {
+    for (const heading of HEADINGS) {
+      for (const join of [', ', '. ', '\n']) {
+        for (const [after, verdict, organisms] of CORRECTED) {
+          corrections.push([`${before}${join}${heading}: ${after}`, verdict, organisms]);
+        }
+      }
+    }
+  }
+  // a correction of something else replaces nothing
+  corrections.push(['E. coli üredi. Düzeltilmiş antibiyogram ektedir.', 'growth', ['E. coli']]);
+  it.each(corrections)('%j reads as %s, naming %j', (text, verdict, organisms) => {
+    expectRead(text, verdict);
+    expect(readResult(text).organisms).toEqual(organisms);
+  });
 
   it('an organism seen is no growth either way; growth seen or not seen is', () => {
     for (const polarity of ['positive', 'negative'] as const) {
@@ -664,6 +761,15 @@ describe('a genus with "sp."/"spp." before its noun', () => {
     }
   }
   cases.push(['Salmonella spp. ve Shigella spp. üremesi olmadı', 'no-growth']);
+  // a verb after a genus named alone is no species of it: "Salmonella soyutlanmadı", "Shigella çıkmadı"
+  for (const genus of ['Salmonella', 'Shigella', 'Campylobacter', 'VRE', 'Salmonella spp.']) {
+    for (const stem of ['üre', 'izole edil', 'soyutlan', 'çık']) {
+      for (const polarity of ['negative', 'impotential'] as const) {
+        for (const t of CLAUSE_TENSES) cases.push([`${genus} ${inflect(stem, polarity, t)}`, 'no-growth']);
+      }
+      cases.push([`${genus} ${inflect(stem, 'positive', 'past')}`, 'growth']);
+    }
+  }
   it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
 });
 
@@ -686,6 +792,34 @@ describe('a test of an organism', () => {
       }
     }
   }
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// The GDH antigen screens for C. difficile and the toxin confirms: the antigen found with the toxin not found is
+// discordant, whatever the punctuation and the order.
+describe('a C. difficile antigen and its toxin', () => {
+  const FOUND = ['pozitif', '(+)', predicate('pozitif', 'present'), inflect('saptan', 'positive', 'past')];
+  const NOT_FOUND = ['negatif', '(-)', predicate('negatif', 'present'), inflect('saptan', 'negative', 'past')];
+  const ANTIGENS = ['GDH', 'GDH antijeni', 'Glutamat dehidrogenaz (GDH)'];
+  const TOXINS = ['toksin', 'Toksin A/B', 'toksin A ve B'];
+  const JOINS = [' ', ', ', '; ', '. '];
+  const cases: [string, Verdict][] = [];
+  FOUND.forEach((found, i) => {
+    const notFound = NOT_FOUND[(i + 1) % NOT_FOUND.length];
+    for (const antigen of ANTIGENS) {
+      for (const toxin of TOXINS) {
+        for (const join of JOINS) {
+          cases.push(
+            [`${antigen} ${found}${join}${toxin} ${notFound}`, 'unclear'],
+            [`C. difficile ${antigen} ${found}${join}${toxin} ${NOT_FOUND[i]}`, 'unclear'],
+            [`${toxin} ${notFound}${join}${antigen} ${found}`, 'unclear'],
+            [`${antigen} ${found}${join}${toxin} ${found}`, 'growth'],
+            [`${antigen} ${notFound}${join}${toxin} ${notFound}`, 'no-growth'],
+          );
+        }
+      }
+    }
+  });
   it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
 });
 
@@ -782,6 +916,19 @@ describe('a result denied twice, asked or hedged', () => {
   for (const hedge of ['Sınırda', 'Zayıf', 'Şüpheli', 'Gri zonda', 'Borderline']) {
     cases.push([`${hedge} pozitif`, 'unclear'], [`${hedge} pozitif, tekrar önerilir`, 'unclear']);
   }
+  // a hedge after the result, in its brackets
+  for (const hedge of ['Sınırda', 'sınırda değer', 'Borderline', 'Belirsiz', 'Ekivokal']) {
+    for (const result of ['Pozitif', 'Reaktif', 'Negatif']) cases.push([`${result} (${hedge})`, 'unclear']);
+  }
+  // both of a template's options left standing
+  for (const [a, b] of [
+    ['Negatif', 'Pozitif'],
+    ['Pozitif', 'Negatif'],
+    ['(+)', '(-)'],
+    ['Reaktif', 'Non-reaktif'],
+  ]) {
+    for (const join of ['/', ' / ', ' - ', ', ']) cases.push([`${a}${join}${b}`, 'unclear']);
+  }
   cases.push(['Pozitif? Tekrar gönderiniz', 'unclear']);
   // denied once, said plainly: as before
   cases.push(['Üreme yok denildi', 'no-growth'], ['Üreme olmadığı kesin', 'no-growth']);
@@ -829,6 +976,20 @@ describe('flora beside a pathogen, and flora with its members', () => {
           for (const tense of ['past', 'perfect'] as const) {
             cases.push([`${flora} ${beside} ${pathogen} ${inflect(stem, 'positive', tense)}`, 'growth']);
           }
+        }
+      }
+    }
+  }
+  // the flora set aside, nothing else grew
+  for (const flora of FLORA.filter((f) => !f.endsWith('ya'))) {
+    for (const except of ['dışında', 'haricinde']) {
+      for (const tense of CLAUSE_TENSES) {
+        for (const none of [
+          `üreme ${inflect('ol', 'negative', tense)}`,
+          `patojen mikroorganizma ${inflect('üre', 'negative', tense)}`,
+          `bakteri üremesi ${inflect('saptan', 'negative', tense)}`,
+        ]) {
+          cases.push([`${flora} ${except} ${none}`, 'no-growth']);
         }
       }
     }
@@ -890,6 +1051,17 @@ describe('a viral load and a time to positivity', () => {
       cases.push([`${test}: ${value}`, 'growth'], [`${test} ${value}`, 'growth']);
     }
     cases.push([`${test}: ${inflect('saptan', 'negative', 'past')}`, 'no-growth']);
+    // below the assay's limit: the words beside it decide, alone it says neither
+    for (const limit of ['<137 IU/mL', '< 20 kopya/ml', '<50 copies/mL']) {
+      for (const polarity of ['negative', 'impotential'] as const) {
+        cases.push([`${test}: ${inflect('saptan', polarity, 'past')} (${limit})`, 'no-growth']);
+        cases.push([
+          `${test}: ${capital(future(attach('saptan', polarity === 'negative' ? 'mA' : '(y)AmA')))} düzeyde (${limit})`,
+          'no-growth',
+        ]);
+      }
+      cases.push([`${test}: ${limit}`, 'unclear']);
+    }
   }
   for (const label of ['Üreme zamanı', 'Üreme süresi']) {
     cases.push([`${label}: 16 saat`, 'growth'], [`${label}: 2 gün`, 'growth']);
@@ -906,7 +1078,7 @@ describe('a preliminary report', () => {
   ];
   const cases: [string, Verdict][] = [];
   for (const none of NONE) {
-    for (const heading of ['Ön rapor', 'Ara rapor', 'Ön sonuç', 'Ara sonuç']) {
+    for (const heading of ['Ön rapor', 'Ara rapor', 'Ön sonuç', 'Ara sonuç', 'Geçici rapor', 'Geçici sonuç']) {
       cases.push(
         [`${heading}: ${none}`, 'interim'],
         [`48. saatte ${none} (${heading.toLocaleLowerCase('tr-TR')})`, 'interim'],
@@ -922,9 +1094,54 @@ describe('a preliminary report', () => {
       ['', `, inkübasyon ${inflect('sür', 'positive', 'progressive')}`],
       ['48. saatte ', ', kesin sonuç 5. gün verilecektir.'],
       ['72. saatte ', '; 5. gün sonucu beklenmektedir'],
+      ['Ön değerlendirme: ', ''],
+      ['', ', takipte'],
+      ['', ', inkübasyonda'],
+      ['', `, kesin sonuç için ${imperative('bekle')}`],
+      // what the laboratory is doing now, and will do
+      ...['takip edil', 'inkübe edil', 'izlen', 'bekletil'].flatMap((stem) => [
+        ...(['progressive', 'continuous', 'formal'] as const).map((t) => ['', `, ${inflect(stem, 'positive', t)}`]),
+        ['', `. Kültür 5 gün ${future(stem)}`],
+        ['', `. Plaklar 48 saat daha ${future(stem, true)}`],
+      ]),
     ]) {
       cases.push([`${before}${none}${after}`, 'interim']);
     }
+    // the time it was read at, short of a full incubation, and with no word that ends it
+    for (const hours of [24, 48, 72, 96]) {
+      for (const [before, after] of [
+        [`${hours} saat: `, ''],
+        [`${hours} saatte `, ''],
+        [`İlk ${hours} saatte `, ''],
+        [`${hours}. saatinde `, ''],
+        [`${hours} saatlik `, ''],
+        ['', ` (${hours} saat)`],
+        ['', ` (${hours}. sa)`],
+      ]) {
+        cases.push([`${before}${none}${after}`, 'interim']);
+      }
+    }
+    for (const day of [1, 2, 3, 4]) {
+      cases.push(
+        [`${day}. gün ${none}`, 'interim'],
+        [`${day}. günde ${none}`, 'interim'],
+        [`Kan kültürü: ${day}. gün, ${none}`, 'interim'],
+        [`${capital(none)} (${day}. gün)`, 'interim'],
+        [`${day}. gün: ${none}. 5. gün: ${none}`, 'no-growth'],
+        [`${day}. gün: ${none}. ${day + 1}. gün: E. coli üredi`, 'growth'],
+      );
+    }
+    // the whole incubation
+    cases.push(
+      [`5 gün sonunda ${none}`, 'no-growth'],
+      [`${capital(none)} (5 gün)`, 'no-growth'],
+      [`${capital(none)} (5. gün, kesin rapor)`, 'no-growth'],
+      [`120 saatte ${none}`, 'no-growth'],
+      [`7. günde ${none}`, 'no-growth'],
+      [`48 saatlik inkübasyon sonunda ${none}`, 'no-growth'],
+      [`48 saatlik inkübasyonda ${none}`, 'no-growth'],
+      [`24 saat sonunda ${none}`, 'no-growth'],
+    );
   }
   it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
 });

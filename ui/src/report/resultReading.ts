@@ -28,16 +28,23 @@ import { isOrganismDescriptor, isResistanceMarker } from './text';
 import {
   CASES,
   CASE_SUFFIX,
+  CASE_SUFFIX_AFTER_POSSESSIVE,
   COPULAS,
   NOMINALS,
   POLARITIES,
   TENSES,
   aorist,
+  POSSESSIVE,
   attach,
+  converb,
+  future,
+  imperative,
   inflect,
   nominalize,
   plainFold,
   predicate,
+  realizeAll,
+  soundOf,
 } from './turkish';
 
 // 'interim': no growth so far, in a report that says more is to come ("Ön rapor: üreme yok", "24 saatte üreme
@@ -67,10 +74,12 @@ interface Cue {
   positive: boolean;
   // a clause made a noun ("olmadığı"): what a later verb reports
   embedded?: boolean;
+  // after a result word, the verb says what that result came out as
+  emerging?: boolean;
 }
 
-// Verbs whose subject is growth itself.
-const GROWTH_VERBS = ['üre', 'üretil', 'ürettiril', 'izole edil', 'pozitifleş'];
+// Verbs whose subject is growth itself ("soyutlandı": was isolated).
+const GROWTH_VERBS = ['üre', 'üretil', 'ürettiril', 'izole edil', 'soyutlan', 'pozitifleş'];
 // Verbs of finding: "üreme gözlenmedi", "etken saptanmadı".
 const FINDING_VERBS = ['gözlen', 'saptan', 'tespit edil', 'izlen', 'rastlan'];
 // Verbs of identifying: not identified says nothing was found; could not be identified ("tanımlanamadı") says
@@ -80,6 +89,9 @@ const SEEING_VERBS = ['görül'];
 // Verbs that need their subject: "üreme olmadı", "üreme sinyali alındı", "üreme gelişmedi", and the auxiliary of a
 // noun ("sinyal vermedi"); "örnek alındı" is none.
 const WEAK_VERBS = ['ol', 'bulun', 'alın', 'geliş', 'belirlen', 'ver'];
+// Verbs that say what came out: of a microbe or growth, that it grew ("Shigella çıkmadı"); after a result word, that
+// the result came out so ("negatif çıktı", "pozitif çıkmadı").
+const EMERGING_VERBS = ['çık'];
 // Verbs of judging: what they judge is no growth or no growth ("kontaminasyon olarak değerlendirildi"); denied, they
 // deny it ("kontaminasyon düşünülmedi").
 const JUDGING_VERBS = ['değerlendiril', 'düşünül', 'kabul edil'];
@@ -94,6 +106,7 @@ for (const [stems, kind] of [
   [FINDING_VERBS, 'finding'],
   [SEEING_VERBS, 'seen'],
   [WEAK_VERBS, 'weak'],
+  [EMERGING_VERBS, 'weak'],
   [JUDGING_VERBS, 'judged'],
   [IDENTIFYING_VERBS, 'finding'],
   [REPORTING_VERBS, 'reported'],
@@ -103,12 +116,21 @@ for (const [stems, kind] of [
     for (const polarity of POLARITIES) {
       const positive =
         polarity === 'positive' || (polarity === 'impotential' && (IDENTIFYING_VERBS as string[]).includes(stem));
-      CUES.set(plainFold(aorist(stem, polarity)), { kind, positive });
+      const emerging = (EMERGING_VERBS as string[]).includes(stem) ? { emerging: true } : {};
+      CUES.set(plainFold(aorist(stem, polarity)), { kind, positive, ...emerging });
       for (const tense of TENSES) {
         const form = plainFold(inflect(stem, polarity, tense));
         if (tense === 'participle') PARTICIPLES.add(form);
-        else CUES.set(form, { kind, positive });
+        else CUES.set(form, { kind, positive, ...emerging });
       }
+      // "saptanamayacak düzeyde" (at a level that cannot be found): the future of a negative, no plan; and the
+      // converb that joins a clause to the next ("üreme olmayıp kültür sonlandırıldı")
+      const negated =
+        polarity === 'negative' ? attach(stem, 'mA') : polarity === 'impotential' ? attach(stem, '(y)AmA') : null;
+      if (negated !== null) {
+        for (const form of [future(negated), future(negated, true)]) CUES.set(plainFold(form), { kind, positive });
+      }
+      CUES.set(plainFold(converb(stem, polarity)), { kind, positive, ...emerging });
       for (const nominal of NOMINALS) {
         // "üremesi", "saptanması" are nouns ("üremesi olmadı"); only their negatives are clauses
         if (nominal === 'verbal' && positive) continue;
@@ -128,6 +150,11 @@ const NOMINAL: [string, CueKind, boolean][] = [
   ['negative', 'result', false],
   ['positive', 'result', true],
   ['steril', 'result', false],
+  // a serology's words
+  ['reaktif', 'result', true],
+  ['nonreaktif', 'result', false],
+  ['reactive', 'result', true],
+  ['nonreactive', 'result', false],
 ];
 // The result words that an organism's description also uses ("Gram negatif", "ESBL pozitif").
 const RESULT_WORDS = new Set<string>();
@@ -162,7 +189,10 @@ const UNCLEAR = ['kontamin', 'contamina', 'flora', 'karışık', 'mikst', 'mixed
   .map(plainFold);
 // Of those, the laboratory's judgement of what grew: said of the growth beside it, it leaves that growth open
 // ("KNS üredi, kontaminasyon olabilir", "Üreme oldu, anlamsız").
-const JUDGEMENT = ['kontamin', 'contamina', 'anlamsız', 'insignificant'].map(plainFold);
+// A hedge, too: "Pozitif (sınırda)".
+const JUDGEMENT = ['kontamin', 'contamina', 'anlamsız', 'insignificant']
+  .concat(['sınır', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
+  .map(plainFold);
 // "Gri zon": a result between the cut-offs.
 const HEDGE_WORDS = new Set(['gri', 'grey', 'gray']);
 // What certainty is called: "kesin değil", "belli değil" leave the clause open.
@@ -201,6 +231,9 @@ const SMEAR = /^(?:boyama|boyanma|baki|mikrosko[pb]|preparat|yayma|ezn|arb|smear
 const CULTURE = /^(?:kultur|culture|ureme)/;
 // An earlier culture: what follows, to the end of the sentence, is not this one's.
 const EARLIER = new Set(['önceki', 'önceden', 'previous', 'prior'].map(plainFold));
+// A corrected report's heading ("Düzeltilmiş rapor:", "Düzeltme:", "Revize sonuç"): what follows replaces what
+// went before.
+const CORRECTION = /^(?:duzelt|revize|guncellen|corrected|amended|revised)/;
 // Words that join clauses.
 const CONJUNCTIONS = new Set(['ve', 'veya', 'ama', 'fakat', 'ancak', 'ise', 'and', 'or']);
 // "... dışında": what stands before it grew (or is flora), the rest is a clause of its own.
@@ -213,6 +246,16 @@ const LOAD_UNIT = /^(?:kopya|copies|iu)$/;
 // A bottle's time to positivity ("Üreme zamanı: 16 saat", "Pozitiflik süresi: 20 sa").
 const TIME_WORD = /^(?:zaman|sure)/;
 const HOURS = /^(?:saat|sa|gun|dk|dakika|h|hours?|days?)$/;
+// The endings a unit takes, in every harmony ("cfu/ml'den", "cfu/ml'nin altında").
+const DETACHED_CASE = new Set(
+  [...'aeıioöuü']
+    .flatMap((v) =>
+      [v, `${v}l`, `${v}k`].flatMap((end) =>
+        (['ablative', 'locative', 'genitive'] as const).map((c) => realizeAll([CASE_SUFFIX[c]], soundOf(end))),
+      ),
+    )
+    .map(plainFold),
+);
 const BELOW = new Set(
   ['altında', 'altı', 'altındaki', 'az', 'düşük', 'küçük', 'aşağı', 'below', 'less', 'under'].map(plainFold),
 );
@@ -417,7 +460,7 @@ type Token =
   | { t: 'word'; w: string; at: number; end: number }
   | { t: 'organism'; at: number; end: number }
   | { t: 'code' }
-  | { t: 'number'; zero: boolean }
+  | { t: 'number'; zero: boolean; value: number }
   | { t: 'mark'; positive: boolean }
   | { t: 'less' }
   | { t: 'query' }
@@ -519,7 +562,8 @@ function tokenize(raw: string, plain: string): Token[] {
     if (unit !== undefined) out.push({ t: 'word', w: unit.replace(/\s*\/\s*ml$/, ''), at, end });
     else if (letters !== undefined || code !== undefined) out.push({ t: 'code' });
     else if (word !== undefined) out.push({ t: 'word', w: word, at, end });
-    else if (number !== undefined) out.push({ t: 'number', zero: isZero(number) });
+    else if (number !== undefined)
+      out.push({ t: 'number', zero: isZero(number), value: Number(/^\d+/.exec(number)![0]) });
     else if (mark !== undefined) out.push({ t: 'mark', positive: mark.includes('+') });
     else if (dash !== undefined) out.push({ t: 'mark', positive: false });
     else if (label !== undefined) out.push({ t: 'stop', kind: 'label' });
@@ -556,6 +600,8 @@ interface Clause {
   // enough for growth without a predicate: an organism, a colony count, a culture bottle's signal
   decisive: boolean;
   organism: boolean;
+  // a flora named ("Normal flora")
+  flora: boolean;
   nonMicrobial: boolean;
   unclear: boolean;
   // growth the laboratory calls insignificant ("anlamlı değil", "patojen değil"), or weighs ("anlamlı")
@@ -593,6 +639,7 @@ const newClause = (): Clause => ({
   heading: false,
   decisive: false,
   organism: false,
+  flora: false,
   nonMicrobial: false,
   unclear: false,
   insignificant: false,
@@ -724,12 +771,15 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       const unit = toks[i + 1];
       const loaded = unit?.t === 'word' && LOAD_UNIT.test(unit.w);
       if (unit?.t === 'word' && (COUNT_UNIT.test(unit.w) || loaded)) {
-        const after = wordAt(toks, i + 2);
+        // a case ending written apart from its unit, its apostrophe left out: "10^3 cfu/ml den az"
+        const at = DETACHED_CASE.has(wordAt(toks, i + 2) ?? '') ? i + 3 : i + 2;
+        const after = wordAt(toks, at);
         const below =
           toks[i - 1]?.t === 'less' ||
           (after !== null && BELOW.has(after)) ||
-          (after === 'daha' && BELOW.has(wordAt(toks, i + 3) ?? ''));
-        if (below) into.unclear = true;
+          (after === 'daha' && BELOW.has(wordAt(toks, at + 1) ?? ''));
+        // a load below the assay's limit ("<137 IU/mL") says nothing alone: the words beside it decide
+        if (below) into.unclear ||= !loaded;
         else if (tok.zero) into.cues.push({ kind: 'result', positive: false });
         else into.decisive = into.target = true;
       } else if (into.timed && !tok.zero && unit?.t === 'word' && HOURS.test(unit.w)) {
@@ -769,6 +819,16 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       into.markerAhead = false;
       return;
     }
+    // what the laboratory is doing with no subject named: "…, izleniyor" (being watched) finds nothing
+    if (cue?.positive && GOING_ON.has(w) && !into.target) return;
+    if (cue?.emerging && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') {
+      // what a result came out as: "negatif çıktı", "pozitif çıkmadı"
+      if (!cue.positive) {
+        const last = into.cues.pop()!;
+        into.cues.push({ ...last, positive: !last.positive });
+      }
+      return;
+    }
     if (cue) {
       const d = previousWord(i);
       if (RESULT_WORDS.has(w) && d !== null && isOrganismDescriptor(d)) {
@@ -803,9 +863,16 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
     const next = wordAt(toks, i + 1) ?? '';
     if (
       w === 'not' ||
+      w === 'non' ||
       (w === 'no' && (toks[i + 1]?.t === 'organism' || isOrganismWord(next) || startsWithAny(next, GROWTH_NOUNS)))
     ) {
       into.negatedAhead = true;
+      return;
+    }
+    if (w === 'uy') {
+      // "ÜY": "üreme yok" as laboratories shorten it
+      into.target = into.growthNoun = true;
+      push({ kind: 'weak', positive: false });
       return;
     }
     if (QUESTION.has(w)) into.queried = true;
@@ -816,6 +883,7 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       else into.many = true;
     } else if (startsWithAny(w, UNCLEAR)) {
       into.unclear = true;
+      if (w.startsWith('flora')) into.flora = true;
       if (startsWithAny(w, JUDGEMENT)) into.judgement = true;
     } else if (into.organism && (PHENOTYPES.has(w) || isResistanceMarker(w))) {
       // a property of the organism named before it: its result is no result of the culture
@@ -866,6 +934,13 @@ function continuesList(seg: Token[]): boolean {
   return isOrganismWord(first.w) || CUES.has(first.w) || (second?.t === 'word' && CUES.has(`${first.w} ${second.w}`));
 }
 
+// A segment that is a correction's heading: the word of correcting with a report's word or alone.
+function correctionHeading(toks: Token[]): boolean {
+  const words = toks.map((t) => (t.t === 'word' ? t.w : null));
+  if (words.includes(null) || !words.some((w) => CORRECTION.test(w!))) return false;
+  return words.every((w) => CORRECTION.test(w!) || REPORT.test(w!));
+}
+
 function clauses(tokens: Token[], raw: string): Clause[] {
   const out: Clause[] = [];
   let current = newClause();
@@ -884,6 +959,12 @@ function clauses(tokens: Token[], raw: string): Clause[] {
     if (seg.toks.every((t) => t.t === 'query')) {
       (current.empty ? (out.at(-1) ?? current) : current).queried = true;
       continue;
+    }
+    if (correctionHeading(seg.toks)) {
+      if (!current.empty) out.push(current);
+      for (const c of out) c.elsewhere = c.earlier = true;
+      current = newClause();
+      smear = earlier = false;
     }
     const organismLabel = seg.afterLabel && current.endsWithOrganism && !current.labelled;
     const cultureHeading = seg.toks.some((t) => t.t === 'word' && CULTURE.test(t.w));
@@ -905,6 +986,12 @@ function clauses(tokens: Token[], raw: string): Clause[] {
     if (smear || earlier) current.elsewhere = true;
     if (earlier) current.earlier = true;
     if (endsPart(seg.toks, seg.toks.length - 1)) {
+      // "Normal flora dışında …": the flora set aside, what follows decides
+      const last = seg.toks.at(-1);
+      const except = last?.t === 'word' && EXCEPT.has(last.w);
+      if (except && current.flora && !current.organism && !current.judgement && current.cues.length === 0) {
+        current.unclear = false;
+      }
       out.push(current);
       current = newClause();
     }
@@ -913,34 +1000,128 @@ function clauses(tokens: Token[], raw: string): Clause[] {
   return out;
 }
 
-// A report that is not the last: a preliminary one ("Ön rapor:", "ara sonuç"), one that says so ("henüz", "şu ana
-// kadar", "inkübasyon devam ediyor", "sonucu beklenmektedir", "kesin sonuç 5. gün verilecektir"). What is said last
-// decides: "Ön rapor: üreme yok. Kesin rapor: üreme olmadı." is final.
-const PRELIMINARY = new Set(['ön', 'ara', 'preliminary', 'interim'].map(plainFold));
+// A report that is not the last: a preliminary one ("Ön rapor:", "ara sonuç", "Geçici rapor", "Ön değerlendirme"),
+// one that says so ("henüz", "şu ana kadar", "inkübasyon devam ediyor", "takipte", "inkübe ediliyor", "sonucu
+// beklenmektedir", "5 gün bekletilecektir", "kesin sonuç için bekleyiniz"), one that gives the time it was read at
+// and no more ("24 saat: üreme yok", "3. gün üreme yok"). What is said last decides: "Ön rapor: üreme yok. Kesin
+// rapor: üreme olmadı." is final.
+const PRELIMINARY = new Set(['ön', 'ara', 'geçici', 'preliminary', 'interim'].map(plainFold));
 const FINAL = new Set(['kesin', 'son', 'final'].map(plainFold));
-const REPORT = /^(?:rapor|sonu[cç]|report|result)/;
+const REPORT = /^(?:rapor|sonu[cç]|degerlendirme|report|result)/;
+// What the laboratory is still doing: the verbs in the tenses of now ("sürüyor", "takip ediliyor", "inkübe
+// edilmektedir", "çalışılıyor"), and in the future with what it will do then ("bekletilecektir", "verilecek").
+const ONGOING_VERBS = ['sür', 'takip edil', 'inkübe edil', 'izlen', 'beklet', 'bekletil', 'beklen', 'çalışıl'];
+const TO_COME_VERBS = [...ONGOING_VERBS, 'ver', 'veril', 'bildiril', 'raporlan', 'sonuçlandırıl', 'değerlendiril'];
 const GOING_ON = new Set(
   [
     'henüz',
     'hâlâ',
     'devam',
-    ...(['progressive', 'continuous', 'formal'] as const).map((t) => inflect('sür', 'positive', t)),
     'yet',
+    ...ONGOING_VERBS.flatMap((stem) =>
+      (['progressive', 'continuous', 'formal'] as const).map((t) => inflect(stem, 'positive', t)),
+    ),
+    ...TO_COME_VERBS.flatMap((stem) => [future(stem), future(stem, true)]),
+    imperative('bekle'),
+    // where the culture is: "takipte", "inkübasyonda" (not after its length: "48 saatlik inkübasyonda" is the whole)
+    ...['takip', 'inkübasyon', 'izlem'].map((noun) => attach(noun, CASE_SUFFIX.locative)),
   ].map(plainFold),
 );
-const TO_COME = /^(?:beklen|verilecek|bildirilecek|raporlanacak|pending)/;
+const TO_COME = /^(?:beklen|pending)/;
+// A count of hours or days: the time a plate or bottle was read at ("24 saat:", "48 saatte", "3. gün", "2. günde",
+// "72 saatlik"). Under the five days of a full incubation and with no word that ends it, more is to come.
+// ("saat" takes the front vowels: "saatte", "saatlik")
+const TIME_NOUNS: [string, number, boolean][] = [
+  ['saat', 1, true],
+  ['gün', 24, false],
+];
+const TIME_FORMS = new Map<string, { hours: number; length: boolean }>();
+for (const [noun, hours, fronted] of TIME_NOUNS) {
+  const form = (...suffixes: string[]) => noun + realizeAll(suffixes, soundOf(noun, fronted));
+  for (const f of [
+    form(),
+    form(CASE_SUFFIX.locative),
+    form(POSSESSIVE.third),
+    form(POSSESSIVE.third, CASE_SUFFIX_AFTER_POSSESSIVE.locative),
+  ]) {
+    TIME_FORMS.set(f, { hours, length: false });
+  }
+  // its length: "48 saatlik inkübasyon"
+  TIME_FORMS.set(form('lIk'), { hours, length: true });
+}
+for (const [form, hours] of [
+  ['sa', 1],
+  ['h', 1],
+  ['hour', 1],
+  ['hours', 1],
+  ['day', 24],
+  ['days', 24],
+] as const) {
+  TIME_FORMS.set(form, { hours, length: false });
+}
+const TIME = new Map([...TIME_FORMS].map(([form, t]) => [plainFold(form), t]));
+const FULL_INCUBATION_HOURS = 5 * 24;
+// What makes a count the whole incubation: "5 gün sonunda", "48 saatlik inkübasyon sonucunda", "48 saatlik
+// inkübasyonda".
+const ENDED = new Set(
+  [
+    attach(attach('son', POSSESSIVE.third), CASE_SUFFIX_AFTER_POSSESSIVE.locative),
+    attach(attach('sonuç', POSSESSIVE.third, true), CASE_SUFFIX_AFTER_POSSESSIVE.locative),
+  ].map(plainFold),
+);
+const INCUBATION = /^inkubasyon|^incubation/;
+// The culture ended: "kültür sonlandırıldı", "inkübasyon tamamlandı".
+const FINISHED = new Set(
+  ['sonlandırıl', 'tamamlan'].flatMap((stem) =>
+    (['past', 'perfect', 'evidential'] as const).map((t) => plainFold(inflect(stem, 'positive', t))),
+  ),
+);
 
 function interim(tokens: Token[]): boolean {
   let open = false;
+  // opened by a count of time only: a later count of the full incubation closes it
+  let byCount = false;
+  const wordAfter = (i: number): string | null => {
+    const tok = tokens[i];
+    return tok?.t === 'word' ? tok.w : null;
+  };
   tokens.forEach((tok, i) => {
+    if (tok.t === 'number') {
+      // "3. gün": the ordinal's dot is no stop
+      const at = tokens[i + 1]?.t === 'stop' ? i + 2 : i + 1;
+      const time = TIME.get(wordAfter(at) ?? '');
+      if (!time) return;
+      const after = wordAfter(at + 1) ?? '';
+      const whole =
+        ENDED.has(after) ||
+        (INCUBATION.test(after) && (time.length || ENDED.has(wordAfter(at + 2) ?? ''))) ||
+        tok.value * time.hours >= FULL_INCUBATION_HOURS;
+      if (!whole) open = byCount = true;
+      else if (byCount) open = byCount = false;
+      return;
+    }
     if (tok.t !== 'word') return;
     const next = tokens[i + 1];
     const w = tok.w;
-    if (next?.t === 'word' && REPORT.test(next.w) && (PRELIMINARY.has(w) || FINAL.has(w))) open = PRELIMINARY.has(w);
-    else if (GOING_ON.has(w) || TO_COME.test(w)) open = true;
-    else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = true;
+    const pair = next?.t === 'word' ? `${w} ${next.w}` : '';
+    const before = tokens[i - 1];
+    const ofLength = before?.t === 'word' && TIME.get(before.w)?.length === true;
+    if (next?.t === 'word' && REPORT.test(next.w) && (PRELIMINARY.has(w) || FINAL.has(w))) {
+      open = PRELIMINARY.has(w);
+      byCount = false;
+    } else if ((GOING_ON.has(w) && !ofLength) || GOING_ON.has(pair) || TO_COME.test(w)) {
+      open = true;
+      byCount = false;
+    } else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = true;
+    else if (FINISHED.has(w)) open = byCount = false;
   });
   return open;
+}
+
+// A record's status that says its report is not the last: "Ön rapor", "Çalışılıyor", "İnkübasyonda".
+export function isPreliminaryStatus(status: string): boolean {
+  const raw = status.trim();
+  return raw !== '' && interim(tokenize(raw, plainFold(raw)));
 }
 
 type ClauseVerdict = 'growth' | 'no-growth' | 'unclear' | 'none';
@@ -987,6 +1168,44 @@ function clauseVerdict(c: Clause): ClauseVerdict {
   return c.decisive ? 'growth' : 'none';
 }
 
+// A two-step C. difficile test: the GDH antigen screens, the toxin confirms. GDH found with the toxin not found says
+// neither: the organism is there, its toxin is not shown (a carrier, or a toxin below the test's reach).
+const SCREENING_ANTIGEN = /^(?:gdh|glutamat)/;
+const TOXIN = /^(?:toksin|toxin)/;
+
+function discordantToxin(tokens: Token[]): boolean {
+  let part: 'antigen' | 'toxin' | null = null;
+  const found: { antigen?: boolean; toxin?: boolean } = {};
+  for (const tok of tokens) {
+    if (tok.t === 'word' && SCREENING_ANTIGEN.test(tok.w)) part = 'antigen';
+    else if (tok.t === 'word' && TOXIN.test(tok.w)) part = 'toxin';
+    else if (part !== null && tok.t === 'mark') found[part] ??= tok.positive;
+    else if (part !== null && tok.t === 'word') {
+      const cue = CUES.get(tok.w);
+      if (cue && (cue.kind === 'result' || cue.kind === 'finding')) found[part] ??= cue.positive;
+      // "pozitif değil"
+      else if (NOT.has(tok.w) && found[part] !== undefined) found[part] = !found[part];
+    }
+  }
+  return found.antigen === true && found.toxin === false;
+}
+
+// A template's options both left standing, nothing else written: "Negatif/Pozitif", "Reaktif / Non-reaktif".
+function bothOptions(tokens: Token[]): boolean {
+  const said = new Set<boolean>();
+  let non = false;
+  for (const t of tokens) {
+    if (t.t === 'stop') continue;
+    if (t.t === 'word' && t.w === 'non' && !non) non = true;
+    else if (t.t === 'mark') said.add(t.positive);
+    else if (t.t === 'word' && RESULT_WORDS.has(t.w)) {
+      said.add(CUES.get(t.w)!.positive !== non);
+      non = false;
+    } else return false;
+  }
+  return said.size > 1 && !non;
+}
+
 function readUncached(text: string): Reading {
   const raw = text.trim();
   if (raw === '') return { verdict: 'empty', organisms: [] };
@@ -995,8 +1214,12 @@ function readUncached(text: string): Reading {
   const verdicts = all.map(clauseVerdict);
   const organisms = [...new Set(all.filter((c) => !c.elsewhere).flatMap((c) => c.organisms))];
   // the laboratory's judgement with no subject of its own is said of the growth beside it: "KNS üredi,
-  // kontaminasyon olabilir" is growth the laboratory leaves open (unlike "…, sol kol kontaminasyon olabilir")
-  const judged = all.some((c, i) => verdicts[i] === 'unclear' && c.judgement && !c.organism && !c.place);
+  // kontaminasyon olabilir" is growth the laboratory leaves open (unlike "…, sol kol kontaminasyon olabilir"); so
+  // are a template's two options left standing and a toxin test at odds with its antigen
+  const judged =
+    bothOptions(tokens) ||
+    all.some((c, i) => verdicts[i] === 'unclear' && c.judgement && !c.organism && !c.place) ||
+    discordantToxin(tokens);
   const verdict: Verdict = judged
     ? 'unclear'
     : verdicts.includes('growth')

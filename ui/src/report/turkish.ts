@@ -253,3 +253,23 @@ export function aorist(stem: string, polarity: Polarity): string {
   const syllables = [...last].filter((c) => isVowel(c)).length;
   return attach(stem, syllables === 1 && !AORIST_I.has(last) ? 'Ar' : 'Ir');
 }
+
+// The future, of what the laboratory is still to do ("bekletilecek", "izlenecektir": will be kept, will be watched),
+// and the polite imperative it asks with ("bekleyiniz").
+export function future(stem: string, formal = false): string {
+  const w = attach(stem, '(y)AcAk');
+  return formal ? attach(w, 'DIr') : w;
+}
+
+export function imperative(stem: string): string {
+  return attach(stem, '(y)InIz');
+}
+
+// The converb that joins a clause to the next, its subject the same: "üreme olmayıp kültür sonlandırıldı" (there being
+// no growth, the culture was ended), "saptanmayıp".
+export function converb(stem: string, polarity: Polarity): string {
+  let w = stem;
+  if (polarity === 'negative') w = attach(w, 'mA');
+  if (polarity === 'impotential') w = attach(w, '(y)AmA');
+  return attach(w, '(y)Ip');
+}
