@@ -216,6 +216,7 @@ const UNCLEAR = [
   'Kontamine örnek',
   'Normal cilt florası üredi',
   'Orofaringeal flora',
+  'Normal flora dışında üreme olmadı',
   'Karışık üreme',
   'Mikst bakteri üremesi, kontaminasyon olarak değerlendirildi',
   'Polimikrobiyal üreme; tekrarı önerilir',
@@ -980,7 +981,7 @@ describe('flora beside a pathogen, and flora with its members', () => {
       }
     }
   }
-  // the flora set aside, nothing else grew
+  // the flora set aside, nothing else grew: the flora grew, so never "no growth"
   for (const flora of FLORA.filter((f) => !f.endsWith('ya'))) {
     for (const except of ['dışında', 'haricinde']) {
       for (const tense of CLAUSE_TENSES) {
@@ -989,7 +990,7 @@ describe('flora beside a pathogen, and flora with its members', () => {
           `patojen mikroorganizma ${inflect('üre', 'negative', tense)}`,
           `bakteri üremesi ${inflect('saptan', 'negative', tense)}`,
         ]) {
-          cases.push([`${flora} ${except} ${none}`, 'no-growth']);
+          cases.push([`${flora} ${except} ${none}`, 'unclear']);
         }
       }
     }

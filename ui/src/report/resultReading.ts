@@ -600,8 +600,6 @@ interface Clause {
   // enough for growth without a predicate: an organism, a colony count, a culture bottle's signal
   decisive: boolean;
   organism: boolean;
-  // a flora named ("Normal flora")
-  flora: boolean;
   nonMicrobial: boolean;
   unclear: boolean;
   // growth the laboratory calls insignificant ("anlamlı değil", "patojen değil"), or weighs ("anlamlı")
@@ -639,7 +637,6 @@ const newClause = (): Clause => ({
   heading: false,
   decisive: false,
   organism: false,
-  flora: false,
   nonMicrobial: false,
   unclear: false,
   insignificant: false,
@@ -883,7 +880,6 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       else into.many = true;
     } else if (startsWithAny(w, UNCLEAR)) {
       into.unclear = true;
-      if (w.startsWith('flora')) into.flora = true;
       if (startsWithAny(w, JUDGEMENT)) into.judgement = true;
     } else if (into.organism && (PHENOTYPES.has(w) || isResistanceMarker(w))) {
       // a property of the organism named before it: its result is no result of the culture
@@ -986,12 +982,6 @@ function clauses(tokens: Token[], raw: string): Clause[] {
     if (smear || earlier) current.elsewhere = true;
     if (earlier) current.earlier = true;
     if (endsPart(seg.toks, seg.toks.length - 1)) {
-      // "Normal flora dışında …": the flora set aside, what follows decides
-      const last = seg.toks.at(-1);
-      const except = last?.t === 'word' && EXCEPT.has(last.w);
-      if (except && current.flora && !current.organism && !current.judgement && current.cues.length === 0) {
-        current.unclear = false;
-      }
       out.push(current);
       current = newClause();
     }
