@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after } from 'node:test';
@@ -385,3 +386,22 @@ export async function runDemoVisit(page) {
 }
 
 export { VISIT_RUN, seedVisitRun } from './visitRun.mjs';
+
+// An exported report file opened from disk in the suite's browser, as from a mail; every policy violation and page
+// error is recorded.
+export async function openExported(suite, file, { js = true, width = 1200, height = 800, hash = '' } = {}) {
+  const context = await suite
+    .browser()
+    .newContext({ javaScriptEnabled: js, viewport: { width, height }, locale: 'tr-TR' });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+  await page.addInitScript(() => {
+    window.__violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective));
+  });
+  await page.goto(pathToFileURL(file).href + hash);
+  return { page, context, errors };
+}

@@ -1,0 +1,230 @@
+// A ward exported from the report viewer on a slow hospital desktop, against helvo-bridge: 44 patients with the page
+// six times slower (every culture card the viewer draws is in the file), and 150 patients with it eight times slower
+// (the dialog shows how far the export has come, the window answers a click while it runs, and "İptal" stops it
+// while drawing and while masking, writing nothing). Screenshots land in $HELVO_SCREENSHOTS.
+//
+// Run: node --test ui/e2e/export-ward.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { before, describe, it } from 'node:test';
+import {
+  assertEventually,
+  AYSE,
+  browserSuite,
+  menu,
+  openExported,
+  PASSWORD,
+  SHOTS,
+  signIn,
+  VISIT_RUN,
+  seedVisitRun,
+} from './browser.mjs';
+
+const suite = browserSuite();
+let h;
+// what the desktop's opener was asked to open
+const opened = [];
+
+before(async () => {
+  h = await suite.harness({ users: [AYSE] });
+  // signed in, so that the runs are seeded in the user's data folder
+  const { page, context } = await suite.newPage(h);
+  await page.goto(h.url);
+  await signIn(page, AYSE.email, PASSWORD);
+  await menu(page).waitFor();
+  await context.close();
+  // the desktop's opener stands outside the program: the suite records what it is asked to open
+  h.override('open_path', ({ filePath }) => (opened.push(filePath), null));
+});
+
+const shot = (page, name) => page.screenshot({ path: path.join(SHOTS, `export-${name}.png`) });
+
+// A page signed in as Ayşe (or restored from her saved sign-in), told apart without a locator left polling the page
+// (as a race of two locators leaves one): on a slowed page exporting a ward that poll would take its share of the
+// time, reading the whole page each time.
+async function signedInQuietly() {
+  const made = await suite.newPage(h);
+  await made.page.goto(h.url);
+  await made.page.waitForFunction(() => document.querySelector('nav[aria-label="Ana menü"], input[type="email"]'));
+  if (!(await made.page.$('nav[aria-label="Ana menü"]'))) await signIn(made.page, AYSE.email, PASSWORD);
+  await menu(made.page).waitFor();
+  return made;
+}
+
+// A full ward: 44 patients (or `count`), each with a dozen cultures (four blood bottles of one morning, growths with
+// their antibiograms), as the cultures of a real intensive-care run come.
+const WARD_RUN = 'servis-44';
+function wardRun(count = 44) {
+  const grew = (organizma, antibiyotik) => ({
+    organizma,
+    koloni: '>100.000 cfu/ml',
+    antibiyogramlar: [
+      { antibiyotik, sonuc: '≤0,25', duyarlilik: 'Duyarlı' },
+      { antibiyotik: 'Seftriakson', sonuc: '>4', duyarlilik: 'Dirençli' },
+    ],
+  });
+  const culture = (tetkikAdi, day, sonuc, organizmalar = []) => ({
+    materyal: tetkikAdi.split(' ')[0],
+    tetkikAdi,
+    sonuc,
+    tarih: `2026-03-${String(day + 2).padStart(2, '0')}`,
+    kabulTarihi: `2026-03-${String(day).padStart(2, '0')} 07:${String(10 + day).padStart(2, '0')}`,
+    organizmalar,
+  });
+  const cultures = [
+    ...['Sağ Kol Aerob', 'Sağ Kol Anaerob', 'Sol Kol Aerob', 'Sol Kol Anaerob'].map((arm) =>
+      culture(`Kan Kültürü ${arm}`, 9, 'Üreme yok'),
+    ),
+    culture('İdrar Kültürü', 8, 'Üreme oldu', [grew('Escherichia coli', 'Meropenem')]),
+    culture('Balgam Kültürü', 7, 'Üreme yok'),
+    culture('Yara Kültürü', 6, 'Üreme oldu', [grew('Staphylococcus aureus', 'Vankomisin')]),
+    culture('Kateter Ucu Kültürü', 5, 'Üreme yok'),
+    culture('Gaita Kültürü', 4, 'Üreme yok'),
+    culture('BOS Kültürü', 3, ''),
+    culture('Plevra Sıvısı Kültürü', 2, 'Üreme yok'),
+    culture('Trakeal Aspirat Kültürü', 1, 'Üreme oldu', [grew('Acinetobacter baumannii', 'Kolistin')]),
+  ];
+  const visit = structuredClone(VISIT_RUN.patients['p-a'].visit);
+  visit.extras.cultures = cultures;
+  const ids = Array.from({ length: count }, (_, i) => `w-${i + 1}`);
+  const given = ['Ali', 'Elif', 'Murat', 'Selin', 'Kaan', 'Deniz', 'Emre', 'Gül', 'Can', 'Ece', 'Umut'];
+  const names = ids.map((_, i) => `${given[i % given.length]} Hasta${String.fromCharCode(65 + (i % 26))}`);
+  return {
+    run: {
+      meta: { automationId: 'servis-vizit', startedAt: '2026-03-12T21:04:00Z', scope: { unit: 'Dahiliye YB' } },
+      patientIds: ids,
+    },
+    index: Object.fromEntries(ids.map((id, i) => [id, { ad: names[i] }])),
+    patients: Object.fromEntries(
+      ids.map((id, i) => [id, { meta: { ad: names[i], oda: String(i + 1), yatak: '1' }, visit }]),
+    ),
+  };
+}
+
+describe('a full ward exported on a slow machine', () => {
+  it('holds every culture card the viewer draws, with the page six times slower', async () => {
+    seedVisitRun(await h.command('storage_data_dir_path'), WARD_RUN, wardRun());
+    const { page, context } = await signedInQuietly();
+    // an older hospital desktop: the whole page runs six times slower
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
+    await page.goto(`${h.url}?reportRun=${WARD_RUN}`);
+    await page.getByRole('heading', { name: 'Dahiliye YB Klinik Rapor — 2026-03-12' }).waitFor();
+    // what the viewer draws for a patient, every patient having the same cultures
+    const cards = page.locator('.report-main .culture-card');
+    await assertEventually(async () => (await cards.count()) > 0);
+    const drawn = await cards.count();
+
+    await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Raporu Dışa Aktar' });
+    const file = path.join(h.home, 'kayitlar', 'rapor-servis-vizit-2026-03-12-anonim.html');
+    const started = Date.now();
+    await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
+    // waited for outside the page: a locator polling the page would take its share of the slowed page
+    await assertEventually(() => opened.at(-1) === file, 240_000);
+    console.log(`# 44 patients exported with the page six times slower in ${Date.now() - started} ms`);
+    await dialog.waitFor({ state: 'detached' });
+    await context.close();
+    const exported = await openExported(suite, file, { js: false });
+    const sections = await exported.page.$$eval('section.patient', (all) =>
+      all.map((p) => ({
+        cards: p.querySelectorAll('[data-frame="Kültür Sonuçları"] .culture-card').length,
+        organisms: p.querySelectorAll('[data-frame="Kültür Sonuçları"] .culture-organism').length,
+      })),
+    );
+    assert.equal(sections.length, 44);
+    assert.deepEqual(
+      sections.filter((s) => s.cards !== drawn || s.organisms !== 3),
+      [],
+      "a patient's culture section lacks cards",
+    );
+    assert.equal(await exported.page.locator('[aria-busy="true"]').count(), 0);
+    await exported.context.close();
+    fs.rmSync(file);
+  });
+});
+
+const STOPPED = 'Dışa aktarma durduruldu; hiçbir dosya yazılmadı.';
+
+// Clicks the export dialog's heading; its handler sees the export still in the step `expected` says.
+async function clickSees(page, dialog, expected) {
+  await page.evaluate(() => {
+    window.__clickSaw = null;
+    document.addEventListener(
+      'click',
+      () => (window.__clickSaw = document.querySelector('.export-progress span')?.textContent ?? 'bitti'),
+      { once: true },
+    );
+  });
+  await dialog.getByRole('heading', { name: 'Raporu Dışa Aktar' }).click();
+  const saw = await page.evaluate(() => window.__clickSaw);
+  assert.match(saw, expected, `the click was answered only when ${saw}`);
+}
+
+describe('a long export', () => {
+  it('shows how far it has come, keeps the window answering and can be cancelled, saying nothing was written', async () => {
+    const run = 'servis-150';
+    seedVisitRun(await h.command('storage_data_dir_path'), run, wardRun(150));
+    const { page, context } = await signedInQuietly();
+    await page.goto(`${h.url}?reportRun=${run}`);
+    await page.getByRole('heading', { name: 'Dahiliye YB Klinik Rapor — 2026-03-12' }).waitFor();
+    // an old hospital desktop: the page eight times slower
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 8 });
+    const openedBefore = opened.length;
+
+    await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Raporu Dışa Aktar' });
+    await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
+    const status = dialog.getByRole('status');
+    const drawn = async () => {
+      const m = (await status.textContent({ timeout: 120_000 })).match(/^Hastalar hazırlanıyor: (\d+) \/ 150 hasta$/);
+      return m ? Number(m[1]) : null;
+    };
+    // the count of patients drawn goes up while the export runs
+    let first = null;
+    await assertEventually(async () => (first = await drawn()) !== null && first < 150, 120_000);
+    await assertEventually(async () => {
+      const now = await drawn();
+      return now !== null && now > first && now < 150;
+    }, 120_000);
+    await shot(page, 'long-export-progress');
+
+    // a click is answered while the export runs: its handler sees the export still drawing
+    await clickSees(page, dialog, /^Hastalar hazırlanıyor: \d+ \/ 150 hasta$/);
+    assert.notEqual(await drawn(), 150);
+
+    // "İptal" stops it: the dialog says that nothing was written, and nothing is written or opened; the stage is
+    // gone
+    const file = path.join(h.home, 'kayitlar', 'rapor-servis-vizit-2026-03-12-anonim.html');
+    const stoppedWritingNothing = async () => {
+      await dialog.getByRole('button', { name: 'İptal' }).click();
+      await dialog.getByText(STOPPED).waitFor({ timeout: 120_000 });
+      assert.equal(fs.existsSync(file), false);
+      assert.equal(fs.existsSync(file.replace(/\.html$/, '-notlar.md')), false);
+      assert.equal(opened.length, openedBefore);
+      assert.equal(await page.locator('div[aria-hidden="true"][style*="-10000px"]').count(), 0);
+    };
+    await stoppedWritingNothing();
+    await shot(page, 'long-export-cancelled');
+
+    // Again, past drawing: while the identities are masked, a click is answered, and a cancel is heard. Three times
+    // slower, so that on a fast machine the masking still lasts past the click that checks it and the cancel after it
+    // (at full speed it may end in between, and the export finishes before "İptal" lands).
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 3 });
+    await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
+    assert.equal(await dialog.getByText(STOPPED).count(), 0);
+    await assertEventually(
+      async () => /^Kimlik bilgileri maskeleniyor: \d+ \/ 150 hasta$/.test(await status.textContent()),
+      240_000,
+    );
+    await clickSees(page, dialog, /^Kimlik bilgileri maskeleniyor: \d+ \/ 150 hasta$/);
+    await stoppedWritingNothing();
+    // "İptal" then closes the dialog
+    await dialog.getByRole('button', { name: 'İptal' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await context.close();
+  });
+});
