@@ -327,6 +327,33 @@ describe('one test whatever its name was written as or its tube', () => {
     expect(shownName(name)).toBe(name);
   });
 
+  // The plateletcrit of a blood count is written "PCT" too: never the procalcitonin row, nor its series.
+  const PLATELETCRIT: [string, string | undefined, string][] = [];
+  for (const name of ['PCT', 'pct', 'Trombositokrit (PCT)', 'Trombositokrit'])
+    for (const birim of ['%', undefined]) for (const tup of ['Hemogram', '']) PLATELETCRIT.push([name, birim, tup]);
+  it.each(PLATELETCRIT)('%j in %j, tube %j, is no procalcitonin', (name, birim, tup) => {
+    const pct = lab({
+      tetkikAdi: name,
+      birim,
+      tup,
+      sonuc: '0,03',
+      tarih: '2026-03-16 06:00',
+      referansAralik: '0,1-0,28',
+    });
+    const pro = (sonuc: string, tarih: string) =>
+      lab({ tetkikAdi: 'Prokalsitonin', birim: birim && 'ng/mL', sonuc, tarih, referansAralik: '<0,5' });
+    const results = [pct, pro('12,5', '2026-03-15 08:00'), pro('', '2026-03-16 08:00')];
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(2);
+    expect(findPanelTest(merged, 'Procalcitonin')?.sonuc).toBe('12,5');
+    expect(
+      trendTests(results)
+        .find((t) => t.name === 'Procalcitonin')
+        ?.points.map((p) => p.value),
+    ).toEqual([12.5]);
+    expect(findPanelTest(mergeLabResults([pct]), 'Procalcitonin')).toBeUndefined();
+  });
+
   it.each([
     ['BOS', 'bos'],
     ['BOS Biyokimya', 'bos'],

@@ -71,7 +71,8 @@ const TEST_NAMES: Record<string, string[]> = {
   'NEU#': ['Nötrofil#', 'Nötrofil sayısı', 'Mutlak nötrofil sayısı', 'NEUT#', 'ANC'],
   'LYM#': ['Lenfosit#', 'Lenfosit sayısı', 'Mutlak lenfosit sayısı', 'LYMPH#'],
   PLT: ['Trombosit', 'Trombosit sayısı', 'Platelet'],
-  Procalcitonin: ['Prokalsitonin', 'PCT'],
+  // "PCT" alone is the plateletcrit of a blood count (in %), never procalcitonin
+  Procalcitonin: ['Prokalsitonin', 'Prokalsitonin (PCT)'],
   Kreatinin: ['Creatinine'],
   'e-GFR': ['eGFR', 'Tahmini GFR'],
   ALT: ['SGPT', 'Alanin aminotransferaz'],
