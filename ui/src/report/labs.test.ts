@@ -239,12 +239,28 @@ describe('panel lookup', () => {
         k('1,9', '2026-03-13', { tetkikAdi: 'Kreatinin (enzimatik)' }),
       ]),
     ).toBe('1,9');
-    // a name measured otherwise that is newer leads over the panel's own name; one going on with another word
-    // (perhaps another test) only stands when nothing else does
+    // a name measured otherwise that is newer leads over the panel's own name
     expect(found([k('0,9', '2026-03-01'), k('3,4', '2026-03-15', { tetkikAdi: 'Kreatinin (enzimatik)' })])).toBe('3,4');
-    const clearance = k('45', '2026-03-16', { tetkikAdi: 'Kreatinin klerensi' });
-    expect(found([k('0,9', '2026-03-01'), clearance])).toBe('0,9');
-    expect(found([clearance])).toBe('45');
+  });
+
+  // A name that goes on with another word is another test ("Lökosit esteraz", "Kreatinin klerensi"): it never fills
+  // the panel row, with the panel test or without it.
+  const WORDS = ['klerensi', 'esteraz', 'agregasyonu', 'dağılım genişliği', 'Kontrol', 'oranı'];
+  const FORMS: [string, (n: string, w: string) => string][] = [
+    ['after it', (n, w) => `${n} ${w}`],
+    ['after a qualifier', (n, w) => `${n} (Acil) ${w}`],
+    ['after another bracket', (n, w) => `${n} (PCT) ${w}`],
+    ['in capitals', (n, w) => `${n} ${w}`.toLocaleUpperCase('tr-TR')],
+  ];
+  const CONTINUED: [string, string, string, string][] = [];
+  for (const panel of LAB_PANEL)
+    for (const name of namesOf(panel))
+      for (const word of WORDS) for (const [how] of FORMS) CONTINUED.push([panel, name, word, how]);
+  it.each(CONTINUED)('%s: %j going on with %j %s is another test', (panel, name, word, how) => {
+    const other = lab({ tetkikAdi: FORMS.find(([h]) => h === how)![1](name, word), sonuc: '45', tarih: '2026-03-16' });
+    expect(findPanelTest(mergeLabResults([other]), panel)).toBeUndefined();
+    const own = lab({ tetkikAdi: panel, sonuc: '0,9', tarih: '2026-03-01' });
+    expect(findPanelTest(mergeLabResults([own, other]), panel)?.sonuc).toBe('0,9');
   });
 });
 

@@ -253,12 +253,15 @@ function mergeGroup(group: LabResult[]): MergedLab {
 
 // How a name goes on from one of a panel test's names: 'qualified' by what follows in brackets or after a comma
 // ("CRP (hs)", "Kreatinin (enzimatik)", "Kreatinin, idrar": the test measured so, or in a body fluid), 'continued'
-// by another word ("Kreatinin klerensi": perhaps another test), or not at all.
+// by another word, after brackets too ("Kreatinin klerensi", "Prokalsitonin (PCT) Kontrol": another test), or not
+// at all.
 function goesOn(name: string, key: string): 'qualified' | 'continued' | null {
   let how: 'qualified' | 'continued' | null = null;
   for (const p of writtenAs(key)) {
-    if (name.startsWith(`${p},`) || name.startsWith(`${p} (`)) return 'qualified';
-    if (name.startsWith(`${p} `)) how = 'continued';
+    if (!name.startsWith(p)) continue;
+    const rest = name.slice(p.length);
+    if (/^,/.test(rest) || /^(?:\s*\([^()]*\))+$/.test(rest)) return 'qualified';
+    if (/^\s/.test(rest)) how = 'continued';
   }
   return how;
 }
@@ -266,9 +269,10 @@ const writtenAs = (key: string): string[] => [key, ...[...SYNONYMS].filter(([, k
 const beginsWith = (name: string, key: string) => goesOn(name, key) !== null;
 
 // The result standing for a panel test: those named as the panel test (by the name a test is known by:
-// "KREATİNİN", "CRP (Acil)", "Lökosit") or so with how it was measured ("<panel> (…)", "<panel>, …"), else those
-// named "<panel> …"; of several, a blood result before a body fluid's, then one with a value before one awaited,
-// then the newest, then one named as the panel test.
+// "KREATİNİN", "CRP (Acil)", "Lökosit") or so with how it was measured ("<panel> (…)", "<panel>, …"), never one
+// whose name goes on with another word ("Lökosit esteraz", "Kreatinin klerensi": other tests); of several, a blood
+// result before a body fluid's, then one with a value before one awaited, then the newest, then one named as the
+// panel test.
 export function findPanelTest<T extends { tetkikAdi: string; sonuc?: string; tarih?: string; tup?: string }>(
   results: T[],
   panelName: string,
@@ -278,8 +282,7 @@ export function findPanelTest<T extends { tetkikAdi: string; sonuc?: string; tar
     const k = panelKey(r.tetkikAdi);
     return { r, how: k === p ? 'exact' : goesOn(k, p) };
   });
-  const first = named.filter((n) => n.how === 'exact' || n.how === 'qualified');
-  const candidates = first.length ? first : named.filter((n) => n.how === 'continued');
+  const candidates = named.filter((n) => n.how === 'exact' || n.how === 'qualified');
   let best: T | undefined;
   let bestRank: number[] = [];
   for (const { r, how } of candidates) {
