@@ -383,11 +383,51 @@ describe('one test whatever its name was written as or its tube', () => {
     ['Spot idrarda', 'idrar'],
     ['Plevral sıvı', 'plevra'],
     ['Dışkı', 'gaita'],
+    ['Asit', 'periton'],
+    ['Asit sıvısı', 'periton'],
+    ['Dren sıvısı', 'dren'],
+    ['BAL', 'bal'],
+    ['Vücut sıvısı', 'sivi'],
     // a word's start only: no specimen inside another word
     ['Hemogram', ''],
     ['Sarı kapaklı jel tüp', ''],
   ])('the tube %j is the specimen %j', (tup, specimen) =>
     expect(specimenOf({ tup, tetkikAdi: 'Glukoz' })).toBe(specimen),
+  );
+
+  // A value measured in a body fluid or in urine, whichever way its name or unit tells it, is another test than
+  // the blood's: the blood value keeps the panel row and its own series, however new the other.
+  const FLUID: [string, (n: string) => string, string | undefined][] = [
+    ['"(Asit)"', (n) => `${n} (Asit)`, undefined],
+    ['"- asit"', (n) => `${n} - asit`, undefined],
+    ['"(Asit sıvısı)"', (n) => `${n} (Asit sıvısı)`, undefined],
+    ['"(Dren)"', (n) => `${n} (Dren)`, undefined],
+    ['", dren sıvısı"', (n) => `${n}, dren sıvısı`, undefined],
+    ['"(BAL)"', (n) => `${n} (BAL)`, undefined],
+    ['"(BAL sıvısı)"', (n) => `${n} (BAL sıvısı)`, undefined],
+    ['", spot"', (n) => `${n}, spot`, undefined],
+    ['"Spot" before it', (n) => `Spot ${n}`, undefined],
+    ['"(Vücut sıvısı)"', (n) => `${n} (Vücut sıvısı)`, undefined],
+    ['in cells per high-power field', (n) => n, '/HPF'],
+    ['in cells per low-power field', (n) => n, 'hücre/LPF'],
+  ];
+  const fluids: [string, string][] = [];
+  for (const panel of LAB_PANEL) for (const [how] of FLUID) fluids.push([panel, how]);
+  it.each(fluids)('%s %s is a body fluid', (panel, how) => {
+    const [, write, birim] = FLUID.find(([h]) => h === how)!;
+    const results = [
+      lab({ tetkikAdi: panel, sonuc: '9,1', tarih: '2026-03-15 08:00' }),
+      lab({ tetkikAdi: write(panel), birim, sonuc: '850', tarih: '2026-03-16 10:00' }),
+    ];
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(2);
+    expect(findPanelTest(merged, panel)?.sonuc).toBe('9,1');
+    expect(trendTests(results).map((t) => t.points.map((p) => p.value))).toContainEqual([9.1]);
+  });
+
+  it.each(['Ürik asit', 'Asit fosfataz', 'Safra asitleri', 'Laktik asit (Serum)', 'Balık alerjisi IgE'])(
+    '%j is a blood test',
+    (name) => expect(specimenOf({ tetkikAdi: name, tup: 'Biyokimya' })).toBe(''),
   );
 
   // A test written under its full name with its abbreviation in brackets, or with how it was measured, is the test

@@ -23,29 +23,34 @@ function newestFirst<T extends { tarih: string }>(items: T[]): T[] {
   return keyed.map((k) => k.item);
 }
 
-// The kind of specimen a result was measured in, as its tube or its name tells: blood (the tubes "Biyokimya",
-// "Acil Biyokimya", "Hemogram", "Kırmızı Kapaklı Boş Tüp", … and unnamed ones) or a body fluid. Glucose in urine or
-// CSF is another test than glucose in blood, whatever they are named. Words are matched from their start, in the
-// folded text without Turkish letters; CSF by its letters as written: "BOS" in capitals (not "boş", not "BOS TÜP"),
-// "beyin omurilik", "CSF".
+// The kind of specimen a result was measured in, as its tube, its name or its unit tells: blood (the tubes
+// "Biyokimya", "Acil Biyokimya", "Hemogram", "Kırmızı Kapaklı Boş Tüp", … and unnamed ones) or a body fluid. Glucose
+// in urine or CSF is another test than glucose in blood, whatever they are named. Words are matched from their start,
+// in the folded text (the tube, then the name) without Turkish letters; "asit" is the fluid only as a tube or a
+// qualifier ("Lökosit (Asit)", not "Ürik asit"); a count per high- or low-power field is of urine sediment; CSF by
+// its letters as written: "BOS" in capitals (not "boş", not "BOS TÜP"), "beyin omurilik", "CSF".
 const SPECIMENS: [string, RegExp][] = [
-  ['idrar', /(?<!\p{L})(?:idrar|urin)/u],
+  ['idrar', /(?<!\p{L})(?:idrar|urin|spot(?!\p{L}))/u],
   ['bos', /(?<!\p{L})(?:beyin omurilik|csf(?!\p{L}))/u],
   ['plevra', /(?<!\p{L})(?:plevr|pleural)/u],
-  ['periton', /(?<!\p{L})(?:periton|asit sivi|assit)/u],
+  ['periton', /(?<!\p{L})(?:periton|asit sivi|assit)|(?:^|[(,\-–—/]\s*)asit(?!\p{L})/u],
   ['sinovyal', /(?<!\p{L})(?:sinovyal|eklem sivi)/u],
   ['perikard', /(?<!\p{L})perikard/u],
   ['gaita', /(?<!\p{L})(?:gaita|diski|stool)/u],
   ['balgam', /(?<!\p{L})(?:balgam|sputum)/u],
+  ['bal', /(?<!\p{L})(?:bal(?!\p{L})|bronkoalveol)/u],
+  ['dren', /(?<!\p{L})(?:dren|drain)/u],
+  ['sivi', /(?<!\p{L})(?:vucut sivi|body fluid)/u],
 ];
 const CSF = /(?<!\p{L})BOS(?!\p{L})(?!\s*(?:T[ÜU]P|t[üu]p))/u;
+const FIELD_COUNT = /\/?[hl]pf$/;
 
-export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi'>): string {
-  const raw = `${r.tup ?? ''} ${r.tetkikAdi}`;
-  const t = plainFold(raw);
+export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi' | 'birim'>): string {
+  const t = `${plainFold(r.tup ?? '')}\n${plainFold(r.tetkikAdi)}`;
   const found = SPECIMENS.find(([, re]) => re.test(t))?.[0];
   if (found) return found;
-  return CSF.test(raw) ? 'bos' : '';
+  if (FIELD_COUNT.test(plainFold(r.birim ?? '').replace(/\s+/g, ''))) return 'idrar';
+  return CSF.test(`${r.tup ?? ''} ${r.tetkikAdi}`) ? 'bos' : '';
 }
 
 // Qualifiers a laboratory adds to a test's name for the way it was ordered or measured: "CRP (Acil)", "CRP - Acil",
@@ -116,9 +121,9 @@ function memo(f: (s: string) => string): (s: string) => string {
     return v;
   };
 }
-const testKey = memo((tupAndName) => {
-  const [tup, name] = tupAndName.split('\u0000');
-  return `${specimenOf({ tup, tetkikAdi: name })}\u0000${testName(name)}`;
+const testKey = memo((tupNameUnit) => {
+  const [tup, name, birim] = tupNameUnit.split('\u0000');
+  return `${specimenOf({ tup, tetkikAdi: name, birim })}\u0000${testName(name)}`;
 });
 // A name ending in an abbreviation in brackets: "C-Reaktif Protein (CRP)", "Sodyum (Na)".
 const BRACKETED = /^.+?\s*\(([^()]+)\)$/;
@@ -143,7 +148,7 @@ const unitOf = (r: LabResult) => foldUnit(r.birim ?? '');
 // A name ending in an abbreviation in brackets is the test of that name when another result of the list is named so,
 // or when it is a panel test's ("C-Reaktif Protein (CRP)" beside "CRP").
 function sameTestGroups(results: LabResult[]): LabResult[][] {
-  const keys = results.map((r) => testKey(`${r.tup ?? ''}\u0000${r.tetkikAdi}`));
+  const keys = results.map((r) => testKey(`${r.tup ?? ''}\u0000${r.tetkikAdi}\u0000${r.birim ?? ''}`));
   const named = new Set(keys);
   const byTest = new Map<string, LabResult[]>();
   for (let i = 0; i < results.length; i++) {
@@ -273,10 +278,9 @@ const beginsWith = (name: string, key: string) => goesOn(name, key) !== null;
 // whose name goes on with another word ("Lökosit esteraz", "Kreatinin klerensi": other tests); of several, a blood
 // result before a body fluid's, then one with a value before one awaited, then the newest, then one named as the
 // panel test.
-export function findPanelTest<T extends { tetkikAdi: string; sonuc?: string; tarih?: string; tup?: string }>(
-  results: T[],
-  panelName: string,
-): T | undefined {
+export function findPanelTest<
+  T extends { tetkikAdi: string; sonuc?: string; tarih?: string; tup?: string; birim?: string },
+>(results: T[], panelName: string): T | undefined {
   const p = panelKey(panelName);
   const named = results.map((r) => {
     const k = panelKey(r.tetkikAdi);
