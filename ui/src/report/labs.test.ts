@@ -286,7 +286,6 @@ describe('one test whatever its name was written as or its tube', () => {
     ['"(Serum)"', (s) => `${s} (Serum)`],
     ['"SERUM" before it', (s) => `SERUM ${s}`],
     ['"(Plazma)"', (s) => `${s} (Plazma)`],
-    ['"- Tam kan"', (s) => `${s} - Tam kan`],
   ];
   const TUBES = ['Biyokimya', 'Acil Biyokimya', 'Kırmızı Kapaklı Boş Tüp', 'KIRMIZI KAPAKLI BOS TUP', 'Jel tüp', ''];
   const cases: [string, string, string][] = [];
@@ -394,6 +393,31 @@ describe('one test whatever its name was written as or its tube', () => {
   ])('the tube %j is the specimen %j', (tup, specimen) =>
     expect(specimenOf({ tup, tetkikAdi: 'Glukoz' })).toBe(specimen),
   );
+
+  // Whole blood qualifies a blood count, counted in nothing else; a chemistry test in whole blood (a blood gas) is
+  // measured otherwise, and may be another measure: ionised beside total calcium.
+  const WHOLE: [string, (n: string) => string][] = [
+    ['"(Tam kan)"', (n) => `${n} (Tam kan)`],
+    ['"(TAM KAN)"', (n) => `${n} (TAM KAN)`],
+    ['"- Tam kan"', (n) => `${n} - Tam kan`],
+    ['", tam kan"', (n) => `${n}, tam kan`],
+  ];
+  const wholeBlood: [string, string, string, boolean][] = [];
+  for (const panel of LAB_PANEL)
+    for (const name of namesOf(panel))
+      for (const [how] of WHOLE) wholeBlood.push([panel, name, how, ['WBC', 'NEU#', 'LYM#', 'PLT'].includes(panel)]);
+  for (const name of ['Kalsiyum', 'Glukoz', 'Sodyum', 'Hemoglobin'])
+    for (const [how] of WHOLE) wholeBlood.push([name, name, how, false]);
+  it.each(wholeBlood)('%s written %j %s is the same test: %j', (panel, name, how, same) => {
+    const results = [
+      lab({ tetkikAdi: `${panel} (Serum)`, sonuc: '9,0', tarih: '2026-03-15 08:00' }),
+      lab({ tetkikAdi: WHOLE.find(([h]) => h === how)![1](name), sonuc: '1,05', tarih: '2026-03-16 08:00' }),
+    ];
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(same ? 1 : 2);
+    if (same) expect(findPanelTest(merged, panel)?.sonuc).toBe('1,05');
+    expect(trendTests(results).map((t) => t.points.length)).toEqual(same ? [2] : [1, 1]);
+  });
 
   // A value measured in a body fluid or in urine, whichever way its name or unit tells it, is another test than
   // the blood's: the blood value keeps the panel row and its own series, however new the other.

@@ -55,17 +55,21 @@ export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi' | 'birim'>): s
 
 // Qualifiers a laboratory adds to a test's name for the way it was ordered or measured: "CRP (Acil)", "CRP - Acil",
 // "Acil CRP", "CRP (STAT)", "CRP (Kantitatif)"; and for the blood it was measured in: "Kreatinin, serum",
-// "Kreatinin (Serum)", "Serum kreatinin", "Lökosit (tam kan)". The same test, one series (values in another unit
+// "Kreatinin (Serum)", "Serum kreatinin", "Kreatinin (Kan)". The same test, one series (values in another unit
 // stay apart; a body fluid named in the test is another specimen, see specimenOf). "Kan" stands alone only in
-// brackets or after a comma or dash ("Kan şekeri" is a name of its own).
+// brackets or after a comma or dash ("Kan şekeri" is a name of its own). Whole blood is a qualifier only of the
+// blood counts ("Lökosit (Tam kan)"), which are counted in nothing else: a chemistry test in whole blood is
+// measured otherwise, often another measure ("Kalsiyum (Tam kan)" is the ionised calcium of a blood gas).
 const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi|kantitatif|quantitative|serum|plazma|plasma)`;
-const BLOOD = String.raw`(?:${QUALIFIER}|kan|tam kan)`;
+const BLOOD = String.raw`(?:${QUALIFIER}|kan)`;
 const QUALIFIED = [
   new RegExp(String.raw`\s*[([]\s*${BLOOD}\s*[)\]]`, 'g'),
   new RegExp(String.raw`\s*[,\-–—/]\s*${BLOOD}$`),
   new RegExp(String.raw`^${QUALIFIER}\s+(?=\S)`),
   new RegExp(String.raw`(?<=\S)\s+${QUALIFIER}$`),
 ];
+const WHOLE_BLOOD = [/\s*[([]\s*tam kan\s*[)\]]/g, /\s*[,\-–—/]\s*tam kan$/];
+const BLOOD_COUNTS = ['WBC', 'NEU#', 'LYM#', 'PLT'];
 
 // The names a panel test is written under besides its own, Turkish and English: one table for the panel row, the
 // series of the table and the chart's list. A name here is the panel test in every writing the other names have
@@ -88,8 +92,16 @@ function plainTestName(name: string): string {
   // "Nötrofil #", "NEU #": the count sign belongs to the name
   let n = nameKey(name).replace(/\s+(?=[#%])/g, '');
   for (const q of QUALIFIED) n = n.replace(q, '');
-  return n.trim();
+  n = n.trim();
+  let counted = n;
+  for (const q of WHOLE_BLOOD) counted = counted.replace(q, '');
+  counted = counted.trim();
+  return counted !== n && countNames().has(counted) ? counted : n;
 }
+
+// the folded names of the blood counts, each written under any of its names
+let COUNT_NAMES: Set<string> | null = null;
+const countNames = () => (COUNT_NAMES ??= new Set(BLOOD_COUNTS.flatMap((p) => namesOf(p)).map(plainTestName)));
 
 // the folded name of each written name → the folded panel name
 const SYNONYMS = new Map<string, string>();
