@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import {
   LAB_PANEL,
   classifyValue,
+  labStyle,
   cutHistoryAtGap,
   findPanelTest,
   mergeLabResults,
@@ -572,14 +573,21 @@ describe('numbers as the laboratory writes them', () => {
   for (const w of TURKISH_WRITERS)
     for (const v of VALUES)
       for (const [how, range, bounds] of RANGES) turkish.push([w.name, v, how, range(w), expected(v, bounds)]);
-  it.each(turkish)('%s: %d beside %s (%j) is read exactly and is %s', (writer, v, _, range, cls) => {
-    const text = write(
-      TURKISH_WRITERS.find((w) => w.name === writer)!,
-      v,
-    );
+  // A number of one spaced group ("1 250") is a thousands grouping only when the texts show spaced groups beyond
+  // doubt (a range in thousands, a value of two groups); elsewhere it is left unread and uncoloured.
+  const spacedOnce = (w: Writer, text: string) => /\s/.test(w.group) && text.split(w.group).length === 2;
+  it.each(turkish)('%s: %d beside %s (%j) is read exactly and is %s', (writer, v, how, range, cls) => {
+    const w = TURKISH_WRITERS.find((x) => x.name === writer)!;
+    const text = write(w, v);
     const style = numberStyle([text], range);
-    expect(readLabNumber(text, style)?.value).toBe(v);
-    expect(classifyValue(text, range)).toBe(cls);
+    const doubted = spacedOnce(w, text) && how !== 'a range in thousands';
+    expect(readLabNumber(text, style)?.value).toBe(doubted ? undefined : v);
+    expect(classifyValue(text, range)).toBe(doubted ? 'normal' : cls);
+    if (doubted) {
+      const shown = numberStyle([text, write(w, 1250000)], range);
+      expect(readLabNumber(text, shown)?.value).toBe(v);
+      expect(classifyValue(text, range, shown)).toBe(cls);
+    }
   });
 
   // A laboratory writing the decimal point is known by a text that shows it: its range, or another of its values.
@@ -594,11 +602,13 @@ describe('numbers as the laboratory writes them', () => {
     }
   }
   it.each(point)('%s: %d, shown by %s, is read exactly', (writer, v, _, series, range, cls) => {
-    const text = write(writer === POINT.name ? POINT : POINT_SPACED, v);
+    const w = writer === POINT.name ? POINT : POINT_SPACED;
+    const text = write(w, v);
     const style = numberStyle([text, ...series], range);
-    expect(style).toBe('point');
-    expect(readLabNumber(text, style)?.value).toBe(v);
-    expect(classifyValue(text, range, style)).toBe(cls);
+    expect(style).toMatch(/^point/);
+    const doubted = spacedOnce(w, text) && !style.endsWith('spaced');
+    expect(readLabNumber(text, style)?.value).toBe(doubted ? undefined : v);
+    expect(classifyValue(text, range, style)).toBe(doubted ? 'normal' : cls);
   });
 
   it.each([
@@ -631,6 +641,41 @@ describe('numbers as the laboratory writes them', () => {
     ['1 250 000', 1250000],
   ])('%j reads %d', (text, value) => expect(readLabNumber(text)?.value).toBe(value));
 
+  // Two numbers side by side ("138 142"), a count whose superscript was lost ("8 103/µL"): a space before three
+  // digits is no thousands grouping unless the test's texts show such grouping. Left unread, the value is neither
+  // coloured nor charted.
+  it.each([
+    ['138 142', '135-145', []],
+    ['8 103/µL', '4-10', []],
+    ['7 109/L', '4-10', []],
+    ['1 250', '150-400', ['980', '1100']],
+    ['H 1 250', '150-400', []],
+    ['12 500,5', '0-500', []],
+  ])('%j against %j, beside %j, is no number', (value, range, others) => {
+    const results = [
+      lab({ sonuc: value, referansAralik: range, tarih: '2026-03-16 08:00' }),
+      ...others.map((sonuc, i) => lab({ sonuc, referansAralik: range, tarih: `2026-03-1${i} 08:00` })),
+    ];
+    const [m] = mergeLabResults(results);
+    expect(m.sonuc).toBe(value);
+    expect(readLabNumber(value, labStyle(m))).toBeNull();
+    expect(classifyValue(value, range, labStyle(m))).toBe('normal');
+    expect(seriesOf(m).map((p) => p.value)).toEqual(others.map(Number));
+  });
+
+  it.each([
+    ['250 000', '150 000-400 000', [], 250000],
+    ['1 250', '150-400', ['1 100 000'], 1250],
+    ['450 000', undefined, ['1 250 000'], 450000],
+  ])('%j against %j, beside %j, reads %d: the texts show spaced thousands', (value, range, others, read) => {
+    const [m] = mergeLabResults([
+      lab({ sonuc: value, referansAralik: range, tarih: '2026-03-16 08:00' }),
+      ...others.map((sonuc) => lab({ sonuc, referansAralik: range, tarih: '2026-03-12 08:00' })),
+    ]);
+    expect(readLabNumber(value, labStyle(m))?.value).toBe(read);
+    expect(seriesOf(m).at(-1)?.value).toBe(read);
+  });
+
   // A flag written before or after a value is no part of it: the value is read, charted and coloured by its range
   // as without the flag.
   const FLAGS = ['H ', 'L ', 'HH ', 'LL ', 'Y ', 'D ', '(*) ', '(*)', '* ', '*', '** ', '(H) ', '(L)', '↑ ', '↓', '! '];
@@ -640,7 +685,7 @@ describe('numbers as the laboratory writes them', () => {
       ['152', '135-145', 'high'],
       ['2,1', '3,5-5,1', 'low'],
       ['1.250', '0-500', 'high'],
-      ['1 250', '0-500', 'high'],
+      ['1 250 000', '0-500', 'high'],
       ['-12,5', '-2 - +2', 'low'],
       ['> 200', '0-5', 'high'],
     ])

@@ -339,15 +339,21 @@ export function panelPosition(name: string): number {
 
 // How a laboratory writes its numbers: with the decimal comma and the thousands dot ("12,5", "1.250"), as Turkish
 // laboratories do, or with the decimal point and the thousands comma ("12.5", "1,250"); 'unclear' when its texts
-// show both.
-export type NumberStyle = 'comma' | 'point' | 'unclear';
+// show both. ' spaced' when its texts show thousands grouped by spaces beyond doubt (a number of two groups or more:
+// "1 250 000", or one in its reference range: "3 500 - 10 000"): only then is a number of one spaced group ("1 250")
+// a thousands grouping; elsewhere it may as well be two numbers ("138 142") or a lost superscript ("8 103/µL").
+type Separators = 'comma' | 'point' | 'unclear';
+export type NumberStyle = Separators | `${Separators} spaced`;
 
 type Separator = '.' | ',';
 
 // One number as written: read whole, with the separator it shows to be its decimal one (null when it shows none),
 // or `either` when one separator is followed by exactly three digits after one to three digits ("1.250", "12,500"):
 // that may be a thousands group or three decimals, and only the style of its laboratory tells.
-type Written = { value: number; decimal: Separator | null } | { either: Separator; grouped: number; decimal: number };
+// `spaced`: the number of space-grouped thousands it shows.
+type Written =
+  | { value: number; decimal: Separator | null; spaced?: number }
+  | { either: Separator; grouped: number; decimal: number };
 
 const GROUPED = /^[1-9]\d{0,2}(?:([.,])\d{3})(?:\1\d{3})*$/;
 const other = (sep: Separator): Separator => (sep === '.' ? ',' : '.');
@@ -362,7 +368,8 @@ function readWritten(token: string): Written | null {
   if (spaced) {
     const whole = spaced[1].replace(/\D/g, '');
     const sep = (spaced[2] ?? null) as Separator | null;
-    return { value: Number(sep ? `${whole}.${spaced[3]}` : whole), decimal: sep };
+    const groups = spaced[1].split(new RegExp(SPACE)).length - 1;
+    return { value: Number(sep ? `${whole}.${spaced[3]}` : whole), decimal: sep, spaced: groups };
   }
   const seps = token.replace(/\d/g, '') as string;
   if (seps === '') return { value: Number(token), decimal: null };
@@ -399,27 +406,31 @@ const NUMBERS = new RegExp(NUMBER, 'g');
 export function numberStyle(values: Iterable<string>, range?: string): NumberStyle {
   let comma = false;
   let point = false;
-  const note = (token: string) => {
+  let spaced = false;
+  const note = (token: string, inRange: boolean) => {
     const w = readWritten(token);
-    if (w && 'value' in w && w.decimal) {
-      if (w.decimal === ',') comma = true;
-      else point = true;
-    }
+    if (!w || !('value' in w)) return;
+    if (w.decimal === ',') comma = true;
+    else if (w.decimal === '.') point = true;
+    if ((w.spaced ?? 0) >= (inRange ? 1 : 2)) spaced = true;
   };
   for (const v of values) {
     const m = LEADING.exec(v);
-    if (m) note(m[3]);
+    if (m) note(m[3], false);
   }
-  for (const m of (range ?? '').matchAll(NUMBERS)) note(m[0]);
-  return comma && point ? 'unclear' : point ? 'point' : 'comma';
+  for (const m of (range ?? '').matchAll(NUMBERS)) note(m[0], true);
+  const style: Separators = comma && point ? 'unclear' : point ? 'point' : 'comma';
+  return spaced ? `${style} spaced` : style;
 }
+
+const separators = (style: NumberStyle) => style.split(' ')[0] as Separators;
 
 function numberIn(token: string, style: NumberStyle): number | null {
   const w = readWritten(token);
   if (!w) return null;
-  if ('value' in w) return w.value;
-  if (style === 'unclear') return null;
-  return (w.either === '.') === (style === 'comma') ? w.grouped : w.decimal;
+  if ('value' in w) return w.spaced === 1 && !style.endsWith(' spaced') ? null : w.value;
+  if (separators(style) === 'unclear') return null;
+  return (w.either === '.') === (separators(style) === 'comma') ? w.grouped : w.decimal;
 }
 
 export interface LabNumber {
