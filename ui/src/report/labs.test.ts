@@ -678,7 +678,26 @@ describe('numbers as the laboratory writes them', () => {
 
   // A flag written before or after a value is no part of it: the value is read, charted and coloured by its range
   // as without the flag.
-  const FLAGS = ['H ', 'L ', 'HH ', 'LL ', 'Y ', 'D ', '(*) ', '(*)', '* ', '*', '** ', '(H) ', '(L)', '↑ ', '↓', '! '];
+  const FLAGS = [
+    'H ',
+    'L ',
+    'HH ',
+    'LL ',
+    'Y ',
+    'D ',
+    'K ',
+    '(K) ',
+    '(*) ',
+    '(*)',
+    '* ',
+    '*',
+    '** ',
+    '(H) ',
+    '(L)',
+    '↑ ',
+    '↓',
+    '! ',
+  ];
   const FLAGGED: [string, string, string, string][] = [];
   for (const flag of FLAGS)
     for (const [value, range, cls] of [
@@ -697,7 +716,7 @@ describe('numbers as the laboratory writes them', () => {
     expect(seriesOf(m).map((p) => p.value)).toEqual([readLabNumber(value)!.value]);
   });
 
-  it.each(['Hemolizli', 'H', 'Hb 10', 'HH', 'Lipemik 5', 'D-dimer 500', 'Y', '(*)'])(
+  it.each(['Hemolizli', 'H', 'Hb 10', 'HH', 'Lipemik 5', 'D-dimer 500', 'Y', '(*)', 'HL 5', 'LH 5', '(HL) 5', 'K'])(
     '%j starts with no number',
     (text) => expect(readLabNumber(text)).toBeNull(),
   );

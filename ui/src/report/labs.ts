@@ -396,8 +396,10 @@ function readWritten(token: string): Written | null {
 // A number as written: its digits with their separators, thousands grouped by spaces among them.
 const NUMBER = `(?:\\d{1,3}(?:${SPACE}\\d{3})+(?:[.,]\\d+)?(?![.,]?\\d)|\\d+(?:[.,]\\d+)*)`;
 // A flag some laboratories write before an abnormal value: "H 152", "L 2,1", "HH 7,2", "(*) 450", "* 450", "↑ 152"
-// ("Y"/"D" for "yüksek"/"düşük"). A letter flag stands apart from the number; the value's colour is its range's.
-const FLAG = String.raw`(?:\(\s*(?:\*{1,3}|[HL]{1,2}|[YD]|!)\s*\)|\*{1,3}|[↑↓]|!|(?:[HL]{1,2}|[YD])(?=\s))`;
+// ("Y"/"D" for "yüksek"/"düşük", "K" for "kritik"; "HL", "LH" are none). A letter flag stands apart from the number;
+// the value's colour is its range's.
+const LETTER_FLAG = String.raw`(?:HH|LL|H|L|Y|D|K)`;
+const FLAG = String.raw`(?:\(\s*(?:\*{1,3}|${LETTER_FLAG}|!)\s*\)|\*{1,3}|[↑↓]|!|${LETTER_FLAG}(?=\s))`;
 const LEADING = new RegExp(String.raw`^\s*(?:${FLAG}\s*)?([<>≤≥])?\s*([+-])?(${NUMBER})`);
 const NUMBERS = new RegExp(NUMBER, 'g');
 
