@@ -53,7 +53,7 @@ describe('date display forms', () => {
     }
   }
   // what laboratories write between a date and its time
-  const THEN = [' ', '  ', ', ', ',', ' - ', ' – '];
+  const THEN = [' ', '  ', ', ', ',', ' - ', ' – ', ' -', '- ', ' –'];
   for (const then of THEN) {
     DAY_FIRST.push([`15.03.2026${then}09:00`, 202603150900]);
     DAY_FIRST.push([`15/03/2026${then}9.05`, 202603150905]);
@@ -89,8 +89,21 @@ describe('date display forms', () => {
     for (const form of forms) {
       NAMED.push([`5 ${form} 2026`, 202600050000 + month]);
       for (const then of THEN) NAMED.push([`15 ${form} 2026${then}08:30`, 202600150830 + month]);
+      if (!form.endsWith('.'))
+        for (const sep of ['.', '-', '/']) NAMED.push([`15${sep}${form}${sep}2026 08:30`, 202600150830 + month]);
     }
   });
+  // The day of the week before or after the date, in each writing, is passed over.
+  const WEEKDAYS = ['Pazartesi', 'Salı', 'Çarşamba', 'Perşembe', 'Cuma', 'Cumartesi', 'Pazar'];
+  const WEEKDAY: [string, number][] = [];
+  for (const day of WEEKDAYS)
+    for (const w of [day, day.toLocaleUpperCase('tr-TR'), day.replace(/./g, (c) => PLAIN[c] ?? c)]) {
+      WEEKDAY.push([`${w}, 15 Mart 2026`, 202603150000]);
+      WEEKDAY.push([`${w} 15.03.2026 08:00`, 202603150800]);
+      WEEKDAY.push([`15 Mart 2026 ${w} 08:00`, 202603150800]);
+      WEEKDAY.push([`15 Mart 2026, ${w}, 08:00`, 202603150800]);
+      WEEKDAY.push([`15.03.2026 ${w}`, 202603150000]);
+    }
   it.each([
     ...DAY_FIRST,
     ['2025/03/14 09:00', 202503140900],
@@ -101,6 +114,9 @@ describe('date display forms', () => {
     ['31/13/2025', 0],
     ['1.250', 0],
     ...NAMED,
+    ...WEEKDAY,
+    ['Pazar', 0],
+    ['15 Mart Pazar 2026', 0],
     ['15 Mart', 0],
     ['15 Mart 26', 0],
     ['32 Mart 2026', 0],

@@ -2,8 +2,10 @@
 // and HH:MM, seconds and their fractions, and the offset from UTC: "Z", "+03:00"), or day first: "D.M.YYYY",
 // "D/M/YYYY", "D-M-YYYY", the year also in two digits ("14.03.25"), or "D <month> YYYY" with the month's Turkish name
 // or its first three letters in any case, with or without the Turkish letters ("15 Mart 2026", "15 ŞUB 2026"), then
-// optionally H:MM after a space, a comma or a dash ("15.03.2026, 09:00", "15.03.2026 - 09:00"). Every report part
-// reads and shows dates through these functions.
+// optionally H:MM after a space, a comma or a dash ("15.03.2026, 09:00", "15.03.2026 - 09:00", "15.03.2026 -09:00");
+// the month's name also between dots or dashes ("15.Mart.2026", "15-Mar-2026"); the day of the week before or after
+// the date is passed over ("Pazar, 15 Mart 2026", "15 Mart 2026 Pazar 08:00"). Every report part reads and shows
+// dates through these functions.
 
 import { foldUnmarked } from './turkish';
 
@@ -30,7 +32,7 @@ export interface ParsedDate {
 }
 
 // what stands between a date and its time
-const THEN = String.raw`(?:T|\s*,\s*|\s+[-–]\s+|\s+)`;
+const THEN = String.raw`(?:T|\s*,\s*|\s+[-–]\s*|\s*[-–]\s+|\s+)`;
 const ISO = new RegExp(
   String.raw`^(\d{4})([-/])(\d{1,2})\2(\d{1,2})(?:${THEN}(\d{1,2}):(\d{2})(?::(\d{2})(?:[.,]\d+)?)?(Z|[+-]\d{2}(?::?\d{2})?)?)?(?![\d:])`,
   'i',
@@ -42,7 +44,7 @@ const DAY_FIRST = new RegExp(
 // the month by its name, read in the folded text without marks
 const MONTH_KEYS = MONTHS.map((m) => foldUnmarked(m));
 const NAMED = new RegExp(
-  String.raw`^(\d{1,2})\.?\s+(\p{L}+)\.?\s+(\d{4})(?:${THEN}(\d{1,2})[:.](\d{2})(?::(\d{2}))?)?(?![\d:])`,
+  String.raw`^(\d{1,2})(?:\.?\s+|[./-])(\p{L}+)(?:\.?\s+|[./-])(\d{4})(?:${THEN}(\d{1,2})[:.](\d{2})(?::(\d{2}))?)?(?![\d:])`,
   'u',
 );
 
@@ -65,8 +67,13 @@ export function parseDate(value: string | null | undefined): ParsedDate | null {
   return d;
 }
 
+// the days of the week, as written with or without the Turkish letters, in any case
+const WEEKDAY = String.raw`(?:pazartes[iİı]|pazar|sal[ıiI]|[çc]ar[şs]amba|per[şs]embe|cumartes[iİı]|cuma)(?!\p{L})`;
+const WEEKDAY_BEFORE = new RegExp(String.raw`^\s*${WEEKDAY}\s*,?\s*(?=\d)`, 'iu');
+const WEEKDAY_AFTER = new RegExp(String.raw`(?<=\d)\s*,?\s*${WEEKDAY}\s*,?`, 'iu');
+
 function readDate(value: string): ParsedDate | null {
-  const s = value.trim();
+  const s = value.trim().replace(WEEKDAY_BEFORE, '').replace(WEEKDAY_AFTER, ' ').trim();
   let year: number, month: number, day: number;
   let time: string[];
   let m = ISO.exec(s);

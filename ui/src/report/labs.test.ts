@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import {
   LAB_PANEL,
   classifyValue,
+  labStyle,
   cutHistoryAtGap,
   findPanelTest,
   mergeLabResults,
@@ -239,12 +240,28 @@ describe('panel lookup', () => {
         k('1,9', '2026-03-13', { tetkikAdi: 'Kreatinin (enzimatik)' }),
       ]),
     ).toBe('1,9');
-    // a name measured otherwise that is newer leads over the panel's own name; one going on with another word
-    // (perhaps another test) only stands when nothing else does
+    // a name measured otherwise that is newer leads over the panel's own name
     expect(found([k('0,9', '2026-03-01'), k('3,4', '2026-03-15', { tetkikAdi: 'Kreatinin (enzimatik)' })])).toBe('3,4');
-    const clearance = k('45', '2026-03-16', { tetkikAdi: 'Kreatinin klerensi' });
-    expect(found([k('0,9', '2026-03-01'), clearance])).toBe('0,9');
-    expect(found([clearance])).toBe('45');
+  });
+
+  // A name that goes on with another word is another test ("Lökosit esteraz", "Kreatinin klerensi"): it never fills
+  // the panel row, with the panel test or without it.
+  const WORDS = ['klerensi', 'esteraz', 'agregasyonu', 'dağılım genişliği', 'Kontrol', 'oranı'];
+  const FORMS: [string, (n: string, w: string) => string][] = [
+    ['after it', (n, w) => `${n} ${w}`],
+    ['after a qualifier', (n, w) => `${n} (Acil) ${w}`],
+    ['after another bracket', (n, w) => `${n} (PCT) ${w}`],
+    ['in capitals', (n, w) => `${n} ${w}`.toLocaleUpperCase('tr-TR')],
+  ];
+  const CONTINUED: [string, string, string, string][] = [];
+  for (const panel of LAB_PANEL)
+    for (const name of namesOf(panel))
+      for (const word of WORDS) for (const [how] of FORMS) CONTINUED.push([panel, name, word, how]);
+  it.each(CONTINUED)('%s: %j going on with %j %s is another test', (panel, name, word, how) => {
+    const other = lab({ tetkikAdi: FORMS.find(([h]) => h === how)![1](name, word), sonuc: '45', tarih: '2026-03-16' });
+    expect(findPanelTest(mergeLabResults([other]), panel)).toBeUndefined();
+    const own = lab({ tetkikAdi: panel, sonuc: '0,9', tarih: '2026-03-01' });
+    expect(findPanelTest(mergeLabResults([own, other]), panel)?.sonuc).toBe('0,9');
   });
 });
 
@@ -270,7 +287,6 @@ describe('one test whatever its name was written as or its tube', () => {
     ['"(Serum)"', (s) => `${s} (Serum)`],
     ['"SERUM" before it', (s) => `SERUM ${s}`],
     ['"(Plazma)"', (s) => `${s} (Plazma)`],
-    ['"- Tam kan"', (s) => `${s} - Tam kan`],
   ];
   const TUBES = ['Biyokimya', 'Acil Biyokimya', 'Kırmızı Kapaklı Boş Tüp', 'KIRMIZI KAPAKLI BOS TUP', 'Jel tüp', ''];
   const cases: [string, string, string][] = [];
@@ -327,6 +343,33 @@ describe('one test whatever its name was written as or its tube', () => {
     expect(shownName(name)).toBe(name);
   });
 
+  // The plateletcrit of a blood count is written "PCT" too: never the procalcitonin row, nor its series.
+  const PLATELETCRIT: [string, string | undefined, string][] = [];
+  for (const name of ['PCT', 'pct', 'Trombositokrit (PCT)', 'Trombositokrit'])
+    for (const birim of ['%', undefined]) for (const tup of ['Hemogram', '']) PLATELETCRIT.push([name, birim, tup]);
+  it.each(PLATELETCRIT)('%j in %j, tube %j, is no procalcitonin', (name, birim, tup) => {
+    const pct = lab({
+      tetkikAdi: name,
+      birim,
+      tup,
+      sonuc: '0,03',
+      tarih: '2026-03-16 06:00',
+      referansAralik: '0,1-0,28',
+    });
+    const pro = (sonuc: string, tarih: string) =>
+      lab({ tetkikAdi: 'Prokalsitonin', birim: birim && 'ng/mL', sonuc, tarih, referansAralik: '<0,5' });
+    const results = [pct, pro('12,5', '2026-03-15 08:00'), pro('', '2026-03-16 08:00')];
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(2);
+    expect(findPanelTest(merged, 'Procalcitonin')?.sonuc).toBe('12,5');
+    expect(
+      trendTests(results)
+        .find((t) => t.name === 'Procalcitonin')
+        ?.points.map((p) => p.value),
+    ).toEqual([12.5]);
+    expect(findPanelTest(mergeLabResults([pct]), 'Procalcitonin')).toBeUndefined();
+  });
+
   it.each([
     ['BOS', 'bos'],
     ['BOS Biyokimya', 'bos'],
@@ -340,11 +383,76 @@ describe('one test whatever its name was written as or its tube', () => {
     ['Spot idrarda', 'idrar'],
     ['Plevral sıvı', 'plevra'],
     ['Dışkı', 'gaita'],
+    ['Asit', 'periton'],
+    ['Asit sıvısı', 'periton'],
+    ['Dren sıvısı', 'dren'],
+    ['BAL', 'bal'],
+    ['Vücut sıvısı', 'sivi'],
     // a word's start only: no specimen inside another word
     ['Hemogram', ''],
     ['Sarı kapaklı jel tüp', ''],
   ])('the tube %j is the specimen %j', (tup, specimen) =>
     expect(specimenOf({ tup, tetkikAdi: 'Glukoz' })).toBe(specimen),
+  );
+
+  // Whole blood qualifies a blood count, counted in nothing else; a chemistry test in whole blood (a blood gas) is
+  // measured otherwise, and may be another measure: ionised beside total calcium.
+  const WHOLE: [string, (n: string) => string][] = [
+    ['"(Tam kan)"', (n) => `${n} (Tam kan)`],
+    ['"(TAM KAN)"', (n) => `${n} (TAM KAN)`],
+    ['"- Tam kan"', (n) => `${n} - Tam kan`],
+    ['", tam kan"', (n) => `${n}, tam kan`],
+  ];
+  const wholeBlood: [string, string, string, boolean][] = [];
+  for (const panel of LAB_PANEL)
+    for (const name of namesOf(panel))
+      for (const [how] of WHOLE) wholeBlood.push([panel, name, how, ['WBC', 'NEU#', 'LYM#', 'PLT'].includes(panel)]);
+  for (const name of ['Kalsiyum', 'Glukoz', 'Sodyum', 'Hemoglobin'])
+    for (const [how] of WHOLE) wholeBlood.push([name, name, how, false]);
+  it.each(wholeBlood)('%s written %j %s is the same test: %j', (panel, name, how, same) => {
+    const results = [
+      lab({ tetkikAdi: `${panel} (Serum)`, sonuc: '9,0', tarih: '2026-03-15 08:00' }),
+      lab({ tetkikAdi: WHOLE.find(([h]) => h === how)![1](name), sonuc: '1,05', tarih: '2026-03-16 08:00' }),
+    ];
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(same ? 1 : 2);
+    if (same) expect(findPanelTest(merged, panel)?.sonuc).toBe('1,05');
+    expect(trendTests(results).map((t) => t.points.length)).toEqual(same ? [2] : [1, 1]);
+  });
+
+  // A value measured in a body fluid or in urine, whichever way its name or unit tells it, is another test than
+  // the blood's: the blood value keeps the panel row and its own series, however new the other.
+  const FLUID: [string, (n: string) => string, string | undefined][] = [
+    ['"(Asit)"', (n) => `${n} (Asit)`, undefined],
+    ['"- asit"', (n) => `${n} - asit`, undefined],
+    ['"(Asit sıvısı)"', (n) => `${n} (Asit sıvısı)`, undefined],
+    ['"(Dren)"', (n) => `${n} (Dren)`, undefined],
+    ['", dren sıvısı"', (n) => `${n}, dren sıvısı`, undefined],
+    ['"(BAL)"', (n) => `${n} (BAL)`, undefined],
+    ['"(BAL sıvısı)"', (n) => `${n} (BAL sıvısı)`, undefined],
+    ['", spot"', (n) => `${n}, spot`, undefined],
+    ['"Spot" before it', (n) => `Spot ${n}`, undefined],
+    ['"(Vücut sıvısı)"', (n) => `${n} (Vücut sıvısı)`, undefined],
+    ['in cells per high-power field', (n) => n, '/HPF'],
+    ['in cells per low-power field', (n) => n, 'hücre/LPF'],
+  ];
+  const fluids: [string, string][] = [];
+  for (const panel of LAB_PANEL) for (const [how] of FLUID) fluids.push([panel, how]);
+  it.each(fluids)('%s %s is a body fluid', (panel, how) => {
+    const [, write, birim] = FLUID.find(([h]) => h === how)!;
+    const results = [
+      lab({ tetkikAdi: panel, sonuc: '9,1', tarih: '2026-03-15 08:00' }),
+      lab({ tetkikAdi: write(panel), birim, sonuc: '850', tarih: '2026-03-16 10:00' }),
+    ];
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(2);
+    expect(findPanelTest(merged, panel)?.sonuc).toBe('9,1');
+    expect(trendTests(results).map((t) => t.points.map((p) => p.value))).toContainEqual([9.1]);
+  });
+
+  it.each(['Ürik asit', 'Asit fosfataz', 'Safra asitleri', 'Laktik asit (Serum)', 'Balık alerjisi IgE'])(
+    '%j is a blood test',
+    (name) => expect(specimenOf({ tetkikAdi: name, tup: 'Biyokimya' })).toBe(''),
   );
 
   // A test written under its full name with its abbreviation in brackets, or with how it was measured, is the test
@@ -465,14 +573,21 @@ describe('numbers as the laboratory writes them', () => {
   for (const w of TURKISH_WRITERS)
     for (const v of VALUES)
       for (const [how, range, bounds] of RANGES) turkish.push([w.name, v, how, range(w), expected(v, bounds)]);
-  it.each(turkish)('%s: %d beside %s (%j) is read exactly and is %s', (writer, v, _, range, cls) => {
-    const text = write(
-      TURKISH_WRITERS.find((w) => w.name === writer)!,
-      v,
-    );
+  // A number of one spaced group ("1 250") is a thousands grouping only when the texts show spaced groups beyond
+  // doubt (a range in thousands, a value of two groups); elsewhere it is left unread and uncoloured.
+  const spacedOnce = (w: Writer, text: string) => /\s/.test(w.group) && text.split(w.group).length === 2;
+  it.each(turkish)('%s: %d beside %s (%j) is read exactly and is %s', (writer, v, how, range, cls) => {
+    const w = TURKISH_WRITERS.find((x) => x.name === writer)!;
+    const text = write(w, v);
     const style = numberStyle([text], range);
-    expect(readLabNumber(text, style)?.value).toBe(v);
-    expect(classifyValue(text, range)).toBe(cls);
+    const doubted = spacedOnce(w, text) && how !== 'a range in thousands';
+    expect(readLabNumber(text, style)?.value).toBe(doubted ? undefined : v);
+    expect(classifyValue(text, range)).toBe(doubted ? 'normal' : cls);
+    if (doubted) {
+      const shown = numberStyle([text, write(w, 1250000)], range);
+      expect(readLabNumber(text, shown)?.value).toBe(v);
+      expect(classifyValue(text, range, shown)).toBe(cls);
+    }
   });
 
   // A laboratory writing the decimal point is known by a text that shows it: its range, or another of its values.
@@ -487,11 +602,13 @@ describe('numbers as the laboratory writes them', () => {
     }
   }
   it.each(point)('%s: %d, shown by %s, is read exactly', (writer, v, _, series, range, cls) => {
-    const text = write(writer === POINT.name ? POINT : POINT_SPACED, v);
+    const w = writer === POINT.name ? POINT : POINT_SPACED;
+    const text = write(w, v);
     const style = numberStyle([text, ...series], range);
-    expect(style).toBe('point');
-    expect(readLabNumber(text, style)?.value).toBe(v);
-    expect(classifyValue(text, range, style)).toBe(cls);
+    expect(style).toMatch(/^point/);
+    const doubted = spacedOnce(w, text) && !style.endsWith('spaced');
+    expect(readLabNumber(text, style)?.value).toBe(doubted ? undefined : v);
+    expect(classifyValue(text, range, style)).toBe(doubted ? 'normal' : cls);
   });
 
   it.each([
@@ -524,16 +641,70 @@ describe('numbers as the laboratory writes them', () => {
     ['1 250 000', 1250000],
   ])('%j reads %d', (text, value) => expect(readLabNumber(text)?.value).toBe(value));
 
+  // Two numbers side by side ("138 142"), a count whose superscript was lost ("8 103/µL"): a space before three
+  // digits is no thousands grouping unless the test's texts show such grouping. Left unread, the value is neither
+  // coloured nor charted.
+  it.each([
+    ['138 142', '135-145', []],
+    ['8 103/µL', '4-10', []],
+    ['7 109/L', '4-10', []],
+    ['1 250', '150-400', ['980', '1100']],
+    ['H 1 250', '150-400', []],
+    ['12 500,5', '0-500', []],
+  ])('%j against %j, beside %j, is no number', (value, range, others) => {
+    const results = [
+      lab({ sonuc: value, referansAralik: range, tarih: '2026-03-16 08:00' }),
+      ...others.map((sonuc, i) => lab({ sonuc, referansAralik: range, tarih: `2026-03-1${i} 08:00` })),
+    ];
+    const [m] = mergeLabResults(results);
+    expect(m.sonuc).toBe(value);
+    expect(readLabNumber(value, labStyle(m))).toBeNull();
+    expect(classifyValue(value, range, labStyle(m))).toBe('normal');
+    expect(seriesOf(m).map((p) => p.value)).toEqual(others.map(Number));
+  });
+
+  it.each([
+    ['250 000', '150 000-400 000', [], 250000],
+    ['1 250', '150-400', ['1 100 000'], 1250],
+    ['450 000', undefined, ['1 250 000'], 450000],
+  ])('%j against %j, beside %j, reads %d: the texts show spaced thousands', (value, range, others, read) => {
+    const [m] = mergeLabResults([
+      lab({ sonuc: value, referansAralik: range, tarih: '2026-03-16 08:00' }),
+      ...others.map((sonuc) => lab({ sonuc, referansAralik: range, tarih: '2026-03-12 08:00' })),
+    ]);
+    expect(readLabNumber(value, labStyle(m))?.value).toBe(read);
+    expect(seriesOf(m).at(-1)?.value).toBe(read);
+  });
+
   // A flag written before or after a value is no part of it: the value is read, charted and coloured by its range
   // as without the flag.
-  const FLAGS = ['H ', 'L ', 'HH ', 'LL ', 'Y ', 'D ', '(*) ', '(*)', '* ', '*', '** ', '(H) ', '(L)', '↑ ', '↓', '! '];
+  const FLAGS = [
+    'H ',
+    'L ',
+    'HH ',
+    'LL ',
+    'Y ',
+    'D ',
+    'K ',
+    '(K) ',
+    '(*) ',
+    '(*)',
+    '* ',
+    '*',
+    '** ',
+    '(H) ',
+    '(L)',
+    '↑ ',
+    '↓',
+    '! ',
+  ];
   const FLAGGED: [string, string, string, string][] = [];
   for (const flag of FLAGS)
     for (const [value, range, cls] of [
       ['152', '135-145', 'high'],
       ['2,1', '3,5-5,1', 'low'],
       ['1.250', '0-500', 'high'],
-      ['1 250', '0-500', 'high'],
+      ['1 250 000', '0-500', 'high'],
       ['-12,5', '-2 - +2', 'low'],
       ['> 200', '0-5', 'high'],
     ])
@@ -545,7 +716,7 @@ describe('numbers as the laboratory writes them', () => {
     expect(seriesOf(m).map((p) => p.value)).toEqual([readLabNumber(value)!.value]);
   });
 
-  it.each(['Hemolizli', 'H', 'Hb 10', 'HH', 'Lipemik 5', 'D-dimer 500', 'Y', '(*)'])(
+  it.each(['Hemolizli', 'H', 'Hb 10', 'HH', 'Lipemik 5', 'D-dimer 500', 'Y', '(*)', 'HL 5', 'LH 5', '(HL) 5', 'K'])(
     '%j starts with no number',
     (text) => expect(readLabNumber(text)).toBeNull(),
   );

@@ -23,44 +23,53 @@ function newestFirst<T extends { tarih: string }>(items: T[]): T[] {
   return keyed.map((k) => k.item);
 }
 
-// The kind of specimen a result was measured in, as its tube or its name tells: blood (the tubes "Biyokimya",
-// "Acil Biyokimya", "Hemogram", "Kırmızı Kapaklı Boş Tüp", … and unnamed ones) or a body fluid. Glucose in urine or
-// CSF is another test than glucose in blood, whatever they are named. Words are matched from their start, in the
-// folded text without Turkish letters; CSF by its letters as written: "BOS" in capitals (not "boş", not "BOS TÜP"),
-// "beyin omurilik", "CSF".
+// The kind of specimen a result was measured in, as its tube, its name or its unit tells: blood (the tubes
+// "Biyokimya", "Acil Biyokimya", "Hemogram", "Kırmızı Kapaklı Boş Tüp", … and unnamed ones) or a body fluid. Glucose
+// in urine or CSF is another test than glucose in blood, whatever they are named. Words are matched from their start,
+// in the folded text (the tube, then the name) without Turkish letters; "asit" is the fluid only as a tube or a
+// qualifier ("Lökosit (Asit)", not "Ürik asit"); a count per high- or low-power field is of urine sediment; CSF by
+// its letters as written: "BOS" in capitals (not "boş", not "BOS TÜP"), "beyin omurilik", "CSF".
 const SPECIMENS: [string, RegExp][] = [
-  ['idrar', /(?<!\p{L})(?:idrar|urin)/u],
+  ['idrar', /(?<!\p{L})(?:idrar|urin|spot(?!\p{L}))/u],
   ['bos', /(?<!\p{L})(?:beyin omurilik|csf(?!\p{L}))/u],
   ['plevra', /(?<!\p{L})(?:plevr|pleural)/u],
-  ['periton', /(?<!\p{L})(?:periton|asit sivi|assit)/u],
+  ['periton', /(?<!\p{L})(?:periton|asit sivi|assit)|(?:^|[(,\-–—/]\s*)asit(?!\p{L})/u],
   ['sinovyal', /(?<!\p{L})(?:sinovyal|eklem sivi)/u],
   ['perikard', /(?<!\p{L})perikard/u],
   ['gaita', /(?<!\p{L})(?:gaita|diski|stool)/u],
   ['balgam', /(?<!\p{L})(?:balgam|sputum)/u],
+  ['bal', /(?<!\p{L})(?:bal(?!\p{L})|bronkoalveol)/u],
+  ['dren', /(?<!\p{L})(?:dren|drain)/u],
+  ['sivi', /(?<!\p{L})(?:vucut sivi|body fluid)/u],
 ];
 const CSF = /(?<!\p{L})BOS(?!\p{L})(?!\s*(?:T[ÜU]P|t[üu]p))/u;
+const FIELD_COUNT = /\/?[hl]pf$/;
 
-export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi'>): string {
-  const raw = `${r.tup ?? ''} ${r.tetkikAdi}`;
-  const t = plainFold(raw);
+export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi' | 'birim'>): string {
+  const t = `${plainFold(r.tup ?? '')}\n${plainFold(r.tetkikAdi)}`;
   const found = SPECIMENS.find(([, re]) => re.test(t))?.[0];
   if (found) return found;
-  return CSF.test(raw) ? 'bos' : '';
+  if (FIELD_COUNT.test(plainFold(r.birim ?? '').replace(/\s+/g, ''))) return 'idrar';
+  return CSF.test(`${r.tup ?? ''} ${r.tetkikAdi}`) ? 'bos' : '';
 }
 
 // Qualifiers a laboratory adds to a test's name for the way it was ordered or measured: "CRP (Acil)", "CRP - Acil",
 // "Acil CRP", "CRP (STAT)", "CRP (Kantitatif)"; and for the blood it was measured in: "Kreatinin, serum",
-// "Kreatinin (Serum)", "Serum kreatinin", "Lökosit (tam kan)". The same test, one series (values in another unit
+// "Kreatinin (Serum)", "Serum kreatinin", "Kreatinin (Kan)". The same test, one series (values in another unit
 // stay apart; a body fluid named in the test is another specimen, see specimenOf). "Kan" stands alone only in
-// brackets or after a comma or dash ("Kan şekeri" is a name of its own).
+// brackets or after a comma or dash ("Kan şekeri" is a name of its own). Whole blood is a qualifier only of the
+// blood counts ("Lökosit (Tam kan)"), which are counted in nothing else: a chemistry test in whole blood is
+// measured otherwise, often another measure ("Kalsiyum (Tam kan)" is the ionised calcium of a blood gas).
 const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi|kantitatif|quantitative|serum|plazma|plasma)`;
-const BLOOD = String.raw`(?:${QUALIFIER}|kan|tam kan)`;
+const BLOOD = String.raw`(?:${QUALIFIER}|kan)`;
 const QUALIFIED = [
   new RegExp(String.raw`\s*[([]\s*${BLOOD}\s*[)\]]`, 'g'),
   new RegExp(String.raw`\s*[,\-–—/]\s*${BLOOD}$`),
   new RegExp(String.raw`^${QUALIFIER}\s+(?=\S)`),
   new RegExp(String.raw`(?<=\S)\s+${QUALIFIER}$`),
 ];
+const WHOLE_BLOOD = [/\s*[([]\s*tam kan\s*[)\]]/g, /\s*[,\-–—/]\s*tam kan$/];
+const BLOOD_COUNTS = ['WBC', 'NEU#', 'LYM#', 'PLT'];
 
 // The names a panel test is written under besides its own, Turkish and English: one table for the panel row, the
 // series of the table and the chart's list. A name here is the panel test in every writing the other names have
@@ -71,7 +80,8 @@ const TEST_NAMES: Record<string, string[]> = {
   'NEU#': ['Nötrofil#', 'Nötrofil sayısı', 'Mutlak nötrofil sayısı', 'NEUT#', 'ANC'],
   'LYM#': ['Lenfosit#', 'Lenfosit sayısı', 'Mutlak lenfosit sayısı', 'LYMPH#'],
   PLT: ['Trombosit', 'Trombosit sayısı', 'Platelet'],
-  Procalcitonin: ['Prokalsitonin', 'PCT'],
+  // "PCT" alone is the plateletcrit of a blood count (in %), never procalcitonin
+  Procalcitonin: ['Prokalsitonin', 'Prokalsitonin (PCT)'],
   Kreatinin: ['Creatinine'],
   'e-GFR': ['eGFR', 'Tahmini GFR'],
   ALT: ['SGPT', 'Alanin aminotransferaz'],
@@ -82,8 +92,16 @@ function plainTestName(name: string): string {
   // "Nötrofil #", "NEU #": the count sign belongs to the name
   let n = nameKey(name).replace(/\s+(?=[#%])/g, '');
   for (const q of QUALIFIED) n = n.replace(q, '');
-  return n.trim();
+  n = n.trim();
+  let counted = n;
+  for (const q of WHOLE_BLOOD) counted = counted.replace(q, '');
+  counted = counted.trim();
+  return counted !== n && countNames().has(counted) ? counted : n;
 }
+
+// the folded names of the blood counts, each written under any of its names
+let COUNT_NAMES: Set<string> | null = null;
+const countNames = () => (COUNT_NAMES ??= new Set(BLOOD_COUNTS.flatMap((p) => namesOf(p)).map(plainTestName)));
 
 // the folded name of each written name → the folded panel name
 const SYNONYMS = new Map<string, string>();
@@ -115,9 +133,9 @@ function memo(f: (s: string) => string): (s: string) => string {
     return v;
   };
 }
-const testKey = memo((tupAndName) => {
-  const [tup, name] = tupAndName.split('\u0000');
-  return `${specimenOf({ tup, tetkikAdi: name })}\u0000${testName(name)}`;
+const testKey = memo((tupNameUnit) => {
+  const [tup, name, birim] = tupNameUnit.split('\u0000');
+  return `${specimenOf({ tup, tetkikAdi: name, birim })}\u0000${testName(name)}`;
 });
 // A name ending in an abbreviation in brackets: "C-Reaktif Protein (CRP)", "Sodyum (Na)".
 const BRACKETED = /^.+?\s*\(([^()]+)\)$/;
@@ -142,7 +160,7 @@ const unitOf = (r: LabResult) => foldUnit(r.birim ?? '');
 // A name ending in an abbreviation in brackets is the test of that name when another result of the list is named so,
 // or when it is a panel test's ("C-Reaktif Protein (CRP)" beside "CRP").
 function sameTestGroups(results: LabResult[]): LabResult[][] {
-  const keys = results.map((r) => testKey(`${r.tup ?? ''}\u0000${r.tetkikAdi}`));
+  const keys = results.map((r) => testKey(`${r.tup ?? ''}\u0000${r.tetkikAdi}\u0000${r.birim ?? ''}`));
   const named = new Set(keys);
   const byTest = new Map<string, LabResult[]>();
   for (let i = 0; i < results.length; i++) {
@@ -252,12 +270,15 @@ function mergeGroup(group: LabResult[]): MergedLab {
 
 // How a name goes on from one of a panel test's names: 'qualified' by what follows in brackets or after a comma
 // ("CRP (hs)", "Kreatinin (enzimatik)", "Kreatinin, idrar": the test measured so, or in a body fluid), 'continued'
-// by another word ("Kreatinin klerensi": perhaps another test), or not at all.
+// by another word, after brackets too ("Kreatinin klerensi", "Prokalsitonin (PCT) Kontrol": another test), or not
+// at all.
 function goesOn(name: string, key: string): 'qualified' | 'continued' | null {
   let how: 'qualified' | 'continued' | null = null;
   for (const p of writtenAs(key)) {
-    if (name.startsWith(`${p},`) || name.startsWith(`${p} (`)) return 'qualified';
-    if (name.startsWith(`${p} `)) how = 'continued';
+    if (!name.startsWith(p)) continue;
+    const rest = name.slice(p.length);
+    if (/^,/.test(rest) || /^(?:\s*\([^()]*\))+$/.test(rest)) return 'qualified';
+    if (/^\s/.test(rest)) how = 'continued';
   }
   return how;
 }
@@ -265,20 +286,19 @@ const writtenAs = (key: string): string[] => [key, ...[...SYNONYMS].filter(([, k
 const beginsWith = (name: string, key: string) => goesOn(name, key) !== null;
 
 // The result standing for a panel test: those named as the panel test (by the name a test is known by:
-// "KREATİNİN", "CRP (Acil)", "Lökosit") or so with how it was measured ("<panel> (…)", "<panel>, …"), else those
-// named "<panel> …"; of several, a blood result before a body fluid's, then one with a value before one awaited,
-// then the newest, then one named as the panel test.
-export function findPanelTest<T extends { tetkikAdi: string; sonuc?: string; tarih?: string; tup?: string }>(
-  results: T[],
-  panelName: string,
-): T | undefined {
+// "KREATİNİN", "CRP (Acil)", "Lökosit") or so with how it was measured ("<panel> (…)", "<panel>, …"), never one
+// whose name goes on with another word ("Lökosit esteraz", "Kreatinin klerensi": other tests); of several, a blood
+// result before a body fluid's, then one with a value before one awaited, then the newest, then one named as the
+// panel test.
+export function findPanelTest<
+  T extends { tetkikAdi: string; sonuc?: string; tarih?: string; tup?: string; birim?: string },
+>(results: T[], panelName: string): T | undefined {
   const p = panelKey(panelName);
   const named = results.map((r) => {
     const k = panelKey(r.tetkikAdi);
     return { r, how: k === p ? 'exact' : goesOn(k, p) };
   });
-  const first = named.filter((n) => n.how === 'exact' || n.how === 'qualified');
-  const candidates = first.length ? first : named.filter((n) => n.how === 'continued');
+  const candidates = named.filter((n) => n.how === 'exact' || n.how === 'qualified');
   let best: T | undefined;
   let bestRank: number[] = [];
   for (const { r, how } of candidates) {
@@ -319,15 +339,21 @@ export function panelPosition(name: string): number {
 
 // How a laboratory writes its numbers: with the decimal comma and the thousands dot ("12,5", "1.250"), as Turkish
 // laboratories do, or with the decimal point and the thousands comma ("12.5", "1,250"); 'unclear' when its texts
-// show both.
-export type NumberStyle = 'comma' | 'point' | 'unclear';
+// show both. ' spaced' when its texts show thousands grouped by spaces beyond doubt (a number of two groups or more:
+// "1 250 000", or one in its reference range: "3 500 - 10 000"): only then is a number of one spaced group ("1 250")
+// a thousands grouping; elsewhere it may as well be two numbers ("138 142") or a lost superscript ("8 103/µL").
+type Separators = 'comma' | 'point' | 'unclear';
+export type NumberStyle = Separators | `${Separators} spaced`;
 
 type Separator = '.' | ',';
 
 // One number as written: read whole, with the separator it shows to be its decimal one (null when it shows none),
 // or `either` when one separator is followed by exactly three digits after one to three digits ("1.250", "12,500"):
 // that may be a thousands group or three decimals, and only the style of its laboratory tells.
-type Written = { value: number; decimal: Separator | null } | { either: Separator; grouped: number; decimal: number };
+// `spaced`: the number of space-grouped thousands it shows.
+type Written =
+  | { value: number; decimal: Separator | null; spaced?: number }
+  | { either: Separator; grouped: number; decimal: number };
 
 const GROUPED = /^[1-9]\d{0,2}(?:([.,])\d{3})(?:\1\d{3})*$/;
 const other = (sep: Separator): Separator => (sep === '.' ? ',' : '.');
@@ -342,7 +368,8 @@ function readWritten(token: string): Written | null {
   if (spaced) {
     const whole = spaced[1].replace(/\D/g, '');
     const sep = (spaced[2] ?? null) as Separator | null;
-    return { value: Number(sep ? `${whole}.${spaced[3]}` : whole), decimal: sep };
+    const groups = spaced[1].split(new RegExp(SPACE)).length - 1;
+    return { value: Number(sep ? `${whole}.${spaced[3]}` : whole), decimal: sep, spaced: groups };
   }
   const seps = token.replace(/\d/g, '') as string;
   if (seps === '') return { value: Number(token), decimal: null };
@@ -369,8 +396,10 @@ function readWritten(token: string): Written | null {
 // A number as written: its digits with their separators, thousands grouped by spaces among them.
 const NUMBER = `(?:\\d{1,3}(?:${SPACE}\\d{3})+(?:[.,]\\d+)?(?![.,]?\\d)|\\d+(?:[.,]\\d+)*)`;
 // A flag some laboratories write before an abnormal value: "H 152", "L 2,1", "HH 7,2", "(*) 450", "* 450", "↑ 152"
-// ("Y"/"D" for "yüksek"/"düşük"). A letter flag stands apart from the number; the value's colour is its range's.
-const FLAG = String.raw`(?:\(\s*(?:\*{1,3}|[HL]{1,2}|[YD]|!)\s*\)|\*{1,3}|[↑↓]|!|(?:[HL]{1,2}|[YD])(?=\s))`;
+// ("Y"/"D" for "yüksek"/"düşük", "K" for "kritik"; "HL", "LH" are none). A letter flag stands apart from the number;
+// the value's colour is its range's.
+const LETTER_FLAG = String.raw`(?:HH|LL|H|L|Y|D|K)`;
+const FLAG = String.raw`(?:\(\s*(?:\*{1,3}|${LETTER_FLAG}|!)\s*\)|\*{1,3}|[↑↓]|!|${LETTER_FLAG}(?=\s))`;
 const LEADING = new RegExp(String.raw`^\s*(?:${FLAG}\s*)?([<>≤≥])?\s*([+-])?(${NUMBER})`);
 const NUMBERS = new RegExp(NUMBER, 'g');
 
@@ -379,27 +408,31 @@ const NUMBERS = new RegExp(NUMBER, 'g');
 export function numberStyle(values: Iterable<string>, range?: string): NumberStyle {
   let comma = false;
   let point = false;
-  const note = (token: string) => {
+  let spaced = false;
+  const note = (token: string, inRange: boolean) => {
     const w = readWritten(token);
-    if (w && 'value' in w && w.decimal) {
-      if (w.decimal === ',') comma = true;
-      else point = true;
-    }
+    if (!w || !('value' in w)) return;
+    if (w.decimal === ',') comma = true;
+    else if (w.decimal === '.') point = true;
+    if ((w.spaced ?? 0) >= (inRange ? 1 : 2)) spaced = true;
   };
   for (const v of values) {
     const m = LEADING.exec(v);
-    if (m) note(m[3]);
+    if (m) note(m[3], false);
   }
-  for (const m of (range ?? '').matchAll(NUMBERS)) note(m[0]);
-  return comma && point ? 'unclear' : point ? 'point' : 'comma';
+  for (const m of (range ?? '').matchAll(NUMBERS)) note(m[0], true);
+  const style: Separators = comma && point ? 'unclear' : point ? 'point' : 'comma';
+  return spaced ? `${style} spaced` : style;
 }
+
+const separators = (style: NumberStyle) => style.split(' ')[0] as Separators;
 
 function numberIn(token: string, style: NumberStyle): number | null {
   const w = readWritten(token);
   if (!w) return null;
-  if ('value' in w) return w.value;
-  if (style === 'unclear') return null;
-  return (w.either === '.') === (style === 'comma') ? w.grouped : w.decimal;
+  if ('value' in w) return w.spaced === 1 && !style.endsWith(' spaced') ? null : w.value;
+  if (separators(style) === 'unclear') return null;
+  return (w.either === '.') === (separators(style) === 'comma') ? w.grouped : w.decimal;
 }
 
 export interface LabNumber {
