@@ -591,7 +591,13 @@ describe('a smear, an earlier culture and this culture', () => {
     'Üreme yok',
     'E. coli üredi',
   ];
-  const HEADINGS = ['düzeltilmiş rapor', 'Düzeltilmiş sonuç', 'Revize rapor', 'Düzeltme'];
+  const HEADINGS = [
+    'düzeltilmiş rapor',
+    'Düzeltilmiş sonuç',
+    'Revize rapor',
+    'Düzeltme',
+    'Önceki rapor düzeltilmiştir',
+  ];
   const CORRECTED: [string, Verdict, string[]][] = [
     ['Klebsiella pneumoniae üremiştir', 'growth', ['Klebsiella pneumoniae']],
     [`üreme ${inflect('ol', 'negative', 'perfect')}`, 'no-growth', []],
@@ -608,6 +614,34 @@ describe('a smear, an earlier culture and this culture', () => {
   }
   // a correction of something else replaces nothing
   corrections.push(['E. coli üredi. Düzeltilmiş antibiyogram ektedir.', 'growth', ['E. coli']]);
+  // nor does one of a bottle, a marker or a detail: the text is read whole, and the growth before it stands
+  const GROWN: [string, string[]][] = [
+    ['Klebsiella pneumoniae üredi', ['Klebsiella pneumoniae']],
+    ['Aerob şişede S. aureus üredi', ['S. aureus']],
+    ['Kan kültürü: E. coli üremiştir', ['E. coli']],
+    ['VRE üredi (E. faecium)', ['VRE', 'E. faecium']],
+    ['KPC negatif, OXA-48 pozitif', []],
+  ];
+  const BOTTLES = ['Sol kol şişesinde', 'anaerob şişede', 'Sağ kol anaerob şişesinde', 'periferik kanda'];
+  const NONE = [
+    ...CLAUSE_TENSES.map((t) => `üreme ${inflect('ol', 'negative', t)}`),
+    ...COPULAS.map((c) => `üreme ${predicate('yok', c)}`),
+  ];
+  const DETAILS = [
+    ...BOTTLES.flatMap((bottle) => NONE.map((none) => `${bottle} ${none}`)),
+    ...['ESBL', 'NDM', 'KPC, NDM', 'vanB'].map((marker) => `${marker} negatif`),
+    ...CLAUSE_TENSES.map((t) => `Karbapenemaz ${inflect('saptan', 'negative', t)}`),
+    'antibiyogram eklenmiştir',
+    'koloni sayısı az',
+    'kolistin MIC 4 (dirençli)',
+    'karbapenem dirençli',
+    'yazım hatası düzeltildi',
+  ];
+  for (const [before, organisms] of GROWN) {
+    for (const heading of [...HEADINGS, 'Revize', 'Güncellenmiş sonuç']) {
+      for (const detail of DETAILS) corrections.push([`${before}. ${heading}: ${detail}.`, 'growth', organisms]);
+    }
+  }
   it.each(corrections)('%j reads as %s, naming %j', (text, verdict, organisms) => {
     expectRead(text, verdict);
     expect(readResult(text).organisms).toEqual(organisms);

@@ -930,11 +930,22 @@ function continuesList(seg: Token[]): boolean {
   return isOrganismWord(first.w) || CUES.has(first.w) || (second?.t === 'word' && CUES.has(`${first.w} ${second.w}`));
 }
 
-// A segment that is a correction's heading: the word of correcting with a report's word or alone.
+// A segment that is a correction's heading: the word of correcting with a report's word or alone, or what says the
+// earlier report was corrected ("Önceki rapor düzeltilmiştir:").
 function correctionHeading(toks: Token[]): boolean {
   const words = toks.map((t) => (t.t === 'word' ? t.w : null));
   if (words.includes(null) || !words.some((w) => CORRECTION.test(w!))) return false;
-  return words.every((w) => CORRECTION.test(w!) || REPORT.test(w!));
+  return words.every((w) => CORRECTION.test(w!) || REPORT.test(w!) || EARLIER.has(w!));
+}
+
+// A correction replaces the culture's result only when it states the culture's growth itself: an organism grown,
+// or growth (or none) with no arm or bottle named ("Düzeltme: üreme olmamıştır"). One that corrects a bottle
+// ("Düzeltme: anaerob şişede üreme yok"), a marker ("ESBL negatif") or a detail (an antibiogram added, a colony
+// count) is read with the rest, as if it had no heading.
+function statesGrowth(c: Clause): boolean {
+  const v = clauseVerdict(c);
+  if (v !== 'growth' && v !== 'no-growth') return false;
+  return !c.place && (c.organism || c.growthNoun || c.cues.some((k) => k.kind === 'growth'));
 }
 
 function clauses(tokens: Token[], raw: string): Clause[] {
@@ -943,6 +954,8 @@ function clauses(tokens: Token[], raw: string): Clause[] {
   // what the rest of the sentence is about: a smear, an earlier culture
   let smear = false;
   let earlier = false;
+  // where each correction's part begins
+  const corrections: number[] = [];
   for (const seg of segments(tokens)) {
     // a flora's members are the flora: what the clause says of it stands
     if (seg.flora) continue;
@@ -956,9 +969,10 @@ function clauses(tokens: Token[], raw: string): Clause[] {
       (current.empty ? (out.at(-1) ?? current) : current).queried = true;
       continue;
     }
-    if (correctionHeading(seg.toks)) {
+    const heading = correctionHeading(seg.toks);
+    if (heading) {
       if (!current.empty) out.push(current);
-      for (const c of out) c.elsewhere = c.earlier = true;
+      corrections.push(out.length);
       current = newClause();
       smear = earlier = false;
     }
@@ -976,7 +990,7 @@ function clauses(tokens: Token[], raw: string): Clause[] {
       if (tok.t !== 'word') continue;
       if (SMEAR.test(tok.w)) smear = true;
       else if (CULTURE.test(tok.w)) smear = false;
-      if (EARLIER.has(tok.w)) earlier = true;
+      if (EARLIER.has(tok.w) && !heading) earlier = true;
     }
     readSegment(seg, raw, current);
     if (smear || earlier) current.elsewhere = true;
@@ -987,6 +1001,14 @@ function clauses(tokens: Token[], raw: string): Clause[] {
     }
   }
   if (!current.empty) out.push(current);
+  // the last correction that states the growth sets aside everything before it
+  for (let k = corrections.length - 1; k >= 0; k--) {
+    const part = out.slice(corrections[k], corrections[k + 1] ?? out.length);
+    if (part.some(statesGrowth)) {
+      for (const c of out.slice(0, corrections[k])) c.elsewhere = c.earlier = true;
+      break;
+    }
+  }
   return out;
 }
 
