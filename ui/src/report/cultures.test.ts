@@ -217,8 +217,25 @@ describe('status and group badge', () => {
     [{ sonuc: ' ', durum: 'Ekim yapıldı' }, 'in-analysis'],
     [{}, 'no-result'],
     // the record's status says whether its work goes on
-    ...['Ön rapor', 'ÖN RAPOR', 'Ara rapor', 'Çalışılıyor', 'CALISILIYOR', 'İnkübasyonda', 'Inkubasyonda'].map(
-      (durum): [Partial<CultureResult>, string] => [{ sonuc: 'Üreme yok', durum }, 'interim'],
+    ...[
+      ...['Ön rapor', 'ÖN RAPOR', 'Ara rapor', 'Çalışılıyor', 'CALISILIYOR', 'İnkübasyonda', 'Inkubasyonda'],
+      ...['Preliminary', 'Kısmi sonuç', 'Kısmen sonuçlandı', 'Çalışmada', 'Analizde', 'ANALIZDE'],
+    ].map((durum): [Partial<CultureResult>, string] => [{ sonuc: 'Üreme yok', durum }, 'interim']),
+    // a final status closes a no growth that only the hour it was read at left open, and no words that say more
+    // is to come
+    ...['Üreme olmadı (48 saat)', '48 saatte üreme yok', '24 saatlik üreme olmadı'].flatMap(
+      (sonuc): [Partial<CultureResult>, string][] => [
+        ...['Sonuçlandı', 'SONUCLANDI', 'Onaylandı', 'Kesin rapor', 'Final'].map(
+          (durum): [Partial<CultureResult>, string] => [{ sonuc, durum }, 'no-growth'],
+        ),
+        ...['', 'Ön rapor', 'Kısmen sonuçlandı', 'İnkübasyonda'].map((durum): [Partial<CultureResult>, string] => [
+          { sonuc, durum },
+          'interim',
+        ]),
+      ],
+    ),
+    ...['Ön rapor: üreme yok', '24 saatte üreme yok, inkübasyon devam ediyor'].map(
+      (sonuc): [Partial<CultureResult>, string] => [{ sonuc, durum: 'Sonuçlandı' }, 'interim'],
     ),
     [{ sonuc: 'Üreme yok', durum: 'Sonuçlandı' }, 'no-growth'],
     [{ sonuc: 'Üreme yok', durum: 'Kesin rapor' }, 'no-growth'],

@@ -1,7 +1,7 @@
 // Culture results: growth tests, the category of a culture by its name, statuses, and the cards of the section.
 
 import { dayKey, parseDate, utcTime } from './dates';
-import { isPreliminaryStatus, readResult } from './resultReading';
+import { isFinalStatus, isPreliminaryStatus, readResult } from './resultReading';
 import { compareTr, nameKey, normalizeResultText } from './text';
 import { attach, fold, plainFold } from './turkish';
 import type { CultureResult } from './types';
@@ -117,12 +117,14 @@ export function grows(c: Pick<CultureResult, 'sonuc' | 'organizmalar'>): boolean
 }
 
 // No growth in a record whose status says its work goes on ("Ön rapor", "Çalışılıyor", "İnkübasyonda") is no
-// growth so far, whatever the result's words.
+// growth so far, whatever the result's words; one whose status says it is final ("Sonuçlandı") is the final no
+// growth when only the hour it was read at made it look preliminary ("Üreme olmadı (48 saat)").
 export function cultureStatus(c: CultureResult): CultureStatus {
   if (grows(c)) return 'growth';
   if (c.sonuc.trim() !== '') {
-    const { verdict } = readResult(c.sonuc);
+    const { verdict, byCount } = readResult(c.sonuc);
     if (verdict === 'no-growth' && isPreliminaryStatus(c.durum ?? '')) return 'interim';
+    if (verdict === 'interim' && byCount && isFinalStatus(c.durum ?? '')) return 'no-growth';
     return verdict === 'no-growth' || verdict === 'interim' ? verdict : 'unclear';
   }
   if ((c.durum ?? '').trim() !== '') return 'in-analysis';

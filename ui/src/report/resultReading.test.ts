@@ -1176,7 +1176,16 @@ describe('a preliminary report', () => {
       [`48 saatlik inkübasyon sonunda ${none}`, 'no-growth'],
       [`48 saatlik inkübasyonda ${none}`, 'no-growth'],
       [`24 saat sonunda ${none}`, 'no-growth'],
+      [`48 saat inkübasyon sonrası ${none}`, 'no-growth'],
+      [`24 saatlik kültürde ${none}`, 'no-growth'],
     );
+    // a final report's heading makes the time it was read at the whole
+    for (const heading of ['Kesin rapor', 'Kesin sonuç', 'Final', 'Final rapor']) {
+      for (const count of ['48 saatte ', '48 saat ', '24 saatte ', '3. günde ']) {
+        cases.push([`${heading}: ${count}${none}.`, 'no-growth']);
+        cases.push([`${heading}: ${count}${none}, inkübasyon devam ediyor.`, 'interim']);
+      }
+    }
   }
   it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
 });

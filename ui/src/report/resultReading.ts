@@ -53,6 +53,9 @@ export type Verdict = 'growth' | 'no-growth' | 'interim' | 'unclear' | 'empty';
 
 export interface Reading {
   verdict: Verdict;
+  // an interim no growth that only the time it was read at makes so ("Üreme olmadı (48 saat)"): a record whose
+  // status says it is final closes it
+  byCount?: boolean;
   // The organisms the text names, as written ("E. coli", "Klebsiella pneumoniae").
   organisms: string[];
 }
@@ -1017,7 +1020,9 @@ function clauses(tokens: Token[], raw: string): Clause[] {
 // beklenmektedir", "5 gün bekletilecektir", "kesin sonuç için bekleyiniz"), one that gives the time it was read at
 // and no more ("24 saat: üreme yok", "3. gün üreme yok"). What is said last decides: "Ön rapor: üreme yok. Kesin
 // rapor: üreme olmadı." is final.
-const PRELIMINARY = new Set(['ön', 'ara', 'geçici', 'preliminary', 'interim'].map(plainFold));
+const PRELIMINARY = new Set(
+  ['ön', 'ara', 'geçici', 'kısmi', 'kısmen', 'preliminary', 'interim', 'partial'].map(plainFold),
+);
 const FINAL = new Set(['kesin', 'son', 'final'].map(plainFold));
 const REPORT = /^(?:rapor|sonu[cç]|degerlendirme|report|result)/;
 // What the laboratory is still doing: the verbs in the tenses of now ("sürüyor", "takip ediliyor", "inkübe
@@ -1035,8 +1040,9 @@ const GOING_ON = new Set(
     ),
     ...TO_COME_VERBS.flatMap((stem) => [future(stem), future(stem, true)]),
     imperative('bekle'),
-    // where the culture is: "takipte", "inkübasyonda" (not after its length: "48 saatlik inkübasyonda" is the whole)
-    ...['takip', 'inkübasyon', 'izlem'].map((noun) => attach(noun, CASE_SUFFIX.locative)),
+    // where the culture is: "takipte", "inkübasyonda", "çalışmada", "analizde" (not after its length: "48 saatlik
+    // inkübasyonda" is the whole)
+    ...['takip', 'inkübasyon', 'izlem', 'çalışma', 'analiz'].map((noun) => attach(noun, CASE_SUFFIX.locative)),
   ].map(plainFold),
 );
 const TO_COME = /^(?:beklen|pending)/;
@@ -1081,18 +1087,33 @@ const ENDED = new Set(
     attach(attach('sonuç', POSSESSIVE.third, true), CASE_SUFFIX_AFTER_POSSESSIVE.locative),
   ].map(plainFold),
 );
-const INCUBATION = /^inkubasyon|^incubation/;
+// What a count's length is of: "48 saatlik inkübasyonda", "24 saatlik kültürde".
+const INCUBATION = /^(?:inkubasyon|incubation|kultur|culture)/;
+// After the incubation: "48 saat inkübasyon sonrası".
+const AFTER_INCUBATION = new Set([...ENDED, ...['sonra', attach('sonra', POSSESSIVE.third)].map(plainFold)]);
 // The culture ended: "kültür sonlandırıldı", "inkübasyon tamamlandı".
 const FINISHED = new Set(
   ['sonlandırıl', 'tamamlan'].flatMap((stem) =>
     (['past', 'perfect', 'evidential'] as const).map((t) => plainFold(inflect(stem, 'positive', t))),
   ),
 );
+// A record's status that says its report is the last: "Sonuçlandı", "Onaylandı", "Kesin rapor", "Final".
+const FINAL_STATUS = new Set([
+  ...FINISHED,
+  ...['sonuçlan', 'onaylan'].flatMap((stem) =>
+    (['past', 'perfect', 'evidential'] as const).map((t) => plainFold(inflect(stem, 'positive', t))),
+  ),
+  ...['kesin', 'final', 'completed', 'finished'].map(plainFold),
+]);
 
-function interim(tokens: Token[]): boolean {
+function interim(tokens: Token[]): 'count' | boolean {
   let open = false;
   // opened by a count of time only: a later count of the full incubation closes it
   let byCount = false;
+  // under a final report's heading, the time it was read at is the whole ("Kesin rapor: 48 saatte üreme olmadı")
+  let final = false;
+  // opened by words that say more is to come ("Ön rapor", "devam ediyor"), whatever the counts
+  let byWords = false;
   const wordAfter = (i: number): string | null => {
     const tok = tokens[i];
     return tok?.t === 'word' ? tok.w : null;
@@ -1105,8 +1126,9 @@ function interim(tokens: Token[]): boolean {
       if (!time) return;
       const after = wordAfter(at + 1) ?? '';
       const whole =
+        final ||
         ENDED.has(after) ||
-        (INCUBATION.test(after) && (time.length || ENDED.has(wordAfter(at + 2) ?? ''))) ||
+        (INCUBATION.test(after) && (time.length || AFTER_INCUBATION.has(wordAfter(at + 2) ?? ''))) ||
         tok.value * time.hours >= FULL_INCUBATION_HOURS;
       if (!whole) open = byCount = true;
       else if (byCount) open = byCount = false;
@@ -1118,22 +1140,36 @@ function interim(tokens: Token[]): boolean {
     const pair = next?.t === 'word' ? `${w} ${next.w}` : '';
     const before = tokens[i - 1];
     const ofLength = before?.t === 'word' && TIME.get(before.w)?.length === true;
-    if (next?.t === 'word' && REPORT.test(next.w) && (PRELIMINARY.has(w) || FINAL.has(w))) {
-      open = PRELIMINARY.has(w);
+    // a report's heading: "Ön rapor", "Kesin sonuç", or the word alone as a label ("Final:")
+    const heading =
+      (next?.t === 'word' && REPORT.test(next.w)) || (next?.t === 'stop' && next.kind === 'label' && w !== 'son');
+    if (heading && (PRELIMINARY.has(w) || FINAL.has(w))) {
+      open = byWords = PRELIMINARY.has(w);
+      final = FINAL.has(w);
       byCount = false;
     } else if ((GOING_ON.has(w) && !ofLength) || GOING_ON.has(pair) || TO_COME.test(w)) {
-      open = true;
+      open = byWords = true;
       byCount = false;
-    } else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = true;
-    else if (FINISHED.has(w)) open = byCount = false;
+    } else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = byWords = true;
+    else if (FINISHED.has(w)) open = byCount = byWords = false;
   });
-  return open;
+  return open && !byWords ? 'count' : open;
 }
 
 // A record's status that says its report is not the last: "Ön rapor", "Çalışılıyor", "İnkübasyonda".
 export function isPreliminaryStatus(status: string): boolean {
   const raw = status.trim();
-  return raw !== '' && interim(tokenize(raw, plainFold(raw)));
+  if (raw === '') return false;
+  const tokens = tokenize(raw, plainFold(raw));
+  // the word alone: "Preliminary", "Ara"
+  if (tokens.length === 1 && tokens[0].t === 'word' && PRELIMINARY.has(tokens[0].w)) return true;
+  return interim(tokens) !== false;
+}
+
+export function isFinalStatus(status: string): boolean {
+  const raw = status.trim();
+  if (raw === '' || isPreliminaryStatus(raw)) return false;
+  return tokenize(raw, plainFold(raw)).some((t) => t.t === 'word' && FINAL_STATUS.has(t.w));
 }
 
 type ClauseVerdict = 'growth' | 'no-growth' | 'unclear' | 'none';
@@ -1241,7 +1277,9 @@ function readUncached(text: string): Reading {
         : verdicts.includes('no-growth')
           ? 'no-growth'
           : 'unclear';
-  return { verdict: verdict === 'no-growth' && interim(tokens) ? 'interim' : verdict, organisms };
+  const open = verdict === 'no-growth' ? interim(tokens) : false;
+  if (open === false) return { verdict, organisms };
+  return { verdict: 'interim', organisms, ...(open === 'count' ? { byCount: true } : {}) };
 }
 
 // Result texts repeat (a few wordings across hundreds of cultures): each is read once.
