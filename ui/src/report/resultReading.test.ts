@@ -347,6 +347,9 @@ describe('a text of several clauses', () => {
     [`Sonuç negatif ${inflect('çık', 'positive', t)}`, 'no-growth'],
     [`Kültür pozitif ${inflect('çık', 'positive', t)}`, 'growth'],
     [`Kültür pozitif ${inflect('çık', 'negative', t)}`, 'no-growth'],
+    // not come out negative says no result plainly
+    [`Negatif ${inflect('çık', 'negative', t)}`, 'unclear'],
+    [`Sonuç negatif ${inflect('çık', 'negative', t)}`, 'unclear'],
   ]);
   it.each(writtenCases(CAME_OUT))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
 
@@ -363,6 +366,16 @@ describe('a text of several clauses', () => {
       );
     }
   }
+  // a result word with "olmayan" (that is not), and an analyser's "target not detected"
+  for (const label of ['', 'Anti-HIV: ', 'VDRL-RPR ']) {
+    for (const word of ['reaktif', 'pozitif']) {
+      PLAIN.push([
+        `${label}${label === '' ? capital(word) : word} ${inflect('ol', 'negative', 'participle')}`,
+        'no-growth',
+      ]);
+    }
+  }
+  for (const label of ['', 'HIV-1 RNA ', 'HCV RNA: ', 'CMV DNA = ']) PLAIN.push([`${label}TND`, 'no-growth']);
   for (const [subject, stem] of [
     ['Üreme', 'ol'],
     ['Üreme', 'saptan'],

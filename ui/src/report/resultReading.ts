@@ -175,10 +175,14 @@ for (const [form, kind, positive] of [
   ['identified', 'finding', true],
   ['present', 'weak', true],
   ['absent', 'weak', false],
+  // "target not detected"
+  ['tnd', 'finding', false],
 ] as const) {
   CUES.set(form, { kind, positive });
 }
 const NOT = new Set(COPULAS.map((c) => plainFold(predicate('değil', c))));
+// "olmayan" (that is not) after a result word.
+const NOT_BEING = plainFold(inflect('ol', 'negative', 'participle'));
 // The Turkish result words that also stand before a noun: "Pozitif şişe: 0/2", "pozitif sinyal" (the English ones
 // lead their sentence as predicates: "Positive blood culture").
 const ATTRIBUTIVE = new Set(['pozitif', 'negatif']);
@@ -809,6 +813,12 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
     const w = tok.w;
     const before = toks[i - 1];
     const pair = before?.t === 'word' ? `${before.w} ${w}` : '';
+    if (w === NOT_BEING && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') {
+      // a result word with "olmayan" (that is not): "Reaktif olmayan" is non-reactive
+      const last = into.cues.pop()!;
+      into.cues.push({ ...last, positive: !last.positive });
+      return;
+    }
     if (PARTICIPLES.has(w) || PARTICIPLES.has(pair)) {
       into.target = into.heading = true;
       return;
@@ -822,9 +832,11 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
     // what the laboratory is doing with no subject named: "…, izleniyor" (being watched) finds nothing
     if (cue?.positive && GOING_ON.has(w) && !into.target) return;
     if (cue?.emerging && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') {
-      // what a result came out as: "negatif çıktı", "pozitif çıkmadı"
+      // what a result came out as: "negatif çıktı", "pozitif çıkmadı"; "negatif çıkmadı" (it did not come out
+      // negative) says no result plainly
       if (!cue.positive) {
         const last = into.cues.pop()!;
+        if (!last.positive) into.queried = true;
         into.cues.push({ ...last, positive: !last.positive });
       }
       return;
@@ -920,7 +932,7 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
 }
 
 function isPredicateWord(w: string): boolean {
-  return CUES.has(w) || NOT.has(w);
+  return CUES.has(w) || NOT.has(w) || w === NOT_BEING;
 }
 
 const hasPredicate = (c: Clause) => c.cues.length > 0 || c.unclear || c.insignificant;
