@@ -865,6 +865,14 @@ describe('a C. difficile antigen and its toxin', () => {
             [`${antigen} ${notFound}${join}${toxin} ${notFound}`, 'no-growth'],
           );
         }
+        // toxins A and B reported apart: either found is the toxin found
+        for (const join of [' ', ', ']) {
+          cases.push(
+            [`${antigen}: ${found}${join}Toksin A: ${notFound}${join}Toksin B: ${found}`, 'growth'],
+            [`${antigen}: ${found}${join}Toksin A: ${found}${join}Toksin B: ${notFound}`, 'growth'],
+            [`${antigen}: ${found}${join}Toksin A: ${notFound}${join}Toksin B: ${NOT_FOUND[i]}`, 'unclear'],
+          );
+        }
       }
     }
   });

@@ -847,7 +847,14 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
         // a property of an organism, or the result of a resistance test named alone
         if (isResistanceMarker(d)) into.markers.push(cue.positive);
         else if (cue.positive) into.decisive = into.target = true;
-      } else if (ATTRIBUTIVE.has(w) && toks[i + 1]?.t === 'word' && !isPredicateWord(wordAt(toks, i + 1)!)) {
+      } else if (
+        ATTRIBUTIVE.has(w) &&
+        toks[i + 1]?.t === 'word' &&
+        !isPredicateWord(wordAt(toks, i + 1)!) &&
+        // the next test's name is no noun of it: "Toksin A: pozitif Toksin B: (-)"
+        !TEST_NOUN.test(wordAt(toks, i + 1)!) &&
+        !SCREENING_ANTIGEN.test(wordAt(toks, i + 1)!)
+      ) {
         // before its noun: "pozitif şişe", "pozitif sinyal"
         if (cue.positive) into.target = true;
       } else push(cue);
@@ -1235,19 +1242,22 @@ const TOXIN = /^(?:toksin|toxin)/;
 
 function discordantToxin(tokens: Token[]): boolean {
   let part: 'antigen' | 'toxin' | null = null;
-  const found: { antigen?: boolean; toxin?: boolean } = {};
+  // each part's results, in order: toxins A and B may be reported apart ("Toksin A: negatif Toksin B: pozitif")
+  const found: { antigen: boolean[]; toxin: boolean[] } = { antigen: [], toxin: [] };
   for (const tok of tokens) {
     if (tok.t === 'word' && SCREENING_ANTIGEN.test(tok.w)) part = 'antigen';
     else if (tok.t === 'word' && TOXIN.test(tok.w)) part = 'toxin';
-    else if (part !== null && tok.t === 'mark') found[part] ??= tok.positive;
+    else if (tok.t === 'stop' && tok.kind === 'sentence') part = null;
+    else if (part !== null && tok.t === 'mark') found[part].push(tok.positive);
     else if (part !== null && tok.t === 'word') {
       const cue = CUES.get(tok.w);
-      if (cue && (cue.kind === 'result' || cue.kind === 'finding')) found[part] ??= cue.positive;
+      if (cue && (cue.kind === 'result' || cue.kind === 'finding')) found[part].push(cue.positive);
       // "pozitif değil"
-      else if (NOT.has(tok.w) && found[part] !== undefined) found[part] = !found[part];
+      else if (NOT.has(tok.w) && found[part].length > 0) found[part].push(!found[part].pop()!);
     }
   }
-  return found.antigen === true && found.toxin === false;
+  // a toxin found is found whichever of A and B it is
+  return found.antigen[0] === true && found.toxin.length > 0 && !found.toxin.includes(true);
 }
 
 // A template's options both left standing, nothing else written: "Negatif/Pozitif", "Reaktif / Non-reaktif".
