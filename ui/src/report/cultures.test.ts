@@ -130,6 +130,14 @@ describe('classification by name', () => {
       ['Clostridium difficile toksini', 'Gaita', 'pcr', null],
       ['Kandida Antijeni (Mannan)', 'Serum', 'pcr', null],
       ['Galaktomannan', 'Serum', 'pcr', null],
+      // a serology is no culture either
+      ...[
+        ...['Anti-HIV', 'Anti HCV', 'Anti-HBs', 'HBsAg', 'HBeAg', 'Toxoplasma IgM', 'CMV IgG', 'VDRL-RPR', 'TPHA'],
+        ...['Brucella Rose Bengal', 'Brucella Wright (Coombs)', 'Brucella aglütinasyonu', 'Toxoplasma antikoru'],
+        ...['Hepatit B seroloji'],
+      ].map((name): [string, string, string, null] => [name, 'Serum', 'pcr', null]),
+      ['Brucella kültürü', 'Kan', 'kan-kulturu', 'Aerob'],
+      ['Antifungal duyarlılık', 'Balgam', 'mantar', null],
       ['Aspergillus galaktomannan antijeni', 'BAL', 'pcr', null],
       ['Respiratuvar Panel (BioFire)', 'Nazofarenks', 'viral-panel', null],
       ['Solunum Yolu Patojenleri PCR', 'Nazofarenks', 'viral-panel', null],
@@ -251,6 +259,11 @@ describe('status and group badge', () => {
     ['HSV-1/2 DNA', 'Saptanmadı', 'Negatif'],
     ['BK Virüs DNA', '1.250 kopya/ml', '⚠ Pozitif'],
     ['M. tuberculosis kompleks DNA', 'Negatif', 'Negatif'],
+    // nor does a serology
+    ['Anti-HIV', 'Reaktif', '⚠ Pozitif'],
+    ['Anti-HIV', 'Reaktif olmayan', 'Negatif'],
+    ['VDRL-RPR', 'Non-reaktif', 'Negatif'],
+    ['Brucella Rose Bengal', 'Pozitif', '⚠ Pozitif'],
   ])('%s %j is badged %j', (tetkikAdi, sonuc, badge) => {
     const c = cult({ tetkikAdi, sonuc });
     expect(resultBadge(c, classifyCulture(c).category)).toBe(badge);

@@ -56,7 +56,10 @@ const CATHETER_TIP = /kateter(?:i|in)?\s*uc|catheter\s*tip/;
 // A test that is no culture: a PCR, an antigen or toxin test, a molecular test, a fungal antigen. Its nouns are
 // matched in the forms a test name writes them in: the possessive of a compound ("İdrar Antijeni", "Toksini"), the
 // plural ("Antijenleri"), read without Turkish letters too.
-const TEST_NOUNS = ['antijen', 'antigen', 'toksin', 'toxin', 'galaktomannan', 'mannan', 'glukan', 'molekuler'];
+const TEST_NOUNS = ['antijen', 'antigen', 'toksin', 'toxin', 'galaktomannan', 'mannan', 'glukan', 'molekuler']
+  // a serology: reactive or not, positive or negative, it does not grow ("Toxoplasma antikoru", "Brucella
+  // aglütinasyonu")
+  .concat(['antikor', 'antibody', 'seroloji', 'aglutinasyon', 'agglutination']);
 const NOT_CULTURE_WORDS = new Set(
   TEST_NOUNS.flatMap((noun) => [
     noun,
@@ -68,7 +71,10 @@ const NOT_CULTURE_WORDS = new Set(
 );
 // An abbreviation's ending follows an apostrophe: "PCR'ı". A molecular test by its target's nucleic acid ("HBV DNA",
 // "HSV-1/2 DNA", "M. tuberculosis kompleks DNA") or by its system's name ("Xpert MTB/RIF").
-const NOT_CULTURE = /(?<!\p{L})(?:pcr|naat|rt-pcr|dna|rna|x-?pert|genexpert)(?:['’]\p{L}+)?(?!\p{L})/u;
+// A serology by its markers' names: "Anti-HIV", "Anti HCV", "HBsAg", "Toxoplasma IgM", "VDRL-RPR", "TPHA",
+// "Brucella Rose Bengal", "Brucella Wright".
+const NOT_CULTURE =
+  /(?<!\p{L})(?:pcr|naat|rt-pcr|dna|rna|x-?pert|genexpert|anti(?=[-\s])|hbsag|hbeag|ig[gma]|vdrl|rpr|tpha|elisa|wright|rose\s+bengal)(?:['’]\p{L}+)?(?!\p{L})/u;
 const isTestName = (t: string) =>
   NOT_CULTURE.test(t) || (t.match(/\p{L}+/gu) ?? []).some((w) => NOT_CULTURE_WORDS.has(w));
 // A respiratory panel by any of its names: "Solunum yolu viral panel", "Respiratuvar Panel", "Solunum PCR".
