@@ -242,6 +242,11 @@ describe('status and group badge', () => {
         ]),
       ],
     ),
+    // a blood culture's bottles are read for five days: a day's count stays preliminary whatever the status
+    ...['Kan kültürü', 'Hemokültür Sol Kol Anaerob'].map((tetkikAdi): [Partial<CultureResult>, string] => [
+      { tetkikAdi, sonuc: '24 saat: üreme yok', durum: 'Sonuçlandı' },
+      'interim',
+    ]),
     ...['Ön rapor: üreme yok', '24 saatte üreme yok, inkübasyon devam ediyor'].map(
       (sonuc): [Partial<CultureResult>, string] => [{ sonuc, durum: 'Sonuçlandı' }, 'interim'],
     ),

@@ -125,12 +125,15 @@ export function grows(c: Pick<CultureResult, 'sonuc' | 'organizmalar'>): boolean
 // No growth in a record whose status says its work goes on ("Ön rapor", "Çalışılıyor", "İnkübasyonda") is no
 // growth so far, whatever the result's words; one whose status says it is final ("Sonuçlandı") is the final no
 // growth when only the hour it was read at made it look preliminary ("Üreme olmadı (48 saat)").
+const isBloodCulture = (c: CultureResult) => classifyCulture(c).category.startsWith('kan-');
+
 export function cultureStatus(c: CultureResult): CultureStatus {
   if (grows(c)) return 'growth';
   if (c.sonuc.trim() !== '') {
     const { verdict, byCount } = readResult(c.sonuc);
     if (verdict === 'no-growth' && isPreliminaryStatus(c.durum ?? '')) return 'interim';
-    if (verdict === 'interim' && byCount && isFinalStatus(c.durum ?? '')) return 'no-growth';
+    // (not a blood culture's: its bottles are read for five days, a day's count is no final whatever the record says)
+    if (verdict === 'interim' && byCount && isFinalStatus(c.durum ?? '') && !isBloodCulture(c)) return 'no-growth';
     return verdict === 'no-growth' || verdict === 'interim' ? verdict : 'unclear';
   }
   if ((c.durum ?? '').trim() !== '') return 'in-analysis';
