@@ -130,6 +130,14 @@ describe('classification by name', () => {
       ['Clostridium difficile toksini', 'Gaita', 'pcr', null],
       ['Kandida Antijeni (Mannan)', 'Serum', 'pcr', null],
       ['Galaktomannan', 'Serum', 'pcr', null],
+      // a serology is no culture either
+      ...[
+        ...['Anti-HIV', 'Anti HCV', 'Anti-HBs', 'HBsAg', 'HBeAg', 'Toxoplasma IgM', 'CMV IgG', 'VDRL-RPR', 'TPHA'],
+        ...['Brucella Rose Bengal', 'Brucella Wright (Coombs)', 'Brucella aglütinasyonu', 'Toxoplasma antikoru'],
+        ...['Hepatit B seroloji'],
+      ].map((name): [string, string, string, null] => [name, 'Serum', 'pcr', null]),
+      ['Brucella kültürü', 'Kan', 'kan-kulturu', 'Aerob'],
+      ['Antifungal duyarlılık', 'Balgam', 'mantar', null],
       ['Aspergillus galaktomannan antijeni', 'BAL', 'pcr', null],
       ['Respiratuvar Panel (BioFire)', 'Nazofarenks', 'viral-panel', null],
       ['Solunum Yolu Patojenleri PCR', 'Nazofarenks', 'viral-panel', null],
@@ -217,8 +225,30 @@ describe('status and group badge', () => {
     [{ sonuc: ' ', durum: 'Ekim yapıldı' }, 'in-analysis'],
     [{}, 'no-result'],
     // the record's status says whether its work goes on
-    ...['Ön rapor', 'ÖN RAPOR', 'Ara rapor', 'Çalışılıyor', 'CALISILIYOR', 'İnkübasyonda', 'Inkubasyonda'].map(
-      (durum): [Partial<CultureResult>, string] => [{ sonuc: 'Üreme yok', durum }, 'interim'],
+    ...[
+      ...['Ön rapor', 'ÖN RAPOR', 'Ara rapor', 'Çalışılıyor', 'CALISILIYOR', 'İnkübasyonda', 'Inkubasyonda'],
+      ...['Preliminary', 'Kısmi sonuç', 'Kısmen sonuçlandı', 'Çalışmada', 'Analizde', 'ANALIZDE'],
+    ].map((durum): [Partial<CultureResult>, string] => [{ sonuc: 'Üreme yok', durum }, 'interim']),
+    // a final status closes a no growth that only the hour it was read at left open, and no words that say more
+    // is to come
+    ...['Üreme olmadı (48 saat)', '48 saatte üreme yok', '24 saatlik üreme olmadı'].flatMap(
+      (sonuc): [Partial<CultureResult>, string][] => [
+        ...['Sonuçlandı', 'SONUCLANDI', 'Onaylandı', 'Kesin rapor', 'Final'].map(
+          (durum): [Partial<CultureResult>, string] => [{ sonuc, durum }, 'no-growth'],
+        ),
+        ...['', 'Ön rapor', 'Kısmen sonuçlandı', 'İnkübasyonda'].map((durum): [Partial<CultureResult>, string] => [
+          { sonuc, durum },
+          'interim',
+        ]),
+      ],
+    ),
+    // a blood culture's bottles are read for five days: a day's count stays preliminary whatever the status
+    ...['Kan kültürü', 'Hemokültür Sol Kol Anaerob'].map((tetkikAdi): [Partial<CultureResult>, string] => [
+      { tetkikAdi, sonuc: '24 saat: üreme yok', durum: 'Sonuçlandı' },
+      'interim',
+    ]),
+    ...['Ön rapor: üreme yok', '24 saatte üreme yok, inkübasyon devam ediyor'].map(
+      (sonuc): [Partial<CultureResult>, string] => [{ sonuc, durum: 'Sonuçlandı' }, 'interim'],
     ),
     [{ sonuc: 'Üreme yok', durum: 'Sonuçlandı' }, 'no-growth'],
     [{ sonuc: 'Üreme yok', durum: 'Kesin rapor' }, 'no-growth'],
@@ -234,6 +264,11 @@ describe('status and group badge', () => {
     ['HSV-1/2 DNA', 'Saptanmadı', 'Negatif'],
     ['BK Virüs DNA', '1.250 kopya/ml', '⚠ Pozitif'],
     ['M. tuberculosis kompleks DNA', 'Negatif', 'Negatif'],
+    // nor does a serology
+    ['Anti-HIV', 'Reaktif', '⚠ Pozitif'],
+    ['Anti-HIV', 'Reaktif olmayan', 'Negatif'],
+    ['VDRL-RPR', 'Non-reaktif', 'Negatif'],
+    ['Brucella Rose Bengal', 'Pozitif', '⚠ Pozitif'],
   ])('%s %j is badged %j', (tetkikAdi, sonuc, badge) => {
     const c = cult({ tetkikAdi, sonuc });
     expect(resultBadge(c, classifyCulture(c).category)).toBe(badge);

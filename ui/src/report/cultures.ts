@@ -1,7 +1,7 @@
 // Culture results: growth tests, the category of a culture by its name, statuses, and the cards of the section.
 
 import { dayKey, parseDate, utcTime } from './dates';
-import { isPreliminaryStatus, readResult } from './resultReading';
+import { isFinalStatus, isPreliminaryStatus, readResult } from './resultReading';
 import { compareTr, nameKey, normalizeResultText } from './text';
 import { attach, fold, plainFold } from './turkish';
 import type { CultureResult } from './types';
@@ -56,7 +56,10 @@ const CATHETER_TIP = /kateter(?:i|in)?\s*uc|catheter\s*tip/;
 // A test that is no culture: a PCR, an antigen or toxin test, a molecular test, a fungal antigen. Its nouns are
 // matched in the forms a test name writes them in: the possessive of a compound ("İdrar Antijeni", "Toksini"), the
 // plural ("Antijenleri"), read without Turkish letters too.
-const TEST_NOUNS = ['antijen', 'antigen', 'toksin', 'toxin', 'galaktomannan', 'mannan', 'glukan', 'molekuler'];
+const TEST_NOUNS = ['antijen', 'antigen', 'toksin', 'toxin', 'galaktomannan', 'mannan', 'glukan', 'molekuler']
+  // a serology: reactive or not, positive or negative, it does not grow ("Toxoplasma antikoru", "Brucella
+  // aglütinasyonu")
+  .concat(['antikor', 'antibody', 'seroloji', 'aglutinasyon', 'agglutination']);
 const NOT_CULTURE_WORDS = new Set(
   TEST_NOUNS.flatMap((noun) => [
     noun,
@@ -68,7 +71,10 @@ const NOT_CULTURE_WORDS = new Set(
 );
 // An abbreviation's ending follows an apostrophe: "PCR'ı". A molecular test by its target's nucleic acid ("HBV DNA",
 // "HSV-1/2 DNA", "M. tuberculosis kompleks DNA") or by its system's name ("Xpert MTB/RIF").
-const NOT_CULTURE = /(?<!\p{L})(?:pcr|naat|rt-pcr|dna|rna|x-?pert|genexpert)(?:['’]\p{L}+)?(?!\p{L})/u;
+// A serology by its markers' names: "Anti-HIV", "Anti HCV", "HBsAg", "Toxoplasma IgM", "VDRL-RPR", "TPHA",
+// "Brucella Rose Bengal", "Brucella Wright".
+const NOT_CULTURE =
+  /(?<!\p{L})(?:pcr|naat|rt-pcr|dna|rna|x-?pert|genexpert|anti(?=[-\s])|hbsag|hbeag|ig[gma]|vdrl|rpr|tpha|elisa|wright|rose\s+bengal)(?:['’]\p{L}+)?(?!\p{L})/u;
 const isTestName = (t: string) =>
   NOT_CULTURE.test(t) || (t.match(/\p{L}+/gu) ?? []).some((w) => NOT_CULTURE_WORDS.has(w));
 // A respiratory panel by any of its names: "Solunum yolu viral panel", "Respiratuvar Panel", "Solunum PCR".
@@ -117,12 +123,17 @@ export function grows(c: Pick<CultureResult, 'sonuc' | 'organizmalar'>): boolean
 }
 
 // No growth in a record whose status says its work goes on ("Ön rapor", "Çalışılıyor", "İnkübasyonda") is no
-// growth so far, whatever the result's words.
+// growth so far, whatever the result's words; one whose status says it is final ("Sonuçlandı") is the final no
+// growth when only the hour it was read at made it look preliminary ("Üreme olmadı (48 saat)").
+const isBloodCulture = (c: CultureResult) => classifyCulture(c).category.startsWith('kan-');
+
 export function cultureStatus(c: CultureResult): CultureStatus {
   if (grows(c)) return 'growth';
   if (c.sonuc.trim() !== '') {
-    const { verdict } = readResult(c.sonuc);
+    const { verdict, byCount } = readResult(c.sonuc);
     if (verdict === 'no-growth' && isPreliminaryStatus(c.durum ?? '')) return 'interim';
+    // (not a blood culture's: its bottles are read for five days, a day's count is no final whatever the record says)
+    if (verdict === 'interim' && byCount && isFinalStatus(c.durum ?? '') && !isBloodCulture(c)) return 'no-growth';
     return verdict === 'no-growth' || verdict === 'interim' ? verdict : 'unclear';
   }
   if ((c.durum ?? '').trim() !== '') return 'in-analysis';

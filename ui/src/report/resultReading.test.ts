@@ -347,6 +347,9 @@ describe('a text of several clauses', () => {
     [`Sonuç negatif ${inflect('çık', 'positive', t)}`, 'no-growth'],
     [`Kültür pozitif ${inflect('çık', 'positive', t)}`, 'growth'],
     [`Kültür pozitif ${inflect('çık', 'negative', t)}`, 'no-growth'],
+    // not come out negative says no result plainly
+    [`Negatif ${inflect('çık', 'negative', t)}`, 'unclear'],
+    [`Sonuç negatif ${inflect('çık', 'negative', t)}`, 'unclear'],
   ]);
   it.each(writtenCases(CAME_OUT))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
 
@@ -363,6 +366,16 @@ describe('a text of several clauses', () => {
       );
     }
   }
+  // a result word with "olmayan" (that is not), and an analyser's "target not detected"
+  for (const label of ['', 'Anti-HIV: ', 'VDRL-RPR ']) {
+    for (const word of ['reaktif', 'pozitif']) {
+      PLAIN.push([
+        `${label}${label === '' ? capital(word) : word} ${inflect('ol', 'negative', 'participle')}`,
+        'no-growth',
+      ]);
+    }
+  }
+  for (const label of ['', 'HIV-1 RNA ', 'HCV RNA: ', 'CMV DNA = ']) PLAIN.push([`${label}TND`, 'no-growth']);
   for (const [subject, stem] of [
     ['Üreme', 'ol'],
     ['Üreme', 'saptan'],
@@ -591,7 +604,13 @@ describe('a smear, an earlier culture and this culture', () => {
     'Üreme yok',
     'E. coli üredi',
   ];
-  const HEADINGS = ['düzeltilmiş rapor', 'Düzeltilmiş sonuç', 'Revize rapor', 'Düzeltme'];
+  const HEADINGS = [
+    'düzeltilmiş rapor',
+    'Düzeltilmiş sonuç',
+    'Revize rapor',
+    'Düzeltme',
+    'Önceki rapor düzeltilmiştir',
+  ];
   const CORRECTED: [string, Verdict, string[]][] = [
     ['Klebsiella pneumoniae üremiştir', 'growth', ['Klebsiella pneumoniae']],
     [`üreme ${inflect('ol', 'negative', 'perfect')}`, 'no-growth', []],
@@ -608,6 +627,34 @@ describe('a smear, an earlier culture and this culture', () => {
   }
   // a correction of something else replaces nothing
   corrections.push(['E. coli üredi. Düzeltilmiş antibiyogram ektedir.', 'growth', ['E. coli']]);
+  // nor does one of a bottle, a marker or a detail: the text is read whole, and the growth before it stands
+  const GROWN: [string, string[]][] = [
+    ['Klebsiella pneumoniae üredi', ['Klebsiella pneumoniae']],
+    ['Aerob şişede S. aureus üredi', ['S. aureus']],
+    ['Kan kültürü: E. coli üremiştir', ['E. coli']],
+    ['VRE üredi (E. faecium)', ['VRE', 'E. faecium']],
+    ['KPC negatif, OXA-48 pozitif', []],
+  ];
+  const BOTTLES = ['Sol kol şişesinde', 'anaerob şişede', 'Sağ kol anaerob şişesinde', 'periferik kanda'];
+  const NONE = [
+    ...CLAUSE_TENSES.map((t) => `üreme ${inflect('ol', 'negative', t)}`),
+    ...COPULAS.map((c) => `üreme ${predicate('yok', c)}`),
+  ];
+  const DETAILS = [
+    ...BOTTLES.flatMap((bottle) => NONE.map((none) => `${bottle} ${none}`)),
+    ...['ESBL', 'NDM', 'KPC, NDM', 'vanB'].map((marker) => `${marker} negatif`),
+    ...CLAUSE_TENSES.map((t) => `Karbapenemaz ${inflect('saptan', 'negative', t)}`),
+    'antibiyogram eklenmiştir',
+    'koloni sayısı az',
+    'kolistin MIC 4 (dirençli)',
+    'karbapenem dirençli',
+    'yazım hatası düzeltildi',
+  ];
+  for (const [before, organisms] of GROWN) {
+    for (const heading of [...HEADINGS, 'Revize', 'Güncellenmiş sonuç']) {
+      for (const detail of DETAILS) corrections.push([`${before}. ${heading}: ${detail}.`, 'growth', organisms]);
+    }
+  }
   it.each(corrections)('%j reads as %s, naming %j', (text, verdict, organisms) => {
     expectRead(text, verdict);
     expect(readResult(text).organisms).toEqual(organisms);
@@ -816,6 +863,14 @@ describe('a C. difficile antigen and its toxin', () => {
             [`${toxin} ${notFound}${join}${antigen} ${found}`, 'unclear'],
             [`${antigen} ${found}${join}${toxin} ${found}`, 'growth'],
             [`${antigen} ${notFound}${join}${toxin} ${notFound}`, 'no-growth'],
+          );
+        }
+        // toxins A and B reported apart: either found is the toxin found
+        for (const join of [' ', ', ']) {
+          cases.push(
+            [`${antigen}: ${found}${join}Toksin A: ${notFound}${join}Toksin B: ${found}`, 'growth'],
+            [`${antigen}: ${found}${join}Toksin A: ${found}${join}Toksin B: ${notFound}`, 'growth'],
+            [`${antigen}: ${found}${join}Toksin A: ${notFound}${join}Toksin B: ${NOT_FOUND[i]}`, 'unclear'],
           );
         }
       }
@@ -1142,7 +1197,16 @@ describe('a preliminary report', () => {
       [`48 saatlik inkübasyon sonunda ${none}`, 'no-growth'],
       [`48 saatlik inkübasyonda ${none}`, 'no-growth'],
       [`24 saat sonunda ${none}`, 'no-growth'],
+      [`48 saat inkübasyon sonrası ${none}`, 'no-growth'],
+      [`24 saatlik kültürde ${none}`, 'no-growth'],
     );
+    // a final report's heading makes the time it was read at the whole
+    for (const heading of ['Kesin rapor', 'Kesin sonuç', 'Final', 'Final rapor']) {
+      for (const count of ['48 saatte ', '48 saat ', '24 saatte ', '3. günde ']) {
+        cases.push([`${heading}: ${count}${none}.`, 'no-growth']);
+        cases.push([`${heading}: ${count}${none}, inkübasyon devam ediyor.`, 'interim']);
+      }
+    }
   }
   it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
 });

@@ -53,6 +53,9 @@ export type Verdict = 'growth' | 'no-growth' | 'interim' | 'unclear' | 'empty';
 
 export interface Reading {
   verdict: Verdict;
+  // an interim no growth that only the time it was read at makes so ("Üreme olmadı (48 saat)"): a record whose
+  // status says it is final closes it
+  byCount?: boolean;
   // The organisms the text names, as written ("E. coli", "Klebsiella pneumoniae").
   organisms: string[];
 }
@@ -172,10 +175,14 @@ for (const [form, kind, positive] of [
   ['identified', 'finding', true],
   ['present', 'weak', true],
   ['absent', 'weak', false],
+  // "target not detected"
+  ['tnd', 'finding', false],
 ] as const) {
   CUES.set(form, { kind, positive });
 }
 const NOT = new Set(COPULAS.map((c) => plainFold(predicate('değil', c))));
+// "olmayan" (that is not) after a result word.
+const NOT_BEING = plainFold(inflect('ol', 'negative', 'participle'));
 // The Turkish result words that also stand before a noun: "Pozitif şişe: 0/2", "pozitif sinyal" (the English ones
 // lead their sentence as predicates: "Positive blood culture").
 const ATTRIBUTIVE = new Set(['pozitif', 'negatif']);
@@ -806,6 +813,12 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
     const w = tok.w;
     const before = toks[i - 1];
     const pair = before?.t === 'word' ? `${before.w} ${w}` : '';
+    if (w === NOT_BEING && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') {
+      // a result word with "olmayan" (that is not): "Reaktif olmayan" is non-reactive
+      const last = into.cues.pop()!;
+      into.cues.push({ ...last, positive: !last.positive });
+      return;
+    }
     if (PARTICIPLES.has(w) || PARTICIPLES.has(pair)) {
       into.target = into.heading = true;
       return;
@@ -819,9 +832,11 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
     // what the laboratory is doing with no subject named: "…, izleniyor" (being watched) finds nothing
     if (cue?.positive && GOING_ON.has(w) && !into.target) return;
     if (cue?.emerging && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') {
-      // what a result came out as: "negatif çıktı", "pozitif çıkmadı"
+      // what a result came out as: "negatif çıktı", "pozitif çıkmadı"; "negatif çıkmadı" (it did not come out
+      // negative) says no result plainly
       if (!cue.positive) {
         const last = into.cues.pop()!;
+        if (!last.positive) into.queried = true;
         into.cues.push({ ...last, positive: !last.positive });
       }
       return;
@@ -832,7 +847,14 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
         // a property of an organism, or the result of a resistance test named alone
         if (isResistanceMarker(d)) into.markers.push(cue.positive);
         else if (cue.positive) into.decisive = into.target = true;
-      } else if (ATTRIBUTIVE.has(w) && toks[i + 1]?.t === 'word' && !isPredicateWord(wordAt(toks, i + 1)!)) {
+      } else if (
+        ATTRIBUTIVE.has(w) &&
+        toks[i + 1]?.t === 'word' &&
+        !isPredicateWord(wordAt(toks, i + 1)!) &&
+        // the next test's name is no noun of it: "Toksin A: pozitif Toksin B: (-)"
+        !TEST_NOUN.test(wordAt(toks, i + 1)!) &&
+        !SCREENING_ANTIGEN.test(wordAt(toks, i + 1)!)
+      ) {
         // before its noun: "pozitif şişe", "pozitif sinyal"
         if (cue.positive) into.target = true;
       } else push(cue);
@@ -917,7 +939,7 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
 }
 
 function isPredicateWord(w: string): boolean {
-  return CUES.has(w) || NOT.has(w);
+  return CUES.has(w) || NOT.has(w) || w === NOT_BEING;
 }
 
 const hasPredicate = (c: Clause) => c.cues.length > 0 || c.unclear || c.insignificant;
@@ -930,11 +952,22 @@ function continuesList(seg: Token[]): boolean {
   return isOrganismWord(first.w) || CUES.has(first.w) || (second?.t === 'word' && CUES.has(`${first.w} ${second.w}`));
 }
 
-// A segment that is a correction's heading: the word of correcting with a report's word or alone.
+// A segment that is a correction's heading: the word of correcting with a report's word or alone, or what says the
+// earlier report was corrected ("Önceki rapor düzeltilmiştir:").
 function correctionHeading(toks: Token[]): boolean {
   const words = toks.map((t) => (t.t === 'word' ? t.w : null));
   if (words.includes(null) || !words.some((w) => CORRECTION.test(w!))) return false;
-  return words.every((w) => CORRECTION.test(w!) || REPORT.test(w!));
+  return words.every((w) => CORRECTION.test(w!) || REPORT.test(w!) || EARLIER.has(w!));
+}
+
+// A correction replaces the culture's result only when it states the culture's growth itself: an organism grown,
+// or growth (or none) with no arm or bottle named ("Düzeltme: üreme olmamıştır"). One that corrects a bottle
+// ("Düzeltme: anaerob şişede üreme yok"), a marker ("ESBL negatif") or a detail (an antibiogram added, a colony
+// count) is read with the rest, as if it had no heading.
+function statesGrowth(c: Clause): boolean {
+  const v = clauseVerdict(c);
+  if (v !== 'growth' && v !== 'no-growth') return false;
+  return !c.place && (c.organism || c.growthNoun || c.cues.some((k) => k.kind === 'growth'));
 }
 
 function clauses(tokens: Token[], raw: string): Clause[] {
@@ -943,6 +976,8 @@ function clauses(tokens: Token[], raw: string): Clause[] {
   // what the rest of the sentence is about: a smear, an earlier culture
   let smear = false;
   let earlier = false;
+  // where each correction's part begins
+  const corrections: number[] = [];
   for (const seg of segments(tokens)) {
     // a flora's members are the flora: what the clause says of it stands
     if (seg.flora) continue;
@@ -956,9 +991,10 @@ function clauses(tokens: Token[], raw: string): Clause[] {
       (current.empty ? (out.at(-1) ?? current) : current).queried = true;
       continue;
     }
-    if (correctionHeading(seg.toks)) {
+    const heading = correctionHeading(seg.toks);
+    if (heading) {
       if (!current.empty) out.push(current);
-      for (const c of out) c.elsewhere = c.earlier = true;
+      corrections.push(out.length);
       current = newClause();
       smear = earlier = false;
     }
@@ -976,7 +1012,7 @@ function clauses(tokens: Token[], raw: string): Clause[] {
       if (tok.t !== 'word') continue;
       if (SMEAR.test(tok.w)) smear = true;
       else if (CULTURE.test(tok.w)) smear = false;
-      if (EARLIER.has(tok.w)) earlier = true;
+      if (EARLIER.has(tok.w) && !heading) earlier = true;
     }
     readSegment(seg, raw, current);
     if (smear || earlier) current.elsewhere = true;
@@ -987,6 +1023,14 @@ function clauses(tokens: Token[], raw: string): Clause[] {
     }
   }
   if (!current.empty) out.push(current);
+  // the last correction that states the growth sets aside everything before it
+  for (let k = corrections.length - 1; k >= 0; k--) {
+    const part = out.slice(corrections[k], corrections[k + 1] ?? out.length);
+    if (part.some(statesGrowth)) {
+      for (const c of out.slice(0, corrections[k])) c.elsewhere = c.earlier = true;
+      break;
+    }
+  }
   return out;
 }
 
@@ -995,7 +1039,9 @@ function clauses(tokens: Token[], raw: string): Clause[] {
 // beklenmektedir", "5 gün bekletilecektir", "kesin sonuç için bekleyiniz"), one that gives the time it was read at
 // and no more ("24 saat: üreme yok", "3. gün üreme yok"). What is said last decides: "Ön rapor: üreme yok. Kesin
 // rapor: üreme olmadı." is final.
-const PRELIMINARY = new Set(['ön', 'ara', 'geçici', 'preliminary', 'interim'].map(plainFold));
+const PRELIMINARY = new Set(
+  ['ön', 'ara', 'geçici', 'kısmi', 'kısmen', 'preliminary', 'interim', 'partial'].map(plainFold),
+);
 const FINAL = new Set(['kesin', 'son', 'final'].map(plainFold));
 const REPORT = /^(?:rapor|sonu[cç]|degerlendirme|report|result)/;
 // What the laboratory is still doing: the verbs in the tenses of now ("sürüyor", "takip ediliyor", "inkübe
@@ -1013,8 +1059,9 @@ const GOING_ON = new Set(
     ),
     ...TO_COME_VERBS.flatMap((stem) => [future(stem), future(stem, true)]),
     imperative('bekle'),
-    // where the culture is: "takipte", "inkübasyonda" (not after its length: "48 saatlik inkübasyonda" is the whole)
-    ...['takip', 'inkübasyon', 'izlem'].map((noun) => attach(noun, CASE_SUFFIX.locative)),
+    // where the culture is: "takipte", "inkübasyonda", "çalışmada", "analizde" (not after its length: "48 saatlik
+    // inkübasyonda" is the whole)
+    ...['takip', 'inkübasyon', 'izlem', 'çalışma', 'analiz'].map((noun) => attach(noun, CASE_SUFFIX.locative)),
   ].map(plainFold),
 );
 const TO_COME = /^(?:beklen|pending)/;
@@ -1059,18 +1106,33 @@ const ENDED = new Set(
     attach(attach('sonuç', POSSESSIVE.third, true), CASE_SUFFIX_AFTER_POSSESSIVE.locative),
   ].map(plainFold),
 );
-const INCUBATION = /^inkubasyon|^incubation/;
+// What a count's length is of: "48 saatlik inkübasyonda", "24 saatlik kültürde".
+const INCUBATION = /^(?:inkubasyon|incubation|kultur|culture)/;
+// After the incubation: "48 saat inkübasyon sonrası".
+const AFTER_INCUBATION = new Set([...ENDED, ...['sonra', attach('sonra', POSSESSIVE.third)].map(plainFold)]);
 // The culture ended: "kültür sonlandırıldı", "inkübasyon tamamlandı".
 const FINISHED = new Set(
   ['sonlandırıl', 'tamamlan'].flatMap((stem) =>
     (['past', 'perfect', 'evidential'] as const).map((t) => plainFold(inflect(stem, 'positive', t))),
   ),
 );
+// A record's status that says its report is the last: "Sonuçlandı", "Onaylandı", "Kesin rapor", "Final".
+const FINAL_STATUS = new Set([
+  ...FINISHED,
+  ...['sonuçlan', 'onaylan'].flatMap((stem) =>
+    (['past', 'perfect', 'evidential'] as const).map((t) => plainFold(inflect(stem, 'positive', t))),
+  ),
+  ...['kesin', 'final', 'completed', 'finished'].map(plainFold),
+]);
 
-function interim(tokens: Token[]): boolean {
+function interim(tokens: Token[]): 'count' | boolean {
   let open = false;
   // opened by a count of time only: a later count of the full incubation closes it
   let byCount = false;
+  // under a final report's heading, the time it was read at is the whole ("Kesin rapor: 48 saatte üreme olmadı")
+  let final = false;
+  // opened by words that say more is to come ("Ön rapor", "devam ediyor"), whatever the counts
+  let byWords = false;
   const wordAfter = (i: number): string | null => {
     const tok = tokens[i];
     return tok?.t === 'word' ? tok.w : null;
@@ -1083,8 +1145,9 @@ function interim(tokens: Token[]): boolean {
       if (!time) return;
       const after = wordAfter(at + 1) ?? '';
       const whole =
+        final ||
         ENDED.has(after) ||
-        (INCUBATION.test(after) && (time.length || ENDED.has(wordAfter(at + 2) ?? ''))) ||
+        (INCUBATION.test(after) && (time.length || AFTER_INCUBATION.has(wordAfter(at + 2) ?? ''))) ||
         tok.value * time.hours >= FULL_INCUBATION_HOURS;
       if (!whole) open = byCount = true;
       else if (byCount) open = byCount = false;
@@ -1096,22 +1159,36 @@ function interim(tokens: Token[]): boolean {
     const pair = next?.t === 'word' ? `${w} ${next.w}` : '';
     const before = tokens[i - 1];
     const ofLength = before?.t === 'word' && TIME.get(before.w)?.length === true;
-    if (next?.t === 'word' && REPORT.test(next.w) && (PRELIMINARY.has(w) || FINAL.has(w))) {
-      open = PRELIMINARY.has(w);
+    // a report's heading: "Ön rapor", "Kesin sonuç", or the word alone as a label ("Final:")
+    const heading =
+      (next?.t === 'word' && REPORT.test(next.w)) || (next?.t === 'stop' && next.kind === 'label' && w !== 'son');
+    if (heading && (PRELIMINARY.has(w) || FINAL.has(w))) {
+      open = byWords = PRELIMINARY.has(w);
+      final = FINAL.has(w);
       byCount = false;
     } else if ((GOING_ON.has(w) && !ofLength) || GOING_ON.has(pair) || TO_COME.test(w)) {
-      open = true;
+      open = byWords = true;
       byCount = false;
-    } else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = true;
-    else if (FINISHED.has(w)) open = byCount = false;
+    } else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = byWords = true;
+    else if (FINISHED.has(w)) open = byCount = byWords = false;
   });
-  return open;
+  return open && !byWords ? 'count' : open;
 }
 
 // A record's status that says its report is not the last: "Ön rapor", "Çalışılıyor", "İnkübasyonda".
 export function isPreliminaryStatus(status: string): boolean {
   const raw = status.trim();
-  return raw !== '' && interim(tokenize(raw, plainFold(raw)));
+  if (raw === '') return false;
+  const tokens = tokenize(raw, plainFold(raw));
+  // the word alone: "Preliminary", "Ara"
+  if (tokens.length === 1 && tokens[0].t === 'word' && PRELIMINARY.has(tokens[0].w)) return true;
+  return interim(tokens) !== false;
+}
+
+export function isFinalStatus(status: string): boolean {
+  const raw = status.trim();
+  if (raw === '' || isPreliminaryStatus(raw)) return false;
+  return tokenize(raw, plainFold(raw)).some((t) => t.t === 'word' && FINAL_STATUS.has(t.w));
 }
 
 type ClauseVerdict = 'growth' | 'no-growth' | 'unclear' | 'none';
@@ -1165,19 +1242,22 @@ const TOXIN = /^(?:toksin|toxin)/;
 
 function discordantToxin(tokens: Token[]): boolean {
   let part: 'antigen' | 'toxin' | null = null;
-  const found: { antigen?: boolean; toxin?: boolean } = {};
+  // each part's results, in order: toxins A and B may be reported apart ("Toksin A: negatif Toksin B: pozitif")
+  const found: { antigen: boolean[]; toxin: boolean[] } = { antigen: [], toxin: [] };
   for (const tok of tokens) {
     if (tok.t === 'word' && SCREENING_ANTIGEN.test(tok.w)) part = 'antigen';
     else if (tok.t === 'word' && TOXIN.test(tok.w)) part = 'toxin';
-    else if (part !== null && tok.t === 'mark') found[part] ??= tok.positive;
+    else if (tok.t === 'stop' && tok.kind === 'sentence') part = null;
+    else if (part !== null && tok.t === 'mark') found[part].push(tok.positive);
     else if (part !== null && tok.t === 'word') {
       const cue = CUES.get(tok.w);
-      if (cue && (cue.kind === 'result' || cue.kind === 'finding')) found[part] ??= cue.positive;
+      if (cue && (cue.kind === 'result' || cue.kind === 'finding')) found[part].push(cue.positive);
       // "pozitif değil"
-      else if (NOT.has(tok.w) && found[part] !== undefined) found[part] = !found[part];
+      else if (NOT.has(tok.w) && found[part].length > 0) found[part].push(!found[part].pop()!);
     }
   }
-  return found.antigen === true && found.toxin === false;
+  // a toxin found is found whichever of A and B it is
+  return found.antigen[0] === true && found.toxin.length > 0 && !found.toxin.includes(true);
 }
 
 // A template's options both left standing, nothing else written: "Negatif/Pozitif", "Reaktif / Non-reaktif".
@@ -1219,7 +1299,9 @@ function readUncached(text: string): Reading {
         : verdicts.includes('no-growth')
           ? 'no-growth'
           : 'unclear';
-  return { verdict: verdict === 'no-growth' && interim(tokens) ? 'interim' : verdict, organisms };
+  const open = verdict === 'no-growth' ? interim(tokens) : false;
+  if (open === false) return { verdict, organisms };
+  return { verdict: 'interim', organisms, ...(open === 'count' ? { byCount: true } : {}) };
 }
 
 // Result texts repeat (a few wordings across hundreds of cultures): each is read once.
