@@ -11,7 +11,8 @@
 // it ("Hb 7.3 61"), nor a day and month before a time ("12.03 01:15"), nor a quantity with its unit ("7-11-85 mg",
 // "07.03.61 mmol"; a birth label before it makes it a date: "Doğum: 7.3.61 gr"). A part of a birth date (its year,
 // month and year, or day and month) is a birth date where a birth label marks it ("doğ. 61", "Doğum tarihi: 7
-// Mart", "1961 doğumlu").
+// Mart", "1961 doğumlu"), unless a year stands beside a day and month ("Doğum 7 Mart 2025": a date of its own) or a
+// unit after numbers ("d. 61 mg").
 //
 // The text is read once for anything that reads as a date; each one is read as the days it may mean and compared
 // with the birth days. (One expression per patient and form, tried at every character, cost seconds on a long
@@ -150,6 +151,8 @@ const PART_PATTERNS = [
 ];
 // A birth label right before a place.
 const LABELLED = new RegExp(`${LABEL_BEFORE}$`, 'u');
+// A year beside a day and month: they are a date of their own ("Doğum 7 Mart 2025").
+const YEAR_BESIDE = new RegExp(`^(?:${WORD_SEP}'?\\d{2,4}|${BREAK}\\d{4})(?!\\d)`, 'u');
 const partOf = (m: RegExpExecArray): Part => {
   const [, , d1, w1, w2, y2, m3, y3, d4, m4, y5] = m;
   if (d1) return { day: num(d1), month: MONTH_OF_WORD.get(w1)! };
@@ -218,6 +221,10 @@ export class BirthDateFinder {
       while ((m = pattern.exec(text)) !== null) {
         const [start, end] = m.indices![1];
         const part = partOf(m);
+        const after = text.slice(end, end + 24);
+        // a day and month with a year beside them are read whole, as a date; numbers with a unit are a quantity
+        if (part.day !== undefined && part.year === undefined && YEAR_BESIDE.test(after)) continue;
+        if (part.year?.length !== 4 && !/\p{L}/u.test(m[1]) && UNIT_AFTER.test(after)) continue;
         if (this.isBirthPart(part)) found.push({ start, end, mask: this.mask, whole: true });
       }
     }
