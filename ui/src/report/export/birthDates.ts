@@ -135,10 +135,11 @@ interface Part {
   year?: string;
 }
 
-// Before the part: "Doğum tarihi:", "Doğum yılı", "doğ.", "d.", "D.T.", "DT:", "DOB" (folded); after it:
-// "doğumlu", "doğdu" (behind a suffix of the year: "1961'de doğdu").
-const LABEL_BEFORE = `(?<![\\p{L}\\p{N}])(?:dogum(?:${H}+(?:tarihi|tar\\.|t\\.|yili))?|dog\\.|d\\.${H}?t\\.?|dt\\.?|d\\.|dob)${H}*[:=-]?${H}*`;
-const LABEL_AFTER = `(?:'\\p{L}{1,3})?${H}+(?:dogumlu|dogdu)`;
+// Before the part: "Doğum tarihi:", "Doğum yılı", "Doğum günü", "doğumlu", "doğ.", "Doğ:", "Doğ.Tar.", "d.", "D.T.",
+// "DT:", "DOB", "YOB" (folded); after it: "doğumlu", "doğdu", "doğmuş", "doğ." (behind a suffix of the year or "yılında":
+// "1961'de doğdu", "1961 yılında doğmuş", "1961-doğumlu").
+const LABEL_BEFORE = `(?<![\\p{L}\\p{N}])(?:dogumlu|dogum(?:${H}+(?:tarihi|tar\\.|t\\.|yili|gunu))?|dog\\.?${H}*tar(?:\\.|ihi)?|dog\\.|dog(?=${H}*:)|d\\.${H}?t\\.?|dt\\.?|d\\.|dob|yob)${H}*[:=-]?${H}*`;
+const LABEL_AFTER = `(?:'\\p{L}{1,3})?(?:${H}+yilinda)?(?:${H}+|${H}*-${H}*)(?:dogumlu|dogdu|dogmus|dog\\.)`;
 const YEAR = "('?\\d{2}|\\d{4})";
 // The parts a label marks, longest first: a day and a month word, a month word and a year, a month and a
 // four-digit year in numbers, a day and a month in numbers, a year.
@@ -147,7 +148,7 @@ const PART = `(?:(\\d{1,2})${ORDINAL}${WORD_SEP}${MONTH}|${MONTH}${WORD_SEP}${YE
 // part are rare: that search runs only on a text that holds one.
 const PART_PATTERNS = [
   { pattern: new RegExp(`${LABEL_BEFORE}(${PART})`, 'dgu'), holds: null },
-  { pattern: new RegExp(`(?<![\\p{L}\\p{N}'])(${PART})${LABEL_AFTER}`, 'dgu'), holds: /dogumlu|dogdu/ },
+  { pattern: new RegExp(`(?<![\\p{L}\\p{N}'])(${PART})${LABEL_AFTER}`, 'dgu'), holds: /dogumlu|dogdu|dogmus|dog\./ },
 ];
 // A birth label right before a place.
 const LABELLED = new RegExp(`${LABEL_BEFORE}$`, 'u');
