@@ -299,6 +299,7 @@ function notDates({ year, month, day }: (typeof BIRTH_DAYS)[number]): [string, s
     ['numbers with a unit', `${dd}.${mm}.${yy} mmol`],
     ['a day and month word over a line break', `${day} ${MONTHS[month - 1]}\n${yy}`],
     ['a year with no birth label', `${year} yılında ameliyat; ${yy} yaşında`],
+    ['a time before a year', `saat ${dd}:${mm} ${year} yılı kontrolü · ${dd}|${mm}.${year}`],
     ['a day and month word behind a birth label, of another year', `Doğum ${day} ${MONTHS[month - 1]} 2025 (bebek)`],
     ['a day and month behind a birth label, of another year', `Doğum: ${dd}.${mm}.2025 · doğ. ${dd}.${mm} 2025`],
     ['a number with its unit behind a short label', `d. ${yy} mg · d. ${dd}.${mm} ml`],

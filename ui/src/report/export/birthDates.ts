@@ -72,6 +72,8 @@ const FORMS: { pattern: RegExp; read(m: RegExpExecArray, unit: boolean, labelled
     ),
     read: ([, a, first, b, second, c], unit, labelled) => {
       const out: Reading[] = [];
+      // a colon, bar or backslash is a date's mark only written twice ("07:03:1961"; "07:03 1961" is a time and a year)
+      if (/[:|\\]/.test(first + second) && first !== second) return out;
       const plain = plainMarks(first, second);
       // a two-digit year: written plain, and with a unit after it only behind a label
       const yearOf = (y: string) => /^\d{4}$/.test(y) || (plain && (!unit || labelled));
@@ -135,9 +137,9 @@ interface Part {
   year?: string;
 }
 
-// Before the part: "Doğum tarihi:", "Doğum yılı", "Doğum günü", "doğumlu", "doğ.", "Doğ:", "Doğ.Tar.", "d.", "D.T.",
-// "DT:", "DOB", "YOB" (folded); after it: "doğumlu", "doğdu", "doğmuş", "doğ." (behind a suffix of the year or "yılında":
-// "1961'de doğdu", "1961 yılında doğmuş", "1961-doğumlu").
+// Before the part: "Doğum tarihi:", "Doğum yılı", "Doğum günü", "doğumlu", "doğ.", "Doğ:", "Doğ.Tar.", "d.",
+// "D.T.", "DT:", "DOB", "YOB" (folded); after it: "doğumlu", "doğdu", "doğmuş", "doğ." (behind a suffix of the
+// year or "yılında": "1961'de doğdu", "1961 yılında doğmuş", "1961-doğumlu").
 const LABEL_BEFORE = `(?<![\\p{L}\\p{N}])(?:dogumlu|dogum(?:${H}+(?:tarihi|tar\\.|t\\.|yili|gunu))?|dog\\.?${H}*tar(?:\\.|ihi)?|dog\\.|dog(?=${H}*:)|d\\.${H}?t\\.?|dt\\.?|d\\.|dob|yob)${H}*[:=-]?${H}*`;
 const LABEL_AFTER = `(?:'\\p{L}{1,3})?(?:${H}+yilinda)?(?:${H}+|${H}*-${H}*)(?:dogumlu|dogdu|dogmus|dog\\.)`;
 const YEAR = "('?\\d{2}|\\d{4})";

@@ -685,6 +685,8 @@ function combinedDates({ birth }) {
       // marks of a date written plain, and a mark of the kind twice: a two-digit year is written so
       const plain = ['.', '/', '-', ' ', '\u2013', '_', ','].includes(c.separator) && c.second === 'the same';
       if (!plain && (c.year !== 'four digits' || !marked.includes(c.order))) return false;
+      // a colon, bar or backslash marks a date only twice (once, a time or a column goes before the year)
+      if ([':', '\\', '|'].includes(c.separator) && c.second !== 'the same') return false;
       if (c.order.startsWith('compact'))
         return c.zeros === 'leading zeros' && c.year === (c.order === 'compact' ? 'four digits' : 'two digits');
       if (c.year === 'apostrophe' && c.order.includes('year first')) return false;
