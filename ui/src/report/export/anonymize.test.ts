@@ -360,6 +360,17 @@ describe('birth dates among clinical numbers', () => {
     );
   });
 
+  it('reads a part of a birth date under a label with a colon in the line or cell before it', () => {
+    const ward = wardOf(BIRTH_DAYS);
+    expect(anonymizeText('Doğum Tarihi :\n1961 · Doğum yılı:\r\n92', ward)).toBe(
+      'Doğum Tarihi :\n****-**-** · Doğum yılı:\r\n****-**-**',
+    );
+    const host = document.createElement('div');
+    host.innerHTML = '<table><tr><th>Doğum tarihi:</th><td>7 Mart</td></tr><tr><th>Doğ:</th><td>01</td></tr></table>';
+    maskTree(host, ward);
+    expect([...host.querySelectorAll('td')].map((td) => td.textContent)).toEqual(['****-**-**', '****-**-**']);
+  });
+
   it('reads a lab table cell by cell: a date in one cell takes no year from the next', () => {
     // each result in a cell of its own, the value over the day it was taken; each next cell's value is the year of
     // the birth day the cell before shows

@@ -139,8 +139,9 @@ interface Part {
 
 // Before the part: "Doğum tarihi:", "Doğum yılı", "Doğum günü", "doğumlu", "doğ.", "Doğ:", "Doğ.Tar.", "d.",
 // "D.T.", "DT:", "DOB", "YOB" (folded); after it: "doğumlu", "doğdu", "doğmuş", "doğ." (behind a suffix of the
-// year or "yılında": "1961'de doğdu", "1961 yılında doğmuş", "1961-doğumlu").
-const LABEL_BEFORE = `(?<![\\p{L}\\p{N}])(?:dogumlu|dogum(?:${H}+(?:tarihi|tar\\.|t\\.|yili|gunu))?|dog\\.?${H}*tar(?:\\.|ihi)?|dog\\.|dog(?=${H}*:)|d\\.${H}?t\\.?|dt\\.?|d\\.|dob|yob)${H}*[:=-]?${H}*`;
+// year or "yılında": "1961'de doğdu", "1961 yılında doğmuş", "1961-doğumlu"). A label with a colon may stand in
+// the line or table cell before the part ("Doğum tarihi:⏎1961").
+const LABEL_BEFORE = `(?<![\\p{L}\\p{N}])(?:dogumlu|dogum(?:${H}+(?:tarihi|tar\\.|t\\.|yili|gunu))?|dog\\.?${H}*tar(?:\\.|ihi)?|dog\\.|dog(?=${H}*:)|d\\.${H}?t\\.?|dt\\.?|d\\.|dob|yob)${H}*(?::${H}*(?:\\n\\n?${H}*)?|[=-]?${H}*)`;
 const LABEL_AFTER = `(?:'\\p{L}{1,3})?(?:${H}+yilinda)?(?:${H}+|${H}*-${H}*)(?:dogumlu|dogdu|dogmus|dog\\.)`;
 const YEAR = "('?\\d{2}|\\d{4})";
 // The parts a label marks, longest first: a day and a month word, a month word and a year, a month and a
