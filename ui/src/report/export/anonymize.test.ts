@@ -299,6 +299,10 @@ function notDates({ year, month, day }: (typeof BIRTH_DAYS)[number]): [string, s
     ['numbers with a unit', `${dd}.${mm}.${yy} mmol`],
     ['a day and month word over a line break', `${day} ${MONTHS[month - 1]}\n${yy}`],
     ['a year with no birth label', `${year} yılında ameliyat; ${yy} yaşında`],
+    ['a time before a year', `saat ${dd}:${mm} ${year} yılı kontrolü · ${dd}|${mm}.${year}`],
+    ['a day and month word behind a birth label, of another year', `Doğum ${day} ${MONTHS[month - 1]} 2025 (bebek)`],
+    ['a day and month behind a birth label, of another year', `Doğum: ${dd}.${mm}.2025 · doğ. ${dd}.${mm} 2025`],
+    ['a number with its unit behind a short label', `d. ${yy} mg · d. ${dd}.${mm} ml`],
   ];
 }
 
@@ -306,6 +310,65 @@ describe('birth dates among clinical numbers', () => {
   const cases = BIRTH_DAYS.flatMap((b) => notDates(b).map(([rule, text]) => [rule, text, b.year] as const));
   it.each(cases)('keeps %s: %j (born %i)', (_, text) => {
     expect(anonymizeText(text, wardOf(BIRTH_DAYS))).toBe(text);
+  });
+
+  // A four-digit year makes a date of the numbers beside it: a unit-like word after it, a line break inside it.
+  const fullDates = ({ year, month, day }: (typeof BIRTH_DAYS)[number]) => {
+    const dd = String(day).padStart(2, '0');
+    const mm = String(month).padStart(2, '0');
+    const word = MONTHS[month - 1];
+    return { numbers: `${dd}.${mm}.${year}`, words: `${day} ${word} ${year}`, wordFirst: `${word} ${day}, ${year}` };
+  };
+  const quantityLike = BIRTH_DAYS.flatMap((b) =>
+    Object.values(fullDates(b)).flatMap((date) =>
+      [' g.', ' ml', ' mL', ' kg', ' L', ' U', ' l', ' g doğum', ' Kg:72', ' mmol'].map(
+        (unit) => [`${date}${unit}`, b.year] as const,
+      ),
+    ),
+  );
+  it.each(quantityLike)('masks a date with a four-digit year and a unit-like word after it: %j', (text, year) => {
+    expect(anonymizeText(text, wardOf(BIRTH_DAYS))).not.toContain(String(year));
+  });
+
+  const overLines = BIRTH_DAYS.flatMap((b) =>
+    Object.values(fullDates(b)).flatMap((date) =>
+      ['\n', '\r\n', ' \n'].map((br) => {
+        const at =
+          date.lastIndexOf(' ') >= 0 && !/^\d+\.\d+\.\d+$/.test(date)
+            ? date.lastIndexOf(' ')
+            : date.lastIndexOf('.') + 1;
+        return [`Doğum tarihi: ${date.slice(0, at).trimEnd()}${br}${date.slice(at).trimStart()}`, b] as const;
+      }),
+    ),
+  );
+  it.each(overLines)('masks a date with a four-digit year over a line break: %j', (text, { year, day }) => {
+    const masked = anonymizeText(text, wardOf(BIRTH_DAYS));
+    expect(masked).not.toContain(String(year));
+    expect(masked).not.toMatch(new RegExp(`(?<!\\d)0?${day}(?!\\d)`));
+  });
+
+  it('masks a date over a line break of a page, never over the edge of a table cell', () => {
+    const host = document.createElement('div');
+    host.innerHTML = BIRTH_DAYS.map((b) => `<p>${b.day} ${MONTHS[b.month - 1]}<br>${b.year} doğumlu</p>`).join('');
+    maskTree(host, wardOf(BIRTH_DAYS));
+    expect(host.textContent).not.toMatch(/\d/);
+  });
+
+  it('reads a two-digit year with a unit after it as a date behind a birth label', () => {
+    expect(anonymizeText('Doğum: 7.3.61 gr; doğ. 07.03.61 mg', wardOf(BIRTH_DAYS))).toBe(
+      'Doğum: ****-**-** gr; doğ. ****-**-** mg',
+    );
+  });
+
+  it('reads a part of a birth date under a label with a colon in the line or cell before it', () => {
+    const ward = wardOf(BIRTH_DAYS);
+    expect(anonymizeText('Doğum Tarihi :\n1961 · Doğum yılı:\r\n92', ward)).toBe(
+      'Doğum Tarihi :\n****-**-** · Doğum yılı:\r\n****-**-**',
+    );
+    const host = document.createElement('div');
+    host.innerHTML = '<table><tr><th>Doğum tarihi:</th><td>7 Mart</td></tr><tr><th>Doğ:</th><td>01</td></tr></table>';
+    maskTree(host, ward);
+    expect([...host.querySelectorAll('td')].map((td) => td.textContent)).toEqual(['****-**-**', '****-**-**']);
   });
 
   it('reads a lab table cell by cell: a date in one cell takes no year from the next', () => {

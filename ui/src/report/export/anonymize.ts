@@ -601,6 +601,7 @@ const INLINE = new Set([
   'var',
 ]);
 const SKIPPED = new Set(['script', 'style', 'template']);
+const CELLS = new Set(['td', 'th', 'tr']);
 
 // Masks the identities in a rendered tree (texts cut short for the screen are masked whole, then cut again): the
 // text of its text nodes, read as the page reads (inline elements joined, blocks apart), and the values of its
@@ -678,11 +679,15 @@ function maskSubtree(root: Element, matcher: IdentityMatcher, skip: Set<Element>
     for (const a of el.attributes) if (!isStructural(a)) attrs.push(a);
     const apart = el.hasAttribute(MASK_APART_ATTRIBUTE);
     const block = !INLINE.has(tag);
-    if (apart) joint = BARRIER;
-    else if (block) joint = '\n';
+    // a table's cells are parted by a blank line (a date never runs from one cell into the next)
+    const edge = CELLS.has(tag) ? '\n\n' : '\n';
+    const part = () => {
+      if (apart) joint = BARRIER;
+      else if (block && joint !== '\n\n') joint = edge;
+    };
+    part();
     for (let c = el.firstChild; c; c = c.nextSibling) walk(c);
-    if (apart) joint = BARRIER;
-    else if (block) joint = '\n';
+    part();
   };
   walk(root);
   const textCount = parts.length;

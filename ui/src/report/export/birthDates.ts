@@ -1,12 +1,18 @@
 // Finds patients' birth dates in a folded text (readerText) in every form a reader reads a date: the day, month and
 // year in any order and with any separator, with or without leading zeros, a two- or four-digit year (also "'61"),
 // the month as a number, in Turkish or English words or abbreviations or as a Roman numeral, and without
-// separators (DDMMYYYY, MMDDYYYY, YYYYMMDD, DDMMYY, YYMMDD). A date is read within one line: a table's cells are
-// joined by line breaks, and a day and month in one cell never take the next cell's number for their year. Numbers
-// read as a date only the way a date is written: one mark between its three numbers ("7.3.61", "07_03_1961",
-// "07,03,1961"), not a decimal and a number beside it ("Hb 7.3 61"), nor a day and month before a time
-// ("12.03 01:15") or a quantity with its unit ("7-11-85 mg"). A part of a birth date (its year, month and year, or
-// day and month) is a birth date where a birth label marks it ("doğ. 61", "Doğum tarihi: 7 Mart", "1961 doğumlu").
+// separators (DDMMYYYY, MMDDYYYY, YYYYMMDD, DDMMYY, YYMMDD).
+//
+// A four-digit year makes the numbers beside it a date however they are written: any marks between them
+// ("07.03/1961", "07:03:1961"), a line break inside ("7 Mart⏎1961"; never a table cell's edge, which the page's text
+// writes as a blank line), a unit-like word after ("07.03.1961 g"). A two-digit year reads as a date only the way a
+// date is written: within one line (a day and month in one cell never take the next cell's number for their year),
+// with one mark between its three numbers ("7.3.61", "07_03_1961", "07,03,1961"), not a decimal and a number beside
+// it ("Hb 7.3 61"), nor a day and month before a time ("12.03 01:15"), nor a quantity with its unit ("7-11-85 mg",
+// "07.03.61 mmol"; a birth label before it makes it a date: "Doğum: 7.3.61 gr"). A part of a birth date (its year,
+// month and year, or day and month) is a birth date where a birth label marks it ("doğ. 61", "Doğum tarihi: 7
+// Mart", "1961 doğumlu"), unless a year stands beside a day and month ("Doğum 7 Mart 2025": a date of its own) or a
+// unit after numbers ("d. 61 mg").
 //
 // The text is read once for anything that reads as a date; each one is read as the days it may mean and compared
 // with the birth days. (One expression per patient and form, tried at every character, cost seconds on a long
@@ -17,21 +23,28 @@ import type { Found } from './names';
 
 const WORDS = [...MONTH_OF_WORD.keys()].sort((a, b) => b.length - a.length).join('|');
 const NUM = "'?\\d{1,4}";
-// space within a line (a line break or a value's end is never inside a date)
+// space within a line
 const H = '[^\\S\\n]';
-// The mark between a date's numbers: a dot, slash or dash with spaces or not, an underscore or comma without, or
-// spaces; a date writes the same mark both times (sameMark).
-const MARK = `(${H}*[./-]${H}*|[_,]|${H}+)`;
-const sameMark = (a: string, b: string) => (a.trim() || ' ') === (b.trim() || ' ');
+// a line break, with the space around it (two in a row part a table's cells)
+const BREAK = `${H}*\\n${H}*`;
+// The marks between a date's numbers: a dot, slash, dash or middle dot with spaces or not, an underscore, comma,
+// colon, bar or backslash without, or spaces; or a line break after any of them. The marks a two-digit year is
+// written with (plain): the same both times, within one line, and no colon, bar or backslash.
+const MARK = `((?=[^\\p{L}\\p{N}])(?:${H}*[./\\-\u00b7]+${H}*|[_,:|\\\\]+|${H}+)?(?:\\n${H}*)?)`;
+const plainMark = (m: string) => /^(?:[^\S\n]*[./-][^\S\n]*|[_,]|[^\S\n]+)$/.test(m);
+const plainMarks = (a: string, b: string) => plainMark(a) && plainMark(b) && (a.trim() || ' ') === (b.trim() || ' ');
 const WORD_SEP = `(?:${H}*[./,-]${H}*|${H}*)`;
 const ORDINAL = '(?:\\.|st|nd|rd|th)?';
 const MONTH = `(${WORDS})\\.?(?!\\p{L})`;
+// The year after a month word: on its line, or a four-digit one on the next.
+const YEAR_AFTER_WORD = `(?:${WORD_SEP}('?\\d{2,4})|${H}*[.,-]?${BREAK}(\\d{4}))`;
 // A label of the birth date may be glued to it ("dt07031961", "dogum07.03.1961").
 const GLUED_LABEL = '(?:dt|dogum|dog|dob)';
 const HEAD = `(?:(?<![\\p{L}\\p{N}])|(?<=(?<![\\p{L}\\p{N}])${GLUED_LABEL}))(?<!\\d[.,:])`;
+const TAIL = '(?!\\d)(?![.,:]\\d)';
 // Units a quantity is written with: "7-11-85 mg" is no date.
 const UNITS = '(?:mg|mcg|ug|\u00b5g|\u03bcg|ng|pg|g|gr|kg|ml|cc|dl|lt|l|mmol|mol|meq|iu|u|mm|cm|mmhg|x10|%)';
-const TAIL = `(?!\\d)(?![.,:]\\d)(?!${H}*${UNITS}(?![\\p{L}\\p{N}]))`;
+const UNIT_AFTER = new RegExp(`^${H}*${UNITS}(?![\\p{L}\\p{N}])`, 'u');
 
 interface Reading {
   day: number;
@@ -44,27 +57,35 @@ const isYear = (s: string) => /^(?:\d{4}|'?\d{2})$/.test(s);
 const num = (s: string) => Number(s.replace("'", ''));
 const reading = (day: number, month: number, year: string): Reading => ({ day, month, year: year.replace("'", '') });
 
-// Each form with the days a match of it may mean. Each is read on its own: one place may read as more than one
-// ("62 ARALIK 21" is no day first, but year first).
-const FORMS: { pattern: RegExp; read(m: RegExpExecArray): Reading[] }[] = [
+// A year after or before a month word: a two-digit one with a unit after it only behind a label.
+const wordYear = (y: string, unit: boolean, labelled: boolean) => /^\d{4}$/.test(y) || !unit || labelled;
+
+// Each form with the days a match of it may mean, and whether the match is a quantity when a unit follows it (given
+// whether a birth label stands before it). Each is read on its own: one place may read as more than one ("62 ARALIK
+// 21" is no day first, but year first).
+const FORMS: { pattern: RegExp; read(m: RegExpExecArray, unit: boolean, labelled: boolean): Reading[] }[] = [
   {
     // three numbers, or a Roman-numeral month between two
     pattern: new RegExp(
       `${HEAD}(${NUM})${MARK}(${NUM}|i{1,3}|iv|vi{0,3}|ix|xi{0,2})(?!\\p{L})${MARK}(${NUM})${TAIL}`,
       'gu',
     ),
-    read: ([, a, first, b, second, c]) => {
+    read: ([, a, first, b, second, c], unit, labelled) => {
       const out: Reading[] = [];
-      if (!sameMark(first, second)) return out;
+      // a colon, bar or backslash is a date's mark only written twice ("07:03:1961"; "07:03 1961" is a time and a year)
+      if (/[:|\\]/.test(first + second) && first !== second) return out;
+      const plain = plainMarks(first, second);
+      // a two-digit year: written plain, and with a unit after it only behind a label
+      const yearOf = (y: string) => /^\d{4}$/.test(y) || (plain && (!unit || labelled));
       const roman = MONTH_OF_ROMAN.get(b);
       if (roman) {
-        if (isYear(c) && !a.includes("'")) out.push(reading(num(a), roman, c));
-        if (isYear(a) && !c.includes("'")) out.push(reading(num(c), roman, a));
+        if (isYear(c) && !a.includes("'") && (plain || /^\d{4}$/.test(c))) out.push(reading(num(a), roman, c));
+        if (isYear(a) && !c.includes("'") && (plain || /^\d{4}$/.test(a))) out.push(reading(num(c), roman, a));
         return out;
       }
       if (b.includes("'")) return out;
-      if (isYear(c) && !a.includes("'")) out.push(reading(num(a), num(b), c), reading(num(b), num(a), c));
-      if (/^\d{4}$|^\d{2}$/.test(a) && !c.includes("'"))
+      if (isYear(c) && !a.includes("'") && yearOf(c)) out.push(reading(num(a), num(b), c), reading(num(b), num(a), c));
+      if (/^\d{4}$|^\d{2}$/.test(a) && !c.includes("'") && yearOf(a))
         out.push(reading(num(c), num(b), a), reading(num(b), num(c), a));
       return out;
     },
@@ -72,7 +93,7 @@ const FORMS: { pattern: RegExp; read(m: RegExpExecArray): Reading[] }[] = [
   {
     // written together
     pattern: new RegExp(`${HEAD}(\\d{8}|\\d{6})${TAIL}`, 'gu'),
-    read: ([, s]) => {
+    read: ([, s], unit, labelled) => {
       const part = (from: number, to: number) => num(s.slice(from, to));
       if (s.length === 8)
         return [
@@ -80,26 +101,30 @@ const FORMS: { pattern: RegExp; read(m: RegExpExecArray): Reading[] }[] = [
           reading(part(2, 4), part(0, 2), s.slice(4)),
           reading(part(6, 8), part(4, 6), s.slice(0, 4)),
         ];
+      if (unit && !labelled) return [];
       return [reading(part(0, 2), part(2, 4), s.slice(4)), reading(part(4, 6), part(2, 4), s.slice(0, 2))];
     },
   },
   {
     // the month in words, day first
-    pattern: new RegExp(`${HEAD}(\\d{1,2})${ORDINAL}${WORD_SEP}${MONTH}${WORD_SEP}('?\\d{2,4})${TAIL}`, 'gu'),
-    read: ([, d, month, y]) => [reading(num(d), MONTH_OF_WORD.get(month)!, y)],
+    pattern: new RegExp(`${HEAD}(\\d{1,2})${ORDINAL}${WORD_SEP}${MONTH}${YEAR_AFTER_WORD}${TAIL}`, 'gu'),
+    read: ([, d, month, y, y4], unit, labelled) =>
+      wordYear(y ?? y4, unit, labelled) ? [reading(num(d), MONTH_OF_WORD.get(month)!, y ?? y4)] : [],
   },
   {
     // year first
     pattern: new RegExp(`${HEAD}(\\d{4}|\\d{2})${WORD_SEP}${MONTH}${WORD_SEP}(\\d{1,2})${TAIL}`, 'gu'),
-    read: ([, y, month, d]) => [reading(num(d), MONTH_OF_WORD.get(month)!, y)],
+    read: ([, y, month, d], unit, labelled) =>
+      wordYear(y, unit, labelled) ? [reading(num(d), MONTH_OF_WORD.get(month)!, y)] : [],
   },
   {
     // month first
     pattern: new RegExp(
-      `(?<![\\p{L}\\p{N}])${MONTH}${WORD_SEP}(\\d{1,2})${ORDINAL}(?:${H}*,${H}*|${H}+|${H}*[./-]${H}*)('?\\d{2,4})${TAIL}`,
+      `(?<![\\p{L}\\p{N}])${MONTH}${WORD_SEP}(\\d{1,2})${ORDINAL}(?:(?:${H}*,${H}*|${H}+|${H}*[./-]${H}*)('?\\d{2,4})|${H}*[.,-]?${BREAK}(\\d{4}))${TAIL}`,
       'gu',
     ),
-    read: ([, month, d, y]) => [reading(num(d), MONTH_OF_WORD.get(month)!, y)],
+    read: ([, month, d, y, y4], unit, labelled) =>
+      wordYear(y ?? y4, unit, labelled) ? [reading(num(d), MONTH_OF_WORD.get(month)!, y ?? y4)] : [],
   },
 ];
 
@@ -112,10 +137,12 @@ interface Part {
   year?: string;
 }
 
-// Before the part: "Doğum tarihi:", "Doğum yılı", "doğ.", "d.", "D.T.", "DT:", "DOB" (folded); after it:
-// "doğumlu", "doğdu" (behind a suffix of the year: "1961'de doğdu").
-const LABEL_BEFORE = `(?<![\\p{L}\\p{N}])(?:dogum(?:${H}+(?:tarihi|tar\\.|t\\.|yili))?|dog\\.|d\\.${H}?t\\.?|dt\\.?|d\\.|dob)${H}*[:=-]?${H}*`;
-const LABEL_AFTER = `(?:'\\p{L}{1,3})?${H}+(?:dogumlu|dogdu)`;
+// Before the part: "Doğum tarihi:", "Doğum yılı", "Doğum günü", "doğumlu", "doğ.", "Doğ:", "Doğ.Tar.", "d.",
+// "D.T.", "DT:", "DOB", "YOB" (folded); after it: "doğumlu", "doğdu", "doğmuş", "doğ." (behind a suffix of the
+// year or "yılında": "1961'de doğdu", "1961 yılında doğmuş", "1961-doğumlu"). A label with a colon may stand in
+// the line or table cell before the part ("Doğum tarihi:⏎1961").
+const LABEL_BEFORE = `(?<![\\p{L}\\p{N}])(?:dogumlu|dogum(?:${H}+(?:tarihi|tar\\.|t\\.|yili|gunu))?|dog\\.?${H}*tar(?:\\.|ihi)?|dog\\.|dog(?=${H}*:)|d\\.${H}?t\\.?|dt\\.?|d\\.|dob|yob)${H}*(?::${H}*(?:\\n\\n?${H}*)?|[=-]?${H}*)`;
+const LABEL_AFTER = `(?:'\\p{L}{1,3})?(?:${H}+yilinda)?(?:${H}+|${H}*-${H}*)(?:dogumlu|dogdu|dogmus|dog\\.)`;
 const YEAR = "('?\\d{2}|\\d{4})";
 // The parts a label marks, longest first: a day and a month word, a month word and a year, a month and a
 // four-digit year in numbers, a day and a month in numbers, a year.
@@ -124,8 +151,12 @@ const PART = `(?:(\\d{1,2})${ORDINAL}${WORD_SEP}${MONTH}|${MONTH}${WORD_SEP}${YE
 // part are rare: that search runs only on a text that holds one.
 const PART_PATTERNS = [
   { pattern: new RegExp(`${LABEL_BEFORE}(${PART})`, 'dgu'), holds: null },
-  { pattern: new RegExp(`(?<![\\p{L}\\p{N}'])(${PART})${LABEL_AFTER}`, 'dgu'), holds: /dogumlu|dogdu/ },
+  { pattern: new RegExp(`(?<![\\p{L}\\p{N}'])(${PART})${LABEL_AFTER}`, 'dgu'), holds: /dogumlu|dogdu|dogmus|dog\./ },
 ];
+// A birth label right before a place.
+const LABELLED = new RegExp(`${LABEL_BEFORE}$`, 'u');
+// A year beside a day and month: they are a date of their own ("Doğum 7 Mart 2025").
+const YEAR_BESIDE = new RegExp(`^(?:${WORD_SEP}'?\\d{2,4}|${BREAK}\\d{4})(?!\\d)`, 'u');
 const partOf = (m: RegExpExecArray): Part => {
   const [, , d1, w1, w2, y2, m3, y3, d4, m4, y5] = m;
   if (d1) return { day: num(d1), month: MONTH_OF_WORD.get(w1)! };
@@ -175,9 +206,12 @@ export class BirthDateFinder {
       pattern.lastIndex = 0;
       let m: RegExpExecArray | null;
       while ((m = pattern.exec(text)) !== null) {
-        if (read(m).some((r) => this.isBirthDay(r))) {
-          found.push({ start: m.index, end: m.index + m[0].length, mask: this.mask, whole: true });
-          pattern.lastIndex = m.index + m[0].length;
+        const end = m.index + m[0].length;
+        const unit = UNIT_AFTER.test(text.slice(end, end + 12));
+        const labelled = unit && LABELLED.test(text.slice(Math.max(0, m.index - 24), m.index));
+        if (read(m, unit, labelled).some((r) => this.isBirthDay(r))) {
+          found.push({ start: m.index, end, mask: this.mask, whole: true });
+          pattern.lastIndex = end;
         } else {
           // a date that is no birth date may hide one that starts inside it ("2026 09.04.1957")
           pattern.lastIndex = m.index + 1;
@@ -190,7 +224,12 @@ export class BirthDateFinder {
       let m: RegExpExecArray | null;
       while ((m = pattern.exec(text)) !== null) {
         const [start, end] = m.indices![1];
-        if (this.isBirthPart(partOf(m))) found.push({ start, end, mask: this.mask, whole: true });
+        const part = partOf(m);
+        const after = text.slice(end, end + 24);
+        // a day and month with a year beside them are read whole, as a date; numbers with a unit are a quantity
+        if (part.day !== undefined && part.year === undefined && YEAR_BESIDE.test(after)) continue;
+        if (part.year?.length !== 4 && !/\p{L}/u.test(m[1]) && UNIT_AFTER.test(after)) continue;
+        if (this.isBirthPart(part)) found.push({ start, end, mask: this.mask, whole: true });
       }
     }
   }

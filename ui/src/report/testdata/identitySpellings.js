@@ -671,13 +671,22 @@ function combinedDates({ birth }) {
         'compact',
         'compact, two-digit year',
       ],
-      separator: ['.', '/', '-', ' ', '\u2013', '_', ','],
+      separator: ['.', '/', '-', ' ', '\u2013', '_', ',', ':', '\\', '|', '\u00b7', '..'],
+      // the mark between the second and third part: the first again, or another (a four-digit year is a date
+      // however its marks are mixed)
+      second: ['the same', '.', '/', '-', ' ', ','],
       monthWord: ['Turkish', 'Turkish abbreviation', 'English', 'English abbreviation', 'Turkish capitals'],
       year: ['four digits', 'two digits', 'apostrophe'],
       zeros: ['leading zeros', 'none'],
       encoding: Object.keys(TEXT_ENCODINGS),
     },
     (c) => {
+      const marked = ['day first', 'month first', 'year first', 'Roman month', 'Roman month, year first'];
+      // marks of a date written plain, and a mark of the kind twice: a two-digit year is written so
+      const plain = ['.', '/', '-', ' ', '\u2013', '_', ','].includes(c.separator) && c.second === 'the same';
+      if (!plain && (c.year !== 'four digits' || !marked.includes(c.order))) return false;
+      // a colon, bar or backslash marks a date only twice (once, a time or a column goes before the year)
+      if ([':', '\\', '|'].includes(c.separator) && c.second !== 'the same') return false;
       if (c.order.startsWith('compact'))
         return c.zeros === 'leading zeros' && c.year === (c.order === 'compact' ? 'four digits' : 'two digits');
       if (c.year === 'apostrophe' && c.order.includes('year first')) return false;
@@ -697,20 +706,21 @@ function combinedDates({ birth }) {
       'Turkish capitals': upper(tr),
     }[c.monthWord];
     const s = c.separator;
+    const join = (a, b, d) => `${a}${s}${b}${c.second === 'the same' ? s : c.second}${d}`;
     const text = {
-      'day first': [pad(day), pad(month), y].join(s),
-      'month first': [pad(month), pad(day), y].join(s),
-      'year first': [y, pad(month), pad(day)].join(s),
+      'day first': join(pad(day), pad(month), y),
+      'month first': join(pad(month), pad(day), y),
+      'year first': join(y, pad(month), pad(day)),
       'month word, day first': `${pad(day)} ${word}${c.year === 'apostrophe' ? '' : ' '}${y}`,
       'month word first': `${word} ${pad(day)}, ${y}`,
       'month word, year first': `${y} ${word} ${pad(day)}`,
-      'Roman month': [pad(day), ROMAN[month - 1], y].join(s),
-      'Roman month, year first': [y, ROMAN[month - 1], pad(day)].join(s),
+      'Roman month': join(pad(day), ROMAN[month - 1], y),
+      'Roman month, year first': join(y, ROMAN[month - 1], pad(day)),
       compact: `${two(day)}${two(month)}${year}`,
       'compact, two-digit year': `${two(day)}${two(month)}${yy}`,
     }[c.order];
     return {
-      rule: `date× ${c.order} · ${JSON.stringify(s)} · ${c.monthWord} · ${c.year} · ${c.zeros} · ${c.encoding}`,
+      rule: `date× ${c.order} · ${JSON.stringify(s)} · ${c.second} · ${c.monthWord} · ${c.year} · ${c.zeros} · ${c.encoding}`,
       text: TEXT_ENCODINGS[c.encoding](text),
     };
   });
@@ -730,8 +740,17 @@ function combinedBirthParts({ birth }) {
       ['doğ. ', ''],
       ['d. ', ''],
       ['D.T.: ', ''],
+      ['Doğ: ', ''],
+      ['Doğ.Tar.: ', ''],
+      ['Doğum günü ', ''],
+      ['doğumlu ', ''],
+      ['YOB ', ''],
       ['', ' doğumlu'],
+      ['', '-doğumlu'],
       ['', "'de doğdu"],
+      ['', "'de doğmuş"],
+      ['', ' yılında doğmuş'],
+      ['', ' doğ.'],
     ],
     part: [
       ['the year', String(year)],
