@@ -17,9 +17,10 @@
 // Bey'in", "Zeynep Teyzenin"). Weaker marks count only for a name word that is no ordinary word: a suffix glued
 // without an apostrophe to a word of four letters or more ("Korkmazın"), "Hasta" or "Hastamız" before, a word of
 // the family after ("Korkmaz ailesine"; "hala", still, and "beyin", the brain, are such weak marks too). A person
-// known by one word alone is found wherever that word stands. What follows a doctor's title ("Dr.", "Uzm. Dr.";
-// "Hem." only with its dot) is a doctor's or a nurse's name: the record's doctor's, never a patient's. A month word in a date ("3 Nisan'da", "Kasım
-// ayında", "Eylül'de") is the date's. In a Markdown link's address a name word of a person the running text names
+// known by one word alone is found wherever that word stands. One word of a patient's name in the
+// capitalised words right after a colleague's title ("Dr.", "Uzm. Dr."; "Hem." only with its dot) is a colleague's;
+// the patient's full name there is still the patient's. A month word in a date ("3 Nisan'da", "Kasım ayında",
+// "Eylül'de") is the date's. In a Markdown link's address a name word of a person the running text names
 // is theirs ("[Zeynep](…?ad=Zeynep) Korkmaz").
 //
 // What is left, on purpose: one name word alone and unmarked (a surname is often a word: "Demir"), a name word
@@ -43,6 +44,10 @@ export interface Found {
 
 // Titles of a doctor (masked with the name), and the honorifics written before a name.
 export const TITLES = new Set(['prof', 'doc', 'dr', 'uzm', 'op', 'yrd', 'ogr', 'ars', 'gor', 'dt', 'hem']);
+// The titles that stand directly before a colleague's name: a doctor's ("Dr.", "Uzm. Dr.", "Doç.", "Prof."), a
+// lecturer's ("Arş. Gör.") and a nurse's ("Hem.", "Hemş."). "Op." (an operation), "Uzm." (an expert's opinion) or
+// "Dt." alone are words of a note as often, and name no colleague.
+const COLLEAGUE_TITLES = new Set(['dr', 'doc', 'prof', 'gor', 'hem', 'hems']);
 const BEFORE = new Set([
   'sn',
   'say',
@@ -535,7 +540,8 @@ export class NameMatcher {
     return false;
   }
 
-  find(text: string, found: Found[]): void {
+  // `capital`: whether the folded text's unit at a place was written as a capital letter (none, unless told).
+  find(text: string, found: Found[], capital: (at: number) => boolean = () => false): void {
     if (this.empty) return;
     const hidden: [number, number][] = [];
     if (text.includes('](') || text.includes('<'))
@@ -576,10 +582,11 @@ export class NameMatcher {
     }
     // the running text first: the persons it names are read in its links' addresses
     const named = new Set<number>();
-    this.findIn(text, groups.get(-1)!, hidden, found, named, false);
+    this.findIn(text, groups.get(-1)!, hidden, found, named, false, capital);
     for (const [group, tokens] of groups) {
       // a Markdown link's address; what an HTML tag written as text holds is read on its own
-      if (group !== -1) this.findIn(text, tokens, hidden, found, named, text.startsWith('](', hidden[group][0]));
+      if (group !== -1)
+        this.findIn(text, tokens, hidden, found, named, text.startsWith('](', hidden[group][0]), capital);
     }
   }
 
@@ -675,6 +682,7 @@ export class NameMatcher {
     found: Found[],
     named: Set<number>,
     address: boolean,
+    capitalAt: (at: number) => boolean,
   ): void {
     const tokens = this.merged(text, raw, hidden);
     const gap = (a: number, b: number) => NameMatcher.gapOf(text, tokens[a].end, tokens[b].start, hidden);
@@ -752,14 +760,17 @@ export class NameMatcher {
       for (let k = i; k < j; k++) if (listMark(k)) apart = true;
       return apart && (listMark(i - 1) || listMark(j));
     };
-    // A doctor's name after a title ("Dr. Deniz Aydın", "Uzm. Dr. Ahmet Kaya'ya"): the word after the title and
-    // the name words beside it, up to three, the last one the one a suffix ends; no patient's, whatever marks them.
+    // A colleague's name after a title ("Dr. Deniz Aydın", "Uzm. Dr. Ahmet Kaya'ya"): the capitalised word after
+    // the title and the capitalised name words beside it, up to three, the last one the one a suffix ends; a
+    // lowercase word ends it ("dr. yok Ahmet'e"). One word of a patient's there is a colleague's name; a patient's
+    // full name is the patient's, whatever stands before it.
     const doctorName = new Uint8Array(tokens.length);
+    const capital = (k: number) => capitalAt(tokens[k].start);
     for (let k = 1; k < tokens.length; k++) {
-      if (!titleBefore(k, TITLES) || TITLES.has(tokens[k].word)) continue;
+      if (!titleBefore(k, COLLEAGUE_TITLES) || TITLES.has(tokens[k].word) || !capital(k)) continue;
       doctorName[k] = 1;
       for (let n = k; n < k + 2 && !tokens[n].suffix && n + 1 < tokens.length; n++) {
-        if (!roles[n + 1] || !/^\s{1,3}$/.test(gap(n, n + 1))) break;
+        if (!roles[n + 1] || !capital(n + 1) || !/^\s{1,3}$/.test(gap(n, n + 1))) break;
         doctorName[n + 1] = 1;
       }
     }
@@ -778,7 +789,6 @@ export class NameMatcher {
         let j = i;
         while (linked(j) && roles[j + 1]?.has(p)) j++;
         const person = this.persons[p];
-        if (!person.doctor && doctorName[i]) continue;
         const run = roles.slice(i, j + 1).map((r) => r!.get(p)!);
         let full = 0;
         let initials = 0;
@@ -790,6 +800,14 @@ export class NameMatcher {
           else full += r.kind === 'joined' && r.short && run.length === 1 ? 1 : r.count;
         });
         if (full === 0) continue;
+        // one word of a patient's name after a colleague's title is the colleague's
+        if (
+          !person.doctor &&
+          full < 2 &&
+          initials === 0 &&
+          (doctorName[i] || (i > 0 && doctorName[i - 1] && initialBefore(i)))
+        )
+          continue;
         // a join of short words alone is rather another person's name, whatever marks it ("Dr. Nurcan")
         if (run.length === 1 && run[0].kind === 'joined' && run[0].short) continue;
         const plain = run.every((r) => r.kind === 'initial' || !isOrdinary(foldUnmarked(r.stem!)));

@@ -1060,6 +1060,13 @@ export function ordinaryCases() {
     add('a colleague after a title', patients, `${title} Ahmet ${surname}'${suffix(surname, 'dat')} danışıldı`);
     add('a colleague after a title', patients, `${title} ${given} konsülte etti`);
   }
+  // one word of a patient's name after a colleague's title proper is the colleague's
+  for (const title of COLLEAGUE_TITLES) {
+    for (const word of ['Ahmet', 'Yılmaz']) {
+      add('a colleague after a title', ['Ahmet Yılmaz'], `${title} ${word}'${suffix(word, 'dat')} danışıldı`);
+      add('a colleague after a title', ['Ahmet Yılmaz'], `${title} ${word} vizit yaptı`);
+    }
+  }
   // a name word that is also a place or a season, with a locative or ablative
   for (const place of ['Aydın', 'Bahar']) {
     const patients = [`${place} Er`, `Umut ${place}`];
@@ -1111,6 +1118,54 @@ export function ordinaryCases() {
       [`${a} ${b}`],
       `${joined} Hanım aradı; ${joined}'${suffix(joined, 'gen')} notu`,
     );
+  }
+  return out;
+}
+
+// What stands before a name, as a title or as a word of a note, with the patient's name after it. Only a
+// colleague's title proper, directly before capitalised name words, makes one word of a patient's name a colleague's
+// ("Dr. Yılmaz'a"); the patient's full name after it, in any form, is still the patient. An abbreviation that is
+// also a word ("Op." an operation, "Uzm." an expert's, "Dt.") or a lowercase word after a title names no colleague.
+const COLLEAGUE_TITLES = [
+  'Dr.',
+  'Dr',
+  'dr.',
+  'Uzm. Dr.',
+  'Op. Dr.',
+  'Op.Dr.',
+  'Doç. Dr.',
+  'Prof. Dr.',
+  'Hem.',
+  'Hemş.',
+];
+const NO_TITLES = ['Op.', 'Uzm.', 'Dt.'];
+const AFTER_A_TITLE = ['sonrası', 'görüşü', 'yok', 'verdi'];
+
+// Each { patients, text, masked } of a patient's name after a title or a word like one.
+export function titledNames() {
+  const out = [];
+  const [given, surname] = ['Ahmet', 'Yılmaz'];
+  const patients = [`${given} ${surname}`];
+  const add = (text, masked) => out.push({ patients, text, masked });
+  // the full name in the forms a note writes it: either order, an initial, capitals, an HL7 name, over a line
+  const full = [
+    [`${given} ${surname}`, 'Anonim Hasta'],
+    [`${surname} ${given}`, 'Anonim Hasta'],
+    [`${given[0]}. ${surname}`, 'Anonim Hasta'],
+    [`${upper(given)} ${surname[0]}`, 'Anonim Hasta'],
+    [`${upper(surname)}^${upper(given)}`, 'Anonim Hasta'],
+    [`${given}\n${surname}`, 'Anonim Hasta\nAnonim Hasta'],
+  ];
+  for (const title of COLLEAGUE_TITLES)
+    for (const [name, masked] of full) add(`${title} ${name} vizitte`, `${title} ${masked} vizitte`);
+  // one word of the name, marked by a suffix after an apostrophe, after what is no colleague's title
+  for (const word of [given, surname]) {
+    const kind = word === given ? 'dat' : 'gen';
+    const masked = `Anonim Hasta'${suffix('Hasta', kind)}`;
+    for (const before of NO_TITLES) add(`${before} ${word}'${suffix(word, kind)} yarası`, `${before} ${masked} yarası`);
+    for (const title of COLLEAGUE_TITLES)
+      for (const w of AFTER_A_TITLE)
+        add(`${title} ${w} ${word}'${suffix(word, kind)} iletildi`, `${title} ${w} ${masked} iletildi`);
   }
   return out;
 }
