@@ -72,9 +72,6 @@ const PATIENT_WORDS = new Set(['hasta', 'hastamiz', 'hastanin', 'hastada', 'bebe
 // Words a newborn's record writes with the name ("BEBEK ZEYNEP KORKMAZ", "Zeynep Korkmaz Bebeği"): they say whose
 // baby it is, and are no name words.
 const NEWBORN = new Set(['bebek', 'bebegi', 'bebesi']);
-// Name words that are also a place or a season ("Aydın'dan sevkli", "Bahar'da"): alone, a locative or ablative
-// after an apostrophe is the place's or the time's, as a month's in a date.
-const PLACES = new Set(['aydin', 'bahar', 'yaz', 'kis', 'guz', 'bayram', 'ordu', 'bolu', 'mersin', 'sinop']);
 // Dosing routes and the like, written as letters with dots ("i.v.", "p.o."): never a person's initials.
 const ROUTES = new Set(['iv', 'im', 'sc', 'po', 'id', 'sl', 'pr', 'ip', 'it', 'io', 'sk', 'ia', 'vs', 'no', 'dr']);
 
@@ -704,8 +701,6 @@ export class NameMatcher {
         ? null
         : softenedOnly(this.roleOf(t.word), t),
     );
-    // a place or season with a locative or ablative after an apostrophe ("Aydın'dan", "Bahar'da")
-    const placeCase = (k: number) => PLACES.has(tokens[k].word) && /^[dt][ae]/.test(tokens[k].suffix?.word ?? '');
     // An initial without its dot beside a name word of the person that is no ordinary word, apart by spaces or by
     // one dot or underscore ("AHMET Y", "A Yılmaz", "YILMAZ.A" and "Yilmaz_A_" in a file name): an initial of
     // another of the person's words.
@@ -736,7 +731,7 @@ export class NameMatcher {
     // mark (a suffix glued without an apostrophe, "Hasta" before, a word of kin after) says so too.
     const marked = (i: number, j: number, run: Role[], plainWords: boolean) => {
       const plain = plainWords && run.every((r) => r.kind === 'word' || r.kind === 'initial');
-      for (let k = i; k <= j; k++) if (tokens[k].suffix && !(i === j && placeCase(k))) return true;
+      for (let k = i; k <= j; k++) if (tokens[k].suffix) return true;
       if (titleBefore(i, BEFORE)) return true;
       if (i > 0) {
         const before = tokens[i - 1].word;

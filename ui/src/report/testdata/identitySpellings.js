@@ -1067,14 +1067,11 @@ export function ordinaryCases() {
       add('a colleague after a title', ['Ahmet Yılmaz'], `${title} ${word} vizit yaptı`);
     }
   }
-  // a name word that is also a place or a season, with a locative or ablative
-  for (const place of ['Aydın', 'Bahar']) {
+  // a name word that is also a place or a season, as the word: lowercase, its suffix glued ("baharda")
+  for (const place of ['Aydın', 'Bahar', 'Bayram']) {
     const patients = [`${place} Er`, `Umut ${place}`];
-    add(
-      'a place or a season',
-      patients,
-      `${place}'${suffix(place, 'abl')} sevkli; ${place}'${suffix(place, 'loc')} kontrol`,
-    );
+    const w = lower(place);
+    add('a place or a season', patients, `${w}${suffix(w, 'loc')} geldi; ${w}${suffix(w, 'abl')} beri ateşli`);
   }
   // a newborn's record, which writes "Bebek" with the name: the word stays a word
   for (const kind of ['loc', 'gen', 'plural', 'pluralLoc', 'with', 'poss']) {
@@ -1182,6 +1179,18 @@ export function markedWordNames() {
     add(`Sn. ${name} aradı`, 'Sn. Anonim Hasta aradı');
     add(`${given} ${glued(name, 'dat')} anlatıldı`, `Anonim Hasta'${suffix('Hasta', 'dat')} anlatıldı`);
     add(`${upper(given)} ${upper(name)} yattı`, 'Anonim Hasta yattı');
+  }
+  // a name word that is also a place or a season, after an apostrophe, which marks a proper noun: the person's
+  // (a place of the same name masked too is the safe side)
+  for (const place of ['Aydın', 'Bahar']) {
+    const patients = [`Umut ${place}`];
+    for (const kind of ['loc', 'abl']) {
+      const masked = `Anonim Hasta'${suffix('Hasta', kind)}`;
+      const word = `${place}'${suffix(place, kind)}`;
+      out.push({ patients, text: `${word} bilgi alındı`, masked: `${masked} bilgi alındı` });
+      out.push({ patients, text: `Hasta ${word} bilgi alındı`, masked: `Hasta ${masked} bilgi alındı` });
+      out.push({ patients, text: `${word} (Deniz) bilgi`, masked: `${masked} (Deniz) bilgi` });
+    }
   }
   const newborn = ['BEBEK AYŞE YILMAZ'];
   out.push({ patients: newborn, text: 'Bebek Yılmaz sarılık', masked: 'Bebek Anonim Hasta sarılık' });
