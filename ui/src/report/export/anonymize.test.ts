@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { anonymizeText, identityOf, maskTree } from './anonymize';
-import { markedWordNames, ordinaryCases, titledNames } from '../testdata/identitySpellings.js';
+import { bareInitials, markedWordNames, ordinaryCases, titledNames } from '../testdata/identitySpellings.js';
 import { MONTHS } from '../dates';
 import { readBirthDay } from './dates';
 import type { ExportPatient } from './types';
@@ -167,6 +167,14 @@ describe('anonymizeText', () => {
     'masks a name word that is also a word where a mark says it is a name: %j',
     (text, masked, names) => {
       const patients: ExportPatient[] = names.map((ad, i) => ({ id: `O${i}`, meta: { ad } }));
+      expect(anonymizeText(text, patients)).toBe(masked);
+    },
+  );
+
+  it.each(bareInitials().map((c) => [c.text, c.masked, c.patients] as const))(
+    'masks a name with an initial without its dot where it begins a line, an item or a field: %j',
+    (text, masked, names) => {
+      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `I${i}`, meta: { ad } }));
       expect(anonymizeText(text, patients)).toBe(masked);
     },
   );

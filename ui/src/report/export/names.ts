@@ -180,6 +180,30 @@ const ORDINARY = new Set(
     'bebek',
   ].map(foldUnmarked),
 );
+// Words a letter before them qualifies ("D vitamini", "A planı", "B grubu", "C blok"), folded: with such a word
+// after it, a letter is no initial.
+const QUALIFIED = new Map(
+  [
+    'vitamin',
+    'plan',
+    'grup',
+    'tip',
+    'blok',
+    'kat',
+    'oda',
+    'servis',
+    'kol',
+    'bölüm',
+    'şık',
+    'sınıf',
+    'evre',
+    'bant',
+  ].map((w) => [foldUnmarked(w), w]),
+);
+// also inflected, its last p, ç, t or k softened before the suffix ("grubu", "bloğu")
+const qualified = (word: string) =>
+  QUALIFIED.has(word) ||
+  [...QUALIFIED].some(([f, written]) => word.startsWith(f.slice(0, -1)) && inflection(word, f, written) !== null);
 // the month words of both languages and their abbreviations
 const MONTH_WORDS = new Set(MONTH_OF_WORD.keys());
 const isOrdinary = (word: string) =>
@@ -701,15 +725,26 @@ export class NameMatcher {
         ? null
         : softenedOnly(this.roleOf(t.word), t),
     );
+    const capital = (k: number) => capitalAt(tokens[k].start);
     // An initial without its dot beside a name word of the person that is no ordinary word, apart by spaces or by
     // one dot or underscore ("AHMET Y", "A Yılmaz", "YILMAZ.A" and "Yilmaz_A_" in a file name): an initial of
-    // another of the person's words.
+    // another of the person's words. Only a letter that is a word of its own, never one glued to digits ("B12"),
+    // one before a word it qualifies ("D vitamini", "A planı"), or, before the name, one after a word it may
+    // qualify ("Hepatit A", "Tip A", "Yatak A"): there it begins a line, an item or a field, or follows a word that
+    // calls a name ("Hasta A Yılmaz").
+    const plainSpace = (a: number, b: number) => /^[ \t\u00a0]+$/.test(gap(a, b));
+    const qualifier = (k: number) =>
+      /\d/.test(text[tokens[k].start - 1] ?? '') ||
+      /\d/.test(text[tokens[k].end] ?? '') ||
+      (k + 1 < tokens.length && !tokens[k].suffix && plainSpace(k, k + 1) && qualified(tokens[k + 1].word));
+    const beginsName = (k: number) =>
+      k === 0 || !plainSpace(k - 1, k) || [LABELS, PATIENT_WORDS, BEFORE].some((set) => set.has(tokens[k - 1].word));
     for (let k = 0; k < tokens.length; k++) {
       const letter = tokens[k].word;
-      if (letter.length !== 1 || roles[k] || route(k)) continue;
+      if (letter.length !== 1 || roles[k] || route(k) || qualifier(k)) continue;
       const bare = new Map<number, Role>();
       for (const n of [k - 1, k + 1]) {
-        if (n < 0 || n >= tokens.length) continue;
+        if (n < 0 || n >= tokens.length || (n > k && !beginsName(k))) continue;
         const [a, b] = n < k ? [n, k] : [k, n];
         if (tokens[a].suffix || !BARE_INITIAL_GAP.test(gap(a, b))) continue;
         for (const [p, r] of roles[n] ?? []) {
@@ -760,7 +795,6 @@ export class NameMatcher {
     // lowercase word ends it ("dr. yok Ahmet'e"). One word of a patient's there is a colleague's name; a patient's
     // full name is the patient's, whatever stands before it.
     const doctorName = new Uint8Array(tokens.length);
-    const capital = (k: number) => capitalAt(tokens[k].start);
     for (let k = 1; k < tokens.length; k++) {
       if (!titleBefore(k, COLLEAGUE_TITLES) || TITLES.has(tokens[k].word) || !capital(k)) continue;
       doctorName[k] = 1;

@@ -1102,6 +1102,18 @@ export function ordinaryCases() {
       add('a word that reads as a user name', [`${given} ${name}`], `12 ${capital(word)} 2025, ${word} düşük`);
     }
   }
+  // a capital letter that qualifies a word is no initial of the name beside it: before the word it qualifies, a
+  // head with its possessive ("D vitamini", "A planı"), after one ("Hepatit A", "Tip A"), glued to digits ("B12")
+  for (const [given, surname] of LETTER_PATIENTS) {
+    const patients = [`${given} ${surname}`];
+    for (const letter of [given[0], surname[0]]) {
+      for (const [head, kind] of QUALIFIED_HEADS)
+        add('a letter that qualifies a word', patients, `${given} ${letter} ${kind ? glued(head, kind) : head} düşük`);
+      for (const before of ['Hepatit', 'Tip', 'Yatak', 'Vitamin', 'Grup'])
+        add('a letter that qualifies a word', patients, `${before} ${letter} ${surname} ile görüşüldü`);
+      add('a letter that qualifies a word', patients, `${given} ${letter}12 düşük, ${letter}12 ${given}`);
+    }
+  }
   // a colleague whose name joins a patient's two short names
   for (const [a, b] of [
     ['Nur', 'Can'],
@@ -1137,6 +1149,36 @@ const COLLEAGUE_TITLES = [
 ];
 const NO_TITLES = ['Op.', 'Uzm.', 'Dt.'];
 const AFTER_A_TITLE = ['sonrası', 'görüşü', 'yok', 'verdi'];
+
+// Patients whose initials are letters that qualify a word in a note, and the words they qualify (with a
+// possessive, or a case after it, or bare).
+const LETTER_PATIENTS = [
+  ['Kemal', 'Demirci'],
+  ['Canan', 'Bulutlu'],
+  ['Ahmet', 'Yılmaz'],
+];
+const QUALIFIED_HEADS = [
+  ['vitamin', 'poss'],
+  ['plan', 'poss'],
+  ['grup', 'poss'],
+  ['tip', 'poss'],
+  ['blok', null],
+  ['servis', 'poss'],
+];
+
+// A name with an initial written without its dot, where it begins a line, an item or a field. Each { patients,
+// text, masked }.
+export function bareInitials() {
+  const out = [];
+  for (const [given, surname] of LETTER_PATIENTS) {
+    const patients = [`${given} ${surname}`];
+    const names = [`${upper(given)} ${surname[0]}`, `${upper(surname)} ${given[0]}`, `${given[0]} ${surname}`];
+    for (const name of names)
+      for (const item of ['', '- ', '1. ', '| ', 'Hasta: ', 'Hastamız '])
+        out.push({ patients, text: `${item}${name}\nvizit`, masked: `${item}Anonim Hasta\nvizit` });
+  }
+  return out;
+}
 
 // Each { patients, text, masked } of a patient's name after a title or a word like one.
 export function titledNames() {
