@@ -24,7 +24,8 @@
 // is theirs ("[Zeynep](…?ad=Zeynep) Korkmaz").
 //
 // What is left, on purpose: one name word alone and unmarked (a surname is often a word: "Demir"), a name word
-// that is an ordinary word with only a weak mark ("serum demirin", "Ateş hala", "Hasta Demir"), a suffix glued to
+// that is an ordinary word with only a weak mark, unless a capital inside a sentence writes it as a proper noun
+// ("serum demirin", "Ateş hala", "Hasta demir düzeyi"; but "Hasta Demir"), a suffix glued to
 // a name word of three letters or less ("Nurun": "canı" is a word), and a word joined of short name words that
 // stands alone, whatever marks it ("Dr. Nurcan" beside a patient "Nur Can"): such a word is usually another
 // person's name. A joined word that is another known person's name word is never a join.
@@ -803,6 +804,12 @@ export class NameMatcher {
         doctorName[n + 1] = 1;
       }
     }
+    // An ordinary word written as a proper noun: with a capital inside a sentence ("Sabah Bayramın oğlu", "Hasta
+    // Kaya taburcu"), not at its start nor in a text of capitals. Then it is a name word as any other, which a weak
+    // mark (a suffix glued, "Hasta" before, a word of kin after) marks too.
+    const allCapitals = (k: number) => tokens[k].end - tokens[k].start > 1 && capitalAt(tokens[k].start + 1);
+    const properNoun = (k: number) =>
+      k > 0 && capital(k) && !allCapitals(k) && !allCapitals(k - 1) && /^[ \t\u00a0]+$/.test(gap(k - 1, k));
     // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
     const startOf = (i: number, doctor: boolean) => {
       let k = i;
@@ -839,7 +846,9 @@ export class NameMatcher {
           continue;
         // a join of short words alone is rather another person's name, whatever marks it ("Dr. Nurcan")
         if (run.length === 1 && run[0].kind === 'joined' && run[0].short) continue;
-        const plain = run.every((r) => r.kind === 'initial' || !isOrdinary(foldUnmarked(r.stem!)));
+        const plain = run.every(
+          (r, d) => r.kind === 'initial' || !isOrdinary(foldUnmarked(r.stem!)) || properNoun(i + d),
+        );
         // ordinary words in a list of things, unmarked, are those things
         if (
           run.length >= 2 &&

@@ -997,6 +997,8 @@ const WORD_NAMES = [
   'Yaşam',
   'Dilek',
 ];
+// Common surnames that are words.
+const SURNAME_WORDS = ['Kaya', 'Demir', 'Şahin', 'Çelik', 'Yıldız', 'Aydın', 'Arslan', 'Doğan', 'Kılıç', 'Kara'];
 const WORD_FORMS = [
   'gen',
   'acc',
@@ -1233,6 +1235,19 @@ export function markedWordNames() {
       out.push({ patients, text: `Hasta ${word} bilgi alındı`, masked: `Hasta ${masked} bilgi alındı` });
       out.push({ patients, text: `${word} (Deniz) bilgi`, masked: `${masked} (Deniz) bilgi` });
     }
+  }
+  // a name word that is also a word, written as a proper noun: after "Hasta" or "Bebek", or with a capital inside a
+  // sentence, also with a suffix glued
+  for (const name of [...WORD_NAMES, ...SURNAME_WORDS]) {
+    const given = GIVEN_POOL[name.length % GIVEN_POOL.length];
+    const patients = [`${given} ${name}`];
+    const gen = `Anonim Hasta'${suffix('Hasta', 'gen')}`;
+    for (const label of ['Hasta', 'Hastamız'])
+      out.push({ patients, text: `${label} ${name} taburcu`, masked: `${label} Anonim Hasta taburcu` });
+    out.push({ patients, text: `Hasta ${glued(name, 'gen')} eşi`, masked: `Hasta ${gen} eşi` });
+    out.push({ patients, text: `Sabah ${glued(name, 'gen')} oğlu geldi`, masked: `Sabah ${gen} oğlu geldi` });
+    const mother = [`Fatma ${name} Bebeği`];
+    out.push({ patients: mother, text: `Bebek ${name} sarılık`, masked: 'Bebek Anonim Hasta sarılık' });
   }
   const newborn = ['BEBEK AYŞE YILMAZ'];
   out.push({ patients: newborn, text: 'Bebek Yılmaz sarılık', masked: 'Bebek Anonim Hasta sarılık' });
