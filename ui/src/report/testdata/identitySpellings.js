@@ -1252,5 +1252,8 @@ export function markedWordNames() {
   const newborn = ['BEBEK AYŞE YILMAZ'];
   out.push({ patients: newborn, text: 'Bebek Yılmaz sarılık', masked: 'Bebek Anonim Hasta sarılık' });
   out.push({ patients: ['Fatma Demir Bebeği'], text: "Fatma Demir'in bebeği", masked: "Anonim Hasta'nın bebeği" });
+  // a newborn's name that is a word, after "Bebek": the newborn's, also with a suffix glued
+  out.push({ patients: ['BEBEK AYŞE KARA'], text: 'Bebek Kara sarılık', masked: 'Bebek Anonim Hasta sarılık' });
+  out.push({ patients: ['Bebek Yaşam'], text: 'Bebek Yaşamın annesi', masked: "Bebek Anonim Hasta'nın annesi" });
   return out;
 }
