@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { anonymizeText, identityOf, maskTree } from './anonymize';
-import { markedWordNames, ordinaryCases } from '../testdata/identitySpellings.js';
+import { bareInitials, markedWordNames, ordinaryCases, titledNames } from '../testdata/identitySpellings.js';
 import { MONTHS } from '../dates';
 import { readBirthDay } from './dates';
 import type { ExportPatient } from './types';
@@ -171,6 +171,22 @@ describe('anonymizeText', () => {
     },
   );
 
+  it.each(bareInitials().map((c) => [c.text, c.masked, c.patients] as const))(
+    'masks a name with an initial without its dot where it begins a line, an item or a field: %j',
+    (text, masked, names) => {
+      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `I${i}`, meta: { ad } }));
+      expect(anonymizeText(text, patients)).toBe(masked);
+    },
+  );
+
+  it.each(titledNames().map((c) => [c.text, c.masked, c.patients] as const))(
+    "masks the patient's name after a title or a word like one: %j",
+    (text, masked, names) => {
+      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `T${i}`, meta: { ad } }));
+      expect(anonymizeText(text, patients)).toBe(masked);
+    },
+  );
+
   it.each<[string, string, string]>([
     [
       'a suffix glued without an apostrophe',
@@ -194,9 +210,9 @@ describe('anonymizeText', () => {
       '**Anonim Hasta**, ardından __Anonim Hasta__, ardından ~~Anonim Hasta~~',
     ],
     [
-      "the patient beside a colleague's name after a title",
-      "Dr. Can Demir vizitte Işıkçı'yı gördü; Dr. Kübra Işıkçı",
-      "Dr. Can Demir vizitte Anonim Hasta'yı gördü; Dr. Kübra Işıkçı",
+      "the patient beside a colleague's name after a title; two of the patient's names after one are the patient",
+      "Dr. Can Demir vizitte Işıkçı'yı gördü; Dr. Işıkçı'ya danışıldı; Dr. Kübra Işıkçı",
+      "Dr. Can Demir vizitte Anonim Hasta'yı gördü; Dr. Işıkçı'ya danışıldı; Dr. Anonim Hasta",
     ],
     ['a word of the family after the surname', 'Işıkçı ailesine bilgi verildi', 'Anonim Hasta ailesine bilgi verildi'],
     [

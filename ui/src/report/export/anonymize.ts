@@ -334,9 +334,10 @@ const matcherIsEmpty = (m: IdentityMatcher) => m.names.empty && m.dates.empty &&
 
 // The places to mask in a folded text: every match of every field, those that overlap joined into one place that
 // takes the mask of its longest match.
-function placesIn(folded: string, matcher: IdentityMatcher): Found[] {
+// `capital`: whether the folded text's unit at a place was written as a capital letter.
+function placesIn(folded: string, matcher: IdentityMatcher, capital: (at: number) => boolean): Found[] {
   const found: Found[] = [];
-  matcher.names.find(folded, found);
+  matcher.names.find(folded, found, capital);
   matcher.dates.find(folded, found);
   for (const { mask, pattern } of matcher.fields) {
     pattern.lastIndex = 0;
@@ -438,7 +439,7 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
     partEnd.push(buffer.length);
   }
   const folded = buffer.text();
-  const places = placesIn(folded, matcher);
+  const places = placesIn(folded, matcher, (at) => buffer.capital[at] === 1);
   if (places.length === 0) return parts.map((p) => p.text);
 
   // the part a folded position lies in (or the last one before it, when it lies in a joint)

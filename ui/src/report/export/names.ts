@@ -17,13 +17,15 @@
 // Bey'in", "Zeynep Teyzenin"). Weaker marks count only for a name word that is no ordinary word: a suffix glued
 // without an apostrophe to a word of four letters or more ("Korkmazın"), "Hasta" or "Hastamız" before, a word of
 // the family after ("Korkmaz ailesine"; "hala", still, and "beyin", the brain, are such weak marks too). A person
-// known by one word alone is found wherever that word stands. What follows a doctor's title ("Dr.", "Uzm. Dr.";
-// "Hem." only with its dot) is a doctor's or a nurse's name: the record's doctor's, never a patient's. A month word in a date ("3 Nisan'da", "Kasım
-// ayında", "Eylül'de") is the date's. In a Markdown link's address a name word of a person the running text names
+// known by one word alone is found wherever that word stands. One word of a patient's name in the
+// capitalised words right after a colleague's title ("Dr.", "Uzm. Dr."; "Hem." only with its dot) is a colleague's;
+// the patient's full name there is still the patient's. A month word in a date ("3 Nisan'da", "Kasım ayında",
+// "Eylül'de") is the date's. In a Markdown link's address a name word of a person the running text names
 // is theirs ("[Zeynep](…?ad=Zeynep) Korkmaz").
 //
 // What is left, on purpose: one name word alone and unmarked (a surname is often a word: "Demir"), a name word
-// that is an ordinary word with only a weak mark ("serum demirin", "Ateş hala", "Hasta Demir"), a suffix glued to
+// that is an ordinary word with only a weak mark, unless a capital inside a sentence writes it as a proper noun
+// ("serum demirin", "Ateş hala", "Hasta demir düzeyi"; but "Hasta Demir"), a suffix glued to
 // a name word of three letters or less ("Nurun": "canı" is a word), and a word joined of short name words that
 // stands alone, whatever marks it ("Dr. Nurcan" beside a patient "Nur Can"): such a word is usually another
 // person's name. A joined word that is another known person's name word is never a join.
@@ -43,6 +45,10 @@ export interface Found {
 
 // Titles of a doctor (masked with the name), and the honorifics written before a name.
 export const TITLES = new Set(['prof', 'doc', 'dr', 'uzm', 'op', 'yrd', 'ogr', 'ars', 'gor', 'dt', 'hem']);
+// The titles that stand directly before a colleague's name: a doctor's ("Dr.", "Uzm. Dr.", "Doç.", "Prof."), a
+// lecturer's ("Arş. Gör.") and a nurse's ("Hem.", "Hemş."). "Op." (an operation), "Uzm." (an expert's opinion) or
+// "Dt." alone are words of a note as often, and name no colleague.
+const COLLEAGUE_TITLES = new Set(['dr', 'doc', 'prof', 'gor', 'hem', 'hems']);
 const BEFORE = new Set([
   'sn',
   'say',
@@ -67,9 +73,6 @@ const PATIENT_WORDS = new Set(['hasta', 'hastamiz', 'hastanin', 'hastada', 'bebe
 // Words a newborn's record writes with the name ("BEBEK ZEYNEP KORKMAZ", "Zeynep Korkmaz Bebeği"): they say whose
 // baby it is, and are no name words.
 const NEWBORN = new Set(['bebek', 'bebegi', 'bebesi']);
-// Name words that are also a place or a season ("Aydın'dan sevkli", "Bahar'da"): alone, a locative or ablative
-// after an apostrophe is the place's or the time's, as a month's in a date.
-const PLACES = new Set(['aydin', 'bahar', 'yaz', 'kis', 'guz', 'bayram', 'ordu', 'bolu', 'mersin', 'sinop']);
 // Dosing routes and the like, written as letters with dots ("i.v.", "p.o."): never a person's initials.
 const ROUTES = new Set(['iv', 'im', 'sc', 'po', 'id', 'sl', 'pr', 'ip', 'it', 'io', 'sk', 'ia', 'vs', 'no', 'dr']);
 
@@ -178,6 +181,30 @@ const ORDINARY = new Set(
     'bebek',
   ].map(foldUnmarked),
 );
+// Words a letter before them qualifies ("D vitamini", "A planı", "B grubu", "C blok"), folded: with such a word
+// after it, a letter is no initial.
+const QUALIFIED = new Map(
+  [
+    'vitamin',
+    'plan',
+    'grup',
+    'tip',
+    'blok',
+    'kat',
+    'oda',
+    'servis',
+    'kol',
+    'bölüm',
+    'şık',
+    'sınıf',
+    'evre',
+    'bant',
+  ].map((w) => [foldUnmarked(w), w]),
+);
+// also inflected, its last p, ç, t or k softened before the suffix ("grubu", "bloğu")
+const qualified = (word: string) =>
+  QUALIFIED.has(word) ||
+  [...QUALIFIED].some(([f, written]) => word.startsWith(f.slice(0, -1)) && inflection(word, f, written) !== null);
 // the month words of both languages and their abbreviations
 const MONTH_WORDS = new Set(MONTH_OF_WORD.keys());
 const isOrdinary = (word: string) =>
@@ -535,7 +562,8 @@ export class NameMatcher {
     return false;
   }
 
-  find(text: string, found: Found[]): void {
+  // `capital`: whether the folded text's unit at a place was written as a capital letter (none, unless told).
+  find(text: string, found: Found[], capital: (at: number) => boolean = () => false): void {
     if (this.empty) return;
     const hidden: [number, number][] = [];
     if (text.includes('](') || text.includes('<'))
@@ -576,10 +604,11 @@ export class NameMatcher {
     }
     // the running text first: the persons it names are read in its links' addresses
     const named = new Set<number>();
-    this.findIn(text, groups.get(-1)!, hidden, found, named, false);
+    this.findIn(text, groups.get(-1)!, hidden, found, named, false, capital);
     for (const [group, tokens] of groups) {
       // a Markdown link's address; what an HTML tag written as text holds is read on its own
-      if (group !== -1) this.findIn(text, tokens, hidden, found, named, text.startsWith('](', hidden[group][0]));
+      if (group !== -1)
+        this.findIn(text, tokens, hidden, found, named, text.startsWith('](', hidden[group][0]), capital);
     }
   }
 
@@ -675,6 +704,7 @@ export class NameMatcher {
     found: Found[],
     named: Set<number>,
     address: boolean,
+    capitalAt: (at: number) => boolean,
   ): void {
     const tokens = this.merged(text, raw, hidden);
     const gap = (a: number, b: number) => NameMatcher.gapOf(text, tokens[a].end, tokens[b].start, hidden);
@@ -696,17 +726,26 @@ export class NameMatcher {
         ? null
         : softenedOnly(this.roleOf(t.word), t),
     );
-    // a place or season with a locative or ablative after an apostrophe ("Aydın'dan", "Bahar'da")
-    const placeCase = (k: number) => PLACES.has(tokens[k].word) && /^[dt][ae]/.test(tokens[k].suffix?.word ?? '');
+    const capital = (k: number) => capitalAt(tokens[k].start);
     // An initial without its dot beside a name word of the person that is no ordinary word, apart by spaces or by
     // one dot or underscore ("AHMET Y", "A Yılmaz", "YILMAZ.A" and "Yilmaz_A_" in a file name): an initial of
-    // another of the person's words.
+    // another of the person's words. Only a letter that is a word of its own, never one glued to digits ("B12"),
+    // one before a word it qualifies ("D vitamini", "A planı"), or, before the name, one after a word it may
+    // qualify ("Hepatit A", "Tip A", "Yatak A"): there it begins a line, an item or a field, or follows a word that
+    // calls a name ("Hasta A Yılmaz").
+    const plainSpace = (a: number, b: number) => /^[ \t\u00a0]+$/.test(gap(a, b));
+    const qualifier = (k: number) =>
+      /\d/.test(text[tokens[k].start - 1] ?? '') ||
+      /\d/.test(text[tokens[k].end] ?? '') ||
+      (k + 1 < tokens.length && !tokens[k].suffix && plainSpace(k, k + 1) && qualified(tokens[k + 1].word));
+    const beginsName = (k: number) =>
+      k === 0 || !plainSpace(k - 1, k) || [LABELS, PATIENT_WORDS, BEFORE].some((set) => set.has(tokens[k - 1].word));
     for (let k = 0; k < tokens.length; k++) {
       const letter = tokens[k].word;
-      if (letter.length !== 1 || roles[k] || route(k)) continue;
+      if (letter.length !== 1 || roles[k] || route(k) || qualifier(k)) continue;
       const bare = new Map<number, Role>();
       for (const n of [k - 1, k + 1]) {
-        if (n < 0 || n >= tokens.length) continue;
+        if (n < 0 || n >= tokens.length || (n > k && !beginsName(k))) continue;
         const [a, b] = n < k ? [n, k] : [k, n];
         if (tokens[a].suffix || !BARE_INITIAL_GAP.test(gap(a, b))) continue;
         for (const [p, r] of roles[n] ?? []) {
@@ -728,7 +767,7 @@ export class NameMatcher {
     // mark (a suffix glued without an apostrophe, "Hasta" before, a word of kin after) says so too.
     const marked = (i: number, j: number, run: Role[], plainWords: boolean) => {
       const plain = plainWords && run.every((r) => r.kind === 'word' || r.kind === 'initial');
-      for (let k = i; k <= j; k++) if (tokens[k].suffix && !(i === j && placeCase(k))) return true;
+      for (let k = i; k <= j; k++) if (tokens[k].suffix) return true;
       if (titleBefore(i, BEFORE)) return true;
       if (i > 0) {
         const before = tokens[i - 1].word;
@@ -752,17 +791,25 @@ export class NameMatcher {
       for (let k = i; k < j; k++) if (listMark(k)) apart = true;
       return apart && (listMark(i - 1) || listMark(j));
     };
-    // A doctor's name after a title ("Dr. Deniz Aydın", "Uzm. Dr. Ahmet Kaya'ya"): the word after the title and
-    // the name words beside it, up to three, the last one the one a suffix ends; no patient's, whatever marks them.
+    // A colleague's name after a title ("Dr. Deniz Aydın", "Uzm. Dr. Ahmet Kaya'ya"): the capitalised word after
+    // the title and the capitalised name words beside it, up to three, the last one the one a suffix ends; a
+    // lowercase word ends it ("dr. yok Ahmet'e"). One word of a patient's there is a colleague's name; a patient's
+    // full name is the patient's, whatever stands before it.
     const doctorName = new Uint8Array(tokens.length);
     for (let k = 1; k < tokens.length; k++) {
-      if (!titleBefore(k, TITLES) || TITLES.has(tokens[k].word)) continue;
+      if (!titleBefore(k, COLLEAGUE_TITLES) || TITLES.has(tokens[k].word) || !capital(k)) continue;
       doctorName[k] = 1;
       for (let n = k; n < k + 2 && !tokens[n].suffix && n + 1 < tokens.length; n++) {
-        if (!roles[n + 1] || !/^\s{1,3}$/.test(gap(n, n + 1))) break;
+        if (!roles[n + 1] || !capital(n + 1) || !/^\s{1,3}$/.test(gap(n, n + 1))) break;
         doctorName[n + 1] = 1;
       }
     }
+    // An ordinary word written as a proper noun: with a capital inside a sentence ("Sabah Bayramın oğlu", "Hasta
+    // Kaya taburcu"), not at its start nor in a text of capitals. Then it is a name word as any other, which a weak
+    // mark (a suffix glued, "Hasta" before, a word of kin after) marks too.
+    const allCapitals = (k: number) => tokens[k].end - tokens[k].start > 1 && capitalAt(tokens[k].start + 1);
+    const properNoun = (k: number) =>
+      k > 0 && capital(k) && !allCapitals(k) && !allCapitals(k - 1) && /^[ \t\u00a0]+$/.test(gap(k - 1, k));
     // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
     const startOf = (i: number, doctor: boolean) => {
       let k = i;
@@ -778,7 +825,6 @@ export class NameMatcher {
         let j = i;
         while (linked(j) && roles[j + 1]?.has(p)) j++;
         const person = this.persons[p];
-        if (!person.doctor && doctorName[i]) continue;
         const run = roles.slice(i, j + 1).map((r) => r!.get(p)!);
         let full = 0;
         let initials = 0;
@@ -790,9 +836,19 @@ export class NameMatcher {
           else full += r.kind === 'joined' && r.short && run.length === 1 ? 1 : r.count;
         });
         if (full === 0) continue;
+        // one word of a patient's name after a colleague's title is the colleague's
+        if (
+          !person.doctor &&
+          full < 2 &&
+          initials === 0 &&
+          (doctorName[i] || (i > 0 && doctorName[i - 1] && initialBefore(i)))
+        )
+          continue;
         // a join of short words alone is rather another person's name, whatever marks it ("Dr. Nurcan")
         if (run.length === 1 && run[0].kind === 'joined' && run[0].short) continue;
-        const plain = run.every((r) => r.kind === 'initial' || !isOrdinary(foldUnmarked(r.stem!)));
+        const plain = run.every(
+          (r, d) => r.kind === 'initial' || !isOrdinary(foldUnmarked(r.stem!)) || properNoun(i + d),
+        );
         // ordinary words in a list of things, unmarked, are those things
         if (
           run.length >= 2 &&

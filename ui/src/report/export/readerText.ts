@@ -78,6 +78,12 @@ export function foldPoint(c: string): string {
 // The folding of each UTF-16 unit met so far: 0 not yet known, -1 nothing, -2 more than one unit, else the
 // folded unit plus one.
 const FOLDED_UNIT = new Int32Array(0x10000);
+// Whether each UTF-16 unit is a capital letter: 0 not yet known, 1 no, 2 yes.
+const CAPITAL_UNIT = new Uint8Array(0x10000);
+const isCapitalUnit = (unit: number) => {
+  if (CAPITAL_UNIT[unit] === 0) CAPITAL_UNIT[unit] = /\p{Lu}/u.test(String.fromCharCode(unit)) ? 2 : 1;
+  return CAPITAL_UNIT[unit] === 2;
+};
 
 export interface ReaderText {
   text: string;
@@ -164,20 +170,23 @@ function entityAt(s: string, i: number): { c: string; length: number } | null {
 }
 
 // Folded text read into one buffer, piece after piece (a page's many text nodes read as one text without a buffer
-// of their own each): the folded units and, for each, the range of its own piece it stands for.
+// of their own each): the folded units and, for each, the range of its own piece it stands for, and whether it was
+// written as a capital letter (the case a reader still sees: a name written with a capital in a sentence).
 export class ReaderBuffer {
   private codes: Uint16Array;
   from: Int32Array;
   to: Int32Array;
+  capital: Uint8Array;
   length = 0;
 
   constructor(capacity = 64) {
     this.codes = new Uint16Array(capacity);
     this.from = new Int32Array(capacity);
     this.to = new Int32Array(capacity);
+    this.capital = new Uint8Array(capacity);
   }
 
-  private push(code: number, from: number, to: number): void {
+  private push(code: number, from: number, to: number, capital = false): void {
     if (this.length === this.codes.length) {
       const cap = this.codes.length * 2;
       const codes = new Uint16Array(cap);
@@ -189,7 +198,11 @@ export class ReaderBuffer {
       const t = new Int32Array(cap);
       t.set(this.to);
       this.to = t;
+      const c = new Uint8Array(cap);
+      c.set(this.capital);
+      this.capital = c;
     }
+    this.capital[this.length] = capital ? 1 : 0;
     this.codes[this.length] = code;
     this.from[this.length] = from;
     this.to[this.length++] = to;
@@ -214,7 +227,7 @@ export class ReaderBuffer {
       const unit = source.charCodeAt(i);
       // plain ASCII other than the starts of escapes and entities: its lower case
       if (unit < 0x80 && unit !== 37 && unit !== 38) {
-        this.push(unit >= 65 && unit <= 90 ? unit + 32 : unit, i, i + 1);
+        this.push(unit >= 65 && unit <= 90 ? unit + 32 : unit, i, i + 1, unit >= 65 && unit <= 90);
         i++;
         continue;
       }
@@ -227,7 +240,7 @@ export class ReaderBuffer {
           FOLDED_UNIT[unit] = f;
         }
         if (f !== -2) {
-          if (f > 0) this.push(f - 1, i, i + 1);
+          if (f > 0) this.push(f - 1, i, i + 1, unit >= 0xc0 && isCapitalUnit(unit));
           i++;
           continue;
         }
@@ -242,7 +255,8 @@ export class ReaderBuffer {
       const c = read?.c ?? String.fromCodePoint(code);
       const length = read?.length ?? (code > 0xffff ? 2 : 1);
       const f = foldPoint(c);
-      for (let k = 0; k < f.length; k++) this.push(f.charCodeAt(k), i, i + length);
+      const capital = /\p{Lu}/u.test(c);
+      for (let k = 0; k < f.length; k++) this.push(f.charCodeAt(k), i, i + length, capital);
       i += length;
     }
   }

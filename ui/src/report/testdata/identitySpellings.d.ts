@@ -23,6 +23,8 @@ export function spellingsOf(identity: TestIdentity, options?: { markup?: boolean
 export function leaks(text: string, identity: TestIdentity, rule?: string): string[];
 export function keptTexts(identity: TestIdentity): string[];
 export function glued(word: string, kind: string): string;
+export function titledNames(): { patients: string[]; text: string; masked: string }[];
+export function bareInitials(): { patients: string[]; text: string; masked: string }[];
 export function markedWordNames(): { patients: string[]; text: string; masked: string }[];
 export function ordinaryCases(): { rule: string; patients: string[]; text: string }[];
 export function allPairs<T extends Record<string, unknown[]>>(

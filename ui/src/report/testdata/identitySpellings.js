@@ -1016,6 +1016,8 @@ const WORD_NAMES = [
   'Yaşam',
   'Dilek',
 ];
+// Common surnames that are words.
+const SURNAME_WORDS = ['Kaya', 'Demir', 'Şahin', 'Çelik', 'Yıldız', 'Aydın', 'Arslan', 'Doğan', 'Kılıç', 'Kara'];
 const WORD_FORMS = [
   'gen',
   'acc',
@@ -1079,14 +1081,18 @@ export function ordinaryCases() {
     add('a colleague after a title', patients, `${title} Ahmet ${surname}'${suffix(surname, 'dat')} danışıldı`);
     add('a colleague after a title', patients, `${title} ${given} konsülte etti`);
   }
-  // a name word that is also a place or a season, with a locative or ablative
-  for (const place of ['Aydın', 'Bahar']) {
+  // one word of a patient's name after a colleague's title proper is the colleague's
+  for (const title of COLLEAGUE_TITLES) {
+    for (const word of ['Ahmet', 'Yılmaz']) {
+      add('a colleague after a title', ['Ahmet Yılmaz'], `${title} ${word}'${suffix(word, 'dat')} danışıldı`);
+      add('a colleague after a title', ['Ahmet Yılmaz'], `${title} ${word} vizit yaptı`);
+    }
+  }
+  // a name word that is also a place or a season, as the word: lowercase, its suffix glued ("baharda")
+  for (const place of ['Aydın', 'Bahar', 'Bayram']) {
     const patients = [`${place} Er`, `Umut ${place}`];
-    add(
-      'a place or a season',
-      patients,
-      `${place}'${suffix(place, 'abl')} sevkli; ${place}'${suffix(place, 'loc')} kontrol`,
-    );
+    const w = lower(place);
+    add('a place or a season', patients, `${w}${suffix(w, 'loc')} geldi; ${w}${suffix(w, 'abl')} beri ateşli`);
   }
   // a newborn's record, which writes "Bebek" with the name: the word stays a word
   for (const kind of ['loc', 'gen', 'plural', 'pluralLoc', 'with', 'poss']) {
@@ -1117,6 +1123,18 @@ export function ordinaryCases() {
       add('a word that reads as a user name', [`${given} ${name}`], `12 ${capital(word)} 2025, ${word} düşük`);
     }
   }
+  // a capital letter that qualifies a word is no initial of the name beside it: before the word it qualifies, a
+  // head with its possessive ("D vitamini", "A planı"), after one ("Hepatit A", "Tip A"), glued to digits ("B12")
+  for (const [given, surname] of LETTER_PATIENTS) {
+    const patients = [`${given} ${surname}`];
+    for (const letter of [given[0], surname[0]]) {
+      for (const [head, kind] of QUALIFIED_HEADS)
+        add('a letter that qualifies a word', patients, `${given} ${letter} ${kind ? glued(head, kind) : head} düşük`);
+      for (const before of ['Hepatit', 'Tip', 'Yatak', 'Vitamin', 'Grup'])
+        add('a letter that qualifies a word', patients, `${before} ${letter} ${surname} ile görüşüldü`);
+      add('a letter that qualifies a word', patients, `${given} ${letter}12 düşük, ${letter}12 ${given}`);
+    }
+  }
   // a colleague whose name joins a patient's two short names
   for (const [a, b] of [
     ['Nur', 'Can'],
@@ -1134,6 +1152,84 @@ export function ordinaryCases() {
   return out;
 }
 
+// What stands before a name, as a title or as a word of a note, with the patient's name after it. Only a
+// colleague's title proper, directly before capitalised name words, makes one word of a patient's name a colleague's
+// ("Dr. Yılmaz'a"); the patient's full name after it, in any form, is still the patient. An abbreviation that is
+// also a word ("Op." an operation, "Uzm." an expert's, "Dt.") or a lowercase word after a title names no colleague.
+const COLLEAGUE_TITLES = [
+  'Dr.',
+  'Dr',
+  'dr.',
+  'Uzm. Dr.',
+  'Op. Dr.',
+  'Op.Dr.',
+  'Doç. Dr.',
+  'Prof. Dr.',
+  'Hem.',
+  'Hemş.',
+];
+const NO_TITLES = ['Op.', 'Uzm.', 'Dt.'];
+const AFTER_A_TITLE = ['sonrası', 'görüşü', 'yok', 'verdi'];
+
+// Patients whose initials are letters that qualify a word in a note, and the words they qualify (with a
+// possessive, or a case after it, or bare).
+const LETTER_PATIENTS = [
+  ['Kemal', 'Demirci'],
+  ['Canan', 'Bulutlu'],
+  ['Ahmet', 'Yılmaz'],
+];
+const QUALIFIED_HEADS = [
+  ['vitamin', 'poss'],
+  ['plan', 'poss'],
+  ['grup', 'poss'],
+  ['tip', 'poss'],
+  ['blok', null],
+  ['servis', 'poss'],
+];
+
+// A name with an initial written without its dot, where it begins a line, an item or a field. Each { patients,
+// text, masked }.
+export function bareInitials() {
+  const out = [];
+  for (const [given, surname] of LETTER_PATIENTS) {
+    const patients = [`${given} ${surname}`];
+    const names = [`${upper(given)} ${surname[0]}`, `${upper(surname)} ${given[0]}`, `${given[0]} ${surname}`];
+    for (const name of names)
+      for (const item of ['', '- ', '1. ', '| ', 'Hasta: ', 'Hastamız '])
+        out.push({ patients, text: `${item}${name}\nvizit`, masked: `${item}Anonim Hasta\nvizit` });
+  }
+  return out;
+}
+
+// Each { patients, text, masked } of a patient's name after a title or a word like one.
+export function titledNames() {
+  const out = [];
+  const [given, surname] = ['Ahmet', 'Yılmaz'];
+  const patients = [`${given} ${surname}`];
+  const add = (text, masked) => out.push({ patients, text, masked });
+  // the full name in the forms a note writes it: either order, an initial, capitals, an HL7 name, over a line
+  const full = [
+    [`${given} ${surname}`, 'Anonim Hasta'],
+    [`${surname} ${given}`, 'Anonim Hasta'],
+    [`${given[0]}. ${surname}`, 'Anonim Hasta'],
+    [`${upper(given)} ${surname[0]}`, 'Anonim Hasta'],
+    [`${upper(surname)}^${upper(given)}`, 'Anonim Hasta'],
+    [`${given}\n${surname}`, 'Anonim Hasta\nAnonim Hasta'],
+  ];
+  for (const title of COLLEAGUE_TITLES)
+    for (const [name, masked] of full) add(`${title} ${name} vizitte`, `${title} ${masked} vizitte`);
+  // one word of the name, marked by a suffix after an apostrophe, after what is no colleague's title
+  for (const word of [given, surname]) {
+    const kind = word === given ? 'dat' : 'gen';
+    const masked = `Anonim Hasta'${suffix('Hasta', kind)}`;
+    for (const before of NO_TITLES) add(`${before} ${word}'${suffix(word, kind)} yarası`, `${before} ${masked} yarası`);
+    for (const title of COLLEAGUE_TITLES)
+      for (const w of AFTER_A_TITLE)
+        add(`${title} ${w} ${word}'${suffix(word, kind)} iletildi`, `${title} ${w} ${masked} iletildi`);
+  }
+  return out;
+}
+
 // The same name words where a mark says they are a name, each with the text masked: after an apostrophe, after an
 // honorific, beside the patient's other name, a newborn's name after "Bebek". Each { patients, text, masked }.
 export function markedWordNames() {
@@ -1147,8 +1243,36 @@ export function markedWordNames() {
     add(`${given} ${glued(name, 'dat')} anlatıldı`, `Anonim Hasta'${suffix('Hasta', 'dat')} anlatıldı`);
     add(`${upper(given)} ${upper(name)} yattı`, 'Anonim Hasta yattı');
   }
+  // a name word that is also a place or a season, after an apostrophe, which marks a proper noun: the person's
+  // (a place of the same name masked too is the safe side)
+  for (const place of ['Aydın', 'Bahar']) {
+    const patients = [`Umut ${place}`];
+    for (const kind of ['loc', 'abl']) {
+      const masked = `Anonim Hasta'${suffix('Hasta', kind)}`;
+      const word = `${place}'${suffix(place, kind)}`;
+      out.push({ patients, text: `${word} bilgi alındı`, masked: `${masked} bilgi alındı` });
+      out.push({ patients, text: `Hasta ${word} bilgi alındı`, masked: `Hasta ${masked} bilgi alındı` });
+      out.push({ patients, text: `${word} (Deniz) bilgi`, masked: `${masked} (Deniz) bilgi` });
+    }
+  }
+  // a name word that is also a word, written as a proper noun: after "Hasta" or "Bebek", or with a capital inside a
+  // sentence, also with a suffix glued
+  for (const name of [...WORD_NAMES, ...SURNAME_WORDS]) {
+    const given = GIVEN_POOL[name.length % GIVEN_POOL.length];
+    const patients = [`${given} ${name}`];
+    const gen = `Anonim Hasta'${suffix('Hasta', 'gen')}`;
+    for (const label of ['Hasta', 'Hastamız'])
+      out.push({ patients, text: `${label} ${name} taburcu`, masked: `${label} Anonim Hasta taburcu` });
+    out.push({ patients, text: `Hasta ${glued(name, 'gen')} eşi`, masked: `Hasta ${gen} eşi` });
+    out.push({ patients, text: `Sabah ${glued(name, 'gen')} oğlu geldi`, masked: `Sabah ${gen} oğlu geldi` });
+    const mother = [`Fatma ${name} Bebeği`];
+    out.push({ patients: mother, text: `Bebek ${name} sarılık`, masked: 'Bebek Anonim Hasta sarılık' });
+  }
   const newborn = ['BEBEK AYŞE YILMAZ'];
   out.push({ patients: newborn, text: 'Bebek Yılmaz sarılık', masked: 'Bebek Anonim Hasta sarılık' });
   out.push({ patients: ['Fatma Demir Bebeği'], text: "Fatma Demir'in bebeği", masked: "Anonim Hasta'nın bebeği" });
+  // a newborn's name that is a word, after "Bebek": the newborn's, also with a suffix glued
+  out.push({ patients: ['BEBEK AYŞE KARA'], text: 'Bebek Kara sarılık', masked: 'Bebek Anonim Hasta sarılık' });
+  out.push({ patients: ['Bebek Yaşam'], text: 'Bebek Yaşamın annesi', masked: "Bebek Anonim Hasta'nın annesi" });
   return out;
 }
