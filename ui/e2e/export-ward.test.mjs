@@ -210,12 +210,18 @@ describe('a long export', () => {
     await stoppedWritingNothing();
     await shot(page, 'long-export-cancelled');
 
-    // Again, past drawing: while the identities are masked, a click is answered, and a cancel is heard. Three times
-    // slower, so that on a fast machine the masking still lasts past the click that checks it and the cancel after it
-    // (at full speed it may end in between, and the export finishes before "İptal" lands).
+    // Again, past drawing: while the identities are masked, a click is answered, and a cancel is heard. Drawn three
+    // times slower; from the last patients drawn on, eight times slower, so that the masking lasts past the click
+    // that checks it and the cancel after it also on a two-CPU machine (at three times slower it may end in between).
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 3 });
     await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
     assert.equal(await dialog.getByText(STOPPED).count(), 0);
+    await assertEventually(async () => {
+      const text = await status.textContent();
+      const m = text.match(/^Hastalar hazırlanıyor: (\d+) \/ 150 hasta$/);
+      return (m && Number(m[1]) >= 140) || text.startsWith('Kimlik bilgileri');
+    }, 240_000);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 8 });
     await assertEventually(
       async () => /^Kimlik bilgileri maskeleniyor: \d+ \/ 150 hasta$/.test(await status.textContent()),
       240_000,
