@@ -22,7 +22,11 @@
 // - A clause that grows makes the whole result grown. Words that say neither (contamination, flora, mixed growth, an
 //   insignificant colony count, an invalid run, growth called insignificant) are "unclear": never read as "no
 //   growth". What a smear shows ("Gram boyama: …", "… görüldü") and what an earlier culture grew ("Önceki kültürde …")
-//   say nothing about this culture.
+//   say nothing about this culture, unless the test is the smear (its name says so): then its findings are its
+//   result. The test's name and material also say how long the culture is read before a count of hours, days or
+//   weeks is the whole incubation.
+// - What the words add up to is checked by the rule above them (clauseRule.ts): a "no growth" each clause, read on
+//   its own, does not bear out is taken back.
 
 import { type ClauseReading, type ClauseSays, boundByClauses } from './clauseRule';
 import { isOrganismDescriptor, isResistanceMarker } from './text';
