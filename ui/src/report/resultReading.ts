@@ -934,6 +934,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
         ATTRIBUTIVE.has(w) &&
         toks[i + 1]?.t === 'word' &&
         !isPredicateWord(wordAt(toks, i + 1)!) &&
+        // "negatif olarak raporlandı" (reported as negative): no noun
+        !FUNCTION_WORDS.has(wordAt(toks, i + 1)!) &&
         // the next test's name is no noun of it: "Toksin A: pozitif Toksin B: (-)"
         !TEST_NOUN.test(wordAt(toks, i + 1)!) &&
         !SCREENING_ANTIGEN.test(wordAt(toks, i + 1)!)
@@ -1193,7 +1195,9 @@ const GOING_ON = new Set(
     imperative('bekle'),
     // where the culture is: "takipte", "inkübasyonda", "çalışmada", "analizde" (not after its length: "48 saatlik
     // inkübasyonda" is the whole)
-    ...['takip', 'inkübasyon', 'izlem', 'çalışma', 'analiz'].map((noun) => attach(noun, CASE_SUFFIX.locative)),
+    ...['takip', 'inkübasyon', 'izlem', 'çalışma', 'analiz', 'bekleme'].map((noun) =>
+      attach(noun, CASE_SUFFIX.locative),
+    ),
   ].map(plainFold),
 );
 const TO_COME = /^(?:beklen|pending)/;
@@ -1363,7 +1367,8 @@ function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
   if (cue.kind === 'judged') return c.evaluated ? (positive ? 'growth' : 'unclear') : 'none';
   if (cue.kind === 'weak' && !c.target) return 'none';
   if (cue.kind === 'done' && !c.growthNoun) return 'none';
-  if (cue.kind === 'finding' && c.nonMicrobial && !c.target) return 'none';
+  // what is found of cells or of a urinalysis ("lökosit görülmedi", "lökosit esteraz pozitif") is no growth either way
+  if ((cue.kind === 'finding' || cue.kind === 'result') && c.nonMicrobial && !c.target) return 'none';
   // a smear's finding is its result: an organism seen or not seen; cells alone are none
   if (cue.kind === 'seen' && c.smear) return !c.target ? 'none' : positive ? 'growth' : 'no-growth';
   if (cue.kind === 'seen' && !c.growthNoun && (c.organism || c.nonMicrobial)) return 'none';
@@ -1459,9 +1464,31 @@ interface WordReading {
   states: boolean;
 }
 
+// A template's label that offers both answers before its value ("Üreme var/yok: Yok", "Pozitif/Negatif: Negatif"):
+// the offer is no answer, the value after it is.
+function withoutOfferedAnswers(tokens: Token[]): Token[] {
+  const out: Token[] = [];
+  for (let i = 0; i < tokens.length; i++) {
+    const [a, sep, b, label] = tokens.slice(i, i + 4);
+    const cueOf = (t: Token | undefined) => (t?.t === 'word' ? CUES.get(t.w) : undefined);
+    const [ca, cb] = [cueOf(a), cueOf(b)];
+    const offered =
+      ca !== undefined &&
+      cb !== undefined &&
+      ca.positive !== cb.positive &&
+      sep?.t === 'stop' &&
+      sep.kind === 'list' &&
+      label?.t === 'stop' &&
+      label.kind === 'label';
+    if (offered) i += 2;
+    else out.push(tokens[i]);
+  }
+  return out;
+}
+
 // What the words of a text say, clause by clause, put together.
 function readWords(raw: string, ctx: Context): WordReading {
-  const tokens = tokenize(raw, plainFold(raw));
+  const tokens = withoutOfferedAnswers(tokenize(raw, plainFold(raw)));
   const all = clauses(tokens, raw, ctx);
   const verdicts = all.map(clauseVerdict);
   const organisms = [...new Set(all.filter((c) => !c.elsewhere).flatMap((c) => c.organisms))];
