@@ -1111,13 +1111,16 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
     const organismLabel = seg.afterLabel && current.endsWithOrganism && !current.labelled;
     const cultureHeading = seg.toks.some((t) => t.t === 'word' && CULTURE.test(t.w));
     const leftSmear = (seg.newSentence || cultureHeading) && current.elsewhere && !current.earlier;
-    // (a sentence ends a clause that says anything: "No Salmonella; E. coli isolated" is two)
+    // (a sentence ends a clause that says anything: "No Salmonella; E. coli isolated" is two; and "no growth" with
+    // its noun said is whole at any stop: "No growth in aerobic bottle, S. aureus in anaerobic bottle" is two)
     const says = current.decisive || current.negatedAhead;
+    const denied = current.negatedAhead && current.growthNoun && !current.organism;
     if (
       !seg.afterFlora &&
       (leftSmear ||
         hasPredicate(current) ||
         (says && seg.newSentence) ||
+        denied ||
         (current.decisive && !organismLabel && !continuesList(seg.toks)))
     ) {
       out.push(current);
