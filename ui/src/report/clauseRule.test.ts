@@ -31,6 +31,10 @@ describe('the clauses of a text', () => {
     ['Salmonella ve Shigella üremedi', ['Salmonella ve Shigella üremedi']],
     ['No Salmonella or Shigella isolated', ['No Salmonella or Shigella isolated']],
     ['Üreme yok ama kontaminasyon olabilir', ['Üreme yok', 'kontaminasyon olabilir']],
+    // so does a comma, outside brackets and not in a number
+    ['Üreme yok, S. aureus anaerob şişede', ['Üreme yok', 'S. aureus anaerob şişede']],
+    ['Salmonella, Shigella üremedi', ['Salmonella, Shigella üremedi']],
+    ['Negatif (TB1-Nil: 0,02, TB2-Nil: 0,05)', ['Negatif (TB1-Nil: 0,02, TB2-Nil: 0,05)']],
     // a label alone on its line goes with the next
     ['Üreyen mikroorganizma:\nYok', ['Üreyen mikroorganizma: Yok']],
     ['Sonuç:\n\nÜreme olmadı', ['Sonuç: Üreme olmadı']],
@@ -165,8 +169,11 @@ describe('a text with a clause that grows is never read as no growth', () => {
   };
   for (const grown of [...GROWN, ...UNSTATED]) {
     for (const beside of AHEAD) both(beside, grown, STOPS);
-    for (const beside of STATED)
+    for (const beside of STATED) {
       both(beside, grown, [...STOPS, ...(UNSTATED.includes(grown) ? [] : [' ve ', ' and '])]);
+      // a comma after a clause that states something
+      cases.push(`${beside}, ${grown}`);
+    }
   }
   for (const grown of GROWN) cases.push(`Not: ${grown}`, `Not:\n${grown}`, `Üreme olmadı. Not: ${grown}.`);
   it.each(cases)('%j', (text) => expect(['no-growth', 'interim']).not.toContain(readResult(text).verdict));

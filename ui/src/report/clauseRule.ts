@@ -4,10 +4,11 @@
 // next (a negation over a list, a label and its value, a smear's scope, a correction). Either can go wrong on a
 // wording it never saw. This rule takes no word of that reading on trust when it reassures:
 //
-// - The text is cut into clauses at ";", at a sentence's full stop, at line breaks, and at the conjunctions that
-//   join clauses ("ve", "ama", "ancak", "and", "but", …), each clause read on its own. (A part before a conjunction
-//   that states nothing of its own is a list's member and goes with what follows: "Salmonella ve Shigella
-//   üremedi"; a label on a line of its own goes with the value on the next one.)
+// - The text is cut into clauses at ";", at a sentence's full stop, at line breaks, and at the conjunctions and
+//   commas that join clauses ("ve", "ama", "ancak", "and", "but", …), each clause read on its own. (A part before a
+//   conjunction or a comma that states nothing of its own is a list's member and goes with what follows:
+//   "Salmonella ve Shigella üremedi", "Salmonella, Shigella üremedi"; a label on a line of its own goes with the
+//   value on the next one.)
 // - "No growth" (final or so far) stands only when every clause reads no growth or says nothing of growth, at least
 //   one reads no growth, each that reads no growth shows a negation of its own, and none names an organism as
 //   found.
@@ -35,8 +36,19 @@ export interface RuleReading {
   byCount?: boolean;
 }
 
-// Conjunctions that may join two clauses.
-const CONJUNCTION = /\s+(?:ve|veya|ya da|ama|fakat|ancak|lakin|ise|and|or|but|however|whereas)\s+/giu;
+// Conjunctions and commas that may join two clauses (a comma before white space: "0,02" is a number).
+const JOINS = /\s+(?:ve|veya|ya da|ama|fakat|ancak|lakin|ise|and|or|but|however|whereas)\s+|\s*,\s+/giu;
+
+// Where a part may be cut: its joins outside brackets.
+function joinsOf(part: string): { at: number; end: number }[] {
+  const out: { at: number; end: number }[] = [];
+  for (const m of part.matchAll(JOINS)) {
+    const before = part.slice(0, m.index);
+    const depth = (before.match(/[([]/g) ?? []).length - (before.match(/[)\]]/g) ?? []).length;
+    if (depth <= 0) out.push({ at: m.index, end: m.index + m[0].length });
+  }
+  return out;
+}
 
 // A full stop that ends a sentence: followed by white space and no lower-case letter (or by the end, or by an
 // upper-case letter straight after), and not after a genus initial ("E. coli", "S.aureus"), an abbreviation of a
@@ -68,7 +80,8 @@ function hardParts(text: string): string[] {
   return parts.map((p) => p.trim()).filter((p) => /[\p{L}\d+-]/u.test(p));
 }
 
-// The clauses of a text: its parts, each further cut at conjunctions where the part before states something.
+// The clauses of a text: its parts, each further cut at conjunctions and commas where the part before states
+// something.
 export function clausesOf(text: string, read: (clause: string) => ClauseReading): string[] {
   const out: string[] = [];
   let carried = '';
@@ -81,13 +94,14 @@ export function clausesOf(text: string, read: (clause: string) => ClauseReading)
     let pending = carried;
     carried = '';
     let from = 0;
-    for (const m of part.matchAll(CONJUNCTION)) {
-      const piece = part.slice(from, m.index);
-      from = m.index + m[0].length;
+    for (const join of joinsOf(part)) {
+      const piece = part.slice(from, join.at);
+      const joint = part.slice(join.at, join.end);
+      from = join.end;
       if (read(pending + piece).states) {
         out.push(pending + piece);
         pending = '';
-      } else pending += piece + m[0];
+      } else pending += piece + joint;
     }
     out.push(pending + part.slice(from));
   }

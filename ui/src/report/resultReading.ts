@@ -1513,7 +1513,16 @@ function readWords(raw: string, ctx: Context): WordReading {
         : verdicts.includes('no-growth')
           ? 'no-growth'
           : 'none';
-  const states = all.some((c) => c.cues.length > 0 || c.markers.length > 0 || c.unclear || c.queried || c.counted);
+  const states = all.some(
+    (c) =>
+      c.cues.length > 0 ||
+      c.markers.length > 0 ||
+      c.unclear ||
+      c.queried ||
+      c.counted ||
+      // "no growth" with its noun said, not a list of organisms still waiting for its verb
+      (c.negatedAhead && c.growthNoun && !c.organism),
+  );
   return { verdict, organisms, tokens, states };
 }
 
