@@ -6,6 +6,7 @@ import { readResult } from './resultReading';
 import { nameKey } from './text';
 import { fold, plainFold } from './turkish';
 import type { HistoryEntry, LabResult } from './types';
+import { converted, sameUnit, unitFactor } from './units';
 
 export const LAB_PANEL = ['CRP', 'WBC', 'NEU#', 'LYM#', 'PLT', 'Procalcitonin', 'Kreatinin', 'e-GFR', 'ALT', 'LDH'];
 export const HISTORY_COLUMNS = 10;
@@ -54,16 +55,20 @@ export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi' | 'birim'>): s
 }
 
 // Qualifiers a laboratory adds to a test's name for the way it was ordered or measured: "CRP (Acil)", "CRP - Acil",
-// "Acil CRP", "CRP (STAT)", "CRP (Kantitatif)"; and for the blood it was measured in: "Kreatinin, serum",
-// "Kreatinin (Serum)", "Serum kreatinin", "Kreatinin (Kan)". The same test, one series (values in another unit
-// stay apart; a body fluid named in the test is another specimen, see specimenOf). "Kan" stands alone only in
-// brackets or after a comma or dash ("Kan şekeri" is a name of its own). Whole blood is a qualifier only of the
-// blood counts ("Lökosit (Tam kan)"), which are counted in nothing else: a chemistry test in whole blood is
-// measured otherwise, often another measure ("Kalsiyum (Tam kan)" is the ionised calcium of a blood gas).
+// "Acil CRP", "CRP (STAT)", "CRP (Kantitatif)"; for the blood it was measured in: "Kreatinin, serum", "Kreatinin
+// (Serum)", "Serum kreatinin", "Kreatinin (Kan)"; and, in brackets or after a comma or dash, the method of its
+// analyser: "CRP (Türbidimetrik)", "CRP (İmmünoturbidimetrik)", "Kreatinin (Jaffe)", "Kreatinin (Enzimatik)", "ALT
+// (IFCC)", "Prokalsitonin (ECLIA)", several in one bracket too ("(Acil, Türbidimetrik)"). The same test, one series
+// (values in a unit no known factor turns into the series' stay apart; a body fluid named in the test is another
+// specimen, see specimenOf). "Kan" stands alone only in brackets or after a comma or dash ("Kan şekeri" is a name
+// of its own). Whole blood is a qualifier only of the blood counts ("Lökosit (Tam kan)"), which are counted in
+// nothing else: a chemistry test in whole blood is measured otherwise, often another measure ("Kalsiyum (Tam kan)"
+// is the ionised calcium of a blood gas). A high-sensitivity assay ("CRP (hs)") reports another range: another test.
 const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi|kantitatif|quantitative|serum|plazma|plasma)`;
-const BLOOD = String.raw`(?:${QUALIFIER}|kan)`;
+const METHOD = String.raw`(?:(?:imm?uno)?(?:turbidimetri|nefelometri|nephelometri)(?:k|c)|kinetik|kinetic|enzimatik|enzymatic|jaffe(?:\s+kinetik)?|kolorimetrik|colorimetric|(?:spektro)?fotometrik|(?:spectro)?photometric|ifcc|(?:elektro)?kemil[uü]minesans|(?:electro)?chemiluminescen(?:ce|t)|eclia|ecl|clia|cmia|elfa|elisa|eia|immunoassay|imm[uü]noassay|otomatik|automated|p5p'?\s*(?:siz|li|suz|lu)?)`;
+const BLOOD = String.raw`(?:${QUALIFIER}|${METHOD}|kan)`;
 const QUALIFIED = [
-  new RegExp(String.raw`\s*[([]\s*${BLOOD}\s*[)\]]`, 'g'),
+  new RegExp(String.raw`\s*[([]\s*${BLOOD}(?:\s*[,;/]\s*${BLOOD})*\s*[)\]]`, 'g'),
   new RegExp(String.raw`\s*[,\-–—/]\s*${BLOOD}$`),
   new RegExp(String.raw`^${QUALIFIER}\s+(?=\S)`),
   new RegExp(String.raw`(?<=\S)\s+${QUALIFIER}$`),
@@ -155,8 +160,9 @@ const foldUnit = memo((birim) => plainFold(birim).replace(/\s+/g, ''));
 const unitOf = (r: LabResult) => foldUnit(r.birim ?? '');
 
 // The results of one test: the same name (any case, spacing or keyboard) in the same kind of specimen, whatever tube
-// or panel they came in. Values written in different units (CRP in mg/L and in mg/dL) stay apart, a result without
-// a unit joining the newest one that has a unit.
+// or panel they came in, in units a known factor turns into one another (CRP in mg/L and in mg/dL: one series).
+// Values in a unit no factor turns into the others' stay apart, each a series of its own; a result without a unit
+// joins the newest series with a unit.
 // A name ending in an abbreviation in brackets is the test of that name when another result of the list is named so,
 // or when it is a panel test's ("C-Reaktif Protein (CRP)" beside "CRP").
 function sameTestGroups(results: LabResult[]): LabResult[][] {
@@ -179,17 +185,28 @@ function sameTestGroups(results: LabResult[]): LabResult[][] {
       out.push(group);
       continue;
     }
-    const fallback = unitOf(newestFirst(group).find((r) => unitOf(r) !== '')!);
-    const byUnit = new Map<string, LabResult[]>();
-    for (const r of group) {
-      const u = unitOf(r) || fallback;
-      const g = byUnit.get(u);
-      if (g) g.push(r);
-      else byUnit.set(u, [r]);
+    // each unit, newest first, joins the first series whose unit it turns into
+    const test = testName(group[0].tetkikAdi);
+    const series: { unit: string; members: LabResult[] }[] = [];
+    const seriesOf = (unit: string) => series.find((x) => unitFactor(unit, x.unit, test) !== null);
+    for (const r of newestFirst(group)) {
+      const unit = r.birim?.trim() ?? '';
+      if (unit !== '' && !seriesOf(unit)) series.push({ unit, members: [] });
     }
-    out.push(...byUnit.values());
+    for (const r of group) {
+      const unit = r.birim?.trim() ?? '';
+      (unit === '' ? series[0] : seriesOf(unit)!).members.push(r);
+    }
+    out.push(...series.map((x) => x.members));
   }
   return out;
+}
+
+// The factor that turns an earlier value of a row into the row's unit: 1 when it was written in the row's unit (or
+// without one), null when no factor is known.
+export function historyFactor(lab: Pick<MergedLab, 'tetkikAdi' | 'birim'>, h: HistoryEntry): number | null {
+  if (!h.birim || !lab.birim) return 1;
+  return unitFactor(h.birim, lab.birim, testName(lab.tetkikAdi));
 }
 
 // The same list is merged for the table and for the chart: the answer is kept per list.
@@ -252,6 +269,7 @@ function mergeGroup(group: LabResult[]): MergedLab {
   const seen = new Set<string>([`${current.key || current.tarih}\u0000${current.sonuc.trim()}`]);
   const dated: HistoryEntry[] = [];
   const undated: HistoryEntry[] = [];
+  const owners = new Map<HistoryEntry, LabResult>();
   const full = group.length > 1 ? HISTORY_COLUMNS : Infinity;
   for (const e of entries) {
     // past the ten newest dated values of a group only the undated ones (sorted last) are still taken
@@ -259,10 +277,26 @@ function mergeGroup(group: LabResult[]): MergedLab {
     const k = `${e.key || e.tarih}\u0000${e.sonuc.trim()}`;
     if (seen.has(k)) continue;
     seen.add(k);
-    (e.key === 0 ? undated : dated).push({ sonuc: e.sonuc, tarih: e.tarih });
+    const h = { sonuc: e.sonuc, tarih: e.tarih };
+    owners.set(h, e.owner);
+    (e.key === 0 ? undated : dated).push(h);
   }
   const history = [...dated, ...undated];
+  // the row's unit: its current value's, else the newest written with one; an earlier value in another unit keeps
+  // its own
+  const unit =
+    current.owner.birim?.trim() ||
+    newestFirst(group)
+      .find((r) => unitOf(r) !== '')
+      ?.birim?.trim();
+  if (unit) {
+    for (const h of history) {
+      const own = owners.get(h)?.birim?.trim();
+      if (own && !sameUnit(own, unit)) h.birim = own;
+    }
+  }
   const merged: MergedLab = { ...current.owner, sonuc: current.sonuc, tarih: current.tarih, history };
+  if (unit) merged.birim = unit;
   if (!current.own) delete merged.kabulTarihi;
   if (awaited) merged.awaited = awaited.tarih;
   return merged;
@@ -285,36 +319,38 @@ function goesOn(name: string, key: string): 'qualified' | 'continued' | null {
 const writtenAs = (key: string): string[] => [key, ...[...SYNONYMS].filter(([, k]) => k === key).map(([n]) => n)];
 const beginsWith = (name: string, key: string) => goesOn(name, key) !== null;
 
-// The result standing for a panel test: those named as the panel test (by the name a test is known by:
+// The results standing for a panel test: those named as the panel test (by the name a test is known by:
 // "KREATİNİN", "CRP (Acil)", "Lökosit") or so with how it was measured ("<panel> (…)", "<panel>, …"), never one
-// whose name goes on with another word ("Lökosit esteraz", "Kreatinin klerensi": other tests); of several, a blood
-// result before a body fluid's, then one with a value before one awaited, then the newest, then one named as the
-// panel test.
+// whose name goes on with another word ("Lökosit esteraz", "Kreatinin klerensi": other tests); a blood result
+// before a body fluid's, then one with a value before one awaited, then the newest, then one named as the panel
+// test. Every series of blood stands (CRP in a unit no factor turns into the other's, "CRP (hs)" beside "CRP": no
+// value hidden); a body fluid's only when there is none.
+export function findPanelTests<
+  T extends { tetkikAdi: string; sonuc?: string; tarih?: string; tup?: string; birim?: string },
+>(results: T[], panelName: string): T[] {
+  const p = panelKey(panelName);
+  const ranked = results
+    .map((r, i) => {
+      const k = panelKey(r.tetkikAdi);
+      const how = k === p ? 'exact' : goesOn(k, p);
+      const blood = specimenOf(r) === '';
+      const rank = [blood ? 1 : 0, hasValue(r.sonuc ?? '') ? 1 : 0, minuteKey(r.tarih ?? ''), how === 'exact' ? 1 : 0];
+      return { r, i, how, blood, rank };
+    })
+    .filter((n) => n.how === 'exact' || n.how === 'qualified')
+    .sort((a, b) => {
+      const d = a.rank.findIndex((x, k) => x !== b.rank[k]);
+      return d < 0 ? a.i - b.i : b.rank[d] - a.rank[d];
+    });
+  if (ranked.length === 0) return [];
+  return ranked[0].blood ? ranked.filter((n) => n.blood).map((n) => n.r) : [ranked[0].r];
+}
+
+// The result standing for a panel test: the first of findPanelTests.
 export function findPanelTest<
   T extends { tetkikAdi: string; sonuc?: string; tarih?: string; tup?: string; birim?: string },
 >(results: T[], panelName: string): T | undefined {
-  const p = panelKey(panelName);
-  const named = results.map((r) => {
-    const k = panelKey(r.tetkikAdi);
-    return { r, how: k === p ? 'exact' : goesOn(k, p) };
-  });
-  const candidates = named.filter((n) => n.how === 'exact' || n.how === 'qualified');
-  let best: T | undefined;
-  let bestRank: number[] = [];
-  for (const { r, how } of candidates) {
-    const rank = [
-      specimenOf(r) === '' ? 1 : 0,
-      hasValue(r.sonuc ?? '') ? 1 : 0,
-      minuteKey(r.tarih ?? ''),
-      how === 'exact' ? 1 : 0,
-    ];
-    const d = rank.findIndex((x, i) => x !== bestRank[i]);
-    if (!best || (d >= 0 && rank[d] > bestRank[d])) {
-      best = r;
-      bestRank = rank;
-    }
-  }
-  return best;
+  return findPanelTests(results, panelName)[0];
 }
 
 // The panel position of a test name (exact names before prefixed ones); names outside the panel come after it.
@@ -502,15 +538,18 @@ export type LabClass = 'high' | 'low' | 'normal';
 // A value against its range, both read in the style of the test's texts (of the value and its range when no more
 // is known). A bounded value is out of range only when its bound is ("> 200" against "0-5"); a value or a range
 // its style leaves undecided is not coloured.
+// `factor`: what turns the value into the unit of its range (an earlier value in mg/dL against a range in mg/L);
+// null when nothing does, and the value is not coloured.
 export function classifyValue(
   value: string,
   range: string | undefined,
   style: NumberStyle = numberStyle([value], range),
+  factor: number | null = 1,
 ): LabClass {
   const v = readLabNumber(value, style);
   const r = parseRange(range, style);
-  if (v === null || r === null) return 'normal';
-  return rangeClass(v, r);
+  if (v === null || r === null || factor === null) return 'normal';
+  return rangeClass({ ...v, value: converted(v.value, factor) }, r);
 }
 
 export function rangeClass(v: LabNumber, r: Range): LabClass {

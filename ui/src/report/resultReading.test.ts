@@ -620,7 +620,9 @@ describe('a smear, an earlier culture and this culture', () => {
     for (const heading of HEADINGS) {
       for (const join of [', ', '. ', '\n']) {
         for (const [after, verdict, organisms] of CORRECTED) {
-          corrections.push([`${before}${join}${heading}: ${after}`, verdict, organisms]);
+          // growth this report stated and a correction withdrew is never "no growth": the reader weighs the words
+          const withdrawn = before === 'E. coli üredi' && verdict === 'no-growth';
+          corrections.push([`${before}${join}${heading}: ${after}`, withdrawn ? 'unclear' : verdict, organisms]);
         }
       }
     }

@@ -22,8 +22,13 @@
 // - A clause that grows makes the whole result grown. Words that say neither (contamination, flora, mixed growth, an
 //   insignificant colony count, an invalid run, growth called insignificant) are "unclear": never read as "no
 //   growth". What a smear shows ("Gram boyama: …", "… görüldü") and what an earlier culture grew ("Önceki kültürde …")
-//   say nothing about this culture.
+//   say nothing about this culture, unless the test is the smear (its name says so): then its findings are its
+//   result. The test's name and material also say how long the culture is read before a count of hours, days or
+//   weeks is the whole incubation.
+// - What the words add up to is checked by the rule above them (clauseRule.ts): a "no growth" each clause, read on
+//   its own, does not bear out is taken back.
 
+import { type ClauseReading, type ClauseSays, boundByClauses } from './clauseRule';
 import { isOrganismDescriptor, isResistanceMarker } from './text';
 import {
   CASES,
@@ -32,6 +37,7 @@ import {
   COPULAS,
   NOMINALS,
   POLARITIES,
+  POLARITY_SUFFIX,
   TENSES,
   aorist,
   POSSESSIVE,
@@ -128,8 +134,8 @@ for (const [stems, kind] of [
       }
       // "saptanamayacak düzeyde" (at a level that cannot be found): the future of a negative, no plan; and the
       // converb that joins a clause to the next ("üreme olmayıp kültür sonlandırıldı")
-      const negated =
-        polarity === 'negative' ? attach(stem, 'mA') : polarity === 'impotential' ? attach(stem, '(y)AmA') : null;
+      const suffix = POLARITY_SUFFIX[polarity];
+      const negated = suffix === null ? null : attach(stem, suffix);
       if (negated !== null) {
         for (const form of [future(negated), future(negated, true)]) CUES.set(plainFold(form), { kind, positive });
       }
@@ -221,7 +227,18 @@ const PHENOTYPES = new Set(['mrsa', 'mrse', 'vre', 'vrsa', 'mrkns']);
 const CONTROL_WORD = /^(?:kontrol|control)/;
 const CONTROL_KIND = new Set(['ic', 'internal', 'dahili', 'ekstraksiyon', 'amplifikasyon', 'extraction']);
 // Words that set what stands before them beside what follows ("Normal flora ile birlikte S. aureus üredi").
-const ALONGSIDE = new Set(['birlikte', 'beraber', 'sıra', 'ilaveten', 'ayrıca'].map(plainFold));
+const ALONGSIDE = new Set(['birlikte', 'beraber', 'sıra', 'yanında', 'ilaveten', 'ayrıca'].map(plainFold));
+// The organism a mixed growth or a flora is dominated by ("Karışık üreme, baskın: E. coli", "Normal flora yanında
+// predominant S. aureus"): grown, whatever grew beside it.
+const PREDOMINANT = ['baskın', 'predomina', 'hakim', 'hâkim', 'dominant', 'ağırlıklı'].map(plainFold);
+// What a test named for an organism is called after its name ("Leptospira kültürü", "Bordetella pertussis
+// kültüründe", "Actinomyces için", "MRSA taraması", "Salmonella aranması"): the organism sought.
+const SOUGHT =
+  /^(?:kultur(?:u|un|unu|une|unde|unden)?|cultures?|icin|tarama(?:si|sinda)?|arastirilma\w*|aranma\w*|screen\w*)$/;
+// What a smear finds by its initials: acid-fast bacilli ("ARB", "AFB").
+const SMEAR_ORGANISMS = new Set(['arb', 'afb', 'aarb']);
+// The auxiliary that joins a predicate to the next clause: "üreme görülmemiş olup …" says what "görülmemiş" says.
+const AUXILIARY = plainFold(converb('ol', 'positive'));
 // What growth or a finding is called when the laboratory weighs it: "anlamlı değil", "patojen değil".
 const EVALUATIVE = ['anlamlı', 'önemli', 'patojen', 'significant', 'relevant'].map(plainFold);
 // What grows (word beginnings): these make a finding verb mean growth. Colonisation is carriage: something grew.
@@ -242,7 +259,7 @@ const EARLIER = new Set(['önceki', 'önceden', 'previous', 'prior'].map(plainFo
 // went before.
 const CORRECTION = /^(?:duzelt|revize|guncellen|corrected|amended|revised)/;
 // Words that join clauses.
-const CONJUNCTIONS = new Set(['ve', 'veya', 'ama', 'fakat', 'ancak', 'ise', 'and', 'or']);
+const CONJUNCTIONS = new Set(['ve', 'veya', 'ama', 'fakat', 'ancak', 'ise', 'and', 'or', 'nor']);
 // "... dışında": what stands before it grew (or is flora), the rest is a clause of its own.
 const EXCEPT = new Set(['dışında', 'haricinde', 'hariç'].map(plainFold));
 // A count's unit, and the words that put a count below or above a threshold ("10^3 cfu/ml'nin altında", "… altı",
@@ -460,6 +477,12 @@ const CONTEXT_STEMS = [
 ].map(plainFold);
 const CONTEXT_WORDS = new Set(['kan', 'kol', 'kolu', 'sağ', 'sol', 'gün', 'saat', 'uç', 'ucu', 'bos'].map(plainFold));
 
+// What the text is a result of, as the test's name says: a smear's findings are its result (in a culture's report they
+// are beside it).
+interface Context {
+  smear: boolean;
+}
+
 // ---- tokens
 
 type Stop = 'label' | 'sentence' | 'list' | 'bracket';
@@ -508,9 +531,23 @@ const VERB_FIRST_WORDS = new Set(
   [...CUES.keys(), ...PARTICIPLES].filter((f) => f.includes(' ')).map((f) => f.slice(0, f.indexOf(' '))),
 );
 
+// Words that join or qualify, in Turkish and English: never a species after a genus, never a Latin name's part
+// ("Shigella not isolated", "Bottles are still incubating", "Ne Salmonella ne de Shigella").
+const FUNCTION_WORDS = new Set(
+  ['ne', 'de', 'da', 'ile', 'gibi', 'için', 'olarak', 'daha', 'çok', 'az', 'bol', 'orta', 'nadir']
+    .concat(['not', 'no', 'nor', 'neither', 'the', 'of', 'for', 'with', 'from', 'in', 'on', 'at', 'to', 'by'])
+    .concat(['is', 'are', 'was', 'were', 'be', 'been', 'has', 'have', 'after', 'before', 'both', 'other', 'any'])
+    .concat(['seen', 'found', 'final', 'further', 'will', 'follow', 'date', 'far', 'still', 'moderate', 'heavy'])
+    .concat(['light', 'scanty', 'scant', 'few', 'many', 'growth', 'bottle', 'bottles', 'incubation', 'incubating'])
+    .map(plainFold),
+);
+
 function knownWord(w: string): boolean {
   return (
     CUES.has(w) ||
+    FUNCTION_WORDS.has(w) ||
+    GOING_ON.has(w) ||
+    startsWithAny(w, PREDOMINANT) ||
     VERB_FIRST_WORDS.has(w) ||
     PARTICIPLES.has(w) ||
     NOT.has(w) ||
@@ -581,7 +618,10 @@ function tokenize(raw: string, plain: string): Token[] {
         sentence === '.' &&
         ((last?.t === 'word' && (last.w === 'sp' || last.w === 'spp') && last.end === at) ||
           (last?.t === 'organism' && last.end === at && /\bspp?$/i.test(raw.slice(last.at, last.end))));
-      if (!abbreviation) out.push({ t: 'stop', kind: 'sentence' });
+      // nor does an ordinal's before its unit of time ("10. gün", "3. haftada", "48. saatte")
+      const ordinal =
+        sentence === '.' && /\d$/.test(plain.slice(0, at)) && TIME.has(/^\s*(\p{L}*)/u.exec(plain.slice(end))![1]);
+      if (!abbreviation && !ordinal) out.push({ t: 'stop', kind: 'sentence' });
     } else if (query !== undefined) out.push({ t: 'query' }, { t: 'stop', kind: 'sentence' });
     else if (list !== undefined) out.push({ t: 'stop', kind: 'list' });
     else if (bracket !== undefined) out.push({ t: 'stop', kind: 'bracket', open: '(['.includes(bracket) });
@@ -606,6 +646,8 @@ interface Clause {
   heading: boolean;
   // enough for growth without a predicate: an organism, a colony count, a culture bottle's signal
   decisive: boolean;
+  // a count, a signal or a time to positivity said so (not only an organism named)
+  counted: boolean;
   organism: boolean;
   nonMicrobial: boolean;
   unclear: boolean;
@@ -630,19 +672,28 @@ interface Clause {
   markerAhead: boolean;
   // an earlier culture's, not only a smear's
   earlier: boolean;
+  // growth a later correction set aside
+  withdrawn: boolean;
   // an English negation waiting for what it negates
   negatedAhead: boolean;
+  // "neither … nor", "ne … ne": whatever the verb, none of what it lists
+  neither: boolean;
+  // one organism named as the one that predominates ("baskın", "predominant"): grown, among flora or mixed growth
+  predominant: boolean;
+  // read as a smear's result
+  smear: boolean;
   empty: boolean;
   organisms: string[];
 }
 
-const newClause = (): Clause => ({
+const blankClause = (): Clause => ({
   cues: [],
   markers: [],
   target: false,
   growthNoun: false,
   heading: false,
   decisive: false,
+  counted: false,
   organism: false,
   nonMicrobial: false,
   unclear: false,
@@ -660,6 +711,10 @@ const newClause = (): Clause => ({
   markerAhead: false,
   earlier: false,
   negatedAhead: false,
+  withdrawn: false,
+  neither: false,
+  predominant: false,
+  smear: false,
   empty: true,
   organisms: [],
 });
@@ -675,6 +730,8 @@ interface Segment {
   // inside the brackets that list a flora's members ("Normal flora (KNS, difteroid basil)"), or just after them
   flora: boolean;
   afterFlora: boolean;
+  // inside brackets
+  bracketed: boolean;
 }
 
 // A word that ends what stands before it: "… dışında", "… ile birlikte", "… yanı sıra", "… ek olarak".
@@ -693,9 +750,12 @@ function segments(tokens: Token[]): Segment[] {
   let current: Segment | null = null;
   let flora = false;
   let afterFlora = false;
+  let depth = 0;
   for (const tok of tokens) {
     if (tok.t === 'stop') {
       stops.push(tok.kind);
+      if (tok.open === true) depth++;
+      else if (tok.open === false) depth = Math.max(0, depth - 1);
       const last = current?.toks.at(-1);
       if (tok.open && !flora && last?.t === 'word' && last.w.startsWith('flora')) flora = true;
       else if (tok.open === false && flora) {
@@ -711,6 +771,7 @@ function segments(tokens: Token[]): Segment[] {
           newSentence: stops.includes('sentence'),
           flora,
           afterFlora,
+          bracketed: depth > 0,
         };
         out.push(current);
         stops = [];
@@ -733,7 +794,7 @@ const wordAt = (seg: Token[], i: number): string | null => {
 };
 
 // Reads one segment into a clause (added to what the clause already holds).
-function readSegment(seg: Segment, raw: string, into: Clause): void {
+function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): void {
   const toks = seg.toks;
   const previousWord = (i: number): string | null => {
     for (let j = i - 1; j >= 0; j--) {
@@ -755,8 +816,24 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
   const cuesBefore = into.cues.length;
   let speciesEnd = -1;
   const push = (cue: Cue) => {
-    into.cues.push(into.negatedAhead ? { ...cue, positive: !cue.positive } : cue);
+    if (into.neither && cue.kind !== 'judged' && cue.kind !== 'reported') into.cues.push({ ...cue, positive: false });
+    else into.cues.push(into.negatedAhead ? { ...cue, positive: !cue.positive } : cue);
     into.negatedAhead = false;
+  };
+  // An organism named for the test that looks for it, not found by it: "Leptospira kültürü", "Actinomyces için
+  // anaerob kültür", "MRSA taraması", "culture for Brucella".
+  const sought = (next: number, before: number) =>
+    SOUGHT.test(wordAt(toks, next) ?? '') || wordAt(toks, before) === 'for';
+  // An English or Turkish negation of what it lists: "No Salmonella", "No acid-fast bacilli", "Ne Salmonella ne …".
+  const negatesAhead = (i: number) => {
+    for (let j = i + 1; j < Math.min(toks.length, i + 4); j++) {
+      const t = toks[j];
+      if (t.t === 'organism') return true;
+      if (t.t !== 'word' || isPredicateWord(t.w)) return false;
+      if (isOrganismWord(t.w) || startsWithAny(t.w, GROWTH_NOUNS) || (ctx.smear && SMEAR_ORGANISMS.has(t.w)))
+        return true;
+    }
+    return false;
   };
   toks.forEach((tok, i) => {
     into.empty = false;
@@ -767,6 +844,10 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       return;
     }
     if (tok.t === 'organism') {
+      if (sought(i + 1, i - 1)) {
+        into.endsWithOrganism = false;
+        return;
+      }
       into.decisive = into.target = into.organism = true;
       into.organisms.push(raw.slice(tok.at, tok.end));
       return;
@@ -785,10 +866,10 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
         // a load below the assay's limit ("<137 IU/mL") says nothing alone: the words beside it decide
         if (below) into.unclear ||= !loaded;
         else if (tok.zero) into.cues.push({ kind: 'result', positive: false });
-        else into.decisive = into.target = true;
+        else into.decisive = into.target = into.counted = true;
       } else if (into.timed && !tok.zero && unit?.t === 'word' && HOURS.test(unit.w)) {
         // the hours a bottle took to signal: it signalled
-        into.decisive = true;
+        into.decisive = into.counted = true;
       }
       return;
     }
@@ -824,6 +905,8 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       return;
     }
     const cue = CUES.get(pair) ?? CUES.get(w);
+    // the auxiliary of the predicate before it: "üreme görülmemiş olup", "negatif olup"
+    if (w === AUXILIARY && before?.t === 'word' && isPredicateWord(before.w)) return;
     if (cue && RESULT_WORDS.has(w) && into.markerAhead) {
       into.markers.push(cue.positive);
       into.markerAhead = false;
@@ -851,6 +934,8 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
         ATTRIBUTIVE.has(w) &&
         toks[i + 1]?.t === 'word' &&
         !isPredicateWord(wordAt(toks, i + 1)!) &&
+        // "negatif olarak raporlandı" (reported as negative): no noun
+        !FUNCTION_WORDS.has(wordAt(toks, i + 1)!) &&
         // the next test's name is no noun of it: "Toksin A: pozitif Toksin B: (-)"
         !TEST_NOUN.test(wordAt(toks, i + 1)!) &&
         !SCREENING_ANTIGEN.test(wordAt(toks, i + 1)!)
@@ -878,14 +963,17 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       into.cues.push(last ? { ...last, positive: !last.positive } : { kind: 'weak', positive: false });
       return;
     }
-    // English negates ahead: "not detected", "no growth", "no Salmonella or Shigella isolated"
-    const next = wordAt(toks, i + 1) ?? '';
-    if (
-      w === 'not' ||
-      w === 'non' ||
-      (w === 'no' && (toks[i + 1]?.t === 'organism' || isOrganismWord(next) || startsWithAny(next, GROWTH_NOUNS)))
-    ) {
+    // English negates ahead: "not detected", "no growth", "no Salmonella or Shigella isolated", "neither Salmonella
+    // nor Shigella isolated"; so does the Turkish "ne … ne (de)", whatever its verb ("Ne Salmonella ne Shigella üredi")
+    // ("Not:" heads a note in Turkish)
+    const note = w === 'not' && raw.slice(tok.end).trimStart().startsWith(':');
+    if ((w === 'not' && !note) || w === 'non' || ((w === 'no' || w === 'neither') && negatesAhead(i))) {
       into.negatedAhead = true;
+      if (w === 'neither') into.neither = true;
+      return;
+    }
+    if (w === 'ne' && negatesAhead(i)) {
+      into.neither = true;
       return;
     }
     if (w === 'uy') {
@@ -914,18 +1002,24 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       into.control = true;
     } else if (TIME_WORD.test(w) && into.growthNoun) {
       into.timed = true;
-    } else if (isOrganismWord(w)) {
-      into.decisive = into.target = into.organism = into.endsWithOrganism = true;
-      if (GENERA.has(w)) {
-        // the genus with its species ("Klebsiella pneumoniae", "Candida spp.")
-        const species = toks[i + 1];
-        const isSpecies =
-          species?.t === 'word' && /^[a-z]+$/.test(raw.slice(species.at, species.end)) && !knownWord(species.w);
-        const end = isSpecies ? species.end : tok.end;
-        speciesEnd = end;
+    } else if (isOrganismWord(w) || (ctx.smear && SMEAR_ORGANISMS.has(w))) {
+      // the genus with its species ("Klebsiella pneumoniae", "Candida spp.")
+      const species = toks[i + 1];
+      const isSpecies =
+        GENERA.has(w) &&
+        species?.t === 'word' &&
+        /^[a-z]+$/.test(raw.slice(species.at, species.end)) &&
+        !knownWord(species.w);
+      const end = isSpecies ? species.end : tok.end;
+      speciesEnd = end;
+      if (sought(isSpecies ? i + 2 : i + 1, i - 1)) into.endsWithOrganism = false;
+      else {
+        into.decisive = into.target = into.organism = into.endsWithOrganism = true;
         into.organisms.push(raw.slice(tok.at, end));
-      } else into.organisms.push(raw.slice(tok.at, tok.end));
-    } else if (w.startsWith('sinyal')) into.decisive = into.target = true;
+      }
+    } else if (startsWithAny(w, PREDOMINANT)) {
+      into.predominant = true;
+    } else if (w.startsWith('sinyal')) into.decisive = into.target = into.counted = true;
     else if (startsWithAny(w, GROWTH_NOUNS)) into.target = into.growthNoun = true;
     else if (startsWithAny(w, NON_MICROBIAL)) into.nonMicrobial = true;
     if (startsWithAny(w, EVALUATIVE)) into.evaluated = true;
@@ -936,6 +1030,17 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
   if (seg.afterLabel && into.heading && into.cues.length === cuesBefore && toks.some((t) => t.t === 'word')) {
     into.decisive = true;
   }
+}
+
+// Numbers, codes and words the reader knows nothing of: a measure, an index, a cut-off.
+function isMeasure(toks: Token[]): boolean {
+  return toks.every(
+    (t) =>
+      t.t === 'number' ||
+      t.t === 'code' ||
+      t.t === 'less' ||
+      (t.t === 'word' && !knownWord(t.w) && !COUNT_UNIT.test(t.w) && !isOrganismWord(t.w) && !GENERA.has(t.w)),
+  );
 }
 
 function isPredicateWord(w: string): boolean {
@@ -970,7 +1075,8 @@ function statesGrowth(c: Clause): boolean {
   return !c.place && (c.organism || c.growthNoun || c.cues.some((k) => k.kind === 'growth'));
 }
 
-function clauses(tokens: Token[], raw: string): Clause[] {
+function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
+  const newClause = () => ({ ...blankClause(), smear: ctx.smear });
   const out: Clause[] = [];
   let current = newClause();
   // what the rest of the sentence is about: a smear, an earlier culture
@@ -981,6 +1087,10 @@ function clauses(tokens: Token[], raw: string): Clause[] {
   for (const seg of segments(tokens)) {
     // a flora's members are the flora: what the clause says of it stands
     if (seg.flora) continue;
+    // a result's measure in brackets says no more than the result: "Negatif (TB1-Nil: 0,02 IU/mL)", "Reaktif (S/CO:
+    // 45,2)", "Pozitif (1/640)", "MTB saptandı (düşük)"
+    const said = current.cues.at(-1)?.kind;
+    if (seg.bracketed && (said === 'result' || said === 'finding') && isMeasure(seg.toks)) continue;
     if (seg.newSentence) smear = earlier = false;
     // A finished clause, or an organism named on its own before a segment with a subject of its own; what goes on
     // listing organisms or brings the predicate belongs to it ("Salmonella, Shigella üremedi", "E. faecium (VRE)
@@ -1001,20 +1111,28 @@ function clauses(tokens: Token[], raw: string): Clause[] {
     const organismLabel = seg.afterLabel && current.endsWithOrganism && !current.labelled;
     const cultureHeading = seg.toks.some((t) => t.t === 'word' && CULTURE.test(t.w));
     const leftSmear = (seg.newSentence || cultureHeading) && current.elsewhere && !current.earlier;
+    // (a sentence ends a clause that says anything: "No Salmonella; E. coli isolated" is two; and "no growth" with
+    // its noun said is whole at any stop: "No growth in aerobic bottle, S. aureus in anaerobic bottle" is two)
+    const says = current.decisive || current.negatedAhead;
+    const denied = current.negatedAhead && current.growthNoun && !current.organism;
     if (
       !seg.afterFlora &&
-      (leftSmear || hasPredicate(current) || (current.decisive && !organismLabel && !continuesList(seg.toks)))
+      (leftSmear ||
+        hasPredicate(current) ||
+        (says && seg.newSentence) ||
+        denied ||
+        (current.decisive && !organismLabel && !continuesList(seg.toks)))
     ) {
       out.push(current);
       current = newClause();
     }
     for (const tok of seg.toks) {
       if (tok.t !== 'word') continue;
-      if (SMEAR.test(tok.w)) smear = true;
+      if (SMEAR.test(tok.w) && !ctx.smear) smear = true;
       else if (CULTURE.test(tok.w)) smear = false;
       if (EARLIER.has(tok.w) && !heading) earlier = true;
     }
-    readSegment(seg, raw, current);
+    readSegment(seg, raw, current, ctx);
     if (smear || earlier) current.elsewhere = true;
     if (earlier) current.earlier = true;
     if (endsPart(seg.toks, seg.toks.length - 1)) {
@@ -1027,7 +1145,10 @@ function clauses(tokens: Token[], raw: string): Clause[] {
   for (let k = corrections.length - 1; k >= 0; k--) {
     const part = out.slice(corrections[k], corrections[k + 1] ?? out.length);
     if (part.some(statesGrowth)) {
-      for (const c of out.slice(0, corrections[k])) c.elsewhere = c.earlier = true;
+      for (const c of out.slice(0, corrections[k])) {
+        c.withdrawn = clauseVerdict(c) === 'growth';
+        c.elsewhere = c.earlier = true;
+      }
       break;
     }
   }
@@ -1052,8 +1173,24 @@ const GOING_ON = new Set(
   [
     'henüz',
     'hâlâ',
+    'halen',
+    'şimdilik',
+    'şimdiye kadar',
     'devam',
     'yet',
+    // an analyser's or a foreign-trained hand's English: "no growth to date", "so far", "incubation continues", "a
+    // further report will follow", "final report to follow", "still incubating", "culture in progress"
+    'to date',
+    'so far',
+    'continues',
+    'continuing',
+    'ongoing',
+    'further',
+    'to follow',
+    'will follow',
+    'still',
+    'incubating',
+    'in progress',
     ...ONGOING_VERBS.flatMap((stem) =>
       (['progressive', 'continuous', 'formal'] as const).map((t) => inflect(stem, 'positive', t)),
     ),
@@ -1061,16 +1198,19 @@ const GOING_ON = new Set(
     imperative('bekle'),
     // where the culture is: "takipte", "inkübasyonda", "çalışmada", "analizde" (not after its length: "48 saatlik
     // inkübasyonda" is the whole)
-    ...['takip', 'inkübasyon', 'izlem', 'çalışma', 'analiz'].map((noun) => attach(noun, CASE_SUFFIX.locative)),
+    ...['takip', 'inkübasyon', 'izlem', 'çalışma', 'analiz', 'bekleme'].map((noun) =>
+      attach(noun, CASE_SUFFIX.locative),
+    ),
   ].map(plainFold),
 );
 const TO_COME = /^(?:beklen|pending)/;
-// A count of hours or days: the time a plate or bottle was read at ("24 saat:", "48 saatte", "3. gün", "2. günde",
-// "72 saatlik"). Under the five days of a full incubation and with no word that ends it, more is to come.
-// ("saat" takes the front vowels: "saatte", "saatlik")
+// A count of hours, days or weeks: the time a plate or bottle was read at ("24 saat:", "48 saatte", "3. gün", "2.
+// günde", "72 saatlik", "3. hafta"). Short of its kind's full incubation (below) and with no word that ends it, more
+// is to come. ("saat" takes the front vowels: "saatte", "saatlik")
 const TIME_NOUNS: [string, number, boolean][] = [
   ['saat', 1, true],
   ['gün', 24, false],
+  ['hafta', 7 * 24, false],
 ];
 const TIME_FORMS = new Map<string, { hours: number; length: boolean }>();
 for (const [noun, hours, fronted] of TIME_NOUNS) {
@@ -1093,11 +1233,44 @@ for (const [form, hours] of [
   ['hours', 1],
   ['day', 24],
   ['days', 24],
+  ['week', 7 * 24],
+  ['weeks', 7 * 24],
 ] as const) {
   TIME_FORMS.set(form, { hours, length: false });
 }
 const TIME = new Map([...TIME_FORMS].map(([form, t]) => [plainFold(form), t]));
-const FULL_INCUBATION_HOURS = 5 * 24;
+
+// How long each kind of culture is read before its "no growth" is final, the longest of its usual media (mycobacteria
+// six weeks in liquid, eight on solid media; moulds and dimorphic fungi up to four weeks; Brucella three weeks);
+// any other five days. The kind is told by the test's name and material, or by the culture the text itself names
+// ("ARB kültürü:", "Mantar kültürü:") or its medium ("MGIT", "Löwenstein-Jensen", "Sabouraud").
+export const ORDINARY_INCUBATION_HOURS = 5 * 24;
+export const INCUBATION_BY_KIND: readonly { kind: string; hours: number; names: RegExp; media?: RegExp }[] = [
+  {
+    kind: 'mikobakteri',
+    hours: 8 * 7 * 24,
+    names: /mikobakter|mycobacter|tuberkuloz|tuberculosis|(?<!\p{L})(?:arb|afb|aarb|tbc|tb|mtb)(?!\p{L})|acid.fast/u,
+    media: /(?<!\p{L})(?:mgit|lowenstein|lj)(?!\p{L})/u,
+  },
+  {
+    kind: 'mantar',
+    hours: 4 * 7 * 24,
+    names: /mantar|(?<!\p{L})fung|(?<!\p{L})kuf(?!\p{L})|dermatofit/u,
+    media: /sabouraud/u,
+  },
+  { kind: 'brucella', hours: 3 * 7 * 24, names: /(?<!\p{L})bru[cs]el/u },
+];
+// A culture named in the text: the kind's word and a word of culture after it ("ARB kültürü", "fungal culture").
+const NAMED_CULTURE = /^\p{L}*\s+(?:kultur|culture)/u;
+
+export function incubationHours(test: string, text: string): number {
+  const name = plainFold(test);
+  const words = plainFold(text);
+  const named = (re: RegExp) =>
+    [...words.matchAll(new RegExp(re.source, 'gu'))].some((m) => NAMED_CULTURE.test(words.slice(m.index)));
+  const kind = INCUBATION_BY_KIND.find((k) => k.names.test(name) || named(k.names) || k.media?.test(words));
+  return kind?.hours ?? ORDINARY_INCUBATION_HOURS;
+}
 // What makes a count the whole incubation: "5 gün sonunda", "48 saatlik inkübasyon sonucunda", "48 saatlik
 // inkübasyonda".
 const ENDED = new Set(
@@ -1125,7 +1298,7 @@ const FINAL_STATUS = new Set([
   ...['kesin', 'final', 'completed', 'finished'].map(plainFold),
 ]);
 
-function interim(tokens: Token[]): 'count' | boolean {
+function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS): 'count' | boolean {
   let open = false;
   // opened by a count of time only: a later count of the full incubation closes it
   let byCount = false;
@@ -1148,7 +1321,7 @@ function interim(tokens: Token[]): 'count' | boolean {
         final ||
         ENDED.has(after) ||
         (INCUBATION.test(after) && (time.length || AFTER_INCUBATION.has(wordAfter(at + 2) ?? ''))) ||
-        tok.value * time.hours >= FULL_INCUBATION_HOURS;
+        tok.value * time.hours >= fullHours;
       if (!whole) open = byCount = true;
       else if (byCount) open = byCount = false;
       return;
@@ -1197,7 +1370,10 @@ function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
   if (cue.kind === 'judged') return c.evaluated ? (positive ? 'growth' : 'unclear') : 'none';
   if (cue.kind === 'weak' && !c.target) return 'none';
   if (cue.kind === 'done' && !c.growthNoun) return 'none';
-  if (cue.kind === 'finding' && c.nonMicrobial && !c.target) return 'none';
+  // what is found of cells or of a urinalysis ("lökosit görülmedi", "lökosit esteraz pozitif") is no growth either way
+  if ((cue.kind === 'finding' || cue.kind === 'result') && c.nonMicrobial && !c.target) return 'none';
+  // a smear's finding is its result: an organism seen or not seen; cells alone are none
+  if (cue.kind === 'seen' && c.smear) return !c.target ? 'none' : positive ? 'growth' : 'no-growth';
   if (cue.kind === 'seen' && !c.growthNoun && (c.organism || c.nonMicrobial)) return 'none';
   return positive ? 'growth' : 'no-growth';
 }
@@ -1218,6 +1394,11 @@ function clauseVerdict(c: Clause): ClauseVerdict {
   // what the words leave open, unless the clause denies it ("Kontaminasyon şüphesi yok")
   // (a verb of doing denies nothing: "… altında üreme olduğundan tanımlama yapılmadı")
   const denying = cues.filter((k) => k.kind !== 'done').at(-1);
+  // an organism named as the one that predominates grew, whatever grew beside it; "no predominant organism" leaves
+  // the mixed growth open
+  if (c.predominant && (c.organism || (denying && !denying.positive))) {
+    return denying && !denying.positive ? 'unclear' : 'growth';
+  }
   if (c.unclear && (!denying || denying.positive)) return 'unclear';
   // a clause made a noun is what the verbs after it report: "üreme olmadığı gözlendi"
   let e = cues.length - 1;
@@ -1276,43 +1457,119 @@ function bothOptions(tokens: Token[]): boolean {
   return said.size > 1 && !non;
 }
 
-function readUncached(text: string): Reading {
-  const raw = text.trim();
-  if (raw === '') return { verdict: 'empty', organisms: [] };
-  const tokens = tokenize(raw, plainFold(raw));
-  const all = clauses(tokens, raw);
+interface WordReading {
+  // 'none': no clause says anything of growth
+  verdict: 'growth' | 'no-growth' | 'unclear' | 'none';
+  organisms: string[];
+  tokens: Token[];
+  // some clause states something of its own: a verb, a result word, a count (not a negation still waiting for its
+  // verb: "No Salmonella or Shigella isolated")
+  states: boolean;
+}
+
+// A template's label that offers both answers before its value ("Üreme var/yok: Yok", "Pozitif/Negatif: Negatif"):
+// the offer is no answer, the value after it is.
+function withoutOfferedAnswers(tokens: Token[]): Token[] {
+  const out: Token[] = [];
+  for (let i = 0; i < tokens.length; i++) {
+    const [a, sep, b, label] = tokens.slice(i, i + 4);
+    const cueOf = (t: Token | undefined) => (t?.t === 'word' ? CUES.get(t.w) : undefined);
+    const [ca, cb] = [cueOf(a), cueOf(b)];
+    const offered =
+      ca !== undefined &&
+      cb !== undefined &&
+      ca.positive !== cb.positive &&
+      sep?.t === 'stop' &&
+      sep.kind === 'list' &&
+      label?.t === 'stop' &&
+      label.kind === 'label';
+    if (offered) i += 2;
+    else out.push(tokens[i]);
+  }
+  return out;
+}
+
+// What the words of a text say, clause by clause, put together.
+function readWords(raw: string, ctx: Context): WordReading {
+  const tokens = withoutOfferedAnswers(tokenize(raw, plainFold(raw)));
+  const all = clauses(tokens, raw, ctx);
   const verdicts = all.map(clauseVerdict);
   const organisms = [...new Set(all.filter((c) => !c.elsewhere).flatMap((c) => c.organisms))];
   // the laboratory's judgement with no subject of its own is said of the growth beside it: "KNS üredi,
   // kontaminasyon olabilir" is growth the laboratory leaves open (unlike "…, sol kol kontaminasyon olabilir"); so
-  // are a template's two options left standing and a toxin test at odds with its antigen
+  // are a template's two options left standing and a toxin test at odds with its antigen; and growth a correction
+  // withdrew ("E. coli üredi. Düzeltme: üreme olmamıştır") is for the reader to weigh
   const judged =
     bothOptions(tokens) ||
     all.some((c, i) => verdicts[i] === 'unclear' && c.judgement && !c.organism && !c.place) ||
     discordantToxin(tokens);
-  const verdict: Verdict = judged
+  const withdrawn = all.some((c) => c.withdrawn);
+  const verdict = judged
     ? 'unclear'
     : verdicts.includes('growth')
       ? 'growth'
-      : verdicts.includes('unclear')
+      : verdicts.includes('unclear') || withdrawn
         ? 'unclear'
         : verdicts.includes('no-growth')
           ? 'no-growth'
-          : 'unclear';
-  const open = verdict === 'no-growth' ? interim(tokens) : false;
-  if (open === false) return { verdict, organisms };
-  return { verdict: 'interim', organisms, ...(open === 'count' ? { byCount: true } : {}) };
+          : 'none';
+  const states = all.some(
+    (c) =>
+      c.cues.length > 0 ||
+      c.markers.length > 0 ||
+      c.unclear ||
+      c.queried ||
+      c.counted ||
+      // "no growth" with its noun said, not a list of organisms still waiting for its verb
+      (c.negatedAhead && c.growthNoun && !c.organism),
+  );
+  return { verdict, organisms, tokens, states };
+}
+
+// One clause read on its own, for the rule above the words (clauseRule.ts).
+function clauseReading(clause: string, ctx: Context): ClauseReading {
+  const w = readWords(clause, ctx);
+  const says: ClauseSays =
+    w.verdict === 'none' ? (w.organisms.length > 0 ? 'open' : 'silent') : w.verdict === 'unclear' ? 'open' : w.verdict;
+  return { says, organisms: w.organisms, states: w.states };
+}
+
+function readUncached(text: string, test: string): Reading {
+  const raw = text.trim();
+  if (raw === '') return { verdict: 'empty', organisms: [] };
+  const ctx: Context = { smear: isSmearTest(test) };
+  const words = readWords(raw, ctx);
+  const verdict: Verdict = words.verdict === 'none' ? 'unclear' : words.verdict;
+  const open = verdict === 'no-growth' ? interim(words.tokens, incubationHours(test, raw)) : false;
+  const reading: Reading =
+    open === false
+      ? { verdict, organisms: words.organisms }
+      : { verdict: 'interim', organisms: words.organisms, ...(open === 'count' ? { byCount: true } : {}) };
+  return boundByClauses(raw, reading, (clause) => clauseReading(clause, ctx));
+}
+
+// A test whose result is what a microscope showed: a smear, a stain, a direct look ("ARB (EZN) bakısı", "Gram
+// boyama", "Direkt mikroskopi (KOH)", "Çini mürekkebi"), not a culture.
+const SMEAR_TEST =
+  /(?<!\p{L})(?:arb|afb|aarb|ezn|koh)(?!\p{L})|ziehl|kinyoun|auramin|aside\s*(?:direncli|rezistan)|acid.fast|boyama|yayma|(?<!\p{L})baki(?:si)?(?!\p{L})|preparat|mikroskop|smear|(?<!\p{L})stain|cini\s*murekkeb/u;
+
+export function isSmearTest(name: string): boolean {
+  const n = plainFold(name);
+  return SMEAR_TEST.test(n) && !/kultur|culture/.test(n);
 }
 
 // Result texts repeat (a few wordings across hundreds of cultures): each is read once.
 const cache = new Map<string, Reading>();
 
-export function readResult(text: string): Reading {
-  let r = cache.get(text);
+// A result text read: `test` is the test's name and material as the record gives them ("ARB Kültürü Balgam"), which
+// tell how long the culture is read and whether the text is a smear's.
+export function readResult(text: string, test = ''): Reading {
+  const key = `${test}\u0000${text}`;
+  let r = cache.get(key);
   if (!r) {
-    r = readUncached(text);
+    r = readUncached(text, test);
     if (cache.size > 10_000) cache.clear();
-    cache.set(text, r);
+    cache.set(key, r);
   }
   return r;
 }
