@@ -167,6 +167,9 @@ CommandOutcome cmd_automation_status(CommandContext& ctx) {
 }
 
 CommandOutcome cmd_automation_prompt_response(CommandContext& ctx) {
+    // Only a question the served user was shown: another clinician's run is never answered from this page.
+    if (ctx.state->sidecar && !ctx.state->sidecar->runs.asked(ctx.args.text("promptId"), ctx.served))
+        return fail_message(std::string(question_not_theirs_text));
     nlohmann::json payload = {{"promptId", ctx.args.text("promptId")}, {"value", ctx.args.take("value")}};
     return send_plain(ctx, "automation.promptResponse", std::move(payload));
 }

@@ -30,6 +30,10 @@ inline constexpr std::string_view user_changed_before_start_text =
     "Oturum açan kullanıcı değişti; otomasyon başlatılmadı.";
 inline constexpr std::string_view checkpoint_not_theirs_text =
     "Yarım kalan koşu kaydı başka bir kullanıcıya ait; kaldığı yerden devam edilemez.";
+inline constexpr std::string_view checkpoints_not_ready_text =
+    "Yarım kalan koşu kayıtları düzenlenemedi; otomasyon başlatılmadı: ";
+inline constexpr std::string_view question_not_theirs_text =
+    "Bu soru oturum açmış kullanıcının koşusuna ait değil; yanıt gönderilmedi.";
 // The setting the page's card adds to go on from the automation's checkpoint.
 inline constexpr std::string_view card_resume_key = "__helvoCardResume";
 

@@ -117,14 +117,18 @@ TEST(AutomationRuns, ARunsQuestionIsAnsweredFromThePage) {
         return p["message"].get<std::string>().find("cerrahi") != std::string::npos;
     }));
 
-    // An answer to no open question is the engine's error; the value goes out as it is, false included.
-    auto stray = bridge.call("automation_prompt_response", {{"promptId", "yok"}, {"value", false}});
-    EXPECT_FALSE(stray.ok);
-    EXPECT_EQ(stray.value, "Sidecar returned error: [PROMPT_NOT_FOUND] Bekleyen soru yok: yok");
+    // The answer went out as it was given; one to a question the user was not shown (or no longer open) never
+    // reaches the engine.
     auto sent = requests_received(bridge, "automation.promptResponse");
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1]["payload"], (json{{"promptId", "yok"}, {"value", false}}));
-    EXPECT_EQ(sent[1]["keys"], json::array({"promptId", "value"}));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["payload"], (json{{"promptId", prompt_id}, {"value", "cerrahi"}}));
+    EXPECT_EQ(sent[0]["keys"], json::array({"promptId", "value"}));
+    for (const std::string& id : {std::string("yok"), prompt_id}) {
+        auto stray = bridge.call("automation_prompt_response", {{"promptId", id}, {"value", false}});
+        EXPECT_FALSE(stray.ok) << id;
+        EXPECT_EQ(stray.value, "Bu soru oturum açmış kullanıcının koşusuna ait değil; yanıt gönderilmedi.") << id;
+    }
+    EXPECT_EQ(requests_received(bridge, "automation.promptResponse").size(), 1u);
     auto missing = bridge.call("automation_prompt_response", {{"promptId", "yok"}});
     EXPECT_EQ(missing.value,
               "invalid args `value` for command `automation_prompt_response`: command automation_prompt_response "
