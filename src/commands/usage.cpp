@@ -22,13 +22,11 @@ CommandOutcome tracker_missing(CommandContext& ctx) {
 
 }  // namespace
 
-// The run reports are fetched and acknowledged for the signed-in user alone: another clinician's reports are
-// neither shown nor dropped (they wait until that clinician's page delivers them).
+// The run reports are fetched and acknowledged for the signed-in user alone (the dispatcher refuses the rest):
+// another clinician's reports are neither shown nor dropped (they wait until that clinician's page delivers them).
 CommandOutcome cmd_usage_pending(CommandContext& ctx) {
     if (!ctx.state->usage) return tracker_missing(ctx);
     const std::string user_id = ctx.args.text("userId");
-    if (!ctx.served || *ctx.served != user_id)
-        return fail_message("Yalnızca oturum açmış kullanıcının koşu bildirimleri okunabilir.");
     auto answer = nlohmann::ordered_json::array();
     for (const services::user_data::UsageRun& run : ctx.state->usage->usage_pending(user_id)) {
         answer.push_back(services::user_data::usage_run_json(run));

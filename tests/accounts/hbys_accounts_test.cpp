@@ -440,11 +440,11 @@ TEST_F(TwoClinicians, NothingOfTheOthersIsAnsweredUsedOrRemoved) {
 TEST_F(TwoClinicians, NobodySignedInReadsAndChangesNothing) {
     const Entries before = memory_->entries();
     ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, {}));
-    EXPECT_EQ(ok_value("hbys_accounts_list"), json::array());
-    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
-    EXPECT_EQ(ok_value("hbys_get_credentials_info"), (json{{"hasSaved", false}, {"username", nullptr}}));
-    // What would change the store is refused, each with the same text.
+    // Every HBYS command is refused, each with the same text: there is nobody whose logins it could read or change.
     for (const auto& [cmd, args] : std::vector<std::pair<std::string, json>>{
+             {"hbys_accounts_list", json::object()},
+             {"hbys_credentials_for_engine", json::object()},
+             {"hbys_get_credentials_info", json::object()},
              {"hbys_accounts_save", {{"account", record("ahmet", kAyse)}, {"password", "p"}}},
              {"hbys_accounts_remove", {{"username", "ahmet"}}},
              {"hbys_delete_credentials", json::object()}}) {

@@ -350,6 +350,19 @@ TEST_F(NotesTest, ANoteIsReadAndWrittenOnlyForTheUserItWasReadAs) {
     EXPECT_EQ(value_of("note_read", {{"patientId", "p1"}}), "u2 notu");
     sign_in("u1");
     EXPECT_EQ(value_of("note_read", as_u1({{"patientId", "p1"}})), "u1 notu");
+
+    // Nobody signed in: no note is read or written, whoever the call names, and no note of the whole device appears.
+    ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, nullptr).has_value());
+    for (const json& args : {json{{"patientId", "p1"}}, as_u1({{"patientId", "p1"}})}) {
+        EXPECT_EQ(json::parse(call("note_read", args).json),
+                  (json{{"kind", "otherUser"}, {"message", "Oturum kapandı; not okunmadı."}}));
+        json write = args;
+        write["text"] = "cihaz notu";
+        EXPECT_EQ(json::parse(call("note_write", write).json),
+                  (json{{"kind", "otherUser"}, {"message", "Oturum kapandı; not kaydedilmedi."}}));
+    }
+    EXPECT_FALSE(fs::exists(root() / "patients"));
+    EXPECT_EQ(read_file(note_file()), sealed_for_u1);
 }
 
 TEST_F(NotesTest, ANoteOverTwoMegabytesIsRefusedAndNothingChanges) {
