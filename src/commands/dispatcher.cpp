@@ -256,7 +256,9 @@ constexpr CommandEntry kCommands[] = {
     {"consultation_clear", S, kNone, state, cmd_consultation_clear, kServedUser},
     {"consultation_pending_count", S, kNone, state, cmd_consultation_pending_count, kServedUser},
     {"consultation_start_polling", S, kStartPolling, state, cmd_consultation_start_polling, kServedUser},
-    {"consultation_stop_polling", S, kNone, state, cmd_consultation_stop_polling, kServedUser},
+    // Stopping reads and writes nothing of anybody's (polling runs only for the served user, and a change of user
+    // stops it); a page that leaves may stop it at any time.
+    {"consultation_stop_polling", S, kNone, state, cmd_consultation_stop_polling, kDeviceWide},
     {"consultation_set_night_duty", S, kEnabled, state, cmd_consultation_set_night_duty, kDeviceWide},
     {"consultation_inject_dummy", S, kInjectDummy, no_state, cmd_consultation_inject_dummy, kDeviceWide},
     {"alarm_get_rules", S, kNone, state, cmd_alarm_get_rules, kServedUser},
