@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -254,6 +255,42 @@ std::size_t remove_stale_atomic_temps(const fs::path& folder, const StaleTempOpt
 
 std::string os_error_text(const std::error_code& error) {
     return fmt::format("{} (os error {})", error.message(), error.value());
+}
+
+std::string os_error_text_tr(const std::error_code& error) {
+    struct Words {
+        std::errc code;
+        std::string_view text;
+    };
+    static constexpr Words words[] = {
+        {std::errc::permission_denied, "erişim izni yok"},
+        {std::errc::operation_not_permitted, "erişim izni yok"},
+        {std::errc::read_only_file_system, "disk yalnızca okunabilir"},
+        {std::errc::no_space_on_device, "diskte yer kalmadı"},
+        {std::errc::no_such_file_or_directory, "dosya veya klasör bulunamadı"},
+        {std::errc::not_a_directory, "yoldaki bir ad klasör değil"},
+        {std::errc::is_a_directory, "dosyanın yerinde bir klasör var"},
+        {std::errc::directory_not_empty, "klasör boş değil"},
+        {std::errc::file_exists, "aynı adla bir dosya zaten var"},
+        {std::errc::io_error, "disk okuma/yazma hatası"},
+        {std::errc::too_many_files_open, "çok fazla dosya açık"},
+        {std::errc::too_many_files_open_in_system, "çok fazla dosya açık"},
+        {std::errc::filename_too_long, "dosya yolu çok uzun"},
+        {std::errc::device_or_resource_busy, "dosya başka bir program tarafından kullanılıyor"},
+        {std::errc::text_file_busy, "dosya başka bir program tarafından kullanılıyor"},
+        {std::errc::too_many_symbolic_link_levels, "iç içe çok fazla bağlantı var"},
+        {std::errc::invalid_argument, "geçersiz dosya"},
+        {std::errc::file_too_large, "dosya çok büyük"},
+        {std::errc::cross_device_link, "dosya başka bir diske taşınamıyor"},
+    };
+    std::string_view text = "sistem hatası";
+    for (const Words& w : words) {
+        if (error == w.code) {
+            text = w.text;
+            break;
+        }
+    }
+    return fmt::format("{} (hata {})", text, error.value());
 }
 
 bool path_exists(const std::filesystem::path& path) {

@@ -84,6 +84,9 @@ std::size_t remove_stale_entries(const std::filesystem::path& folder, const Stal
 std::string os_error_text(const std::error_code& error);
 // The same for an errno value.
 std::string errno_text(int error);
+// What went wrong in Turkish words, for texts a clinician reads: "erişim izni yok (hata 13)" and the like; an error
+// without words of its own here is "sistem hatası (hata N)".
+std::string os_error_text_tr(const std::error_code& error);
 
 // Whether the path names something, following links; a path that cannot be looked at counts as missing.
 bool path_exists(const std::filesystem::path& path);

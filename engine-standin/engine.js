@@ -740,10 +740,11 @@ function startRun(request) {
     promptCounter += 1;
     const promptId = `soru-${promptCounter}`;
     run.promptId = promptId;
-    openPrompts.set(promptId, (value) => {
+    // `cancelled`: the run was stopped while it asked; the question closes without an answer.
+    openPrompts.set(promptId, (value, cancelled = false) => {
       run.promptId = null;
       emit('automation.prompt_closed', { promptId });
-      log('info', `Yanıt alındı: ${JSON.stringify(value)}`);
+      if (!cancelled) log('info', `Yanıt alındı: ${JSON.stringify(value)}`);
       if (value === 'iptal') run.cancelled = true;
       run.timer = setTimeout(then, pace);
     });
@@ -828,7 +829,7 @@ function cancelRun() {
   const waiting = currentRun.promptId && openPrompts.get(currentRun.promptId);
   if (waiting) {
     openPrompts.delete(currentRun.promptId);
-    waiting(null);
+    waiting(null, true);
   }
   return true;
 }

@@ -152,7 +152,7 @@ ContentPolicy development_content_policy() {
 
 AppContext generate_context(const AssetTable& assets) {
     WindowSettings main_window;
-    main_window.label = "main";
+    main_window.label = std::string(main_window_label);
     main_window.url = "index.html";
     main_window.title = "Helvo";
     main_window.size = {1200, 800};

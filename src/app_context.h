@@ -34,6 +34,9 @@ inline constexpr std::string_view update_public_key =
 inline constexpr std::string_view app_scheme = "helvo";
 inline constexpr std::string_view app_origin = "helvo://localhost";
 
+// The label of the main window: the one the page's clinician works in. Closing it ends the program.
+inline constexpr std::string_view main_window_label = "main";
+
 struct SemanticVersion {
     unsigned major = 0, minor = 0, patch = 0;
     std::string pre_release, build;

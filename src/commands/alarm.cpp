@@ -7,7 +7,6 @@
 
 #include "commands/engine.h"
 #include "common/json.h"
-#include "common/path_id.h"
 #include "services/alarm/alarm.h"
 #include "services/alarm/rules.h"
 #include "services/user_data/data_dir.h"
@@ -35,15 +34,10 @@ CommandOutcome cmd_alarm_set_rules(CommandContext& ctx) {
     auto rules = alarm::read_alarm_rules_value(ctx.args.value("rules"));
     if (!rules) return fail_message(rules.error());
     if (auto fits = alarm::check_alarm_rule_limits(*rules); !fits) return fail_message(fits.error());
-    // The page names the user it loaded the rules for: a set edited on one clinician's screen is never written
-    // into the next one's file after a change of user. A call without a user (older callers) saves for the
-    // current one.
-    std::filesystem::path file = alarm::alarm_rules_path();
-    if (const std::optional<std::string> owner = ctx.args.opt_text("userId")) {
-        if (auto checked = check_path_id(*owner); !checked) return fail_message(checked.error());
-        if (user_data::current_user_id() != owner) return fail_message(std::string(alarm_rules_other_user_text));
-        file = alarm::alarm_rules_path_in(user_data::user_data_dir(*owner));
-    }
+    // The page names the user it loaded the rules for, and the dispatcher refuses a set for anybody but the served
+    // user: one edited on one clinician's screen is never written into the next one's file after a change of user.
+    // The file is the served user's own, whoever is current by the time the save comes.
+    const std::filesystem::path file = alarm::alarm_rules_path_in(user_data::user_data_dir(*ctx.served));
     // The list changes only once the file holds the new set: a failed save leaves both as they were.
     if (auto saved = alarm::save_alarm_rules_to(file, *rules); !saved) return fail_message(saved.error());
     ctx.state->alarm->replace_rules(std::move(rules->rules));

@@ -8,7 +8,7 @@
 
 namespace helvo::commands {
 
-// alarm_set_rules with a `userId` that is not the current user's: nothing is written.
+// alarm_set_rules with a `userId` that is not the served user's: the dispatcher refuses it, nothing is written.
 inline constexpr std::string_view alarm_rules_other_user_text =
     "Bildirim kuralları başka bir kullanıcı için açılmıştı; değişiklik kaydedilmedi.";
 

@@ -7,6 +7,7 @@
 
 #include "common/path_id.h"
 #include "common/typed_json.h"
+#include "services/keys/crypto.h"
 
 namespace helvo::commands {
 
@@ -185,6 +186,24 @@ nlohmann::json Args::take(std::string_view key) {
     nlohmann::json out = v ? std::move(*v) : nlohmann::json();
     v.reset();
     return out;
+}
+
+namespace {
+
+void wipe_texts_in(nlohmann::json& value) {
+    if (value.is_string()) {
+        services::keys::wipe(value.get_ref<std::string&>());
+    } else if (value.is_structured()) {
+        for (auto& item : value) wipe_texts_in(item);
+    }
+}
+
+}  // namespace
+
+void Args::wipe_texts() {
+    for (auto& value : values_) {
+        if (value) wipe_texts_in(*value);
+    }
 }
 
 }  // namespace helvo::commands

@@ -69,6 +69,8 @@ public:
     const nlohmann::json& value(std::string_view key) const;
     std::optional<nlohmann::json> opt_value(std::string_view key) const;
     nlohmann::json take(std::string_view key);
+    // Wipes every text the arguments hold, however deep (a refused call's passwords and tokens).
+    void wipe_texts();
 
 private:
     const std::optional<nlohmann::json>& slot(std::string_view key) const;

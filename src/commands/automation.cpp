@@ -167,6 +167,9 @@ CommandOutcome cmd_automation_status(CommandContext& ctx) {
 }
 
 CommandOutcome cmd_automation_prompt_response(CommandContext& ctx) {
+    // Only a question the served user was shown: another clinician's run is never answered from this page.
+    if (ctx.state->sidecar && !ctx.state->sidecar->runs.asked(ctx.args.text("promptId"), ctx.served))
+        return fail_message(std::string(question_not_theirs_text));
     nlohmann::json payload = {{"promptId", ctx.args.text("promptId")}, {"value", ctx.args.take("value")}};
     return send_plain(ctx, "automation.promptResponse", std::move(payload));
 }
@@ -180,27 +183,32 @@ CommandOutcome cmd_automation_stop_user_runs(CommandContext& ctx) {
 
 namespace {
 
-// Whether the run may go on from its automation's checkpoints: only when every one there is the run's user's.
-bool may_resume(const std::string& automation_id, const std::optional<nlohmann::json>& config,
-                const std::optional<std::string>& user) {
-    if (!config || !config->is_object()) return true;
+// Whether the run wants to go on from its automation's checkpoint.
+bool resumes(const std::optional<nlohmann::json>& config) {
+    if (!config || !config->is_object()) return false;
     auto resume = config->find(std::string(card_resume_key));
-    if (resume == config->end() || *resume != true) return true;
-    auto state_dir = packages::state_dir_for(automation_id);
-    if (!state_dir) return true;  // the engine finds no checkpoint there either
-    for (const auto& file : packages::list_checkpoints(*state_dir)) {
-        if (!packages::checkpoint_is_of(*state_dir, file, user)) return false;
-    }
-    return true;
+    return resume != config->end() && *resume == true;
 }
 
-// Records whose run of the automation comes next, so that its checkpoints are known to be its user's.
-void note_run_for_checkpoints(const std::string& automation_id, const std::optional<std::string>& user) {
+// Readies the automation's checkpoints for the run of `user` that comes next: the other users' set aside, the
+// user's own back, all of them known as whose they are. A failure is the run's answer: it is not sent.
+std::optional<std::string> ready_checkpoints(const std::string& automation_id,
+                                             const std::optional<nlohmann::json>& config,
+                                             const std::optional<std::string>& user) {
     auto state_dir = packages::state_dir_for(automation_id);
-    if (!state_dir) return;
+    if (!state_dir) return std::nullopt;  // the engine keeps no checkpoint for it either
     if (auto noted = packages::note_checkpoint_run(*state_dir, user); !noted) {
-        log::warn(automation_log_target, "[automation] koşu kaydının sahibi yazılamadı: {}", noted.error());
+        log::warn(automation_log_target, "[automation] yarım koşu kayıtları düzenlenemedi: {}", noted.error());
+        return std::string(checkpoints_not_ready_text) + noted.error();
     }
+    // Going on only from the user's own: one whose owner is not known (older, or changed by something else) is
+    // still there.
+    if (resumes(config)) {
+        for (const auto& file : packages::list_checkpoints(*state_dir)) {
+            if (!packages::checkpoint_is_of(*state_dir, file, user)) return std::string(checkpoint_not_theirs_text);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -209,15 +217,12 @@ CommandOutcome cmd_automation_run(CommandContext& ctx) {
     if (!ctx.state->sidecar) return service_missing(ctx);
     const std::string automation_id = ctx.args.text("automationId");
     const std::string account_id = ctx.args.text("accountId");
-    const auto storage_user_id = ctx.args.opt_text("storageUserId");
     auto config = ctx.args.opt_value("config");
     const auto source = ctx.args.opt_text("source");
 
-    // The run belongs to the user served when the command arrived, and stores its data for that user: a page that
-    // names another storage user no longer follows the user the program serves.
+    // The run belongs to the user served when the command arrived, and stores its data for that user (a page that
+    // names another storage user no longer follows the user the program serves: the dispatcher refused it).
     const std::optional<std::string> user_id = ctx.served;
-    if (storage_user_id && storage_user_id != user_id) return fail_message(std::string(user_changed_before_start_text));
-    if (!may_resume(automation_id, config, user_id)) return fail_message(std::string(checkpoint_not_theirs_text));
     const std::shared_ptr<services::user_data::UsageTracker> tracker = ctx.state->usage;
     auto sidecar = ctx.state->sidecar;
 
@@ -247,8 +252,12 @@ CommandOutcome cmd_automation_run(CommandContext& ctx) {
             return fail_message(std::string(user_changed_before_start_text));
     }
 
+    if (auto refused = ready_checkpoints(automation_id, config, user_id)) {
+        sidecar->runs.finished(run_id);
+        hold.reset();
+        return fail_message(*refused);
+    }
     if (tracker) tracker->register_pending_run(run_id, utc_now(), automation_id, user_id);
-    note_run_for_checkpoints(automation_id, user_id);
     nlohmann::json payload =
         automation_run_payload(account_id, automation_id, std::move(config), run_id, source, user_id);
     engine::engine_request_async(*sidecar, "automation.run", std::move(payload), std::nullopt,

@@ -13,8 +13,12 @@
 // away while the run is being started, and holds the engine's restart lock until the engine has answered, so that a
 // run is never sent to an engine being replaced and a restart never ends an engine with a run request outstanding.
 // A run cancelled before its turn answers {runId, status: "cancelled"}; one whose user left fails with
-// user_changed_before_start_text, and so does one whose page names another storage user. Going on from
-// checkpoints (card_resume_key) that are not all the user's own fails with checkpoint_not_theirs_text.
+// user_changed_before_start_text, and the dispatcher refuses one whose page names another storage user with the same
+// text. Before the run is sent the other clinicians' checkpoints of the automation are set aside and the user's own
+// put back (checkpoint_owners.h); should that fail, the run is not sent (checkpoints_not_ready_text and the
+// system's text), and going on (card_resume_key) from checkpoints that are not all the user's own fails with
+// checkpoint_not_theirs_text.
+// An answer to a question the served user was not shown fails with question_not_theirs_text.
 
 #include <optional>
 #include <string>
@@ -30,6 +34,10 @@ inline constexpr std::string_view user_changed_before_start_text =
     "Oturum açan kullanıcı değişti; otomasyon başlatılmadı.";
 inline constexpr std::string_view checkpoint_not_theirs_text =
     "Yarım kalan koşu kaydı başka bir kullanıcıya ait; kaldığı yerden devam edilemez.";
+inline constexpr std::string_view checkpoints_not_ready_text =
+    "Yarım kalan koşu kayıtları düzenlenemedi; otomasyon başlatılmadı: ";
+inline constexpr std::string_view question_not_theirs_text =
+    "Bu soru oturum açmış kullanıcının koşusuna ait değil; yanıt gönderilmedi.";
 // The setting the page's card adds to go on from the automation's checkpoint.
 inline constexpr std::string_view card_resume_key = "__helvoCardResume";
 

@@ -89,17 +89,6 @@ std::expected<void, std::string> crypto_restore_key_backup(const std::optional<s
 
 namespace {
 
-// The key commands act for the served user alone (nobody's key only while nobody is signed in): another clinician's
-// key is never answered, exported in a backup, made or replaced. The page calls them once it serves the user.
-// An id that is no folder name is answered as such by the command itself.
-bool for_served_user(const CommandContext& ctx) {
-    const std::optional<std::string> user_id = ctx.args.opt_text("userId");
-    if (user_id && !check_path_id(*user_id)) return true;
-    return user_id == ctx.served;
-}
-
-constexpr std::string_view not_served_user = "Yalnızca oturum açmış kullanıcının anahtarı kullanılabilir.";
-
 template <class T>
 CommandOutcome answer_text(const std::expected<T, std::string>& result) {
     if (!result) return fail_message(result.error());
@@ -109,18 +98,15 @@ CommandOutcome answer_text(const std::expected<T, std::string>& result) {
 }  // namespace
 
 CommandOutcome cmd_crypto_get_master_key(CommandContext& ctx) {
-    if (!for_served_user(ctx)) return fail_message(not_served_user);
     return answer_text(crypto_get_master_key(ctx.args.opt_text("userId")));
 }
 
 CommandOutcome cmd_crypto_provision_master_key(CommandContext& ctx) {
-    if (!for_served_user(ctx)) return fail_message(not_served_user);
     return answer_text(crypto_provision_master_key(ctx.args.opt_text("userId")));
 }
 
 CommandOutcome cmd_crypto_build_key_backup(CommandContext& ctx) {
     PasswordArg password(ctx.args);
-    if (!for_served_user(ctx)) return fail_message(not_served_user);
     auto backup = crypto_build_key_backup(ctx.args.opt_text("userId"), password.text());
     if (!backup) return fail_message(backup.error());
     return answer_json(*backup);
@@ -130,7 +116,6 @@ CommandOutcome cmd_crypto_restore_key_backup(CommandContext& ctx) {
     auto params = keys::kdf_params_from_json(ctx.args.value("kdfParams"));
     if (!params) return fail_message(params.error());
     PasswordArg password(ctx.args);
-    if (!for_served_user(ctx)) return fail_message(not_served_user);
     auto restored =
         crypto_restore_key_backup(ctx.args.opt_text("userId"), password.text(), ctx.args.text("blob"), *params);
     if (!restored) return fail_message(restored.error());

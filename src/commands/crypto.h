@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,11 @@
 #include "services/keys/backup.h"
 
 namespace helvo::commands {
+
+// The dispatcher's refusal of a key command for a user the program does not serve (user_rule.h): another
+// clinician's key is never answered, exported in a backup, made, replaced or probed, and the device's own key only
+// while nobody is signed in.
+inline constexpr std::string_view key_not_theirs_text = "Yalnızca oturum açmış kullanıcının anahtarı kullanılabilir.";
 
 // "Present", "AllSourcesMissing", "KeyringUnavailable" or "Corrupt".
 std::expected<std::string, std::string> crypto_probe_key_state(const std::optional<std::string>& user_id);

@@ -178,12 +178,28 @@ std::expected<nlohmann::ordered_json, std::string> list_dev_runs(const std::vect
     return out;
 }
 
+namespace {
+
+// The user's own checkpoint.json of the package: in its state folder (whatever is there under that name), or set
+// aside while others ran the package.
+std::optional<fs::path> own_dev_checkpoint(const fs::path& state_dir, const packages::CheckpointUser& user) {
+    const fs::path here = state_dir / "checkpoint.json";
+    if (path_exists(here) && packages::checkpoint_is_of(state_dir, here, user)) return here;
+    if (!user) return std::nullopt;
+    const fs::path aside = packages::set_aside_folder(state_dir, *user) / "checkpoint.json";
+    if (path_exists(aside)) return aside;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::expected<nlohmann::ordered_json, std::string> read_dev_checkpoint(std::string_view package_id,
                                                                        const packages::CheckpointUser& user) {
     auto dir = packages::state_dir_for(package_id);
     if (!dir) return std::unexpected(dir.error());
-    const fs::path file = *dir / "checkpoint.json";
-    if (!path_exists(file) || !packages::checkpoint_is_of(*dir, file, user)) return nlohmann::ordered_json(nullptr);
+    const std::optional<fs::path> found = own_dev_checkpoint(*dir, user);
+    if (!found) return nlohmann::ordered_json(nullptr);
+    const fs::path& file = *found;
     auto text = packages::read_utf8_file(file);
     if (!text) return std::unexpected(text.error());
     auto parsed = json::parse_ordered(*text);
@@ -195,10 +211,10 @@ std::expected<void, std::string> clear_dev_lab_checkpoint(std::string_view packa
                                                           const packages::CheckpointUser& user) {
     auto dir = packages::state_dir_for(package_id);
     if (!dir) return std::unexpected(dir.error());
-    const std::string path = (*dir / "checkpoint.json").string();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};                                     // nothing to delete
-    if (!packages::checkpoint_is_of(*dir, *dir / "checkpoint.json", user)) return {};  // another user's: kept
+    // Nothing of the user's to delete; another user's is kept.
+    const std::optional<fs::path> found = own_dev_checkpoint(*dir, user);
+    if (!found) return {};
+    const std::string path = found->string();
     if (::unlink(path.c_str()) != 0) {
         int code = errno;
         return std::unexpected(fmt::format("Checkpoint silinemedi: {} (os error {})", std::strerror(code), code));

@@ -104,6 +104,42 @@ constexpr ArgSpec kAlarmRules[] = {{"rules", K::record, "AlarmRules", services::
 constexpr ArgSpec kRuleId[] = {{"ruleId", K::text}};
 constexpr ArgSpec kSnooze[] = {{"ruleId", K::text}, {"minutes", K::i64}};
 
+// Whose each command acts for (user_rule.h). Rows without one act for the served user alone.
+using W = Whose;
+// The program and the device: the configuration, the log, updates, installed automations, the output folders
+// (plain files in the documents folder of the system account), the engine itself, the sign-in screen's addresses.
+constexpr UserRule kDeviceWide{.whose = W::device};
+constexpr UserRule kServedUser{};
+// The served user's own key, or the device's while nobody is signed in.
+constexpr UserRule kOwnKey{.whose = W::served_or_nobody, .key = "userId", .other_user_text = key_not_theirs_text};
+// The sign-in flow restores, keeps and drops the remembered user's session before the program serves anybody.
+constexpr UserRule kRememberedSession{
+    .whose = W::served_or_remembered, .key = "userId", .other_user_text = session_not_theirs_text};
+constexpr UserRule kRememberedTokens{.whose = W::served_or_remembered,
+                                     .key = "userId",
+                                     .other_user_text = session_not_theirs_text,
+                                     .form = RefusalForm::token_store};
+constexpr UserRule kNamesServedUser{.whose = W::served, .key = "userId"};
+constexpr UserRule kUsagePendingUser{.whose = W::served, .key = "userId", .other_user_text = usage_not_theirs_text};
+constexpr UserRule kRunStorageUser{
+    .whose = W::served, .key = "storageUserId", .other_user_text = user_changed_before_start_text};
+constexpr UserRule kHbysLoginsUser{.whose = W::served, .nobody_text = services::no_user_text};
+constexpr UserRule kNoteReadUser{.whose = W::served,
+                                 .key = "userId",
+                                 .other_user_text = note_read_other_user_text,
+                                 .nobody_text = note_read_nobody_text,
+                                 .form = RefusalForm::other_user_kind};
+constexpr UserRule kNoteWriteUser{.whose = W::served,
+                                  .key = "userId",
+                                  .other_user_text = note_write_other_user_text,
+                                  .nobody_text = note_write_nobody_text,
+                                  .form = RefusalForm::other_user_kind};
+constexpr UserRule kAlarmRulesUser{.whose = W::served, .key = "userId", .other_user_text = alarm_rules_other_user_text};
+constexpr UserRule kEngineMessageUser{.whose = W::engine_message, .other_user_text = key_not_theirs_text};
+constexpr UserRule kForgetRemembered{.whose = W::remembered_is_served};
+// An HBYS session is its clinician's; the attach commands answer every outcome as an AttachResult.
+constexpr UserRule kHbysSessionUser{.whose = W::served, .form = RefusalForm::attach_result};
+
 constexpr auto S = CommandMode::sync;
 constexpr auto T = CommandMode::task;
 constexpr bool state = true;
@@ -114,122 +150,124 @@ constexpr CommandEntry kCommands[] = {
     // Shell and files
     // open_path waits for the desktop's launcher, which can take seconds: it runs as a task so that the window's
     // thread never waits on it.
-    {"open_path", T, kFilePath, no_state, cmd_open_path},
-    {"file_exists", S, kFilePath, no_state, cmd_file_exists},
-    {"write_text_file", S, kWriteTextFile, no_state, cmd_write_text_file},
-    {"check_app_translocation", S, kNone, no_state, cmd_check_app_translocation},
+    {"open_path", T, kFilePath, no_state, cmd_open_path, kDeviceWide},
+    {"file_exists", S, kFilePath, no_state, cmd_file_exists, kDeviceWide},
+    {"write_text_file", S, kWriteTextFile, no_state, cmd_write_text_file, kDeviceWide},
+    {"check_app_translocation", S, kNone, no_state, cmd_check_app_translocation, kDeviceWide},
     // Configuration, diagnostics and updates
-    {"config_get", S, kKey, state, commands::cmd_config_get},
-    {"config_set", S, kKeyValue, state, commands::cmd_config_set},
+    {"config_get", S, kKey, state, commands::cmd_config_get, kDeviceWide},
+    {"config_set", S, kKeyValue, state, commands::cmd_config_set, kDeviceWide},
     // diagnostic_open_log_dir waits for the desktop's launcher, like open_path.
-    {"diagnostic_open_log_dir", T, kNone, no_state, cmd_diagnostic_open_log_dir},
-    {"diagnostic_log_dir_path", S, kNone, no_state, cmd_diagnostic_log_dir_path},
-    {"diagnostic_previous_crash", S, kNone, state, cmd_diagnostic_previous_crash},
-    {"diagnostic_collect_bundle", S, kCollectBundle, state, cmd_diagnostic_collect_bundle},
-    {"diagnostic_submit", T, kSubmitDiagnostic, state, cmd_diagnostic_submit},
-    {"frontend_log_batch", S, kLogBatch, no_state, cmd_frontend_log_batch},
-    {"check_for_update", T, kNone, state, cmd_check_for_update},
-    {"install_update", T, kNone, state, cmd_install_update},
+    {"diagnostic_open_log_dir", T, kNone, no_state, cmd_diagnostic_open_log_dir, kDeviceWide},
+    {"diagnostic_log_dir_path", S, kNone, no_state, cmd_diagnostic_log_dir_path, kDeviceWide},
+    {"diagnostic_previous_crash", S, kNone, state, cmd_diagnostic_previous_crash, kDeviceWide},
+    {"diagnostic_collect_bundle", S, kCollectBundle, state, cmd_diagnostic_collect_bundle, kDeviceWide},
+    {"diagnostic_submit", T, kSubmitDiagnostic, state, cmd_diagnostic_submit, kDeviceWide},
+    {"frontend_log_batch", S, kLogBatch, no_state, cmd_frontend_log_batch, kDeviceWide},
+    {"check_for_update", T, kNone, state, cmd_check_for_update, kDeviceWide},
+    {"install_update", T, kNone, state, cmd_install_update, kDeviceWide},
     // Engine bridge and automation runs
-    {"ping_sidecar", T, kNone, state, cmd_ping_sidecar},
-    {"sidecar_request", T, kSidecarRequest, state, cmd_sidecar_request},
-    {"sidecar_status", T, kNone, state, cmd_sidecar_status},
-    {"automation_list", T, kNone, state, cmd_automation_list},
-    {"automation_run", T, kAutomationRun, state, cmd_automation_run},
-    {"automation_cancel", T, kOptRunId, state, cmd_automation_cancel},
-    {"automation_status", T, kNone, state, cmd_automation_status},
-    {"automation_prompt_response", T, kPromptResponse, state, cmd_automation_prompt_response},
-    {"automation_stop_user_runs", S, kNone, state, cmd_automation_stop_user_runs},
-    {"auth_attach", T, kAuthAttach, state, cmd_auth_attach},
-    {"auth_attach_target", T, kAuthAttachTarget, state, cmd_auth_attach_target},
-    {"auth_authorize", T, kAccountId, state, cmd_auth_authorize},
-    {"auth_logout", T, kAccountId, state, cmd_auth_logout},
-    {"auth_check_session", T, kAccountId, state, cmd_auth_check_session},
-    {"usage_pending", S, kUserId, state, cmd_usage_pending},
-    {"usage_ack", S, kRunIds, state, cmd_usage_ack},
+    {"ping_sidecar", T, kNone, state, cmd_ping_sidecar, kDeviceWide},
+    {"sidecar_request", T, kSidecarRequest, state, cmd_sidecar_request, kEngineMessageUser},
+    {"sidecar_status", T, kNone, state, cmd_sidecar_status, kDeviceWide},
+    {"automation_list", T, kNone, state, cmd_automation_list, kDeviceWide},
+    {"automation_run", T, kAutomationRun, state, cmd_automation_run, kRunStorageUser},
+    {"automation_cancel", T, kOptRunId, state, cmd_automation_cancel, kServedUser},
+    {"automation_status", T, kNone, state, cmd_automation_status, kServedUser},
+    {"automation_prompt_response", T, kPromptResponse, state, cmd_automation_prompt_response, kServedUser},
+    {"automation_stop_user_runs", S, kNone, state, cmd_automation_stop_user_runs, kServedUser},
+    {"auth_attach", T, kAuthAttach, state, cmd_auth_attach, kHbysSessionUser},
+    {"auth_attach_target", T, kAuthAttachTarget, state, cmd_auth_attach_target, kHbysSessionUser},
+    {"auth_authorize", T, kAccountId, state, cmd_auth_authorize, kServedUser},
+    {"auth_logout", T, kAccountId, state, cmd_auth_logout, kServedUser},
+    {"auth_check_session", T, kAccountId, state, cmd_auth_check_session, kServedUser},
+    {"usage_pending", S, kUserId, state, cmd_usage_pending, kUsagePendingUser},
+    {"usage_ack", S, kRunIds, state, cmd_usage_ack, kServedUser},
     // Keys, credentials and accounts
-    {"cloud_save_tokens", S, kSaveTokens, no_state, commands::cmd_cloud_save_tokens},
-    {"cloud_load_tokens", S, kUserId, no_state, commands::cmd_cloud_load_tokens},
-    {"cloud_clear_tokens", S, kUserId, no_state, commands::cmd_cloud_clear_tokens},
-    {"cloud_remember_last_user", S, kUserId, no_state, commands::cmd_cloud_remember_last_user},
-    {"cloud_get_last_user", S, kNone, no_state, commands::cmd_cloud_get_last_user},
-    {"cloud_clear_last_user", S, kNone, no_state, commands::cmd_cloud_clear_last_user},
-    {"cloud_save_profile", S, kSaveProfile, no_state, commands::cmd_cloud_save_profile},
-    {"cloud_load_profile", S, kUserId, no_state, commands::cmd_cloud_load_profile},
-    {"cloud_clear_profile", S, kUserId, no_state, commands::cmd_cloud_clear_profile},
-    {"cloud_get_api_url", S, kNone, state, commands::cmd_cloud_get_api_url},
-    {"cloud_set_api_url", S, kUrl, state, commands::cmd_cloud_set_api_url},
-    {"cloud_get_known_emails", S, kNone, state, commands::cmd_cloud_get_known_emails},
-    {"cloud_add_known_email", S, kEmail, state, commands::cmd_cloud_add_known_email},
-    {"cloud_remove_known_email", S, kEmail, state, commands::cmd_cloud_remove_known_email},
-    {"client_identity", S, kOptUserId, no_state, commands::cmd_client_identity},
-    {"crypto_get_master_key", S, kOptUserId, no_state, commands::cmd_crypto_get_master_key},
-    {"crypto_provision_master_key", S, kOptUserId, no_state, commands::cmd_crypto_provision_master_key},
-    {"crypto_build_key_backup", S, kBuildKeyBackup, no_state, commands::cmd_crypto_build_key_backup},
-    {"crypto_restore_key_backup", S, kRestoreKeyBackup, no_state, commands::cmd_crypto_restore_key_backup},
-    {"crypto_probe_key_state", S, kOptUserId, no_state, commands::cmd_crypto_probe_key_state},
-    {"hbys_delete_credentials", S, kNone, state, commands::cmd_hbys_delete_credentials},
-    {"hbys_get_credentials_info", S, kNone, state, commands::cmd_hbys_get_credentials_info},
-    {"hbys_credentials_for_engine", S, kNone, state, commands::cmd_hbys_credentials_for_engine},
-    {"hbys_accounts_list", S, kNone, state, commands::cmd_hbys_accounts_list},
-    {"hbys_accounts_save", S, kAccountsSave, state, commands::cmd_hbys_accounts_save},
-    {"hbys_accounts_remove", S, kUsername, state, commands::cmd_hbys_accounts_remove},
+    {"cloud_save_tokens", S, kSaveTokens, no_state, commands::cmd_cloud_save_tokens, kRememberedTokens},
+    {"cloud_load_tokens", S, kUserId, no_state, commands::cmd_cloud_load_tokens, kRememberedTokens},
+    {"cloud_clear_tokens", S, kUserId, no_state, commands::cmd_cloud_clear_tokens, kRememberedSession},
+    {"cloud_remember_last_user", S, kUserId, no_state, commands::cmd_cloud_remember_last_user, kRememberedSession},
+    {"cloud_get_last_user", S, kNone, no_state, commands::cmd_cloud_get_last_user, kDeviceWide},
+    {"cloud_clear_last_user", S, kNone, no_state, commands::cmd_cloud_clear_last_user, kForgetRemembered},
+    {"cloud_save_profile", S, kSaveProfile, no_state, commands::cmd_cloud_save_profile, kRememberedSession},
+    {"cloud_load_profile", S, kUserId, no_state, commands::cmd_cloud_load_profile, kRememberedSession},
+    {"cloud_clear_profile", S, kUserId, no_state, commands::cmd_cloud_clear_profile, kRememberedSession},
+    {"cloud_get_api_url", S, kNone, state, commands::cmd_cloud_get_api_url, kDeviceWide},
+    {"cloud_set_api_url", S, kUrl, state, commands::cmd_cloud_set_api_url, kDeviceWide},
+    {"cloud_get_known_emails", S, kNone, state, commands::cmd_cloud_get_known_emails, kDeviceWide},
+    {"cloud_add_known_email", S, kEmail, state, commands::cmd_cloud_add_known_email, kDeviceWide},
+    {"cloud_remove_known_email", S, kEmail, state, commands::cmd_cloud_remove_known_email, kDeviceWide},
+    {"client_identity", S, kOptUserId, no_state, commands::cmd_client_identity, kOwnKey},
+    {"crypto_get_master_key", S, kOptUserId, no_state, commands::cmd_crypto_get_master_key, kOwnKey},
+    {"crypto_provision_master_key", S, kOptUserId, no_state, commands::cmd_crypto_provision_master_key, kOwnKey},
+    {"crypto_build_key_backup", S, kBuildKeyBackup, no_state, commands::cmd_crypto_build_key_backup, kOwnKey},
+    {"crypto_restore_key_backup", S, kRestoreKeyBackup, no_state, commands::cmd_crypto_restore_key_backup, kOwnKey},
+    {"crypto_probe_key_state", S, kOptUserId, no_state, commands::cmd_crypto_probe_key_state, kOwnKey},
+    {"hbys_delete_credentials", S, kNone, state, commands::cmd_hbys_delete_credentials, kHbysLoginsUser},
+    {"hbys_get_credentials_info", S, kNone, state, commands::cmd_hbys_get_credentials_info, kHbysLoginsUser},
+    {"hbys_credentials_for_engine", S, kNone, state, commands::cmd_hbys_credentials_for_engine, kHbysLoginsUser},
+    {"hbys_accounts_list", S, kNone, state, commands::cmd_hbys_accounts_list, kHbysLoginsUser},
+    {"hbys_accounts_save", S, kAccountsSave, state, commands::cmd_hbys_accounts_save, kHbysLoginsUser},
+    {"hbys_accounts_remove", S, kUsername, state, commands::cmd_hbys_accounts_remove, kHbysLoginsUser},
     // User data, packages and run outputs
-    {"set_current_user", S, kOptUserId, state, cmd_set_current_user},
-    {"get_current_user", S, kNone, no_state, cmd_get_current_user},
-    {"migrate_legacy_data_for_user", S, kUserId, no_state, cmd_migrate_legacy_data_for_user},
-    {"patient_list", S, kNone, no_state, cmd_patient_list},
-    {"patient_read_meta", S, kId, no_state, cmd_patient_read_meta},
-    {"patient_list_visits", S, kId, no_state, cmd_patient_list_visits},
-    {"patient_read_visit", S, kIdRunId, no_state, cmd_patient_read_visit},
-    {"run_list", S, kNone, no_state, cmd_run_list},
-    {"run_read_meta", S, kRunId, no_state, cmd_run_read_meta},
-    {"run_read_patient_ids", S, kRunId, no_state, cmd_run_read_patient_ids},
-    {"index_read", S, kNone, no_state, cmd_index_read},
-    {"run_delete", S, kRunId, no_state, cmd_run_delete},
-    {"verification_read", S, kRunId, no_state, cmd_verification_read},
+    {"set_current_user", S, kOptUserId, state, cmd_set_current_user, kDeviceWide},
+    {"get_current_user", S, kNone, no_state, cmd_get_current_user, kDeviceWide},
+    {"migrate_legacy_data_for_user", S, kUserId, no_state, cmd_migrate_legacy_data_for_user, kNamesServedUser},
+    {"patient_list", S, kNone, no_state, cmd_patient_list, kServedUser},
+    {"patient_read_meta", S, kId, no_state, cmd_patient_read_meta, kServedUser},
+    {"patient_list_visits", S, kId, no_state, cmd_patient_list_visits, kServedUser},
+    {"patient_read_visit", S, kIdRunId, no_state, cmd_patient_read_visit, kServedUser},
+    {"run_list", S, kNone, no_state, cmd_run_list, kServedUser},
+    {"run_read_meta", S, kRunId, no_state, cmd_run_read_meta, kServedUser},
+    {"run_read_patient_ids", S, kRunId, no_state, cmd_run_read_patient_ids, kServedUser},
+    {"index_read", S, kNone, no_state, cmd_index_read, kServedUser},
+    {"run_delete", S, kRunId, no_state, cmd_run_delete, kServedUser},
+    {"verification_read", S, kRunId, no_state, cmd_verification_read, kServedUser},
     // storage_open_data_dir waits for the desktop's launcher, like open_path.
-    {"storage_open_data_dir", T, kNone, no_state, cmd_storage_open_data_dir},
-    {"storage_data_dir_path", S, kNone, no_state, cmd_storage_data_dir_path},
-    {"note_read", S, kNoteRead, no_state, cmd_note_read},
-    {"note_write", S, kNoteWrite, no_state, cmd_note_write},
-    {"artifact_run_list", T, kNone, no_state, cmd_artifact_run_list},
-    {"artifact_run_files", T, kDir, no_state, cmd_artifact_run_files},
+    {"storage_open_data_dir", T, kNone, no_state, cmd_storage_open_data_dir, kServedUser},
+    {"storage_data_dir_path", S, kNone, no_state, cmd_storage_data_dir_path, kServedUser},
+    {"note_read", S, kNoteRead, no_state, cmd_note_read, kNoteReadUser},
+    {"note_write", S, kNoteWrite, no_state, cmd_note_write, kNoteWriteUser},
+    {"artifact_run_list", T, kNone, no_state, cmd_artifact_run_list, kDeviceWide},
+    {"artifact_run_files", T, kDir, no_state, cmd_artifact_run_files, kDeviceWide},
     // artifact_open_path waits for the desktop's launcher, like open_path.
-    {"artifact_open_path", T, kPath, no_state, cmd_artifact_open_path},
-    {"outputs_root_path", S, kNone, no_state, cmd_outputs_root_path},
-    {"automation_install", S, kSourceDir, no_state, cmd_automation_install},
-    {"automation_install_hlv", S, kHlvPath, no_state, cmd_automation_install_hlv},
-    {"automation_delete", S, kAutomationId, no_state, cmd_automation_delete},
-    {"automation_resume_state", S, kAutomationId, no_state, cmd_automation_resume_state},
-    {"automation_resume_clear", S, kResumeClear, no_state, cmd_automation_resume_clear},
-    {"dev_lab_list_packages", S, kNone, no_state, cmd_dev_lab_list_packages},
-    {"dev_lab_list_runs", S, kPackageId, no_state, cmd_dev_lab_list_runs},
-    {"dev_lab_get_checkpoint", S, kPackageId, no_state, cmd_dev_lab_get_checkpoint},
-    {"dev_lab_clear_checkpoint", S, kPackageId, no_state, cmd_dev_lab_clear_checkpoint},
-    {"dev_lab_install_package", T, kSourceDir, state, cmd_dev_lab_install_package},
-    {"dev_lab_remove_package", T, kId, state, cmd_dev_lab_remove_package},
-    {"marketplace_install", T, kMarketplaceInstall, state, cmd_marketplace_install},
-    {"marketplace_uninstall", T, kAutomationId, state, cmd_marketplace_uninstall},
-    {"marketplace_verify", S, kArtifact, no_state, cmd_marketplace_verify},
+    {"artifact_open_path", T, kPath, no_state, cmd_artifact_open_path, kDeviceWide},
+    {"outputs_root_path", S, kNone, no_state, cmd_outputs_root_path, kDeviceWide},
+    {"automation_install", S, kSourceDir, no_state, cmd_automation_install, kDeviceWide},
+    {"automation_install_hlv", S, kHlvPath, no_state, cmd_automation_install_hlv, kDeviceWide},
+    {"automation_delete", S, kAutomationId, no_state, cmd_automation_delete, kDeviceWide},
+    {"automation_resume_state", S, kAutomationId, no_state, cmd_automation_resume_state, kServedUser},
+    {"automation_resume_clear", S, kResumeClear, no_state, cmd_automation_resume_clear, kServedUser},
+    {"dev_lab_list_packages", S, kNone, no_state, cmd_dev_lab_list_packages, kDeviceWide},
+    {"dev_lab_list_runs", S, kPackageId, no_state, cmd_dev_lab_list_runs, kDeviceWide},
+    {"dev_lab_get_checkpoint", S, kPackageId, no_state, cmd_dev_lab_get_checkpoint, kServedUser},
+    {"dev_lab_clear_checkpoint", S, kPackageId, no_state, cmd_dev_lab_clear_checkpoint, kServedUser},
+    {"dev_lab_install_package", T, kSourceDir, state, cmd_dev_lab_install_package, kDeviceWide},
+    {"dev_lab_remove_package", T, kId, state, cmd_dev_lab_remove_package, kDeviceWide},
+    {"marketplace_install", T, kMarketplaceInstall, state, cmd_marketplace_install, kDeviceWide},
+    {"marketplace_uninstall", T, kAutomationId, state, cmd_marketplace_uninstall, kDeviceWide},
+    {"marketplace_verify", S, kArtifact, no_state, cmd_marketplace_verify, kDeviceWide},
     // Consultation monitoring and alarms
-    {"consultation_fetch_now", T, kFetchNow, state, cmd_consultation_fetch_now},
-    {"hbys_check_reachable", T, kNone, state, cmd_hbys_check_reachable},
-    {"consultation_get_all", S, kNone, state, cmd_consultation_get_all},
-    {"consultation_mark_read", S, kMarkRead, state, cmd_consultation_mark_read},
-    {"consultation_clear", S, kNone, state, cmd_consultation_clear},
-    {"consultation_pending_count", S, kNone, state, cmd_consultation_pending_count},
-    {"consultation_start_polling", S, kStartPolling, state, cmd_consultation_start_polling},
-    {"consultation_stop_polling", S, kNone, state, cmd_consultation_stop_polling},
-    {"consultation_set_night_duty", S, kEnabled, state, cmd_consultation_set_night_duty},
-    {"consultation_inject_dummy", S, kInjectDummy, no_state, cmd_consultation_inject_dummy},
-    {"alarm_get_rules", S, kNone, state, cmd_alarm_get_rules},
-    {"alarm_set_rules", S, kAlarmRules, state, cmd_alarm_set_rules},
-    {"alarm_get_state", S, kNone, state, cmd_alarm_get_state},
-    {"alarm_dismiss", S, kRuleId, state, cmd_alarm_dismiss},
-    {"alarm_dismiss_all", S, kNone, state, cmd_alarm_dismiss_all},
-    {"alarm_snooze", S, kSnooze, state, cmd_alarm_snooze},
-    {"alarm_cancel_snooze", S, kRuleId, state, cmd_alarm_cancel_snooze},
+    {"consultation_fetch_now", T, kFetchNow, state, cmd_consultation_fetch_now, kServedUser},
+    {"hbys_check_reachable", T, kNone, state, cmd_hbys_check_reachable, kDeviceWide},
+    {"consultation_get_all", S, kNone, state, cmd_consultation_get_all, kServedUser},
+    {"consultation_mark_read", S, kMarkRead, state, cmd_consultation_mark_read, kServedUser},
+    {"consultation_clear", S, kNone, state, cmd_consultation_clear, kServedUser},
+    {"consultation_pending_count", S, kNone, state, cmd_consultation_pending_count, kServedUser},
+    {"consultation_start_polling", S, kStartPolling, state, cmd_consultation_start_polling, kServedUser},
+    // Stopping reads and writes nothing of anybody's (polling runs only for the served user, and a change of user
+    // stops it); a page that leaves may stop it at any time.
+    {"consultation_stop_polling", S, kNone, state, cmd_consultation_stop_polling, kDeviceWide},
+    {"consultation_set_night_duty", S, kEnabled, state, cmd_consultation_set_night_duty, kDeviceWide},
+    {"consultation_inject_dummy", S, kInjectDummy, no_state, cmd_consultation_inject_dummy, kDeviceWide},
+    {"alarm_get_rules", S, kNone, state, cmd_alarm_get_rules, kServedUser},
+    {"alarm_set_rules", S, kAlarmRules, state, cmd_alarm_set_rules, kAlarmRulesUser},
+    {"alarm_get_state", S, kNone, state, cmd_alarm_get_state, kServedUser},
+    {"alarm_dismiss", S, kRuleId, state, cmd_alarm_dismiss, kServedUser},
+    {"alarm_dismiss_all", S, kNone, state, cmd_alarm_dismiss_all, kServedUser},
+    {"alarm_snooze", S, kSnooze, state, cmd_alarm_snooze, kServedUser},
+    {"alarm_cancel_snooze", S, kRuleId, state, cmd_alarm_cancel_snooze, kServedUser},
 };
 
 static_assert(std::size(kCommands) == 108);
@@ -257,6 +295,12 @@ CommandOutcome run_command(const CommandEntry& entry, AppState* state, InvokeCal
     }
     auto args = read_args(entry.name, entry.args, call);
     if (!args) return std::unexpected(json_string_text(args.error()));
+    // Refused for its user: the body never runs, and what the call carried (passwords, tokens) is wiped here.
+    if (auto refused = refuse_for_user(entry.user, *args, served)) {
+        args->wipe_texts();
+        if (refused->answers) return std::move(refused->json);
+        return std::unexpected(std::move(refused->json));
+    }
     CommandContext ctx{entry.name, managed, *args, call, std::move(served)};
     return entry.body(ctx);
 }

@@ -8,6 +8,7 @@
 
 #include "app_state.h"
 #include "commands/context.h"
+#include "commands/user_rule.h"
 #include "invoke_call.h"
 
 namespace helvo::commands {
@@ -20,6 +21,9 @@ struct CommandEntry {
     std::span<const ArgSpec> args;  // in reading order
     bool takes_state;               // AppState is read first
     CommandBody body;               // never null; the table's own check keeps every body distinct
+    // Whose the command acts for, checked once its arguments are read (user_rule.h). A row that does not say acts
+    // for the served user alone.
+    UserRule user = {};
 };
 
 // The 106 commands of the page.

@@ -31,29 +31,19 @@ CommandOutcome cmd_automation_delete(CommandContext& ctx) {
     return answer_null();
 }
 
-namespace {
-
-// The served user's own checkpoints of the folder: another clinician's interrupted run is neither offered nor
-// deleted (services/packages/checkpoint_owners.h).
-packages::CheckpointFilter own_checkpoints(const CommandContext& ctx, const std::filesystem::path& state_dir) {
-    return [state_dir, user = ctx.served](const std::filesystem::path& file) {
-        return packages::checkpoint_is_of(state_dir, file, user);
-    };
-}
-
-}  // namespace
-
+// The served user's own checkpoints, in the state folder or set aside: another clinician's interrupted run is
+// neither offered nor deleted (services/packages/checkpoint_owners.h).
 CommandOutcome cmd_automation_resume_state(CommandContext& ctx) {
     auto state_dir = packages::state_dir_for(ctx.args.text("automationId"));
     if (!state_dir) return fail_message(state_dir.error());
-    return answer_json(packages::resume_state_of(*state_dir, own_checkpoints(ctx, *state_dir)));
+    return answer_json(packages::resume_state_of_files(packages::checkpoints_of(*state_dir, ctx.served)));
 }
 
 CommandOutcome cmd_automation_resume_clear(CommandContext& ctx) {
     const auto keys = ctx.args.opt_text_list("keys");
     auto state_dir = packages::state_dir_for(ctx.args.text("automationId"));
     if (!state_dir) return fail_message(state_dir.error());
-    auto deleted = packages::clear_checkpoints(*state_dir, keys, own_checkpoints(ctx, *state_dir));
+    auto deleted = packages::clear_checkpoint_files(packages::checkpoints_of(*state_dir, ctx.served), keys);
     if (!deleted) return fail_message(deleted.error());
     return answer_json(nlohmann::json(*deleted));
 }

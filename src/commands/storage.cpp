@@ -1,6 +1,5 @@
 #include "commands/storage.h"
 
-#include "common/path_id.h"
 #include "services/user_data/legacy_migration.h"
 #include "services/user_data/notes.h"
 #include "services/user_data/storage.h"
@@ -17,17 +16,6 @@ template <class T>
 CommandOutcome answer(std::expected<T, std::string> result) {
     if (!result) return fail_message(result.error());
     return answer_json(*result);
-}
-
-// A note command's store, when the call names the user its page read the note as (`userId`): refused with
-// {kind: "otherUser", message} unless that user is the one the store serves. The store takes the current user once,
-// so what it reads and writes is that user's whatever changes meanwhile.
-std::optional<CommandOutcome> refuse_other_user(CommandContext& ctx, UserStore& store, std::string_view refused) {
-    const std::optional<std::string> owner = ctx.args.opt_text("userId");
-    if (!owner) return std::nullopt;
-    if (auto checked = check_path_id(*owner); !checked) return fail_message(checked.error());
-    if (store.key().user_id() == owner) return std::nullopt;
-    return fail_value(nlohmann::json{{"kind", "otherUser"}, {"message", std::string(refused)}});
 }
 
 }  // namespace
@@ -97,7 +85,6 @@ CommandOutcome cmd_storage_open_data_dir(CommandContext&) {
 
 CommandOutcome cmd_note_read(CommandContext& ctx) {
     UserStore store;
-    if (auto refused = refuse_other_user(ctx, store, note_read_other_user_text)) return std::move(*refused);
     auto note = user_data::note_read(store, ctx.args.text("patientId"));
     if (!note) return fail_message(note.error());
     if (!*note) return answer_null();
@@ -108,7 +95,6 @@ CommandOutcome cmd_note_read(CommandContext& ctx) {
 // {kind: "changed", message, stored} carrying the note stored now.
 CommandOutcome cmd_note_write(CommandContext& ctx) {
     UserStore store;
-    if (auto refused = refuse_other_user(ctx, store, note_write_other_user_text)) return std::move(*refused);
     const std::optional<std::string> read_before = ctx.args.opt_text("readText");
     auto written = user_data::note_write(store, ctx.args.text("patientId"), ctx.args.text("text"), read_before);
     if (written) return answer_null();

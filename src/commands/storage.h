@@ -9,12 +9,15 @@
 namespace helvo::commands {
 
 // note_read and note_write name the user the page read the note as (`userId`, optional for older callers): a
-// note is read from and written to that user's folder only. While the program serves another user the call is
-// refused with {kind: "otherUser", message}; nothing is read or written.
+// note is read from and written to that user's folder only. While the program serves another user the dispatcher
+// refuses the call with {kind: "otherUser", message}; nothing is read or written.
 inline constexpr std::string_view note_read_other_user_text =
     "Bu pencere başka bir kullanıcının oturumunda açılmıştı; not okunmadı.";
 inline constexpr std::string_view note_write_other_user_text =
     "Bu not başka bir kullanıcının oturumunda açılmıştı; şimdi açık olan hesaba kaydedilmedi.";
+// The same refusals while nobody is signed in.
+inline constexpr std::string_view note_read_nobody_text = "Oturum kapandı; not okunmadı.";
+inline constexpr std::string_view note_write_nobody_text = "Oturum kapandı; not kaydedilmedi.";
 
 CommandOutcome cmd_patient_list(CommandContext& ctx);
 CommandOutcome cmd_patient_read_meta(CommandContext& ctx);

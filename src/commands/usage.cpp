@@ -22,13 +22,11 @@ CommandOutcome tracker_missing(CommandContext& ctx) {
 
 }  // namespace
 
-// The run reports are fetched and acknowledged for the signed-in user alone: another clinician's reports are
-// neither shown nor dropped (they wait until that clinician's page delivers them).
+// The run reports are fetched and acknowledged for the signed-in user alone (the dispatcher refuses the rest):
+// another clinician's reports are neither shown nor dropped (they wait until that clinician's page delivers them).
 CommandOutcome cmd_usage_pending(CommandContext& ctx) {
     if (!ctx.state->usage) return tracker_missing(ctx);
     const std::string user_id = ctx.args.text("userId");
-    if (!ctx.served || *ctx.served != user_id)
-        return fail_message("Yalnızca oturum açmış kullanıcının koşu bildirimleri okunabilir.");
     auto answer = nlohmann::ordered_json::array();
     for (const services::user_data::UsageRun& run : ctx.state->usage->usage_pending(user_id)) {
         answer.push_back(services::user_data::usage_run_json(run));
@@ -45,8 +43,8 @@ CommandOutcome cmd_usage_ack(CommandContext& ctx) {
 CommandOutcome cmd_set_current_user(CommandContext& ctx) {
     services::alarm::AlarmService* alarm = ctx.state->alarm.get();
     const std::optional<std::string> before = services::user_data::current_user_id();
-    auto set = services::user_data::set_current_user(ctx.args.opt_text("userId"), [alarm] {
-        if (alarm) alarm->reload_for_current_user();
+    auto set = services::user_data::set_current_user(ctx.args.opt_text("userId"), [alarm, &before] {
+        if (alarm) alarm->reload_for_current_user(before);
     });
     if (!set) return fail_message(set.error());
     const std::optional<std::string> now = services::user_data::current_user_id();
@@ -54,11 +52,12 @@ CommandOutcome cmd_set_current_user(CommandContext& ctx) {
     if (auto& sidecar = ctx.state->sidecar)
         services::engine::send_stop_order(*sidecar, sidecar->runs.stop_all_but(now));
     // What ran for the user who left goes with them, should the page not have ended it: consultation polling in
-    // their HBYS session, the consultations it fetched, the silent re-login with their login (an attempt under way
-    // is cancelled and a session it opened for them is closed) and its waits and refusals.
+    // their HBYS session, the consultations it fetched (which of them they had read is kept for their return), the
+    // silent re-login with their login (an attempt under way is cancelled and a session it opened for them is
+    // closed) and its waits and refusals.
     if (auto& consultation = ctx.state->consultation; consultation && before != now) {
         services::consultation::stop_polling(*consultation);
-        consultation->clear_consultations();
+        consultation->hand_over_consultations(before, now);
         services::consultation::hand_over_watchdog(*consultation);
     }
     // The HBYS sessions the leaving user's page opened close with them (a page reloaded to the sign-in screen has

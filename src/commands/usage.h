@@ -1,9 +1,15 @@
 #pragma once
 // The page's commands of the run-report queue and of the current user.
 
+#include <string_view>
+
 #include "commands/context.h"
 
 namespace helvo::commands {
+
+// The dispatcher's refusal of usage_pending for a user the program does not serve.
+inline constexpr std::string_view usage_not_theirs_text =
+    "Yalnızca oturum açmış kullanıcının koşu bildirimleri okunabilir.";
 
 // usage_pending {userId} -> the user's waiting reports (at most 100), each with its keys in their fixed order.
 CommandOutcome cmd_usage_pending(CommandContext& ctx);

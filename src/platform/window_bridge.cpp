@@ -354,6 +354,11 @@ void WindowBridge::on_window_closed(std::string_view label) {
         others = true;
         deliver_to(other, script);
     }
+    // The clinician's main window gone: the program ends, whatever window is still open.
+    if (label == main_window_label && !ending_) {
+        end_windows([this] { platform_.end_loop(); }, label);
+        return;
+    }
     if (ending_ && !others && after_end_) std::exchange(after_end_, nullptr)();
 }
 
@@ -399,11 +404,14 @@ void WindowBridge::answer_close(std::string_view label, std::string_view answer)
     platform_.destroy_window(label);
 }
 
-void WindowBridge::end_all(std::move_only_function<void()> then) {
+void WindowBridge::end_all(std::move_only_function<void()> then) { end_windows(std::move(then), {}); }
+
+void WindowBridge::end_windows(std::move_only_function<void()> then, std::string_view closing) {
     const bool again = ending_;
     ending_ = true;
     if (!again) after_end_ = std::move(then);
-    const std::vector<std::string> labels = platform_.window_labels();
+    std::vector<std::string> labels = platform_.window_labels();
+    std::erase(labels, closing);
     if (labels.empty()) {
         if (after_end_) std::exchange(after_end_, nullptr)();
         return;

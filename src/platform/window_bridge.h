@@ -11,6 +11,11 @@
 // a page that hangs never keeps its window. At the program's end every page is asked with `ending` true: it may save
 // within the same wait, but neither stay nor ask.
 //
+// The main window is the clinician's work: once it is gone (its page let it close, or did not answer in time), the
+// program ends as at a signal: every other window closes, each page that keeps something saving first, and the
+// platform's loop ends with the last one. Its page asks its user, once, about whatever every window could not save
+// before it lets the main window close (ui/src/host/closing.ts).
+//
 // Threading: every member runs on the host's UI thread only (the platform calls in there); responders passed to
 // the command router may be called from any thread, and the platform moves their answers back.
 
@@ -86,6 +91,8 @@ private:
 
     void run_builtin(std::string_view label, std::string_view operation, const nlohmann::json& args,
                      InvokeResponder& respond);
+    // end_all, passing over the window `closing`, which is on its way out already.
+    void end_windows(std::move_only_function<void()> then, std::string_view closing);
     void mark_ready(std::string_view label);
     void ask_to_close(std::string_view label, bool ending);
     void answer_close(std::string_view label, std::string_view answer);

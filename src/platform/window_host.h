@@ -95,6 +95,9 @@ public:
     virtual std::expected<void, std::string> close_window(std::string_view label) = 0;
     // Ends the window at once, its page not asked again.
     virtual void destroy_window(std::string_view label) = 0;
+    // Ends the event loop (the program ends): the bridge calls it once the main window and every other window are
+    // gone after the main window was closed.
+    virtual void end_loop() = 0;
     // Runs `work` on the UI thread once `delay` has passed; never after the host is gone.
     virtual void run_after(std::chrono::milliseconds delay, std::move_only_function<void()> work) = 0;
     // How many key presses other than modifiers the window has handed its current page so far (the page counts

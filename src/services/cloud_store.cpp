@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include <openssl/evp.h>
+
 #include "common/atomic_file.h"
 #include "common/json.h"
 #include "common/path_id.h"
@@ -203,7 +205,22 @@ std::string reduced_profile_id(std::string_view user_id) {
 }
 
 fs::path cloud_profile_path(std::string_view user_id) {
-    return keys::credentials_dir() / (".cloud-profile-" + reduced_profile_id(user_id) + ".json");
+    if (reduced_profile_id(user_id) == user_id) {
+        return keys::credentials_dir() / (".cloud-profile-" + std::string(user_id) + ".json");
+    }
+    // The earlier form cut every id to the characters above, so that "a.b" and "ab" shared one file: an id with
+    // any other character is named by a digest of the whole id behind "~", which no id of the first kind holds.
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    std::string name = ".cloud-profile-~";
+    if (EVP_Digest(user_id.data(), user_id.size(), digest, &length, EVP_sha256(), nullptr) == 1) {
+        static constexpr char hex[] = "0123456789abcdef";
+        for (unsigned int i = 0; i < length; ++i) {
+            name += hex[digest[i] >> 4];
+            name += hex[digest[i] & 0x0F];
+        }
+    }
+    return keys::credentials_dir() / (name + ".json");
 }
 
 fs::path keychain_marker_path(const fs::path& path) {
@@ -300,20 +317,30 @@ std::optional<std::string> cloud_get_last_user(keys::CredentialStore& store) {
 
 void cloud_clear_last_user() { clear_token_file(last_user_path()); }
 
-void cloud_save_profile(std::string_view user_id, const CachedProfile& profile) {
+std::optional<std::string> remembered_user() { return read_trimmed_file(last_user_path()); }
+
+std::expected<void, std::string> cloud_save_profile(std::string_view user_id, const CachedProfile& profile) {
+    if (auto ok = check_path_id(user_id); !ok) return ok;
+    if (profile.id != user_id) return std::unexpected(std::string(profile_not_theirs_text));
     write_file_with_marker(cloud_profile_path(user_id), cached_profile_text(profile));
+    return {};
 }
 
 std::optional<CachedProfile> cloud_load_profile(keys::CredentialStore& store, std::string_view user_id) {
+    if (!is_path_safe_id(user_id)) return std::nullopt;
     const fs::path path = cloud_profile_path(user_id);
     auto text = read_trimmed_file(path);
     if (!text) text = migrate_keyring_entry(store, path, "profile:" + std::string(user_id));
     if (!text) return std::nullopt;
     auto profile = read_cached_profile(std::string_view(*text));
-    if (!profile) return std::nullopt;
+    // A file the earlier form shared between ids may hold another user's profile: it is not this user's.
+    if (!profile || profile->id != user_id) return std::nullopt;
     return std::move(*profile);
 }
 
-void cloud_clear_profile(std::string_view user_id) { clear_token_file(cloud_profile_path(user_id)); }
+void cloud_clear_profile(std::string_view user_id) {
+    if (!is_path_safe_id(user_id)) return;
+    clear_token_file(cloud_profile_path(user_id));
+}
 
 }  // namespace helvo::services

@@ -3,7 +3,8 @@
 //
 //   users/<userId>/cloud-tokens.enc        the token pair, sealed under the device key (CryptoBlob)
 //   credentials/.cloud-last-user           the id of the last user who signed in, plain text
-//   credentials/.cloud-profile-<id>.json   a cached profile per user, <id> reduced to letters, digits, "-", "_"
+//   credentials/.cloud-profile-<id>.json   a cached profile per user: an id of letters, digits, "-" and "_" as it is,
+//                                          any other as "~" and the SHA-256 of the id in hex (cloud_profile_path)
 //
 // Older versions kept all three in the credential store (service helvo.cloud.tokens). A file that is asked for and
 // absent is filled once from there; a marker beside it (name + ".keychain-migrated") records that the store has
@@ -102,6 +103,7 @@ std::filesystem::path token_file_path(std::string_view user_id);
 std::filesystem::path last_user_path();
 // The user id's letters and digits (Unicode), "-" and "_", in order; everything else dropped.
 std::string reduced_profile_id(std::string_view user_id);
+// Two ids never share a file.
 std::filesystem::path cloud_profile_path(std::string_view user_id);
 std::filesystem::path keychain_marker_path(const std::filesystem::path& path);
 
@@ -125,7 +127,15 @@ void cloud_remember_last_user(std::string_view user_id);
 std::optional<std::string> cloud_get_last_user(keys::CredentialStore& store);
 void cloud_clear_last_user();
 
-void cloud_save_profile(std::string_view user_id, const CachedProfile& profile);
+// The user remembered for the next start, as its file holds it (an older version's store entry is not looked at).
+std::optional<std::string> remembered_user();
+
+// A profile is kept under its own user's id: one whose `id` is another's is refused with this text, nothing written.
+inline constexpr std::string_view profile_not_theirs_text = "Profil başka bir kullanıcıya ait; kaydedilmedi.";
+
+// Ids pass the path-id check (the check's text; a refused one loads nothing and clears nothing). A profile is
+// answered only when its `id` is the user's.
+std::expected<void, std::string> cloud_save_profile(std::string_view user_id, const CachedProfile& profile);
 std::optional<CachedProfile> cloud_load_profile(keys::CredentialStore& store, std::string_view user_id);
 void cloud_clear_profile(std::string_view user_id);
 

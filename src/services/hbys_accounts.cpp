@@ -210,9 +210,11 @@ struct LegacyPlan {
     bool active_done = false;  // the earlier active name was moved or deleted
     // Users whose index no longer says "saved" of an earlier password that did not become theirs.
     std::set<std::string> indexes_checked;
+    // Users who were given their one moved password as the active account, or found they had none to be given.
+    std::set<std::string> actives_settled;
 
     bool settled_for(const std::string& user) const {
-        return active_done && indexes_checked.contains(user) &&
+        return active_done && indexes_checked.contains(user) && actives_settled.contains(user) &&
                std::all_of(names.begin(), names.end(), [](const auto& n) { return n.second.done; });
     }
 };
@@ -298,6 +300,7 @@ nlohmann::ordered_json plan_json(const LegacyPlan& plan) {
     out["names"] = std::move(names);
     out["activeDone"] = plan.active_done;
     out["indexesChecked"] = plan.indexes_checked;
+    out["activesSettled"] = plan.actives_settled;
     return out;
 }
 
@@ -311,11 +314,14 @@ std::optional<LegacyPlan> read_plan(std::string_view text) {
     }
     LegacyPlan plan;
     plan.active_done = active->get<bool>();
-    if (auto checked = value->find("indexesChecked"); checked != value->end()) {
-        if (!checked->is_array()) return std::nullopt;
-        for (const auto& user : *checked) {
+    for (const auto& [key, users] :
+         {std::pair{"indexesChecked", &plan.indexes_checked}, std::pair{"activesSettled", &plan.actives_settled}}) {
+        auto listed = value->find(key);
+        if (listed == value->end()) continue;
+        if (!listed->is_array()) return std::nullopt;
+        for (const auto& user : *listed) {
             if (!user.is_string()) return std::nullopt;
-            plan.indexes_checked.insert(user.get<std::string>());
+            users->insert(user.get<std::string>());
         }
     }
     for (const auto& [name, item] : names->items()) {
@@ -412,6 +418,33 @@ bool settle_legacy_active(keys::CredentialStore& store, const HbysOwner& owner, 
     }
     if (!delete_bare(store, legacy_active_username_account)) return false;
     plan.active_done = true;
+    return true;
+}
+
+// A user whose one earlier password became theirs gets it as the active account when they have none (the earlier
+// active name may have been a colleague's, which settle_legacy_active leaves to that colleague): automatic login and
+// the silent re-login then have a login to use. Once per user, after the user's passwords have moved. Answers
+// whether the store answered. legacy_mutex held.
+bool settle_moved_active(keys::CredentialStore& store, const HbysOwner& owner, LegacyPlan& plan) {
+    std::vector<std::string> moved;
+    for (const auto& [name, entry] : plan.names) {
+        if (entry.owner != owner.user_id) continue;
+        if (!entry.done) return true;  // a move still to come: asked again then
+        moved.push_back(name);
+    }
+    if (moved.size() == 1) {
+        auto active = store.get_secret(hbys_service, hbys_active_account(owner.user_id));
+        if (!active) return false;
+        if (!*active) {
+            auto password = store.get_secret(hbys_service, hbys_password_account(owner.user_id, moved.front()));
+            if (!password) return false;
+            if (*password) {
+                keys::wipe(**password);
+                if (!store.set_secret(hbys_service, hbys_active_account(owner.user_id), moved.front())) return false;
+            }
+        }
+    }
+    plan.actives_settled.insert(owner.user_id);
     return true;
 }
 
@@ -574,6 +607,11 @@ void adopt_legacy_hbys_secrets(keys::CredentialStore& store, const HbysOwner& ow
     if (answered && !plan->indexes_checked.contains(owner.user_id)) {
         answered = check_index(store, owner, *plan);
         changed = changed || answered;
+    }
+    if (answered && !plan->actives_settled.contains(owner.user_id)) {
+        const bool before = plan->actives_settled.contains(owner.user_id);
+        answered = settle_moved_active(store, owner, *plan);
+        changed = changed || plan->actives_settled.contains(owner.user_id) != before;
     }
     if (changed) (void)write_plan(*plan);
     if (moved > 0) log::info(hbys_log_target, "[hbys] eski biçimde saklanmış {} parola kullanıcıya taşındı", moved);

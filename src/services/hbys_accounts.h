@@ -14,7 +14,8 @@
 // (legacy_plan_file_name): a name belongs to the one user whose folder holds its record and says its password was
 // saved there, when no other folder has a record or a saved mark of it; every other name is nobody's. The owner's
 // first operation that reads the store moves the password under the owner's own entry (and the active name with
-// it); anybody's first such operation deletes the passwords that are nobody's. A name in doubt is given to nobody:
+// it); anybody's first such operation deletes the passwords that are nobody's. An owner left without an active
+// account (the earlier active name was a colleague's) whose one moved password is theirs gets it as active. A name in doubt is given to nobody:
 // its user saves the password again. What a folder says later (any clinician can add a record of any name to their
 // own folder) changes nothing.
 //

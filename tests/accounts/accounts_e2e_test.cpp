@@ -143,7 +143,7 @@ TEST_F(AccountsE2e, TheNextClinicianGetsNothingOfThePreviousOnesLogin) {
     EXPECT_EQ(bridge.call("hbys_credentials_for_engine").value, json::array({name, pass}));
     EXPECT_EQ(bridge.call("hbys_accounts_list").value[0]["hasSavedPassword"], true);
     ASSERT_TRUE(bridge.call("set_current_user", {{"userId", nullptr}}).ok);
-    EXPECT_EQ(bridge.call("hbys_credentials_for_engine").value, nullptr);
+    EXPECT_EQ(bridge.call("hbys_credentials_for_engine").value, "HBYS hesapları için önce Helvo'ya giriş yapın.");
     ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
     EXPECT_TRUE(bridge.call("hbys_accounts_remove", {{"username", name}}).ok);
     EXPECT_EQ(bridge.call("hbys_credentials_for_engine").value, nullptr);
@@ -211,9 +211,11 @@ TEST_F(AccountsE2e, CloudTokensAndProfile) {
 
 TEST_F(AccountsE2e, ClientIdentityIsTheInstallationsKeyedDigestOfTheUser) {
     BridgeSession bridge(home_.path());
-    const json named = bridge.call("client_identity", {{"userId", "kullanıcı-42"}}).value;
     const json nobody = bridge.call("client_identity").value;
     EXPECT_EQ(bridge.call("client_identity", {{"userId", nullptr}}).value, nobody);
+    // A user's own, while the program serves that user.
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "kullanıcı-42"}}).ok);
+    const json named = bridge.call("client_identity", {{"userId", "kullanıcı-42"}}).value;
     EXPECT_EQ(bridge.finish(), 0);
     EXPECT_EQ(named["appVersion"], "0.8.3");
     EXPECT_EQ(named["platform"], "windows-x86_64");

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,11 +72,10 @@ bool have_node() { return std::system("node --version >/dev/null 2>&1") == 0; }
 
 class CloudStore : public AccountEnv {
 protected:
-    // Tokens are loaded for the user the program serves (the refusal of any other user's is tested on its own):
-    // the tests load them so, and serve nobody again afterwards.
+    // A user's session and profile are kept for the user the program serves (the refusal of any other user's is
+    // tested on its own): the tests call so, and serve nobody again afterwards.
     Answer call(const std::string& cmd, json args = json::object()) {
-        if (cmd != "cloud_load_tokens" || !args.contains("userId") || !args["userId"].is_string())
-            return AccountEnv::call(cmd, std::move(args));
+        if (!args.contains("userId") || !args["userId"].is_string()) return AccountEnv::call(cmd, std::move(args));
         (void)services::user_data::set_current_user(args["userId"].get<std::string>(), nullptr);
         auto answer = AccountEnv::call(cmd, std::move(args));
         (void)services::user_data::set_current_user(std::nullopt, nullptr);
@@ -326,7 +326,7 @@ TEST_F(CloudStore, AnotherUsersSessionAndKeyAreNeverAnswered) {
         return AccountEnv::call(cmd, std::move(args));
     };
     const std::string key_refused = "Yalnızca oturum açmış kullanıcının anahtarı kullanılabilir.";
-    const std::string tokens_refused = "Yalnızca oturum açan kullanıcının kayıtlı oturumu okunabilir.";
+    const std::string tokens_refused = "Yalnızca oturum açan kullanıcının kayıtlı oturumu kullanılabilir.";
     const auto a = as("u-a", "crypto_provision_master_key", {{"userId", "u-a"}});
     ASSERT_TRUE(a.ok) << a.json;
     ASSERT_TRUE(as("u-a", "cloud_save_tokens", {{"userId", "u-a"}, {"tokens", kTokens}}).ok);
@@ -426,8 +426,10 @@ TEST_F(CloudStore, MissingTokenFieldIsAnArgumentErrorAndWritesNothing) {
 }
 
 TEST_F(CloudStore, LastUser) {
-    EXPECT_EQ(ok_value("cloud_remember_last_user", {{"userId", "  u1 \t"}}), nullptr);
-    EXPECT_EQ(read_file(credentials() / ".cloud-last-user"), "  u1 \t");
+    EXPECT_EQ(ok_value("cloud_remember_last_user", {{"userId", "u1"}}), nullptr);
+    EXPECT_EQ(read_file(credentials() / ".cloud-last-user"), "u1");
+    // Read trimmed.
+    put_file(credentials() / ".cloud-last-user", "  u1 \t");
     EXPECT_EQ(ok_value("cloud_get_last_user"), "u1");
     EXPECT_EQ(ok_value("cloud_clear_last_user"), nullptr);
     EXPECT_FALSE(fs::exists(credentials() / ".cloud-last-user"));
@@ -441,29 +443,44 @@ TEST_F(CloudStore, LastUser) {
     EXPECT_EQ(store_reads(), 0);
 }
 
+// A cached profile is its own user's: an id of letters, digits, "-" and "_" names its file as earlier versions did
+// (so their files are still read); any other id gets a file of its own, never one another id shares.
 TEST_F(CloudStore, Profiles) {
-    const json profile = {{"id", "other"}, {"email", "a@b.c"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}};
-    // The file is named after userId; ids that differ only in dropped characters share it.
-    EXPECT_EQ(ok_value("cloud_save_profile", {{"userId", "kul.1@x"}, {"profile", profile}}), nullptr);
-    EXPECT_EQ(read_file(credentials() / ".cloud-profile-kul1x.json"),
-              R"({"id":"other","email":"a@b.c","firstName":"Ayşe","lastName":"Kaya"})");
-    EXPECT_EQ(ok_value("cloud_load_profile", {{"userId", "kul1x"}}), profile);
-    EXPECT_EQ(ok_value("cloud_load_profile", {{"userId", "k/u.l/1 x"}}), profile);
-
-    const std::vector<std::pair<std::string, std::string>> reduced = {
-        {"@@..//", ".cloud-profile-.json"},
-        {"Şule-ğ_7٣", ".cloud-profile-Şule-ğ_7٣.json"},
-        {"a b\tc\u200bd", ".cloud-profile-abcd.json"},
+    const auto profile_of = [](const std::string& id) {
+        return json{{"id", id}, {"email", id + "@hastane.test"}, {"firstName", "Ayşe"}, {"lastName", "Kaya"}};
     };
-    for (const auto& [id, name] : reduced) EXPECT_EQ(services::cloud_profile_path(id).filename(), name) << id;
+    EXPECT_EQ(ok_value("cloud_save_profile", {{"userId", "kul1x"}, {"profile", profile_of("kul1x")}}), nullptr);
+    EXPECT_EQ(read_file(credentials() / ".cloud-profile-kul1x.json"),
+              R"({"id":"kul1x","email":"kul1x@hastane.test","firstName":"Ayşe","lastName":"Kaya"})");
+    // Ids that the earlier form cut to the same name: each keeps its own, and none reads another's.
+    for (const std::string id : {"kul.1x", "kul 1x", "kul@1x", "kul.1@x"}) {
+        EXPECT_EQ(ok_value("cloud_load_profile", {{"userId", id}}), nullptr) << id;
+        EXPECT_EQ(ok_value("cloud_save_profile", {{"userId", id}, {"profile", profile_of(id)}}), nullptr) << id;
+    }
+    for (const std::string id : {"kul1x", "kul.1x", "kul 1x", "kul@1x", "kul.1@x"}) {
+        EXPECT_EQ(ok_value("cloud_load_profile", {{"userId", id}}), profile_of(id)) << id;
+    }
+    std::set<std::string> names;
+    for (const std::string id : {"kul1x", "kul.1x", "kul 1x", "kul@1x", "kul.1@x", "Şule-ğ_7٣", "a b\tc"}) {
+        names.insert(services::cloud_profile_path(id).filename().string());
+    }
+    EXPECT_EQ(names.size(), 7u);
+    EXPECT_EQ(services::cloud_profile_path("Şule-ğ_7٣").filename(), ".cloud-profile-Şule-ğ_7٣.json");
 
-    // A profile without lastName is no profile; the file stays as it was.
+    // A file an earlier version shared between ids, holding another's profile, is not this user's; a profile whose
+    // id is another user's is not kept; nor is one without lastName read.
+    put_file(credentials() / ".cloud-profile-u2.json", profile_of("u.2").dump());
+    EXPECT_EQ(ok_value("cloud_load_profile", {{"userId", "u2"}}), nullptr);
+    EXPECT_EQ(call("cloud_save_profile", {{"userId", "u2"}, {"profile", profile_of("u3")}}).message(),
+              "Profil başka bir kullanıcıya ait; kaydedilmedi.");
+    EXPECT_EQ(read_file(credentials() / ".cloud-profile-u2.json"), profile_of("u.2").dump());
     put_file(credentials() / ".cloud-profile-u2.json", R"({"id":"u2","email":"e","firstName":"f"})");
     EXPECT_EQ(ok_value("cloud_load_profile", {{"userId", "u2"}}), nullptr);
     EXPECT_EQ(read_file(credentials() / ".cloud-profile-u2.json"), R"({"id":"u2","email":"e","firstName":"f"})");
 
     EXPECT_EQ(ok_value("cloud_clear_profile", {{"userId", "kul1x"}}), nullptr);
-    EXPECT_EQ(ok_value("cloud_load_profile", {{"userId", "kul.1@x"}}), nullptr);
+    EXPECT_EQ(ok_value("cloud_load_profile", {{"userId", "kul1x"}}), nullptr);
+    EXPECT_EQ(ok_value("cloud_load_profile", {{"userId", "kul.1x"}}), profile_of("kul.1x")) << "another's stays";
 }
 
 TEST_F(CloudStore, WritesThatCannotReachTheCredentialsFolderAnswerNullAndLeaveNothing) {

@@ -440,11 +440,11 @@ TEST_F(TwoClinicians, NothingOfTheOthersIsAnsweredUsedOrRemoved) {
 TEST_F(TwoClinicians, NobodySignedInReadsAndChangesNothing) {
     const Entries before = memory_->entries();
     ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, {}));
-    EXPECT_EQ(ok_value("hbys_accounts_list"), json::array());
-    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
-    EXPECT_EQ(ok_value("hbys_get_credentials_info"), (json{{"hasSaved", false}, {"username", nullptr}}));
-    // What would change the store is refused, each with the same text.
+    // Every HBYS command is refused, each with the same text: there is nobody whose logins it could read or change.
     for (const auto& [cmd, args] : std::vector<std::pair<std::string, json>>{
+             {"hbys_accounts_list", json::object()},
+             {"hbys_credentials_for_engine", json::object()},
+             {"hbys_get_credentials_info", json::object()},
              {"hbys_accounts_save", {{"account", record("ahmet", kAyse)}, {"password", "p"}}},
              {"hbys_accounts_remove", {{"username", "ahmet"}}},
              {"hbys_delete_credentials", json::object()}}) {
@@ -651,6 +651,54 @@ TEST_F(EarlierPasswords, TheMoveOnEveryCommandThatReadsTheStoreAndItsFailures) {
     memory_->put(hbys_service, "ahmet", "Geri-Gelen");
     EXPECT_EQ(ok_value("hbys_credentials_for_engine"), json::array({"ahmet", "Eski-Parola-9"}));
     EXPECT_EQ(memory_->peek(hbys_service, "ahmet"), "Geri-Gelen");
+}
+
+// The earlier active name was Ayşe's: Mehmet, whose one earlier password moved to him, has it as his active account
+// all the same (automatic login and the re-login use it), once; a clinician with two moved passwords is not given
+// one of them by guess.
+TEST_F(EarlierPasswords, AClinicianWithOneMovedPasswordHasItAsTheActiveAccount) {
+    // What the earlier version left: Ayşe's "ahmet" (the earlier active name) and Mehmet's own names.
+    const auto lay_out = [&](const std::vector<std::string>& his) {
+        reset();
+        earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
+        json rows = json::array();
+        json index = json::object();
+        for (const std::string& name : his) {
+            rows.push_back({{"username", name}, {"birimAdi", "Acil"}, {"ownerUserId", kMehmet}});
+            index[name] = true;
+            memory_->put(hbys_service, name, "Mehmet-Eski");
+        }
+        earlier(kMehmet, rows.dump(), index.dump());
+        earlier_store();
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> his;
+        json his_login;
+    };
+    const std::vector<Case> cases = {
+        {"one of his", {"mehmet.h"}, json::array({"mehmet.h", "Mehmet-Eski"})},
+        {"two of his", {"mehmet.h", "mehmet.y"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lay_out(c.his);
+        as(kMehmet);
+        EXPECT_EQ(ok_value("hbys_credentials_for_engine"), c.his_login);
+        EXPECT_EQ(ok_value("hbys_get_credentials_info")["hasSaved"], !c.his_login.is_null());
+        // Hers is left for her, and is her active one.
+        as(kAyse);
+        EXPECT_EQ(ok_value("hbys_credentials_for_engine"), json::array({"ahmet", "Eski-Parola-9"}));
+        as(kMehmet);
+        EXPECT_EQ(ok_value("hbys_credentials_for_engine"), c.his_login);
+    }
+
+    // Deleted by him, it stays deleted.
+    lay_out({"mehmet.h"});
+    as(kMehmet);
+    EXPECT_EQ(ok_value("hbys_delete_credentials"), nullptr);
+    EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);
+    EXPECT_FALSE(memory_->peek(hbys_service, services::hbys_active_account(kMehmet)));
 }
 
 // An earlier version stored any HBYS user name as it was, also one spelled like another user's entry of this

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 
 #include "bridge_session.h"
 #include "stand_in_steps.h"
@@ -157,6 +158,64 @@ TEST(AlarmsE2e, TheTickerRaisesOnceAndTheCommandsSnoozeCancelAndDismiss) {
         EXPECT_EQ(view["notificationRead"], view["id"] == "K45") << view["id"];
     }
     EXPECT_EQ(bridge.call("alarm_get_state").value, dismissed.value) << "the rule stays quiet";
+}
+
+// Ayşe acknowledges one alarm and puts off another, hands the workstation to Mehmet and comes back: her HBYS
+// session fetches the same requests again, and neither alarm rings for her again; a request that is new since does.
+TEST(AlarmsE2e, WhatAClinicianAcknowledgedStaysSoWhenSheSignsBackIn) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    set_hbys_url(bridge, "http://hbys.test/");
+    const json fetch = {{"accountId", "hesap-a"}, {"birimId", 7}};
+    // A command that changes nothing runs one pass of the rules and answers the state it leaves.
+    const auto pass = [&] { return bridge.call("alarm_cancel_snooze", {{"ruleId", "yok"}}).value; };
+    const auto ids_of = [](const json& alarms) {
+        std::map<std::string, json> out;
+        for (const json& a : alarms) out[a["ruleId"].get<std::string>()] = a["consultationIds"];
+        return out;
+    };
+    const auto hand_over_and_back = [&] {
+        ASSERT_TRUE(bridge.call("set_current_user", {{"userId", nullptr}}).ok);
+        ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "mehmet"}}).ok);
+        EXPECT_EQ(bridge.call("consultation_get_all").value, json::array()) << "hers are not his";
+        ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "ayse"}}).ok);
+        ASSERT_TRUE(bridge.call("consultation_fetch_now", fetch).ok);
+    };
+    configure(bridge, {{"consultations", json::array({waiting_request("K45", 45), waiting_request("K10", 10)})}});
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "ayse"}}).ok);
+    const json long_wait = {{"id", "uzun"},
+                            {"name", "Uzun bekleyen"},
+                            {"conditions", {{{"type", "maxWait"}, {"op", "gt"}, {"value", 30}}}}};
+    const json any_wait = {
+        {"id", "her"}, {"name", "Her bekleyen"}, {"conditions", {{{"type", "maxWait"}, {"op", "gt"}, {"value", 5}}}}};
+    ASSERT_TRUE(bridge.call("alarm_set_rules", {{"rules", {{"rules", {long_wait}}}}}).ok);
+    ASSERT_TRUE(bridge.call("consultation_fetch_now", fetch).ok);
+    EXPECT_EQ(ids_of(pass()["active"]), (std::map<std::string, json>{{"uzun", {"K45"}}}));
+    // Acknowledged: K45 is read.
+    EXPECT_EQ(bridge.call("alarm_dismiss", {{"ruleId", "uzun"}}).value, json::parse(R"({"active":[],"snoozed":[]})"));
+
+    hand_over_and_back();
+    for (const json& view : bridge.call("consultation_get_all").value) {
+        EXPECT_EQ(view["notificationRead"], view["id"] == "K45") << view["id"];
+    }
+    EXPECT_EQ(pass(), json::parse(R"({"active":[],"snoozed":[]})")) << "her acknowledged alarm rang again";
+
+    // A request new since rings; then the rule for every waiting request, put off for ten minutes.
+    configure(bridge, {{"consultations", json::array({waiting_request("K45", 45), waiting_request("K10", 10),
+                                                      waiting_request("K50", 50)})}});
+    ASSERT_TRUE(bridge.call("consultation_fetch_now", fetch).ok);
+    EXPECT_EQ(ids_of(pass()["active"]), (std::map<std::string, json>{{"uzun", {"K50"}}}));
+    ASSERT_TRUE(bridge.call("alarm_dismiss", {{"ruleId", "uzun"}}).ok);
+    ASSERT_TRUE(bridge.call("alarm_set_rules", {{"rules", {{"rules", {long_wait, any_wait}}}}}).ok);
+    EXPECT_EQ(ids_of(pass()["active"]), (std::map<std::string, json>{{"her", {"K10"}}}));
+    const json snoozed = bridge.call("alarm_snooze", {{"ruleId", "her"}, {"minutes", 10}}).value;
+    ASSERT_EQ(snoozed["snoozed"].size(), 1u) << snoozed;
+
+    hand_over_and_back();
+    const json after = pass();
+    EXPECT_EQ(after["active"], json::array()) << after;
+    EXPECT_EQ(after["snoozed"], snoozed["snoozed"]) << "her snooze did not last";
 }
 
 }  // namespace

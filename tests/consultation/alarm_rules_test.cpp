@@ -236,9 +236,14 @@ protected:
 };
 
 TEST_F(AlarmRuleCommands, SaveCreatesTheUserFolderAndRefusalsChangeNothing) {
-    EXPECT_EQ(call("alarm_get_rules").json, R"({"rules":[]})");
-    EXPECT_FALSE(fs::exists(dir_.path() / "data" / "alarm-rules.json")) << "reading creates no file";
+    // Nobody's rules are neither read nor written: no device-wide rules file.
+    EXPECT_EQ(call("alarm_get_rules").message(), "Bu işlem için önce Helvo'ya giriş yapın.");
+    EXPECT_EQ(call("alarm_set_rules", {{"rules", rules_of(rule_with({}))}}).message(),
+              "Bu işlem için önce Helvo'ya giriş yapın.");
+    EXPECT_FALSE(fs::exists(dir_.path() / "data" / "alarm-rules.json"));
     ASSERT_TRUE(call("set_current_user", {{"userId", "ayse"}}).ok);
+    EXPECT_EQ(call("alarm_get_rules").json, R"({"rules":[]})");
+    EXPECT_FALSE(fs::exists(user_file("ayse"))) << "reading creates no file";
 
     auto saved = call("alarm_set_rules", {{"rules", rules_of(rule_with({{"periodicIntervalSec", 2}}))}});
     ASSERT_TRUE(saved.ok) << saved.json;

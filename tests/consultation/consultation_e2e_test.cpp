@@ -55,6 +55,7 @@ TEST(ConsultationFetch, AnswersThePendingCountOfTheFetchedListAndAnnouncesTheSto
     TempHome home;
     BridgeSession bridge(home.path());
     ASSERT_TRUE(bridge.wait_engine_ready());
+    serve_clinician(bridge);
     set_hbys_url(bridge, "  http://hbys.test/  ");
 
     // An older pending record in the store does not count towards the answer.
@@ -97,6 +98,7 @@ TEST(ConsultationFetch, ErrorsLeaveTheStoreAlone) {
     TempHome home;
     BridgeSession bridge(home.path());
     ASSERT_TRUE(bridge.wait_engine_ready());
+    serve_clinician(bridge);
 
     for (const char* blank : {"", "   ", "\xE2\x80\x83\t"}) {  // an em space is white space too
         set_hbys_url(bridge, blank);
@@ -144,6 +146,7 @@ TEST(ConsultationFetch, StandInChecksThePayloadAndDropsSessions) {
     TempHome home;
     BridgeSession bridge(home.path());
     ASSERT_TRUE(bridge.wait_engine_ready());
+    serve_clinician(bridge);
     set_hbys_url(bridge, "http://hbys.test/");
 
     // Four demo records: three pending, one urgent, one accepted.
@@ -188,6 +191,7 @@ TEST(HbysProbe, AnyHttpResponseIsReachableAndEveryFailureIsNot) {
     TempHome home;
     BridgeSession bridge(home.path());
     ASSERT_TRUE(bridge.wait_engine_ready());
+    serve_clinician(bridge);
     struct Case {
         std::string url;
         bool reachable;

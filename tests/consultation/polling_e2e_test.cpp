@@ -66,6 +66,7 @@ TEST(ConsultationPolling, StartRequiresAnAddressAndPollsAtOnce) {
     TempHome home;
     BridgeSession bridge(home.path());  // real seconds: only the first cycle runs during this test
     ASSERT_TRUE(bridge.wait_engine_ready());
+    serve_clinician(bridge);
     set_hbys_url(bridge, " \t ");
     EXPECT_EQ(bridge.call("consultation_start_polling", start_args).value, "HBYS URL ayarlanmamış");
     EXPECT_TRUE(received_events(bridge).empty());
@@ -96,6 +97,7 @@ TEST(ConsultationPolling, OutageIsAnnouncedOnceAndItsEndAfterTheNextGoodPoll) {
     TempHome home;
     BridgeSession bridge(home.path(), fast_env());
     ASSERT_TRUE(bridge.wait_engine_ready());
+    serve_clinician(bridge);
     set_hbys_url(bridge, "http://hbys.test/");
     const json unreachable = {{"error", {{"code", "HBYS_UNREACHABLE"}, {"message", "HBYS yanıt vermiyor"}}}};
     configure(bridge, {{"handlers",
@@ -134,6 +136,7 @@ TEST(ConsultationPolling, LostSessionAndOtherFailuresAreAnnouncedAndPollingGoesO
     TempHome home;
     BridgeSession bridge(home.path(), fast_env());
     ASSERT_TRUE(bridge.wait_engine_ready());
+    serve_clinician(bridge);
     set_hbys_url(bridge, "http://hbys.test/");
     configure(bridge, {{"handlers",
                         {{"consultation.fetch", json::array({{{"reply", {{"items", json::array()}}}},
@@ -171,6 +174,7 @@ TEST(ConsultationPolling, DefersWhileARunIsUnderWay) {
     TempHome home;
     BridgeSession bridge(home.path(), fast_env());
     ASSERT_TRUE(bridge.wait_engine_ready());
+    serve_clinician(bridge);
     set_hbys_url(bridge, "http://hbys.test/");
     // The run's request is answered after 1.5 s; until then the run counts as under way.
     configure(bridge, {{"handlers", {{"automation.run", {{"delayMs", 1500}, {"reply", {{"ok", true}}}}}}}});
@@ -195,6 +199,7 @@ TEST(ConsultationPolling, StopAndRestartLeaveOneTaskFetching) {
     TempHome home;
     BridgeSession bridge(home.path(), fast_env());
     ASSERT_TRUE(bridge.wait_engine_ready());
+    serve_clinician(bridge);
     set_hbys_url(bridge, "http://hbys.test/");
 
     // A reply that arrives after the stop is merged once; then nothing more is sent.
@@ -241,6 +246,7 @@ TEST(NightDuty, KeepAwakeIsHeldExactlyWhileNightDutyAndPollingAreOn) {
     TempHome home;
     BridgeSession bridge(home.path(), fast_env({{"DBUS_SYSTEM_BUS_ADDRESS", bus.address()}}));
     ASSERT_TRUE(bridge.wait_engine_ready());
+    serve_clinician(bridge);
     set_hbys_url(bridge, "http://hbys.test/");
     auto night = [&](bool on) { ASSERT_TRUE(bridge.call("consultation_set_night_duty", {{"enabled", on}}).ok); };
     auto start = [&](const char* account) {
@@ -298,6 +304,7 @@ TEST(NightDuty, WithoutTheLoginManagerPollingGoesOn) {
     TempHome home;
     BridgeSession bridge(home.path(), fast_env({{"DBUS_SYSTEM_BUS_ADDRESS", bus.address()}}));
     ASSERT_TRUE(bridge.wait_engine_ready());
+    serve_clinician(bridge);
     set_hbys_url(bridge, "http://hbys.test/");
     ASSERT_TRUE(bridge.call("consultation_set_night_duty", {{"enabled", true}}).ok);
     ASSERT_TRUE(bridge.call("consultation_start_polling", start_args).ok);

@@ -150,6 +150,7 @@ TEST_F(WatchdogE2e, WithTheSavedAccountTheSessionIsAttachedAgainAndPollingGoesOn
 // Polling stopped while a fetch was out (the clinician signed out and the page closed the session): the late
 // "session lost" answer is no reason to log in to the hospital system again.
 TEST_F(WatchdogE2e, ASessionLostAfterPollingStoppedStartsNoReLogin) {
+    ASSERT_TRUE(bridge_->call("set_current_user", {{"userId", "u-ayse"}}).ok);
     ASSERT_TRUE(bridge_
                     ->call("sidecar_request",
                            {{"msgType", "standin.configure"},

@@ -312,10 +312,11 @@ helvo::commands::CommandOutcome throwing_other(helvo::commands::CommandContext&)
 // A body that throws still answers its call once, on the calling thread or from its task.
 TEST(Dispatcher, ThrowingBodyIsAnsweredOnce) {
     static constexpr helvo::commands::ArgSpec args[] = {{"x", helvo::commands::ArgKind::opt_text}};
+    constexpr helvo::commands::UserRule device{.whose = helvo::commands::Whose::device};
     const helvo::commands::CommandEntry entries[] = {
-        {"boom_sync", helvo::commands::CommandMode::sync, args, false, throwing_body},
-        {"boom_task", helvo::commands::CommandMode::task, args, false, throwing_body},
-        {"boom_other", helvo::commands::CommandMode::task, args, false, throwing_other},
+        {"boom_sync", helvo::commands::CommandMode::sync, args, false, throwing_body, device},
+        {"boom_task", helvo::commands::CommandMode::task, args, false, throwing_body, device},
+        {"boom_other", helvo::commands::CommandMode::task, args, false, throwing_other, device},
     };
     for (const auto& entry : entries) {
         helvo::testing::CallProbe probe;

@@ -148,12 +148,12 @@ TEST(DevLabClearCheckpoint, DeletesOnlyTheMainCheckpoint) {
     a = call_command("dev_lab_clear_checkpoint", {{"packageId", "paket-1"}});
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.message().rfind("Checkpoint silinemedi: ", 0), 0u) << a.message();
-    ASSERT_TRUE(helvo::services::user_data::set_current_user(std::nullopt, {}));
 
     ::setenv("HOME", "", 1);
     a = call_command("dev_lab_clear_checkpoint", {{"packageId", "paket-1"}});
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.message(), "Home dizini bulunamadı.");
+    ASSERT_TRUE(helvo::services::user_data::set_current_user(std::nullopt, {}));
 }
 
 // Commands that name a package in their error text: an id of 100 000 bytes comes back cut, never whole.

@@ -181,6 +181,24 @@ public:
         return found;
     }
 
+    // The same among the lines written after the first `from` ones (lines().size() before the step waited on).
+    std::optional<json> wait_event_after(std::size_t from, const std::string& name,
+                                         const std::function<bool(const json&)>& matches = {},
+                                         std::chrono::milliseconds limit = 15s) {
+        std::optional<json> found;
+        wait_until(limit, [&] {
+            for (std::size_t i = from; i < lines_.size(); ++i) {
+                const BridgeLine& line = lines_[i];
+                if (line.event() == name && (!matches || matches(line.value["payload"]))) {
+                    found = line.value["payload"];
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
     // Waits until the engine has announced itself, so that calls reach a running engine.
     bool wait_engine_ready() { return wait_event("sidecar:engine_ready").has_value(); }
 

@@ -362,15 +362,15 @@ TEST_F(RunCommand, TheEngineEndingWhileARunStartsLeavesAFailedReport) {
     EXPECT_EQ(state->consultation->running_automations.load(), 0u);
 }
 
-TEST_F(RunCommand, WithNobodySignedInTheRunIsRegisteredWithoutUser) {
+// A run is its clinician's: with nobody signed in none starts, and nothing is registered or sent.
+TEST_F(RunCommand, WithNobodySignedInNoRunStarts) {
     (void)services::user_data::set_current_user(std::nullopt, nullptr);
     start_engine();
     script_run({{"reply", {{"runId", "${payload.runId}"}}}});
     auto answer = await(invoke(state, "automation_run", run_args()));
-    ASSERT_TRUE(answer.ok);
-    auto pending = state->usage->take_pending_run(answer.value["runId"].template get<std::string>());
-    ASSERT_TRUE(pending);
-    EXPECT_EQ(pending->user_id, std::nullopt);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.value, "Bu işlem için önce Helvo'ya giriş yapın.");
+    EXPECT_TRUE(sent_run_ids().empty());
 }
 
 // A run waits for a restart in progress (the restart holds the lock), with the poller already kept away, and is

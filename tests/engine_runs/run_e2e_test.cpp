@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "bridge_session.h"
@@ -117,14 +118,18 @@ TEST(AutomationRuns, ARunsQuestionIsAnsweredFromThePage) {
         return p["message"].get<std::string>().find("cerrahi") != std::string::npos;
     }));
 
-    // An answer to no open question is the engine's error; the value goes out as it is, false included.
-    auto stray = bridge.call("automation_prompt_response", {{"promptId", "yok"}, {"value", false}});
-    EXPECT_FALSE(stray.ok);
-    EXPECT_EQ(stray.value, "Sidecar returned error: [PROMPT_NOT_FOUND] Bekleyen soru yok: yok");
+    // The answer went out as it was given; one to a question the user was not shown (or no longer open) never
+    // reaches the engine.
     auto sent = requests_received(bridge, "automation.promptResponse");
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1]["payload"], (json{{"promptId", "yok"}, {"value", false}}));
-    EXPECT_EQ(sent[1]["keys"], json::array({"promptId", "value"}));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["payload"], (json{{"promptId", prompt_id}, {"value", "cerrahi"}}));
+    EXPECT_EQ(sent[0]["keys"], json::array({"promptId", "value"}));
+    for (const std::string& id : {std::string("yok"), prompt_id}) {
+        auto stray = bridge.call("automation_prompt_response", {{"promptId", id}, {"value", false}});
+        EXPECT_FALSE(stray.ok) << id;
+        EXPECT_EQ(stray.value, "Bu soru oturum açmış kullanıcının koşusuna ait değil; yanıt gönderilmedi.") << id;
+    }
+    EXPECT_EQ(requests_received(bridge, "automation.promptResponse").size(), 1u);
     auto missing = bridge.call("automation_prompt_response", {{"promptId", "yok"}});
     EXPECT_EQ(missing.value,
               "invalid args `value` for command `automation_prompt_response`: command automation_prompt_response "
@@ -335,51 +340,76 @@ TEST(RunOwnership, DurdurStopsTheServedUsersOwnRunOnly) {
     EXPECT_EQ(bridge.finish(), 0);
 }
 
-// Ayşe's visit run, stopped half-way by the change of user, leaves its checkpoint: Mehmet is not offered it and
-// cannot go on from it; Ayşe is offered it when she is back, and goes on from it.
-TEST(RunOwnership, AStoppedRunsCheckpointIsOfferedToItsOwnUserOnly) {
+// Ayşe's visit run, stopped half-way by the change of user, leaves its checkpoint. Mehmet is neither offered it nor
+// can delete it or go on from it; his own run of the same automation, which he stops in turn, leaves hers as it was
+// (it waits set aside), and his own resume point is his. Ayşe is offered hers when she is back, and goes on from it;
+// his is still his afterwards.
+TEST(RunOwnership, AResumePointIsItsOwnUsersWhateverOthersRun) {
     TempHome home;
     BridgeSession bridge(home.path());
     ASSERT_TRUE(bridge.wait_engine_ready());
-    sign_in(bridge, "u-ayse");
+    const fs::path state_dir = home.path() / ".config/helvo/dev-state/hematoloji-vizit";
     const json visit = {
         {"automationId", "hematoloji-vizit"}, {"accountId", "hesap-a"}, {"config", {{"birimler", {1463}}}}};
-    int run = bridge.send("automation_run", visit);
-    auto prompt = bridge.wait_event("sidecar:automation_prompt_request");
-    ASSERT_TRUE(prompt);
-    ASSERT_TRUE(
-        bridge.call("automation_prompt_response", {{"promptId", (*prompt)["promptId"]}, {"value", "yatan"}}).ok);
-    ASSERT_TRUE(bridge.wait_event("sidecar:automation_progress",
-                                  [](const json& p) { return p["percent"].get<double>() > 30; }));
-    sign_in(bridge, "u-mehmet");
-    auto ended = bridge.answer(run);
-    ASSERT_TRUE(ended && ended->ok);
-    ASSERT_EQ(ended->value["status"], "cancelled");
-    ASSERT_TRUE(fs::exists(home.path() / ".config/helvo/dev-state/hematoloji-vizit/checkpoint.json"));
-
-    const json asked = {{"automationId", "hematoloji-vizit"}};
-    EXPECT_EQ(bridge.call("automation_resume_state", asked).value["hasCheckpoint"], false);
     json resume = visit;
     resume["config"]["__helvoCardResume"] = true;
-    auto refused = bridge.call("automation_run", resume);
-    EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.value, "Yarım kalan koşu kaydı başka bir kullanıcıya ait; kaldığı yerden devam edilemez.");
+    const json asked = {{"automationId", "hematoloji-vizit"}};
+    // A visit run answered and let go some way, then stopped by `stop` (a change of user or "Durdur").
+    const auto stopped_run = [&](const json& args, const std::function<void()>& stop) {
+        const std::size_t mark = bridge.lines().size();
+        int run = bridge.send("automation_run", args);
+        auto prompt = bridge.wait_event_after(mark, "sidecar:automation_prompt_request");
+        ASSERT_TRUE(prompt);
+        ASSERT_TRUE(
+            bridge.call("automation_prompt_response", {{"promptId", (*prompt)["promptId"]}, {"value", "yatan"}}).ok);
+        ASSERT_TRUE(bridge.wait_event_after(mark, "sidecar:automation_progress",
+                                            [](const json& p) { return p["percent"].get<double>() > 30; }));
+        stop();
+        auto ended = bridge.answer(run);
+        ASSERT_TRUE(ended && ended->ok);
+        ASSERT_EQ(ended->value["status"], "cancelled");
+    };
+
+    sign_in(bridge, "u-ayse");
+    stopped_run(visit, [&] { sign_in(bridge, "u-mehmet"); });
+    const std::string hers = read_text(state_dir / "checkpoint.json");
+    ASSERT_FALSE(hers.empty());
+    const int her_index = json::parse(hers)["index"];
+
+    // Not his: not offered, not deleted, not gone on from.
+    EXPECT_EQ(bridge.call("automation_resume_state", asked).value["hasCheckpoint"], false);
     EXPECT_EQ(bridge.call("automation_resume_clear", asked).value, 0) << "not his to delete";
+    const std::size_t his_start = bridge.lines().size();
+    stopped_run(resume, [&] { ASSERT_TRUE(bridge.call("automation_cancel").ok); });
+    EXPECT_FALSE(bridge.wait_event_after(
+        his_start, "sidecar:automation_log",
+        [](const json& p) { return p["message"].get<std::string>().rfind("Kaldığı yerden sürüyor", 0) == 0; }, 10ms))
+        << "his run went on from hers";
+    const std::string his = read_text(state_dir / "checkpoint.json");
+    EXPECT_NE(his, hers);
+    EXPECT_EQ(read_text(state_dir / ".kullanicilar/u-ayse/checkpoint.json"), hers) << "hers set aside as it was";
+    EXPECT_EQ(bridge.call("automation_resume_state", asked).value["hasCheckpoint"], true) << "his own is his";
 
     sign_in(bridge, "u-ayse");
     EXPECT_EQ(bridge.call("automation_resume_state", asked).value["hasCheckpoint"], true);
+    const std::size_t her_return = bridge.lines().size();
     int again = bridge.send("automation_run", resume);
-    ASSERT_TRUE(bridge.wait_event("sidecar:automation_log", [](const json& p) {
-        return p["message"].get<std::string>().rfind("Kaldığı yerden sürüyor", 0) == 0;
+    ASSERT_TRUE(bridge.wait_event_after(her_return, "sidecar:automation_log", [&](const json& p) {
+        return p["message"].get<std::string>().rfind("Kaldığı yerden sürüyor (" + std::to_string(her_index) + "/", 0) ==
+               0;
     }));
-    auto asked_again = bridge.wait_event("sidecar:automation_prompt_request",
-                                         [&](const json& p) { return p["promptId"] != (*prompt)["promptId"]; });
+    auto asked_again = bridge.wait_event_after(her_return, "sidecar:automation_prompt_request");
     ASSERT_TRUE(asked_again);
     ASSERT_TRUE(
         bridge.call("automation_prompt_response", {{"promptId", (*asked_again)["promptId"]}, {"value", "yatan"}}).ok);
     auto done = bridge.answer(again);
     ASSERT_TRUE(done && done->ok);
     EXPECT_EQ(done->value["status"], "completed");
+    EXPECT_EQ(bridge.call("automation_resume_state", asked).value["hasCheckpoint"], false) << "hers used up";
+
+    sign_in(bridge, "u-mehmet");
+    EXPECT_EQ(bridge.call("automation_resume_state", asked).value["hasCheckpoint"], true);
+    EXPECT_EQ(read_text(state_dir / ".kullanicilar/u-mehmet/checkpoint.json"), his);
 }
 
 // The engine runs Ayşe's run under an id of its own and writes lines and a question that name no run after

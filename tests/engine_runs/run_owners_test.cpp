@@ -51,6 +51,8 @@ TEST_F(RunOwnersTest, ARunsEventsAreItsUsersAndItStopsWhenAnotherIsServed) {
     EXPECT_TRUE(asked.forward);
     EXPECT_EQ(asked.owner_tag, std::optional<UserId>(ayse));
     EXPECT_TRUE(asked.stop.questions.empty());
+    EXPECT_TRUE(owners_.asked("q1", ayse));
+    EXPECT_FALSE(owners_.asked("q1", mehmet));
 
     // Mehmet is served: her run stops and her open question is answered.
     auto order = owners_.stop_all_but(mehmet);
@@ -61,11 +63,13 @@ TEST_F(RunOwnersTest, ARunsEventsAreItsUsersAndItStopsWhenAnotherIsServed) {
     for (const char* type : {"automation.progress", "automation.log", "automation.prompt_closed"}) {
         EXPECT_FALSE(on(type, {{"runId", "r1"}, {"promptId", "q1"}, {"message", "Hasta B"}}, mehmet).forward) << type;
     }
-    // A question it asks now goes to nobody and is answered at once; the run is already told to stop.
+    // A question it asks now goes to nobody; the run is told to stop once more, so that the cancel closes the
+    // question (an answer would let the run go on with it), and the answer follows for an engine that keeps it open.
     auto late = on("automation.prompt_request", question("q2", "r1"), mehmet);
     EXPECT_FALSE(late.forward);
+    EXPECT_EQ(late.stop.runs, std::vector<std::string>{"r1"});
     EXPECT_EQ(late.stop.questions, std::vector<std::string>{"q2"});
-    EXPECT_TRUE(late.stop.runs.empty());
+    EXPECT_FALSE(owners_.asked("q2", mehmet)) << "his to answer";
 
     auto ended = on("automation.lifecycle", lifecycle("r1", "cancelled", "/cikti/demo/r1"), mehmet);
     EXPECT_FALSE(ended.forward);

@@ -49,6 +49,8 @@ TEST(SessionCommands, AttachAnswersEveryEngineReplyAsAnAttachResult) {
     TempHome home;
     BridgeSession bridge(home.path());
     ASSERT_TRUE(bridge.wait_engine_ready());
+    // HBYS sessions are the served clinician's.
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
     set_hbys_url(bridge, "http://hbys.test/");
 
     struct Case {
@@ -112,6 +114,8 @@ TEST(SessionCommands, AttachWaitsForTheEngineAndAnswersWhenItsOutputEnds) {
     TempHome home;
     BridgeSession bridge(home.path());
     ASSERT_TRUE(bridge.wait_engine_ready());
+    // HBYS sessions are the served clinician's.
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
     // The engine never answers the attach and then goes away.
     script(bridge, "session.attach", {{"noReply", true}, {"delayMs", 300}, {"exit", 3}});
     auto attach = bridge.call("auth_attach", {{"accountId", "hesap-a"}});
@@ -135,6 +139,8 @@ TEST(SessionCommands, WhatTheEngineIsSent) {
     TempHome home;
     BridgeSession bridge(home.path());
     ASSERT_TRUE(bridge.wait_engine_ready());
+    // HBYS sessions are the served clinician's.
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
 
     // Blank addresses are refused here, before anything is sent.
     set_hbys_url(bridge, "   ");
@@ -220,6 +226,8 @@ TEST(SessionCommands, AuthorizeCloseAndCheckPassTheEngineAnswerThrough) {
     TempHome home;
     BridgeSession bridge(home.path());
     ASSERT_TRUE(bridge.wait_engine_ready());
+    // HBYS sessions are the served clinician's.
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
     set_hbys_url(bridge, "http://hbys.test/");
 
     EXPECT_EQ(bridge.call("auth_check_session", {{"accountId", "hesap-a"}}).value, (json{{"alive", false}}));
@@ -269,6 +277,8 @@ TEST(SessionCommands, SilentLoginPasswordReachesNoLogAndNoOutput) {
     {
         BridgeSession bridge(home.path(), {{"HELVO_LOG_DEBUG", "1"}});
         ASSERT_TRUE(bridge.wait_engine_ready());
+        // HBYS sessions are the served clinician's.
+        ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
         set_hbys_url(bridge, "http://hbys.test/");
         json login = {{"username", "dr.ayse"}, {"password", password}, {"organizasyonId", 7}};
         EXPECT_EQ(bridge.call("auth_attach", {{"accountId", "hesap-a"}, {"silentLogin", login}}).value,

@@ -40,9 +40,10 @@ TEST_F(HostileFilesE2E, NamedPipesAreAnsweredAtOnceAndLaterCallsGoOn) {
     make_pipe(run / "_run.json");
     make_pipe(run / "_meta.json");
     make_pipe(config() / "dev-state/lab-paket/checkpoint.json");
-    make_pipe(config() / "data/patients/p1/notes.md");
+    make_pipe(config() / "data/users/u-boru/patients/p1/notes.md");
 
     BridgeSession bridge(home_.path(), {{"HELVO_OUTPUT_ROOT", outputs().string()}});
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-boru"}}).ok);
     const std::string not_a_file = "Invalid argument (os error 22)";
     struct Call {
         std::string cmd;
@@ -60,7 +61,7 @@ TEST_F(HostileFilesE2E, NamedPipesAreAnsweredAtOnceAndLaterCallsGoOn) {
          "Kopyalama başarısız: the source path is neither a regular file nor a symlink to a regular file"},
         // a checkpoint no run of the signed-in user wrote is nobody's: not opened at all
         {"dev_lab_get_checkpoint", {{"packageId", "lab-paket"}}, true, nullptr},
-        {"note_read", {{"patientId", "p1"}}, false, "Not okunamadı: " + not_a_file},
+        {"note_read", {{"patientId", "p1"}}, false, "dosya açılamadı: geçersiz dosya (hata 22)"},
     };
     for (const Call& call : calls) {
         SCOPED_TRACE(call.cmd + " " + call.args.dump());
@@ -79,7 +80,7 @@ TEST_F(HostileFilesE2E, NamedPipesAreAnsweredAtOnceAndLaterCallsGoOn) {
     ASSERT_EQ(run_list.value.size(), 1u) << run_list.value;
     EXPECT_EQ(run_list.value[0]["runId"], "2026-03-04T10-20-30-456Z__a");
 
-    auto identity = bridge.call("client_identity");
+    auto identity = bridge.call("client_identity", {{"userId", "u-boru"}});
     EXPECT_TRUE(identity.ok) << identity.value;
     EXPECT_FALSE(fs::exists(config() / "automations")) << "nothing was installed";
     EXPECT_FALSE(fs::exists(config() / "dev-automations/lab-paket"));

@@ -259,7 +259,8 @@ TEST_F(Checkpoints, ClearDeletesTheChosenKeysAfterCheckingEveryKey) {
 }
 
 // Whose each checkpoint is: a checkpoint written during a run is that run's user's, and stays so through later
-// runs while it is unchanged; one written before any record, or one whose record does not read, is nobody's.
+// runs while it is unchanged; one written before any record, or one whose record does not read, is nobody's. Another
+// user's run never finds it: it waits set aside until its user runs the automation again.
 TEST_F(Checkpoints, EachCheckpointIsTheUsersWhoseRunWroteIt) {
     const fs::path record = state() / std::string(packages::checkpoint_owners_file_name);
     // Written by the run under way, just after it began.
@@ -275,42 +276,63 @@ TEST_F(Checkpoints, EachCheckpointIsTheUsersWhoseRunWroteIt) {
         return out;
     };
     const auto offered = [&](const packages::CheckpointUser& user) {
-        return packages::resume_state_of(state(), [&](const fs::path& file) {
-            return packages::checkpoint_is_of(state(), file, user);
-        })["checkpoints"];
+        std::vector<std::string> keys;
+        const auto listed = packages::resume_state_of_files(packages::checkpoints_of(state(), user));
+        for (const auto& item : listed["checkpoints"]) keys.push_back(item["key"]);
+        return keys;
     };
+    const std::string ayse = "u-ayse";
+    const std::string mehmet = "u-mehmet";
     EXPECT_EQ(owners(),
               (std::map<std::string, std::string>{
                   {"checkpoint-a_1.json", "kimse"}, {"checkpoint-b.json", "kimse"}, {"checkpoint.json", "kimse"}}));
 
-    ASSERT_TRUE(packages::note_checkpoint_run(state(), std::string("u-ayse")));
+    ASSERT_TRUE(packages::note_checkpoint_run(state(), ayse));
     written_now(state() / "checkpoint.json");
+    const std::string hers = read_file(state() / "checkpoint.json");
     ASSERT_TRUE(packages::note_checkpoint_run(state(), std::nullopt));
     written_now(state() / "checkpoint-a_1.json");
-    ASSERT_TRUE(packages::note_checkpoint_run(state(), std::string("u-mehmet")));
+    ASSERT_TRUE(packages::note_checkpoint_run(state(), mehmet));
     written_now(state() / "checkpoint-b.json");
+    // Hers waits set aside while the others run the automation.
     EXPECT_EQ(owners(), (std::map<std::string, std::string>{{"checkpoint-a_1.json", "oturumsuz"},
-                                                            {"checkpoint-b.json", "u-mehmet"},
+                                                            {"checkpoint-b.json", "u-mehmet"}}));
+    EXPECT_EQ(read_file(packages::set_aside_folder(state(), ayse) / "checkpoint.json"), hers);
+    EXPECT_EQ(offered(ayse), std::vector<std::string>{"checkpoint"});
+    EXPECT_EQ(offered(mehmet), std::vector<std::string>{"checkpoint-b"});
+    EXPECT_EQ(offered(std::nullopt), std::vector<std::string>{}) << "nobody signed in is offered nothing";
+
+    // Her next run finds hers in the folder again, and his waits in turn.
+    ASSERT_TRUE(packages::note_checkpoint_run(state(), ayse));
+    EXPECT_EQ(owners(), (std::map<std::string, std::string>{{"checkpoint-a_1.json", "oturumsuz"},
                                                             {"checkpoint.json", "u-ayse"}}));
-    EXPECT_EQ(offered(std::string("u-ayse")).size(), 1u);
-    EXPECT_EQ(offered(std::string("u-ayse"))[0]["key"], "checkpoint");
-    EXPECT_EQ(offered(std::nullopt), nlohmann::ordered_json::array()) << "nobody signed in is offered nothing";
+    EXPECT_EQ(read_file(state() / "checkpoint.json"), hers);
+    EXPECT_FALSE(fs::exists(packages::set_aside_folder(state(), ayse)));
+    EXPECT_EQ(offered(mehmet), std::vector<std::string>{"checkpoint-b"});
+
+    // His "Sıfırla" deletes his own only.
+    EXPECT_EQ(packages::clear_checkpoint_files(packages::checkpoints_of(state(), mehmet), std::nullopt), 1u);
+    EXPECT_EQ(offered(mehmet), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(state() / "checkpoint.json"));
 
     // Her checkpoint changed outside a run of hers is no longer known to be hers.
     set_mtime(state() / "checkpoint.json", 1772619630, 0);
     EXPECT_FALSE(packages::checkpoint_owner(state(), state() / "checkpoint.json"));
-
-    // His "Sıfırla" deletes his own only.
-    EXPECT_EQ(packages::clear_checkpoints(state(), std::nullopt,
-                                          [&](const fs::path& file) {
-                                              return packages::checkpoint_is_of(state(), file, std::string("u-mehmet"));
-                                          }),
-              1u);
-    EXPECT_FALSE(fs::exists(state() / "checkpoint-b.json"));
-    EXPECT_TRUE(fs::exists(state() / "checkpoint.json"));
-
     put_file(record, "{\"runUserId\": 5}");
     EXPECT_FALSE(packages::checkpoint_owner(state(), state() / "checkpoint-a_1.json"));
+}
+
+// Another user's checkpoint that cannot be set aside stays where it is, still theirs, and the run is not to go.
+TEST_F(Checkpoints, AResumePointThatCannotBeSetAsideStopsTheRun) {
+    const fs::path record = state() / std::string(packages::checkpoint_owners_file_name);
+    ASSERT_TRUE(packages::note_checkpoint_run(state(), std::string("u-ayse")));
+    fs::last_write_time(state() / "checkpoint.json", fs::last_write_time(record) + 1ms);
+    put_file(state() / std::string(packages::set_aside_folder_name), "bir dosya");
+    auto refused = packages::note_checkpoint_run(state(), std::string("u-mehmet"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "yoldaki bir ad klasör değil (hata 20)");
+    EXPECT_EQ(packages::checkpoint_owner(state(), state() / "checkpoint.json"),
+              std::optional<packages::CheckpointUser>(std::string("u-ayse")));
 }
 
 // ---- through the dispatcher

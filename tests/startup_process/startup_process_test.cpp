@@ -411,8 +411,8 @@ TEST_F(StartupProcess, AFolderAtAnyFileItReadsNeitherStopsTheStartNorACommand) {
         R"({"id":1,"cmd":"diagnostic_previous_crash"})",
         R"({"id":2,"cmd":"config_get","args":{"key":"general"}})",
         R"({"id":3,"cmd":"config_set","args":{"key":"automations","value":{"a":1}}})",
-        R"({"id":4,"cmd":"client_identity","args":{"userId":"u1"}})",
         R"({"id":5,"cmd":"set_current_user","args":{"userId":"u1"}})",
+        R"({"id":4,"cmd":"client_identity","args":{"userId":"u1"}})",
         R"({"id":6,"cmd":"crypto_provision_master_key","args":{"userId":"u1"}})",
         R"({"id":7,"cmd":"cloud_save_tokens","args":{"userId":"u1","tokens":{"accessToken":"a","refreshToken":"r","accessExpiresAt":"2030-01-01T00:00:00Z","refreshExpiresAt":"2030-01-01T00:00:00Z"}}})",
         R"({"id":8,"cmd":"cloud_load_tokens","args":{"userId":"u1"}})",
@@ -526,13 +526,16 @@ TEST_F(StartupProcess, TemporariesOfKilledNoteSavesAndInstallsAreRemovedAtTheNex
     // Note saves, each of a program ended by kill -9 the moment one of its temporaries is seen, until a kill
     // lands inside a save. The saves go in from a thread of their own: a line of 1 MiB is taken in only as the
     // program reads it.
-    const fs::path patient = helvo_dir() / "data" / "patients" / "p1";
+    // (the notes of a signed-in clinician, under their key)
+    const fs::path patient = helvo_dir() / "data" / "users" / "u1" / "patients" / "p1";
     const std::string big(1 << 20, 'n');
     std::size_t killed_saves = 0;
     for (int round = 0; round < 10 && killed_saves == 0; ++round) {
         auto bridge = start("helvo-bridge");
-        bridge.send(R"({"id":1,"cmd":"check_app_translocation"})");
+        bridge.send(R"({"id":1,"cmd":"set_current_user","args":{"userId":"u1"}})");
         ASSERT_TRUE(bridge.read_until(R"({"id":1,)")) << "round " << round;
+        bridge.send(R"({"id":2,"cmd":"crypto_provision_master_key","args":{"userId":"u1"}})");
+        ASSERT_TRUE(bridge.read_until(R"({"id":2,"ok":)")) << "round " << round;
         std::jthread saves([&bridge, &big] {
             for (int i = 0; i < 200; ++i) {
                 const std::string line = R"({"id":)" + std::to_string(10 + i) +
@@ -584,6 +587,8 @@ TEST_F(StartupProcess, TemporariesOfKilledNoteSavesAndInstallsAreRemovedAtTheNex
     const std::size_t planted_removed = 8;
 
     auto bridge = start("helvo-bridge");
+    bridge.send(R"({"id":2,"cmd":"set_current_user","args":{"userId":"u1"}})");
+    ASSERT_TRUE(bridge.read_until(R"({"id":2,)"));
     bridge.send(R"({"id":1,"cmd":"note_read","args":{"patientId":"p1"}})");
     auto note = bridge.read_until(R"({"id":1,)");
     ASSERT_TRUE(note.has_value());

@@ -69,11 +69,12 @@ TEST_F(UsageFlowTest, CommandsFetchAndAcknowledgeReports) {
 
     // Only the signed-in user's reports are fetched and acknowledged.
     ASSERT_TRUE(services::user_data::set_current_user(std::string("u1"), {}));
-    for (const std::string other : {"u2", "U1", ""}) {
+    for (const std::string other : {"u2", "U1"}) {
         auto refused = call_command("usage_pending", {{"userId", other}}, state);
         EXPECT_FALSE(refused.ok) << other;
         EXPECT_EQ(refused.message(), "Yalnızca oturum açmış kullanıcının koşu bildirimleri okunabilir.") << other;
     }
+    EXPECT_EQ(call_command("usage_pending", {{"userId", ""}}, state).message(), "Geçersiz kimlik: ");
     auto pending = call_command("usage_pending", {{"userId", "u1"}}, state);
     ASSERT_TRUE(pending.ok) << pending.json;
     // Keys in the report's own order, not sorted.
@@ -89,8 +90,10 @@ TEST_F(UsageFlowTest, CommandsFetchAndAcknowledgeReports) {
     EXPECT_EQ(acked.json, "1") << "u2's report is not u1's to drop";
     EXPECT_EQ(call_command("usage_pending", {{"userId", "u1"}}, state).json, "[]");
     ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, {}));
-    EXPECT_FALSE(call_command("usage_pending", {{"userId", "u2"}}, state).ok) << "nobody signed in";
-    EXPECT_EQ(call_command("usage_ack", {{"runIds", {nth_uuid(2)}}}, state).json, "0");
+    for (const auto& [cmd, args] : std::vector<std::pair<std::string, json>>{
+             {"usage_pending", {{"userId", "u2"}}}, {"usage_ack", {{"runIds", {nth_uuid(2)}}}}}) {
+        EXPECT_EQ(call_command(cmd, args, state).message(), "Bu işlem için önce Helvo'ya giriş yapın.") << cmd;
+    }
     ASSERT_TRUE(services::user_data::set_current_user(std::string("u2"), {}));
     EXPECT_EQ(call_command("usage_ack", {{"runIds", {nth_uuid(2)}}}, state).json, "1");
     ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, {}));

@@ -33,7 +33,11 @@ protected:
         u1_ = provision("u1");
     }
 
-    json migrate(const std::string& user) { return value_of("migrate_legacy_data_for_user", {{"userId", user}}); }
+    // The move for `user`, while the program serves that user (as the page asks for it).
+    json migrate(const std::string& user) {
+        sign_in(user);
+        return value_of("migrate_legacy_data_for_user", {{"userId", user}});
+    }
 
     // The legacy store in the data root, and things outside it that must never be copied.
     void make_legacy_store() {
@@ -61,6 +65,12 @@ TEST_F(MigrationTest, CopiesTheOlderStoreUnderTheUsersKeyAndSkipsLinksAndExistin
     write_bytes(user_dir("u1") / "patients/p1/meta.json", "mevcut");
     const auto legacy_before = files_under(root() / "patients");
 
+    // Not for a user the program does not serve.
+    sign_in("u2");
+    EXPECT_EQ(error_of("migrate_legacy_data_for_user", {{"userId", "u1"}}),
+              "Bu işlem yalnızca oturum açmış kullanıcı adına yapılabilir.");
+    EXPECT_FALSE(fs::exists(user_dir("u1") / ".migrated-from-legacy"));
+    sign_in("u1");
     auto got = call("migrate_legacy_data_for_user", {{"userId", "u1"}});
     ASSERT_TRUE(got.ok) << got.json;
     const std::string damaged = (root() / "runs/r1/bozuk.json").string() +
@@ -140,6 +150,7 @@ TEST_F(MigrationTest, NoOlderStoreNoMarker) {
 
 TEST_F(MigrationTest, AnIdThatIsNoFolderNameTouchesNothing) {
     make_legacy_store();
+    sign_in("u1");
     for (const std::string id : {"", ".", "..", "../u1", "a/b", "a\\b", "u\n1"}) {
         EXPECT_EQ(error_of("migrate_legacy_data_for_user", {{"userId", id}}), "Geçersiz kimlik: " + id);
     }

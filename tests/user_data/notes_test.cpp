@@ -170,9 +170,10 @@ TEST_F(NotesTest, StoredBytesThatAreNoNote) {
     }
     fs::remove(note_file());
     fs::create_directories(note_file() / "icinde");
-    EXPECT_EQ(error_of("note_read", {{"patientId", "p1"}}), "Not okunamadı: Is a directory (os error 21)");
+    EXPECT_EQ(error_of("note_read", {{"patientId", "p1"}}),
+              "dosya açılamadı: dosyanın yerinde bir klasör var (hata 21)");
     EXPECT_EQ(error_of("note_write", {{"patientId", "p1"}, {"text", " "}}),
-              "Not silinemedi: Directory not empty (os error 39)");
+              "Boş not silinemedi: klasör boş değil (hata 39)");
 }
 
 TEST_F(NotesTest, WithoutTheUsersKeyNothingIsReadOrWritten) {
@@ -241,7 +242,7 @@ TEST_F(NotesTest, AFailedWriteKeepsTheStoredNote) {
     {
         FileSizeLimit limit(64);
         auto answer = call("note_write", {{"patientId", "p1"}, {"text", std::string(4096, 'y')}});
-        EXPECT_EQ(answer.message(), "Not yazılamadı: File too large (os error 27)");
+        EXPECT_EQ(answer.message(), "Not dosyası yazılamadı: dosya çok büyük (hata 27)");
     }
     EXPECT_EQ(read_file(note_file()), before);
     EXPECT_EQ(read(), "eski not");
@@ -252,7 +253,7 @@ TEST_F(NotesTest, AFailedWriteKeepsTheStoredNote) {
     write_bytes(patient("p2") / "notes/b.md", "b");
     {
         FileSizeLimit limit(64);
-        EXPECT_EQ(error_of("note_read", {{"patientId", "p2"}}), "Not yazılamadı: File too large (os error 27)");
+        EXPECT_EQ(error_of("note_read", {{"patientId", "p2"}}), "Not dosyası yazılamadı: dosya çok büyük (hata 27)");
     }
     EXPECT_EQ(names_in(patient("p2") / "notes"), (std::vector<std::string>{"a.md", "b.md"}));
     EXPECT_EQ(read("p2"), "## a\n\n" + std::string(4096, 'a') + "\n\n## b\n\nb");
@@ -303,8 +304,8 @@ TEST_F(NotesTest, AWriteOverANoteChangedSinceItWasReadIsRefused) {
     const std::string damaged = read_file(note_file());
     const Answer unreadable = write_after("yeni", "");
     EXPECT_FALSE(unreadable.ok);
-    EXPECT_EQ(unreadable.message(),
-              "Not çözülemedi (" + note_file().string() + "): Invalid data: engine blob çok kısa");
+    EXPECT_EQ(unreadable.message(), "Kayıtlı not okunamadığı için üzerine yazılmadı (Not çözülemedi (" +
+                                        note_file().string() + "): Invalid data: engine blob çok kısa)");
     EXPECT_EQ(read_file(note_file()), damaged);
 }
 
@@ -349,6 +350,19 @@ TEST_F(NotesTest, ANoteIsReadAndWrittenOnlyForTheUserItWasReadAs) {
     EXPECT_EQ(value_of("note_read", {{"patientId", "p1"}}), "u2 notu");
     sign_in("u1");
     EXPECT_EQ(value_of("note_read", as_u1({{"patientId", "p1"}})), "u1 notu");
+
+    // Nobody signed in: no note is read or written, whoever the call names, and no note of the whole device appears.
+    ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, nullptr).has_value());
+    for (const json& args : {json{{"patientId", "p1"}}, as_u1({{"patientId", "p1"}})}) {
+        EXPECT_EQ(json::parse(call("note_read", args).json),
+                  (json{{"kind", "otherUser"}, {"message", "Oturum kapandı; not okunmadı."}}));
+        json write = args;
+        write["text"] = "cihaz notu";
+        EXPECT_EQ(json::parse(call("note_write", write).json),
+                  (json{{"kind", "otherUser"}, {"message", "Oturum kapandı; not kaydedilmedi."}}));
+    }
+    EXPECT_FALSE(fs::exists(root() / "patients"));
+    EXPECT_EQ(read_file(note_file()), sealed_for_u1);
 }
 
 TEST_F(NotesTest, ANoteOverTwoMegabytesIsRefusedAndNothingChanges) {
@@ -383,7 +397,7 @@ TEST_F(NotesTest, ANoteOverTwoMegabytesIsRefusedAndNothingChanges) {
 TEST_F(NotesTest, APatientFolderThatCannotBeMade) {
     write_bytes(user_dir("u1") / "patients", "bir dosya");
     EXPECT_EQ(error_of("note_write", {{"patientId", "p1"}, {"text", "not"}}),
-              "Klasör oluşturulamadı: Not a directory (os error 20)");
+              "Hastanın not klasörü oluşturulamadı: yoldaki bir ad klasör değil (hata 20)");
 }
 
 }  // namespace

@@ -271,10 +271,11 @@ TEST_F(UserStoreTest, SealedFilesOpenUnderTheCurrentUsersKeyOnly) {
     EXPECT_EQ(value_of("run_list")[0]["readable"], false);
     EXPECT_EQ(value_of("patient_list"), json::array());
 
-    // Nobody signed in: the data root, under the device key.
+    // Nobody signed in: nothing is read, not even what lies in the data root under the device key (an older
+    // version's, for the first clinician's move to take).
     ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, nullptr).has_value());
     put_sealed("patients/p9/meta.json", {{"ad", "Cihaz"}}, device);
-    EXPECT_EQ(value_of("patient_read_meta", {{"id", "p9"}}), (json{{"ad", "Cihaz"}}));
+    EXPECT_EQ(error_of("patient_read_meta", {{"id", "p9"}}), "Bu işlem için önce Helvo'ya giriş yapın.");
 }
 
 TEST_F(UserStoreTest, IdsThatAreNoFolderNameAreRefusedBeforeAnyRead) {
@@ -339,7 +340,7 @@ TEST_F(UserStoreTest, RunDeleteRemovesOneRunFolderAndNothingElse) {
 }
 
 TEST_F(UserStoreTest, DataFolderPathAndOpeningItWithTheDesktopLauncher) {
-    EXPECT_EQ(value_of("storage_data_dir_path"), root().string());
+    EXPECT_EQ(error_of("storage_data_dir_path"), "Bu işlem için önce Helvo'ya giriş yapın.") << "nobody's folder";
     sign_in("u1");
     EXPECT_EQ(value_of("storage_data_dir_path"), user_dir("u1").string());
     EXPECT_FALSE(fs::exists(user_dir("u1"))) << "asking for the path creates nothing";

@@ -129,6 +129,8 @@ public:
         if (bridge) bridge->on_window_closed(label);
         std::erase(labels, std::string(label));
     }
+    int loop_ended = 0;
+    void end_loop() override { ++loop_ended; }
     void run_after(std::chrono::milliseconds delay, std::move_only_function<void()> work) override {
         EXPECT_EQ(delay, platform::WindowBridge::close_wait);
         timers.push_back(std::move(work));
@@ -329,7 +331,7 @@ TEST_F(BridgeFixture, AWindowWhosePageKeepsSomethingClosesOnceItsPageAnswers) {
     platform.pass_time();
     EXPECT_EQ(platform.destroyed.size(), 1u) << "the wait of an answered request closes nothing";
 
-    call("main", "host:close_guard", {{"keeps", true}});
+    call("report-2", "host:close_guard", {{"keeps", true}});
     struct Case {
         std::string answer;  // empty: none
         bool closed_at_once;
@@ -342,36 +344,36 @@ TEST_F(BridgeFixture, AWindowWhosePageKeepsSomethingClosesOnceItsPageAnswers) {
     };
     for (const Case& c : cases) {
         platform.destroyed.clear();
-        platform.labels = {"main"};
-        call("main", "host:ready");
-        call("main", "host:close_guard", {{"keeps", true}});
-        EXPECT_FALSE(bridge.on_close_requested("main")) << c.answer;
-        if (!c.answer.empty()) call("main", "host:close_answer", {{"answer", c.answer}});
+        platform.labels = {"main", "report-2"};
+        call("report-2", "host:ready");
+        call("report-2", "host:close_guard", {{"keeps", true}});
+        EXPECT_FALSE(bridge.on_close_requested("report-2")) << c.answer;
+        if (!c.answer.empty()) call("report-2", "host:close_answer", {{"answer", c.answer}});
         EXPECT_EQ(platform.destroyed.empty(), !c.closed_at_once) << c.answer;
         platform.pass_time();
         EXPECT_EQ(platform.destroyed.empty(), !c.closed_after_wait) << c.answer;
         // (the user asked keeps the window)
-        if (c.answer == "asking") call("main", "host:close_answer", {{"answer", "stay"}});
+        if (c.answer == "asking") call("report-2", "host:close_answer", {{"answer", "stay"}});
     }
 
     // After "stay" a later close asks again, and the first request's wait does not end the second one.
     platform.destroyed.clear();
-    platform.labels = {"main"};
-    call("main", "host:ready");
-    call("main", "host:close_guard", {{"keeps", true}});
-    EXPECT_FALSE(bridge.on_close_requested("main"));
-    call("main", "host:close_answer", {{"answer", "stay"}});
-    EXPECT_FALSE(bridge.on_close_requested("main"));
-    call("main", "host:close_answer", {{"answer", "asking"}});
+    platform.labels = {"main", "report-2"};
+    call("report-2", "host:ready");
+    call("report-2", "host:close_guard", {{"keeps", true}});
+    EXPECT_FALSE(bridge.on_close_requested("report-2"));
+    call("report-2", "host:close_answer", {{"answer", "stay"}});
+    EXPECT_FALSE(bridge.on_close_requested("report-2"));
+    call("report-2", "host:close_answer", {{"answer", "asking"}});
     platform.pass_time();
     EXPECT_TRUE(platform.destroyed.empty());
     // A page that no longer keeps anything closes at once; a new page keeps nothing until it says so.
-    call("main", "host:close_answer", {{"answer", "stay"}});
-    call("main", "host:close_guard", {{"keeps", false}});
-    EXPECT_TRUE(bridge.on_close_requested("main"));
-    call("main", "host:close_guard", {{"keeps", true}});
-    bridge.on_page_loading("main");
-    EXPECT_TRUE(bridge.on_close_requested("main"));
+    call("report-2", "host:close_answer", {{"answer", "stay"}});
+    call("report-2", "host:close_guard", {{"keeps", false}});
+    EXPECT_TRUE(bridge.on_close_requested("report-2"));
+    call("report-2", "host:close_guard", {{"keeps", true}});
+    bridge.on_page_loading("report-2");
+    EXPECT_TRUE(bridge.on_close_requested("report-2"));
 }
 
 // At the program's end every page that keeps something may save within the wait, but neither stay nor ask; the
@@ -410,6 +412,70 @@ TEST_F(BridgeFixture, TheProgramsEndLetsEachPageSaveThenClosesEveryWindow) {
     platform.destroyed.clear();
     bridge.end_all([] {});
     EXPECT_EQ(platform.destroyed, (std::vector<std::string>{"main", "report-1"}));
+}
+
+// The main window is the clinician's work: once it goes (its page let it, or did not answer in time), every other
+// window closes as at the program's end, each page that keeps something saving first, and the loop ends with the
+// last one. A page that keeps it ("stay") keeps every window.
+TEST_F(BridgeFixture, ClosingTheMainWindowEndsTheProgramWithEveryWindow) {
+    struct Case {
+        const char* what;
+        std::string main_answer;  // empty: none in time
+    };
+    for (const Case& c : {Case{"the page lets it close", "close"}, Case{"the page does not answer", ""}}) {
+        SCOPED_TRACE(c.what);
+        platform::WindowBridge fresh(context, platform, emitter, {});
+        platform.bridge = &fresh;
+        platform.labels = {"main", "report-1", "auth-panel-a"};
+        platform.destroyed.clear();
+        platform.evaluated.clear();
+        platform.loop_ended = 0;
+        const auto answer = [&](const std::string& label, const std::string& text) {
+            fresh.on_invoke(label, "helvo://localhost/index.html", "host:close_answer", {{"answer", text}},
+                            [](platform::InvokeResult) {});
+        };
+        for (const char* label : {"main", "report-1", "auth-panel-a"}) {
+            fresh.on_invoke(label, "helvo://localhost/index.html", "host:ready", json::object(),
+                            [](platform::InvokeResult) {});
+        }
+        for (const char* label : {"main", "report-1"}) {
+            fresh.on_invoke(label, "helvo://localhost/index.html", "host:close_guard", {{"keeps", true}},
+                            [](platform::InvokeResult) {});
+        }
+        EXPECT_FALSE(fresh.on_close_requested("main"));
+        EXPECT_EQ(close_requests(platform), std::vector<std::string>{R"(main {"ending":false,"keys":0});)"});
+        // Its user is asked (what the report windows could not save): no limit, nothing else closes.
+        answer("main", "asking");
+        platform.pass_time();
+        EXPECT_TRUE(platform.destroyed.empty());
+        if (c.main_answer.empty()) {
+            answer("main", "stay");
+            EXPECT_FALSE(fresh.on_close_requested("main"));
+            platform.pass_time();
+        } else {
+            answer("main", c.main_answer);
+        }
+        EXPECT_EQ(platform.destroyed, (std::vector<std::string>{"main", "auth-panel-a"}));
+        EXPECT_EQ(close_requests(platform).back(), R"(report-1 {"ending":true,"keys":12});)");
+        EXPECT_EQ(platform.loop_ended, 0) << "the report window saves first";
+        answer("report-1", "close");
+        EXPECT_EQ(platform.destroyed.back(), "report-1");
+        EXPECT_TRUE(platform.labels.empty());
+        EXPECT_EQ(platform.loop_ended, 1);
+        platform.bridge = &bridge;
+    }
+
+    // "stay": the main window and every other window stay, and the program goes on.
+    platform.labels = {"main", "report-1"};
+    platform.destroyed.clear();
+    platform.loop_ended = 0;
+    call("main", "host:ready");
+    call("main", "host:close_guard", {{"keeps", true}});
+    EXPECT_FALSE(bridge.on_close_requested("main"));
+    call("main", "host:close_answer", {{"answer", "stay"}});
+    platform.pass_time();
+    EXPECT_TRUE(platform.destroyed.empty());
+    EXPECT_EQ(platform.loop_ended, 0);
 }
 
 TEST_F(BridgeFixture, CreatingAWindowKeepsItOnOurOriginAndItsLabelUnique) {

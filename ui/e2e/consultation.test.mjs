@@ -406,11 +406,16 @@ describe('one workstation, two clinicians', () => {
       closes.map((r) => r.payload),
       [{ accountId: 'manual-session' }],
     );
-    assert.deepEqual(await h.command('consultation_get_all'), []);
+    // With nobody signed in nobody's consultations are answered.
+    await assert.rejects(
+      h.command('consultation_get_all'),
+      (err) => err === "Bu işlem için önce Helvo'ya giriş yapın.",
+    );
 
-    // Mehmet at the same workstation.
+    // Mehmet at the same workstation: none of hers.
     await signIn(page, MEHMET.email, MEHMET.password);
     await menu(page).waitFor();
+    assert.deepEqual(await h.command('consultation_get_all'), []);
     const header = page.getByRole('banner');
     await header.getByRole('button', { name: 'Yetkilendir' }).waitFor();
     const bar = page.getByRole('contentinfo', { name: 'Durum çubuğu' });

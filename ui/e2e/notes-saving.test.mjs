@@ -120,7 +120,7 @@ describe('doctor notes against the program', () => {
     await failure.waitFor();
     assert.match(
       await failure.innerText(),
-      /^Not kaydedilemedi: Not okunamadı: Is a directory \(os error 21\)\. Yazdığınız metin bu pencerede duruyor; kaydedilene kadar yeniden denenecek\./,
+      /^Not kaydedilemedi: Kayıtlı not okunamadığı için üzerine yazılmadı \(dosya açılamadı: dosyanın yerinde bir klasör var \(hata 21\)\)\. Yazdığınız metin bu pencerede duruyor; kaydedilene kadar yeniden denenecek\./,
     );
     await dialog.getByText('⚠ kaydedilemedi').waitFor();
     await shot(page, 'notes-save-refused');

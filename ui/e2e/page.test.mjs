@@ -160,7 +160,12 @@ describe('a saved sign-in whose refresh token has expired', async () => {
     await shot(page, 'restore-expired');
     assert.equal(await h.command('cloud_get_last_user'), null);
     assert.equal(fs.existsSync(tokenFile(h, AYSE.id)), false, 'the saved session is gone');
-    assert.equal(await h.command('cloud_load_profile', { userId: AYSE.id }), null);
+    // (read from the folder: the program answers a profile only for the user it serves or remembers)
+    assert.equal(
+      fs.existsSync(path.join(h.home, '.config/helvo/credentials', `.cloud-profile-${AYSE.id}.json`)),
+      false,
+      'the saved profile is gone',
+    );
     assert.ok(!h.cloud.state.log.some((r) => r.path === '/me'), 'no service call for an expired sign-in');
     await context.close();
   });

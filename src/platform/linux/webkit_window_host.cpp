@@ -301,6 +301,10 @@ public:
         if (it != windows_.end() && it->second->window) gtk_widget_destroy(it->second->window);
     }
 
+    void end_loop() override {
+        if (running_) gtk_main_quit();
+    }
+
     std::uint64_t keys_handed(std::string_view label) const override {
         auto it = windows_.find(std::string(label));
         return it == windows_.end() ? 0 : it->second->keys;

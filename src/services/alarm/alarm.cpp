@@ -13,6 +13,7 @@
 #include "events.h"
 #include "services/consultation/consultation.h"
 #include "services/diagnostics/log.h"
+#include "services/user_data/data_dir.h"
 
 namespace helvo::services::alarm {
 
@@ -52,9 +53,18 @@ void AlarmService::clear_alarms() {
     state_.snoozed.clear();
 }
 
-void AlarmService::reload_for_current_user() {
+void AlarmService::reload_for_current_user(const std::optional<std::string>& leaving) {
     replace_rules(load_alarm_rules());
-    clear_alarms();
+    const std::optional<std::string> coming = user_data::current_user_id();
+    std::lock_guard lock(state_mutex_);
+    if (leaving) kept_snoozes_[*leaving] = std::move(state_.snoozed);
+    state_.active.clear();
+    state_.snoozed.clear();
+    if (!coming) return;
+    if (auto kept = kept_snoozes_.find(*coming); kept != kept_snoozes_.end()) {
+        state_.snoozed = std::move(kept->second);
+        kept_snoozes_.erase(kept);
+    }
 }
 
 void AlarmService::set_clock(AlarmClock clock) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,8 +79,10 @@ public:
     // Empties the active and snoozed alarms (a change of user: the alarms belonged to the previous one).
     void clear_alarms();
     // A change of user: the rules are read again from the active data folder (outside every lock, so the file
-    // read does not hold up the alarm checks), then the alarms are emptied.
-    void reload_for_current_user();
+    // read does not hold up the alarm checks), then the alarms are emptied. The alarms `leaving` snoozed are kept
+    // for their return (for the program's run), and the current user's kept ones are snoozed again: an alarm its
+    // clinician put off does not ring the moment they sign back in.
+    void reload_for_current_user(const std::optional<std::string>& leaving = std::nullopt);
 
     void set_clock(AlarmClock clock);
     UtcTime now() const;
@@ -92,6 +95,7 @@ private:
     std::vector<Rule> rules_;
     mutable std::mutex state_mutex_;
     AlarmState state_;
+    std::map<std::string, std::vector<SnoozedAlarm>> kept_snoozes_;  // under state_mutex_
     mutable std::mutex clock_mutex_;
     AlarmClock clock_;
 };

@@ -197,7 +197,8 @@ void ConsultationService::merge_consultations(const std::vector<Consultation>& f
     for (const auto& c : fetched) {
         auto it = store->find(c.id);
         if (it == store->end()) {
-            store->emplace(c.id, c);
+            auto added = store->emplace(c.id, c).first;
+            if (read_marks_.erase(c.id) > 0) added->second.notification_read = true;
             continue;
         }
         Consultation& kept = it->second;
@@ -213,7 +214,9 @@ void ConsultationService::merge_consultations(const std::vector<Consultation>& f
         if (!c.istem_sebebi.empty()) kept.istem_sebebi = c.istem_sebebi;
     }
     std::erase_if(*store, [&](const auto& entry) {
-        return entry.second.status == ConsultationStatus::pending && !fetched_ids.contains(entry.first);
+        const bool gone = entry.second.status == ConsultationStatus::pending && !fetched_ids.contains(entry.first);
+        if (gone && entry.second.notification_read) read_marks_.insert(entry.first);
+        return gone;
     });
 }
 
@@ -241,7 +244,29 @@ bool ConsultationService::set_consultation_read(const std::string& id, bool read
     return true;
 }
 
-void ConsultationService::clear_consultations() { lock_consultations()->clear(); }
+void ConsultationService::clear_consultations() {
+    auto store = lock_consultations();
+    for (const auto& [id, c] : *store) {
+        if (c.notification_read) read_marks_.insert(id);
+    }
+    store->clear();
+}
+
+void ConsultationService::hand_over_consultations(const std::optional<std::string>& leaving,
+                                                  const std::optional<std::string>& coming) {
+    auto store = lock_consultations();
+    for (const auto& [id, c] : *store) {
+        if (c.notification_read) read_marks_.insert(id);
+    }
+    store->clear();
+    if (leaving) kept_read_marks_[*leaving] = std::move(read_marks_);
+    read_marks_.clear();
+    if (!coming) return;
+    if (auto kept = kept_read_marks_.find(*coming); kept != kept_read_marks_.end()) {
+        read_marks_ = std::move(kept->second);
+        kept_read_marks_.erase(kept);
+    }
+}
 
 std::size_t ConsultationService::count_pending_consultations() {
     auto store = lock_consultations();

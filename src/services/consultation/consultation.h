@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -157,12 +159,18 @@ public:
     Locked<WatchdogState> lock_watchdog() { return {watchdog_mutex_, watchdog_state_}; }
 
     // Takes a fetched list over: known ids are updated (read marks and alarm flags kept, an empty reason leaves the
-    // stored one), new ids are inserted, pending records missing from the list are removed.
+    // stored one), new ids are inserted (read when the served user had read them before they were last forgotten),
+    // pending records missing from the list are removed.
     void merge_consultations(const std::vector<Consultation>& fetched);
     std::vector<ConsultationView> list_consultations();
     std::vector<ConsultationView> list_consultations(UtcTime now);
     bool set_consultation_read(const std::string& id, bool read);
+    // Empties the store. Which records were read stays known, so that a record fetched again comes back read: a
+    // request whose alarm its clinician acknowledged does not ring again.
     void clear_consultations();
+    // A change of user: the store is emptied, the leaving user's read marks are kept for their return (for the
+    // program's run), and the coming user's from their last time here are known again.
+    void hand_over_consultations(const std::optional<std::string>& leaving, const std::optional<std::string>& coming);
     std::size_t count_pending_consultations();
 
     // True when no poll is on and night duty is off: only then may the engine be restarted.
@@ -196,6 +204,10 @@ public:
 private:
     std::mutex consultations_mutex_;
     ConsultationMap consultations_;
+    // Under consultations_mutex_: the ids the served user marked read that the store does not hold now, and those of
+    // each user who left.
+    std::set<std::string> read_marks_;
+    std::map<std::string, std::set<std::string>> kept_read_marks_;
     std::mutex poll_mutex_;
     std::optional<PollConfig> active_poll_;
     std::mutex guard_mutex_;

@@ -180,10 +180,13 @@ EventVerdict RunOwners::on_event(std::string_view type, const std::optional<nloh
         Run* run = id ? &runs_[*id] : nullptr;
         const UserId owner = run ? run->user : served;
         if (owner != served || (run && run->stopping)) {
-            // Nobody who may answer it is here: the engine is not left waiting.
+            // Nobody who may answer it is here: the engine is not left waiting. Its run is told to stop first (once
+            // more when it was told already, and asked only afterwards), so that the cancel ends the question
+            // instead of an answer the run would go on with; the answer after it is for an engine that keeps a
+            // question open through a cancel.
             verdict.forward = false;
             if (question) verdict.stop.questions.push_back(*question);
-            if (run && !run->stopping) {
+            if (run) {
                 run->stopping = true;
                 verdict.stop.runs.push_back(*id);
             }
@@ -256,6 +259,12 @@ CancelOrder RunOwners::cancel_of(const UserId& user, const std::optional<std::st
         if (run.user == user && (!run_id || named == id)) order.engine = true;
     }
     return order;
+}
+
+bool RunOwners::asked(const std::string& prompt_id, const UserId& user) {
+    std::lock_guard lock(mutex_);
+    auto found = questions_.find(prompt_id);
+    return found != questions_.end() && found->second.user == user;
 }
 
 bool RunOwners::current_is_of(const nlohmann::json& current, const UserId& user) {

@@ -13,7 +13,8 @@
 //    next clinician never sees the previous one's progress, log lines or questions, nor lines nobody can place;
 //  - a question the page is shown carries `userId`, its run's user, so the page shows it to that user alone;
 //  - a question of a run whose user is not served, that is being stopped, or that cannot be placed, is answered at
-//    once as cancelled (null), so the engine never waits for someone who has left;
+//    once as cancelled (null), so the engine never waits for someone who has left; the run it belongs to is told
+//    to stop just before (again when it was told already), so that the cancel, not the answer, ends it;
 //  - a change of user (or the page's own request as its user signs out) stops the leaving user's runs: the engine
 //    is asked to cancel, their open questions are answered as cancelled, and when such a run ends without
 //    completing, its output folder gets a note (user_data::run_stop_note_name) saying it was stopped because its
@@ -92,6 +93,10 @@ public:
     StopOrder stop_runs_of(const UserId& user);
     // The user's own "Durdur": their runs (only `run_id` when given); waiting ones will not start.
     CancelOrder cancel_of(const UserId& user, const std::optional<std::string>& run_id);
+
+    // Whether the question `prompt_id` was handed to the page for `user` and is still open: only then may that user
+    // answer it.
+    bool asked(const std::string& prompt_id, const UserId& user);
 
     // Whether the run the engine's status names as current (`runId`, else `automationId`) is `user`'s.
     bool current_is_of(const nlohmann::json& current, const UserId& user);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -86,26 +87,99 @@ nlohmann::json user_json(const CheckpointUser& user) { return user ? nlohmann::j
 
 }  // namespace
 
+fs::path set_aside_folder(const fs::path& state_dir, std::string_view user) {
+    return state_dir / std::string(set_aside_folder_name) / std::string(user);
+}
+
+namespace {
+
+std::string name_of(const fs::path& file) { return utf8::decode_lossy(file.filename().native()); }
+
+// Moves `file` to `to`, replacing what is there; the system's error text on failure.
+std::expected<void, std::string> move_file(const fs::path& file, const fs::path& to) {
+    std::error_code ec;
+    fs::create_directories(to.parent_path(), ec);
+    if (!ec) fs::rename(file, to, ec);
+    if (ec) return std::unexpected(os_error_text_tr(ec));
+    return {};
+}
+
+}  // namespace
+
 std::expected<void, std::string> note_checkpoint_run(const fs::path& state_dir, const CheckpointUser& user) {
     const std::optional<Record> before = read_record(state_dir);
-    nlohmann::json checkpoints = nlohmann::json::object();
+    std::optional<std::string> failure;
+    // Whose the checkpoints are that stay in the folder, by file name.
+    std::map<std::string, CheckpointUser> staying;
+    // Every other user's checkpoints go to that user's folder: the run neither sees nor replaces them.
     for (const fs::path& file : list_checkpoints(state_dir)) {
         auto owner = owner_in(before, file);
+        if (owner && *owner && *owner != user) {
+            auto moved = move_file(file, set_aside_folder(state_dir, **owner) / file.filename());
+            if (moved) continue;
+            failure = failure.value_or(moved.error());
+        }
+        if (owner) staying[name_of(file)] = *owner;
+    }
+    if (failure) return std::unexpected(*failure);  // nothing changed that the record would have to say
+    // The user's own come back. One of the same name the user's runs wrote since is the newer, and stays.
+    if (user) {
+        const fs::path aside = set_aside_folder(state_dir, *user);
+        for (const fs::path& file : list_checkpoints(aside)) {
+            const std::string name = name_of(file);
+            std::error_code ignored;
+            if (auto found = staying.find(name); found != staying.end() && found->second == user) {
+                fs::remove(file, ignored);
+                continue;
+            }
+            if (auto moved = move_file(file, state_dir / file.filename()); !moved) {
+                failure = failure.value_or(moved.error());
+                continue;
+            }
+            staying[name] = user;
+        }
+        std::error_code ignored;
+        fs::remove(aside, ignored);  // only when empty
+        fs::remove(aside.parent_path(), ignored);
+    }
+    nlohmann::json checkpoints = nlohmann::json::object();
+    for (const fs::path& file : list_checkpoints(state_dir)) {
+        auto owner = staying.find(name_of(file));
         auto modified = modified_ticks(file);
-        if (!owner || !modified) continue;
-        checkpoints[utf8::decode_lossy(file.filename().native())] = {{"userId", user_json(*owner)},
-                                                                     {"modified", *modified}};
+        if (owner == staying.end() || !modified) continue;
+        checkpoints[owner->first] = {{"userId", user_json(owner->second)}, {"modified", *modified}};
     }
     const nlohmann::json record = {{"runUserId", user_json(user)}, {"checkpoints", std::move(checkpoints)}};
     std::error_code ec;
     fs::create_directories(state_dir, ec);
     auto written = ec ? std::expected<void, std::error_code>(std::unexpected(ec))
                       : write_file_atomic(record_path(state_dir), record.dump());
-    if (written) return {};
-    // An old record left in place would give this run's checkpoints to the previous run's user.
-    std::error_code ignored;
-    fs::remove(record_path(state_dir), ignored);
-    return std::unexpected(os_error_text(written.error()));
+    if (!written) {
+        // An old record left in place would give this run's checkpoints to the previous run's user.
+        std::error_code ignored;
+        fs::remove(record_path(state_dir), ignored);
+        return std::unexpected(os_error_text_tr(written.error()));
+    }
+    // The user's checkpoints that did not come back stay set aside, still theirs; the run is not to be sent.
+    if (failure) return std::unexpected(*failure);
+    return {};
+}
+
+std::vector<fs::path> checkpoints_of(const fs::path& state_dir, const CheckpointUser& user) {
+    std::vector<fs::path> own;
+    if (!user) return own;
+    const std::optional<Record> record = read_record(state_dir);
+    std::set<std::string> names;
+    for (const fs::path& file : list_checkpoints(state_dir)) {
+        auto owner = owner_in(record, file);
+        if (!owner || *owner != user) continue;
+        names.insert(name_of(file));
+        own.push_back(file);
+    }
+    for (const fs::path& file : list_checkpoints(set_aside_folder(state_dir, *user))) {
+        if (!names.contains(name_of(file))) own.push_back(file);
+    }
+    return own;
 }
 
 std::optional<CheckpointUser> checkpoint_owner(const fs::path& state_dir, const fs::path& file) {

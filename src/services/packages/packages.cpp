@@ -606,15 +606,24 @@ std::expected<void, std::string> delete_package(const std::optional<fs::path>& r
     return {};
 }
 
-nlohmann::ordered_json resume_state_of(const fs::path& state_dir, const CheckpointFilter& shown) {
+namespace {
+
+std::vector<fs::path> shown_checkpoints(const fs::path& state_dir, const CheckpointFilter& shown) {
+    std::vector<fs::path> files = list_checkpoints(state_dir);
+    if (shown) std::erase_if(files, [&](const fs::path& file) { return !shown(file); });
+    return files;
+}
+
+}  // namespace
+
+nlohmann::ordered_json resume_state_of_files(const std::vector<fs::path>& files) {
     struct Entry {
         std::string key;
         std::optional<std::string> updated_at;
     };
     std::vector<Entry> entries;
     std::optional<std::string> latest;
-    for (const fs::path& file : list_checkpoints(state_dir)) {
-        if (shown && !shown(file)) continue;
+    for (const fs::path& file : files) {
         Entry entry{file_stem_text(file), user_data::modified_at_rfc3339(file)};
         if (entry.updated_at && (!latest || *entry.updated_at > *latest)) latest = entry.updated_at;
         entries.push_back(std::move(entry));
@@ -634,24 +643,32 @@ nlohmann::ordered_json resume_state_of(const fs::path& state_dir, const Checkpoi
     return out;
 }
 
-std::expected<std::uint64_t, std::string> clear_checkpoints(const fs::path& state_dir,
-                                                            const std::optional<std::vector<std::string>>& keys,
-                                                            const CheckpointFilter& shown) {
+nlohmann::ordered_json resume_state_of(const fs::path& state_dir, const CheckpointFilter& shown) {
+    return resume_state_of_files(shown_checkpoints(state_dir, shown));
+}
+
+std::expected<std::uint64_t, std::string> clear_checkpoint_files(const std::vector<fs::path>& files,
+                                                                 const std::optional<std::vector<std::string>>& keys) {
     if (keys) {
         for (const std::string& key : *keys) {
             if (!checkpoint_key(key + ".json")) return std::unexpected("Yarım koşu kaydı değil: " + key);
         }
     }
     std::uint64_t deleted = 0;
-    for (const fs::path& file : list_checkpoints(state_dir)) {
+    for (const fs::path& file : files) {
         if (keys && std::find(keys->begin(), keys->end(), file_stem_text(file)) == keys->end()) continue;
-        if (shown && !shown(file)) continue;
         std::error_code ec;
         fs::remove(file, ec);
         if (ec) return std::unexpected("Yarım koşu kaydı silinemedi: " + os_error_text(ec));
         ++deleted;
     }
     return deleted;
+}
+
+std::expected<std::uint64_t, std::string> clear_checkpoints(const fs::path& state_dir,
+                                                            const std::optional<std::vector<std::string>>& keys,
+                                                            const CheckpointFilter& shown) {
+    return clear_checkpoint_files(shown_checkpoints(state_dir, shown), keys);
 }
 
 }  // namespace helvo::services::packages

@@ -155,11 +155,16 @@ using CheckpointFilter = std::function<bool(const std::filesystem::path& file)>;
 
 // {hasCheckpoint, updatedAt, checkpoints: [{key, updatedAt}]} for the checkpoint files in `state_dir`.
 nlohmann::ordered_json resume_state_of(const std::filesystem::path& state_dir, const CheckpointFilter& shown = {});
+// The same for the checkpoint files given (a user's own, wherever they wait: checkpoint_owners.h).
+nlohmann::ordered_json resume_state_of_files(const std::vector<std::filesystem::path>& files);
 
 // Deletes the checkpoints of `state_dir` whose keys are given (all of them without `keys`); answers how many were
 // deleted. Every key is checked before anything is deleted; a checkpoint the filter leaves out is never deleted.
 std::expected<std::uint64_t, std::string> clear_checkpoints(const std::filesystem::path& state_dir,
                                                             const std::optional<std::vector<std::string>>& keys,
                                                             const CheckpointFilter& shown = {});
+// The same for the checkpoint files given.
+std::expected<std::uint64_t, std::string> clear_checkpoint_files(const std::vector<std::filesystem::path>& files,
+                                                                 const std::optional<std::vector<std::string>>& keys);
 
 }  // namespace helvo::services::packages

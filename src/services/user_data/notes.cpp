@@ -149,7 +149,7 @@ std::expected<void, std::string> write_encrypted_note(UserStore& store, const fs
     if (!blob) return std::unexpected(fmt::format("Not şifrelenemedi: {}", blob.error().display()));
     // All or nothing: written in place, a failure part-way would have cut the only copy of the note.
     auto written = write_file_atomic(path, std::span<const std::uint8_t>(*blob));
-    if (!written) return std::unexpected(fmt::format("Not yazılamadı: {}", os_error_text(written.error())));
+    if (!written) return std::unexpected(fmt::format("Not dosyası yazılamadı: {}", os_error_text_tr(written.error())));
     return {};
 }
 
@@ -174,7 +174,7 @@ std::expected<std::optional<std::string>, std::string> note_read(UserStore& stor
     auto bytes = read_file_bytes(path);
     if (!bytes) {
         if (bytes.error() == std::errc::no_such_file_or_directory) return std::optional<std::string>();
-        return std::unexpected(fmt::format("Not okunamadı: {}", os_error_text(bytes.error())));
+        return std::unexpected(fmt::format("dosya açılamadı: {}", os_error_text_tr(bytes.error())));
     }
     auto text = decode_note(store, *bytes, path_display(path));
     keys::wipe(*bytes);
@@ -196,7 +196,8 @@ std::expected<void, NoteWriteRefusal> note_write(UserStore& store, std::string_v
     const std::scoped_lock lock(note_write_lock());
     if (read_before) {
         auto stored = note_read(store, patient_id);
-        if (!stored) return refuse(stored.error());
+        // The stored note could not be read to compare with: it is not written over.
+        if (!stored) return refuse(fmt::format("Kayıtlı not okunamadığı için üzerine yazılmadı ({})", stored.error()));
         std::string now = stored->value_or(std::string());
         const bool unchanged = now == *read_before;
         // A note that already holds this text (an earlier answer that was lost, two windows that typed alike) is
@@ -215,11 +216,11 @@ std::expected<void, NoteWriteRefusal> note_write(UserStore& store, std::string_v
         const auto status = fs::symlink_status(path, ec);
         if (status.type() == fs::file_type::not_found) return {};
         if (!ec) fs::remove(path, ec);
-        if (ec) return refuse(fmt::format("Not silinemedi: {}", os_error_text(ec)));
+        if (ec) return refuse(fmt::format("Boş not silinemedi: {}", os_error_text_tr(ec)));
         return {};
     }
     fs::create_directories(store.patient_dir(patient_id), ec);
-    if (ec) return refuse(fmt::format("Klasör oluşturulamadı: {}", os_error_text(ec)));
+    if (ec) return refuse(fmt::format("Hastanın not klasörü oluşturulamadı: {}", os_error_text_tr(ec)));
     if (auto written = write_encrypted_note(store, path, text); !written) return refuse(std::move(written.error()));
     return {};
 }

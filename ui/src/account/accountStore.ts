@@ -67,6 +67,9 @@ export const accountHooks: {
   // Brings the program to the signed-in user and answers the user it then serves (the program makes, hands out
   // and backs up only the key of the user it serves).
   serveUser?: () => Promise<string | null | undefined>;
+  // A remembered sign-in, before the account holds its user: the program serves that user first (it keeps a
+  // session only for the user it serves) and answers the user it then serves.
+  serveBeforeSignIn?: (userId: string) => Promise<string | null | undefined>;
   uploadKeyBackup?: (password: string) => void;
   // Finishes the signed-in user's work on this device (notes saved, windows closed, sessions ended) before the
   // sign-out clears the account; false when the user chose to keep working (text that could not be saved), and the
@@ -367,10 +370,13 @@ async function signIn(
   try {
     const answer = await cloudRequest<{ user: CloudUser; tokens: StoredAuthTokens }>(route, body);
     const user = answer.user;
-    keepTokens(user.id, answer.tokens, remember);
+    keepTokens(user.id, answer.tokens, false);
     const hidden = loadHiddenBuiltins();
-    const remembered = remember && (await saveTokens(user.id, answer.tokens));
-    if (remember && !remembered) keepTokens(user.id, answer.tokens, false);
+    // The program keeps a session only for the user it serves: it serves this one before the session is saved. A
+    // user it refuses to serve signs in unremembered, and the refused user screen says why.
+    const served = remember ? await (accountHooks.serveBeforeSignIn?.(user.id) ?? user.id) : null;
+    const remembered = served === user.id && (await saveTokens(user.id, answer.tokens));
+    if (remembered) keepTokens(user.id, answer.tokens, true);
     if (remembered) {
       await invokeCommand('cloud_remember_last_user', { userId: user.id });
       await invokeCommand('cloud_save_profile', {
@@ -389,6 +395,8 @@ async function signIn(
   } catch (err) {
     const error = tokenStoreErrorKind(err) === 'keyringUnavailable' ? TEXT_KEYSTORE_UNREACHABLE : cloudErrorText(err);
     store.setState({ error, isPending: false });
+    // A user the program was brought to for this sign-in is served no longer.
+    if (!store.getState().user) await accountHooks.serveUser?.().catch(() => undefined);
     return false;
   }
 }

@@ -8,7 +8,7 @@ import { accountHooks, accountStore } from './accountStore';
 import { KeyDialogs } from './KeyDialogs';
 import { keyReady, refreshKeyBackupIfStale, startKeySetup, uploadKeyBackup } from './keySetup';
 import { KvkkStartupOverlay, kvkkStartupNotice } from './kvkkStartupNotice';
-import { settleProgramUser, startUserScope } from './userScope';
+import { serveBeforeSignIn, settleProgramUser, startUserScope } from './userScope';
 
 let installed = false;
 
@@ -20,6 +20,7 @@ export function installAccountParts(): void {
     startKeySetup();
   };
   accountHooks.serveUser = settleProgramUser;
+  accountHooks.serveBeforeSignIn = serveBeforeSignIn;
   accountHooks.refreshKeyBackup = (password, passwordChangedAt) => {
     const userId = accountStore.getState().user?.id;
     if (userId) void refreshKeyBackupIfStale(userId, password, passwordChangedAt);

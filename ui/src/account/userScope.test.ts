@@ -1,16 +1,19 @@
 // @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMockHost, type MockHost } from '../host/mock';
-import { accountStore, logout, resetAccountForTests, type CloudUser } from './accountStore';
+import { accountHooks, accountStore, login, logout, resetAccountForTests, type CloudUser } from './accountStore';
 import {
   LEAVE_LIMIT_MS,
   resetUserScopeForTests,
   scopeReady,
+  serveBeforeSignIn,
   settleProgramUser,
   startUserScope,
   userScoped,
+  userScopeRefusal,
   userScopeStore,
 } from './userScope';
+import { setCloudBaseUrl } from '../cloud/client';
 
 const user = (id: string): CloudUser => ({ id, email: `${id}@hastane.test`, firstName: 'Ad', lastName: 'Soyad' });
 
@@ -160,5 +163,88 @@ describe('the signed-in user', () => {
     await settleProgramUser();
     part('sonradan');
     expect(steps).toEqual(['program: ayse', 'sonradan: yükle ayse (hazır)']);
+  });
+});
+
+// The program keeps a session only for the user it serves: a remembered sign-in has it serve the user before the
+// session, the remembered user and the profile are saved, and before any of the user's parts load.
+describe('a remembered sign-in', () => {
+  const TOKENS = {
+    accessToken: 'at',
+    refreshToken: 'rt',
+    accessExpiresAt: new Date(Date.now() + 3_600_000).toISOString(),
+    refreshExpiresAt: new Date(Date.now() + 48 * 3_600_000).toISOString(),
+  };
+  const signIn = (id: string) => {
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (url: string) =>
+        url.endsWith('/auth/login')
+          ? new Response(JSON.stringify({ user: user(id), tokens: TOKENS }), { status: 200 })
+          : new Response('{}', { status: 200 }),
+      ),
+    );
+    return login({ email: `${id}@hastane.test`, password: 'Parola-12345' }, true);
+  };
+
+  beforeEach(() => {
+    setCloudBaseUrl('https://cloud.test');
+    accountHooks.serveUser = settleProgramUser;
+    accountHooks.serveBeforeSignIn = serveBeforeSignIn;
+    for (const cmd of ['cloud_save_tokens', 'cloud_remember_last_user', 'cloud_save_profile'])
+      host.answer(cmd, (args: { userId: string }) => void steps.push(`${cmd} ${args.userId}`));
+    host.answer('cloud_add_known_email', null);
+  });
+  afterEach(() => {
+    delete accountHooks.serveUser;
+    delete accountHooks.serveBeforeSignIn;
+  });
+
+  it('serves the user first, keeps the session for them, then loads their parts', async () => {
+    part('notlar');
+    startUserScope();
+    accountStore.setState({ isInitializing: false });
+    await settleProgramUser();
+    steps.length = 0;
+    expect(await signIn('ayse')).toBe(true);
+    await settleProgramUser();
+    expect(steps).toEqual([
+      'program: ayse',
+      'cloud_save_tokens ayse',
+      'cloud_remember_last_user ayse',
+      'cloud_save_profile ayse',
+      'notlar: boşalt',
+      'notlar: yükle ayse (hazır)',
+    ]);
+  });
+
+  it('a sign-in whose session cannot be kept leaves the program serving nobody, with nothing to finish', async () => {
+    part('notlar');
+    startUserScope();
+    accountStore.setState({ isInitializing: false });
+    await settleProgramUser();
+    steps.length = 0;
+    host.fail('cloud_save_tokens', { kind: 'keyringUnavailable', message: 'anahtar deposuna erişilemiyor: yok' });
+    expect(await signIn('ayse')).toBe(false);
+    await settleProgramUser();
+    expect(steps).toEqual(['program: ayse', 'program: null']);
+    expect(accountStore.getState().user).toBeNull();
+  });
+
+  it('a user the program refuses to serve signs in unremembered, and the refusal is said', async () => {
+    startUserScope();
+    accountStore.setState({ isInitializing: false });
+    await settleProgramUser();
+    steps.length = 0;
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    host.answer('set_current_user', (args: { userId: string | null }) => {
+      if (args.userId === 'a:b') throw 'Geçersiz kimlik: a:b';
+      steps.push(`program: ${args.userId}`);
+    });
+    expect(await signIn('a:b')).toBe(true);
+    await settleProgramUser();
+    expect(steps).toEqual([]);
+    expect(userScopeRefusal.getState()).toEqual({ userId: 'a:b', error: 'Geçersiz kimlik: a:b' });
   });
 });

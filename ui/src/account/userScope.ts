@@ -135,6 +135,27 @@ export function settleProgramUser(): Promise<string | null | undefined> {
   return chain.then(() => told);
 }
 
+// A sign-in that keeps its session on this device, before the account holds the user: the program serves the user
+// first (it keeps a session only for the user it serves). Nothing of the user loads yet; that follows the account,
+// which finds the program told already. Should the sign-in not go through, the next settling tells the program
+// nobody again, with nothing of the user's to finish. Answers the user the program then serves (not this one when
+// it refuses the id: the sign-in then goes on unremembered, and the account's change shows the refusal).
+export function serveBeforeSignIn(userId: string): Promise<string | null | undefined> {
+  chain = chain.then(async () => {
+    if (signedIn() !== null || told === userId) return;
+    if (typeof told === 'string' && leftFor !== told) await runLeave(told);
+    try {
+      await invokeCommand('set_current_user', { userId });
+    } catch (err) {
+      console.warn('[kullanıcı] program kullanıcıya geçirilemedi:', errorText(err));
+      return;
+    }
+    told = userId;
+    leftFor = userId;
+  });
+  return chain.then(() => told);
+}
+
 // Finishes the signed-in user's parts now, before signing out; false when a part keeps the user (nothing finished).
 export function leaveUser(): Promise<boolean> {
   let leaving = true;

@@ -3,6 +3,7 @@ import { setHostBridge, WINDOW_CLOSE_REQUESTED } from './index';
 import {
   CLOSE_SAVE_MS,
   closeWithoutAsking,
+  endWorkOnClose,
   INPUT_WAIT_MS,
   KEY_GAP_MS,
   keepOnClose,
@@ -138,5 +139,60 @@ describe('closing a window that holds unsaved text', () => {
     host.fire(WINDOW_CLOSE_REQUESTED, { ending: false });
     await vi.waitFor(() => expect(answers()).toEqual(['close']));
     expect(host.callsOf('host:dialog.message')).toEqual([]);
+  });
+});
+
+// The main window is the clinician's work: its page is asked on every close, has every other window save, and puts
+// what is left to the user once before the program ends with every window.
+describe('closing the main window', () => {
+  it.each([
+    // what the report windows left, what the user answers, the answers the host gets
+    ['nothing unsaved anywhere: it closes without a question', [], undefined, ['close']],
+    ['a report window’s text left: the user keeps working', ['Doktor notu — Can Ak'], false, ['asking', 'stay']],
+    ['a report window’s text left: the user lets it go', ['Doktor notu — Can Ak'], true, ['asking', 'close']],
+  ] as const)('%s', async (_what, othersLeft, userCloses, expected) => {
+    let asked = 0;
+    endWorkOnClose(async () => {
+      asked += 1;
+      return [...othersLeft];
+    });
+    if (userCloses !== undefined) host.answer('host:dialog.message', userCloses);
+    // Asked before the main window closes, though the page keeps nothing of its own.
+    await vi.waitFor(() => expect(host.callsOf('host:close_guard')).toEqual([{ keeps: true }]));
+    host.fire(WINDOW_CLOSE_REQUESTED, { ending: false });
+    await vi.waitFor(() => expect(answers().at(-1)).toBe(expected.at(-1)));
+    expect(answers()).toEqual(expected);
+    expect(asked).toBe(1);
+    const questions = host.callsOf('host:dialog.message');
+    expect(questions).toHaveLength(userCloses === undefined ? 0 : 1);
+    if (questions.length) {
+      expect(questions[0]).toMatchObject({
+        title: UNSAVED_TITLE,
+        okLabel: "Kaydetmeden Helvo'yu kapat",
+        cancelLabel: 'Çalışmaya devam et',
+      });
+      expect(questions[0].message).toBe(
+        'Şunlar kaydedilemedi:\n• Doktor notu — Can Ak\n\nHelvo şimdi kapanırsa kaydedilmemiş metin kaybolur; açık rapor pencereleri de kapanır.',
+      );
+    }
+  });
+
+  it('its own unsaved text and the report windows’ are one question; at the program’s end nobody is asked', async () => {
+    const others = vi.fn(async () => ['Doktor notu — Can Ak']);
+    endWorkOnClose(others);
+    keepOnClose(keeper({ fails: true }));
+    host.answer('host:dialog.message', false);
+    await vi.waitFor(() => expect(host.callsOf('host:close_guard').length).toBeGreaterThan(0));
+    host.fire(WINDOW_CLOSE_REQUESTED, { ending: false });
+    await vi.waitFor(() => expect(answers()).toEqual(['asking', 'stay']));
+    expect(host.callsOf('host:dialog.message')[0].message).toContain(
+      '• Doktor notu — Ayşe Işık\n• Doktor notu — Can Ak',
+    );
+
+    // The host asks every window itself at the end: this page saves and closes, asking neither them nor its user.
+    host.fire(WINDOW_CLOSE_REQUESTED, { ending: true });
+    await vi.waitFor(() => expect(answers()).toEqual(['asking', 'stay', 'close']));
+    expect(others).toHaveBeenCalledTimes(1);
+    expect(host.callsOf('host:dialog.message')).toHaveLength(1);
   });
 });

@@ -7,6 +7,11 @@
 // A change of account asks the same question, once, in the window where it was chosen: every window saves what its
 // keepers hold and says what is left (`saveKept`), and the user lets it go or keeps working (`askToDropUnsaved`).
 //
+// The main window is the clinician's work (`endWorkOnClose`): the window host asks its page on every close, and
+// closing it ends the program, every other window with it. Before it lets the main window go, its page saves what
+// its keepers hold and has every other window save too, and puts what is left to the user once, as a change of
+// account does; the other windows then close without asking.
+//
 // Threading: the page's one thread.
 
 import {
@@ -40,8 +45,9 @@ export const INPUT_WAIT_MS = 1500;
 
 export const UNSAVED_TITLE = 'Kaydedilmemiş değişiklik';
 
-// What would lose the unsaved text: this window closing, or the account changing.
-export type UnsavedLoss = 'close' | 'account';
+// What would lose the unsaved text: this window closing, the account changing, or the main window closing (the
+// program ends).
+export type UnsavedLoss = 'close' | 'account' | 'exit';
 
 const LOSSES: Record<UnsavedLoss, { then: string; go: string; stay: string }> = {
   close: {
@@ -52,6 +58,11 @@ const LOSSES: Record<UnsavedLoss, { then: string; go: string; stay: string }> = 
   account: {
     then: 'Hesap şimdi değiştirilirse kaydedilmemiş metin kaybolur.',
     go: 'Kaydetmeden hesap değiştir',
+    stay: 'Çalışmaya devam et',
+  },
+  exit: {
+    then: 'Helvo şimdi kapanırsa kaydedilmemiş metin kaybolur; açık rapor pencereleri de kapanır.',
+    go: "Kaydetmeden Helvo'yu kapat",
     stay: 'Çalışmaya devam et',
   },
 };
@@ -73,6 +84,8 @@ export function askToDropUnsaved(lines: readonly string[], loss: UnsavedLoss): P
 
 const keepers = new Set<CloseKeeper>();
 let guarded: Promise<void> | null = null;
+// Set in the main window: has every other window save what it holds, and answers what they could not save.
+let othersUnsaved: (() => Promise<string[]>) | null = null;
 let closing: Promise<void> | null = null;
 let withoutAsking = false;
 let lastInput = -Infinity;
@@ -116,14 +129,20 @@ async function saveAll(): Promise<void> {
 
 async function closeAsked(ending: boolean, keys: number | undefined): Promise<void> {
   await inputArrived(keys);
+  // (at the program's end the host asks every window itself)
+  const others = othersUnsaved && !ending ? othersUnsaved().catch(() => [] as string[]) : Promise.resolve([]);
   await saveAll();
-  const left = unsaved();
+  const left = [...new Set([...unsaved(), ...(await others)])];
   if (left.length === 0 || ending || withoutAsking) {
     if (left.length > 0) console.warn('[pencere] kaydedilmemiş metinle kapanıyor:', left.length);
     await answerClose('close');
     return;
   }
   await answerClose('asking');
+  if (othersUnsaved) {
+    await answerClose((await askToDropUnsaved(left, 'exit')) ? 'close' : 'stay');
+    return;
+  }
   const close = await askToDropUnsaved(left, 'close');
   // A save that went through while the user read the question leaves nothing to lose.
   await answerClose(close || unsaved().length === 0 ? 'close' : 'stay');
@@ -161,6 +180,13 @@ export function keepOnClose(keeper: CloseKeeper): () => void {
   return () => keepers.delete(keeper);
 }
 
+// The main window's start-up: the host asks this page before the main window closes, whatever it keeps, and
+// `others` has every other window save what it holds and answers what they could not save.
+export function endWorkOnClose(others: () => Promise<string[]>): void {
+  othersUnsaved = others;
+  guarded ??= guard().catch((err: unknown) => console.error('[pencere] kapanış koruması kurulamadı:', err));
+}
+
 // Saves what every keeper holds now (within CLOSE_SAVE_MS) and answers what is still unsaved, a line each.
 export async function saveKept(): Promise<string[]> {
   await saveAll();
@@ -179,6 +205,7 @@ export function resetClosingForTests(): void {
   keepers.clear();
   guarded = null;
   closing = null;
+  othersUnsaved = null;
   withoutAsking = false;
   lastInput = -Infinity;
   window.removeEventListener('beforeunload', onBeforeUnload);

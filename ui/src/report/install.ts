@@ -2,12 +2,13 @@
 // lists, and the viewer their dialog shows. Each part's code loads when it is first drawn. Before a sign-out the
 // notes of this window and of every report window are saved, and what could not be saved is put to the user, who
 // keeps working (the sign-out does not happen) or lets it go; a change of user then has every report window close.
+// Closing the main window asks the same, once, before the program ends with every report window.
 
 import { userScoped } from '../account/userScope';
 import { automationListSlots } from '../automations/slots';
 import { lazyPart } from '../core/lazyPart';
 import { closeWindow, emit, listen, windowLabels } from '../host';
-import { askToDropUnsaved, CLOSE_SAVE_MS, saveKept } from '../host/closing';
+import { askToDropUnsaved, CLOSE_SAVE_MS, endWorkOnClose, saveKept } from '../host/closing';
 import {
   USER_LEAVING,
   USER_LEAVING_SAVED,
@@ -79,6 +80,7 @@ export async function closeUserReports(): Promise<void> {
 }
 
 export function installReportParts(): void {
+  endWorkOnClose(unsavedInReportWindows);
   automationListSlots.reports = lazyPart(() =>
     import('./runs/ReportsSection').then((m) => {
       m.reportViewerSlot.Viewer = Viewer;

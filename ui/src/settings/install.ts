@@ -4,6 +4,7 @@
 // either is first drawn; home, the first screen, comes with the window.
 
 import { accountHooks, accountStore } from '../account/accountStore';
+import { scopeReady, settleProgramUser } from '../account/userScope';
 import { lazyPart } from '../core/lazyPart';
 import { noticeHooks } from '../frame/startupNotices';
 import { screenRegistry } from '../frame/screens';
@@ -33,10 +34,16 @@ export function installSettingsParts(): void {
   frameSlots.openFeedback = openFeedback;
   frameSlots.overlays.push(ProblemReportOverlay, FeedbackOverlay, PostUpdateOverlay);
 
+  // A user's reports are read only once the program serves that user (it refuses another's): an upload asked for
+  // at a sign-in waits for the program to be brought to the user.
   startupHooks.uploads = () => {
-    startUsageUploads(() => accountStore.getState().user?.id ?? null);
+    startUsageUploads(() => {
+      const userId = accountStore.getState().user?.id ?? null;
+      return userId !== null && scopeReady(userId) ? userId : null;
+    });
   };
-  accountHooks.startUpload = (userId) => void uploadUsage(userId);
+  accountHooks.startUpload = (userId) =>
+    void settleProgramUser().then((served) => (served === userId ? uploadUsage(userId) : undefined));
   accountStore.subscribe((s, prev) => {
     if ((s.user?.id ?? null) !== (prev.user?.id ?? null)) resetUsageUploads();
   });

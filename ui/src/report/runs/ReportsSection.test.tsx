@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMockHost, type MockHost } from '../../host/mock';
-import { ReportsSection, TEXT_UNREADABLE } from './ReportsSection';
+import { reportViewerSlot, ReportsSection, TEXT_UNREADABLE, type ReportViewerProps } from './ReportsSection';
 
 let host: MockHost;
 
@@ -160,5 +160,30 @@ describe('Raporlar ve çıktılar', () => {
     const txt = within(dialog).getAllByRole('button', { name: 'Aç' })[2];
     await act(async () => fireEvent.click(txt));
     expect(within(dialog).getByRole('alert').textContent).toBe('Açılamadı: uygulama yok');
+  });
+
+  // A report moved to a window of its own ("Yeni pencere" in its dialog, or opened where no dialog viewer is) is
+  // titled with its automation and date, never with the bare run id.
+  it.each([
+    ['from the dialog', true],
+    ['without a dialog viewer', false],
+  ])('a report window opened %s is titled with the automation and the date', async (_what, dialog) => {
+    reportViewerSlot.Viewer = dialog
+      ? ({ onOpenInWindow }: ReportViewerProps) => (
+          <button type="button" onClick={onOpenInWindow}>
+            Yeni pencere
+          </button>
+        )
+      : null;
+    try {
+      await show();
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Vizit' })));
+      if (dialog) await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Yeni pencere' })));
+      const made = host.callsOf('host:webview.create_webview_window');
+      expect(made).toHaveLength(1);
+      expect(made[0]).toMatchObject({ label: 'report-20260301_visit', title: 'Rapor — Vizit · 01.03.2026 08:00' });
+    } finally {
+      reportViewerSlot.Viewer = null;
+    }
   });
 });

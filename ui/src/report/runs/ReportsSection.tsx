@@ -7,7 +7,7 @@ import { errorText } from '../../core/invokeCommand';
 import { ModalDialog } from '../../frame/ModalDialog';
 import { messageDialog } from '../../host';
 import { saveKept } from '../../host/closing';
-import { openReportWindow } from '../../host/windows';
+import { openReportWindow, type ReportAbout } from '../../host/windows';
 import {
   entryAutomation,
   runCountText,
@@ -19,6 +19,7 @@ import {
 import { RunFolderDialog } from './RunFolderDialog';
 import { RunsSection } from './runsSection';
 import { FileMark, FolderMark } from './icons';
+import { shortDateTime } from '../../automations/rules';
 import './runs.css';
 
 export const TEXT_UNREADABLE =
@@ -43,14 +44,15 @@ export function notMovedText(lines: readonly string[]): string {
   return `Rapor yeni pencerede açılmadı; şunlar kaydedilemedi:\n${lines.map((l) => `• ${l}`).join('\n')}\n\nYazdığınız metin bu pencerede duruyor. Kaydedildiğinde ya da metni attığınızda rapor yeni pencerede açılabilir.`;
 }
 
-export async function openInWindow(runId: string, close: () => void): Promise<void> {
+// The window is titled with the run's automation and date (`about`), never with the bare run id.
+export async function openInWindow(runId: string, close: () => void, about?: ReportAbout): Promise<void> {
   const unsaved = await saveKept();
   if (unsaved.length > 0) {
     await messageDialog({ message: notMovedText(unsaved), kind: 'warning' }).catch(() => undefined);
     return;
   }
   try {
-    await openReportWindow(runId);
+    await openReportWindow(runId, about);
     close();
   } catch (err) {
     console.error('openInWindow failed:', err);
@@ -58,7 +60,7 @@ export async function openInWindow(runId: string, close: () => void): Promise<vo
   }
 }
 
-function ReportViewerDialog({ runId, onClose }: { runId: string; onClose: () => void }) {
+function ReportViewerDialog({ runId, about, onClose }: { runId: string; about: ReportAbout; onClose: () => void }) {
   const [fullScreen, setFullScreen] = useState(false);
   const Viewer = reportViewerSlot.Viewer;
   if (!Viewer) return null;
@@ -76,7 +78,7 @@ function ReportViewerDialog({ runId, onClose }: { runId: string; onClose: () => 
         mode="modal"
         fullScreen={fullScreen}
         onToggleFullScreen={() => setFullScreen(!fullScreen)}
-        onOpenInWindow={() => void openInWindow(runId, onClose)}
+        onOpenInWindow={() => void openInWindow(runId, onClose, about)}
         onClose={onClose}
       />
     </ModalDialog>
@@ -171,7 +173,7 @@ export function ReportsSection({ ownsRun, nameOf }: ListReportsProps) {
   const s = section.current;
   s.setFilter(ownsRun);
   const state = useSyncExternalStore(s.store.subscribe, s.store.getState);
-  const [viewing, setViewing] = useState<string | null>(null);
+  const [viewing, setViewing] = useState<{ runId: string; about: ReportAbout } | null>(null);
   const [folder, setFolder] = useState<ArtifactEntry | null>(null);
 
   useEffect(() => {
@@ -179,9 +181,10 @@ export function ReportsSection({ ownsRun, nameOf }: ListReportsProps) {
     return () => s.stop();
   }, [s]);
 
-  const openReport = (runId: string) => {
-    if (reportViewerSlot.Viewer) setViewing(runId);
-    else void openInWindow(runId, () => undefined);
+  const openReport = (e: ReportEntry) => {
+    const about: ReportAbout = { name: nameFor(e, nameOf), date: shortDateTime(e.startedAt) };
+    if (reportViewerSlot.Viewer) setViewing({ runId: e.runId, about });
+    else void openInWindow(e.runId, () => undefined, about);
   };
 
   // Only a list read and found empty says so; a stale one (emptied by a run that finished while it was closed)
@@ -230,14 +233,14 @@ export function ReportsSection({ ownsRun, nameOf }: ListReportsProps) {
                   key={e.key}
                   e={e}
                   name={nameFor(e, nameOf)}
-                  onOpen={() => openReport(e.runId)}
+                  onOpen={() => openReport(e)}
                   onDelete={() => s.deleteReport(e.runId)}
                 />
               ),
             )}
           </ul>
         ))}
-      {viewing && <ReportViewerDialog runId={viewing} onClose={() => setViewing(null)} />}
+      {viewing && <ReportViewerDialog runId={viewing.runId} about={viewing.about} onClose={() => setViewing(null)} />}
       {folder && <RunFolderDialog run={folder} name={nameFor(folder, nameOf)} onClose={() => setFolder(null)} />}
     </section>
   );
