@@ -1297,6 +1297,48 @@ describe('how long each kind of culture is read', () => {
   ])('%j reads as %s', (text, verdict) => expect(readResult(text).verdict).toBe(verdict));
 });
 
+// A report not final yet, however it says so, and a count written with its unit first or in words.
+describe('a report that says it is not the last', () => {
+  it.each([
+    'Provisional report: no growth',
+    'Üreme yok, sonuç 5. günde kesinleşecek',
+    'Üreme yok. Kesinleşmemiş sonuç.',
+    'Üreme olmadı. Sonuç kesin değildir.',
+    'Kesin rapor değildir: üreme yok',
+    'Tamamlanmamış rapor: üreme yok',
+    'No growth. Not final.',
+    'No growth, to be reincubated',
+    'No growth; plates will be examined again at 5 days',
+    'Üreme olmadı, plaklar 5. güne kadar saklanacak',
+    'Day two: no growth',
+    'No growth at day two',
+    'İkinci günün sonunda üreme olmadı',
+    'No growth after overnight incubation',
+    '3 gündür üreme yok',
+    '48 saattir üreme yok',
+    'İnkübasyon süresi dolmadı, üreme yok',
+    'Şu an için negatif',
+    'Bugüne kadar üreme olmadı',
+    'No growth thus far',
+    'No growth as of today',
+  ])('%j is no growth so far', (text) => expect(readResult(text).verdict).toBe('interim'));
+});
+
+// An English "no growth" said whole denies no organism named after it unless "of" lists it: what it names apart
+// grew.
+describe('growth named apart from a "no growth" said whole', () => {
+  it.each([
+    ['No growth with the exception of Staphylococcus aureus', 'growth'],
+    ['No growth save for Candida albicans', 'growth'],
+    ['No growth in the aerobic bottle Staphylococcus aureus in the anaerobic bottle', 'growth'],
+    ['No growth of Salmonella or Shigella', 'no-growth'],
+    ['No growth of Salmonella, Shigella or Campylobacter', 'no-growth'],
+    ['No growth Salmonella/Shigella', 'no-growth'],
+    // (sought, not grown; and read for Brucella's three weeks)
+    ['No growth after 5 days of incubation for Brucella', 'interim'],
+  ])('%j reads as %s', (text, verdict) => expect(readResult(text, 'Gaita Kültürü').verdict).toBe(verdict));
+});
+
 // A mistyped verb is no verb the reader knows: it is shown as written ("Yoruma bakın"), never guessed either way.
 describe('a mistyped result', () => {
   const mistyped = new Set<string>();

@@ -37,6 +37,7 @@ import {
   CASE_SUFFIX,
   CASE_SUFFIX_AFTER_POSSESSIVE,
   COPULAS,
+  COPULA_SUFFIX,
   NOMINALS,
   POLARITIES,
   POLARITY_SUFFIX,
@@ -729,7 +730,10 @@ function countsInWords(tokens: Token[]): Token[] {
       continue;
     }
     const time = unit(i + 1);
-    const value = time && (time.turkish ? TURKISH_NUMBERS : ENGLISH_NUMBERS).get(tok.w);
+    // the unit first in English: "Day two", "at day three"
+    const before = out.at(-1);
+    const unitFirst = before?.t === 'word' && TIME.get(before.w)?.turkish === false && ENGLISH_NUMBERS.get(tok.w);
+    const value = unitFirst || (time && (time.turkish ? TURKISH_NUMBERS : ENGLISH_NUMBERS).get(tok.w));
     out.push(value ? { t: 'number', zero: false, value, whole: true } : tok);
   }
   return out;
@@ -789,6 +793,11 @@ interface Clause {
   repeat: boolean;
   // no growth set beside growth named elsewhere ("başka üreme olmadı", "no other growth")
   other: boolean;
+  // an English "no growth" said whole, and what follows it: "of" lists what it denies ("No growth of Salmonella or
+  // Shigella"), any other word sets what it names apart ("No growth with the exception of S. aureus", "save for …")
+  deniedGrowth: 'whole' | 'of' | 'apart' | null;
+  // an organism named apart from the "no growth" before it: grown
+  excepted: boolean;
   // read as a smear's result
   smear: boolean;
   empty: boolean;
@@ -826,6 +835,8 @@ const blankClause = (): Clause => ({
   predominant: false,
   repeat: false,
   other: false,
+  deniedGrowth: null,
+  excepted: false,
   smear: false,
   empty: true,
   organisms: [],
@@ -938,7 +949,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
   // An organism named for the test that looks for it, not found by it: "Leptospira kültürü", "Actinomyces için
   // anaerob kültür", "MRSA taraması", "culture for Brucella".
   const sought = (next: number, before: number) =>
-    SOUGHT.test(wordAt(toks, next) ?? '') || wordAt(toks, before) === 'for';
+    SOUGHT.test(wordAt(toks, next) ?? '') ||
+    (wordAt(toks, before) === 'for' && !['save', 'but'].includes(wordAt(toks, before - 1) ?? ''));
   // An English or Turkish negation of what it lists: "No Salmonella", "No acid-fast bacilli", "Ne Salmonella ne …".
   const negatesAhead = (i: number) => {
     const next = toks[i + 1];
@@ -967,8 +979,20 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
   const cased = /\p{Ll}/u.test(raw);
   const unknownAbbreviation = (tok: Extract<Token, { t: 'word' }>) =>
     cased && /^\p{Lu}{3,6}$/u.test(raw.slice(tok.at, tok.end)) && !knownWord(tok.w) && !TEST_NOUN.test(tok.w);
+  // an organism after a whole "no growth", not in the list its "of" opens, is named apart from it
+  const named = () => {
+    if (into.deniedGrowth === 'apart') into.excepted = true;
+  };
   toks.forEach((tok, i) => {
     into.empty = false;
+    if (
+      into.deniedGrowth === 'whole' &&
+      tok.t === 'word' &&
+      !isOrganismWord(tok.w) &&
+      !(startsWithAny(tok.w, GROWTH_NOUNS) && into.negatedAhead)
+    ) {
+      into.deniedGrowth = tok.w === 'of' ? 'of' : 'apart';
+    }
     into.endsWithOrganism = tok.t === 'organism' || (tok.t === 'code' && into.endsWithOrganism);
     // the species of a genus just named
     if (tok.t === 'word' && tok.end === speciesEnd) {
@@ -982,6 +1006,7 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       }
       into.decisive = into.target = into.organism = true;
       into.organisms.push(raw.slice(tok.at, tok.end));
+      named();
       return;
     }
     if (tok.t === 'number') {
@@ -1157,11 +1182,13 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       else {
         into.decisive = into.target = into.organism = into.endsWithOrganism = true;
         into.organisms.push(raw.slice(tok.at, end));
+        named();
       }
     } else if (startsWithAny(w, PREDOMINANT)) {
       into.predominant = true;
     } else if (w.startsWith('sinyal')) into.decisive = into.target = into.counted = true;
     else if (startsWithAny(w, GROWTH_NOUNS)) {
+      if (into.negatedAhead && !into.organism && into.deniedGrowth === null) into.deniedGrowth = 'whole';
       into.target = into.growthNoun = true;
       // growth by its amount: "Bol üreme", "Heavy growth", "Az miktarda üreme"
       if (QUANTITY.has(previousWord(i) ?? '')) into.decisive = true;
@@ -1327,7 +1354,9 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
 // and no more ("24 saat: üreme yok", "3. gün üreme yok"). What is said last decides: "Ön rapor: üreme yok. Kesin
 // rapor: üreme olmadı." is final.
 const PRELIMINARY = new Set(
-  ['ön', 'ara', 'geçici', 'kısmi', 'kısmen', 'preliminary', 'interim', 'partial'].map(plainFold),
+  ['ön', 'ara', 'geçici', 'kısmi', 'kısmen', 'preliminary', 'interim', 'partial', 'provisional', 'tentative'].map(
+    plainFold,
+  ),
 );
 const FINAL = new Set(['kesin', 'son', 'final'].map(plainFold));
 const REPORT = /^(?:rapor|sonu[cç]|degerlendirme|report|result)/;
@@ -1342,6 +1371,9 @@ const GOING_ON = new Set(
     'halen',
     'şimdilik',
     'şimdiye kadar',
+    'bugüne kadar',
+    'şu an',
+    'şu anda',
     'devam',
     'yet',
     // an analyser's or a foreign-trained hand's English: "no growth to date", "so far", "incubation continues", "a
@@ -1358,6 +1390,11 @@ const GOING_ON = new Set(
     'incubating',
     'in progress',
     'will be',
+    'thus far',
+    'as of',
+    'until now',
+    'at present',
+    'currently',
     ...ONGOING_VERBS.flatMap((stem) =>
       (['progressive', 'continuous', 'formal'] as const).map((t) => inflect(stem, 'positive', t)),
     ),
@@ -1396,10 +1433,15 @@ for (const [noun, hours, fronted] of TIME_NOUNS) {
     form(CASE_SUFFIX.locative),
     form(POSSESSIVE.third),
     form(POSSESSIVE.third, CASE_SUFFIX_AFTER_POSSESSIVE.locative),
+    // "ikinci günün sonunda", "3 günden beri"
+    form(CASE_SUFFIX.genitive),
+    form(CASE_SUFFIX.ablative),
   ]) {
     TIME_FORMS.set(f, unit);
   }
   TIME_FORMS.set(form('lIk'), { ...unit, length: true });
+  // since when: "3 gündür", "48 saattir"
+  TIME_FORMS.set(form(COPULA_SUFFIX.present), unit);
   TIME_FORMS.set(form(CASE_SUFFIX.dative), { ...unit, plan: true });
 }
 // English, and the units as laboratories shorten them ("24s", "48 sa.", "2g", "2d", "48 hrs", "72h")
@@ -1454,7 +1496,8 @@ export function incubationHours(test: string, text: string): number {
 }
 // The culture ended: "kültür sonlandırıldı", "inkübasyon tamamlandı"; or it did not: "tamamlanmamış rapor",
 // "inkübasyon tamamlanmadı".
-const ENDING_VERBS = ['sonlandırıl', 'tamamlan'];
+// ("inkübasyon süresi doldu / dolmadı": the time ran out, or not yet)
+const ENDING_VERBS = ['sonlandırıl', 'tamamlan', 'kesinleş', 'dol'];
 const FINISHED = new Set(
   ENDING_VERBS.flatMap((stem) =>
     (['past', 'perfect', 'evidential'] as const).map((t) => plainFold(inflect(stem, 'positive', t))),
@@ -1473,10 +1516,11 @@ const FINAL_STATUS = new Set([
   ),
   ...['kesin', 'final', 'completed', 'finished'].map(plainFold),
 ]);
-// A verb in the future of the passive: what the laboratory is still to do with the culture ("kontrol edilecek",
-// "plaklar saklanacak", "8 haftaya tamamlanacak", "bildirilecektir"). (The future of a negative is no plan:
-// "saptanamayacak düzeyde", "antibiyogram yapılmayacaktır".)
-const PASSIVE_FUTURE = /\p{L}(?:[iu]l|[aeiou]n)[ae]c[ae][kg]/u;
+// A verb in the future: what the laboratory is still to do with the culture ("kontrol edilecek", "plaklar
+// saklanacak", "8 haftaya tamamlanacak", "bildirilecektir", "sonuç 5. günde kesinleşecek"). (The future of a negative
+// is no plan: "saptanamayacak düzeyde", "antibiyogram yapılmayacaktır".)
+const FUTURE = /\p{L}{2}[aeiou]?y?[ae]c[ae][kg](?:t[iu]r|l[ae]r)?$/u;
+const NEGATIVE_FUTURE = /m[ae]y[ae]c[ae][kg]/;
 // What a laboratory writing English says of a culture it goes on with: "reincubated", "re-incubation", "will be read
 // again".
 const REINCUBATED = /^re-?incubat/;
@@ -1600,7 +1644,7 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS): 'count
       GOING_ON.has(pair) ||
       TO_COME.test(w) ||
       REINCUBATED.test(w) ||
-      PASSIVE_FUTURE.test(w)
+      (FUTURE.test(w) && !NEGATIVE_FUTURE.test(w))
     ) {
       open = byWords = true;
       byCount = false;
@@ -1643,6 +1687,7 @@ function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
 // What a clause says, with what the words around its verdict make of it: a repeat asked for leaves the result open,
 // one that grew is growth.
 function clauseVerdict(c: Clause): ClauseVerdict {
+  if (c.excepted && !c.elsewhere) return 'growth';
   const v = wordsVerdict(c);
   if (c.repeat && !c.elsewhere && v !== 'growth') return 'unclear';
   return v;
