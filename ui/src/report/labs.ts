@@ -92,27 +92,45 @@ const TEST_NAMES: Record<string, string[]> = {
   Procalcitonin: ['Prokalsitonin', 'Prokalsitonin (PCT)'],
   Kreatinin: ['Creatinine'],
   'e-GFR': ['eGFR', 'Tahmini GFR'],
-  ALT: ['SGPT', 'Alanin aminotransferaz'],
-  LDH: ['Laktat dehidrogenaz'],
+  ALT: ['SGPT', 'GPT', 'ALAT', 'Alanin aminotransferaz'],
+  LDH: ['Laktat dehidrogenaz', 'LD'],
   // not a panel test: the international normalised ratio is of the prothrombin time, however it is named
   INR: ['PT-INR', 'PT INR', 'PT/INR', 'INR (PT)'],
 };
 
-// A count or a share written in brackets: "Nötrofil (#)", "Nötrofil (Mutlak)", "Lenfosit (abs)", "Nötrofil (%)".
+// A count or a share written in brackets or in words: "Nötrofil (#)", "Nötrofil (Mutlak)", "Lenfosit (abs)",
+// "Mutlak nötrofil", "Lenfosit mutlak sayısı", "Nötrofil (%)".
 const COUNT_SIGN = /\s*[([]\s*(?:#|mutlak|abs|absolute|sayi|sayisi)\s*[)\]]/;
+const COUNT_WORDS = /(?:^|\s+)(?:mutlak|absolute|abs\.?)(?:\s+sayi(?:si)?)?(?=\s|$)/;
 const SHARE_SIGN = /\s*[([]\s*%\s*[)\]]/;
+
+function withCountSign(n: string): string {
+  return n
+    .replace(COUNT_SIGN, '#')
+    .replace(SHARE_SIGN, '%')
+    .replace(/\s+(?=[#%])/g, '')
+    .replace(/#+/g, '#');
+}
+
+// "Mutlak nötrofil sayısı", "Lenfosit mutlak": the count, after its qualifiers are gone
+function withCountWords(n: string): string {
+  if (!COUNT_WORDS.test(n)) return n;
+  return `${n
+    .replace(COUNT_WORDS, '')
+    .replace(/\s+sayi(?:si)?$/, '')
+    .replace(/#$/, '')
+    .trim()}#`;
+}
 
 function plainTestName(name: string): string {
   // "Nötrofil #", "NEU #": the count sign belongs to the name
-  let n = nameKey(name)
-    .replace(COUNT_SIGN, '#')
-    .replace(SHARE_SIGN, '%')
-    .replace(/\s+(?=[#%])/g, '');
+  let n = withCountSign(nameKey(name));
   for (const q of QUALIFIED) n = n.replace(q, '');
   n = n.trim();
   let counted = n;
   for (const q of WHOLE_BLOOD) counted = counted.replace(q, '');
-  counted = counted.trim();
+  counted = withCountWords(counted.trim());
+  n = withCountWords(n);
   return counted !== n && countNames().has(counted) ? counted : n;
 }
 
@@ -184,10 +202,12 @@ const ELEMENTS: Record<string, RegExp> = {
   cu: /^(?:bakir|copper)/,
 };
 function ownAbbreviation(bare: string, abbreviation: string): boolean {
-  const a = abbreviation.replace(/[^\p{L}]/gu, '');
-  const name = bare.replace(/[^\p{L}]/gu, '');
+  // (a Latin "c" is a Turkish "k": "Hematokrit (HCT)")
+  const symbol = abbreviation.replace(/[^\p{L}]/gu, '');
+  const a = symbol.replace(/c/g, 'k');
+  const name = bare.replace(/[^\p{L}]/gu, '').replace(/c/g, 'k');
   if (a === '' || /\d/.test(abbreviation) || a.length > 5 || name.length <= a.length) return false;
-  if (ELEMENTS[a]?.test(bare)) return true;
+  if (ELEMENTS[symbol]?.test(bare)) return true;
   if (a[0] !== name[0]) return false;
   let at = 0;
   for (const c of a) {
