@@ -9,7 +9,11 @@
 // mycobacterial and a Brucella culture read at a count of weeks and days, a predominant organism beside flora, an
 // acid-fast smear, tests that are no culture (an agglutination titre, an interferon-gamma release assay, an Ag/Ab
 // screen, a rapid antigen test), swabs in English, and CRP under a method in brackets and in mg/dL beside mg/L, an
-// e-GFR in two units no factor joins. Checked in the viewer, on paper and in the exported page: each card's badge and
+// e-GFR in two units no factor joins; and the wordings a reader who never saw the code found misread: a bottle's
+// growth said with a bare "mevcut", a count short of the incubation written as a length, growth named as the
+// exception, a slow culture known by its medium, a panel and a weak positive that are no culture, a thick drop that
+// finds a parasite, a carrier's swab said with "var", a neutrophil count under its analyser's name and sodium under its
+// own abbreviation. Checked in the viewer, on paper and in the exported page: each card's badge and
 // words, each bottle's own result date, the swabs, the newest values in the table, the chart and the export's test
 // picker, and every patient listed. Screenshots land in $HELVO_SCREENSHOTS.
 //
@@ -88,6 +92,13 @@ function misreadExtras() {
       egfr('70', 'mL/dk', '2026-03-11 06:00'),
       egfr('72', 'mL/dk', '2026-03-12 06:00'),
       egfr('65', 'mL/dk/1,73m²', '2026-03-14 06:00'),
+      // the neutrophil count under its analyser's name and under its own with "(Mutlak)": one series, the panel's row
+      { tup: 'Hemogram', tetkikAdi: 'Nötrofil (Mutlak)', sonuc: '1,2', birim: '10^3/µL', tarih: '2026-03-12 06:00' },
+      { tup: 'Hemogram', tetkikAdi: 'NE#', sonuc: '0,4', birim: '10^3/µL', tarih: '2026-03-14 06:00' },
+      // sodium with its own abbreviation between two without: one series
+      { tup: 'Biyokimya', tetkikAdi: 'Sodyum', sonuc: '141', birim: 'mmol/L', tarih: '2026-03-10 06:00' },
+      { tup: 'Biyokimya', tetkikAdi: 'Sodyum (Na)', sonuc: '138', birim: 'mmol/L', tarih: '2026-03-12 06:00' },
+      { tup: 'Biyokimya', tetkikAdi: 'Sodyum', sonuc: '135', birim: 'mmol/L', tarih: '2026-03-14 06:00' },
     ],
     cultures: [
       bottle('Sağ', 'No anaerobes; aerobic bottle: Pseudomonas aeruginosa.', '2026-03-14 06:00', '2026-03-15 09:00'),
@@ -110,6 +121,13 @@ function misreadExtras() {
       single('QuantiFERON-TB Gold Plus', 'Kan', 'Negatif (TB1-Nil: 0,02 IU/mL; TB2-Nil: 0,05 IU/mL)', 4),
       single('HIV 1/2 Ag/Ab (Combo)', 'Serum', 'Non-reaktif', 3),
       single('Grup A Streptokok Hızlı Antijen Testi', 'Boğaz sürüntüsü', 'Negatif', 2),
+      bottle('Sağ', 'Aerob şişe: üreme yok, Anaerob şişe: mevcut', '2026-03-01 06:00', '2026-03-03 09:00'),
+      bottle('Sol', '48 saatlik inkübasyonda üreme olmadı', '2026-03-01 06:03', '2026-03-03 09:00'),
+      single('Kültür', 'Doku', 'No growth except Staphylococcus aureus', 1),
+      single('Lowenstein-Jensen Kültürü', 'Balgam', '10. gün üreme yok', 1),
+      single('Menenjit/Ensefalit Paneli', 'BOS', 'Streptococcus pneumoniae: Pozitif', 1),
+      single('HBsAg', 'Serum', 'Zayıf reaktif', 1),
+      single('Kalın Damla (Sıtma)', 'Kan', 'Plasmodium vivax trofozoitleri görüldü', 1),
     ],
     screening: [
       { tetkikAdi: 'VRE-Rektal Sürüntü Kültürü', sonuc: 'No VRE isolated.', tarih: '2026-03-13' },
@@ -123,6 +141,7 @@ function misreadExtras() {
         sonuc: 'No MDR organisms; Acinetobacter baumannii (karbapenem dirençli) isolated.',
         tarih: '2026-03-13',
       },
+      { tetkikAdi: 'KRE-Rektal Sürüntü Kültürü', sonuc: 'VRE yok, KRE var', tarih: '2026-03-13' },
     ],
   };
 }
@@ -360,6 +379,21 @@ const EXPECTED_CARDS_M = [
   ],
   ['Seroloji / immünoloji testi — HIV 1/2 Ag/Ab (Combo)', 'Negatif', null, 'Non-reaktif', []],
   ['PCR / antijen testi — Grup A Streptokok Hızlı Antijen Testi', 'Negatif', null, null, []],
+  [
+    'Kan kültürü',
+    '⚠ Üreme oldu',
+    null,
+    null,
+    [
+      ['Sağ Kol Aerob', '⚠ Üreme oldu', 'Aerob şişe: üreme yok, Anaerob şişe: mevcut', 'Sonuç 3 Mart'],
+      ['Sol Kol Aerob', 'Üreme yok (ara sonuç)', '48 saatlik inkübasyonda üreme olmadı', 'Sonuç 3 Mart'],
+    ],
+  ],
+  ['Doku kültürü', '⚠ Üreme oldu', null, 'No growth except Staphylococcus aureus', []],
+  ['Balgam kültürü', 'Üreme yok (ara sonuç)', null, '10. gün üreme yok', []],
+  ['PCR / antijen testi — Menenjit/Ensefalit Paneli', '⚠ Pozitif', null, 'Streptococcus pneumoniae: Pozitif', []],
+  ['Seroloji / immünoloji testi — HBsAg', '⚠ Pozitif', null, 'Zayıf reaktif', []],
+  ['Mikroskopi — Kalın Damla (Sıtma)', '⚠ Pozitif', null, 'Plasmodium vivax trofozoitleri görüldü', []],
 ];
 const EXPECTED_SWABS_M = [
   ['VRE', 'swab-negative', null, 'No VRE isolated.', null],
@@ -371,6 +405,7 @@ const EXPECTED_SWABS_M = [
     'No MDR organisms; Acinetobacter baumannii (karbapenem dirençli) isolated.',
     null,
   ],
+  ['KRE', 'swab-positive', null, 'VRE yok, KRE var', null],
 ];
 
 // The second patient's table: each row's name and its values as shown, an earlier value in another unit with it.
@@ -390,6 +425,7 @@ function labRows(page, root) {
 }
 const EXPECTED_LABS_M = [
   ['CRP', ['18', '4,2 mg/dL', '6,4 mg/dL', '120', '180']],
+  ['NEU#', ['0,4', '1,2']],
   ['Procalcitonin', ['0,8', '2,1 µg/L']],
   ['e-GFR (mL/dk/1,73m²)', ['65']],
   ['e-GFR (mL/dk)', ['72', '70', '68']],
@@ -571,10 +607,16 @@ describe('culture and lab results as the laboratory wrote them', () => {
     await chartM.getByRole('option', { name: /e-GFR \(mL\/dk\)/ }).click();
     assert.equal(await chartM.locator('circle.trend-point').count(), 3);
     assert.equal(await chartM.locator('.trend-latest').textContent(), '72 mL/dk ↑');
+    await chartM.getByRole('button', { name: 'e-GFR (mL/dk) ▾' }).click();
+    await chartM.getByRole('option', { name: /^Sodyum/ }).click();
+    assert.equal(await chartM.locator('circle.trend-point').count(), 3);
+    assert.equal(await chartM.locator('.trend-latest').textContent(), '135 mmol/L ↓');
     await page.locator('.report-main [data-frame="Laboratuvar"]').scrollIntoViewIfNeeded();
     await shot(page, 'lab-reading-split-labs');
-    await page.locator('.report-main .culture-card', { hasText: 'Mikroskopi' }).scrollIntoViewIfNeeded();
+    await page.locator('.report-main .culture-card', { hasText: 'ARB (EZN) Bakısı' }).scrollIntoViewIfNeeded();
     await shot(page, 'lab-reading-misread-cultures');
+    await page.locator('.report-main .culture-card', { hasText: 'Kalın Damla' }).scrollIntoViewIfNeeded();
+    await shot(page, 'lab-reading-unseen-wordings');
 
     // On paper: the same cards, badges and words, every fold open.
     await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
@@ -640,7 +682,14 @@ describe('culture and lab results as the laboratory wrote them', () => {
     assert.deepEqual(await labRows(ex, '#hasta-h2'), EXPECTED_LABS_M);
     assert.deepEqual(
       await ex.locator('#hasta-h2 [data-trend-select] option').evaluateAll((all) => all.map((o) => o.textContent)),
-      ['CRP', 'Procalcitonin · veri yok', 'e-GFR (mL/dk/1,73m²) · veri yok', 'e-GFR (mL/dk)'],
+      [
+        'CRP',
+        'NEU# · veri yok',
+        'Procalcitonin · veri yok',
+        'e-GFR (mL/dk/1,73m²) · veri yok',
+        'e-GFR (mL/dk)',
+        'Sodyum',
+      ],
     );
     const crpM = ex.locator('#hasta-h2 [data-trend-chart]').first();
     assert.equal(await crpM.locator('.trend-latest').textContent(), '18 mg/L ↓');

@@ -38,6 +38,13 @@ describe('the clauses of a text', () => {
     // a label alone on its line goes with the next
     ['Üreyen mikroorganizma:\nYok', ['Üreyen mikroorganizma: Yok']],
     ['Sonuç:\n\nÜreme olmadı', ['Sonuç: Üreme olmadı']],
+    // an exception always cuts, whatever stands in it
+    ['No growth except Kluyvera', ['No growth', 'Kluyvera']],
+    ['No pathogens isolated other than Kluyvera', ['No pathogens isolated', 'Kluyvera']],
+    ["Kluyvera'dan başka üreme olmadı", ["Kluyvera'dan", 'üreme olmadı']],
+    ['KLUYVERA DIŞINDA ÜREME OLMADI', ['KLUYVERA', 'ÜREME OLMADI']],
+    // "var." ends a sentence
+    ['Hemoliz var. Üreme olmadı.', ['Hemoliz var', 'Üreme olmadı']],
   ])('%j → %j', (text, clauses) => expect(clausesOf(text, stating)).toEqual(clauses));
 });
 
@@ -126,6 +133,13 @@ describe('"no growth" only where every clause bears it out', () => {
     expect(boundByClauses('E. coli üredi', NO_GROWTH, read)).toEqual({ verdict: 'unclear', organisms: [] });
   });
 
+  it('keeps a culture said only to go on as no growth so far, when no clause says anything', () => {
+    const interim: RuleReading = { verdict: 'interim', organisms: [] };
+    expect(boundByClauses('Kültür inkübasyonda', interim, readsAs({}))).toEqual(interim);
+    const read = readsAs({ 'Kültür inkübasyonda': { says: 'open' } });
+    expect(boundByClauses('Kültür inkübasyonda', interim, read).verdict).toBe('unclear');
+  });
+
   it('never gives what the reader did not read', () => {
     const read = readsAs({ 'E. coli üredi': { says: 'no-growth' } });
     for (const verdict of ['growth', 'unclear', 'empty'] as const) {
@@ -177,4 +191,30 @@ describe('a text with a clause that grows is never read as no growth', () => {
   }
   for (const grown of GROWN) cases.push(`Not: ${grown}`, `Not:\n${grown}`, `Üreme olmadı. Not: ${grown}.`);
   it.each(cases)('%j', (text) => expect(['no-growth', 'interim']).not.toContain(readResult(text).verdict));
+});
+
+// A clause that says something is there ("var", "mevcut", "pozitif", "(+)", "üredi", "saptandı", "evet") is never
+// silent, whatever it names: subjects no word list holds (made-up names here, as the next report's bottle, arm or
+// abbreviation may be) beside a "no growth" leave the result open at least. What it names as grown, before or after
+// an exception, grows. Only a subject known to be no microbe (cells) stays silent.
+describe('a clause that says something is there, whatever it names, is never silent', () => {
+  const NONE = ['Üreme yok', 'Aerob şişe: üreme yok', 'Salmonella: yok', 'VRE yok', 'No growth'];
+  const THERE = ['Zorbax var', 'Blip: mevcut', 'Qwerty pozitif', 'Qwerty (+)', 'Blip: Var', 'Zorbax: evet'];
+  const cases: string[] = [];
+  for (const none of NONE) {
+    for (const there of THERE) cases.push(`${none}, ${there}`, `${none}\n${there}`, `${there}. ${none}.`);
+  }
+  // an exception, English or Turkish, whatever organism it names
+  for (const grown of ['Kluyvera ascorbata', 'Qwertia blorpii', 'E. coli']) {
+    for (const none of ['No growth', 'No pathogens isolated', 'No other organisms isolated']) {
+      for (const except of ['except', 'apart from', 'other than', 'besides']) cases.push(`${none} ${except} ${grown}`);
+    }
+    cases.push(`${grown}'den başka üreme olmadı`, `${grown} dışında üreme olmadı`, `${grown} hariç üreme yok`);
+  }
+  it.each(cases)('%j', (text) => expect(['no-growth', 'interim']).not.toContain(readResult(text).verdict));
+
+  it.each(['Bol lökosit var. Üreme olmadı.', 'Lökosit esteraz pozitif. Üreme olmadı.'])(
+    '%j: cells are no growth',
+    (text) => expect(readResult(text).verdict).toBe('no-growth'),
+  );
 });

@@ -171,6 +171,22 @@ describe('classification by name', () => {
       ['Xpert MTB/RIF', 'Balgam', 'pcr', null],
       ['GeneXpert MTB/RIF Ultra', 'BAL', 'pcr', null],
       ['Mikobakteri kültürü', 'Balgam', 'balgam', null],
+      // a panel, a set of tests or markers, a virus, named with no word of PCR or antigen: a test
+      ['Menenjit/Ensefalit Paneli', 'BOS', 'pcr', null],
+      ['Meningitis/Encephalitis Panel', 'CSF', 'pcr', null],
+      ['Gastrointestinal Panel', 'Gaita', 'pcr', null],
+      ['Pnömoni Paneli', 'BAL', 'pcr', null],
+      ['Gaitada Rotavirüs', 'Gaita', 'pcr', null],
+      ['Hepatit B Paneli', 'Serum', 'seroloji', null],
+      ['Hepatit Markerları', 'Serum', 'seroloji', null],
+      ['TORCH Paneli', 'Serum', 'seroloji', null],
+      ['Sifiliz Testleri', 'Serum', 'seroloji', null],
+      // a molecular panel run on a positive bottle is a test too
+      ['Hemokültür İdentifikasyon Paneli (PCR)', 'Kan', 'pcr', null],
+      // a parasite's smear
+      ['Kalın Damla (Sıtma)', 'Kan', 'mikroskopi', null],
+      ['Selofan Bant', 'Perianal', 'mikroskopi', null],
+      ['Gaitada Parazit Mikroskopisi', 'Gaita', 'mikroskopi', null],
       // a culture is still one
       ['İdrar kültürü', 'İdrar', 'idrar', null],
       ['Gaita kültürü', 'Gaita', 'gaita', null],

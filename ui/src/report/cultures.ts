@@ -92,6 +92,15 @@ const ANTIGEN_OR_MOLECULAR =
 // A respiratory panel by any of its names: "Solunum yolu viral panel", "Respiratuvar Panel", "Solunum PCR".
 const RESPIRATORY = /(?:solunum|respira(?:tuvar|tuar|tory))\p{L}*.*(?:pcr|viral|panel)/u;
 const CULTURE_WORD = /kultur|culture/;
+// A molecular panel run on a culture is still a test: "Hemokültür İdentifikasyon Paneli (PCR)" (not "Mikobakteri
+// kültürü ve PCR": a culture with its PCR).
+const MOLECULAR = /identifi\p{L}*\s+panel|panel\p{L}*\s*\(?\s*(?:pcr|multipleks|multiplex)/u;
+// A panel, a set of tests or markers, a virus: "Menenjit/Ensefalit Paneli", "Gastrointestinal Panel", "Sifiliz
+// Testleri", "Hepatit Markerları", "TORCH Paneli", "Gaitada Rotavirüs". Of them, the panels of antibodies and
+// antigens in serum are serology.
+const TEST_NAME =
+  /panel|(?<!\p{L})tests?(?:ler|leri)?(?!\p{L})|testler|marker|belirtec|torch|hepatit|sifiliz|syphilis|virus(?!\p{L})|virusu(?!\p{L})/u;
+const SEROLOGY_NAME = /marker|belirtec|torch|hepatit|sifiliz|syphilis/u;
 // A virus tested in a specimen that is not the respiratory tract's (stool, CSF, blood, urine): a test of its own,
 // not the respiratory panel ("Enterovirüs PCR" of CSF, "SARS-CoV-2 Antikor" of serum).
 const NOT_RESPIRATORY =
@@ -109,10 +118,11 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
   const respiratory =
     RESPIRATORY.test(t) || /viral\s*panel/.test(t) || W_VIRAL.some((w) => w.test(t)) || VIRUSES.test(t);
   if (respiratory && (RESPIRATORY.test(t) || !NOT_RESPIRATORY.test(t))) return is('viral-panel');
-  if (!CULTURE_WORD.test(t)) {
+  if (!CULTURE_WORD.test(t) || MOLECULAR.test(name)) {
     if (isSmearTest(c.tetkikAdi)) return is('mikroskopi');
     if (SEROLOGY.test(t)) return is('seroloji');
     if (ANTIGEN_OR_MOLECULAR.test(t) || respiratory) return is('pcr');
+    if (TEST_NAME.test(name)) return is(SEROLOGY_NAME.test(name) ? 'seroloji' : 'pcr');
   }
   if (CATHETER_TIP.test(t)) return is('kateter-ucu');
   const blood = BLOOD.test(t);

@@ -526,6 +526,67 @@ describe('one test whatever its name was written as or its tube', () => {
     expect(mergeLabResults(results)).toHaveLength(2);
   });
 
+  // A name with its own abbreviation in brackets is the name alone; a bracket that holds another test or a qualifier
+  // is not. The prothrombin time's ratio and an e-GFR by its equation are the one measure too.
+  it.each([
+    ['Sodyum (Na)', 'Sodyum', 1],
+    ['Potasyum (K)', 'Potasyum', 1],
+    ['Kalsiyum (Ca)', 'Kalsiyum', 1],
+    ['Hemoglobin (HGB)', 'Hemoglobin', 1],
+    ['Aspartat aminotransferaz (AST)', 'Aspartat aminotransferaz', 1],
+    ['Procalcitonin (PCT)', 'Procalcitonin', 1],
+    ['Gama glutamil transferaz (GGT)', 'Gama glutamil transferaz', 1],
+    ['Hematokrit (HCT)', 'Hematokrit', 1],
+    ['PT-INR', 'INR', 1],
+    ['e-GFR (CKD-EPI)', 'e-GFR', 1],
+    ['e-GFR (MDRD)', 'e-GFR', 1],
+    ['Bilirubin (D)', 'Bilirubin', 2],
+    ['Troponin T (hs)', 'Troponin T', 2],
+    ['Hemoglobin (A1c)', 'Hemoglobin', 2],
+    ['Kalsiyum (iyonize)', 'Kalsiyum', 2],
+    ['Kolesterol (HDL)', 'Kolesterol', 2],
+  ])('%j beside %j: %i series', (a, b, series) => {
+    for (const [older, newer] of [
+      [a, b],
+      [b, a],
+    ]) {
+      const results = [
+        lab({ tetkikAdi: older, sonuc: '1', tarih: '2026-03-10 06:00' }),
+        lab({ tetkikAdi: newer, sonuc: '2', tarih: '2026-03-12 06:00' }),
+      ];
+      const merged = mergeLabResults(results);
+      expect(merged).toHaveLength(series);
+      if (series === 1) expect(merged[0].sonuc).toBe('2');
+    }
+  });
+
+  // An analyser's names of the panel's counts and a name written with its synonym fill the panel's row alone.
+  it.each([
+    ['NE#', 'NEU#'],
+    ['Nötrofil (#)', 'NEU#'],
+    ['Nötrofil (Mutlak)', 'NEU#'],
+    ['LY#', 'LYM#'],
+    ['Lenfosit (#)', 'LYM#'],
+    ['Mutlak Nötrofil', 'NEU#'],
+    ['NEUT# (mutlak)', 'NEU#'],
+    ['Lenfosit mutlak sayısı', 'LYM#'],
+    ['GPT', 'ALT'],
+    ['LD', 'LDH'],
+    ['ALT/SGPT', 'ALT'],
+    ['SGPT/ALT', 'ALT'],
+  ])('%j fills the row of %s', (name, panel) => {
+    const merged = mergeLabResults([lab({ tetkikAdi: name, sonuc: '0,4' })]);
+    expect(findPanelTest(merged, panel)?.sonuc).toBe('0,4');
+    expect(shownName(name)).toBe(panel);
+  });
+
+  it.each([
+    ['Nötrofil (%)', 'NEU#'],
+    ['BUN/Kreatinin', 'Kreatinin'],
+  ])('%j is no %s', (name, panel) => {
+    expect(findPanelTest(mergeLabResults([lab({ tetkikAdi: name })]), panel)).toBeUndefined();
+  });
+
   it('a panel test written only under its full name is found and shown by the panel name', () => {
     const merged = mergeLabResults([lab({ tetkikAdi: 'C-Reaktif Protein (CRP)', sonuc: '250' })]);
     expect(findPanelTest(merged, 'CRP')?.sonuc).toBe('250');
@@ -885,6 +946,11 @@ describe('screening', () => {
     ['Ön rapor: üreme yok', 'undecided'],
     ['Enterococcus faecium, VRE negatif', 'positive'],
     ['VRE negatif', 'negative'],
+    // the carrier said with "var", whatever its abbreviation
+    ['VRE yok, CRE var', 'positive'],
+    ['VRE: Yok\nKRE: Var', 'positive'],
+    ['CRE var', 'positive'],
+    ['VRE yok, CRE yok', 'negative'],
   ])('swab %j is %s', (sonuc, status) => expect(swabStatus({ sonuc })).toBe(status));
 
   it('a swab with an empty text and an organism that grew is positive', () => {

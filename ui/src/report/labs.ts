@@ -65,7 +65,9 @@ export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi' | 'birim'>): s
 // nothing else: a chemistry test in whole blood is measured otherwise, often another measure ("Kalsiyum (Tam kan)"
 // is the ionised calcium of a blood gas). A high-sensitivity assay ("CRP (hs)") reports another range: another test.
 const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi|kantitatif|quantitative|serum|plazma|plasma)`;
-const METHOD = String.raw`(?:(?:imm?uno)?(?:turbidimetri|nefelometri|nephelometri)(?:k|c)|kinetik|kinetic|enzimatik|enzymatic|jaffe(?:\s+kinetik)?|kolorimetrik|colorimetric|(?:spektro)?fotometrik|(?:spectro)?photometric|ifcc|(?:elektro)?kemil[uü]minesans|(?:electro)?chemiluminescen(?:ce|t)|eclia|ecl|clia|cmia|elfa|elisa|eia|immunoassay|imm[uü]noassay|otomatik|automated|p5p'?\s*(?:siz|li|suz|lu)?)`;
+// (an equation is how an estimate was reached: "e-GFR (CKD-EPI)" is the e-GFR; one of a creatinine clearance in
+// mL/dk is kept apart by its unit)
+const METHOD = String.raw`(?:ckd-?epi|mdrd|(?:imm?uno)?(?:turbidimetri|nefelometri|nephelometri)(?:k|c)|kinetik|kinetic|enzimatik|enzymatic|jaffe(?:\s+kinetik)?|kolorimetrik|colorimetric|(?:spektro)?fotometrik|(?:spectro)?photometric|ifcc|(?:elektro)?kemil[uü]minesans|(?:electro)?chemiluminescen(?:ce|t)|eclia|ecl|clia|cmia|elfa|elisa|eia|immunoassay|imm[uü]noassay|otomatik|automated|p5p'?\s*(?:siz|li|suz|lu)?)`;
 const BLOOD = String.raw`(?:${QUALIFIER}|${METHOD}|kan)`;
 const QUALIFIED = [
   new RegExp(String.raw`\s*[([]\s*${BLOOD}(?:\s*[,;/]\s*${BLOOD})*\s*[)\]]`, 'g'),
@@ -82,25 +84,53 @@ const BLOOD_COUNTS = ['WBC', 'NEU#', 'LYM#', 'PLT'];
 const TEST_NAMES: Record<string, string[]> = {
   CRP: ['C-Reaktif Protein', 'C Reaktif Protein', 'C-Reactive Protein'],
   WBC: ['Lökosit', 'Lökosit sayısı', 'Beyaz küre'],
-  'NEU#': ['Nötrofil#', 'Nötrofil sayısı', 'Mutlak nötrofil sayısı', 'NEUT#', 'ANC'],
-  'LYM#': ['Lenfosit#', 'Lenfosit sayısı', 'Mutlak lenfosit sayısı', 'LYMPH#'],
+  // (an analyser's "NE#", "LY#"; "Nötrofil (#)", "Nötrofil (Mutlak)" are "Nötrofil#")
+  'NEU#': ['Nötrofil#', 'Nötrofil sayısı', 'Mutlak nötrofil sayısı', 'NEUT#', 'NE#', 'ANC'],
+  'LYM#': ['Lenfosit#', 'Lenfosit sayısı', 'Mutlak lenfosit sayısı', 'LYMPH#', 'LY#'],
   PLT: ['Trombosit', 'Trombosit sayısı', 'Platelet'],
   // "PCT" alone is the plateletcrit of a blood count (in %), never procalcitonin
   Procalcitonin: ['Prokalsitonin', 'Prokalsitonin (PCT)'],
   Kreatinin: ['Creatinine'],
   'e-GFR': ['eGFR', 'Tahmini GFR'],
-  ALT: ['SGPT', 'Alanin aminotransferaz'],
-  LDH: ['Laktat dehidrogenaz'],
+  ALT: ['SGPT', 'GPT', 'ALAT', 'Alanin aminotransferaz'],
+  LDH: ['Laktat dehidrogenaz', 'LD'],
+  // not a panel test: the international normalised ratio is of the prothrombin time, however it is named
+  INR: ['PT-INR', 'PT INR', 'PT/INR', 'INR (PT)'],
 };
+
+// A count or a share written in brackets or in words: "Nötrofil (#)", "Nötrofil (Mutlak)", "Lenfosit (abs)",
+// "Mutlak nötrofil", "Lenfosit mutlak sayısı", "Nötrofil (%)".
+const COUNT_SIGN = /\s*[([]\s*(?:#|mutlak|abs|absolute|sayi|sayisi)\s*[)\]]/;
+const COUNT_WORDS = /(?:^|\s+)(?:mutlak|absolute|abs\.?)(?:\s+sayi(?:si)?)?(?=\s|$)/;
+const SHARE_SIGN = /\s*[([]\s*%\s*[)\]]/;
+
+function withCountSign(n: string): string {
+  return n
+    .replace(COUNT_SIGN, '#')
+    .replace(SHARE_SIGN, '%')
+    .replace(/\s+(?=[#%])/g, '')
+    .replace(/#+/g, '#');
+}
+
+// "Mutlak nötrofil sayısı", "Lenfosit mutlak": the count, after its qualifiers are gone
+function withCountWords(n: string): string {
+  if (!COUNT_WORDS.test(n)) return n;
+  return `${n
+    .replace(COUNT_WORDS, '')
+    .replace(/\s+sayi(?:si)?$/, '')
+    .replace(/#$/, '')
+    .trim()}#`;
+}
 
 function plainTestName(name: string): string {
   // "Nötrofil #", "NEU #": the count sign belongs to the name
-  let n = nameKey(name).replace(/\s+(?=[#%])/g, '');
+  let n = withCountSign(nameKey(name));
   for (const q of QUALIFIED) n = n.replace(q, '');
   n = n.trim();
   let counted = n;
   for (const q of WHOLE_BLOOD) counted = counted.replace(q, '');
-  counted = counted.trim();
+  counted = withCountWords(counted.trim());
+  n = withCountWords(n);
   return counted !== n && countNames().has(counted) ? counted : n;
 }
 
@@ -123,7 +153,15 @@ export function namesOf(panelName: string): string[] {
 // blood it was measured in, a name of the table as its panel test's.
 export function testName(name: string): string {
   const n = plainTestName(name);
-  return SYNONYMS.get(n) ?? n;
+  const known = SYNONYMS.get(n);
+  if (known !== undefined) return known;
+  // one test under two of its names: "ALT/SGPT", "SGPT/ALT" (not a ratio of two tests: "BUN/Kreatinin")
+  const parts = n.split('/').map((p) => p.trim());
+  if (parts.length === 2 && parts.every((p) => p !== '')) {
+    const [a, b] = parts.map((p) => SYNONYMS.get(plainTestName(p)) ?? plainTestName(p));
+    if (a === b) return a;
+  }
+  return n;
 }
 
 // A long history repeats a few names, tubes and units thousands of times: each is folded once.
@@ -149,6 +187,40 @@ const abbreviationKey = memo((key) => {
   const m = BRACKETED.exec(name);
   return m ? `${specimen}\u0000${testName(m[1])}` : '';
 });
+// The name before a bracket that holds its own abbreviation ("Sodyum (Na)", "Hemoglobin (HGB)", "Procalcitonin
+// (PCT)", "Aspartat aminotransferaz (AST)"): the letters of the abbreviation are the name's own, first letter first and
+// in order, or its element's symbol. What else a bracket holds is another test or a qualifier: "Bilirubin (D)",
+// "Troponin T (hs)", "Hemoglobin (A1c)", "Kalsiyum (iyonize)", "Kolesterol (HDL)".
+const ELEMENTS: Record<string, RegExp> = {
+  na: /^(?:sodyum|sodium|natrium)/,
+  k: /^(?:potasyum|potassium|kalium)/,
+  ca: /^(?:kalsiyum|calcium)/,
+  cl: /^(?:klor|chlor)/,
+  p: /^(?:fosfor|fosfat|phosph)/,
+  fe: /^(?:demir|iron)/,
+  zn: /^(?:cinko|zinc)/,
+  cu: /^(?:bakir|copper)/,
+};
+function ownAbbreviation(bare: string, abbreviation: string): boolean {
+  // (a Latin "c" is a Turkish "k": "Hematokrit (HCT)")
+  const symbol = abbreviation.replace(/[^\p{L}]/gu, '');
+  const a = symbol.replace(/c/g, 'k');
+  const name = bare.replace(/[^\p{L}]/gu, '').replace(/c/g, 'k');
+  if (a === '' || /\d/.test(abbreviation) || a.length > 5 || name.length <= a.length) return false;
+  if (ELEMENTS[symbol]?.test(bare)) return true;
+  if (a[0] !== name[0]) return false;
+  let at = 0;
+  for (const c of a) {
+    at = name.indexOf(c, at) + 1;
+    if (at === 0) return false;
+  }
+  return true;
+}
+const ownNameKey = memo((key) => {
+  const [specimen, name] = key.split('\u0000');
+  const m = /^(.+?)\s*\(([^()]+)\)$/.exec(name);
+  return m && ownAbbreviation(m[1], m[2]) ? `${specimen}\u0000${testName(m[1])}` : '';
+});
 // The name a panel test is looked up by: a name ending in a panel test's abbreviation is that test.
 const panelKey = memo((name) => {
   const n = testName(name);
@@ -164,7 +236,8 @@ const unitOf = (r: LabResult) => foldUnit(r.birim ?? '');
 // Values in a unit no factor turns into the others' stay apart, each a series of its own; a result without a unit
 // joins the newest series with a unit.
 // A name ending in an abbreviation in brackets is the test of that name when another result of the list is named so,
-// or when it is a panel test's ("C-Reaktif Protein (CRP)" beside "CRP").
+// or when it is a panel test's ("C-Reaktif Protein (CRP)" beside "CRP"); and it is the test named before the bracket
+// when the bracket holds that name's own abbreviation and another result is named so ("Sodyum (Na)" beside "Sodyum").
 function sameTestGroups(results: LabResult[]): LabResult[][] {
   const keys = results.map((r) => testKey(`${r.tup ?? ''}\u0000${r.tetkikAdi}\u0000${r.birim ?? ''}`));
   const named = new Set(keys);
@@ -173,7 +246,9 @@ function sameTestGroups(results: LabResult[]): LabResult[][] {
     const r = results[i];
     let key = keys[i];
     const short = abbreviationKey(key);
-    if (short && (named.has(short) || PANEL_KEYS.includes(short.slice(short.indexOf('\u0000') + 1)))) key = short;
+    const own = ownNameKey(key);
+    if (own && named.has(own)) key = own;
+    else if (short && (named.has(short) || PANEL_KEYS.includes(short.slice(short.indexOf('\u0000') + 1)))) key = short;
     const g = byTest.get(key);
     if (g) g.push(r);
     else byTest.set(key, [r]);
@@ -655,9 +730,12 @@ export type SwabStatus = 'negative' | 'positive' | 'undecided';
 
 // A swab is positive when its words read as growth or it names an organism that grew; negative only when its words
 // say nothing grew; undecided otherwise (pending, contamination, words without a verdict).
-export function swabStatus(s: Pick<LabResult, 'sonuc' | 'organizmalar'>): SwabStatus {
+export function swabStatus(
+  s: Pick<LabResult, 'sonuc' | 'organizmalar'> & Partial<Pick<LabResult, 'tetkikAdi' | 'tup'>>,
+): SwabStatus {
   if ((s.organizmalar?.length ?? 0) > 0) return 'positive';
-  const { verdict } = readResult(s.sonuc);
+  // read with what its name and tube say of it, as a culture's words are
+  const { verdict } = readResult(s.sonuc, `${s.tetkikAdi ?? ''} ${s.tup ?? ''}`.trim());
   return verdict === 'growth' ? 'positive' : verdict === 'no-growth' ? 'negative' : 'undecided';
 }
 

@@ -34,6 +34,10 @@ describe('the exact factors between units', () => {
     ['hücre/µL', '10^3/µL', 0.001],
     // a filtration rate per body surface
     ['mL/dk/1,73 m²', 'mL/min/1.73m2', 1],
+    // a D-dimer's fibrinogen equivalent on both sides; a sedimentation rate
+    ['mg/L FEU', 'µg/mL FEU', 1],
+    ['ng/mL FEU', 'mg/L FEU', 0.001],
+    ['mm/saat', 'mm/h', 1],
   ])('%j → %j: × %s', (from, to, factor) => expect(unitFactor(from, to)).toBe(factor));
 
   it('meets a mass and a substance only through a known molar mass (creatinine)', () => {
@@ -51,6 +55,9 @@ describe('the exact factors between units', () => {
     ['fL', 'pg'],
     ['mg/L', 'mg'],
     ['kopya/mL', 'IU/mL'],
+    // a fibrinogen equivalent is no D-dimer unit, nor a value without its equivalent
+    ['mg/L FEU', 'ng/mL DDU'],
+    ['mg/L FEU', 'mg/L'],
   ])('%j and %j: no factor', (a, b) => expect(unitFactor(a, b)).toBeNull());
 
   it('turns a value without the tail of binary fractions', () => {

@@ -48,8 +48,13 @@ function dimension(unit: string): Dimension | null {
   }
   // a filtration rate per body surface: "mL/dk/1,73m²", "mL/min/1.73 m2", "ml/dak/1.73m^2"
   if (/^ml\/(?:dk|dak|dakika|min)\/1[.,]73m\^?2$/.test(u)) return { kind: 'gfr', scale: 1 };
+  // a sedimentation rate: "mm/saat", "mm/sa", "mm/h", "mm/hr"
+  if (/^mm\/(?:saat|sa|st|h|hr|hour)$/.test(u)) return { kind: 'sedimentation', scale: 1 };
   return null;
 }
+
+// What a D-dimer's value is an equivalent of ("mg/L FEU", "ng/mL DDU"): the same on both sides, or no factor.
+const EQUIVALENT = /(feu|ddu)$/;
 
 // Molar masses (g/mol) of the tests whose mass and substance units laboratories both use.
 const MOLAR_MASS: Record<string, number> = { kreatinin: 113.12, creatinine: 113.12 };
@@ -58,8 +63,10 @@ const MOLAR_MASS: Record<string, number> = { kreatinin: 113.12, creatinine: 113.
 // none is known. `test`: the test's folded name, for a molar mass.
 export function unitFactor(from: string, to: string, test = ''): number | null {
   if (normalUnit(from) === normalUnit(to)) return 1;
-  const a = dimension(from);
-  const b = dimension(to);
+  const [ea, eb] = [EQUIVALENT.exec(normalUnit(from))?.[1], EQUIVALENT.exec(normalUnit(to))?.[1]];
+  if (ea !== eb) return null;
+  const a = dimension(ea ? normalUnit(from).slice(0, -ea.length) : from);
+  const b = dimension(eb ? normalUnit(to).slice(0, -eb.length) : to);
   if (!a || !b) return null;
   // (to twelve digits: 0.01 / 0.001 is 10, not 10.000000000000002)
   const exact = (f: number) => Number(f.toPrecision(12));
