@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { anonymizeText, identityOf, maskTree } from './anonymize';
-import { bareInitials, markedWordNames, ordinaryCases, titledNames } from '../testdata/identitySpellings.js';
+import {
+  bareInitials,
+  markedWordNames,
+  ordinaryCases,
+  qualifiedLetters,
+  titledNames,
+} from '../testdata/identitySpellings.js';
+import { lexiconFor } from '../testdata/hunspell';
 import { MONTHS } from '../dates';
 import { readBirthDay } from './dates';
 import type { ExportPatient } from './types';
@@ -31,7 +38,23 @@ const NUR: ExportPatient = {
 };
 const PATIENTS = [AYSEGUL, NUR];
 
-const mask = (text: string) => anonymizeText(text, PATIENTS);
+// The generated cases, each with the patients it names.
+const ORDINARY = ordinaryCases();
+const MARKED = markedWordNames();
+const BARE = bareInitials();
+const TITLED = titledNames();
+const LETTERS = qualifiedLetters();
+const patientsOf = (names: string[], tag: string): ExportPatient[] =>
+  names.map((ad, i) => ({ id: `${tag}${i}`, meta: { ad } }));
+
+// The dictionary's answers for every patient of this file, asked at once.
+const LEXICON = lexiconFor(
+  PATIENTS,
+  ...[ORDINARY, MARKED, BARE, TITLED, LETTERS].flatMap((cases) => cases.map((c) => patientsOf(c.patients, 'X'))),
+  [{ id: 'A', meta: { ad: 'Ali Veli' } }],
+);
+
+const mask = (text: string) => anonymizeText(text, PATIENTS, LEXICON);
 
 describe('anonymizeText', () => {
   it.each<[string, string, string]>([
@@ -47,6 +70,13 @@ describe('anonymizeText', () => {
     ['other white space between the words', 'Ayşegül\u00a0 Işıkçı', 'Anonim Hasta'],
     ['a suffix after an apostrophe', "Ayşegül Işıkçı'nın kızı", "Anonim Hasta'nın kızı"],
     ['a two-word name of five letters', 'Nur Ak aradı', 'Anonim Hasta aradı'],
+    // a name word alone that the dictionary does not know, wherever it stands, whoever else stands beside it
+    ['a first name alone', 'Ayşegül aradı · Sabah ayşegül ajite', 'Anonim Hasta aradı · Sabah Anonim Hasta ajite'],
+    [
+      'a given name beside words that are no names of hers',
+      'Ayşegül Yılmaz, Kübraköy',
+      'Anonim Hasta Yılmaz, Kübraköy',
+    ],
     // national ids, under every key, in groups
     ['national id', 'TC 10000000146', 'TC ***********'],
     ['national id in groups', '100 000 001 46', '***********'],
@@ -136,7 +166,6 @@ describe('anonymizeText', () => {
 
   it.each<[string, string]>([
     ['words that contain a name', 'Ataköy, Atatürk Cd., Nur Akın, Kayalar'],
-    ['a first name alone', 'Ayşegül'],
     ['a number that another digit continues', '100000001467 · 110000000146 · 20241180'],
     ['the report dates', '12.03.2026 · 2026-03-12 · 9 Nisan 2026 · 09.04.2026 · 9 Nisan'],
     ['a date that contains the birth date', '19.04.1957 · 1957-04-091'],
@@ -144,53 +173,56 @@ describe('anonymizeText', () => {
     ['a phone of other digits', '0532 123 45 68'],
     ['a longer e-mail address', 'x.ayse.isikci@hastane.test.tr'],
     ['the masks themselves', 'Anonim Hasta · Anonim Hekim · ***********'],
-    ['a surname alone, unmarked (many are words)', 'Işıkçı ve Kaya; Er ile'],
+    ['a surname that is a word alone, unmarked, and doctors named by one word', 'Işıkçı ve Kaya; Er ile'],
     ['a surname that is a word, with a suffix glued', 'Kayaya çıktı, Kayalar mevkii'],
     ["a protocol number's year and other dates of that year", '2025 yılı kontrolü · 13 Aralık 2025 · 2025/48'],
     ['a name that holds two short name words', 'Nurak Yılmaz ile görüşüldü, hemşire Nurak'],
-    ['a given name beside words that are no names of hers', 'Ayşegül Yılmaz, Kübraköy'],
     ['an initial before another word', 'E. coli üredi; S. aureus'],
     ['a percentage that reads like an escape', '%40 FiO2, %95 SpO2'],
   ])('keeps %s', (_, text) => {
     expect(mask(text)).toBe(text);
   });
 
-  it.each(ordinaryCases().map((c) => [c.rule, c.text, c.patients] as const))(
+  it.each(ORDINARY.map((c) => [c.rule, c.text, c.patients] as const))(
     'keeps ordinary text: %s, %j',
     (_, text, names) => {
-      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `O${i}`, meta: { ad } }));
-      expect(anonymizeText(text, patients)).toBe(text);
+      expect(anonymizeText(text, patientsOf(names, 'O'), LEXICON)).toBe(text);
     },
   );
 
-  it.each(markedWordNames().map((c) => [c.text, c.masked, c.patients] as const))(
+  it.each(MARKED.map((c) => [c.text, c.masked, c.patients] as const))(
     'masks a name word that is also a word where a mark says it is a name: %j',
     (text, masked, names) => {
-      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `O${i}`, meta: { ad } }));
-      expect(anonymizeText(text, patients)).toBe(masked);
+      expect(anonymizeText(text, patientsOf(names, 'O'), LEXICON)).toBe(masked);
     },
   );
 
-  it.each(bareInitials().map((c) => [c.text, c.masked, c.patients] as const))(
+  it.each(BARE.map((c) => [c.text, c.masked, c.patients] as const))(
     'masks a name with an initial without its dot where it begins a line, an item or a field: %j',
     (text, masked, names) => {
-      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `I${i}`, meta: { ad } }));
-      expect(anonymizeText(text, patients)).toBe(masked);
+      expect(anonymizeText(text, patientsOf(names, 'I'), LEXICON)).toBe(masked);
     },
   );
 
-  it.each(titledNames().map((c) => [c.text, c.masked, c.patients] as const))(
+  it.each(LETTERS.map((c) => [c.text, c.kept, c.patients] as const))(
+    'takes no letter that qualifies a word for an initial of the name beside it: %j',
+    (text, kept, names) => {
+      const masked = anonymizeText(text, patientsOf(names, 'L'), LEXICON);
+      for (const part of kept) expect(masked).toContain(part);
+    },
+  );
+
+  it.each(TITLED.map((c) => [c.text, c.masked, c.patients] as const))(
     "masks the patient's name after a title or a word like one: %j",
     (text, masked, names) => {
-      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `T${i}`, meta: { ad } }));
-      expect(anonymizeText(text, patients)).toBe(masked);
+      expect(anonymizeText(text, patientsOf(names, 'T'), LEXICON)).toBe(masked);
     },
   );
 
   it.each<[string, string, string]>([
     [
       'a suffix glued without an apostrophe',
-      'Işıkçının kızı, IŞIKÇILARA dedi, ışıkçıgillerden geldi',
+      'Ayşegülün kızı, AYŞEGÜLLERE dedi, ayşegülgillerden geldi',
       "Anonim Hasta'nın kızı, Anonim Hasta'lara dedi, Anonim Hasta'gillerden geldi",
     ],
     [
@@ -214,7 +246,7 @@ describe('anonymizeText', () => {
       "Dr. Can Demir vizitte Işıkçı'yı gördü; Dr. Işıkçı'ya danışıldı; Dr. Kübra Işıkçı",
       "Dr. Can Demir vizitte Anonim Hasta'yı gördü; Dr. Işıkçı'ya danışıldı; Dr. Anonim Hasta",
     ],
-    ['a word of the family after the surname', 'Işıkçı ailesine bilgi verildi', 'Anonim Hasta ailesine bilgi verildi'],
+    ['a word of the family after the name', 'Ayşegül ailesine bilgi verildi', 'Anonim Hasta ailesine bilgi verildi'],
     [
       '"Hasta" before the surname',
       'Hasta Işıkçı ajite; Hastamız Işıkçı',
@@ -284,6 +316,7 @@ describe('anonymizeText', () => {
       protocolNo: [],
       phone: [],
       email: [],
+      relative: [],
     });
   });
 });
@@ -489,12 +522,13 @@ describe('maskTree', () => {
 
   it("reads the report's own wording apart: a surname that is one of its words leaves it whole", () => {
     const patients: ExportPatient[] = [{ id: 'X', meta: { ad: 'Okan Hasta' } }];
+    const lexicon = lexiconFor(patients);
     const host = render(
       '<header data-mask-apart=""><h1>Vizit Raporu</h1><div>Dahiliye YB • 2 hasta</div></header>' +
         '<aside><label data-mask-apart="">Hastalar (2)</label><ul><li>Okan Hasta</li></ul></aside>' +
         "<table><tr><th>Hasta</th><td>Hasta'nın</td></tr></table>",
     );
-    maskTree(host, patients);
+    maskTree(host, patients, lexicon);
     expect(host.querySelector('header div')!.textContent).toBe('Dahiliye YB • 2 hasta');
     expect(host.querySelector('label')!.textContent).toBe('Hastalar (2)');
     expect([...host.querySelectorAll('li')].map((li) => li.textContent)).toEqual(['Anonim Hasta']);

@@ -5,10 +5,13 @@
 // scripts, dashes, apostrophes, unseen characters, HTML entities and percent-escapes folded alike), over the running
 // text of a page rather than piece by piece, so a name split by markup or a paragraph break is still one name.
 //
-// - names: as Turkish clinical text names a person (names.ts): two or more of a person's name words or initials
-//   in any order and with any separator between them, joined, inflected, spaced apart or as a user name; one name
-//   word where Turkish marks it as a name (an apostrophe suffix, an honorific, title, label or word of address).
-//   A doctor's titles before the name are masked with it; a suffix after the name stays, in the mask's harmony.
+// - names: as Turkish clinical text names a person (names.ts): every word of a patient's name, and of the names of
+//   relatives the record holds, wherever it stands, unless the dictionary knows it as an ordinary word and no mark
+//   makes it a name; two or more of a person's name words or initials in any order and with any separator between
+//   them, joined, inflected, spaced apart, slipped, in another alphabet's letters or as a user name. A doctor's name
+//   word alone only where Turkish marks it as a name (an apostrophe suffix, an honorific, title, label or word of
+//   address); a doctor's titles before the name are masked with it. A suffix after a name stays, in the mask's
+//   harmony.
 // - numbers (national ids, phones, protocol and file numbers): each number of a field by its digits with any
 //   separators, group marks or emphasis marks between them; a phone also behind +90, 0090 or 0; a number kept with
 //   letters ("PRT-12345") by its letters and digits in any spacing, and by its digits alone when there are five or
@@ -25,6 +28,8 @@
 import { CUT_ATTRIBUTE, cutText } from '../sections';
 import { BirthDateFinder } from './birthDates';
 import { readBirthDay } from './dates';
+import { NO_DICTIONARY, type Lexicon } from './lexicon';
+import { nameQuestions } from './nameForms';
 import { NameMatcher, TITLES, type Found } from './names';
 import { throwIfCancelled } from './progress';
 import { pacer, STEP_MS, type Steps } from './steps';
@@ -39,6 +44,7 @@ export const MASKS = {
   protocolNo: '****',
   phone: '*** *** ** **',
   email: 'anonim@***',
+  relative: 'Anonim Yakın',
 } as const;
 
 export type IdentityField = keyof typeof MASKS;
@@ -47,7 +53,7 @@ export type IdentityField = keyof typeof MASKS;
 export type Identity = Record<IdentityField, string[]>;
 
 // The meta keys of each field; every key present counts, not only the first.
-const KEYS: Record<Exclude<IdentityField, 'name'>, string[]> = {
+const KEYS: Record<Exclude<IdentityField, 'name' | 'relative'>, string[]> = {
   nationalId: ['tckimlik', 'tc', 'tcKimlik'],
   birthDate: ['dogumTarihi', 'dogum_tarihi', 'dogum'],
   doctor: ['doktor', 'hekim'],
@@ -55,6 +61,13 @@ const KEYS: Record<Exclude<IdentityField, 'name'>, string[]> = {
   phone: ['telefon', 'phone'],
   email: ['email'],
 };
+// The names of relatives a record may hold: a mother's, father's, spouse's, companion's, guardian's; each a text, or
+// a list of texts or of records with a name.
+const RELATIVE_KEYS = [
+  ...['anneAdi', 'anne_adi', 'anne', 'babaAdi', 'baba_adi', 'baba', 'esAdi', 'es_adi', 'yakinAdi', 'yakin_adi'],
+  ...['yakini', 'yakin', 'yakinlar', 'refakatci', 'refakatciAdi', 'refakatci_adi', 'veliAdi', 'veli_adi', 'vasi'],
+];
+const RELATIVE_NAME_KEYS = ['ad', 'adi', 'adSoyad', 'adiSoyadi', 'name'];
 
 // Shorter values are too likely to stand for something else.
 const MIN: Record<IdentityField, number> = {
@@ -65,6 +78,7 @@ const MIN: Record<IdentityField, number> = {
   protocolNo: 4,
   phone: 7,
   email: 5,
+  relative: 3,
 };
 
 // A number of this many digits is one of the records' numbers wherever it stands; a shorter one only after its label
@@ -91,10 +105,43 @@ export function identityOf(patient: ExportPatient): Identity {
     return out;
   };
   const id = { name: collect([meta.ad, patient.name]) } as Identity;
-  for (const [field, keys] of Object.entries(KEYS) as [Exclude<IdentityField, 'name'>, string[]][]) {
+  for (const [field, keys] of Object.entries(KEYS) as [Exclude<IdentityField, 'name' | 'relative'>, string[]][]) {
     id[field] = collect(keys.map((k) => meta[k]));
   }
+  const relatives = RELATIVE_KEYS.flatMap((k) => (Array.isArray(meta[k]) ? meta[k] : [meta[k]]) as unknown[]);
+  id.relative = collect(
+    relatives.map((r) => {
+      if (!r || typeof r !== 'object') return r;
+      const named = r as Record<string, unknown>;
+      return RELATIVE_NAME_KEYS.map((k) => named[k]).find((v) => textOf(v));
+    }),
+  );
   return id;
+}
+
+// The words the dictionary is asked about the names of the patients' records (nameForms.ts), once for an export.
+export function dictionaryQuestions(patients: ExportPatient[]): string[] {
+  const out = new Set<string>();
+  for (const p of patients) questionsOf(p, out);
+  return [...out];
+}
+
+// The same for a long report, the window answering between steps.
+export async function dictionaryQuestionsInSteps(patients: ExportPatient[], steps: Steps): Promise<string[]> {
+  const out = new Set<string>();
+  const pace = pacer(steps);
+  for (const p of patients) {
+    questionsOf(p, out);
+    await pace();
+  }
+  return [...out];
+}
+
+function questionsOf(patient: ExportPatient, into: Set<string>): void {
+  const wordsOf = (values: string[]) => values.flatMap((v) => v.normalize('NFC').match(/[\p{L}\p{M}]+/gu) ?? []);
+  const id = identityOf(patient);
+  for (const values of [id.name, ...id.relative.map((r) => [r]), ...id.doctor.map((d) => [d])])
+    nameQuestions(wordsOf(values), into);
 }
 
 const fold = (s: string) => readerText(s, 'none').text;
@@ -253,6 +300,7 @@ const BUILD: Record<IdentityField, (value: string) => Piece[]> = {
   protocolNo: (v) => numberPieces(v, MIN.protocolNo, plainNumber),
   phone: (v) => numberPieces(v, MIN.phone, phoneDigits),
   email: emailPieces,
+  relative: (v) => literalPieces(v, MIN.relative),
 };
 const PATTERN_FIELDS = Object.keys(BUILD) as (keyof typeof BUILD)[];
 
@@ -263,14 +311,20 @@ export interface IdentityMatcher {
   fields: { mask: string; pattern: RegExp }[];
 }
 
-export function identityMatcher(patients: ExportPatient[]): IdentityMatcher {
-  const build = buildMatcher(patients);
+// `lexicon`: the dictionary's answers to `dictionaryQuestions(patients)`; without them no name word is an ordinary
+// word, and every one is masked wherever it stands.
+export function identityMatcher(patients: ExportPatient[], lexicon: Lexicon = NO_DICTIONARY): IdentityMatcher {
+  const build = buildMatcher(patients, lexicon);
   for (let step = build.next(); ; step = build.next()) if (step.done) return step.value;
 }
 
 // The same for a long report, a few patients at a time, the window answering between the steps.
-export async function identityMatcherInSteps(patients: ExportPatient[], steps: Steps): Promise<IdentityMatcher> {
-  const build = buildMatcher(patients);
+export async function identityMatcherInSteps(
+  patients: ExportPatient[],
+  steps: Steps,
+  lexicon: Lexicon = NO_DICTIONARY,
+): Promise<IdentityMatcher> {
+  const build = buildMatcher(patients, lexicon);
   const pace = pacer(steps);
   for (let step = build.next(); ; step = build.next()) {
     if (step.done) {
@@ -293,15 +347,16 @@ export async function identityMatcherInSteps(patients: ExportPatient[], steps: S
 const WARM_SAMPLES = ['-'.repeat(1200), 'ı'.repeat(1200)];
 
 // Builds the matcher, pausing after each patient.
-function* buildMatcher(patients: ExportPatient[]): Generator<void, IdentityMatcher> {
-  const names = new NameMatcher({ patient: MASKS.name, doctor: MASKS.doctor });
+function* buildMatcher(patients: ExportPatient[], lexicon: Lexicon): Generator<void, IdentityMatcher> {
+  const names = new NameMatcher({ patient: MASKS.name, doctor: MASKS.doctor, relative: MASKS.relative }, lexicon);
   const dates = new BirthDateFinder(MASKS.birthDate);
   // field → frame → body → the length of the longest value that gave it
   const bodies = new Map<IdentityField, Map<Frame, Map<string, number>>>(PATTERN_FIELDS.map((f) => [f, new Map()]));
   for (const p of patients) {
     const id = identityOf(p);
-    names.add(id.name, false, MIN.name, fold);
-    for (const doctor of id.doctor) names.add([doctor], true, MIN.doctor, fold);
+    names.add(id.name, 'patient', MIN.name, fold);
+    for (const relative of id.relative) names.add([relative], 'relative', MIN.relative, fold);
+    for (const doctor of id.doctor) names.add([doctor], 'doctor', MIN.doctor, fold);
     for (const value of id.birthDate) {
       const day = readBirthDay(value);
       if (day) dates.add(day);
@@ -512,8 +567,8 @@ export function maskTexts(texts: string[], matcher: IdentityMatcher): string[] {
   );
 }
 
-export function anonymizeText(text: string, patients: ExportPatient[]): string {
-  return maskTexts([text], identityMatcher(patients))[0];
+export function anonymizeText(text: string, patients: ExportPatient[], lexicon?: Lexicon): string {
+  return maskTexts([text], identityMatcher(patients, lexicon))[0];
 }
 
 // ---- a rendered tree
@@ -608,8 +663,8 @@ const CELLS = new Set(['td', 'th', 'tr']);
 // text of its text nodes, read as the page reads (inline elements joined, blocks apart), and the values of its
 // attributes, each on its own (escaped addresses read); never a tag or an attribute name, so what a value holds can
 // neither end an attribute nor become markup when the tree is written out.
-export function maskTree(root: Element, patients: ExportPatient[]): void {
-  const matcher = identityMatcher(patients);
+export function maskTree(root: Element, patients: ExportPatient[], lexicon?: Lexicon): void {
+  const matcher = identityMatcher(patients, lexicon);
   if (!matcherIsEmpty(matcher)) maskSubtree(root, matcher, new Set());
 }
 
