@@ -291,6 +291,55 @@ describe('anonymizeText', () => {
     });
   });
 
+  // The records' numbers written as the text writes them, each form of its own kind of writing.
+  describe('numbers and addresses in their other forms', () => {
+    const patients: ExportPatient[] = [
+      {
+        id: 'N',
+        meta: {
+          ad: 'Berfin Hepgüler',
+          tckimlik: '10000000146',
+          telefon: '+44 7700 900123',
+          phone: '+1 (555) 123-4567',
+          protokolNo: 'PRT 4410',
+        },
+      },
+    ];
+    const lexicon = lexiconFor(patients);
+    it.each<[string, string, string]>([
+      ['a national id as a decimal', 'TC 10000000146.0 · 10000000146,00', 'TC *********** · ***********'],
+      ['a national id grouped with a decimal comma', 'TC: 10.000.000.146,00', 'TC: ***********'],
+      ['a national id with O and l for 0 and 1', 'TC 1OOOOOOO146 · l0000000l46', 'TC *********** · ***********'],
+      [
+        'a foreign phone under any prefix, or in its national form',
+        '07700 900123 · 0044 7700 900123 · +44 (0)7700 900123 · +447700900123',
+        '*** *** ** ** · *** *** ** ** · *** *** ** ** · *** *** ** **',
+      ],
+      [
+        'a phone of the one-digit country code',
+        'Tel: (555) 123-4567, 001 555 123 4567',
+        'Tel: *** *** ** **, *** *** ** **',
+      ],
+      ['a short record number after its label', 'Protokol: 4410 · prot. no 4410', 'Protokol: **** · prot. no ****'],
+      [
+        'an e-mail whose local part holds the name, whole',
+        'yazan: berfin.hepguler84@posta.test; bhepguler@x.test',
+        'yazan: anonim@***; anonim@***',
+      ],
+    ])('masks %s', (_, text, masked) => {
+      expect(anonymizeText(text, patients, lexicon)).toBe(masked);
+    });
+
+    it.each<[string, string]>([
+      ['another id', 'TC 1OOOOOOO147 · l0000000l47'],
+      ['another phone', '07700 900124 · +44 7700 900124'],
+      ['the short number without its label', 'Hb 4410 · 4410 mg'],
+      ['an address that names nobody', 'servis@hastane.test'],
+    ])('keeps %s', (_, text) => {
+      expect(anonymizeText(text, patients, lexicon)).toBe(text);
+    });
+  });
+
   it('masks overlapping identities of two patients as one', () => {
     const patients: ExportPatient[] = [
       { id: 'A', meta: { ad: 'Ali Veli' } },

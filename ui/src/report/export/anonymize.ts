@@ -13,15 +13,18 @@
 //   address); a doctor's titles before the name are masked with it. A suffix after a name stays, in the mask's
 //   harmony.
 // - numbers (national ids, phones, protocol and file numbers): each number of a field by its digits with any
-//   separators, group marks or emphasis marks between them; a phone also behind +90, 0090 or 0; a number kept with
-//   letters ("PRT-12345") by its letters and digits in any spacing, and by its digits alone when there are five or
-//   more. A value of several numbers ("P-48210/2025") is masked whole, and each of its numbers alone only from five
-//   digits on, so that its year does not make every year of the report a patient's number. A number is never found
-//   inside a longer one.
+//   separators, group marks or emphasis marks between them; a national id also as a decimal ("…146.0", "…146,00")
+//   and with the letters O and l for 0 and 1; a phone by its national number behind any country code or trunk
+//   zero ("+44 7700 900123", "0044 7700 900123" and "07700 900123" alike); a number kept with letters ("PRT-12345")
+//   by its letters and digits in any spacing, and by its digits alone when there are five or more, or after its
+//   label ("Protokol: 4410" of "PRT 4410"). A value of several numbers ("P-48210/2025") is masked whole, and each of
+//   its numbers alone only from five digits on, so that its year does not make every year of the report a
+//   patient's number. A number is never found inside a longer one.
 // - the birth date in every form a reader reads: any numeric order and separator, with or without leading zeros,
 //   a two- or four-digit year (also "'61"), the month in Turkish or English words or abbreviations or as a Roman
-//   numeral, day, month or year first, and written without separators (DDMMYYYY, YYYYMMDD, DDMMYY, YYMMDD).
-// - e-mail addresses.
+//   numeral, the day or year in words, day, month or year first, and written without separators (DDMMYYYY,
+//   YYYYMMDD, DDMMYY, YYMMDD).
+// - e-mail addresses: the records', and any whose local part holds a name, whole.
 //
 // Places that overlap are masked as one, with the mask of the longest.
 
@@ -187,9 +190,10 @@ const FRAMES: Record<Frame, { head: string; tail: string }> = {
     head: `(?<=(?:^|[\\n${BARRIER}·•|=])[\\s|*_~\`"'([]*)${SHORT_HEAD}`,
     tail: `${SHORT_TAIL}(?=[\\s|*_~\`"').\\]]*(?:$|[\\n${BARRIER}·•|&#]))`,
   },
-  // A phone may be written behind its country code or trunk zero, or in brackets.
+  // A phone may be written behind any country code ("+44", "0044", and "+90 (0)"), behind its trunk zero, or in
+  // brackets.
   phone: {
-    head: `(?<!\\d)(?<!\\d[.,])(?:(?:(?:(?:\\+|00)\\s*)?90|\\(\\s*0|0|\\()${DIGIT_GAP})?`,
+    head: `(?<!\\d)(?<!\\d[.,])(?:(?:(?:(?:\\+|00)\\s*\\d{1,3}|90)(?:${DIGIT_GAP}\\(\\s*0\\s*\\))?|\\(\\s*0|0|\\()${DIGIT_GAP})?`,
     tail: NUMBER_TAIL,
   },
   email: { head: '(?<![\\p{L}\\p{N}._%+-])', tail: '(?![\\p{L}\\p{N}_-]|\\.[\\p{L}\\p{N}])' },
@@ -202,7 +206,9 @@ interface Piece {
   body: string;
 }
 
-const spaced = (digits: string) => [...digits].join(digits.length >= ALONE_DIGITS ? LONG_DIGIT_GAP : DIGIT_GAP);
+// The digits of a number with whatever may stand between them; `write` gives each digit's expression.
+const spaced = (digits: string, write: (digit: string) => string = (d) => d) =>
+  [...digits].map(write).join(digits.length >= ALONE_DIGITS ? LONG_DIGIT_GAP : DIGIT_GAP);
 
 // A national id as the records may keep it: with its label ("T.C. 100 000 001 46", "10000000146 (TC)"), as a
 // spreadsheet writes a number ("10000000146.0", "1.0000000146E10"); else as it stands.
@@ -226,6 +232,15 @@ function numbersOf(value: string): string[] {
     .filter((s) => s !== '');
 }
 
+// A national id as a spreadsheet or a form may write it: with the letters O and l (or I) for 0 and 1, and as a
+// decimal ("10000000146.0", "10.000.000.146,00").
+const LOOKALIKE_DIGIT: Record<string, string> = { '0': '[0o]', '1': '[1li]' };
+const DECIMAL_ZEROS = '(?:[.,]0{1,3})?';
+const nationalIdDigits = (digits: string): Piece[] =>
+  digits.length >= ALONE_DIGITS
+    ? [{ frame: 'number', body: `${spaced(digits, (d) => LOOKALIKE_DIGIT[d] ?? d)}${DECIMAL_ZEROS}` }]
+    : plainNumber(digits);
+
 // A value as written: a whole word where it begins or ends with a letter or digit, anywhere where it begins or ends
 // with a mark ("pl-room\">" before "2/1").
 function literalPieces(value: string, min: number): Piece[] {
@@ -242,14 +257,15 @@ function literalPieces(value: string, min: number): Piece[] {
 
 // A number as digits only, as letters and digits, or neither (matched as written). A value of several numbers is
 // also matched whole, and each of them alone only when it is long enough to be nothing else.
-function numberPieces(value: string, min: number, digitsPiece: (digits: string) => Piece[]): Piece[] {
+// `digitsPiece` is given the digits and the number as written (its "+" or "00" says a country code begins it).
+function numberPieces(value: string, min: number, digitsPiece: (digits: string, written: string) => Piece[]): Piece[] {
   const parts = numbersOf(value);
   const pieces: Piece[] = parts.length > 1 ? literalPieces(value, min) : [];
   const alone = parts.length === 1 ? min : Math.max(min, ALONE_DIGITS);
   for (const part of parts) {
     if (/^[\d\s.\-/()+]+$/.test(part) && /\d/.test(part)) {
       const digits = part.replace(/\D/g, '');
-      if (digits.length >= alone) pieces.push(...digitsPiece(digits));
+      if (digits.length >= alone) pieces.push(...digitsPiece(digits, part));
       continue;
     }
     const kept = fold(part).match(/^(\p{L}+)[\s.\-_#:/]*(\d[\d\s.-]*)$/u);
@@ -257,7 +273,9 @@ function numberPieces(value: string, min: number, digitsPiece: (digits: string) 
       const digits = kept[2].replace(/\D/g, '');
       if (kept[1].length + digits.length < min) continue;
       pieces.push({ frame: 'word', body: `${escape(kept[1])}${PREFIX_GAP}${spaced(digits)}` });
+      // its digits alone: from five on anywhere, a shorter number after its label ("Protokol: 4410" of "PRT 4410")
       if (digits.length >= ALONE_DIGITS) pieces.push({ frame: 'number', body: spaced(digits) });
+      else if (digits.length >= 3) pieces.push({ frame: 'labelled', body: spaced(digits) });
       continue;
     }
     if (parts.length === 1) pieces.push(...literalPieces(part, min));
@@ -273,11 +291,24 @@ const plainNumber = (digits: string): Piece[] =>
         { frame: 'whole', body: spaced(digits) },
       ];
 
-function phoneDigits(digits: string): Piece[] {
-  // the number without its country code or trunk zero; the text may write either
-  if (digits.length === 12 && digits.startsWith('90')) digits = digits.slice(2);
-  else if (digits.length === 14 && digits.startsWith('0090')) digits = digits.slice(4);
-  else if (digits.length === 11 && digits.startsWith('0')) digits = digits.slice(1);
+// The country codes of two digits (the international numbering plan); 1 and 7 have one, every other three.
+const TWO_DIGIT_COUNTRIES = new Set(
+  [20, 27, 30, 31, 32, 33, 34, 36, 39, 40, 41, 43, 44, 45, 46, 47, 48, 49, 51, 52, 53, 54, 55, 56, 57, 58]
+    .concat([60, 61, 62, 63, 64, 65, 66, 81, 82, 84, 86, 90, 91, 92, 93, 94, 95, 98])
+    .map(String),
+);
+const countryCodeLength = (digits: string) =>
+  digits[0] === '1' || digits[0] === '7' ? 1 : TWO_DIGIT_COUNTRIES.has(digits.slice(0, 2)) ? 2 : 3;
+
+function phoneDigits(digits: string, written: string): Piece[] {
+  // The national number, without its country code or trunk zero: the text may write it behind either. A number
+  // written with "+" or "00" begins with its country code ("+44 (0)7700 900123"); one without, Turkish unless it
+  // has a trunk zero ("07700 900123").
+  if (/^\s*(?:\+|00)/.test(written)) {
+    const international = digits.replace(/^00/, '');
+    digits = international.slice(countryCodeLength(international)).replace(/^0/, '');
+  } else if (digits.length === 12 && digits.startsWith('90')) digits = digits.slice(2);
+  else if (digits.startsWith('0')) digits = digits.slice(1);
   return digits.length < MIN.phone ? [] : [{ frame: 'phone', body: spaced(digits) }];
 }
 
@@ -295,7 +326,7 @@ const TITLE_RUN = new RegExp(`^(?:(?:${[...TITLES].join('|')})(?:\\.\\s*|\\s+))+
 const BUILD: Record<IdentityField, (value: string) => Piece[]> = {
   name: (v) => literalPieces(v, MIN.name),
   doctor: (v) => [...literalPieces(v, MIN.doctor), ...literalPieces(fold(v).replace(TITLE_RUN, ''), MIN.doctor)],
-  nationalId: (v) => numberPieces(readNationalId(v), MIN.nationalId, plainNumber),
+  nationalId: (v) => numberPieces(readNationalId(v), MIN.nationalId, nationalIdDigits),
   birthDate: birthDatePieces,
   protocolNo: (v) => numberPieces(v, MIN.protocolNo, plainNumber),
   phone: (v) => numberPieces(v, MIN.phone, phoneDigits),
@@ -393,6 +424,7 @@ const matcherIsEmpty = (m: IdentityMatcher) => m.names.empty && m.dates.empty &&
 function placesIn(folded: string, matcher: IdentityMatcher, capital: (at: number) => boolean): Found[] {
   const found: Found[] = [];
   matcher.names.find(folded, found, capital);
+  if (found.length) emailsOfNames(folded, found);
   matcher.dates.find(folded, found);
   for (const { mask, pattern } of matcher.fields) {
     pattern.lastIndex = 0;
@@ -423,6 +455,22 @@ function placesIn(folded: string, matcher: IdentityMatcher, capital: (at: number
     }
   }
   return places;
+}
+
+// An e-mail address whose local part holds a name found is masked whole ("berfin.hepguler84@posta.test").
+const EMAIL = /(?<![\p{L}\p{N}._%+-])[\p{L}\p{N}._%+-]+@[\p{L}\p{N}-]+(?:\.[\p{L}\p{N}-]+)+/gu;
+function emailsOfNames(folded: string, found: Found[]): void {
+  if (!folded.includes('@')) return;
+  const names = found.length;
+  for (const m of folded.matchAll(EMAIL)) {
+    const at = m.index + m[0].indexOf('@');
+    for (let k = 0; k < names; k++) {
+      if (found[k].start >= m.index && found[k].start < at) {
+        found.push({ start: m.index, end: m.index + m[0].length, mask: MASKS.email, whole: true });
+        break;
+      }
+    }
+  }
 }
 
 // ---- masking texts read as one
