@@ -157,6 +157,11 @@ describe('anonymizeText', () => {
     ['English month names', 'born April 9th, 1957 · 09-Apr-57', 'born ****-**-** · ****-**-**'],
     ['a Roman-numeral month', '9.IV.1957', '****-**-**'],
     ['compact day first and year first', '090457 · 570409', '****-**-** · ****-**-**'],
+    // the day or the year in words
+    ['the day and year in words', 'dokuz Nisan bin dokuz yüz elli yedi', '****-**-**'],
+    ['numbers in words written together', 'Doğum: dokuz NİSAN bindokuzyüzelliyedi', 'Doğum: ****-**-**'],
+    ['a two-digit year in words', '9 Nisan elli yedi · elli yedi doğumlu', '****-**-** · ****-**-** doğumlu'],
+    ['English words', 'born April ninth, nineteen fifty-seven', 'born ****-**-**'],
     // numbers grouped by commas or cut by emphasis marks
     ['a national id with comma groups', '10,000,000,146', '***********'],
     ['a national id cut by emphasis marks', 'TC 100**000**00146', 'TC ***********'],
@@ -179,6 +184,7 @@ describe('anonymizeText', () => {
     ['a name that holds two short name words', 'Nurak Yılmaz ile görüşüldü, hemşire Nurak'],
     ['an initial before another word', 'E. coli üredi; S. aureus'],
     ['a percentage that reads like an escape', '%40 FiO2, %95 SpO2'],
+    ['numbers in words of other days', 'dokuz Nisan bin dokuz yüz elli sekiz; bir hafta sonra, on gün'],
   ])('keeps %s', (_, text) => {
     expect(mask(text)).toBe(text);
   });
