@@ -154,7 +154,7 @@ describe('notes backup as read', () => {
       '1. Ayşe',
       "2. Kaya aradı; Kaya'nın oğlu geldi",
       '',
-      '> C:\\x ~~iptal~~ __önemli__',
+      '> `C:\\x` ~~iptal~~ __önemli__',
     ]);
   });
 
@@ -167,8 +167,29 @@ describe('notes backup as read', () => {
       '1. Anonim Hasta',
       "2. Anonim Hasta aradı; Anonim Hasta'nın oğlu geldi",
       '',
-      '> C:\\x ~~iptal~~ __önemli__',
+      '> `C:\\x` ~~iptal~~ __önemli__',
     ]);
+  });
+
+  it('keeps markup a note holds from becoming markup in a Markdown viewer: code stays code, a tag is escaped', () => {
+    const note = [
+      'Kod: `<img src=x onerror=alert(1)>` ve `Kaya`',
+      'Düz: <img src=x onerror=alert(2)> <script>x()</script> <!-- y --> a<b 3 <5 mg',
+    ].join('\n');
+    for (const anonymize of [false, true]) {
+      const text = buildNotesBackup({
+        title: 't',
+        patients: [p('P1', { ad: 'Ayşe Kaya' })],
+        notes: { P1: note },
+        anonymize,
+        now: NOW,
+      });
+      expect(text).toContain('`<img src=x onerror=alert(1)>`');
+      expect(text).toContain(anonymize ? '`Anonim Hasta`' : '`Kaya`');
+      expect(text).toContain('Düz: \\<img src=x onerror=alert(2)> \\<script>x()\\</script> \\<!-- y --> a\\<b 3 <5 mg');
+      // outside the code spans no "<" opens a tag
+      expect(text.replace(/`[^`]*`/g, '')).not.toMatch(/(?<!\\)<[a-z/!?]/i);
+    }
   });
 });
 
