@@ -297,6 +297,78 @@ describe('anonymizeText', () => {
     });
   });
 
+  // A name word alone: a patient's or relative's, masked wherever it stands unless the dictionary knows it as a
+  // word and no mark makes it a name.
+  describe('a name word alone, by the dictionary', () => {
+    const patients: ExportPatient[] = [
+      { id: 'S', meta: { ad: 'Sevgi Tekin', anneAdi: 'Dilan', yakinlar: [{ ad: 'Umut', yakinlik: 'eşi' }] } },
+      { id: 'O', meta: { ad: 'Orhan Hepgüler' } },
+      { id: 'C', meta: { ad: 'Can Ak' } },
+      { id: 'J', meta: { ad: 'Cuma Yıldırım' } },
+    ];
+    const lexicon = lexiconFor(patients);
+    it.each<[string, string, string]>([
+      ['two name words together, whatever their case', 'sevgi tekin geldi', 'Anonim Hasta geldi'],
+      ['a capital inside a sentence', 'Hasta Tekin taburcu', 'Hasta Anonim Hasta taburcu'],
+      [
+        'a suffix after an apostrophe or a hyphen',
+        "Tekin'in eşi, Tekin-in kızı",
+        "Anonim Hasta'nın eşi, Anonim Hasta-nın kızı",
+      ],
+      [
+        'a relative, by a word of kin or alone',
+        "kızı Dilan aradı; Dilan'ın oğlu",
+        "kızı Anonim Yakın aradı; Anonim Yakın'ın oğlu",
+      ],
+      ["a relative's word that is a word, by an honorific", 'Umut Bey aradı', 'Anonim Yakın Bey aradı'],
+      [
+        'honorifics and forms of address of the languages the hospital hears',
+        'Mme Tekin · Herr Tekin · Kak Tekin · Seyyid Tekin · Mr Tekin · Digin Tekin',
+        'Mme Anonim Hasta · Herr Anonim Hasta · Kak Anonim Hasta · Seyyid Anonim Hasta · Mr Anonim Hasta · Digin Anonim Hasta',
+      ],
+      [
+        '"adlı" after it, a word of kin before it in capitals',
+        'Sevgi adlı hasta; KIZI SEVGİ ARADI',
+        'Anonim Hasta adlı hasta; KIZI Anonim Hasta ARADI',
+      ],
+      [
+        'a name word the dictionary does not know, alone',
+        'Hepgüler ajite; orhan uyuyor',
+        'Anonim Hasta ajite; Anonim Hasta uyuyor',
+      ],
+      [
+        'a word split by a hyphen, a slip of dictation',
+        'Hep-güler geldi; Orhn aradı',
+        'Anonim Hasta geldi; Anonim Hasta aradı',
+      ],
+      ['a slip that is a word, marked', 'Oran Bey aradı', 'Anonim Hasta Bey aradı'],
+      [
+        'a weekday that is a name, marked',
+        "Cuma Bey aradı; Cuma'nın eşi",
+        "Anonim Hasta Bey aradı; Anonim Hasta'nın eşi",
+      ],
+    ])('masks %s', (_, text, masked) => {
+      expect(anonymizeText(text, patients, lexicon)).toBe(masked);
+    });
+
+    it.each<[string, string]>([
+      ['ordinary words that are the name words', 'Annesinin sevgisiyle beslendi, tablo tekin değil; umut verici'],
+      ['after "Hasta" or with a suffix glued', 'Hasta tekin değil; sevgiyle bakıldı'],
+      ['two halves that are words, a slip that is a word, in two sentences', 'Hep güler. Oran düşük.'],
+      ['a join that is a word', 'çanak çömlek; canak'],
+      [
+        'weekdays and months, capitalised',
+        "Cuma günü kontrol; Kasım ayında yattı; Hasta Cuma sabahı geldi; Cuma'ya kadar",
+      ],
+    ])('keeps %s', (_, text) => {
+      expect(anonymizeText(text, patients, lexicon)).toBe(text);
+    });
+
+    it('masks every name word alone without the dictionary', () => {
+      expect(anonymizeText('tablo tekin değil', patients)).toBe('tablo Anonim Hasta değil');
+    });
+  });
+
   // The records' numbers written as the text writes them, each form of its own kind of writing.
   describe('numbers and addresses in their other forms', () => {
     const patients: ExportPatient[] = [

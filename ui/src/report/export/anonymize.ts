@@ -323,15 +323,19 @@ const birthDatePieces = (value: string): Piece[] => literalPieces(value, MIN.bir
 // A name also as it is written in the records, whatever it holds besides name words.
 const TITLE_RUN = new RegExp(`^(?:(?:${[...TITLES].join('|')})(?:\\.\\s*|\\s+))+`);
 
+// (A name of words only is the name matcher's, which keeps a word of it that is an ordinary word where it is one;
+// one that holds more, "pl-room\">", is also found as written.)
+const namePieces = (v: string, min: number) => (/^[\p{L}\p{M}\s.'’-]*$/u.test(v) ? [] : literalPieces(v, min));
+
 const BUILD: Record<IdentityField, (value: string) => Piece[]> = {
-  name: (v) => literalPieces(v, MIN.name),
+  name: (v) => namePieces(v, MIN.name),
   doctor: (v) => [...literalPieces(v, MIN.doctor), ...literalPieces(fold(v).replace(TITLE_RUN, ''), MIN.doctor)],
   nationalId: (v) => numberPieces(readNationalId(v), MIN.nationalId, nationalIdDigits),
   birthDate: birthDatePieces,
   protocolNo: (v) => numberPieces(v, MIN.protocolNo, plainNumber),
   phone: (v) => numberPieces(v, MIN.phone, phoneDigits),
   email: emailPieces,
-  relative: (v) => literalPieces(v, MIN.relative),
+  relative: (v) => namePieces(v, MIN.relative),
 };
 const PATTERN_FIELDS = Object.keys(BUILD) as (keyof typeof BUILD)[];
 

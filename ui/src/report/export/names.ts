@@ -347,10 +347,11 @@ function inDate(text: string, tokens: Token[], k: number): boolean {
   return /^ay(?:i|in|ina|inda|indan|inin)?$/.test(nextWord);
 }
 
-// A token's roles without those of a softened name word that no suffix beginning with a vowel follows.
+// A token's roles without those of a softened name word that no suffix beginning with a vowel follows; a word of
+// five letters or more written so is a slip of dictation ("Ahmed", "Sirvard"), and stays.
 function softenedOnly(roles: Map<number, Role> | null, t: Token): Map<number, Role> | null {
   if (!roles || isVowel(t.suffix?.word[0]) || ![...roles.values()].some((r) => r.softened)) return roles;
-  const out = new Map([...roles].filter(([, r]) => !r.softened));
+  const out = new Map([...roles].filter(([, r]) => !r.softened || t.word.length >= SLIP_LENGTH));
   return out.size ? out : null;
 }
 
@@ -921,16 +922,24 @@ export class NameMatcher {
       for (let k = i; k < j; k++) if (listMark(k)) apart = true;
       return apart && (listMark(i - 1) || listMark(j));
     };
+    // Ordinary words at the end of a sentence and the start of the next ("… hep güler. Oran düşük").
+    const overSentences = (i: number, j: number) => {
+      for (let k = i; k < j; k++) if (/[.!?]\s/.test(gap(k, k + 1))) return true;
+      return false;
+    };
     // A colleague's name after a title ("Dr. Deniz Aydın", "Uzm. Dr. Ahmet Kaya'ya"): the capitalised word after
     // the title and the capitalised name words beside it, up to three, the last one the one a suffix ends; a
     // lowercase word ends it ("dr. yok Ahmet'e"). One word of a patient's there is a colleague's name; a patient's
     // full name is the patient's, whatever stands before it.
+    // Within a line: a block after a colleague's name ("Dr. Nöbetçi" over a note that begins "Rojhat bugün…")
+    // names nobody of the title.
     const doctorName = new Uint8Array(tokens.length);
     for (let k = 1; k < tokens.length; k++) {
       if (!titleBefore(k, COLLEAGUE_TITLES) || TITLES.has(tokens[k].word) || !capital(k)) continue;
+      if (/\n/.test(gap(k - 1, k))) continue;
       doctorName[k] = 1;
       for (let n = k; n < k + 2 && !tokens[n].suffix && n + 1 < tokens.length; n++) {
-        if (!roles[n + 1] || !capital(n + 1) || !/^\s{1,3}$/.test(gap(n, n + 1))) break;
+        if (!roles[n + 1] || !capital(n + 1) || !/^[ \t\u00a0]{1,3}$/.test(gap(n, n + 1))) break;
         doctorName[n + 1] = 1;
       }
     }
@@ -987,11 +996,11 @@ export class NameMatcher {
         if (run.length === 1 && run[0].kind === 'joined' && run[0].short) continue;
         // no ordinary word of the language as the text writes it
         const plain = run.every((r, d) => r.kind === 'initial' || !r.ordinary || properNoun(i + d));
-        // ordinary words in a list of things, unmarked, are those things
+        // ordinary words in a list of things or in two sentences, unmarked, are words
         if (
           run.length >= 2 &&
           run.every((r) => r.kind === 'word' && r.ordinary) &&
-          inList(i, j) &&
+          (inList(i, j) || overSentences(i, j)) &&
           !marked(i, j, run, false)
         )
           continue;
