@@ -16,6 +16,7 @@ import {
   type ExportRequest,
 } from './exportReport';
 import { buildExportDocument } from './document';
+import { hunspellAnswer } from '../testdata/hunspell';
 import type { ExportPatient } from './types';
 
 describe('export file names', () => {
@@ -347,6 +348,37 @@ describe('exportReport', () => {
       kind: 'cancelled',
     });
     expect(stopped.log).toEqual([]);
+  });
+
+  it('asks the dictionary once, before the dialog; without its answer every name word is masked', async () => {
+    const patients = [p('P1', { ad: 'Sevgi Tekin', anneAdi: 'Dilan' })];
+    const notes = { P1: 'Tablo tekin değil; annesinin sevgisiyle beslendi.' };
+    const asked: string[][] = [];
+    const ok = fakeDeps({
+      saveDialog: async () => '/d/r.html',
+      noteRead: async (id) => notes[id as 'P1'] ?? null,
+      lookUpWords: async (words) => (asked.push(words), hunspellAnswer(words)),
+    });
+    await exportReport(request({ patients, defaultName: 'rapor Sevgi ve tekin' }), ok.deps);
+    expect(asked).toHaveLength(1);
+    // the words of the names and relatives, and the forms they are read in
+    expect(asked[0]).toEqual(expect.arrayContaining(['sevgi', 'tekin', 'dilan', 'sevgiler', 'tekini']));
+    expect(ok.files.get('/d/r.html')).toBe('<html>rapor Anonim Hasta ve tekin P1</html>');
+    expect(ok.files.get('/d/r-notlar.md')).toContain(notes.P1);
+
+    const failed = fakeDeps({
+      saveDialog: async () => '/d/r.html',
+      noteRead: async (id) => notes[id as 'P1'] ?? null,
+      lookUpWords: async () => {
+        throw new Error('Türkçe sözlük bulunamadı: /usr/share/hunspell/tr_TR.dic');
+      },
+    });
+    expect(await exportReport(request({ patients }), failed.deps)).toMatchObject({ kind: 'written' });
+    expect(failed.files.get('/d/r-notlar.md')).toContain("Tablo Anonim Hasta değil; annesinin Anonim Hasta'sıyla");
+    expect(console.error).toHaveBeenCalledWith(
+      'Sözlük sorulamadı; ad sözcükleri her yerde maskelenecek:',
+      expect.any(Error),
+    );
   });
 
   it('stops quietly when no path is chosen', async () => {
