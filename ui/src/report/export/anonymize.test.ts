@@ -2,12 +2,14 @@ import { describe, expect, it } from 'vitest';
 import { anonymizeText, identityOf, maskTree } from './anonymize';
 import {
   bareInitials,
+  IDENTITIES,
   markedWordNames,
   ordinaryCases,
   qualifiedLetters,
   titledNames,
 } from '../testdata/identitySpellings.js';
-import { lexiconFor } from '../testdata/hunspell';
+import { hunspellLexicon, lexiconFor } from '../testdata/hunspell';
+import { formsOf } from './nameForms';
 import { MONTHS } from '../dates';
 import { readBirthDay } from './dates';
 import type { ExportPatient } from './types';
@@ -362,6 +364,15 @@ describe('anonymizeText', () => {
       ],
     ])('keeps %s', (_, text) => {
       expect(anonymizeText(text, patients, lexicon)).toBe(text);
+    });
+
+    it("the spelling generator's identities call ordinary the name words the dictionary knows as words", () => {
+      for (const identity of IDENTITIES) {
+        const words = [...identity.given, identity.surname];
+        const dictionary = hunspellLexicon(words.flatMap(formsOf));
+        const ordinary = words.filter((w) => formsOf(w).some((f) => dictionary.headword(f)));
+        expect(ordinary, identity.stored).toEqual(identity.ordinary ?? []);
+      }
     });
 
     it('masks every name word alone without the dictionary', () => {
