@@ -46,9 +46,6 @@ export function skeleton(folded: string): string {
   return s;
 }
 
-// Whether a folded word holds letters another alphabet writes a Turkish sound with.
-export const hasForeignLetters = (folded: string): boolean => FOREIGN.test(folded);
-
 // The letters a folded text writes two Turkish letters with.
 const TURKISH_OF: Record<string, string> = { i: 'ı', s: 'ş', c: 'ç', g: 'ğ', o: 'ö', u: 'ü' };
 const MOST_SPELLINGS = 32;
