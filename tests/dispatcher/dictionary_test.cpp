@@ -32,11 +32,11 @@ namespace {
 // roots it gives no analysis of ("nur", "hayat"), a proper name in capitals, forms of a slip ("oran" for Orhan),
 // joins ("kanser", "çanak"), months and weekdays, and words of clinical text.
 const std::vector<std::string> kTable = {
-    "sevgi", "sevgisiyle", "tekin",   "kaya",      "berfin",   "Berfin",  "kılıçarslan", "Kılıçarslan", "yılmaz",
-    "selin", "güler",      "nur",     "hayat",     "can",      "oran",    "orhan",       "kanser",      "çanak",
-    "canak", "kasım",      "nisan",   "pazartesi", "cuma",     "aram",    "dilan",       "xelil",       "welat",
+    "sevgi", "sevgisiyle", "tekin",    "kaya",      "berfin",   "Berfin", "kılıçarslan", "Kılıçarslan", "yılmaz",
+    "selin", "güler",      "nur",      "hayat",     "can",      "oran",   "orhan",       "kanser",      "çanak",
+    "canak", "kasım",      "nisan",    "pazartesi", "cuma",     "aram",   "dilan",       "xelil",       "welat",
     "tablo", "değil",      "beslendi", "annesinin", "hepgüler", "hep",    "güleri",      "kısık",       "yakın",
-    "temel", "dursun",     "müller",  "NUR",       "ışık",     "ISIK",    "şeker",       "seker"};
+    "temel", "dursun",     "müller",   "NUR",       "ışık",     "ISIK",   "şeker",       "seker"};
 
 // Every 1,800th entry of the dictionary as it stores it, with a suffix too: words nobody here chose.
 std::vector<std::string> sampled_words() {
@@ -163,8 +163,8 @@ TEST(WordDictionary, KnowsWordsNotNamesAndReadsInflections) {
 
 TEST(WordDictionary, WordsItCannotBeGivenAreUnknown) {
     WordDictionary dictionary(WordDictionary::debian_turkish());
-    const std::vector<std::string> words = {"", std::string(101, 'a'), "sev\xffgi", std::string("sev\0gi", 6), "sev\ngi",
-                                            "sevgi"};
+    const std::vector<std::string> words = {
+        "", std::string(101, 'a'), "sev\xffgi", std::string("sev\0gi", 6), "sev\ngi", "sevgi"};
     const auto got = dictionary.read(words);
     ASSERT_TRUE(got.has_value()) << got.error();
     for (std::size_t i = 0; i + 1 < words.size(); ++i) EXPECT_FALSE((*got)[i].known) << i;
@@ -230,8 +230,8 @@ TEST(DictionaryWordsCommand, Refusals) {
     EXPECT_EQ(a.message(), "Türkçe sözlük bu programda yok.");
     // its files missing
     TempDir dir;
-    state->dictionary = std::make_shared<WordDictionary>(
-        WordDictionary::Files{(dir / "x.aff").string(), (dir / "x.dic").string()});
+    state->dictionary =
+        std::make_shared<WordDictionary>(WordDictionary::Files{(dir / "x.aff").string(), (dir / "x.dic").string()});
     a = call_command("dictionary_words", {{"words", {"sevgi"}}}, state);
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.message(), "Türkçe sözlük bulunamadı: " + (dir / "x.dic").string());
