@@ -143,8 +143,8 @@ export async function dictionaryQuestionsInSteps(patients: ExportPatient[], step
 function questionsOf(patient: ExportPatient, into: Set<string>): void {
   const wordsOf = (values: string[]) => values.flatMap((v) => v.normalize('NFC').match(/[\p{L}\p{M}]+/gu) ?? []);
   const id = identityOf(patient);
-  for (const values of [id.name, ...id.relative.map((r) => [r]), ...id.doctor.map((d) => [d])])
-    nameQuestions(wordsOf(values), into);
+  for (const values of [id.name, ...id.relative.map((r) => [r])]) nameQuestions(wordsOf(values), into);
+  for (const doctor of id.doctor) nameQuestions(wordsOf([doctor]), into, false);
 }
 
 const fold = (s: string) => readerText(s, 'none').text;

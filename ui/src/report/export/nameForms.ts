@@ -173,7 +173,8 @@ export function inflectedForms(lower: string): string[] {
 // The words the dictionary is asked about one person's name words (as written): each word, its slips, its Turkish
 // form, its halves and its common inflected forms; every two of them joined ("Kan" and "Ser" make "kanser"); and the user names of the person
 // (initials of the other words glued to a word, before or after: "y" and "Akın" make "yakın").
-export function nameQuestions(written: string[], into: Set<string>): void {
+// `slips`: the name is a patient's or relative's, whose slips of dictation are read (a doctor's are not).
+export function nameQuestions(written: string[], into: Set<string>, slips = true): void {
   const words = [...new Set(written.map((w) => w.normalize('NFC')).filter((w) => /^\p{L}{2,}$/u.test(w)))];
   const add = (list: string[]) => list.forEach((w) => into.add(w));
   for (const w of words) {
@@ -181,7 +182,7 @@ export function nameQuestions(written: string[], into: Set<string>): void {
     const turkish = turkishForm(w);
     if (turkish !== trLower(w)) add(formsOf(turkish));
     // a slip as it is: the many of a word are not asked in every spelling
-    add(slipsOf(trLower(turkish)));
+    if (slips) add(slipsOf(trLower(turkish)));
     add(inflectedForms(trLower(turkish)));
     for (const [a, b] of halvesOf(trLower(turkish))) add([...formsOf(a), ...formsOf(b)]);
   }
