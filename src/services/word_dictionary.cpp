@@ -40,7 +40,8 @@ WordDictionary::~WordDictionary() = default;
 std::expected<void, std::string> WordDictionary::load_locked() {
     if (hunspell_) return {};
     // libhunspell takes missing files for an empty dictionary, which would call every word unknown: look first
-    if (!readable(files_.aff) || !readable(files_.dic)) return std::unexpected("Türkçe sözlük bulunamadı: " + files_.dic);
+    if (!readable(files_.aff) || !readable(files_.dic))
+        return std::unexpected("Türkçe sözlük bulunamadı: " + files_.dic);
     hunspell_ = std::make_unique<Hunspell>(files_.aff.c_str(), files_.dic.c_str());
     return {};
 }
