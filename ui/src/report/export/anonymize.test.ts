@@ -307,6 +307,8 @@ describe('anonymizeText', () => {
       { id: 'O', meta: { ad: 'Orhan Hepgüler' } },
       { id: 'C', meta: { ad: 'Can Ak' } },
       { id: 'J', meta: { ad: 'Cuma Yıldırım' } },
+      { id: 'B', meta: { ad: 'Berfin Kasapyan', babaAdi: 'Mehmet' } },
+      { id: 'D', meta: { ad: 'Aram Dubois' } },
     ];
     const lexicon = lexiconFor(patients);
     it.each<[string, string, string]>([
@@ -344,6 +346,16 @@ describe('anonymizeText', () => {
         'Anonim Hasta geldi; Anonim Hasta aradı',
       ],
       ['a slip that is a word, marked', 'Oran Bey aradı', 'Anonim Hasta Bey aradı'],
+      [
+        'a word of the name alone, split, after a hyphen, slipped',
+        'Berfin bugün daha iyi. Ber fin aradı; Berfin-in annesi; Kasapyan-lar; Kasapian; babası Mehmt',
+        'Anonim Hasta bugün daha iyi. Anonim Hasta aradı; Anonim Hasta-nın annesi; Anonim Hasta-lar; Anonim Hasta; babası Anonim Yakın',
+      ],
+      [
+        'forms of address before a name',
+        'Kak Aram geldi; Mme Dubois aradı',
+        'Kak Anonim Hasta geldi; Mme Anonim Hasta aradı',
+      ],
       [
         'a weekday that is a name, marked',
         "Cuma Bey aradı; Cuma'nın eşi",
