@@ -219,7 +219,8 @@ describe('a long export', () => {
     await assertEventually(async () => {
       const text = await status.textContent();
       const m = text.match(/^Hastalar hazırlanıyor: (\d+) \/ 150 hasta$/);
-      return (m && Number(m[1]) >= 140) || text.startsWith('Kimlik bilgileri');
+      // (the identities are read before the drawing: "Kimlik bilgileri hazırlanıyor…" is not yet the masking)
+      return (m && Number(m[1]) >= 140) || text.startsWith('Kimlik bilgileri maskeleniyor');
     }, 240_000);
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 8 });
     await assertEventually(

@@ -16,6 +16,7 @@ import {
   type ExportRequest,
 } from './exportReport';
 import { buildExportDocument } from './document';
+import { hunspellAnswer } from '../testdata/hunspell';
 import type { ExportPatient } from './types';
 
 describe('export file names', () => {
@@ -154,7 +155,7 @@ describe('notes backup as read', () => {
       '1. Ayşe',
       "2. Kaya aradı; Kaya'nın oğlu geldi",
       '',
-      '> C:\\x ~~iptal~~ __önemli__',
+      '> `C:\\x` ~~iptal~~ __önemli__',
     ]);
   });
 
@@ -167,8 +168,29 @@ describe('notes backup as read', () => {
       '1. Anonim Hasta',
       "2. Anonim Hasta aradı; Anonim Hasta'nın oğlu geldi",
       '',
-      '> C:\\x ~~iptal~~ __önemli__',
+      '> `C:\\x` ~~iptal~~ __önemli__',
     ]);
+  });
+
+  it('keeps markup a note holds from becoming markup in a Markdown viewer: code stays code, a tag is escaped', () => {
+    const note = [
+      'Kod: `<img src=x onerror=alert(1)>` ve `Kaya`',
+      'Düz: <img src=x onerror=alert(2)> <script>x()</script> <!-- y --> a<b 3 <5 mg',
+    ].join('\n');
+    for (const anonymize of [false, true]) {
+      const text = buildNotesBackup({
+        title: 't',
+        patients: [p('P1', { ad: 'Ayşe Kaya' })],
+        notes: { P1: note },
+        anonymize,
+        now: NOW,
+      });
+      expect(text).toContain('`<img src=x onerror=alert(1)>`');
+      expect(text).toContain(anonymize ? '`Anonim Hasta`' : '`Kaya`');
+      expect(text).toContain('Düz: \\<img src=x onerror=alert(2)> \\<script>x()\\</script> \\<!-- y --> a\\<b 3 <5 mg');
+      // outside the code spans no "<" opens a tag
+      expect(text.replace(/`[^`]*`/g, '')).not.toMatch(/(?<!\\)<[a-z/!?]/i);
+    }
   });
 });
 
@@ -326,6 +348,37 @@ describe('exportReport', () => {
       kind: 'cancelled',
     });
     expect(stopped.log).toEqual([]);
+  });
+
+  it('asks the dictionary once, before the dialog; without its answer every name word is masked', async () => {
+    const patients = [p('P1', { ad: 'Sevgi Tekin', anneAdi: 'Dilan' })];
+    const notes = { P1: 'Tablo tekin değil; annesinin sevgisiyle beslendi.' };
+    const asked: string[][] = [];
+    const ok = fakeDeps({
+      saveDialog: async () => '/d/r.html',
+      noteRead: async (id) => notes[id as 'P1'] ?? null,
+      lookUpWords: async (words) => (asked.push(words), hunspellAnswer(words)),
+    });
+    await exportReport(request({ patients, defaultName: 'rapor Sevgi ve tekin' }), ok.deps);
+    expect(asked).toHaveLength(1);
+    // the words of the names and relatives, and the forms they are read in
+    expect(asked[0]).toEqual(expect.arrayContaining(['sevgi', 'tekin', 'dilan', 'sevgiler', 'tekini']));
+    expect(ok.files.get('/d/r.html')).toBe('<html>rapor Anonim Hasta ve tekin P1</html>');
+    expect(ok.files.get('/d/r-notlar.md')).toContain(notes.P1);
+
+    const failed = fakeDeps({
+      saveDialog: async () => '/d/r.html',
+      noteRead: async (id) => notes[id as 'P1'] ?? null,
+      lookUpWords: async () => {
+        throw new Error('Türkçe sözlük bulunamadı: /usr/share/hunspell/tr_TR.dic');
+      },
+    });
+    expect(await exportReport(request({ patients }), failed.deps)).toMatchObject({ kind: 'written' });
+    expect(failed.files.get('/d/r-notlar.md')).toContain("Tablo Anonim Hasta değil; annesinin Anonim Hasta'sıyla");
+    expect(console.error).toHaveBeenCalledWith(
+      'Sözlük sorulamadı; ad sözcükleri her yerde maskelenecek:',
+      expect.any(Error),
+    );
   });
 
   it('stops quietly when no path is chosen', async () => {

@@ -13,7 +13,15 @@ import { dateTimeNowText } from './dates';
 import { noteFromStored } from '../notes/markdown';
 import { flushOpenNotes, noteOwner } from '../notes/openNotes';
 import { NO_OWNER_TEXT } from '../notes/pageNotes';
-import { identityMatcher, identityMatcherInSteps, maskTexts, type IdentityMatcher } from './anonymize';
+import {
+  dictionaryQuestions,
+  dictionaryQuestionsInSteps,
+  identityMatcher,
+  identityMatcherInSteps,
+  maskTexts,
+  type IdentityMatcher,
+} from './anonymize';
+import { askDictionary } from './lexicon';
 import { EXPORT_FORMAT, exportBaseName, exportFileName, fileSafeName, notesBackupPath, withExtension } from './naming';
 import { buildNotesBackup } from './notesBackup';
 import { isCancel, throwIfCancelled, type ExportControl } from './progress';
@@ -66,6 +74,9 @@ export interface ExportDeps {
   // failures are the editors' own, shown there).
   saveOpenNotes?(): Promise<unknown>;
   writeText(path: string, content: string): Promise<unknown>;
+  // Asks the program's Turkish dictionary which of the words it knows (`dictionary_words`); none: no name word is
+  // taken for an ordinary word.
+  lookUpWords?(words: string[]): Promise<unknown>;
   openPath(path: string): Promise<unknown>;
   makeDocument: DocumentMaker;
   now(): Date;
@@ -91,6 +102,7 @@ export function commandDeps(makeDocument: DocumentMaker): ExportDeps {
     },
     saveOpenNotes: flushOpenNotes,
     writeText: (filePath, content) => invokeCommand('write_text_file', { filePath, content }),
+    lookUpWords: (words) => invokeCommand('dictionary_words', { words }),
     openPath: (filePath) => invokeCommand('open_path', { filePath }),
     makeDocument,
     now: () => new Date(),
@@ -128,14 +140,23 @@ export async function exportReport(
 async function runExport(request: ExportRequest, deps: ExportDeps, control: ExportControl): Promise<ExportOutcome> {
   const { signal, onProgress } = control;
   const fmt = EXPORT_FORMAT;
-  // The identities are read once for the name, the page and the backup (a ward's take a while: in steps).
+  // The identities are read once for the name, the page and the backup (a ward's take a while: in steps), after
+  // one question to the dictionary about the words of the names.
   let matcher: IdentityMatcher | null = null;
   if (request.anonymize) {
     onProgress?.({ phase: 'identities', done: 0, total: 0 });
-    matcher =
-      deps.between && deps.clock
-        ? await identityMatcherInSteps(request.patients, { between: deps.between, now: deps.clock, signal })
-        : identityMatcher(request.patients);
+    const steps = deps.between && deps.clock ? { between: deps.between, now: deps.clock, signal } : null;
+    let lexicon;
+    if (deps.lookUpWords) {
+      const words = steps
+        ? await dictionaryQuestionsInSteps(request.patients, steps)
+        : dictionaryQuestions(request.patients);
+      lexicon = (await askDictionary(words, deps.lookUpWords)) ?? undefined;
+      throwIfCancelled(signal);
+    }
+    matcher = steps
+      ? await identityMatcherInSteps(request.patients, steps, lexicon)
+      : identityMatcher(request.patients, lexicon);
   }
   // The name becomes the file's name and its title: masked as the page is, when the page is.
   const base = matcher
