@@ -235,7 +235,7 @@ TEST_F(UserRules, EveryCommandActsOnlyForTheUserTheProgramServes) {
         if (entry.user.whose == Whose::remembered_is_served) continue;  // nobody's sign-out forgets whoever it may
         expect_refused(entry, sample_args(entry, kMehmet), "nobody served");
     }
-    EXPECT_EQ(device, kDeviceWide) << "a command became device-wide, or one the Parts keep for the device does not";
+    EXPECT_EQ(device, kDeviceWide) << "a command became device-wide, or one kept for the device does not";
 }
 
 // The cases the one rule turns on, each as the page meets it: the sign-in flow's remembered user before anybody is
