@@ -238,7 +238,13 @@ private:
                                       "Cookie",
                                       "Set-Cookie",
                                       "Authorization",
-                                      "Proxy-Authorization"};
+                                      "Proxy-Authorization",
+                                      "parolalar",
+                                      "şifreler",
+                                      "jetonlarda",
+                                      "belirteçlerin",
+                                      "Parolaları",
+                                      "şifrelerle"};
         std::string word = one_of(words);
         std::string out;
         for (std::size_t i = 0; i < word.size(); ++i) {
@@ -265,82 +271,23 @@ private:
     }
 
     std::string value() {
-        static const char* values[] = {"hunter2",
-                                       "Gizli.42",
-                                       "\"s3cr3t\"",
-                                       "'x'",
-                                       "",
-                                       "abc def",
-                                       "a,b",
-                                       "[x]",
-                                       "12345678901",
-                                       "Bearer abcdefghij",
-                                       "ş€😀",
-                                       "a;Path=/",
-                                       "x}y",
-                                       "=",
-                                       ":",
-                                       "deposu",
-                                       "indeksi:",
-                                       "süresi)",
-                                       "ışık.",
-                                       "dosyası..",
-                                       "yenİ",
-                                       "Deposu",
-                                       "12:30",
-                                       "3",
-                                       "2026-03-04T10:20:30Z",
-                                       "1/3+2",
-                                       "3a",
-                                       "[REDACTED-TC]",
-                                       "=x",
-                                       "kEy",
-                                       "ǆ",
-                                       "ab-cd",
-                                       "eyJa.eyJb.c",
-                                       "ÜRETİLMEDİ",
-                                       "GİZLİ:",
-                                       "ABc",
-                                       "ǅ",
-                                       "—",
-                                       "->",
-                                       "¹²",
-                                       "_",
-                                       "-_-",
-                                       "…x",
-                                       "\\\"gizli\\\"",
-                                       "C:\\Users\\a",
-                                       "ab\\",
-                                       "ab\\\\\"",
-                                       "\\'x\\'",
-                                       "\\\\\\\"x",
-                                       "\\",
-                                       "kedi\\\"",
-                                       "ab\\\"cd-gizli\" son",
-                                       "my secret-gizli",
-                                       "a%22b%22 c",
-                                       "\\u0022x y\\u0022 z",
-                                       "\\\\u0022x\\u0022 y\\\\u0022",
-                                       "%22%22x",
-                                       "\"\"",
-                                       "''x",
-                                       "kedi123 ama giriş olmuyor",
-                                       "yanlış",
-                                       "unuttum",
-                                       "Değiştir düğmesi",
-                                       "SIFIRLAYAMIYORUM",
-                                       "'unuttum' x",
-                                       "unu",
-                                       "yenİleme",
-                                       "olarak Kedi.42 girdim",
-                                       "olarak",
-                                       "x\ny",
-                                       "%3Dx",
-                                       "%3a x",
-                                       "> x",
-                                       "=> x",
-                                       "\\\\\"x\\\" y\"",
-                                       "'a\"b' c"};
+        static const char* values[] = {
+            "hunter2", "Gizli.42", "\"s3cr3t\"", "'x'", "", "abc def", "a,b", "[x]", "12345678901", "Bearer abcdefghij",
+            "ş€😀", "a;Path=/", "x}y", "=", ":", "deposu", "indeksi:", "süresi)", "ışık.", "dosyası..", "yenİ", "Deposu",
+            "12:30", "3", "2026-03-04T10:20:30Z", "1/3+2", "3a", "[REDACTED-TC]", "=x", "kEy", "ǆ", "ab-cd",
+            "eyJa.eyJb.c", "ÜRETİLMEDİ", "GİZLİ:", "ABc", "ǅ", "—", "->", "¹²", "_", "-_-", "…x", "\\\"gizli\\\"",
+            "C:\\Users\\a", "ab\\", "ab\\\\\"", "\\'x\\'", "\\\\\\\"x", "\\", "kedi\\\"", "ab\\\"cd-gizli\" son",
+            "my secret-gizli", "a%22b%22 c", "\\u0022x y\\u0022 z", "\\\\u0022x\\u0022 y\\\\u0022", "%22%22x", "\"\"",
+            "''x", "kedi123 ama giriş olmuyor", "yanlış", "unuttum", "Değiştir düğmesi", "SIFIRLAYAMIYORUM",
+            "'unuttum' x", "unu", "yenİleme", "olarak Kedi.42 girdim", "olarak", "x\ny", "%3Dx", "%3a x", "> x", "=> x",
+            "\\\\\"x\\\" y\"", "'a\"b' c",
+            // literals, objects and numbers (kept in a structure)
+            "true", "false,\"b\":1}", "null}", "True ", "NONE;", "nil)", "undefined&x=1", "truex", "{\"a\": 1}", "12,",
+            "-3.5e2}", "7 ]", "12 x", "1.", "1e", "0.5\n",
+            // a scheme or key word announcing the value below
+            "Basic\ndXNlcjpwYXNz", "Bearer \r\n  abcdefghij", "NTLM\n", "Negotiate\tx", "token:\nabc",
+            "Yeni şifre\nKedi.42", "şifre\nparola:\n\nx y", "x_password\n1", "passwordX\ny", "PAROLA ->\nz",
+            "bypass\nx", "digest\n"};
         return one_of(values);
     }
 
@@ -398,7 +345,14 @@ private:
                                      "=\r\n  ",
                                      "\n:\n",
                                      "%20",
-                                     " \n"};
+                                     " \n",
+                                     "->",
+                                     " -> ",
+                                     "\"->",
+                                     "-->",
+                                     "->\n",
+                                     ":\nAuthorization: Basic\n",
+                                     ":\nŞifre:\n"};
         // the rest of a longer name, or what is none ("keyboard", "tokens")
         static const char* tails[] = {"1", "_HBYS", "Confirm", "_confirmation", ".tekrar", "-x", "Tekrar", "_", "x",
                                       "A", "board", "s",       "2_b.C-d",       "Ç",       "_ş"};
@@ -462,6 +416,70 @@ private:
         return one_of(schemes) + one_of(spaces) + one_of(params);
     }
 
+    // A pair whose name may hold a key word, its value member or element somewhere after it, written as JSON,
+    // XML or YAML prints them, whole or broken.
+    std::string pair() {
+        static const char* namings[] = {
+            "{\"name\": \"", "{\"Name\":\"", "\"ParameterKey\": \"", "<add key=\"", "<setting name=\"", "- name: ",
+            "name=",         "'key' = '",    "\"name\": '",          "xname: ",     "\"name': \"",      "settingName: ",
+            "<entry key=\""};
+        static const char* names[] = {"DB_PASSWORD",  "/prod/db/password",
+                                      "HbysPassword", "şifre",
+                                      "api-key",      "token_x",
+                                      "user",         "password1",
+                                      "Hotkey",       "",
+                                      "pass word",    "a\"b",
+                                      "Parolalar",    "x{y"};
+        static const char* closings[] = {"\"", "'", "", "\" ", "\"\n"};
+        static const char* between[] = {", ",
+                                        " ",
+                                        "\n    ",
+                                        ",\n  \"Type\": \"SecureString\",\n  ",
+                                        "> ",
+                                        "\" serializeAs=\"String\">\n  ",
+                                        "}, {",
+                                        "\n- name: X\n  ",
+                                        "\n\n\n\n\n",
+                                        "</x>",
+                                        "/>",
+                                        "\"name\": \"y\", ",
+                                        ", \"key\":1, ",
+                                        ""};
+        static const char* opens[] = {"\"value\": \"",   "\"Value\":",       "value=\"",  "<value>",     ">",
+                                      "value: ",         "ParameterValue: ", "'value'='", "valueFrom: ", "< value>",
+                                      "\"value\": \"\"", "value = '"};
+        static const char* values[] = {"Gizli123\"", "x y",   "\"", "12345678901", "a\\\"b\" c", "</value>",
+                                       "",           "true}", "ş"};
+        return one_of(namings) + one_of(names) + one_of(closings) + one_of(between) + one_of(opens) + one_of(values);
+    }
+
+    // A password on a client's command line, the client named as it is run.
+    std::string client_command() {
+        static const char* clients[] = {"sqlcmd",
+                                        "SQLCMD.EXE",
+                                        "/opt/mssql-tools/bin/sqlcmd",
+                                        "bcp",
+                                        "osql",
+                                        "zip",
+                                        "unzip",
+                                        "7z",
+                                        "7Z.exe",
+                                        "7za",
+                                        "rar",
+                                        "unrar",
+                                        "plink",
+                                        "pscp",
+                                        "mysql",
+                                        "psql",
+                                        "sqlcmdx",
+                                        "x7z",
+                                        "C:\\Tools\\PuTTY\\plink.exe"};
+        static const char* middles[] = {" ", " -S db -U sa ", " a -mx9 ", " -ssh ayse@hbys ", " x.zip ", "\t"};
+        static const char* options[] = {"-P", "-p", "-pw", "-P ", "-p ", "-pw ", "-P-x", "-p\t", "-Pw"};
+        static const char* values[] = {"Gizli123 -Q \"x\"", "'a b'", "-h", "", "x\nnext"};
+        return one_of(clients) + one_of(middles) + one_of(options) + one_of(values);
+    }
+
     std::string odd_character() {
         static const char32_t odd[] = {0x00B2, 0x0301, 0x0307, 0x00A0,  0x0085,   0x2028, 0x3000, 0x200B, 0x180E,
                                        0xFEFF, 0x203F, 0xFF3F, 0x1F600, 0x10FFFF, 0xFFFD, 0x00AD, 0x0130, 0x0131};
@@ -499,6 +517,8 @@ private:
                                       "x²",
                                       "Cookie:",
                                       "Authorization:",
+                                      "->",
+                                      "- ",
                                       "-----BEGIN PRIVATE KEY-----",
                                       "-----BEGIN RSA PRIVATE KEY-----",
                                       "-----END PRIVATE KEY-----",
@@ -528,7 +548,7 @@ private:
                                       ".",
                                       ":",
                                       "="};
-        switch (pick(0, 18)) {
+        switch (pick(0, 20)) {
             case 0: return identity_number();
             case 1: return phone();
             case 2: return email();
@@ -544,6 +564,8 @@ private:
             case 12: return key_shape();
             case 13:
                 return one_of(std::array{"HATA-", "E-", "Ş-", "a-", "-", "ÇA-", "X--", "H-"}) + digits(pick(4, 12));
+            case 14: return pair();
+            case 15: return client_command();
             default: return one_of(words);
         }
     }
