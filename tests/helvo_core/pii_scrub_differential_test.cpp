@@ -6,12 +6,15 @@
 
 #include <array>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/regex.h"
 #include "common/utf8.h"
+#include "../test_paths.h"
 #include "pii_scrub_reference.h"
 #include "services/diagnostics/pii_scrub.h"
 
@@ -419,10 +422,11 @@ private:
     // A pair whose name may hold a key word, its value member or element somewhere after it, written as JSON,
     // XML or YAML prints them, whole or broken.
     std::string pair() {
-        static const char* namings[] = {
-            "{\"name\": \"", "{\"Name\":\"", "\"ParameterKey\": \"", "<add key=\"", "<setting name=\"", "- name: ",
-            "name=",         "'key' = '",    "\"name\": '",          "xname: ",     "\"name': \"",      "settingName: ",
-            "<entry key=\""};
+        static const char* namings[] = {"{\"name\": \"", "{\"Name\":\"",        "\"ParameterKey\": \"",
+                                        "<add key=\"",   "<setting name=\"",    "- name: ",
+                                        "name=",         "'key' = '",           "\"name\": '",
+                                        "xname: ",       "\"name': \"",         "settingName: ",
+                                        "<entry key=\"", "{\"db.password\": {", "'apiKey':{"};
         static const char* names[] = {"DB_PASSWORD",  "/prod/db/password",
                                       "HbysPassword", "şifre",
                                       "api-key",      "token_x",
@@ -473,9 +477,12 @@ private:
                                         "psql",
                                         "sqlcmdx",
                                         "x7z",
-                                        "C:\\Tools\\PuTTY\\plink.exe"};
+                                        "C:\\Tools\\PuTTY\\plink.exe",
+                                        "\"C:\\Program Files\\7-Zip\\7z.exe\"",
+                                        "redis-cli",
+                                        "7z'"};
         static const char* middles[] = {" ", " -S db -U sa ", " a -mx9 ", " -ssh ayse@hbys ", " x.zip ", "\t"};
-        static const char* options[] = {"-P", "-p", "-pw", "-P ", "-p ", "-pw ", "-P-x", "-p\t", "-Pw"};
+        static const char* options[] = {"-P", "-p", "-pw", "-P ", "-p ", "-pw ", "-P-x", "-p\t", "-Pw", "-a ", "-a"};
         static const char* values[] = {"Gizli123 -Q \"x\"", "'a b'", "-h", "", "x\nnext"};
         return one_of(clients) + one_of(middles) + one_of(options) + one_of(values);
     }
@@ -586,6 +593,22 @@ TEST(ScrubPiiDifferential, AgreesWithTheRuleByRuleFormOnAGeneratedCorpus) {
     }
     // Long texts too: segments far from the start, many of them in one text.
     expect_same(joined);
+}
+
+// The corpora of secrets as printed and of innocent lines (see tests/diagnostics/secret_corpus_test.cpp), each block
+// alone and each file as one text.
+TEST(ScrubPiiDifferential, AgreesOnTheCorpora) {
+    for (const char* name : {"scrub_secrets.txt", "scrub_innocent.txt"}) {
+        std::ifstream in(helvo::testing::source_path("/tests/helvo_core/fixtures/") + name);
+        ASSERT_TRUE(in.good()) << name;
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        expect_same(text);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t next = text.find("\n===", at + 1);
+            expect_same(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            at = next == std::string::npos ? text.size() : next + 1;
+        }
+    }
 }
 
 // Every character of the text (the code points of all planes, surrogates left out) in one string.

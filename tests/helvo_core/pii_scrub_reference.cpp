@@ -208,12 +208,12 @@ std::string ascii_caseless_alternatives(std::initializer_list<std::string_view> 
 }
 
 // A password given to a client on its command line: after the client's name (in either case as Windows takes it,
-// ".exe" or not, after a path or not)
-// anywhere before it on the line, the option (glued to its value, or also before blanks), a value not starting
-// with "-", to the end of the line.
+// ".exe" or not, after a path or not, closing a quoted path or not) anywhere before it on the line, the option (glued
+// to its value, or also before blanks), a value not starting with "-", to the end of the line.
 std::string client_option(std::string_view clients, std::string_view option, bool glued_only,
                           std::string_view user_option = {}) {
-    const std::string client = fmt::format(R"((?<![^ \t\r\n/\\]){}(?:\.[eE][xX][eE])?(?=[ \t])[^\r\n]*?)", clients);
+    const std::string client =
+        fmt::format(R"((?<![^ \t\r\n/\\]){}(?:\.[eE][xX][eE])?["']?(?=[ \t])[^\r\n]*?)", clients);
     const std::string user =
         user_option.empty() ? "" : fmt::format(R"(|(?<![^ \t\r\n]){}[ \t]*[^ \t\r\n\-][^ \t\r\n]*)", user_option);
     return fmt::format(R"((?<keep>(?:{}{})[ \t]+{}{})(?=[^ \t\r\n\-])[^\r\n]+)", client, user, option,
@@ -276,6 +276,9 @@ std::vector<Rule> build_rules() {
         fmt::format(R"((?<![A-Za-z0-9_])(?<nq>["']?){0}\k<nq>[ \t]*+[:=][ \t]*+(?<vq>["'])?)"
                     R"((?(<vq>)[^"'\r\n<>{{}}]*?|[^\s"'<>,;{{}}:=]*?){1}{2}?(?(<vq>)\k<vq>|(?=[\s,;}}]|$)))",
                     naming_word, key, tail);
+    // (or a member named with a key word that holds an object: {"db.password": {"value": "x"}})
+    const std::string named_object =
+        fmt::format(R"((?<![A-Za-z0-9_])(?<bq>["'])[^"'\r\n<>{{}}]*?{0}{1}?\k<bq>[ \t]*+:[ \t]*+\{{)", key, tail);
     // (another pair's name: a naming word without a prefix, or a list's next item)
     const std::string pair_stop =
         fmt::format(R"((?:[{{}}]|</|/>|\n[ \t]*+-[ \t]|(?<![A-Za-z0-9_])["']?{}["']?[ \t]*+[:=]))",
@@ -294,7 +297,7 @@ std::vector<Rule> build_rules() {
          "$1[REDACTED-SECRET]$2"},
         // A password given to a client on its command line: "-p" after a database or remote-login client or a user
         // option "-u NAME", "-P" after the SQL Server clients and zip, "-p" glued to its value after the archivers,
-        // "-pw" after the PuTTY tools.
+        // "-pw" after the PuTTY tools, "-a" after redis-cli.
         {client_option(ascii_caseless_alternatives({"mysql", "mysqldump", "mysqladmin", "mariadb", "sshpass"}), "-p",
                        false, "-u"),
          "${keep}[REDACTED-SECRET]"},
@@ -304,13 +307,15 @@ std::vector<Rule> build_rules() {
          "${keep}[REDACTED-SECRET]"},
         {client_option(ascii_caseless_alternatives({"plink", "pscp", "psftp", "putty"}), "-pw", false),
          "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"redis-cli"}), "-a", false), "${keep}[REDACTED-SECRET]"},
         // A Windows program's password option "/p:", unless its value is a property "Name=Value".
         {R"((?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+)", "${keep}[REDACTED-SECRET]"},
         // A pair whose name holds a key word: its value goes, wherever in the pair it stands (the same object or
         // element, at most four line breaks on, no other pair's name between).
-        {defines + fmt::format(R"((?<keep>{0}{3}(?:(?!{1})\n{3}){{0,4}}?{2}(?>(?<q>["'])?))(?(<q>){4}|[^<\r\n]+))",
-                               naming, pair_stop, pair_value_open, fmt::format(R"((?:(?!{})[^\n])*?)", pair_stop),
-                               quoted_value),
+        {defines +
+             fmt::format(R"((?<keep>(?:{0}|{5}){3}(?:(?!{1})\n{3}){{0,4}}?{2}(?>(?<q>["'])?))(?(<q>){4}|[^<\r\n]+))",
+                         naming, pair_stop, pair_value_open, fmt::format(R"((?:(?!{})[^\n])*?)", pair_stop),
+                         quoted_value, named_object),
          "${keep}[REDACTED-SECRET]"},
         // A signed token by its shape: base64url parts, the first a JSON object's.
         {R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*)",
@@ -348,7 +353,9 @@ std::vector<Rule> build_rules() {
         // An element named like a key word: its text goes.
         {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),
          "${tag}[REDACTED-SECRET]"},
-        {R"((?i)%<(bearer|basic)(?:\s|%%20)+[A-Za-z0-9._\-+/=]{8,})", "$1 [REDACTED-SECRET]"},
+        // (a word of small letters after the scheme is the text's own: "Basic authentication")
+        {R"((?i)%<(bearer|basic)(?:\s|%%20)+(?!(?-i:[a-z]++)(?![A-Za-z0-9._\-+/=]))[A-Za-z0-9._\-+/=]{8,})",
+         "$1 [REDACTED-SECRET]"},
         {R"(%<((?i:digest))(?:\s|%%20)++(?=[A-Za-z0-9_\-]+\s*=)[^\r\n]+)", "$1 [REDACTED-SECRET]"},
         // A key word, white space and the value: standing alone (bw) and bare, without "olarak", it keeps a plain
         // first word (a Turkish stem, ts, not a number). Lines that announce a value are passed over to the value

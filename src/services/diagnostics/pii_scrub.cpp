@@ -25,11 +25,13 @@
 //      printed line by line, cut short) to the end of the text (private_key_blocks, before the scan)
 //                                                                                   -> $1[REDACTED-SECRET]$2
 //   C. a password given to a client on its command line (password_options, before the scan, one kind after the
-//      other): after the client's name (in either case, ".exe" or not, after a path or not) anywhere before it on
-//      the line, the option glued to its value or before blanks, a value not starting with "-":
+//      other): after the client's name (in either case, ".exe" or not, after a path or not, closing a quoted path
+//      or not) anywhere before it on the line, the option glued to its value or before blanks, a value not starting
+//      with "-":
 //        "-p" after mysql, mysqldump, mysqladmin, mariadb and sshpass, or right after a user option "-u NAME";
 //        "-P" after sqlcmd, bcp, osql, isql, zip and unzip; "-p" glued to its value after 7z, 7za, 7zr, 7zz, rar,
-//        unrar and winrar; "-pw" after plink, pscp, psftp and putty                 -> option, blanks, [REDACTED-SECRET]
+//        unrar and winrar; "-pw" after plink, pscp, psftp and putty; "-a" after redis-cli
+//                                                                                   -> option, blanks, [REDACTED-SECRET]
 //      (?<keep>(?:(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?(?=[ \t])[^\r\n]*?|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n-][^ \t\r\n]*)
 //      [ \t]+-p[ \t]*)(?=[^ \t\r\n-])[^\r\n]+
 //   C2. a Windows program's password option "/p:" after a blank or at a line's start, its value's first word
@@ -39,7 +41,8 @@
 //      "DB_PASSWORD", "value": "x"}, <add key="DbPassword" value="x"/>, <setting name="P"><value>x</value>,
 //      <entry name="db.password">x</entry>; the value a member or attribute named [prefix]value, a <value>
 //      element or the naming element's text, at most four line breaks on, no "{", "}", "</", "/>", list item or
-//      other name between (pair_values, before the scan)                          -> the value's quote, [REDACTED-SECRET]
+//      other name between; a member whose quoted name ends with a key word and that holds an object ("{") names
+//      the value member in it (pair_values, before the scan)                     -> the value's quote, [REDACTED-SECRET]
 //   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)                -> [REDACTED-SECRET]
 //   0b. a key standing alone: (?<![B+/=.\\:])(?!/) then 32+ hex digits with a digit and a letter, or 40+ of
 //      [B+/] with two digits, a small and a capital letter, then ={0,2}, no [B+/=] after (standalone_key)
@@ -64,7 +67,8 @@
 //      quoted) holding an object ("{") has none, and one holding a JSON number (before , } ] or EOL) just that.
 //   6x. <name …>value, the element's name holding a key word                      -> <name …>[REDACTED-SECRET]
 //      (?:<[^\s<>/"'=]*K[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+
-//   7. (?i)%<(bearer|basic)(?:\s|%20)+[A-Za-z0-9._\-+/=]{8,}                     -> scheme word, " [REDACTED-SECRET]"
+//   7. (?i)%<(bearer|basic)(?:\s|%20)+[A-Za-z0-9._\-+/=]{8,}, not a run of small letters a-z alone (a word of
+//      the text: "Basic authentication")                                          -> scheme word, " [REDACTED-SECRET]"
 //   7d. (?i:%<digest)(?:\s|%20)+ then parameters (name=…) to EOL                 -> "Digest [REDACTED-SECRET]"
 //   7b. K, white space, (lines announcing a value)?, (olarak and white space)?, Q? and a value as in rule 6 (a
 //       line announcing a value is none), K after no word character or
@@ -1366,12 +1370,16 @@ Match authorisation_token(const Segment& seg, std::size_t from) {
             if (word_end == std::string_view::npos) continue;
             std::size_t end = skip_scheme_space(seg, word_end);
             if (end == word_end) continue;
+            const std::size_t token = end;
             std::size_t count = 0;
             while (end < s.size() && is_token_char(seg.at(end))) {
                 end += seg.length_at(end);
                 ++count;
             }
-            if (count >= 8) {
+            // (a word of small letters after the scheme is the text's own: "Basic authentication")
+            const std::string_view run = s.substr(token, end - token);
+            const bool plain_text = std::all_of(run.begin(), run.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+            if (count >= 8 && !plain_text) {
                 // The scheme word as written, then one space: the white space goes with the token.
                 return {pos, end, s.substr(pos, word_end - pos), spaced_secret_marker};
             }
@@ -2103,13 +2111,12 @@ constexpr std::string_view login_clients[] = {"mysql", "mysqldump", "mysqladmin"
 constexpr std::string_view sql_server_clients[] = {"sqlcmd", "bcp", "osql", "isql", "zip", "unzip"};
 constexpr std::string_view archivers[] = {"7z", "7za", "7zr", "7zz", "rar", "unrar", "winrar"};
 constexpr std::string_view putty_tools[] = {"plink", "pscp", "psftp", "putty"};
+constexpr std::string_view redis_clients[] = {"redis-cli"};
 
 // In the order they apply.
 constexpr PasswordClients password_clients[] = {
-    {login_clients, "-p", false, true},
-    {sql_server_clients, "-P", false, false},
-    {archivers, "-p", true, false},
-    {putty_tools, "-pw", false, false},
+    {login_clients, "-p", false, true}, {sql_server_clients, "-P", false, false}, {archivers, "-p", true, false},
+    {putty_tools, "-pw", false, false}, {redis_clients, "-a", false, false},
 };
 
 bool equals_ascii_caseless_word(std::string_view a, std::string_view lower) {
@@ -2122,6 +2129,8 @@ bool equals_ascii_caseless_word(std::string_view a, std::string_view lower) {
 bool is_password_client(std::string_view token, const PasswordClients& clients) {
     const std::size_t slash = token.find_last_of("/\\");
     std::string_view name = slash == std::string_view::npos ? token : token.substr(slash + 1);
+    // (a quoted path: "C:\Program Files\7-Zip\7z.exe")
+    if (!name.empty() && (name.back() == '"' || name.back() == '\'')) name.remove_suffix(1);
     if (name.size() >= 4 && equals_ascii_caseless_word(name.substr(name.size() - 4), ".exe")) name.remove_suffix(4);
     for (std::string_view client : clients.names) {
         if (equals_ascii_caseless_word(name, client)) return true;
@@ -2243,7 +2252,8 @@ bool slash_password_options(std::string_view text, std::string& out) {
 // <setting name="HbysPassword"><value>x</value></setting>, "- name: DB_PASSWORD" and "value: x" below it. A name
 // that holds a key word makes the pair's value a secret, wherever in the pair it stands: in the same object or
 // element, at most four line breaks on, no other pair's name ("name" or "key"), list item ("- " at a line's
-// start), "{", "}", "</" or "/>" between.
+// start), "{", "}", "</" or "/>" between. A member named with a key word that holds an object is read as such a
+// name: {"spring.datasource.password": {"value": "x", "origin": "..."}}.
 
 constexpr std::string_view pair_prefixes[] = {"parameter", "setting",   "option", "property",
                                               "param",     "attribute", "field"};
@@ -2343,6 +2353,23 @@ std::size_t name_with_key_word_end(std::string_view s, std::size_t pos) {
     return end;
 }
 
+// Past a member whose quoted name ends with a key word and its tail and that holds an object, at `pos`
+// ("spring.datasource.password": {"value": "x"}): the object's value member is the secret. npos when none is there.
+std::size_t object_named_with_key_word_end(std::string_view s, std::size_t pos) {
+    if (pos >= s.size() || !is_quote_byte(s[pos])) return std::string_view::npos;
+    std::size_t end = pos + 1;
+    while (end < s.size() && std::string_view("\"'\r\n<>{}").find(s[end]) == std::string_view::npos) ++end;
+    if (end >= s.size() || s[end] != s[pos]) return std::string_view::npos;
+    if (key_word_with_tail_before(s, end, pos + 1) == std::string_view::npos) return std::string_view::npos;
+    ++end;
+    while (end < s.size() && is_blank(s[end])) ++end;
+    if (end >= s.size() || s[end] != ':') return std::string_view::npos;
+    ++end;
+    while (end < s.size() && is_blank(s[end])) ++end;
+    if (end >= s.size() || s[end] != '{') return std::string_view::npos;
+    return end + 1;
+}
+
 // Where a pair's value opens at `pos`: a member or attribute named as a value, "<value>", or the end of the naming
 // element's start tag with its text after it. Answers where the value starts, or npos.
 std::size_t pair_value_opens_at(std::string_view s, std::size_t pos) {
@@ -2381,10 +2408,30 @@ bool holds_ascii_caseless(std::string_view text, std::string_view word) {
     return false;
 }
 
-// Whether the text may hold such a pair: a naming word, and a value word or a ">".
+// Whether the text may hold such a pair: a value word or a ">", and a naming word or an object.
 bool may_hold_pair(std::string_view text) {
     return (text.find('>') != std::string_view::npos || holds_ascii_caseless(text, "value")) &&
-           (holds_ascii_caseless(text, "name") || holds_ascii_caseless(text, "key"));
+           (text.find('{') != std::string_view::npos || holds_ascii_caseless(text, "name") ||
+            holds_ascii_caseless(text, "key"));
+}
+
+// The pair's value after its name (ending at `pos`): the value replaced by the marker into `out` (the text from
+// `copied` on before it), and its end answered; npos when the pair has none.
+std::size_t pair_value_after(std::string_view text, std::size_t pos, std::size_t& copied, std::string& out) {
+    for (std::size_t breaks = 0;;) {
+        if (const std::size_t value = pair_value_opens_at(text, pos); value != std::string_view::npos) {
+            const std::size_t quote = value < text.size() && is_quote_byte(text[value]) ? 1 : 0;
+            if (const std::size_t end = pair_value_end(text, value); end != std::string_view::npos) {
+                out.append(text.substr(copied, value + quote - copied));
+                out += secret_marker;
+                copied = end;
+                return end;
+            }
+        }
+        if (pos >= text.size() || pair_ends_at(text, pos)) return std::string_view::npos;
+        if (text[pos] == '\n' && breaks++ == pair_reach) return std::string_view::npos;
+        pos += decode_at(text, pos).length;
+    }
 }
 
 // The bytes a pair's naming member can start with: a quote, or the first letter of a prefix or naming word.
@@ -2405,26 +2452,17 @@ bool pair_values(std::string_view text, std::string& out) {
             (start > 0 && is_identifier_byte(text[start - 1]))) {
             continue;
         }
-        std::size_t pos = pair_member_end(text, start, naming_words);
-        if (pos == std::string_view::npos) continue;
-        pos = name_with_key_word_end(text, pos);
-        if (pos == std::string_view::npos) continue;
-        for (std::size_t breaks = 0;;) {
-            if (const std::size_t value = pair_value_opens_at(text, pos); value != std::string_view::npos) {
-                const std::size_t quote = value < text.size() && is_quote_byte(text[value]) ? 1 : 0;
-                if (const std::size_t end = pair_value_end(text, value); end != std::string_view::npos) {
-                    out.append(text.substr(copied, value + quote - copied));
-                    out += secret_marker;
-                    copied = end;
-                    replaced = true;
-                    start = end - 1;
-                    break;
-                }
-            }
-            if (pos >= text.size() || pair_ends_at(text, pos)) break;
-            if (text[pos] == '\n' && breaks++ == pair_reach) break;
-            pos += decode_at(text, pos).length;
+        // a naming member holding a key word, else a member named with one that holds an object
+        std::size_t named = pair_member_end(text, start, naming_words);
+        if (named != std::string_view::npos) named = name_with_key_word_end(text, named);
+        std::size_t end = named == std::string_view::npos ? named : pair_value_after(text, named, copied, out);
+        if (end == std::string_view::npos) {
+            named = object_named_with_key_word_end(text, start);
+            if (named != std::string_view::npos) end = pair_value_after(text, named, copied, out);
         }
+        if (end == std::string_view::npos) continue;
+        replaced = true;
+        start = end - 1;
     }
     if (!replaced) return false;
     out.append(text.substr(copied));
@@ -2439,8 +2477,9 @@ std::string scrub_pii(std::string_view text) {
         text = without_keys;
     }
     std::array<std::string, std::size(password_clients)> without_options;
-    // (every kind's option starts "-p" or "-P")
-    const bool options = text.find("-p") != std::string_view::npos || text.find("-P") != std::string_view::npos;
+    // (every kind's option starts "-p", "-P" or "-a")
+    const bool options = text.find("-p") != std::string_view::npos || text.find("-P") != std::string_view::npos ||
+                         text.find("-a") != std::string_view::npos;
     for (std::size_t i = 0; options && i < std::size(password_clients); ++i) {
         if (password_options(text, without_options[i], password_clients[i])) text = without_options[i];
     }
