@@ -140,8 +140,9 @@ std::vector<Outlet> outlets() {
         {"the page's log scope",
          [](const std::string& text, const fs::path&) {
              std::string target;
-             commands::write_frontend_log_batch(json::array({entry(text, "x")}),
-                                                [&](std::string_view, std::string_view t, std::string_view) { target = t; });
+             commands::write_frontend_log_batch(
+                 json::array({entry(text, "x")}),
+                 [&](std::string_view, std::string_view t, std::string_view) { target = t; });
              return target;
          }},
         {"a problem report's description",

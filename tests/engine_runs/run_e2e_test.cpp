@@ -23,7 +23,7 @@ std::vector<std::pair<std::string, json>> run_events(BridgeSession& bridge, cons
 }
 
 json requests_received(BridgeSession& bridge, const std::string& type) {
-    auto got = bridge.call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", type}}}});
+    auto got = bridge.standin("standin.requests", {{"type", type}});
     EXPECT_TRUE(got.ok) << got.value;
     return got.value;
 }
@@ -390,17 +390,15 @@ TEST(RunOwnership, ARunTheEngineRenamesStaysItsUsers) {
     ASSERT_TRUE(bridge.wait_engine_ready());
     sign_in(bridge, "u-ayse");
     ASSERT_TRUE(bridge
-                    .call("sidecar_request", {{"msgType", "standin.configure"},
-                                              {"payload",
-                                               {{"handlers",
-                                                 {{"automation.run",
-                                                   {{"noReply", true},
-                                                    {"events",
-                                                     {{{"type", "automation.lifecycle"},
-                                                       {"payload",
-                                                        {{"runId", "2d1f0c9e-8b7a-4c6d-9e5f-4a3b2c1d0e9f"},
-                                                         {"automationId", "demo-hasta-listesi"},
-                                                         {"phase", "started"}}}}}}}}}}}}})
+                    .standin("standin.configure", {{"handlers",
+                                                    {{"automation.run",
+                                                      {{"noReply", true},
+                                                       {"events",
+                                                        {{{"type", "automation.lifecycle"},
+                                                          {"payload",
+                                                           {{"runId", "2d1f0c9e-8b7a-4c6d-9e5f-4a3b2c1d0e9f"},
+                                                            {"automationId", "demo-hasta-listesi"},
+                                                            {"phase", "started"}}}}}}}}}}})
                     .ok);
     int run = bridge.send("automation_run", run_args);
     ASSERT_TRUE(bridge.wait_event("sidecar:automation_lifecycle"));
@@ -415,7 +413,7 @@ TEST(RunOwnership, ARunTheEngineRenamesStaysItsUsers) {
           {{"runId", "2d1f0c9e-8b7a-4c6d-9e5f-4a3b2c1d0e9f"},
            {"automationId", "demo-hasta-listesi"},
            {"phase", "cancelled"}}}}};
-    ASSERT_TRUE(bridge.call("sidecar_request", {{"msgType", "standin.emit"}, {"payload", {{"events", emitted}}}}).ok);
+    ASSERT_TRUE(bridge.standin("standin.emit", {{"events", emitted}}).ok);
     ASSERT_TRUE(bridge.wait_event("usage:queued"));
     const auto lines = bridge.lines();
     for (std::size_t i = mark; i < lines.size(); ++i) {
@@ -432,7 +430,7 @@ TEST(RunOwnership, ARunTheEngineRenamesStaysItsUsers) {
     sign_in(bridge, "u-ayse");
     EXPECT_EQ(bridge.call("usage_pending", {{"userId", "u-ayse"}}).value.size(), 1u);
     // The scripted engine never answers the run itself: its end answers it.
-    EXPECT_EQ(bridge.call("sidecar_request", {{"msgType", "standin.exit"}}).value, "Response channel closed");
+    ASSERT_TRUE(bridge.end_engine());
     auto ended = bridge.answer(run);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->value, "Response channel closed");
@@ -451,12 +449,10 @@ TEST(RunOwnership, ARenamedRunAnsweredAtItsEndLeavesOneReport) {
                     {"payload", {{"runId", engine_id}, {"automationId", "demo-hasta-listesi"}, {"phase", phase}}}};
     };
     ASSERT_TRUE(bridge
-                    .call("sidecar_request", {{"msgType", "standin.configure"},
-                                              {"payload",
-                                               {{"handlers",
-                                                 {{"automation.run",
-                                                   {{"events", {lifecycle("started"), lifecycle("completed")}},
-                                                    {"reply", {{"runId", engine_id}, {"status", "completed"}}}}}}}}}})
+                    .standin("standin.configure", {{"handlers",
+                                                    {{"automation.run",
+                                                      {{"events", {lifecycle("started"), lifecycle("completed")}},
+                                                       {"reply", {{"runId", engine_id}, {"status", "completed"}}}}}}}})
                     .ok);
     auto run = bridge.call("automation_run", run_args);
     ASSERT_TRUE(run.ok) << run.value;
@@ -468,7 +464,7 @@ TEST(RunOwnership, ARenamedRunAnsweredAtItsEndLeavesOneReport) {
     EXPECT_EQ(bridge.call("usage_ack", {{"runIds", {engine_id}}}).value, 1);
 
     // The engine's end finds no run of it still open: nothing is reported again as failed.
-    EXPECT_EQ(bridge.call("sidecar_request", {{"msgType", "standin.exit"}}).value, "Response channel closed");
+    ASSERT_TRUE(bridge.end_engine());
     EXPECT_EQ(bridge.finish(), 0);
     EXPECT_EQ(json::parse(read_text(bridge.queue_file())), json::array());
 }
@@ -511,7 +507,7 @@ TEST(AutomationRuns, TheEngineEndingMidRunLeavesAFailedReport) {
     auto started = bridge.wait_event("sidecar:automation_lifecycle");
     ASSERT_TRUE(started);
     const std::string run_id = (*started)["runId"];
-    EXPECT_EQ(bridge.call("sidecar_request", {{"msgType", "standin.exit"}}).value, "Response channel closed");
+    ASSERT_TRUE(bridge.end_engine());
     auto ended = bridge.answer(run);
     ASSERT_TRUE(ended);
     EXPECT_FALSE(ended->ok);

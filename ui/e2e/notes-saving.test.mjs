@@ -39,10 +39,7 @@ const suite = browserSuite();
 let h;
 
 before(async () => {
-  h = await suite.harness(
-    { users: [AYSE, MEHMET] },
-    { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } },
-  );
+  h = await suite.harness({ users: [AYSE, MEHMET] }, { env: { HELVO_STANDIN_STEP_MS: '100' } });
 });
 
 const stored = (patientId) => h.command('note_read', { patientId });
