@@ -135,12 +135,17 @@ describe('one workstation, two clinicians: the hospital login', () => {
     assert.equal(await dialog.getByLabel("Şifre keychain'de").count(), 0, 'her password shown as his');
     assert.ok(await dialog.getByRole('button', { name: 'Şimdi Bağlan' }).isDisabled());
 
-    // Night duty off and on: no automatic login as Ayşe.
+    // Night duty off and on: no automatic login as Ayşe. Once the page's automatic login has asked for his saved
+    // login (with one it would go on to the engine's attach at once), it has found none.
     const duty = dialog.getByRole('switch', { name: 'Nöbet modu' });
+    const toggled = Date.now();
     await duty.check({ force: true });
     await duty.uncheck({ force: true });
     await duty.check({ force: true });
-    await new Promise((r) => setTimeout(r, 1500));
+    await assertEventually(() =>
+      h.trace.some((t) => t.cmd === 'hbys_credentials_for_engine' && t.at >= toggled && t.ok),
+    );
+    assert.equal(await h.command('hbys_credentials_for_engine'), null, 'her login handed out for him');
     await statusBar(page).getByText('HBYS: Bağlı değil').waitFor();
     assert.equal((await engineRequests('session.attach')).length, attachesBefore, 'logged into the HBYS as her');
     assert.equal(await dialog.locator('.form-error, .error-line').count(), 0);
@@ -208,14 +213,14 @@ describe('one workstation, two clinicians: a run is its clinician’s', () => {
       answers.map((r) => r.payload.value),
       [null],
     );
-    await new Promise((r) => setTimeout(r, 800));
-    assert.equal(await questionDialog(page).count(), 0, 'her question shown to him');
     const stopped = await newestRun('demo-onayli-liste');
     assert.equal(stopped.status, 'cancelled');
     assert.equal(stopped.stopReason, 'userSignedOut');
 
-    // His own run: his question, his answer, finished.
+    // His own run: his question, his answer, finished. The engine's word that his session is connected comes after
+    // her question: once his page shows it, her question would have been shown before it.
     await hbysConnected(page);
+    assert.equal(await questionDialog(page).count(), 0, 'her question shown to him');
     await open(page, 'Özel İş Akışları');
     const his = card(page, 'Onaylı hasta listesi');
     await his.getByRole('button', { name: 'Çalıştır' }).click();
