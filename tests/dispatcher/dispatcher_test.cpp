@@ -212,18 +212,18 @@ TEST(Dispatcher, ArgumentKinds) {
 
 // The pass-through to the engine carries only what the page sends there itself: runs, their status, cancelling,
 // prompt answers and sessions have commands of their own that check whose they are, and are refused here before
-// anything reaches the engine.
+// anything reaches the engine; so are the test stand-in's requests, which no program passes on.
 TEST(Dispatcher, ThePassThroughToTheEngineCarriesOnlyThePagesOwnMessages) {
-    for (const std::string type :
-         {"crypto.set_master_key", "session.attach.cancel", "capture.status", "capture.start", "capture.read",
-          "capture.stop", "capture.discard", "capture.write", "standin.requests"}) {
+    for (const std::string type : {"crypto.set_master_key", "session.attach.cancel", "capture.status", "capture.start",
+                                   "capture.read", "capture.stop", "capture.discard", "capture.write"}) {
         auto a = call_command("sidecar_request", {{"msgType", type}, {"payload", json::object()}});
         EXPECT_EQ(a.message(), kNotAvailable + "sidecar_request") << type << " goes on to the engine";
     }
     for (const std::string type :
          {"automation.run", "automation.cancel", "automation.status", "automation.promptResponse", "session.check",
           "session.attach", "consultation.fetch", "crypto.get_master_key", "capture", "Capture.status",
-          "capture.status ", "xcapture.read", "", "standin"}) {
+          "capture.status ", "xcapture.read", "", "standin", "standin.requests", "standin.configure",
+          "standin.releasePrompts", "standin.exit"}) {
         auto a = call_command("sidecar_request", {{"msgType", type}, {"payload", {{"storageUserId", "u-a"}}}});
         EXPECT_FALSE(a.ok) << type;
         EXPECT_EQ(a.message(), "Bu motor mesajı doğrudan gönderilemez: " + type) << type;

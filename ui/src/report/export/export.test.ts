@@ -451,9 +451,19 @@ describe('exportReport', () => {
         throw 'açıcı yok';
       },
     });
-    expect(await exportReport(request(), failing.deps)).toMatchObject({ kind: 'written', path: '/d/r.html' });
+    const out = await exportReport(request(), failing.deps);
+    expect(out).toMatchObject({ kind: 'written', path: '/d/r.html' });
     expect(console.error).toHaveBeenCalledWith('Notes backup yazılamadı:', 'disk dolu');
     expect(console.error).toHaveBeenCalledWith('Dosya otomatik açılamadı:', 'açıcı yok');
+    // The failed backup is told, in Turkish, with a way to write it again: failing again, then written.
+    const failure = out.kind === 'written' ? out.backupFailure : undefined;
+    expect(failure?.message).toBe(
+      'Rapor kaydedildi, ancak doktor notlarının yedeği (r-notlar.md) yazılamadı: disk dolu. Notlar programda duruyor; yedeği yeniden yazmayı deneyin.',
+    );
+    expect((await failure!.retry())?.message).toContain('yazılamadı: disk dolu');
+    failing.deps.writeText = async (path, content) => void failing.files.set(path, content);
+    expect(await failure!.retry()).toBeNull();
+    expect(failing.files.get('/d/r-notlar.md')).toContain('birinci not');
 
     const broken = fakeDeps({ saveDialog: async () => '/d/r.html', writeText: async () => Promise.reject('izin yok') });
     await expect(exportReport(request(), broken.deps)).rejects.toBe('izin yok');

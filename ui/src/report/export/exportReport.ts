@@ -117,10 +117,22 @@ function joinPath(dir: string, name: string): string {
   return dir.endsWith('/') || dir.endsWith('\\') ? dir + name : dir + sep + name;
 }
 
+// A notes backup that could not be written (the page was): what failed, in words, and a way to write it again,
+// which answers the next failure, or null once the backup is written.
+export interface BackupFailure {
+  message: string;
+  retry(): Promise<BackupFailure | null>;
+}
+
+export function backupFailedText(backupPath: string, error: string): string {
+  const name = backupPath.slice(Math.max(backupPath.lastIndexOf('/'), backupPath.lastIndexOf('\\')) + 1);
+  return `Rapor kaydedildi, ancak doktor notlarının yedeği (${name}) yazılamadı: ${error}. Notlar programda duruyor; yedeği yeniden yazmayı deneyin.`;
+}
+
 export type ExportOutcome =
   | { kind: 'cancelled' }
   | { kind: 'refused'; message: string }
-  | { kind: 'written'; path: string; backupPath: string | null };
+  | { kind: 'written'; path: string; backupPath: string | null; backupFailure?: BackupFailure };
 
 // Runs one export. A refusal (a name that exists) answers its text; a cancel before writing answers 'cancelled' with
 // nothing written; any other failure rejects with the error.
@@ -234,19 +246,26 @@ async function runExport(request: ExportRequest, deps: ExportDeps, control: Expo
   onProgress?.({ phase: 'write', done: 0, total: 0 });
   await deps.writeText(path, html);
 
+  // A backup that fails is said, with a way to write it again; the page stays written.
+  let backupFailure: BackupFailure | null = null;
   if (backupPath !== null && backup !== null) {
-    try {
-      await deps.writeText(backupPath, backup);
-    } catch (err) {
-      console.error('Notes backup yazılamadı:', err);
-    }
+    const writeBackup = async (): Promise<BackupFailure | null> => {
+      try {
+        await deps.writeText(backupPath, backup);
+        return null;
+      } catch (err) {
+        console.error('Notes backup yazılamadı:', err);
+        return { message: backupFailedText(backupPath, errorText(err)), retry: writeBackup };
+      }
+    };
+    backupFailure = await writeBackup();
   }
   try {
     await deps.openPath(path);
   } catch (err) {
     console.error('Dosya otomatik açılamadı:', err);
   }
-  return { kind: 'written', path, backupPath };
+  return backupFailure ? { kind: 'written', path, backupPath, backupFailure } : { kind: 'written', path, backupPath };
 }
 
 export { errorText };
