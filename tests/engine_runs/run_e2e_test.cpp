@@ -314,7 +314,7 @@ TEST(RunOwnership, ThePageStopsItsUsersRunsAsTheyLeave) {
 
 // Her page stops her runs as she leaves, while the program still serves her, and the run asks after that: the
 // question never reaches her page (shown now, it would hold the page while her session closes), the program answers
-// it as cancelled whether it names its run or not, and the run is not told to stop a second time.
+// it as cancelled whether it names its run or not, each answer after the run is told to stop again.
 TEST(RunOwnership, AQuestionFromARunBeingStoppedNeverReachesThePage) {
     TempHome home;
     BridgeSession bridge(home.path());
@@ -356,7 +356,8 @@ TEST(RunOwnership, AQuestionFromARunBeingStoppedNeverReachesThePage) {
     ASSERT_EQ(answers.size(), 2u) << answers;
     EXPECT_EQ(answers[0]["payload"], (json{{"promptId", "soru-durdurulan"}, {"value", nullptr}}));
     EXPECT_EQ(answers[1]["payload"], (json{{"promptId", "soru-adsiz"}, {"value", nullptr}}));
-    EXPECT_EQ(requests_received(bridge, "automation.cancel").size(), 1u) << "told to stop once";
+    // Told to stop as she left, and again before each answer, so that the cancel ends the question.
+    EXPECT_EQ(requests_received(bridge, "automation.cancel").size(), 1u + answers.size());
     ASSERT_TRUE(bridge.end_engine());
     EXPECT_TRUE(bridge.answer(run));
 }
