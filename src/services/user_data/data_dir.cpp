@@ -60,7 +60,7 @@ std::expected<void, std::string> set_current_user(std::optional<std::string> use
     // The id becomes a folder name under users/: an id with a separator or ".." would point every per-user
     // reader and writer outside the user's folder.
     if (user_id) {
-        if (auto checked = check_path_id(*user_id); !checked) return std::unexpected(std::move(checked.error()));
+        if (auto checked = check_user_id(*user_id); !checked) return std::unexpected(std::move(checked.error()));
     }
     {
         auto& slot = current_user_slot();

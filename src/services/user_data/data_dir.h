@@ -36,8 +36,8 @@ std::filesystem::path active_data_dir();
 
 // Makes `user_id` the current user (nothing: nobody), then calls `user_changed` (when given) outside the slot's
 // lock: the program reloads the alarm rules from the new active data folder there and empties the alarms. An id
-// that cannot be a folder name is refused with "Geçersiz kimlik: {id}" before anything changes, and the callback
-// is not called.
+// that cannot be a user's (check_user_id) is refused with "Geçersiz kimlik: {id}" before anything changes, and the
+// callback is not called.
 std::expected<void, std::string> set_current_user(std::optional<std::string> user_id,
                                                   const std::function<void()>& user_changed);
 
