@@ -13,6 +13,8 @@
 
 #include "common/atomic_file.h"
 #include "platform/desktop_launcher.h"
+#include "platform/known_folders.h"
+#include "services/user_data/data_dir.h"
 
 namespace helvo::commands {
 
@@ -65,7 +67,31 @@ std::string temp_name_stem(const std::string& target) {
     return target.substr(0, end);
 }
 
+// The path as the file system reaches it: absolute, its existing part with links and ".." resolved, the rest
+// normalised.
+std::filesystem::path as_reached(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) absolute = path;
+    std::filesystem::path reached = std::filesystem::weakly_canonical(absolute, ec);
+    return ec ? absolute.lexically_normal() : reached;
+}
+
+bool within(const std::filesystem::path& path, const std::filesystem::path& root) {
+    const std::filesystem::path relative = path.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 }  // namespace
+
+bool inside_program_data(const std::string& path) {
+    if (path.empty()) return false;
+    const std::filesystem::path reached = as_reached(path);
+    for (const std::filesystem::path& root : {platform::helvo_roaming_dir(), services::user_data::data_root()}) {
+        if (within(reached, as_reached(root))) return true;
+    }
+    return false;
+}
 
 std::expected<void, std::string> write_text_file(const std::string& path, std::string_view content) {
     // Write through a link to the file it names, as opening the path for writing would.
@@ -108,12 +134,14 @@ bool file_exists(const std::string& path) {
 }
 
 CommandOutcome cmd_write_text_file(CommandContext& ctx) {
+    if (inside_program_data(ctx.args.text("filePath"))) return fail_message(program_data_path_text);
     auto written = write_text_file(ctx.args.text("filePath"), ctx.args.text("content"));
     if (!written) return fail_message(written.error());
     return answer_null();
 }
 
 CommandOutcome cmd_file_exists(CommandContext& ctx) {
+    if (inside_program_data(ctx.args.text("filePath"))) return fail_message(program_data_path_text);
     return answer_json(nlohmann::json(file_exists(ctx.args.text("filePath"))));
 }
 
