@@ -18,6 +18,7 @@ namespace {
 struct CurrentUserSlot {
     std::mutex mutex;
     std::optional<std::string> user_id;
+    std::uint64_t epoch = 0;  // changes of user so far
 };
 
 CurrentUserSlot& current_user_slot() {
@@ -50,6 +51,18 @@ std::optional<std::string> current_user_id() {
     return slot.user_id;
 }
 
+Served current_served() {
+    auto& slot = current_user_slot();
+    std::lock_guard lock(slot.mutex);
+    return Served{slot.user_id, slot.epoch};
+}
+
+bool still_served(std::uint64_t epoch) {
+    auto& slot = current_user_slot();
+    std::lock_guard lock(slot.mutex);
+    return slot.epoch == epoch;
+}
+
 std::filesystem::path active_data_dir() {
     auto user = current_user_id();
     return user ? user_data_dir(*user) : data_root();
@@ -65,6 +78,7 @@ std::expected<void, std::string> set_current_user(std::optional<std::string> use
     {
         auto& slot = current_user_slot();
         std::lock_guard lock(slot.mutex);
+        if (slot.user_id != user_id) ++slot.epoch;
         slot.user_id = std::move(user_id);
     }
     if (user_changed) user_changed();
