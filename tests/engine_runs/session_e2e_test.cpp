@@ -127,7 +127,7 @@ TEST(SessionCommands, AttachWaitsForTheEngineAndAnswersWhenItsOutputEnds) {
               attach_result(false, "Sidecar not running", "SIDECAR_NOT_READY"));
     EXPECT_EQ(bridge.call("auth_attach_target", {{"accountId", "hesap-a"}, {"url", "http://h/"}}).value,
               attach_result(false, "Sidecar not running", "SIDECAR_NOT_READY"));
-    for (const char* cmd : {"auth_logout", "auth_authorize", "auth_check_session"}) {
+    for (const char* cmd : {"auth_authorize", "auth_logout", "auth_check_session"}) {
         auto got = bridge.call(cmd, {{"accountId", "hesap-a"}});
         EXPECT_FALSE(got.ok) << cmd;
         EXPECT_EQ(got.value, "Sidecar not running") << cmd;
@@ -342,6 +342,73 @@ TEST(SessionCommands, ALeavingUsersHbysSessionsCloseWithThem) {
     ASSERT_TRUE(bridge.call("set_current_user", {{"userId", nullptr}}).ok);
     EXPECT_EQ(received(bridge, "session.close").size(), 2u);
     EXPECT_EQ(bridge.finish(), 0);
+}
+
+// Ayşe starts an authorisation that waits for her to log in to the HBYS in the engine's browser, and hands the
+// workstation to Mehmet before she confirms it. It ends with her: cancelled at the change of user, her call told
+// the user changed, nothing of it told to his page; he cannot confirm it, and nobody after him finds a session
+// open for it.
+TEST(SessionCommands, AnAuthorisationWaitingForItsClinicianEndsWhenSheLeaves) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    set_hbys_url(bridge, "http://hbys.test/");
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    const int hers =
+        bridge.send("auth_attach_target", {{"accountId", "hesap-ayse"}, {"url", "https://hbys.test/giris"}});
+    ASSERT_FALSE(held_request(bridge, "session.attach").empty());
+    ASSERT_TRUE(bridge.wait_event("sidecar:session_status", [](const json& p) {
+        return p["accountId"] == "hesap-ayse" && p["state"] == "awaiting_user_login";
+    }));
+
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-mehmet"}}).ok);
+    const std::size_t seen = bridge.lines().size();
+    auto answer = bridge.answer(hers);
+    EXPECT_TRUE(answer) << "her call never ended";
+    if (answer) {
+        EXPECT_EQ(answer->value,
+                  attach_result(false, "Oturum açan kullanıcı değişti; HBYS oturumu açılmadı.", "UNKNOWN"));
+    }
+    EXPECT_EQ(bridge.call("auth_authorize", {{"accountId", "hesap-ayse"}}).value, json(false));
+    EXPECT_TRUE(received(bridge, "session.authorize").empty()) << "his confirmation never reached the engine";
+
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-cemil"}}).ok);
+    EXPECT_EQ(bridge.call("auth_check_session", {{"accountId", "hesap-ayse"}}).value, (json{{"alive", false}}));
+    EXPECT_EQ(received(bridge, "session.attach.cancel").size(), 1u);
+    const auto lines = bridge.lines();
+    for (std::size_t i = seen; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].event(), "sidecar:session_status") << "her login is not shown as his: " << lines[i].raw;
+    }
+}
+
+// An engine that does not give up a waiting authorisation when asked to, and opens it after the change of user:
+// the session it opened for her is closed at once, and her call is told the user changed.
+TEST(SessionCommands, AnAuthorisationThatOpensAfterItsClinicianLeftIsClosedAgain) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    set_hbys_url(bridge, "http://hbys.test/");
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    hold_replies(bridge, "session.attach");
+    script(bridge, "session.attach.cancel", {{"reply", nullptr}});
+    const int hers =
+        bridge.send("auth_attach_target", {{"accountId", "hesap-ayse"}, {"url", "https://hbys.test/giris"}});
+    const std::string asked = held_request(bridge, "session.attach");
+    ASSERT_FALSE(asked.empty());
+
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-mehmet"}}).ok);
+    answer_held(bridge, asked, attach_result(true, nullptr, nullptr));
+    auto answer = bridge.answer(hers);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->value, attach_result(false, "Oturum açan kullanıcı değişti; HBYS oturumu açılmadı.", "UNKNOWN"));
+    // Closed once at the change of user and once more after it opened.
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (received(bridge, "session.close").size() < 2 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(20ms);
+    }
+    const json closed = received(bridge, "session.close");
+    ASSERT_EQ(closed.size(), 2u);
+    EXPECT_EQ(closed[1]["payload"], (json{{"accountId", "hesap-ayse"}}));
 }
 
 }  // namespace
