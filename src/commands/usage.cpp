@@ -72,6 +72,18 @@ CommandOutcome cmd_set_current_user(CommandContext& ctx) {
                                                        std::nullopt, [](services::engine::EngineReply) {});
             }
         }
+        // Their guided captures end with them: a recording stopped and thrown away, each kept record discarded
+        // (the request form it was made for went with their page).
+        const services::engine::CaptureLeftovers captures = sidecar->captures.take_all();
+        for (const std::string& account : captures.recordings) {
+            services::engine::engine_request_async(*sidecar, "capture.stop",
+                                                   nlohmann::json{{"accountId", account}, {"discard", true}},
+                                                   std::nullopt, [](services::engine::EngineReply) {});
+        }
+        for (const std::string& id : captures.records) {
+            services::engine::engine_request_async(*sidecar, "capture.discard", nlohmann::json{{"captureId", id}},
+                                                   std::nullopt, [](services::engine::EngineReply) {});
+        }
     }
     return answer_null();
 }

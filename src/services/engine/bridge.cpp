@@ -661,6 +661,11 @@ void handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::s
         shared_task_pool().spawn([dir = std::move(*verdict.stop_note)] { write_stop_note(dir); });
     }
     if (!verdict.forward) return;
+    // A capture's events are its user's: while another is served (or nobody) they stay here.
+    if (is_capture_message(message.type) &&
+        !manager.captures.event_for(message.type, message.payload, user_data::current_user_id())) {
+        return;
+    }
     if (message.type == "session.status" && message.payload && message.payload->is_object()) {
         if (auto account = message.payload->find("accountId");
             account != message.payload->end() && account->is_string() &&

@@ -35,6 +35,7 @@
 
 #include "common/process.h"
 #include "events.h"
+#include "services/engine/capture_owners.h"
 #include "services/engine/run_owners.h"
 
 namespace helvo::services::engine {
@@ -237,6 +238,8 @@ public:
 
     // Whose each running automation is; consulted for every engine event before it reaches the page.
     RunOwners runs;
+    // Whose each guided capture is; consulted for the page's capture messages and the engine's capture events.
+    CaptureOwners captures;
 
     // Accounts whose "session.status" events the page is not told of: a login of a user who has left may still
     // answer there (services/consultation/watchdog.h). The next attach for the account ends the silence.
