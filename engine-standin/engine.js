@@ -24,16 +24,19 @@
 //             "eventsAfter": [{"type", "payload"}], "exit": code }
 //   Inside a step, a string that is exactly "${payload.KEY}" stands for that member of the request's payload (for
 //   example the run id that "automation.run" carries), so a scripted run can speak of the run it answers.
-//   HELVO_STANDIN_TESTING=1 also accepts the test-only requests "standin.configure" (merges handlers and options),
-//   "standin.emit" (runs its payload as a step), "standin.info" (argv, environment and working folder),
-//   "standin.requests" (the requests received so far, oldest first, at most 200, each {id, type, hasPayload, payload,
-//   keys: the payload's member names in written order, nested ones as "a.b"}; a payload {"type": T} keeps only
-//   those of type T; every "password" member, and the "key" of "crypto.set_master_key", is given as "sha256:" and
-//   its hex digest) and
-//   "standin.exit" (ends the process at once, without answering).
-//   "standin.releasePrompts" asks the questions held back so far (see "holdPrompts") and stops holding them.
-//   "standin.dropSession" {accountId} makes that account's "consultation.fetch" answer AUTH_SESSION_LOST until a
-//   later "session.attach" for it succeeds.
+//   HELVO_STANDIN_CONTROL  the path of a socket the test listens on (a Unix socket; a named pipe on Windows): the
+//   stand-in connects to it at start, before it announces itself, and takes the test's requests there, never on its
+//   standard input, so that the program that runs it has no way to them. One JSON object a line, {id, type,
+//   payload}, each answered on the same connection with {id, type: "result", payload} or {id, type: "error",
+//   payload: {code, message}}:
+//   "standin.configure" (merges handlers and options), "standin.emit" (runs its payload as a step, answering once
+//   it has run), "standin.info" (argv, environment and working folder), "standin.requests" (the requests received so
+//   far, oldest first, at most 200, each {id, type, hasPayload, payload, keys: the payload's member names in written
+//   order, nested ones as "a.b"}; a payload {"type": T} keeps only those of type T; every "password" member, and the
+//   "key" of "crypto.set_master_key", is given as "sha256:" and its hex digest), "standin.exit" (ends the process at
+//   once, without answering), "standin.releasePrompts" (asks the questions held back so far, see "holdPrompts", and
+//   stops holding them), "standin.dropSession" {accountId} (that account's "consultation.fetch" answers
+//   AUTH_SESSION_LOST until a later "session.attach" for it succeeds).
 //   HELVO_STANDIN_STEP_MS  pause between the steps of a demo run (default 400 ms); the scenario member "stepMs"
 //   (also through "standin.configure") changes it for the runs started afterwards. The scenario member
 //   "holdPrompts" true holds back each question a demo run comes to until "standin.releasePrompts", so a test
@@ -85,10 +88,11 @@
 // record keeps only a digest of each password.
 
 const fs = require('fs');
+const net = require('net');
 const path = require('path');
 const crypto = require('crypto');
 
-const TESTING = process.env.HELVO_STANDIN_TESTING === '1';
+const CONTROL = process.env.HELVO_STANDIN_CONTROL || '';
 let STEP_MS = numberOr(process.env.HELVO_STANDIN_STEP_MS, 400);
 // Whether a demo run's questions wait for "standin.releasePrompts".
 let holdPrompts = false;
@@ -203,7 +207,8 @@ function fillIn(value, request) {
   return value;
 }
 
-function runStep(rawStep, request) {
+// Runs one step; `done` is called once it has run (a step that ends the process never gets there).
+function runStep(rawStep, request, done) {
   const step = request ? fillIn(rawStep, request) : rawStep;
   const go = () => {
     for (const line of step.raw || []) writeLine(String(line));
@@ -230,6 +235,7 @@ function runStep(rawStep, request) {
     for (const line of step.stderr || []) process.stderr.write(String(line) + '\n');
     for (const bytes of step.stderrBase64 || []) process.stderr.write(Buffer.from(String(bytes), 'base64'));
     if (typeof step.exit === 'number') process.exit(step.exit);
+    if (done) done();
   };
   const delay = numberOr(step.delayMs, 0) + Math.random() * numberOr(step.jitterMs, 0);
   if (delay > 0) setTimeout(go, delay);
@@ -1131,7 +1137,6 @@ function keyOrder(value, prefix, out) {
 }
 
 function remember(request) {
-  if (request.type.startsWith('standin.')) return;
   const entry = { id: request.id, type: request.type, hasPayload: 'payload' in request, keys: keyOrder(request.payload, '', []) };
   if ('payload' in request) entry.payload = digestPasswords(request.payload);
   // A master key is kept as its digest only, like a password.
@@ -1238,43 +1243,92 @@ function builtIn(request) {
     default:
       break;
   }
-  if (TESTING) {
-    switch (type) {
-      case 'standin.configure':
-        merge(request.payload);
-        reply(id, { ok: true });
-        return;
-      case 'standin.emit':
-        runStep(Object.assign({}, request.payload || {}), request);
-        return;
-      case 'standin.requests': {
-        const only = request.payload && typeof request.payload === 'object' ? request.payload.type : undefined;
-        reply(id, typeof only === 'string' ? received.filter((r) => r.type === only) : received.slice());
-        return;
-      }
-      case 'standin.info':
-        reply(id, { argv: process.argv.slice(1), env: process.env, cwd: process.cwd(), pid: process.pid });
-        return;
-      case 'standin.releasePrompts': {
-        holdPrompts = false;
-        const due = heldPrompts;
-        heldPrompts = [];
-        reply(id, { released: due.length });
-        for (const ask of due) ask();
-        return;
-      }
-      case 'standin.dropSession':
-        droppedSessions.add(accountOf(request));
-        reply(id, { ok: true });
-        return;
-      case 'standin.exit':
-        process.exit(numberOr(request.payload && request.payload.code, 0));
-        return;
-      default:
-        break;
-    }
-  }
   replyError(id, 'UNSUPPORTED', `Desteklenmeyen istek türü: ${type}`);
+}
+
+// ---- the test's control connection
+
+// One request of the test, answered through `answer`.
+function testRequest(request, answer) {
+  const { id, type } = request;
+  const payload = request.payload && typeof request.payload === 'object' ? request.payload : {};
+  const result = (value) => answer({ id, type: 'result', payload: value });
+  switch (type) {
+    case 'standin.configure':
+      merge(request.payload);
+      result({ ok: true });
+      return;
+    case 'standin.emit':
+      runStep(Object.assign({}, payload), null, () => result({ ok: true }));
+      return;
+    case 'standin.requests':
+      result(typeof payload.type === 'string' ? received.filter((r) => r.type === payload.type) : received.slice());
+      return;
+    case 'standin.info':
+      result({ argv: process.argv.slice(1), env: process.env, cwd: process.cwd(), pid: process.pid });
+      return;
+    case 'standin.releasePrompts': {
+      holdPrompts = false;
+      const due = heldPrompts;
+      heldPrompts = [];
+      result({ released: due.length });
+      for (const ask of due) ask();
+      return;
+    }
+    case 'standin.dropSession':
+      droppedSessions.add(accountOf(request));
+      result({ ok: true });
+      return;
+    case 'standin.exit':
+      process.exit(numberOr(payload.code, 0));
+      return;
+    default:
+      answer({ id, type: 'error', payload: { code: 'UNSUPPORTED', message: `Desteklenmeyen test isteği: ${type}` } });
+  }
+}
+
+// Connects to the test's socket, if one is named, then calls `then` (also when the connection fails: the stand-in
+// runs on, taking no test requests).
+function openControl(then) {
+  if (!CONTROL) {
+    then();
+    return;
+  }
+  const socket = net.createConnection(CONTROL);
+  let buffered = '';
+  let started = false;
+  const start = () => {
+    if (!started) {
+      started = true;
+      then();
+    }
+  };
+  socket.setEncoding('utf8');
+  socket.on('connect', start);
+  socket.on('error', (err) => {
+    note(`test bağlantısı kurulamadı: ${err.message}`);
+    start();
+  });
+  socket.on('data', (chunk) => {
+    buffered += chunk;
+    let newline;
+    while ((newline = buffered.indexOf('\n')) >= 0) {
+      const line = buffered.slice(0, newline);
+      buffered = buffered.slice(newline + 1);
+      let request;
+      try {
+        request = JSON.parse(line);
+      } catch (err) {
+        note(`okunamayan test isteği atlandı (${line.length} bayt)`);
+        continue;
+      }
+      if (request && typeof request === 'object' && typeof request.type === 'string') {
+        testRequest(request, (message) => socket.write(JSON.stringify(message) + '\n'));
+      }
+    }
+  });
+  // The test may end before the stand-in does; that is no reason to stop.
+  socket.unref();
 }
 
 function handleLine(line) {
@@ -1338,9 +1392,11 @@ function main() {
     if (config.ready) emit('engine.ready', { version: 'standin', pid: process.pid });
     for (const step of config.startup || []) runStep(step, null);
   };
-  const delay = numberOr(config.readyDelayMs, 0);
-  if (delay > 0) setTimeout(announce, delay);
-  else announce();
+  openControl(() => {
+    const delay = numberOr(config.readyDelayMs, 0);
+    if (delay > 0) setTimeout(announce, delay);
+    else announce();
+  });
 }
 
 main();

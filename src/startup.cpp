@@ -34,6 +34,7 @@
 #include "services/engine/bridge.h"
 #include "services/user_data/storage.h"
 #include "services/user_data/usage.h"
+#include "services/word_dictionary.h"
 #include "task_pool.h"
 #include "window_icon.h"
 
@@ -276,6 +277,8 @@ std::expected<StartedApp, StartupStop> start_services(const StartupSeams& seams)
     app.state->consultation = std::move(consultation);
     app.state->alarm = std::move(alarm);
     app.state->usage = std::move(usage);
+    // loaded on its first question, off the window's thread
+    app.state->dictionary = std::make_shared<services::WordDictionary>(services::WordDictionary::debian_turkish());
     app.state->previous_crash = previous_crash;
     app.events = std::move(events);
     app.install_secret = *secret;

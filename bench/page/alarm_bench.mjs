@@ -71,7 +71,7 @@ const result = { consultations: COUNT, eventLogLinesShown: null };
 const h = await startHarness({
   seed: { users: [AYSE] },
   certDir: makeCertDir(),
-  env: { HELVO_STANDIN_TESTING: '1', HELVO_STANDIN_SCENARIO: scenarioFile },
+  env: { HELVO_STANDIN_SCENARIO: scenarioFile },
 });
 const browser = await launchBrowser(h.cloudSpki);
 const hbys = (await import('node:http')).createServer((_q, s) => s.end('HBYS'));
@@ -113,10 +113,7 @@ try {
   await page.reload();
   await nav.waitFor({ timeout: 15_000 });
   await nav.getByRole('button', { name: 'Konsültasyon Bildirimi' }).click();
-  await h.command('sidecar_request', {
-    msgType: 'standin.emit',
-    payload: { events: [{ type: 'session.status', payload: { accountId: 'manual-session', state: 'connected', message: '' } }] },
-  });
+  await h.standin('standin.emit', { events: [{ type: 'session.status', payload: { accountId: 'manual-session', state: 'connected', message: '' } }] });
   const cards = page.locator('.consult-list .consult-card');
   await cards.nth(COUNT - 1).waitFor({ state: 'attached', timeout: 60_000 });
 
@@ -196,10 +193,7 @@ try {
       await page.evaluate(() => [...document.querySelectorAll('.alarm-box button')].find((b) => b.textContent === 'Anlaşıldı')?.click());
       await page.waitForTimeout(300);
     }
-    await h.command('sidecar_request', {
-      msgType: 'standin.configure',
-      payload: { consultations: [...list, consultation(COUNT + k, { id: `T-${k}`, department: 'Tetik Birimi', receivedMinutesAgo: 1 })] },
-    });
+    await h.standin('standin.configure', { consultations: [...list, consultation(COUNT + k, { id: `T-${k}`, department: 'Tetik Birimi', receivedMinutesAgo: 1 })] });
     const seen = await page.evaluate(() => window.__alarmAt.length);
     await page.evaluate(() => {
       window.__painted = null;

@@ -27,17 +27,14 @@ const record = (i) => ({
 });
 
 const emitLogs = (h, from, count) =>
-  h.command('sidecar_request', {
-    msgType: 'standin.emit',
-    payload: { events: Array.from({ length: count }, (_, k) => ({ type: 'automation.log', payload: record(from + k) })) },
-  });
+  h.standin('standin.emit', { events: Array.from({ length: count }, (_, k) => ({ type: 'automation.log', payload: record(from + k) })) });
 
 const result = { keptRecords: KEPT, recordsPerSecond: PER_SECOND };
 // The demo's steps are an hour apart, so the run stays open for the whole measurement.
 const h = await startHarness({
   seed: { users: [AYSE] },
   certDir: makeCertDir(),
-  env: { HELVO_STANDIN_STEP_MS: '3600000', HELVO_STANDIN_TESTING: '1' },
+  env: { HELVO_STANDIN_STEP_MS: '3600000' },
 });
 const browser = await launchBrowser(h.cloudSpki);
 let feeding = null;

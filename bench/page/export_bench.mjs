@@ -4,9 +4,10 @@
 // page's test run's visits; drawn and masked in steps, as the export does, with the longest stretch the page could
 // not answer a click. Prints one JSON object. Then the viewer with the notes drawer open: click-to-paint of a
 // patient switch and of toolbar actions. `--throttle N` runs the export with the page N times slower (an old
-// hospital desktop).
+// hospital desktop). The export asks helvo-bridge's Turkish dictionary once, as the dialog does (its questions
+// and the round trip: `dictionaryMs`); `--no-dictionary` leaves it out.
 //
-//   scripts/with-test-env node bench/page/export_bench.mjs [--runs N] [--patients N] [--throttle N]
+//   scripts/with-test-env node bench/page/export_bench.mjs [--runs N] [--patients N] [--throttle N] [--no-dictionary]
 
 import fs from 'node:fs';
 import os from 'node:os';
@@ -36,14 +37,19 @@ const stats = (values) => {
 const out = path.join(tmp, 'bundle');
 const { script, css } = await buildSample('exportReport', 'HelvoExport', out);
 
+const h = await startHarness({ seed: { users: [AYSE] }, certDir: makeCertDir() });
+const dictionary = !process.argv.includes('--no-dictionary');
 const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
 const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+if (dictionary) await page.exposeFunction('lookUpWords', (words) => h.command('dictionary_words', { words }));
 await page.setContent('<!doctype html><html lang="tr"><head></head><body></body></html>');
 await page.addStyleTag({ content: css });
 await page.addScriptTag({ content: script });
 if (throttle > 1) await (await page.context().newCDPSession(page)).send('Emulation.setCPUThrottlingRate', { rate: throttle });
 
 const render = [];
+const dictionaryMs = [];
+let questions = 0;
 const mask = [];
 const doc = [];
 const write = [];
@@ -56,6 +62,8 @@ for (let i = 0; i < runs; i++) {
   fs.writeFileSync(path.join(tmp, 'rapor.html'), r.html);
   const w = performance.now() - w0;
   render.push(r.renderMs);
+  dictionaryMs.push(r.dictionaryMs);
+  questions = r.questions;
   mask.push(r.maskMs);
   doc.push(r.buildMs);
   write.push(w);
@@ -72,7 +80,6 @@ fs.rmSync(tmp, { recursive: true, force: true });
 const visit = JSON.parse(fs.readFileSync(path.join(ui, 'src/report/testdata/visit-run.json'), 'utf8')).patients['p-a'].visit;
 const ids = Array.from({ length: patients }, (_, i) => `b${i + 1}`);
 const notes = new Map(ids.map((id, i) => [id, `**Plan** hasta ${i + 1}\n- Hb kontrol\n- CRP yarın`]));
-const h = await startHarness({ seed: { users: [AYSE] }, certDir: makeCertDir() });
 h.override('run_read_meta', () => ({ automationId: 'bench', startedAt: '2026-03-12T21:00:00Z', scope: { unit: 'Dahiliye YB' } }));
 h.override('run_read_patient_ids', () => ids);
 h.override('index_read', () => Object.fromEntries(ids.map((id, i) => [id, { ad: `Hasta ${i + 1}` }])));
@@ -176,6 +183,9 @@ console.log(
     throttle,
     documentBytes: bytes,
     renderMs: stats(render),
+    // the questions to the dictionary and their answer (none without it)
+    dictionaryQuestions: questions,
+    dictionaryMs: stats(dictionaryMs),
     maskMs: stats(mask),
     buildMs: stats(doc),
     writeMs: stats(write),

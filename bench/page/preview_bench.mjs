@@ -34,7 +34,7 @@ function bigRecord() {
   return { host: 'his.test', requests, navigation: [{ path: '/masaustu', title: 'Masaüstü' }] };
 }
 
-const harness = await startHarness({ certDir: makeCertDir(), env: { HELVO_STANDIN_TESTING: '1' } });
+const harness = await startHarness({ certDir: makeCertDir() });
 const browser = await launchBrowser(harness.cloudSpki);
 const result = {};
 try {
@@ -45,7 +45,7 @@ try {
     if (Date.now() > until) throw new Error(`engine not ready: ${JSON.stringify(status)}`);
   }
   const record = bigRecord();
-  await harness.command('sidecar_request', { msgType: 'standin.configure', payload: { captureRecord: record } });
+  await harness.standin('standin.configure', { captureRecord: record });
   await harness.command('sidecar_request', {
     msgType: 'capture.start',
     payload: { accountId: 'guided-capture', url: 'http://his.test/' },

@@ -15,6 +15,7 @@
 #include "commands/crypto.h"
 #include "commands/dev_lab.h"
 #include "commands/diagnostics.h"
+#include "commands/dictionary.h"
 #include "commands/engine.h"
 #include "commands/files.h"
 #include "commands/frontend_log.h"
@@ -103,6 +104,7 @@ constexpr ArgSpec kAlarmRules[] = {{"rules", K::record, "AlarmRules", services::
                                    {"userId", K::opt_text}};
 constexpr ArgSpec kRuleId[] = {{"ruleId", K::text}};
 constexpr ArgSpec kSnooze[] = {{"ruleId", K::text}, {"minutes", K::i64}};
+constexpr ArgSpec kWords[] = {{"words", K::text_list}};
 
 // Whose each command acts for (user_rule.h). Rows without one act for the served user alone.
 using W = Whose;
@@ -268,9 +270,12 @@ constexpr CommandEntry kCommands[] = {
     {"alarm_dismiss_all", S, kNone, state, cmd_alarm_dismiss_all, kServedUser},
     {"alarm_snooze", S, kSnooze, state, cmd_alarm_snooze, kServedUser},
     {"alarm_cancel_snooze", S, kRuleId, state, cmd_alarm_cancel_snooze, kServedUser},
+    // Report export: the Turkish dictionary (loaded on its first question, which takes a moment); a dictionary is
+    // nobody's.
+    {"dictionary_words", T, kWords, state, cmd_dictionary_words, kDeviceWide},
 };
 
-static_assert(std::size(kCommands) == 108);
+static_assert(std::size(kCommands) == 109);
 
 // Every command reaches a body, and no two share one (a body copied to the wrong line). The compiler checks it, so
 // a table that breaks it never builds; no test repeats it.

@@ -83,13 +83,13 @@ CommandOutcome cmd_ping_sidecar(CommandContext& ctx) {
 bool page_may_send_to_engine(std::string_view msg_type) {
     // What the page itself sends through sidecar_request: handing the signed-in user's key to the engine, giving up
     // a session attach, and the guided capture. Runs, their status, cancelling and prompt answers go through the
-    // commands that check whose run it is, sessions through the auth commands. The "standin." requests are
-    // answered only by the test stand-in of the engine started for testing; any other engine refuses them.
+    // commands that check whose run it is, sessions through the auth commands. Nothing else goes through: the test
+    // stand-in of the engine takes its tests' requests on a connection of its own, never from the program.
     static constexpr std::string_view allowed[] = {
         "crypto.set_master_key", "session.attach.cancel", "capture.status",  "capture.start",
         "capture.read",          "capture.stop",          "capture.discard", "capture.write",
     };
-    return std::ranges::find(allowed, msg_type) != std::end(allowed) || msg_type.starts_with("standin.");
+    return std::ranges::find(allowed, msg_type) != std::end(allowed);
 }
 
 CommandOutcome cmd_sidecar_request(CommandContext& ctx) {

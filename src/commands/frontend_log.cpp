@@ -4,6 +4,7 @@
 #include "common/unicode.h"
 #include "common/utf8.h"
 #include "services/diagnostics/log.h"
+#include "services/diagnostics/pii_scrub.h"
 
 namespace helvo::commands {
 
@@ -69,16 +70,30 @@ std::optional<std::string> check_frontend_log_entry(const nlohmann::json& entry)
 
 FrontendLogLine frontend_log_line(const nlohmann::json& entry) {
     Entry e = read_entry(entry).value();
-    return {level_name(e.level), "ui:" + clean_scope(e.scope), first_code_points(e.message, kFrontendLogMaxMessage)};
+    // The scope is the page's text like the message, and is written into the file beside it: scrubbed as it came
+    // (before its marks are dropped, which would join a secret to its name), then cleaned.
+    return {level_name(e.level), "ui:" + clean_scope(log::scrub_pii(e.scope)),
+            first_code_points(e.message, kFrontendLogMaxMessage)};
 }
 
 void write_frontend_log_batch(const nlohmann::json& entries, const LogLineWriter& write) {
+    // Entries of one level and place that follow each other are lines of one output: a line that ends where a
+    // secret's value would start ("password:") is held and written with the next ones, scrubbed as one text.
+    std::optional<log::HeldLines> held;
+    std::string level, target;
     std::size_t written = 0;
     for (const auto& entry : entries) {
         if (written++ == kFrontendLogMaxEntries) break;
         auto line = frontend_log_line(entry);
-        write(line.level, line.target, line.message);
+        if (!held || line.level != level || line.target != target) {
+            if (held) held->flush();
+            level = line.level;
+            target = line.target;
+            held.emplace([&write, level, target](std::string_view scrubbed) { write(level, target, scrubbed); });
+        }
+        held->push(std::move(line.message));
     }
+    if (held) held->flush();
 }
 
 CommandOutcome cmd_frontend_log_batch(CommandContext& ctx) {

@@ -31,7 +31,7 @@ void script(BridgeSession& bridge, const std::string& type, const json& step) {
 }
 
 json received(BridgeSession& bridge, const std::string& type) {
-    auto got = bridge.call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", type}}}});
+    auto got = bridge.standin("standin.requests", {{"type", type}});
     EXPECT_TRUE(got.ok) << got.value;
     return got.value;
 }
@@ -204,9 +204,7 @@ TEST(ConsultationFetch, StandInChecksThePayloadAndDropsSessions) {
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.value, "Bu motor mesajı doğrudan gönderilemez: consultation.fetch") << bad.value;
 
-    ASSERT_TRUE(
-        bridge.call("sidecar_request", {{"msgType", "standin.dropSession"}, {"payload", {{"accountId", "hesap-a"}}}})
-            .ok);
+    ASSERT_TRUE(bridge.standin("standin.dropSession", {{"accountId", "hesap-a"}}).ok);
     EXPECT_EQ(bridge.call("consultation_fetch_now", fetch_args).value,
               "Sidecar returned error: [AUTH_SESSION_LOST] HBYS oturumu düştü (CORE-00012)");
     EXPECT_EQ(bridge.call("consultation_fetch_now", {{"accountId", "hesap-b"}, {"birimId", 1}}).value, 3);

@@ -27,8 +27,7 @@ json polled_record(const std::string& id, const std::string& status = "pending")
 }
 
 json received_events(BridgeSession& bridge) {
-    auto got = bridge.call("sidecar_request",
-                           {{"msgType", "standin.requests"}, {"payload", {{"type", "consultation.fetch"}}}});
+    auto got = bridge.standin("standin.requests", {{"type", "consultation.fetch"}});
     EXPECT_TRUE(got.ok) << got.value;
     return got.value;
 }
@@ -142,9 +141,7 @@ TEST(ConsultationPolling, LostSessionAndOtherFailuresAreAnnouncedAndPollingGoesO
                         {{"consultation.fetch", json::array({{{"reply", {{"items", json::array()}}}},
                                                              {{"error", {{"code", "BOOM"}, {"message", "patladı"}}}},
                                                              nullptr})}}}});
-    ASSERT_TRUE(
-        bridge.call("sidecar_request", {{"msgType", "standin.dropSession"}, {"payload", {{"accountId", "hesap-a"}}}})
-            .ok);
+    ASSERT_TRUE(bridge.standin("standin.dropSession", {{"accountId", "hesap-a"}}).ok);
     ASSERT_TRUE(bridge.call("consultation_start_polling", start_args).ok);
     auto lost = bridge.wait_event("session:auth_lost");
     ASSERT_TRUE(lost);
@@ -180,8 +177,7 @@ TEST(ConsultationPolling, DefersWhileARunIsUnderWay) {
     configure(bridge, {{"handlers", {{"automation.run", {{"delayMs", 1500}, {"reply", {{"ok", true}}}}}}}});
     const int run = bridge.send("automation_run", {{"automationId", "demo"}, {"accountId", "hesap-a"}});
     ASSERT_TRUE(wait_for([&] {
-        auto got = bridge.call("sidecar_request",
-                               {{"msgType", "standin.requests"}, {"payload", {{"type", "automation.run"}}}});
+        auto got = bridge.standin("standin.requests", {{"type", "automation.run"}});
         return got.ok && !got.value.empty();
     }));
     ASSERT_TRUE(bridge.call("consultation_start_polling", start_args).ok);

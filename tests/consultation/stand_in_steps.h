@@ -11,7 +11,7 @@
 namespace helvo::e2e {
 
 inline void configure(BridgeSession& bridge, const json& scenario) {
-    auto done = bridge.call("sidecar_request", {{"msgType", "standin.configure"}, {"payload", scenario}});
+    auto done = bridge.standin("standin.configure", scenario);
     ASSERT_TRUE(done.ok) << done.value;
 }
 

@@ -36,10 +36,7 @@ protected:
                                                  "--components=secrets >/dev/null && exec \"$0\""});
         ASSERT_TRUE(bridge_->wait_engine_ready());
         set_hbys_url(*bridge_, "http://hbys.test/");
-        ASSERT_TRUE(
-            bridge_
-                ->call("sidecar_request", {{"msgType", "standin.dropSession"}, {"payload", {{"accountId", "hesap-a"}}}})
-                .ok);
+        ASSERT_TRUE(bridge_->standin("standin.dropSession", {{"accountId", "hesap-a"}}).ok);
     }
 
     std::size_t count(const std::string& name) {
@@ -98,8 +95,7 @@ TEST_F(WatchdogE2e, WithoutALoginOfTheSignedInUserOneAttemptFailsThenTheGateHold
             started_line("u-mehmet"),
             R"j({"event":"session:reauth_failed","payload":{"attempt":1,"error":"Kayıtlı HBYS hesabı yok (keychain boş)",)j"
             R"j("maxAttempts":3,"nextRetrySecs":30,"userId":"u-mehmet"}})j"}));
-    auto attaches =
-        bridge_->call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", "session.attach"}}}});
+    auto attaches = bridge_->standin("standin.requests", {{"type", "session.attach"}});
     EXPECT_EQ(attaches.value, json::array());
 }
 
@@ -124,8 +120,7 @@ TEST_F(WatchdogE2e, WithTheSavedAccountTheSessionIsAttachedAgainAndPollingGoesOn
                                   started_line("u-ayse"),
                                   R"({"event":"session:reauth_success","payload":{"attempt":1,"userId":"u-ayse"}})"}));
 
-    auto requests =
-        bridge_->call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", "session.attach"}}}});
+    auto requests = bridge_->standin("standin.requests", {{"type", "session.attach"}});
     ASSERT_EQ(requests.value.size(), 1u) << requests.value;
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(password.data()), password.size(), digest);
@@ -151,22 +146,19 @@ TEST_F(WatchdogE2e, WithTheSavedAccountTheSessionIsAttachedAgainAndPollingGoesOn
 // "session lost" answer is no reason to log in to the hospital system again.
 TEST_F(WatchdogE2e, ASessionLostAfterPollingStoppedStartsNoReLogin) {
     ASSERT_TRUE(bridge_->call("set_current_user", {{"userId", "u-ayse"}}).ok);
-    ASSERT_TRUE(bridge_
-                    ->call("sidecar_request",
-                           {{"msgType", "standin.configure"},
-                            {"payload",
-                             {{"handlers",
-                               {{"consultation.fetch",
-                                 {{"delayMs", 600},
-                                  {"error", {{"code", "AUTH_SESSION_LOST"}, {"message", "oturum kapandı"}}}}}}}}}})
-                    .ok);
+    ASSERT_TRUE(
+        bridge_
+            ->standin(
+                "standin.configure",
+                {{"handlers",
+                  {{"consultation.fetch",
+                    {{"delayMs", 600}, {"error", {{"code", "AUTH_SESSION_LOST"}, {"message", "oturum kapandı"}}}}}}}})
+            .ok);
     ASSERT_TRUE(
         bridge_->call("consultation_start_polling", {{"accountId", "hesap-a"}, {"birimId", 7}, {"intervalSecs", 5}})
             .ok);
     const auto fetches = [&] {
-        return bridge_
-            ->call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", "consultation.fetch"}}}})
-            .value.size();
+        return bridge_->standin("standin.requests", {{"type", "consultation.fetch"}}).value.size();
     };
     const auto limit = std::chrono::steady_clock::now() + 10s;
     while (fetches() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(20ms);
@@ -198,22 +190,20 @@ TEST_F(WatchdogE2e, AReLoginThatAnswersAfterTheChangeOfUserIsClosedAndToldToNobo
                     .ok);
     ASSERT_TRUE(
         bridge_
-            ->call("sidecar_request",
-                   {{"msgType", "standin.configure"},
-                    {"payload",
-                     {{"handlers",
-                       {{"session.attach",
-                         {{"delayMs", 1500},
-                          {"events",
-                           {{{"type", "session.status"},
-                             {"payload", {{"accountId", "hesap-a"}, {"state", "connected"}, {"message", ""}}}}}},
-                          {"reply", {{"success", true}, {"error", nullptr}, {"code", nullptr}}}}}}}}}})
+            ->standin("standin.configure",
+                      {{"handlers",
+                        {{"session.attach",
+                          {{"delayMs", 1500},
+                           {"events",
+                            {{{"type", "session.status"},
+                              {"payload", {{"accountId", "hesap-a"}, {"state", "connected"}, {"message", ""}}}}}},
+                           {"reply", {{"success", true}, {"error", nullptr}, {"code", nullptr}}}}}}}})
             .ok);
     ASSERT_TRUE(
         bridge_->call("consultation_start_polling", {{"accountId", "hesap-a"}, {"birimId", 7}, {"intervalSecs", 5}})
             .ok);
     const auto requests = [&](const char* type) {
-        return bridge_->call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", type}}}}).value;
+        return bridge_->standin("standin.requests", {{"type", type}}).value;
     };
     const auto limit = std::chrono::steady_clock::now() + 10s;
     while (requests("session.attach").empty() && std::chrono::steady_clock::now() < limit) {

@@ -394,7 +394,7 @@ protected:
     // The update notices the stand-in engine received, in order, each with whether it carried a payload.
     std::vector<std::string> engine_notices(BridgeSession& bridge) {
         std::vector<std::string> out;
-        auto requests = bridge.call("sidecar_request", {{"msgType", "standin.requests"}});
+        auto requests = bridge.standin("standin.requests");
         for (const auto& r : requests.value) {
             const std::string type = r["type"];
             if (type.starts_with("desktop.")) out.push_back(type + (r["hasPayload"].get<bool>() ? "+payload" : ""));
@@ -556,14 +556,8 @@ TEST_F(UpdatesE2E, AVerifiedPackageIsStagedAndTheBridgeEndsWithoutAnswering) {
 TEST_F(UpdatesE2E, WithTheEngineDownTheNoticesWarnAndTheInstallGoesOn) {
     BridgeSession bridge(home_.path(), env());
     ASSERT_TRUE(bridge.wait_engine_ready());
-    (void)bridge.call("sidecar_request", {{"msgType", "standin.exit"}});
-    // Once the engine's output has closed, requests fail at once.
-    Answer ping;
-    for (int i = 0; i < 500; ++i) {
-        ping = bridge.call("ping_sidecar");
-        if (!ping.ok && ping.value == "Sidecar not running") break;
-    }
-    ASSERT_EQ(ping.value, "Sidecar not running");
+    // (once the engine's output has closed, requests fail at once)
+    ASSERT_TRUE(bridge.end_engine());
 
     // Chunked: no Content-Length, so every event's total is null.
     server_.offer("0.9.0", signature_);

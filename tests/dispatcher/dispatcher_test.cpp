@@ -212,18 +212,18 @@ TEST(Dispatcher, ArgumentKinds) {
 
 // The pass-through to the engine carries only what the page sends there itself: runs, their status, cancelling,
 // prompt answers and sessions have commands of their own that check whose they are, and are refused here before
-// anything reaches the engine.
+// anything reaches the engine; so are the test stand-in's requests, which no program passes on.
 TEST(Dispatcher, ThePassThroughToTheEngineCarriesOnlyThePagesOwnMessages) {
-    for (const std::string type :
-         {"crypto.set_master_key", "session.attach.cancel", "capture.status", "capture.start", "capture.read",
-          "capture.stop", "capture.discard", "capture.write", "standin.requests"}) {
+    for (const std::string type : {"crypto.set_master_key", "session.attach.cancel", "capture.status", "capture.start",
+                                   "capture.read", "capture.stop", "capture.discard", "capture.write"}) {
         auto a = call_command("sidecar_request", {{"msgType", type}, {"payload", json::object()}});
         EXPECT_EQ(a.message(), kNotAvailable + "sidecar_request") << type << " goes on to the engine";
     }
     for (const std::string type :
          {"automation.run", "automation.cancel", "automation.status", "automation.promptResponse", "session.check",
           "session.attach", "consultation.fetch", "crypto.get_master_key", "capture", "Capture.status",
-          "capture.status ", "xcapture.read", "", "standin"}) {
+          "capture.status ", "xcapture.read", "", "standin", "standin.requests", "standin.configure",
+          "standin.releasePrompts", "standin.exit"}) {
         auto a = call_command("sidecar_request", {{"msgType", type}, {"payload", {{"storageUserId", "u-a"}}}});
         EXPECT_FALSE(a.ok) << type;
         EXPECT_EQ(a.message(), "Bu motor mesajı doğrudan gönderilemez: " + type) << type;
@@ -439,7 +439,7 @@ std::string kind_name(helvo::commands::ArgKind kind) {
 // The page's list of commands, names, modes and arguments, against the dispatcher's table.
 TEST(CommandTable, EveryCommandOfThePageIsServedAsListed) {
     auto listed = read_command_list();
-    ASSERT_EQ(listed.size(), 108u);
+    ASSERT_EQ(listed.size(), 109u);
     EXPECT_EQ(helvo::commands::command_table().size(), listed.size());
     for (const auto& t : listed) {
         const auto* entry = helvo::commands::find_command(t.name);

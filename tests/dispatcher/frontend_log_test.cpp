@@ -56,6 +56,10 @@ TEST(FrontendLog, LevelsScopesAndMessages) {
         {json::array({"info", "x", repeat("ğ", 2000)}), {"INFO", "ui:x", repeat("ğ", 2000)}},
         {json::array({"info", "x", repeat("ğ", 2001)}), {"INFO", "ui:x", repeat("ğ", 2000)}},
         {json::array({"info", "x", "satır 1\nsatır 2"}), {"INFO", "ui:x", "satır 1\nsatır 2"}},
+        // The scope is the page's text too: scrubbed as it came, then cleaned (a secret is not joined to its name).
+        {json::array({"warn", "login password=Gizli.42", "m"}), {"WARN", "ui:loginpasswordREDACTED-SECRET", "m"}},
+        {json::array({"warn", "hasta 12345678901", "m"}), {"WARN", "ui:hastaREDACTED-TC", "m"}},
+        {json::array({"warn", "ayse@hastane.gov.tr", "m"}), {"WARN", "ui:REDACTED-EMAIL", "m"}},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(helvo::commands::check_frontend_log_entry(c.entry), std::nullopt) << c.entry.dump();
@@ -63,6 +67,18 @@ TEST(FrontendLog, LevelsScopesAndMessages) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], c.line) << c.entry.dump();
     }
+}
+
+// Entries of one level and scope that follow each other are lines of one output: a name that ends its entry is
+// written with the entries that bring its value, scrubbed as one text; another level or scope ends the wait.
+TEST(FrontendLog, AValueInTheNextEntryIsScrubbedWithItsName) {
+    const auto batch = write_batch(
+        json::array({json::array({"error", "console", "Authorization: Basic"}),
+                     json::array({"error", "console", "YXlzZTpHaXpsaQ=="}),
+                     json::array({"error", "console", "password:"}), json::array({"warn", "console", "Gizli.42"})}));
+    EXPECT_EQ(batch, (std::vector<Written>{{"ERROR", "ui:console", "Authorization: Basic\n[REDACTED-SECRET]"},
+                                           {"ERROR", "ui:console", "password:"},
+                                           {"WARN", "ui:console", "Gizli.42"}}));
 }
 
 TEST(FrontendLog, FirstTwoHundredInOrder) {

@@ -26,9 +26,10 @@ const std::string kMehmet = "u-mehmet";
 // The user remembered for the next start: the sign-in flow may act for them while nobody is served.
 const std::string kRemembered = "u-hatirlanan";
 
-// The commands the Parts make device-wide, each acting for no user: the program itself, its configuration and
+// The commands that are device-wide, each acting for no user: the program itself, its configuration and
 // log, updates, the engine and the automations installed for the whole device, the output folders (plain files
-// in the system account's documents folder), the sign-in screen's own state and the choice of user itself.
+// in the system account's documents folder), the sign-in screen's own state, the choice of user itself and the
+// export's dictionary.
 const std::set<std::string> kDeviceWide = {"open_path",
                                            "file_exists",
                                            "write_text_file",
@@ -71,7 +72,8 @@ const std::set<std::string> kDeviceWide = {"open_path",
                                            "hbys_check_reachable",
                                            "consultation_stop_polling",
                                            "consultation_set_night_duty",
-                                           "consultation_inject_dummy"};
+                                           "consultation_inject_dummy",
+                                           "dictionary_words"};
 
 // The refusals the page may be answered with.
 const std::set<std::string> kRefusals = {
@@ -233,7 +235,7 @@ TEST_F(UserRules, EveryCommandActsOnlyForTheUserTheProgramServes) {
         if (entry.user.whose == Whose::remembered_is_served) continue;  // nobody's sign-out forgets whoever it may
         expect_refused(entry, sample_args(entry, kMehmet), "nobody served");
     }
-    EXPECT_EQ(device, kDeviceWide) << "a command became device-wide, or one the Parts keep for the device does not";
+    EXPECT_EQ(device, kDeviceWide) << "a command became device-wide, or one kept for the device does not";
 }
 
 // The cases the one rule turns on, each as the page meets it: the sign-in flow's remembered user before anybody is

@@ -3,20 +3,22 @@
 #include <cstdio>
 #include <thread>
 
+#include "standin_control.h"
 #include "test_paths.h"
 #include "services/engine/bridge.h"
 
 int main() {
     using namespace helvo;
     auto manager = services::engine::SidecarManager::create();
-    Environment env{{"HELVO_STANDIN_TESTING", "1"}};
+    static testing::StandinControl control;
+    Environment env{{control.environment().first, control.environment().second}};
     services::engine::SidecarHost host;
     if (!services::engine::spawn_engine(host, *manager, helvo::testing::binary_path("/src/resources/node"),
                                         {helvo::testing::source_path("/engine-standin/engine.js")}, env))
         return 1;
-    auto info = services::engine::engine_request(*manager, "standin.info", std::nullopt, std::chrono::seconds(20));
-    if (!info || !info->has_value()) return 2;
-    std::printf("%lld\n", (**info)["pid"].get<long long>());
+    auto info = control.request("standin.info");
+    if (!info.ok) return 2;
+    std::printf("%lld\n", info.value["pid"].get<long long>());
     std::fflush(stdout);
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(60));
 }

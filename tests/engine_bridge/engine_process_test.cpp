@@ -87,16 +87,15 @@ class LateReplies : public EngineTest {
 protected:
     // The id of the one request of `type` the engine has received (empty when it received none or several).
     std::string received_id(const std::string& type) {
-        auto received = request("standin.requests", Json{{"type", type}});
-        if (!received || !received->has_value() || (*received)->size() != 1) return {};
-        return (**received)[0].value("id", "");
+        auto received = standin("standin.requests", Json{{"type", type}});
+        if (!received.ok || received.value.size() != 1) return {};
+        return received.value[0].value("id", "");
     }
 
-    // Has the engine answer the request `id` now. The engine writes the answer before its reply to this request,
-    // so the answer has been read and handled once this returns.
+    // Has the engine answer the request `id` now; the answer has been read and handled once this returns.
     void late_reply_for(const std::string& id) {
         Json line{{"id", id}, {"type", "result"}, {"payload", "late"}};
-        ASSERT_TRUE(request("standin.emit", Json{{"raw", {line.dump()}}}).has_value());
+        emit(Json{{"raw", {line.dump()}}});
     }
 };
 
@@ -105,12 +104,12 @@ TEST_F(EngineRequests, NotRunningBeforeTheFirstSpawnAndAfterTheOutputEnded) {
     EXPECT_EQ(engine::sidecar_status(*manager), Json(false));
     EXPECT_EQ(pending_count(), 0u);
 
-    start();
+    start(R"({"handlers": {"test.exit": {"noReply": true, "exit": 0}}})");
     EXPECT_EQ(engine::sidecar_status(*manager), Json(true));
     EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 
     // The engine ends by itself while its own request is outstanding.
-    EXPECT_EQ(error_text(request("standin.exit")), "Response channel closed");
+    EXPECT_EQ(error_text(request("test.exit")), "Response channel closed");
     ASSERT_TRUE(eventually([&] { return manager->stdout_closed.load(); }));
     EXPECT_EQ(engine::ping_sidecar(*manager),
               engine::CommandResult(std::unexpected(std::string("Sidecar not running"))));
@@ -324,14 +323,14 @@ TEST_F(EngineRequests, SlowRepliesAreLoggedAboveTheThreshold) {
         engine::engine_request_async(*manager, type, std::nullopt, std::nullopt, record_into(outcome));
         std::string id;
         ASSERT_TRUE(eventually([&] {
-            auto received = request("standin.requests", Json{{"type", type}});
-            if (!received || !received->has_value() || (*received)->size() != 1) return false;
-            id = (**received)[0].value("id", "");
+            auto received = standin("standin.requests", Json{{"type", type}});
+            if (!received.ok || received.value.size() != 1) return false;
+            id = received.value[0].value("id", "");
             return true;
         }));
         now->fetch_add(later);
         Json line{{"id", id}, {"type", "result"}, {"payload", 1}};
-        ASSERT_TRUE(request("standin.emit", Json{{"raw", {line.dump()}}}).has_value());
+        emit(Json{{"raw", {line.dump()}}});
         ASSERT_TRUE(eventually([&] { return outcome->done(); }));
         EXPECT_EQ(outcome->result(), "<success>");
     };
@@ -436,12 +435,11 @@ using EngineOutput = EngineTest;
 TEST_F(EngineOutput, EventsReachThePageRenamedAfterTheTrackerSawThem) {
     start();
     Json lifecycle = {{"runId", "r1"}, {"phase", "completed"}, {"automationId", "demo"}};
-    auto emitted = request("standin.emit", Json{{"events",
-                                                 {{{"type", "automation.lifecycle"}, {"payload", lifecycle}},
-                                                  {{"type", "a.b.c"}},
-                                                  {{"type", "bad type!"}, {"payload", 1}},
-                                                  {{"type", "capture_status"}, {"payload", {{"z", 1}, {"a", 2}}}}}}});
-    ASSERT_TRUE(emitted.has_value());
+    emit(Json{{"events",
+               {{{"type", "automation.lifecycle"}, {"payload", lifecycle}},
+                {{"type", "a.b.c"}},
+                {{"type", "bad type!"}, {"payload", 1}},
+                {{"type", "capture_status"}, {"payload", {{"z", 1}, {"a", 2}}}}}}});
     ASSERT_TRUE(recorder->wait_for_event("sidecar:capture_status"));
 
     auto entries = recorder->entries();
@@ -464,13 +462,11 @@ TEST_F(EngineOutput, EventsReachThePageRenamedAfterTheTrackerSawThem) {
 
 TEST_F(EngineOutput, MalformedBlankAndUnclaimedLinesAreSkippedAndCrlfIsRead) {
     start();
-    ASSERT_TRUE(request("standin.configure", Json{{"lineEnding", "\r\n"}}).has_value());
-    auto emitted =
-        request("standin.emit", Json{{"raw",
-                                      {"", "   \t", "this is not json", R"({"payload":1})", R"({"type":"x"} trailing)",
-                                       R"({"id":"nobody-waits","type":"result","payload":"lost"})"}},
-                                     {"events", {{{"type", "after.garbage"}, {"payload", "ok"}}}}});
-    ASSERT_TRUE(emitted.has_value());
+    ASSERT_TRUE(standin("standin.configure", Json{{"lineEnding", "\r\n"}}).ok);
+    emit(Json{{"raw",
+               {"", "   \t", "this is not json", R"({"payload":1})", R"({"type":"x"} trailing)",
+                R"({"id":"nobody-waits","type":"result","payload":"lost"})"}},
+              {"events", {{{"type", "after.garbage"}, {"payload", "ok"}}}}});
     ASSERT_TRUE(recorder->wait_for_event("sidecar:after_garbage"));
     EXPECT_EQ(recorder->find_event("sidecar:after_garbage")->payload, R"("ok")");
     EXPECT_TRUE(log_contains("stdout parse error: "));
@@ -481,14 +477,16 @@ TEST_F(EngineOutput, MalformedBlankAndUnclaimedLinesAreSkippedAndCrlfIsRead) {
     EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));
 }
 
+// A line that is not UTF-8 ({"type":"x\xff"}), and nothing after it.
+constexpr const char* bad_line_scenario =
+    R"({"handlers": {"test.hang": {"noReply": true}, "test.bad": {"rawBase64": ["eyJ0eXBlIjoieP8ifQo="], "noReply": true}}})";
+
 TEST_F(EngineOutput, InvalidUtf8EndsTheOutputLikeAnExit) {
-    start(R"({"handlers": {"test.hang": {"noReply": true}}})");
+    start(bad_line_scenario);
     auto hung = AsyncOutcome::make();
     engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(hung));
     ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
-    // {"type":"x\xff"}\n
-    engine::engine_request_async(*manager, "standin.emit", Json{{"rawBase64", {"eyJ0eXBlIjoieP8ifQo="}}}, std::nullopt,
-                                 [](engine::EngineReply) {});
+    engine::engine_request_async(*manager, "test.bad", std::nullopt, std::nullopt, [](engine::EngineReply) {});
     ASSERT_TRUE(eventually([&] { return hung->done(); }));
     EXPECT_EQ(hung->result(), "Response channel closed");
     EXPECT_TRUE(manager->stdout_closed.load());
@@ -498,12 +496,11 @@ TEST_F(EngineOutput, InvalidUtf8EndsTheOutputLikeAnExit) {
 // A blocking request reads the engine's output itself while nobody else does: the bad line it reads ends the
 // output for every waiter, its own request included.
 TEST_F(EngineOutput, InvalidUtf8ReadByABlockingRequestEndsTheOutputForAll) {
-    start(R"({"handlers": {"test.hang": {"noReply": true}}})");
+    start(bad_line_scenario);
     auto hung = AsyncOutcome::make();
     engine::engine_request_async(*manager, "test.hang", std::nullopt, std::nullopt, record_into(hung));
     ASSERT_TRUE(eventually([&] { return pending_count() == 1; }));
-    auto emitted = request("standin.emit", Json{{"rawBase64", {"eyJ0eXBlIjoieP8ifQo="}}});
-    EXPECT_EQ(error_text(emitted), "Response channel closed");
+    EXPECT_EQ(error_text(request("test.bad")), "Response channel closed");
     ASSERT_TRUE(eventually([&] { return hung->done(); }));
     EXPECT_EQ(hung->result(), "Response channel closed");
     EXPECT_EQ(error_text(request("ping")), "Sidecar not running");
@@ -537,10 +534,10 @@ TEST_F(EngineOutput, RepliesLongerThanOneReadArriveWhole) {
 // libraries print a failed login) are scrubbed together.
 TEST_F(EngineOutput, StandardErrorLinesGoToTheLogFileAsEngineRecords) {
     start();
-    ASSERT_TRUE(request("standin.emit", Json{{"stderr",
+    ASSERT_TRUE(standin("standin.emit", Json{{"stderr",
                                               {"motor uyarısı 7f3a", "", "giriş reddedildi, password:",
                                                "Gizli-Deger-42", "HBYS ŞİFREM", "Kedi.Sevgisi.9", "oturum kapandı"}}})
-                    .has_value());
+                    .ok);
     ASSERT_TRUE(eventually([] { return log_contains("[STDERR] [engine] oturum kapandı\n"); }));
     const std::string log = log_text();
     for (const char* line : {"Z [STDERR] [engine] motor uyarısı 7f3a\n", "Z [STDERR] [engine] \n",
@@ -561,10 +558,10 @@ TEST_F(EngineOutput, StandardErrorValuesAfterBlankLinesAndBrokenLinesAreHandled)
                                       "oturum açılamadı, şifre:"};
     for (int i = 0; i < 12; ++i) lines.push_back("");
     lines.push_back("Gizli-Cok-Bos-Satirdan-Sonra-2");
-    ASSERT_TRUE(request("standin.emit",
+    ASSERT_TRUE(standin("standin.emit",
                         Json{{"stderr", lines},
                              {"stderrBase64", {base64("hata \xff\xfe sonu\n"), base64("bozuk satırdan sonra\n")}}})
-                    .has_value());
+                    .ok);
     ASSERT_TRUE(eventually([] { return log_contains("[STDERR] [engine] bozuk satırdan sonra\n"); }));
     const std::string log = log_text();
     EXPECT_EQ(log.find("Gizli-Bos-Satirdan-Sonra-1"), std::string::npos) << log;
@@ -655,7 +652,7 @@ TEST_F(StandinEngine, SecretsInPayloadsNeverReachItsStandardError) {
         std::lock_guard lock(manager->stdin_mutex);
         ASSERT_TRUE(manager->stdin_pipe->write_all("{broken " + secret + "\n").has_value());
     }
-    ASSERT_TRUE(request("standin.emit", Json{{"stderr", {"end of secrets check"}}}).has_value());
+    ASSERT_TRUE(standin("standin.emit", Json{{"stderr", {"end of secrets check"}}}).ok);
     ASSERT_TRUE(eventually([] { return log_contains("end of secrets check"); }));
     EXPECT_TRUE(log_contains("[STDERR] [engine] [standin] okunamayan satır atlandı"));
     EXPECT_FALSE(log_contains(secret));

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "standin_control.h"
 #include "test_paths.h"
 #include "services/diagnostics/log.h"
 #include "services/engine/bridge.h"
@@ -124,10 +125,10 @@ class EngineTest : public ::testing::Test {
 protected:
     EngineTest() { private_home(); }
 
-    // Starts the stand-in with its test-only requests enabled and an optional scenario; waits for its announcement
+    // Starts the stand-in with the test's control connection and an optional scenario; waits for its announcement
     // unless the scenario keeps it quiet.
     void start(const std::string& scenario = "", bool wait_ready = true) {
-        Environment env{{"HELVO_STANDIN_TESTING", "1"}, {"HELVO_STANDIN_STEP_MS", "10"}};
+        Environment env{{"HELVO_STANDIN_STEP_MS", "10"}, {control.environment().first, control.environment().second}};
         if (!scenario.empty()) env["HELVO_STANDIN_SCENARIO"] = scenario;
         auto spawned = services::engine::spawn_engine(host, *manager, node_program, {standin_script}, env);
         ASSERT_TRUE(spawned.has_value()) << spawned.error().text();
@@ -140,6 +141,19 @@ protected:
                                           std::optional<services::engine::Json> payload = std::nullopt,
                                           std::optional<std::chrono::milliseconds> timeout = 20s) {
         return services::engine::engine_request(*manager, type, std::move(payload), timeout);
+    }
+
+    // One request of the test to the stand-in, on the test's own connection (standin_control.h).
+    testing::StandinControl::Answer standin(const std::string& type, const nlohmann::json& payload = nullptr) {
+        return control.request(type, payload);
+    }
+
+    // Has the stand-in run `step` ("standin.emit"), then makes one request of the bridge: the engine writes that
+    // answer after the step's lines, so they have been read and handled once this returns.
+    void emit(const nlohmann::json& step) {
+        auto emitted = standin("standin.emit", step);
+        ASSERT_TRUE(emitted.ok) << emitted.value;
+        ASSERT_TRUE(request("ping").has_value());
     }
 
     std::size_t pending_count() {
@@ -159,6 +173,7 @@ protected:
 
     void TearDown() override { manager->shutdown(); }
 
+    testing::StandinControl control;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::shared_ptr<EventEmitter> events = std::make_shared<EventEmitter>(recorder);
     std::shared_ptr<services::engine::SidecarManager> manager = services::engine::SidecarManager::create(

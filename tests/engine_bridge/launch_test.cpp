@@ -104,18 +104,19 @@ fs::path make_resource_dir(const std::string& name, bool with_agent) {
 TEST(EngineLaunch, EngineGetsItsScriptAloneAndTheInheritedEnvironmentPlusItsVariables) {
     auto dir = make_resource_dir("launch", true);
     auto output_root = private_home() / "çıktı kökü";
+    helvo::testing::StandinControl control;
     ::setenv("HELVO_OUTPUT_ROOT", output_root.c_str(), 1);
-    ::setenv("HELVO_STANDIN_TESTING", "1", 1);
+    ::setenv("HELVO_STANDIN_CONTROL", control.path().c_str(), 1);
     ::setenv("HELVO_LAUNCH_TEST_MARK", "inherited", 1);
     auto manager = engine::SidecarManager::create();
     engine::launch_engine_from(engine::SidecarHost{}, manager, dir);
     ::unsetenv("HELVO_OUTPUT_ROOT");
-    ::unsetenv("HELVO_STANDIN_TESTING");
+    ::unsetenv("HELVO_STANDIN_CONTROL");
     ::unsetenv("HELVO_LAUNCH_TEST_MARK");
 
-    auto info = engine::engine_request(*manager, "standin.info", std::nullopt, 20s);
-    ASSERT_TRUE(info.has_value()) << info.error().text();
-    const Json& got = **info;
+    auto info = control.request("standin.info");
+    ASSERT_TRUE(info.ok) << info.value;
+    const Json& got = info.value;
     EXPECT_EQ(got["argv"], Json::array({(dir / "engine.bundle.cjs").string()}));
     const Json& env = got["env"];
     EXPECT_EQ(env["NODE_PATH"], (dir / "node_modules").string());
@@ -146,13 +147,14 @@ TEST(EngineLaunch, EngineGetsItsScriptAloneAndTheInheritedEnvironmentPlusItsVari
 
 TEST(EngineLaunch, MissingAgentIsLoggedAndItsVariableLeftOut) {
     auto dir = make_resource_dir("no agent", false);
-    ::setenv("HELVO_STANDIN_TESTING", "1", 1);
+    helvo::testing::StandinControl control;
+    ::setenv("HELVO_STANDIN_CONTROL", control.path().c_str(), 1);
     auto manager = engine::SidecarManager::create();
     engine::launch_engine_from(engine::SidecarHost{}, manager, dir);
-    ::unsetenv("HELVO_STANDIN_TESTING");
-    auto info = engine::engine_request(*manager, "standin.info", std::nullopt, 20s);
-    ASSERT_TRUE(info.has_value()) << info.error().text();
-    EXPECT_FALSE((**info)["env"].contains("HELVO_DESKTOP_AGENT"));
+    ::unsetenv("HELVO_STANDIN_CONTROL");
+    auto info = control.request("standin.info");
+    ASSERT_TRUE(info.ok) << info.value;
+    EXPECT_FALSE(info.value["env"].contains("HELVO_DESKTOP_AGENT"));
     EXPECT_TRUE(log_contains("masaüstü ajanı bu kurulumda yok (helvo-desktop-agent)"));
     manager->shutdown();
 }

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "standin_control.h"
 #include "test_paths.h"
 #include "common/process.h"
 
@@ -102,8 +103,8 @@ public:
         environment["XDG_CONFIG_HOME"] = (home / ".config").string();
         environment["XDG_CACHE_HOME"] = (home / ".cache").string();
         environment["XDG_DATA_HOME"] = (home / ".local/share").string();
-        environment["HELVO_STANDIN_TESTING"] = "1";
         environment["HELVO_STANDIN_STEP_MS"] = "5";
+        environment.insert_or_assign(standin_.environment().first, standin_.environment().second);
         // The bridge has no window. Without a session bus, a display would let the credential store's start-up key
         // check wait for a keyring unlock prompt that nobody answers.
         for (const char* name : {"HELVO_LOG_DEBUG", "HELVO_DATA_DIR", "HELVO_OUTPUT_ROOT", "HELVO_STANDIN_SCENARIO",
@@ -199,6 +200,23 @@ public:
         return found;
     }
 
+    // One request to the stand-in engine, on the test's own connection to it (never through the bridge).
+    Answer standin(const std::string& type, const json& payload = nullptr) {
+        auto got = standin_.request(type, payload);
+        return Answer{got.ok, got.value};
+    }
+    // Ends the stand-in engine at once ("standin.exit") and waits until it is gone and the bridge has seen its
+    // output end (a request to it then fails at once).
+    bool end_engine() {
+        (void)standin_.request("standin.exit");
+        if (!standin_.wait_closed()) return false;
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < limit) {
+            if (call("ping_sidecar").value == "Sidecar not running") return true;
+        }
+        return false;
+    }
+
     // Waits until the engine has announced itself, so that calls reach a running engine.
     bool wait_engine_ready() { return wait_event("sidecar:engine_ready").has_value(); }
 
@@ -277,6 +295,7 @@ private:
     }
 
     fs::path home_;
+    helvo::testing::StandinControl standin_;
     std::optional<Process> child_;
     std::optional<PipeEnd> stdin_;
     std::thread stdout_thread_;

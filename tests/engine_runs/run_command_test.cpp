@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "standin_control.h"
 #include "test_paths.h"
 #include "app_state.h"
 #include "commands/automation.h"
@@ -111,7 +112,7 @@ protected:
     }
 
     void start_engine() {
-        Environment env{{"HELVO_STANDIN_TESTING", "1"}, {"HELVO_STANDIN_STEP_MS", "5"}};
+        Environment env{{"HELVO_STANDIN_STEP_MS", "5"}, {control.environment().first, control.environment().second}};
         auto spawned = engine::spawn_engine(host, *state->sidecar, helvo::testing::binary_path("/src/resources/node"),
                                             {helvo::testing::source_path("/engine-standin/engine.js")}, env);
         ASSERT_TRUE(spawned.has_value()) << spawned.error().text();
@@ -123,17 +124,16 @@ protected:
 
     // Scripts the stand-in's answer to "automation.run".
     void script_run(const json& step) {
-        auto done = engine::engine_request(*state->sidecar, "standin.configure",
-                                           json{{"handlers", {{"automation.run", step}}}}, 10s);
-        ASSERT_TRUE(done.has_value());
+        auto done = control.request("standin.configure", json{{"handlers", {{"automation.run", step}}}});
+        ASSERT_TRUE(done.ok) << done.value;
     }
 
     // The run ids of the "automation.run" requests the stand-in received.
     std::vector<std::string> sent_run_ids() {
-        auto got = engine::engine_request(*state->sidecar, "standin.requests", json{{"type", "automation.run"}}, 10s);
+        auto got = control.request("standin.requests", json{{"type", "automation.run"}});
         std::vector<std::string> ids;
-        if (got && *got) {
-            for (const auto& r : **got) ids.push_back(r["payload"]["runId"].get<std::string>());
+        if (got.ok) {
+            for (const auto& r : got.value) ids.push_back(r["payload"]["runId"].get<std::string>());
         }
         return ids;
     }
@@ -145,6 +145,7 @@ protected:
     }
 
     std::shared_ptr<EventEmitter> events = std::make_shared<EventEmitter>(std::make_shared<NoEvents>());
+    testing::StandinControl control;
     std::shared_ptr<AppState> state = std::make_shared<AppState>();
     engine::SidecarHost host;
 };
@@ -207,9 +208,9 @@ TEST_F(RunCommand, TheStorageUserIsTheRunsOwn) {
     start_engine();
     script_run({{"reply", {{"runId", "${payload.runId}"}}}});
     const auto sent_storage_users = [&] {
-        auto got = engine::engine_request(*state->sidecar, "standin.requests", json{{"type", "automation.run"}}, 10s);
+        auto got = control.request("standin.requests", json{{"type", "automation.run"}});
         std::vector<json> users;
-        for (const auto& r : **got) users.push_back(r["payload"]["storageUserId"]);
+        for (const auto& r : got.value) users.push_back(r["payload"]["storageUserId"]);
         return users;
     };
     auto other = await(invoke(state, "automation_run", run_args("kullanici-b")));
@@ -283,9 +284,8 @@ TEST_F(RunCommand, ARunThatWaitsForItsTurnStartsOnlyForItsUserStillServed) {
     }
     // Only the run that was let go reached the engine, and no cancel did.
     EXPECT_EQ(sent_run_ids().size(), 1u);
-    auto cancels =
-        engine::engine_request(*state->sidecar, "standin.requests", json{{"type", "automation.cancel"}}, 10s);
-    EXPECT_EQ(**cancels, json::array());
+    auto cancels = control.request("standin.requests", json{{"type", "automation.cancel"}});
+    EXPECT_EQ(cancels.value, json::array());
 }
 
 TEST_F(RunCommand, AnotherIdFromTheEngineMovesTheRunThere) {
@@ -335,8 +335,8 @@ TEST_F(RunCommand, AFailedRequestForgetsTheRunAndRestoresTheCounter) {
     // With the engine gone the request fails at once; nothing stays pending (closing open runs queues nothing).
     // A run left open before the engine ends shows when the bridge has told the tracker of the end.
     state->usage->register_pending_run("0f8c6d2a-1b3e-4c5d-9e6f-7a8b9c0d1e2f", utc_now(), "demo", "kullanici-a");
-    ASSERT_TRUE(engine::engine_request(*state->sidecar, "standin.exit", std::nullopt, 1s).error().kind ==
-                engine::SidecarError::Kind::response_channel_closed);
+    (void)control.request("standin.exit");
+    ASSERT_TRUE(control.wait_closed());
     for (int i = 0; i < 1000 && state->usage->queue_snapshot().empty(); ++i) std::this_thread::sleep_for(5ms);
     ASSERT_EQ(state->usage->queue_snapshot().size(), 1u);
     auto down = await(invoke(state, "automation_run", run_args()));

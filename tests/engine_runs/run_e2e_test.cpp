@@ -24,7 +24,7 @@ std::vector<std::pair<std::string, json>> run_events(BridgeSession& bridge, cons
 }
 
 json requests_received(BridgeSession& bridge, const std::string& type) {
-    auto got = bridge.call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", type}}}});
+    auto got = bridge.standin("standin.requests", {{"type", type}});
     EXPECT_TRUE(got.ok) << got.value;
     return got.value;
 }
@@ -312,6 +312,56 @@ TEST(RunOwnership, ThePageStopsItsUsersRunsAsTheyLeave) {
     EXPECT_EQ(requests_received(bridge, "automation.cancel").size(), 1u);
 }
 
+// Her page stops her runs as she leaves, while the program still serves her, and the run asks after that: the
+// question never reaches her page (shown now, it would hold the page while her session closes), the program answers
+// it as cancelled whether it names its run or not, each answer after the run is told to stop again.
+TEST(RunOwnership, AQuestionFromARunBeingStoppedNeverReachesThePage) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    sign_in(bridge, "u-ayse");
+    // The engine starts the run and leaves it open; the test speaks for it.
+    const json started_step = {
+        {"noReply", true},
+        {"events",
+         {{{"type", "automation.lifecycle"},
+           {"payload",
+            {{"runId", "${payload.runId}"}, {"automationId", "demo-onayli-liste"}, {"phase", "started"}}}}}}};
+    ASSERT_TRUE(bridge.standin("standin.configure", {{"handlers", {{"automation.run", started_step}}}}).ok);
+    int run = bridge.send("automation_run", run_args);
+    auto started = bridge.wait_event("sidecar:automation_lifecycle");
+    ASSERT_TRUE(started);
+    const std::string run_id = (*started)["runId"];
+    EXPECT_EQ(bridge.call("automation_stop_user_runs").value, (json{{"runIds", {run_id}}}));
+
+    const std::size_t mark = bridge.lines().size();
+    const json asked = {
+        {{"type", "automation.prompt_request"},
+         {"payload", {{"runId", run_id}, {"promptId", "soru-durdurulan"}, {"question", "Hangi servis?"}}}},
+        {{"type", "automation.prompt_request"}, {"payload", {{"promptId", "soru-adsiz"}, {"question", "Onay?"}}}},
+        {{"type", "automation.log"}, {"payload", {{"runId", run_id}, {"message", "sorular soruldu"}}}}};
+    ASSERT_TRUE(bridge.standin("standin.emit", {{"events", asked}}).ok);
+    // Her run's log line after the questions still reaches her page: once it has, so would they have.
+    ASSERT_TRUE(
+        bridge.wait_event("sidecar:automation_log", [](const json& p) { return p["message"] == "sorular soruldu"; }));
+    const auto lines = bridge.lines();
+    for (std::size_t i = mark; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].event(), "sidecar:automation_prompt_request") << lines[i].raw;
+    }
+    json answers;
+    for (const auto limit = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < limit;) {
+        answers = requests_received(bridge, "automation.promptResponse");
+        if (answers.size() >= 2) break;
+    }
+    ASSERT_EQ(answers.size(), 2u) << answers;
+    EXPECT_EQ(answers[0]["payload"], (json{{"promptId", "soru-durdurulan"}, {"value", nullptr}}));
+    EXPECT_EQ(answers[1]["payload"], (json{{"promptId", "soru-adsiz"}, {"value", nullptr}}));
+    // Told to stop as she left, and again before each answer, so that the cancel ends the question.
+    EXPECT_EQ(requests_received(bridge, "automation.cancel").size(), 1u + answers.size());
+    ASSERT_TRUE(bridge.end_engine());
+    EXPECT_TRUE(bridge.answer(run));
+}
+
 // Mehmet presses "Durdur" on his own run while it waits behind Ayşe's run that is being stopped: his run is the
 // one that stops (it never starts), hers is not his to cancel again, and he is not told of hers.
 TEST(RunOwnership, DurdurStopsTheServedUsersOwnRunOnly) {
@@ -327,8 +377,14 @@ TEST(RunOwnership, DurdurStopsTheServedUsersOwnRunOnly) {
     sign_in(bridge, "u-mehmet");
     EXPECT_EQ(bridge.call("automation_status").value["current"], nullptr) << "her run is not his to see";
     int his = bridge.send("automation_run", run_args);
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(bridge.call("automation_cancel").value, (json{{"cancelled", true}}));
+    // "Durdur" once his run waits its turn: until then there is nothing of his to stop (hers is not his), and the
+    // answer says so without sending anything.
+    json cancel;
+    for (const auto limit = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < limit;) {
+        cancel = bridge.call("automation_cancel").value;
+        if (cancel != json{{"cancelled", false}}) break;
+    }
+    EXPECT_EQ(cancel, (json{{"cancelled", true}}));
     auto his_end = bridge.answer(his);
     ASSERT_TRUE(his_end && his_end->ok) << (his_end ? his_end->value : json());
     EXPECT_EQ(his_end->value["status"], "cancelled");
@@ -420,17 +476,15 @@ TEST(RunOwnership, ARunTheEngineRenamesStaysItsUsers) {
     ASSERT_TRUE(bridge.wait_engine_ready());
     sign_in(bridge, "u-ayse");
     ASSERT_TRUE(bridge
-                    .call("sidecar_request", {{"msgType", "standin.configure"},
-                                              {"payload",
-                                               {{"handlers",
-                                                 {{"automation.run",
-                                                   {{"noReply", true},
-                                                    {"events",
-                                                     {{{"type", "automation.lifecycle"},
-                                                       {"payload",
-                                                        {{"runId", "2d1f0c9e-8b7a-4c6d-9e5f-4a3b2c1d0e9f"},
-                                                         {"automationId", "demo-hasta-listesi"},
-                                                         {"phase", "started"}}}}}}}}}}}}})
+                    .standin("standin.configure", {{"handlers",
+                                                    {{"automation.run",
+                                                      {{"noReply", true},
+                                                       {"events",
+                                                        {{{"type", "automation.lifecycle"},
+                                                          {"payload",
+                                                           {{"runId", "2d1f0c9e-8b7a-4c6d-9e5f-4a3b2c1d0e9f"},
+                                                            {"automationId", "demo-hasta-listesi"},
+                                                            {"phase", "started"}}}}}}}}}}})
                     .ok);
     int run = bridge.send("automation_run", run_args);
     ASSERT_TRUE(bridge.wait_event("sidecar:automation_lifecycle"));
@@ -445,7 +499,7 @@ TEST(RunOwnership, ARunTheEngineRenamesStaysItsUsers) {
           {{"runId", "2d1f0c9e-8b7a-4c6d-9e5f-4a3b2c1d0e9f"},
            {"automationId", "demo-hasta-listesi"},
            {"phase", "cancelled"}}}}};
-    ASSERT_TRUE(bridge.call("sidecar_request", {{"msgType", "standin.emit"}, {"payload", {{"events", emitted}}}}).ok);
+    ASSERT_TRUE(bridge.standin("standin.emit", {{"events", emitted}}).ok);
     ASSERT_TRUE(bridge.wait_event("usage:queued"));
     const auto lines = bridge.lines();
     for (std::size_t i = mark; i < lines.size(); ++i) {
@@ -462,7 +516,7 @@ TEST(RunOwnership, ARunTheEngineRenamesStaysItsUsers) {
     sign_in(bridge, "u-ayse");
     EXPECT_EQ(bridge.call("usage_pending", {{"userId", "u-ayse"}}).value.size(), 1u);
     // The scripted engine never answers the run itself: its end answers it.
-    EXPECT_EQ(bridge.call("sidecar_request", {{"msgType", "standin.exit"}}).value, "Response channel closed");
+    ASSERT_TRUE(bridge.end_engine());
     auto ended = bridge.answer(run);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->value, "Response channel closed");
@@ -481,12 +535,10 @@ TEST(RunOwnership, ARenamedRunAnsweredAtItsEndLeavesOneReport) {
                     {"payload", {{"runId", engine_id}, {"automationId", "demo-hasta-listesi"}, {"phase", phase}}}};
     };
     ASSERT_TRUE(bridge
-                    .call("sidecar_request", {{"msgType", "standin.configure"},
-                                              {"payload",
-                                               {{"handlers",
-                                                 {{"automation.run",
-                                                   {{"events", {lifecycle("started"), lifecycle("completed")}},
-                                                    {"reply", {{"runId", engine_id}, {"status", "completed"}}}}}}}}}})
+                    .standin("standin.configure", {{"handlers",
+                                                    {{"automation.run",
+                                                      {{"events", {lifecycle("started"), lifecycle("completed")}},
+                                                       {"reply", {{"runId", engine_id}, {"status", "completed"}}}}}}}})
                     .ok);
     auto run = bridge.call("automation_run", run_args);
     ASSERT_TRUE(run.ok) << run.value;
@@ -498,7 +550,7 @@ TEST(RunOwnership, ARenamedRunAnsweredAtItsEndLeavesOneReport) {
     EXPECT_EQ(bridge.call("usage_ack", {{"runIds", {engine_id}}}).value, 1);
 
     // The engine's end finds no run of it still open: nothing is reported again as failed.
-    EXPECT_EQ(bridge.call("sidecar_request", {{"msgType", "standin.exit"}}).value, "Response channel closed");
+    ASSERT_TRUE(bridge.end_engine());
     EXPECT_EQ(bridge.finish(), 0);
     EXPECT_EQ(json::parse(read_text(bridge.queue_file())), json::array());
 }
@@ -541,7 +593,7 @@ TEST(AutomationRuns, TheEngineEndingMidRunLeavesAFailedReport) {
     auto started = bridge.wait_event("sidecar:automation_lifecycle");
     ASSERT_TRUE(started);
     const std::string run_id = (*started)["runId"];
-    EXPECT_EQ(bridge.call("sidecar_request", {{"msgType", "standin.exit"}}).value, "Response channel closed");
+    ASSERT_TRUE(bridge.end_engine());
     auto ended = bridge.answer(run);
     ASSERT_TRUE(ended);
     EXPECT_FALSE(ended->ok);

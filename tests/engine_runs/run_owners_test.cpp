@@ -95,6 +95,24 @@ TEST_F(RunOwnersTest, AQuestionOfARunWhoseUserIsNotServedStopsThatRun) {
     EXPECT_FALSE(on("automation.lifecycle", lifecycle("r3", "cancelled"), ayse).stop_note) << "no folder";
 }
 
+// Her page stops her runs as she leaves, while she is still served: a question her run asks now is never shown to
+// her (it would hold the page while her session closes) but answered as cancelled, whether it names its run or
+// not; the run is told to stop again before each answer (so the cancel, not the answer, ends the question), and
+// its other lines are still hers until it ends.
+TEST_F(RunOwnersTest, AQuestionFromARunBeingStoppedNeverReachesItsOwnUsersPage) {
+    owners_.started("r1", ayse);
+    EXPECT_EQ(owners_.stop_runs_of(ayse).runs, std::vector<std::string>{"r1"});
+    for (const json& asked : {question("q1", "r1"), question("q2")}) {
+        auto verdict = on("automation.prompt_request", asked, ayse);
+        EXPECT_FALSE(verdict.forward) << asked;
+        EXPECT_FALSE(verdict.owner_tag) << asked;
+        EXPECT_EQ(verdict.stop.questions, std::vector<std::string>{asked["promptId"]}) << asked;
+        EXPECT_EQ(verdict.stop.runs, std::vector<std::string>{"r1"}) << asked;
+    }
+    EXPECT_TRUE(on("automation.log", {{"runId", "r1"}, {"message", "durduruluyor"}}, ayse).forward);
+    EXPECT_TRUE(on("automation.lifecycle", lifecycle("r1", "cancelled", "/cikti/r1"), ayse).stop_note);
+}
+
 TEST_F(RunOwnersTest, StoppingOneUsersRunsLeavesTheOthers) {
     owners_.started("a", ayse);
     owners_.started("m", mehmet);

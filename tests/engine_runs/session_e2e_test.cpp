@@ -16,14 +16,13 @@ json attach_result(bool success, json error, json code) {
 
 // Scripts the stand-in's answer to one request type (null: its own behaviour).
 void script(BridgeSession& bridge, const std::string& type, const json& step) {
-    auto done =
-        bridge.call("sidecar_request", {{"msgType", "standin.configure"}, {"payload", {{"handlers", {{type, step}}}}}});
+    auto done = bridge.standin("standin.configure", {{"handlers", {{type, step}}}});
     ASSERT_TRUE(done.ok) << done.value;
 }
 
 // The requests of one type the stand-in has received so far.
 json received(BridgeSession& bridge, const std::string& type) {
-    auto got = bridge.call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", type}}}});
+    auto got = bridge.standin("standin.requests", {{"type", type}});
     EXPECT_TRUE(got.ok) << got.value;
     return got.value;
 }

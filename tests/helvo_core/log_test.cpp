@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -147,6 +149,37 @@ TEST(LogFileWriterOpen, DropsLinesWhileTheFolderIsMissingAndRecoversLater) {
     fs::create_directories(folder);
     writer.append("INFO", "t", "kept");
     EXPECT_EQ(read_file(folder / "helvo.log"), "2026-03-04T10:20:30.456Z [INFO] [t] kept\n");
+}
+
+// What HeldLines writes, write by write, for lines pushed one at a time.
+std::vector<std::string> held_writes(const std::vector<std::string>& lines, std::size_t most_held = 8) {
+    std::vector<std::string> writes;
+    HeldLines held([&](std::string_view text) { writes.emplace_back(text); }, most_held);
+    for (const std::string& line : lines) held.push(line);
+    held.flush();
+    return writes;
+}
+
+// Lines are written as they come unless one awaits its value: then it waits for the lines that bring it, and they
+// are written together, scrubbed as one text. Past the lines it may hold, what is written stays the text the next
+// lines are read after, so that a private key's lines between its opening and closing line never come out, however
+// many there are.
+TEST(HeldLines, AValueOnALaterLineIsScrubbedWithItsName) {
+    EXPECT_EQ(held_writes({"motor hazır", "sürüm 1.2"}), (std::vector<std::string>{"motor hazır", "sürüm 1.2"}));
+    EXPECT_EQ(held_writes({"giriş reddedildi, password:", "", "Gizli-42", "bitti"}),
+              (std::vector<std::string>{"giriş reddedildi, password:\n\n[REDACTED-SECRET]", "bitti"}));
+    EXPECT_EQ(held_writes({"Authorization: Basic", "  YXlzZTpHaXpsaQ==", "istek gitti"}),
+              (std::vector<std::string>{"Authorization: Basic\n  [REDACTED-SECRET]", "istek gitti"}));
+    // The text ends before the value comes: the name is written alone.
+    EXPECT_EQ(held_writes({"token:"}), (std::vector<std::string>{"token:"}));
+
+    std::vector<std::string> key = {"anahtar dosyası:", "-----BEGIN PRIVATE KEY-----"};
+    for (int i = 0; i < 30; ++i)
+        key.push_back("MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC" + std::to_string(i));
+    key.insert(key.end(), {"", "ab1=", "-----END PRIVATE KEY-----", "sonra"});
+    const std::vector<std::string> writes = held_writes(key, 3);
+    EXPECT_EQ(writes, (std::vector<std::string>{"anahtar dosyası:", "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]",
+                                                "", "-----END PRIVATE KEY-----", "sonra"}));
 }
 
 TEST(LogDir, RoamingFolderElseRelativeLogs) {

@@ -6,12 +6,15 @@
 
 #include <array>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/regex.h"
 #include "common/utf8.h"
+#include "../test_paths.h"
 #include "pii_scrub_reference.h"
 #include "services/diagnostics/pii_scrub.h"
 
@@ -238,7 +241,13 @@ private:
                                       "Cookie",
                                       "Set-Cookie",
                                       "Authorization",
-                                      "Proxy-Authorization"};
+                                      "Proxy-Authorization",
+                                      "parolalar",
+                                      "şifreler",
+                                      "jetonlarda",
+                                      "belirteçlerin",
+                                      "Parolaları",
+                                      "şifrelerle"};
         std::string word = one_of(words);
         std::string out;
         for (std::size_t i = 0; i < word.size(); ++i) {
@@ -265,82 +274,23 @@ private:
     }
 
     std::string value() {
-        static const char* values[] = {"hunter2",
-                                       "Gizli.42",
-                                       "\"s3cr3t\"",
-                                       "'x'",
-                                       "",
-                                       "abc def",
-                                       "a,b",
-                                       "[x]",
-                                       "12345678901",
-                                       "Bearer abcdefghij",
-                                       "ş€😀",
-                                       "a;Path=/",
-                                       "x}y",
-                                       "=",
-                                       ":",
-                                       "deposu",
-                                       "indeksi:",
-                                       "süresi)",
-                                       "ışık.",
-                                       "dosyası..",
-                                       "yenİ",
-                                       "Deposu",
-                                       "12:30",
-                                       "3",
-                                       "2026-03-04T10:20:30Z",
-                                       "1/3+2",
-                                       "3a",
-                                       "[REDACTED-TC]",
-                                       "=x",
-                                       "kEy",
-                                       "ǆ",
-                                       "ab-cd",
-                                       "eyJa.eyJb.c",
-                                       "ÜRETİLMEDİ",
-                                       "GİZLİ:",
-                                       "ABc",
-                                       "ǅ",
-                                       "—",
-                                       "->",
-                                       "¹²",
-                                       "_",
-                                       "-_-",
-                                       "…x",
-                                       "\\\"gizli\\\"",
-                                       "C:\\Users\\a",
-                                       "ab\\",
-                                       "ab\\\\\"",
-                                       "\\'x\\'",
-                                       "\\\\\\\"x",
-                                       "\\",
-                                       "kedi\\\"",
-                                       "ab\\\"cd-gizli\" son",
-                                       "my secret-gizli",
-                                       "a%22b%22 c",
-                                       "\\u0022x y\\u0022 z",
-                                       "\\\\u0022x\\u0022 y\\\\u0022",
-                                       "%22%22x",
-                                       "\"\"",
-                                       "''x",
-                                       "kedi123 ama giriş olmuyor",
-                                       "yanlış",
-                                       "unuttum",
-                                       "Değiştir düğmesi",
-                                       "SIFIRLAYAMIYORUM",
-                                       "'unuttum' x",
-                                       "unu",
-                                       "yenİleme",
-                                       "olarak Kedi.42 girdim",
-                                       "olarak",
-                                       "x\ny",
-                                       "%3Dx",
-                                       "%3a x",
-                                       "> x",
-                                       "=> x",
-                                       "\\\\\"x\\\" y\"",
-                                       "'a\"b' c"};
+        static const char* values[] = {
+            "hunter2", "Gizli.42", "\"s3cr3t\"", "'x'", "", "abc def", "a,b", "[x]", "12345678901", "Bearer abcdefghij",
+            "ş€😀", "a;Path=/", "x}y", "=", ":", "deposu", "indeksi:", "süresi)", "ışık.", "dosyası..", "yenİ", "Deposu",
+            "12:30", "3", "2026-03-04T10:20:30Z", "1/3+2", "3a", "[REDACTED-TC]", "=x", "kEy", "ǆ", "ab-cd",
+            "eyJa.eyJb.c", "ÜRETİLMEDİ", "GİZLİ:", "ABc", "ǅ", "—", "->", "¹²", "_", "-_-", "…x", "\\\"gizli\\\"",
+            "C:\\Users\\a", "ab\\", "ab\\\\\"", "\\'x\\'", "\\\\\\\"x", "\\", "kedi\\\"", "ab\\\"cd-gizli\" son",
+            "my secret-gizli", "a%22b%22 c", "\\u0022x y\\u0022 z", "\\\\u0022x\\u0022 y\\\\u0022", "%22%22x", "\"\"",
+            "''x", "kedi123 ama giriş olmuyor", "yanlış", "unuttum", "Değiştir düğmesi", "SIFIRLAYAMIYORUM",
+            "'unuttum' x", "unu", "yenİleme", "olarak Kedi.42 girdim", "olarak", "x\ny", "%3Dx", "%3a x", "> x", "=> x",
+            "\\\\\"x\\\" y\"", "'a\"b' c",
+            // literals, objects and numbers (kept in a structure)
+            "true", "false,\"b\":1}", "null}", "True ", "NONE;", "nil)", "undefined&x=1", "truex", "{\"a\": 1}", "12,",
+            "-3.5e2}", "7 ]", "12 x", "1.", "1e", "0.5\n",
+            // a scheme or key word announcing the value below
+            "Basic\ndXNlcjpwYXNz", "Bearer \r\n  abcdefghij", "NTLM\n", "Negotiate\tx", "token:\nabc",
+            "Yeni şifre\nKedi.42", "şifre\nparola:\n\nx y", "x_password\n1", "passwordX\ny", "PAROLA ->\nz",
+            "bypass\nx", "digest\n"};
         return one_of(values);
     }
 
@@ -398,7 +348,14 @@ private:
                                      "=\r\n  ",
                                      "\n:\n",
                                      "%20",
-                                     " \n"};
+                                     " \n",
+                                     "->",
+                                     " -> ",
+                                     "\"->",
+                                     "-->",
+                                     "->\n",
+                                     ":\nAuthorization: Basic\n",
+                                     ":\nŞifre:\n"};
         // the rest of a longer name, or what is none ("keyboard", "tokens")
         static const char* tails[] = {"1", "_HBYS", "Confirm", "_confirmation", ".tekrar", "-x", "Tekrar", "_", "x",
                                       "A", "board", "s",       "2_b.C-d",       "Ç",       "_ş"};
@@ -462,6 +419,74 @@ private:
         return one_of(schemes) + one_of(spaces) + one_of(params);
     }
 
+    // A pair whose name may hold a key word, its value member or element somewhere after it, written as JSON,
+    // XML or YAML prints them, whole or broken.
+    std::string pair() {
+        static const char* namings[] = {"{\"name\": \"", "{\"Name\":\"",        "\"ParameterKey\": \"",
+                                        "<add key=\"",   "<setting name=\"",    "- name: ",
+                                        "name=",         "'key' = '",           "\"name\": '",
+                                        "xname: ",       "\"name': \"",         "settingName: ",
+                                        "<entry key=\"", "{\"db.password\": {", "'apiKey':{"};
+        static const char* names[] = {"DB_PASSWORD",  "/prod/db/password",
+                                      "HbysPassword", "şifre",
+                                      "api-key",      "token_x",
+                                      "user",         "password1",
+                                      "Hotkey",       "",
+                                      "pass word",    "a\"b",
+                                      "Parolalar",    "x{y"};
+        static const char* closings[] = {"\"", "'", "", "\" ", "\"\n"};
+        static const char* between[] = {", ",
+                                        " ",
+                                        "\n    ",
+                                        ",\n  \"Type\": \"SecureString\",\n  ",
+                                        "> ",
+                                        "\" serializeAs=\"String\">\n  ",
+                                        "}, {",
+                                        "\n- name: X\n  ",
+                                        "\n\n\n\n\n",
+                                        "</x>",
+                                        "/>",
+                                        "\"name\": \"y\", ",
+                                        ", \"key\":1, ",
+                                        ""};
+        static const char* opens[] = {"\"value\": \"",   "\"Value\":",       "value=\"",  "<value>",     ">",
+                                      "value: ",         "ParameterValue: ", "'value'='", "valueFrom: ", "< value>",
+                                      "\"value\": \"\"", "value = '"};
+        static const char* values[] = {"Gizli123\"", "x y",   "\"", "12345678901", "a\\\"b\" c", "</value>",
+                                       "",           "true}", "ş"};
+        return one_of(namings) + one_of(names) + one_of(closings) + one_of(between) + one_of(opens) + one_of(values);
+    }
+
+    // A password on a client's command line, the client named as it is run.
+    std::string client_command() {
+        static const char* clients[] = {"sqlcmd",
+                                        "SQLCMD.EXE",
+                                        "/opt/mssql-tools/bin/sqlcmd",
+                                        "bcp",
+                                        "osql",
+                                        "zip",
+                                        "unzip",
+                                        "7z",
+                                        "7Z.exe",
+                                        "7za",
+                                        "rar",
+                                        "unrar",
+                                        "plink",
+                                        "pscp",
+                                        "mysql",
+                                        "psql",
+                                        "sqlcmdx",
+                                        "x7z",
+                                        "C:\\Tools\\PuTTY\\plink.exe",
+                                        "\"C:\\Program Files\\7-Zip\\7z.exe\"",
+                                        "redis-cli",
+                                        "7z'"};
+        static const char* middles[] = {" ", " -S db -U sa ", " a -mx9 ", " -ssh ayse@hbys ", " x.zip ", "\t"};
+        static const char* options[] = {"-P", "-p", "-pw", "-P ", "-p ", "-pw ", "-P-x", "-p\t", "-Pw", "-a ", "-a"};
+        static const char* values[] = {"Gizli123 -Q \"x\"", "'a b'", "-h", "", "x\nnext"};
+        return one_of(clients) + one_of(middles) + one_of(options) + one_of(values);
+    }
+
     std::string odd_character() {
         static const char32_t odd[] = {0x00B2, 0x0301, 0x0307, 0x00A0,  0x0085,   0x2028, 0x3000, 0x200B, 0x180E,
                                        0xFEFF, 0x203F, 0xFF3F, 0x1F600, 0x10FFFF, 0xFFFD, 0x00AD, 0x0130, 0x0131};
@@ -499,6 +524,8 @@ private:
                                       "x²",
                                       "Cookie:",
                                       "Authorization:",
+                                      "->",
+                                      "- ",
                                       "-----BEGIN PRIVATE KEY-----",
                                       "-----BEGIN RSA PRIVATE KEY-----",
                                       "-----END PRIVATE KEY-----",
@@ -528,7 +555,7 @@ private:
                                       ".",
                                       ":",
                                       "="};
-        switch (pick(0, 18)) {
+        switch (pick(0, 20)) {
             case 0: return identity_number();
             case 1: return phone();
             case 2: return email();
@@ -544,6 +571,8 @@ private:
             case 12: return key_shape();
             case 13:
                 return one_of(std::array{"HATA-", "E-", "Ş-", "a-", "-", "ÇA-", "X--", "H-"}) + digits(pick(4, 12));
+            case 14: return pair();
+            case 15: return client_command();
             default: return one_of(words);
         }
     }
@@ -564,6 +593,22 @@ TEST(ScrubPiiDifferential, AgreesWithTheRuleByRuleFormOnAGeneratedCorpus) {
     }
     // Long texts too: segments far from the start, many of them in one text.
     expect_same(joined);
+}
+
+// The corpora of secrets as printed and of innocent lines (see tests/diagnostics/secret_corpus_test.cpp), each block
+// alone and each file as one text.
+TEST(ScrubPiiDifferential, AgreesOnTheCorpora) {
+    for (const char* name : {"scrub_secrets.txt", "scrub_innocent.txt"}) {
+        std::ifstream in(helvo::testing::source_path("/tests/helvo_core/fixtures/") + name);
+        ASSERT_TRUE(in.good()) << name;
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        expect_same(text);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t next = text.find("\n===", at + 1);
+            expect_same(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            at = next == std::string::npos ? text.size() : next + 1;
+        }
+    }
 }
 
 // Every character of the text (the code points of all planes, surrogates left out) in one string.

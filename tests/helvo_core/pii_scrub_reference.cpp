@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 #include <fmt/format.h>
@@ -82,7 +83,8 @@ std::string alternatives(const std::vector<std::string>& patterns) {
 }
 
 // The Turkish key words with the endings written after them, spelled out (folded: ı as i, ü as u, ç as c): the
-// stem's own case endings, and groups of possessives, each alone or with the case endings it takes.
+// stem's own case endings and those of its plural, and groups of possessives, each alone or with the case endings
+// it takes.
 struct Possessed {
     std::vector<std::string_view> possessives;
     std::vector<std::string_view> cases;
@@ -95,21 +97,21 @@ struct Inflected {
 const std::vector<Inflected>& inflected_key_words() {
     static const std::vector<Inflected> words = {
         {"sifre",
-         {"yi", "ye", "de", "den", "yle", "nin"},
+         {"yi", "ye", "de", "den", "yle", "nin", "leri", "lere", "lerde", "lerden", "lerle", "lerin"},
          {{{"m", "n", "miz", "niz", "lerim", "lerin", "lerimiz", "leriniz"}, {"i", "e", "de", "den", "le", "in"}},
           {{"si", "leri"}, {"ni", "ne", "nde", "nden", "yle", "nin"}}}},
         {"parola",
-         {"yi", "ya", "da", "dan", "yla", "nin"},
+         {"yi", "ya", "da", "dan", "yla", "nin", "lari", "lara", "larda", "lardan", "larla", "larin"},
          {{{"m", "n", "miz", "niz", "larim", "larin", "larimiz", "lariniz"}, {"i", "a", "da", "dan", "la", "in"}},
           {{"si", "lari"}, {"ni", "na", "nda", "ndan", "yla", "nin"}}}},
         {"jeton",
-         {"u", "a", "da", "dan", "la", "un"},
+         {"u", "a", "da", "dan", "la", "un", "lari", "lara", "larda", "lardan", "larla", "larin"},
          {{{"um", "un", "umuz", "unuz"}, {"u", "a", "da", "dan", "la", "un"}},
           {{"larim", "larin", "larimiz", "lariniz"}, {"i", "a", "da", "dan", "la", "in"}},
           {{"u"}, {"nu", "na", "nda", "ndan", "yla", "nun"}},
           {{"lari"}, {"ni", "na", "nda", "ndan", "yla", "nin"}}}},
         {"belirtec",
-         {"i", "e", "te", "ten", "le", "in"},
+         {"i", "e", "te", "ten", "le", "in", "leri", "lere", "lerde", "lerden", "lerle", "lerin"},
          {{{"im", "in", "imiz", "iniz", "lerim", "lerin", "lerimiz", "leriniz"}, {"i", "e", "de", "den", "le", "in"}},
           {{"i", "leri"}, {"ni", "ne", "nde", "nden", "yle", "nin"}}}},
     };
@@ -148,16 +150,16 @@ std::string english_key_words() {
     return alternatives(words);
 }
 
-// The Turkish stems as they stand, and the words read like one (a number after them goes too).
+// The Turkish stems as they stand and in the plural, and the words read like one (a number after them goes too).
 std::string turkish_stems() {
     std::vector<std::string> words;
     for (const Inflected& word : inflected_key_words()) words.push_back(word_pattern(word.stem));
+    for (std::string_view plural : {"sifreler", "parolalar", "jetonlar", "belirtecler"}) {
+        words.push_back(word_pattern(plural));
+    }
     words.push_back(word_pattern("pin"));
     return alternatives(words);
 }
-
-// The key words as they stand.
-std::string bare_key_words() { return alternatives({english_key_words(), turkish_stems()}); }
 
 // The Turkish key words with one of their endings.
 std::string inflected_key_word_forms() {
@@ -186,15 +188,75 @@ std::string password_verbs() {
     return alternatives(verbs);
 }
 
+// A word in either case of its ASCII letters (and of nothing else: no Kelvin sign, no long s).
+std::string ascii_caseless(std::string_view word) {
+    std::string out;
+    for (char c : word) {
+        if (c >= 'a' && c <= 'z') {
+            out += fmt::format("[{}{}]", c, static_cast<char>(c - 'a' + 'A'));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string ascii_caseless_alternatives(std::initializer_list<std::string_view> words) {
+    std::vector<std::string> patterns;
+    for (std::string_view word : words) patterns.push_back(ascii_caseless(word));
+    return alternatives(patterns);
+}
+
+// A password given to a client on its command line: after the client's name (in either case as Windows takes it,
+// ".exe" or not, after a path or not, closing a quoted path or not) anywhere before it on the line, the option (glued
+// to its value, or also before blanks), a value not starting with "-", to the end of the line.
+std::string client_option(std::string_view clients, std::string_view option, bool glued_only,
+                          std::string_view user_option = {}) {
+    const std::string client =
+        fmt::format(R"((?<![^ \t\r\n/\\]){}(?:\.[eE][xX][eE])?["']?(?=[ \t])[^\r\n]*?)", clients);
+    const std::string user =
+        user_option.empty() ? "" : fmt::format(R"(|(?<![^ \t\r\n]){}[ \t]*[^ \t\r\n\-][^ \t\r\n]*)", user_option);
+    return fmt::format(R"((?<keep>(?:{}{})[ \t]+{}{})(?=[^ \t\r\n\-])[^\r\n]+)", client, user, option,
+                       glued_only ? "" : "[ \t]*");
+}
+
 std::vector<Rule> build_rules() {
     // %< %> %b stand for the word boundaries, %w for a word character and %% for a literal "%" (see
     // expand_boundaries).
-    const std::string key = alternatives({inflected_key_word_forms(), bare_key_words()});
+    // The key words are spelled out once per pattern that uses them, as subroutines: (?&infl) the Turkish forms with
+    // an ending, (?&stems) the stems as they stand, (?&eng) the English words, (?&key) any of them, (?&an) a line
+    // announcing a value (below). Each pattern starts with `defines`.
+    const std::string key = "(?&key)";
+    // A key word may go on as a longer name: "password1", "PASSWORD_HBYS", "passwordConfirm".
+    const std::string tail = R"((?:(?:[0-9_.\-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.\-]*+))";
     // A quote: escaped by backslashes or not, as a JSON escape, or URL-encoded.
     const std::string quote = R"((?:\\*["']|\\+u00(?:22|27)|%%2[27]))";
-    const std::string separator = "(?::=|=>|%%3[aAdD]|[:=])";
+    const std::string separator = "(?::=|=>|->|%%3[aAdD]|[:=])";
     // A value: up to the same quote written the same way and not after a backslash, or to the end of the line.
-    const std::string value = R"((?(<q>)(?:(?!(?<!\\)\k<q>)[^\r\n])+|[^\r\n]+))";
+    const std::string quoted_value = R"((?:(?!(?<!\\)\k<q>)[^\r\n])+)";
+    const std::string value = fmt::format(R"((?(<q>){}|[^\r\n]+))", quoted_value);
+    // What announces a value on the next line: at the end of its line, a key word standing alone (after no word
+    // character, "_" or a small letter), with its separator or without, or the scheme of an authorisation; on a
+    // line of its own, after anything.
+    const std::string standing = R"((?:(?<!%w)|(?<=_)|(?<=\p{Ll})(?=\p{Lu})))";
+    const std::string schemes = ascii_caseless_alternatives({"basic", "bearer", "digest", "negotiate", "ntlm"});
+    const std::string announcer_body =
+        fmt::format(R"((?:(?<=[\r\n])[^\r\n]*?)?(?:{0}{1}(?:{2}?{3}?[ \t]*+{4})?[ \t]*+|(?<!%w){5}[ \t]*+))", standing,
+                    key, tail, quote, separator, schemes);
+    const std::string defines = fmt::format(
+        "(?(DEFINE)(?<infl>{})(?<stems>{})(?<eng>{})(?<key>(?&infl)|(?&eng)|(?&stems))"
+        "(?<an>{}))",
+        inflected_key_word_forms(), turkish_stems(), english_key_words(), announcer_body);
+    const std::string announcer = "(?&an)";
+    // lines of announcements, each with its line break and the white space after it
+    const std::string announcements = fmt::format(R"((?:{}(?:\r\n?|\n)\s*+)*+)", announcer);
+    // an announcement where a value would start, with no value after it on its line
+    const std::string no_announcement = fmt::format(R"((?!{}(?:[\r\n]|$)))", announcer);
+    // A word that is no secret where a value would be, and a JSON number.
+    const std::string literal =
+        fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)))",
+                    ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined"}));
+    const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";
     // A value's first word, and where it ends.
     const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";
     const std::string word_end = R"((?:[\s",;}']|\\+["']|$))";
@@ -202,20 +264,59 @@ std::vector<Rule> build_rules() {
     const std::string plain_words = fmt::format(
         R"((?:\p{{Ll}}+|\p{{Lu}}+)[.:)]?{1}|(?:(?!%w){0})+{1}|\d+[.:/+TZ\-][\d.:/+TZ\-]*{1})", word_char, word_end);
     const std::string plain = fmt::format(R"({0}|\d[\d.:/+TZ\-]*{1})", plain_words, word_end);
+    // The two halves of a pair whose name member holds a key word: {"name": "DB_PASSWORD", "value": "x"},
+    // <add key="DbPassword" value="x"/>, <setting name="Password"><value>x</value>, "- name: X\n  value: x".
+    const std::string pair_prefix = "(?:" + ascii_caseless("parameter") + "|" + ascii_caseless("setting") + "|" +
+                                    ascii_caseless("option") + "|" + ascii_caseless("property") + "|" +
+                                    ascii_caseless("param") + "|" + ascii_caseless("attribute") + "|" +
+                                    ascii_caseless("field") + ")?";
+    const std::string naming_word = pair_prefix + ascii_caseless_alternatives({"name", "key"});
+    const std::string value_word = pair_prefix + ascii_caseless("value");
+    const std::string naming =
+        fmt::format(R"((?<![A-Za-z0-9_])(?<nq>["']?){0}\k<nq>[ \t]*+[:=][ \t]*+(?<vq>["'])?)"
+                    R"((?(<vq>)[^"'\r\n<>{{}}]*?|[^\s"'<>,;{{}}:=]*?){1}{2}?(?(<vq>)\k<vq>|(?=[\s,;}}]|$)))",
+                    naming_word, key, tail);
+    // (or a member named with a key word that holds an object: {"db.password": {"value": "x"}})
+    const std::string named_object =
+        fmt::format(R"((?<![A-Za-z0-9_])(?<bq>["'])[^"'\r\n<>{{}}]*?{0}{1}?\k<bq>[ \t]*+:[ \t]*+\{{)", key, tail);
+    // (another pair's name: a naming word without a prefix, or a list's next item)
+    const std::string pair_stop =
+        fmt::format(R"((?:[{{}}]|</|/>|\n[ \t]*+-[ \t]|(?<![A-Za-z0-9_])["']?{}["']?[ \t]*+[:=]))",
+                    ascii_caseless_alternatives({"name", "key"}));
+    const std::string pair_value_open =
+        fmt::format(R"((?:(?<![A-Za-z0-9_])(?<mq>["']?){}\k<mq>[ \t]*+[:=][ \t]*+|<{}>|>(?=[^\s<])))", value_word,
+                    ascii_caseless("value"));
     struct Source {
         std::string pattern;
         std::string_view replacement;
     };
     const std::vector<Source> sources = {
-        // A private key's block as a whole, whatever its body holds over however many lines.
-        {R"((-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?)[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----))",
+        // A private key's block as a whole, whatever its body holds over however many lines; a block not closed
+        // (a key printed line by line, cut short) to the end of the text.
+        {R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----)|[\s\S]+))",
          "$1[REDACTED-SECRET]$2"},
-        // A password given to a client on its command line as "-p", after the client's name or a user option.
-        {R"((?<keep>(?:(?<![^ \t\r\n/\\])(?:mysql|mysqldump|mysqladmin|mariadb|psql|sshpass)(?:\.exe)?(?=[ \t])[^\r\n]*?)"
-         R"(|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n\-][^ \t\r\n]*)[ \t]+-p[ \t]*)(?=[^ \t\r\n\-])[^\r\n]+)",
+        // A password given to a client on its command line: "-p" after a database or remote-login client or a user
+        // option "-u NAME", "-P" after the SQL Server clients and zip, "-p" glued to its value after the archivers,
+        // "-pw" after the PuTTY tools, "-a" after redis-cli.
+        {client_option(ascii_caseless_alternatives({"mysql", "mysqldump", "mysqladmin", "mariadb", "sshpass"}), "-p",
+                       false, "-u"),
          "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"sqlcmd", "bcp", "osql", "isql", "zip", "unzip"}), "-P", false),
+         "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"7z", "7za", "7zr", "7zz", "rar", "unrar", "winrar"}), "-p", true),
+         "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"plink", "pscp", "psftp", "putty"}), "-pw", false),
+         "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"redis-cli"}), "-a", false), "${keep}[REDACTED-SECRET]"},
         // A Windows program's password option "/p:", unless its value is a property "Name=Value".
         {R"((?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+)", "${keep}[REDACTED-SECRET]"},
+        // A pair whose name holds a key word: its value goes, wherever in the pair it stands (the same object or
+        // element, at most four line breaks on, no other pair's name between).
+        {defines +
+             fmt::format(R"((?<keep>(?:{0}|{5}){3}(?:(?!{1})\n{3}){{0,4}}?{2}(?>(?<q>["'])?))(?(<q>){4}|[^<\r\n]+))",
+                         naming, pair_stop, pair_value_open, fmt::format(R"((?:(?!{})[^\n])*?)", pair_stop),
+                         quoted_value, named_object),
+         "${keep}[REDACTED-SECRET]"},
         // A signed token by its shape: base64url parts, the first a JSON object's.
         {R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*)",
          "[REDACTED-SECRET]"},
@@ -240,27 +341,35 @@ std::vector<Rule> build_rules() {
         // (the Turkish letters count as letters of either part)
         {R"(%b(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@|%%40)(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*%>)",
          "[REDACTED-EMAIL]"},
-        // Key and value: the key word and separator stay, the value goes.
-        // (the key word may go on as a longer name: "password1", "PASSWORD_HBYS", "passwordConfirm")
-        {fmt::format(
-             R"((?<key>{0}(?:(?:[0-9_.\-]|(?<=\p{{Ll}})[A-Z])[A-Za-z0-9_.\-]*+)?)(?<sep>(?>{1}?\s*+{2}\s*+(?<q>{1})?)){3})",
-             key, quote, separator, value),
-         "${key}${sep}[REDACTED-SECRET]"},
+        // Key and value: the key word and separator stay, the value goes. Lines that announce a value (a key word
+        // or an authorisation's scheme at their end) are passed over to the value below them. A member of a
+        // structure (its name quoted) holding an object, or a number, keeps the rest of its line; a value that is
+        // a literal (true, false, null…) is none.
+        {defines + fmt::format(R"((?<kw>{0}{1}?)(?<sep>(?>(?<nq>{2})?\s*+{3}\s*+{4}(?<q>{2})?)))"
+                               R"((?(<q>){5}|{6}{7}(?(<nq>)(?!\{{)(?:{8}|[^\r\n]+)|[^\r\n]+)))",
+                               key, tail, quote, separator, announcements, quoted_value, no_announcement, literal,
+                               number),
+         "${kw}${sep}[REDACTED-SECRET]"},
         // An element named like a key word: its text goes.
-        {fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),
+        {defines + fmt::format(R"((?<tag><[^\s<>/"'=]*{0}[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+)", key),
          "${tag}[REDACTED-SECRET]"},
-        {R"((?i)%<(bearer|basic)(?:\s|%%20)+[A-Za-z0-9._\-+/=]{8,})", "$1 [REDACTED-SECRET]"},
+        // (a word of small letters after the scheme is the text's own: "Basic authentication")
+        {R"((?i)%<(bearer|basic)(?:\s|%%20)+(?!(?-i:[a-z]++)(?![A-Za-z0-9._\-+/=]))[A-Za-z0-9._\-+/=]{8,})",
+         "$1 [REDACTED-SECRET]"},
         {R"(%<((?i:digest))(?:\s|%%20)++(?=[A-Za-z0-9_\-]+\s*=)[^\r\n]+)", "$1 [REDACTED-SECRET]"},
         // A key word, white space and the value: standing alone (bw) and bare, without "olarak", it keeps a plain
-        // first word (a Turkish stem, ts, not a number).
+        // first word (a Turkish stem, ts, not a number). Lines that announce a value are passed over to the value
+        // below them, which goes whatever it is.
         // (a command line's option, "--password x", keeps nothing)
-        {fmt::format(
-             R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<key>(?<nat>{0})|(?<ts>{1})|{2}))"
-             R"((?<sep>\s++(?:(?<ol>{3})\s++)?(?>(?<q>{4})?)))"
-             R"((?![:=]|%%3[aAdD])(?={5})(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?!{7})))))(?(<ol>)|(?(<opt>)|(?!{9}))){8})",
-             inflected_key_word_forms(), turkish_stems(), english_key_words(), word_pattern("olarak"), quote, word_char,
-             plain_words, plain, value, password_verbs()),
-         "${key}${sep}[REDACTED-SECRET]"},
+        {defines +
+             fmt::format(
+                 R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|{2}))"
+                 R"((?<sep>\s++(?>(?<ann>(?:{10}(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++)?(?>(?<q>{4})?)))"
+                 R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?!{7}))))))"
+                 R"((?(<ann>)|(?(<ol>)|(?(<opt>)|(?!{9}))))){11}{8})",
+                 "(?&infl)", "(?&stems)", "(?&eng)", word_pattern("olarak"), quote, word_char, plain_words, plain,
+                 value, password_verbs(), announcer, no_announcement),
+         "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")
         {R"((?<![A-Z]-)%<\d{5,}%>)", "[REDACTED-ID]"},

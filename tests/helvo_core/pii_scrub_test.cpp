@@ -115,6 +115,9 @@ TEST(ScrubPii, SecretsInTheFormsTheyAreWritten) {
         {"a quote never closed", "secret='ab cd", "secret='[REDACTED-SECRET]"},
         {"only the line", "password=a b\nsonraki satır", "password=[REDACTED-SECRET]\nsonraki satır"},
         {"arrow", "password => hunter2", "password => [REDACTED-SECRET]"},
+        {"a dash arrow", "Şifre -> Kedi42, parola->x1", "Şifre -> [REDACTED-SECRET]"},
+        {"a dash arrow after a longer name", "PASSWORD_HBYS -> x1\ntoken_2->y",
+         "PASSWORD_HBYS -> [REDACTED-SECRET]\ntoken_2->y"},
         {"assignment", "password := hunter2", "password := [REDACTED-SECRET]"},
         {"JSON quotes as escapes", R"({\u0022password\u0022:\u0022hunter2\u0022})",
          R"({\u0022password\u0022:\u0022[REDACTED-SECRET]\u0022})"},
@@ -349,12 +352,18 @@ TEST(ScrubPii, PrivateKeyBlocksAsAWhole) {
                      "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]\n-----END PRIVATE KEY-----"});
     cases.push_back({"an empty body", "-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----",
                      "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]-----END PRIVATE KEY-----"});
+    // A block never closed (a key printed line by line and cut short, or its rest still to come) loses all after
+    // its opening line, the short last line of the key included; an opening line alone has nothing to lose.
+    cases.push_back(
+        {"a block not closed", "-----BEGIN PRIVATE KEY-----\nab1\n", "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]"});
+    cases.push_back({"a block not closed", "x -----BEGIN EC PRIVATE KEY-----\r\nMIIEvQIBADANBgkqhkiG9w0BAQ\r\nAb1=",
+                     "x -----BEGIN EC PRIVATE KEY-----\r\n[REDACTED-SECRET]"});
+    cases.push_back({"an opening line alone", "-----BEGIN PRIVATE KEY-----\n", "-----BEGIN PRIVATE KEY-----\n"});
     // Not a private key's block: a certificate, a public key, markers written otherwise.
     for (std::string_view kept : {
              "-----BEGIN CERTIFICATE-----\nab1\n-----END CERTIFICATE-----",
              "-----BEGIN PUBLIC KEY-----\nab1\n-----END PUBLIC KEY-----",
              "-----BEGIN private key-----\nab1\n-----END private key-----",
-             "-----BEGIN PRIVATE KEY-----\nab1\n",
              "-----BEGIN PRIVATE KEYS-----\nab1\n-----END PRIVATE KEYS-----",
          }) {
         cases.push_back({"not a private key's block", std::string(kept), std::string(kept)});
@@ -435,12 +444,17 @@ TEST(ScrubPii, SecretsGivenAsCommandLineOptions) {
 }
 
 // "-p" is the password only where a client that takes it so stands before it on the line, or right after a user
-// option; elsewhere it is some other option ("cp -p", "mkdir -p"). Generated: how the client is named × where
-// "-p" stands × glued or not × the line's end.
+// option; elsewhere it is some other option ("cp -p", "mkdir -p", and psql's port). Generated: how the client is
+// named × where "-p" stands × glued or not × the line's end.
 TEST(ScrubPii, ShortPasswordOptionOfDatabaseAndLoginClients) {
-    const std::string_view clients[] = {
-        "mysql", "mysqldump", "mysqladmin",     "mariadb",
-        "psql",  "sshpass",   "/usr/bin/mysql", "C:\\Program Files\\MariaDB\\bin\\mysql.exe"};
+    const std::string_view clients[] = {"mysql",
+                                        "mysqldump",
+                                        "mysqladmin",
+                                        "mariadb",
+                                        "sshpass",
+                                        "/usr/bin/mysql",
+                                        "C:\\Program Files\\MariaDB\\bin\\mysql.exe",
+                                        "MYSQLDUMP.EXE"};
     const std::string_view befores[] = {" ", " -u root ", " -h db.hastane -P 3306 --user=ayse "};
     const std::string_view values[] = {"Gizli123 hbys", "'a b;c'", "x", "Ş!fre"};
     const std::string_view ends[] = {"", "\nsonraki satır", "\r\n"};
@@ -469,7 +483,40 @@ TEST(ScrubPii, ShortPasswordOptionOfDatabaseAndLoginClients) {
     for (std::string_view kept :
          {"cp -p a.txt b.txt", "mkdir -p /var/log/helvo", "rsync -av -p kaynak hedef", "mysql -p", "mysql -u root -p",
           "mysql -p -h db", "mysql -p\nGizli123", "mymysql -p x", "mysql.sh -p x", "mysql: -p x", "ps -u root-p x",
-          "-u root\n-p Gizli", "sshpass\n-p x"}) {
+          "-u root\n-p Gizli", "sshpass\n-p x", "psql -h db.hastane -p 5432 -U hbys -d hbys"}) {
+        cases.push_back({"not a password", std::string(kept), std::string(kept)});
+    }
+    expect_scrubbed(cases);
+}
+
+// The password options of other clients: "-P" after the SQL Server tools and zip, "-p" glued to it after the
+// archivers (after a blank it asks), "-pw" after the PuTTY tools; the client named in any case, after a path or
+// not. Generated: client × option as written × what follows.
+TEST(ScrubPii, PasswordOptionsOfOtherClients) {
+    const std::string_view clients[][2] = {{"sqlcmd -S db -U sa", "-P"},
+                                           {"SQLCMD.EXE -S db", "-P"},
+                                           {"/opt/mssql-tools/bin/bcp x out f.dat", "-P"},
+                                           {"osql -U sa", "-P"},
+                                           {"zip -r yedek.zip rapor", "-P"},
+                                           {"unzip", "-P"},
+                                           {"7z a -mx9", "-p"},
+                                           {"C:\\Tools\\7Z.exe x", "-p"},
+                                           {"rar a", "-p"},
+                                           {"plink -ssh hbys.hastane", "-pw"},
+                                           {"PSCP.EXE", "-pw"}};
+    std::vector<ScrubCase> cases;
+    for (const auto& [client, option] : clients) {
+        const bool glued = option == "-p";
+        for (std::string_view tail : {"", " -Q \"select 1\"", "\nsonraki satır"}) {
+            const std::string head = std::string(client) + " " + std::string(option) + (glued ? "" : " ");
+            const std::string rest = tail.starts_with('\n') ? std::string(tail) : "";
+            cases.push_back({"a client's password", head + "Gizli123" + (rest.empty() ? std::string(tail) : rest),
+                             head + "[REDACTED-SECRET]" + rest});
+        }
+    }
+    for (std::string_view kept :
+         {"7z x -p arsiv.7z", "unzip -l yedek.zip", "zip -r -q yedek.zip rapor", "plink -P 2222 hbys.hastane",
+          "bcp x out f.dat -S db -T", "xsqlcmd -P x", "sqlcmd -P -S db", "rar.sh -px"}) {
         cases.push_back({"not a password", std::string(kept), std::string(kept)});
     }
     expect_scrubbed(cases);
@@ -533,7 +580,101 @@ TEST(ScrubPii, ValuesOnTheNextLine) {
         {"a name and a space at the end of the line", "HBYS şifrem\nKedi.42", "HBYS şifrem\n[REDACTED-SECRET]"},
         {"an identity number broken over two lines", "no 123 456\n789 01", "no [REDACTED-TC]"},
         {"nothing after the separator", "password:\n\n", "password:\n\n"},
+        // The scheme of an authorisation at the end of its line: the credential is on the next one.
+        {"a scheme, then the credential", "Authorization: Basic\ndXNlcjpwYXNz",
+         "Authorization: Basic\n[REDACTED-SECRET]"},
+        {"a scheme, then the credential indented", "Proxy-Authorization: Negotiate \r\n  YIIGhgYGKwYBBQUCoIIG\r\nson",
+         "Proxy-Authorization: Negotiate \r\n  [REDACTED-SECRET]\r\nson"},
+        {"the header, its scheme and the credential each on a line", "Authorization:\nBearer\nabc.def.ghi",
+         "Authorization:\nBearer\n[REDACTED-SECRET]"},
+        // Names on lines of their own before the value: the value is the first line that announces none.
+        {"two names with separators", "Şifre:\nParola:\nKedi.42", "Şifre:\nParola:\n[REDACTED-SECRET]"},
+        {"two names without", "password\ntoken\nabc123", "password\ntoken\n[REDACTED-SECRET]"},
+        {"a line that ends with a name", "HBYS şifresi\nYeni şifre\nKedi.42",
+         "HBYS şifresi\nYeni şifre\n[REDACTED-SECRET]"},
+        {"a name whose value follows a blank line", "parola =\r\n\r\njeton:\r\n  x y",
+         "parola =\r\n\r\njeton:\r\n  [REDACTED-SECRET]"},
+        // What announces a value is no value itself, when nothing comes after it.
+        {"a scheme at the end", "Authorization: Basic", "Authorization: Basic"},
+        {"names at the end", "password:\ntoken:\n", "password:\ntoken:\n"},
+        // On the line of the name, only a name or scheme alone announces; anything else there is the value.
+        {"a value that ends with a key word", "password: my token\nabc", "password: [REDACTED-SECRET]\nabc"},
+        {"a scheme with its credential", "Authorization: Basic dXNlcjpwYXNz\nson",
+         "Authorization: [REDACTED-SECRET]\nson"},
     };
+    expect_scrubbed(cases);
+}
+
+// A member named with a key word that holds no secret keeps the rest of its line: a literal (true, false, null…)
+// anywhere, and in a structure (its name quoted) an object, whose members are judged by their own names; a number
+// there goes alone. Strings and everything else after a name go as before.
+TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
+    const ScrubCase cases[] = {
+        {"booleans", R"({"hasPassword":true,"rememberMe":false})", R"({"hasPassword":true,"rememberMe":false})"},
+        {"null and a literal in other cases", R"({"savePassword": null, "token": NULL, "user": "ayse"})",
+         R"({"savePassword": null, "token": NULL, "user": "ayse"})"},
+        {"a query's flag", "giris?savePassword=false&next=/hasta", "giris?savePassword=false&next=/hasta"},
+        {"a setting", "RememberPassword = True\nKullanici = ayse", "RememberPassword = True\nKullanici = ayse"},
+        {"an object", R"({"passwordPolicy": {"minLength": 8, "password": "x"}})",
+         R"({"passwordPolicy": {"minLength": 8, "password": "[REDACTED-SECRET]"}})"},
+        {"a number alone", R"({"pin": 4821, "user": "ayse"})", R"({"pin": [REDACTED-SECRET], "user": "ayse"})"},
+        {"a number at the end of a pretty line", "  \"tokenTtl\": 3600,\n  \"x\": 1",
+         "  \"tokenTtl\": [REDACTED-SECRET],\n  \"x\": 1"},
+        {"a literal as a string", R"({"password": "true"})", R"({"password": "[REDACTED-SECRET]"})"},
+        {"a word that begins like a literal", "password: truecrypt, nullable", "password: [REDACTED-SECRET]"},
+        {"a number outside a structure", "pin: 4821, 7777", "pin: [REDACTED-SECRET]"},
+        {"an array", R"({"password": ["a", "b"], "x": 1})", R"({"password": [REDACTED-SECRET])"},
+    };
+    expect_scrubbed(cases);
+}
+
+// A pair whose name member holds a key word loses its value, however it is printed: JSON, XML attributes and
+// elements, YAML. Generated: how the name is written × what stands between × how the value is written. A pair that
+// names nothing secret, or a value of another pair or object, stays.
+TEST(ScrubPii, PairsWhoseNameHoldsAKeyWord) {
+    // (a member named "key" is itself named like a secret, and loses what it holds)
+    const std::string_view names[][2] = {
+        {R"({"name": "DB_PASSWORD", )", R"({"name": "DB_PASSWORD", )"},
+        {R"({"Key":"ConnectionStrings:DbPassword",)", R"({"Key":"[REDACTED-SECRET]",)"},
+        {R"("ParameterKey": "HbysSifresi", )", R"("ParameterKey": "[REDACTED-SECRET]", )"},
+        {R"(<add key="jwt.secret" )", R"(<add key="[REDACTED-SECRET]" )"},
+        {R"(<param name='api-key' )", R"(<param name='api-key' )"}};
+    const std::string_view betweens[] = {"", R"("Type": "SecureString",)"
+                                             "\n    "};
+    const std::string_view values[][2] = {{R"("value": "Gizli 123" })", R"("value": "[REDACTED-SECRET]" })"},
+                                          {R"("Value":"Gizli 123"})", R"("Value":"[REDACTED-SECRET]"})"},
+                                          {R"(value="Gizli 123"/>)", R"(value="[REDACTED-SECRET]"/>)"},
+                                          {"value: Gizli 123", "value: [REDACTED-SECRET]"}};
+    std::vector<ScrubCase> cases;
+    for (const auto& name : names) {
+        for (std::string_view between : betweens) {
+            for (const auto& value : values) {
+                cases.push_back({"a pair", std::string(name[0]) + std::string(between) + std::string(value[0]),
+                                 std::string(name[1]) + std::string(between) + std::string(value[1])});
+            }
+        }
+    }
+    cases.push_back({"a setting's value element",
+                     "<setting name=\"HbysPassword\" serializeAs=\"String\">\n  <value>Gizli 123</value>",
+                     "<setting name=\"HbysPassword\" serializeAs=\"String\">\n  <value>[REDACTED-SECRET]</value>"});
+    // (a name that ends its line is also read as announcing the line below, which goes whole)
+    cases.push_back({"a list of settings", "env:\n- name: HBYS_TOKEN\n  value: Gizli 123\n- name: X",
+                     "env:\n- name: HBYS_TOKEN\n  [REDACTED-SECRET]\n- name: X"});
+    cases.push_back({"an element's text", "<entry name=\"db.password\">Gizli 123</entry>",
+                     "<entry name=\"db.password\">[REDACTED-SECRET]</entry>"});
+    cases.push_back({"the next item's value is its own",
+                     "- name: DB_PASSWORD\n  valueFrom: secretRef\n- name: DB_USER\n  value: ayse",
+                     "- name: DB_PASSWORD\n  [REDACTED-SECRET]\n- name: DB_USER\n  value: ayse"});
+    for (std::string_view kept : {
+             R"({"name": "user", "value": "ayse"})",
+             R"([{"name": "password"}, {"value": "ayse"}])",
+             R"(<add name="Theme" value="dark"/>)",
+             R"(<field name="passwordHint"/><field name="x" value="ayse"/>)",
+             R"({"name": "Hotkey", "value": "F9"})",
+             "{\"name\": \"password\",\n\n\n\n\n\"value\": \"far below\"}",
+         }) {
+        cases.push_back({"not the pair's value", std::string(kept), std::string(kept)});
+    }
     expect_scrubbed(cases);
 }
 
@@ -584,8 +725,8 @@ TEST(ScrubPii, SecretsAfterTheirNameAndSignedTokens) {
          "token deposu erişilemez, çevrimdışı kimlik yok — giriş ekranı"},
         {"a word in capitals", "Keychain erişilemiyor: yok. KEY ÜRETİLMEDİ — sistemin keychain servisini kontrol edin",
          "Keychain erişilemiyor: yok. KEY ÜRETİLMEDİ — sistemin keychain servisini kontrol edin"},
-        {"marks alone", "Geçici parola — devam etmek için, key -> değer",
-         "Geçici parola — devam etmek için, key -> değer"},
+        {"marks alone", "Geçici parola — devam etmek için, key — değer",
+         "Geçici parola — devam etmek için, key — değer"},
         {"a word closed by a mark", "email password keychain'e taşındı; token yenilendi. (key süresi)",
          "email password keychain'e taşındı; token yenilendi. (key süresi)"},
         {"counts and times", "token 3 kez, key 1/3, jeton 2026-03-04T10:20:30Z tarihinde, parola 10:20",
@@ -664,10 +805,11 @@ Letters attach(Letters word, std::u32string_view ending) {
     return word;
 }
 
-// The key word's forms a value can follow (the stem in a case; the possessive of every person, after the plural or
-// not, alone or in a case), and forms of other meaning (with, without, the making of, the plural) that are no key
-// words.
+// The key word's forms a value can follow (the stem in a case, its plural alone or in a case; the possessive of
+// every person, after the plural or not, alone or in a case), and forms of other meaning (with, without, the making
+// of) that are no key words.
 struct TurkishForms {
+    Letters plural;  // read like the stem itself: "parolalar"
     std::vector<Letters> inflected;
     std::vector<Letters> derived;
 };
@@ -684,7 +826,11 @@ TurkishForms turkish_forms(const Letters& stem) {
             forms.inflected.push_back(attach(base, ending));
         }
     };
-    for (std::u32string_view ending : cases) forms.inflected.push_back(attach(stem, ending));
+    forms.plural = attach(stem, U"lAr");
+    for (std::u32string_view ending : cases) {
+        forms.inflected.push_back(attach(stem, ending));
+        forms.inflected.push_back(attach(forms.plural, ending));
+    }
     for (std::size_t p = 0; p < std::size(persons); ++p) {
         const bool third = p == 2;
         for (const Letters& base : {stem, attach(stem, U"lAr")}) {
@@ -693,7 +839,7 @@ TurkishForms turkish_forms(const Letters& stem) {
         }
     }
     with_cases(attach(stem, U"lArI"), true);
-    for (std::u32string_view ending : {U"lI", U"sIz", U"lAmA", U"lAr"}) forms.derived.push_back(attach(stem, ending));
+    for (std::u32string_view ending : {U"lI", U"sIz", U"lAmA"}) forms.derived.push_back(attach(stem, ending));
     return forms;
 }
 
@@ -738,11 +884,13 @@ TEST(ScrubPii, TurkishKeyWordsAsCliniciansWriteThem) {
     std::vector<ScrubCase> cases;
     for (const Letters stem : {U"şifre", U"parola", U"jeton", U"belirteç"}) {
         const TurkishForms forms = turkish_forms(stem);
-        for (const std::string& w : written_forms(stem)) {
-            cases.push_back({"bare", w + " olarak kedi girdim", w + " olarak [REDACTED-SECRET]"});
-            cases.push_back({"bare", "HBYS " + w + ": Gizli.42 ama olmuyor", "HBYS " + w + ": [REDACTED-SECRET]"});
-            cases.push_back({"bare", w + " deposu yazılamadı", w + " deposu yazılamadı"});
-            cases.push_back({"bare", "HBYS " + w + " 1975 olmadı", "HBYS " + w + " [REDACTED-SECRET]"});
+        for (const Letters& bare : {stem, forms.plural}) {
+            for (const std::string& w : written_forms(bare)) {
+                cases.push_back({"bare", w + " olarak kedi girdim", w + " olarak [REDACTED-SECRET]"});
+                cases.push_back({"bare", "HBYS " + w + ": Gizli.42 ama olmuyor", "HBYS " + w + ": [REDACTED-SECRET]"});
+                cases.push_back({"bare", w + " deposu yazılamadı", w + " deposu yazılamadı"});
+                cases.push_back({"bare", "HBYS " + w + " 1975 olmadı", "HBYS " + w + " [REDACTED-SECRET]"});
+            }
         }
         for (const Letters& form : forms.inflected) {
             for (const std::string& w : written_forms(form)) {

@@ -41,13 +41,13 @@ protected:
 
     // The stand-in's next answers to one request type.
     void script(const std::string& type, const Json& steps) {
-        auto done = request("standin.configure", Json{{"handlers", {{type, steps}}}});
-        ASSERT_TRUE(done.has_value()) << done.error().text();
+        auto done = standin("standin.configure", Json{{"handlers", {{type, steps}}}});
+        ASSERT_TRUE(done.ok) << done.value;
     }
 
     long engine_pid() {
-        auto info = request("standin.info");
-        return info && *info ? (**info)["pid"].get<long>() : -1;
+        auto info = standin("standin.info");
+        return info.ok ? info.value["pid"].get<long>() : -1;
     }
 
     int count_event(const std::string& name) {
@@ -72,9 +72,9 @@ protected:
 TEST_F(RestartTest, EngineNotReadyIsNotAsked) {
     start(R"({"ready":false})", false);
     EXPECT_EQ(engine::apply_package_change(manager, consultation, "p"), "none");
-    auto asked = request("standin.requests", Json{{"type", "automation.packageChanged"}});
-    ASSERT_TRUE(asked.has_value());
-    EXPECT_EQ(**asked, Json::array());
+    auto asked = standin("standin.requests", Json{{"type", "automation.packageChanged"}});
+    ASSERT_TRUE(asked.ok);
+    EXPECT_EQ(asked.value, Json::array());
 }
 
 TEST_F(RestartTest, DecisionFollowsTheReplyAndTheConsultationMonitor) {
@@ -120,9 +120,9 @@ TEST_F(RestartTest, DecisionFollowsTheReplyAndTheConsultationMonitor) {
     EXPECT_EQ(engine::check_package_change(*manager, consultation.get(), "p"), engine::RestartDecision::nothing);
     EXPECT_TRUE(log_contains("paket değişimi sorulamadı: Sidecar returned error: [X] olmadı"));
 
-    auto asked = request("standin.requests", Json{{"type", "automation.packageChanged"}});
-    ASSERT_TRUE(asked.has_value());
-    EXPECT_EQ((**asked)[0]["payload"], (Json{{"automationId", "p"}}));
+    auto asked = standin("standin.requests", Json{{"type", "automation.packageChanged"}});
+    ASSERT_TRUE(asked.ok);
+    EXPECT_EQ(asked.value[0]["payload"], (Json{{"automationId", "p"}}));
 }
 
 TEST_F(RestartTest, TheStandInAnswersFromThePackageFolders) {
@@ -153,6 +153,7 @@ TEST_F(RestartTest, ARestartReplacesTheEngineAndTellsThePageFirst) {
     script("automation.packageChanged", {{"reply", restartable}});
     EXPECT_EQ(engine::apply_package_change(manager, consultation, "yeni-paket"), "restarted");
     EXPECT_EQ(manager->restart_epoch.load(), 1u);
+    ASSERT_TRUE(control.wait_connected(2)) << "the new engine connects to the test too";
     const long new_pid = engine_pid();
     EXPECT_NE(new_pid, old_pid);
     EXPECT_GT(new_pid, 0);
@@ -205,11 +206,11 @@ TEST_F(RestartTest, ARunInFlightDefersTheRestartToOneTask) {
     EXPECT_EQ(occurrences(log_text(), "ertelenmiş yeniden başlatma bırakıldı: koşullar artık tutmuyor"), 1u);
     EXPECT_EQ(manager->restart_epoch.load(), 0u);
     // The second change was asked about once, by its own call; the one task kept asking about the first.
-    auto asked = request("standin.requests", Json{{"type", "automation.packageChanged"}});
+    auto asked = standin("standin.requests", Json{{"type", "automation.packageChanged"}});
     int second_asked = 0;
-    for (const auto& r : **asked) second_asked += r["payload"]["automationId"] == "ikinci";
+    for (const auto& r : asked.value) second_asked += r["payload"]["automationId"] == "ikinci";
     EXPECT_EQ(second_asked, 1);
-    EXPECT_GT((**asked).size(), 3u);
+    EXPECT_GT(asked.value.size(), 3u);
 }
 
 TEST_F(RestartTest, TheDeferredTaskRestartsOnceTheRunIsOver) {

@@ -14,7 +14,7 @@ const suite = browserSuite();
 let h;
 
 before(async () => {
-  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '150', HELVO_STANDIN_TESTING: '1' } });
+  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '150' } });
 });
 
 // Signed in, or restored from the sign-in an earlier test saved.
@@ -24,16 +24,13 @@ const open = (page, tool) => menu(page).getByRole('button', { name: tool }).clic
 
 // The page's HBYS session, opened the way the engine reports it.
 async function connectHbys() {
-  await h.command('sidecar_request', {
-    msgType: 'standin.emit',
-    payload: {
-      events: [
-        {
-          type: 'session.status',
-          payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' },
-        },
-      ],
-    },
+  await h.standin('standin.emit', {
+    events: [
+      {
+        type: 'session.status',
+        payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' },
+      },
+    ],
   });
 }
 
@@ -143,17 +140,11 @@ describe('automation lists and run cards', () => {
   it('the run prompt asks for a text, a number and a confirmation above any page', async () => {
     const { page, context } = await signedIn();
     const ask = (promptId, question, options) =>
-      h.command('sidecar_request', {
-        msgType: 'standin.emit',
-        payload: { events: [{ type: 'automation.prompt_request', payload: { promptId, question, options } }] },
+      h.standin('standin.emit', {
+        events: [{ type: 'automation.prompt_request', payload: { promptId, question, options } }],
       });
     const answers = async () =>
-      (
-        await h.command('sidecar_request', {
-          msgType: 'standin.requests',
-          payload: { type: 'automation.promptResponse' },
-        })
-      )
+      (await h.standin('standin.requests', { type: 'automation.promptResponse' }))
         .map((r) => r.payload)
         .filter((p) => p.promptId.startsWith('e2e-'));
 

@@ -88,7 +88,6 @@ before(async () => {
     { users: [AYSE, MEHMET] },
     {
       env: {
-        HELVO_STANDIN_TESTING: '1',
         HELVO_STANDIN_SCENARIO: JSON.stringify(SCENARIO),
         // No login manager to ask: night duty's sleep prevention is refused, as on a machine without one.
         DBUS_SYSTEM_BUS_ADDRESS: 'unix:path=/nonexistent/helvo-test-system-bus',
@@ -101,16 +100,13 @@ before(async () => {
 after(() => hbys?.close());
 
 const connectHbys = () =>
-  h.command('sidecar_request', {
-    msgType: 'standin.emit',
-    payload: {
-      events: [
-        {
-          type: 'session.status',
-          payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' },
-        },
-      ],
-    },
+  h.standin('standin.emit', {
+    events: [
+      {
+        type: 'session.status',
+        payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' },
+      },
+    ],
   });
 
 async function themed(page, name) {
@@ -398,10 +394,7 @@ describe('one workstation, two clinicians', () => {
     await page.getByRole('dialog').getByRole('button', { name: 'Çıkış Yap' }).click();
     await page.getByLabel('Email adresiniz').waitFor();
     await reportClosed;
-    const closes = await h.command('sidecar_request', {
-      msgType: 'standin.requests',
-      payload: { type: 'session.close' },
-    });
+    const closes = await h.standin('standin.requests', { type: 'session.close' });
     assert.deepEqual(
       closes.map((r) => r.payload),
       [{ accountId: 'manual-session' }],

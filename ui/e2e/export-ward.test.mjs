@@ -1,6 +1,6 @@
 // A ward exported from the report viewer on a slow hospital desktop, against helvo-bridge: 44 patients with the page
-// six times slower (every culture card the viewer draws is in the file), and 150 patients with it eight times slower
-// (the dialog shows how far the export has come, the window answers a click while it runs, and "İptal" stops it
+// six times slower (every culture card the viewer draws is in the file), and 150 patients held at a step of their
+// own (the dialog shows how far the export has come, the window answers a click while it runs, and "İptal" stops it
 // while drawing and while masking, writing nothing). Screenshots land in $HELVO_SCREENSHOTS.
 //
 // Run: node --test ui/e2e/export-ward.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
@@ -163,6 +163,73 @@ async function clickSees(page, dialog, expected) {
   assert.match(saw, expected, `the click was answered only when ${saw}`);
 }
 
+// The long export's pause point. Between its steps the export lets the window do its own work through a message it
+// posts to itself on a channel made for that step (the page's scheduler keeps the one it made at start, so the
+// window's own work goes on). Held, those messages wait: the export stays in the step it is in, with the window
+// answering, until released.
+async function installPausePoint(page) {
+  await page.evaluate(() => {
+    const pause = { held: false, parked: [], holdWhen: null };
+    window.__exportPause = pause;
+    const Native = window.MessageChannel;
+    const deliver = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
+    window.MessageChannel = class extends Native {
+      constructor() {
+        super();
+        const port = this.port1;
+        let handler = null;
+        Object.defineProperty(port, 'onmessage', {
+          configurable: true,
+          get: () => handler,
+          set: (fn) => {
+            handler = fn;
+            deliver.set.call(
+              port,
+              fn && ((e) => (pause.held ? pause.parked.push(() => fn.call(port, e)) : fn.call(port, e))),
+            );
+          },
+        });
+      }
+    };
+    // Holds as soon as the dialog says the export is in the step `holdWhen` accepts.
+    new MutationObserver(() => {
+      const text = document.querySelector('.export-progress span')?.textContent ?? '';
+      if (pause.holdWhen?.(text)) {
+        pause.holdWhen = null;
+        pause.held = true;
+      }
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+}
+
+// Holds the export once it is in `phase` ("Hastalar hazırlanıyor" or "Kimlik bilgileri maskeleniyor") with more than
+// `after` of the 150 patients done and not all, lets it go on with `start`, and waits until it stands still there;
+// answers how many were done.
+async function holdIn(page, phase, after, start) {
+  await page.evaluate(
+    ({ phase, after }) => {
+      const pattern = new RegExp(`^${phase}: (\\d+) / 150 hasta$`);
+      window.__exportPause.holdWhen = (text) => {
+        const m = text.match(pattern);
+        return m !== null && Number(m[1]) > after && Number(m[1]) < 150;
+      };
+    },
+    { phase, after },
+  );
+  await start();
+  await page.waitForFunction(() => window.__exportPause.parked.length > 0, null, { timeout: 120_000 });
+  const text = await page.evaluate(() => document.querySelector('.export-progress span').textContent);
+  return Number(text.match(/(\d+) \/ 150 hasta$/)[1]);
+}
+
+async function release(page) {
+  await page.evaluate(() => {
+    const pause = window.__exportPause;
+    pause.held = false;
+    for (const go of pause.parked.splice(0)) go();
+  });
+}
+
 describe('a long export', () => {
   it('shows how far it has come, keeps the window answering and can be cancelled, saying nothing was written', async () => {
     const run = 'servis-150';
@@ -170,37 +237,27 @@ describe('a long export', () => {
     const { page, context } = await signedInQuietly();
     await page.goto(`${h.url}?reportRun=${run}`);
     await page.getByRole('heading', { name: 'Dahiliye YB Klinik Rapor — 2026-03-12' }).waitFor();
-    // an old hospital desktop: the page eight times slower
-    const cdp = await context.newCDPSession(page);
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 8 });
+    await installPausePoint(page);
     const openedBefore = opened.length;
 
     await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
     const dialog = page.getByRole('dialog', { name: 'Raporu Dışa Aktar' });
-    await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
-    const status = dialog.getByRole('status');
-    const drawn = async () => {
-      const m = (await status.textContent({ timeout: 120_000 })).match(/^Hastalar hazırlanıyor: (\d+) \/ 150 hasta$/);
-      return m ? Number(m[1]) : null;
-    };
+    const exportButton = dialog.getByRole('button', { name: 'Konum seç ve aktar' });
     // the count of patients drawn goes up while the export runs
-    let first = null;
-    await assertEventually(async () => (first = await drawn()) !== null && first < 150, 120_000);
-    await assertEventually(async () => {
-      const now = await drawn();
-      return now !== null && now > first && now < 150;
-    }, 120_000);
+    const first = await holdIn(page, 'Hastalar hazırlanıyor', 0, () => exportButton.click());
+    const later = await holdIn(page, 'Hastalar hazırlanıyor', first, () => release(page));
+    assert.ok(later > first && later < 150, `${first} then ${later} patients drawn`);
     await shot(page, 'long-export-progress');
 
     // a click is answered while the export runs: its handler sees the export still drawing
     await clickSees(page, dialog, /^Hastalar hazırlanıyor: \d+ \/ 150 hasta$/);
-    assert.notEqual(await drawn(), 150);
 
-    // "İptal" stops it: the dialog says that nothing was written, and nothing is written or opened; the stage is
-    // gone
+    // "İptal" stops it at its next step: the dialog says that nothing was written, and nothing is written or
+    // opened; the stage is gone
     const file = path.join(h.home, 'kayitlar', 'rapor-servis-vizit-2026-03-12-anonim.html');
     const stoppedWritingNothing = async () => {
       await dialog.getByRole('button', { name: 'İptal' }).click();
+      await release(page);
       await dialog.getByText(STOPPED).waitFor({ timeout: 120_000 });
       assert.equal(fs.existsSync(file), false);
       assert.equal(fs.existsSync(file.replace(/\.html$/, '-notlar.md')), false);
@@ -210,22 +267,11 @@ describe('a long export', () => {
     await stoppedWritingNothing();
     await shot(page, 'long-export-cancelled');
 
-    // Again, past drawing: while the identities are masked, a click is answered, and a cancel is heard. Drawn three
-    // times slower; from the last patients drawn on, eight times slower, so that the masking lasts past the click
-    // that checks it and the cancel after it also on a two-CPU machine (at three times slower it may end in between).
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 3 });
-    await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
-    assert.equal(await dialog.getByText(STOPPED).count(), 0);
-    await assertEventually(async () => {
-      const text = await status.textContent();
-      const m = text.match(/^Hastalar hazırlanıyor: (\d+) \/ 150 hasta$/);
-      return (m && Number(m[1]) >= 140) || text.startsWith('Kimlik bilgileri');
-    }, 240_000);
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 8 });
-    await assertEventually(
-      async () => /^Kimlik bilgileri maskeleniyor: \d+ \/ 150 hasta$/.test(await status.textContent()),
-      240_000,
-    );
+    // Again, past drawing: while the identities are masked, a click is answered, and a cancel is heard.
+    await holdIn(page, 'Kimlik bilgileri maskeleniyor', 0, async () => {
+      await exportButton.click();
+      assert.equal(await dialog.getByText(STOPPED).count(), 0);
+    });
     await clickSees(page, dialog, /^Kimlik bilgileri maskeleniyor: \d+ \/ 150 hasta$/);
     await stoppedWritingNothing();
     // "İptal" then closes the dialog

@@ -16,6 +16,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { before, describe, it } from 'node:test';
 import { findLeaks, IDENTITIES, markedSpellings, metaOf } from '../src/report/testdata/identitySpellings.js';
+import { findAgain, MANY_TONGUES, plant } from '../src/report/testdata/manyTongues.js';
 import {
   assertEventually,
   AYSE,
@@ -408,5 +409,83 @@ describe('exported report', () => {
       await shot(page, `theme-${theme}`);
       await context.close();
     }
+  });
+});
+
+// A second run whose patients are named in the languages the hospital hears, each name written in the ways notes
+// write it that the export was never taught (testdata/manyTongues.js), in their clinical notes and doctor's notes;
+// the run's automation id and unit write some of them again, into the file's name, its title and heading. Exported
+// anonymised against the program's own dictionary: nothing of them in the file, its name, its title or the notes
+// backup, and every sentence of ordinary words that are their names is there as written.
+describe('an export of patients named in many languages', () => {
+  it('holds no spelling of their names, numbers or birth days, and loses no clinical sentence', async () => {
+    const run = 'vizit-diller';
+    const dataDir = await h.command('storage_data_dir_path');
+    const cases = [];
+    const nameCases = [];
+    const visit = VISIT_RUN.patients['p-a'].visit;
+    const patients = {};
+    const notes = {};
+    for (const patient of MANY_TONGUES) {
+      const lines = plant(patient, cases);
+      const v = structuredClone(visit);
+      v.extras.clinicalNotes = lines.map((izlem) => ({ tarih: '2026-03-12 08:00', doktor: 'Dr. Nöbetçi', izlem }));
+      patients[patient.id] = { meta: { ...patient.meta, oda: '7', yatak: '1' }, visit: v };
+      notes[patient.id] = lines.join('\n\n');
+    }
+    // the names the run carries: the shortest spelling of some patients in the automation id (a file name holds 255
+    // bytes), of each in the unit
+    const shortest = (p) => ({
+      ...p,
+      spellings: [p.spellings.reduce((a, b) => (b[0].length < a[0].length ? b : a))],
+      kept: [],
+    });
+    const automationId = MANY_TONGUES.slice(0, 3)
+      .flatMap((p) => plant(shortest(p), nameCases, 'n'))
+      .join(' ');
+    const unit = MANY_TONGUES.flatMap((p) => plant(shortest(p), nameCases, 'u')).join(' ');
+    // the folder has one patient index: the first run's patients stay in it
+    const index = JSON.parse(fs.readFileSync(path.join(dataDir, '.index', 'patients.json'), 'utf8'));
+    for (const p of MANY_TONGUES) index[p.id] = { ad: p.meta.ad };
+    seedVisitRun(dataDir, run, {
+      run: {
+        meta: { automationId, startedAt: '2026-03-12T21:04:00Z', scope: { unit } },
+        patientIds: Object.keys(patients),
+      },
+      index,
+      patients,
+    });
+    for (const [id, text] of Object.entries(notes)) await h.command('note_write', { patientId: id, text });
+
+    const page = viewerPage;
+    viewerOpen = false;
+    await page.goto(`${h.url}?reportRun=${run}`);
+    await page.getByRole('heading', { name: `${unit} Klinik Rapor — 2026-03-12` }).waitFor();
+    await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Raporu Dışa Aktar' });
+    await dialog.getByRole('button', { name: 'Konum seç ve aktar' }).click();
+    await dialog.waitFor({ state: 'detached', timeout: 120_000 });
+    const file = opened.at(-1);
+    assert.ok(file.endsWith('-anonim.html'), file);
+    const backup = file.replace(/\.html$/, '-notlar.md');
+    const written = fs.readFileSync(backup, 'utf8');
+
+    const { page: exported, context, errors } = await open(file, { js: false });
+    const texts = await exported.evaluate(() => [
+      document.body.textContent,
+      ...[...document.querySelectorAll('*')].flatMap((e) => [...e.attributes].map((a) => a.value)),
+    ]);
+    const title = await exported.title();
+    const heading = await exported.locator('h1').first().textContent();
+    await exported.locator('#hasta-h1 [data-frame="Klinik İzlem"]').scrollIntoViewIfNeeded();
+    await shot(exported, 'many-tongues');
+    await context.close();
+    assert.deepEqual(errors, []);
+    assert.deepEqual(findAgain(cases, [texts, [written]]), []);
+    const byTag = (tag) => nameCases.filter((c) => c.tag.startsWith(tag));
+    assert.deepEqual(findAgain(byTag('n'), [[path.basename(file)], [title], [written.split('\n')[0]]]), []);
+    assert.deepEqual(findAgain(byTag('u'), [[heading]]), []);
+    fs.rmSync(file);
+    fs.rmSync(backup);
   });
 });

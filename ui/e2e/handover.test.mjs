@@ -32,16 +32,13 @@ before(async () => {
   // The HBYS address answers the reachability check, so that an automatic login goes as far as the saved login.
   hbysServer = http.createServer((_req, res) => res.end('HBYS'));
   await new Promise((r) => hbysServer.listen(0, '127.0.0.1', r));
-  h = await suite.harness(
-    { users: [AYSE, MEHMET] },
-    { env: { HELVO_STANDIN_TESTING: '1', HELVO_STANDIN_STEP_MS: '300' } },
-  );
+  h = await suite.harness({ users: [AYSE, MEHMET] }, { env: { HELVO_STANDIN_STEP_MS: '300' } });
   await h.command('config_set', { key: 'hbys', value: { url: `http://127.0.0.1:${hbysServer.address().port}/` } });
 });
 
 after(() => hbysServer?.close());
 
-const engineRequests = (type) => h.command('sidecar_request', { msgType: 'standin.requests', payload: { type } });
+const engineRequests = (type) => h.standin('standin.requests', { type });
 const statusBar = (page) => page.getByRole('contentinfo', { name: 'Durum çubuğu' });
 const open = (page, tool) => menu(page).getByRole('button', { name: tool }).click();
 const sha256 = (text) => `sha256:${crypto.createHash('sha256').update(text).digest('hex')}`;
@@ -94,16 +91,13 @@ async function nightDutyDialog(page) {
 
 // The page's HBYS session, opened the way the engine reports it.
 async function hbysConnected(page) {
-  await h.command('sidecar_request', {
-    msgType: 'standin.emit',
-    payload: {
-      events: [
-        {
-          type: 'session.status',
-          payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' },
-        },
-      ],
-    },
+  await h.standin('standin.emit', {
+    events: [
+      {
+        type: 'session.status',
+        payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' },
+      },
+    ],
   });
   await hbysButton(page).waitFor();
 }
@@ -141,12 +135,17 @@ describe('one workstation, two clinicians: the hospital login', () => {
     assert.equal(await dialog.getByLabel("Şifre keychain'de").count(), 0, 'her password shown as his');
     assert.ok(await dialog.getByRole('button', { name: 'Şimdi Bağlan' }).isDisabled());
 
-    // Night duty off and on: no automatic login as Ayşe.
+    // Night duty off and on: no automatic login as Ayşe. Once the page's automatic login has asked for his saved
+    // login (with one it would go on to the engine's attach at once), it has found none.
     const duty = dialog.getByRole('switch', { name: 'Nöbet modu' });
+    const toggled = Date.now();
     await duty.check({ force: true });
     await duty.uncheck({ force: true });
     await duty.check({ force: true });
-    await new Promise((r) => setTimeout(r, 1500));
+    await assertEventually(() =>
+      h.trace.some((t) => t.cmd === 'hbys_credentials_for_engine' && t.at >= toggled && t.ok),
+    );
+    assert.equal(await h.command('hbys_credentials_for_engine'), null, 'her login handed out for him');
     await statusBar(page).getByText('HBYS: Bağlı değil').waitFor();
     assert.equal((await engineRequests('session.attach')).length, attachesBefore, 'logged into the HBYS as her');
     assert.equal(await dialog.locator('.form-error, .error-line').count(), 0);
@@ -193,7 +192,7 @@ describe('one workstation, two clinicians: a run is its clinician’s', () => {
     const lastCancel = (await engineRequests('automation.cancel')).at(-1)?.id;
     // Her run asks once she has chosen "Hesap Değiştir" and the program is stopping it (the question, once shown,
     // holds the page until answered).
-    await h.command('sidecar_request', { msgType: 'standin.configure', payload: { stepMs: 300, holdPrompts: true } });
+    await h.standin('standin.configure', { stepMs: 300, holdPrompts: true });
     await open(page, 'Özel İş Akışları');
     const hers = card(page, 'Onaylı hasta listesi');
     await hers.getByRole('button', { name: 'Çalıştır' }).click();
@@ -201,7 +200,7 @@ describe('one workstation, two clinicians: a run is its clinician’s', () => {
     await handOver(page, AYSE, MEHMET, {
       onLeaving: async () => {
         await assertEventually(async () => (await engineRequests('automation.cancel')).at(-1)?.id !== lastCancel);
-        await h.command('sidecar_request', { msgType: 'standin.releasePrompts' });
+        await h.standin('standin.releasePrompts');
       },
       onSignInScreen: async () => {
         assert.equal(await questionDialog(page).count(), 0);
@@ -214,14 +213,14 @@ describe('one workstation, two clinicians: a run is its clinician’s', () => {
       answers.map((r) => r.payload.value),
       [null],
     );
-    await new Promise((r) => setTimeout(r, 800));
-    assert.equal(await questionDialog(page).count(), 0, 'her question shown to him');
     const stopped = await newestRun('demo-onayli-liste');
     assert.equal(stopped.status, 'cancelled');
     assert.equal(stopped.stopReason, 'userSignedOut');
 
-    // His own run: his question, his answer, finished.
+    // His own run: his question, his answer, finished. The engine's word that his session is connected comes after
+    // her question: once his page shows it, her question would have been shown before it.
     await hbysConnected(page);
+    assert.equal(await questionDialog(page).count(), 0, 'her question shown to him');
     await open(page, 'Özel İş Akışları');
     const his = card(page, 'Onaylı hasta listesi');
     await his.getByRole('button', { name: 'Çalıştır' }).click();
@@ -244,7 +243,7 @@ describe('one workstation, two clinicians: a run is its clinician’s', () => {
     await hbysConnected(page);
     const answered = (await engineRequests('automation.promptResponse')).length;
     // Her run asks only after the page has given up waiting for it to stop.
-    await h.command('sidecar_request', { msgType: 'standin.configure', payload: { stepMs: 300, holdPrompts: true } });
+    await h.standin('standin.configure', { stepMs: 300, holdPrompts: true });
     await open(page, 'Özel İş Akışları');
     const hers = card(page, 'Onaylı hasta listesi');
     await hers.getByRole('button', { name: 'Çalıştır' }).click();
@@ -252,7 +251,7 @@ describe('one workstation, two clinicians: a run is its clinician’s', () => {
 
     await handOver(page, AYSE, null);
     // The question comes now, on the sign-in screen, and is answered as cancelled for nobody.
-    await h.command('sidecar_request', { msgType: 'standin.releasePrompts' });
+    await h.standin('standin.releasePrompts');
     await assertEventually(async () => (await engineRequests('automation.promptResponse')).length > answered, 20_000);
     const answer = (await engineRequests('automation.promptResponse')).at(-1).payload;
     assert.equal(answer.value, null);
@@ -292,13 +291,10 @@ describe('one workstation, two clinicians: the silent re-login', () => {
       events: [{ type: 'session.status', payload: { accountId: 'manual-session', state: 'connected', message: '' } }],
       reply: { success: true, error: null, code: null },
     };
-    await h.command('sidecar_request', {
-      msgType: 'standin.configure',
-      payload: { handlers: { 'session.attach': lateLogin } },
-    });
+    await h.standin('standin.configure', { handlers: { 'session.attach': lateLogin } });
     try {
       // Her session drops while consultation tracking polls: the program logs in again with her login.
-      await h.command('sidecar_request', { msgType: 'standin.dropSession', payload: { accountId: 'manual-session' } });
+      await h.standin('standin.dropSession', { accountId: 'manual-session' });
       const attaches = (await engineRequests('session.attach')).length;
       await h.command('consultation_start_polling', { accountId: 'manual-session', birimId: 1, intervalSecs: 60 });
       await assertEventually(async () =>
@@ -316,10 +312,7 @@ describe('one workstation, two clinicians: the silent re-login', () => {
       assert.deepEqual(await h.command('hbys_get_credentials_info'), { hasSaved: false, username: null });
       await shot(page, 'handover-her-relogin-not-his');
     } finally {
-      await h.command('sidecar_request', {
-        msgType: 'standin.configure',
-        payload: { handlers: { 'session.attach': [] } },
-      });
+      await h.standin('standin.configure', { handlers: { 'session.attach': [] } });
     }
     await handOver(page, MEHMET, null);
     await context.close();

@@ -38,13 +38,13 @@ before(async () => {
   // A loopback stand-in for the HBYS address: it only has to answer the reachability check.
   hbys = await hbysStandin();
   hbysUrl = hbys.url;
-  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_TESTING: '1' } });
+  h = await suite.harness({ users: [AYSE] }, {});
 });
 
 after(() => hbys?.close());
 
 const setHbysUrl = (url) => h.command('config_set', { key: 'hbys', value: { url } });
-const engineRequests = (type) => h.command('sidecar_request', { msgType: 'standin.requests', payload: { type } });
+const engineRequests = (type) => h.standin('standin.requests', { type });
 const statusBar = (page) => page.getByRole('contentinfo', { name: 'Durum çubuğu' });
 
 async function signedIn() {
@@ -197,9 +197,8 @@ describe('HBYS session', () => {
   });
 
   it('guided capture: the companion records, the preview refuses a national id, then confirms the cleaned record', async () => {
-    await h.command('sidecar_request', {
-      msgType: 'standin.configure',
-      payload: { captureRecord: { requests: [{ method: 'GET', path: '/hasta/12345678901/ozet', status: 200 }] } },
+    await h.standin('standin.configure', {
+      captureRecord: { requests: [{ method: 'GET', path: '/hasta/12345678901/ozet', status: 200 }] },
     });
     const { page, context } = await signedIn();
     // The request form's steps, as it takes them: the companion window, the recording, then the preview.
@@ -307,10 +306,7 @@ describe('HBYS session', () => {
   it("the preview editor keeps the text exact through the browser's own edits across its blocks", async () => {
     await engineReady(h);
     const requests = Array.from({ length: 120 }, (_, i) => ({ method: 'GET', path: `/api/${i}` }));
-    await h.command('sidecar_request', {
-      msgType: 'standin.configure',
-      payload: { captureRecord: { host: 'his.test', requests } },
-    });
+    await h.standin('standin.configure', { captureRecord: { host: 'his.test', requests } });
     await h.command('sidecar_request', {
       msgType: 'capture.start',
       payload: { accountId: 'guided-capture', url: 'http://his.test/' },

@@ -3,10 +3,19 @@
 // (a grown bottle beside a negative one of the same morning), a pair drawn across midnight with one bottle still
 // awaited, a PCR among the cultures, a carbapenemase carrier's swab whose text is empty, a newer swab of it still
 // being worked on, a carrier culture told a swab by its material only, CRP from two tubes under two names, the newest
-// creatinine written in capitals from a plain serum tube, and a patient whose visit cannot be read. Checked in the
-// viewer and in the exported page: each card's badge and words, each bottle's own result date, the swabs, the newest
-// CRP and creatinine in the table, the chart and the export's test picker, and every patient listed. Screenshots
-// land in $HELVO_SCREENSHOTS.
+// creatinine written in capitals from a plain serum tube, and a patient whose visit cannot be read. A second patient's
+// results are the wordings that were misread before: an English negation before a bottle that grew, a converb after
+// a negative, "neither … nor", a culture named for the organism it looks for, interim words in English, a
+// mycobacterial and a Brucella culture read at a count of weeks and days, a predominant organism beside flora, an
+// acid-fast smear, tests that are no culture (an agglutination titre, an interferon-gamma release assay, an Ag/Ab
+// screen, a rapid antigen test), swabs in English, and CRP under a method in brackets and in mg/dL beside mg/L, an
+// e-GFR in two units no factor joins; and the wordings a reader who never saw the code found misread: a bottle's
+// growth said with a bare "mevcut", a count short of the incubation written as a length, growth named as the
+// exception, a slow culture known by its medium, a panel and a weak positive that are no culture, a thick drop that
+// finds a parasite, a carrier's swab said with "var", a neutrophil count under its analyser's name and sodium under its
+// own abbreviation. Checked in the viewer, on paper and in the exported page: each card's badge and
+// words, each bottle's own result date, the swabs, the newest values in the table, the chart and the export's test
+// picker, and every patient listed. Screenshots land in $HELVO_SCREENSHOTS.
 //
 // Run: node --test ui/e2e/lab-reading.test.mjs (inside scripts/with-test-env, after the C++ build and the page build).
 
@@ -55,6 +64,87 @@ const bottle = (side, sonuc, kabulTarihi, tarih, more = {}) => ({
 });
 const GNB_PANIC = 'Sağ kol kan kültüründe Gram negatif basil';
 const PCT = { tup: 'Biyokimya', tetkikAdi: 'Procalcitonin', birim: 'ng/mL', referansAralik: '0-0,5' };
+
+// The second patient: the wordings misread before, tests that are no culture, and labs split by method and unit.
+const crp = (tetkikAdi, sonuc, birim, tarih) => ({
+  tup: 'Biyokimya',
+  tetkikAdi,
+  sonuc,
+  birim,
+  referansAralik: birim === 'mg/dL' ? '0-0,5' : '0-5',
+  tarih,
+});
+const egfr = (sonuc, birim, tarih) => ({ tup: 'Biyokimya', tetkikAdi: 'e-GFR', sonuc, birim, tarih });
+const PCT_M = { tup: 'Biyokimya', tetkikAdi: 'Prokalsitonin', referansAralik: '0-0,5' };
+
+function misreadExtras() {
+  return {
+    labResults: [
+      crp('CRP (Türbidimetrik)', '180', 'mg/L', '2026-03-10 06:00'),
+      crp('CRP (Türbidimetrik)', '120', 'mg/L', '2026-03-11 06:00'),
+      crp('CRP', '6,4', 'mg/dL', '2026-03-12 06:00'),
+      crp('CRP', '4,2', 'mg/dL', '2026-03-13 06:00'),
+      crp('CRP (İmmünoturbidimetrik)', '18', 'mg/L', '2026-03-14 06:00'),
+      { ...PCT_M, sonuc: '2,1', birim: 'µg/L', tarih: '2026-03-12 06:00' },
+      { ...PCT_M, sonuc: '0,8', birim: 'ng/mL', tarih: '2026-03-14 06:00' },
+      // an estimated clearance not indexed to the body's surface: no factor joins it to the indexed rate
+      egfr('68', 'mL/dk', '2026-03-10 06:00'),
+      egfr('70', 'mL/dk', '2026-03-11 06:00'),
+      egfr('72', 'mL/dk', '2026-03-12 06:00'),
+      egfr('65', 'mL/dk/1,73m²', '2026-03-14 06:00'),
+      // the neutrophil count under its analyser's name and under its own with "(Mutlak)": one series, the panel's row
+      { tup: 'Hemogram', tetkikAdi: 'Nötrofil (Mutlak)', sonuc: '1,2', birim: '10^3/µL', tarih: '2026-03-12 06:00' },
+      { tup: 'Hemogram', tetkikAdi: 'NE#', sonuc: '0,4', birim: '10^3/µL', tarih: '2026-03-14 06:00' },
+      // sodium with its own abbreviation between two without: one series
+      { tup: 'Biyokimya', tetkikAdi: 'Sodyum', sonuc: '141', birim: 'mmol/L', tarih: '2026-03-10 06:00' },
+      { tup: 'Biyokimya', tetkikAdi: 'Sodyum (Na)', sonuc: '138', birim: 'mmol/L', tarih: '2026-03-12 06:00' },
+      { tup: 'Biyokimya', tetkikAdi: 'Sodyum', sonuc: '135', birim: 'mmol/L', tarih: '2026-03-14 06:00' },
+    ],
+    cultures: [
+      bottle('Sağ', 'No anaerobes; aerobic bottle: Pseudomonas aeruginosa.', '2026-03-14 06:00', '2026-03-15 09:00'),
+      bottle('Sol', 'No growth to date. Incubation continues.', '2026-03-14 06:05', '2026-03-15 09:00'),
+      single('Yara Kültürü', 'Yara', 'No other pathogens; Streptococcus pyogenes isolated.', 13),
+      single('Balgam Kültürü', 'Balgam', 'Normal flora yanında predominant Staphylococcus aureus üredi', 12),
+      single('Steril Vücut Sıvısı Kültürü', 'Periton sıvısı', 'Üreme görülmemiş olup kültür sonlandırılmıştır.', 11),
+      single('Gaita Kültürü', 'Gaita', 'Neither Salmonella nor Shigella isolated.', 10),
+      single('Leptospira Kültürü', 'İdrar', 'Leptospira kültürü: üreme olmadı', 9),
+      single('ARB Kültürü', 'Balgam', 'ARB kültürü: 3. hafta, üreme yok', 8),
+      single('ARB (EZN) Bakısı', 'Balgam', 'Aside dirençli basil görüldü (2+)', 7),
+      single('Brucella Tüp Aglütinasyon (Wright)', 'Serum', '1/320 pozitif', 6),
+      // a pair for Brucella, read at a count of days short of its three weeks
+      bottle('Sağ', '7. gün: üreme yok', '2026-03-05 06:00', '2026-03-12 09:00', {
+        tetkikAdi: 'Kan Kültürü Sağ Kol Aerob (Brucella)',
+      }),
+      bottle('Sol', 'Üreme olmadı (10. gün), inkübasyon 21 güne uzatıldı', '2026-03-05 06:04', '2026-03-15 09:00', {
+        tetkikAdi: 'Kan Kültürü Sol Kol Aerob (Brucella)',
+      }),
+      single('QuantiFERON-TB Gold Plus', 'Kan', 'Negatif (TB1-Nil: 0,02 IU/mL; TB2-Nil: 0,05 IU/mL)', 4),
+      single('HIV 1/2 Ag/Ab (Combo)', 'Serum', 'Non-reaktif', 3),
+      single('Grup A Streptokok Hızlı Antijen Testi', 'Boğaz sürüntüsü', 'Negatif', 2),
+      bottle('Sağ', 'Aerob şişe: üreme yok, Anaerob şişe: mevcut', '2026-03-01 06:00', '2026-03-03 09:00'),
+      bottle('Sol', '48 saatlik inkübasyonda üreme olmadı', '2026-03-01 06:03', '2026-03-03 09:00'),
+      single('Kültür', 'Doku', 'No growth except Staphylococcus aureus', 1),
+      single('Lowenstein-Jensen Kültürü', 'Balgam', '10. gün üreme yok', 1),
+      single('Menenjit/Ensefalit Paneli', 'BOS', 'Streptococcus pneumoniae: Pozitif', 1),
+      single('HBsAg', 'Serum', 'Zayıf reaktif', 1),
+      single('Kalın Damla (Sıtma)', 'Kan', 'Plasmodium vivax trofozoitleri görüldü', 1),
+    ],
+    screening: [
+      { tetkikAdi: 'VRE-Rektal Sürüntü Kültürü', sonuc: 'No VRE isolated.', tarih: '2026-03-13' },
+      {
+        tetkikAdi: 'CRE-Rektal Sürüntü Kültürü',
+        sonuc: 'Karbapenemaz üreten Enterobacterales izole edilmedi.',
+        tarih: '2026-03-13',
+      },
+      {
+        tetkikAdi: 'MDR Acinetobacter-Rektal Sürüntü Kültürü',
+        sonuc: 'No MDR organisms; Acinetobacter baumannii (karbapenem dirençli) isolated.',
+        tarih: '2026-03-13',
+      },
+      { tetkikAdi: 'KRE-Rektal Sürüntü Kültürü', sonuc: 'VRE yok, KRE var', tarih: '2026-03-13' },
+    ],
+  };
+}
 
 function kultureRun() {
   const fx = structuredClone(VISIT_RUN);
@@ -169,10 +259,17 @@ function kultureRun() {
       meta: { ad: 'Kader Usta', oda: '4', yatak: '1', yas: '71', cinsiyet: 'E', servis: 'Dahiliye YB' },
       visit: { unit: { id: 'u1', name: 'Dahiliye YB (3. kat)' }, extras },
     },
+    'p-m': {
+      meta: { ad: 'Meral Ilgaz', oda: '4', yatak: '2', yas: '58', cinsiyet: 'K', servis: 'Dahiliye YB' },
+      visit: { unit: { id: 'u1', name: 'Dahiliye YB (3. kat)' }, extras: misreadExtras() },
+    },
     'p-x': { meta: { ad: 'Okunamayan Hasta', oda: '5', yatak: '1' }, visit: {} },
   };
-  fx.index = { 'p-k': { ad: 'Kader Usta' }, 'p-x': { ad: 'Okunamayan Hasta' } };
-  fx.run = { meta: { ...fx.run.meta, automationId: 'kultur-vizit', hastaSayisi: 2 }, patientIds: ['p-k', 'p-x'] };
+  fx.index = { 'p-k': { ad: 'Kader Usta' }, 'p-m': { ad: 'Meral Ilgaz' }, 'p-x': { ad: 'Okunamayan Hasta' } };
+  fx.run = {
+    meta: { ...fx.run.meta, automationId: 'kultur-vizit', hastaSayisi: 3 },
+    patientIds: ['p-k', 'p-m', 'p-x'],
+  };
   return fx;
 }
 
@@ -229,6 +326,109 @@ const EXPECTED_CARDS = [
   ['Diğer kültür — Burun', '⚠ Üreme oldu', null, 'Staphylococcus aureus, MRSA negatif', []],
   ['Diğer kültür — Plevra sıvısı', 'Yoruma bakın', null, 'KNS üredi, kontaminasyon olarak değerlendirildi.', []],
   ['PCR / antijen testi — Pnömokok İdrar Antijeni', 'Negatif', null, null, []],
+];
+
+// The second patient's cards: each wording read as a microbiologist reads it; a test that is no culture is positive
+// or negative.
+const EXPECTED_CARDS_M = [
+  [
+    'Kan kültürü',
+    '⚠ Üreme oldu',
+    null,
+    null,
+    [
+      ['Sağ Kol Aerob', '⚠ Üreme oldu', 'No anaerobes; aerobic bottle: Pseudomonas aeruginosa.', 'Sonuç 15 Mart'],
+      ['Sol Kol Aerob', 'Üreme yok (ara sonuç)', 'No growth to date. Incubation continues.', 'Sonuç 15 Mart'],
+    ],
+  ],
+  ['Diğer kültür — Yara', '⚠ Üreme oldu', null, 'No other pathogens; Streptococcus pyogenes isolated.', []],
+  ['Balgam kültürü', '⚠ Üreme oldu', null, 'Normal flora yanında predominant Staphylococcus aureus üredi', []],
+  ['Diğer kültür — Periton sıvısı', 'Üreme yok', null, 'Üreme görülmemiş olup kültür sonlandırılmıştır.', []],
+  [
+    'Gaita kültürü',
+    'Üreme yok',
+    null,
+    null,
+    [['Gaita Kültürü', 'Üreme yok', 'Neither Salmonella nor Shigella isolated.', 'Sonuç 12 Mart']],
+  ],
+  ['İdrar kültürü', 'Üreme yok', null, 'Leptospira kültürü: üreme olmadı', []],
+  ['Balgam kültürü', 'Üreme yok (ara sonuç)', null, 'ARB kültürü: 3. hafta, üreme yok', []],
+  ['Mikroskopi — ARB (EZN) Bakısı', '⚠ Pozitif', null, 'Aside dirençli basil görüldü (2+)', []],
+  ['Seroloji / immünoloji testi — Brucella Tüp Aglütinasyon (Wright)', '⚠ Pozitif', null, '1/320 pozitif', []],
+  [
+    'Kan kültürü',
+    'Üreme yok (ara sonuç)',
+    null,
+    null,
+    [
+      ['Sağ Kol Aerob', 'Üreme yok (ara sonuç)', '7. gün: üreme yok', 'Sonuç 12 Mart'],
+      [
+        'Sol Kol Aerob',
+        'Üreme yok (ara sonuç)',
+        'Üreme olmadı (10. gün), inkübasyon 21 güne uzatıldı',
+        'Sonuç 15 Mart',
+      ],
+    ],
+  ],
+  [
+    'Seroloji / immünoloji testi — QuantiFERON-TB Gold Plus',
+    'Negatif',
+    null,
+    'Negatif (TB1-Nil: 0,02 IU/mL; TB2-Nil: 0,05 IU/mL)',
+    [],
+  ],
+  ['Seroloji / immünoloji testi — HIV 1/2 Ag/Ab (Combo)', 'Negatif', null, 'Non-reaktif', []],
+  ['PCR / antijen testi — Grup A Streptokok Hızlı Antijen Testi', 'Negatif', null, null, []],
+  [
+    'Kan kültürü',
+    '⚠ Üreme oldu',
+    null,
+    null,
+    [
+      ['Sağ Kol Aerob', '⚠ Üreme oldu', 'Aerob şişe: üreme yok, Anaerob şişe: mevcut', 'Sonuç 3 Mart'],
+      ['Sol Kol Aerob', 'Üreme yok (ara sonuç)', '48 saatlik inkübasyonda üreme olmadı', 'Sonuç 3 Mart'],
+    ],
+  ],
+  ['Doku kültürü', '⚠ Üreme oldu', null, 'No growth except Staphylococcus aureus', []],
+  ['Balgam kültürü', 'Üreme yok (ara sonuç)', null, '10. gün üreme yok', []],
+  ['PCR / antijen testi — Menenjit/Ensefalit Paneli', '⚠ Pozitif', null, 'Streptococcus pneumoniae: Pozitif', []],
+  ['Seroloji / immünoloji testi — HBsAg', '⚠ Pozitif', null, 'Zayıf reaktif', []],
+  ['Mikroskopi — Kalın Damla (Sıtma)', '⚠ Pozitif', null, 'Plasmodium vivax trofozoitleri görüldü', []],
+];
+const EXPECTED_SWABS_M = [
+  ['VRE', 'swab-negative', null, 'No VRE isolated.', null],
+  ['CRE', 'swab-negative', null, 'Karbapenemaz üreten Enterobacterales izole edilmedi.', null],
+  [
+    'MDR Acinetobacter',
+    'swab-positive',
+    null,
+    'No MDR organisms; Acinetobacter baumannii (karbapenem dirençli) isolated.',
+    null,
+  ],
+  ['KRE', 'swab-positive', null, 'VRE yok, KRE var', null],
+];
+
+// The second patient's table: each row's name and its values as shown, an earlier value in another unit with it.
+function labRows(page, root) {
+  return page.$$eval(`${root} .lab-table tbody tr:not(.lab-missing)`, (rows) =>
+    rows.map((r) => [
+      r.querySelector('th').textContent,
+      [...r.querySelectorAll('td')]
+        .filter((td) => td.querySelector('.lab-value'))
+        .map((td) =>
+          [td.querySelector('.lab-value').textContent, td.querySelector('.lab-unit')?.textContent]
+            .filter(Boolean)
+            .join(' '),
+        ),
+    ]),
+  );
+}
+const EXPECTED_LABS_M = [
+  ['CRP', ['18', '4,2 mg/dL', '6,4 mg/dL', '120', '180']],
+  ['NEU#', ['0,4', '1,2']],
+  ['Procalcitonin', ['0,8', '2,1 µg/L']],
+  ['e-GFR (mL/dk/1,73m²)', ['65']],
+  ['e-GFR (mL/dk)', ['72', '70', '68']],
 ];
 
 // The culture cards under a root, read as EXPECTED_CARDS writes them.
@@ -325,6 +525,7 @@ describe('culture and lab results as the laboratory wrote them', () => {
     const list = page.getByRole('navigation', { name: 'Hastalar' });
     assert.deepEqual(await list.locator('.report-list-item').allInnerTexts(), [
       'Kader Usta\n4/1',
+      'Meral Ilgaz\n4/2',
       'Okunamayan Hasta\n5/1 · okunamadı',
     ]);
 
@@ -380,6 +581,53 @@ describe('culture and lab results as the laboratory wrote them', () => {
     assert.match(await chart.getByTestId('trend-hover').textContent(), /^> 100 ng\/mL14 Mart 2026, 09:00$/);
     await shot(page, 'lab-reading-bounded');
 
+    // The second patient: the wordings misread before, each card read as a microbiologist reads it, tests that are
+    // no culture positive or negative; swabs in English; CRP under a method and in mg/dL, one series led by its
+    // newest value; two e-GFR series no factor joins, each with its unit.
+    await list.getByRole('button', { name: /Meral Ilgaz/ }).click();
+    await page.getByRole('heading', { level: 2, name: 'Meral Ilgaz' }).waitFor();
+    await assertEventually(async () => (await page.locator('.report-main .culture-card').count()) > 0);
+    assert.deepEqual(await cultureCards(page, '.report-main'), EXPECTED_CARDS_M);
+    assert.deepEqual(await swabTiles(page, '.report-main'), EXPECTED_SWABS_M);
+    assert.deepEqual(await labRows(page, '.report-main'), EXPECTED_LABS_M);
+    // 4,2 mg/dL is 42 mg/L, high against the row's 0-5 mg/L
+    assert.equal(
+      await page.locator('.report-main .lab-table td', { hasText: '4,2' }).locator('.lab-value').getAttribute('class'),
+      'lab-value lab-high',
+    );
+    const chartM = page.locator('.report-main .trend');
+    await chartM.getByRole('button', { name: 'CRP ▾' }).waitFor();
+    assert.equal(await chartM.locator('.trend-latest').textContent(), '18 mg/L ↓');
+    assert.equal(await chartM.locator('circle.trend-point').count(), 5);
+    await chartM.locator('[data-testid="trend-strip"]').nth(3).hover();
+    assert.match(await chartM.getByTestId('trend-hover').textContent(), /^42 mg\/L13 Mart 2026, 06:00$/);
+    await chartM.scrollIntoViewIfNeeded();
+    await shot(page, 'lab-reading-split-crp');
+    await chartM.getByRole('button', { name: 'CRP ▾' }).click();
+    await chartM.getByRole('option', { name: /e-GFR \(mL\/dk\)/ }).click();
+    assert.equal(await chartM.locator('circle.trend-point').count(), 3);
+    assert.equal(await chartM.locator('.trend-latest').textContent(), '72 mL/dk ↑');
+    await chartM.getByRole('button', { name: 'e-GFR (mL/dk) ▾' }).click();
+    await chartM.getByRole('option', { name: /^Sodyum/ }).click();
+    assert.equal(await chartM.locator('circle.trend-point').count(), 3);
+    assert.equal(await chartM.locator('.trend-latest').textContent(), '135 mmol/L ↓');
+    await page.locator('.report-main [data-frame="Laboratuvar"]').scrollIntoViewIfNeeded();
+    await shot(page, 'lab-reading-split-labs');
+    await page.locator('.report-main .culture-card', { hasText: 'ARB (EZN) Bakısı' }).scrollIntoViewIfNeeded();
+    await shot(page, 'lab-reading-misread-cultures');
+    await page.locator('.report-main .culture-card', { hasText: 'Kalın Damla' }).scrollIntoViewIfNeeded();
+    await shot(page, 'lab-reading-unseen-wordings');
+
+    // On paper: the same cards, badges and words, every fold open.
+    await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+    await page.emulateMedia({ media: 'print' });
+    assert.equal(await page.locator('.report-main details:not([open])').count(), 0);
+    assert.deepEqual(await cultureCards(page, '.report-main'), EXPECTED_CARDS_M);
+    assert.deepEqual(await labRows(page, '.report-main'), EXPECTED_LABS_M);
+    await page.screenshot({ path: path.join(SHOTS, 'lab-reading-print.png'), fullPage: true });
+    await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+    await page.emulateMedia({ media: 'screen' });
+
     // The export: every patient the viewer lists, the same cards, swabs and CRP.
     await page.getByRole('button', { name: '⤓ Dışa aktar' }).click();
     const dialog = page.getByRole('dialog', { name: 'Raporu Dışa Aktar' });
@@ -399,10 +647,14 @@ describe('culture and lab results as the laboratory wrote them', () => {
       .newContext({ javaScriptEnabled: false, viewport: { width: 1200, height: 900 } });
     const ex = await exported.newPage();
     await ex.goto(pathToFileURL(file).href);
-    await ex.getByText('• 2 hasta').waitFor();
-    assert.equal(await ex.locator('.pl-label').textContent(), 'Hastalar (2)');
-    assert.deepEqual(await ex.locator('.pl-link').allTextContents(), ['Anonim Hasta4/1', 'Anonim Hasta5/1okunamadı']);
-    const unreadable = ex.locator('#hasta-h2');
+    await ex.getByText('• 3 hasta').waitFor();
+    assert.equal(await ex.locator('.pl-label').textContent(), 'Hastalar (3)');
+    assert.deepEqual(await ex.locator('.pl-link').allTextContents(), [
+      'Anonim Hasta4/1',
+      'Anonim Hasta4/2',
+      'Anonim Hasta5/1okunamadı',
+    ]);
+    const unreadable = ex.locator('#hasta-h3');
     await unreadable.getByText('⚠ Bu hastanın bu rapordaki kaydı okunamadı').waitFor();
     await unreadable.locator('aside.doctor-note').getByText('Sabah kan kültürü sonucuna bak').waitFor();
     assert.deepEqual(await cultureCards(ex, '#hasta-h1'), EXPECTED_CARDS);
@@ -424,12 +676,32 @@ describe('culture and lab results as the laboratory wrote them', () => {
     });
     assert.equal(await pctChart.locator('circle.trend-beyond').count(), 1);
     assert.deepEqual(await pctChart.locator('.trend-beyond-label').allTextContents(), ['> 100']);
+    // the second patient, as in the viewer; its chart picker lists each series with its unit
+    assert.deepEqual(await cultureCards(ex, '#hasta-h2'), EXPECTED_CARDS_M);
+    assert.deepEqual(await swabTiles(ex, '#hasta-h2'), EXPECTED_SWABS_M);
+    assert.deepEqual(await labRows(ex, '#hasta-h2'), EXPECTED_LABS_M);
+    assert.deepEqual(
+      await ex.locator('#hasta-h2 [data-trend-select] option').evaluateAll((all) => all.map((o) => o.textContent)),
+      [
+        'CRP',
+        'NEU# · veri yok',
+        'Procalcitonin · veri yok',
+        'e-GFR (mL/dk/1,73m²) · veri yok',
+        'e-GFR (mL/dk)',
+        'Sodyum',
+      ],
+    );
+    const crpM = ex.locator('#hasta-h2 [data-trend-chart]').first();
+    assert.equal(await crpM.locator('.trend-latest').textContent(), '18 mg/L ↓');
+    assert.equal(await crpM.locator('circle.trend-point').count(), 5);
     for (const [name, selector] of [
       ['cultures', '#hasta-h1 [data-frame="Kültür Sonuçları"]'],
       ['swabs', '#hasta-h1 .swab-tiles'],
       ['crp', '#hasta-h1 [data-frame="Lab Trend Grafiği"]'],
       ['bounded', '#hasta-h1 [data-frame="Lab Trend Grafiği"] [data-trend-chart]:has(strong:text("Procalcitonin"))'],
-      ['unreadable', '#hasta-h2'],
+      ['misread-cultures', '#hasta-h2 [data-frame="Kültür Sonuçları"]'],
+      ['split-labs', '#hasta-h2 [data-frame="Laboratuvar"]'],
+      ['unreadable', '#hasta-h3'],
     ]) {
       await ex.locator(selector).scrollIntoViewIfNeeded();
       await ex.screenshot({ path: path.join(SHOTS, `lab-reading-export-${name}.png`) });

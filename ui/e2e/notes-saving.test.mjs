@@ -39,10 +39,7 @@ const suite = browserSuite();
 let h;
 
 before(async () => {
-  h = await suite.harness(
-    { users: [AYSE, MEHMET] },
-    { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } },
-  );
+  h = await suite.harness({ users: [AYSE, MEHMET] }, { env: { HELVO_STANDIN_STEP_MS: '100' } });
 });
 
 const stored = (patientId) => h.command('note_read', { patientId });
@@ -111,6 +108,9 @@ describe('doctor notes against the program', () => {
     const area = await notesOf(dialog);
     await dialog.getByText('— Ayten Kaya').waitFor();
 
+    // The page's clock from here on is the test's (it runs on by itself), so that the next try comes when the test
+    // moves it on rather than after the real wait.
+    await context.clock.install();
     // The store refuses: the note's file is a folder now.
     const noteFile = path.join(dataDir, 'patients', 'p-a', 'notes.md');
     fs.mkdirSync(path.join(noteFile, 'engel'), { recursive: true });
@@ -150,14 +150,16 @@ describe('doctor notes against the program', () => {
       await said,
       /^Rapor yeni pencerede açılmadı; şunlar kaydedilemedi:\n• Doktor notu — Ayten Kaya\n\nYazdığınız metin bu pencerede duruyor\./,
     );
-    await page.waitForTimeout(500);
+    // (the page says so instead of opening the window: no window comes after it)
     assert.equal(opened, false);
     assert.equal(await area.innerText(), 'Hb 7,9 — iki ünite ES planlandı');
     await failure.waitFor();
 
-    // The store takes notes again: the next try stores it by itself.
+    // The store takes notes again: the next try stores it by itself, when its time comes (at most the longest wait
+    // between tries).
     fs.rmSync(noteFile, { recursive: true });
-    await assertEventually(async () => (await stored('p-a')) === `${MARK}Hb 7,9 — iki ünite ES planlandı`, 40_000);
+    await context.clock.fastForward(30_000);
+    await assertEventually(async () => (await stored('p-a')) === `${MARK}Hb 7,9 — iki ünite ES planlandı`);
     await dialog.getByText(/^✓ otomatik kaydedildi /).waitFor();
     assert.equal(await failure.count(), 0);
     await context.close();

@@ -25,7 +25,7 @@ const suite = browserSuite();
 let h;
 
 before(async () => {
-  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
+  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100' } });
 });
 
 // Four patients with the first patient's long report, two in each unit: every switch lands on a report that

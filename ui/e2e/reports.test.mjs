@@ -15,7 +15,7 @@ const suite = browserSuite();
 let h;
 
 before(async () => {
-  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
+  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100' } });
 });
 
 describe('reports and outputs', () => {

@@ -20,7 +20,7 @@ const SEED = {
 let h;
 
 before(async () => {
-  h = await suite.harness(SEED, { env: { HELVO_STANDIN_STEP_MS: '150', HELVO_STANDIN_TESTING: '1' } });
+  h = await suite.harness(SEED, { env: { HELVO_STANDIN_STEP_MS: '150' } });
 });
 
 const signedIn = (harness = h) => suite.signedIn(harness);

@@ -31,7 +31,7 @@ const suite = browserSuite();
 let h;
 
 before(async () => {
-  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100', HELVO_STANDIN_TESTING: '1' } });
+  h = await suite.harness({ users: [AYSE] }, { env: { HELVO_STANDIN_STEP_MS: '100' } });
 });
 
 // Screenshots only: the report's chart axes and table dates are drawn below the page's 14 px text rule by design of

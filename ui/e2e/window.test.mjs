@@ -346,7 +346,8 @@ function storedNote(env, userId, patientId) {
 // A note typed a moment before its window closes is stored: in the report dialog of the main window, closed at once
 // (the program ends), and, after a restart, in a report window of its own, closed at once. Then a note the store
 // refuses: closing the main window asks, the clinician keeps it, and the program's end (SIGTERM) stores the text once
-// the store takes it. The close is the one a window manager sends for the close button.
+// the store takes it. Last, after another restart, the program ended by SIGTERM a moment after typing stores what was
+// typed. The close is the one a window manager sends for the close button.
 it('stores a note typed just before its window closes or the program ends, in the main and a report window', async (t) => {
   if (!process.env.DISPLAY) return t.skip('no display');
   const env = privateHome();
@@ -390,6 +391,31 @@ it('stores a note typed just before its window closes or the program ends, in th
     await until('the first patient', () => inkIn(shot(), 268, 240, 400, 262));
     return click;
   };
+  // The program's end after a close or a signal that must store `text`, or the test's failure naming the text: at
+  // once when the program asks about unsaved text instead of ending (the close did not store it), and after a limit
+  // of its own when it neither ends nor asks.
+  const endStoring = async (app, text) => {
+    let end = null;
+    void app.exited.then((e) => (end = e));
+    const question = ['--onlyvisible', '--all', '--pid', app.pid, '--name', '^Kaydedilmemiş değişiklik$'];
+    const lost = (why) => {
+      let holds;
+      try {
+        holds = JSON.stringify(storedNote(env, USER.id, 'p-a'));
+      } catch {
+        holds = 'nothing the store can read';
+      }
+      assert.fail(`"${text.trim()}" was not stored: ${why}; the note holds ${holds}`);
+    };
+    const limit = Date.now() + 20_000;
+    for (;;) {
+      if (end) return end;
+      if (await xdotool('search', ...question).catch(() => ''))
+        lost('the program asked about unsaved text instead of ending');
+      if (Date.now() > limit) lost('the program did not end within 20 s');
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  };
   // Types at the end of the note in the editor at (x, y) of the window, then ends it at once (by default asks the
   // window to close); answers how long after the last key that was.
   const typeAndClose = async (windowId, x, y, text, end = () => closeLikeTheUser(windowId)) => {
@@ -418,7 +444,7 @@ it('stores a note typed just before its window closes or the program ends, in th
   await until('the notes editor', () => inkIn(shot('window-note-drawer'), 862, 300, 1170, 340));
   const mainClose = await typeAndClose(first.windowId, 1010, 320, ' EK3 kapanis');
   assert.ok(mainClose < AUTOSAVE_MS, `the close came ${mainClose} ms after the typing`);
-  const mainEnd = await first.exited;
+  const mainEnd = await endStoring(first, ' EK3 kapanis');
   assert.deepEqual([mainEnd.code, mainEnd.signal], [0, null]);
   assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis');
 
@@ -438,7 +464,10 @@ it('stores a note typed just before its window closes or the program ends, in th
   );
   const reportClose = await typeAndClose(reportId, 1010, 271, ' EK4 rapor penceresi');
   assert.ok(reportClose < AUTOSAVE_MS, `the close came ${reportClose} ms after the typing`);
-  await until('the report window gone', async () => !(await xdotool('search', ...reportWindow).catch(() => '')));
+  await until(
+    'the report window closing with " EK4 rapor penceresi" stored',
+    async () => !(await xdotool('search', ...reportWindow).catch(() => '')),
+  );
   assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis EK4 rapor penceresi');
 
   // A store that refuses the note (its file a folder for now): closing the main window asks first, and the
@@ -471,7 +500,19 @@ it('stores a note typed just before its window closes or the program ends, in th
   fs.rmdirSync(noteFile);
   fs.renameSync(`${noteFile}.kenarda`, noteFile);
   second.kill('SIGTERM');
-  const secondEnd = await second.exited;
+  const secondEnd = await endStoring(second, ' EK5 son');
   assert.deepEqual([secondEnd.code, secondEnd.signal], [0, null]);
   assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis EK4 rapor penceresi EK5 son');
+
+  // The program's end (a logout, a shutdown) a moment after typing in the main window: the text is stored as well.
+  const third = await start();
+  const last = (name) => grabWindow(third.windowId, path.join(SHOTS, `${name}.png`));
+  await until('the frame', () => pixel(last('window-note-restart-3'), 100, 400).join() === '234,238,241');
+  await openReport(third.windowId, () => last('window-note-report-4'));
+  await until('the note in the dialog', () => inkIn(last('window-note-dialog-4'), 862, 300, 1170, 340));
+  const endClose = await typeAndClose(third.windowId, 1010, 320, ' EK6 sinyal', async () => third.kill('SIGTERM'));
+  assert.ok(endClose < AUTOSAVE_MS, `the end came ${endClose} ms after the typing`);
+  const thirdEnd = await endStoring(third, ' EK6 sinyal');
+  assert.deepEqual([thirdEnd.code, thirdEnd.signal], [0, null]);
+  assert.equal(storedNote(env, USER.id, 'p-a'), '\u2060EK3 kapanis EK4 rapor penceresi EK5 son EK6 sinyal');
 });

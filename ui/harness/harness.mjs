@@ -6,6 +6,7 @@
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -77,6 +78,88 @@ export function standinEnv(cloud) {
   return { HELVO_CLOUD_STANDIN: `http://127.0.0.1:${cloud.port}`, HELVO_CLOUD_STANDIN_CERT: cloud.certPath };
 }
 
+// The test's end of the stand-in engine's control connection (engine-standin/engine.js, HELVO_STANDIN_CONTROL): a
+// Unix socket that every stand-in connects to as it starts, before it announces itself (one started again after a
+// restart connects anew). Requests go to the newest connection and answer its result, or fail with its error;
+// "standin.exit" answers once the stand-in has gone. helvo-bridge never carries them.
+async function standinControl(socketPath, log) {
+  const connections = [];
+  const arrivals = new Set();
+  let nextId = 1;
+  const server = net.createServer((socket) => {
+    const connection = { socket, closed: false, waiting: new Map() };
+    connections.push(connection);
+    let buffered = '';
+    socket.setEncoding('utf8');
+    socket.on('data', (chunk) => {
+      buffered += chunk;
+      let newline;
+      while ((newline = buffered.indexOf('\n')) >= 0) {
+        const line = buffered.slice(0, newline);
+        buffered = buffered.slice(newline + 1);
+        let answer;
+        try {
+          answer = JSON.parse(line);
+        } catch {
+          continue;
+        }
+        const waiter = connection.waiting.get(answer.id);
+        if (!waiter) continue;
+        connection.waiting.delete(answer.id);
+        if (answer.type === 'result') waiter.resolve(answer.payload ?? null);
+        else waiter.reject(answer.payload ?? new Error('stand-in isteği başarısız'));
+      }
+    });
+    socket.on('error', (err) => log(`stand-in control: ${err.message}`));
+    socket.on('close', () => {
+      connection.closed = true;
+      for (const waiter of connection.waiting.values()) waiter.closed();
+      connection.waiting.clear();
+    });
+    for (const wake of arrivals) wake();
+  });
+  await new Promise((resolve) => server.listen(socketPath, resolve));
+
+  const newest = () =>
+    new Promise((resolve, reject) => {
+      const open = () => connections.at(-1);
+      if (open() && !open().closed) return resolve(open());
+      const timer = setTimeout(() => {
+        arrivals.delete(wake);
+        reject(new Error('stand-in engine did not connect'));
+      }, 20_000);
+      const wake = () => {
+        if (!open() || open().closed) return;
+        clearTimeout(timer);
+        arrivals.delete(wake);
+        resolve(open());
+      };
+      arrivals.add(wake);
+    });
+
+  return {
+    path: socketPath,
+    async request(type, payload) {
+      const connection = await newest();
+      const id = `h${nextId++}`;
+      return new Promise((resolve, reject) => {
+        connection.waiting.set(id, {
+          resolve,
+          reject,
+          // the stand-in ended without answering: the answer "standin.exit" waits for
+          closed: () => (type === 'standin.exit' ? resolve(null) : reject(new Error('stand-in bağlantısı kapandı'))),
+        });
+        connection.socket.write(`${JSON.stringify(payload === undefined ? { id, type } : { id, type, payload })}\n`);
+      });
+    },
+    close: () =>
+      new Promise((resolve) => {
+        for (const c of connections) c.socket.destroy();
+        server.close(() => resolve());
+      }),
+  };
+}
+
 function text(args, key, fallback) {
   return args && typeof args[key] === 'string' ? args[key] : fallback;
 }
@@ -98,6 +181,7 @@ export async function startHarness(options = {}) {
   const context = JSON.parse(execFileSync(path.join(build, 'src/helvo-page-context'), { encoding: 'utf8' }));
   const certDir = options.certDir ?? fs.mkdtempSync(path.join(home, 'cert-'));
   const cloud = await standin.start({ seed: options.seed ?? {}, certDir });
+  const control = await standinControl(path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'helvo-standin-')), 'c'), log);
 
   // ---- helvo-bridge
   const env = {
@@ -105,6 +189,8 @@ export async function startHarness(options = {}) {
     ...privateHomeEnv(home),
     // the program's own requests (problem reports) reach the built-in cloud address through the stand-in
     ...standinEnv(cloud),
+    // the stand-in engine takes the tests' requests on a connection of its own
+    HELVO_STANDIN_CONTROL: control.path,
     ...(options.env ?? {}),
   };
   // Packages seeded into the stand-in are signed by its own publisher key, which helvo-bridge is told to trust.
@@ -403,6 +489,8 @@ export async function startHarness(options = {}) {
       await bridgeExit;
       clearTimeout(timer);
       await cloud.close();
+      await control.close();
+      fs.rmSync(path.dirname(control.path), { recursive: true, force: true });
     })();
     return closed;
   };
@@ -422,6 +510,8 @@ export async function startHarness(options = {}) {
       if ('err' in m) throw m.err;
       return m.ok;
     },
+    // One request to the stand-in engine on the test's own connection to it (never through helvo-bridge).
+    standin: (type, payload) => control.request(type, payload),
     bridgeStderr: () => bridgeErr,
     override: (cmd, fn) => (fn ? overrides.set(cmd, fn) : overrides.delete(cmd)),
     close,

@@ -174,6 +174,17 @@ bool has_name_part(std::string_view name, std::string_view word) {
     return false;
 }
 
+std::vector<std::string> split_lines(std::string_view text) {
+    std::vector<std::string> out;
+    for (;;) {
+        const std::size_t end = text.find('\n');
+        out.emplace_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return out;
+}
+
 // `lines` scrubbed as one text of lines, and cut into lines again.
 std::vector<std::string> scrubbed_as_one_text(const std::vector<std::string>& lines) {
     if (lines.empty()) return {};
@@ -183,14 +194,56 @@ std::vector<std::string> scrubbed_as_one_text(const std::vector<std::string>& li
         text += '\n';
     }
     text.pop_back();
-    const std::string scrubbed = scrub_pii(text);
+    return split_lines(scrub_pii(text));
+}
+
+// The length of a log file line's part before its message ("<time> [<level>] [<target>] "), or 0 for a line that
+// is none (a later line of a message that held line breaks).
+std::size_t log_line_prefix(std::string_view line) {
+    constexpr std::size_t time_size = 24;  // 2026-12-01T08:00:00.000Z
+    if (line.size() < time_size + 2 || line[time_size - 1] != 'Z' || line[10] != 'T' ||
+        line.substr(time_size, 2) != " [") {
+        return 0;
+    }
+    const std::size_t level_end = line.find("] [", time_size + 2);
+    if (level_end == std::string_view::npos) return 0;
+    const std::size_t target_end = line.find("] ", level_end + 3);
+    return target_end == std::string_view::npos ? 0 : target_end + 2;
+}
+
+// The messages of the lines that follow each other from one source (one level and target) scrubbed as one text,
+// without the time and the source between them: the value on the line after its name ("password:", a key's lines,
+// a pair's value) is read as the output wrote it, as the log's writer reads it today. Each line keeps its own
+// beginning; a message that scrubbing made shorter by lines leaves the later beginnings out.
+std::vector<std::string> scrubbed_by_source(const std::vector<std::string>& lines) {
+    constexpr std::size_t time_size = 24;
     std::vector<std::string> out;
-    std::string_view rest = scrubbed;
-    for (;;) {
-        const std::size_t end = rest.find('\n');
-        out.emplace_back(rest.substr(0, end));
-        if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        const std::size_t first = log_line_prefix(lines[at]);
+        if (first == 0) {
+            // (the rest of a message whose first line lies before the tail)
+            out.push_back(lines[at++]);
+            continue;
+        }
+        const std::string_view source = std::string_view(lines[at]).substr(time_size, first - time_size);
+        std::size_t end = at + 1;
+        for (; end < lines.size(); ++end) {
+            const std::size_t prefix = log_line_prefix(lines[end]);
+            if (prefix > 0 && std::string_view(lines[end]).substr(time_size, prefix - time_size) != source) break;
+        }
+        std::string messages;
+        for (std::size_t i = at; i < end; ++i) {
+            if (i > at) messages += '\n';
+            messages += std::string_view(lines[i]).substr(log_line_prefix(lines[i]));
+        }
+        const std::vector<std::string> scrubbed = split_lines(scrub_pii(messages));
+        for (std::size_t i = 0; i < scrubbed.size(); ++i) {
+            const std::size_t line = at + i;
+            out.push_back((line < end ? lines[line].substr(0, log_line_prefix(lines[line])) : std::string()) +
+                          scrubbed[i]);
+        }
+        at = end;
     }
     return out;
 }
@@ -243,9 +296,10 @@ nlohmann::ordered_json build_diagnostic_bundle_from(const fs::path& log_file, st
     bundle["appVersion"] = std::string(helvo_app_version);
     bundle["os"] = std::string(build_os);
     bundle["arch"] = std::string(build_arch);
-    // Scrubbed again on the way out, as one text: lines that an earlier version wrote passed its scrubber, which
-    // missed what this one takes (a secret behind an escaped quote, a value on the line after its name).
-    bundle["helvoLogTail"] = scrubbed_as_one_text(read_log_tail(log_file, count));
+    // Scrubbed again on the way out, the messages of each source as one text and then the whole as one text: lines
+    // that an earlier version wrote passed its scrubber, which missed what this one takes (a secret behind an
+    // escaped quote, a value on the line after its name, a pair's value).
+    bundle["helvoLogTail"] = scrubbed_as_one_text(scrubbed_by_source(read_log_tail(log_file, count)));
     bundle["sidecarLogTail"] = nlohmann::ordered_json::array();
     bundle["generatedAt"] = format_rfc3339_millis(now);
     if (client_state) {

@@ -1,5 +1,6 @@
 #include "services/diagnostics/log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -28,7 +29,93 @@ LogFileWriter& process_writer() {
     return writer;
 }
 
+// Overwrites a text that may have held a secret before it is freed.
+void wipe(std::string& text) {
+    volatile char* bytes = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
+    text.clear();
+}
+
+bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r\f\v") == std::string_view::npos; }
+
+constexpr std::string_view whole_value_marker = "[REDACTED-SECRET]";
+
 }  // namespace
+
+HeldLines::HeldLines(Writer write, std::size_t most_held) : write_(std::move(write)), most_held_(most_held) {}
+
+HeldLines::~HeldLines() {
+    wipe(held_);
+    wipe(kept_);
+}
+
+void HeldLines::push(std::string line) {
+    if (next_is_value_ && !is_blank_line(line)) {
+        next_is_value_ = false;
+        wipe(line);
+        write_(whole_value_marker);
+        return;
+    }
+    if (!kept_.empty()) {
+        continue_after_kept(std::move(line));
+        return;
+    }
+    if (held_lines_ > 0) held_ += '\n';
+    held_ += line;
+    wipe(line);
+    ++held_lines_;
+    if (!awaits_secret_value(held_)) {
+        flush();
+        return;
+    }
+    if (held_lines_ < most_held_) return;
+    // Held long enough: written, and what follows is read after it.
+    std::string scrubbed = scrub_pii(held_);
+    write_(scrubbed);
+    wipe(held_);
+    held_lines_ = 0;
+    if (scrubbed.size() <= most_kept) {
+        kept_ = std::move(scrubbed);
+    } else {
+        next_is_value_ = true;
+    }
+}
+
+void HeldLines::continue_after_kept(std::string line) {
+    // A blank line is no value; it is written as it came.
+    if (is_blank_line(line)) {
+        write_(line);
+        return;
+    }
+    std::string text = kept_ + '\n' + line;
+    wipe(line);
+    std::string scrubbed = scrub_pii(text);
+    const std::string_view after = std::string_view(scrubbed).substr(std::min(kept_.size() + 1, scrubbed.size()));
+    if (scrubbed.size() > kept_.size() && scrubbed.starts_with(kept_) && scrubbed[kept_.size()] == '\n') {
+        write_(after);
+    } else if (scrubbed != kept_) {
+        // (what was written already changed with the line after it: the line goes whole)
+        write_(whole_value_marker);
+    }
+    // Nothing is written when the line went into what was written already (a private key's marker).
+    const bool awaited = awaits_secret_value(text);
+    wipe(text);
+    wipe(kept_);
+    if (!awaited) return;
+    if (scrubbed.size() <= most_kept) {
+        kept_ = std::move(scrubbed);
+    } else {
+        next_is_value_ = true;
+    }
+}
+
+void HeldLines::flush() {
+    if (held_lines_ == 0) return;
+    std::string scrubbed = scrub_pii(held_);
+    wipe(held_);
+    held_lines_ = 0;
+    write_(scrubbed);
+}
 
 std::string_view level_name(Level level) {
     switch (level) {

@@ -82,6 +82,42 @@ void append_log_line(std::string_view level, std::string_view target, std::strin
 // on the same line): one file line per line of it, all with one time. Used for the engine's standard error.
 void append_log_lines(std::string_view level, std::string_view target, std::string_view text);
 
+// Output that comes a line at a time (the engine's standard error, the page's entries from one place): a line that
+// ends where a secret's value would start ("password:", "Authorization: Basic", a pair's name, a private key's
+// opening line; awaits_secret_value) is held and scrubbed with the lines after it, so that a value on a later line
+// goes like one on the same line. At most `most_held` lines are held: when the value is still awaited then, the
+// held lines are written and what comes next is scrubbed after their scrubbed text, which is kept (and never
+// written again) until the value has come (a private key's lines until its closing line).
+// Threading: one owner at a time; not shared between threads.
+class HeldLines {
+public:
+    // Gets scrubbed text: one line or several joined by "\n".
+    using Writer = std::function<void(std::string_view scrubbed)>;
+
+    explicit HeldLines(Writer write, std::size_t most_held = 8);
+    ~HeldLines();
+    HeldLines(const HeldLines&) = delete;
+    HeldLines& operator=(const HeldLines&) = delete;
+
+    // One line (or an entry that holds line breaks of its own); its text is wiped.
+    void push(std::string line);
+    // Writes what is held, the value still awaited or not.
+    void flush();
+
+private:
+    // What is kept after the value is awaited: a text this long goes no further and the next line goes whole.
+    static constexpr std::size_t most_kept = 16 * 1024;
+
+    void continue_after_kept(std::string line);
+
+    Writer write_;
+    std::size_t most_held_;
+    std::string held_;  // not written yet
+    std::size_t held_lines_ = 0;
+    std::string kept_;  // written already (scrubbed), the value still awaited after it
+    bool next_is_value_ = false;
+};
+
 // "helvo/logs" in the roaming folder, else "./logs"; created (with its parents) at every call, a failure ignored.
 std::filesystem::path log_dir();
 

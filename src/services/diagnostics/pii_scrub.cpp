@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,18 +20,29 @@
 // The rules, in the order they apply, each seeing the output of the ones before (%< stands for "no word character
 // before", %> for "none after", %b for a change between word and non-word; "word" and the classes \d, \s, \p{Ll}
 // and \p{Lu} are Unicode's; B is [A-Za-z0-9_-]; EOL is the end of the line, before "\r" or "\n"):
-//   P. a private key's block as a whole: (-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?)[\s\S]*?
-//      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----), its body across lines (private_key_blocks, before the scan)
+//   P. a private key's block as a whole: ((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?))(?:[\s\S]*?
+//      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----)|[\s\S]+), its body across lines; a block never closed (a key
+//      printed line by line, cut short) to the end of the text (private_key_blocks, before the scan)
 //                                                                                   -> $1[REDACTED-SECRET]$2
-//   C. a password given to a database or remote-login client as "-p": after the client's name (mysql,
-//      mysqldump, mysqladmin, mariadb, psql, sshpass; ".exe" or not, after a path or not) anywhere before it on the
-//      line, or right after a user option "-u NAME"; glued ("-pGizli") or after blanks, a value not starting
-//      with "-" (password_options, before the scan)                               -> "-p", blanks, [REDACTED-SECRET]
+//   C. a password given to a client on its command line (password_options, before the scan, one kind after the
+//      other): after the client's name (in either case, ".exe" or not, after a path or not, closing a quoted path
+//      or not) anywhere before it on the line, the option glued to its value or before blanks, a value not starting
+//      with "-":
+//        "-p" after mysql, mysqldump, mysqladmin, mariadb and sshpass, or right after a user option "-u NAME";
+//        "-P" after sqlcmd, bcp, osql, isql, zip and unzip; "-p" glued to its value after 7z, 7za, 7zr, 7zz, rar,
+//        unrar and winrar; "-pw" after plink, pscp, psftp and putty; "-a" after redis-cli
+//                                                                                   -> option, blanks, [REDACTED-SECRET]
 //      (?<keep>(?:(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?(?=[ \t])[^\r\n]*?|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n-][^ \t\r\n]*)
 //      [ \t]+-p[ \t]*)(?=[^ \t\r\n-])[^\r\n]+
 //   C2. a Windows program's password option "/p:" after a blank or at a line's start, its value's first word
 //      without "=" ("/p:Name=Value" is a build property) (slash_password_options, before the scan)
 //      (?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+     -> "/p:" [REDACTED-SECRET]
+//   N. the value of a pair whose name member holds a key word ending the name (with its tail): {"name":
+//      "DB_PASSWORD", "value": "x"}, <add key="DbPassword" value="x"/>, <setting name="P"><value>x</value>,
+//      <entry name="db.password">x</entry>; the value a member or attribute named [prefix]value, a <value>
+//      element or the naming element's text, at most four line breaks on, no "{", "}", "</", "/>", list item or
+//      other name between; a member whose quoted name ends with a key word and that holds an object ("{") names
+//      the value member in it (pair_values, before the scan)                     -> the value's quote, [REDACTED-SECRET]
 //   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)                -> [REDACTED-SECRET]
 //   0b. a key standing alone: (?<![B+/=.\\:])(?!/) then 32+ hex digits with a digit and a letter, or 40+ of
 //      [B+/] with two digits, a small and a capital letter, then ={0,2}, no [B+/=] after (standalone_key)
@@ -45,14 +57,21 @@
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
 //      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
 //      "PASSWORD_HBYS"; see key_word_with_tail_before).
-//      K a key word (below), Q a quote: \\*["'], \\+u0022, \\+u0027, %22 or %27; SEP := => %3A %3D : or =.
+//      K a key word (below), Q a quote: \\*["'], \\+u0022, \\+u0027, %22 or %27; SEP := => -> %3A %3D : or =.
+//      Lines that announce a value (see "Lines that announce a value") are passed over to the first line below
+//      that announces none ("Authorization: Basic", the credential on the next line).
 //      A value that opens with a quote runs to the same quote written the same way and not after a backslash
-//      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds.
+//      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds,
+//      except: a line that announces a value is none, nor is a literal (true false null none nil undefined, in
+//      either case, followed by white space, one of ,;}])&"'< or the end); the member of a structure (K's name
+//      quoted) holding an object ("{") has none, and one holding a JSON number (before , } ] or EOL) just that.
 //   6x. <name …>value, the element's name holding a key word                      -> <name …>[REDACTED-SECRET]
 //      (?:<[^\s<>/"'=]*K[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+
-//   7. (?i)%<(bearer|basic)(?:\s|%20)+[A-Za-z0-9._\-+/=]{8,}                     -> scheme word, " [REDACTED-SECRET]"
+//   7. (?i)%<(bearer|basic)(?:\s|%20)+[A-Za-z0-9._\-+/=]{8,}, not a run of small letters a-z alone (a word of
+//      the text: "Basic authentication")                                          -> scheme word, " [REDACTED-SECRET]"
 //   7d. (?i:%<digest)(?:\s|%20)+ then parameters (name=…) to EOL                 -> "Digest [REDACTED-SECRET]"
-//   7b. K, white space, (olarak and white space)?, Q? and a value as in rule 6, K after no word character or
+//   7b. K, white space, (lines announcing a value)?, (olarak and white space)?, Q? and a value as in rule 6 (a
+//       line announcing a value is none), K after no word character or
 //       attached to a name ("refresh_token", "privateKey"). A bare key word standing alone (not inflected, no
 //       "olarak") keeps a value the program writes of itself: a first word in one letter case (\p{Ll}+ or \p{Lu}+,
 //       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*; after a Turkish stem only a date or time, one
@@ -61,7 +80,7 @@
 //       Without "olarak" and unless an option, a value that starts with a verb of what happened to a password
 //       (password_verbs: "Şifremi unuttum", "şifre değiştir") is none.
 //       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
-//       or the start) keeps nothing.
+//       or the start), or followed by lines that announce a value, keeps nothing.
 //   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345")                     -> [REDACTED-ID]
 //
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes
@@ -70,17 +89,19 @@
 // hazelcast.?sessionId, sessionId, password, passwd, passphrase, passcode, pass, pwd, secret, token, apikey,
 // api[_-]?key, key (standing alone or as the capitalised end of a name: not in "monkey" or "Hotkey"), passkey,
 // privatekey, secretkey, accesskey, masterkey, the headers whose whole value is a secret (cookie, which Set-Cookie ends with, and
-// authorization, whatever its scheme), pin (read like a Turkish stem: "PIN 4821" goes), and the Turkish "şifre", "parola", "jeton" and "belirteç" with the endings a clinician writes them with: the possessive of every
-// person, after a plural or not ("şifrem", "parolası", "jetonlarımız"), and the accusative, dative, locative,
-// ablative, instrumental and genitive after those or alone ("şifremi", "parolaya", "belirteçte", "şifremden",
-// "şifresiyle", "jetonunun"), each by vowel harmony and with its buffer letter (turkish_key_forms).
+// authorization, whatever its scheme), pin (read like a Turkish stem: "PIN 4821" goes), and the Turkish "şifre",
+// "parola", "jeton" and "belirteç" with the endings a clinician writes them with: the plural (read like the stem,
+// "parolalar"), the possessive of every person, after a plural or not ("şifrem", "parolası", "jetonlarımız"), and
+// the accusative, dative, locative, ablative, instrumental and genitive after those or alone ("şifremi", "parolaya",
+// "belirteçte", "şifremden", "şifresiyle", "jetonunun", "şifrelerde"), each by vowel harmony and with its buffer
+// letter (turkish_key_forms).
 // Other derivations ("şifreli", "şifresiz", "şifreleme") are not key words.
 //
 // The text is read once. The scan cuts it into segments at places no match of any rule can cross: line breaks, and,
 // until a rule whose value runs to the end of the line may have started in the segment (a separator after a key
 // word, white space after a key word, an element named like one, the scheme word "digest"), the bytes ",", ";" and
-// "}" and runs of white space; except a run that a rule could take (one followed by a digit, ":", "=" or "%", or
-// after a separator, a scheme word, a key word or "olarak"). Only a segment holding something a rule needs (five
+// "}" and runs of white space; except a run that a rule could take (one followed by a digit, ":", "=", "->" or "%",
+// or after a separator, a scheme word, a key word or "olarak"). Only a segment holding something a rule needs (five
 // digits or more, "@" or "%40", one of those starts of a value, a "b" before "e" or "a", "eyJ") is handed to the
 // rules, which run one after the other on that segment alone; everything else is copied through as it is. The rules
 // never make or take a cut, so a later rule's match stays inside the segment that held its starting point, and the
@@ -325,8 +346,8 @@ void add_case_forms(std::vector<std::string>& forms, const TurkishStem& stem, co
     forms.push_back(base + (vowel_final ? "n" : "") + i4 + "n");
 }
 
-// Every inflected form of a stem a value can follow: the stem in a case, and the possessive of each person, after
-// the plural or not, alone or in a case.
+// Every inflected form of a stem a value can follow: the stem in a case, the plural in a case, and the possessive of
+// each person, after the plural or not, alone or in a case.
 std::vector<std::string> turkish_key_forms(const TurkishStem& stem) {
     const std::string base(stem.folded);
     const char i4 = stem.rounded ? 'u' : 'i';
@@ -355,12 +376,18 @@ std::vector<std::string> turkish_key_forms(const TurkishStem& stem) {
     for (const Possessive& p : possessives) {
         add_case_forms(forms, stem, base + p.ending, p.third_person, p.third_person, false);
     }
-    // The stem as it stands is a key word of its own form.
+    // the plural in a case ("parolaları", "şifrelerde")
+    add_case_forms(forms, stem, base + plural, false, false, false);
+    // The stem as it stands, and its plural, are key words of their own form.
     std::erase(forms, base);
+    std::erase(forms, base + plural);
     std::sort(forms.begin(), forms.end());
     forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
     return forms;
 }
+
+// The plural of a stem ("parolalar", "şifreler"), folded: read like the stem itself.
+std::string turkish_plural(const TurkishStem& stem) { return std::string(stem.folded) + (stem.front ? "ler" : "lar"); }
 
 // The key words written as they stand (folded); "." "_" and "-" are themselves.
 constexpr std::string_view bare_key_words[] = {
@@ -409,6 +436,7 @@ public:
         for (std::string_view word : bare_key_words) add(word, KeyForm::bare, reversed);
         for (const TurkishStem& stem : turkish_stems) {
             add(stem.folded, KeyForm::stem, reversed);
+            add(turkish_plural(stem), KeyForm::stem, reversed);
             for (const std::string& form : turkish_key_forms(stem)) add(form, KeyForm::inflected, reversed);
         }
         for (std::string_view word : number_key_words) add(word, KeyForm::stem, reversed);
@@ -536,15 +564,16 @@ bool key_word_starts_at(std::string_view s, std::size_t pos, std::size_t limit, 
 // A key word's name may go on after it ("password1", "PASSWORD_HBYS", "passwordConfirm", "sifre.tekrar"): a tail
 // of ASCII name characters [A-Za-z0-9_.-] that starts with a digit, "_", "." or "-", or with a capital after a
 // small letter. Answers the start of the leftmost key word at or after `limit` that such a tail (or nothing) joins
-// to `name_end`, or npos.
+// to `name_end`, or npos. A tail takes every name character there is, so none ends right before one ("->" after
+// a name): `tail_allowed` false then.
 inline bool is_name_tail_byte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
            c == '-';
 }
 std::size_t key_word_with_tail_before(std::string_view s, std::size_t name_end, std::size_t limit,
-                                      char32_t outside = no_char) {
+                                      char32_t outside = no_char, bool tail_allowed = true) {
     std::size_t run_start = name_end;
-    while (run_start > limit && is_name_tail_byte(s[run_start - 1])) --run_start;
+    while (tail_allowed && run_start > limit && is_name_tail_byte(s[run_start - 1])) --run_start;
     std::array<KeyStart, most_key_starts> starts;
     std::size_t best = std::string_view::npos;
     for (std::size_t p = run_start; p <= name_end; ++p) {
@@ -582,6 +611,8 @@ std::size_t folded_word_end(std::string_view s, std::size_t pos, std::string_vie
     }
     return pos;
 }
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The first of the bytes `set` in `s` at or after `pos`, or npos. (A plain loop: the library's find_first_of looks
 // each byte up in the set with a call of its own.)
@@ -724,6 +755,34 @@ struct Segment {
         const std::size_t found = find_byte<'\r', '\n'>(s, pos);
         return found == std::string_view::npos ? s.size() : found;
     }
+
+    // The line `pos` stands in: where it starts and ends, where the blanks at its end start, and where on it what
+    // announces a value may start (filled in by announcement_end). Asked again and again from places of one long
+    // line (each key word looks whether a value is announced), so the last line asked about is kept.
+    struct Line {
+        std::size_t start = std::string_view::npos;
+        std::size_t end = 0;
+        std::size_t before_blanks = 0;
+        bool announcers_known = false;
+        std::vector<std::size_t> announcers;
+    };
+    const Line& line_at(std::size_t pos) const {
+        if (line_.start == std::string_view::npos || pos < line_.start || pos > line_.end) {
+            std::size_t start = pos;
+            while (start > 0 && s[start - 1] != '\r' && s[start - 1] != '\n') --start;
+            line_.start = start;
+            line_.end = line_end(pos);
+            line_.before_blanks = line_.end;
+            while (line_.before_blanks > start &&
+                   (s[line_.before_blanks - 1] == ' ' || s[line_.before_blanks - 1] == '\t'))
+                --line_.before_blanks;
+            line_.announcers_known = false;
+            line_.announcers.clear();
+        }
+        return line_;
+    }
+
+    mutable Line line_{};
 };
 
 // A match: [start, end) of the segment is replaced by `keep` (the rule's kept part of it) and `marker`.
@@ -1010,13 +1069,174 @@ bool equals_ascii_caseless(std::string_view s, std::size_t pos, std::string_view
     return true;
 }
 
-// The length of the separator at `pos`: ":=", "=>", "%3A", "%3D" (either case), ":" or "="; 0 when none is there.
+// The length of the separator at `pos`: ":=", "=>", "->", "%3A", "%3D" (either case), ":" or "="; 0 when none is
+// there.
 std::size_t separator_length(std::string_view s, std::size_t pos) {
     if (pos >= s.size()) return 0;
     if (s[pos] == ':') return pos + 1 < s.size() && s[pos + 1] == '=' ? 2 : 1;
     if (s[pos] == '=') return pos + 1 < s.size() && s[pos + 1] == '>' ? 2 : 1;
+    if (s[pos] == '-') return pos + 1 < s.size() && s[pos + 1] == '>' ? 2 : 0;
     if (equals_ascii_caseless(s, pos, "%3a") || equals_ascii_caseless(s, pos, "%3d")) return 3;
     return 0;
+}
+
+// Whether a value that follows a key word and white space starts as a separator would (":", "=", "%3A", "%3D"):
+// rule 6 has it, not rule 7b.
+bool starts_like_a_separator(std::string_view s, std::size_t pos) {
+    if (pos >= s.size()) return false;
+    return s[pos] == ':' || s[pos] == '=' || equals_ascii_caseless(s, pos, "%3a") ||
+           equals_ascii_caseless(s, pos, "%3d");
+}
+
+// ---- Lines that announce a value on the line below (rules 6 and 7b)
+//
+// Output that puts a value on the line after its name reads "password:", "Authorization: Basic" or "HBYS şifresi"
+// at the end of one line and the value on the next; some put two names on lines of their own before the value
+// ("Şifre:", "Parola:", the value). A line announces a value when it ends with a key word standing alone (after no
+// word character, "_", or a small letter before its capital), or with one and its separator, or with the scheme of
+// an authorisation; on a line of its own, anything may come before that, and where a value would start only the
+// rest of the line counts. Such a line is never the value: the value is the first line below that announces none.
+
+constexpr std::string_view announcing_schemes[] = {"basic", "bearer", "digest", "negotiate", "ntlm"};
+
+// Whether a key word starting at `pos` stands: after no word character, "_", or a small letter before its capital.
+bool key_word_stands(const Segment& seg, std::size_t pos) {
+    const char32_t before = seg.before(pos);
+    return !is_word(before) || before == '_' || (is_lower(before) && is_upper(seg.at(pos)));
+}
+
+// Adds to `starts` where key words that stand (with the tail of their name, when `with_tail`) start that end at
+// `end`, from `limit` on.
+void add_standing_key_words(const Segment& seg, std::size_t end, std::size_t limit, bool with_tail,
+                            std::vector<std::size_t>& found) {
+    const std::string_view s = seg.s;
+    std::size_t run_start = end;
+    if (with_tail) {
+        while (run_start > limit && is_name_tail_byte(s[run_start - 1])) --run_start;
+    }
+    std::array<KeyStart, most_key_starts> starts;
+    for (std::size_t p = run_start; p <= end; ++p) {
+        if (p < end) {
+            const char c = s[p];
+            const bool opens = (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-' ||
+                               (c >= 'A' && c <= 'Z' && p > 0 && is_lower(decode_at(s, char_start_before(s, p)).cp));
+            if (!opens) continue;
+        }
+        const std::size_t count = key_words_ending_at(s, p, limit, starts, seg.before(0));
+        for (std::size_t k = 0; k < count; ++k) {
+            if (key_word_stands(seg, starts[k].start)) found.push_back(starts[k].start);
+        }
+    }
+}
+
+constexpr std::string_view separator_texts[] = {":=", "=>", "->", "%3a", "%3d", ":", "="};
+
+// Where on `line` (the blanks at its end left out) what announces a value starts.
+void find_announcers(const Segment& seg, Segment::Line& line) {
+    const std::string_view s = seg.s;
+    const std::size_t end = line.before_blanks;
+    for (std::string_view scheme : announcing_schemes) {
+        if (end - line.start < scheme.size()) continue;
+        const std::size_t start = end - scheme.size();
+        if (equals_ascii_caseless(s, start, scheme) && seg.no_word_before(start)) line.announcers.push_back(start);
+    }
+    add_standing_key_words(seg, end, line.start, false, line.announcers);
+    for (std::string_view separator : separator_texts) {
+        if (end - line.start < separator.size() || !equals_ascii_caseless(s, end - separator.size(), separator)) {
+            continue;
+        }
+        std::size_t name_end = end - separator.size();
+        while (name_end > line.start && is_blank(s[name_end - 1])) --name_end;
+        // the name's quote, or none
+        const std::size_t quote = quote_start_before(s, name_end);
+        for (const std::size_t candidate : {name_end, quote}) {
+            if (candidate == std::string_view::npos || candidate < line.start) continue;
+            add_standing_key_words(seg, candidate, line.start, !is_name_tail_byte(s[candidate]), line.announcers);
+        }
+    }
+    line.announcers_known = true;
+}
+
+// Where the line that starts at `pos` ends (its line break, or the segment's end where the text or its line ends)
+// when what stands from `pos` on announces a value; npos when it does not.
+std::size_t announcement_end(const Segment& seg, std::size_t pos) {
+    const Segment::Line& line = seg.line_at(pos);
+    if (line.end == seg.s.size() && seg.after_segment != no_char && !is_line_break(seg.after_segment)) {
+        return std::string_view::npos;
+    }
+    if (line.before_blanks <= pos) return std::string_view::npos;
+    if (!line.announcers_known) find_announcers(seg, seg.line_);
+    const bool anywhere = is_line_break(seg.before(pos));
+    for (const std::size_t start : line.announcers) {
+        if (anywhere ? start >= pos : start == pos) return line.end;
+    }
+    return std::string_view::npos;
+}
+
+// Past the lines from `pos` that announce a value, each with its line break and the white space after it.
+std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed) {
+    const std::string_view s = seg.s;
+    for (;;) {
+        const std::size_t end = announcement_end(seg, pos);
+        if (end == std::string_view::npos || end >= s.size()) return pos;
+        std::size_t next = end + 1;
+        if (s[end] == '\r' && next < s.size() && s[next] == '\n') ++next;
+        pos = seg.skip_space(next);
+        passed = true;
+    }
+}
+
+// Whether a word that holds no secret stands at `pos` where a value would: true, false, null, none, nil or
+// undefined, in either case, followed by white space, a mark that ends a value, or the end of the text.
+bool literal_at(const Segment& seg, std::size_t pos) {
+    for (std::string_view word : {"true", "false", "null", "none", "nil", "undefined"}) {
+        if (!equals_ascii_caseless(seg.s, pos, word)) continue;
+        const char32_t next = seg.at(pos + word.size());
+        if (next == no_char || is_space(next) ||
+            std::u32string_view(U",;}])&\"'<").find(next) != std::u32string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The end of a JSON number at `pos` followed by ",", "}", "]" or the end of the line (blanks between), or npos.
+std::size_t json_number_end(const Segment& seg, std::size_t pos) {
+    const std::string_view s = seg.s;
+    const auto digits_end = [&](std::size_t at) {
+        while (at < s.size() && is_ascii_digit(s[at])) ++at;
+        return at;
+    };
+    std::size_t end = pos;
+    if (end < s.size() && s[end] == '-') ++end;
+    const std::size_t integer = digits_end(end);
+    if (integer == end) return std::string_view::npos;
+    end = integer;
+    if (end + 1 < s.size() && s[end] == '.' && is_ascii_digit(s[end + 1])) end = digits_end(end + 1);
+    if (end < s.size() && (s[end] == 'e' || s[end] == 'E')) {
+        std::size_t exponent = end + 1;
+        if (exponent < s.size() && (s[exponent] == '+' || s[exponent] == '-')) ++exponent;
+        const std::size_t exponent_end = digits_end(exponent);
+        if (exponent_end > exponent) end = exponent_end;
+    }
+    std::size_t after = end;
+    while (after < s.size() && is_blank(s[after])) ++after;
+    const char32_t next = seg.at(after);
+    const bool closes = next == no_char || next == ',' || next == '}' || next == ']' || is_line_break(next);
+    return closes ? end : std::string_view::npos;
+}
+
+// The end of a value of rule 6 that has no quote, at `pos`, or npos when there is none there: a line announcing a
+// value is none, nor is a literal; the member of a structure (`member`: its name was quoted) holding an object has
+// none, and one holding a number has just the number. Any other value runs to the end of its line.
+std::size_t unquoted_value_end(const Segment& seg, std::size_t pos, bool member) {
+    if (announcement_end(seg, pos) != std::string_view::npos || literal_at(seg, pos)) return std::string_view::npos;
+    if (member) {
+        if (pos < seg.s.size() && seg.s[pos] == '{') return std::string_view::npos;
+        if (const std::size_t number = json_number_end(seg, pos); number != std::string_view::npos) return number;
+    }
+    const std::size_t end = seg.line_end(pos);
+    return end > pos ? end : std::string_view::npos;
 }
 
 // The end of a quoted value that starts at `pos` after the quote `quote`: the same quote not after a backslash, or
@@ -1061,22 +1281,26 @@ std::size_t name_end_before_separator(std::string_view s, std::size_t separator,
 Match key_and_value(const Segment& seg, std::size_t from) {
     const std::string_view s = seg.s;
     std::size_t tried_up_to = from;  // places before this cannot start a match any more
-    for (std::size_t separator = find_byte<':', '=', '%'>(s, from); separator != std::string_view::npos;
-         separator = find_byte<':', '=', '%'>(s, separator + 1)) {
+    for (std::size_t separator = find_byte<':', '=', '%', '-'>(s, from); separator != std::string_view::npos;
+         separator = find_byte<':', '=', '%', '-'>(s, separator + 1)) {
         const std::size_t separator_size = separator_length(s, separator);
         if (separator_size == 0) continue;
         const std::size_t word_end = name_end_before_separator(s, separator, tried_up_to);
-        const std::size_t start = key_word_with_tail_before(s, word_end, tried_up_to, seg.before(0));
+        const std::size_t start =
+            key_word_with_tail_before(s, word_end, tried_up_to, seg.before(0), !is_name_tail_byte(s[word_end]));
         tried_up_to = separator + 1;
         if (start == std::string_view::npos) continue;
         // The separator as the pattern reads it from the key word's end: quote, white space, separator.
-        std::size_t pos = word_end + quote_length(s, word_end);
-        pos = seg.skip_space(pos);
+        const std::size_t name_quote = quote_length(s, word_end);
+        std::size_t pos = seg.skip_space(word_end + name_quote);
         if (pos != separator) continue;
         pos = seg.skip_space(separator + separator_size);
+        bool announced = false;
+        pos = past_announcements(seg, pos, announced);
         const std::size_t quote_size = quote_length(s, pos);
         const std::size_t value_start = pos + quote_size;
-        const std::size_t end = value_end(seg, value_start, quote_size);
+        const std::size_t end = quote_size > 0 ? value_end(seg, value_start, quote_size)
+                                               : unquoted_value_end(seg, value_start, name_quote > 0);
         if (end == std::string_view::npos) continue;
         return {start, end, s.substr(start, value_start - start), secret_marker};
     }
@@ -1146,12 +1370,16 @@ Match authorisation_token(const Segment& seg, std::size_t from) {
             if (word_end == std::string_view::npos) continue;
             std::size_t end = skip_scheme_space(seg, word_end);
             if (end == word_end) continue;
+            const std::size_t token = end;
             std::size_t count = 0;
             while (end < s.size() && is_token_char(seg.at(end))) {
                 end += seg.length_at(end);
                 ++count;
             }
-            if (count >= 8) {
+            // (a word of small letters after the scheme is the text's own: "Basic authentication")
+            const std::string_view run = s.substr(token, end - token);
+            const bool plain_text = std::all_of(run.begin(), run.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+            if (count >= 8 && !plain_text) {
                 // The scheme word as written, then one space: the white space goes with the token.
                 return {pos, end, s.substr(pos, word_end - pos), spaced_secret_marker};
             }
@@ -1279,8 +1507,9 @@ SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool 
     const std::string_view s = seg.s;
     const std::size_t quote_size = quote_length(s, pos);
     const std::size_t start = pos + quote_size;
-    if (separator_length(s, start) > 0) return {};  // rule 6's
+    if (starts_like_a_separator(s, start)) return {};  // rule 6's
     if (!word_starts_at(seg, start)) return {};
+    if (announcement_end(seg, start) != std::string_view::npos) return {};
     if (verbs_kept && starts_with_password_verb(seg, start)) return {};
     if (keeps != Plain::none && plain_word(seg, start, first_word_end(seg, start), keeps == Plain::words_and_numbers)) {
         return {};
@@ -1309,9 +1538,12 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             ws = after_space;
             continue;
         }
+        // Lines below that announce a value are passed over to it, which goes whatever it is.
+        bool announced = false;
+        const std::size_t value_pos = past_announcements(seg, after_space, announced);
         // "şifre olarak X": the value after "olarak", when there is one.
         std::size_t after_olarak = std::string_view::npos;
-        if (const std::size_t olarak = folded_word_end(s, after_space, "olarak");
+        if (const std::size_t olarak = folded_word_end(s, value_pos, "olarak");
             olarak != std::string_view::npos && olarak < n && is_space(seg.at(olarak))) {
             after_olarak = seg.skip_space(olarak);
         }
@@ -1332,11 +1564,11 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, Plain::none, false);
             if (value.start == std::string_view::npos) {
                 const KeyForm form = starts[k].form;
-                const Plain keeps = !standalone || option   ? Plain::none
-                                    : form == KeyForm::bare ? Plain::words_and_numbers
-                                    : form == KeyForm::stem ? Plain::words_and_times
-                                                            : Plain::none;
-                value = spaced_value(seg, after_space, keeps, !option);
+                const Plain keeps = !standalone || option || announced ? Plain::none
+                                    : form == KeyForm::bare            ? Plain::words_and_numbers
+                                    : form == KeyForm::stem            ? Plain::words_and_times
+                                                                       : Plain::none;
+                value = spaced_value(seg, value_pos, keeps, !option && !announced);
             }
             if (value.start != std::string_view::npos) {
                 return {start, value.end, s.substr(start, value.start - start), secret_marker};
@@ -1503,12 +1735,12 @@ private:
     std::string first_, second_;
 };
 
-// Bytes the scan stops at: 1 starts something (a digit, "@", ":", "=", "%", "<", "b", "B", "d", "D", "J"), 2 white
+// Bytes the scan stops at: 1 starts something (a digit, "@", ":", "=", "%", "-", "<", "b", "B", "d", "D", "J"), 2 white
 // space, 3 a cut byte (",", ";" and "}", which only a value takes), 4 the first byte of a character beyond ASCII.
 constexpr std::array<std::uint8_t, 256> scan_kinds = [] {
     std::array<std::uint8_t, 256> table{};
     for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = 1;
-    for (char c : {'@', ':', '=', '%', '<', 'b', 'B', 'd', 'D', 'J'}) table[static_cast<unsigned char>(c)] = 1;
+    for (char c : {'@', ':', '=', '%', '-', '<', 'b', 'B', 'd', 'D', 'J'}) table[static_cast<unsigned char>(c)] = 1;
     for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = 2;
     for (char c : {',', ';', '}'}) table[static_cast<unsigned char>(c)] = 3;
     for (int c = 0x80; c < 0x100; ++c) table[c] = 4;
@@ -1578,8 +1810,11 @@ bool scrub_valid(std::string_view text, std::string& out) {
         while (p >= 3 && text[p - 3] == '%' && text[p - 2] == '2' && text[p - 1] == '0') p -= 3;
         if (p == previous_run_end) return previous_run_follows_scheme;
         const char32_t last = char_before(p);
-        return (last == 'r' || last == 'R' || last == 'c' || last == 'C' || last == 't' || last == 'T') &&
-               ends_with_scheme_word(text, p);
+        // (and the schemes that announce a credential on the next line)
+        return ((last == 'r' || last == 'R' || last == 'c' || last == 'C' || last == 't' || last == 'T') &&
+                ends_with_scheme_word(text, p)) ||
+               (p >= 4 && equals_ascii_caseless(text, p - 4, "ntlm")) ||
+               (p >= 9 && equals_ascii_caseless(text, p - 9, "negotiate"));
     };
 
     std::size_t pos = 0;
@@ -1604,6 +1839,12 @@ bool scrub_valid(std::string_view text, std::string& out) {
                 case ':':
                 case '=':
                     if (!triggers.separator) triggers.separator = key_word_before_separator(text, pos);
+                    break;
+                case '-':
+                    // (only as the arrow "->")
+                    if (!triggers.separator && next_byte(pos, 1) == '>') {
+                        triggers.separator = key_word_before_separator(text, pos);
+                    }
                     break;
                 case '%': {
                     const char a = next_byte(pos, 1);
@@ -1683,7 +1924,7 @@ bool scrub_valid(std::string_view text, std::string& out) {
             const char32_t previous = char_before(run_start);
             const bool taken =
                 after_key_word || after_scheme_word || next == ':' || next == '=' || next == '%' || is_digit(next) ||
-                previous == ':' || previous == '=' || previous == '>' ||
+                (next == '-' && next_byte(pos, 1) == '>') || previous == ':' || previous == '=' || previous == '>' ||
                 // a number's groups and an area code: "100 - 000", "0 (532)", "tel (532)"
                 (is_digit(previous) && (next == '-' || next == '.' || (next >= 0x2010 && next <= 0x2015))) ||
                 (next == '(' && next_byte(pos, 1) == '5') ||
@@ -1819,9 +2060,10 @@ std::size_t past_optional_line_break(std::string_view s, std::size_t pos) {
 }
 
 // Rule P on `text` into `out`: every block from an opening to the first closing line after it, its body
-// (whatever it holds, over any number of lines) replaced by the marker. False (and nothing written) when there
-// is no whole block. Every byte is looked at a bounded number of times: once no closing line follows an opening
-// one, none follows a later one either.
+// (whatever it holds, over any number of lines) replaced by the marker; a block that is not closed (a key printed
+// line by line and cut short, or still being printed) loses everything after its opening line. False (and nothing
+// written) when there is no block with a body. Every byte is looked at a bounded number of times: once no closing
+// line follows an opening one, none follows a later one either.
 bool private_key_blocks(std::string_view text, std::string& out) {
     std::size_t copied = 0;
     std::size_t from = 0;
@@ -1830,7 +2072,14 @@ bool private_key_blocks(std::string_view text, std::string& out) {
         if (open == std::string_view::npos) break;
         const std::size_t body = past_optional_line_break(text, open_end);
         const auto [close, close_end] = find_private_key_marker(text, body, "-----END ");
-        if (close == std::string_view::npos) break;
+        if (close == std::string_view::npos) {
+            if (body < text.size()) {
+                out.append(text.substr(copied, body - copied));
+                out += secret_marker;
+                copied = text.size();
+            }
+            break;
+        }
         // The closing line keeps the line break before it ("\r\n", "\n" or "\r"), if it lies in the body.
         std::size_t body_end = close;
         if (body_end > body && text[body_end - 1] == '\n') --body_end;
@@ -1845,34 +2094,64 @@ bool private_key_blocks(std::string_view text, std::string& out) {
     return true;
 }
 
-// ---- Rule C: a password given to a client on its command line as "-p"
+// ---- Rules C: a password given to a client on its command line
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+// A kind of client and how it takes a password: its names (in either case, as Windows takes them, after a path or
+// not, ".exe" or not), the option, whether
+// the value must be glued to it ("7z -pGizli"; "7z -p arsiv.7z" asks for it), and whether a user option "-u NAME"
+// right before the option counts like the client's name.
+struct PasswordClients {
+    std::span<const std::string_view> names;
+    std::string_view option;
+    bool glued_only;
+    bool after_user_option;
+};
 
-// Whether `token` (a run without blanks or line breaks) ends with the name of a client that takes its password
-// as "-p", after a path or not.
-bool is_password_client(std::string_view token) {
+constexpr std::string_view login_clients[] = {"mysql", "mysqldump", "mysqladmin", "mariadb", "sshpass"};
+constexpr std::string_view sql_server_clients[] = {"sqlcmd", "bcp", "osql", "isql", "zip", "unzip"};
+constexpr std::string_view archivers[] = {"7z", "7za", "7zr", "7zz", "rar", "unrar", "winrar"};
+constexpr std::string_view putty_tools[] = {"plink", "pscp", "psftp", "putty"};
+constexpr std::string_view redis_clients[] = {"redis-cli"};
+
+// In the order they apply.
+constexpr PasswordClients password_clients[] = {
+    {login_clients, "-p", false, true}, {sql_server_clients, "-P", false, false}, {archivers, "-p", true, false},
+    {putty_tools, "-pw", false, false}, {redis_clients, "-a", false, false},
+};
+
+bool equals_ascii_caseless_word(std::string_view a, std::string_view lower) {
+    return a.size() == lower.size() && std::equal(a.begin(), a.end(), lower.begin(), [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x) == y;
+           });
+}
+
+// Whether `token` (a run without blanks or line breaks) ends with the name of one of `clients`.
+bool is_password_client(std::string_view token, const PasswordClients& clients) {
     const std::size_t slash = token.find_last_of("/\\");
     std::string_view name = slash == std::string_view::npos ? token : token.substr(slash + 1);
-    if (name.ends_with(".exe")) name.remove_suffix(4);
-    for (std::string_view client : {"mysql", "mysqldump", "mysqladmin", "mariadb", "psql", "sshpass"}) {
-        if (name == client) return true;
+    // (a quoted path: "C:\Program Files\7-Zip\7z.exe")
+    if (!name.empty() && (name.back() == '"' || name.back() == '\'')) name.remove_suffix(1);
+    if (name.size() >= 4 && equals_ascii_caseless_word(name.substr(name.size() - 4), ".exe")) name.remove_suffix(4);
+    for (std::string_view client : clients.names) {
+        if (equals_ascii_caseless_word(name, client)) return true;
     }
     return false;
 }
 
-// The start of the value of the option "-p" at `pos` of `line` (after blanks or glued to it), or npos when none
-// follows (the line ends, or the next word is another option: "-p -h db" asks for the password).
-std::size_t password_option_value(std::string_view line, std::size_t pos) {
-    if (pos + 1 >= line.size() || line[pos] != '-' || line[pos + 1] != 'p') return std::string_view::npos;
-    std::size_t value = pos + 2;
-    while (value < line.size() && is_blank(line[value])) ++value;
-    if (value == line.size() || line[value] == '-') return std::string_view::npos;
+// The start of the value of the option at `pos` of `line` (glued to it, or after blanks where that is allowed), or
+// npos when none follows (the line ends, or the next word is another option: "-p -h db" asks for the password).
+std::size_t password_option_value(std::string_view line, std::size_t pos, const PasswordClients& clients) {
+    if (!line.substr(pos).starts_with(clients.option)) return std::string_view::npos;
+    std::size_t value = pos + clients.option.size();
+    if (!clients.glued_only) {
+        while (value < line.size() && is_blank(line[value])) ++value;
+    }
+    if (value == line.size() || line[value] == '-' || is_blank(line[value])) return std::string_view::npos;
     return value;
 }
 
-// Where rule C's value starts in `line` (one line, without its line break), or npos.
-std::size_t password_option_in_line(std::string_view line) {
+// Where the value starts in `line` (one line, without its line break), or npos.
+std::size_t password_option_in_line(std::string_view line, const PasswordClients& clients) {
     const auto skip_blanks = [&](std::size_t pos) {
         while (pos < line.size() && is_blank(line[pos])) ++pos;
         return pos;
@@ -1883,22 +2162,22 @@ std::size_t password_option_in_line(std::string_view line) {
     };
     for (std::size_t start = skip_blanks(0); start < line.size(); start = skip_blanks(token_end(start))) {
         const std::size_t end = token_end(start);
-        if (line.substr(start).starts_with("-u")) {
+        if (clients.after_user_option && line.substr(start).starts_with("-u")) {
             // "-u NAME -p…" or "-uNAME -p…"
             const std::size_t user = end > start + 2 ? start + 2 : skip_blanks(end);
             if (user < line.size() && line[user] != '-') {
                 const std::size_t user_end = token_end(user);
                 const std::size_t option = skip_blanks(user_end);
                 if (option > user_end) {
-                    const std::size_t value = password_option_value(line, option);
+                    const std::size_t value = password_option_value(line, option, clients);
                     if (value != std::string_view::npos) return value;
                 }
             }
         }
-        if (end < line.size() && is_password_client(line.substr(start, end - start))) {
-            // The first "-p" with a value after the client's name; none after it, none later on the line either.
+        if (end < line.size() && is_password_client(line.substr(start, end - start), clients)) {
+            // The first option with a value after the client's name; none after it, none later on the line either.
             for (std::size_t option = skip_blanks(end); option < line.size(); option = skip_blanks(token_end(option))) {
-                const std::size_t value = password_option_value(line, option);
+                const std::size_t value = password_option_value(line, option, clients);
                 if (value != std::string_view::npos) return value;
             }
             return std::string_view::npos;
@@ -1907,24 +2186,24 @@ std::size_t password_option_in_line(std::string_view line) {
     return std::string_view::npos;
 }
 
-// Rule C on `text` into `out`: on each line holding "-p", the value of the option to the line's end is replaced
+// One kind of rule C on `text` into `out`: on each line holding the option, its value to the line's end is replaced
 // by the marker. False (and nothing written) when no line holds one. Each line is read a bounded number of times.
-bool password_options(std::string_view text, std::string& out) {
+bool password_options(std::string_view text, std::string& out, const PasswordClients& clients) {
     std::size_t copied = 0;
     bool replaced = false;
-    for (std::size_t hit = text.find("-p"); hit != std::string_view::npos;) {
+    for (std::size_t hit = text.find(clients.option); hit != std::string_view::npos;) {
         std::size_t line_start = text.find_last_of("\r\n", hit);
         line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
         std::size_t line_end = text.find_first_of("\r\n", hit);
         if (line_end == std::string_view::npos) line_end = text.size();
-        const std::size_t value = password_option_in_line(text.substr(line_start, line_end - line_start));
+        const std::size_t value = password_option_in_line(text.substr(line_start, line_end - line_start), clients);
         if (value != std::string_view::npos) {
             out.append(text.substr(copied, line_start + value - copied));
             out += secret_marker;
             copied = line_end;
             replaced = true;
         }
-        hit = text.find("-p", line_end);
+        hit = text.find(clients.option, line_end);
     }
     if (!replaced) return false;
     out.append(text.substr(copied));
@@ -1966,6 +2245,230 @@ bool slash_password_options(std::string_view text, std::string& out) {
     return true;
 }
 
+// ---- Rule N: the value of a pair whose name holds a key word
+//
+// Settings and parameters are often printed as pairs of a name and a value: {"name": "DB_PASSWORD", "value": "x"},
+// {"Key": "ConnectionStrings:DbPassword", "Value": "x"}, <add key="DbPassword" value="x"/>,
+// <setting name="HbysPassword"><value>x</value></setting>, "- name: DB_PASSWORD" and "value: x" below it. A name
+// that holds a key word makes the pair's value a secret, wherever in the pair it stands: in the same object or
+// element, at most four line breaks on, no other pair's name ("name" or "key"), list item ("- " at a line's
+// start), "{", "}", "</" or "/>" between. A member named with a key word that holds an object is read as such a
+// name: {"spring.datasource.password": {"value": "x", "origin": "..."}}.
+
+constexpr std::string_view pair_prefixes[] = {"parameter", "setting",   "option", "property",
+                                              "param",     "attribute", "field"};
+constexpr std::string_view naming_words[] = {"name", "key"};
+constexpr std::string_view value_words[] = {"value"};
+constexpr std::size_t pair_reach = 4;  // line breaks from the name to its value
+
+inline bool is_identifier_byte(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; }
+inline bool is_quote_byte(char c) { return c == '"' || c == '\''; }
+
+// The end of one of `words`, after one of the pair prefixes or none ("ParameterKey", "settingValue"), at `pos`;
+// ASCII letters in either case. npos when none is there.
+std::size_t pair_word_end(std::string_view s, std::size_t pos, std::span<const std::string_view> words) {
+    const auto word_at = [&](std::size_t at) {
+        if (at >= s.size()) return std::string_view::npos;
+        const char first = static_cast<char>(s[at] | 0x20);
+        for (std::string_view word : words) {
+            if (word[0] == first && equals_ascii_caseless(s, at, word)) return at + word.size();
+        }
+        return std::string_view::npos;
+    };
+    if (pos >= s.size()) return std::string_view::npos;
+    const char first = static_cast<char>(s[pos] | 0x20);
+    for (std::string_view prefix : pair_prefixes) {
+        if (prefix[0] != first || !equals_ascii_caseless(s, pos, prefix)) continue;
+        if (const std::size_t end = word_at(pos + prefix.size()); end != std::string_view::npos) return end;
+    }
+    return word_at(pos);
+}
+
+// Past the member (or attribute) named by one of `words` that starts at `pos` (its name quoted alike on both sides,
+// or not quoted), its ":" or "=" and the blanks around it; npos when none starts there.
+std::size_t pair_member_end(std::string_view s, std::size_t pos, std::span<const std::string_view> words) {
+    if (pos > 0 && is_identifier_byte(s[pos - 1])) return std::string_view::npos;
+    std::size_t at = pos;
+    const char quote = at < s.size() && is_quote_byte(s[at]) ? s[at] : '\0';
+    if (quote != '\0') ++at;
+    std::size_t end = pair_word_end(s, at, words);
+    if (end == std::string_view::npos) return end;
+    if (quote != '\0') {
+        if (end >= s.size() || s[end] != quote) return std::string_view::npos;
+        ++end;
+    }
+    while (end < s.size() && is_blank(s[end])) ++end;
+    if (end >= s.size() || (s[end] != ':' && s[end] != '=')) return std::string_view::npos;
+    ++end;
+    while (end < s.size() && is_blank(s[end])) ++end;
+    return end;
+}
+
+// Whether the pair that a name opened ends at `pos`: at "{", "}", "</", "/>", a list's next item, or another pair's
+// name ("name" or "key", quotes on either side or none).
+bool pair_ends_at(std::string_view s, std::size_t pos) {
+    const char c = s[pos];
+    if (c == '{' || c == '}' || s.substr(pos, 2) == "</" || s.substr(pos, 2) == "/>") return true;
+    if (c == '\n') {
+        std::size_t item = pos + 1;
+        while (item < s.size() && is_blank(s[item])) ++item;
+        if (item + 1 < s.size() && s[item] == '-' && is_blank(s[item + 1])) return true;
+    }
+    if (pos > 0 && is_identifier_byte(s[pos - 1])) return false;
+    std::size_t at = pos;
+    if (at < s.size() && is_quote_byte(s[at])) ++at;
+    std::size_t end = std::string_view::npos;
+    for (std::string_view word : naming_words) {
+        if (equals_ascii_caseless(s, at, word)) end = at + word.size();
+    }
+    if (end == std::string_view::npos) return false;
+    if (end < s.size() && is_quote_byte(s[end])) ++end;
+    while (end < s.size() && is_blank(s[end])) ++end;
+    return end < s.size() && (s[end] == ':' || s[end] == '=');
+}
+
+// Past the name a naming member holds at `pos` (and its closing quote) when it ends with a key word and its tail;
+// npos otherwise. A quoted name holds no quote, line break, "<", ">", "{" or "}"; an unquoted one is one word
+// without those, ",", ";", ":" or "=", which white space, ",", ";", "}" or the end of the text ends.
+std::size_t name_with_key_word_end(std::string_view s, std::size_t pos) {
+    if (pos < s.size() && is_quote_byte(s[pos])) {
+        const char quote = s[pos];
+        std::size_t end = pos + 1;
+        while (end < s.size() && std::string_view("\"'\r\n<>{}").find(s[end]) == std::string_view::npos) ++end;
+        if (end >= s.size() || s[end] != quote) return std::string_view::npos;
+        if (key_word_with_tail_before(s, end, pos + 1) == std::string_view::npos) return std::string_view::npos;
+        return end + 1;
+    }
+    std::size_t end = pos;
+    while (end < s.size()) {
+        const Decoded d = decode_at(s, end);
+        if (is_space(d.cp) || std::u32string_view(U"\"'<>,;{}:=").find(d.cp) != std::u32string_view::npos) break;
+        end += d.length;
+    }
+    if (end < s.size()) {
+        const char c = s[end];
+        if (!is_space(decode_at(s, end).cp) && c != ',' && c != ';' && c != '}') return std::string_view::npos;
+    }
+    if (key_word_with_tail_before(s, end, pos) == std::string_view::npos) return std::string_view::npos;
+    return end;
+}
+
+// Past a member whose quoted name ends with a key word and its tail and that holds an object, at `pos`
+// ("spring.datasource.password": {"value": "x"}): the object's value member is the secret. npos when none is there.
+std::size_t object_named_with_key_word_end(std::string_view s, std::size_t pos) {
+    if (pos >= s.size() || !is_quote_byte(s[pos])) return std::string_view::npos;
+    std::size_t end = pos + 1;
+    while (end < s.size() && std::string_view("\"'\r\n<>{}").find(s[end]) == std::string_view::npos) ++end;
+    if (end >= s.size() || s[end] != s[pos]) return std::string_view::npos;
+    if (key_word_with_tail_before(s, end, pos + 1) == std::string_view::npos) return std::string_view::npos;
+    ++end;
+    while (end < s.size() && is_blank(s[end])) ++end;
+    if (end >= s.size() || s[end] != ':') return std::string_view::npos;
+    ++end;
+    while (end < s.size() && is_blank(s[end])) ++end;
+    if (end >= s.size() || s[end] != '{') return std::string_view::npos;
+    return end + 1;
+}
+
+// Where a pair's value opens at `pos`: a member or attribute named as a value, "<value>", or the end of the naming
+// element's start tag with its text after it. Answers where the value starts, or npos.
+std::size_t pair_value_opens_at(std::string_view s, std::size_t pos) {
+    if (const std::size_t end = pair_member_end(s, pos, value_words); end != std::string_view::npos) return end;
+    if (pos < s.size() && s[pos] == '<' && equals_ascii_caseless(s, pos + 1, "value") && pos + 6 < s.size() &&
+        s[pos + 6] == '>') {
+        return pos + 7;
+    }
+    if (pos + 1 < s.size() && s[pos] == '>' && s[pos + 1] != '<' && !is_space(decode_at(s, pos + 1).cp)) {
+        return pos + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The end of a pair's value at `pos`: quoted, to the same quote not after a backslash or the end of the line; else
+// to "<" or the end of the line. npos when it is empty.
+std::size_t pair_value_end(std::string_view s, std::size_t pos) {
+    std::size_t end = pos;
+    if (pos < s.size() && is_quote_byte(s[pos])) {
+        end = pos + 1;
+        while (end < s.size() && s[end] != '\r' && s[end] != '\n' && !(s[end] == s[pos] && s[end - 1] != '\\')) {
+            ++end;
+        }
+        return end > pos + 1 ? end : std::string_view::npos;
+    }
+    while (end < s.size() && s[end] != '<' && s[end] != '\r' && s[end] != '\n') ++end;
+    return end > pos ? end : std::string_view::npos;
+}
+
+// Whether `text` holds `word` (small ASCII letters) in either case.
+bool holds_ascii_caseless(std::string_view text, std::string_view word) {
+    const char first = word[0];
+    for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+        if ((text[at] | 0x20) == first && equals_ascii_caseless(text, at, word)) return true;
+    }
+    return false;
+}
+
+// Whether the text may hold such a pair: a value word or a ">", and a naming word or an object.
+bool may_hold_pair(std::string_view text) {
+    return (text.find('>') != std::string_view::npos || holds_ascii_caseless(text, "value")) &&
+           (text.find('{') != std::string_view::npos || holds_ascii_caseless(text, "name") ||
+            holds_ascii_caseless(text, "key"));
+}
+
+// The pair's value after its name (ending at `pos`): the value replaced by the marker into `out` (the text from
+// `copied` on before it), and its end answered; npos when the pair has none.
+std::size_t pair_value_after(std::string_view text, std::size_t pos, std::size_t& copied, std::string& out) {
+    for (std::size_t breaks = 0;;) {
+        if (const std::size_t value = pair_value_opens_at(text, pos); value != std::string_view::npos) {
+            const std::size_t quote = value < text.size() && is_quote_byte(text[value]) ? 1 : 0;
+            if (const std::size_t end = pair_value_end(text, value); end != std::string_view::npos) {
+                out.append(text.substr(copied, value + quote - copied));
+                out += secret_marker;
+                copied = end;
+                return end;
+            }
+        }
+        if (pos >= text.size() || pair_ends_at(text, pos)) return std::string_view::npos;
+        if (text[pos] == '\n' && breaks++ == pair_reach) return std::string_view::npos;
+        pos += decode_at(text, pos).length;
+    }
+}
+
+// The bytes a pair's naming member can start with: a quote, or the first letter of a prefix or naming word.
+constexpr std::array<bool, 256> pair_start_bytes = [] {
+    std::array<bool, 256> table{};
+    for (char c : {'"', '\'', 'p', 's', 'o', 'a', 'f', 'n', 'k', 'P', 'S', 'O', 'A', 'F', 'N', 'K'}) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+// Rule N on valid UTF-8 `text` into `out`. False (and nothing written) when there is no such pair.
+bool pair_values(std::string_view text, std::string& out) {
+    std::size_t copied = 0;
+    bool replaced = false;
+    for (std::size_t start = 0; start < text.size(); ++start) {
+        if (!pair_start_bytes[static_cast<unsigned char>(text[start])] ||
+            (start > 0 && is_identifier_byte(text[start - 1]))) {
+            continue;
+        }
+        // a naming member holding a key word, else a member named with one that holds an object
+        std::size_t named = pair_member_end(text, start, naming_words);
+        if (named != std::string_view::npos) named = name_with_key_word_end(text, named);
+        std::size_t end = named == std::string_view::npos ? named : pair_value_after(text, named, copied, out);
+        if (end == std::string_view::npos) {
+            named = object_named_with_key_word_end(text, start);
+            if (named != std::string_view::npos) end = pair_value_after(text, named, copied, out);
+        }
+        if (end == std::string_view::npos) continue;
+        replaced = true;
+        start = end - 1;
+    }
+    if (!replaced) return false;
+    out.append(text.substr(copied));
+    return true;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -1973,10 +2476,24 @@ std::string scrub_pii(std::string_view text) {
     if (text.find("-----BEGIN ") != std::string_view::npos && private_key_blocks(text, without_keys)) {
         text = without_keys;
     }
-    std::string without_options;
-    if (password_options(text, without_options)) text = without_options;
+    std::array<std::string, std::size(password_clients)> without_options;
+    // (every kind's option starts "-p", "-P" or "-a")
+    const bool options = text.find("-p") != std::string_view::npos || text.find("-P") != std::string_view::npos ||
+                         text.find("-a") != std::string_view::npos;
+    for (std::size_t i = 0; options && i < std::size(password_clients); ++i) {
+        if (password_options(text, without_options[i], password_clients[i])) text = without_options[i];
+    }
     std::string without_slash_options;
     if (slash_password_options(text, without_slash_options)) text = without_slash_options;
+    std::string decoded_for_pairs, without_pairs;
+    if (may_hold_pair(text)) {
+        // (read character by character: decoded first when it is not valid UTF-8)
+        if (!utf8::is_valid(text)) {
+            decoded_for_pairs = utf8::decode_lossy(text);
+            text = decoded_for_pairs;
+        }
+        if (pair_values(text, without_pairs)) text = without_pairs;
+    }
     std::string out;
     if (scrub_valid(text, out)) return out;
     out.clear();
@@ -1986,13 +2503,23 @@ std::string scrub_pii(std::string_view text) {
 }
 
 bool awaits_secret_value(std::string_view line) {
-    // A value every rule that reads past the line's end takes: a word of letters and digits, a token of eight
-    // characters and more, a parameter of a digest answer.
-    constexpr std::string_view probe = "Xq1=Yq2Zq3";
-    std::string text(line);
-    text += '\n';
-    text += probe;
-    return !scrub_pii(text).ends_with(probe);
+    // A value every rule that reads past the line's end takes (a word of letters and digits, a token of eight
+    // characters and more, a parameter of a digest answer), alone or as the value of a pair.
+    constexpr std::string_view value = "Xq1=Yq2Zq3";
+    constexpr std::string_view probes[] = {"Xq1=Yq2Zq3", "\"value\": \"Xq1=Yq2Zq3\"", "value=\"Xq1=Yq2Zq3\"",
+                                           "<value>Xq1=Yq2Zq3</value>"};
+    const auto count = [&](std::string_view text) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(value); at != std::string_view::npos; at = text.find(value, at + 1)) ++n;
+        return n;
+    };
+    for (std::string_view probe : probes) {
+        std::string text(line);
+        text += '\n';
+        text += probe;
+        if (count(scrub_pii(text)) < count(text)) return true;
+    }
+    return false;
 }
 
 bool holds_key_word(std::string_view name) {

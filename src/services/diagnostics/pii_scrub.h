@@ -15,7 +15,9 @@ namespace helvo::services::diagnostics {
 std::string scrub_pii(std::string_view text);
 
 // Whether a secret's value would start right after `line` (a key word and its separator, or a key word or scheme
-// word and nothing after): output that comes line by line holds such a line back and scrubs it with the next one.
+// word and nothing after; a pair's name holding a key word, its value still to come; a private key's opening line
+// and what follows it before its closing line): output that comes line by line holds such a line back and scrubs it
+// with the next one.
 bool awaits_secret_value(std::string_view line);
 
 // Whether a key word of the scrubber (in any of its forms and spellings: "jeton", "BELİRTEÇLERİM", "apiKey") stands

@@ -19,7 +19,6 @@
 #include "common/uuid.h"
 #include "services/keys/crypto.h"
 #include "services/diagnostics/log.h"
-#include "services/diagnostics/pii_scrub.h"
 #include "services/user_data/data_dir.h"
 #include "task_pool.h"
 
@@ -901,24 +900,9 @@ void engine_stdout_reader(std::shared_ptr<SidecarManager> manager, PipeEnd stdou
 
 void engine_stderr_reader(PipeEnd stderr_pipe) {
     LineReader lines(stderr_pipe, 8192);
-    // Lines that end where a secret's value would start ("password:", and blank lines after it) are held and
-    // written with the line after them (a few at most), scrubbed as one text: the value on a later line goes like
-    // one on the same line. When the most are held and the value is still awaited, the next line that is not blank
-    // is taken for it whole.
-    constexpr std::size_t most_held_lines = 8;
-    std::string held;
-    std::size_t held_lines = 0;
-    bool value_awaited = false;
-    const auto write_held = [&] {
-        if (held_lines == 0) return;
-        log::append_log_lines("STDERR", "engine", held);
-        keys::wipe(held);
-        held.clear();
-        held_lines = 0;
-    };
-    const auto is_blank = [](std::string_view text) {
-        return text.find_first_not_of(" \t\r\f\v") == std::string_view::npos;
-    };
+    // Lines that end where a secret's value would start ("password:", "Authorization: Basic", a private key's
+    // opening line) are held and written with the lines after them, scrubbed as one text (log::HeldLines).
+    log::HeldLines held([](std::string_view scrubbed) { log::append_log_lines("STDERR", "engine", scrubbed); });
     for (;;) {
         auto line = lines.next();
         if (!line || !line->has_value()) break;
@@ -927,22 +911,9 @@ void engine_stderr_reader(PipeEnd stderr_pipe) {
         keys::wipe(**line);
         std::string console = "[engine] " + text + "\n";
         std::fwrite(console.data(), 1, console.size(), stderr);
-        if (value_awaited && !is_blank(text)) {
-            value_awaited = false;
-            keys::wipe(text);
-            text = "[REDACTED-SECRET]";
-        }
-        if (held_lines > 0) held += '\n';
-        held += text;
-        keys::wipe(text);
-        ++held_lines;
-        if (log::awaits_secret_value(held)) {
-            if (held_lines < most_held_lines) continue;
-            value_awaited = true;
-        }
-        write_held();
+        held.push(std::move(text));
     }
-    write_held();
+    held.flush();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@ import { usePendingPart } from '../core/completion';
 import { formatLongDate, formatShortDate } from './dates';
 import {
   CATEGORY_LABELS,
+  TEST_CATEGORIES,
   type CultureCard,
   type CultureCategory,
   type CultureStatus,
@@ -155,8 +156,8 @@ function MemberRow({ m }: { m: Member }) {
 // What a card names beside its category: the specimen when the label does not already say it ("Diğer kültür" of a
 // CSF, a wound, a tracheal aspirate), else nothing.
 export function specimenLabel(category: CultureCategory, c: Pick<CultureResult, 'materyal' | 'tetkikAdi'>): string {
-  // a PCR or an antigen test is told by its name ("COVID-19 PCR", "HSV PCR")
-  if (category === 'pcr') return c.tetkikAdi.trim() || c.materyal.trim();
+  // a test that is no culture is told by its name ("COVID-19 PCR", "Brucella Rose Bengal", "ARB (EZN) bakısı")
+  if (TEST_CATEGORIES.includes(category)) return c.tetkikAdi.trim() || c.materyal.trim();
   const label = plainFold(CATEGORY_LABELS[category]);
   const material = c.materyal.trim();
   if (material && !label.includes(plainFold(material))) return material;

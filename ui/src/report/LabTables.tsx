@@ -8,7 +8,8 @@ import {
   type MergedLab,
   type NumberStyle,
   classifyValue,
-  findPanelTest,
+  findPanelTests,
+  historyFactor,
   labStyle,
   mergeLabResults,
   screeningView,
@@ -59,9 +60,12 @@ function Value(props: {
   title: string;
   chips?: boolean;
   awaited?: string;
+  // an earlier value written in another unit than the row's: shown with it, coloured as its row's unit reads it
+  birim?: string;
+  factor?: number | null;
 }) {
   const text = normalizeResultText(props.value) || '—';
-  const c = classifyValue(props.value, props.range, props.style);
+  const c = classifyValue(props.value, props.range, props.style, props.factor);
   return (
     <td title={props.title}>
       {props.chips ? (
@@ -75,6 +79,7 @@ function Value(props: {
       ) : (
         <span className={cls(c)}>{text}</span>
       )}
+      {props.birim && <span className="lab-unit">{props.birim}</span>}
       <ValueDate tarih={props.tarih} />
       {props.awaited !== undefined && (
         <span className="lab-awaited" title={`Sonucu beklenen tetkik: ${formatLongDate(props.awaited)}`}>
@@ -95,9 +100,11 @@ function ValueDate({ tarih }: { tarih: string }) {
   );
 }
 
-function LabRow(props: { lab: MergedLab; chips?: boolean }) {
-  const name = shownName(props.lab.tetkikAdi);
+// `apart`: one of several series of a panel test, told by its unit (or its own name)
+function LabRow(props: { lab: MergedLab; chips?: boolean; apart?: boolean }) {
   const { lab } = props;
+  const shown = shownName(lab.tetkikAdi);
+  const name = props.apart ? `${shown} (${lab.birim || lab.tetkikAdi})` : shown;
   const history = tableHistory(lab);
   const range = lab.referansAralik;
   const style = labStyle(lab);
@@ -129,6 +136,8 @@ function LabRow(props: { lab: MergedLab; chips?: boolean }) {
             style={style}
             tarih={h.tarih}
             chips={props.chips}
+            birim={h.birim}
+            factor={historyFactor(lab, h)}
             title={parseDate(h.tarih) ? formatLongDate(h.tarih) : 'Tarihi okunamadı'}
           />
         ) : (
@@ -143,8 +152,9 @@ function LabRow(props: { lab: MergedLab; chips?: boolean }) {
 
 export function LabSection(props: { results: LabResult[] }) {
   const merged = mergeLabResults(props.results);
-  const rows = LAB_PANEL.map((name) => ({ name, lab: findPanelTest(merged, name) }));
-  const found = rows.filter((r) => r.lab).length;
+  // a panel test's every series of blood, the newest first (a unit no factor joins to the other's, "CRP (hs)")
+  const rows = LAB_PANEL.map((name) => ({ name, labs: findPanelTests(merged, name) }));
+  const found = rows.filter((r) => r.labs.length > 0).length;
   if (found === 0) {
     return (
       <SectionFrame title="Laboratuvar" count={0}>
@@ -159,8 +169,10 @@ export function LabSection(props: { results: LabResult[] }) {
           <HistoryHead />
           <tbody>
             {rows.map((r) =>
-              r.lab ? (
-                <LabRow key={r.name} lab={r.lab} />
+              r.labs.length > 0 ? (
+                r.labs.map((lab, i) => (
+                  <LabRow key={`${r.name}-${i}`} lab={lab} apart={r.labs.length > 1 && !sameName(r.labs, lab)} />
+                ))
               ) : (
                 <tr key={r.name} title="Bu tetkik için sonuç yok" className="lab-missing">
                   <th scope="row" className="lab-name">
@@ -180,6 +192,11 @@ export function LabSection(props: { results: LabResult[] }) {
       </div>
     </SectionFrame>
   );
+}
+
+// Whether a series' name alone tells it from the others of its row (no other series of the same shown name).
+function sameName(labs: MergedLab[], lab: MergedLab): boolean {
+  return labs.filter((l) => shownName(l.tetkikAdi) === shownName(lab.tetkikAdi)).length === 1;
 }
 
 const organismNames = (organisms: Organism[]) => [

@@ -73,16 +73,27 @@ describe('series and test order', () => {
     expect(initialTest(tests)?.name).toBe('WBC');
   });
 
-  it('charts every value of a test once, from every tube it came in, the newest last', () => {
+  it('charts every value of a test once, from every tube it came in and in its unit, the newest last', () => {
     const tube = (tup: string, r: LabResult, birim = 'mg/L'): LabResult => ({ ...r, tup, birim });
     const tests = trendTests([
       tube('Biyokimya', lab('CRP', '12,5', '2026-03-12 06:00', [{ sonuc: '40', tarih: '2026-03-11 06:00' }])),
       tube('Acil Biyokimya', lab('CRP', '250', '2026-03-14 03:10')),
-      tube('Biyokimya', lab('CRP', '1,25', '2026-03-12 06:00'), 'mg/dL'),
+      // the same value written in mg/dL by another tube of the same moment, and an earlier one
+      tube('Biyokimya', lab('CRP', '1,25', '2026-03-12 06:00', [{ sonuc: '9,6', tarih: '2026-03-10 06:00' }]), 'mg/dL'),
     ]);
-    expect(tests.map((t) => [t.name, t.chartable, t.points.map((p) => p.value)])).toEqual([
-      ['CRP (mg/L)', true, [40, 12.5, 250]],
-      ['CRP (mg/dL)', false, [1.25]],
+    expect(tests.map((t) => [t.name, t.chartable, t.lab.birim, t.points.map((p) => p.value)])).toEqual([
+      ['CRP', true, 'mg/L', [96, 40, 12.5, 250]],
+    ]);
+  });
+
+  it('keeps a series in a unit no factor turns into the other apart, each on a chart of its own, the newest first', () => {
+    const tests = trendTests([
+      { ...lab('CRP', '1,2', '2026-03-12 06:00', [{ sonuc: '1,5', tarih: '2026-03-11 06:00' }]), birim: 'mmol/L' },
+      { ...lab('CRP', '30', '2026-03-14 06:00', [{ sonuc: '40', tarih: '2026-03-13 06:00' }]), birim: 'mg/L' },
+    ]);
+    expect(tests.map((t) => [t.name, t.points.map((p) => p.value)])).toEqual([
+      ['CRP (mg/L)', [40, 30]],
+      ['CRP (mmol/L)', [1.5, 1.2]],
     ]);
   });
 

@@ -1,11 +1,12 @@
 // Geometry of the lab trend chart: the series of a test, the scales and ticks, the hover strips, and the drug
 // timeline's bars. Drawing (LabTrendChart.tsx) only turns these numbers into SVG.
 
-import { utcTime } from './dates';
+import { minuteKey, utcTime } from './dates';
 import {
   type MergedLab,
   type NumberStyle,
   cutHistoryAtGap,
+  historyFactor,
   labStyle,
   rangeClass,
   readLabNumber,
@@ -18,7 +19,8 @@ import {
 } from './labs';
 import { compareTr } from './text';
 import { fold } from './turkish';
-import type { LabResult, Order } from './types';
+import type { HistoryEntry, LabResult, Order } from './types';
+import { converted } from './units';
 
 export const CHART = { height: 200, top: 14, right: 18, bottom: 26, left: 50, width: 800, minPoints: 3 } as const;
 export const TIMELINE = { rowHeight: 16, rowGap: 2, pad: 4, maxRows: 12 } as const;
@@ -50,20 +52,25 @@ export interface TrendTest {
   style: NumberStyle;
 }
 
+// A test's points in its row's unit: an earlier value written in another unit is turned into it by its factor (CRP
+// 2,5 mg/dL is 25 on a chart of mg/L); one no factor turns is left out, so that a chart never mixes units.
 export function seriesOf(lab: MergedLab): Point[] {
   const style = labStyle(lab);
   const entries = [...cutHistoryAtGap(lab.tarih, lab.history)].reverse();
   const points: Point[] = [];
-  const add = (sonuc: string, tarih: string, today: boolean) => {
-    const n = readLabNumber(sonuc, style);
-    const time = utcTime(tarih);
-    if (n === null || time === null) return;
-    points.push(
-      n.bound ? { tarih, time, value: n.value, today, bound: n.bound } : { tarih, time, value: n.value, today },
-    );
+  const add = (h: HistoryEntry, today: boolean) => {
+    const n = readLabNumber(h.sonuc, style);
+    const time = utcTime(h.tarih);
+    const factor = today ? 1 : historyFactor(lab, h);
+    if (n === null || time === null || factor === null) return;
+    const { tarih } = h;
+    const value = converted(n.value, factor);
+    // (one value of one moment once, from whichever tube and in whichever unit it came)
+    if (points.some((p) => p.time === time && p.value === value)) return;
+    points.push(n.bound ? { tarih, time, value, today, bound: n.bound } : { tarih, time, value, today });
   };
-  for (const h of entries) add(h.sonuc, h.tarih, false);
-  add(lab.sonuc, lab.tarih, true);
+  for (const h of entries) add(h, false);
+  add(lab, true);
   return points.sort((a, b) => a.time - b.time);
 }
 
@@ -87,8 +94,14 @@ function buildTrendTests(results: LabResult[]): TrendTest[] {
     const apart = specimenOf(lab) ? lab.tup || specimenOf(lab) : lab.birim || lab.tup;
     return apart ? `${name} (${apart})` : name;
   };
+  // (of one name, the series with the newest value first: the one its table row leads with)
   return [...merged]
-    .sort((a, b) => panelPosition(a.tetkikAdi) - panelPosition(b.tetkikAdi) || compareTr(a.tetkikAdi, b.tetkikAdi))
+    .sort(
+      (a, b) =>
+        panelPosition(a.tetkikAdi) - panelPosition(b.tetkikAdi) ||
+        compareTr(a.tetkikAdi, b.tetkikAdi) ||
+        minuteKey(b.tarih) - minuteKey(a.tarih),
+    )
     .map((lab) => {
       const points = seriesOf(lab);
       return { name: nameOf(lab), lab, points, chartable: points.length >= CHART.minPoints, style: labStyle(lab) };

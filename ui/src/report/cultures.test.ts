@@ -130,12 +130,30 @@ describe('classification by name', () => {
       ['Clostridium difficile toksini', 'Gaita', 'pcr', null],
       ['Kandida Antijeni (Mannan)', 'Serum', 'pcr', null],
       ['Galaktomannan', 'Serum', 'pcr', null],
-      // a serology is no culture either
+      // a serology, an agglutination and its titre, a combined screen, an interferon-gamma release assay: no culture
       ...[
         ...['Anti-HIV', 'Anti HCV', 'Anti-HBs', 'HBsAg', 'HBeAg', 'Toxoplasma IgM', 'CMV IgG', 'VDRL-RPR', 'TPHA'],
         ...['Brucella Rose Bengal', 'Brucella Wright (Coombs)', 'Brucella aglütinasyonu', 'Toxoplasma antikoru'],
-        ...['Hepatit B seroloji'],
-      ].map((name): [string, string, string, null] => [name, 'Serum', 'pcr', null]),
+        ...['Hepatit B seroloji', 'Salmonella Aglütinasyonu (Gruber-Widal)', "Brucella Coombs'lu Aglütinasyon"],
+        ...['Leptospira mikroaglütinasyon testi', 'HIV 1/2 Ag/Ab (Combo)', 'HCV Ag/Ab Kombo', 'Monospot'],
+        ...['QuantiFERON-TB Gold Plus', 'T-SPOT.TB', 'İnterferon Gama Salınım Testi (IGRA)', 'ASO'],
+        ...['SARS-CoV-2 Antikor (IgG)'],
+      ].map((name): [string, string, string, null] => [name, 'Serum', 'seroloji', null]),
+      // a rapid antigen test
+      ['Grup A Streptokok Hızlı Antijen Testi', 'Boğaz sürüntüsü', 'pcr', null],
+      ['Hızlı Strep A Testi', 'Boğaz', 'pcr', null],
+      ['Sıtma Hızlı Tanı Testi', 'Kan', 'pcr', null],
+      ['Rotavirüs Ag', 'Gaita', 'pcr', null],
+      // a virus tested in stool, CSF, blood or urine is no respiratory panel
+      ['Enterovirüs PCR', 'BOS', 'pcr', null],
+      ['Adenovirüs antijeni', 'Gaita', 'pcr', null],
+      ['Influenza A/B Hızlı Antijen', 'Nazofarenks', 'viral-panel', null],
+      // a smear or a stain: what the microscope showed
+      ...[
+        ...['ARB (EZN) Bakısı', 'ARB Boyama', 'EZN Boyama', 'Balgam ARB bakısı', 'Gram Boyama', 'AFB smear'],
+        ...['Direkt Mikroskopi (KOH)', 'Çini Mürekkebi Boyama', 'Aside dirençli bakteri aranması (Kinyoun)'],
+      ].map((name): [string, string, string, null] => [name, 'Balgam', 'mikroskopi', null]),
+      ['ARB Kültürü', 'Balgam', 'balgam', null],
       ['Brucella kültürü', 'Kan', 'kan-kulturu', 'Aerob'],
       ['Antifungal duyarlılık', 'Balgam', 'mantar', null],
       ['Aspergillus galaktomannan antijeni', 'BAL', 'pcr', null],
@@ -153,6 +171,22 @@ describe('classification by name', () => {
       ['Xpert MTB/RIF', 'Balgam', 'pcr', null],
       ['GeneXpert MTB/RIF Ultra', 'BAL', 'pcr', null],
       ['Mikobakteri kültürü', 'Balgam', 'balgam', null],
+      // a panel, a set of tests or markers, a virus, named with no word of PCR or antigen: a test
+      ['Menenjit/Ensefalit Paneli', 'BOS', 'pcr', null],
+      ['Meningitis/Encephalitis Panel', 'CSF', 'pcr', null],
+      ['Gastrointestinal Panel', 'Gaita', 'pcr', null],
+      ['Pnömoni Paneli', 'BAL', 'pcr', null],
+      ['Gaitada Rotavirüs', 'Gaita', 'pcr', null],
+      ['Hepatit B Paneli', 'Serum', 'seroloji', null],
+      ['Hepatit Markerları', 'Serum', 'seroloji', null],
+      ['TORCH Paneli', 'Serum', 'seroloji', null],
+      ['Sifiliz Testleri', 'Serum', 'seroloji', null],
+      // a molecular panel run on a positive bottle is a test too
+      ['Hemokültür İdentifikasyon Paneli (PCR)', 'Kan', 'pcr', null],
+      // a parasite's smear
+      ['Kalın Damla (Sıtma)', 'Kan', 'mikroskopi', null],
+      ['Selofan Bant', 'Perianal', 'mikroskopi', null],
+      ['Gaitada Parazit Mikroskopisi', 'Gaita', 'mikroskopi', null],
       // a culture is still one
       ['İdrar kültürü', 'İdrar', 'idrar', null],
       ['Gaita kültürü', 'Gaita', 'gaita', null],

@@ -1,9 +1,17 @@
 // Culture results: growth tests, the category of a culture by its name, statuses, and the cards of the section.
 
 import { dayKey, parseDate, utcTime } from './dates';
-import { isFinalStatus, isPreliminaryStatus, readResult } from './resultReading';
+import {
+  ORDINARY_INCUBATION_HOURS,
+  type Reading,
+  incubationHours,
+  isFinalStatus,
+  isPreliminaryStatus,
+  isSmearTest,
+  readResult,
+} from './resultReading';
 import { compareTr, nameKey, normalizeResultText } from './text';
-import { attach, fold, plainFold } from './turkish';
+import { fold, plainFold } from './turkish';
 import type { CultureResult } from './types';
 
 export type CultureCategory =
@@ -17,6 +25,8 @@ export type CultureCategory =
   | 'mantar'
   | 'viral-panel'
   | 'pcr'
+  | 'seroloji'
+  | 'mikroskopi'
   | 'diger';
 
 export const CATEGORY_LABELS: Record<CultureCategory, string> = {
@@ -30,13 +40,28 @@ export const CATEGORY_LABELS: Record<CultureCategory, string> = {
   mantar: 'Mantar kültürü',
   'viral-panel': 'Solunum Yolu Viral Panel',
   pcr: 'PCR / antijen testi',
+  seroloji: 'Seroloji / immünoloji testi',
+  mikroskopi: 'Mikroskopi',
   diger: 'Diğer kültür',
 };
 
+// The tests that are no culture: positive or negative, they do not grow.
+export const TEST_CATEGORIES: readonly CultureCategory[] = ['pcr', 'seroloji', 'mikroskopi'];
+
 // The growth test reads the words as resultReading.ts does (one reading for the viewer, the viral panel, the
-// screening swabs, the export and print).
-export function isGrowth(result: string): boolean {
-  return readResult(result).verdict === 'growth';
+// screening swabs, the export and print), with the test's name and material where the record gives them.
+export function isGrowth(result: string, test = ''): boolean {
+  return readResult(result, test).verdict === 'growth';
+}
+
+const testOf = (c: Partial<Pick<CultureResult, 'tetkikAdi' | 'materyal'>>) =>
+  `${c.tetkikAdi ?? ''} ${c.materyal ?? ''}`.trim();
+
+// A record's result read with what its name says of it.
+export function readingOf(
+  c: Pick<CultureResult, 'sonuc'> & Partial<Pick<CultureResult, 'tetkikAdi' | 'materyal'>>,
+): Reading {
+  return readResult(c.sonuc, testOf(c));
 }
 
 // A name is read folded and without Turkish letters ("Kateter uç", "KATETER UC" and "kateter uc" alike): its words
@@ -53,33 +78,33 @@ const VIRUSES =
 const BLOOD = /(?<!\p{L})(?:kan|blood|hemo)(?!\p{L})|(?<!\p{L})hemo\s*kult/u;
 // A catheter's tip, by its possessive too: "kateter ucu", "kateteri ucu", "kateter ucunda", "catheter tip".
 const CATHETER_TIP = /kateter(?:i|in)?\s*uc|catheter\s*tip/;
-// A test that is no culture: a PCR, an antigen or toxin test, a molecular test, a fungal antigen. Its nouns are
-// matched in the forms a test name writes them in: the possessive of a compound ("İdrar Antijeni", "Toksini"), the
-// plural ("Antijenleri"), read without Turkish letters too.
-const TEST_NOUNS = ['antijen', 'antigen', 'toksin', 'toxin', 'galaktomannan', 'mannan', 'glukan', 'molekuler']
-  // a serology: reactive or not, positive or negative, it does not grow ("Toxoplasma antikoru", "Brucella
-  // aglütinasyonu")
-  .concat(['antikor', 'antibody', 'seroloji', 'aglutinasyon', 'agglutination']);
-const NOT_CULTURE_WORDS = new Set(
-  TEST_NOUNS.flatMap((noun) => [
-    noun,
-    attach(noun, '(s)I'),
-    attach(noun, 'lAr'),
-    attach(attach(noun, 'lAr'), 'I'),
-    attach(attach(noun, '(s)I'), '(n)DA'),
-  ]).map(plainFold),
-);
-// An abbreviation's ending follows an apostrophe: "PCR'ı". A molecular test by its target's nucleic acid ("HBV DNA",
-// "HSV-1/2 DNA", "M. tuberculosis kompleks DNA") or by its system's name ("Xpert MTB/RIF").
-// A serology by its markers' names: "Anti-HIV", "Anti HCV", "HBsAg", "Toxoplasma IgM", "VDRL-RPR", "TPHA",
-// "Brucella Rose Bengal", "Brucella Wright".
-const NOT_CULTURE =
-  /(?<!\p{L})(?:pcr|naat|rt-pcr|dna|rna|x-?pert|genexpert|anti(?=[-\s])|hbsag|hbeag|ig[gma]|vdrl|rpr|tpha|elisa|wright|rose\s+bengal)(?:['’]\p{L}+)?(?!\p{L})/u;
-const isTestName = (t: string) =>
-  NOT_CULTURE.test(t) || (t.match(/\p{L}+/gu) ?? []).some((w) => NOT_CULTURE_WORDS.has(w));
+// A test that is no culture, by the nouns and names of its kind, read without Turkish letters and in any of the forms
+// a test name writes them ("İdrar Antijeni", "Toksini", "Aglütinasyonu", "PCR'ı"):
+// - a serology or another test of the immune response: an antibody, an agglutination and its titre ("Brucella Rose
+//   Bengal", "Wright", "Coombs'lu", "Gruber-Widal"), a marker ("Anti-HIV", "HBsAg", "IgM", "VDRL"), a combined
+//   antigen/antibody screen ("HIV Ag/Ab Combo"), an interferon-gamma release assay ("QuantiFERON", "T-SPOT.TB");
+// - an antigen, toxin or molecular test: "PCR", a target's nucleic acid ("HBV DNA"), a system's name ("Xpert
+//   MTB/RIF"), a rapid test ("Hızlı Strep A"), a fungal antigen.
+const SEROLOGY =
+  /(?<!\p{L})(?:anti(?=[-\s])|hbsag|hbeag|ig[gma]|vdrl|rpr|tpha|elisa|wright|rose\s+bengal|widal|gruber|coombs\p{L}*|monospot|paul.bunnell|weil.felix|igra|quantiferon|t.?spot|interferon|ifn|ag\s*\/\s*ab|kombo|combo|titre|titer|aso)(?!\p{L})|antikor|antibod|seroloj|aglutinasyon|agglutinat/u;
+const ANTIGEN_OR_MOLECULAR =
+  /(?<!\p{L})(?:pcr|naat|rt-pcr|dna|rna|x-?pert|genexpert|ag|hizli|rapid)(?:['’]\p{L}+)?(?!\p{L})|antijen|antigen|toksin|toxin|galaktomannan|mannan|glukan|molekuler/u;
 // A respiratory panel by any of its names: "Solunum yolu viral panel", "Respiratuvar Panel", "Solunum PCR".
 const RESPIRATORY = /(?:solunum|respira(?:tuvar|tuar|tory))\p{L}*.*(?:pcr|viral|panel)/u;
 const CULTURE_WORD = /kultur|culture/;
+// A molecular panel run on a culture is still a test: "Hemokültür İdentifikasyon Paneli (PCR)" (not "Mikobakteri
+// kültürü ve PCR": a culture with its PCR).
+const MOLECULAR = /identifi\p{L}*\s+panel|panel\p{L}*\s*\(?\s*(?:pcr|multipleks|multiplex)/u;
+// A panel, a set of tests or markers, a virus: "Menenjit/Ensefalit Paneli", "Gastrointestinal Panel", "Sifiliz
+// Testleri", "Hepatit Markerları", "TORCH Paneli", "Gaitada Rotavirüs". Of them, the panels of antibodies and
+// antigens in serum are serology.
+const TEST_NAME =
+  /panel|(?<!\p{L})tests?(?:ler|leri)?(?!\p{L})|testler|marker|belirtec|torch|hepatit|sifiliz|syphilis|virus(?!\p{L})|virusu(?!\p{L})/u;
+const SEROLOGY_NAME = /marker|belirtec|torch|hepatit|sifiliz|syphilis/u;
+// A virus tested in a specimen that is not the respiratory tract's (stool, CSF, blood, urine): a test of its own,
+// not the respiratory panel ("Enterovirüs PCR" of CSF, "SARS-CoV-2 Antikor" of serum).
+const NOT_RESPIRATORY =
+  /(?<!\p{L})(?:gaita|diski|stool|bos|csf|beyin omurilik|kan|blood|serum|plazma|plasma|idrar|urine)(?!\p{L})/u;
 
 export interface Classified {
   category: CultureCategory;
@@ -90,10 +115,15 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
   const t = plainFold(`${c.tetkikAdi} ${c.materyal}`);
   const name = plainFold(c.tetkikAdi);
   const is = (category: CultureCategory, sub: string | null = null): Classified => ({ category, sub });
-  if (RESPIRATORY.test(t) || /viral\s*panel/.test(t) || W_VIRAL.some((w) => w.test(t)) || VIRUSES.test(t)) {
-    return is('viral-panel');
+  const respiratory =
+    RESPIRATORY.test(t) || /viral\s*panel/.test(t) || W_VIRAL.some((w) => w.test(t)) || VIRUSES.test(t);
+  if (respiratory && (RESPIRATORY.test(t) || !NOT_RESPIRATORY.test(t))) return is('viral-panel');
+  if (!CULTURE_WORD.test(t) || MOLECULAR.test(name)) {
+    if (isSmearTest(c.tetkikAdi)) return is('mikroskopi');
+    if (SEROLOGY.test(t)) return is('seroloji');
+    if (ANTIGEN_OR_MOLECULAR.test(t) || respiratory) return is('pcr');
+    if (TEST_NAME.test(name)) return is(SEROLOGY_NAME.test(name) ? 'seroloji' : 'pcr');
   }
-  if (isTestName(t) && !CULTURE_WORD.test(t)) return is('pcr');
   if (CATHETER_TIP.test(t)) return is('kateter-ucu');
   const blood = BLOOD.test(t);
   // "Anaerob", and as it is often written, "Anaerop"
@@ -118,8 +148,10 @@ export type CultureStatus = 'growth' | 'no-growth' | 'interim' | 'unclear' | 'in
 
 // A culture grew when its result says so, and also when it lists an organism (with or without an antibiogram),
 // whatever its words: the organism and its antibiogram are what the clinician has to see.
-export function grows(c: Pick<CultureResult, 'sonuc' | 'organizmalar'>): boolean {
-  return c.organizmalar.length > 0 || isGrowth(c.sonuc);
+export function grows(
+  c: Pick<CultureResult, 'sonuc' | 'organizmalar'> & Partial<Pick<CultureResult, 'tetkikAdi' | 'materyal'>>,
+): boolean {
+  return c.organizmalar.length > 0 || readingOf(c).verdict === 'growth';
 }
 
 // No growth in a record whose status says its work goes on ("Ön rapor", "Çalışılıyor", "İnkübasyonda") is no
@@ -130,10 +162,14 @@ const isBloodCulture = (c: CultureResult) => classifyCulture(c).category.startsW
 export function cultureStatus(c: CultureResult): CultureStatus {
   if (grows(c)) return 'growth';
   if (c.sonuc.trim() !== '') {
-    const { verdict, byCount } = readResult(c.sonuc);
+    const { verdict, byCount } = readingOf(c);
     if (verdict === 'no-growth' && isPreliminaryStatus(c.durum ?? '')) return 'interim';
-    // (not a blood culture's: its bottles are read for five days, a day's count is no final whatever the record says)
-    if (verdict === 'interim' && byCount && isFinalStatus(c.durum ?? '') && !isBloodCulture(c)) return 'no-growth';
+    // (not a blood culture's, nor one read for weeks: a count short of its incubation is no final whatever the record
+    // says)
+    const slow = incubationHours(testOf(c), c.sonuc) > ORDINARY_INCUBATION_HOURS;
+    if (verdict === 'interim' && byCount && isFinalStatus(c.durum ?? '') && !isBloodCulture(c) && !slow) {
+      return 'no-growth';
+    }
     return verdict === 'no-growth' || verdict === 'interim' ? verdict : 'unclear';
   }
   if ((c.durum ?? '').trim() !== '') return 'in-analysis';
@@ -170,7 +206,7 @@ const TEST_BADGE_TEXT: Partial<Record<CultureStatus, string>> = {
 };
 
 function badgeText(status: Exclude<CultureStatus, 'in-analysis'>, category?: CultureCategory): string {
-  return (category === 'pcr' ? TEST_BADGE_TEXT[status] : undefined) ?? BADGE_TEXT[status];
+  return (category && TEST_CATEGORIES.includes(category) ? TEST_BADGE_TEXT[status] : undefined) ?? BADGE_TEXT[status];
 }
 
 // The badge of a group: for "in-analysis" the shared `durum` of the members still waiting, if they share one; when
@@ -210,8 +246,10 @@ export function resultWords(c: Pick<CultureResult, 'sonuc'>, badge: string): str
 
 // The organisms of a result that grew although its words do not say so ("Sonuçlandı", an empty text): named, so
 // that what grew can be read without opening the card.
-export function organismsNotInWords(c: Pick<CultureResult, 'sonuc' | 'organizmalar'>): string[] {
-  if (c.organizmalar.length === 0 || isGrowth(c.sonuc)) return [];
+export function organismsNotInWords(
+  c: Pick<CultureResult, 'sonuc' | 'organizmalar'> & Partial<Pick<CultureResult, 'tetkikAdi' | 'materyal'>>,
+): string[] {
+  if (c.organizmalar.length === 0 || readingOf(c).verdict === 'growth') return [];
   const names = c.organizmalar.map((o) => o.organizma.trim()).filter((n) => n !== '');
   return names.length > 0 ? [...new Set(names)] : ['Adı yazılmamış etken'];
 }

@@ -6,6 +6,7 @@ import {
   labStyle,
   cutHistoryAtGap,
   findPanelTest,
+  findPanelTests,
   mergeLabResults,
   namesOf,
   numberStyle,
@@ -21,6 +22,7 @@ import {
 } from './labs';
 import { seriesOf, trendTests } from './chart';
 import type { LabResult } from './types';
+import { unitFactor } from './units';
 
 const lab = (over: Partial<LabResult>): LabResult => ({ tetkikAdi: 'CRP', sonuc: '1', tarih: '2026-03-12', ...over });
 
@@ -203,7 +205,17 @@ describe('mergeLabResults', () => {
       [lab({ tetkikAdi: 'Protein', tup: 'Biyokimya' }), lab({ tetkikAdi: 'Protein (idrar)', tup: 'Biyokimya' })],
       2,
     ],
-    ['values in different units stay apart', [lab({ birim: 'mg/L' }), lab({ birim: 'mg/dL', tarih: '2026-03-13' })], 2],
+    [
+      'values in units no factor joins stay apart',
+      [lab({ birim: 'mg/L' }), lab({ birim: 'mmol/L', tarih: '2026-03-13' })],
+      2,
+    ],
+    [
+      'values in units a factor joins are one',
+      [lab({ birim: 'mg/L' }), lab({ birim: 'mg/dL', tarih: '2026-03-13' })],
+      1,
+    ],
+    ['a unit written without its Turkish letter is the same', [lab({ birim: 'Ü/L' }), lab({ birim: 'u/l' })], 1],
     ['a value without a unit joins the one unit given', [lab({ birim: 'mg/L' }), lab({ tarih: '2026-03-13' })], 1],
     [
       'a blood tube by any name is blood',
@@ -287,6 +299,19 @@ describe('one test whatever its name was written as or its tube', () => {
     ['"(Serum)"', (s) => `${s} (Serum)`],
     ['"SERUM" before it', (s) => `SERUM ${s}`],
     ['"(Plazma)"', (s) => `${s} (Plazma)`],
+    // the method of its analyser, alone, after a comma or a dash, or with another qualifier
+    ['"(Türbidimetrik)"', (s) => `${s} (Türbidimetrik)`],
+    ['"(İmmünoturbidimetrik)"', (s) => `${s} (İmmünoturbidimetrik)`],
+    ['"(IMMUNOTURBIDIMETRIK)"', (s) => `${s} (IMMUNOTURBIDIMETRIK)`],
+    ['"(Nefelometrik)"', (s) => `${s} (Nefelometrik)`],
+    ['"(Enzimatik)"', (s) => `${s} (Enzimatik)`],
+    ['"(Jaffe)"', (s) => `${s} (Jaffe)`],
+    ['"(IFCC)"', (s) => `${s} (IFCC)`],
+    ['"(ECLIA)"', (s) => `${s} (ECLIA)`],
+    ['"(Elektrokemilüminesans)"', (s) => `${s} (Elektrokemilüminesans)`],
+    ['", kinetik"', (s) => `${s}, kinetik`],
+    ['"(Acil, Türbidimetrik)"', (s) => `${s} (Acil, Türbidimetrik)`],
+    ['"(Türbidimetrik) (Acil)"', (s) => `${s} (Türbidimetrik) (Acil)`],
   ];
   const TUBES = ['Biyokimya', 'Acil Biyokimya', 'Kırmızı Kapaklı Boş Tüp', 'KIRMIZI KAPAKLI BOS TUP', 'Jel tüp', ''];
   const cases: [string, string, string][] = [];
@@ -471,7 +496,8 @@ describe('one test whatever its name was written as or its tube', () => {
   const UNITS: [string, string | undefined, string | undefined, number][] = [
     ['the same unit', 'mg/L', 'mg/L', 1],
     ['no unit beside one', 'mg/L', undefined, 1],
-    ['another unit', 'mg/L', 'mg/dL', 2],
+    ['a unit a factor turns into it', 'mg/L', 'mg/dL', 1],
+    ['a unit no factor turns into it', 'mg/L', 'mmol/L', 2],
   ];
   const folds: [string, string, string, string | undefined, string | undefined, number, boolean][] = [];
   for (const [full, short] of FULL)
@@ -500,6 +526,67 @@ describe('one test whatever its name was written as or its tube', () => {
     expect(mergeLabResults(results)).toHaveLength(2);
   });
 
+  // A name with its own abbreviation in brackets is the name alone; a bracket that holds another test or a qualifier
+  // is not. The prothrombin time's ratio and an e-GFR by its equation are the one measure too.
+  it.each([
+    ['Sodyum (Na)', 'Sodyum', 1],
+    ['Potasyum (K)', 'Potasyum', 1],
+    ['Kalsiyum (Ca)', 'Kalsiyum', 1],
+    ['Hemoglobin (HGB)', 'Hemoglobin', 1],
+    ['Aspartat aminotransferaz (AST)', 'Aspartat aminotransferaz', 1],
+    ['Procalcitonin (PCT)', 'Procalcitonin', 1],
+    ['Gama glutamil transferaz (GGT)', 'Gama glutamil transferaz', 1],
+    ['Hematokrit (HCT)', 'Hematokrit', 1],
+    ['PT-INR', 'INR', 1],
+    ['e-GFR (CKD-EPI)', 'e-GFR', 1],
+    ['e-GFR (MDRD)', 'e-GFR', 1],
+    ['Bilirubin (D)', 'Bilirubin', 2],
+    ['Troponin T (hs)', 'Troponin T', 2],
+    ['Hemoglobin (A1c)', 'Hemoglobin', 2],
+    ['Kalsiyum (iyonize)', 'Kalsiyum', 2],
+    ['Kolesterol (HDL)', 'Kolesterol', 2],
+  ])('%j beside %j: %i series', (a, b, series) => {
+    for (const [older, newer] of [
+      [a, b],
+      [b, a],
+    ]) {
+      const results = [
+        lab({ tetkikAdi: older, sonuc: '1', tarih: '2026-03-10 06:00' }),
+        lab({ tetkikAdi: newer, sonuc: '2', tarih: '2026-03-12 06:00' }),
+      ];
+      const merged = mergeLabResults(results);
+      expect(merged).toHaveLength(series);
+      if (series === 1) expect(merged[0].sonuc).toBe('2');
+    }
+  });
+
+  // An analyser's names of the panel's counts and a name written with its synonym fill the panel's row alone.
+  it.each([
+    ['NE#', 'NEU#'],
+    ['Nötrofil (#)', 'NEU#'],
+    ['Nötrofil (Mutlak)', 'NEU#'],
+    ['LY#', 'LYM#'],
+    ['Lenfosit (#)', 'LYM#'],
+    ['Mutlak Nötrofil', 'NEU#'],
+    ['NEUT# (mutlak)', 'NEU#'],
+    ['Lenfosit mutlak sayısı', 'LYM#'],
+    ['GPT', 'ALT'],
+    ['LD', 'LDH'],
+    ['ALT/SGPT', 'ALT'],
+    ['SGPT/ALT', 'ALT'],
+  ])('%j fills the row of %s', (name, panel) => {
+    const merged = mergeLabResults([lab({ tetkikAdi: name, sonuc: '0,4' })]);
+    expect(findPanelTest(merged, panel)?.sonuc).toBe('0,4');
+    expect(shownName(name)).toBe(panel);
+  });
+
+  it.each([
+    ['Nötrofil (%)', 'NEU#'],
+    ['BUN/Kreatinin', 'Kreatinin'],
+  ])('%j is no %s', (name, panel) => {
+    expect(findPanelTest(mergeLabResults([lab({ tetkikAdi: name })]), panel)).toBeUndefined();
+  });
+
   it('a panel test written only under its full name is found and shown by the panel name', () => {
     const merged = mergeLabResults([lab({ tetkikAdi: 'C-Reaktif Protein (CRP)', sonuc: '250' })]);
     expect(findPanelTest(merged, 'CRP')?.sonuc).toBe('250');
@@ -509,6 +596,78 @@ describe('one test whatever its name was written as or its tube', () => {
   it('a qualifier of another kind names another test', () => {
     expect(testName('CRP (hs)')).toBe('crp (hs)');
     expect(mergeLabResults([lab({ tetkikAdi: 'CRP' }), lab({ tetkikAdi: 'CRP (hs)' })])).toHaveLength(2);
+  });
+
+  it('every series of a panel test stands, the newest first; a body fluid only without a blood one', () => {
+    const merged = mergeLabResults([
+      lab({ tetkikAdi: 'CRP', birim: 'mmol/L', sonuc: '1,2', tarih: '2026-03-12' }),
+      lab({ tetkikAdi: 'CRP (hs)', birim: 'mg/L', sonuc: '8', tarih: '2026-03-13' }),
+      lab({ tetkikAdi: 'CRP', birim: 'mg/L', sonuc: '30', tarih: '2026-03-14' }),
+      lab({ tetkikAdi: 'CRP, plevra', sonuc: '90', tarih: '2026-03-15' }),
+    ]);
+    expect(findPanelTests(merged, 'CRP').map((r) => [r.tetkikAdi, r.sonuc])).toEqual([
+      ['CRP', '30'],
+      ['CRP (hs)', '8'],
+      ['CRP', '1,2'],
+    ]);
+    const fluid = mergeLabResults([lab({ tetkikAdi: 'CRP, plevra', sonuc: '90' })]);
+    expect(findPanelTests(fluid, 'CRP').map((r) => r.sonuc)).toEqual(['90']);
+  });
+});
+
+// A test's values written in units a known factor turns into one another are one series: the newest leads the row
+// and the chart in its unit; an earlier value keeps the unit it was written in, and is coloured and charted as the
+// row's unit reads it.
+describe('one series in units a known factor joins', () => {
+  it.each([
+    ['CRP', 'mg/dL', '2,5', 'mg/L', 25],
+    ['CRP', 'MG/DL', '2,5', 'mg/l', 25],
+    ['Kreatinin', 'mg/dL', '1,1', 'µmol/L', 97.24],
+    ['Kreatinin', 'µmol/L', '88,4', 'mg/dL', 1],
+    ['WBC', '/mm³', '8500', '10^3/µL', 8.5],
+    ['WBC', '10^9/L', '8,5', '10³/µL', 8.5],
+    ['PLT', 'x10³/µL', '150', 'K/uL', 150],
+    ['Procalcitonin', 'µg/L', '0,4', 'ng/mL', 0.4],
+    ['ALT', 'µkat/L', '0,5', 'U/L', 30],
+    ['ALT', 'IU/L', '30', 'U/L', 30],
+    ['LDH', 'µkat/L', '4,5', 'Ü/L', 270],
+    ['e-GFR', 'mL/min/1.73m²', '60', 'mL/dk/1,73 m²', 60],
+  ])('%s in %j (%s) beside the newer in %j: one series, %s in its unit', (test, older, value, newer, inRow) => {
+    const results = [
+      lab({ tetkikAdi: test, birim: older, sonuc: value, tarih: '2026-03-10 06:00' }),
+      lab({ tetkikAdi: test, birim: newer, sonuc: '1', tarih: '2026-03-12 06:00' }),
+      lab({ tetkikAdi: test, birim: newer, sonuc: '2', tarih: '2026-03-11 06:00' }),
+    ];
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(1);
+    const [row] = merged;
+    expect([row.sonuc, row.birim]).toEqual(['1', newer]);
+    expect(row.history).toEqual([
+      { sonuc: '2', tarih: '2026-03-11 06:00' },
+      { sonuc: value, tarih: '2026-03-10 06:00', birim: older },
+    ]);
+    expect(findPanelTest(merged, test)?.sonuc).toBe('1');
+    expect(seriesOf(row).map((p) => Math.round(p.value * 100) / 100)).toEqual([inRow, 2, 1]);
+  });
+
+  it('colours an earlier value as its row reads it: CRP 2,5 mg/dL is 25 mg/L, high against 0-5 mg/L', () => {
+    expect(classifyValue('2,5', '0-5', 'comma', unitFactor('mg/dL', 'mg/L'))).toBe('high');
+    expect(classifyValue('0,3', '0-5', 'comma', unitFactor('mg/dL', 'mg/L'))).toBe('normal');
+    // a value no factor turns into its row's unit is not coloured
+    expect(classifyValue('90', '0-5', 'comma', null)).toBe('normal');
+  });
+
+  it('a method in brackets joins its test: the newest CRP leads, whichever name and unit it came under', () => {
+    const results = [
+      lab({ tetkikAdi: 'CRP (Türbidimetrik)', birim: 'mg/L', sonuc: '180', tarih: '2026-03-10 06:00' }),
+      lab({ tetkikAdi: 'CRP (Türbidimetrik)', birim: 'mg/L', sonuc: '120', tarih: '2026-03-11 06:00' }),
+      lab({ tetkikAdi: 'CRP', birim: 'mg/dL', sonuc: '4,2', tarih: '2026-03-13 06:00' }),
+      lab({ tetkikAdi: 'CRP (İmmünoturbidimetrik)', birim: 'mg/L', sonuc: '60', tarih: '2026-03-12 06:00' }),
+    ];
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(1);
+    expect([merged[0].sonuc, merged[0].birim]).toEqual(['4,2', 'mg/dL']);
+    expect(trendTests(results).map((t) => [t.name, t.points.map((p) => p.value)])).toEqual([['CRP', [18, 12, 6, 4.2]]]);
   });
 });
 
@@ -787,6 +946,11 @@ describe('screening', () => {
     ['Ön rapor: üreme yok', 'undecided'],
     ['Enterococcus faecium, VRE negatif', 'positive'],
     ['VRE negatif', 'negative'],
+    // the carrier said with "var", whatever its abbreviation
+    ['VRE yok, CRE var', 'positive'],
+    ['VRE: Yok\nKRE: Var', 'positive'],
+    ['CRE var', 'positive'],
+    ['VRE yok, CRE yok', 'negative'],
   ])('swab %j is %s', (sonuc, status) => expect(swabStatus({ sonuc })).toBe(status));
 
   it('a swab with an empty text and an organism that grew is positive', () => {

@@ -6,6 +6,7 @@ import { readResult } from './resultReading';
 import { nameKey } from './text';
 import { fold, plainFold } from './turkish';
 import type { HistoryEntry, LabResult } from './types';
+import { converted, sameUnit, unitFactor } from './units';
 
 export const LAB_PANEL = ['CRP', 'WBC', 'NEU#', 'LYM#', 'PLT', 'Procalcitonin', 'Kreatinin', 'e-GFR', 'ALT', 'LDH'];
 export const HISTORY_COLUMNS = 10;
@@ -54,16 +55,22 @@ export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi' | 'birim'>): s
 }
 
 // Qualifiers a laboratory adds to a test's name for the way it was ordered or measured: "CRP (Acil)", "CRP - Acil",
-// "Acil CRP", "CRP (STAT)", "CRP (Kantitatif)"; and for the blood it was measured in: "Kreatinin, serum",
-// "Kreatinin (Serum)", "Serum kreatinin", "Kreatinin (Kan)". The same test, one series (values in another unit
-// stay apart; a body fluid named in the test is another specimen, see specimenOf). "Kan" stands alone only in
-// brackets or after a comma or dash ("Kan şekeri" is a name of its own). Whole blood is a qualifier only of the
-// blood counts ("Lökosit (Tam kan)"), which are counted in nothing else: a chemistry test in whole blood is
-// measured otherwise, often another measure ("Kalsiyum (Tam kan)" is the ionised calcium of a blood gas).
+// "Acil CRP", "CRP (STAT)", "CRP (Kantitatif)"; for the blood it was measured in: "Kreatinin, serum", "Kreatinin
+// (Serum)", "Serum kreatinin", "Kreatinin (Kan)"; and, in brackets or after a comma or dash, the method of its
+// analyser: "CRP (Türbidimetrik)", "CRP (İmmünoturbidimetrik)", "Kreatinin (Jaffe)", "Kreatinin (Enzimatik)", "ALT
+// (IFCC)", "Prokalsitonin (ECLIA)", several in one bracket too ("(Acil, Türbidimetrik)"). The same test, one series
+// (values in a unit no known factor turns into the series' stay apart; a body fluid named in the test is another
+// specimen, see specimenOf). "Kan" stands alone only in brackets or after a comma or dash ("Kan şekeri" is a name
+// of its own). Whole blood is a qualifier only of the blood counts ("Lökosit (Tam kan)"), which are counted in
+// nothing else: a chemistry test in whole blood is measured otherwise, often another measure ("Kalsiyum (Tam kan)"
+// is the ionised calcium of a blood gas). A high-sensitivity assay ("CRP (hs)") reports another range: another test.
 const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi|kantitatif|quantitative|serum|plazma|plasma)`;
-const BLOOD = String.raw`(?:${QUALIFIER}|kan)`;
+// (an equation is how an estimate was reached: "e-GFR (CKD-EPI)" is the e-GFR; one of a creatinine clearance in
+// mL/dk is kept apart by its unit)
+const METHOD = String.raw`(?:ckd-?epi|mdrd|(?:imm?uno)?(?:turbidimetri|nefelometri|nephelometri)(?:k|c)|kinetik|kinetic|enzimatik|enzymatic|jaffe(?:\s+kinetik)?|kolorimetrik|colorimetric|(?:spektro)?fotometrik|(?:spectro)?photometric|ifcc|(?:elektro)?kemil[uü]minesans|(?:electro)?chemiluminescen(?:ce|t)|eclia|ecl|clia|cmia|elfa|elisa|eia|immunoassay|imm[uü]noassay|otomatik|automated|p5p'?\s*(?:siz|li|suz|lu)?)`;
+const BLOOD = String.raw`(?:${QUALIFIER}|${METHOD}|kan)`;
 const QUALIFIED = [
-  new RegExp(String.raw`\s*[([]\s*${BLOOD}\s*[)\]]`, 'g'),
+  new RegExp(String.raw`\s*[([]\s*${BLOOD}(?:\s*[,;/]\s*${BLOOD})*\s*[)\]]`, 'g'),
   new RegExp(String.raw`\s*[,\-–—/]\s*${BLOOD}$`),
   new RegExp(String.raw`^${QUALIFIER}\s+(?=\S)`),
   new RegExp(String.raw`(?<=\S)\s+${QUALIFIER}$`),
@@ -77,25 +84,53 @@ const BLOOD_COUNTS = ['WBC', 'NEU#', 'LYM#', 'PLT'];
 const TEST_NAMES: Record<string, string[]> = {
   CRP: ['C-Reaktif Protein', 'C Reaktif Protein', 'C-Reactive Protein'],
   WBC: ['Lökosit', 'Lökosit sayısı', 'Beyaz küre'],
-  'NEU#': ['Nötrofil#', 'Nötrofil sayısı', 'Mutlak nötrofil sayısı', 'NEUT#', 'ANC'],
-  'LYM#': ['Lenfosit#', 'Lenfosit sayısı', 'Mutlak lenfosit sayısı', 'LYMPH#'],
+  // (an analyser's "NE#", "LY#"; "Nötrofil (#)", "Nötrofil (Mutlak)" are "Nötrofil#")
+  'NEU#': ['Nötrofil#', 'Nötrofil sayısı', 'Mutlak nötrofil sayısı', 'NEUT#', 'NE#', 'ANC'],
+  'LYM#': ['Lenfosit#', 'Lenfosit sayısı', 'Mutlak lenfosit sayısı', 'LYMPH#', 'LY#'],
   PLT: ['Trombosit', 'Trombosit sayısı', 'Platelet'],
   // "PCT" alone is the plateletcrit of a blood count (in %), never procalcitonin
   Procalcitonin: ['Prokalsitonin', 'Prokalsitonin (PCT)'],
   Kreatinin: ['Creatinine'],
   'e-GFR': ['eGFR', 'Tahmini GFR'],
-  ALT: ['SGPT', 'Alanin aminotransferaz'],
-  LDH: ['Laktat dehidrogenaz'],
+  ALT: ['SGPT', 'GPT', 'ALAT', 'Alanin aminotransferaz'],
+  LDH: ['Laktat dehidrogenaz', 'LD'],
+  // not a panel test: the international normalised ratio is of the prothrombin time, however it is named
+  INR: ['PT-INR', 'PT INR', 'PT/INR', 'INR (PT)'],
 };
+
+// A count or a share written in brackets or in words: "Nötrofil (#)", "Nötrofil (Mutlak)", "Lenfosit (abs)",
+// "Mutlak nötrofil", "Lenfosit mutlak sayısı", "Nötrofil (%)".
+const COUNT_SIGN = /\s*[([]\s*(?:#|mutlak|abs|absolute|sayi|sayisi)\s*[)\]]/;
+const COUNT_WORDS = /(?:^|\s+)(?:mutlak|absolute|abs\.?)(?:\s+sayi(?:si)?)?(?=\s|$)/;
+const SHARE_SIGN = /\s*[([]\s*%\s*[)\]]/;
+
+function withCountSign(n: string): string {
+  return n
+    .replace(COUNT_SIGN, '#')
+    .replace(SHARE_SIGN, '%')
+    .replace(/\s+(?=[#%])/g, '')
+    .replace(/#+/g, '#');
+}
+
+// "Mutlak nötrofil sayısı", "Lenfosit mutlak": the count, after its qualifiers are gone
+function withCountWords(n: string): string {
+  if (!COUNT_WORDS.test(n)) return n;
+  return `${n
+    .replace(COUNT_WORDS, '')
+    .replace(/\s+sayi(?:si)?$/, '')
+    .replace(/#$/, '')
+    .trim()}#`;
+}
 
 function plainTestName(name: string): string {
   // "Nötrofil #", "NEU #": the count sign belongs to the name
-  let n = nameKey(name).replace(/\s+(?=[#%])/g, '');
+  let n = withCountSign(nameKey(name));
   for (const q of QUALIFIED) n = n.replace(q, '');
   n = n.trim();
   let counted = n;
   for (const q of WHOLE_BLOOD) counted = counted.replace(q, '');
-  counted = counted.trim();
+  counted = withCountWords(counted.trim());
+  n = withCountWords(n);
   return counted !== n && countNames().has(counted) ? counted : n;
 }
 
@@ -118,7 +153,15 @@ export function namesOf(panelName: string): string[] {
 // blood it was measured in, a name of the table as its panel test's.
 export function testName(name: string): string {
   const n = plainTestName(name);
-  return SYNONYMS.get(n) ?? n;
+  const known = SYNONYMS.get(n);
+  if (known !== undefined) return known;
+  // one test under two of its names: "ALT/SGPT", "SGPT/ALT" (not a ratio of two tests: "BUN/Kreatinin")
+  const parts = n.split('/').map((p) => p.trim());
+  if (parts.length === 2 && parts.every((p) => p !== '')) {
+    const [a, b] = parts.map((p) => SYNONYMS.get(plainTestName(p)) ?? plainTestName(p));
+    if (a === b) return a;
+  }
+  return n;
 }
 
 // A long history repeats a few names, tubes and units thousands of times: each is folded once.
@@ -144,6 +187,40 @@ const abbreviationKey = memo((key) => {
   const m = BRACKETED.exec(name);
   return m ? `${specimen}\u0000${testName(m[1])}` : '';
 });
+// The name before a bracket that holds its own abbreviation ("Sodyum (Na)", "Hemoglobin (HGB)", "Procalcitonin
+// (PCT)", "Aspartat aminotransferaz (AST)"): the letters of the abbreviation are the name's own, first letter first and
+// in order, or its element's symbol. What else a bracket holds is another test or a qualifier: "Bilirubin (D)",
+// "Troponin T (hs)", "Hemoglobin (A1c)", "Kalsiyum (iyonize)", "Kolesterol (HDL)".
+const ELEMENTS: Record<string, RegExp> = {
+  na: /^(?:sodyum|sodium|natrium)/,
+  k: /^(?:potasyum|potassium|kalium)/,
+  ca: /^(?:kalsiyum|calcium)/,
+  cl: /^(?:klor|chlor)/,
+  p: /^(?:fosfor|fosfat|phosph)/,
+  fe: /^(?:demir|iron)/,
+  zn: /^(?:cinko|zinc)/,
+  cu: /^(?:bakir|copper)/,
+};
+function ownAbbreviation(bare: string, abbreviation: string): boolean {
+  // (a Latin "c" is a Turkish "k": "Hematokrit (HCT)")
+  const symbol = abbreviation.replace(/[^\p{L}]/gu, '');
+  const a = symbol.replace(/c/g, 'k');
+  const name = bare.replace(/[^\p{L}]/gu, '').replace(/c/g, 'k');
+  if (a === '' || /\d/.test(abbreviation) || a.length > 5 || name.length <= a.length) return false;
+  if (ELEMENTS[symbol]?.test(bare)) return true;
+  if (a[0] !== name[0]) return false;
+  let at = 0;
+  for (const c of a) {
+    at = name.indexOf(c, at) + 1;
+    if (at === 0) return false;
+  }
+  return true;
+}
+const ownNameKey = memo((key) => {
+  const [specimen, name] = key.split('\u0000');
+  const m = /^(.+?)\s*\(([^()]+)\)$/.exec(name);
+  return m && ownAbbreviation(m[1], m[2]) ? `${specimen}\u0000${testName(m[1])}` : '';
+});
 // The name a panel test is looked up by: a name ending in a panel test's abbreviation is that test.
 const panelKey = memo((name) => {
   const n = testName(name);
@@ -155,10 +232,12 @@ const foldUnit = memo((birim) => plainFold(birim).replace(/\s+/g, ''));
 const unitOf = (r: LabResult) => foldUnit(r.birim ?? '');
 
 // The results of one test: the same name (any case, spacing or keyboard) in the same kind of specimen, whatever tube
-// or panel they came in. Values written in different units (CRP in mg/L and in mg/dL) stay apart, a result without
-// a unit joining the newest one that has a unit.
+// or panel they came in, in units a known factor turns into one another (CRP in mg/L and in mg/dL: one series).
+// Values in a unit no factor turns into the others' stay apart, each a series of its own; a result without a unit
+// joins the newest series with a unit.
 // A name ending in an abbreviation in brackets is the test of that name when another result of the list is named so,
-// or when it is a panel test's ("C-Reaktif Protein (CRP)" beside "CRP").
+// or when it is a panel test's ("C-Reaktif Protein (CRP)" beside "CRP"); and it is the test named before the bracket
+// when the bracket holds that name's own abbreviation and another result is named so ("Sodyum (Na)" beside "Sodyum").
 function sameTestGroups(results: LabResult[]): LabResult[][] {
   const keys = results.map((r) => testKey(`${r.tup ?? ''}\u0000${r.tetkikAdi}\u0000${r.birim ?? ''}`));
   const named = new Set(keys);
@@ -167,7 +246,9 @@ function sameTestGroups(results: LabResult[]): LabResult[][] {
     const r = results[i];
     let key = keys[i];
     const short = abbreviationKey(key);
-    if (short && (named.has(short) || PANEL_KEYS.includes(short.slice(short.indexOf('\u0000') + 1)))) key = short;
+    const own = ownNameKey(key);
+    if (own && named.has(own)) key = own;
+    else if (short && (named.has(short) || PANEL_KEYS.includes(short.slice(short.indexOf('\u0000') + 1)))) key = short;
     const g = byTest.get(key);
     if (g) g.push(r);
     else byTest.set(key, [r]);
@@ -179,17 +260,28 @@ function sameTestGroups(results: LabResult[]): LabResult[][] {
       out.push(group);
       continue;
     }
-    const fallback = unitOf(newestFirst(group).find((r) => unitOf(r) !== '')!);
-    const byUnit = new Map<string, LabResult[]>();
-    for (const r of group) {
-      const u = unitOf(r) || fallback;
-      const g = byUnit.get(u);
-      if (g) g.push(r);
-      else byUnit.set(u, [r]);
+    // each unit, newest first, joins the first series whose unit it turns into
+    const test = testName(group[0].tetkikAdi);
+    const series: { unit: string; members: LabResult[] }[] = [];
+    const seriesOf = (unit: string) => series.find((x) => unitFactor(unit, x.unit, test) !== null);
+    for (const r of newestFirst(group)) {
+      const unit = r.birim?.trim() ?? '';
+      if (unit !== '' && !seriesOf(unit)) series.push({ unit, members: [] });
     }
-    out.push(...byUnit.values());
+    for (const r of group) {
+      const unit = r.birim?.trim() ?? '';
+      (unit === '' ? series[0] : seriesOf(unit)!).members.push(r);
+    }
+    out.push(...series.map((x) => x.members));
   }
   return out;
+}
+
+// The factor that turns an earlier value of a row into the row's unit: 1 when it was written in the row's unit (or
+// without one), null when no factor is known.
+export function historyFactor(lab: Pick<MergedLab, 'tetkikAdi' | 'birim'>, h: HistoryEntry): number | null {
+  if (!h.birim || !lab.birim) return 1;
+  return unitFactor(h.birim, lab.birim, testName(lab.tetkikAdi));
 }
 
 // The same list is merged for the table and for the chart: the answer is kept per list.
@@ -252,6 +344,7 @@ function mergeGroup(group: LabResult[]): MergedLab {
   const seen = new Set<string>([`${current.key || current.tarih}\u0000${current.sonuc.trim()}`]);
   const dated: HistoryEntry[] = [];
   const undated: HistoryEntry[] = [];
+  const owners = new Map<HistoryEntry, LabResult>();
   const full = group.length > 1 ? HISTORY_COLUMNS : Infinity;
   for (const e of entries) {
     // past the ten newest dated values of a group only the undated ones (sorted last) are still taken
@@ -259,10 +352,26 @@ function mergeGroup(group: LabResult[]): MergedLab {
     const k = `${e.key || e.tarih}\u0000${e.sonuc.trim()}`;
     if (seen.has(k)) continue;
     seen.add(k);
-    (e.key === 0 ? undated : dated).push({ sonuc: e.sonuc, tarih: e.tarih });
+    const h = { sonuc: e.sonuc, tarih: e.tarih };
+    owners.set(h, e.owner);
+    (e.key === 0 ? undated : dated).push(h);
   }
   const history = [...dated, ...undated];
+  // the row's unit: its current value's, else the newest written with one; an earlier value in another unit keeps
+  // its own
+  const unit =
+    current.owner.birim?.trim() ||
+    newestFirst(group)
+      .find((r) => unitOf(r) !== '')
+      ?.birim?.trim();
+  if (unit) {
+    for (const h of history) {
+      const own = owners.get(h)?.birim?.trim();
+      if (own && !sameUnit(own, unit)) h.birim = own;
+    }
+  }
   const merged: MergedLab = { ...current.owner, sonuc: current.sonuc, tarih: current.tarih, history };
+  if (unit) merged.birim = unit;
   if (!current.own) delete merged.kabulTarihi;
   if (awaited) merged.awaited = awaited.tarih;
   return merged;
@@ -285,36 +394,38 @@ function goesOn(name: string, key: string): 'qualified' | 'continued' | null {
 const writtenAs = (key: string): string[] => [key, ...[...SYNONYMS].filter(([, k]) => k === key).map(([n]) => n)];
 const beginsWith = (name: string, key: string) => goesOn(name, key) !== null;
 
-// The result standing for a panel test: those named as the panel test (by the name a test is known by:
+// The results standing for a panel test: those named as the panel test (by the name a test is known by:
 // "KREATİNİN", "CRP (Acil)", "Lökosit") or so with how it was measured ("<panel> (…)", "<panel>, …"), never one
-// whose name goes on with another word ("Lökosit esteraz", "Kreatinin klerensi": other tests); of several, a blood
-// result before a body fluid's, then one with a value before one awaited, then the newest, then one named as the
-// panel test.
+// whose name goes on with another word ("Lökosit esteraz", "Kreatinin klerensi": other tests); a blood result
+// before a body fluid's, then one with a value before one awaited, then the newest, then one named as the panel
+// test. Every series of blood stands (CRP in a unit no factor turns into the other's, "CRP (hs)" beside "CRP": no
+// value hidden); a body fluid's only when there is none.
+export function findPanelTests<
+  T extends { tetkikAdi: string; sonuc?: string; tarih?: string; tup?: string; birim?: string },
+>(results: T[], panelName: string): T[] {
+  const p = panelKey(panelName);
+  const ranked = results
+    .map((r, i) => {
+      const k = panelKey(r.tetkikAdi);
+      const how = k === p ? 'exact' : goesOn(k, p);
+      const blood = specimenOf(r) === '';
+      const rank = [blood ? 1 : 0, hasValue(r.sonuc ?? '') ? 1 : 0, minuteKey(r.tarih ?? ''), how === 'exact' ? 1 : 0];
+      return { r, i, how, blood, rank };
+    })
+    .filter((n) => n.how === 'exact' || n.how === 'qualified')
+    .sort((a, b) => {
+      const d = a.rank.findIndex((x, k) => x !== b.rank[k]);
+      return d < 0 ? a.i - b.i : b.rank[d] - a.rank[d];
+    });
+  if (ranked.length === 0) return [];
+  return ranked[0].blood ? ranked.filter((n) => n.blood).map((n) => n.r) : [ranked[0].r];
+}
+
+// The result standing for a panel test: the first of findPanelTests.
 export function findPanelTest<
   T extends { tetkikAdi: string; sonuc?: string; tarih?: string; tup?: string; birim?: string },
 >(results: T[], panelName: string): T | undefined {
-  const p = panelKey(panelName);
-  const named = results.map((r) => {
-    const k = panelKey(r.tetkikAdi);
-    return { r, how: k === p ? 'exact' : goesOn(k, p) };
-  });
-  const candidates = named.filter((n) => n.how === 'exact' || n.how === 'qualified');
-  let best: T | undefined;
-  let bestRank: number[] = [];
-  for (const { r, how } of candidates) {
-    const rank = [
-      specimenOf(r) === '' ? 1 : 0,
-      hasValue(r.sonuc ?? '') ? 1 : 0,
-      minuteKey(r.tarih ?? ''),
-      how === 'exact' ? 1 : 0,
-    ];
-    const d = rank.findIndex((x, i) => x !== bestRank[i]);
-    if (!best || (d >= 0 && rank[d] > bestRank[d])) {
-      best = r;
-      bestRank = rank;
-    }
-  }
-  return best;
+  return findPanelTests(results, panelName)[0];
 }
 
 // The panel position of a test name (exact names before prefixed ones); names outside the panel come after it.
@@ -502,15 +613,18 @@ export type LabClass = 'high' | 'low' | 'normal';
 // A value against its range, both read in the style of the test's texts (of the value and its range when no more
 // is known). A bounded value is out of range only when its bound is ("> 200" against "0-5"); a value or a range
 // its style leaves undecided is not coloured.
+// `factor`: what turns the value into the unit of its range (an earlier value in mg/dL against a range in mg/L);
+// null when nothing does, and the value is not coloured.
 export function classifyValue(
   value: string,
   range: string | undefined,
   style: NumberStyle = numberStyle([value], range),
+  factor: number | null = 1,
 ): LabClass {
   const v = readLabNumber(value, style);
   const r = parseRange(range, style);
-  if (v === null || r === null) return 'normal';
-  return rangeClass(v, r);
+  if (v === null || r === null || factor === null) return 'normal';
+  return rangeClass({ ...v, value: converted(v.value, factor) }, r);
 }
 
 export function rangeClass(v: LabNumber, r: Range): LabClass {
@@ -616,9 +730,12 @@ export type SwabStatus = 'negative' | 'positive' | 'undecided';
 
 // A swab is positive when its words read as growth or it names an organism that grew; negative only when its words
 // say nothing grew; undecided otherwise (pending, contamination, words without a verdict).
-export function swabStatus(s: Pick<LabResult, 'sonuc' | 'organizmalar'>): SwabStatus {
+export function swabStatus(
+  s: Pick<LabResult, 'sonuc' | 'organizmalar'> & Partial<Pick<LabResult, 'tetkikAdi' | 'tup'>>,
+): SwabStatus {
   if ((s.organizmalar?.length ?? 0) > 0) return 'positive';
-  const { verdict } = readResult(s.sonuc);
+  // read with what its name and tube say of it, as a culture's words are
+  const { verdict } = readResult(s.sonuc, `${s.tetkikAdi ?? ''} ${s.tup ?? ''}`.trim());
   return verdict === 'growth' ? 'positive' : verdict === 'no-growth' ? 'negative' : 'undecided';
 }
 

@@ -154,7 +154,7 @@ const capital = (s: string) => s[0].toLocaleUpperCase('tr-TR') + s.slice(1);
 const CLAUSE_TENSES = TENSES.filter((t) => t !== 'participle');
 
 // What grows ("üreme", "bakteri üremesi") and who grows ("E. coli", "Gram negatif basil").
-const GROWTH_SUBJECTS = ['üreme', 'bakteri üremesi', 'mikroorganizma üremesi', '48 saatlik inkübasyonda üreme'];
+const GROWTH_SUBJECTS = ['üreme', 'bakteri üremesi', 'mikroorganizma üremesi', '5 günlük inkübasyonda üreme'];
 const ORGANISMS = [
   'E. coli',
   'Klebsiella pneumoniae',
@@ -225,7 +225,6 @@ const UNCLEAR = [
   '10.000 cfu/ml altında üreme',
   'Çalışılıyor',
   'Sonuçlandı',
-  'İnkübasyon devam ediyor',
   'Lökosit görülmedi',
   'Numune alındı',
   'Örnek bulunamadı',
@@ -620,7 +619,9 @@ describe('a smear, an earlier culture and this culture', () => {
     for (const heading of HEADINGS) {
       for (const join of [', ', '. ', '\n']) {
         for (const [after, verdict, organisms] of CORRECTED) {
-          corrections.push([`${before}${join}${heading}: ${after}`, verdict, organisms]);
+          // growth this report stated and a correction withdrew is never "no growth": the reader weighs the words
+          const withdrawn = before === 'E. coli üredi' && verdict === 'no-growth';
+          corrections.push([`${before}${join}${heading}: ${after}`, withdrawn ? 'unclear' : verdict, organisms]);
         }
       }
     }
@@ -969,8 +970,13 @@ describe('a result denied twice, asked or hedged', () => {
   for (const result of ['Üreme olmadı', 'Üreme yok', 'Negatif', 'Pozitif', 'E. coli üredi']) {
     cases.push([`${result}? Teyit ediniz.`, 'unclear'], [`${result} (?)`, 'unclear'], [`${result}?`, 'unclear']);
   }
-  for (const hedge of ['Sınırda', 'Zayıf', 'Şüpheli', 'Gri zonda', 'Borderline']) {
+  for (const hedge of ['Sınırda', 'Şüpheli', 'Gri zonda', 'Borderline']) {
     cases.push([`${hedge} pozitif`, 'unclear'], [`${hedge} pozitif, tekrar önerilir`, 'unclear']);
+  }
+  // a weak positive is the laboratory's positive, its signal low (a late Ct, a low index): no hedge, even with a
+  // repeat asked to confirm it
+  for (const weak of ['Zayıf pozitif', 'Zayıf reaktif', 'Zayıf pozitif, tekrar önerilir', 'Weakly positive']) {
+    cases.push([weak, 'growth']);
   }
   // a hedge after the result, in its brackets
   for (const hedge of ['Sınırda', 'sınırda değer', 'Borderline', 'Belirsiz', 'Ekivokal']) {
@@ -1194,12 +1200,31 @@ describe('a preliminary report', () => {
       [`${capital(none)} (5. gün, kesin rapor)`, 'no-growth'],
       [`120 saatte ${none}`, 'no-growth'],
       [`7. günde ${none}`, 'no-growth'],
-      [`48 saatlik inkübasyon sonunda ${none}`, 'no-growth'],
-      [`48 saatlik inkübasyonda ${none}`, 'no-growth'],
-      [`24 saat sonunda ${none}`, 'no-growth'],
-      [`48 saat inkübasyon sonrası ${none}`, 'no-growth'],
-      [`24 saatlik kültürde ${none}`, 'no-growth'],
+      [`5 günlük inkübasyon sonunda ${none}`, 'no-growth'],
+      [`120 saatlik inkübasyonda ${none}`, 'no-growth'],
+      [`beş gün inkübasyon sonrası ${none}`, 'no-growth'],
     );
+    // a count short of the whole incubation, however it is written: a length ("48 saatlik inkübasyon sonunda" is two
+    // days of five), in words, as an ordinal, shortened, in English, as a code
+    for (const count of [
+      '48 saatlik inkübasyon sonunda',
+      '48 saatlik inkübasyonda',
+      '24 saat sonunda',
+      '48 saat inkübasyon sonrası',
+      '24 saatlik kültürde',
+      'iki günlük inkübasyonda',
+      'ikinci gün',
+      'Üçüncü gün:',
+      'yirmi dört saatte',
+      '24s',
+      '48 s.',
+      '2g:',
+      'Day 3:',
+      '2nd day:',
+      '(D2)',
+    ]) {
+      cases.push([`${count} ${none}`, 'interim']);
+    }
     // a final report's heading makes the time it was read at the whole
     for (const heading of ['Kesin rapor', 'Kesin sonuç', 'Final', 'Final rapor']) {
       for (const count of ['48 saatte ', '48 saat ', '24 saatte ', '3. günde ']) {
@@ -1208,7 +1233,110 @@ describe('a preliminary report', () => {
       }
     }
   }
+  // a culture said only to go on, nothing said of growth: no growth so far; work that follows growth is no such word
+  cases.push(
+    ['İnkübasyon devam ediyor', 'interim'],
+    ['Kültür inkübasyonda', 'interim'],
+    ['Culture in progress', 'interim'],
+    ['Tanımlama devam ediyor', 'unclear'],
+    ['Kültür devam ediyor, Gram negatif basil görüldü', 'unclear'],
+  );
   it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// How long each kind of culture is read: a count a day short of it is no growth so far, the whole of it no growth,
+// in whichever words the count is written. The kind is told by the test's name, its medium, or any word of the text
+// that names what was looked for; a shorter kind (urine) only by the test's name.
+describe('how long each kind of culture is read', () => {
+  const KINDS: [string, number][] = [
+    ['Kan Kültürü Kan', 5],
+    ['Yara Kültürü Yara', 5],
+    ['İdrar Kültürü İdrar', 2],
+    ['Brucella Kültürü Kan', 21],
+    ['Mantar Kültürü Doku', 28],
+    ['Sabouraud Kültürü Doku', 28],
+    ['Maya Kültürü Vajinal sürüntü', 28],
+    ['ARB Kültürü Balgam', 56],
+    ['Lowenstein-Jensen Kültürü Balgam', 56],
+    ['Mikobakteri Kültürü (MGIT) Balgam', 42],
+  ];
+  it.each(KINDS)('%s: %i days', (test, days) => {
+    const read = (text: string) => readResult(text, test).verdict;
+    for (const text of [
+      `${days - 1} günlük inkübasyon sonunda üreme olmadı`,
+      `${(days - 1) * 24} saatte üreme yok`,
+      `No growth after ${days - 1} days`,
+    ]) {
+      expect(read(text), text).toBe('interim');
+    }
+    for (const text of [`${days} günlük inkübasyon sonunda üreme olmadı`, `${days * 24} saatte üreme yok`]) {
+      expect(read(text), text).toBe('no-growth');
+    }
+  });
+
+  it.each([
+    ['Kan Kültürü', 'Brucella açısından 7 günlük inkübasyonda üreme olmadı'],
+    ['Kan Kültürü', 'Brusella şüphesi; 10. gün üreme yok'],
+    ['Kan Kültürü', 'Mantar açısından 7 günlük inkübasyonda üreme olmadı'],
+    ['Kültür', 'MGIT: 20. gün, üreme sinyali alınmadı'],
+    ['Kültür', 'Löwenstein-Jensen besiyerinde 4 hafta sonunda üreme olmadı'],
+    // a text that mentions urine does not shorten a blood culture
+    ['Kan Kültürü', 'İdrar kültürü ile birlikte alındı; 48 saatte üreme yok'],
+  ])('%s: %j names a longer read', (test, text) => expect(readResult(text, test).verdict).toBe('interim'));
+
+  // a plan is no time the culture was read at: it neither closes an earlier count nor, alone, ends it
+  it.each([
+    ['No growth at 24 hours. Final report after 5 days.', 'interim'],
+    ['Üreme yok, kesin rapor 5. gün', 'interim'],
+    ['2 günde üreme yok (5 güne tamamlanacak)', 'interim'],
+    ['No fungal growth at 1 week; plates held for 4 weeks', 'interim'],
+    ['Üreme olmadı. 5. gün kontrol edilecek.', 'interim'],
+    ['Final report: no growth at 5 days.', 'no-growth'],
+    ['Final rapor 5. gün: üreme olmadı', 'no-growth'],
+    ['24. saat: üreme yok\n5. gün: üreme yok', 'no-growth'],
+  ])('%j reads as %s', (text, verdict) => expect(readResult(text).verdict).toBe(verdict));
+});
+
+// A report not final yet, however it says so, and a count written with its unit first or in words.
+describe('a report that says it is not the last', () => {
+  it.each([
+    'Provisional report: no growth',
+    'Üreme yok, sonuç 5. günde kesinleşecek',
+    'Üreme yok. Kesinleşmemiş sonuç.',
+    'Üreme olmadı. Sonuç kesin değildir.',
+    'Kesin rapor değildir: üreme yok',
+    'Tamamlanmamış rapor: üreme yok',
+    'No growth. Not final.',
+    'No growth, to be reincubated',
+    'No growth; plates will be examined again at 5 days',
+    'Üreme olmadı, plaklar 5. güne kadar saklanacak',
+    'Day two: no growth',
+    'No growth at day two',
+    'İkinci günün sonunda üreme olmadı',
+    'No growth after overnight incubation',
+    '3 gündür üreme yok',
+    '48 saattir üreme yok',
+    'İnkübasyon süresi dolmadı, üreme yok',
+    'Şu an için negatif',
+    'Bugüne kadar üreme olmadı',
+    'No growth thus far',
+    'No growth as of today',
+  ])('%j is no growth so far', (text) => expect(readResult(text).verdict).toBe('interim'));
+});
+
+// An English "no growth" said whole denies no organism named after it unless "of" lists it: what it names apart
+// grew.
+describe('growth named apart from a "no growth" said whole', () => {
+  it.each([
+    ['No growth with the exception of Staphylococcus aureus', 'growth'],
+    ['No growth save for Candida albicans', 'growth'],
+    ['No growth in the aerobic bottle Staphylococcus aureus in the anaerobic bottle', 'growth'],
+    ['No growth of Salmonella or Shigella', 'no-growth'],
+    ['No growth of Salmonella, Shigella or Campylobacter', 'no-growth'],
+    ['No growth Salmonella/Shigella', 'no-growth'],
+    // (sought, not grown; and read for Brucella's three weeks)
+    ['No growth after 5 days of incubation for Brucella', 'interim'],
+  ])('%j reads as %s', (text, verdict) => expect(readResult(text, 'Gaita Kültürü').verdict).toBe(verdict));
 });
 
 // A mistyped verb is no verb the reader knows: it is shown as written ("Yoruma bakın"), never guessed either way.

@@ -22,16 +22,25 @@
 // - A clause that grows makes the whole result grown. Words that say neither (contamination, flora, mixed growth, an
 //   insignificant colony count, an invalid run, growth called insignificant) are "unclear": never read as "no
 //   growth". What a smear shows ("Gram boyama: …", "… görüldü") and what an earlier culture grew ("Önceki kültürde …")
-//   say nothing about this culture.
+//   say nothing about this culture, unless the test is the smear (its name says so): then its findings are its
+//   result. The test's name and material, its medium, and any word of the text that names what was looked for
+//   ("Brucella açısından") say how long the culture is read (INCUBATION_BY_KIND): a count of hours, days or weeks
+//   short of it, however written ("48 saatlik inkübasyon sonunda", "ikinci gün", "Day 3", "24s", "(D2)"), is no growth
+//   so far; so is a report whose final one is still due ("kesin rapor 5. gün", "kontrol edilecek").
+// - What the words add up to is checked by the rule above them (clauseRule.ts): a "no growth" each clause, read on
+//   its own, does not bear out is taken back.
 
+import { type ClauseReading, type ClauseSays, boundByClauses } from './clauseRule';
 import { isOrganismDescriptor, isResistanceMarker } from './text';
 import {
   CASES,
   CASE_SUFFIX,
   CASE_SUFFIX_AFTER_POSSESSIVE,
   COPULAS,
+  COPULA_SUFFIX,
   NOMINALS,
   POLARITIES,
+  POLARITY_SUFFIX,
   TENSES,
   aorist,
   POSSESSIVE,
@@ -79,6 +88,8 @@ interface Cue {
   embedded?: boolean;
   // after a result word, the verb says what that result came out as
   emerging?: boolean;
+  // a word that says its subject is there ("var", "mevcut", "present", "evet")
+  presence?: boolean;
 }
 
 // Verbs whose subject is growth itself ("soyutlandı": was isolated).
@@ -128,8 +139,8 @@ for (const [stems, kind] of [
       }
       // "saptanamayacak düzeyde" (at a level that cannot be found): the future of a negative, no plan; and the
       // converb that joins a clause to the next ("üreme olmayıp kültür sonlandırıldı")
-      const negated =
-        polarity === 'negative' ? attach(stem, 'mA') : polarity === 'impotential' ? attach(stem, '(y)AmA') : null;
+      const suffix = POLARITY_SUFFIX[polarity];
+      const negated = suffix === null ? null : attach(stem, suffix);
       if (negated !== null) {
         for (const form of [future(negated), future(negated, true)]) CUES.set(plainFold(form), { kind, positive });
       }
@@ -148,6 +159,9 @@ const NOMINAL: [string, CueKind, boolean][] = [
   ['yok', 'weak', false],
   ['var', 'weak', true],
   ['mevcut', 'weak', true],
+  // a template's answer: "Üreme: Evet", "Üreme: Hayır"
+  ['evet', 'weak', true],
+  ['hayır', 'weak', false],
   ['negatif', 'result', false],
   ['pozitif', 'result', true],
   ['negative', 'result', false],
@@ -164,7 +178,7 @@ const RESULT_WORDS = new Set<string>();
 for (const [word, kind, positive] of NOMINAL) {
   for (const copula of COPULAS) {
     const form = plainFold(predicate(word, copula));
-    CUES.set(form, { kind, positive });
+    CUES.set(form, kind === 'weak' && positive ? { kind, positive, presence: true } : { kind, positive });
     if (kind === 'result') RESULT_WORDS.add(form);
   }
 }
@@ -173,13 +187,13 @@ for (const [form, kind, positive] of [
   ['detected', 'finding', true],
   ['isolated', 'growth', true],
   ['identified', 'finding', true],
-  ['present', 'weak', true],
   ['absent', 'weak', false],
   // "target not detected"
   ['tnd', 'finding', false],
 ] as const) {
   CUES.set(form, { kind, positive });
 }
+for (const form of ['present', 'yes']) CUES.set(form, { kind: 'weak', positive: true, presence: true });
 const NOT = new Set(COPULAS.map((c) => plainFold(predicate('değil', c))));
 // "olmayan" (that is not) after a result word.
 const NOT_BEING = plainFold(inflect('ol', 'negative', 'participle'));
@@ -189,11 +203,16 @@ const ATTRIBUTIVE = new Set(['pozitif', 'negatif']);
 
 // Words (word beginnings) that say neither growth nor no growth, unless the clause denies them ("Kontaminasyon
 // şüphesi yok").
-const UNCLEAR = ['kontamin', 'contamina', 'flora', 'karışık', 'mikst', 'mixed', 'polimikrobiyal', 'anlamsız', 'tekrar']
+// ("Zayıf pozitif", "zayıf reaktif" are no hedge: the laboratory calls the result positive, its signal weak, as it
+// says "düşük pozitif" or "weakly positive"; an equivocal result is called so.)
+const UNCLEAR = ['kontamin', 'contamina', 'flora', 'karışık', 'mikst', 'mixed', 'polimikrobiyal', 'anlamsız']
   .concat(['şüpheli', 'geçersiz', 'invalid', 'inhibisyon', 'inhibition'])
-  // a result hedged: "sınırda pozitif", "zayıf pozitif", "belirsiz", "equivocal"
-  .concat(['sınır', 'zayıf', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
+  // a result hedged: "sınırda pozitif", "belirsiz", "equivocal"
+  .concat(['sınır', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
   .map(plainFold);
+// A repeat: asked for ("tekrarı önerilir", "tekrar numune gönderiniz") it leaves the result open; a repeat that grew
+// ("Tekrar ekimde A. baumannii üredi", "tekrar bakıldığında üreme var") is this culture's growth.
+const REPEAT = ['tekrar', 'repeat'].map(plainFold);
 // Of those, the laboratory's judgement of what grew: said of the growth beside it, it leaves that growth open
 // ("KNS üredi, kontaminasyon olabilir", "Üreme oldu, anlamsız").
 // A hedge, too: "Pozitif (sınırda)".
@@ -212,6 +231,7 @@ const MANY = new Set(
 );
 // Where one arm's or bottle's result stands: a clause that names it is about that arm only.
 const PLACE = /^(?:sag|sol|kol|sise|aerob|anaerob|periferik|santral|kateter)/;
+const BOTTLE_OR_ARM = /^(?:sag|sol|kolu?|sise\p{L}*|(?:an)?aero[bp]\p{L}*|seti?)$/u;
 // A test of an organism, not the organism grown: "C. difficile toksin A/B", "Candida spp. DNA", "CMV DNA".
 const TEST_NOUN = /^(?:toksin|toxin|antijen|antigen|dna|rna|pcr|nukleik)|^gen(?:i|leri)?$/;
 // Resistance phenotypes named by their organism's abbreviation: beside an organism, a property of it ("S. aureus,
@@ -221,9 +241,24 @@ const PHENOTYPES = new Set(['mrsa', 'mrse', 'vre', 'vrsa', 'mrkns']);
 const CONTROL_WORD = /^(?:kontrol|control)/;
 const CONTROL_KIND = new Set(['ic', 'internal', 'dahili', 'ekstraksiyon', 'amplifikasyon', 'extraction']);
 // Words that set what stands before them beside what follows ("Normal flora ile birlikte S. aureus üredi").
-const ALONGSIDE = new Set(['birlikte', 'beraber', 'sıra', 'ilaveten', 'ayrıca'].map(plainFold));
+const ALONGSIDE = new Set(['birlikte', 'beraber', 'sıra', 'yanında', 'ilaveten', 'ayrıca'].map(plainFold));
+// The organism a mixed growth or a flora is dominated by ("Karışık üreme, baskın: E. coli", "Normal flora yanında
+// predominant S. aureus"): grown, whatever grew beside it.
+const PREDOMINANT = ['baskın', 'predomina', 'hakim', 'hâkim', 'dominant', 'ağırlıklı'].map(plainFold);
+// What a test named for an organism is called after its name ("Leptospira kültürü", "Bordetella pertussis
+// kültüründe", "Actinomyces için", "MRSA taraması", "Salmonella aranması"): the organism sought.
+const SOUGHT =
+  /^(?:kultur(?:u|un|unu|une|unde|unden)?|cultures?|icin|acisindan|tarama(?:si|sinda)?|arastirilma\w*|aranma\w*|screen\w*)$/;
+// What a smear finds by its initials: acid-fast bacilli ("ARB", "AFB").
+const SMEAR_ORGANISMS = new Set(['arb', 'afb', 'aarb']);
+// The auxiliary that joins a predicate to the next clause: "üreme görülmemiş olup …" says what "görülmemiş" says.
+const AUXILIARY = plainFold(converb('ol', 'positive'));
 // What growth or a finding is called when the laboratory weighs it: "anlamlı değil", "patojen değil".
 const EVALUATIVE = ['anlamlı', 'önemli', 'patojen', 'significant', 'relevant'].map(plainFold);
+// The words of an amount of growth ("Bol üreme", "heavy growth").
+const QUANTITY = new Set(
+  ['bol', 'yoğun', 'çok', 'orta', 'az', 'heavy', 'moderate', 'light', 'scanty', 'scant', 'profuse'].map(plainFold),
+);
 // What grows (word beginnings): these make a finding verb mean growth. Colonisation is carriage: something grew.
 const GROWTH_NOUNS = ['üreme', 'mikroorganizma', 'bakteri', 'patojen', 'etken', 'organizma', 'koloni', 'izola']
   .concat(['growth', 'mantar', 'organism', 'bacteria', 'pathogen'])
@@ -232,17 +267,24 @@ const GROWTH_NOUNS = ['üreme', 'mikroorganizma', 'bakteri', 'patojen', 'etken',
 const NON_MICROBIAL = ['lökosit', 'eritrosit', 'epitel', 'pnl', 'hücre', 'silendir', 'kristal', 'antibiyogram']
   .concat(['parazit', 'kist', 'yumurta', 'trofozoit'])
   .map(plainFold);
+// Of those, the forms of a parasite: what a parasite smear or a stool's microscopy looks for ("Parazit görülmedi",
+// "Giardia kistleri görüldü").
+const PARASITE_FORMS = ['parazit', 'kist', 'yumurta', 'trofozoit', 'ookist', 'larva', 'gametosit', 'şizont'].map(
+  plainFold,
+);
 // A smear's heading: what follows, to the end of the sentence, is what the microscope showed.
 const SMEAR = /^(?:boyama|boyanma|baki|mikrosko[pb]|preparat|yayma|ezn|arb|smear|stain)/;
 // A culture's heading: the smear's part is over.
 const CULTURE = /^(?:kultur|culture|ureme)/;
 // An earlier culture: what follows, to the end of the sentence, is not this one's.
 const EARLIER = new Set(['önceki', 'önceden', 'previous', 'prior'].map(plainFold));
+const RETRACTED = /^(?:hatal|iptal|erroneous|error)/;
+const THIS = new Set(['bu', 'this', 'current', 'şimdiki'].map(plainFold));
 // A corrected report's heading ("Düzeltilmiş rapor:", "Düzeltme:", "Revize sonuç"): what follows replaces what
 // went before.
 const CORRECTION = /^(?:duzelt|revize|guncellen|corrected|amended|revised)/;
 // Words that join clauses.
-const CONJUNCTIONS = new Set(['ve', 'veya', 'ama', 'fakat', 'ancak', 'ise', 'and', 'or']);
+const CONJUNCTIONS = new Set(['ve', 'veya', 'ama', 'fakat', 'ancak', 'ise', 'and', 'or', 'nor']);
 // "... dışında": what stands before it grew (or is flora), the rest is a clause of its own.
 const EXCEPT = new Set(['dışında', 'haricinde', 'hariç'].map(plainFold));
 // A count's unit, and the words that put a count below or above a threshold ("10^3 cfu/ml'nin altında", "… altı",
@@ -344,6 +386,28 @@ const GENERA = new Set(
     'rhodotorula',
     'geotrichum',
     'scedosporium',
+    'malassezia',
+    'trichophyton',
+    'microsporum',
+    'epidermophyton',
+    'mycoplasma',
+    'chlamydia',
+    // parasites, as a smear or a stool's microscopy finds them
+    'plasmodium',
+    'giardia',
+    'entamoeba',
+    'enterobius',
+    'trichomonas',
+    'blastocystis',
+    'cryptosporidium',
+    'cyclospora',
+    'toxoplasma',
+    'leishmania',
+    'ascaris',
+    'taenia',
+    'strongyloides',
+    'trichuris',
+    'hymenolepis',
   ].map(plainFold),
 );
 // Species a genus is written before, or by its initial alone.
@@ -393,8 +457,9 @@ const ORGANISM_ABBREVIATIONS = new Set([
   'gpd',
   ...SPECIES,
 ]);
+// (a mould's hyphae, the group names of a screen: "Enterobacterales", "enterobakteri", "koliform")
 const ORGANISM_FORM =
-  /^(?:(?:stafilo|strepto|entero|pnomo|peptostrepto|diplo|mikro)?kok(?:lar|kus)?|kokobasil(?:ler)?|basil(?:ler)?|maya(?:lar)?|kuf|difteroid(?:ler)?|cocci|bacilli|yeast)$/;
+  /^(?:(?:stafilo|strepto|entero|pnomo|peptostrepto|diplo|mikro)?kok(?:lar|kus)?|kokobasil(?:ler)?|basil(?:ler)?|maya(?:lar)?|kuf|difteroid(?:ler)?|cocci|bacilli|yeasts?|(?:psodo|pseudo)?(?:hif(?:ler|a)?|hyphae?)|enterobakteri(?:ler)?|enterobacter(?:ales|iaceae)|koliform(?:lar)?|coliforms?)$/;
 // A genus written by its initial: "E. coli", "E.coli", "S. AUREUS", and in lower case before a known species.
 const ABBREVIATED = /(?<!\p{L})\p{Lu}\.\s?(?:\p{Ll}{3,}|\p{Lu}{3,})(?!\p{L})/gu;
 const ABBREVIATED_LOWER = new RegExp(String.raw`(?<!\p{L})\p{L}\.\s?(?:${SPECIES.join('|')})(?!\p{L})`, 'gu');
@@ -460,14 +525,21 @@ const CONTEXT_STEMS = [
 ].map(plainFold);
 const CONTEXT_WORDS = new Set(['kan', 'kol', 'kolu', 'sağ', 'sol', 'gün', 'saat', 'uç', 'ucu', 'bos'].map(plainFold));
 
+// What the text is a result of, as the test's name says: a smear's findings are its result (in a culture's report they
+// are beside it).
+interface Context {
+  smear: boolean;
+}
+
 // ---- tokens
 
 type Stop = 'label' | 'sentence' | 'list' | 'bracket';
 type Token =
   | { t: 'word'; w: string; at: number; end: number }
   | { t: 'organism'; at: number; end: number }
-  | { t: 'code' }
-  | { t: 'number'; zero: boolean; value: number }
+  | { t: 'code'; w: string }
+  // `whole`: written as a whole number, no fraction, power or ratio ("48", not "0,35" or "10^5")
+  | { t: 'number'; zero: boolean; value: number; whole: boolean }
   | { t: 'mark'; positive: boolean }
   | { t: 'less' }
   | { t: 'query' }
@@ -508,16 +580,30 @@ const VERB_FIRST_WORDS = new Set(
   [...CUES.keys(), ...PARTICIPLES].filter((f) => f.includes(' ')).map((f) => f.slice(0, f.indexOf(' '))),
 );
 
+// Words that join or qualify, in Turkish and English: never a species after a genus, never a Latin name's part
+// ("Shigella not isolated", "Bottles are still incubating", "Ne Salmonella ne de Shigella").
+const FUNCTION_WORDS = new Set(
+  ['ne', 'de', 'da', 'ile', 'gibi', 'için', 'olarak', 'daha', 'çok', 'az', 'bol', 'orta', 'nadir']
+    .concat(['not', 'no', 'nor', 'neither', 'the', 'of', 'for', 'with', 'from', 'in', 'on', 'at', 'to', 'by'])
+    .concat(['is', 'are', 'was', 'were', 'be', 'been', 'has', 'have', 'after', 'before', 'both', 'other', 'any'])
+    .concat(['seen', 'found', 'final', 'further', 'will', 'follow', 'date', 'far', 'still', 'moderate', 'heavy'])
+    .concat(['light', 'scanty', 'scant', 'few', 'many', 'growth', 'bottle', 'bottles', 'incubation', 'incubating'])
+    .map(plainFold),
+);
+
 function knownWord(w: string): boolean {
   return (
     CUES.has(w) ||
+    FUNCTION_WORDS.has(w) ||
+    GOING_ON.has(w) ||
+    startsWithAny(w, PREDOMINANT) ||
     VERB_FIRST_WORDS.has(w) ||
     PARTICIPLES.has(w) ||
     NOT.has(w) ||
     CONJUNCTIONS.has(w) ||
     CONTEXT_WORDS.has(w) ||
     isOrganismDescriptor(w) ||
-    [UNCLEAR, GROWTH_NOUNS, NON_MICROBIAL, EVALUATIVE, CONTEXT_STEMS].some((list) => startsWithAny(w, list))
+    [UNCLEAR, REPEAT, GROWTH_NOUNS, NON_MICROBIAL, EVALUATIVE, CONTEXT_STEMS].some((list) => startsWithAny(w, list))
   );
 }
 
@@ -546,7 +632,11 @@ function latinName(genus: string, epithet: string): boolean {
 function tokenize(raw: string, plain: string): Token[] {
   // organisms written as names first: their dot is no clause end, their words no predicate
   const named: [number, number][] = [];
-  for (const m of raw.matchAll(ABBREVIATED)) named.push([m.index, m.index + m[0].length]);
+  for (const m of raw.matchAll(ABBREVIATED)) {
+    // (not a unit's letter before a word the reader knows: "48 S. ÜREME YOK")
+    if (knownWord(plainFold(m[0].replace(/^\p{Lu}\.\s?/u, '')))) continue;
+    named.push([m.index, m.index + m[0].length]);
+  }
   for (const m of plain.matchAll(ABBREVIATED_LOWER)) named.push([m.index, m.index + m[0].length]);
   for (const m of raw.matchAll(BINOMIAL)) {
     const [genus, epithet] = [plainFold(m[1]), plainFold(m[2].replace(/\.$/, ''))];
@@ -567,10 +657,15 @@ function tokenize(raw: string, plain: string): Token[] {
     }
     const [, unit, letters, code, word, number, mark, dash, label, sentence, query, list, bracket, plus, less] = m;
     if (unit !== undefined) out.push({ t: 'word', w: unit.replace(/\s*\/\s*ml$/, ''), at, end });
-    else if (letters !== undefined || code !== undefined) out.push({ t: 'code' });
+    else if (letters !== undefined || code !== undefined) out.push({ t: 'code', w: letters ?? code });
     else if (word !== undefined) out.push({ t: 'word', w: word, at, end });
     else if (number !== undefined)
-      out.push({ t: 'number', zero: isZero(number), value: Number(/^\d+/.exec(number)![0]) });
+      out.push({
+        t: 'number',
+        zero: isZero(number),
+        value: Number(/^\d+/.exec(number)![0]),
+        whole: /^\d+$/.test(number),
+      });
     else if (mark !== undefined) out.push({ t: 'mark', positive: mark.includes('+') });
     else if (dash !== undefined) out.push({ t: 'mark', positive: false });
     else if (label !== undefined) out.push({ t: 'stop', kind: 'label' });
@@ -581,12 +676,65 @@ function tokenize(raw: string, plain: string): Token[] {
         sentence === '.' &&
         ((last?.t === 'word' && (last.w === 'sp' || last.w === 'spp') && last.end === at) ||
           (last?.t === 'organism' && last.end === at && /\bspp?$/i.test(raw.slice(last.at, last.end))));
-      if (!abbreviation) out.push({ t: 'stop', kind: 'sentence' });
+      // nor does an ordinal's before its unit of time ("10. gün", "3. haftada", "48. saatte")
+      const ordinal =
+        sentence === '.' && /\d$/.test(plain.slice(0, at)) && TIME.has(/^\s*(\p{L}*)/u.exec(plain.slice(end))![1]);
+      if (!abbreviation && !ordinal) out.push({ t: 'stop', kind: 'sentence' });
     } else if (query !== undefined) out.push({ t: 'query' }, { t: 'stop', kind: 'sentence' });
     else if (list !== undefined) out.push({ t: 'stop', kind: 'list' });
     else if (bracket !== undefined) out.push({ t: 'stop', kind: 'bracket', open: '(['.includes(bracket) });
     else if (plus !== undefined) out.push({ t: 'mark', positive: true });
     else if (less !== undefined) out.push({ t: 'less' });
+  }
+  return countsInWords(out);
+}
+
+// Counts of time written in words: "iki gün", "üçüncü gün", "yirmi bir gün", "three days", "second day". A number
+// word is read as a number only before a unit of time of its own language ("on gün" is ten days, "on day 3" is not).
+const TURKISH_NUMBERS = new Map<string, number>();
+const ENGLISH_NUMBERS = new Map<string, number>();
+for (const [words, numbers] of [
+  [
+    ['bir', 'iki', 'üç', 'dört', 'beş', 'altı', 'yedi', 'sekiz', 'dokuz', 'on', 'yirmi', 'otuz', 'kırk', 'elli'],
+    TURKISH_NUMBERS,
+  ],
+  [
+    ['birinci', 'ikinci', 'üçüncü', 'dördüncü', 'beşinci', 'altıncı', 'yedinci', 'sekizinci', 'dokuzuncu', 'onuncu'],
+    TURKISH_NUMBERS,
+  ],
+  [['one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine', 'ten'], ENGLISH_NUMBERS],
+  [['first', 'second', 'third', 'fourth', 'fifth', 'sixth', 'seventh', 'eighth', 'ninth', 'tenth'], ENGLISH_NUMBERS],
+] as const) {
+  words.forEach((w, i) => numbers.set(plainFold(w), i < 9 ? i + 1 : i === 9 ? 10 : (i - 8) * 10));
+}
+
+function countsInWords(tokens: Token[]): Token[] {
+  const out: Token[] = [];
+  for (let i = 0; i < tokens.length; i++) {
+    const tok = tokens[i];
+    const unit = (j: number) => {
+      const u = tokens[j];
+      return u?.t === 'word' ? TIME.get(u.w) : undefined;
+    };
+    if (tok.t !== 'word') {
+      out.push(tok);
+      continue;
+    }
+    // tens and units: "yirmi bir gün"
+    const tens = TURKISH_NUMBERS.get(tok.w);
+    const next = tokens[i + 1];
+    const ones = next?.t === 'word' ? TURKISH_NUMBERS.get(next.w) : undefined;
+    if (tens !== undefined && tens >= 10 && ones !== undefined && ones < 10 && unit(i + 2)?.turkish) {
+      out.push({ t: 'number', zero: false, value: tens + ones, whole: true });
+      i++;
+      continue;
+    }
+    const time = unit(i + 1);
+    // the unit first in English: "Day two", "at day three"
+    const before = out.at(-1);
+    const unitFirst = before?.t === 'word' && TIME.get(before.w)?.turkish === false && ENGLISH_NUMBERS.get(tok.w);
+    const value = unitFirst || (time && (time.turkish ? TURKISH_NUMBERS : ENGLISH_NUMBERS).get(tok.w));
+    out.push(value ? { t: 'number', zero: false, value, whole: true } : tok);
   }
   return out;
 }
@@ -606,6 +754,8 @@ interface Clause {
   heading: boolean;
   // enough for growth without a predicate: an organism, a colony count, a culture bottle's signal
   decisive: boolean;
+  // a count, a signal or a time to positivity said so (not only an organism named)
+  counted: boolean;
   organism: boolean;
   nonMicrobial: boolean;
   unclear: boolean;
@@ -630,19 +780,38 @@ interface Clause {
   markerAhead: boolean;
   // an earlier culture's, not only a smear's
   earlier: boolean;
+  // growth a later correction set aside, or one the report calls an error
+  withdrawn: boolean;
+  retracted: boolean;
   // an English negation waiting for what it negates
   negatedAhead: boolean;
+  // "neither … nor", "ne … ne": whatever the verb, none of what it lists
+  neither: boolean;
+  // one organism named as the one that predominates ("baskın", "predominant"): grown, among flora or mixed growth
+  predominant: boolean;
+  // a repeat named: asked for, or what it grew
+  repeat: boolean;
+  // no growth set beside growth named elsewhere ("başka üreme olmadı", "no other growth")
+  other: boolean;
+  // an English "no growth" said whole, and what follows it: "of" lists what it denies ("No growth of Salmonella or
+  // Shigella"), any other word sets what it names apart ("No growth with the exception of S. aureus", "save for …")
+  deniedGrowth: 'whole' | 'of' | 'apart' | null;
+  // an organism named apart from the "no growth" before it: grown
+  excepted: boolean;
+  // read as a smear's result
+  smear: boolean;
   empty: boolean;
   organisms: string[];
 }
 
-const newClause = (): Clause => ({
+const blankClause = (): Clause => ({
   cues: [],
   markers: [],
   target: false,
   growthNoun: false,
   heading: false,
   decisive: false,
+  counted: false,
   organism: false,
   nonMicrobial: false,
   unclear: false,
@@ -660,6 +829,15 @@ const newClause = (): Clause => ({
   markerAhead: false,
   earlier: false,
   negatedAhead: false,
+  withdrawn: false,
+  retracted: false,
+  neither: false,
+  predominant: false,
+  repeat: false,
+  other: false,
+  deniedGrowth: null,
+  excepted: false,
+  smear: false,
   empty: true,
   organisms: [],
 });
@@ -675,6 +853,8 @@ interface Segment {
   // inside the brackets that list a flora's members ("Normal flora (KNS, difteroid basil)"), or just after them
   flora: boolean;
   afterFlora: boolean;
+  // inside brackets
+  bracketed: boolean;
 }
 
 // A word that ends what stands before it: "… dışında", "… ile birlikte", "… yanı sıra", "… ek olarak".
@@ -683,6 +863,9 @@ function endsPart(toks: Token[], i: number): boolean {
   if (tok.t !== 'word') return false;
   if (EXCEPT.has(tok.w) || ALONGSIDE.has(tok.w)) return true;
   const before = toks[i - 1];
+  // "E. coli'den başka üreme olmadı": besides the organism, nothing
+  if (tok.w === 'baska' && (before?.t === 'organism' || (before?.t === 'word' && isOrganismWord(before.w))))
+    return true;
   return tok.w === 'olarak' && before?.t === 'word' && before.w === 'ek';
 }
 
@@ -693,9 +876,12 @@ function segments(tokens: Token[]): Segment[] {
   let current: Segment | null = null;
   let flora = false;
   let afterFlora = false;
+  let depth = 0;
   for (const tok of tokens) {
     if (tok.t === 'stop') {
       stops.push(tok.kind);
+      if (tok.open === true) depth++;
+      else if (tok.open === false) depth = Math.max(0, depth - 1);
       const last = current?.toks.at(-1);
       if (tok.open && !flora && last?.t === 'word' && last.w.startsWith('flora')) flora = true;
       else if (tok.open === false && flora) {
@@ -711,6 +897,7 @@ function segments(tokens: Token[]): Segment[] {
           newSentence: stops.includes('sentence'),
           flora,
           afterFlora,
+          bracketed: depth > 0,
         };
         out.push(current);
         stops = [];
@@ -733,7 +920,7 @@ const wordAt = (seg: Token[], i: number): string | null => {
 };
 
 // Reads one segment into a clause (added to what the clause already holds).
-function readSegment(seg: Segment, raw: string, into: Clause): void {
+function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): void {
   const toks = seg.toks;
   const previousWord = (i: number): string | null => {
     for (let j = i - 1; j >= 0; j--) {
@@ -755,11 +942,57 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
   const cuesBefore = into.cues.length;
   let speciesEnd = -1;
   const push = (cue: Cue) => {
-    into.cues.push(into.negatedAhead ? { ...cue, positive: !cue.positive } : cue);
+    if (into.neither && cue.kind !== 'judged' && cue.kind !== 'reported') into.cues.push({ ...cue, positive: false });
+    else into.cues.push(into.negatedAhead ? { ...cue, positive: !cue.positive } : cue);
     into.negatedAhead = false;
+  };
+  // An organism named for the test that looks for it, not found by it: "Leptospira kültürü", "Actinomyces için
+  // anaerob kültür", "MRSA taraması", "culture for Brucella".
+  const sought = (next: number, before: number) =>
+    SOUGHT.test(wordAt(toks, next) ?? '') ||
+    (wordAt(toks, before) === 'for' && !['save', 'but'].includes(wordAt(toks, before - 1) ?? ''));
+  // An English or Turkish negation of what it lists: "No Salmonella", "No acid-fast bacilli", "Ne Salmonella ne …".
+  const negatesAhead = (i: number) => {
+    const next = toks[i + 1];
+    const w = wordAt(toks, i);
+    // English "no" before what it denies, whatever its words ("No anaerobes isolated", "No coliforms isolated"), and
+    // not before a number or a stop ("No: 1234", "Protokol no 12")
+    if (w === 'no' || w === 'neither') {
+      return next?.t === 'organism' || (next?.t === 'word' && !isPredicateWord(next.w));
+    }
+    // "ne … ne (de)": a second "ne" closes the pair ("Ne aerob ne de anaerob kültürde üreme oldu")
+    if (toks.slice(i + 2, i + 6).some((t) => t.t === 'word' && t.w === 'ne')) return true;
+    for (let j = i + 1; j < Math.min(toks.length, i + 4); j++) {
+      const t = toks[j];
+      if (t.t === 'organism') return true;
+      if (t.t !== 'word' || isPredicateWord(t.w)) return false;
+      if (isOrganismWord(t.w) || startsWithAny(t.w, GROWTH_NOUNS) || (ctx.smear && SMEAR_ORGANISMS.has(t.w)))
+        return true;
+    }
+    return false;
+  };
+  // a limit of what an assay finds, with a word that puts the value below it before or after
+  const belowLimit = (i: number) =>
+    [i - 3, i - 2, i - 1, i + 1, i + 2].some((j) => BELOW.has(wordAt(toks, j) ?? '')) &&
+    (!/^sinir/.test(wordAt(toks, i)!) || /^(?:tespit|saptama|olcum)/.test(wordAt(toks, i - 1) ?? ''));
+  // a name in capitals the reader does not know, in a text that is not all capitals: "CRE", "CRAB", "EHEC", "KRE"
+  const cased = /\p{Ll}/u.test(raw);
+  const unknownAbbreviation = (tok: Extract<Token, { t: 'word' }>) =>
+    cased && /^\p{Lu}{3,6}$/u.test(raw.slice(tok.at, tok.end)) && !knownWord(tok.w) && !TEST_NOUN.test(tok.w);
+  // an organism after a whole "no growth", not in the list its "of" opens, is named apart from it
+  const named = () => {
+    if (into.deniedGrowth === 'apart') into.excepted = true;
   };
   toks.forEach((tok, i) => {
     into.empty = false;
+    if (
+      into.deniedGrowth === 'whole' &&
+      tok.t === 'word' &&
+      !isOrganismWord(tok.w) &&
+      !(startsWithAny(tok.w, GROWTH_NOUNS) && into.negatedAhead)
+    ) {
+      into.deniedGrowth = tok.w === 'of' ? 'of' : 'apart';
+    }
     into.endsWithOrganism = tok.t === 'organism' || (tok.t === 'code' && into.endsWithOrganism);
     // the species of a genus just named
     if (tok.t === 'word' && tok.end === speciesEnd) {
@@ -767,8 +1000,13 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       return;
     }
     if (tok.t === 'organism') {
+      if (sought(i + 1, i - 1)) {
+        into.endsWithOrganism = false;
+        return;
+      }
       into.decisive = into.target = into.organism = true;
       into.organisms.push(raw.slice(tok.at, tok.end));
+      named();
       return;
     }
     if (tok.t === 'number') {
@@ -785,10 +1023,10 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
         // a load below the assay's limit ("<137 IU/mL") says nothing alone: the words beside it decide
         if (below) into.unclear ||= !loaded;
         else if (tok.zero) into.cues.push({ kind: 'result', positive: false });
-        else into.decisive = into.target = true;
+        else into.decisive = into.target = into.counted = true;
       } else if (into.timed && !tok.zero && unit?.t === 'word' && HOURS.test(unit.w)) {
         // the hours a bottle took to signal: it signalled
-        into.decisive = true;
+        into.decisive = into.counted = true;
       }
       return;
     }
@@ -824,6 +1062,8 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       return;
     }
     const cue = CUES.get(pair) ?? CUES.get(w);
+    // the auxiliary of the predicate before it: "üreme görülmemiş olup", "negatif olup"
+    if (w === AUXILIARY && before?.t === 'word' && isPredicateWord(before.w)) return;
     if (cue && RESULT_WORDS.has(w) && into.markerAhead) {
       into.markers.push(cue.positive);
       into.markerAhead = false;
@@ -851,6 +1091,8 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
         ATTRIBUTIVE.has(w) &&
         toks[i + 1]?.t === 'word' &&
         !isPredicateWord(wordAt(toks, i + 1)!) &&
+        // "negatif olarak raporlandı" (reported as negative): no noun
+        !FUNCTION_WORDS.has(wordAt(toks, i + 1)!) &&
         // the next test's name is no noun of it: "Toksin A: pozitif Toksin B: (-)"
         !TEST_NOUN.test(wordAt(toks, i + 1)!) &&
         !SCREENING_ANTIGEN.test(wordAt(toks, i + 1)!)
@@ -871,27 +1113,39 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
         return;
       }
       if (before?.t === 'word' && CERTAIN.has(before.w)) {
-        into.queried = true;
+        // a report that is not final yet ("Sonuç kesin değildir", "Kesin rapor değildir") says what a preliminary one
+        // says; what else is not certain is left open
+        const report = toks.some((t) => t.t === 'word' && REPORT.test(t.w));
+        if (!(report && (before.w === 'kesin' || before.w === 'final'))) into.queried = true;
         return;
       }
+      if (before?.t === 'word' && REPORT.test(before.w) && wordAt(toks, i - 2) === 'kesin') return;
       const last = into.cues.pop();
       into.cues.push(last ? { ...last, positive: !last.positive } : { kind: 'weak', positive: false });
       return;
     }
-    // English negates ahead: "not detected", "no growth", "no Salmonella or Shigella isolated"
-    const next = wordAt(toks, i + 1) ?? '';
-    if (
-      w === 'not' ||
-      w === 'non' ||
-      (w === 'no' && (toks[i + 1]?.t === 'organism' || isOrganismWord(next) || startsWithAny(next, GROWTH_NOUNS)))
-    ) {
+    // English negates ahead: "not detected", "no growth", "no Salmonella or Shigella isolated", "neither Salmonella
+    // nor Shigella isolated"; so does the Turkish "ne … ne (de)", whatever its verb ("Ne Salmonella ne Shigella üredi")
+    // ("Not:" heads a note in Turkish)
+    const note = w === 'not' && raw.slice(tok.end).trimStart().startsWith(':');
+    if ((w === 'not' && !note) || w === 'non' || ((w === 'no' || w === 'neither') && negatesAhead(i))) {
       into.negatedAhead = true;
+      if (w === 'neither') into.neither = true;
       return;
     }
-    if (w === 'uy') {
-      // "ÜY": "üreme yok" as laboratories shorten it
-      into.target = into.growthNoun = true;
+    if (w === 'ne' && negatesAhead(i)) {
+      into.neither = true;
+      return;
+    }
+    if (w === 'uy' || (w === 'no' && seg.afterLabel && i === toks.length - 1)) {
+      // "ÜY": "üreme yok" as laboratories shorten it; "Growth: No"
+      if (w === 'uy') into.target = into.growthNoun = true;
       push({ kind: 'weak', positive: false });
+      return;
+    }
+    if (/^(?:limit|sinir|lod)/.test(w) && belowLimit(i)) {
+      // below what the assay can find: "tespit limitinin altında", "below the limit of detection"
+      push({ kind: 'result', positive: false });
       return;
     }
     if (QUESTION.has(w)) into.queried = true;
@@ -914,28 +1168,60 @@ function readSegment(seg: Segment, raw: string, into: Clause): void {
       into.control = true;
     } else if (TIME_WORD.test(w) && into.growthNoun) {
       into.timed = true;
-    } else if (isOrganismWord(w)) {
-      into.decisive = into.target = into.organism = into.endsWithOrganism = true;
-      if (GENERA.has(w)) {
-        // the genus with its species ("Klebsiella pneumoniae", "Candida spp.")
-        const species = toks[i + 1];
-        const isSpecies =
-          species?.t === 'word' && /^[a-z]+$/.test(raw.slice(species.at, species.end)) && !knownWord(species.w);
-        const end = isSpecies ? species.end : tok.end;
-        speciesEnd = end;
+    } else if (isOrganismWord(w) || (ctx.smear && SMEAR_ORGANISMS.has(w))) {
+      // the genus with its species ("Klebsiella pneumoniae", "Candida spp.")
+      const species = toks[i + 1];
+      const isSpecies =
+        GENERA.has(w) &&
+        species?.t === 'word' &&
+        /^[a-z]+$/.test(raw.slice(species.at, species.end)) &&
+        !knownWord(species.w);
+      const end = isSpecies ? species.end : tok.end;
+      speciesEnd = end;
+      if (sought(isSpecies ? i + 2 : i + 1, i - 1)) into.endsWithOrganism = false;
+      else {
+        into.decisive = into.target = into.organism = into.endsWithOrganism = true;
         into.organisms.push(raw.slice(tok.at, end));
-      } else into.organisms.push(raw.slice(tok.at, tok.end));
-    } else if (w.startsWith('sinyal')) into.decisive = into.target = true;
-    else if (startsWithAny(w, GROWTH_NOUNS)) into.target = into.growthNoun = true;
+        named();
+      }
+    } else if (startsWithAny(w, PREDOMINANT)) {
+      into.predominant = true;
+    } else if (w.startsWith('sinyal')) into.decisive = into.target = into.counted = true;
+    else if (startsWithAny(w, GROWTH_NOUNS)) {
+      if (into.negatedAhead && !into.organism && into.deniedGrowth === null) into.deniedGrowth = 'whole';
+      into.target = into.growthNoun = true;
+      // growth by its amount: "Bol üreme", "Heavy growth", "Az miktarda üreme"
+      if (QUANTITY.has(previousWord(i) ?? '')) into.decisive = true;
+    } else if (ctx.smear && startsWithAny(w, PARASITE_FORMS)) into.target = true;
     else if (startsWithAny(w, NON_MICROBIAL)) into.nonMicrobial = true;
+    else if (startsWithAny(w, REPEAT)) into.repeat = true;
+    else if (isResistanceMarker(w) || /^(?:direnc|resistan)/.test(w) || unknownAbbreviation(tok)) {
+      // what a screen names, though no organism: "ESBL var", "Karbapenemaz: var", "karbapenem dirençli … var", "CRE
+      // var", "EHEC: var", "OXA-48 var"
+      into.target = true;
+    }
     if (startsWithAny(w, EVALUATIVE)) into.evaluated = true;
+    if (w === 'baska' || (w === 'other' && wordAt(toks, i + 1) !== 'than')) into.other = true;
     if (PLACE.test(w)) into.place = true;
+    // a bottle, an arm or a set is where growth is or is not: "Anaerob: Var", "Sol kol: yok"
+    if (BOTTLE_OR_ARM.test(w)) into.target = true;
   });
   // what a participle's label names ("Üreyen mikroorganizma:", "İzole edilen bakteri:") is what grew, unless the
   // value says otherwise: "Üreyen mikroorganizma: KLEBSIELLA PNEUMONIAE"
   if (seg.afterLabel && into.heading && into.cues.length === cuesBefore && toks.some((t) => t.t === 'word')) {
     into.decisive = true;
   }
+}
+
+// Numbers, codes and words the reader knows nothing of: a measure, an index, a cut-off.
+function isMeasure(toks: Token[]): boolean {
+  return toks.every(
+    (t) =>
+      t.t === 'number' ||
+      t.t === 'code' ||
+      t.t === 'less' ||
+      (t.t === 'word' && !knownWord(t.w) && !COUNT_UNIT.test(t.w) && !isOrganismWord(t.w) && !GENERA.has(t.w)),
+  );
 }
 
 function isPredicateWord(w: string): boolean {
@@ -970,7 +1256,8 @@ function statesGrowth(c: Clause): boolean {
   return !c.place && (c.organism || c.growthNoun || c.cues.some((k) => k.kind === 'growth'));
 }
 
-function clauses(tokens: Token[], raw: string): Clause[] {
+function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
+  const newClause = () => ({ ...blankClause(), smear: ctx.smear });
   const out: Clause[] = [];
   let current = newClause();
   // what the rest of the sentence is about: a smear, an earlier culture
@@ -981,6 +1268,10 @@ function clauses(tokens: Token[], raw: string): Clause[] {
   for (const seg of segments(tokens)) {
     // a flora's members are the flora: what the clause says of it stands
     if (seg.flora) continue;
+    // a result's measure in brackets says no more than the result: "Negatif (TB1-Nil: 0,02 IU/mL)", "Reaktif (S/CO:
+    // 45,2)", "Pozitif (1/640)", "MTB saptandı (düşük)"
+    const said = current.cues.at(-1)?.kind;
+    if (seg.bracketed && (said === 'result' || said === 'finding') && isMeasure(seg.toks)) continue;
     if (seg.newSentence) smear = earlier = false;
     // A finished clause, or an organism named on its own before a segment with a subject of its own; what goes on
     // listing organisms or brings the predicate belongs to it ("Salmonella, Shigella üremedi", "E. faecium (VRE)
@@ -1000,23 +1291,43 @@ function clauses(tokens: Token[], raw: string): Clause[] {
     }
     const organismLabel = seg.afterLabel && current.endsWithOrganism && !current.labelled;
     const cultureHeading = seg.toks.some((t) => t.t === 'word' && CULTURE.test(t.w));
-    const leftSmear = (seg.newSentence || cultureHeading) && current.elsewhere && !current.earlier;
+    const leftSmear =
+      ((seg.newSentence || cultureHeading) && current.elsewhere && !current.earlier) ||
+      (seg.newSentence && current.retracted);
+    // (a sentence ends a clause that says anything: "No Salmonella; E. coli isolated" is two; and "no growth" with
+    // its noun said is whole at any stop: "No growth in aerobic bottle, S. aureus in anaerobic bottle" is two)
+    const says = current.decisive || current.negatedAhead;
+    const denied = current.negatedAhead && current.growthNoun && !current.organism;
     if (
       !seg.afterFlora &&
-      (leftSmear || hasPredicate(current) || (current.decisive && !organismLabel && !continuesList(seg.toks)))
+      (leftSmear ||
+        hasPredicate(current) ||
+        (says && seg.newSentence) ||
+        denied ||
+        (current.decisive && !organismLabel && !continuesList(seg.toks)))
     ) {
       out.push(current);
       current = newClause();
     }
-    for (const tok of seg.toks) {
-      if (tok.t !== 'word') continue;
-      if (SMEAR.test(tok.w)) smear = true;
+    seg.toks.forEach((tok, k) => {
+      if (tok.t !== 'word') return;
+      const next = wordAt(seg.toks, k + 1) ?? '';
+      if (SMEAR.test(tok.w) && !ctx.smear) smear = true;
       else if (CULTURE.test(tok.w)) smear = false;
-      if (EARLIER.has(tok.w) && !heading) earlier = true;
-    }
-    readSegment(seg, raw, current);
+      // an earlier culture; under a correction's heading not the earlier report it corrects ("Düzeltme: Önceki
+      // raporda 'üreme olmadı' olarak bildirilen kültürde K. pneumoniae üremiştir"); and this culture again ("…, bu
+      // kültürde üreme olmadı")
+      if (EARLIER.has(tok.w) && !heading && !(corrections.length > 0 && REPORT.test(next))) earlier = true;
+      if (THIS.has(tok.w) && CULTURE.test(next)) earlier = false;
+    });
+    readSegment(seg, raw, current, ctx);
     if (smear || earlier) current.elsewhere = true;
     if (earlier) current.earlier = true;
+    // growth the report itself calls an error ("… Pseudomonas aeruginosa üremesi hatalıdır"): no growth of this
+    // culture's
+    if (seg.toks.some((t) => t.t === 'word' && RETRACTED.test(t.w))) {
+      current.elsewhere = current.earlier = current.retracted = true;
+    }
     if (endsPart(seg.toks, seg.toks.length - 1)) {
       out.push(current);
       current = newClause();
@@ -1027,7 +1338,10 @@ function clauses(tokens: Token[], raw: string): Clause[] {
   for (let k = corrections.length - 1; k >= 0; k--) {
     const part = out.slice(corrections[k], corrections[k + 1] ?? out.length);
     if (part.some(statesGrowth)) {
-      for (const c of out.slice(0, corrections[k])) c.elsewhere = c.earlier = true;
+      for (const c of out.slice(0, corrections[k])) {
+        c.withdrawn = clauseVerdict(c) === 'growth';
+        c.elsewhere = c.earlier = true;
+      }
       break;
     }
   }
@@ -1040,7 +1354,9 @@ function clauses(tokens: Token[], raw: string): Clause[] {
 // and no more ("24 saat: üreme yok", "3. gün üreme yok"). What is said last decides: "Ön rapor: üreme yok. Kesin
 // rapor: üreme olmadı." is final.
 const PRELIMINARY = new Set(
-  ['ön', 'ara', 'geçici', 'kısmi', 'kısmen', 'preliminary', 'interim', 'partial'].map(plainFold),
+  ['ön', 'ara', 'geçici', 'kısmi', 'kısmen', 'preliminary', 'interim', 'partial', 'provisional', 'tentative'].map(
+    plainFold,
+  ),
 );
 const FINAL = new Set(['kesin', 'son', 'final'].map(plainFold));
 const REPORT = /^(?:rapor|sonu[cç]|degerlendirme|report|result)/;
@@ -1052,8 +1368,33 @@ const GOING_ON = new Set(
   [
     'henüz',
     'hâlâ',
+    'halen',
+    'şimdilik',
+    'şimdiye kadar',
+    'bugüne kadar',
+    'şu an',
+    'şu anda',
     'devam',
     'yet',
+    // an analyser's or a foreign-trained hand's English: "no growth to date", "so far", "incubation continues", "a
+    // further report will follow", "final report to follow", "still incubating", "culture in progress"
+    'to date',
+    'so far',
+    'continues',
+    'continuing',
+    'ongoing',
+    'further',
+    'to follow',
+    'will follow',
+    'still',
+    'incubating',
+    'in progress',
+    'will be',
+    'thus far',
+    'as of',
+    'until now',
+    'at present',
+    'currently',
     ...ONGOING_VERBS.flatMap((stem) =>
       (['progressive', 'continuous', 'formal'] as const).map((t) => inflect(stem, 'positive', t)),
     ),
@@ -1061,59 +1402,110 @@ const GOING_ON = new Set(
     imperative('bekle'),
     // where the culture is: "takipte", "inkübasyonda", "çalışmada", "analizde" (not after its length: "48 saatlik
     // inkübasyonda" is the whole)
-    ...['takip', 'inkübasyon', 'izlem', 'çalışma', 'analiz'].map((noun) => attach(noun, CASE_SUFFIX.locative)),
+    ...['takip', 'inkübasyon', 'izlem', 'çalışma', 'analiz', 'bekleme'].map((noun) =>
+      attach(noun, CASE_SUFFIX.locative),
+    ),
   ].map(plainFold),
 );
 const TO_COME = /^(?:beklen|pending)/;
-// A count of hours or days: the time a plate or bottle was read at ("24 saat:", "48 saatte", "3. gün", "2. günde",
-// "72 saatlik"). Under the five days of a full incubation and with no word that ends it, more is to come.
-// ("saat" takes the front vowels: "saatte", "saatlik")
+// A count of hours, days or weeks: the time a plate or bottle was read at ("24 saat:", "48 saatte", "3. gün", "2.
+// günde", "72 saatlik", "3. hafta"). Short of its kind's full incubation (below) and with no word that ends it, more
+// is to come. ("saat" takes the front vowels: "saatte", "saatlik")
 const TIME_NOUNS: [string, number, boolean][] = [
   ['saat', 1, true],
   ['gün', 24, false],
+  ['hafta', 7 * 24, false],
 ];
-const TIME_FORMS = new Map<string, { hours: number; length: boolean }>();
+// `length`: the count is how long something lasts ("48 saatlik inkübasyon"); `plan`: the time something is to reach
+// ("21 güne uzatılmış", "5 güne tamamlanacak"), no time the culture was read at; `turkish`: the unit is a Turkish word.
+interface TimeUnit {
+  hours: number;
+  length: boolean;
+  plan: boolean;
+  turkish: boolean;
+}
+const TIME_FORMS = new Map<string, TimeUnit>();
 for (const [noun, hours, fronted] of TIME_NOUNS) {
   const form = (...suffixes: string[]) => noun + realizeAll(suffixes, soundOf(noun, fronted));
+  const unit = { hours, length: false, plan: false, turkish: true };
   for (const f of [
     form(),
     form(CASE_SUFFIX.locative),
     form(POSSESSIVE.third),
     form(POSSESSIVE.third, CASE_SUFFIX_AFTER_POSSESSIVE.locative),
+    // "ikinci günün sonunda", "3 günden beri"
+    form(CASE_SUFFIX.genitive),
+    form(CASE_SUFFIX.ablative),
   ]) {
-    TIME_FORMS.set(f, { hours, length: false });
+    TIME_FORMS.set(f, unit);
   }
-  // its length: "48 saatlik inkübasyon"
-  TIME_FORMS.set(form('lIk'), { hours, length: true });
+  TIME_FORMS.set(form('lIk'), { ...unit, length: true });
+  // since when: "3 gündür", "48 saattir"
+  TIME_FORMS.set(form(COPULA_SUFFIX.present), unit);
+  TIME_FORMS.set(form(CASE_SUFFIX.dative), { ...unit, plan: true });
 }
-for (const [form, hours] of [
-  ['sa', 1],
-  ['h', 1],
-  ['hour', 1],
-  ['hours', 1],
-  ['day', 24],
-  ['days', 24],
+// English, and the units as laboratories shorten them ("24s", "48 sa.", "2g", "2d", "48 hrs", "72h")
+for (const [forms, hours, turkish] of [
+  [['sa', 's', 'st'], 1, true],
+  [['g'], 24, true],
+  [['h', 'hr', 'hrs', 'hour', 'hours'], 1, false],
+  [['d', 'day', 'days'], 24, false],
+  [['wk', 'wks', 'week', 'weeks'], 7 * 24, false],
 ] as const) {
-  TIME_FORMS.set(form, { hours, length: false });
+  for (const form of forms) TIME_FORMS.set(form, { hours, length: false, plan: false, turkish });
 }
 const TIME = new Map([...TIME_FORMS].map(([form, t]) => [plainFold(form), t]));
-const FULL_INCUBATION_HOURS = 5 * 24;
-// What makes a count the whole incubation: "5 gün sonunda", "48 saatlik inkübasyon sonucunda", "48 saatlik
-// inkübasyonda".
-const ENDED = new Set(
-  [
-    attach(attach('son', POSSESSIVE.third), CASE_SUFFIX_AFTER_POSSESSIVE.locative),
-    attach(attach('sonuç', POSSESSIVE.third, true), CASE_SUFFIX_AFTER_POSSESSIVE.locative),
-  ].map(plainFold),
-);
-// What a count's length is of: "48 saatlik inkübasyonda", "24 saatlik kültürde".
-const INCUBATION = /^(?:inkubasyon|incubation|kultur|culture)/;
-// After the incubation: "48 saat inkübasyon sonrası".
-const AFTER_INCUBATION = new Set([...ENDED, ...['sonra', attach('sonra', POSSESSIVE.third)].map(plainFold)]);
-// The culture ended: "kültür sonlandırıldı", "inkübasyon tamamlandı".
+
+// How long each kind of culture is read before its "no growth" is final, the longest of its usual media (mycobacteria
+// eight weeks on solid media, six in a liquid medium's system alone; moulds, dimorphic fungi and yeasts up to four
+// weeks; Brucella three weeks); any other five days. The kind is told by the test's name and material, by its
+// medium ("MGIT", "Löwenstein-Jensen", "Sabouraud") there or in the text, or by the text naming it at all: what a
+// report names beside "no growth" is what was looked for ("Brucella açısından", "Brusella şüphesi", "Mantar
+// açısından", "ARB kültürü"), and a culture that looks for it is read for as long as it takes to grow. A urine
+// culture is read for two days; that shorter time only by the test's name and material (`byName`), never because a
+// text mentions urine.
+export const ORDINARY_INCUBATION_HOURS = 5 * 24;
+export const INCUBATION_BY_KIND: readonly { kind: string; hours: number; names: RegExp; byName?: true }[] = [
+  {
+    kind: 'mikobakteri',
+    hours: 8 * 7 * 24,
+    names:
+      /mikobakter|mycobacter|tuberkuloz|tuberculosis|(?<!\p{L})(?:arb|afb|aarb|tbc|tb|mtb|lj|mgit)(?!\p{L})|acid.fast|lowenstein/u,
+  },
+  {
+    kind: 'mantar',
+    hours: 4 * 7 * 24,
+    names: /mantar|(?<!\p{L})fung|(?<!\p{L})(?:kuf|maya|yeast)(?!\p{L})|dermatofit|mikoloj|mycolog|sabouraud/u,
+  },
+  { kind: 'brucella', hours: 3 * 7 * 24, names: /(?<!\p{L})bru[cs]el/u },
+  { kind: 'idrar', hours: 2 * 24, names: /(?<!\p{L})(?:idrar|urine?)(?!\p{L})|idrar\s*k/u, byName: true },
+];
+// A mycobacterial culture in a liquid medium's system alone, read for its protocol's 42 days.
+const LIQUID_MEDIUM = /(?<!\p{L})(?:mgit|bactec\s*(?:960|mgit))(?!\p{L})/u;
+const LIQUID_MEDIUM_HOURS = 42 * 24;
+const SOLID_MEDIUM = /lowenstein|(?<!\p{L})(?:lj|kati)(?!\p{L})/u;
+
+export function incubationHours(test: string, text: string): number {
+  const name = plainFold(test);
+  const both = `${name}\n${plainFold(text)}`;
+  const kind = INCUBATION_BY_KIND.find((k) => k.names.test(k.byName ? name : both));
+  if (kind?.kind === 'mikobakteri' && LIQUID_MEDIUM.test(both) && !SOLID_MEDIUM.test(both)) {
+    return LIQUID_MEDIUM_HOURS;
+  }
+  return kind?.hours ?? ORDINARY_INCUBATION_HOURS;
+}
+// The culture ended: "kültür sonlandırıldı", "inkübasyon tamamlandı"; or it did not: "tamamlanmamış rapor",
+// "inkübasyon tamamlanmadı".
+// ("inkübasyon süresi doldu / dolmadı": the time ran out, or not yet)
+const ENDING_VERBS = ['sonlandırıl', 'tamamlan', 'kesinleş', 'dol'];
 const FINISHED = new Set(
-  ['sonlandırıl', 'tamamlan'].flatMap((stem) =>
+  ENDING_VERBS.flatMap((stem) =>
     (['past', 'perfect', 'evidential'] as const).map((t) => plainFold(inflect(stem, 'positive', t))),
+  ),
+);
+const UNFINISHED = new Set(
+  ENDING_VERBS.flatMap((stem) =>
+    (['past', 'perfect', 'evidential', 'participle'] as const).map((t) => plainFold(inflect(stem, 'negative', t))),
   ),
 );
 // A record's status that says its report is the last: "Sonuçlandı", "Onaylandı", "Kesin rapor", "Final".
@@ -1124,8 +1516,33 @@ const FINAL_STATUS = new Set([
   ),
   ...['kesin', 'final', 'completed', 'finished'].map(plainFold),
 ]);
+// A verb in the future: what the laboratory is still to do with the culture ("kontrol edilecek", "plaklar
+// saklanacak", "8 haftaya tamamlanacak", "bildirilecektir", "sonuç 5. günde kesinleşecek"). (The future of a negative
+// is no plan: "saptanamayacak düzeyde", "antibiyogram yapılmayacaktır".)
+const FUTURE = /\p{L}{2}[aeiou]?y?[ae]c[ae][kg](?:t[iu]r|l[ae]r)?$/u;
+const NEGATIVE_FUTURE = /m[ae]y[ae]c[ae][kg]/;
+// What a laboratory writing English says of a culture it goes on with: "reincubated", "re-incubation", "will be read
+// again".
+const REINCUBATED = /^re-?incubat/;
+// The time a culture was read at, written with the unit first: "Day 3", "week 2"; or as a code: "D2", "G3", "day3".
+const UNIT_FIRST = new Set(['day', 'week', 'hour'].map(plainFold));
+const TIME_CODE = /^(d|g|day|gun|h)(\d+)$/;
+// What an ordinal's English ending is written with: "2nd day", "3rd day".
+const ORDINAL_END = /^(?:st|nd|rd|th)$/;
+// Words that deny what they stand before, as a sentence that reads the culture has them ("No growth", "ÜY").
+const DENYING = new Set(['no', 'not', 'none', 'nil', 'ne', 'neither', 'uy', 'hayır'].map(plainFold));
+// A count that is a plan: "5 güne kadar", "6-8 hafta içinde", "until day 5", "within 8 weeks".
+const UNTIL = new Set(['kadar', 'içinde', 'until', 'within', 'by'].map(plainFold));
 
-function interim(tokens: Token[]): 'count' | boolean {
+// Whether a text's "no growth" is of a report that is not the last: words that say more is to come, or a count of
+// the hours, days or weeks the culture was read at short of its kind's incubation (`fullHours`). 'count': only a
+// count says so (a record whose status says it is final may close it). Every count short of the incubation opens
+// the report, whatever it is said to be ("48 saatlik inkübasyon sonunda" of a blood culture is two days of five);
+// only a later count of the whole incubation in a sentence that reads the culture closes it again ("24. saat: üreme
+// yok. 5. gün: üreme yok"), not one that only says how long it runs ("plaklar 4 hafta saklanır"). A final report's
+// heading makes the count it heads the whole, unless what follows it is no result but the time the report is due
+// ("Üreme yok, kesin rapor 5. gün", "Final report after 5 days"): that report is still to come.
+function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS): 'count' | boolean {
   let open = false;
   // opened by a count of time only: a later count of the full incubation closes it
   let byCount = false;
@@ -1137,36 +1554,98 @@ function interim(tokens: Token[]): 'count' | boolean {
     const tok = tokens[i];
     return tok?.t === 'word' ? tok.w : null;
   };
+  // whether a sentence reads the culture (says growth or none), and whether the rest of a sentence does
+  const reads = (tok: Token) =>
+    tok.t === 'mark' ||
+    (tok.t === 'word' && (isPredicateWord(tok.w) || startsWithAny(tok.w, GROWTH_NOUNS) || DENYING.has(tok.w)));
+  const sentenceOf: number[] = [];
+  const readsAfter: boolean[] = [];
+  let sentence = 0;
   tokens.forEach((tok, i) => {
+    sentenceOf[i] = sentence;
+    if (tok.t === 'stop' && tok.kind === 'sentence') sentence++;
+  });
+  const sentenceReads = new Set<number>();
+  for (let i = tokens.length - 1, after = false; i >= 0; i--) {
+    const tok = tokens[i];
+    if (tok.t === 'stop' && tok.kind === 'sentence') after = false;
+    readsAfter[i] = after;
+    if (reads(tok)) {
+      after = true;
+      sentenceReads.add(sentenceOf[i]);
+    }
+  }
+  // the sentence of the last final report's heading, and whether a result was read since it
+  let finalHeading = -1;
+  let headed = false;
+  const count = (i: number, hours: number, plan: boolean) => {
+    if (finalHeading === sentenceOf[i] && !headed && !readsAfter[i]) {
+      // the time a final report is due
+      open = byWords = true;
+      byCount = false;
+      return;
+    }
+    if (plan || final) return;
+    if (hours < fullHours) open = byCount = true;
+    else if (byCount && sentenceReads.has(sentenceOf[i])) open = byCount = false;
+  };
+  tokens.forEach((tok, i) => {
+    if (reads(tok)) headed = true;
+    if (tok.t === 'code') {
+      const m = TIME_CODE.exec(tok.w);
+      if (m) count(i, Number(m[2]) * (m[1] === 'h' ? 1 : 24), false);
+      return;
+    }
     if (tok.t === 'number') {
-      // "3. gün": the ordinal's dot is no stop
-      const at = tokens[i + 1]?.t === 'stop' ? i + 2 : i + 1;
-      const time = TIME.get(wordAfter(at) ?? '');
-      if (!time) return;
-      const after = wordAfter(at + 1) ?? '';
-      const whole =
-        final ||
-        ENDED.has(after) ||
-        (INCUBATION.test(after) && (time.length || AFTER_INCUBATION.has(wordAfter(at + 2) ?? ''))) ||
-        tok.value * time.hours >= FULL_INCUBATION_HOURS;
-      if (!whole) open = byCount = true;
-      else if (byCount) open = byCount = false;
+      // "3. gün": the ordinal's dot is no stop; "2nd day": nor its English ending
+      let at = tokens[i + 1]?.t === 'stop' ? i + 2 : i + 1;
+      if (ORDINAL_END.test(wordAfter(at) ?? '')) at++;
+      const unit = wordAfter(at) ?? '';
+      const time = TIME.get(unit);
+      // a unit of a letter or two counts only after a whole number ("24s", "2g"; not "0,35 S/CO")
+      if (!time || (unit.length <= 2 && (!tok.whole || tok.zero))) return;
+      count(i, tok.value * time.hours, time.plan || UNTIL.has(wordAfter(at + 1) ?? ''));
       return;
     }
     if (tok.t !== 'word') return;
     const next = tokens[i + 1];
     const w = tok.w;
     const pair = next?.t === 'word' ? `${w} ${next.w}` : '';
+    if (UNIT_FIRST.has(w) && next?.t === 'number') {
+      count(i, next.value * TIME.get(w)!.hours, false);
+      return;
+    }
+    if (w === 'overnight') {
+      count(i, 24, false);
+      return;
+    }
     const before = tokens[i - 1];
     const ofLength = before?.t === 'word' && TIME.get(before.w)?.length === true;
-    // a report's heading: "Ön rapor", "Kesin sonuç", or the word alone as a label ("Final:")
+    // a report's heading: "Ön rapor", "Kesin sonuç", or the word alone as a label ("Final:"); one denied is no final
+    // report ("Kesin rapor değildir", "Sonuç kesin değildir", "Not final")
     const heading =
       (next?.t === 'word' && REPORT.test(next.w)) || (next?.t === 'stop' && next.kind === 'label' && w !== 'son');
-    if (heading && (PRELIMINARY.has(w) || FINAL.has(w))) {
+    const denied =
+      (w === 'kesin' || w === 'final') &&
+      (wordAfter(i - 1) === 'not' || [1, 2].some((k) => NOT.has(wordAfter(i + k) ?? '')));
+    if (denied || UNFINISHED.has(w)) {
+      open = byWords = true;
+      byCount = final = false;
+    } else if (heading && (PRELIMINARY.has(w) || FINAL.has(w))) {
       open = byWords = PRELIMINARY.has(w);
       final = FINAL.has(w);
+      if (final) {
+        finalHeading = sentenceOf[i];
+        headed = false;
+      }
       byCount = false;
-    } else if ((GOING_ON.has(w) && !ofLength) || GOING_ON.has(pair) || TO_COME.test(w)) {
+    } else if (
+      (GOING_ON.has(w) && !ofLength) ||
+      GOING_ON.has(pair) ||
+      TO_COME.test(w) ||
+      REINCUBATED.test(w) ||
+      (FUTURE.test(w) && !NEGATIVE_FUTURE.test(w))
+    ) {
       open = byWords = true;
       byCount = false;
     } else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = byWords = true;
@@ -1197,12 +1676,34 @@ function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
   if (cue.kind === 'judged') return c.evaluated ? (positive ? 'growth' : 'unclear') : 'none';
   if (cue.kind === 'weak' && !c.target) return 'none';
   if (cue.kind === 'done' && !c.growthNoun) return 'none';
-  if (cue.kind === 'finding' && c.nonMicrobial && !c.target) return 'none';
+  // what is found of cells or of a urinalysis ("lökosit görülmedi", "lökosit esteraz pozitif") is no growth either way
+  if ((cue.kind === 'finding' || cue.kind === 'result') && c.nonMicrobial && !c.target) return 'none';
+  // a smear's finding is its result: an organism seen or not seen; cells alone are none
+  if (cue.kind === 'seen' && c.smear) return !c.target ? 'none' : positive ? 'growth' : 'no-growth';
   if (cue.kind === 'seen' && !c.growthNoun && (c.organism || c.nonMicrobial)) return 'none';
   return positive ? 'growth' : 'no-growth';
 }
 
+// What a clause says, with what the words around its verdict make of it: a repeat asked for leaves the result open,
+// one that grew is growth.
 function clauseVerdict(c: Clause): ClauseVerdict {
+  if (c.excepted && !c.elsewhere) return 'growth';
+  const v = wordsVerdict(c);
+  if (c.repeat && !c.elsewhere && v !== 'growth') return 'unclear';
+  return v;
+}
+
+// A clause that says its subject is there ("… var", "… mevcut", "pozitif", "(+)", "üredi", "saptandı") whatever the
+// subject, unless the subject is known to be no microbe (cells, a urinalysis), a smear's or an earlier culture's, or
+// a run's control.
+function statesPresence(c: Clause): boolean {
+  if (c.elsewhere || c.control || (c.nonMicrobial && !c.target)) return false;
+  const deciding = c.cues.filter((k) => k.kind !== 'done' && k.kind !== 'reported').at(-1);
+  if (!deciding?.positive) return false;
+  return deciding.kind === 'growth' || deciding.kind === 'result' || deciding.kind === 'finding' || !!deciding.presence;
+}
+
+function wordsVerdict(c: Clause): ClauseVerdict {
   // a smear shows no growth: a verb of growing is the culture's ("Gram boyamada GPK görüldü, S. aureus üredi")
   if (c.elsewhere && (c.earlier || !c.cues.some((k) => k.kind === 'growth'))) return 'none';
   if (c.queried) return 'unclear';
@@ -1218,6 +1719,11 @@ function clauseVerdict(c: Clause): ClauseVerdict {
   // what the words leave open, unless the clause denies it ("Kontaminasyon şüphesi yok")
   // (a verb of doing denies nothing: "… altında üreme olduğundan tanımlama yapılmadı")
   const denying = cues.filter((k) => k.kind !== 'done').at(-1);
+  // an organism named as the one that predominates grew, whatever grew beside it; "no predominant organism" leaves
+  // the mixed growth open
+  if (c.predominant && (c.organism || (denying && !denying.positive))) {
+    return denying && !denying.positive ? 'unclear' : 'growth';
+  }
   if (c.unclear && (!denying || denying.positive)) return 'unclear';
   // a clause made a noun is what the verbs after it report: "üreme olmadığı gözlendi"
   let e = cues.length - 1;
@@ -1276,43 +1782,168 @@ function bothOptions(tokens: Token[]): boolean {
   return said.size > 1 && !non;
 }
 
-function readUncached(text: string): Reading {
-  const raw = text.trim();
-  if (raw === '') return { verdict: 'empty', organisms: [] };
-  const tokens = tokenize(raw, plainFold(raw));
-  const all = clauses(tokens, raw);
+interface WordReading {
+  // 'none': no clause says anything of growth
+  verdict: 'growth' | 'no-growth' | 'unclear' | 'none';
+  organisms: string[];
+  tokens: Token[];
+  // some clause states something of its own: a verb, a result word, a count (not a negation still waiting for its
+  // verb: "No Salmonella or Shigella isolated")
+  states: boolean;
+  // some clause says its subject is there, though the reader cannot tell of what ("Anaerob: Var" with the bottle
+  // unknown, "XYZ var")
+  present: boolean;
+}
+
+// A template's label that offers both answers before its value ("Üreme var/yok: Yok", "Pozitif/Negatif: Negatif"):
+// the offer is no answer, the value after it is.
+function withoutOfferedAnswers(tokens: Token[]): Token[] {
+  const out: Token[] = [];
+  for (let i = 0; i < tokens.length; i++) {
+    const [a, sep, b, label] = tokens.slice(i, i + 4);
+    const cueOf = (t: Token | undefined) => (t?.t === 'word' ? CUES.get(t.w) : undefined);
+    const [ca, cb] = [cueOf(a), cueOf(b)];
+    const offered =
+      ca !== undefined &&
+      cb !== undefined &&
+      ca.positive !== cb.positive &&
+      sep?.t === 'stop' &&
+      sep.kind === 'list' &&
+      label?.t === 'stop' &&
+      label.kind === 'label';
+    if (offered) i += 2;
+    else out.push(tokens[i]);
+  }
+  return out;
+}
+
+// Words that set apart what follows as growth the "no" before them does not deny: "No growth except S. aureus",
+// "No other organisms isolated besides E. coli", "No pathogens isolated other than …", "apart from", "aside from".
+function withExceptionsApart(tokens: Token[]): Token[] {
+  const out: Token[] = [];
+  for (let i = 0; i < tokens.length; i++) {
+    const [a, b] = [tokens[i], tokens[i + 1]];
+    const pair = a.t === 'word' && b?.t === 'word' ? `${a.w} ${b.w}` : '';
+    if (a.t === 'word' && (a.w === 'except' || a.w === 'besides')) out.push({ t: 'stop', kind: 'list' });
+    else if (pair === 'apart from' || pair === 'aside from' || pair === 'other than') {
+      out.push({ t: 'stop', kind: 'list' });
+      i++;
+    } else out.push(a);
+  }
+  return out;
+}
+
+// What the words of a text say, clause by clause, put together. `whole`: the text is all there is (not a clause
+// read on its own for the rule above the words).
+function readWords(raw: string, ctx: Context, whole = true): WordReading {
+  const tokens = withExceptionsApart(withoutOfferedAnswers(tokenize(raw, plainFold(raw))));
+  const all = clauses(tokens, raw, ctx);
   const verdicts = all.map(clauseVerdict);
   const organisms = [...new Set(all.filter((c) => !c.elsewhere).flatMap((c) => c.organisms))];
   // the laboratory's judgement with no subject of its own is said of the growth beside it: "KNS üredi,
   // kontaminasyon olabilir" is growth the laboratory leaves open (unlike "…, sol kol kontaminasyon olabilir"); so
-  // are a template's two options left standing and a toxin test at odds with its antigen
+  // are a template's two options left standing and a toxin test at odds with its antigen; and growth a correction
+  // withdrew ("E. coli üredi. Düzeltme: üreme olmamıştır") is for the reader to weigh
   const judged =
     bothOptions(tokens) ||
     all.some((c, i) => verdicts[i] === 'unclear' && c.judgement && !c.organism && !c.place) ||
     discordantToxin(tokens);
-  const verdict: Verdict = judged
+  const withdrawn = all.some((c) => c.withdrawn);
+  // no other growth ("Başka üreme olmadı", "No other growth") with nothing else named: what else grew is not said
+  const otherOnly = whole && all.every((c, i) => verdicts[i] !== 'no-growth' || c.other);
+  const verdict = judged
     ? 'unclear'
     : verdicts.includes('growth')
       ? 'growth'
-      : verdicts.includes('unclear')
+      : verdicts.includes('unclear') || withdrawn
         ? 'unclear'
         : verdicts.includes('no-growth')
-          ? 'no-growth'
-          : 'unclear';
-  const open = verdict === 'no-growth' ? interim(tokens) : false;
-  if (open === false) return { verdict, organisms };
-  return { verdict: 'interim', organisms, ...(open === 'count' ? { byCount: true } : {}) };
+          ? otherOnly
+            ? 'unclear'
+            : 'no-growth'
+          : 'none';
+  const states = all.some(
+    (c) =>
+      c.cues.length > 0 ||
+      c.markers.length > 0 ||
+      c.unclear ||
+      c.queried ||
+      c.counted ||
+      // "no growth" with its noun said, not a list of organisms still waiting for its verb
+      (c.negatedAhead && c.growthNoun && !c.organism) ||
+      c.repeat,
+  );
+  const present = all.some((c, i) => verdicts[i] === 'none' && statesPresence(c));
+  return { verdict, organisms, tokens, states, present };
+}
+
+// One clause read on its own, for the rule above the words (clauseRule.ts).
+function clauseReading(clause: string, ctx: Context): ClauseReading {
+  const w = readWords(clause, ctx, false);
+  // a clause that says something is there is never silent, whatever it names
+  const says: ClauseSays =
+    w.verdict === 'none'
+      ? w.organisms.length > 0 || w.present
+        ? 'open'
+        : 'silent'
+      : w.verdict === 'unclear'
+        ? 'open'
+        : w.verdict;
+  return { says, organisms: w.organisms, states: w.states };
+}
+
+// The culture itself, or its incubation, as what goes on; and the work that only follows growth (identifying it,
+// its antibiogram): "Tanımlama devam ediyor" says something grew.
+const INCUBATED = /^(?:kultur|culture|inkubasyon|incubation)/;
+const GROWN_WORK = /^(?:tanimla|identifi|antibiyogram|duyarlilik|susceptib)/;
+
+function readUncached(text: string, test: string): Reading {
+  const raw = text.trim();
+  if (raw === '') return { verdict: 'empty', organisms: [] };
+  const ctx: Context = { smear: isSmearTest(test) };
+  const words = readWords(raw, ctx);
+  // a text that says nothing of growth but that the culture goes on ("Kültür inkübasyonda", "Culture in progress",
+  // "ARB (EZN) negatif. Kültür sonucu 6-8 hafta içinde bildirilecektir") is a culture with no growth reported so far,
+  // when it names no organism and says nothing is there
+  const pending =
+    words.verdict === 'none' &&
+    words.organisms.length === 0 &&
+    !words.present &&
+    words.tokens.some((t) => t.t === 'word' && INCUBATED.test(t.w)) &&
+    !words.tokens.some((t) => t.t === 'word' && GROWN_WORK.test(t.w)) &&
+    interim(words.tokens) === true;
+  const verdict: Verdict = pending ? 'no-growth' : words.verdict === 'none' ? 'unclear' : words.verdict;
+  const open = verdict === 'no-growth' ? interim(words.tokens, incubationHours(test, raw)) : false;
+  const reading: Reading =
+    open === false
+      ? { verdict, organisms: words.organisms }
+      : { verdict: 'interim', organisms: words.organisms, ...(open === 'count' ? { byCount: true } : {}) };
+  return boundByClauses(raw, reading, (clause) => clauseReading(clause, ctx));
+}
+
+// A test whose result is what a microscope showed: a smear, a stain, a direct look ("ARB (EZN) bakısı", "Gram
+// boyama", "Direkt mikroskopi (KOH)", "Çini mürekkebi"), not a culture.
+// A parasite's smear too: a thick drop or a blood film for malaria ("Kalın damla (Sıtma)"), a cellophane tape.
+const SMEAR_TEST =
+  /(?<!\p{L})(?:arb|afb|aarb|ezn|koh)(?!\p{L})|ziehl|kinyoun|auramin|aside\s*(?:direncli|rezistan)|acid.fast|boyama|yayma|(?<!\p{L})baki(?:si)?(?!\p{L})|preparat|mikroskop|smear|(?<!\p{L})stain|cini\s*murekkeb|kalin\s*damla|selofan|parazit/u;
+
+export function isSmearTest(name: string): boolean {
+  const n = plainFold(name);
+  return SMEAR_TEST.test(n) && !/kultur|culture/.test(n);
 }
 
 // Result texts repeat (a few wordings across hundreds of cultures): each is read once.
 const cache = new Map<string, Reading>();
 
-export function readResult(text: string): Reading {
-  let r = cache.get(text);
+// A result text read: `test` is the test's name and material as the record gives them ("ARB Kültürü Balgam"), which
+// tell how long the culture is read and whether the text is a smear's.
+export function readResult(text: string, test = ''): Reading {
+  const key = `${test}\u0000${text}`;
+  let r = cache.get(key);
   if (!r) {
-    r = readUncached(text);
+    r = readUncached(text, test);
     if (cache.size > 10_000) cache.clear();
-    cache.set(text, r);
+    cache.set(key, r);
   }
   return r;
 }

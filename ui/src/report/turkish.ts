@@ -189,29 +189,35 @@ export type Tense = (typeof TENSES)[number];
 export type Polarity = 'positive' | 'negative' | 'impotential';
 export const POLARITIES: Polarity[] = ['positive', 'negative', 'impotential'];
 
+// The suffixes of a verb's polarity, written before those of its tense.
+export const POLARITY_SUFFIX: Record<Polarity, string | null> = {
+  positive: null,
+  negative: 'mA',
+  impotential: '(y)AmA',
+};
+// The suffixes of each tense, in order: "-mIş" then "-DIr" ("üremiştir"), "-mAktA" then "-DIr" ("üremektedir").
+export const TENSE_SUFFIXES: Record<Tense, readonly string[]> = {
+  past: ['DI'],
+  evidential: ['mIş'],
+  perfect: ['mIş', 'DIr'],
+  pluperfect: ['mIş', 'DI'],
+  formal: ['mAktA', 'DIr'],
+  continuous: ['mAktA'],
+  progressive: ['(I)yor'],
+  participle: ['(y)An'],
+};
+
+// A stem with the suffix of its polarity.
+function polar(stem: string, polarity: Polarity): string {
+  const suffix = POLARITY_SUFFIX[polarity];
+  return suffix === null ? stem : attach(stem, suffix);
+}
+
 // The inflected form of a verb stem (a stem of several words inflects its last one: "izole edil").
 export function inflect(stem: string, polarity: Polarity, tense: Tense): string {
-  let w = stem;
-  if (polarity === 'negative') w = attach(w, 'mA');
-  if (polarity === 'impotential') w = attach(w, '(y)AmA');
-  switch (tense) {
-    case 'past':
-      return attach(w, 'DI');
-    case 'evidential':
-      return attach(w, 'mIş');
-    case 'perfect':
-      return attach(attach(w, 'mIş'), 'DIr');
-    case 'pluperfect':
-      return attach(attach(w, 'mIş'), 'DI');
-    case 'formal':
-      return attach(attach(w, 'mAktA'), 'DIr');
-    case 'continuous':
-      return attach(w, 'mAktA');
-    case 'progressive':
-      return attach(w, '(I)yor');
-    case 'participle':
-      return attach(w, '(y)An');
-  }
+  let w = polar(stem, polarity);
+  for (const suffix of TENSE_SUFFIXES[tense]) w = attach(w, suffix);
+  return w;
 }
 
 // A clause made a noun, to be the object of another verb: "üreme olmadığı gözlendi" (that there was no growth was
@@ -224,9 +230,7 @@ export const CASES = ['bare', 'accusative', 'dative', 'locative', 'ablative'] as
 export type Case = (typeof CASES)[number];
 
 export function nominalize(stem: string, polarity: Polarity, nominal: Nominal, grammaticalCase: Case): string {
-  let w = stem;
-  if (polarity === 'negative') w = attach(w, 'mA');
-  if (polarity === 'impotential') w = attach(w, '(y)AmA');
+  let w = polar(stem, polarity);
   w = attach(attach(w, nominal === 'factive' ? 'DIk' : 'mA'), POSSESSIVE.third, true);
   return grammaticalCase === 'bare' ? w : attach(w, CASE_SUFFIX_AFTER_POSSESSIVE[grammaticalCase]);
 }
@@ -268,8 +272,5 @@ export function imperative(stem: string): string {
 // The converb that joins a clause to the next, its subject the same: "üreme olmayıp kültür sonlandırıldı" (there being
 // no growth, the culture was ended), "saptanmayıp".
 export function converb(stem: string, polarity: Polarity): string {
-  let w = stem;
-  if (polarity === 'negative') w = attach(w, 'mA');
-  if (polarity === 'impotential') w = attach(w, '(y)AmA');
-  return attach(w, '(y)Ip');
+  return attach(polar(stem, polarity), '(y)Ip');
 }

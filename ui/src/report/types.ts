@@ -26,6 +26,9 @@ export interface VisitUnit {
 export interface HistoryEntry {
   sonuc: string;
   tarih: string;
+  // the unit of an earlier value written in another unit than its row's (mg/dL beside the row's mg/L); absent when
+  // it is the row's own
+  birim?: string;
 }
 
 export interface LabResult {

@@ -29,6 +29,41 @@ function deps(over: Partial<ExportDeps>): ExportDeps {
 }
 
 describe('ExportDialog', () => {
+  it('says in Turkish that the notes backup was not written, offers to write it again, and stays open until it is', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const onClose = vi.fn();
+    let disk = 'disk dolu';
+    const writeText = vi.fn(async (path: string) => {
+      if (path.endsWith('-notlar.md') && disk) throw disk;
+      return null;
+    });
+    render(
+      <ExportDialog
+        open
+        onClose={onClose}
+        request={{ ...request, patients: [{ id: 'P1', name: 'Ayşe', meta: { ad: 'Ayşe' }, visit: null } as never] }}
+        Body={() => null}
+        deps={deps({ writeText, noteRead: async () => 'gece notu' })}
+      />,
+    );
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Konum seç ve aktar' })));
+    expect(onClose).not.toHaveBeenCalled();
+    expect(screen.getByRole('alert').textContent).toContain(
+      'Rapor kaydedildi, ancak doktor notlarının yedeği (rapor-visit-2026-03-01-anonim-notlar.md) yazılamadı: disk dolu.',
+    );
+
+    disk = 'izin yok';
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Yedeği yeniden yaz' })));
+    expect(screen.getByRole('alert').textContent).toContain('yazılamadı: izin yok');
+    expect(onClose).not.toHaveBeenCalled();
+
+    disk = '';
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Yedeği yeniden yaz' })));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(writeText.mock.calls.filter(([path]) => path.endsWith('-notlar.md'))).toHaveLength(3);
+    vi.restoreAllMocks();
+  });
+
   it('switches its texts with the choices and sends them with the export', async () => {
     const save = vi.fn(async () => null);
     render(

@@ -6,7 +6,7 @@
 import { useRef, useState } from 'react';
 import { errorText } from '../../core/invokeCommand';
 import { ModalDialog } from '../../frame/ModalDialog';
-import { commandDeps, exportReport, type ExportDeps, type ExportRequest } from './exportReport';
+import { commandDeps, exportReport, type BackupFailure, type ExportDeps, type ExportRequest } from './exportReport';
 import { htmlDocumentMaker } from './htmlExport';
 import { EXPORT_FORMAT } from './naming';
 import type { ExportProgress } from './progress';
@@ -50,6 +50,9 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
   const [cancelling, setCancelling] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [stopped, setStopped] = useState(false);
+  // The page is written, its notes backup is not: said here, with a way to write it again.
+  const [backupFailure, setBackupFailure] = useState<BackupFailure | null>(null);
+  const [retrying, setRetrying] = useState(false);
   const abort = useRef<AbortController | null>(null);
   const writing = progress?.phase === 'write';
 
@@ -71,6 +74,7 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
     setBusy(true);
     setError(null);
     setStopped(false);
+    setBackupFailure(null);
     setProgress(null);
     setCancelling(false);
     try {
@@ -80,6 +84,7 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
         { signal: controller.signal, onProgress: setProgress },
       );
       if (out.kind === 'refused') setError(out.message);
+      else if (out.kind === 'written' && out.backupFailure) setBackupFailure(out.backupFailure);
       else if (out.kind === 'written') onClose();
       else if (controller.signal.aborted) setStopped(true);
     } catch (err) {
@@ -90,6 +95,15 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
       setProgress(null);
       setCancelling(false);
     }
+  };
+
+  const retryBackup = async () => {
+    if (!backupFailure) return;
+    setRetrying(true);
+    const next = await backupFailure.retry();
+    setRetrying(false);
+    if (next) setBackupFailure(next);
+    else onClose();
   };
 
   return (
@@ -109,7 +123,7 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
             disabled={cancelling || writing}
             title={busy && !writing ? 'Dışa aktarmayı durdur; hiçbir dosya yazılmaz' : undefined}
           >
-            {cancelling ? 'Durduruluyor…' : 'İptal'}
+            {cancelling ? 'Durduruluyor…' : backupFailure ? 'Kapat' : 'İptal'}
           </button>
           <button type="button" className="btn btn-primary" onClick={() => void run()} disabled={busy}>
             {busy ? 'Aktarılıyor…' : 'Konum seç ve aktar'}
@@ -174,6 +188,14 @@ export function ExportDialog({ open, onClose, request, Body, deps }: ExportDialo
         <p className="export-error" role="alert">
           {error}
         </p>
+      )}
+      {backupFailure && (
+        <div className="export-error" role="alert">
+          <p>{backupFailure.message}</p>
+          <button type="button" className="btn btn-small" onClick={() => void retryBackup()} disabled={retrying}>
+            {retrying ? 'Yazılıyor…' : 'Yedeği yeniden yaz'}
+          </button>
+        </div>
       )}
     </ModalDialog>
   );

@@ -1,6 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { anonymizeText, identityOf, maskTree } from './anonymize';
-import { bareInitials, markedWordNames, ordinaryCases, titledNames } from '../testdata/identitySpellings.js';
+import {
+  bareInitials,
+  IDENTITIES,
+  markedWordNames,
+  ordinaryCases,
+  qualifiedLetters,
+  titledNames,
+} from '../testdata/identitySpellings.js';
+import { hunspellLexicon, lexiconFor } from '../testdata/hunspell';
+import { formsOf } from './nameForms';
 import { MONTHS } from '../dates';
 import { readBirthDay } from './dates';
 import type { ExportPatient } from './types';
@@ -31,7 +40,23 @@ const NUR: ExportPatient = {
 };
 const PATIENTS = [AYSEGUL, NUR];
 
-const mask = (text: string) => anonymizeText(text, PATIENTS);
+// The generated cases, each with the patients it names.
+const ORDINARY = ordinaryCases();
+const MARKED = markedWordNames();
+const BARE = bareInitials();
+const TITLED = titledNames();
+const LETTERS = qualifiedLetters();
+const patientsOf = (names: string[], tag: string): ExportPatient[] =>
+  names.map((ad, i) => ({ id: `${tag}${i}`, meta: { ad } }));
+
+// The dictionary's answers for every patient of this file, asked at once.
+const LEXICON = lexiconFor(
+  PATIENTS,
+  ...[ORDINARY, MARKED, BARE, TITLED, LETTERS].flatMap((cases) => cases.map((c) => patientsOf(c.patients, 'X'))),
+  [{ id: 'A', meta: { ad: 'Ali Veli' } }],
+);
+
+const mask = (text: string) => anonymizeText(text, PATIENTS, LEXICON);
 
 describe('anonymizeText', () => {
   it.each<[string, string, string]>([
@@ -47,6 +72,13 @@ describe('anonymizeText', () => {
     ['other white space between the words', 'Ayşegül\u00a0 Işıkçı', 'Anonim Hasta'],
     ['a suffix after an apostrophe', "Ayşegül Işıkçı'nın kızı", "Anonim Hasta'nın kızı"],
     ['a two-word name of five letters', 'Nur Ak aradı', 'Anonim Hasta aradı'],
+    // a name word alone that the dictionary does not know, wherever it stands, whoever else stands beside it
+    ['a first name alone', 'Ayşegül aradı · Sabah ayşegül ajite', 'Anonim Hasta aradı · Sabah Anonim Hasta ajite'],
+    [
+      'a given name beside words that are no names of hers',
+      'Ayşegül Yılmaz, Kübraköy',
+      'Anonim Hasta Yılmaz, Kübraköy',
+    ],
     // national ids, under every key, in groups
     ['national id', 'TC 10000000146', 'TC ***********'],
     ['national id in groups', '100 000 001 46', '***********'],
@@ -127,6 +159,11 @@ describe('anonymizeText', () => {
     ['English month names', 'born April 9th, 1957 · 09-Apr-57', 'born ****-**-** · ****-**-**'],
     ['a Roman-numeral month', '9.IV.1957', '****-**-**'],
     ['compact day first and year first', '090457 · 570409', '****-**-** · ****-**-**'],
+    // the day or the year in words
+    ['the day and year in words', 'dokuz Nisan bin dokuz yüz elli yedi', '****-**-**'],
+    ['numbers in words written together', 'Doğum: dokuz NİSAN bindokuzyüzelliyedi', 'Doğum: ****-**-**'],
+    ['a two-digit year in words', '9 Nisan elli yedi · elli yedi doğumlu', '****-**-** · ****-**-** doğumlu'],
+    ['English words', 'born April ninth, nineteen fifty-seven', 'born ****-**-**'],
     // numbers grouped by commas or cut by emphasis marks
     ['a national id with comma groups', '10,000,000,146', '***********'],
     ['a national id cut by emphasis marks', 'TC 100**000**00146', 'TC ***********'],
@@ -136,7 +173,6 @@ describe('anonymizeText', () => {
 
   it.each<[string, string]>([
     ['words that contain a name', 'Ataköy, Atatürk Cd., Nur Akın, Kayalar'],
-    ['a first name alone', 'Ayşegül'],
     ['a number that another digit continues', '100000001467 · 110000000146 · 20241180'],
     ['the report dates', '12.03.2026 · 2026-03-12 · 9 Nisan 2026 · 09.04.2026 · 9 Nisan'],
     ['a date that contains the birth date', '19.04.1957 · 1957-04-091'],
@@ -144,53 +180,57 @@ describe('anonymizeText', () => {
     ['a phone of other digits', '0532 123 45 68'],
     ['a longer e-mail address', 'x.ayse.isikci@hastane.test.tr'],
     ['the masks themselves', 'Anonim Hasta · Anonim Hekim · ***********'],
-    ['a surname alone, unmarked (many are words)', 'Işıkçı ve Kaya; Er ile'],
+    ['a surname that is a word alone, unmarked, and doctors named by one word', 'Işıkçı ve Kaya; Er ile'],
     ['a surname that is a word, with a suffix glued', 'Kayaya çıktı, Kayalar mevkii'],
     ["a protocol number's year and other dates of that year", '2025 yılı kontrolü · 13 Aralık 2025 · 2025/48'],
     ['a name that holds two short name words', 'Nurak Yılmaz ile görüşüldü, hemşire Nurak'],
-    ['a given name beside words that are no names of hers', 'Ayşegül Yılmaz, Kübraköy'],
     ['an initial before another word', 'E. coli üredi; S. aureus'],
     ['a percentage that reads like an escape', '%40 FiO2, %95 SpO2'],
+    ['numbers in words of other days', 'dokuz Nisan bin dokuz yüz elli sekiz; bir hafta sonra, on gün'],
   ])('keeps %s', (_, text) => {
     expect(mask(text)).toBe(text);
   });
 
-  it.each(ordinaryCases().map((c) => [c.rule, c.text, c.patients] as const))(
+  it.each(ORDINARY.map((c) => [c.rule, c.text, c.patients] as const))(
     'keeps ordinary text: %s, %j',
     (_, text, names) => {
-      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `O${i}`, meta: { ad } }));
-      expect(anonymizeText(text, patients)).toBe(text);
+      expect(anonymizeText(text, patientsOf(names, 'O'), LEXICON)).toBe(text);
     },
   );
 
-  it.each(markedWordNames().map((c) => [c.text, c.masked, c.patients] as const))(
+  it.each(MARKED.map((c) => [c.text, c.masked, c.patients] as const))(
     'masks a name word that is also a word where a mark says it is a name: %j',
     (text, masked, names) => {
-      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `O${i}`, meta: { ad } }));
-      expect(anonymizeText(text, patients)).toBe(masked);
+      expect(anonymizeText(text, patientsOf(names, 'O'), LEXICON)).toBe(masked);
     },
   );
 
-  it.each(bareInitials().map((c) => [c.text, c.masked, c.patients] as const))(
+  it.each(BARE.map((c) => [c.text, c.masked, c.patients] as const))(
     'masks a name with an initial without its dot where it begins a line, an item or a field: %j',
     (text, masked, names) => {
-      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `I${i}`, meta: { ad } }));
-      expect(anonymizeText(text, patients)).toBe(masked);
+      expect(anonymizeText(text, patientsOf(names, 'I'), LEXICON)).toBe(masked);
     },
   );
 
-  it.each(titledNames().map((c) => [c.text, c.masked, c.patients] as const))(
+  it.each(LETTERS.map((c) => [c.text, c.kept, c.patients] as const))(
+    'takes no letter that qualifies a word for an initial of the name beside it: %j',
+    (text, kept, names) => {
+      const masked = anonymizeText(text, patientsOf(names, 'L'), LEXICON);
+      for (const part of kept) expect(masked).toContain(part);
+    },
+  );
+
+  it.each(TITLED.map((c) => [c.text, c.masked, c.patients] as const))(
     "masks the patient's name after a title or a word like one: %j",
     (text, masked, names) => {
-      const patients: ExportPatient[] = names.map((ad, i) => ({ id: `T${i}`, meta: { ad } }));
-      expect(anonymizeText(text, patients)).toBe(masked);
+      expect(anonymizeText(text, patientsOf(names, 'T'), LEXICON)).toBe(masked);
     },
   );
 
   it.each<[string, string, string]>([
     [
       'a suffix glued without an apostrophe',
-      'Işıkçının kızı, IŞIKÇILARA dedi, ışıkçıgillerden geldi',
+      'Ayşegülün kızı, AYŞEGÜLLERE dedi, ayşegülgillerden geldi',
       "Anonim Hasta'nın kızı, Anonim Hasta'lara dedi, Anonim Hasta'gillerden geldi",
     ],
     [
@@ -214,7 +254,7 @@ describe('anonymizeText', () => {
       "Dr. Can Demir vizitte Işıkçı'yı gördü; Dr. Işıkçı'ya danışıldı; Dr. Kübra Işıkçı",
       "Dr. Can Demir vizitte Anonim Hasta'yı gördü; Dr. Işıkçı'ya danışıldı; Dr. Anonim Hasta",
     ],
-    ['a word of the family after the surname', 'Işıkçı ailesine bilgi verildi', 'Anonim Hasta ailesine bilgi verildi'],
+    ['a word of the family after the name', 'Ayşegül ailesine bilgi verildi', 'Anonim Hasta ailesine bilgi verildi'],
     [
       '"Hasta" before the surname',
       'Hasta Işıkçı ajite; Hastamız Işıkçı',
@@ -259,6 +299,148 @@ describe('anonymizeText', () => {
     });
   });
 
+  // A name word alone: a patient's or relative's, masked wherever it stands unless the dictionary knows it as a
+  // word and no mark makes it a name.
+  describe('a name word alone, by the dictionary', () => {
+    const patients: ExportPatient[] = [
+      { id: 'S', meta: { ad: 'Sevgi Tekin', anneAdi: 'Dilan', yakinlar: [{ ad: 'Umut', yakinlik: 'eşi' }] } },
+      { id: 'O', meta: { ad: 'Orhan Hepgüler' } },
+      { id: 'C', meta: { ad: 'Can Ak' } },
+      { id: 'J', meta: { ad: 'Cuma Yıldırım' } },
+      { id: 'B', meta: { ad: 'Berfin Kasapyan', babaAdi: 'Mehmet' } },
+      { id: 'D', meta: { ad: 'Aram Dubois' } },
+    ];
+    const lexicon = lexiconFor(patients);
+    it.each<[string, string, string]>([
+      ['two name words together, whatever their case', 'sevgi tekin geldi', 'Anonim Hasta geldi'],
+      ['a capital inside a sentence', 'Hasta Tekin taburcu', 'Hasta Anonim Hasta taburcu'],
+      [
+        'a suffix after an apostrophe or a hyphen',
+        "Tekin'in eşi, Tekin-in kızı",
+        "Anonim Hasta'nın eşi, Anonim Hasta-nın kızı",
+      ],
+      [
+        'a relative, by a word of kin or alone',
+        "kızı Dilan aradı; Dilan'ın oğlu",
+        "kızı Anonim Yakın aradı; Anonim Yakın'ın oğlu",
+      ],
+      ["a relative's word that is a word, by an honorific", 'Umut Bey aradı', 'Anonim Yakın Bey aradı'],
+      [
+        'honorifics and forms of address of the languages the hospital hears',
+        'Mme Tekin · Herr Tekin · Kak Tekin · Seyyid Tekin · Mr Tekin · Digin Tekin',
+        'Mme Anonim Hasta · Herr Anonim Hasta · Kak Anonim Hasta · Seyyid Anonim Hasta · Mr Anonim Hasta · Digin Anonim Hasta',
+      ],
+      [
+        '"adlı" after it, a word of kin before it in capitals',
+        'Sevgi adlı hasta; KIZI SEVGİ ARADI',
+        'Anonim Hasta adlı hasta; KIZI Anonim Hasta ARADI',
+      ],
+      [
+        'a name word the dictionary does not know, alone',
+        'Hepgüler ajite; orhan uyuyor',
+        'Anonim Hasta ajite; Anonim Hasta uyuyor',
+      ],
+      [
+        'a word split by a hyphen, a slip of dictation',
+        'Hep-güler geldi; Orhn aradı',
+        'Anonim Hasta geldi; Anonim Hasta aradı',
+      ],
+      ['a slip that is a word, marked', 'Oran Bey aradı', 'Anonim Hasta Bey aradı'],
+      [
+        'a word of the name alone, split, after a hyphen, slipped',
+        'Berfin bugün daha iyi. Ber fin aradı; Berfin-in annesi; Kasapyan-lar; Kasapian; babası Mehmt',
+        'Anonim Hasta bugün daha iyi. Anonim Hasta aradı; Anonim Hasta-nın annesi; Anonim Hasta-lar; Anonim Hasta; babası Anonim Yakın',
+      ],
+      [
+        'forms of address before a name',
+        'Kak Aram geldi; Mme Dubois aradı',
+        'Kak Anonim Hasta geldi; Mme Anonim Hasta aradı',
+      ],
+      [
+        'a weekday that is a name, marked',
+        "Cuma Bey aradı; Cuma'nın eşi",
+        "Anonim Hasta Bey aradı; Anonim Hasta'nın eşi",
+      ],
+    ])('masks %s', (_, text, masked) => {
+      expect(anonymizeText(text, patients, lexicon)).toBe(masked);
+    });
+
+    it.each<[string, string]>([
+      ['ordinary words that are the name words', 'Annesinin sevgisiyle beslendi, tablo tekin değil; umut verici'],
+      ['after "Hasta" or with a suffix glued', 'Hasta tekin değil; sevgiyle bakıldı'],
+      ['two halves that are words, a slip that is a word, in two sentences', 'Hep güler. Oran düşük.'],
+      ['a join that is a word', 'çanak çömlek; canak'],
+      [
+        'weekdays and months, capitalised',
+        "Cuma günü kontrol; Kasım ayında yattı; Hasta Cuma sabahı geldi; Cuma'ya kadar",
+      ],
+    ])('keeps %s', (_, text) => {
+      expect(anonymizeText(text, patients, lexicon)).toBe(text);
+    });
+
+    it("the spelling generator's identities call ordinary the name words the dictionary knows as words", () => {
+      for (const identity of IDENTITIES) {
+        const words = [...identity.given, identity.surname];
+        const dictionary = hunspellLexicon(words.flatMap(formsOf));
+        const ordinary = words.filter((w) => formsOf(w).some((f) => dictionary.headword(f)));
+        expect(ordinary, identity.stored).toEqual(identity.ordinary ?? []);
+      }
+    });
+
+    it('masks every name word alone without the dictionary', () => {
+      expect(anonymizeText('tablo tekin değil', patients)).toBe('tablo Anonim Hasta değil');
+    });
+  });
+
+  // The records' numbers written as the text writes them, each form of its own kind of writing.
+  describe('numbers and addresses in their other forms', () => {
+    const patients: ExportPatient[] = [
+      {
+        id: 'N',
+        meta: {
+          ad: 'Berfin Hepgüler',
+          tckimlik: '10000000146',
+          telefon: '+44 7700 900123',
+          phone: '+1 (555) 123-4567',
+          protokolNo: 'PRT 4410',
+        },
+      },
+    ];
+    const lexicon = lexiconFor(patients);
+    it.each<[string, string, string]>([
+      ['a national id as a decimal', 'TC 10000000146.0 · 10000000146,00', 'TC *********** · ***********'],
+      ['a national id grouped with a decimal comma', 'TC: 10.000.000.146,00', 'TC: ***********'],
+      ['a national id with O and l for 0 and 1', 'TC 1OOOOOOO146 · l0000000l46', 'TC *********** · ***********'],
+      [
+        'a foreign phone under any prefix, or in its national form',
+        '07700 900123 · 0044 7700 900123 · +44 (0)7700 900123 · +447700900123',
+        '*** *** ** ** · *** *** ** ** · *** *** ** ** · *** *** ** **',
+      ],
+      [
+        'a phone of the one-digit country code',
+        'Tel: (555) 123-4567, 001 555 123 4567',
+        'Tel: *** *** ** **, *** *** ** **',
+      ],
+      ['a short record number after its label', 'Protokol: 4410 · prot. no 4410', 'Protokol: **** · prot. no ****'],
+      [
+        'an e-mail whose local part holds the name, whole',
+        'yazan: berfin.hepguler84@posta.test; bhepguler@x.test',
+        'yazan: anonim@***; anonim@***',
+      ],
+    ])('masks %s', (_, text, masked) => {
+      expect(anonymizeText(text, patients, lexicon)).toBe(masked);
+    });
+
+    it.each<[string, string]>([
+      ['another id', 'TC 1OOOOOOO147 · l0000000l47'],
+      ['another phone', '07700 900124 · +44 7700 900124'],
+      ['the short number without its label', 'Hb 4410 · 4410 mg'],
+      ['an address that names nobody', 'servis@hastane.test'],
+    ])('keeps %s', (_, text) => {
+      expect(anonymizeText(text, patients, lexicon)).toBe(text);
+    });
+  });
+
   it('masks overlapping identities of two patients as one', () => {
     const patients: ExportPatient[] = [
       { id: 'A', meta: { ad: 'Ali Veli' } },
@@ -284,6 +466,7 @@ describe('anonymizeText', () => {
       protocolNo: [],
       phone: [],
       email: [],
+      relative: [],
     });
   });
 });
@@ -489,12 +672,13 @@ describe('maskTree', () => {
 
   it("reads the report's own wording apart: a surname that is one of its words leaves it whole", () => {
     const patients: ExportPatient[] = [{ id: 'X', meta: { ad: 'Okan Hasta' } }];
+    const lexicon = lexiconFor(patients);
     const host = render(
       '<header data-mask-apart=""><h1>Vizit Raporu</h1><div>Dahiliye YB • 2 hasta</div></header>' +
         '<aside><label data-mask-apart="">Hastalar (2)</label><ul><li>Okan Hasta</li></ul></aside>' +
         "<table><tr><th>Hasta</th><td>Hasta'nın</td></tr></table>",
     );
-    maskTree(host, patients);
+    maskTree(host, patients, lexicon);
     expect(host.querySelector('header div')!.textContent).toBe('Dahiliye YB • 2 hasta');
     expect(host.querySelector('label')!.textContent).toBe('Hastalar (2)');
     expect([...host.querySelectorAll('li')].map((li) => li.textContent)).toEqual(['Anonim Hasta']);

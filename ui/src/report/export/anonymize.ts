@@ -5,26 +5,34 @@
 // scripts, dashes, apostrophes, unseen characters, HTML entities and percent-escapes folded alike), over the running
 // text of a page rather than piece by piece, so a name split by markup or a paragraph break is still one name.
 //
-// - names: as Turkish clinical text names a person (names.ts): two or more of a person's name words or initials
-//   in any order and with any separator between them, joined, inflected, spaced apart or as a user name; one name
-//   word where Turkish marks it as a name (an apostrophe suffix, an honorific, title, label or word of address).
-//   A doctor's titles before the name are masked with it; a suffix after the name stays, in the mask's harmony.
+// - names: as Turkish clinical text names a person (names.ts): every word of a patient's name, and of the names of
+//   relatives the record holds, wherever it stands, unless the dictionary knows it as an ordinary word and no mark
+//   makes it a name; two or more of a person's name words or initials in any order and with any separator between
+//   them, joined, inflected, spaced apart, slipped, in another alphabet's letters or as a user name. A doctor's name
+//   word alone only where Turkish marks it as a name (an apostrophe suffix, an honorific, title, label or word of
+//   address); a doctor's titles before the name are masked with it. A suffix after a name stays, in the mask's
+//   harmony.
 // - numbers (national ids, phones, protocol and file numbers): each number of a field by its digits with any
-//   separators, group marks or emphasis marks between them; a phone also behind +90, 0090 or 0; a number kept with
-//   letters ("PRT-12345") by its letters and digits in any spacing, and by its digits alone when there are five or
-//   more. A value of several numbers ("P-48210/2025") is masked whole, and each of its numbers alone only from five
-//   digits on, so that its year does not make every year of the report a patient's number. A number is never found
-//   inside a longer one.
+//   separators, group marks or emphasis marks between them; a national id also as a decimal ("…146.0", "…146,00")
+//   and with the letters O and l for 0 and 1; a phone by its national number behind any country code or trunk
+//   zero ("+44 7700 900123", "0044 7700 900123" and "07700 900123" alike); a number kept with letters ("PRT-12345")
+//   by its letters and digits in any spacing, and by its digits alone when there are five or more, or after its
+//   label ("Protokol: 4410" of "PRT 4410"). A value of several numbers ("P-48210/2025") is masked whole, and each of
+//   its numbers alone only from five digits on, so that its year does not make every year of the report a
+//   patient's number. A number is never found inside a longer one.
 // - the birth date in every form a reader reads: any numeric order and separator, with or without leading zeros,
 //   a two- or four-digit year (also "'61"), the month in Turkish or English words or abbreviations or as a Roman
-//   numeral, day, month or year first, and written without separators (DDMMYYYY, YYYYMMDD, DDMMYY, YYMMDD).
-// - e-mail addresses.
+//   numeral, the day or year in words, day, month or year first, and written without separators (DDMMYYYY,
+//   YYYYMMDD, DDMMYY, YYMMDD).
+// - e-mail addresses: the records', and any whose local part holds a name, whole.
 //
 // Places that overlap are masked as one, with the mask of the longest.
 
 import { CUT_ATTRIBUTE, cutText } from '../sections';
 import { BirthDateFinder } from './birthDates';
 import { readBirthDay } from './dates';
+import { NO_DICTIONARY, type Lexicon } from './lexicon';
+import { nameQuestions } from './nameForms';
 import { NameMatcher, TITLES, type Found } from './names';
 import { throwIfCancelled } from './progress';
 import { pacer, STEP_MS, type Steps } from './steps';
@@ -39,6 +47,7 @@ export const MASKS = {
   protocolNo: '****',
   phone: '*** *** ** **',
   email: 'anonim@***',
+  relative: 'Anonim Yakın',
 } as const;
 
 export type IdentityField = keyof typeof MASKS;
@@ -47,7 +56,7 @@ export type IdentityField = keyof typeof MASKS;
 export type Identity = Record<IdentityField, string[]>;
 
 // The meta keys of each field; every key present counts, not only the first.
-const KEYS: Record<Exclude<IdentityField, 'name'>, string[]> = {
+const KEYS: Record<Exclude<IdentityField, 'name' | 'relative'>, string[]> = {
   nationalId: ['tckimlik', 'tc', 'tcKimlik'],
   birthDate: ['dogumTarihi', 'dogum_tarihi', 'dogum'],
   doctor: ['doktor', 'hekim'],
@@ -55,6 +64,13 @@ const KEYS: Record<Exclude<IdentityField, 'name'>, string[]> = {
   phone: ['telefon', 'phone'],
   email: ['email'],
 };
+// The names of relatives a record may hold: a mother's, father's, spouse's, companion's, guardian's; each a text, or
+// a list of texts or of records with a name.
+const RELATIVE_KEYS = [
+  ...['anneAdi', 'anne_adi', 'anne', 'babaAdi', 'baba_adi', 'baba', 'esAdi', 'es_adi', 'yakinAdi', 'yakin_adi'],
+  ...['yakini', 'yakin', 'yakinlar', 'refakatci', 'refakatciAdi', 'refakatci_adi', 'veliAdi', 'veli_adi', 'vasi'],
+];
+const RELATIVE_NAME_KEYS = ['ad', 'adi', 'adSoyad', 'adiSoyadi', 'name'];
 
 // Shorter values are too likely to stand for something else.
 const MIN: Record<IdentityField, number> = {
@@ -65,6 +81,7 @@ const MIN: Record<IdentityField, number> = {
   protocolNo: 4,
   phone: 7,
   email: 5,
+  relative: 3,
 };
 
 // A number of this many digits is one of the records' numbers wherever it stands; a shorter one only after its label
@@ -91,10 +108,43 @@ export function identityOf(patient: ExportPatient): Identity {
     return out;
   };
   const id = { name: collect([meta.ad, patient.name]) } as Identity;
-  for (const [field, keys] of Object.entries(KEYS) as [Exclude<IdentityField, 'name'>, string[]][]) {
+  for (const [field, keys] of Object.entries(KEYS) as [Exclude<IdentityField, 'name' | 'relative'>, string[]][]) {
     id[field] = collect(keys.map((k) => meta[k]));
   }
+  const relatives = RELATIVE_KEYS.flatMap((k) => (Array.isArray(meta[k]) ? meta[k] : [meta[k]]) as unknown[]);
+  id.relative = collect(
+    relatives.map((r) => {
+      if (!r || typeof r !== 'object') return r;
+      const named = r as Record<string, unknown>;
+      return RELATIVE_NAME_KEYS.map((k) => named[k]).find((v) => textOf(v));
+    }),
+  );
   return id;
+}
+
+// The words the dictionary is asked about the names of the patients' records (nameForms.ts), once for an export.
+export function dictionaryQuestions(patients: ExportPatient[]): string[] {
+  const out = new Set<string>();
+  for (const p of patients) questionsOf(p, out);
+  return [...out];
+}
+
+// The same for a long report, the window answering between steps.
+export async function dictionaryQuestionsInSteps(patients: ExportPatient[], steps: Steps): Promise<string[]> {
+  const out = new Set<string>();
+  const pace = pacer(steps);
+  for (const p of patients) {
+    questionsOf(p, out);
+    await pace();
+  }
+  return [...out];
+}
+
+function questionsOf(patient: ExportPatient, into: Set<string>): void {
+  const wordsOf = (values: string[]) => values.flatMap((v) => v.normalize('NFC').match(/[\p{L}\p{M}]+/gu) ?? []);
+  const id = identityOf(patient);
+  for (const values of [id.name, ...id.relative.map((r) => [r])]) nameQuestions(wordsOf(values), into);
+  for (const doctor of id.doctor) nameQuestions(wordsOf([doctor]), into, false);
 }
 
 const fold = (s: string) => readerText(s, 'none').text;
@@ -140,9 +190,10 @@ const FRAMES: Record<Frame, { head: string; tail: string }> = {
     head: `(?<=(?:^|[\\n${BARRIER}·•|=])[\\s|*_~\`"'([]*)${SHORT_HEAD}`,
     tail: `${SHORT_TAIL}(?=[\\s|*_~\`"').\\]]*(?:$|[\\n${BARRIER}·•|&#]))`,
   },
-  // A phone may be written behind its country code or trunk zero, or in brackets.
+  // A phone may be written behind any country code ("+44", "0044", and "+90 (0)"), behind its trunk zero, or in
+  // brackets.
   phone: {
-    head: `(?<!\\d)(?<!\\d[.,])(?:(?:(?:(?:\\+|00)\\s*)?90|\\(\\s*0|0|\\()${DIGIT_GAP})?`,
+    head: `(?<!\\d)(?<!\\d[.,])(?:(?:(?:(?:\\+|00)\\s*\\d{1,3}|90)(?:${DIGIT_GAP}\\(\\s*0\\s*\\))?|\\(\\s*0|0|\\()${DIGIT_GAP})?`,
     tail: NUMBER_TAIL,
   },
   email: { head: '(?<![\\p{L}\\p{N}._%+-])', tail: '(?![\\p{L}\\p{N}_-]|\\.[\\p{L}\\p{N}])' },
@@ -155,7 +206,9 @@ interface Piece {
   body: string;
 }
 
-const spaced = (digits: string) => [...digits].join(digits.length >= ALONE_DIGITS ? LONG_DIGIT_GAP : DIGIT_GAP);
+// The digits of a number with whatever may stand between them; `write` gives each digit's expression.
+const spaced = (digits: string, write: (digit: string) => string = (d) => d) =>
+  [...digits].map(write).join(digits.length >= ALONE_DIGITS ? LONG_DIGIT_GAP : DIGIT_GAP);
 
 // A national id as the records may keep it: with its label ("T.C. 100 000 001 46", "10000000146 (TC)"), as a
 // spreadsheet writes a number ("10000000146.0", "1.0000000146E10"); else as it stands.
@@ -179,6 +232,15 @@ function numbersOf(value: string): string[] {
     .filter((s) => s !== '');
 }
 
+// A national id as a spreadsheet or a form may write it: with the letters O and l (or I) for 0 and 1, and as a
+// decimal ("10000000146.0", "10.000.000.146,00").
+const LOOKALIKE_DIGIT: Record<string, string> = { '0': '[0o]', '1': '[1li]' };
+const DECIMAL_ZEROS = '(?:[.,]0{1,3})?';
+const nationalIdDigits = (digits: string): Piece[] =>
+  digits.length >= ALONE_DIGITS
+    ? [{ frame: 'number', body: `${spaced(digits, (d) => LOOKALIKE_DIGIT[d] ?? d)}${DECIMAL_ZEROS}` }]
+    : plainNumber(digits);
+
 // A value as written: a whole word where it begins or ends with a letter or digit, anywhere where it begins or ends
 // with a mark ("pl-room\">" before "2/1").
 function literalPieces(value: string, min: number): Piece[] {
@@ -195,14 +257,15 @@ function literalPieces(value: string, min: number): Piece[] {
 
 // A number as digits only, as letters and digits, or neither (matched as written). A value of several numbers is
 // also matched whole, and each of them alone only when it is long enough to be nothing else.
-function numberPieces(value: string, min: number, digitsPiece: (digits: string) => Piece[]): Piece[] {
+// `digitsPiece` is given the digits and the number as written (its "+" or "00" says a country code begins it).
+function numberPieces(value: string, min: number, digitsPiece: (digits: string, written: string) => Piece[]): Piece[] {
   const parts = numbersOf(value);
   const pieces: Piece[] = parts.length > 1 ? literalPieces(value, min) : [];
   const alone = parts.length === 1 ? min : Math.max(min, ALONE_DIGITS);
   for (const part of parts) {
     if (/^[\d\s.\-/()+]+$/.test(part) && /\d/.test(part)) {
       const digits = part.replace(/\D/g, '');
-      if (digits.length >= alone) pieces.push(...digitsPiece(digits));
+      if (digits.length >= alone) pieces.push(...digitsPiece(digits, part));
       continue;
     }
     const kept = fold(part).match(/^(\p{L}+)[\s.\-_#:/]*(\d[\d\s.-]*)$/u);
@@ -210,7 +273,9 @@ function numberPieces(value: string, min: number, digitsPiece: (digits: string) 
       const digits = kept[2].replace(/\D/g, '');
       if (kept[1].length + digits.length < min) continue;
       pieces.push({ frame: 'word', body: `${escape(kept[1])}${PREFIX_GAP}${spaced(digits)}` });
+      // its digits alone: from five on anywhere, a shorter number after its label ("Protokol: 4410" of "PRT 4410")
       if (digits.length >= ALONE_DIGITS) pieces.push({ frame: 'number', body: spaced(digits) });
+      else if (digits.length >= 3) pieces.push({ frame: 'labelled', body: spaced(digits) });
       continue;
     }
     if (parts.length === 1) pieces.push(...literalPieces(part, min));
@@ -226,11 +291,24 @@ const plainNumber = (digits: string): Piece[] =>
         { frame: 'whole', body: spaced(digits) },
       ];
 
-function phoneDigits(digits: string): Piece[] {
-  // the number without its country code or trunk zero; the text may write either
-  if (digits.length === 12 && digits.startsWith('90')) digits = digits.slice(2);
-  else if (digits.length === 14 && digits.startsWith('0090')) digits = digits.slice(4);
-  else if (digits.length === 11 && digits.startsWith('0')) digits = digits.slice(1);
+// The country codes of two digits (the international numbering plan); 1 and 7 have one, every other three.
+const TWO_DIGIT_COUNTRIES = new Set(
+  [20, 27, 30, 31, 32, 33, 34, 36, 39, 40, 41, 43, 44, 45, 46, 47, 48, 49, 51, 52, 53, 54, 55, 56, 57, 58]
+    .concat([60, 61, 62, 63, 64, 65, 66, 81, 82, 84, 86, 90, 91, 92, 93, 94, 95, 98])
+    .map(String),
+);
+const countryCodeLength = (digits: string) =>
+  digits[0] === '1' || digits[0] === '7' ? 1 : TWO_DIGIT_COUNTRIES.has(digits.slice(0, 2)) ? 2 : 3;
+
+function phoneDigits(digits: string, written: string): Piece[] {
+  // The national number, without its country code or trunk zero: the text may write it behind either. A number
+  // written with "+" or "00" begins with its country code ("+44 (0)7700 900123"); one without, Turkish unless it
+  // has a trunk zero ("07700 900123").
+  if (/^\s*(?:\+|00)/.test(written)) {
+    const international = digits.replace(/^00/, '');
+    digits = international.slice(countryCodeLength(international)).replace(/^0/, '');
+  } else if (digits.length === 12 && digits.startsWith('90')) digits = digits.slice(2);
+  else if (digits.startsWith('0')) digits = digits.slice(1);
   return digits.length < MIN.phone ? [] : [{ frame: 'phone', body: spaced(digits) }];
 }
 
@@ -245,14 +323,19 @@ const birthDatePieces = (value: string): Piece[] => literalPieces(value, MIN.bir
 // A name also as it is written in the records, whatever it holds besides name words.
 const TITLE_RUN = new RegExp(`^(?:(?:${[...TITLES].join('|')})(?:\\.\\s*|\\s+))+`);
 
+// (A name of words only is the name matcher's, which keeps a word of it that is an ordinary word where it is one;
+// one that holds more, "pl-room\">", is also found as written.)
+const namePieces = (v: string, min: number) => (/^[\p{L}\p{M}\s.'’-]*$/u.test(v) ? [] : literalPieces(v, min));
+
 const BUILD: Record<IdentityField, (value: string) => Piece[]> = {
-  name: (v) => literalPieces(v, MIN.name),
+  name: (v) => namePieces(v, MIN.name),
   doctor: (v) => [...literalPieces(v, MIN.doctor), ...literalPieces(fold(v).replace(TITLE_RUN, ''), MIN.doctor)],
-  nationalId: (v) => numberPieces(readNationalId(v), MIN.nationalId, plainNumber),
+  nationalId: (v) => numberPieces(readNationalId(v), MIN.nationalId, nationalIdDigits),
   birthDate: birthDatePieces,
   protocolNo: (v) => numberPieces(v, MIN.protocolNo, plainNumber),
   phone: (v) => numberPieces(v, MIN.phone, phoneDigits),
   email: emailPieces,
+  relative: (v) => namePieces(v, MIN.relative),
 };
 const PATTERN_FIELDS = Object.keys(BUILD) as (keyof typeof BUILD)[];
 
@@ -263,14 +346,20 @@ export interface IdentityMatcher {
   fields: { mask: string; pattern: RegExp }[];
 }
 
-export function identityMatcher(patients: ExportPatient[]): IdentityMatcher {
-  const build = buildMatcher(patients);
+// `lexicon`: the dictionary's answers to `dictionaryQuestions(patients)`; without them no name word is an ordinary
+// word, and every one is masked wherever it stands.
+export function identityMatcher(patients: ExportPatient[], lexicon: Lexicon = NO_DICTIONARY): IdentityMatcher {
+  const build = buildMatcher(patients, lexicon);
   for (let step = build.next(); ; step = build.next()) if (step.done) return step.value;
 }
 
 // The same for a long report, a few patients at a time, the window answering between the steps.
-export async function identityMatcherInSteps(patients: ExportPatient[], steps: Steps): Promise<IdentityMatcher> {
-  const build = buildMatcher(patients);
+export async function identityMatcherInSteps(
+  patients: ExportPatient[],
+  steps: Steps,
+  lexicon: Lexicon = NO_DICTIONARY,
+): Promise<IdentityMatcher> {
+  const build = buildMatcher(patients, lexicon);
   const pace = pacer(steps);
   for (let step = build.next(); ; step = build.next()) {
     if (step.done) {
@@ -293,15 +382,16 @@ export async function identityMatcherInSteps(patients: ExportPatient[], steps: S
 const WARM_SAMPLES = ['-'.repeat(1200), 'ı'.repeat(1200)];
 
 // Builds the matcher, pausing after each patient.
-function* buildMatcher(patients: ExportPatient[]): Generator<void, IdentityMatcher> {
-  const names = new NameMatcher({ patient: MASKS.name, doctor: MASKS.doctor });
+function* buildMatcher(patients: ExportPatient[], lexicon: Lexicon): Generator<void, IdentityMatcher> {
+  const names = new NameMatcher({ patient: MASKS.name, doctor: MASKS.doctor, relative: MASKS.relative }, lexicon);
   const dates = new BirthDateFinder(MASKS.birthDate);
   // field → frame → body → the length of the longest value that gave it
   const bodies = new Map<IdentityField, Map<Frame, Map<string, number>>>(PATTERN_FIELDS.map((f) => [f, new Map()]));
   for (const p of patients) {
     const id = identityOf(p);
-    names.add(id.name, false, MIN.name, fold);
-    for (const doctor of id.doctor) names.add([doctor], true, MIN.doctor, fold);
+    names.add(id.name, 'patient', MIN.name, fold);
+    for (const relative of id.relative) names.add([relative], 'relative', MIN.relative, fold);
+    for (const doctor of id.doctor) names.add([doctor], 'doctor', MIN.doctor, fold);
     for (const value of id.birthDate) {
       const day = readBirthDay(value);
       if (day) dates.add(day);
@@ -338,6 +428,7 @@ const matcherIsEmpty = (m: IdentityMatcher) => m.names.empty && m.dates.empty &&
 function placesIn(folded: string, matcher: IdentityMatcher, capital: (at: number) => boolean): Found[] {
   const found: Found[] = [];
   matcher.names.find(folded, found, capital);
+  if (found.length) emailsOfNames(folded, found);
   matcher.dates.find(folded, found);
   for (const { mask, pattern } of matcher.fields) {
     pattern.lastIndex = 0;
@@ -368,6 +459,22 @@ function placesIn(folded: string, matcher: IdentityMatcher, capital: (at: number
     }
   }
   return places;
+}
+
+// An e-mail address whose local part holds a name found is masked whole ("berfin.hepguler84@posta.test").
+const EMAIL = /(?<![\p{L}\p{N}._%+-])[\p{L}\p{N}._%+-]+@[\p{L}\p{N}-]+(?:\.[\p{L}\p{N}-]+)+/gu;
+function emailsOfNames(folded: string, found: Found[]): void {
+  if (!folded.includes('@')) return;
+  const names = found.length;
+  for (const m of folded.matchAll(EMAIL)) {
+    const at = m.index + m[0].indexOf('@');
+    for (let k = 0; k < names; k++) {
+      if (found[k].start >= m.index && found[k].start < at) {
+        found.push({ start: m.index, end: m.index + m[0].length, mask: MASKS.email, whole: true });
+        break;
+      }
+    }
+  }
 }
 
 // ---- masking texts read as one
@@ -512,8 +619,8 @@ export function maskTexts(texts: string[], matcher: IdentityMatcher): string[] {
   );
 }
 
-export function anonymizeText(text: string, patients: ExportPatient[]): string {
-  return maskTexts([text], identityMatcher(patients))[0];
+export function anonymizeText(text: string, patients: ExportPatient[], lexicon?: Lexicon): string {
+  return maskTexts([text], identityMatcher(patients, lexicon))[0];
 }
 
 // ---- a rendered tree
@@ -608,8 +715,8 @@ const CELLS = new Set(['td', 'th', 'tr']);
 // text of its text nodes, read as the page reads (inline elements joined, blocks apart), and the values of its
 // attributes, each on its own (escaped addresses read); never a tag or an attribute name, so what a value holds can
 // neither end an attribute nor become markup when the tree is written out.
-export function maskTree(root: Element, patients: ExportPatient[]): void {
-  const matcher = identityMatcher(patients);
+export function maskTree(root: Element, patients: ExportPatient[], lexicon?: Lexicon): void {
+  const matcher = identityMatcher(patients, lexicon);
   if (!matcherIsEmpty(matcher)) maskSubtree(root, matcher, new Set());
 }
 

@@ -14,6 +14,9 @@
 // Mart", "1961 doğumlu"), unless a year stands beside a day and month ("Doğum 7 Mart 2025": a date of its own) or a
 // unit after numbers ("d. 61 mg").
 //
+// A day or year written in words, Turkish or English ("dokuz Nisan bin dokuz yüz elli yedi", "yirmibir Mart 61",
+// "April ninth, nineteen fifty-seven", "elli yedi doğumlu"), is read as its number.
+//
 // The text is read once for anything that reads as a date; each one is read as the days it may mean and compared
 // with the birth days. (One expression per patient and form, tried at every character, cost seconds on a long
 // report.)
@@ -166,6 +169,143 @@ const partOf = (m: RegExpExecArray): Part => {
   return { year: y5.replace("'", '') };
 };
 
+// ---- numbers written in words
+
+// Folded as the reader folds (ü as u, ş as s, ı as i).
+const NUMBER_WORDS = new Map<string, number>([
+  ...(
+    [
+      ['bir', 1],
+      ['iki', 2],
+      ['uc', 3],
+      ['dort', 4],
+      ['bes', 5],
+      ['alti', 6],
+      ['yedi', 7],
+      ['sekiz', 8],
+      ['dokuz', 9],
+      ['on', 10],
+      ['yirmi', 20],
+      ['otuz', 30],
+      ['kirk', 40],
+      ['elli', 50],
+      ['altmis', 60],
+      ['yetmis', 70],
+      ['seksen', 80],
+      ['doksan', 90],
+      ['yuz', 100],
+      ['bin', 1000],
+    ] as const
+  ).map(([w, n]) => [w, n] as [string, number]),
+  ...[
+    'one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen seventeen',
+    'eighteen nineteen',
+  ]
+    .join(' ')
+    .split(' ')
+    .map((w, i) => [w, i + 1] as [string, number]),
+  ...'twenty thirty forty fifty sixty seventy eighty ninety'
+    .split(' ')
+    .map((w, i) => [w, 20 + 10 * i] as [string, number]),
+  ['hundred', 100],
+  ['thousand', 1000],
+  // English ordinals of a day
+  ...'first second third fourth fifth sixth seventh eighth ninth tenth eleventh twelfth thirteenth fourteenth'
+    .split(' ')
+    .map((w, i) => [w, i + 1] as [string, number]),
+  ...'fifteenth sixteenth seventeenth eighteenth nineteenth twentieth thirtieth'
+    .split(' ')
+    .map((w, i) => [w, i < 5 ? 15 + i : i === 5 ? 20 : 30] as [string, number]),
+]);
+const LONGEST_NUMBER_WORD = Math.max(...[...NUMBER_WORDS.keys()].map((w) => w.length));
+
+// A run of letters as number words written together ("yirmibir", "bindokuzyuzelliyedi"), or null.
+function numberWordsIn(letters: string): number[] | null {
+  const out: number[] = [];
+  for (let at = 0; at < letters.length;) {
+    let taken = 0;
+    for (let n = Math.min(LONGEST_NUMBER_WORD, letters.length - at); n >= 2 && !taken; n--)
+      if (NUMBER_WORDS.has(letters.slice(at, at + n))) taken = n;
+    if (!taken) return null;
+    out.push(NUMBER_WORDS.get(letters.slice(at, at + taken))!);
+    at += taken;
+  }
+  return out;
+}
+
+// The value of number words in a row: "bin dokuz yüz elli yedi" 1957, "yirmi bir" 21, and the way a year is said in
+// two halves, "nineteen fifty-seven" 1957 ("on dokuz elli yedi" too).
+function valueOf(parts: number[]): number {
+  const below100 = (xs: number[]) => xs.length > 0 && xs.every((x) => x < 100) && xs.reduce((a, b) => a + b, 0) < 100;
+  // a year said in two halves: the first from 10 to 20 or a ten, the second below a hundred
+  for (let k = 1; k < parts.length; k++) {
+    const [first, second] = [parts.slice(0, k), parts.slice(k)];
+    const head = first.reduce((a, b) => a + b, 0);
+    if (below100(first) && below100(second) && head >= 10 && head <= 20 && second.some((x) => x >= 10))
+      return head * 100 + second.reduce((a, b) => a + b, 0);
+  }
+  let total = 0;
+  let current = 0;
+  for (const x of parts) {
+    if (x === 1000) {
+      total += (current || 1) * 1000;
+      current = 0;
+    } else if (x === 100) current = (current || 1) * 100;
+    else current += x;
+  }
+  return total + current;
+}
+
+// The text with every run of number words written as its digits, and for each character of it the range of the
+// text it stands for; null when the text holds none.
+function numbersWritten(text: string): { text: string; from: number[]; to: number[] } | null {
+  const runs: { start: number; end: number; value: number }[] = [];
+  let run: { start: number; end: number; parts: number[] } | null = null;
+  const close = () => {
+    if (run) runs.push({ start: run.start, end: run.end, value: valueOf(run.parts) });
+    run = null;
+  };
+  for (const m of text.matchAll(/\p{L}+/gu)) {
+    const parts = numberWordsIn(m[0]);
+    if (!parts) {
+      close();
+      continue;
+    }
+    if (run && /^[ \t\u00a0-]{1,2}$/.test(text.slice(run.end, m.index))) {
+      run.end = m.index + m[0].length;
+      run.parts.push(...parts);
+    } else {
+      close();
+      run = { start: m.index, end: m.index + m[0].length, parts };
+    }
+  }
+  close();
+  if (runs.length === 0) return null;
+  let out = '';
+  const from: number[] = [];
+  const to: number[] = [];
+  let at = 0;
+  for (const r of runs) {
+    for (; at < r.start; at++) {
+      out += text[at];
+      from.push(at);
+      to.push(at + 1);
+    }
+    for (const digit of String(r.value)) {
+      out += digit;
+      from.push(r.start);
+      to.push(r.end);
+    }
+    at = r.end;
+  }
+  for (; at < text.length; at++) {
+    out += text[at];
+    from.push(at);
+    to.push(at + 1);
+  }
+  return { text: out, from, to };
+}
+
 export class BirthDateFinder {
   // "month-day" → the years (four digits) of the birth days on it
   private readonly days = new Map<string, Set<string>>();
@@ -200,8 +340,17 @@ export class BirthDateFinder {
     );
   }
 
-  find(text: string, found: Found[]): void {
+  find(source: string, found: Found[]): void {
     if (this.empty) return;
+    // numbers in words read as digits; a place found maps back to the words it was read from
+    const view = numbersWritten(source);
+    const text = view?.text ?? source;
+    const place = (start: number, end: number): Found => ({
+      start: view ? view.from[start] : start,
+      end: view ? view.to[end - 1] : end,
+      mask: this.mask,
+      whole: true,
+    });
     for (const { pattern, read } of FORMS) {
       pattern.lastIndex = 0;
       let m: RegExpExecArray | null;
@@ -210,7 +359,7 @@ export class BirthDateFinder {
         const unit = UNIT_AFTER.test(text.slice(end, end + 12));
         const labelled = unit && LABELLED.test(text.slice(Math.max(0, m.index - 24), m.index));
         if (read(m, unit, labelled).some((r) => this.isBirthDay(r))) {
-          found.push({ start: m.index, end, mask: this.mask, whole: true });
+          found.push(place(m.index, end));
           pattern.lastIndex = end;
         } else {
           // a date that is no birth date may hide one that starts inside it ("2026 09.04.1957")
@@ -229,7 +378,7 @@ export class BirthDateFinder {
         // a day and month with a year beside them are read whole, as a date; numbers with a unit are a quantity
         if (part.day !== undefined && part.year === undefined && YEAR_BESIDE.test(after)) continue;
         if (part.year?.length !== 4 && !/\p{L}/u.test(m[1]) && UNIT_AFTER.test(after)) continue;
-        if (this.isBirthPart(part)) found.push({ start, end, mask: this.mask, whole: true });
+        if (this.isBirthPart(part)) found.push(place(start, end));
       }
     }
   }

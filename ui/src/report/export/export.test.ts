@@ -16,6 +16,7 @@ import {
   type ExportRequest,
 } from './exportReport';
 import { buildExportDocument } from './document';
+import { hunspellAnswer } from '../testdata/hunspell';
 import type { ExportPatient } from './types';
 
 describe('export file names', () => {
@@ -120,6 +121,18 @@ describe('notes backup', () => {
     expect(text).toContain('Anonim Hasta aradı');
     expect(text).not.toMatch(/Kaya|Demir|12345678901|P1|P3/);
   });
+
+  it("writes the heading's mask once when a patient's own name holds a word of the mask", () => {
+    const text = buildNotesBackup({
+      title: 'r',
+      patients: [p('P1', { ad: 'Okunamayan Hasta', oda: '5', yatak: '1' }), p('P2', { ad: 'Anonim Er' })],
+      notes: { P1: 'Hasta kan kültürü', P2: 'Okunamayan Hasta aradı' },
+      anonymize: true,
+      now: NOW,
+    });
+    expect(text.split('\n').filter((l) => l.startsWith('##'))).toEqual(['## Anonim Hasta (5/1)', '## Anonim Hasta']);
+    expect(text).toContain('Anonim Hasta aradı');
+  });
 });
 
 describe('notes backup as read', () => {
@@ -154,7 +167,7 @@ describe('notes backup as read', () => {
       '1. Ayşe',
       "2. Kaya aradı; Kaya'nın oğlu geldi",
       '',
-      '> C:\\x ~~iptal~~ __önemli__',
+      '> `C:\\x` ~~iptal~~ __önemli__',
     ]);
   });
 
@@ -167,8 +180,29 @@ describe('notes backup as read', () => {
       '1. Anonim Hasta',
       "2. Anonim Hasta aradı; Anonim Hasta'nın oğlu geldi",
       '',
-      '> C:\\x ~~iptal~~ __önemli__',
+      '> `C:\\x` ~~iptal~~ __önemli__',
     ]);
+  });
+
+  it('keeps markup a note holds from becoming markup in a Markdown viewer: code stays code, a tag is escaped', () => {
+    const note = [
+      'Kod: `<img src=x onerror=alert(1)>` ve `Kaya`',
+      'Düz: <img src=x onerror=alert(2)> <script>x()</script> <!-- y --> a<b 3 <5 mg',
+    ].join('\n');
+    for (const anonymize of [false, true]) {
+      const text = buildNotesBackup({
+        title: 't',
+        patients: [p('P1', { ad: 'Ayşe Kaya' })],
+        notes: { P1: note },
+        anonymize,
+        now: NOW,
+      });
+      expect(text).toContain('`<img src=x onerror=alert(1)>`');
+      expect(text).toContain(anonymize ? '`Anonim Hasta`' : '`Kaya`');
+      expect(text).toContain('Düz: \\<img src=x onerror=alert(2)> \\<script>x()\\</script> \\<!-- y --> a\\<b 3 <5 mg');
+      // outside the code spans no "<" opens a tag
+      expect(text.replace(/`[^`]*`/g, '')).not.toMatch(/(?<!\\)<[a-z/!?]/i);
+    }
   });
 });
 
@@ -328,6 +362,37 @@ describe('exportReport', () => {
     expect(stopped.log).toEqual([]);
   });
 
+  it('asks the dictionary once, before the dialog; without its answer every name word is masked', async () => {
+    const patients = [p('P1', { ad: 'Sevgi Tekin', anneAdi: 'Dilan' })];
+    const notes = { P1: 'Tablo tekin değil; annesinin sevgisiyle beslendi.' };
+    const asked: string[][] = [];
+    const ok = fakeDeps({
+      saveDialog: async () => '/d/r.html',
+      noteRead: async (id) => notes[id as 'P1'] ?? null,
+      lookUpWords: async (words) => (asked.push(words), hunspellAnswer(words)),
+    });
+    await exportReport(request({ patients, defaultName: 'rapor Sevgi ve tekin' }), ok.deps);
+    expect(asked).toHaveLength(1);
+    // the words of the names and relatives, and the forms they are read in
+    expect(asked[0]).toEqual(expect.arrayContaining(['sevgi', 'tekin', 'dilan', 'sevgiler', 'tekini']));
+    expect(ok.files.get('/d/r.html')).toBe('<html>rapor Anonim Hasta ve tekin P1</html>');
+    expect(ok.files.get('/d/r-notlar.md')).toContain(notes.P1);
+
+    const failed = fakeDeps({
+      saveDialog: async () => '/d/r.html',
+      noteRead: async (id) => notes[id as 'P1'] ?? null,
+      lookUpWords: async () => {
+        throw new Error('Türkçe sözlük bulunamadı: /usr/share/hunspell/tr_TR.dic');
+      },
+    });
+    expect(await exportReport(request({ patients }), failed.deps)).toMatchObject({ kind: 'written' });
+    expect(failed.files.get('/d/r-notlar.md')).toContain("Tablo Anonim Hasta değil; annesinin Anonim Hasta'sıyla");
+    expect(console.error).toHaveBeenCalledWith(
+      'Sözlük sorulamadı; ad sözcükleri her yerde maskelenecek:',
+      expect.any(Error),
+    );
+  });
+
   it('stops quietly when no path is chosen', async () => {
     const { deps, log } = fakeDeps({ saveDialog: async () => null });
     expect(await exportReport(request(), deps)).toEqual({ kind: 'cancelled' });
@@ -398,9 +463,19 @@ describe('exportReport', () => {
         throw 'açıcı yok';
       },
     });
-    expect(await exportReport(request(), failing.deps)).toMatchObject({ kind: 'written', path: '/d/r.html' });
+    const out = await exportReport(request(), failing.deps);
+    expect(out).toMatchObject({ kind: 'written', path: '/d/r.html' });
     expect(console.error).toHaveBeenCalledWith('Notes backup yazılamadı:', 'disk dolu');
     expect(console.error).toHaveBeenCalledWith('Dosya otomatik açılamadı:', 'açıcı yok');
+    // The failed backup is told, in Turkish, with a way to write it again: failing again, then written.
+    const failure = out.kind === 'written' ? out.backupFailure : undefined;
+    expect(failure?.message).toBe(
+      'Rapor kaydedildi, ancak doktor notlarının yedeği (r-notlar.md) yazılamadı: disk dolu. Notlar programda duruyor; yedeği yeniden yazmayı deneyin.',
+    );
+    expect((await failure!.retry())?.message).toContain('yazılamadı: disk dolu');
+    failing.deps.writeText = async (path, content) => void failing.files.set(path, content);
+    expect(await failure!.retry()).toBeNull();
+    expect(failing.files.get('/d/r-notlar.md')).toContain('birinci not');
 
     const broken = fakeDeps({ saveDialog: async () => '/d/r.html', writeText: async () => Promise.reject('izin yok') });
     await expect(exportReport(request(), broken.deps)).rejects.toBe('izin yok');

@@ -13,7 +13,15 @@ import { dateTimeNowText } from './dates';
 import { noteFromStored } from '../notes/markdown';
 import { flushOpenNotes, noteOwner } from '../notes/openNotes';
 import { NO_OWNER_TEXT } from '../notes/pageNotes';
-import { identityMatcher, identityMatcherInSteps, maskTexts, type IdentityMatcher } from './anonymize';
+import {
+  dictionaryQuestions,
+  dictionaryQuestionsInSteps,
+  identityMatcher,
+  identityMatcherInSteps,
+  maskTexts,
+  type IdentityMatcher,
+} from './anonymize';
+import { askDictionary } from './lexicon';
 import { EXPORT_FORMAT, exportBaseName, exportFileName, fileSafeName, notesBackupPath, withExtension } from './naming';
 import { buildNotesBackup } from './notesBackup';
 import { isCancel, throwIfCancelled, type ExportControl } from './progress';
@@ -66,6 +74,9 @@ export interface ExportDeps {
   // failures are the editors' own, shown there).
   saveOpenNotes?(): Promise<unknown>;
   writeText(path: string, content: string): Promise<unknown>;
+  // Asks the program's Turkish dictionary which of the words it knows (`dictionary_words`); none: no name word is
+  // taken for an ordinary word.
+  lookUpWords?(words: string[]): Promise<unknown>;
   openPath(path: string): Promise<unknown>;
   makeDocument: DocumentMaker;
   now(): Date;
@@ -91,6 +102,7 @@ export function commandDeps(makeDocument: DocumentMaker): ExportDeps {
     },
     saveOpenNotes: flushOpenNotes,
     writeText: (filePath, content) => invokeCommand('write_text_file', { filePath, content }),
+    lookUpWords: (words) => invokeCommand('dictionary_words', { words }),
     openPath: (filePath) => invokeCommand('open_path', { filePath }),
     makeDocument,
     now: () => new Date(),
@@ -105,10 +117,22 @@ function joinPath(dir: string, name: string): string {
   return dir.endsWith('/') || dir.endsWith('\\') ? dir + name : dir + sep + name;
 }
 
+// A notes backup that could not be written (the page was): what failed, in words, and a way to write it again,
+// which answers the next failure, or null once the backup is written.
+export interface BackupFailure {
+  message: string;
+  retry(): Promise<BackupFailure | null>;
+}
+
+export function backupFailedText(backupPath: string, error: string): string {
+  const name = backupPath.slice(Math.max(backupPath.lastIndexOf('/'), backupPath.lastIndexOf('\\')) + 1);
+  return `Rapor kaydedildi, ancak doktor notlarının yedeği (${name}) yazılamadı: ${error}. Notlar programda duruyor; yedeği yeniden yazmayı deneyin.`;
+}
+
 export type ExportOutcome =
   | { kind: 'cancelled' }
   | { kind: 'refused'; message: string }
-  | { kind: 'written'; path: string; backupPath: string | null };
+  | { kind: 'written'; path: string; backupPath: string | null; backupFailure?: BackupFailure };
 
 // Runs one export. A refusal (a name that exists) answers its text; a cancel before writing answers 'cancelled' with
 // nothing written; any other failure rejects with the error.
@@ -128,14 +152,23 @@ export async function exportReport(
 async function runExport(request: ExportRequest, deps: ExportDeps, control: ExportControl): Promise<ExportOutcome> {
   const { signal, onProgress } = control;
   const fmt = EXPORT_FORMAT;
-  // The identities are read once for the name, the page and the backup (a ward's take a while: in steps).
+  // The identities are read once for the name, the page and the backup (a ward's take a while: in steps), after
+  // one question to the dictionary about the words of the names.
   let matcher: IdentityMatcher | null = null;
   if (request.anonymize) {
     onProgress?.({ phase: 'identities', done: 0, total: 0 });
-    matcher =
-      deps.between && deps.clock
-        ? await identityMatcherInSteps(request.patients, { between: deps.between, now: deps.clock, signal })
-        : identityMatcher(request.patients);
+    const steps = deps.between && deps.clock ? { between: deps.between, now: deps.clock, signal } : null;
+    let lexicon;
+    if (deps.lookUpWords) {
+      const words = steps
+        ? await dictionaryQuestionsInSteps(request.patients, steps)
+        : dictionaryQuestions(request.patients);
+      lexicon = (await askDictionary(words, deps.lookUpWords)) ?? undefined;
+      throwIfCancelled(signal);
+    }
+    matcher = steps
+      ? await identityMatcherInSteps(request.patients, steps, lexicon)
+      : identityMatcher(request.patients, lexicon);
   }
   // The name becomes the file's name and its title: masked as the page is, when the page is.
   const base = matcher
@@ -213,19 +246,26 @@ async function runExport(request: ExportRequest, deps: ExportDeps, control: Expo
   onProgress?.({ phase: 'write', done: 0, total: 0 });
   await deps.writeText(path, html);
 
+  // A backup that fails is said, with a way to write it again; the page stays written.
+  let backupFailure: BackupFailure | null = null;
   if (backupPath !== null && backup !== null) {
-    try {
-      await deps.writeText(backupPath, backup);
-    } catch (err) {
-      console.error('Notes backup yazılamadı:', err);
-    }
+    const writeBackup = async (): Promise<BackupFailure | null> => {
+      try {
+        await deps.writeText(backupPath, backup);
+        return null;
+      } catch (err) {
+        console.error('Notes backup yazılamadı:', err);
+        return { message: backupFailedText(backupPath, errorText(err)), retry: writeBackup };
+      }
+    };
+    backupFailure = await writeBackup();
   }
   try {
     await deps.openPath(path);
   } catch (err) {
     console.error('Dosya otomatik açılamadı:', err);
   }
-  return { kind: 'written', path, backupPath };
+  return backupFailure ? { kind: 'written', path, backupPath, backupFailure } : { kind: 'written', path, backupPath };
 }
 
 export { errorText };

@@ -9,6 +9,7 @@ import {
   metaOf,
   type SpellingCase,
 } from '../testdata/identitySpellings.js';
+import { hunspellAnswer } from '../testdata/hunspell';
 import { exportBodyFor } from '../tools/ExportBody';
 import type { ReportPatient } from '../types';
 import { exportReport, type ExportDeps } from './exportReport';
@@ -113,6 +114,8 @@ describe('an anonymised export of a ward', () => {
       noteRead: async (id) => notes[id] ?? null,
       writeText: async (path, content) => void files.set(path, content),
       openPath: async () => null,
+      // the program's dictionary, as Debian's hunspell command reads it
+      lookUpWords: async (words) => hunspellAnswer(words),
       makeDocument: htmlDocumentMaker(exportBodyFor(patients)),
       now: () => new Date(2026, 2, 12, 22, 0),
     };

@@ -1,37 +1,48 @@
 // How Turkish clinical text names a person, as a reader recognises it: the finder of people's names in a folded text
 // (readerText). Used by the identity model (anonymize.ts).
 //
-// A person is the set of their name words (as the records write them). In a text a name word may stand:
-// - as written, inflected ("Korkmazın", "Korkmaz'a", "Korkmazlar", "Korkmazgillerden"; turkish.ts), joined to
-//   another of the person's words ("Zeynepaslı"), split in two ("Kara oğlu" for "Karaoğlu"), its letters spaced
-//   apart ("K o r k m a z"), or as a user name: initials glued to a word of five letters or more ("zkorkmaz"), or
-//   to a shorter one with digits after it ("yakin12"); never a user name that is an ordinary word ("kasım");
+// A person is the set of their name words (as the records write them): a patient, a relative the record names, a
+// doctor. In a text a name word may stand:
+// - as written, inflected with its suffix glued, after an apostrophe or a hyphen ("Korkmazın", "Korkmaz'a",
+//   "Kasapyan-lar", "Korkmazgillerden"; turkish.ts), joined to another of the person's words ("Zeynepaslı"), split
+//   in two by a space or hyphen ("Ber fin", "Kara oğlu"), its letters spaced apart ("K o r k m a z"), written with
+//   another alphabet's letters ("Xelil", "Shirin", "Mueller"; nameForms.ts), slipped in dictation (a letter dropped,
+//   doubled or swapped in a word of five letters or more: "Mehmt"), or as a user name: initials glued to a word
+//   of five letters or more ("zkorkmaz"), or to a shorter one with digits after it ("yakin12");
 // - as an initial with its dot ("Z.", "Z.A."), before or after the person's other words; letters with dots that
 //   write a route of dosing ("i.v.", "p.o.") are no initials.
-// Words of one person standing together (apart by white space or any mark a reader reads through: , . _ - + / |
-// ; ^ brackets, quotes, emphasis marks; markup written as text, a Markdown link's target or an HTML tag, is read
-// as if it were not there) form a name when they hold two of the person's words, or one and an initial, or one
-// that Turkish marks as a name: a suffix after an apostrophe (also set apart by a space: "Korkmaz 'ın"), an
-// honorific before ("Sn.", "Bn.", "Hn.", "Hanım", "Sayın"; "Hn." only with its dot), a label
-// before ("Soyadı:"), an honorific or a word of address after, itself inflected ("Zeynep hanıma", "Korkmaz
-// Bey'in", "Zeynep Teyzenin"). Weaker marks count only for a name word that is no ordinary word: a suffix glued
-// without an apostrophe to a word of four letters or more ("Korkmazın"), "Hasta" or "Hastamız" before, a word of
-// the family after ("Korkmaz ailesine"; "hala", still, and "beyin", the brain, are such weak marks too). A person
-// known by one word alone is found wherever that word stands. One word of a patient's name in the
-// capitalised words right after a colleague's title ("Dr.", "Uzm. Dr."; "Hem." only with its dot) is a colleague's;
-// the patient's full name there is still the patient's. A month word in a date ("3 Nisan'da", "Kasım ayında",
-// "Eylül'de") is the date's. In a Markdown link's address a name word of a person the running text names
-// is theirs ("[Zeynep](…?ad=Zeynep) Korkmaz").
 //
-// What is left, on purpose: one name word alone and unmarked (a surname is often a word: "Demir"), a name word
-// that is an ordinary word with only a weak mark, unless a capital inside a sentence writes it as a proper noun
-// ("serum demirin", "Ateş hala", "Hasta demir düzeyi"; but "Hasta Demir"), a suffix glued to
-// a name word of three letters or less ("Nurun": "canı" is a word), and a word joined of short name words that
-// stands alone, whatever marks it ("Dr. Nurcan" beside a patient "Nur Can"): such a word is usually another
-// person's name. A joined word that is another known person's name word is never a join.
+// A patient's or relative's name word is masked wherever it stands, alone as well, unless it is an ordinary word of
+// the language used as a word. Whether it is one the dictionary says (lexicon.ts), never a list of ours: a name word
+// it knows as a word of its own ("sevgi", "tekin", "kaya"), or a form of another word it knows (a slip that makes
+// "oran", a join that makes "kanser", a user name that makes "yakın", two halves that are words: "hep güler"), is
+// read as that word unless a mark makes it a name:
+// - a capital inside a sentence ("Hasta Tekin taburcu"; not at its start, nor in a text of capitals; never a
+//   month or a weekday, which are words);
+// - a suffix after an apostrophe or a hyphen, also set apart by a space ("Tekin'in", "Tekin 'in", "Tekin-in");
+// - another name word beside it: two of the person's words together are always the name (but words of a list of
+//   things apart by commas are those things: "Ferritin, demir, şeker normal"), and one of anybody's that is no
+//   ordinary word marks its neighbour ("Dilan tekin");
+// - an honorific or form of address before it, of the languages the hospital hears (Turkish "Sn.", "Sayın",
+//   "Hanım"; Kurdish "Kak", "Birêz"; Arabic "Seyyid", "Ebu"; English "Mr", "Mrs"; French "Mme", "M."; German
+//   "Herr", "Frau"), or one after it, itself inflected ("Zeynep hanıma", "Korkmaz Bey'in", "Aram Axa");
+// - a label before it ("Soyadı:", "Nom:"), a word of kin before it ("kızı Sevgi aradı"), "adlı" or "isimli" after it
+//   ("Sevgi adlı hasta"), an initial beside it.
+// Weaker marks count only for a word that is no ordinary word (and so, for a patient's, say nothing more): a suffix
+// glued without an apostrophe, "Hasta" before, a word of the family after ("Korkmaz ailesine"). A doctor's name
+// word alone is a colleague's only where such a mark says so. One word of a patient's name in the capitalised words
+// right after a colleague's title ("Dr.", "Uzm. Dr."; "Hem." only with its dot) is a colleague's; the patient's full
+// name there is still the patient's. A month word in a date ("3 Nisan'da", "Kasım ayında", "Eylül'de") is the
+// date's. In a Markdown link's address a name word of a person the running text names is theirs.
+//
+// What is left, on purpose: a word joined of short name words that stands alone ("Dr. Nurcan" beside a patient "Nur
+// Can"): such a word is another person's name; a name word of two letters alone; and an ordinary word at the start
+// of a sentence, which no mark makes a name ("Demir düşük").
 
-import { foldUnmarked } from '../turkish';
+import { foldUnmarked, trLower } from '../turkish';
 import { MONTH_OF_WORD } from './dates';
+import { NO_DICTIONARY, type Lexicon } from './lexicon';
+import { formsOf, inflectedForms, skeleton, SLIP_LENGTH, slipsOf, spellings, turkishForm } from './nameForms';
 import { inflection, reinflect, reinflectLoose, suffixesOf } from './turkish';
 
 export interface Found {
@@ -49,25 +60,23 @@ export const TITLES = new Set(['prof', 'doc', 'dr', 'uzm', 'op', 'yrd', 'ogr', '
 // lecturer's ("Arş. Gör.") and a nurse's ("Hem.", "Hemş."). "Op." (an operation), "Uzm." (an expert's opinion) or
 // "Dt." alone are words of a note as often, and name no colleague.
 const COLLEAGUE_TITLES = new Set(['dr', 'doc', 'prof', 'gor', 'hem', 'hems']);
+// Honorifics and forms of address before a name, folded: Turkish; Kurdish ("Kak", "Mam", "Xal", "Birêz", "Apê",
+// "Xanim"); Arabic ("Seyyid", "Şeyh", "Hacı", "Ebu", "Ümmü", "Molla"); English; French ("M.", "Mme", "Mlle");
+// German ("Herr", "Frau", "Hr.", "Fr."); Armenian ("Baron", "Digin", "Oriord").
 const BEFORE = new Set([
-  'sn',
-  'say',
-  'sayin',
-  'bay',
-  'bayan',
-  'bn',
-  'bsn',
-  'mr',
-  'mrs',
-  'ms',
-  'haci',
-  'hn',
-  'hnm',
-  'hanim',
+  ...['sn', 'say', 'sayin', 'bay', 'bayan', 'bn', 'bsn', 'haci', 'hn', 'hnm', 'hanim', 'hanimefendi', 'beyefendi'],
+  ...['kak', 'kek', 'mam', 'xal', 'xale', 'birez', 'ape', 'apo', 'xanim', 'xatun', 'pirik'],
+  ...['sayyid', 'sayyida', 'seyyid', 'seyyide', 'seyit', 'sheikh', 'seyh', 'haji', 'hajji', 'ebu', 'abu', 'umm'],
+  ...['ummu', 'molla', 'mulla', 'ustaz', 'ustad', 'sidi'],
+  ...['mr', 'mrs', 'ms', 'miss', 'mx', 'mister', 'madam'],
+  ...['m', 'mme', 'mlle', 'monsieur', 'madame', 'mademoiselle'],
+  ...['herr', 'frau', 'fraulein', 'frl', 'hr', 'fr'],
+  ...['baron', 'digin', 'oriord', 'oriort'],
   ...TITLES,
 ]);
-// Abbreviations that are also words ("hem" both, "say" count, "op" the operation): a title only with their dot.
-const DOTTED = new Set(['hem', 'say', 'op', 'hn', 'hnm']);
+// Abbreviations that are also words ("hem" both, "say" count, "op" the operation, "m" a metre): a title only with
+// their dot.
+const DOTTED = new Set(['hem', 'say', 'op', 'hn', 'hnm', 'm', 'hr', 'fr']);
 // Words before a name that call the person the patient, without a colon ("Hasta Korkmaz ajite", "Bebek Korkmaz").
 const PATIENT_WORDS = new Set(['hasta', 'hastamiz', 'hastanin', 'hastada', 'bebek']);
 // Words a newborn's record writes with the name ("BEBEK ZEYNEP KORKMAZ", "Zeynep Korkmaz Bebeği"): they say whose
@@ -75,112 +84,17 @@ const PATIENT_WORDS = new Set(['hasta', 'hastamiz', 'hastanin', 'hastada', 'bebe
 const NEWBORN = new Set(['bebek', 'bebegi', 'bebesi']);
 // Dosing routes and the like, written as letters with dots ("i.v.", "p.o."): never a person's initials.
 const ROUTES = new Set(['iv', 'im', 'sc', 'po', 'id', 'sl', 'pr', 'ip', 'it', 'io', 'sk', 'ia', 'vs', 'no', 'dr']);
+// Words of kin before a name, folded ("kızı Dilan aradı", "eşi Sevgi Hanım"; Kurdish "keça", "kurê"; English).
+const KIN_BEFORE = new Set([
+  ...['kizi', 'oglu', 'esi', 'karisi', 'kocasi', 'annesi', 'babasi', 'kardesi', 'kizkardesi', 'ablasi', 'abisi'],
+  ...['agabeyi', 'torunu', 'gelini', 'damadi', 'yegeni', 'amcasi', 'dayisi', 'halasi', 'teyzesi', 'kuzeni'],
+  ...['ninesi', 'dedesi', 'anneannesi', 'babaannesi', 'refakatcisi', 'yakini', 'vasisi'],
+  ...['keca', 'kure', 'jina', 'mere'],
+  ...['wife', 'husband', 'daughter', 'mother', 'father', 'brother', 'sister'],
+]);
+// Words after a name that say it is one ("Sevgi adlı hasta", "Tekin isimli refakatçi").
+const NAMED_AFTER = new Set(['adli', 'adinda', 'adindaki', 'isimli', 'isminde', 'ismindeki']);
 
-// Name words that are also ordinary Turkish words (a surname or given name is often one): such a word counts as a
-// name only with a strong mark (two of the person's words, an initial, an apostrophe suffix, an honorific or
-// title), never inflected without an apostrophe, after "Hasta" or before a word of kin. Words a user name or an
-// inflection would otherwise read into ("yakın" as Y. Akın); the months are such words too (MONTH_WORDS: "kasım" as
-// K. Asım).
-const ORDINARY = new Set(
-  [
-    'demir',
-    'ateş',
-    'şeker',
-    'yıldız',
-    'kaya',
-    'taş',
-    'deniz',
-    'güneş',
-    'bahar',
-    'yağmur',
-    'bulut',
-    'toprak',
-    'ırmak',
-    'umut',
-    'ümit',
-    'barış',
-    'sevgi',
-    'kılıç',
-    'çelik',
-    'arslan',
-    'aslan',
-    'kurt',
-    'kuş',
-    'doğan',
-    'kara',
-    'ışık',
-    'aydın',
-    'başaran',
-    'polat',
-    'savaş',
-    'yücel',
-    'özgür',
-    'erkek',
-    'kahraman',
-    'şahin',
-    'kartal',
-    'tekin',
-    'oral',
-    'moral',
-    'yakın',
-    'sakin',
-    'kısık',
-    'demin',
-    'alım',
-    'emin',
-    'akın',
-    'ılık',
-    'sıcak',
-    'soğuk',
-    'acar',
-    'akar',
-    'bal',
-    'dal',
-    'gök',
-    'yeşil',
-    'altın',
-    'gümüş',
-    'bakır',
-    'kalay',
-    'elmas',
-    'inci',
-    'zeki',
-    'nazik',
-    'güler',
-    'sağlam',
-    'temiz',
-    'bilgi',
-    'bilgin',
-    'kandemir',
-    'yatık',
-    'uçar',
-    // words of a clinical note that are also given names or surnames: a spouse, life, a holiday, daytime, a
-    // sweet, the language, fasting, right, a flower, fate, beautiful, yellow, a wish, virtue, home, a baby
-    'koca',
-    'hayat',
-    'hayati',
-    'yaşam',
-    'bayram',
-    'gündüz',
-    'tatlı',
-    'türk',
-    'oruç',
-    'doğru',
-    'çiçek',
-    'kader',
-    'güzel',
-    'sarı',
-    'dilek',
-    'erdem',
-    'yurt',
-    'nimet',
-    'özlem',
-    'zafer',
-    'sevinç',
-    'huzur',
-    'bebek',
-  ].map(foldUnmarked),
-);
 // Words a letter before them qualifies ("D vitamini", "A planı", "B grubu", "C blok"), folded: with such a word
 // after it, a letter is no initial.
 const QUALIFIED = new Map(
@@ -207,9 +121,21 @@ const qualified = (word: string) =>
   [...QUALIFIED].some(([f, written]) => word.startsWith(f.slice(0, -1)) && inflection(word, f, written) !== null);
 // the month words of both languages and their abbreviations
 const MONTH_WORDS = new Set(MONTH_OF_WORD.keys());
-const isOrdinary = (word: string) =>
-  ORDINARY.has(word) || MONTH_WORDS.has(word) || LABELS.has(word) || PATIENT_WORDS.has(word) || foldedAfter.has(word);
-// Honorifics and words of address written after a name (they take suffixes: "hanıma", "Bey'in", "teyzenin").
+// Months and weekdays in full, of both languages: words, whatever case they are written in ("Cuma günü", "Kasım
+// ayında"), also where they are a person's name.
+const CALENDAR = new Set(
+  [
+    ...['ocak', 'şubat', 'mart', 'nisan', 'mayıs', 'haziran', 'temmuz', 'ağustos', 'eylül', 'ekim', 'kasım', 'aralık'],
+    ...['january', 'february', 'march', 'april', 'june', 'july', 'august', 'september', 'october', 'november'],
+    ...['december', 'pazartesi', 'salı', 'çarşamba', 'perşembe', 'cuma', 'cumartesi', 'pazar'],
+    ...['monday', 'tuesday', 'wednesday', 'thursday', 'friday', 'saturday', 'sunday'],
+  ].map(foldUnmarked),
+);
+// Words of the wording around names (labels, honorifics, words of address): never read as a user name.
+const isWording = (word: string) =>
+  MONTH_WORDS.has(word) || CALENDAR.has(word) || LABELS.has(word) || PATIENT_WORDS.has(word) || foldedAfter.has(word);
+// Honorifics and words of address written after a name (they take suffixes: "hanıma", "Bey'in", "teyzenin"); Kurdish
+// and Arabic ones too ("Xanim", "Axa", "Paşa").
 const AFTER_WORDS = [
   'hanım',
   'hanımefendi',
@@ -233,6 +159,13 @@ const AFTER_WORDS = [
   'anne',
   'baba',
   'aile',
+  'hatun',
+  'paşa',
+  'xanim',
+  'xatun',
+  'axa',
+  'xalo',
+  'mamo',
 ];
 // Words of kin that say "of the family" rather than address a person: after a name word that is also an ordinary
 // word they are read as the ordinary phrase ("Şeker annesinde", diabetes in the mother), and they mark only a name
@@ -243,7 +176,8 @@ const ONLY_INFLECTED = new Set(['hala'].map(foldUnmarked));
 // Ordinary words that read as an honorific with a suffix ("beyin", the brain): a weak mark, as a word of kin.
 const NOT_AFTER = new Set(['beyin', 'beyni', 'beyne', 'beynin', 'beyinde', 'beyinden'].map(foldUnmarked));
 const AFTER_ABBREVIATIONS = new Set(['hn', 'hnm', 'hnf']);
-// Words that label the name after them ("Hasta adı:", "Adı Soyadı:", "Soyadı:").
+// Words that label the name after them ("Hasta adı:", "Adı Soyadı:", "Soyadı:"; Kurdish "Nav:", French "Nom:",
+// German "Vorname:").
 const LABELS = new Set([
   'ad',
   'adi',
@@ -260,6 +194,14 @@ const LABELS = new Set([
   'name',
   'surname',
   'patient',
+  'nav',
+  'nave',
+  'pasnav',
+  'nom',
+  'prenom',
+  'vorname',
+  'nachname',
+  'familienname',
 ]);
 
 // Between the words of one name: marks a reader reads through, a Markdown hard break ("\\" at a line's end), and
@@ -289,13 +231,19 @@ const INITIAL_GAP = /^\.[\s*_~`]{0,5}$/;
 // tag. Names are read through it, and what it holds is read on its own.
 const HIDDEN = /\]\([^()\s]{1,2000}\)|<\/?[a-z][a-z0-9-]*(?:\s[^<>]{0,500})?\/?>/g;
 
+// Whose a name is: it chooses the mask, and whether one word of it alone is the person's.
+export type PersonKind = 'patient' | 'relative' | 'doctor';
+
 interface Person {
   mask: string;
   // the mask's last word, which takes the suffixes of a name it replaces
   maskWord: string;
-  // folded name word → as the records write it
+  // name word's key (nameForms.ts) → as the records write it
   words: Map<string, string>;
+  // the keys of the name words that are ordinary words of the language, as a text in Turkish letters writes them
+  ordinary: Set<string>;
   initials: Set<string>;
+  kind: PersonKind;
   doctor: boolean;
 }
 
@@ -309,20 +257,30 @@ interface Role {
   // the name word that ends it, as written, and the suffix glued to it (folded)
   stem?: string;
   suffix?: string;
+  // the keys of the name words it is made of, run together (without the suffix)
+  keys?: string;
   // a user name of a word shorter than five letters counts only with its digits ("nak57", "yakin12")
   needsDigits?: boolean;
   // a name word with its last letter softened ("Ahmed"): one only before a suffix that begins with a vowel
   softened?: boolean;
   // a user name with the initials after the word ("zeynepk57"), never read into letters spaced apart
   initialsAfter?: boolean;
+  // the token read so is an ordinary word of the language (the dictionary's): a name only where a mark says so
+  ordinary?: boolean;
+  // read through a slip of dictation of a name word
+  slip?: boolean;
+  // a user name that a slip reads too ("korkmazz57", "korkmazz"): the slip's reading where no digits follow
+  fallback?: Role;
 }
 
 interface Token {
   start: number;
   end: number;
   word: string;
-  // the suffix written after an apostrophe ("Korkmaz'ın"): its range and letters
+  // the suffix written after an apostrophe or a hyphen ("Korkmaz'ın", "Kasapyan-lar"): its range and letters
   suffix?: { start: number; end: number; word: string };
+  // a word written in two halves that are each an ordinary word, apart by a space ("hep güler")
+  wordsApart?: boolean;
 }
 
 // A word whose last letter may be a p, ç, t or k softened before a suffix (in the reader's folding), written hard;
@@ -369,77 +327,141 @@ const isSuffixOf = (suffix: string, word: string) => suffixesOf(word).bySuffix.h
 // How a letter is said, for the harmony of a suffix after an initial ("Z.'nin": "ze").
 const letterName = (c: string) => (/[aeiou]/.test(c) ? c : c === 'k' ? 'ka' : `${c}e`);
 
-// Whether token k is a month word in a date: beside a day number or a year, with a suffix of time after an
-// apostrophe ("Nisan'da", "Kasım'dan beri"), or before "ayı" ("Kasım ayında").
+// Whether token k is a month or weekday in a date: a month beside a day number or a year, or before "ayı"
+// ("Kasım ayında"); a weekday before "günü" or a time of day ("Cuma günü", "Pazartesi sabah"); either with a suffix
+// of time after an apostrophe ("Nisan'da", "Kasım'dan beri", "Cuma'ya kadar").
+const WEEKDAYS = new Set(['pazartesi', 'salı', 'çarşamba', 'perşembe', 'cuma', 'cumartesi', 'pazar'].map(foldUnmarked));
 function inDate(text: string, tokens: Token[], k: number): boolean {
   const t = tokens[k];
-  if (t.word.length < 3 || !MONTH_WORDS.has(t.word)) return false;
-  if (/\d[.\s]{0,2}$/.test(text.slice(Math.max(0, t.start - 3), t.start))) return true;
+  const month = t.word.length >= 3 && MONTH_WORDS.has(t.word);
+  const weekday = WEEKDAYS.has(t.word);
+  if (!month && !weekday) return false;
   const end = t.suffix ? t.suffix.end : t.end;
-  if (/^[\s,.]{1,2}'?\d{2,4}(?!\d)/.test(text.slice(end, end + 8))) return true;
-  if (t.suffix && /^[dt][ae]/.test(t.suffix.word)) return true;
   const next = tokens[k + 1];
-  return (
-    next !== undefined &&
-    /^\s+$/.test(text.slice(end, next.start)) &&
-    /^ay(?:i|in|ina|inda|indan|inin)?$/.test(next.word)
-  );
+  const nextWord = next !== undefined && /^\s+$/.test(text.slice(end, next.start)) ? next.word : '';
+  if (t.suffix && /^[dt][ae]/.test(t.suffix.word)) return true;
+  if (t.suffix && /^y?[ae]$/.test(t.suffix.word) && nextWord === 'kadar') return true;
+  if (weekday) return /^(?:gunu|gun|sabah|sabahi|aksam|aksami|ogle|gecesi|gece)$/.test(nextWord);
+  if (/\d[.\s]{0,2}$/.test(text.slice(Math.max(0, t.start - 3), t.start))) return true;
+  if (/^[\s,.]{1,2}'?\d{2,4}(?!\d)/.test(text.slice(end, end + 8))) return true;
+  return /^ay(?:i|in|ina|inda|indan|inin)?$/.test(nextWord);
 }
 
-// A token's roles without those of a softened name word that no suffix beginning with a vowel follows.
+// A token's roles without those of a softened name word that no suffix beginning with a vowel follows; a word of
+// five letters or more written so is a slip of dictation ("Ahmed", "Sirvard"), and stays.
 function softenedOnly(roles: Map<number, Role> | null, t: Token): Map<number, Role> | null {
   if (!roles || isVowel(t.suffix?.word[0]) || ![...roles.values()].some((r) => r.softened)) return roles;
-  const out = new Map([...roles].filter(([, r]) => !r.softened));
+  const out = new Map([...roles].filter(([, r]) => !r.softened || t.word.length >= SLIP_LENGTH));
   return out.size ? out : null;
 }
 
 export class NameMatcher {
   private readonly persons: Person[] = [];
   private readonly byWord = new Map<string, number[]>();
-  // the first two letters of every name word: a word that holds one begins with one of them
+  // the slips of dictation of the name words of five letters or more: the slip's key → whose word it is, and
+  // whether the slip is an ordinary word ("oran" of Orhan)
+  private readonly bySlip = new Map<string, { p: number; key: string; ordinary: boolean }[]>();
+  // the first two letters of every name word and slip: a word that holds one begins with one of them
   private readonly heads = new Set<string>();
+  // the forms of name words that are no ordinary words which, with a suffix glued, are another word of the
+  // language ("türkçe", "türkü" beside a name Türk), folded
+  private readonly otherWords = new Set<string>();
   private readonly roles = new Map<string, Map<number, Role> | null>();
   // the name words of the persons added, as keys
   private readonly known = new Set<string>();
   // the beginnings of name words of five letters or more, where a word written in two halves may be cut
   private readonly prefixes = new Set<string>();
 
-  // `masks`: what stands for a patient's name and for a doctor's
-  constructor(private readonly masks: { patient: string; doctor: string }) {}
+  // `masks`: what stands for a patient's name, a relative's and a doctor's; `lexicon`: the dictionary's answers
+  // about the forms of the names (nameQuestions), none: no name word is an ordinary word
+  constructor(
+    private readonly masks: { patient: string; doctor: string; relative?: string },
+    private readonly lexicon: Lexicon = NO_DICTIONARY,
+  ) {}
+
+  private knownAny(words: string[]): boolean {
+    return words.some((w) => this.lexicon.known(w));
+  }
+
+  // Whether the dictionary reads `form` (a name word `lower` with a suffix) as a word of its own: one it knows, not
+  // as the name's letters inflected nor as a shorter word the name begins with ("seline" is "sel" inflected).
+  private anotherWord(form: string, lower: string): boolean {
+    if (!this.lexicon.known(form)) return false;
+    const stems = this.lexicon.stems(form).map(trLower);
+    return stems.length === 0 || stems.some((stem) => stem !== lower && !lower.startsWith(stem));
+  }
 
   // `values`: the person's names as the records write them (folded by `fold`).
-  add(values: string[], doctor: boolean, min: number, fold: (s: string) => string): void {
+  add(values: string[], kind: PersonKind, min: number, fold: (s: string) => string): void {
+    const doctor = kind === 'doctor';
     const words = new Map<string, string>();
     for (const v of values) {
       for (const [w] of v.normalize('NFC').matchAll(/[\p{L}\p{M}]+/gu)) {
         const f = fold(w);
-        if (f.length < 2 || !/^\p{L}+$/u.test(f) || words.has(f)) continue;
+        if (f.length < 2 || !/^\p{L}+$/u.test(f)) continue;
+        const key = skeleton(f);
+        if (words.has(key)) continue;
         if (doctor ? TITLES.has(f) : NEWBORN.has(f)) continue;
-        words.set(f, w);
+        words.set(key, w);
       }
     }
     // One name word stands alone only when it is the person's whole name, and is long enough not to be anything
     // else; it is then found without a mark.
     if (words.size === 0 || (words.size === 1 && [...words.keys()][0].length < min)) return;
     // two people of one name are one person here (every place found once)
-    const key = `${doctor ? 'd' : 'p'}:${[...words.keys()].sort().join(' ')}`;
+    const key = `${kind[0]}:${[...words.keys()].sort().join(' ')}`;
     if (this.known.has(key)) return;
     this.known.add(key);
     const index = this.persons.length;
-    const mask = doctor ? this.masks.doctor : this.masks.patient;
+    const mask =
+      kind === 'doctor'
+        ? this.masks.doctor
+        : kind === 'relative'
+          ? (this.masks.relative ?? this.masks.patient)
+          : this.masks.patient;
+    // An ordinary word of its own (the dictionary's headword, not only another word inflected: "selin" is "sel" with
+    // "-in"); a name written in another alphabet's letters is one where its Turkish form is a word ("Qadir",
+    // "kadir").
+    const ordinary = new Set<string>();
+    for (const [k, written] of words) {
+      const own = fold(written) === k;
+      const lex = this.lexicon;
+      if (own ? formsOf(written).some((w) => lex.headword(w)) : this.knownAny(formsOf(turkishForm(written))))
+        ordinary.add(k);
+    }
     this.persons.push({
       mask,
       maskWord: mask.split(' ').pop()!,
       words,
-      initials: new Set([...words.keys()].map((w) => w[0])),
+      ordinary,
+      initials: new Set([...words].flatMap(([k, w]) => [k[0], fold(w)[0]])),
+      kind,
       doctor,
     });
-    for (const w of words.keys()) {
+    for (const [w, written] of words) {
+      if (!ordinary.has(w)) {
+        const lower = trLower(turkishForm(written));
+        for (const form of inflectedForms(lower)) if (this.anotherWord(form, lower)) this.otherWords.add(fold(form));
+      }
       const list = this.byWord.get(w);
       if (list) list.push(index);
       else this.byWord.set(w, [index]);
       this.heads.add(w.slice(0, 2));
-      if (w.length >= 5) for (let k = 2; k < w.length - 1; k++) this.prefixes.add(w.slice(0, k));
+      if (w.length >= SLIP_LENGTH) for (let k = 2; k < w.length - 1; k++) this.prefixes.add(w.slice(0, k));
+      // slips of dictation, of patients' and relatives' words
+      if (doctor) continue;
+      for (const slip of slipsOf(trLower(turkishForm(written)))) {
+        const s = skeleton(fold(slip));
+        if (s === w || s.length < 2) continue;
+        const ordinary = this.lexicon.known(slip);
+        const at = this.bySlip.get(s) ?? [];
+        const same = at.find((e) => e.p === index && e.key === w);
+        // two spellings of one slip (c and ç): a word if either is
+        if (same) same.ordinary ||= ordinary;
+        else at.push({ p: index, key: w, ordinary });
+        this.bySlip.set(s, at);
+        this.heads.add(s.slice(0, 2));
+      }
     }
     this.roles.clear();
   }
@@ -448,37 +470,76 @@ export class NameMatcher {
     return this.persons.length === 0;
   }
 
-  // How `word` (letters of the folded text) is a part of person p's name: made of the person's name words, joined
-  // and the last one inflected; best first: most words.
-  private made(word: string, p: number, depth: number): Role | null {
-    const words = this.persons[p].words;
-    const written = words.get(word);
-    if (written !== undefined) return { kind: 'word', count: 1, stem: written, short: word.length <= 3 };
+  // Person p's name word at `head` (a key), as written, or (`slips`) slipped.
+  private stemAt(
+    p: number,
+    head: string,
+    slips: boolean,
+  ): { key: string; written: string; ordinary: boolean; slip?: boolean } | null {
+    const person = this.persons[p];
+    const written = person.words.get(head);
+    if (written !== undefined) return { key: head, written, ordinary: person.ordinary.has(head) };
+    const slip = slips ? this.bySlip.get(head)?.find((e) => e.p === p) : undefined;
+    return slip ? { key: slip.key, written: person.words.get(slip.key)!, ordinary: slip.ordinary, slip: true } : null;
+  }
+
+  // Whether name words run together make an ordinary word ("kanser" of Kan and Ser): then no join.
+  private joinIsWord(keys: string): boolean {
+    return this.knownAny(spellings(keys));
+  }
+
+  // How `word` (a key of the folded text) is a part of person p's name: made of the person's name words, joined
+  // and the last one inflected; best first: most words. Slips of dictation (`slips`) are read only where the name
+  // words as written read nothing ("Çiçeğin" is Çiçek's, not the slip "Çiçeg" inflected).
+  private made(word: string, p: number, depth: number, slips = false): Role | null {
+    const at = this.stemAt(p, word, slips);
+    if (at)
+      return {
+        kind: 'word',
+        count: 1,
+        stem: at.written,
+        keys: word,
+        short: word.length <= 3,
+        ordinary: at.ordinary,
+        slip: at.slip,
+      };
     let best: Role | null = null;
     for (let k = 2; k < word.length; k++) {
       // the name word as written, or with its last p, ç, t or k softened before a suffix ("Ahmedin", "Burağa")
       let head = word.slice(0, k);
-      let stem = words.get(head);
-      if (stem === undefined && k >= 3) {
+      let stem = this.stemAt(p, head, slips);
+      if (stem === null && k >= 3) {
         const hard = hardened(head);
-        stem = hard === null ? undefined : words.get(hard);
-        if (stem === undefined || !isVowel(word[k])) continue;
+        stem = hard === null ? null : this.stemAt(p, hard, slips);
+        if (stem === null || !isVowel(word[k])) continue;
         head = hard!;
       }
-      if (stem === undefined) continue;
+      if (stem === null) continue;
       // the stem inflected; a stem of two letters takes no suffix without an apostrophe ("Akın" is a name, not Ak's)
       if (k >= 3 && !best) {
-        const suffix = inflection(word, head, stem);
-        if (suffix !== null) best = { kind: 'inflected', count: 1, stem, suffix, short: k <= 3 };
+        const suffix = inflection(word, head, stem.written);
+        if (suffix !== null)
+          best = {
+            kind: 'inflected',
+            count: 1,
+            stem: stem.written,
+            suffix,
+            keys: head,
+            short: k <= 3,
+            // a name word with a suffix that makes another word of the language ("türkçe") reads as that word
+            ordinary: stem.ordinary || this.otherWords.has(word),
+            slip: stem.slip,
+          };
       }
       if (depth > 0 && word.length - k >= 2 && head === word.slice(0, k)) {
-        const rest = this.made(word.slice(k), p, depth - 1);
-        if (rest && (!best || rest.count + 1 > best.count)) {
+        const rest = this.made(word.slice(k), p, depth - 1, slips);
+        if (rest && (!best || rest.count + 1 > best.count) && !this.joinIsWord(head + rest.keys)) {
           best = {
             kind: 'joined',
             count: rest.count + 1,
             stem: rest.stem,
             suffix: rest.suffix,
+            keys: head + rest.keys,
             short: k <= 3 && rest.short === true,
           };
         }
@@ -487,54 +548,85 @@ export class NameMatcher {
     return best;
   }
 
-  // The persons a word belongs to and how.
-  private roleOf(word: string): Map<number, Role> | null {
-    let hit = this.roles.get(word);
+  // The persons a word (folded) belongs to and how.
+  private roleOf(folded: string): Map<number, Role> | null {
+    let hit = this.roles.get(folded);
     if (hit !== undefined) return hit;
     const out = new Map<number, Role>();
+    // a word written with another alphabet's letters is no word of the language
+    const word = skeleton(folded);
+    const foreign = word !== folded;
     if (word.length === 1) {
       this.persons.forEach((person, p) => {
         if (person.initials.has(word)) out.set(p, { kind: 'initial', count: 0 });
       });
     } else {
-      // a word that is some person's name word is that word, never a join or user name of another's
+      // a word that is some person's name word is that word, never a join, slip or user name of another's
       const someones = this.byWord.get(word);
       const hard = someones ? null : hardened(word);
       if (someones) for (const p of someones) out.set(p, this.made(word, p, 0)!);
       else if (hard !== null && this.byWord.has(hard))
         for (const p of this.byWord.get(hard)!)
-          out.set(p, { kind: 'word', count: 1, stem: this.persons[p].words.get(hard), softened: true });
+          out.set(p, {
+            kind: 'word',
+            count: 1,
+            stem: this.persons[p].words.get(hard),
+            keys: hard,
+            softened: true,
+            ordinary: this.persons[p].ordinary.has(hard),
+          });
       else if (this.heads.has(word.slice(0, 2))) {
-        const tried = new Set<number>();
-        for (let k = 2; k < word.length; k++) {
-          const hard = hardened(word.slice(0, k));
-          const stems = [...(this.byWord.get(word.slice(0, k)) ?? []), ...(hard ? (this.byWord.get(hard) ?? []) : [])];
-          for (const p of stems) {
-            if (tried.has(p)) continue;
-            tried.add(p);
-            const role = this.made(word, p, 2);
-            if (role) out.set(p, role);
+        // the name words as written first; a person none of whose words reads the token, through their slips (never
+        // one with an ordinary word the token begins with: "güzelli" is Güzel's word with an ending, not "Güzell")
+        const slipless = (p: number) => [...this.persons[p].ordinary].some((w) => word.startsWith(w));
+        for (const slips of [false, true]) {
+          const tried = new Set<number>(out.keys());
+          if (slips)
+            for (const e of this.bySlip.get(word) ?? []) {
+              if (tried.has(e.p) || slipless(e.p)) continue;
+              tried.add(e.p);
+              out.set(e.p, this.made(word, e.p, 0, true)!);
+            }
+          for (let k = 2; k < word.length; k++) {
+            const hard = hardened(word.slice(0, k));
+            const stems = slips
+              ? (this.bySlip.get(word.slice(0, k)) ?? []).map((e) => e.p)
+              : [...(this.byWord.get(word.slice(0, k)) ?? []), ...(hard ? (this.byWord.get(hard) ?? []) : [])];
+            for (const p of stems) {
+              if (tried.has(p) || (slips && slipless(p))) continue;
+              tried.add(p);
+              const role = this.made(word, p, 2, slips);
+              if (role) out.set(p, role);
+            }
           }
         }
       }
-      // user names: one or two initials of the person's other words glued to a name word
-      if (!someones) {
+      // user names: one or two initials of the person's other words glued to a name word; never a word of the
+      // language ("kasım" is no K. Asım, "yakın" no Y. Akın) or of the wording around names
+      if (!someones && !isWording(word) && !this.knownAny(spellings(word))) {
         for (const n of [1, 2]) {
           const rest = word.slice(n);
-          // a glued word that is an ordinary word is that word ("kasım", "demir", "yakın")
-          if (rest.length < 3 || isOrdinary(word)) continue;
+          if (rest.length < 3) continue;
           for (const p of this.byWord.get(rest) ?? []) {
-            if (out.has(p)) continue;
+            const slipped = out.get(p);
+            if (slipped && !slipped.slip) continue;
             const person = this.persons[p];
             const others = new Set([...person.words.keys()].filter((w) => w !== rest).map((w) => w[0]));
             if ([...word.slice(0, n)].every((c) => others.has(c)))
-              out.set(p, { kind: 'user', count: 2, stem: person.words.get(rest), needsDigits: rest.length < 5 });
+              out.set(p, {
+                kind: 'user',
+                count: 2,
+                stem: person.words.get(rest),
+                needsDigits: rest.length < 5,
+                fallback: slipped,
+              });
           }
           // the initials after the word, with digits after them ("zeynepk57")
           const head = word.slice(0, -n);
           if (head.length < 3) continue;
           for (const p of this.byWord.get(head) ?? []) {
-            if (out.has(p)) continue;
+            const slipped = out.get(p);
+            if (slipped && !slipped.slip) continue;
             const person = this.persons[p];
             const others = new Set([...person.words.keys()].filter((w) => w !== head).map((w) => w[0]));
             if ([...word.slice(-n)].every((c) => others.has(c)))
@@ -544,14 +636,25 @@ export class NameMatcher {
                 stem: person.words.get(head),
                 needsDigits: true,
                 initialsAfter: true,
+                fallback: slipped,
               });
           }
         }
       }
     }
+    // months and weekdays are words, whoever bears their name; a word written with another alphabet's letters is none
+    if (CALENDAR.has(folded)) for (const r of out.values()) r.ordinary = true;
+    else if (foreign) for (const r of out.values()) r.ordinary = false;
     hit = out.size ? out : null;
-    this.roles.set(word, hit);
+    this.roles.set(folded, hit);
     return hit;
+  }
+
+  // Whether a name word (as written) cut after `at` letters is two ordinary words ("hep güler").
+  private halvesAreWords(written: string, at: number): boolean {
+    const c = [...trLower(turkishForm(written))];
+    if (at < 2 || at > c.length - 2) return false;
+    return this.knownAny(formsOf(c.slice(0, at).join(''))) && this.knownAny(formsOf(c.slice(at).join('')));
   }
 
   // Whether `suffix` is a suffix sequence of a name word `word` (folded).
@@ -589,7 +692,10 @@ export class NameMatcher {
         !last.suffix &&
         between >= 1 &&
         (between === 1
-          ? text[last.end] === "'" || text[last.end] === '`'
+          ? text[last.end] === "'" ||
+            text[last.end] === '`' ||
+            // after a hyphen only a suffix of the name ("Kasapyan-lar"; "Ayşe-Nur" is two names)
+            (text[last.end] === '-' && this.suffixOfName(t.word, last.word))
           : (between < 40 && SUFFIX_GAP.test(NameMatcher.gapOf(text, last.end, t.start, hidden))) ||
             (between < 40 &&
               SPACED_SUFFIX_GAP.test(NameMatcher.gapOf(text, last.end, t.start, hidden)) &&
@@ -676,15 +782,19 @@ export class NameMatcher {
         }
       }
       const next = tokens[i + 1];
-      if (next && !t.suffix && this.prefixes.has(t.word) && SPLIT_GAP.test(gap(t, next))) {
+      const between = next ? gap(t, next) : '';
+      if (next && !t.suffix && this.prefixes.has(skeleton(t.word)) && SPLIT_GAP.test(between)) {
         const roles = this.roleOf(t.word + next.word);
-        const single =
+        const whole =
           roles &&
-          [...roles.values()].some((r) => (r.kind === 'word' || r.kind === 'inflected') && r.stem!.length >= 5);
-        if (single) {
+          [...roles.values()].filter((r) => (r.kind === 'word' || r.kind === 'inflected') && r.stem!.length >= 5);
+        if (whole && whole.length) {
           const apart = [...roles!.keys()].every((p) => this.roleOf(t.word)?.has(p) && this.roleOf(next.word)?.has(p));
           if (!apart) {
-            out.push({ start: t.start, end: next.end, word: t.word + next.word, suffix: next.suffix });
+            // halves that are words of their own, apart by a space, are those words unless a mark says otherwise
+            const wordsApart =
+              !between.includes('-') && whole.every((r) => this.halvesAreWords(r.stem!, [...t.word].length));
+            out.push({ start: t.start, end: next.end, word: t.word + next.word, suffix: next.suffix, wordsApart });
             i++;
             continue;
           }
@@ -720,12 +830,16 @@ export class NameMatcher {
       k > 0 && tokens[k - 1].word.length === 1 && !route(k - 1) && INITIAL_GAP.test(gap(k - 1, k));
     // an initial is one only with its dot, or between the carets of an HL7 name ("KORKMAZ^ZEYNEP^A"); a month word
     // in a date is the date's
-    const roles = tokens.map((t, k) =>
-      (t.word.length === 1 && ((text[t.end] !== '.' && text[t.start - 1] !== '^') || route(k))) ||
-      inDate(text, tokens, k)
-        ? null
-        : softenedOnly(this.roleOf(t.word), t),
-    );
+    const roles = tokens.map((t, k) => {
+      if (
+        (t.word.length === 1 && ((text[t.end] !== '.' && text[t.start - 1] !== '^') || route(k))) ||
+        inDate(text, tokens, k)
+      )
+        return null;
+      const read = softenedOnly(this.roleOf(t.word), t);
+      // a word written in two halves that are words of their own reads as those words ("hep güler")
+      return read && t.wordsApart ? new Map([...read].map(([p, r]) => [p, { ...r, ordinary: true }])) : read;
+    });
     const capital = (k: number) => capitalAt(tokens[k].start);
     // An initial without its dot beside a name word of the person that is no ordinary word, apart by spaces or by
     // one dot or underscore ("AHMET Y", "A Yılmaz", "YILMAZ.A" and "Yilmaz_A_" in a file name): an initial of
@@ -749,7 +863,8 @@ export class NameMatcher {
         const [a, b] = n < k ? [n, k] : [k, n];
         if (tokens[a].suffix || !BARE_INITIAL_GAP.test(gap(a, b))) continue;
         for (const [p, r] of roles[n] ?? []) {
-          if (r.kind !== 'word' || isOrdinary(tokens[n].word)) continue;
+          // beside a name word that is no ordinary word, or one written as a name ("KEMAL D", "Kemal D")
+          if (r.kind !== 'word' || (r.ordinary && !capital(n))) continue;
           if ([...this.persons[p].words].some(([f, w]) => w !== r.stem && f[0] === letter))
             bare.set(p, { kind: 'initial', count: 0 });
         }
@@ -758,11 +873,21 @@ export class NameMatcher {
     }
     const linked = (a: number) => a + 1 < tokens.length && !tokens[a].suffix && nameGap(gap(a, a + 1));
     // an abbreviation that is also a word ("hem", both) is a title only with its dot
+    // (a letter is one only on its own: not a route's, "i.m.", nor an initial's, "A.M.")
     const titleBefore = (k: number, set: Set<string>) =>
       k > 0 &&
       set.has(tokens[k - 1].word) &&
       BEFORE_GAP.test(gap(k - 1, k)) &&
-      (!DOTTED.has(tokens[k - 1].word) || text[tokens[k - 1].end] === '.');
+      (!DOTTED.has(tokens[k - 1].word) || text[tokens[k - 1].end] === '.') &&
+      (tokens[k - 1].word.length > 1 || (!route(k - 1) && !initialBefore(k - 1)));
+    // A name word of a patient's or relative's at k that is no ordinary word (or is written as a proper noun),
+    // beside a run.
+    const nameWordAt = (k: number) =>
+      k >= 0 &&
+      k < tokens.length &&
+      [...(roles[k] ?? [])].some(
+        ([p, r]) => !this.persons[p].doctor && r.kind !== 'initial' && (!r.ordinary || properNoun(k)),
+      );
     // A mark that says the words i..j are a name. `plainWords`: their name words are no ordinary words, and so a weak
     // mark (a suffix glued without an apostrophe, "Hasta" before, a word of kin after) says so too.
     const marked = (i: number, j: number, run: Role[], plainWords: boolean) => {
@@ -774,14 +899,20 @@ export class NameMatcher {
         const g = gap(i - 1, i);
         if (LABELS.has(before) && LABEL_GAP.test(g)) return true;
         if (plain && PATIENT_WORDS.has(before) && PATIENT_GAP.test(g)) return true;
+        // a word of kin before it, a capital on it ("kızı Sevgi aradı", "KIZI SEVGİ"; but "kızı temel
+        // ihtiyaçlarını karşılıyor")
+        if (KIN_BEFORE.has(before) && capital(i) && /^[\s:,]{1,3}$/.test(g)) return true;
       }
-      // any initial before a name word marks it ("E. Korkmaz")
+      // any initial before a name word marks it ("E. Korkmaz"); a name word beside it ("Dilan tekin")
       if (initialBefore(i)) return true;
+      if ((i > 0 && linked(i - 1) && nameWordAt(i - 1)) || (linked(j) && nameWordAt(j + 1))) return true;
       const after = j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) ? afterWordOf(tokens[j + 1].word) : 'none';
       if (after === 'address' || (plain && after === 'kin')) return true;
+      // "Sevgi adlı hasta"
+      if (j + 1 < tokens.length && NAMED_AFTER.has(tokens[j + 1].word) && /^\s{1,3}$/.test(gap(j, j + 1))) return true;
       // a suffix glued to a name word of four letters or more ("Korkmazın", "Korkmazlara")
       const last = run[run.length - 1];
-      return plainWords && last.kind === 'inflected' && last.stem!.length >= 4 && !isOrdinary(tokens[j].word);
+      return plainWords && last.kind === 'inflected' && last.stem!.length >= 4;
     };
     // Words of a list of things ("Ferritin, demir, şeker normal"): a run of ordinary words apart by commas, with
     // another item of the list beside it.
@@ -791,16 +922,24 @@ export class NameMatcher {
       for (let k = i; k < j; k++) if (listMark(k)) apart = true;
       return apart && (listMark(i - 1) || listMark(j));
     };
+    // Ordinary words at the end of a sentence and the start of the next ("… hep güler. Oran düşük").
+    const overSentences = (i: number, j: number) => {
+      for (let k = i; k < j; k++) if (/[.!?]\s/.test(gap(k, k + 1))) return true;
+      return false;
+    };
     // A colleague's name after a title ("Dr. Deniz Aydın", "Uzm. Dr. Ahmet Kaya'ya"): the capitalised word after
     // the title and the capitalised name words beside it, up to three, the last one the one a suffix ends; a
     // lowercase word ends it ("dr. yok Ahmet'e"). One word of a patient's there is a colleague's name; a patient's
     // full name is the patient's, whatever stands before it.
+    // Within a line: a block after a colleague's name ("Dr. Nöbetçi" over a note that begins "Rojhat bugün…")
+    // names nobody of the title.
     const doctorName = new Uint8Array(tokens.length);
     for (let k = 1; k < tokens.length; k++) {
       if (!titleBefore(k, COLLEAGUE_TITLES) || TITLES.has(tokens[k].word) || !capital(k)) continue;
+      if (/\n/.test(gap(k - 1, k))) continue;
       doctorName[k] = 1;
       for (let n = k; n < k + 2 && !tokens[n].suffix && n + 1 < tokens.length; n++) {
-        if (!roles[n + 1] || !capital(n + 1) || !/^\s{1,3}$/.test(gap(n, n + 1))) break;
+        if (!roles[n + 1] || !capital(n + 1) || !/^[ \t\u00a0]{1,3}$/.test(gap(n, n + 1))) break;
         doctorName[n + 1] = 1;
       }
     }
@@ -809,7 +948,12 @@ export class NameMatcher {
     // mark (a suffix glued, "Hasta" before, a word of kin after) marks too.
     const allCapitals = (k: number) => tokens[k].end - tokens[k].start > 1 && capitalAt(tokens[k].start + 1);
     const properNoun = (k: number) =>
-      k > 0 && capital(k) && !allCapitals(k) && !allCapitals(k - 1) && /^[ \t\u00a0]+$/.test(gap(k - 1, k));
+      k > 0 &&
+      capital(k) &&
+      !allCapitals(k) &&
+      !allCapitals(k - 1) &&
+      !CALENDAR.has(tokens[k].word) &&
+      /^[ \t\u00a0]+$/.test(gap(k - 1, k));
     // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
     const startOf = (i: number, doctor: boolean) => {
       let k = i;
@@ -825,7 +969,11 @@ export class NameMatcher {
         let j = i;
         while (linked(j) && roles[j + 1]?.has(p)) j++;
         const person = this.persons[p];
-        const run = roles.slice(i, j + 1).map((r) => r!.get(p)!);
+        // a user name without its digits that a slip reads too is that slip ("korkmazz")
+        const run = roles.slice(i, j + 1).map((r, d) => {
+          const role = r!.get(p)!;
+          return role.fallback && !/\d/.test(text[tokens[i + d].end] ?? '') ? role.fallback : role;
+        });
         let full = 0;
         let initials = 0;
         run.forEach((r, d) => {
@@ -846,21 +994,25 @@ export class NameMatcher {
           continue;
         // a join of short words alone is rather another person's name, whatever marks it ("Dr. Nurcan")
         if (run.length === 1 && run[0].kind === 'joined' && run[0].short) continue;
-        const plain = run.every(
-          (r, d) => r.kind === 'initial' || !isOrdinary(foldUnmarked(r.stem!)) || properNoun(i + d),
-        );
-        // ordinary words in a list of things, unmarked, are those things
+        // no ordinary word of the language as the text writes it
+        const plain = run.every((r, d) => r.kind === 'initial' || !r.ordinary || properNoun(i + d));
+        // ordinary words in a list of things or in two sentences, unmarked, are words
         if (
           run.length >= 2 &&
-          run.every((r) => r.kind === 'word' && isOrdinary(foldUnmarked(r.stem!))) &&
-          inList(i, j) &&
+          run.every((r) => r.kind === 'word' && r.ordinary) &&
+          (inList(i, j) || overSentences(i, j)) &&
           !marked(i, j, run, false)
         )
           continue;
+        // A patient's or relative's name word that is no ordinary word is theirs wherever it stands (not one of two
+        // letters: "Ak", "Er").
+        const alone =
+          !person.doctor && plain && run.some((r, d) => r.kind !== 'initial' && tokens[i + d].word.length >= 3);
         const ok =
-          person.words.size === 1
+          person.doctor && person.words.size === 1
             ? run.some((r) => r.kind === 'word') || marked(i, j, run, plain)
-            : full >= 2 ||
+            : alone ||
+              full >= 2 ||
               initials > 0 ||
               marked(i, j, run, plain) ||
               // in an address beside a link's text that names the person ("[Zeynep](…?ad=Zeynep) Korkmaz")

@@ -1,8 +1,11 @@
 // A doctor's note as plain text, the way the clinician reads it in the editor: read with the editor's own Markdown
 // reading (so every escape the editor wrote is gone and "2*3*4" or "\\sunucu\arsiv" read as typed), then written
 // line by line with the marks a plain-text reader understands: "# " and "## " headings, "- " and "1. " list items
-// (indented two spaces a level), "> " quotes, "**bold**", "*italic*", "__underline__", "~~struck~~"; a code
-// span's text as it is.
+// (indented two spaces a level), "> " quotes, "**bold**", "*italic*", "__underline__", "~~struck~~", and a code
+// span as code, between backticks.
+//
+// A Markdown viewer that shows HTML must never meet markup in it: a note's "<img …>" stays inside its code span, and
+// outside one a "<" that would open a tag is written escaped ("\<img").
 //
 // The text is kept apart from the marks (`Piece`), so that masking changes only text: a name in bold stays in bold
 // ("**Anonim Hasta**"), and marks around text that masking emptied are dropped instead of standing as "****".
@@ -10,7 +13,8 @@
 import { markdownToHtml } from '../notes/markdown';
 
 export type Piece =
-  | { kind: 'text'; text: string }
+  // `code`: the text of a code span, written as it is
+  | { kind: 'text'; text: string; code?: boolean }
   // a mark written as it is; `pair` ties an opening mark to its closing one
   | { kind: 'mark'; text: string; pair?: number }
   | { kind: 'break' };
@@ -30,8 +34,17 @@ function inline(node: Node, out: Piece[]): void {
   const tag = el.tagName.toUpperCase();
   if (tag === 'BR') return;
   if (tag === 'UL' || tag === 'OL') return;
-  const mark = INLINE_MARKS[tag];
   const pair = ++pairs;
+  if (tag === 'CODE') {
+    // a fence longer than any run of backticks inside, apart from a backtick at either end
+    const text = (el.textContent ?? '').replace(/\u00a0/g, ' ');
+    const fence = '`'.repeat(Math.max(0, ...(text.match(/`+/g) ?? []).map((r) => r.length)) + 1);
+    const pad = /^`|`$/.test(text) ? ' ' : '';
+    out.push({ kind: 'mark', text: fence + pad, pair }, { kind: 'text', text, code: true });
+    out.push({ kind: 'mark', text: pad + fence, pair });
+    return;
+  }
+  const mark = INLINE_MARKS[tag];
   if (mark) out.push({ kind: 'mark', text: mark, pair });
   for (const child of Array.from(el.childNodes)) inline(child, out);
   if (mark) out.push({ kind: 'mark', text: mark, pair });
@@ -97,7 +110,7 @@ export function piecesText(pieces: Piece[], texts: string[] = []): string {
   let out = '';
   for (const p of resolved) {
     if (p.kind === 'break') out += '\n';
-    else if (p.kind === 'text') out += p.text;
+    else if (p.kind === 'text') out += p.code ? p.text : p.text.replace(/<(?=[A-Za-z/!?])/g, '\\<');
     else if (p.pair === undefined || !empty.has(p.pair)) out += p.text;
   }
   return out;

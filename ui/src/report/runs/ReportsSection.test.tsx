@@ -136,6 +136,34 @@ describe('Raporlar ve çıktılar', () => {
     );
   });
 
+  it('a list that could not be read says what failed, never that there is nothing, and reads again on request', async () => {
+    host.fail('run_list', 'veri klasörü kilitli');
+    host.fail('artifact_run_list', 'çıktı kökü bulunamadı');
+    const section = await show();
+    expect(within(section).getByRole('alert').textContent).toBe(
+      'Raporlar ve çıktılar okunamadı: veri klasörü kilitliYeniden dene',
+    );
+    expect(section.textContent).not.toContain('Henüz');
+
+    host.answer('run_list', reports);
+    host.answer('artifact_run_list', outputs);
+    await act(async () => fireEvent.click(within(section).getByRole('button', { name: 'Yeniden dene' })));
+    expect(within(section).queryByRole('alert')).toBeNull();
+    expect(rowTexts()).toHaveLength(3);
+  });
+
+  it('when one of the two lists could not be read, the other is shown under what failed', async () => {
+    host.fail('run_list', 'veri klasörü kilitli');
+    const section = await show();
+    expect(within(section).getByRole('alert').textContent).toBe('Raporlar okunamadı: veri klasörü kilitliYeniden dene');
+    expect(rowTexts()).toEqual(['Epikriz04.03.2026 09:30yarıda kesildi7+ dosya']);
+
+    host.answer('artifact_run_list', []);
+    await act(async () => fireEvent.click(within(section).getByRole('button', { name: 'Yeniden dene' })));
+    expect(within(section).getByRole('alert').textContent).toBe('Raporlar okunamadı: veri klasörü kilitliYeniden dene');
+    expect(section.textContent).not.toContain('Henüz');
+  });
+
   it('opens an output folder with its files, sizes and open buttons', async () => {
     host.answer('artifact_run_files', [
       { name: 'ekler', path: '/out/epikriz/1/ekler', isDir: true, childCount: 3 },

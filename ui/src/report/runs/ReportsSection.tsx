@@ -167,6 +167,18 @@ function RunDelete({ onDelete }: { onDelete: () => Promise<boolean> }) {
   );
 }
 
+// What could not be read, with a way to read it again.
+function RunsFailed({ text, loading, onRetry }: { text: string; loading: boolean; onRetry: () => void }) {
+  return (
+    <div className="runs-failed" role="alert">
+      <span>{text}</span>
+      <button type="button" className="btn btn-small" disabled={loading} onClick={onRetry}>
+        {loading ? 'Okunuyor…' : 'Yeniden dene'}
+      </button>
+    </div>
+  );
+}
+
 export function ReportsSection({ ownsRun, nameOf }: ListReportsProps) {
   const section = useRef<RunsSection | null>(null);
   section.current ??= new RunsSection(ownsRun);
@@ -186,6 +198,20 @@ export function ReportsSection({ ownsRun, nameOf }: ListReportsProps) {
     if (reportViewerSlot.Viewer) setViewing({ runId: e.runId, about });
     else void openInWindow(e.runId, () => undefined, about);
   };
+
+  const failure = state.failed !== null && (
+    <RunsFailed text={state.failed} loading={state.loading} onRetry={() => void s.reload()} />
+  );
+
+  // A list that could not be read says what failed, never that there is nothing.
+  if (state.entries.length === 0 && !state.loading && !state.stale && state.failed !== null) {
+    return (
+      <section className="runs-section" aria-label="Raporlar ve çıktılar">
+        <span className="runs-title">Raporlar ve çıktılar</span>
+        {failure}
+      </section>
+    );
+  }
 
   // Only a list read and found empty says so; a stale one (emptied by a run that finished while it was closed)
   // keeps its header, whose opening reads it afresh.
@@ -218,6 +244,7 @@ export function ReportsSection({ ownsRun, nameOf }: ListReportsProps) {
           </button>
         )}
       </div>
+      {state.open && failure}
       {state.open &&
         ((state.loading || state.stale) && state.entries.length === 0 ? (
           <p className="muted">Yükleniyor...</p>

@@ -2,10 +2,10 @@
 // and output folders of plain files (`artifact_run_list`). Used below the automation lists, on a tool's page and
 // on the home screen.
 
-import { invokeCommand } from '../../core/invokeCommand';
+import { errorText, invokeCommand } from '../../core/invokeCommand';
 import { loadOutputRuns } from '../../automations/runInfo';
 import type { RunFilterInput } from '../../automations/AutomationList';
-import { shortDateTime, type OutputRun } from '../../automations/rules';
+import { readOutputRuns, shortDateTime, type OutputRun } from '../../automations/rules';
 
 export interface ReportSummary {
   run_id: string;
@@ -114,6 +114,43 @@ export async function loadRuns(ownsRun?: (run: RunFilterInput) => boolean): Prom
   ]);
   const merged = mergeRuns(reports, outputs);
   return ownsRun ? merged.filter((e) => ownsRun({ automationId: entryAutomation(e), category: e.category })) : merged;
+}
+
+// A list read: its entries, and what could not be read (its entries are missing, not none), said in Turkish.
+export interface LoadedRuns {
+  entries: RunEntry[];
+  failed: string | null;
+}
+
+export const TEXT_RUNS_FAILED = 'Raporlar ve çıktılar okunamadı';
+export const TEXT_REPORTS_FAILED = 'Raporlar okunamadı';
+export const TEXT_OUTPUTS_FAILED = 'Çıktı klasörleri okunamadı';
+
+// Both lists at once, merged and filtered, saying which could not be read: a list that failed to load is never
+// shown as an empty one.
+export async function loadRunsTelling(ownsRun?: (run: RunFilterInput) => boolean): Promise<LoadedRuns> {
+  const [reports, outputs] = await Promise.allSettled([
+    invokeCommand('run_list').then(readReportSummaries),
+    invokeCommand('artifact_run_list').then(readOutputRuns),
+  ]);
+  const merged = mergeRuns(
+    reports.status === 'fulfilled' ? reports.value : [],
+    outputs.status === 'fulfilled' ? outputs.value : [],
+  );
+  const entries = ownsRun
+    ? merged.filter((e) => ownsRun({ automationId: entryAutomation(e), category: e.category }))
+    : merged;
+  const reason = (r: PromiseSettledResult<unknown>) => (r.status === 'rejected' ? errorText(r.reason) : null);
+  const [reportsFailed, outputsFailed] = [reason(reports), reason(outputs)];
+  const failed =
+    reportsFailed !== null && outputsFailed !== null
+      ? `${TEXT_RUNS_FAILED}: ${reportsFailed}`
+      : reportsFailed !== null
+        ? `${TEXT_REPORTS_FAILED}: ${reportsFailed}`
+        : outputsFailed !== null
+          ? `${TEXT_OUTPUTS_FAILED}: ${outputsFailed}`
+          : null;
+  return { entries, failed };
 }
 
 // "<n> dosya" ("+" after a cut count) for an output folder, "<n> hasta" for a report, "okunamadı" for a report no

@@ -1,5 +1,6 @@
 // One "Raporlar ve çıktılar" section's list, outside the component: open at first and loaded while open; a
-// finished run reloads it while open and empties it while closed, so that opening it reloads.
+// finished run reloads it while open and empties it while closed, so that opening it reloads. A list that could not
+// be read says so (and is read again on request), never that there is nothing.
 //
 // Threading: the page's single thread; a load answering after a newer one started is dropped.
 
@@ -7,7 +8,7 @@ import { errorText, invokeCommand } from '../../core/invokeCommand';
 import { createStore, type Store } from '../../core/store';
 import { listen, messageDialog, type Unlisten } from '../../host';
 import type { RunFilterInput } from '../../automations/AutomationList';
-import { loadRuns, type RunEntry } from './mergeRuns';
+import { loadRunsTelling, TEXT_RUNS_FAILED, type RunEntry } from './mergeRuns';
 
 export interface RunsSectionState {
   open: boolean;
@@ -15,6 +16,8 @@ export interface RunsSectionState {
   loading: boolean;
   // The list must be read again before it is shown.
   stale: boolean;
+  // What could not be read at the last load, in words; null when everything was.
+  failed: string | null;
 }
 
 const TERMINAL = new Set(['completed', 'failed', 'cancelled']);
@@ -25,6 +28,7 @@ export class RunsSection {
     entries: [],
     loading: false,
     stale: true,
+    failed: null,
   });
   private seq = 0;
   private unlisten: Unlisten | null = null;
@@ -72,13 +76,15 @@ export class RunsSection {
     const seq = ++this.seq;
     this.store.setState({ loading: true });
     let entries: RunEntry[];
+    let failed: string | null;
     try {
-      entries = await loadRuns(this.ownsRun);
-    } catch {
+      ({ entries, failed } = await loadRunsTelling(this.ownsRun));
+    } catch (err) {
       entries = [];
+      failed = `${TEXT_RUNS_FAILED}: ${errorText(err)}`;
     }
     if (seq !== this.seq) return;
-    this.store.setState({ entries, loading: false, stale: false });
+    this.store.setState({ entries, failed, loading: false, stale: false });
   }
 
   toggle(): void {
@@ -90,7 +96,7 @@ export class RunsSection {
     if (this.state.open) void this.reload();
     else {
       this.seq += 1;
-      this.store.setState({ entries: [], stale: true, loading: false });
+      this.store.setState({ entries: [], stale: true, loading: false, failed: null });
     }
   }
 

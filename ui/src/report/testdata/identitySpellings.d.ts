@@ -27,6 +27,7 @@ export function titledNames(): { patients: string[]; text: string; masked: strin
 export function bareInitials(): { patients: string[]; text: string; masked: string }[];
 export function markedWordNames(): { patients: string[]; text: string; masked: string }[];
 export function ordinaryCases(): { rule: string; patients: string[]; text: string }[];
+export function qualifiedLetters(): { patients: string[]; text: string; kept: string[] }[];
 export function allPairs<T extends Record<string, unknown[]>>(
   classes: T,
   valid?: (choice: { [K in keyof T]: T[K][number] }) => boolean,

@@ -36,6 +36,9 @@ export const IDENTITIES = [
     // kept surname first, as many HBYS lists store it; a protocol number kept with letters; two phones in one field
     given: ['Zeynep', 'Aslı'],
     surname: 'Korkmaz',
+    // the words of the name the Turkish dictionary knows as words of their own ("aslı", the original); "korkmaz"
+    // it reads only as the verb "korkma-" inflected
+    ordinary: ['Aslı'],
     stored: 'KORKMAZ ZEYNEP ASLI',
     index: 'Zeynep Aslı Korkmaz',
     nationalId: '10000000146',
@@ -51,8 +54,8 @@ export const IDENTITIES = [
     // a surname that is also a word (the lab test "Demir" must stay); the birth date stored day first
     given: ['Ömer', 'Faruk'],
     surname: 'Demir',
-    // a name word that is an ordinary word: a weak mark (a suffix glued, "Hasta" before, a word of kin after) does
-    // not make it a name
+    // a name word that is an ordinary word: it stays where no mark makes it a name, and a weak mark (a suffix
+    // glued, "Hasta" before, a word of kin after) makes none
     ordinary: ['Demir'],
     stored: 'Ömer Faruk Demir',
     index: 'Ömer Demir',
@@ -69,6 +72,7 @@ export const IDENTITIES = [
     // a short name of two short words, and a doctor known by one word that other words contain ("Ataköy")
     given: ['Nur'],
     surname: 'Ak',
+    ordinary: ['Nur', 'Ak'],
     stored: 'Nur Ak',
     index: 'Nur Ak',
     nationalId: '30000000314',
@@ -85,6 +89,7 @@ export const IDENTITIES = [
     // person's name ("Gülcan"), a birth date stored without leading zeros, a protocol number with its year
     given: ['Gül', 'Can'],
     surname: 'Karaoğlu',
+    ordinary: ['Gül', 'Can'],
     split: ['Kara', 'oğlu'],
     stored: 'Gül Can Karaoğlu',
     index: 'Gül Can Karaoğlu',
@@ -558,21 +563,21 @@ const WORD_ENCODINGS = {
   'Markdown link whose address holds the word': (s) => s.replace(/[\p{L}\p{N}]{2,}/u, '[$&](https://x.test/?ad=$&)'),
 };
 
-// A lone name word is the person's only where a mark says so: a suffix glued without an apostrophe needs a word of
-// four letters or more ("Akın" is a name of its own, "canı" a word); a weak mark (a glued suffix, "Hasta" before, a
-// word of kin after) marks no word that is also an ordinary word; a join of short given names is another person's
-// name unless the surname stands beside it.
+// A lone name word is the person's wherever it stands, unless the dictionary knows it as an ordinary word
+// (`identity.ordinary`): such a word only where a mark says so, and a weak mark (a glued suffix, "Hasta" before, a
+// word of kin after) is none; a word of two letters alone is no name; a suffix glued without an apostrophe needs a
+// word of three letters or more; a join of short given names is another person's name unless the surname stands
+// beside it.
 function validName(identity, { order, words, separator, inflection, encoding }) {
   const items = nameItems(order, words.parts);
   const lone = items.length === 1 && typeof items[0] === 'string';
   const last = items[items.length - 1];
   const lastWord = typeof last === 'string' ? last.split(' ').pop() : '';
-  if (inflection.glued) {
-    if (lastWord.length < 3 || (lone && lastWord.length < 4)) return false;
-  }
+  if (inflection.glued && lastWord.length < 3) return false;
+  const ordinary = (identity.ordinary ?? []).includes(lastWord);
   const weak = inflection.glued || inflection.kin || inflection.patient;
-  if (lone && weak && (identity.ordinary ?? []).includes(lastWord)) return false;
-  if (lone && !inflection.mark && !inflection.glued && !inflection.after('x')) return false;
+  if (lone && lastWord.length < 3) return false;
+  if (lone && ordinary && (weak || (!inflection.mark && !inflection.after('x')))) return false;
   // an initial without its dot stands beside a name word that is no ordinary word, apart by spaces, a dot or an
   // underscore, the word whole
   if (items.some((x) => x.bare)) {
@@ -799,10 +804,11 @@ function combinedNumbers({ nationalId, fileNo, protocolNo, phones }) {
   });
 }
 
-// Texts that merely look like an identity and stay: another person with the patient's given name, a place whose
-// name begins with the surname, a name that holds the patient's short names, a year or date of the report.
-export function keptTexts({ given, surname, birth }) {
-  const out = [`${given[0]} Yılmaz ile görüşüldü`, `${surname}köy mevkii`];
+// Texts that merely look like an identity and stay: a place whose name begins with the surname, the name words
+// that are ordinary words used as words, a name that holds the patient's short names, a year or date of the report.
+export function keptTexts({ given, surname, birth, ordinary = [] }) {
+  const out = ['Yılmaz ile görüşüldü', `${surname}köy mevkii`];
+  for (const word of ordinary) out.push(`tetkik: ${lower(word)} düzeyi normal`);
   if (surname.length < 3) out.push(`${given[0]} ${surname}${suffix(surname, 'gen').replace(/^n/, '')} Bey`);
   if (given.length >= 2 && given[0].length + given[1].length <= 6) {
     const joined = `${given[0]}${lower(given[1])}`;
@@ -1006,7 +1012,6 @@ const WORD_NAMES = [
   'Bayram',
   'Gündüz',
   'Tatlı',
-  'Türk',
   'Oruç',
   'Doğru',
   'Çiçek',
@@ -1089,7 +1094,7 @@ export function ordinaryCases() {
     }
   }
   // a name word that is also a place or a season, as the word: lowercase, its suffix glued ("baharda")
-  for (const place of ['Aydın', 'Bahar', 'Bayram']) {
+  for (const place of ['Bahar', 'Bayram']) {
     const patients = [`${place} Er`, `Umut ${place}`];
     const w = lower(place);
     add('a place or a season', patients, `${w}${suffix(w, 'loc')} geldi; ${w}${suffix(w, 'abl')} beri ateşli`);
@@ -1123,18 +1128,9 @@ export function ordinaryCases() {
       add('a word that reads as a user name', [`${given} ${name}`], `12 ${capital(word)} 2025, ${word} düşük`);
     }
   }
-  // a capital letter that qualifies a word is no initial of the name beside it: before the word it qualifies, a
-  // head with its possessive ("D vitamini", "A planı"), after one ("Hepatit A", "Tip A"), glued to digits ("B12")
-  for (const [given, surname] of LETTER_PATIENTS) {
-    const patients = [`${given} ${surname}`];
-    for (const letter of [given[0], surname[0]]) {
-      for (const [head, kind] of QUALIFIED_HEADS)
-        add('a letter that qualifies a word', patients, `${given} ${letter} ${kind ? glued(head, kind) : head} düşük`);
-      for (const before of ['Hepatit', 'Tip', 'Yatak', 'Vitamin', 'Grup'])
-        add('a letter that qualifies a word', patients, `${before} ${letter} ${surname} ile görüşüldü`);
-      add('a letter that qualifies a word', patients, `${given} ${letter}12 düşük, ${letter}12 ${given}`);
-    }
-  }
+  // sentences of clinical notes whose ordinary words are the patient's name words, used as words
+  for (const [patient, sentence] of WORDS_OF_A_NOTE)
+    add('a sentence of ordinary words that are names', [patient], sentence);
   // a colleague whose name joins a patient's two short names
   for (const [a, b] of [
     ['Nur', 'Can'],
@@ -1151,6 +1147,25 @@ export function ordinaryCases() {
   }
   return out;
 }
+
+// Sentences written from clinical notes, each beside a patient whose name words stand in it as ordinary words: in
+// lower case, inflected, after "Hasta" or a word of kin, at the start of a sentence.
+const WORDS_OF_A_NOTE = [
+  ['Sevgi Tekin', 'Annesinin sevgisiyle beslendi; tablo tekin değil, yakın izlem.'],
+  ['Umut Barış', 'Tedaviye yanıt umut verici. Barış içinde uyudu, umudu yüksek.'],
+  ['Deniz Yıldız', 'Deniz ürünü alerjisi yok; yıldız çatlağı görülmedi.'],
+  ['Bahar Ateş', 'Baharda başlayan ateş yüksekliği; ateşi düştü.'],
+  ['Şeker Demir', 'Kan şekeri yüksek, serum demiri düşük; demir tedavisi başlandı.'],
+  ['Kaya Güneş', 'Güneş kremi önerildi, kaya gibi sert kitle palpe edildi.'],
+  ['Nur Işık', 'Işık refleksi alındı, pupiller izokorik.'],
+  ['Çiçek Bulut', 'Su çiçeği aşısı yapılmış; akciğerde bulut görünümü yok.'],
+  ['Cemal Kader', 'Hasta kader diyerek tedaviyi reddetti, eşi ikna etti.'],
+  ['Songül Sarı', 'Sarı renkli balgam, sarılık yok.'],
+  ['Hayat Sağlam', 'Hayati bulgular stabil, cilt sağlam.'],
+  ['Derya Toprak', 'Yara toprak ile kirlenmiş, tetanoz aşısı yapıldı.'],
+  ['Temel Polat', 'Temel bulgular normal, kızı temel ihtiyaçlarını karşılıyor.'],
+  ['Ilgın Soylu', 'Ilık pansuman yapıldı; ağrısı soylu bir sabırla geçti.'],
+];
 
 // What stands before a name, as a title or as a word of a note, with the patient's name after it. Only a
 // colleague's title proper, directly before capitalised name words, makes one word of a patient's name a colleague's
@@ -1186,6 +1201,30 @@ const QUALIFIED_HEADS = [
   ['blok', null],
   ['servis', 'poss'],
 ];
+
+// A capital letter that qualifies a word is no initial of the name beside it: before the word it qualifies, a head
+// with its possessive ("D vitamini", "A planı"), after one ("Hepatit A", "Tip A"), glued to digits ("B12"). Each
+// { patients, text, kept }: the name beside it is masked as a name word alone is, and the parts in `kept` stay.
+export function qualifiedLetters() {
+  const out = [];
+  for (const [given, surname] of LETTER_PATIENTS) {
+    const patients = [`${given} ${surname}`];
+    for (const letter of [given[0], surname[0]]) {
+      for (const [head, kind] of QUALIFIED_HEADS) {
+        const qualified = `${letter} ${kind ? glued(head, kind) : head} düşük`;
+        out.push({ patients, text: `${given} ${qualified}`, kept: [qualified] });
+      }
+      for (const before of ['Hepatit', 'Tip', 'Yatak', 'Vitamin', 'Grup'])
+        out.push({ patients, text: `${before} ${letter} ${surname} ile görüşüldü`, kept: [`${before} ${letter} `] });
+      out.push({
+        patients,
+        text: `${given} ${letter}12 düşük, ${letter}12 ${given}`,
+        kept: [`${letter}12 düşük, ${letter}12 `],
+      });
+    }
+  }
+  return out;
+}
 
 // A name with an initial written without its dot, where it begins a line, an item or a field. Each { patients,
 // text, masked }.

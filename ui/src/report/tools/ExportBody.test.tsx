@@ -24,8 +24,8 @@ function run(unreadable = false) {
     tckimlik: '10000000146',
     doktor: 'Doç. Dr. Ata',
   });
-  // (words of a name are masked wherever two of them meet, so the ward's markup below shares none with it)
-  data.index['p-b'].ad = 'pl-room"><svg onload=alert(2)>';
+  // (every word of a name is masked wherever it stands, so the ward's markup below shares none with it)
+  data.index['p-b'].ad = 'pl-room"><svg onload=confirm(2)>';
   // a fourth patient whose visit of the run is stored but reads as nothing
   const patients = data.patients as Record<string, { visit?: unknown; meta?: unknown }>;
   if (unreadable) patients['p-x'] = { meta: { ad: 'Okunamayan Hasta', oda: '99', yatak: '9' } };
@@ -78,7 +78,7 @@ describe('the exported page of a real report', () => {
     expect(titles).toEqual(expect.arrayContaining([...NARROW_COLLAPSED_SECTIONS, 'Lab Trend Grafiği']));
     expect(body.querySelector(`[${MARKS.copy}]`)!.getAttribute(MARKS.copy)).toBe('Kan kültüründe Gram negatif basil');
 
-    for (const identity of ['Ayten Kaya', 'Bora Şen', 'Cemal Öztürk', 'alert(2)', '10000000146'])
+    for (const identity of ['Ayten Kaya', 'Bora Şen', 'Cemal Öztürk', 'confirm(2)', '10000000146'])
       expect(body.innerHTML, identity).not.toContain(identity);
     expect(body.querySelector('#hasta-h1 .doctor-note p')!.textContent).toBe('Anonim Hekim aradı; TC ***********');
     // the room and the ward are no identities: they stay, as text

@@ -1,0 +1,225 @@
+// Secrets as programs and people print them (tests/helvo_core/fixtures/scrub_secrets.txt) through every way text
+// leaves the machine: the program's log, the page's log (its messages and its scope), the engine's standard error,
+// a problem report's description and the report's log tail. No value of the corpus comes out of any of them; the
+// innocent lines (scrub_innocent.txt) come out whole.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "../helvo_core/test_support.h"
+#include "../test_paths.h"
+#include "commands/frontend_log.h"
+#include "services/diagnostics/diagnostics.h"
+#include "services/diagnostics/log.h"
+#include "services/diagnostics/pii_scrub.h"
+
+namespace helvo {
+namespace {
+
+namespace diagnostics = services::diagnostics;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Block {
+    std::string what;
+    std::string text;
+    std::vector<std::string> secrets;
+};
+
+// The blocks of a corpus file: "=== what", the text's lines, and, in the secrets file, "--- secrets" and the values.
+std::vector<Block> read_blocks(const std::string& name) {
+    std::ifstream in(helvo::testing::source_path("/tests/helvo_core/fixtures/") + name);
+    EXPECT_TRUE(in.good()) << name;
+    std::vector<Block> blocks;
+    std::vector<std::string> lines;
+    bool in_secrets = false;
+    const auto close = [&] {
+        if (blocks.empty()) return;
+        std::string& text = blocks.back().text;
+        for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+        // (the blank line that parts one block from the next belongs to neither)
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        lines.clear();
+    };
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("#") && blocks.empty()) continue;
+        if (line.starts_with("=== ")) {
+            if (!in_secrets) close();
+            blocks.push_back({line.substr(4), {}, {}});
+            in_secrets = false;
+        } else if (line == "--- secrets") {
+            close();
+            in_secrets = true;
+        } else if (in_secrets) {
+            if (!line.empty()) blocks.back().secrets.push_back(line);
+        } else if (!blocks.empty()) {
+            lines.push_back(line);
+        }
+    }
+    if (!in_secrets) close();
+    return blocks;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A page log entry.
+json entry(const std::string& scope, const std::string& message) {
+    return {{"level", "error"}, {"scope", scope}, {"message", message}};
+}
+
+// One way out: what it writes for a text (the texts its writer was handed; the whole file where it writes one).
+struct Outlet {
+    std::string name;
+    std::function<std::string(const std::string& text, const fs::path& dir)> out;
+};
+
+// Writes `text` through the engine's standard-error path: line by line, held while a value is awaited.
+std::string through_engine_stderr(const std::string& text, diagnostics::LogFileWriter& file) {
+    std::string written;
+    diagnostics::HeldLines held([&](std::string_view scrubbed) {
+        written += std::string(scrubbed) + "\n";
+        file.append_lines("STDERR", "engine", scrubbed);
+    });
+    for (std::string& line : lines_of(text)) held.push(std::move(line));
+    held.flush();
+    return written;
+}
+
+// Writes `text` through the page's log: one entry, then one entry a line.
+std::string through_page_log(const std::string& text, diagnostics::LogFileWriter& file) {
+    std::string written;
+    const auto write = [&](std::string_view level, std::string_view target, std::string_view message) {
+        written += std::string(message) + "\n";
+        file.append(level, target, message);
+    };
+    commands::write_frontend_log_batch(json::array({entry("console", text)}), write);
+    json entries = json::array();
+    for (const std::string& line : lines_of(text)) entries.push_back(entry("console", line));
+    commands::write_frontend_log_batch(entries, write);
+    return written;
+}
+
+std::vector<Outlet> outlets() {
+    return {
+        {"the scrubber", [](const std::string& text, const fs::path&) { return diagnostics::scrub_pii(text); }},
+        {"the program's log",
+         [](const std::string& text, const fs::path& dir) {
+             diagnostics::LogFileWriter file(dir / "program.log");
+             file.append("INFO", "app:test", text);
+             return read_file(file.path());
+         }},
+        {"the engine's standard error",
+         [](const std::string& text, const fs::path& dir) {
+             diagnostics::LogFileWriter file(dir / "engine.log");
+             through_engine_stderr(text, file);
+             return read_file(file.path());
+         }},
+        {"the page's log",
+         [](const std::string& text, const fs::path& dir) {
+             diagnostics::LogFileWriter file(dir / "page.log");
+             through_page_log(text, file);
+             return read_file(file.path());
+         }},
+        {"the page's log scope",
+         [](const std::string& text, const fs::path&) {
+             std::string target;
+             commands::write_frontend_log_batch(
+                 json::array({entry(text, "x")}),
+                 [&](std::string_view, std::string_view t, std::string_view) { target = t; });
+             return target;
+         }},
+        {"a problem report's description",
+         [](const std::string& text, const fs::path& dir) {
+             diagnostics::SubmitDiagnosticArgs args{text, false, "user_report", std::nullopt, std::nullopt};
+             return diagnostics::diagnostic_request_body(args, dir / "yok.log", utc_now())["description"]
+                 .get<std::string>();
+         }},
+        {"a problem report's log tail",
+         [](const std::string& text, const fs::path& dir) {
+             diagnostics::LogFileWriter file(dir / "helvo.log");
+             file.append("WARN", "app:test", text);
+             through_engine_stderr(text, file);
+             through_page_log(text, file);
+             return diagnostics::build_diagnostic_bundle_from(file.path(), 2000, std::nullopt, utc_now())
+                 .dump(-1, ' ', false, json::error_handler_t::replace);
+         }},
+        {"a log tail an earlier version wrote unscrubbed",
+         [](const std::string& text, const fs::path& dir) {
+             std::ofstream old(dir / "eski.log", std::ios::binary);
+             for (const std::string& line : lines_of(text)) {
+                 old << "2026-12-01T08:00:00.000Z [STDERR] [engine] " << line << "\n";
+             }
+             old.close();
+             return diagnostics::build_diagnostic_bundle_from(dir / "eski.log", 2000, std::nullopt, utc_now())
+                 .dump(-1, ' ', false, json::error_handler_t::replace);
+         }},
+    };
+}
+
+// What the page's log keeps of a secret in its scope: its letters and digits and "-", "." and "_".
+std::string as_in_a_scope(const std::string& secret) {
+    std::string kept;
+    for (char c : secret) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || (c & 0x80)) kept += c;
+    }
+    return kept;
+}
+
+TEST(SecretCorpus, NoValueLeavesThroughAnyWayOut) {
+    const std::vector<Block> blocks = read_blocks("scrub_secrets.txt");
+    ASSERT_GT(blocks.size(), 40u);
+    for (const Outlet& outlet : outlets()) {
+        for (const Block& block : blocks) {
+            ASSERT_FALSE(block.secrets.empty()) << block.what;
+            testing::TempDir dir;
+            const std::string out = outlet.out(block.text, dir.path());
+            for (const std::string& secret : block.secrets) {
+                const std::string seen = outlet.name == "the page's log scope" ? as_in_a_scope(secret) : secret;
+                EXPECT_EQ(out.find(seen), std::string::npos)
+                    << outlet.name << " let through \"" << secret << "\" of: " << block.what << "\n"
+                    << block.text << "\n-- wrote:\n"
+                    << out;
+            }
+        }
+    }
+}
+
+TEST(SecretCorpus, InnocentLinesComeOutWhole) {
+    const std::vector<Block> blocks = read_blocks("scrub_innocent.txt");
+    ASSERT_GT(blocks.size(), 15u);
+    for (const Block& block : blocks) {
+        SCOPED_TRACE(block.what + ":\n" + block.text);
+        testing::TempDir dir;
+        EXPECT_EQ(diagnostics::scrub_pii(block.text), block.text) << "the scrubber";
+        diagnostics::SubmitDiagnosticArgs args{block.text, false, "user_report", std::nullopt, std::nullopt};
+        EXPECT_EQ(diagnostics::diagnostic_request_body(args, dir.path() / "yok.log", utc_now())["description"],
+                  block.text)
+            << "a problem report's description";
+        diagnostics::LogFileWriter file(dir.path() / "helvo.log");
+        EXPECT_EQ(through_engine_stderr(block.text, file), block.text + "\n") << "the engine's standard error";
+        // (the page's log writes the text as one entry, then an entry a line)
+        std::string page;
+        for (const std::string& line : lines_of(block.text)) page += line + "\n";
+        EXPECT_EQ(through_page_log(block.text, file), block.text + "\n" + page) << "the page's log";
+    }
+}
+
+}  // namespace
+}  // namespace helvo

@@ -1,0 +1,167 @@
+// The rule above the words: a result reads "no growth" only when each of its clauses bears that out.
+//
+// The reader of result texts (resultReading.ts) knows many words and carries what it reads from one clause to the
+// next (a negation over a list, a label and its value, a smear's scope, a correction). Either can go wrong on a
+// wording it never saw. This rule takes no word of that reading on trust when it reassures:
+//
+// - The text is cut into clauses at ";", at a sentence's full stop, at line breaks, and at the conjunctions and
+//   commas that join clauses ("ve", "ama", "ancak", "and", "but", …), each clause read on its own. (A part before a
+//   conjunction or a comma that states nothing of its own is a list's member and goes with what follows:
+//   "Salmonella ve Shigella üremedi", "Salmonella, Shigella üremedi"; a label on a line of its own goes with the
+//   value on the next one.) A word that sets an exception apart always cuts: "No growth except …", "… other than …",
+//   "… dışında", "…'den başka": what it excepts is read on its own, and an organism alone grows.
+// - A clause that says its subject is there ("var", "mevcut", "pozitif", "(+)", "üredi", "saptandı", "evet") never
+//   says nothing, whatever the subject: a bottle, an arm, an abbreviation the reader has no word for. Only a subject
+//   the reader knows to be no microbe (cells) leaves it silent.
+// - "No growth" (final or so far) stands only when every clause reads no growth or says nothing of growth, at least
+//   one reads no growth, each that reads no growth shows a negation of its own, and none names an organism as
+//   found. (No growth so far stands too where no clause says anything: a culture said only to go on.)
+// - A clause that reads growth makes the result grown, or left open when another clause leaves it open (a hedge, a
+//   doubt); anything else is left open.
+//
+// It never makes a result "no growth" that the reader did not read so: it only takes that verdict back.
+
+import { plainFold } from './turkish';
+
+export type ClauseSays = 'growth' | 'no-growth' | 'open' | 'silent';
+
+export interface ClauseReading {
+  says: ClauseSays;
+  // the organisms the clause names as found
+  organisms: string[];
+  // the clause states something of its own (a verb, a result word, a negation, a count)
+  states: boolean;
+}
+
+// A reading of a whole text, as the reader gives it.
+export interface RuleReading {
+  verdict: 'growth' | 'no-growth' | 'interim' | 'unclear' | 'empty';
+  organisms: string[];
+  byCount?: boolean;
+}
+
+// Conjunctions and commas that may join two clauses (a comma before white space: "0,02" is a number).
+const JOINS = /\s+(?:ve|veya|ya da|ama|fakat|ancak|lakin|ise|and|or|but|however|whereas)\s+|\s*,\s+/giu;
+// Words that set what they except apart from the "no growth" beside them: always two clauses ("No growth except S.
+// aureus", "No pathogens isolated other than …", "E. coli'den başka üreme olmadı", "Candida dışında üreme olmadı").
+// (matched in the text folded without Turkish letters, which keeps its positions)
+const EXCEPTIONS =
+  /\s+(?:except|besides|apart from|aside from|other than)\s+|(?<=\S)\s+(?:disinda|haric|haricinde|baska)\s+/gu;
+
+// Where a part may be cut: its joins outside brackets, and whether the cut is an exception's.
+function joinsOf(part: string): { at: number; end: number; always: boolean }[] {
+  const out: { at: number; end: number; always: boolean }[] = [];
+  for (const [re, always] of [
+    [JOINS, false],
+    [EXCEPTIONS, true],
+  ] as const) {
+    for (const m of (always ? plainFold(part) : part).matchAll(re)) {
+      const before = part.slice(0, m.index);
+      const depth = (before.match(/[([]/g) ?? []).length - (before.match(/[)\]]/g) ?? []).length;
+      if (depth <= 0) out.push({ at: m.index, end: m.index + m[0].length, always });
+    }
+  }
+  return out.sort((a, b) => a.at - b.at).filter((j, i, all) => i === 0 || j.at >= all[i - 1].end);
+}
+
+// A full stop that ends a sentence: followed by white space and no lower-case letter (or by the end, or by an
+// upper-case letter straight after), and not after a genus initial ("E. coli", "S.aureus"), an abbreviation of a
+// species ("sp.", "spp.", "subsp.") or an ordinal ("3. gün"). ("var." is the Turkish "there is" that ends a sentence:
+// a variety's "var." comes before its lower-case epithet.)
+function sentenceEnds(text: string, at: number): boolean {
+  const after = text.slice(at + 1);
+  if (!/^(?:\s+(?!\p{Ll})|$|\p{Lu})/u.test(after)) return false;
+  const before = text.slice(0, at);
+  return !/(?:(?<![\p{L}\d])\p{L}|\d|(?<!\p{L})(?:sp|spp|ssp|subsp|dr|no))$/iu.test(before);
+}
+
+// The text cut at the places that end a clause, outside brackets.
+function hardParts(text: string): string[] {
+  const parts: string[] = [];
+  let depth = 0;
+  let start = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (c === '(' || c === '[') depth++;
+    else if ((c === ')' || c === ']') && depth > 0) depth--;
+    else if (c === '\n' || (depth === 0 && (c === ';' || (c === '.' && sentenceEnds(text, i))))) {
+      parts.push(text.slice(start, i));
+      start = i + 1;
+      // a line break ends an open bracket too: a template's lines stand apart
+      if (c === '\n') depth = 0;
+    }
+  }
+  parts.push(text.slice(start));
+  return parts.map((p) => p.trim()).filter((p) => /[\p{L}\d+-]/u.test(p));
+}
+
+// The clauses of a text: its parts, each further cut at conjunctions and commas where the part before states
+// something.
+export function clausesOf(text: string, read: (clause: string) => ClauseReading): string[] {
+  const out: string[] = [];
+  let carried = '';
+  for (const part of hardParts(text)) {
+    // a label alone on its line ("Üreyen mikroorganizma:") goes with the value on the next
+    if (part.endsWith(':')) {
+      carried = `${carried}${part} `;
+      continue;
+    }
+    let pending = carried;
+    carried = '';
+    let from = 0;
+    for (const join of joinsOf(part)) {
+      const piece = part.slice(from, join.at);
+      const joint = part.slice(join.at, join.end);
+      from = join.end;
+      if (join.always || read(pending + piece).states) {
+        out.push(pending + piece);
+        pending = '';
+      } else pending += piece + joint;
+    }
+    out.push(pending + part.slice(from));
+  }
+  if (carried.trim()) out.push(carried.trim());
+  return out.map((c) => c.trim()).filter((c) => c !== '');
+}
+
+// A negation the clause shows by itself: a word that denies ("yok", "değil", "negatif", "steril", "no", "not",
+// "none", "neither … nor", "ne … ne", "absent", "TND", "non-reactive", "ÜY"), a Turkish verb with the negative "-mA-" in any tense
+// ("olmadı", "üremedi", "saptanmamıştır", "bulunmamaktadır", "olmuyor", "olmayıp", "olmadığı", "görülmez",
+// "izole edilemedi", "saptanamayacak"), a "(-)" or a dash as the value, or a count of nought.
+const DENYING_WORDS =
+  /^(?:yok\p{L}*|degil\p{L}*|negati[fv]\p{L}*|steril\p{L}*|no|not|none|nil|nor|neither|ne|without|absent|tnd|nd|non\p{L}*|uy|hayir)$/u;
+const NEGATIVE_VERB = /\p{L}{2}(?:m[ae](?:d[iu]|m[iu]s|z|m[ae]kt[ae]|y[ae]c[ae][kg]|y[iu]p|y[ae]n|m[ae]s)|m[iu]yor)/u;
+const DENYING_MARK = /\(\s*-+\s*\)|(?:^|:)\s*[-–—]\s*(?:$|[,;.)])|(?<![\d.,])0(?![\d,]|\.\d)/u;
+
+// A value below what the assay can find: "tespit limitinin altında", "below the limit of detection".
+const BELOW_LIMIT =
+  /(?:limit|(?:tespit|saptama|olcum)\s+sinir)\p{L}*\s+(?:alti|altinda)|below\s+(?:the\s+)?(?:limit|detection)/u;
+
+export function showsNegation(clause: string): boolean {
+  const t = plainFold(clause);
+  if (DENYING_MARK.test(t) || BELOW_LIMIT.test(t)) return true;
+  return (t.match(/\p{L}+/gu) ?? []).some((w) => DENYING_WORDS.test(w) || NEGATIVE_VERB.test(w));
+}
+
+// The verdict the clauses bear out: the reader's own, or, where it reassures and a clause does not bear it out,
+// growth or an open result.
+export function boundByClauses(
+  text: string,
+  reading: RuleReading,
+  read: (clause: string) => ClauseReading,
+): RuleReading {
+  if (reading.verdict !== 'no-growth' && reading.verdict !== 'interim') return reading;
+  const clauses = clausesOf(text, read).map((c) => ({ text: c, ...read(c) }));
+  const found = clauses.flatMap((c) => (c.says === 'no-growth' ? [] : c.organisms));
+  const organisms = [...new Set([...reading.organisms, ...found])];
+  if (clauses.some((c) => c.says === 'growth')) {
+    return { verdict: clauses.some((c) => c.says === 'open') ? 'unclear' : 'growth', organisms };
+  }
+  // (a culture said only to go on, "Kültür inkübasyonda", is no growth so far when no clause says anything)
+  const bornOut =
+    found.length === 0 &&
+    ((clauses.some((c) => c.says === 'no-growth') &&
+      clauses.every((c) => c.says === 'silent' || (c.says === 'no-growth' && showsNegation(c.text)))) ||
+      (reading.verdict === 'interim' && clauses.every((c) => c.says === 'silent')));
+  return bornOut ? reading : { verdict: 'unclear', organisms };
+}
