@@ -312,8 +312,7 @@ private:
 
 // Holds the engine's answers to requests of `type` back: each stays open until answer_held answers it.
 inline void hold_replies(BridgeSession& bridge, const std::string& type) {
-    auto held = bridge.call("sidecar_request", {{"msgType", "standin.configure"},
-                                                {"payload", {{"handlers", {{type, {{"noReply", true}}}}}}}});
+    auto held = bridge.standin("standin.configure", {{"handlers", {{type, {{"noReply", true}}}}}});
     ASSERT_TRUE(held.ok) << held.value;
 }
 
@@ -321,7 +320,7 @@ inline void hold_replies(BridgeSession& bridge, const std::string& type) {
 inline std::string held_request(BridgeSession& bridge, const std::string& type, std::size_t index = 0) {
     const auto limit = std::chrono::steady_clock::now() + 10s;
     for (;;) {
-        auto got = bridge.call("sidecar_request", {{"msgType", "standin.requests"}, {"payload", {{"type", type}}}});
+        auto got = bridge.standin("standin.requests", {{"type", type}});
         if (got.ok && got.value.size() > index) return got.value[index]["id"].get<std::string>();
         if (std::chrono::steady_clock::now() > limit) return {};
         std::this_thread::sleep_for(20ms);
@@ -331,7 +330,7 @@ inline std::string held_request(BridgeSession& bridge, const std::string& type, 
 // The engine answers a held request now, with `payload`.
 inline void answer_held(BridgeSession& bridge, const std::string& engine_id, const json& payload) {
     const std::string line = json{{"id", engine_id}, {"type", "result"}, {"payload", payload}}.dump();
-    auto sent = bridge.call("sidecar_request", {{"msgType", "standin.emit"}, {"payload", {{"raw", {line}}}}});
+    auto sent = bridge.standin("standin.emit", {{"raw", {line}}});
     ASSERT_TRUE(sent.ok) << sent.value;
 }
 
