@@ -10,14 +10,14 @@
 
 namespace helvo::commands {
 
-// The refusal of write_text_file and file_exists for a path inside the program's own folders.
+// The refusal of write_text_file, file_exists and open_path for a path inside the program's own folders.
 inline constexpr std::string_view program_data_path_text =
     "Bu konum Helvo'nun kendi veri klasöründe; dosyalarına bu yoldan erişilemez. Başka bir klasör seçin.";
 
 // Whether `path` lies inside the program's own folders, or is one of them: the roaming folder (configuration, keys,
 // the log, resume points) and the data root (every clinician's folder), wherever the environment puts them. The
 // path is read as the file system will take it: relative to the working folder, ".." and links resolved as far as
-// they exist. The files the page writes and tests are the ones its user chose (a save dialog's, an export's): the
+// they exist. The files the page writes, tests and opens are the ones its user chose (a save dialog's, an export's): the
 // program's own are reached only through the commands that know whose each one is.
 bool inside_program_data(const std::string& path);
 

@@ -155,12 +155,12 @@ private:
 
 }  // namespace
 
-// The page writes and tests the files its user chose (an export, a notes backup). The program's own folders are not
+// The page writes, tests and opens the files its user chose (an export, a notes backup). The program's own folders are not
 // among them: the roaming folder (configuration, keys, log, resume points) and the data root with every clinician's
 // notes, rules and logins. A path into them, however spelled (through "..", a link, relatively), is refused in
 // Turkish and nothing there is written or told; everywhere else, folders that only begin like them included, the
 // commands work as before.
-TEST(ProgramData, WriteTextFileAndFileExistsLeaveTheProgramsOwnFoldersAlone) {
+TEST(ProgramData, ThePagesFileCommandsLeaveTheProgramsOwnFoldersAlone) {
     TempDir dir;
     const fs::path config = dir / "config";
     const fs::path roaming = config / "helvo";
@@ -200,7 +200,23 @@ TEST(ProgramData, WriteTextFileAndFileExistsLeaveTheProgramsOwnFoldersAlone) {
         auto exists = call_command("file_exists", {{"filePath", path}});
         EXPECT_FALSE(exists.ok);
         EXPECT_EQ(exists.message(), helvo::commands::program_data_path_text);
+        auto opened = call_command("open_path", {{"filePath", path}});
+        EXPECT_FALSE(opened.ok);
+        EXPECT_EQ(opened.message(), helvo::commands::program_data_path_text);
     }
+    // open_path also takes "file:" addresses, which the desktop decodes before it opens them.
+    const std::string users = (data / "users").string();
+    for (const std::string& address :
+         {"file://" + users + "/u-ayse/alarm-rules.json", "FILE://localhost" + users + "/u-ayse",
+          "file://" + users + "/u-ay%73e/patients", "file://" + users + "/u-ayse/alarm-rules.json?x=1",
+          "file://" + users + "/u-ayse#notlar", "file://" + (dir / "disari" / "kisayol").string()}) {
+        SCOPED_TRACE(address);
+        auto opened = call_command("open_path", {{"filePath", address}});
+        EXPECT_FALSE(opened.ok);
+        EXPECT_EQ(opened.message(), helvo::commands::program_data_path_text);
+    }
+    EXPECT_EQ(call_command("open_path", {{"filePath", "file://" + users + "/u-ayse%00/x"}}).message(),
+              "Yol denetim karakteri içeriyor; açılmadı.");
     for (const fs::path& file : {note, rules, key, roaming / "config.json"}) EXPECT_EQ(read_file(file), "Ayşe'nin");
     EXPECT_FALSE(fs::exists(data / "users" / "u-ayse" / "yeni.txt"));
     EXPECT_FALSE(fs::exists(data / "users" / "u-mehmet"));
