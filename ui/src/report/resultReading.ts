@@ -31,7 +31,7 @@
 //   its own, does not bear out is taken back.
 
 import { type ClauseReading, type ClauseSays, boundByClauses } from './clauseRule';
-import { isOrganismDescriptor, isResistanceMarker } from './text';
+import { isOrganismDescriptor, isResistanceMarker, readableText } from './text';
 import {
   CASES,
   CASE_SUFFIX,
@@ -80,7 +80,9 @@ export interface Reading {
 // 'result': a result word.
 // 'reported': a verb of saying ("söylenemez": it cannot be said): denied, it leaves what it reports open. 'done': a
 // verb of doing ("izolasyon yapılmadı"), about growth only when the clause names growth, and no verb that reports.
-type CueKind = 'growth' | 'finding' | 'seen' | 'weak' | 'judged' | 'result' | 'reported' | 'done';
+// 'confirming': a verb of making certain ("teyit edildi", "kesinleşmedi"): denied over a clause made a noun ("üremenin
+// olmadığı doğrulanmadı"), it leaves that clause open; alone it says nothing of growth.
+type CueKind = 'growth' | 'finding' | 'seen' | 'weak' | 'judged' | 'result' | 'reported' | 'done' | 'confirming';
 interface Cue {
   kind: CueKind;
   positive: boolean;
@@ -90,19 +92,26 @@ interface Cue {
   emerging?: boolean;
   // a word that says its subject is there ("var", "mevcut", "present", "evet")
   presence?: boolean;
+  // could not ("yapılamadı", "tanımlanamadı")
+  unable?: boolean;
+  // what is thought, not found ("düşünülüyor")
+  belief?: boolean;
+  // watched ("izlendi"): of growth or an organism only, not of the bottles watched ("şişeler 5 gün izlendi")
+  watched?: boolean;
 }
 
 // Verbs whose subject is growth itself ("soyutlandı": was isolated).
 const GROWTH_VERBS = ['üre', 'üretil', 'ürettiril', 'izole edil', 'soyutlan', 'pozitifleş'];
 // Verbs of finding: "üreme gözlenmedi", "etken saptanmadı".
-const FINDING_VERBS = ['gözlen', 'saptan', 'tespit edil', 'izlen', 'rastlan'];
+const FINDING_VERBS = ['gözlen', 'saptan', 'tespit edil', 'rastlan'];
 // Verbs of identifying: not identified says nothing was found; could not be identified ("tanımlanamadı") says
 // something grew that the laboratory could not name.
 const IDENTIFYING_VERBS = ['tanımlan', 'identifiye edil'];
 const SEEING_VERBS = ['görül'];
 // Verbs that need their subject: "üreme olmadı", "üreme sinyali alındı", "üreme gelişmedi", and the auxiliary of a
 // noun ("sinyal vermedi"); "örnek alındı" is none.
-const WEAK_VERBS = ['ol', 'bulun', 'alın', 'geliş', 'belirlen', 'ver'];
+// ("izlendi": watched, observed; "5 gün izlendi" watched nothing grow, "üreme izlendi" saw it)
+const WEAK_VERBS = ['ol', 'bulun', 'alın', 'geliş', 'belirlen', 'ver', 'izlen'];
 // Verbs that say what came out: of a microbe or growth, that it grew ("Shigella çıkmadı"); after a result word, that
 // the result came out so ("negatif çıktı", "pozitif çıkmadı").
 const EMERGING_VERBS = ['çık'];
@@ -110,7 +119,8 @@ const EMERGING_VERBS = ['çık'];
 // deny it ("kontaminasyon düşünülmedi").
 const JUDGING_VERBS = ['değerlendiril', 'düşünül', 'kabul edil'];
 const REPORTING_VERBS = ['söylen', 'denil', 'den'];
-const DOING_VERBS = ['yapıl'];
+const CONFIRMING_VERBS = ['teyit edil', 'doğrulan', 'kesinleş'];
+const DOING_VERBS = ['yapıl', 'çalışıl'];
 
 const CUES = new Map<string, Cue>();
 // Participles name what a label is about ("Üreyen mikroorganizma:", "İzole edilen bakteri sayısı:"): no predicate.
@@ -124,6 +134,7 @@ for (const [stems, kind] of [
   [JUDGING_VERBS, 'judged'],
   [IDENTIFYING_VERBS, 'finding'],
   [REPORTING_VERBS, 'reported'],
+  [CONFIRMING_VERBS, 'confirming'],
   [DOING_VERBS, 'done'],
 ] as const) {
   for (const stem of stems) {
@@ -131,11 +142,16 @@ for (const [stems, kind] of [
       const positive =
         polarity === 'positive' || (polarity === 'impotential' && (IDENTIFYING_VERBS as string[]).includes(stem));
       const emerging = (EMERGING_VERBS as string[]).includes(stem) ? { emerging: true } : {};
-      CUES.set(plainFold(aorist(stem, polarity)), { kind, positive, ...emerging });
+      const unable = {
+        ...(polarity === 'impotential' ? { unable: true } : {}),
+        ...(stem === 'düşünül' ? { belief: true } : {}),
+        ...(stem === 'izlen' ? { watched: true } : {}),
+      };
+      CUES.set(plainFold(aorist(stem, polarity)), { kind, positive, ...emerging, ...unable });
       for (const tense of TENSES) {
         const form = plainFold(inflect(stem, polarity, tense));
         if (tense === 'participle') PARTICIPLES.add(form);
-        else CUES.set(form, { kind, positive, ...emerging });
+        else CUES.set(form, { kind, positive, ...emerging, ...unable });
       }
       // "saptanamayacak düzeyde" (at a level that cannot be found): the future of a negative, no plan; and the
       // converb that joins a clause to the next ("üreme olmayıp kültür sonlandırıldı")
@@ -167,6 +183,10 @@ const NOMINAL: [string, CueKind, boolean][] = [
   ['negative', 'result', false],
   ['positive', 'result', true],
   ['steril', 'result', false],
+  ['sterile', 'result', false],
+  // as reports shorten them: "POZ", "Neg."
+  ['poz', 'result', true],
+  ['neg', 'result', false],
   // a serology's words
   ['reaktif', 'result', true],
   ['nonreaktif', 'result', false],
@@ -194,6 +214,7 @@ for (const [form, kind, positive] of [
   CUES.set(form, { kind, positive });
 }
 for (const form of ['present', 'yes']) CUES.set(form, { kind: 'weak', positive: true, presence: true });
+for (const form of ['confirmed', 'verified']) CUES.set(form, { kind: 'confirming', positive: true });
 const NOT = new Set(COPULAS.map((c) => plainFold(predicate('değil', c))));
 // "olmayan" (that is not) after a result word.
 const NOT_BEING = plainFold(inflect('ol', 'negative', 'participle'));
@@ -210,6 +231,13 @@ const UNCLEAR = ['kontamin', 'contamina', 'flora', 'karışık', 'mikst', 'mixed
   // a result hedged: "sınırda pozitif", "belirsiz", "equivocal"
   .concat(['sınır', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
   .map(plainFold);
+// Of those, contamination, and the words that deny it when they follow it ("olmaksızın", "dışlandı", "excluded", "ruled
+// out"), and a participle that denies ("düşünülmeyen").
+const CONTAMINATION = /^(?:kontamin|contamina)/;
+const DENIAL = /^(?:olmaksizin|without|dislan(?:di|mis|mistir|maktadir|ir)|excluded|ruled)$/;
+const NEGATIVE_PARTICIPLE = /m[ae]y[ae]n$/;
+// Of those, what names what grew as a flora or a mix.
+const FLORA = ['flora', 'karışık', 'mikst', 'mixed', 'polimikrobiyal'].map(plainFold);
 // A repeat: asked for ("tekrarı önerilir", "tekrar numune gönderiniz") it leaves the result open; a repeat that grew
 // ("Tekrar ekimde A. baumannii üredi", "tekrar bakıldığında üreme var") is this culture's growth.
 const REPEAT = ['tekrar', 'repeat'].map(plainFold);
@@ -234,12 +262,16 @@ const PLACE = /^(?:sag|sol|kol|sise|aerob|anaerob|periferik|santral|kateter)/;
 const BOTTLE_OR_ARM = /^(?:sag|sol|kolu?|sise\p{L}*|(?:an)?aero[bp]\p{L}*|seti?)$/u;
 // A test of an organism, not the organism grown: "C. difficile toksin A/B", "Candida spp. DNA", "CMV DNA".
 const TEST_NOUN = /^(?:toksin|toxin|antijen|antigen|dna|rna|pcr|nukleik)|^gen(?:i|leri)?$/;
+// Resistance named in words, of a drug or a class: "ekinokandin direnci", "RIF Resistance".
+const RESISTANCE_WORD = /^(?:direnc|resistan)/;
 // Resistance phenotypes named by their organism's abbreviation: beside an organism, a property of it ("S. aureus,
 // MRSA negatif").
 const PHENOTYPES = new Set(['mrsa', 'mrse', 'vre', 'vrsa', 'mrkns']);
 // A run's control ("İnternal kontrol: pozitif"): says whether the run holds, not what it found.
 const CONTROL_WORD = /^(?:kontrol|control)/;
 const CONTROL_KIND = new Set(['ic', 'internal', 'dahili', 'ekstraksiyon', 'amplifikasyon', 'extraction']);
+// Growth called of no weight, said in brackets after it: "<10^3 cfu/ml (anlamsız)".
+const INSIGNIFICANT = /^(?:anlamsiz|onemsiz|insignificant|nonsignificant)$/;
 // Words that set what stands before them beside what follows ("Normal flora ile birlikte S. aureus üredi").
 const ALONGSIDE = new Set(['birlikte', 'beraber', 'sıra', 'yanında', 'ilaveten', 'ayrıca'].map(plainFold));
 // The organism a mixed growth or a flora is dominated by ("Karışık üreme, baskın: E. coli", "Normal flora yanında
@@ -256,15 +288,33 @@ const AUXILIARY = plainFold(converb('ol', 'positive'));
 // What growth or a finding is called when the laboratory weighs it: "anlamlı değil", "patojen değil".
 const EVALUATIVE = ['anlamlı', 'önemli', 'patojen', 'significant', 'relevant'].map(plainFold);
 // The words of an amount of growth ("Bol üreme", "heavy growth").
+// And of its purity: "Saf üreme", "pure growth" (insufficient growth is growth too: "yetersiz üreme").
 const QUANTITY = new Set(
-  ['bol', 'yoğun', 'çok', 'orta', 'az', 'heavy', 'moderate', 'light', 'scanty', 'scant', 'profuse'].map(plainFold),
+  ['bol', 'yoğun', 'çok', 'orta', 'az', 'zayıf', 'saf', 'monomikrobiyal', 'yetersiz']
+    .concat(['heavy', 'moderate', 'light', 'scanty', 'scant', 'profuse', 'pure', 'few', 'sparse'])
+    .map(plainFold),
 );
+// Colonies are what grew: "Koloniler", "Çok sayıda koloni", "Few colonies of …".
+const COLONY = /^(?:koloni|colon(?:y|ies))/;
+// Words of doubt: what a clause with them says is left open ("Muhtemelen üreme yok", "Üreme olmadığı sanılmaktadır",
+// "Üreme olmamış gibi görünüyor", "Probably no growth", "No growth (questionable)", "değerlendirme güç").
+const HEDGES = ['muhtemel', 'olasılıkla', 'galiba', 'sanki', 'belki', 'herhalde', 'sanır', 'sanıyor', 'sanıl', 'zannet']
+  .concat(['zanned', 'tahmin', 'varsay', 'izlenim', 'görünüyor', 'görünmekte', 'görünmüş', 'şüpheli'])
+  .concat(['probabl', 'likely', 'possibl', 'perhaps', 'maybe', 'presumabl', 'apparent', 'question', 'doubt'])
+  .map(plainFold);
+// What is hard to say: "söylemek güç", "değerlendirme zor".
+const HARD = new Set(['güç', 'güçtür', 'zor', 'zordur', 'difficult'].map(plainFold));
+// The potential mood ("olabilir", "denebilir", "söylenebilir"): after a clause's predicate, it may be so.
+const POTENTIAL = /\p{L}{2}[ae]bil(?:ir|mekte|ecek)\p{L}*$/u;
 // What grows (word beginnings): these make a finding verb mean growth. Colonisation is carriage: something grew.
 const GROWTH_NOUNS = ['üreme', 'mikroorganizma', 'bakteri', 'patojen', 'etken', 'organizma', 'koloni', 'izola']
-  .concat(['growth', 'mantar', 'organism', 'bacteria', 'pathogen'])
+  .concat(['growth', 'mantar', 'organism', 'bacteria', 'pathogen', 'colon'])
   .map(plainFold);
 // What a microscopy line finds that is no microbe.
+// (and the scores and tests of a specimen beside its culture: "Bartlett skoru: +2", "Pandy (+)", "nitrit (-)"; a
+// report's approval: "ONAY: EVET")
 const NON_MICROBIAL = ['lökosit', 'eritrosit', 'epitel', 'pnl', 'hücre', 'silendir', 'kristal', 'antibiyogram']
+  .concat(['nitrit', 'skor', 'score', 'bartlett', 'pandy', 'onay'])
   .concat(['parazit', 'kist', 'yumurta', 'trofozoit'])
   .map(plainFold);
 // Of those, the forms of a parasite: what a parasite smear or a stool's microscopy looks for ("Parazit görülmedi",
@@ -273,7 +323,7 @@ const PARASITE_FORMS = ['parazit', 'kist', 'yumurta', 'trofozoit', 'ookist', 'la
   plainFold,
 );
 // A smear's heading: what follows, to the end of the sentence, is what the microscope showed.
-const SMEAR = /^(?:boyama|boyanma|baki|mikrosko[pb]|preparat|yayma|ezn|arb|smear|stain)/;
+const SMEAR = /^(?:boyama|boyanma|baki(?!niz)|mikrosko[pb]|preparat|yayma|ezn|arb|smear|stain)/;
 // A culture's heading: the smear's part is over.
 const CULTURE = /^(?:kultur|culture|ureme)/;
 // An earlier culture: what follows, to the end of the sentence, is not this one's.
@@ -283,10 +333,16 @@ const THIS = new Set(['bu', 'this', 'current', 'şimdiki'].map(plainFold));
 // A corrected report's heading ("Düzeltilmiş rapor:", "Düzeltme:", "Revize sonuç"): what follows replaces what
 // went before.
 const CORRECTION = /^(?:duzelt|revize|guncellen|corrected|amended|revised)/;
+// Work that follows growth: identifying an isolate, testing its susceptibility.
+const IDENTIFICATION = /^(?:tanimla|identifi|identify)/;
+const ANTIBIOGRAM = /^(?:antibiyogram|antibiogram|susceptib|duyarlilik)/;
 // Words that join clauses.
 const CONJUNCTIONS = new Set(['ve', 'veya', 'ama', 'fakat', 'ancak', 'ise', 'and', 'or', 'nor']);
-// "... dışında": what stands before it grew (or is flora), the rest is a clause of its own.
-const EXCEPT = new Set(['dışında', 'haricinde', 'hariç'].map(plainFold));
+// "... dışında": what stands before it grew (or is flora), the rest is a clause of its own. ("dışı" only before what it
+// leaves out, "E. coli dışı üreme yok": "değerlendirme dışı" is no exception.)
+const EXCEPT = new Set(['dışında', 'dışındaki', 'haricinde', 'haricindeki', 'hariç'].map(plainFold));
+const EXCEPT_BEFORE_GROWTH = plainFold('dışı');
+const ALL_OF = new Set(['tüm', 'bütün', 'hiç', 'diğer', 'başka', 'hepsi'].map(plainFold));
 // A count's unit, and the words that put a count below or above a threshold ("10^3 cfu/ml'nin altında", "… altı",
 // "'den az", "'den düşük"; "üzerinde", "'den fazla").
 const COUNT_UNIT = /^(?:cfu|kob|koloni|colon)/;
@@ -455,11 +511,17 @@ const ORGANISM_ABBREVIATIONS = new Set([
   'gpb',
   'gnk',
   'gpd',
+  // the same in English ("GNR", "GPC in chains"), and nontuberculous mycobacteria
+  'gnr',
+  'gpr',
+  'gpc',
+  'gnc',
+  'ntm',
   ...SPECIES,
 ]);
 // (a mould's hyphae, the group names of a screen: "Enterobacterales", "enterobakteri", "koliform")
 const ORGANISM_FORM =
-  /^(?:(?:stafilo|strepto|entero|pnomo|peptostrepto|diplo|mikro)?kok(?:lar|kus)?|kokobasil(?:ler)?|basil(?:ler)?|maya(?:lar)?|kuf|difteroid(?:ler)?|cocci|bacilli|yeasts?|(?:psodo|pseudo)?(?:hif(?:ler|a)?|hyphae?)|enterobakteri(?:ler)?|enterobacter(?:ales|iaceae)|koliform(?:lar)?|coliforms?)$/;
+  /^(?:(?:stafilo|strepto|entero|pnomo|peptostrepto|diplo|mikro)?kok(?:lar|kus)?|kokobasil(?:ler)?|basil(?:ler)?|comak(?:lar)?|maya(?:lar)?|kuf|difteroid(?:ler)?|(?:staphylo|strepto|entero|diplo|pneumo|micro)?cocci|(?:cocco)?bacilli|rods?|(?:non)?fermenters?|yeasts?|(?:psodo|pseudo)?(?:hif(?:ler|a)?|hyphae?)|enterobakteri(?:ler)?|enterobacter(?:ales|iaceae)|koliform(?:lar)?|coliforms?)$/;
 // A genus written by its initial: "E. coli", "E.coli", "S. AUREUS", and in lower case before a known species.
 const ABBREVIATED = /(?<!\p{L})\p{Lu}\.\s?(?:\p{Ll}{3,}|\p{Lu}{3,})(?!\p{L})/gu;
 const ABBREVIATED_LOWER = new RegExp(String.raw`(?<!\p{L})\p{L}\.\s?(?:${SPECIES.join('|')})(?!\p{L})`, 'gu');
@@ -533,13 +595,14 @@ interface Context {
 
 // ---- tokens
 
-type Stop = 'label' | 'sentence' | 'list' | 'bracket';
+type Stop = 'label' | 'sentence' | 'list' | 'bracket' | 'except';
 type Token =
   | { t: 'word'; w: string; at: number; end: number }
   | { t: 'organism'; at: number; end: number }
   | { t: 'code'; w: string }
   // `whole`: written as a whole number, no fraction, power or ratio ("48", not "0,35" or "10^5")
-  | { t: 'number'; zero: boolean; value: number; whole: boolean }
+  // `of`: a ratio's whole ("1/4", "0/2")
+  | { t: 'number'; zero: boolean; value: number; whole: boolean; of?: number }
   | { t: 'mark'; positive: boolean }
   | { t: 'less' }
   | { t: 'query' }
@@ -548,6 +611,8 @@ type Token =
 const SUPERSCRIPT = '⁰¹²³⁴⁵⁶⁷⁸⁹';
 const TOKEN = new RegExp(
   [
+    // "Ü.O.", "Ü.Y.": growth, none, as reports shorten them
+    String.raw`((?<!\p{L})u\.\s?[oy]\.?(?!\p{L}))`,
     String.raw`((?:cfu|kob|koloni|colony|kopya|copies|iu)\s*/\s*ml)`,
     // letters named together, the parts of one test: "toksin A/B", "toksin A ve B"
     String.raw`((?<![\p{L}\d.])\p{L}(?:\s*/\s*|\s+ve\s+)\p{L}(?![\p{L}\d.]))`,
@@ -655,8 +720,10 @@ function tokenize(raw: string, plain: string): Token[] {
       next = name[1];
       continue;
     }
-    const [, unit, letters, code, word, number, mark, dash, label, sentence, query, list, bracket, plus, less] = m;
-    if (unit !== undefined) out.push({ t: 'word', w: unit.replace(/\s*\/\s*ml$/, ''), at, end });
+    const [, short, unit, letters, code, word, number, mark, dash, label, sentence, query, list, bracket, plus, less] =
+      m;
+    if (short !== undefined) out.push({ t: 'word', w: short.includes('o') ? 'uo' : 'uy', at, end });
+    else if (unit !== undefined) out.push({ t: 'word', w: unit.replace(/\s*\/\s*ml$/, ''), at, end });
     else if (letters !== undefined || code !== undefined) out.push({ t: 'code', w: letters ?? code });
     else if (word !== undefined) out.push({ t: 'word', w: word, at, end });
     else if (number !== undefined)
@@ -665,6 +732,7 @@ function tokenize(raw: string, plain: string): Token[] {
         zero: isZero(number),
         value: Number(/^\d+/.exec(number)![0]),
         whole: /^\d+$/.test(number),
+        ...(/^\d+\s*\/\s*\d+$/.test(number) ? { of: Number(/(\d+)$/.exec(number)![1]) } : {}),
       });
     else if (mark !== undefined) out.push({ t: 'mark', positive: mark.includes('+') });
     else if (dash !== undefined) out.push({ t: 'mark', positive: false });
@@ -686,7 +754,34 @@ function tokenize(raw: string, plain: string): Token[] {
     else if (plus !== undefined) out.push({ t: 'mark', positive: true });
     else if (less !== undefined) out.push({ t: 'less' });
   }
-  return countsInWords(out);
+  return countsInWords(shortenedWords(out));
+}
+
+// What reports write in initials, read as the words they stand for: "NG" (no growth), "NGTD" (to date), "NSG" (no
+// significant growth), "NG5D" (in five days), "no gr.", "ÜO" (üreme oldu).
+const SHORT_WORDS = new Map<string, string[]>([
+  ['ng', ['no', 'growth']],
+  ['ngf', ['no', 'growth']],
+  ['ngtd', ['no', 'growth', 'to', 'date']],
+  ['nsg', ['no', 'significant', 'growth']],
+  ['uo', ['ureme', 'oldu']],
+]);
+
+function shortenedWords(tokens: Token[]): Token[] {
+  const out: Token[] = [];
+  tokens.forEach((tok, i) => {
+    const words = (ws: string[], at: number, end: number) => ws.forEach((w) => out.push({ t: 'word', w, at, end }));
+    const before = tokens[i - 1];
+    if (tok.t === 'word' && SHORT_WORDS.has(tok.w)) words(SHORT_WORDS.get(tok.w)!, tok.at, tok.end);
+    else if (tok.t === 'word' && tok.w === 'gr' && before?.t === 'word' && before.w === 'no') {
+      words(['growth'], tok.at, tok.end);
+    } else if (tok.t === 'code' && /^ng\d+[dh]$/.test(tok.w)) {
+      const [, n, unit] = /^ng(\d+)([dh])$/.exec(tok.w)!;
+      out.push({ t: 'word', w: 'no', at: 0, end: 0 }, { t: 'word', w: 'growth', at: 0, end: 0 });
+      out.push({ t: 'number', zero: n === '0', value: Number(n), whole: true }, { t: 'word', w: unit, at: 0, end: 0 });
+    } else out.push(tok);
+  });
+  return out;
 }
 
 // Counts of time written in words: "iki gün", "üçüncü gün", "yirmi bir gün", "three days", "second day". A number
@@ -764,6 +859,12 @@ interface Clause {
   evaluated: boolean;
   // a smear's finding, or an earlier culture's
   elsewhere: boolean;
+  // a flora or a mixed growth named ("karışık flora", "mixed growth")
+  floraNamed: boolean;
+  // a ratio of bottles or sets before the result it is of
+  ratio: 'none' | 'some' | 'all' | null;
+  // a contamination named and not yet denied, with what the clause was before it named it
+  contamination: { unclear: boolean; judgement: boolean } | null;
   // a label stood inside the clause ("Sağ kol: …"), and the last thing read was an organism's name
   labelled: boolean;
   endsWithOrganism: boolean;
@@ -798,8 +899,19 @@ interface Clause {
   deniedGrowth: 'whole' | 'of' | 'apart' | null;
   // an organism named apart from the "no growth" before it: grown
   excepted: boolean;
+  // what an exception sets apart, whatever it is ("1 şişe hariç üreme yok", "Norovirus dışındaki tüm hedefler
+  // negatif", "except Influenza A"): there, unless the laboratory leaves it open (a flora)
+  exceptedPart: boolean;
   // read as a smear's result
   smear: boolean;
+  // identification named, and a could-not said ("tanımlaması yapılamadı", "could not be identified", "unable to
+  // identify"): what could not be named grew
+  identification: boolean;
+  unable: boolean;
+  // an antibiogram named (done, attached, referred to): the work that follows an isolate; and what the laboratory is
+  // still doing ("devam ediyor")
+  antibiogram: boolean;
+  goingOn: boolean;
   empty: boolean;
   organisms: string[];
 }
@@ -818,6 +930,9 @@ const blankClause = (): Clause => ({
   insignificant: false,
   evaluated: false,
   elsewhere: false,
+  floraNamed: false,
+  ratio: null,
+  contamination: null,
   labelled: false,
   endsWithOrganism: false,
   timed: false,
@@ -837,7 +952,12 @@ const blankClause = (): Clause => ({
   other: false,
   deniedGrowth: null,
   excepted: false,
+  exceptedPart: false,
   smear: false,
+  identification: false,
+  unable: false,
+  antibiogram: false,
+  goingOn: false,
   empty: true,
   organisms: [],
 });
@@ -855,13 +975,21 @@ interface Segment {
   afterFlora: boolean;
   // inside brackets
   bracketed: boolean;
+  // what an English exception sets apart ("except S. aureus"), or what a Turkish one ends ("E. coli dışında"): there,
+  // whatever the words
+  excepted: boolean;
+  // a word that ends it (below) ended it
+  ended: boolean;
 }
 
 // A word that ends what stands before it: "… dışında", "… ile birlikte", "… yanı sıra", "… ek olarak".
-function endsPart(toks: Token[], i: number): boolean {
+function endsPart(toks: Token[], i: number, next?: Token): boolean {
   const tok = toks[i];
   if (tok.t !== 'word') return false;
   if (EXCEPT.has(tok.w) || ALONGSIDE.has(tok.w)) return true;
+  if (tok.w === EXCEPT_BEFORE_GROWTH) {
+    return next?.t === 'word' && (startsWithAny(next.w, GROWTH_NOUNS) || ALL_OF.has(next.w));
+  }
   const before = toks[i - 1];
   // "E. coli'den başka üreme olmadı": besides the organism, nothing
   if (tok.w === 'baska' && (before?.t === 'organism' || (before?.t === 'word' && isOrganismWord(before.w))))
@@ -877,7 +1005,7 @@ function segments(tokens: Token[]): Segment[] {
   let flora = false;
   let afterFlora = false;
   let depth = 0;
-  for (const tok of tokens) {
+  tokens.forEach((tok, at) => {
     if (tok.t === 'stop') {
       stops.push(tok.kind);
       if (tok.open === true) depth++;
@@ -898,16 +1026,40 @@ function segments(tokens: Token[]): Segment[] {
           flora,
           afterFlora,
           bracketed: depth > 0,
+          excepted: stops.includes('except'),
+          ended: false,
         };
         out.push(current);
         stops = [];
         afterFlora = false;
       }
       current.toks.push(tok);
-      if (endsPart(current.toks, current.toks.length - 1)) stops.push('list');
+      if (endsPart(current.toks, current.toks.length - 1, tokens[at + 1])) {
+        stops.push('list');
+        current.ended = true;
+        const last = current.toks.at(-1)!;
+        if (last.t === 'word' && (EXCEPT.has(last.w) || last.w === EXCEPT_BEFORE_GROWTH)) current.excepted = true;
+      } else if (signEnds(tokens, at, current.toks)) stops.push('list');
     }
-  }
+  });
   return out;
+}
+
+const isSign = (t: Token | undefined) => t?.t === 'mark' || (t?.t === 'word' && RESULT_WORDS.has(t.w));
+
+// A sign after its subject, with another subject and its sign after it, ends its part: each subject has its own
+// ("Salmonella (+) Shigella (-)", "Aerob pozitif anaerob negatif", "VRE (+) CRE (-)"), so one sign's polarity is never
+// another's. (A sign after an organism's descriptor is its name's: "Gram (-) basil".)
+function signEnds(tokens: Token[], at: number, part: Token[]): boolean {
+  if (!isSign(tokens[at]) || part.length < 2) return false;
+  const subject = part[part.length - 2];
+  if (subject.t === 'word' ? isOrganismDescriptor(subject.w) : subject.t !== 'organism' && subject.t !== 'code') {
+    return false;
+  }
+  const next = tokens[at + 1];
+  if (next?.t !== 'word' && next?.t !== 'organism' && next?.t !== 'code') return false;
+  for (let j = at + 1; j < tokens.length && tokens[j].t !== 'stop'; j++) if (isSign(tokens[j])) return true;
+  return false;
 }
 
 function isOrganismWord(w: string): boolean {
@@ -941,7 +1093,21 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
   }
   const cuesBefore = into.cues.length;
   let speciesEnd = -1;
-  const push = (cue: Cue) => {
+  // (a contamination named waits for its denial in its label's value, not further)
+  if (!seg.afterLabel) into.contamination = null;
+  const denyContamination = () => {
+    into.unclear = into.contamination!.unclear;
+    into.judgement = into.contamination!.judgement;
+    into.contamination = null;
+    into.negatedAhead = false;
+  };
+  const push = (given: Cue) => {
+    let cue = given;
+    if (cue.unable) into.unable = true;
+    // none of them positive is none positive; some of them negative leaves the others unsaid
+    if (into.ratio === 'none' && cue.positive && cue.kind === 'result') cue = { ...cue, positive: false };
+    else if (into.ratio === 'some' && !cue.positive && cue.kind === 'result') into.queried = true;
+    into.ratio = null;
     if (into.neither && cue.kind !== 'judged' && cue.kind !== 'reported') into.cues.push({ ...cue, positive: false });
     else into.cues.push(into.negatedAhead ? { ...cue, positive: !cue.positive } : cue);
     into.negatedAhead = false;
@@ -1000,6 +1166,7 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       return;
     }
     if (tok.t === 'organism') {
+      into.contamination = null;
       if (sought(i + 1, i - 1)) {
         into.endsWithOrganism = false;
         return;
@@ -1027,6 +1194,9 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       } else if (into.timed && !tok.zero && unit?.t === 'word' && HOURS.test(unit.w)) {
         // the hours a bottle took to signal: it signalled
         into.decisive = into.counted = true;
+      } else if (tok.of !== undefined && into.cues.length === cuesBefore) {
+        // how many of the bottles or sets the result after it is of ("0/4 şişe pozitif", "2/4 şişe negatif")
+        into.ratio = tok.value === 0 ? 'none' : tok.value < tok.of ? 'some' : 'all';
       }
       return;
     }
@@ -1037,6 +1207,10 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     if (tok.t === 'mark' && into.markerAhead) {
       into.markers.push(tok.positive);
       into.markerAhead = false;
+      return;
+    }
+    if (tok.t === 'mark' && into.contamination !== null && !tok.positive) {
+      denyContamination();
       return;
     }
     if (tok.t === 'mark') {
@@ -1051,6 +1225,43 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     const w = tok.w;
     const before = toks[i - 1];
     const pair = before?.t === 'word' ? `${before.w} ${w}` : '';
+    if (IDENTIFICATION.test(w)) into.identification = true;
+    if (ANTIBIOGRAM.test(w)) into.antibiogram = true;
+    if (GOING_ON.has(w) || GOING_ON.has(pair)) into.goingOn = true;
+    if (w === 'unable' || w === 'cannot' || (w === 'could' && wordAt(toks, i + 1) === 'not')) into.unable = true;
+    // a word of doubt, what is hard to say, what may be so after the clause's predicate, "… gibi" after it: open
+    if (
+      startsWithAny(w, HEDGES) ||
+      HARD.has(w) ||
+      (POTENTIAL.test(w) && into.cues.length > 0) ||
+      (w === 'gibi' && before?.t === 'word' && isPredicateWord(before.w))
+    ) {
+      into.queried = true;
+      return;
+    }
+    // "cannot be confirmed", "not verified"
+    if ((w === 'confirmed' || w === 'verified') && into.negatedAhead) {
+      into.queried = true;
+      into.negatedAhead = false;
+      return;
+    }
+    // a contamination denied is no judgement of the growth beside it: its denial is its own ("Kontaminasyon olmadığı
+    // düşünülen S. aureus üremesi", "kontaminasyon olmayan", "kontaminasyon bulgusu olmaksızın", "Kontaminasyon: yok",
+    // "(kontaminasyon dışlandı)"); one that cannot be excluded stands ("dışlanamaz")
+    if (into.contamination !== null) {
+      const said = CUES.get(pair) ?? CUES.get(w);
+      if (
+        NOT.has(w) ||
+        w === NOT_BEING ||
+        DENIAL.test(w) ||
+        (PARTICIPLES.has(w) && NEGATIVE_PARTICIPLE.test(w)) ||
+        (said !== undefined && said.positive === into.negatedAhead)
+      ) {
+        denyContamination();
+        return;
+      }
+      if (said?.positive) into.contamination = null;
+    }
     if (w === NOT_BEING && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') {
       // a result word with "olmayan" (that is not): "Reaktif olmayan" is non-reactive
       const last = into.cues.pop()!;
@@ -1064,9 +1275,11 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     const cue = CUES.get(pair) ?? CUES.get(w);
     // the auxiliary of the predicate before it: "üreme görülmemiş olup", "negatif olup"
     if (w === AUXILIARY && before?.t === 'word' && isPredicateWord(before.w)) return;
-    if (cue && RESULT_WORDS.has(w) && into.markerAhead) {
-      into.markers.push(cue.positive);
-      into.markerAhead = false;
+    // a resistance marker's own result, whatever the verb of finding ("S. aureus, MRSA saptanmadı", "MSSA - mecA not
+    // detected", "E. coli - no ESBL detected", "K. pneumoniae karbapenemaz saptanmadı"): a property of the organism
+    if (cue && into.markerAhead && (cue.kind === 'result' || cue.kind === 'finding' || cue.kind === 'weak')) {
+      into.markers.push(into.negatedAhead ? !cue.positive : cue.positive);
+      into.markerAhead = into.negatedAhead = false;
       return;
     }
     // what the laboratory is doing with no subject named: "…, izleniyor" (being watched) finds nothing
@@ -1128,13 +1341,31 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     // nor Shigella isolated"; so does the Turkish "ne … ne (de)", whatever its verb ("Ne Salmonella ne Shigella üredi")
     // ("Not:" heads a note in Turkish)
     const note = w === 'not' && raw.slice(tok.end).trimStart().startsWith(':');
-    if ((w === 'not' && !note) || w === 'non' || ((w === 'no' || w === 'neither') && negatesAhead(i))) {
+    // "non-" before a word that is no result is part of a name or a description, and denies nothing: "Non-tifoidal
+    // Salmonella", "Non-albicans Candida", "V. cholerae non-O1", "Non-MRSA S. aureus", "laktoz non-fermenter"; before
+    // a result it is the result's negative ("Non-reaktif", "non-significant"). "Not only … but also" denies nothing.
+    const next = wordAt(toks, i + 1);
+    const nonResult = w === 'non' && next !== null && (isPredicateWord(next) || startsWithAny(next, EVALUATIVE));
+    if (w === 'non' && !nonResult) return;
+    if (w === 'not' && next === 'only') return;
+    if (
+      (w === 'not' && !note) ||
+      w === 'cannot' ||
+      w === 'non' ||
+      ((w === 'no' || w === 'neither') && negatesAhead(i))
+    ) {
       into.negatedAhead = true;
       if (w === 'neither') into.neither = true;
       return;
     }
     if (w === 'ne' && negatesAhead(i)) {
       into.neither = true;
+      return;
+    }
+    if (w === 'none' || w === 'nil') {
+      // "none isolated", "nil growth" deny what follows; "Growth: None" its label
+      if (toks[i + 1]?.t === 'word' || toks[i + 1]?.t === 'organism') into.negatedAhead = true;
+      else push({ kind: 'weak', positive: false });
       return;
     }
     if (w === 'uy' || (w === 'no' && seg.afterLabel && i === toks.length - 1)) {
@@ -1154,10 +1385,15 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       // "üçten fazla", "üç ve daha fazla tipte": more kinds than one culture grows
       if (w === 'fazla') into.unclear = into.judgement = true;
       else into.many = true;
+    } else if (startsWithAny(w, UNCLEAR) && CONTAMINATION.test(w) && into.negatedAhead) {
+      // "no contamination"
+      into.negatedAhead = false;
     } else if (startsWithAny(w, UNCLEAR)) {
+      if (CONTAMINATION.test(w)) into.contamination = { unclear: into.unclear, judgement: into.judgement };
       into.unclear = true;
+      if (startsWithAny(w, FLORA)) into.floraNamed = true;
       if (startsWithAny(w, JUDGEMENT)) into.judgement = true;
-    } else if (into.organism && (PHENOTYPES.has(w) || isResistanceMarker(w))) {
+    } else if (into.organism && (PHENOTYPES.has(w) || isResistanceMarker(w) || RESISTANCE_WORD.test(w))) {
       // a property of the organism named before it: its result is no result of the culture
       into.markerAhead = into.endsWithOrganism = true;
     } else if (into.organism && TEST_NOUN.test(w)) {
@@ -1186,16 +1422,35 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       }
     } else if (startsWithAny(w, PREDOMINANT)) {
       into.predominant = true;
+    } else if (QUANTITY.has(w) && seg.afterLabel && into.growthNoun) {
+      // a growth label's amount: "Üreme: bol"
+      into.decisive = true;
+    } else if ((w === 'saf' || w === 'pure') && CULTURE.test(wordAt(toks, i + 1) ?? '')) {
+      // a pure culture grew
+      into.decisive = into.target = true;
     } else if (w.startsWith('sinyal')) into.decisive = into.target = into.counted = true;
     else if (startsWithAny(w, GROWTH_NOUNS)) {
       if (into.negatedAhead && !into.organism && into.deniedGrowth === null) into.deniedGrowth = 'whole';
+      const negated = into.negatedAhead;
       into.target = into.growthNoun = true;
-      // growth by its amount: "Bol üreme", "Heavy growth", "Az miktarda üreme"
-      if (QUANTITY.has(previousWord(i) ?? '')) into.decisive = true;
+      // growth by its amount or purity ("Bol üreme", "Heavy growth", "Az miktarda üreme", "Üreme az", "Saf üreme");
+      // colonies, growth said to go on ("Üreme devam ediyor"), and an English "growth" no word denies ("Growth on
+      // blood agar", "growth at 30 h") are growth
+      // (not a label: "Growth: None", "KOLONİ;;")
+      const after = wordAt(toks, i + 1);
+      const label = /^\s*[:;=]/.test(raw.slice(tok.end));
+      const colonies = COLONY.test(w) && (/(?:ler|ies)$/.test(w) || i > 0);
+      if (
+        QUANTITY.has(previousWord(i) ?? '') ||
+        QUANTITY.has(after ?? '') ||
+        (!negated && !label && (colonies || w === 'growth' || (w === 'ureme' && after === 'devam')))
+      ) {
+        into.decisive = true;
+      }
     } else if (ctx.smear && startsWithAny(w, PARASITE_FORMS)) into.target = true;
     else if (startsWithAny(w, NON_MICROBIAL)) into.nonMicrobial = true;
     else if (startsWithAny(w, REPEAT)) into.repeat = true;
-    else if (isResistanceMarker(w) || /^(?:direnc|resistan)/.test(w) || unknownAbbreviation(tok)) {
+    else if (isResistanceMarker(w) || RESISTANCE_WORD.test(w) || unknownAbbreviation(tok)) {
       // what a screen names, though no organism: "ESBL var", "Karbapenemaz: var", "karbapenem dirençli … var", "CRE
       // var", "EHEC: var", "OXA-48 var"
       into.target = true;
@@ -1206,6 +1461,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     // a bottle, an arm or a set is where growth is or is not: "Anaerob: Var", "Sol kol: yok"
     if (BOTTLE_OR_ARM.test(w)) into.target = true;
   });
+  // a marker in brackets with no result of its own qualifies the organism: "E. coli (ESBL) üremedi"
+  if (seg.bracketed) into.markerAhead = false;
   // what a participle's label names ("Üreyen mikroorganizma:", "İzole edilen bakteri:") is what grew, unless the
   // value says otherwise: "Üreyen mikroorganizma: KLEBSIELLA PNEUMONIAE"
   if (seg.afterLabel && into.heading && into.cues.length === cuesBefore && toks.some((t) => t.t === 'word')) {
@@ -1296,10 +1553,23 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
       (seg.newSentence && current.retracted);
     // (a sentence ends a clause that says anything: "No Salmonella; E. coli isolated" is two; and "no growth" with
     // its noun said is whole at any stop: "No growth in aerobic bottle, S. aureus in anaerobic bottle" is two)
-    const says = current.decisive || current.negatedAhead;
+    // (and a question ends its sentence's clause: "Asemptomatik bakteriüri? E. coli >10^5"; a bracket after an
+    // organism that states nothing qualifies it: "Streptococcus pyogenes (A grubu) üremedi")
+    const says = current.decisive || current.negatedAhead || current.queried;
     const denied = current.negatedAhead && current.growthNoun && !current.organism;
+    // (and so does one that names nothing of its own and says only how the laboratory weighs it: "10^3 cfu/ml
+    // (anlamsız)"; a label's value is its own: "Kontaminasyon: yok")
+    const states = seg.toks.some((t) => t.t === 'mark' || (t.t === 'word' && isPredicateWord(t.w)));
+    const weighs = seg.toks.every((t) => t.t === 'number' || (t.t === 'word' && INSIGNIFICANT.test(t.w)));
+    const doubts = seg.toks.some(
+      (t) => t.t === 'query' || (t.t === 'word' && [HEDGES, UNCLEAR, REPEAT].some((l) => startsWithAny(t.w, l))),
+    );
+    const qualifier =
+      (seg.bracketed && !states && ((current.endsWithOrganism && !doubts) || (!current.empty && weighs))) ||
+      (seg.afterLabel && !current.empty && current.cues.length === 0 && current.unclear && !current.decisive);
     if (
       !seg.afterFlora &&
+      !qualifier &&
       (leftSmear ||
         hasPredicate(current) ||
         (says && seg.newSentence) ||
@@ -1328,7 +1598,8 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
     if (seg.toks.some((t) => t.t === 'word' && RETRACTED.test(t.w))) {
       current.elsewhere = current.earlier = current.retracted = true;
     }
-    if (endsPart(seg.toks, seg.toks.length - 1)) {
+    if (seg.excepted) current.exceptedPart = true;
+    if (seg.ended) {
       out.push(current);
       current = newClause();
     }
@@ -1673,6 +1944,7 @@ export function isFinalStatus(status: string): boolean {
 type ClauseVerdict = 'growth' | 'no-growth' | 'unclear' | 'none';
 
 function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
+  if (cue.watched && !c.growthNoun && !c.organism) return 'none';
   if (cue.kind === 'judged') return c.evaluated ? (positive ? 'growth' : 'unclear') : 'none';
   if (cue.kind === 'weak' && !c.target) return 'none';
   if (cue.kind === 'done' && !c.growthNoun) return 'none';
@@ -1689,6 +1961,7 @@ function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
 function clauseVerdict(c: Clause): ClauseVerdict {
   if (c.excepted && !c.elsewhere) return 'growth';
   const v = wordsVerdict(c);
+  if (c.exceptedPart && !c.elsewhere) return v === 'unclear' ? v : 'growth';
   if (c.repeat && !c.elsewhere && v !== 'growth') return 'unclear';
   return v;
 }
@@ -1698,7 +1971,7 @@ function clauseVerdict(c: Clause): ClauseVerdict {
 // a run's control.
 function statesPresence(c: Clause): boolean {
   if (c.elsewhere || c.control || (c.nonMicrobial && !c.target)) return false;
-  const deciding = c.cues.filter((k) => k.kind !== 'done' && k.kind !== 'reported').at(-1);
+  const deciding = c.cues.filter((k) => k.kind !== 'done' && k.kind !== 'reported' && k.kind !== 'confirming').at(-1);
   if (!deciding?.positive) return false;
   return deciding.kind === 'growth' || deciding.kind === 'result' || deciding.kind === 'finding' || !!deciding.presence;
 }
@@ -1707,13 +1980,16 @@ function wordsVerdict(c: Clause): ClauseVerdict {
   // a smear shows no growth: a verb of growing is the culture's ("Gram boyamada GPK görüldü, S. aureus üredi")
   if (c.elsewhere && (c.earlier || !c.cues.some((k) => k.kind === 'growth'))) return 'none';
   if (c.queried) return 'unclear';
+  // an identification that could not be made is of something that grew
+  if (c.identification && c.unable) return 'growth';
   // a run's control: invalid or failed leaves the run open, passed says nothing of the target
   if (c.control) return c.unclear || c.cues.some((k) => !k.positive) ? 'unclear' : 'none';
   if (c.insignificant) return 'unclear';
   // what is said of the clause: "üreme yok denilemez" (it cannot be said there is none) leaves it open
   const cues = [...c.cues];
-  while (cues.at(-1)?.kind === 'reported') {
-    if (!cues.pop()!.positive) return 'unclear';
+  while (cues.at(-1)?.kind === 'reported' || cues.at(-1)?.kind === 'confirming') {
+    const said = cues.pop()!;
+    if (!said.positive && (said.kind === 'reported' || cues.some((k) => k.embedded))) return 'unclear';
   }
   const last = cues[cues.length - 1];
   // what the words leave open, unless the clause denies it ("Kontaminasyon şüphesi yok")
@@ -1725,13 +2001,16 @@ function wordsVerdict(c: Clause): ClauseVerdict {
     return denying && !denying.positive ? 'unclear' : 'growth';
   }
   if (c.unclear && (!denying || denying.positive)) return 'unclear';
+  // an antibiogram done, attached or referred to is an isolate's ("Antibiyogram ektedir", "Bakınız antibiyogram")
+  if (c.antibiogram && !c.goingOn && (!last || last.positive)) return 'growth';
   // a clause made a noun is what the verbs after it report: "üreme olmadığı gözlendi"
   let e = cues.length - 1;
   while (e >= 0 && !cues[e].embedded) e--;
   if (e >= 0) {
     // a verb of doing reports nothing: "üreme olmadığından antibiyogram yapılmadı"
+    // (what is only thought, "üreme olmadığı düşünülüyor", is left open too)
     const governing = cues.slice(e + 1).filter((g) => g.kind !== 'done');
-    if (governing.some((g) => !g.positive)) return 'unclear';
+    if (governing.some((g) => !g.positive || g.belief)) return 'unclear';
     return cueVerdict(c, cues[e], cues[e].positive);
   }
   if (last) return cueVerdict(c, last, last.positive);
@@ -1824,9 +2103,11 @@ function withExceptionsApart(tokens: Token[]): Token[] {
   for (let i = 0; i < tokens.length; i++) {
     const [a, b] = [tokens[i], tokens[i + 1]];
     const pair = a.t === 'word' && b?.t === 'word' ? `${a.w} ${b.w}` : '';
-    if (a.t === 'word' && (a.w === 'except' || a.w === 'besides')) out.push({ t: 'stop', kind: 'list' });
-    else if (pair === 'apart from' || pair === 'aside from' || pair === 'other than') {
-      out.push({ t: 'stop', kind: 'list' });
+    if (a.t === 'word' && (a.w === 'except' || a.w === 'besides')) {
+      out.push({ t: 'stop', kind: 'except' });
+      if (pair === 'except for') i++;
+    } else if (pair === 'apart from' || pair === 'aside from' || pair === 'other than') {
+      out.push({ t: 'stop', kind: 'except' });
       i++;
     } else out.push(a);
   }
@@ -1844,24 +2125,31 @@ function readWords(raw: string, ctx: Context, whole = true): WordReading {
   // kontaminasyon olabilir" is growth the laboratory leaves open (unlike "…, sol kol kontaminasyon olabilir"); so
   // are a template's two options left standing and a toxin test at odds with its antigen; and growth a correction
   // withdrew ("E. coli üredi. Düzeltme: üreme olmamıştır") is for the reader to weigh
+  // (a judgement of a flora or a mixed growth is of its own subject: "E. coli >10^5; ayrıca anlamsız sayıda karışık
+  // flora"); a count that is all that grew beside a flora is the flora's ("Koloni sayısı: 10.000-50.000 cfu/ml,
+  // karışık flora")
   const judged =
     bothOptions(tokens) ||
-    all.some((c, i) => verdicts[i] === 'unclear' && c.judgement && !c.organism && !c.place) ||
+    all.some((c, i) => verdicts[i] === 'unclear' && c.judgement && !c.organism && !c.place && !c.floraNamed) ||
     discordantToxin(tokens);
+  const floraCount =
+    all.some((c, i) => verdicts[i] === 'unclear' && c.floraNamed) &&
+    all.every((c, i) => verdicts[i] !== 'growth' || (c.counted && !c.organism));
   const withdrawn = all.some((c) => c.withdrawn);
   // no other growth ("Başka üreme olmadı", "No other growth") with nothing else named: what else grew is not said
   const otherOnly = whole && all.every((c, i) => verdicts[i] !== 'no-growth' || c.other);
-  const verdict = judged
-    ? 'unclear'
-    : verdicts.includes('growth')
-      ? 'growth'
-      : verdicts.includes('unclear') || withdrawn
-        ? 'unclear'
-        : verdicts.includes('no-growth')
-          ? otherOnly
-            ? 'unclear'
-            : 'no-growth'
-          : 'none';
+  const verdict =
+    judged || floraCount
+      ? 'unclear'
+      : verdicts.includes('growth')
+        ? 'growth'
+        : verdicts.includes('unclear') || withdrawn
+          ? 'unclear'
+          : verdicts.includes('no-growth')
+            ? otherOnly
+              ? 'unclear'
+              : 'no-growth'
+            : 'none';
   const states = all.some(
     (c) =>
       c.cues.length > 0 ||
@@ -1898,7 +2186,8 @@ const INCUBATED = /^(?:kultur|culture|inkubasyon|incubation)/;
 const GROWN_WORK = /^(?:tanimla|identifi|antibiyogram|duyarlilik|susceptib)/;
 
 function readUncached(text: string, test: string): Reading {
-  const raw = text.trim();
+  // (markup, entities and letters as a page or a PDF gave them read as the text they stand for)
+  const raw = readableText(text).trim();
   if (raw === '') return { verdict: 'empty', organisms: [] };
   const ctx: Context = { smear: isSmearTest(test) };
   const words = readWords(raw, ctx);
