@@ -37,7 +37,6 @@ export interface ClauseReading {
 export interface RuleReading {
   verdict: 'growth' | 'no-growth' | 'interim' | 'unclear' | 'empty';
   organisms: string[];
-  byCount?: boolean;
 }
 
 // Conjunctions and commas that may join two clauses (a comma before white space: "0,02" is a number).
@@ -143,13 +142,15 @@ export function clausesOf(text: string, read: (clause: string) => ClauseReading)
 }
 
 // A negation the clause shows by itself: a word that denies ("yok", "değil", "negatif", "steril", "no", "not",
-// "none", "neither … nor", "ne … ne", "absent", "TND", "non-reactive", "ÜY"), a Turkish verb with the negative "-mA-" in any tense
-// ("olmadı", "üremedi", "saptanmamıştır", "bulunmamaktadır", "olmuyor", "olmayıp", "olmadığı", "görülmez",
-// "izole edilemedi", "saptanamayacak"), a "(-)" or a dash as the value, or a count of nought.
+// "none", "neither … nor", "ne … ne", "absent", "TND", "non-reactive", "ÜY", "Ü.Y.", "NG", "Neg"), a Turkish verb
+// with the negative "-mA-" in any tense ("olmadı", "üremedi", "saptanmamıştır", "bulunmamaktadır", "olmuyor",
+// "olmayıp", "olmadığı", "görülmez", "izole edilemedi", "saptanamayacak"), a "(-)" or a dash as the value, or a count
+// of nought.
 const DENYING_WORDS =
-  /^(?:yok\p{L}*|degil\p{L}*|negati[fv]\p{L}*|steril\p{L}*|no|not|none|nil|nor|neither|ne|without|absent|tnd|nd|non(?:rea[ck]ti\p{L}*|detect\p{L}*)|uy|hayir)$/u;
+  /^(?:yok\p{L}*|degil\p{L}*|negati[fv]\p{L}*|steril\p{L}*|no|not|none|nil|nor|neither|ne|without|absent|tnd|nd|non(?:rea[ck]ti\p{L}*|detect\p{L}*)|uy|hayir|neg|ng|ngtd|ngf|nsg)$/u;
 const NEGATIVE_VERB = /\p{L}{2}(?:m[ae](?:d[iu]|m[iu]s|z|m[ae]kt[ae]|y[ae]c[ae][kg]|y[iu]p|y[ae]n|m[ae]s)|m[iu]yor)/u;
-const DENYING_MARK = /\(\s*-+\s*\)|(?:^|:)\s*[-–—]\s*(?:$|[,;.)])|(?<![\d.,])0(?![\d,]|\.\d)/u;
+const DENYING_MARK =
+  /\(\s*-+\s*\)|(?:^|:)\s*[-–—]\s*(?:$|[,;.)])|(?<![\d.,])0(?![\d,]|\.\d)|(?<!\p{L})u\.\s?y(?!\p{L})/u;
 
 // "non-" written apart before a result ("Non-reaktif", "non reactive"); before any other word it is a name's part
 // ("Non-tifoidal Salmonella") and denies nothing.

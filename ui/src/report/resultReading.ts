@@ -62,9 +62,6 @@ export type Verdict = 'growth' | 'no-growth' | 'interim' | 'unclear' | 'empty';
 
 export interface Reading {
   verdict: Verdict;
-  // an interim no growth that only the time it was read at makes so ("Üreme olmadı (48 saat)"): a record whose
-  // status says it is final closes it
-  byCount?: boolean;
   // The organisms the text names, as written ("E. coli", "Klebsiella pneumoniae").
   organisms: string[];
 }
@@ -229,7 +226,7 @@ const ATTRIBUTIVE = new Set(['pozitif', 'negatif']);
 const UNCLEAR = ['kontamin', 'contamina', 'flora', 'karışık', 'mikst', 'mixed', 'polimikrobiyal', 'anlamsız']
   .concat(['şüpheli', 'geçersiz', 'invalid', 'inhibisyon', 'inhibition'])
   // a result hedged: "sınırda pozitif", "belirsiz", "equivocal"
-  .concat(['sınır', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
+  .concat(['sınırda', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
   .map(plainFold);
 // Of those, contamination, and the words that deny it when they follow it ("olmaksızın", "dışlandı", "excluded", "ruled
 // out"), and a participle that denies ("düşünülmeyen").
@@ -245,10 +242,11 @@ const REPEAT = ['tekrar', 'repeat'].map(plainFold);
 // ("KNS üredi, kontaminasyon olabilir", "Üreme oldu, anlamsız").
 // A hedge, too: "Pozitif (sınırda)".
 const JUDGEMENT = ['kontamin', 'contamina', 'anlamsız', 'insignificant']
-  .concat(['sınır', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
+  .concat(['sınırda', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
   .map(plainFold);
 // "Gri zon": a result between the cut-offs.
-const HEDGE_WORDS = new Set(['gri', 'grey', 'gray']);
+// (and "sınır" itself, "Sınır pozitif"; not a limit's: "kantitasyon sınırının altında")
+const HEDGE_WORDS = new Set(['gri', 'grey', 'gray', 'sinir']);
 // What certainty is called: "kesin değil", "belli değil" leave the clause open.
 const CERTAIN = new Set(['kesin', 'belli', 'net', 'emin', 'açık', 'certain', 'clear'].map(plainFold));
 // The question particle: "üreme oldu mu olmadı mı".
@@ -264,6 +262,8 @@ const BOTTLE_OR_ARM = /^(?:sag|sol|kolu?|sise\p{L}*|(?:an)?aero[bp]\p{L}*|seti?)
 const TEST_NOUN = /^(?:toksin|toxin|antijen|antigen|dna|rna|pcr|nukleik)|^gen(?:i|leri)?$/;
 // Resistance named in words, of a drug or a class: "ekinokandin direnci", "RIF Resistance".
 const RESISTANCE_WORD = /^(?:direnc|resistan)/;
+// The drugs a molecular test reports resistance to beside its target: "MTB saptandı; RIF direnci: belirsiz".
+const RESISTANCE_DRUG = /^(?:rif|rifampisin|rifampin|rifampicin|inh|izoniazid|isoniazid)$/;
 // Resistance phenotypes named by their organism's abbreviation: beside an organism, a property of it ("S. aureus,
 // MRSA negatif").
 const PHENOTYPES = new Set(['mrsa', 'mrse', 'vre', 'vrsa', 'mrkns']);
@@ -279,8 +279,9 @@ const ALONGSIDE = new Set(['birlikte', 'beraber', 'sıra', 'yanında', 'ilaveten
 const PREDOMINANT = ['baskın', 'predomina', 'hakim', 'hâkim', 'dominant', 'ağırlıklı'].map(plainFold);
 // What a test named for an organism is called after its name ("Leptospira kültürü", "Bordetella pertussis
 // kültüründe", "Actinomyces için", "MRSA taraması", "Salmonella aranması"): the organism sought.
+// (and the suspicion a culture was asked for: "Brucella şüphesi ile 21 gün inkübe edildi")
 const SOUGHT =
-  /^(?:kultur(?:u|un|unu|une|unde|unden)?|cultures?|icin|acisindan|tarama(?:si|sinda)?|arastirilma\w*|aranma\w*|screen\w*)$/;
+  /^(?:kultur(?:u|un|unu|une|unde|unden)?|cultures?|icin|acisindan|tarama(?:si|sinda)?|arastirilma\w*|aranma\w*|screen\w*|suphe\w*)$/;
 // What a smear finds by its initials: acid-fast bacilli ("ARB", "AFB").
 const SMEAR_ORGANISMS = new Set(['arb', 'afb', 'aarb']);
 // The auxiliary that joins a predicate to the next clause: "üreme görülmemiş olup …" says what "görülmemiş" says.
@@ -326,13 +327,21 @@ const PARASITE_FORMS = ['parazit', 'kist', 'yumurta', 'trofozoit', 'ookist', 'la
 const SMEAR = /^(?:boyama|boyanma|baki(?!niz)|mikrosko[pb]|preparat|yayma|ezn|arb|smear|stain)/;
 // A culture's heading: the smear's part is over.
 const CULTURE = /^(?:kultur|culture|ureme)/;
+// The request's heading ("Klinik tanı: MRSA sepsisi?", "İstem nedeni:", "Clinical details:"): what follows, to the end of
+// the sentence, is the question asked, not what the culture found.
+const REQUEST = /^(?:tani|tanisi|istem|endikasyon|diagnosis|clinical)$/;
+const REQUEST_LABEL = /^\s*(?:nedeni|details?|bilgisi|information)?\s*:/;
 // An earlier culture: what follows, to the end of the sentence, is not this one's.
 const EARLIER = new Set(['önceki', 'önceden', 'previous', 'prior'].map(plainFold));
+// (in English only before what was earlier: "prior culture", not "prior antibiotics")
+const EARLIER_ENGLISH = new Set(['previous', 'prior']);
+const EARLIER_WHAT = /^(?:cultures?|reports?|results?|samples?|specimens?|isolates?|bottles?)$/;
 const RETRACTED = /^(?:hatal|iptal|erroneous|error)/;
 const THIS = new Set(['bu', 'this', 'current', 'şimdiki'].map(plainFold));
 // A corrected report's heading ("Düzeltilmiş rapor:", "Düzeltme:", "Revize sonuç"): what follows replaces what
 // went before.
 const CORRECTION = /^(?:duzelt|revize|guncellen|corrected|amended|revised)/;
+const SUBCULTURE = /^(?:subkultur|subculture|pasaj)/;
 // Work that follows growth: identifying an isolate, testing its susceptibility.
 const IDENTIFICATION = /^(?:tanimla|identifi|identify)/;
 const ANTIBIOGRAM = /^(?:antibiyogram|antibiogram|susceptib|duyarlilik)/;
@@ -350,6 +359,7 @@ const COUNT_UNIT = /^(?:cfu|kob|koloni|colon)/;
 const LOAD_UNIT = /^(?:kopya|copies|iu)$/;
 // A bottle's time to positivity ("Üreme zamanı: 16 saat", "Pozitiflik süresi: 20 sa").
 const TIME_WORD = /^(?:zaman|sure)/;
+const POSITIVITY = /^(?:pozitiflik|positivity|ttp)$/;
 const HOURS = /^(?:saat|sa|gun|dk|dakika|h|hours?|days?)$/;
 // The endings a unit takes, in every harmony ("cfu/ml'den", "cfu/ml'nin altında").
 const DETACHED_CASE = new Set(
@@ -602,7 +612,7 @@ type Token =
   | { t: 'code'; w: string }
   // `whole`: written as a whole number, no fraction, power or ratio ("48", not "0,35" or "10^5")
   // `of`: a ratio's whole ("1/4", "0/2")
-  | { t: 'number'; zero: boolean; value: number; whole: boolean; of?: number }
+  | { t: 'number'; zero: boolean; value: number; whole: boolean; of?: number; power?: boolean }
   | { t: 'mark'; positive: boolean }
   | { t: 'less' }
   | { t: 'query' }
@@ -619,7 +629,8 @@ const TOKEN = new RegExp(
     // a code with digits in it: a serotype "O157:H7", "H1N1"
     String.raw`(\p{L}+\d[\p{L}\d]*(?::[\p{L}\d]+)*)`,
     String.raw`(\p{L}+)`,
-    String.raw`(\d+(?:[.,]\d+)*(?:\s*[x×*]\s*10)?(?:\s*\^\s*\d+|[${SUPERSCRIPT}]+)?(?:\s*/\s*\d+)?)`,
+    // (thousands grouped by spaces, "100 000"; a power written "10^5", "10⁵", "1E5")
+    String.raw`((?:\d{1,3}(?: \d{3})+(?![\d.,])|\d+(?:[.,]\d+)*)(?:\s*[x×*]\s*10)?(?:\s*\^\s*\d+|[${SUPERSCRIPT}]+|e\+?\d+(?!\p{L}))?(?:\s*/\s*\d+)?)`,
     String.raw`(\(\s*[+-]+\s*\))`,
     // a dash as a label's whole value: "Üreme: -"
     String.raw`((?<=:\s*)[-–—](?=\s*(?:$|[,;.\n/)])))`,
@@ -733,6 +744,7 @@ function tokenize(raw: string, plain: string): Token[] {
         value: Number(/^\d+/.exec(number)![0]),
         whole: /^\d+$/.test(number),
         ...(/^\d+\s*\/\s*\d+$/.test(number) ? { of: Number(/(\d+)$/.exec(number)![1]) } : {}),
+        ...(/\^|e\+?\d|[⁰-⁹]|^\d{1,3}(?: \d{3})+$/u.test(number) ? { power: true } : {}),
       });
     else if (mark !== undefined) out.push({ t: 'mark', positive: mark.includes('+') });
     else if (dash !== undefined) out.push({ t: 'mark', positive: false });
@@ -861,6 +873,10 @@ interface Clause {
   elsewhere: boolean;
   // a flora or a mixed growth named ("karışık flora", "mixed growth")
   floraNamed: boolean;
+  // a resistance named (a marker, "direnci", a drug a molecular test reports on)
+  resistance: boolean;
+  // of a bottle's subculture ("Subkültürde üreme olmadı")
+  subculture: boolean;
   // a ratio of bottles or sets before the result it is of
   ratio: 'none' | 'some' | 'all' | null;
   // a contamination named and not yet denied, with what the clause was before it named it
@@ -931,6 +947,8 @@ const blankClause = (): Clause => ({
   evaluated: false,
   elsewhere: false,
   floraNamed: false,
+  resistance: false,
+  subculture: false,
   ratio: null,
   contamination: null,
   labelled: false,
@@ -1177,7 +1195,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       return;
     }
     if (tok.t === 'number') {
-      const unit = toks[i + 1];
+      // (a load in logarithms: "3,2 log kopya/mL")
+      const unit = wordAt(toks, i + 1) === 'log' ? toks[i + 2] : toks[i + 1];
       const loaded = unit?.t === 'word' && LOAD_UNIT.test(unit.w);
       if (unit?.t === 'word' && (COUNT_UNIT.test(unit.w) || loaded)) {
         // a case ending written apart from its unit, its apostrophe left out: "10^3 cfu/ml den az"
@@ -1194,7 +1213,15 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       } else if (into.timed && !tok.zero && unit?.t === 'word' && HOURS.test(unit.w)) {
         // the hours a bottle took to signal: it signalled
         into.decisive = into.counted = true;
-      } else if (tok.of !== undefined && into.cues.length === cuesBefore) {
+      } else if (tok.power && !tok.zero && into.growthNoun && toks[i - 1]?.t !== 'less') {
+        // a count after what it counts, its unit left out: "Koloni sayısı 10^5"
+        into.decisive = into.target = into.counted = true;
+      } else if (
+        tok.of !== undefined &&
+        into.cues.length === cuesBefore &&
+        unit?.t === 'word' &&
+        !isPredicateWord(unit.w)
+      ) {
         // how many of the bottles or sets the result after it is of ("0/4 şişe pozitif", "2/4 şişe negatif")
         into.ratio = tok.value === 0 ? 'none' : tok.value < tok.of ? 'some' : 'all';
       }
@@ -1226,6 +1253,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     const before = toks[i - 1];
     const pair = before?.t === 'word' ? `${before.w} ${w}` : '';
     if (IDENTIFICATION.test(w)) into.identification = true;
+    if (isResistanceMarker(w) || RESISTANCE_WORD.test(w) || RESISTANCE_DRUG.test(w)) into.resistance = true;
+    if (SUBCULTURE.test(w)) into.subculture = true;
     if (ANTIBIOGRAM.test(w)) into.antibiogram = true;
     if (GOING_ON.has(w) || GOING_ON.has(pair)) into.goingOn = true;
     if (w === 'unable' || w === 'cannot' || (w === 'could' && wordAt(toks, i + 1) === 'not')) into.unable = true;
@@ -1303,6 +1332,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       } else if (
         ATTRIBUTIVE.has(w) &&
         toks[i + 1]?.t === 'word' &&
+        // (a noun, not a unit's letter: "POZİTİF S/CO 1850")
+        wordAt(toks, i + 1)!.length > 2 &&
         !isPredicateWord(wordAt(toks, i + 1)!) &&
         // "negatif olarak raporlandı" (reported as negative): no noun
         !FUNCTION_WORDS.has(wordAt(toks, i + 1)!) &&
@@ -1328,7 +1359,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       if (before?.t === 'word' && CERTAIN.has(before.w)) {
         // a report that is not final yet ("Sonuç kesin değildir", "Kesin rapor değildir") says what a preliminary one
         // says; what else is not certain is left open
-        const report = toks.some((t) => t.t === 'word' && REPORT.test(t.w));
+        // ("…, kesin değil" said alone of the report before it is the same)
+        const report = toks.some((t) => t.t === 'word' && REPORT.test(t.w)) || (i === 1 && into.cues.length === 0);
         if (!(report && (before.w === 'kesin' || before.w === 'final'))) into.queried = true;
         return;
       }
@@ -1402,7 +1434,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       into.endsWithOrganism = true;
     } else if (CONTROL_WORD.test(w) && before?.t === 'word' && CONTROL_KIND.has(before.w)) {
       into.control = true;
-    } else if (TIME_WORD.test(w) && into.growthNoun) {
+    } else if ((TIME_WORD.test(w) && into.growthNoun) || POSITIVITY.test(w)) {
+      // a bottle's time to positivity ("Üreme zamanı:", "Pozitiflik süresi:", "TTP:", "Time to positivity:")
       into.timed = true;
     } else if (isOrganismWord(w) || (ctx.smear && SMEAR_ORGANISMS.has(w))) {
       // the genus with its species ("Klebsiella pneumoniae", "Candida spp.")
@@ -1428,7 +1461,7 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     } else if ((w === 'saf' || w === 'pure') && CULTURE.test(wordAt(toks, i + 1) ?? '')) {
       // a pure culture grew
       into.decisive = into.target = true;
-    } else if (w.startsWith('sinyal')) into.decisive = into.target = into.counted = true;
+    } else if (w.startsWith('sinyal') || w === 'alarm') into.decisive = into.target = into.counted = true;
     else if (startsWithAny(w, GROWTH_NOUNS)) {
       if (into.negatedAhead && !into.organism && into.deniedGrowth === null) into.deniedGrowth = 'whole';
       const negated = into.negatedAhead;
@@ -1449,8 +1482,15 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       }
     } else if (ctx.smear && startsWithAny(w, PARASITE_FORMS)) into.target = true;
     else if (startsWithAny(w, NON_MICROBIAL)) into.nonMicrobial = true;
-    else if (startsWithAny(w, REPEAT)) into.repeat = true;
-    else if (isResistanceMarker(w) || RESISTANCE_WORD.test(w) || unknownAbbreviation(tok)) {
+    // (a repeat the laboratory will do itself is a reading still to come: "yarın tekrar değerlendirilecek")
+    else if (startsWithAny(w, REPEAT) && !toks.slice(i + 1).some((t) => t.t === 'word' && FUTURE.test(t.w))) {
+      into.repeat = true;
+    } else if (
+      isResistanceMarker(w) ||
+      RESISTANCE_WORD.test(w) ||
+      RESISTANCE_DRUG.test(w) ||
+      unknownAbbreviation(tok)
+    ) {
       // what a screen names, though no organism: "ESBL var", "Karbapenemaz: var", "karbapenem dirençli … var", "CRE
       // var", "EHEC: var", "OXA-48 var"
       into.target = true;
@@ -1492,6 +1532,8 @@ function continuesList(seg: Token[]): boolean {
   const [first, second] = seg;
   if (first.t === 'organism' || first.t === 'mark') return true;
   if (first.t !== 'word') return false;
+  // a name's "non-" part after a slash: "V. cholerae non-O1/non-O139"
+  if (first.w === 'non' && !(second?.t === 'word' && isPredicateWord(second.w))) return true;
   return isOrganismWord(first.w) || CUES.has(first.w) || (second?.t === 'word' && CUES.has(`${first.w} ${second.w}`));
 }
 
@@ -1574,6 +1616,8 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
         hasPredicate(current) ||
         (says && seg.newSentence) ||
         denied ||
+        // (an organism with its count is whole: "E. coli 10^5 cfu/ml, Enterococcus spp. <10^3")
+        (current.counted && current.organism && !organismLabel) ||
         (current.decisive && !organismLabel && !continuesList(seg.toks)))
     ) {
       out.push(current);
@@ -1587,8 +1631,16 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
       // an earlier culture; under a correction's heading not the earlier report it corrects ("Düzeltme: Önceki
       // raporda 'üreme olmadı' olarak bildirilen kültürde K. pneumoniae üremiştir"); and this culture again ("…, bu
       // kültürde üreme olmadı")
-      if (EARLIER.has(tok.w) && !heading && !(corrections.length > 0 && REPORT.test(next))) earlier = true;
+      if (
+        EARLIER.has(tok.w) &&
+        !(EARLIER_ENGLISH.has(tok.w) && !EARLIER_WHAT.test(next)) &&
+        !heading &&
+        !(corrections.length > 0 && REPORT.test(next))
+      ) {
+        earlier = true;
+      }
       if (THIS.has(tok.w) && CULTURE.test(next)) earlier = false;
+      if (REQUEST.test(tok.w) && REQUEST_LABEL.test(raw.slice(tok.end))) earlier = true;
     });
     readSegment(seg, raw, current, ctx);
     if (smear || earlier) current.elsewhere = true;
@@ -1624,16 +1676,19 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
 // beklenmektedir", "5 gün bekletilecektir", "kesin sonuç için bekleyiniz"), one that gives the time it was read at
 // and no more ("24 saat: üreme yok", "3. gün üreme yok"). What is said last decides: "Ön rapor: üreme yok. Kesin
 // rapor: üreme olmadı." is final.
+// ("İlk değerlendirme", "Erken rapor", "Ön bilgi", and the word alone: "(ön)", "Prelim.")
 const PRELIMINARY = new Set(
-  ['ön', 'ara', 'geçici', 'kısmi', 'kısmen', 'preliminary', 'interim', 'partial', 'provisional', 'tentative'].map(
-    plainFold,
-  ),
+  ['ön', 'ara', 'geçici', 'kısmi', 'kısmen', 'ilk', 'erken']
+    .concat(['preliminary', 'prelim', 'interim', 'partial', 'provisional', 'tentative', 'initial', 'early'])
+    .map(plainFold),
 );
 const FINAL = new Set(['kesin', 'son', 'final'].map(plainFold));
-const REPORT = /^(?:rapor|sonu[cç]|degerlendirme|report|result)/;
+const REPORT = /^(?:rapor|sonu[cç]|degerlendirme|report|result|bilgi)/;
+// A reading numbered first of those to come: "1. değerlendirme", "Okuma 1", "Reading 1".
+const READING = /^(?:okuma|reading|degerlendirme|bakim)$/;
 // What the laboratory is still doing: the verbs in the tenses of now ("sürüyor", "takip ediliyor", "inkübe
 // edilmektedir", "çalışılıyor"), and in the future with what it will do then ("bekletilecektir", "verilecek").
-const ONGOING_VERBS = ['sür', 'takip edil', 'inkübe edil', 'izlen', 'beklet', 'bekletil', 'beklen', 'çalışıl'];
+const ONGOING_VERBS = ['sür', 'takip edil', 'inkübe edil', 'izlen', 'beklet', 'bekletil', 'beklen', 'bekle', 'çalışıl'];
 const TO_COME_VERBS = [...ONGOING_VERBS, 'ver', 'veril', 'bildiril', 'raporlan', 'sonuçlandırıl', 'değerlendiril'];
 const GOING_ON = new Set(
   [
@@ -1666,6 +1721,16 @@ const GOING_ON = new Set(
     'until now',
     'at present',
     'currently',
+    // as of a time, at this stage, taken into follow-up, for information only: "Saat 14:30 itibarıyla", "Bu aşamada",
+    // "takibe alındı", "(bilgi amaçlı)"
+    'itibarıyla',
+    'itibariyle',
+    'itibarı ile',
+    'bu aşamada',
+    'şu aşamada',
+    'takibe',
+    'bilgi amaçlı',
+    'bilgi için',
     ...ONGOING_VERBS.flatMap((stem) =>
       (['progressive', 'continuous', 'formal'] as const).map((t) => inflect(stem, 'positive', t)),
     ),
@@ -1679,6 +1744,15 @@ const GOING_ON = new Set(
   ].map(plainFold),
 );
 const TO_COME = /^(?:beklen|pending)/;
+// An incubation made longer ("HACEK açısından inkübasyon uzatıldı", "uzamış inkübasyon"): more is to come, until a
+// count of the time it was read at reaches the whole ("Nocardia açısından uzatılmış inkübasyon, 14. gün üreme yok").
+const EXTENDED = new Set(
+  [
+    'uzamış',
+    'extended',
+    ...(['past', 'perfect', 'evidential'] as const).map((t) => inflect('uzatıl', 'positive', t)),
+  ].map(plainFold),
+);
 // A count of hours, days or weeks: the time a plate or bottle was read at ("24 saat:", "48 saatte", "3. gün", "2.
 // günde", "72 saatlik", "3. hafta"). Short of its kind's full incubation (below) and with no word that ends it, more
 // is to come. ("saat" takes the front vowels: "saatte", "saatlik")
@@ -1736,12 +1810,22 @@ const TIME = new Map([...TIME_FORMS].map(([form, t]) => [plainFold(form), t]));
 // culture is read for two days; that shorter time only by the test's name and material (`byName`), never because a
 // text mentions urine.
 export const ORDINARY_INCUBATION_HOURS = 5 * 24;
-export const INCUBATION_BY_KIND: readonly { kind: string; hours: number; names: RegExp; byName?: true }[] = [
+// (`ends`: the shortest incubation that is the whole when the text says it ended there: a mycobacterial culture "42 gün
+// sonunda", "after 6 weeks", the end of a liquid medium's protocol; "6. hafta", "at 6 weeks" is a reading on the way.
+// Mycobacteria go by many names: "BK kültürü", "Koch kültürü", "TB kültürü".)
+export const INCUBATION_BY_KIND: readonly {
+  kind: string;
+  hours: number;
+  ends?: number;
+  names: RegExp;
+  byName?: true;
+}[] = [
   {
     kind: 'mikobakteri',
     hours: 8 * 7 * 24,
+    ends: 6 * 7 * 24,
     names:
-      /mikobakter|mycobacter|tuberkuloz|tuberculosis|(?<!\p{L})(?:arb|afb|aarb|tbc|tb|mtb|lj|mgit)(?!\p{L})|acid.fast|lowenstein/u,
+      /mikobakter|mycobacter|tuberkuloz|tuberculosis|(?<!\p{L})(?:arb|afb|aarb|tbc|tb|mtb|lj|mgit|koch|bk(?!\s*vir))(?!\p{L})|acid.fast|lowenstein/u,
   },
   {
     kind: 'mantar',
@@ -1756,15 +1840,19 @@ const LIQUID_MEDIUM = /(?<!\p{L})(?:mgit|bactec\s*(?:960|mgit))(?!\p{L})/u;
 const LIQUID_MEDIUM_HOURS = 42 * 24;
 const SOLID_MEDIUM = /lowenstein|(?<!\p{L})(?:lj|kati)(?!\p{L})/u;
 
-export function incubationHours(test: string, text: string): number {
+function incubationOf(test: string, text: string): { hours: number; ends: number } {
   const name = plainFold(test);
   const both = `${name}\n${plainFold(text)}`;
   const kind = INCUBATION_BY_KIND.find((k) => k.names.test(k.byName ? name : both));
   if (kind?.kind === 'mikobakteri' && LIQUID_MEDIUM.test(both) && !SOLID_MEDIUM.test(both)) {
-    return LIQUID_MEDIUM_HOURS;
+    return { hours: LIQUID_MEDIUM_HOURS, ends: LIQUID_MEDIUM_HOURS };
   }
-  return kind?.hours ?? ORDINARY_INCUBATION_HOURS;
+  const hours = kind?.hours ?? ORDINARY_INCUBATION_HOURS;
+  return { hours, ends: kind?.ends ?? hours };
 }
+
+// What says a count is where the incubation ended: "42 gün sonunda", "6 haftalık inkübasyon sonunda", "after 6 weeks".
+const ENDED_AT = new Set(['sonunda', 'sonrasında', 'sonra', 'after', 'end'].map(plainFold));
 // The culture ended: "kültür sonlandırıldı", "inkübasyon tamamlandı"; or it did not: "tamamlanmamış rapor",
 // "inkübasyon tamamlanmadı".
 // ("inkübasyon süresi doldu / dolmadı": the time ran out, or not yet)
@@ -1774,19 +1862,12 @@ const FINISHED = new Set(
     (['past', 'perfect', 'evidential'] as const).map((t) => plainFold(inflect(stem, 'positive', t))),
   ),
 );
+// (not yet approved: "onaylanmadı")
 const UNFINISHED = new Set(
-  ENDING_VERBS.flatMap((stem) =>
+  [...ENDING_VERBS, 'onaylan'].flatMap((stem) =>
     (['past', 'perfect', 'evidential', 'participle'] as const).map((t) => plainFold(inflect(stem, 'negative', t))),
   ),
 );
-// A record's status that says its report is the last: "Sonuçlandı", "Onaylandı", "Kesin rapor", "Final".
-const FINAL_STATUS = new Set([
-  ...FINISHED,
-  ...['sonuçlan', 'onaylan'].flatMap((stem) =>
-    (['past', 'perfect', 'evidential'] as const).map((t) => plainFold(inflect(stem, 'positive', t))),
-  ),
-  ...['kesin', 'final', 'completed', 'finished'].map(plainFold),
-]);
 // A verb in the future: what the laboratory is still to do with the culture ("kontrol edilecek", "plaklar
 // saklanacak", "8 haftaya tamamlanacak", "bildirilecektir", "sonuç 5. günde kesinleşecek"). (The future of a negative
 // is no plan: "saptanamayacak düzeyde", "antibiyogram yapılmayacaktır".)
@@ -1806,14 +1887,15 @@ const DENYING = new Set(['no', 'not', 'none', 'nil', 'ne', 'neither', 'uy', 'hay
 const UNTIL = new Set(['kadar', 'içinde', 'until', 'within', 'by'].map(plainFold));
 
 // Whether a text's "no growth" is of a report that is not the last: words that say more is to come, or a count of
-// the hours, days or weeks the culture was read at short of its kind's incubation (`fullHours`). 'count': only a
-// count says so (a record whose status says it is final may close it). Every count short of the incubation opens
-// the report, whatever it is said to be ("48 saatlik inkübasyon sonunda" of a blood culture is two days of five);
+// the hours, days or weeks the culture was read at short of its kind's incubation (`fullHours`; from `endsHours` a
+// count said to be where the incubation ended is the whole). 'count': only a count (or an incubation made longer)
+// says so, no word of a culture going on. Every other count short of the incubation opens the report, whatever it is
+// said to be ("48 saatlik inkübasyon sonunda" of a blood culture is two days of five);
 // only a later count of the whole incubation in a sentence that reads the culture closes it again ("24. saat: üreme
 // yok. 5. gün: üreme yok"), not one that only says how long it runs ("plaklar 4 hafta saklanır"). A final report's
 // heading makes the count it heads the whole, unless what follows it is no result but the time the report is due
 // ("Üreme yok, kesin rapor 5. gün", "Final report after 5 days"): that report is still to come.
-function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS): 'count' | boolean {
+function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHours = fullHours): 'count' | boolean {
   let open = false;
   // opened by a count of time only: a later count of the full incubation closes it
   let byCount = false;
@@ -1857,7 +1939,10 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS): 'count
       return;
     }
     if (plan || final) return;
-    if (hours < fullHours) open = byCount = true;
+    const endsHere =
+      hours >= endsHours &&
+      (wordAfter(i - 1) === 'after' || [1, 2, 3, 4].some((k) => ENDED_AT.has(wordAfter(i + k) ?? '')));
+    if (hours < fullHours && !endsHere) open = byCount = true;
     else if (byCount && sentenceReads.has(sentenceOf[i])) open = byCount = false;
   };
   tokens.forEach((tok, i) => {
@@ -1894,12 +1979,25 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS): 'count
     const ofLength = before?.t === 'word' && TIME.get(before.w)?.length === true;
     // a report's heading: "Ön rapor", "Kesin sonuç", or the word alone as a label ("Final:"); one denied is no final
     // report ("Kesin rapor değildir", "Sonuç kesin değildir", "Not final")
+    // (a preliminary word alone, in brackets or as a sentence: "Üreme yok (prelim)", "Prelim. no growth")
+    const alone =
+      next === undefined ||
+      (next.t === 'stop' && (next.kind === 'sentence' || (next.kind === 'bracket' && !next.open)));
     const heading =
-      (next?.t === 'word' && REPORT.test(next.w)) || (next?.t === 'stop' && next.kind === 'label' && w !== 'son');
+      (next?.t === 'word' && REPORT.test(next.w)) ||
+      (next?.t === 'stop' && next.kind === 'label' && w !== 'son') ||
+      (alone && PRELIMINARY.has(w));
+    // the first of the readings to come
+    const numbered = (k: number) => {
+      const n = tokens[k];
+      return n?.t === 'number' && n.value === 1 && n.whole;
+    };
+    const firstReading =
+      READING.test(w) && (numbered(i + 1) || numbered(i - 1) || (before?.t === 'stop' && numbered(i - 2)));
     const denied =
       (w === 'kesin' || w === 'final') &&
       (wordAfter(i - 1) === 'not' || [1, 2].some((k) => NOT.has(wordAfter(i + k) ?? '')));
-    if (denied || UNFINISHED.has(w)) {
+    if (denied || UNFINISHED.has(w) || firstReading) {
       open = byWords = true;
       byCount = final = false;
     } else if (heading && (PRELIMINARY.has(w) || FINAL.has(w))) {
@@ -1920,6 +2018,7 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS): 'count
       open = byWords = true;
       byCount = false;
     } else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = byWords = true;
+    else if (EXTENDED.has(w)) open = byCount = true;
     else if (FINISHED.has(w)) open = byCount = byWords = false;
   });
   return open && !byWords ? 'count' : open;
@@ -1935,17 +2034,15 @@ export function isPreliminaryStatus(status: string): boolean {
   return interim(tokens) !== false;
 }
 
-export function isFinalStatus(status: string): boolean {
-  const raw = status.trim();
-  if (raw === '' || isPreliminaryStatus(raw)) return false;
-  return tokenize(raw, plainFold(raw)).some((t) => t.t === 'word' && FINAL_STATUS.has(t.w));
-}
-
 type ClauseVerdict = 'growth' | 'no-growth' | 'unclear' | 'none';
 
 function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
   if (cue.watched && !c.growthNoun && !c.organism) return 'none';
-  if (cue.kind === 'judged') return c.evaluated ? (positive ? 'growth' : 'unclear') : 'none';
+  // (what an organism was judged to be is what grew: "NTM olarak değerlendirildi")
+  if (cue.kind === 'judged') {
+    if (c.evaluated) return positive ? 'growth' : 'unclear';
+    return c.organism && positive ? 'growth' : 'none';
+  }
   if (cue.kind === 'weak' && !c.target) return 'none';
   if (cue.kind === 'done' && !c.growthNoun) return 'none';
   // what is found of cells or of a urinalysis ("lökosit görülmedi", "lökosit esteraz pozitif") is no growth either way
@@ -2000,6 +2097,9 @@ function wordsVerdict(c: Clause): ClauseVerdict {
   if (c.predominant && (c.organism || (denying && !denying.positive))) {
     return denying && !denying.positive ? 'unclear' : 'growth';
   }
+  // a resistance left open is of the isolate or target found beside it, not whether it was found ("RIF direnci:
+  // belirsiz", "RIF Resistance INDETERMINATE")
+  if (c.resistance && c.unclear && !c.organism && !c.growthNoun && !c.counted) return 'none';
   if (c.unclear && (!denying || denying.positive)) return 'unclear';
   // an antibiogram done, attached or referred to is an isolate's ("Antibiyogram ektedir", "Bakınız antibiyogram")
   if (c.antibiogram && !c.goingOn && (!last || last.positive)) return 'growth';
@@ -2072,6 +2172,10 @@ interface WordReading {
   // some clause says its subject is there, though the reader cannot tell of what ("Anaerob: Var" with the bottle
   // unknown, "XYZ var")
   present: boolean;
+  // an organism seen (in a smear, or "… görüldü"), and a clause of the culture itself that reads no growth (not a
+  // subculture's: "Subkültürde üreme olmadı")
+  seen: boolean;
+  cultureDenies: boolean;
 }
 
 // A template's label that offers both answers before its value ("Üreme var/yok: Yok", "Pozitif/Negatif: Negatif"):
@@ -2162,7 +2266,16 @@ function readWords(raw: string, ctx: Context, whole = true): WordReading {
       c.repeat,
   );
   const present = all.some((c, i) => verdicts[i] === 'none' && statesPresence(c));
-  return { verdict, organisms, tokens, states, present };
+  const seen = all.some(
+    (c) =>
+      !c.earlier &&
+      !c.retracted &&
+      c.organism &&
+      (c.elsewhere || c.cues.some((k) => k.kind === 'seen' && k.positive)) &&
+      !c.cues.some((k) => !k.positive),
+  );
+  const cultureDenies = all.some((c, i) => verdicts[i] === 'no-growth' && !c.elsewhere && !c.subculture);
+  return { verdict, organisms, tokens, states, present, seen, cultureDenies };
 }
 
 // One clause read on its own, for the rule above the words (clauseRule.ts).
@@ -2183,12 +2296,56 @@ function clauseReading(clause: string, ctx: Context): ClauseReading {
 // The culture itself, or its incubation, as what goes on; and the work that only follows growth (identifying it,
 // its antibiogram): "Tanımlama devam ediyor" says something grew.
 const INCUBATED = /^(?:kultur|culture|inkubasyon|incubation)/;
+// An antibiogram's line: a drug and its category, with a MIC or none ("Ampisilin\tR\t>16", "AMP:R", "CIP S",
+// "Gentamisin Duyarlı"), a heading before it or none ("Antibiyogram: AMP R", "AST=AMP:R").
+const SUSCEPTIBILITY =
+  /^\s*(?:\p{L}[\p{L}\d./-]*\s*[:=]\s*)?\p{L}[\p{L}\d/-]{1,30}(?:[ \t]*[:=][ \t]*|[ \t]+)(?:s|i|r|duyarli|direncli|orta duyarli|hassas|sensitive|susceptible|intermediate|resistant)(?:[ \t]+[<>=≤≥]*[ \t]*[\d.,/]+)?\s*$/u;
+
+function susceptibilities(text: string): number {
+  return plainFold(text)
+    .split(/[\n;,]/)
+    .filter((item) => SUSCEPTIBILITY.test(item)).length;
+}
+// A result written as a value alone, with no word: a letter ("P", "R" reactive, "NR" non-reactive), a titre the test
+// reacted to ("1/640"; a Brucella agglutination only above its diagnostic 1/160, at or below it left to the words), or
+// a measure on a test whose cut-off is known (anti-HBs protects from 10 mIU/mL, a galactomannan index is positive from
+// 0.5).
+const TITRE_CUT_OFFS: readonly { name: RegExp; above: number }[] = [
+  { name: /bru[cs]el|wright|rose\s*bengal|coombs|tup\s*aglutinasyon/, above: 160 },
+];
+const CUT_OFFS: readonly { name: RegExp; from: number }[] = [
+  { name: /anti.?hbs(?!\p{L})/u, from: 10 },
+  { name: /gala[ck]tomannan/, from: 0.5 },
+];
+const MEASURE = /^(?:(?:indeks|index|odi|od)\s*:?\s*)?([<>≤≥]?)\s*(\d+(?:[.,]\d+)?)\s*(?:miu\s*\/\s*ml|iu\s*\/\s*l)?$/;
+
+function bareValue(raw: string, test: string): Verdict | null {
+  const t = plainFold(raw).replace(/\.$/, '').trim();
+  if (t === 'p' || t === 'r') return 'growth';
+  if (t === 'nr') return 'no-growth';
+  const titre = /^1\s*\/\s*(\d+)$/.exec(t);
+  if (titre) {
+    const above = TITRE_CUT_OFFS.find((c) => c.name.test(plainFold(test)))?.above ?? 1;
+    return Number(titre[1]) > above ? 'growth' : null;
+  }
+  const cut = CUT_OFFS.find((c) => c.name.test(plainFold(test)));
+  const m = cut ? MEASURE.exec(t) : null;
+  if (!cut || !m) return null;
+  const value = Number(m[2].replace(',', '.'));
+  if (m[1] === '<' || m[1] === '≤') return value <= cut.from ? 'no-growth' : null;
+  return value >= cut.from ? 'growth' : 'no-growth';
+}
+
+// A blood culture's bottle, by the test's name or material.
+const BLOOD_BOTTLE = /(?<!\p{L})(?:kan|blood|hemo)(?!\p{L})|hemo\s*kult/u;
 const GROWN_WORK = /^(?:tanimla|identifi|antibiyogram|duyarlilik|susceptib)/;
 
 function readUncached(text: string, test: string): Reading {
   // (markup, entities and letters as a page or a PDF gave them read as the text they stand for)
   const raw = readableText(text).trim();
   if (raw === '') return { verdict: 'empty', organisms: [] };
+  const bare = bareValue(raw, test);
+  if (bare !== null) return { verdict: bare, organisms: [] };
   const ctx: Context = { smear: isSmearTest(test) };
   const words = readWords(raw, ctx);
   // a text that says nothing of growth but that the culture goes on ("Kültür inkübasyonda", "Culture in progress",
@@ -2201,12 +2358,22 @@ function readUncached(text: string, test: string): Reading {
     words.tokens.some((t) => t.t === 'word' && INCUBATED.test(t.w)) &&
     !words.tokens.some((t) => t.t === 'word' && GROWN_WORK.test(t.w)) &&
     interim(words.tokens) === true;
-  const verdict: Verdict = pending ? 'no-growth' : words.verdict === 'none' ? 'unclear' : words.verdict;
-  const open = verdict === 'no-growth' ? interim(words.tokens, incubationHours(test, raw)) : false;
+  let verdict: Verdict = pending ? 'no-growth' : words.verdict === 'none' ? 'unclear' : words.verdict;
+  const incubation = incubationOf(test, raw);
+  let open = verdict === 'no-growth' ? interim(words.tokens, incubation.hours, incubation.ends) : false;
+  // Organisms seen while the culture goes on: a blood bottle is stained only once it signalled, so what its stain
+  // shows grew ("Gram boyamada Gram pozitif kok görüldü; kültür devam ediyor"), unless the culture itself says it
+  // grew nothing (then left open); in any other culture, a smear's organisms with its culture still to come are no
+  // "no growth so far".
+  // an antibiogram written out is an isolate's, its organism named or not
+  if (verdict !== 'growth' && susceptibilities(raw) >= 2) verdict = 'growth';
+  const bottle = !ctx.smear && BLOOD_BOTTLE.test(plainFold(test));
+  if (words.seen && verdict !== 'growth' && (bottle || verdict !== 'no-growth' || open !== false)) {
+    verdict = bottle && !words.cultureDenies ? 'growth' : 'unclear';
+    open = false;
+  }
   const reading: Reading =
-    open === false
-      ? { verdict, organisms: words.organisms }
-      : { verdict: 'interim', organisms: words.organisms, ...(open === 'count' ? { byCount: true } : {}) };
+    open === false ? { verdict, organisms: words.organisms } : { verdict: 'interim', organisms: words.organisms };
   return boundByClauses(raw, reading, (clause) => clauseReading(clause, ctx));
 }
 
