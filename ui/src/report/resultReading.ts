@@ -1840,8 +1840,7 @@ const LIQUID_MEDIUM = /(?<!\p{L})(?:mgit|bactec\s*(?:960|mgit))(?!\p{L})/u;
 const LIQUID_MEDIUM_HOURS = 42 * 24;
 const SOLID_MEDIUM = /lowenstein|(?<!\p{L})(?:lj|kati)(?!\p{L})/u;
 
-function incubationOf(test: string, text: string): { hours: number; ends: number } {
-  const name = plainFold(test);
+function incubationOf(name: string, text: string): { hours: number; ends: number } {
   const both = `${name}\n${plainFold(text)}`;
   const kind = INCUBATION_BY_KIND.find((k) => k.names.test(k.byName ? name : both));
   if (kind?.kind === 'mikobakteri' && LIQUID_MEDIUM.test(both) && !SOLID_MEDIUM.test(both)) {
@@ -2301,6 +2300,8 @@ const INCUBATED = /^(?:kultur|culture|inkubasyon|incubation)/;
 const SUSCEPTIBILITY =
   /^\s*(?:\p{L}[\p{L}\d./-]*\s*[:=]\s*)?\p{L}[\p{L}\d/-]{1,30}(?:[ \t]*[:=][ \t]*|[ \t]+)(?:s|i|r|duyarli|direncli|orta duyarli|hassas|sensitive|susceptible|intermediate|resistant)(?:[ \t]+[<>=≤≥]*[ \t]*[\d.,/]+)?\s*$/u;
 
+const SUSCEPTIBLE_HINT = /(?<!\p{L})[SIR](?!\p{L})|duyarl|diren|hassas|sensitive|susceptible|intermediate|resistant/iu;
+
 function susceptibilities(text: string): number {
   return plainFold(text)
     .split(/[\n;,]/)
@@ -2319,16 +2320,20 @@ const CUT_OFFS: readonly { name: RegExp; from: number }[] = [
 ];
 const MEASURE = /^(?:(?:indeks|index|odi|od)\s*:?\s*)?([<>≤≥]?)\s*(\d+(?:[.,]\d+)?)\s*(?:miu\s*\/\s*ml|iu\s*\/\s*l)?$/;
 
-function bareValue(raw: string, test: string): Verdict | null {
+const BARE =
+  /^(?:[PRN]|NR|[^\p{L}]*\d[^\p{L}]*|(?:İndeks|indeks|index|odi|od)\b.*|.*\d\s*(?:miu|iu)\s*\/\s*[lm]l?)\.?$/iu;
+
+function bareValue(raw: string, name: string): Verdict | null {
+  if (raw.length > 24 || !BARE.test(raw)) return null;
   const t = plainFold(raw).replace(/\.$/, '').trim();
   if (t === 'p' || t === 'r') return 'growth';
   if (t === 'nr') return 'no-growth';
   const titre = /^1\s*\/\s*(\d+)$/.exec(t);
   if (titre) {
-    const above = TITRE_CUT_OFFS.find((c) => c.name.test(plainFold(test)))?.above ?? 1;
+    const above = TITRE_CUT_OFFS.find((c) => c.name.test(name))?.above ?? 1;
     return Number(titre[1]) > above ? 'growth' : null;
   }
-  const cut = CUT_OFFS.find((c) => c.name.test(plainFold(test)));
+  const cut = CUT_OFFS.find((c) => c.name.test(name));
   const m = cut ? MEASURE.exec(t) : null;
   if (!cut || !m) return null;
   const value = Number(m[2].replace(',', '.'));
@@ -2344,9 +2349,10 @@ function readUncached(text: string, test: string): Reading {
   // (markup, entities and letters as a page or a PDF gave them read as the text they stand for)
   const raw = readableText(text).trim();
   if (raw === '') return { verdict: 'empty', organisms: [] };
-  const bare = bareValue(raw, test);
+  const named = testFacts(test);
+  const bare = bareValue(raw, named.name);
   if (bare !== null) return { verdict: bare, organisms: [] };
-  const ctx: Context = { smear: isSmearTest(test) };
+  const ctx: Context = { smear: named.smear };
   const words = readWords(raw, ctx);
   // a text that says nothing of growth but that the culture goes on ("Kültür inkübasyonda", "Culture in progress",
   // "ARB (EZN) negatif. Kültür sonucu 6-8 hafta içinde bildirilecektir") is a culture with no growth reported so far,
@@ -2359,17 +2365,19 @@ function readUncached(text: string, test: string): Reading {
     !words.tokens.some((t) => t.t === 'word' && GROWN_WORK.test(t.w)) &&
     interim(words.tokens) === true;
   let verdict: Verdict = pending ? 'no-growth' : words.verdict === 'none' ? 'unclear' : words.verdict;
-  const incubation = incubationOf(test, raw);
-  let open = verdict === 'no-growth' ? interim(words.tokens, incubation.hours, incubation.ends) : false;
+  let open = false as 'count' | boolean;
+  if (verdict === 'no-growth') {
+    const incubation = incubationOf(named.name, raw);
+    open = interim(words.tokens, incubation.hours, incubation.ends);
+  }
+  // an antibiogram written out is an isolate's, its organism named or not
+  if (verdict !== 'growth' && SUSCEPTIBLE_HINT.test(raw) && susceptibilities(raw) >= 2) verdict = 'growth';
   // Organisms seen while the culture goes on: a blood bottle is stained only once it signalled, so what its stain
   // shows grew ("Gram boyamada Gram pozitif kok görüldü; kültür devam ediyor"), unless the culture itself says it
   // grew nothing (then left open); in any other culture, a smear's organisms with its culture still to come are no
   // "no growth so far".
-  // an antibiogram written out is an isolate's, its organism named or not
-  if (verdict !== 'growth' && susceptibilities(raw) >= 2) verdict = 'growth';
-  const bottle = !ctx.smear && BLOOD_BOTTLE.test(plainFold(test));
-  if (words.seen && verdict !== 'growth' && (bottle || verdict !== 'no-growth' || open !== false)) {
-    verdict = bottle && !words.cultureDenies ? 'growth' : 'unclear';
+  if (words.seen && verdict !== 'growth' && (verdict !== 'no-growth' || open !== false || named.bottle)) {
+    verdict = named.bottle && !words.cultureDenies ? 'growth' : 'unclear';
     open = false;
   }
   const reading: Reading =
@@ -2386,6 +2394,21 @@ const SMEAR_TEST =
 export function isSmearTest(name: string): boolean {
   const n = plainFold(name);
   return SMEAR_TEST.test(n) && !/kultur|culture/.test(n);
+}
+
+// What a test's name and material say, read once per name: the name folded, a smear's, a blood bottle's.
+const testCache = new Map<string, { name: string; smear: boolean; bottle: boolean }>();
+
+function testFacts(test: string): { name: string; smear: boolean; bottle: boolean } {
+  let facts = testCache.get(test);
+  if (!facts) {
+    const name = plainFold(test);
+    const smear = isSmearTest(test);
+    facts = { name, smear, bottle: !smear && BLOOD_BOTTLE.test(name) };
+    if (testCache.size > 1_000) testCache.clear();
+    testCache.set(test, facts);
+  }
+  return facts;
 }
 
 // Result texts repeat (a few wordings across hundreds of cultures): each is read once.

@@ -58,8 +58,12 @@ const RESISTANCE_MARKERS = [
 ];
 const RESISTANCE = new Set(RESISTANCE_MARKERS.map((w) => plainFold(w)));
 
+// (a reader asks of every word it reads: a word already folded is looked up as it is)
+const FOLDED = /^[a-z0-9-]*$/;
+const folded = (word: string) => (FOLDED.test(word) ? word : plainFold(word));
+
 export function isResistanceMarker(word: string): boolean {
-  return RESISTANCE.has(plainFold(word));
+  return RESISTANCE.has(folded(word));
 }
 
 // Test properties written before "negatif"/"pozitif" (or "(-)"/"(+)") to describe an organism: "Gram negatif
@@ -90,7 +94,7 @@ const ORGANISM_DESCRIPTORS = new Set(
 );
 
 export function isOrganismDescriptor(word: string): boolean {
-  return ORGANISM_DESCRIPTORS.has(plainFold(word));
+  return ORGANISM_DESCRIPTORS.has(folded(word));
 }
 
 // The word a phrase at `at` of a folded text follows, across spaces, hyphens and a number ("OXA-48 pozitif").
