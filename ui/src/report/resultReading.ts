@@ -301,6 +301,8 @@ const COLONY = /^(?:koloni|colon(?:y|ies))/;
 // "Üreme olmamış gibi görünüyor", "Probably no growth", "No growth (questionable)", "değerlendirme güç").
 const HEDGES = ['muhtemel', 'olasılıkla', 'galiba', 'sanki', 'belki', 'herhalde', 'sanır', 'sanıyor', 'sanıl', 'zannet']
   .concat(['zanned', 'tahmin', 'varsay', 'izlenim', 'görünüyor', 'görünmekte', 'görünmüş', 'şüpheli'])
+  // what is thought while something else is said: "… düşünülmekle birlikte", "… düşünülmesine rağmen", "düşünülse de"
+  .concat(['düşünülmekle', 'düşünülmesine', 'düşünülse'])
   .concat(['probabl', 'likely', 'possibl', 'perhaps', 'maybe', 'presumabl', 'apparent', 'question', 'doubt'])
   .map(plainFold);
 // What is hard to say: "söylemek güç", "değerlendirme zor".
@@ -343,7 +345,7 @@ const THIS = new Set(['bu', 'this', 'current', 'şimdiki'].map(plainFold));
 const CORRECTION = /^(?:duzelt|revize|guncellen|corrected|amended|revised)/;
 const SUBCULTURE = /^(?:subkultur|subculture|pasaj)/;
 // Work that follows growth: identifying an isolate, testing its susceptibility.
-const IDENTIFICATION = /^(?:tanimla|identifi|identify)/;
+const IDENTIFICATION = /^(?:tanimla|tiplendir|identifi|identify|speciat)/;
 const ANTIBIOGRAM = /^(?:antibiyogram|antibiogram|susceptib|duyarlilik)/;
 // Words that join clauses.
 const CONJUNCTIONS = new Set(['ve', 'veya', 'ama', 'fakat', 'ancak', 'ise', 'and', 'or', 'nor']);
@@ -1570,7 +1572,8 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
     // a result's measure in brackets says no more than the result: "Negatif (TB1-Nil: 0,02 IU/mL)", "Reaktif (S/CO:
     // 45,2)", "Pozitif (1/640)", "MTB saptandı (düşük)"
     const said = current.cues.at(-1)?.kind;
-    if (seg.bracketed && (said === 'result' || said === 'finding') && isMeasure(seg.toks)) continue;
+    // (an exception in brackets is no measure: "Tüm hedefler negatif (Rotavirus hariç)")
+    if (seg.bracketed && !seg.excepted && (said === 'result' || said === 'finding') && isMeasure(seg.toks)) continue;
     if (seg.newSentence) smear = earlier = false;
     // A finished clause, or an organism named on its own before a segment with a subject of its own; what goes on
     // listing organisms or brings the predicate belongs to it ("Salmonella, Shigella üremedi", "E. faecium (VRE)
@@ -2109,6 +2112,8 @@ function wordsVerdict(c: Clause): ClauseVerdict {
     // a verb of doing reports nothing: "üreme olmadığından antibiyogram yapılmadı"
     // (what is only thought, "üreme olmadığı düşünülüyor", is left open too)
     const governing = cues.slice(e + 1).filter((g) => g.kind !== 'done');
+    // a verb of growing after it has a subject of its own: "Üreme olmadığı bildirilen şişede S. aureus üredi"
+    if (governing.some((g) => g.kind === 'growth' && g.positive)) return 'growth';
     if (governing.some((g) => !g.positive || g.belief)) return 'unclear';
     return cueVerdict(c, cues[e], cues[e].positive);
   }
