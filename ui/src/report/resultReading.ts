@@ -282,6 +282,9 @@ const PREDOMINANT = ['baskın', 'predomina', 'hakim', 'hâkim', 'dominant', 'ağ
 // (and the suspicion a culture was asked for: "Brucella şüphesi ile 21 gün inkübe edildi")
 const SOUGHT =
   /^(?:kultur(?:u|un|unu|une|unde|unden)?|cultures?|icin|acisindan|tarama(?:si|sinda)?|arastirilma\w*|aranma\w*|screen\w*|suphe\w*)$/;
+// A diagnosis named after an organism ("Brucella tanısıyla", "Brucella ön tanısı ile"): the organism suspected.
+// ("tanı" alone, never "tanımlandı")
+const DIAGNOSIS = /^(?:tani|tanisi\w*|taniyla|taniya)$/;
 // What a smear finds by its initials: acid-fast bacilli ("ARB", "AFB").
 const SMEAR_ORGANISMS = new Set(['arb', 'afb', 'aarb']);
 // The auxiliary that joins a predicate to the next clause: "üreme görülmemiş olup …" says what "görülmemiş" says.
@@ -1134,8 +1137,11 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
   };
   // An organism named for the test that looks for it, not found by it: "Leptospira kültürü", "Actinomyces için
   // anaerob kültür", "MRSA taraması", "culture for Brucella".
+  // (and the diagnosis it was asked under: "Brucella ön tanısıyla 21 gün inkübe edildi")
   const sought = (next: number, before: number) =>
     SOUGHT.test(wordAt(toks, next) ?? '') ||
+    (wordAt(toks, next) === 'on' && DIAGNOSIS.test(wordAt(toks, next + 1) ?? '')) ||
+    DIAGNOSIS.test(wordAt(toks, next) ?? '') ||
     (wordAt(toks, before) === 'for' && !['save', 'but'].includes(wordAt(toks, before - 1) ?? ''));
   // An English or Turkish negation of what it lists: "No Salmonella", "No acid-fast bacilli", "Ne Salmonella ne …".
   const negatesAhead = (i: number) => {
@@ -1566,6 +1572,8 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
   let earlier = false;
   // where each correction's part begins
   const corrections: number[] = [];
+  // the segment before was a bracket that qualifies what it follows
+  let qualifying = false;
   for (const seg of segments(tokens)) {
     // a flora's members are the flora: what the clause says of it stands
     if (seg.flora) continue;
@@ -1611,7 +1619,10 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
     );
     const qualifier =
       (seg.bracketed && !states && ((current.endsWithOrganism && !doubts) || (!current.empty && weighs))) ||
+      // the rest of such a bracket: "Shigella (sonnei/flexneri) izole edilmedi"
+      (seg.bracketed && !seg.newSentence && qualifying && !states && !doubts) ||
       (seg.afterLabel && !current.empty && current.cues.length === 0 && current.unclear && !current.decisive);
+    qualifying = qualifier && seg.bracketed;
     if (
       !seg.afterFlora &&
       !qualifier &&
