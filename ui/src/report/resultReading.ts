@@ -303,6 +303,7 @@ const COLONY = /^(?:koloni|colon(?:y|ies))/;
 // Words of doubt: what a clause with them says is left open ("Muhtemelen üreme yok", "Üreme olmadığı sanılmaktadır",
 // "Üreme olmamış gibi görünüyor", "Probably no growth", "No growth (questionable)", "değerlendirme güç").
 const HEDGES = ['muhtemel', 'olasılıkla', 'galiba', 'sanki', 'belki', 'herhalde', 'sanır', 'sanıyor', 'sanıl', 'zannet']
+  .concat(['kuşku', 'seem'])
   .concat(['zanned', 'tahmin', 'varsay', 'izlenim', 'görünüyor', 'görünmekte', 'görünmüş', 'şüpheli'])
   // what is thought while something else is said: "… düşünülmekle birlikte", "… düşünülmesine rağmen", "düşünülse de"
   .concat(['düşünülmekle', 'düşünülmesine', 'düşünülse'])
@@ -1750,9 +1751,9 @@ const GOING_ON = new Set(
     ),
     ...TO_COME_VERBS.flatMap((stem) => [future(stem), future(stem, true)]),
     imperative('bekle'),
-    // where the culture is: "takipte", "inkübasyonda", "çalışmada", "analizde" (not after its length: "48 saatlik
+    // where the culture is: "takipte", "inkübasyonda", "çalışmada", "analizde", "cihazda" (not after its length: "48 saatlik
     // inkübasyonda" is the whole)
-    ...['takip', 'inkübasyon', 'izlem', 'çalışma', 'analiz', 'bekleme'].map((noun) =>
+    ...['takip', 'inkübasyon', 'izlem', 'çalışma', 'analiz', 'bekleme', 'cihaz'].map((noun) =>
       attach(noun, CASE_SUFFIX.locative),
     ),
   ].map(plainFold),
@@ -2135,6 +2136,23 @@ function wordsVerdict(c: Clause): ClauseVerdict {
   return c.decisive ? 'growth' : 'none';
 }
 
+// A sample the laboratory calls unfit ("Örnek uygun değil", "numune sızdırmış", "sample inadequate", "specimen
+// rejected"): what did not grow from it is no finding (what grew still did).
+const SAMPLE = /^(?:ornek|numune|sample|specimen)/;
+const UNFIT = /^(?:uygunsuz|yetersiz|inadequate|unsuitable|insufficient|sizdir|leak|reddedil|rejected)/;
+
+function unfitSample(tokens: Token[]): boolean {
+  return tokens.some((tok, i) => {
+    if (tok.t !== 'word' || !SAMPLE.test(tok.w)) return false;
+    const after = tokens.slice(i + 1, i + 4).flatMap((t) => (t.t === 'word' ? [t.w] : []));
+    const before = tokens.slice(Math.max(0, i - 2), i).flatMap((t) => (t.t === 'word' ? [t.w] : []));
+    return (
+      [...before, ...after].some((w) => UNFIT.test(w)) ||
+      after.some((w, k) => w === 'uygun' && (after[k + 1] === 'degil' || after[k + 1] === 'degildir'))
+    );
+  });
+}
+
 // A two-step C. difficile test: the GDH antigen screens, the toxin confirms. GDH found with the toxin not found says
 // neither: the organism is there, its toxin is not shown (a carrier, or a toxin below the test's reach).
 const SCREENING_ANTIGEN = /^(?:gdh|glutamat)/;
@@ -2265,7 +2283,7 @@ function readWords(raw: string, ctx: Context, whole = true): WordReading {
         : verdicts.includes('unclear') || withdrawn
           ? 'unclear'
           : verdicts.includes('no-growth')
-            ? otherOnly
+            ? otherOnly || unfitSample(tokens)
               ? 'unclear'
               : 'no-growth'
             : 'none';
