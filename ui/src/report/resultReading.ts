@@ -280,8 +280,9 @@ const PREDOMINANT = ['baskın', 'predomina', 'hakim', 'hâkim', 'dominant', 'ağ
 // What a test named for an organism is called after its name ("Leptospira kültürü", "Bordetella pertussis
 // kültüründe", "Actinomyces için", "MRSA taraması", "Salmonella aranması"): the organism sought.
 // (and the suspicion a culture was asked for: "Brucella şüphesi ile 21 gün inkübe edildi")
+// (and the disease it names, of the patient's history: "E. coli bakteriyemisi sonrası kontrol kültür")
 const SOUGHT =
-  /^(?:kultur(?:u|un|unu|une|unde|unden)?|cultures?|icin|acisindan|tarama(?:si|sinda)?|arastirilma\w*|aranma\w*|screen\w*|suphe\w*)$/;
+  /^(?:kultur(?:u|un|unu|une|unde|unden)?|cultures?|icin|acisindan|tarama(?:si|sinda)?|arastirilma\w*|aranma\w*|screen\w*|suphe\w*|bakteriyemi\w*|fungemi\w*|sepsis\w*|bacteraemia|bacteremia|fungaemia|fungemia)$/;
 // A diagnosis named after an organism ("Brucella tanısıyla", "Brucella ön tanısı ile"): the organism suspected.
 // ("tanı" alone, never "tanımlandı")
 const DIAGNOSIS = /^(?:tani|tanisi\w*|taniyla|taniya)$/;
@@ -333,9 +334,9 @@ const PARASITE_FORMS = ['parazit', 'kist', 'yumurta', 'trofozoit', 'ookist', 'la
 const SMEAR = /^(?:boyama|boyanma|baki(?!niz)|mikrosko[pb]|preparat|yayma|ezn|arb|smear|stain)/;
 // A culture's heading: the smear's part is over.
 const CULTURE = /^(?:kultur|culture|ureme)/;
-// The request's heading ("Klinik tanı: MRSA sepsisi?", "İstem nedeni:", "Clinical details:"): what follows, to the end of
-// the sentence, is the question asked, not what the culture found.
-const REQUEST = /^(?:tani|tanisi|istem|endikasyon|diagnosis|clinical)$/;
+// The request's heading ("Klinik tanı: MRSA sepsisi?", "Klinik:", "İstem nedeni:", "Clinical details:"): what
+// follows, to the end of the sentence, is the question asked, not what the culture found.
+const REQUEST = /^(?:tani|tanisi|istem|endikasyon|klinik|diagnosis|clinical)$/;
 const REQUEST_LABEL = /^\s*(?:nedeni|details?|bilgisi|information)?\s*:/;
 // An earlier culture: what follows, to the end of the sentence, is not this one's.
 const EARLIER = new Set(['önceki', 'önceden', 'previous', 'prior'].map(plainFold));
