@@ -1042,6 +1042,9 @@ function segments(tokens: Token[]): Segment[] {
         afterFlora = true;
       }
     } else if (tok.t === 'word' && CONJUNCTIONS.has(tok.w)) stops.push('list');
+    // the auxiliary's converb after a verb in "-miş" joins two clauses: "… izole edilmiş olup antibiyogramı
+    // çalışılmaktadır", "üreme görülmemiş olup kültür sonlandırıldı"
+    else if (tok.t === 'word' && tok.w === AUXILIARY && endsEvidential(tokens[at - 1])) stops.push('list');
     else {
       if (current === null || stops.length > 0) {
         current = {
@@ -1069,6 +1072,8 @@ function segments(tokens: Token[]): Segment[] {
   });
   return out;
 }
+
+const endsEvidential = (t: Token | undefined) => t?.t === 'word' && /m[iu]s$/.test(t.w);
 
 const isSign = (t: Token | undefined) => t?.t === 'mark' || (t?.t === 'word' && RESULT_WORDS.has(t.w));
 
