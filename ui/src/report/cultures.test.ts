@@ -107,6 +107,11 @@ describe('classification by name', () => {
       // a blood culture named in English keeps its bottles together and its five days
       ['Blood Culture', 'Blood', 'kan-kulturu', 'Aerob'],
       ['Blood Culture (Anaerobic)', 'Peripheral blood', 'kan-kulturu', 'Anaerob'],
+      // its shorthand, and a bottle of it named by the analyser
+      ['Blood Cx', 'Kan', 'kan-kulturu', 'Aerob'],
+      ['BACTEC Anaerob Şişe', 'Kan', 'kan-kulturu', 'Anaerob'],
+      // ("Cx" alone is no blood culture: "Yara Cx")
+      ['Yara Cx', 'Yara', 'diger', null],
       // a catheter's tip is no blood drawn through a catheter, by whichever possessive
       ['Santral venöz kateterin ucu kültürü', 'Kan', 'kateter-ucu', null],
       ['Kateter ucunda kültür', '', 'kateter-ucu', null],

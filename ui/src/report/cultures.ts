@@ -121,8 +121,8 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
   // "Anaerob", and as it is often written, "Anaerop"
   const anaerob = /anaero[bp]/.test(name) ? 'Anaerob' : 'Aerob';
   if (blood && /kateter|catheter/.test(t)) return is('kan-kateter', anaerob);
-  // ("Blood Culture", "Hemokültür", "Kan Kültürü")
-  if (blood && /kult|culture/.test(t)) {
+  // ("Blood Culture", "Hemokültür", "Kan Kültürü", "Blood Cx", and a bottle of it: "BACTEC Aerob Şişe")
+  if (blood && /kult|culture|(?<!\p{L})cx(?!\p{L})|sise|bottle|bactec/u.test(t)) {
     const side = /sag\s*kol/.test(name) ? 'Sağ Kol ' : /sol\s*kol/.test(name) ? 'Sol Kol ' : '';
     return is('kan-kulturu', side + anaerob);
   }
