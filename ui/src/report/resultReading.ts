@@ -1624,7 +1624,7 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
     const doubts = seg.toks.some(
       (t) => t.t === 'query' || (t.t === 'word' && [HEDGES, UNCLEAR, REPEAT].some((l) => startsWithAny(t.w, l))),
     );
-    const qualifier =
+    const qualifier: boolean =
       (seg.bracketed && !states && ((current.endsWithOrganism && !doubts) || (!current.empty && weighs))) ||
       // the rest of such a bracket: "Shigella (sonnei/flexneri) izole edilmedi"
       (seg.bracketed && !seg.newSentence && qualifying && !states && !doubts) ||
