@@ -305,6 +305,8 @@ const COLONY = /^(?:koloni|colon(?:y|ies))/;
 // "Üreme olmamış gibi görünüyor", "Probably no growth", "No growth (questionable)", "değerlendirme güç").
 const HEDGES = ['muhtemel', 'olasılıkla', 'galiba', 'sanki', 'belki', 'herhalde', 'sanır', 'sanıyor', 'sanıl', 'zannet']
   .concat(['kuşku', 'seem'])
+  // a result to be read with care: "interpret with caution", "ihtiyatla değerlendirilmelidir"
+  .concat(['caution', 'ihtiyatla', 'temkinle'])
   .concat(['zanned', 'tahmin', 'varsay', 'izlenim', 'görünüyor', 'görünmekte', 'görünmüş', 'şüpheli'])
   // what is thought while something else is said: "… düşünülmekle birlikte", "… düşünülmesine rağmen", "düşünülse de"
   .concat(['düşünülmekle', 'düşünülmesine', 'düşünülse'])
@@ -353,7 +355,7 @@ const SUBCULTURE = /^(?:subkultur|subculture|pasaj)/;
 const IDENTIFICATION = /^(?:tanimla|tiplendir|identifi|identify|speciat)/;
 const ANTIBIOGRAM = /^(?:antibiyogram|antibiogram|susceptib|duyarlilik)/;
 // Words that join clauses.
-const CONJUNCTIONS = new Set(['ve', 'veya', 'ama', 'fakat', 'ancak', 'ise', 'and', 'or', 'nor']);
+const CONJUNCTIONS = new Set(['ve', 'veya', 'ama', 'fakat', 'ancak', 'ise', 'and', 'or', 'nor', 'plus']);
 // "... dışında": what stands before it grew (or is flora), the rest is a clause of its own. ("dışı" only before what it
 // leaves out, "E. coli dışı üreme yok": "değerlendirme dışı" is no exception.)
 const EXCEPT = new Set(['dışında', 'dışındaki', 'haricinde', 'haricindeki', 'hariç'].map(plainFold));
@@ -1476,8 +1478,11 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     } else if ((w === 'saf' || w === 'pure') && CULTURE.test(wordAt(toks, i + 1) ?? '')) {
       // a pure culture grew
       into.decisive = into.target = true;
-    } else if (w.startsWith('sinyal') || w === 'alarm') into.decisive = into.target = into.counted = true;
-    else if (startsWithAny(w, GROWTH_NOUNS)) {
+    } else if (w.startsWith('sinyal') || w === 'alarm') {
+      // the analyser's "negatif sinyal": its protocol ended with nothing grown
+      if (before?.t === 'word' && before.w === 'negatif') push({ kind: 'result', positive: false });
+      else into.decisive = into.target = into.counted = true;
+    } else if (startsWithAny(w, GROWTH_NOUNS)) {
       if (into.negatedAhead && !into.organism && into.deniedGrowth === null) into.deniedGrowth = 'whole';
       const negated = into.negatedAhead;
       into.target = into.growthNoun = true;
