@@ -10,18 +10,8 @@ import { buildCultureView, cultureStatus, resultBadge } from './cultures';
 import { minuteKey } from './dates';
 import { findPanelTests, mergeLabResults, swabStatus } from './labs';
 import { isScreeningCulture } from './normalize';
+import { BADGE_MEANING, reportRow, type Meaning, type Report } from './testdata/reportTables';
 import type { CultureResult, LabResult } from './types';
-
-const MEANINGS = ['grown', 'no growth', 'interim', 'undecided', 'positive', 'negative'] as const;
-type Meaning = (typeof MEANINGS)[number];
-
-interface Report {
-  line: number;
-  meaning: Meaning;
-  test: string;
-  material: string;
-  text: string;
-}
 
 interface Series {
   line: number;
@@ -60,26 +50,13 @@ function parse(text: string): { reports: Report[]; series: Series[] } {
       });
       return;
     }
-    const [meaning, test, material, ...words] = row.split(' | ');
-    if (!(MEANINGS as readonly string[]).includes(meaning) || words.length === 0) {
-      throw new Error(`unseen-reports.txt:${line}: not "meaning | test | material | words": ${row}`);
-    }
-    reports.push({ line, meaning: meaning as Meaning, test, material, text: words.join(' | ').replace(/\\n/g, '\n') });
+    reports.push(reportRow(row, 'unseen-reports.txt', line));
   });
   return { reports, series };
 }
 
 const { reports, series } = parse(table);
 
-const BADGE_MEANING: Record<string, Meaning> = {
-  '⚠ Üreme oldu': 'grown',
-  'Üreme yok': 'no growth',
-  'Üreme yok (ara sonuç)': 'interim',
-  'Yoruma bakın': 'undecided',
-  '⚠ Pozitif': 'positive',
-  Negatif: 'negative',
-  'Negatif (ara sonuç)': 'interim',
-};
 const STATUS_MEANING: Record<string, Meaning> = { growth: 'positive', 'no-growth': 'negative', unclear: 'undecided' };
 
 // What the page shows of one report, in the table's words (a badge it does not know, as written).
