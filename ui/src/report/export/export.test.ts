@@ -138,7 +138,12 @@ describe('notes backup', () => {
       now: NOW,
       matcher: identityMatcher(patients, lexiconFor(patients)),
     });
-    expect(text.split('\n').filter((l) => /^## |\w/.test(l)).slice(3)).toEqual([
+    expect(
+      text
+        .split('\n')
+        .filter((l) => /^## |\w/.test(l))
+        .slice(3),
+    ).toEqual([
       '## Anonim Hasta (4/1)',
       'Anonim Hasta aradı',
       '## Anonim Hasta (5/1)',
@@ -146,6 +151,18 @@ describe('notes backup', () => {
       '## Anonim Hasta (5/2)',
       "Anonim Hasta'nın kültürü; Hasta Anonim Hasta",
     ]);
+  });
+
+  it("writes the heading's mask once when a patient's own name holds a word of the mask", () => {
+    const text = buildNotesBackup({
+      title: 'r',
+      patients: [p('P1', { ad: 'Okunamayan Hasta', oda: '5', yatak: '1' }), p('P2', { ad: 'Anonim Er' })],
+      notes: { P1: 'Hasta kan kültürü', P2: 'Okunamayan Hasta aradı' },
+      anonymize: true,
+      now: NOW,
+    });
+    expect(text.split('\n').filter((l) => l.startsWith('##'))).toEqual(['## Anonim Hasta (5/1)', '## Anonim Hasta']);
+    expect(text).toContain('Anonim Hasta aradı');
   });
 });
 
