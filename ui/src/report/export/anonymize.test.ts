@@ -705,7 +705,9 @@ describe('maskTree', () => {
     // "Hüseyin Sağ\nSağ alt kadranda")
     expect(
       mask("# Ayşegül Işıkçı\n\n**Işıkçı**'nın annesi\n<https://x.test/?h=Ayşegül.Işıkçı>\nAyşegül\nIşıkçı aradı"),
-    ).toBe("# Anonim Hasta\n\n**Anonim Hasta**'nın annesi\n<https://x.test/?h=Anonim%20Hasta>\nAnonim Hasta\nAnonim Hasta aradı");
+    ).toBe(
+      "# Anonim Hasta\n\n**Anonim Hasta**'nın annesi\n<https://x.test/?h=Anonim%20Hasta>\nAnonim Hasta\nAnonim Hasta aradı",
+    );
   });
 
   it('masks text and attribute values, never markup, and leaves the page geometry alone', () => {

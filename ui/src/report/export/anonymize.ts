@@ -136,7 +136,9 @@ const RELATIVE_PHONE_KEYS = ['tel', 'telefon', 'phone', 'gsm', 'cep'];
 // A relative's name without the words of kin beside it ("Kızı Gönül", "Bahar Demir (eşi)").
 function relativeName(value: string): string {
   return value
-    .replace(/\(([^()]*)\)/g, (all, inner: string) => (inner.split(/\s+/).every((w) => !w || isKinWord(fold(w))) ? ' ' : all))
+    .replace(/\(([^()]*)\)/g, (all, inner: string) =>
+      inner.split(/\s+/).every((w) => !w || isKinWord(fold(w))) ? ' ' : all,
+    )
     .split(/\s+/)
     .filter((w) => !isKinWord(fold(w).replace(/[^\p{L}]/gu, '')))
     .join(' ')

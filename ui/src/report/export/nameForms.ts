@@ -70,10 +70,11 @@ export const foreignLetters = (folded: string) => FOREIGN.test(folded);
 export function readingsOf(folded: string): string[] {
   const key = skeleton(folded);
   if (!/(?<![ts]|ts)ch/.test(folded.replace(/tsch|sch/g, ''))) return [key];
-  const plain = folded.replace(/tsch/g, '\u0001').replace(/sch/g, '\u0002');
+  // (a folded word is in lower case: capitals hold the places of "tsch" and "sch" meanwhile)
+  const plain = folded.replaceAll('tsch', 'T').replaceAll('sch', 'S');
   const out = [key];
   for (const other of ['s', 'h']) {
-    const read = skeleton(plain.replace(/ch/g, other).replace(/\u0001/g, 'tsch').replace(/\u0002/g, 'sch'));
+    const read = skeleton(plain.replace(/ch/g, other).replaceAll('T', 'tsch').replaceAll('S', 'sch'));
     if (!out.includes(read)) out.push(read);
   }
   return out;

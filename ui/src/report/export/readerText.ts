@@ -14,7 +14,8 @@ import { fold } from '../turkish';
 import { digitOf, readOtherScript } from './otherScripts';
 
 // Letters of the scripts otherScripts.ts reads.
-const OTHER_SCRIPT = /[\u0370-\u03ff\u0400-\u052f\u0531-\u058f\u0600-\u06ff\u0750-\u077f\u10a0-\u10ff\u1c90-\u1cbf\u1f00-\u1fff]/u;
+const OTHER_SCRIPT =
+  /[\u0370-\u03ff\u0400-\u052f\u0531-\u058f\u0600-\u06ff\u0750-\u077f\u10a0-\u10ff\u1c90-\u1cbf\u1f00-\u1fff]/u;
 
 const APOSTROPHES = new Set([
   '\u2018',
