@@ -332,9 +332,9 @@ describe('anonymizeText', () => {
         'Mme Anonim Hasta · Herr Anonim Hasta · Kak Anonim Hasta · Seyyid Anonim Hasta · Mr Anonim Hasta · Digin Anonim Hasta',
       ],
       [
-        '"adlı" after it, a word of kin before it in capitals',
-        'Sevgi adlı hasta; KIZI SEVGİ ARADI',
-        'Anonim Hasta adlı hasta; KIZI Anonim Hasta ARADI',
+        '"adlı" after it, also with a thing named later, a word of kin before it in capitals',
+        'Sevgi adlı hasta; Tekin adlı hastaya ilaç verildi; KIZI SEVGİ ARADI',
+        'Anonim Hasta adlı hasta; Anonim Hasta adlı hastaya ilaç verildi; KIZI Anonim Hasta ARADI',
       ],
       [
         'a name word the dictionary does not know, alone',

@@ -27,7 +27,7 @@
 //   "Hanım"; Kurdish "Kak", "Birêz"; Arabic "Seyyid", "Ebu"; English "Mr", "Mrs"; French "Mme", "M."; German
 //   "Herr", "Frau"), or one after it, itself inflected ("Zeynep hanıma", "Korkmaz Bey'in", "Aram Axa");
 // - a label before it ("Soyadı:", "Nom:"), a word of kin before it ("kızı Sevgi aradı"), "adlı" or "isimli" after it
-//   ("Sevgi adlı hasta"), an initial beside it.
+//   ("Sevgi adlı hasta"; not before the noun of a thing: "Damla adlı göz ilacı"), an initial beside it.
 // Weaker marks count only for a word that is no ordinary word (and so, for a patient's, say nothing more): a suffix
 // glued without an apostrophe, "Hasta" before, a word of the family after ("Korkmaz ailesine"). A doctor's name
 // word alone is a colleague's only where such a mark says so. One word of a patient's name in the capitalised words
