@@ -8,8 +8,7 @@ import table from './testdata/independent-reports.txt?raw';
 import { classifyCulture, cultureStatus, resultBadge } from './cultures';
 import { swabStatus } from './labs';
 import { isScreeningCulture } from './normalize';
-import { BADGE_MEANING, reportRows, type Meaning, type Report } from './testdata/reportTables';
-import type { CultureResult } from './types';
+import { BADGE_MEANING, cultureOf, reportRows, type Meaning, type Report } from './testdata/reportTables';
 
 const REPORTS = reportRows(table, 'independent-reports.txt');
 
@@ -31,14 +30,7 @@ const STATUS_MEANING: Record<string, Meaning> = {
 };
 
 function shownAs(r: Report): string {
-  const c: CultureResult = {
-    tetkikAdi: r.test,
-    materyal: r.material,
-    sonuc: r.text,
-    tarih: '10.03.2025 09:00',
-    organizmalar: [],
-    panik: [],
-  };
+  const c = cultureOf(r);
   if (isScreeningCulture(c)) {
     const found = swabStatus({ ...c, tup: c.materyal });
     // the tile has one undecided state for what is still to come and what is open

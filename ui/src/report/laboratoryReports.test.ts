@@ -7,13 +7,13 @@
 import { describe, expect, it, vi } from 'vitest';
 import table from './testdata/laboratory-reports.txt?raw';
 import * as sectionRules from './cultures';
-import { BADGE_MEANING, reportRows, type Meaning, type Report } from './testdata/reportTables';
+import { BADGE_MEANING, cultureOf, reportRows, type Meaning, type Report } from './testdata/reportTables';
 import type * as TurkishModel from './turkish';
 
 const REPORTS = reportRows(table, 'laboratory-reports.txt');
 
 function shownAs(rules: typeof sectionRules, r: Report): Meaning | string {
-  const c = { tetkikAdi: r.test, materyal: r.material, sonuc: r.text, tarih: '', organizmalar: [], panik: [] };
+  const c = cultureOf(r);
   const { category } = rules.classifyCulture(c);
   if (category === 'viral-panel') {
     const status = rules.cultureStatus(c);

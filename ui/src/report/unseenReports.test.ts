@@ -10,8 +10,8 @@ import { buildCultureView, cultureStatus, resultBadge } from './cultures';
 import { minuteKey } from './dates';
 import { findPanelTests, mergeLabResults, swabStatus } from './labs';
 import { isScreeningCulture } from './normalize';
-import { BADGE_MEANING, reportRow, type Meaning, type Report } from './testdata/reportTables';
-import type { CultureResult, LabResult } from './types';
+import { BADGE_MEANING, cultureOf, reportRow, type Meaning, type Report } from './testdata/reportTables';
+import type { LabResult } from './types';
 
 interface Series {
   line: number;
@@ -61,14 +61,7 @@ const STATUS_MEANING: Record<string, Meaning> = { growth: 'positive', 'no-growth
 
 // What the page shows of one report, in the table's words (a badge it does not know, as written).
 function shownAs(r: Report): string {
-  const c: CultureResult = {
-    tetkikAdi: r.test,
-    materyal: r.material,
-    sonuc: r.text,
-    tarih: '10.03.2025 09:00',
-    organizmalar: [],
-    panik: [],
-  };
+  const c = cultureOf(r);
   if (isScreeningCulture(c)) {
     // a swab's tile says whether the carrier was found, for a culture and for a PCR of the swab alike
     const found = swabStatus({ ...c, tup: c.materyal });

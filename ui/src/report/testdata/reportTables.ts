@@ -3,6 +3,8 @@
 // words. A row the writer found arguable says so ("doubtful: …") and, where its meaning was settled later, why
 // ("settled: …"); neither is part of the words.
 
+import type { CultureResult } from '../types';
+
 export const MEANINGS = ['grown', 'no growth', 'interim', 'undecided', 'positive', 'negative'] as const;
 export type Meaning = (typeof MEANINGS)[number];
 
@@ -52,3 +54,13 @@ export const BADGE_MEANING: Record<string, Meaning> = {
   Negatif: 'negative',
   'Negatif (ara sonuç)': 'interim',
 };
+
+// A row as the laboratory system hands it to the page: a result with no organism listed apart.
+export const cultureOf = (r: Report): CultureResult => ({
+  tetkikAdi: r.test,
+  materyal: r.material,
+  sonuc: r.text,
+  tarih: '10.03.2025 09:00',
+  organizmalar: [],
+  panik: [],
+});
