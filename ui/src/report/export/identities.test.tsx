@@ -9,11 +9,8 @@ import {
   metaOf,
   type SpellingCase,
 } from '../testdata/identitySpellings.js';
-import { hunspellAnswer } from '../testdata/hunspell';
-import { exportBodyFor } from '../tools/ExportBody';
+import { exportWardAnonymised } from '../testdata/exportedWard';
 import type { ReportPatient } from '../types';
-import { exportReport, type ExportDeps } from './exportReport';
-import { htmlDocumentMaker } from './htmlExport';
 
 // A ward whose records and notes write each patient's identities in every spelling the generator makes, each
 // spelling between its own marks ("⟦qaab⟧ … ⟦⟧"), spread over the fields the report shows (clinical notes, imaging
@@ -105,38 +102,10 @@ describe('an anonymised export of a ward', () => {
     const { cases, notes, patients } = ward();
     const unitCases: SpellingCase[] = [];
     const nameCases: SpellingCase[] = [];
-    const files = new Map<string, string>();
-    const asked: string[] = [];
-    const deps: ExportDeps = {
-      downloadsDir: async () => '/indirilenler',
-      saveDialog: async ({ defaultPath }) => (asked.push(defaultPath), '/d/rapor.html'),
-      fileExists: async () => false,
-      noteRead: async (id) => notes[id] ?? null,
-      writeText: async (path, content) => void files.set(path, content),
-      openPath: async () => null,
-      // the program's dictionary, as Debian's hunspell command reads it
-      lookUpWords: async (words) => hunspellAnswer(words),
-      makeDocument: htmlDocumentMaker(exportBodyFor(patients)),
-      now: () => new Date(2026, 2, 12, 22, 0),
-    };
-    await exportReport(
-      {
-        runId: 'run-1',
-        defaultName: `rapor-${namesLine(nameCases, 'n')}-2026-03-12`,
-        runMeta: { scope: { unit: namesLine(unitCases, 'u') } },
-        reportDate: '2026-03-12',
-        patients,
-        anonymize: true,
-        includeNotes: true,
-        layout: 'classic',
-      },
-      deps,
-    );
-    const html = files.get('/d/rapor.html')!;
-    const backup = files.get('/d/rapor-notlar.md')!;
-    const doc = new DOMParser().parseFromString(html, 'text/html');
-    const page = doc.body.textContent ?? '';
-    const attributes = [...doc.body.querySelectorAll('*')].flatMap((e) => [...e.attributes].map((a) => a.value));
+    const { doc, page, attributes, backup, asked } = await exportWardAnonymised(patients, notes, {
+      name: `rapor-${namesLine(nameCases, 'n')}-2026-03-12`,
+      unit: namesLine(unitCases, 'u'),
+    });
     expect(findLeaks(cases, [[page, ...attributes], [backup]])).toEqual([]);
     expect(
       findLeaks(nameCases, [asked, [doc.title], [backup.split('\n')[0]]]),
