@@ -1,6 +1,13 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { type ClauseReading, type RuleReading, boundByClauses, clausesOf, showsNegation } from './clauseRule';
+import {
+  type ClauseReading,
+  type RuleReading,
+  boundByClauses,
+  clausesOf,
+  showsNegation,
+  statesGrowth,
+} from './clauseRule';
 import { readResult } from './resultReading';
 
 // A reader of one clause that states something when the clause holds a verb or a result word.
@@ -159,6 +166,109 @@ describe('"no growth" only where every clause bears it out', () => {
       expect(boundByClauses('E. coli üredi', { verdict, organisms: [] }, read).verdict).toBe(verdict);
     }
   });
+});
+
+// Growth a clause states by its own word, as laboratories write it: Turkish negates on the verb, so "üredi" and
+// "üremedi" are told apart with no reading of the clause; English only where nothing in the clause denies, asks or
+// supposes.
+describe('growth a clause states by its own word', () => {
+  it.each([
+    'Staphylococcus aureus üredi',
+    'KLEBSIELLA PNEUMONIAE IZOLE EDILMISTIR',
+    'Aerob şişede Gram negatif basil üremiş olup tanımlama devam ediyor',
+    'Idrar kulturunde >100.000 cfu/ml E. coli uredi',
+    'Kan kültürü 14. saatte pozitif sinyal verdi',
+    'Anaerob şişe pozitifleşti',
+    'ÜREME OLDU',
+    'Kültürde üreme olmuştur',
+    'Mikroorganizma üretildi',
+    'MALDI-TOF ile Enterococcus faecium identifiye edildi',
+    'Candida albicans tespit edilmiştir',
+    'MRSA saptandı',
+    'E. coli olarak tanımlandı',
+    'Üreme olmadığı bildirilen şişede daha sonra S. aureus üredi',
+    // a question or a correction is left open: the safe way
+    'S. aureus üredi mi?',
+    'üredi olarak bildirilen sonuç hatalıdır',
+    'Blood culture grew Staphylococcus aureus',
+    'Pseudomonas aeruginosa was isolated',
+    'Streptococcus pyogenes isolated',
+    'Organism isolated: Escherichia coli',
+  ])('%j states growth', (text) => expect(statesGrowth(text)).toBe(true));
+
+  it.each([
+    'Üremedi',
+    'Üreme olmadı',
+    'ÜREME OLMAMIŞTIR',
+    'Salmonella spp. ve Shigella spp. izole edilmedi',
+    'BAKTERI IZOLE EDILEMEDI',
+    'Patojen saptanmadı',
+    'Cihaz sinyal vermedi',
+    'Üreyen mikroorganizma: yok',
+    'İzole edilen mikroorganizma yoktur',
+    'Üreme olursa bildirilecektir',
+    'Üre: 40 mg/dL',
+    // "ne … ne" denies with a positive verb; a finding of a negative; an assay's own control
+    'Ne Salmonella ne de Shigella üredi',
+    'Ne aerob ne anaerob şişede üreme oldu',
+    'Üreme olmadığı saptandı',
+    'Üremenin olmaması tespit edildi',
+    'İç kontrol: saptandı',
+    'Internal control: saptandı',
+    // an earlier culture's growth, and a wording a correction quotes to call it wrong
+    'Önceki kültür (12.03): E. coli üredi',
+    'Önceki kültürde E. coli üremişti',
+    'Düzeltme: "üreme oldu" hatalı girilmiştir',
+    // English that denies, asks or supposes
+    'No organisms were isolated',
+    'No pathogens isolated',
+    'Nothing grew',
+    'Culture grew no organisms',
+    'Organisms isolated: none',
+    'Any organism isolated will be reported',
+    'If isolated, susceptibilities will follow',
+  ])('%j states none', (text) => expect(statesGrowth(text)).toBe(false));
+
+  it.each([
+    'Önceki kültürün aksine bu kültürde E. coli üredi',
+    'İç kontrol ve SARS-CoV-2 saptandı',
+    'Ne Salmonella ne Shigella üredi, E. coli üredi',
+    'Düzeltme: "üreme olmadı" hatalıdır, S. aureus üredi',
+  ])('%j: what sets a verb aside covers no other', (text) => expect(statesGrowth(text)).toBe(true));
+});
+
+// A reader that misreads every clause as no growth, as a gap in its words may: a clause whose verb states growth
+// takes the verdict back, final or so far; it is grown only where the reader reads that clause so.
+describe('a growing verb overrules a reader that reads no growth', () => {
+  const TEXTS = [
+    'Üreme olmadığı bildirilen şişede daha sonra S. aureus üredi',
+    'Anaerob şişe: üreme olmadı\nAerob şişe: Escherichia coli tespit edildi',
+    'Kan kültürü 14. saatte pozitif sinyal verdi',
+    'Kültür devam ediyor; Gram negatif basil üremiştir',
+    'No anaerobes. Bacteroides fragilis was isolated.',
+  ];
+  const misread = (): ClauseReading => ({ says: 'no-growth', organisms: [], states: true });
+  it.each(TEXTS)('%j', (text) => {
+    for (const verdict of ['no-growth', 'interim'] as const) {
+      expect(boundByClauses(text, { verdict, organisms: [] }, misread).verdict).toBe('unclear');
+    }
+    const readsGrowth = (clause: string): ClauseReading => ({
+      ...misread(),
+      says: statesGrowth(clause) ? 'growth' : 'no-growth',
+    });
+    expect(boundByClauses(text, NO_GROWTH, readsGrowth).verdict).toBe('growth');
+  });
+
+  // and the page keeps a no growth the words bear out
+  it.each([
+    'Üreme olmadı',
+    'Ne Salmonella ne de Shigella üredi.',
+    'Üreme olmadığı saptandı',
+    'İç kontrol: saptandı; Hedef: saptanmadı',
+    'Önceki kültür (12.03): E. coli üredi. Bu örnek: üreme olmadı.',
+    'Düzeltme: "üreme oldu" hatalı girilmiştir, üreme olmamıştır.',
+    'No Salmonella, Shigella or Campylobacter isolated.',
+  ])('%j stays no growth', (text) => expect(readResult(text).verdict).toBe('no-growth'));
 });
 
 // Whatever else a text says, and whatever a reader carries from one clause to the next, a clause that grows is never

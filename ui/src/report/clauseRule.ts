@@ -18,6 +18,10 @@
 //   found. (No growth so far stands too where no clause says anything: a culture said only to go on.)
 // - A clause that reads growth makes the result grown, or left open when another clause leaves it open (a hedge, a
 //   doubt); anything else is left open.
+// - A clause whose own words state growth, a verb of growth or finding in a positive finite form ("üredi", "izole
+//   edilmiştir", "saptandı", "sinyal verdi", in English "grew", "was isolated"), is never no growth, whatever the
+//   reader made of it: it is grown where the reader reads it so, else left open. Turkish puts its negation on the
+//   verb ("üremedi", "izole edilmedi"), so this needs no reading beyond the word itself.
 //
 // It never makes a result "no growth" that the reader did not read so: it only takes that verdict back.
 
@@ -166,6 +170,87 @@ export function showsNegation(clause: string): boolean {
   return (t.match(/\p{L}+/gu) ?? []).some((w) => DENYING_WORDS.test(w) || NEGATIVE_VERB.test(w));
 }
 
+// ---- growth stated by the verb's own word
+//
+// The verbs a laboratory states growth or a finding with, by the word that starts with the stem (folded as
+// plainFold folds); those made with a word before them ("izole edildi", "üreme oldu", "sinyal verdi") by that word.
+const GROWTH_VERBS: readonly { stem: string; after?: RegExp }[] = [
+  { stem: 'ure' }, // üredi, üremiştir, üremiş olup
+  { stem: 'uru' }, // ürüyor
+  { stem: 'uretil' }, // üretildi
+  { stem: 'saptan' }, // saptandı
+  { stem: 'tanimlan' }, // tanımlandı
+  { stem: 'pozitifles' }, // pozitifleşti
+  { stem: 'edil', after: /^(?:izole|tespit|identifiye|idantifiye)$/ }, // izole edildi, tespit edilmiştir
+  { stem: 'ol', after: /^ureme(?:si|leri)?$/ }, // üreme oldu, üremesi olmuştur
+  { stem: 'ver', after: /^sinyal(?:i)?$/ }, // sinyal verdi
+];
+// What follows the stem in a positive finite form: the past "-DI", "-mIş", "-mIştIr", "-mIştI", the present "-Iyor",
+// "-mAktAdIr", with a plural after it. A negative ("üremedi", "saptanamadı", "izole edilmemiştir") has "-(y)AmA-"
+// there; a noun or a participle ("üreme", "üreyen", "izole edilen", "ürediği") is no finite verb; "üre", "üremi",
+// "üretra" are other words.
+const POSITIVE_FINITE =
+  /^(?:[dt][iu](?:r|l[ae]r)?|m[iu]s(?:t[iu]r?|l[ae]r(?:d[iu]r)?)?|[iu]?yor(?:du|l[ae]r|dur)?|m[ae]kt[ae](?:d[iu]r)?)$/;
+// A finding stated of a negative: "Üreme olmadığı saptandı", "üremenin olmaması tespit edilmiştir", "üreme yokluğu
+// saptandı". And an assay's own control found: "İç kontrol: saptandı", "Internal control: saptandı", when the words
+// before the verb name the control and nothing else.
+const FINDING = new Set(['saptan', 'edil']);
+const NEGATIVE_COMPLEMENT = /m[ae](?:d[iu][gk]|m[ae]s)|^yoklu/;
+const CONTROL = /^(?:ic|internal|interne|dahili|kontrol\p{L}*|controls?)$/u;
+// A clause about an earlier culture, by its opening words, when it does not name this one and holds no join to a
+// clause of its own ("Önceki kültür (12.03): E. coli üredi", "Önceki kültürde E. coli üremişti").
+const EARLIER_OPENING =
+  /^(?:onceki|previous|prior)\s+(?:kultur|ornek|numune|rapor|sonuc|sise|culture|sample|specimen|report|result|bottle)/;
+const THIS_ONE = /(?<!\p{L})(?:bu|this|current|simdiki)(?!\p{L})/u;
+// A wording a correction quotes to call it wrong ('"üreme oldu" hatalı girilmiştir') is not stated.
+const RETRACTING = /(?<!\p{L})(?:hatal|yanlis|iptal|erroneous|incorrect|wrong)/u;
+const QUOTED = /["“”„«][^"“”„«»]*["“”»]/g;
+
+// English has its negation apart from the verb ("No … isolated", "Nothing grew", "grew no organisms"), so it is
+// read only where no word of the clause denies, asks or supposes: "grew", "was/were/been isolated", "has grown",
+// "… isolated" closing its clause or before its colon.
+const ENGLISH_GROWTH =
+  /(?<!\p{L})(?:grew|(?:was|were|been)\s+(?:isolated|grown|identified)|(?:has|have|had)\s+grown|isolated\s*(?:[:(]|$))/u;
+const ENGLISH_DOUBT =
+  /(?<!\p{L})(?:nothing|never|if|whether|unless|should|any|didn|wasn|weren|hasn|haven|hadn|cannot|unable|fail\p{L}*)(?!\p{L})|\?/u;
+
+function turkishGrowth(t: string): boolean {
+  const words = t.match(/\p{L}+/gu) ?? [];
+  // "ne … ne (de)" denies with a positive verb ("Ne Salmonella ne de Shigella üredi"): the pair covers the next verb
+  let nes = 0;
+  return words.some((w, i) => {
+    if (w === 'ne') nes++;
+    const verb = GROWTH_VERBS.find(
+      (v) =>
+        w.startsWith(v.stem) &&
+        POSITIVE_FINITE.test(w.slice(v.stem.length)) &&
+        (!v.after || v.after.test(words[i - 1] ?? '')),
+    );
+    if (!verb) return false;
+    const before = words.slice(0, i - (verb.after ? 1 : 0));
+    const finding = FINDING.has(verb.stem);
+    if (
+      nes >= 2 ||
+      (finding && NEGATIVE_COMPLEMENT.test(before.at(-1) ?? '')) ||
+      (finding &&
+        before.length > 0 &&
+        before.every((b) => CONTROL.test(b)) &&
+        before.some((b) => /^[kc]ontrol/.test(b)))
+    ) {
+      nes = 0;
+      return false;
+    }
+    return true;
+  });
+}
+
+export function statesGrowth(clause: string): boolean {
+  let t = plainFold(clause).trim();
+  if (EARLIER_OPENING.test(t) && !THIS_ONE.test(t) && t.search(JOINS) < 0) return false;
+  if (RETRACTING.test(t)) t = t.replace(QUOTED, ' ');
+  return turkishGrowth(t) || (ENGLISH_GROWTH.test(t) && !ENGLISH_DOUBT.test(t) && !showsNegation(t));
+}
+
 // The verdict the clauses bear out: the reader's own, or, where it reassures and a clause does not bear it out,
 // growth or an open result.
 export function boundByClauses(
@@ -177,7 +262,9 @@ export function boundByClauses(
   // (what an exception sets apart is there, whatever it is: "1 şişe hariç üreme yok")
   const clauses = piecesOf(text, read).map((c) => {
     const r = read(c.text);
-    return { text: c.text, ...r, says: c.excepted && r.says === 'silent' ? ('growth' as const) : r.says };
+    const says = c.excepted && r.says === 'silent' ? ('growth' as const) : r.says;
+    // (a verb that states growth makes the clause grown where the reader reads it so, else open)
+    return { text: c.text, ...r, says: says !== 'growth' && statesGrowth(c.text) ? ('open' as const) : says };
   });
   const found = clauses.flatMap((c) => (c.says === 'no-growth' ? [] : c.organisms));
   const organisms = [...new Set([...reading.organisms, ...found])];
