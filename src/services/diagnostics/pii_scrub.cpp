@@ -783,6 +783,9 @@ struct Segment {
     }
 
     mutable Line line_{};
+    // Where the lines that announce a value end, from a place where one may start: each line is read once, however
+    // many key words above it look past it.
+    mutable std::unordered_map<std::size_t, std::size_t> past_announcements_{};
 };
 
 // A match: [start, end) of the segment is replaced by `keep` (the rule's kept part of it) and `marker`.
@@ -1176,14 +1179,23 @@ std::size_t announcement_end(const Segment& seg, std::size_t pos) {
 // Past the lines from `pos` that announce a value, each with its line break and the white space after it.
 std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed) {
     const std::string_view s = seg.s;
+    std::vector<std::size_t> walked;  // places passed over whose answer is the one found at the end
+    std::size_t at = pos;
     for (;;) {
-        const std::size_t end = announcement_end(seg, pos);
-        if (end == std::string_view::npos || end >= s.size()) return pos;
+        if (const auto known = seg.past_announcements_.find(at); known != seg.past_announcements_.end()) {
+            at = known->second;
+            break;
+        }
+        const std::size_t end = announcement_end(seg, at);
+        if (end == std::string_view::npos || end >= s.size()) break;
+        walked.push_back(at);
         std::size_t next = end + 1;
         if (s[end] == '\r' && next < s.size() && s[next] == '\n') ++next;
-        pos = seg.skip_space(next);
-        passed = true;
+        at = seg.skip_space(next);
     }
+    for (const std::size_t place : walked) seg.past_announcements_.emplace(place, at);
+    if (at != pos) passed = true;
+    return at;
 }
 
 // Whether a word that holds no secret stands at `pos` where a value would: true, false, null, none, nil or
