@@ -86,11 +86,12 @@
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes
 // (İ I ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind
 // engines take for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID,
-// hazelcast.?sessionId, sessionId, password, passwd, passphrase, passcode, pass, pwd, secret, token, apikey,
+// hazelcast.?sessionId, sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, secret,
+// token, the plurals passwords, passphrases, secrets, apikeys and api_keys (not "tokens": a count), credentials, creds, apikey,
 // api[_-]?key, key (standing alone or as the capitalised end of a name: not in "monkey" or "Hotkey"), passkey,
 // privatekey, secretkey, accesskey, masterkey, the headers whose whole value is a secret (cookie, which Set-Cookie ends with, and
 // authorization, whatever its scheme), pin (read like a Turkish stem: "PIN 4821" goes), and the Turkish "şifre",
-// "parola", "jeton" and "belirteç" with the endings a clinician writes them with: the plural (read like the stem,
+// "parola", "jeton", "belirteç" and "anahtar" with the endings a clinician writes them with: the plural (read like the stem,
 // "parolalar"), the possessive of every person, after a plural or not ("şifrem", "parolası", "jetonlarımız"), and
 // the accusative, dative, locative, ablative, instrumental and genitive after those or alone ("şifremi", "parolaya",
 // "belirteçte", "şifremden", "şifresiyle", "jetonunun", "şifrelerde"), each by vowel harmony and with its buffer
@@ -305,10 +306,11 @@ struct TurkishStem {
 };
 
 constexpr TurkishStem turkish_stems[] = {
-    {"sifre", true, false, true, false},     // şifre
-    {"parola", false, false, true, false},   // parola
-    {"jeton", false, true, false, false},    // jeton
-    {"belirtec", true, false, false, true},  // belirteç (the ç that softens to c before a vowel folds alike)
+    {"sifre", true, false, true, false},      // şifre
+    {"parola", false, false, true, false},    // parola
+    {"jeton", false, true, false, false},     // jeton
+    {"belirtec", true, false, false, true},   // belirteç (the ç that softens to c before a vowel folds alike)
+    {"anahtar", false, false, false, false},  // anahtar (a key)
 };
 
 // The four-way vowel after the last vowel of `text` (folded).
@@ -401,8 +403,18 @@ constexpr std::string_view bare_key_words[] = {
     "passcode",
     "pass",
     "pwd",
+    "pw",
+    "requirepass",
     "secret",
     "token",
+    // the English plurals, and the words for a user's name and password together
+    "passwords",
+    "passphrases",
+    "secrets",
+    "apikeys",
+    "api_keys",
+    "credentials",
+    "creds",
     "apikey",
     "api_key",
     "api-key",
