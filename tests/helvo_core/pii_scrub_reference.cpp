@@ -137,6 +137,8 @@ std::string english_key_words() {
                                   "pwd",
                                   "pw",
                                   "requirepass",
+                                  "storepass",
+                                  "keypass",
                                   "secret",
                                   "token",
                                   "passwords",

@@ -83,19 +83,19 @@
 //       or the start), or followed by lines that announce a value, keeps nothing.
 //   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345")                     -> [REDACTED-ID]
 //
-// Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes
-// (İ I ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind
-// engines take for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID,
-// hazelcast.?sessionId, sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, secret,
-// token, the plurals passwords, passphrases, secrets, apikeys and api_keys (not "tokens": a count), credentials, creds, apikey,
+// Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes (İ I
+// ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind engines take
+// for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID, hazelcast.?sessionId,
+// sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, storepass, keypass, secret, token, the
+// plurals passwords, passphrases, secrets, apikeys and api_keys (not "tokens": a count), credentials, creds, apikey,
 // api[_-]?key, key (standing alone or as the capitalised end of a name: not in "monkey" or "Hotkey"), passkey,
-// privatekey, secretkey, accesskey, masterkey, the headers whose whole value is a secret (cookie, which Set-Cookie ends with, and
-// authorization, whatever its scheme), pin (read like a Turkish stem: "PIN 4821" goes), and the Turkish "şifre",
-// "parola", "jeton", "belirteç" and "anahtar" with the endings a clinician writes them with: the plural (read like the stem,
-// "parolalar"), the possessive of every person, after a plural or not ("şifrem", "parolası", "jetonlarımız"), and
-// the accusative, dative, locative, ablative, instrumental and genitive after those or alone ("şifremi", "parolaya",
-// "belirteçte", "şifremden", "şifresiyle", "jetonunun", "şifrelerde"), each by vowel harmony and with its buffer
-// letter (turkish_key_forms).
+// privatekey, secretkey, accesskey, masterkey, the headers whose whole value is a secret (cookie, which Set-Cookie ends
+// with, and authorization, whatever its scheme), pin (read like a Turkish stem: "PIN 4821" goes), and the Turkish
+// "şifre", "parola", "jeton", "belirteç" and "anahtar" with the endings a clinician writes them with: the plural (read
+// like the stem, "parolalar"), the possessive of every person, after a plural or not ("şifrem", "parolası",
+// "jetonlarımız"), and the accusative, dative, locative, ablative, instrumental and genitive after those or alone
+// ("şifremi", "parolaya", "belirteçte", "şifremden", "şifresiyle", "jetonunun", "şifrelerde"), each by vowel harmony
+// and with its buffer letter (turkish_key_forms).
 // Other derivations ("şifreli", "şifresiz", "şifreleme") are not key words.
 //
 // The text is read once. The scan cuts it into segments at places no match of any rule can cross: line breaks, and,
@@ -405,6 +405,8 @@ constexpr std::string_view bare_key_words[] = {
     "pwd",
     "pw",
     "requirepass",
+    "storepass",
+    "keypass",
     "secret",
     "token",
     // the English plurals, and the words for a user's name and password together
