@@ -139,6 +139,11 @@ std::string english_key_words() {
                                   "requirepass",
                                   "storepass",
                                   "keypass",
+                                  "auth",
+                                  "masterauth",
+                                  "session_id",
+                                  "sig",
+                                  "signature",
                                   "secret",
                                   "token",
                                   "passwords",
@@ -308,7 +313,7 @@ std::vector<Rule> build_rules() {
     const std::vector<Source> sources = {
         // A private key's block as a whole, whatever its body holds over however many lines; a block not closed
         // (a key printed line by line, cut short) to the end of the text.
-        {R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----)|[\s\S]+))",
+        {R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+))",
          "$1[REDACTED-SECRET]$2"},
         // A password given to a client on its command line: "-p" after a database or remote-login client or a user
         // option "-u NAME", "-P" after the SQL Server clients and zip, "-p" glued to its value after the archivers,

@@ -20,9 +20,9 @@
 // The rules, in the order they apply, each seeing the output of the ones before (%< stands for "no word character
 // before", %> for "none after", %b for a change between word and non-word; "word" and the classes \d, \s, \p{Ll}
 // and \p{Lu} are Unicode's; B is [A-Za-z0-9_-]; EOL is the end of the line, before "\r" or "\n"):
-//   P. a private key's block as a whole: ((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?))(?:[\s\S]*?
-//      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----)|[\s\S]+), its body across lines; a block never closed (a key
-//      printed line by line, cut short) to the end of the text (private_key_blocks, before the scan)
+//   P. a private key's block as a whole: ((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?
+//      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+), its body across lines; a block never closed
+//      (a key printed line by line, cut short) to the end of the text (private_key_blocks, before the scan)
 //                                                                                   -> $1[REDACTED-SECRET]$2
 //   C. a password given to a client on its command line (password_options, before the scan, one kind after the
 //      other): after the client's name (in either case, ".exe" or not, after a path or not, closing a quoted path
@@ -86,7 +86,8 @@
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes (İ I
 // ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind engines take
 // for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID, hazelcast.?sessionId,
-// sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, storepass, keypass, secret, token, the
+// sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, storepass, keypass, auth, masterauth, session_id, sig,
+// signature, secret, token, the
 // plurals passwords, passphrases, secrets, apikeys and api_keys (not "tokens": a count), credentials, creds, apikey,
 // api[_-]?key, key (standing alone or as the capitalised end of a name: not in "monkey" or "Hotkey"), passkey,
 // privatekey, secretkey, accesskey, masterkey, the headers whose whole value is a secret (cookie, which Set-Cookie ends
@@ -407,6 +408,12 @@ constexpr std::string_view bare_key_words[] = {
     "requirepass",
     "storepass",
     "keypass",
+    // a URL's query and a service's own names for a credential
+    "auth",
+    "masterauth",
+    "session_id",
+    "sig",
+    "signature",
     "secret",
     "token",
     // the English plurals, and the words for a user's name and password together
@@ -2055,14 +2062,18 @@ void scrub_strings(Json& value) {
 // ---- Rule P: a private key's block
 
 // The end of a PEM marker line's label at `pos` of `s` ("-----BEGIN " or "-----END " read already): a run of
-// [A-Z0-9 ] that ends with "PRIVATE KEY", then "-----". Answers the end of the "-----", or npos.
+// [A-Z0-9 ] that ends with "PRIVATE KEY" or "PRIVATE KEY BLOCK", then "-----". Answers the end of the "-----", or npos.
 std::size_t private_key_label_end(std::string_view s, std::size_t pos) {
     std::size_t end = pos;
     while (end < s.size() && ((s[end] >= 'A' && s[end] <= 'Z') || (s[end] >= '0' && s[end] <= '9') || s[end] == ' '))
         ++end;
-    constexpr std::string_view label = "PRIVATE KEY";
+    // (an OpenPGP key's armour names it "PRIVATE KEY BLOCK")
+    constexpr std::string_view label = "PRIVATE KEY", block = "PRIVATE KEY BLOCK";
     constexpr std::string_view dashes = "-----";
-    if (end - pos < label.size() || s.substr(end - label.size(), label.size()) != label) return std::string_view::npos;
+    const auto ends_with = [&](std::string_view word) {
+        return end - pos >= word.size() && s.substr(end - word.size(), word.size()) == word;
+    };
+    if (!ends_with(label) && !ends_with(block)) return std::string_view::npos;
     if (s.substr(end, dashes.size()) != dashes) return std::string_view::npos;
     return end + dashes.size();
 }
