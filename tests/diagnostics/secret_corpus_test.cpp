@@ -296,6 +296,22 @@ TEST(IndependentCorpus, NoSecretSurvivesAnyWayOut) {
     }
 }
 
+// The log file's writer scrubs again what the held lines wrote scrubbed: a second pass changes nothing.
+TEST(IndependentCorpus, ScrubbingTwiceChangesNothing) {
+    for (const Case& c : read_cases()) {
+        const std::string once = diagnostics::scrub_pii(c.text);
+        EXPECT_EQ(diagnostics::scrub_pii(once), once) << "case " << c.id << ":\n" << c.text;
+    }
+    // A masked value the second pass took for one running to the end of its line: the rest of the entry was lost.
+    testing::TempDir dir;
+    diagnostics::LogFileWriter file(dir.path() / "helvo.log");
+    const std::string masked = R"({"pin": [REDACTED-SECRET], "user": "rapor", "birim": "Kardiyoloji"})";
+    // (the page's log writes the text as one entry, then an entry a line)
+    EXPECT_EQ(through_page_log(R"({"pin": 4821, "user": "rapor", "birim": "Kardiyoloji"})", file),
+              masked + "\n" + masked + "\n");
+    EXPECT_NE(read_file(file.path()).find("] " + masked + "\n"), std::string::npos) << read_file(file.path());
+}
+
 TEST(IndependentCorpus, InnocentLinesComeOutWhole) {
     for (const Case& c : read_cases()) {
         if (c.secret) continue;

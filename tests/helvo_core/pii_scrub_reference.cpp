@@ -274,7 +274,7 @@ std::vector<Rule> build_rules() {
     const std::string no_announcement = fmt::format(R"((?!{}(?:[\r\n]|$)))", announcer);
     // A word that is no secret where a value would be, and a JSON number.
     const std::string literal =
-        fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)))",
+        fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-))",
                     ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined"}));
     const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";
     // A value's first word, and where it ends.

@@ -62,9 +62,10 @@
 //      that announces none ("Authorization: Basic", the credential on the next line).
 //      A value that opens with a quote runs to the same quote written the same way and not after a backslash
 //      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds,
-//      except: a line that announces a value is none, nor is a literal (true false null none nil undefined, in
-//      either case, followed by white space, one of ,;}])&"'< or the end); the member of a structure (K's name
-//      quoted) holding an object ("{") has none, and one holding a JSON number (before , } ] or EOL) just that.
+//      except: a line that announces a value is none, nor is a marker ("[REDACTED-") or a literal (true false null
+//      none nil undefined, in either case, followed by white space, one of ,;}])&"'< or the end); the member of a
+//      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
+//      or EOL) just that.
 //   6x. <name …>value, the element's name holding a key word                      -> <name …>[REDACTED-SECRET]
 //      (?:<[^\s<>/"'=]*K[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+
 //   7. (?i)%<(bearer|basic)(?:\s|%20)+[A-Za-z0-9._\-+/=]{8,}, not a run of small letters a-z alone (a word of
@@ -86,17 +87,16 @@
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes (İ I
 // ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind engines take
 // for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID, hazelcast.?sessionId,
-// sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, storepass, keypass, auth, masterauth, session_id, sig,
-// signature, secret, token, the
-// plurals passwords, passphrases, secrets, apikeys and api_keys (not "tokens": a count), credentials, creds, apikey,
-// api[_-]?key, key (standing alone or as the capitalised end of a name: not in "monkey" or "Hotkey"), passkey,
-// privatekey, secretkey, accesskey, masterkey, the headers whose whole value is a secret (cookie, which Set-Cookie ends
-// with, and authorization, whatever its scheme), pin (read like a Turkish stem: "PIN 4821" goes), and the Turkish
-// "şifre", "parola", "jeton", "belirteç" and "anahtar" with the endings a clinician writes them with: the plural (read
-// like the stem, "parolalar"), the possessive of every person, after a plural or not ("şifrem", "parolası",
-// "jetonlarımız"), and the accusative, dative, locative, ablative, instrumental and genitive after those or alone
-// ("şifremi", "parolaya", "belirteçte", "şifremden", "şifresiyle", "jetonunun", "şifrelerde"), each by vowel harmony
-// and with its buffer letter (turkish_key_forms).
+// sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, storepass, keypass, auth, masterauth,
+// session_id, sig, signature, secret, token, the plurals passwords, passphrases, secrets, apikeys and api_keys (not
+// "tokens": a count), credentials, creds, apikey, api[_-]?key, key (standing alone or as the capitalised end of a name:
+// not in "monkey" or "Hotkey"), passkey, privatekey, secretkey, accesskey, masterkey, the headers whose whole value is
+// a secret (cookie, which Set-Cookie ends with, and authorization, whatever its scheme), pin (read like a Turkish stem:
+// "PIN 4821" goes), and the Turkish "şifre", "parola", "jeton", "belirteç" and "anahtar" with the endings a clinician
+// writes them with: the plural (read like the stem, "parolalar"), the possessive of every person, after a plural or not
+// ("şifrem", "parolası", "jetonlarımız"), and the accusative, dative, locative, ablative, instrumental and genitive
+// after those or alone ("şifremi", "parolaya", "belirteçte", "şifremden", "şifresiyle", "jetonunun", "şifrelerde"),
+// each by vowel harmony and with its buffer letter (turkish_key_forms).
 // Other derivations ("şifreli", "şifresiz", "şifreleme") are not key words.
 //
 // The text is read once. The scan cuts it into segments at places no match of any rule can cross: line breaks, and,
@@ -1220,8 +1220,11 @@ std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed
 }
 
 // Whether a word that holds no secret stands at `pos` where a value would: true, false, null, none, nil or
-// undefined, in either case, followed by white space, a mark that ends a value, or the end of the text.
+// undefined, in either case, followed by white space, a mark that ends a value, or the end of the text; or a
+// marker of a value masked already ("[REDACTED-").
 bool literal_at(const Segment& seg, std::size_t pos) {
+    // (a value masked already: the text is scrubbed a second time, by the log file's writer after the held lines)
+    if (seg.s.substr(pos).starts_with("[REDACTED-")) return true;
     for (std::string_view word : {"true", "false", "null", "none", "nil", "undefined"}) {
         if (!equals_ascii_caseless(seg.s, pos, word)) continue;
         const char32_t next = seg.at(pos + word.size());
