@@ -50,7 +50,8 @@ void BM_PollMergeListAndEvent(benchmark::State& state) {
     service.merge_consultations(first);
     int round = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(helvo::services::consultation::apply_fetched(service, ++round % 2 ? second : first));
+        benchmark::DoNotOptimize(
+            helvo::services::consultation::apply_fetched(service, ++round % 2 ? second : first, [] { return true; }));
     }
     state.counters["event_bytes"] = static_cast<double>(sink->bytes) / static_cast<double>(state.iterations());
 }

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "common/unicode.h"
+
 namespace helvo {
 
 namespace {
@@ -59,6 +61,24 @@ bool is_path_safe_id(std::string_view id) {
 
 std::expected<void, std::string> check_path_id(std::string_view id) {
     if (is_path_safe_id(id)) return {};
+    return std::unexpected("Geçersiz kimlik: " + shown_prefix(id, path_id_shown_bytes));
+}
+
+bool is_user_id(std::string_view id) {
+    if (!is_path_safe_id(id)) return false;
+    if (unicode::trim_white_space(id).size() != id.size()) return false;
+    // The names the program's own files take where a user's id would stand.
+    static constexpr std::string_view kept[] = {"default"};
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::string_view name : kept) {
+        if (std::equal(id.begin(), id.end(), name.begin(), name.end(), [&](char a, char b) { return lower(a) == b; }))
+            return false;
+    }
+    return true;
+}
+
+std::expected<void, std::string> check_user_id(std::string_view id) {
+    if (is_user_id(id)) return {};
     return std::unexpected("Geçersiz kimlik: " + shown_prefix(id, path_id_shown_bytes));
 }
 

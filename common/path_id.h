@@ -7,6 +7,14 @@
 // nothing; the caller answers with the error text. Checks with stricter rules of their own (package ids, patient
 // ids) run in addition to this one, or ask is_windows_device_name themselves.
 //
+// The one check for a user id, wherever one is taken (serving a user, remembering one, naming one in a command, the
+// key and session files): the id check above, and besides
+// - no Unicode white space at either end: the remembered user is read back without it (an older version's file
+//   may end in a line break), so " ayse" would come back as another clinician, "ayse";
+// - none of the names the program keeps for its own files beside the users' ("default" names the device key's
+//   files, as ".master-default.primary"), in any ASCII letter case (Windows reads file names without it).
+// Refused with the same text as check_path_id.
+//
 // The one check for a path the page hands to a file command: a path holding NUL is refused before it reaches the
 // file system (the operating system would read only up to the NUL and act on another file).
 // Pure; safe from any thread.
@@ -31,6 +39,9 @@ bool is_windows_device_name(std::string_view name);
 
 // Nothing, or "Geçersiz kimlik: {id}" with the id cut to its first 64 bytes (whole characters) and "…" when longer.
 std::expected<void, std::string> check_path_id(std::string_view id);
+
+bool is_user_id(std::string_view id);
+std::expected<void, std::string> check_user_id(std::string_view id);
 
 // `id` as an error text repeats it: whole when it is no longer than an id can be (path_id_max_bytes), else cut to its
 // first 64 bytes (whole characters) and "…", so an id of any size never floods a log line or a dialog.

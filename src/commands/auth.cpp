@@ -6,6 +6,8 @@
 #include "common/unicode.h"
 #include "services/config.h"
 #include "services/keys/crypto.h"
+#include "services/user_data/data_dir.h"
+#include "task_pool.h"
 
 namespace helvo::commands {
 
@@ -27,22 +29,43 @@ void wipe_password_in(nlohmann::json& value) {
 // The engine bridge of the call, or nothing when this build started none.
 engine::SidecarManager* sidecar_of(CommandContext& ctx) { return ctx.state ? ctx.state->sidecar.get() : nullptr; }
 
-// Sends one "session.attach" and answers the call with its AttachResult, whatever happens.
+AttachResult user_changed_result() {
+    return {false, std::string(attach_user_changed_text), std::string(attach_code_unknown)};
+}
+
+// Sends one "session.attach" and answers the call with its AttachResult, whatever happens. The login is the
+// calling user's: a change of user ends it (set_current_user), and one that answers only afterwards is closed
+// again should it have opened, its call told the user changed.
 CommandOutcome send_attach(CommandContext& ctx, nlohmann::json payload) {
     engine::SidecarManager* sidecar = sidecar_of(ctx);
     if (!sidecar) {
         return answer_json(
             attach_result_json(attach_result_from_reply(std::unexpected(engine::SidecarError::not_running()))));
     }
-    // A login asked for now is heard of again, whatever a re-login of a user who left did before it.
-    if (auto account = payload.find("accountId"); account != payload.end() && account->is_string()) {
-        sidecar->unmute_session(account->get<std::string>());
-        sidecar->note_page_session(account->get<std::string>());
-    }
+    const std::string account = ctx.args.text("accountId");
+    if (!sidecar->note_page_session(account, ctx.served_epoch))
+        return answer_json(attach_result_json(user_changed_result()));
+    // A login asked for now is heard of again, whatever a login of a user who left did before it.
+    sidecar->unmute_session(account);
     engine::engine_request_async(
         *sidecar, "session.attach", std::move(payload), std::nullopt,
-        [responder = std::move(ctx.call.responder)](engine::EngineReply reply) mutable {
-            responder.resolve(to_json_text(attach_result_json(attach_result_from_reply(reply))));
+        [responder = std::move(ctx.call.responder), weak = std::weak_ptr<engine::SidecarManager>(ctx.state->sidecar),
+         account, epoch = ctx.served_epoch](engine::EngineReply reply) mutable {
+            AttachResult result = attach_result_from_reply(reply);
+            if (!services::user_data::still_served(epoch)) {
+                if (result.success) {
+                    // Opened for a user who has left: nobody's, closed at once (off the engine's reader).
+                    shared_task_pool().spawn([weak, account] {
+                        if (auto manager = weak.lock()) {
+                            engine::engine_request_async(*manager, "session.close",
+                                                         nlohmann::json{{"accountId", account}}, std::nullopt,
+                                                         [](engine::EngineReply) {});
+                        }
+                    });
+                }
+                result = user_changed_result();
+            }
+            responder.resolve(to_json_text(attach_result_json(result)));
         });
     return answer_deferred();
 }
@@ -114,7 +137,15 @@ CommandOutcome cmd_auth_attach_target(CommandContext& ctx) {
                                                                           ctx.args.opt_text("successSelector")));
 }
 
-CommandOutcome cmd_auth_authorize(CommandContext& ctx) { return send_account_request(ctx, "session.authorize"); }
+CommandOutcome cmd_auth_authorize(CommandContext& ctx) {
+    // Only a login the served user's own page started may be confirmed: one a user who left started ended with them.
+    engine::SidecarManager* sidecar = sidecar_of(ctx);
+    if (sidecar && (!sidecar->page_session_noted(ctx.args.text("accountId")) ||
+                    !services::user_data::still_served(ctx.served_epoch))) {
+        return answer_json(nlohmann::json(false));
+    }
+    return send_account_request(ctx, "session.authorize");
+}
 
 CommandOutcome cmd_auth_logout(CommandContext& ctx) {
     // Closed by the page itself: nothing left for a change of user to close.

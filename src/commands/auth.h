@@ -36,6 +36,8 @@ inline constexpr std::string_view attach_code_unknown = "UNKNOWN";
 inline constexpr std::string_view attach_no_hbys_url_text =
     "HBYS URL ayarlanmamış. Önce ayarlardan HBYS adresini girin.";
 inline constexpr std::string_view attach_empty_target_text = "Hedef adres boş olamaz.";
+// An attach asked for by a user who is no longer served.
+inline constexpr std::string_view attach_user_changed_text = "Oturum açan kullanıcı değişti; HBYS oturumu açılmadı.";
 
 // {success, error, code} in that order; an absent error or code is written as null.
 nlohmann::ordered_json attach_result_json(const AttachResult& result);

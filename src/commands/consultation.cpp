@@ -1,6 +1,7 @@
 #include "commands/consultation.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "services/consultation/poller.h"
 #include "services/http_client.h"
 #include "services/engine/bridge.h"
+#include "services/user_data/data_dir.h"
 
 namespace helvo::commands {
 
@@ -24,6 +26,11 @@ namespace {
 
 constexpr std::string_view no_hbys_url_text = "HBYS URL ayarlanmamış";
 constexpr std::chrono::seconds hbys_probe_timeout{3};
+
+// Whether the user the call was made for is still the one served (no change of user since it arrived).
+std::function<bool()> still_served_since(const CommandContext& ctx) {
+    return [epoch = ctx.served_epoch] { return services::user_data::still_served(epoch); };
+}
 
 std::string configured_hbys_url(CommandContext& ctx) {
     if (!ctx.state || !ctx.state->config) return {};
@@ -64,7 +71,8 @@ CommandOutcome cmd_consultation_fetch_now(CommandContext& ctx) {
     services::engine::engine_request_async(
         *ctx.state->sidecar, consultation::consultation_fetch_type, std::move(payload),
         consultation::consultation_fetch_timeout,
-        [service = ctx.state->consultation, done = answer_later(ctx)](services::engine::EngineReply reply) mutable {
+        [service = ctx.state->consultation, done = answer_later(ctx),
+         still_theirs = still_served_since(ctx)](services::engine::EngineReply reply) mutable {
             if (!reply) {
                 done(std::unexpected(reply.error().text()));
                 return;
@@ -75,7 +83,14 @@ CommandOutcome cmd_consultation_fetch_now(CommandContext& ctx) {
                                                  fetched.error().shape)));
                 return;
             }
-            done(nlohmann::json(consultation::apply_fetched(*service, *fetched)));
+            // The list is the user's the call was made for: once they have left it reaches nobody, and the call
+            // is told so without a word of the list.
+            auto pending = consultation::apply_fetched(*service, *fetched, still_theirs);
+            if (!pending) {
+                done(std::unexpected(std::string(consultation::fetched_after_user_left_text)));
+                return;
+            }
+            done(nlohmann::json(*pending));
         });
     return answer_deferred();
 }
@@ -94,7 +109,7 @@ CommandOutcome cmd_hbys_check_reachable(CommandContext& ctx) {
 CommandOutcome cmd_consultation_start_polling(CommandContext& ctx) {
     if (!ctx.state->consultation) return service_missing(ctx);
     auto started = consultation::start_polling(*ctx.state, ctx.args.text("accountId"), ctx.args.u32("birimId"),
-                                               ctx.args.opt_u64("intervalSecs"));
+                                               ctx.args.opt_u64("intervalSecs"), still_served_since(ctx));
     if (!started) return fail_message(started.error());
     return answer_null();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What a command's body receives from the dispatcher.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ struct CommandContext {
     // The user the program served when the call arrived (nobody: none). A command run later as a task acts for
     // that user, whoever is served by then.
     std::optional<std::string> served;
+    // The count of changes of user when the call arrived (services::user_data::current_served): an answer that
+    // comes back after the next change is nobody's.
+    std::uint64_t served_epoch = 0;
 };
 
 using CommandBody = CommandOutcome (*)(CommandContext& ctx);

@@ -18,7 +18,7 @@ using keys::UserId;
 
 std::expected<UserId, std::string> checked_user(const std::optional<std::string>& user_id) {
     if (!user_id) return UserId{};
-    if (auto ok = check_path_id(*user_id); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_user_id(*user_id); !ok) return std::unexpected(ok.error());
     return UserId{*user_id};
 }
 

@@ -291,7 +291,7 @@ constexpr bool every_body_its_own() {
 static_assert(every_body_its_own(), "a command without a body of its own");
 
 CommandOutcome run_command(const CommandEntry& entry, AppState* state, InvokeCall& call,
-                           std::optional<std::string> served) {
+                           services::user_data::Served served) {
     AppState* managed = state;
     if (entry.takes_state) {
         auto got = app_state_arg(entry.name, state);
@@ -301,18 +301,18 @@ CommandOutcome run_command(const CommandEntry& entry, AppState* state, InvokeCal
     auto args = read_args(entry.name, entry.args, call);
     if (!args) return std::unexpected(json_string_text(args.error()));
     // Refused for its user: the body never runs, and what the call carried (passwords, tokens) is wiped here.
-    if (auto refused = refuse_for_user(entry.user, *args, served)) {
+    if (auto refused = refuse_for_user(entry.user, *args, served.user_id)) {
         args->wipe_texts();
         if (refused->answers) return std::move(refused->json);
         return std::unexpected(std::move(refused->json));
     }
-    CommandContext ctx{entry.name, managed, *args, call, std::move(served)};
+    CommandContext ctx{entry.name, managed, *args, call, std::move(served.user_id), served.epoch};
     return entry.body(ctx);
 }
 
 // One arm: reads, runs and answers. Whatever the body does, the call is answered exactly once; an exception that
 // escapes a body becomes an error text instead of a page call left pending.
-void run_arm(const CommandEntry& entry, AppState* state, InvokeCall& call, std::optional<std::string> served) {
+void run_arm(const CommandEntry& entry, AppState* state, InvokeCall& call, services::user_data::Served served) {
     CommandOutcome result;
     try {
         result = run_command(entry, state, call, std::move(served));
@@ -349,7 +349,7 @@ std::expected<AppState*, std::string> app_state_arg(std::string_view cmd, AppSta
 void invoke_entry(const CommandEntry& entry, std::shared_ptr<AppState> state, InvokeCall call) {
     // Whom the call is for is fixed as it arrives, before a task waits its turn: a change of user that comes in
     // the meantime does not make an earlier user's call the next one's.
-    std::optional<std::string> served = services::user_data::current_user_id();
+    services::user_data::Served served = services::user_data::current_served();
     if (entry.mode == CommandMode::sync) {
         run_arm(entry, state.get(), call, std::move(served));
         return;

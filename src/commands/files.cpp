@@ -5,14 +5,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "common/atomic_file.h"
 #include "platform/desktop_launcher.h"
+#include "platform/known_folders.h"
+#include "services/user_data/data_dir.h"
 
 namespace helvo::commands {
 
@@ -65,7 +70,62 @@ std::string temp_name_stem(const std::string& target) {
     return target.substr(0, end);
 }
 
+// The path as the file system reaches it: absolute, its existing part with links and ".." resolved, the rest
+// normalised.
+std::filesystem::path as_reached(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) absolute = path;
+    std::filesystem::path reached = std::filesystem::weakly_canonical(absolute, ec);
+    return ec ? absolute.lexically_normal() : reached;
+}
+
+bool within(const std::filesystem::path& path, const std::filesystem::path& root) {
+    const std::filesystem::path relative = path.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// The local path a "file:" address names, its %XX escapes decoded; none when `text` is no such address. The path
+// is taken both up to a '?' or '#' and whole, as readers of such addresses differ on them.
+std::vector<std::string> file_address_paths(std::string_view text) {
+    constexpr std::string_view scheme = "file://";
+    if (text.size() < scheme.size()) return {};
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != scheme[i]) return {};
+    }
+    std::string_view rest = text.substr(scheme.size());
+    // The host ("localhost" or another machine's name) is left out: what follows is read as a local path.
+    const std::size_t slash = rest.find('/');
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+    auto decoded = [](std::string_view part) {
+        std::string out;
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            if (part[i] == '%' && i + 2 < part.size() && std::isxdigit(static_cast<unsigned char>(part[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(part[i + 2]))) {
+                out.push_back(static_cast<char>(std::stoi(std::string(part.substr(i + 1, 2)), nullptr, 16)));
+                i += 2;
+            } else {
+                out.push_back(part[i]);
+            }
+        }
+        return out;
+    };
+    std::vector<std::string> paths{decoded(rest)};
+    if (const std::size_t cut = rest.find_first_of("?#"); cut != std::string_view::npos)
+        paths.push_back(decoded(rest.substr(0, cut)));
+    return paths;
+}
+
 }  // namespace
+
+bool inside_program_data(const std::string& path) {
+    if (path.empty()) return false;
+    const std::filesystem::path reached = as_reached(path);
+    for (const std::filesystem::path& root : {platform::helvo_roaming_dir(), services::user_data::data_root()}) {
+        if (within(reached, as_reached(root))) return true;
+    }
+    return false;
+}
 
 std::expected<void, std::string> write_text_file(const std::string& path, std::string_view content) {
     // Write through a link to the file it names, as opening the path for writing would.
@@ -108,12 +168,14 @@ bool file_exists(const std::string& path) {
 }
 
 CommandOutcome cmd_write_text_file(CommandContext& ctx) {
+    if (inside_program_data(ctx.args.text("filePath"))) return fail_message(program_data_path_text);
     auto written = write_text_file(ctx.args.text("filePath"), ctx.args.text("content"));
     if (!written) return fail_message(written.error());
     return answer_null();
 }
 
 CommandOutcome cmd_file_exists(CommandContext& ctx) {
+    if (inside_program_data(ctx.args.text("filePath"))) return fail_message(program_data_path_text);
     return answer_json(nlohmann::json(file_exists(ctx.args.text("filePath"))));
 }
 
@@ -123,7 +185,13 @@ CommandOutcome cmd_check_app_translocation(CommandContext&) {
 }
 
 CommandOutcome cmd_open_path(CommandContext& ctx) {
-    auto opened = platform::open_with_default_application(ctx.args.text("filePath"));
+    const std::string path = ctx.args.text("filePath");
+    if (inside_program_data(path)) return fail_message(program_data_path_text);
+    for (const std::string& named : file_address_paths(path)) {
+        if (named.find('\0') != std::string::npos) return fail_message("Yol denetim karakteri içeriyor; açılmadı.");
+        if (inside_program_data(named)) return fail_message(program_data_path_text);
+    }
+    auto opened = platform::open_with_default_application(path);
     if (!opened) return fail_message(opened.error());
     return answer_null();
 }

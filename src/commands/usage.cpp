@@ -61,10 +61,27 @@ CommandOutcome cmd_set_current_user(CommandContext& ctx) {
         services::consultation::hand_over_watchdog(*consultation);
     }
     // The HBYS sessions the leaving user's page opened close with them (a page reloaded to the sign-in screen has
-    // not closed them itself): the next clinician is never served in the previous one's HBYS login.
+    // not closed them itself): the next clinician is never served in the previous one's HBYS login. A login still
+    // waiting for its user's confirmation is cancelled first, so that nobody else can confirm it; what the engine
+    // says of these sessions from now on is not told to the next page (its own attach makes it heard again).
     if (auto& sidecar = ctx.state->sidecar; sidecar && before != now) {
         for (const std::string& account : sidecar->take_page_sessions()) {
-            services::engine::engine_request_async(*sidecar, "session.close", nlohmann::json{{"accountId", account}},
+            sidecar->mute_session(account);
+            for (const char* type : {"session.attach.cancel", "session.close"}) {
+                services::engine::engine_request_async(*sidecar, type, nlohmann::json{{"accountId", account}},
+                                                       std::nullopt, [](services::engine::EngineReply) {});
+            }
+        }
+        // Their guided captures end with them: a recording stopped and thrown away, each kept record discarded
+        // (the request form it was made for went with their page).
+        const services::engine::CaptureLeftovers captures = sidecar->captures.take_all();
+        for (const std::string& account : captures.recordings) {
+            services::engine::engine_request_async(*sidecar, "capture.stop",
+                                                   nlohmann::json{{"accountId", account}, {"discard", true}},
+                                                   std::nullopt, [](services::engine::EngineReply) {});
+        }
+        for (const std::string& id : captures.records) {
+            services::engine::engine_request_async(*sidecar, "capture.discard", nlohmann::json{{"captureId", id}},
                                                    std::nullopt, [](services::engine::EngineReply) {});
         }
     }

@@ -42,7 +42,7 @@ Refusal refuse_nobody(const UserRule& rule) {
 // An id that cannot be anybody's folder name is nobody's to act for: refused with the check's own text.
 std::optional<Refusal> refuse_unusable(const UserRule& rule, const Named& named) {
     if (!named) return std::nullopt;
-    auto usable = check_path_id(*named);
+    auto usable = check_user_id(*named);
     if (usable) return std::nullopt;
     switch (rule.form) {
         case RefusalForm::token_store:

@@ -10,8 +10,8 @@
 // absent is filled once from there; a marker beside it (name + ".keychain-migrated") records that the store has
 // been asked, and from then on it never is again for that file. Only moved tokens are deleted from the store.
 //
-// User ids of the token commands become a folder name: they pass the path-id check before any file or store
-// access. Tokens never reach a log.
+// User ids of the token commands become a folder name: they pass the user id check (check_user_id) before any file
+// or store access. Tokens never reach a log.
 //
 // Threading: nothing here keeps state in memory or takes a lock; every function may run on any thread. Two writers
 // of one file each write their own temporary file and the last rename wins. Store calls block up to the keyring
@@ -77,7 +77,7 @@ std::optional<std::string> check_stored_auth_tokens(const nlohmann::json& value)
 std::optional<std::string> check_cached_profile(const nlohmann::json& value);
 
 // The token commands' error; the page tells the cases apart by kind(). RefusedId: the user id cannot be a folder
-// name (check_path_id), so nothing can be kept under it; its text is the check's own, shown to the user as it is.
+// name (check_user_id), so nothing can be kept under it; its text is the check's own, shown to the user as it is.
 struct TokenStoreError {
     enum class Kind { KeyStore, Corrupt, Io, RefusedId };
     Kind kind;
@@ -133,7 +133,7 @@ std::optional<std::string> remembered_user();
 // A profile is kept under its own user's id: one whose `id` is another's is refused with this text, nothing written.
 inline constexpr std::string_view profile_not_theirs_text = "Profil başka bir kullanıcıya ait; kaydedilmedi.";
 
-// Ids pass the path-id check (the check's text; a refused one loads nothing and clears nothing). A profile is
+// Ids pass the user id check (the check's text; a refused one loads nothing and clears nothing). A profile is
 // answered only when its `id` is the user's.
 std::expected<void, std::string> cloud_save_profile(std::string_view user_id, const CachedProfile& profile);
 std::optional<CachedProfile> cloud_load_profile(keys::CredentialStore& store, std::string_view user_id);

@@ -421,27 +421,32 @@ bool settle_legacy_active(keys::CredentialStore& store, const HbysOwner& owner, 
     return true;
 }
 
-// A user whose one earlier password became theirs gets it as the active account when they have none (the earlier
-// active name may have been a colleague's, which settle_legacy_active leaves to that colleague): automatic login and
-// the silent re-login then have a login to use. Once per user, after the user's passwords have moved. Answers
-// whether the store answered. legacy_mutex held.
+// A user who holds a password for exactly one of the earlier names that became theirs gets it as the active account
+// when they have none (the earlier active name may have been a colleague's, which settle_legacy_active leaves to
+// that colleague): automatic login and the silent re-login then have a login to use. What counts is what the store
+// holds under the user's entries, not what the earlier index said was saved: a name marked saved whose password
+// the earlier store no longer had gave them nothing to log in with. Once per user, after the user's passwords have
+// moved. Answers whether the store answered. legacy_mutex held.
 bool settle_moved_active(keys::CredentialStore& store, const HbysOwner& owner, LegacyPlan& plan) {
-    std::vector<std::string> moved;
+    std::vector<std::string> theirs;
     for (const auto& [name, entry] : plan.names) {
         if (entry.owner != owner.user_id) continue;
         if (!entry.done) return true;  // a move still to come: asked again then
-        moved.push_back(name);
+        theirs.push_back(name);
     }
-    if (moved.size() == 1) {
+    std::vector<std::string> held;
+    for (const std::string& name : theirs) {
+        auto password = store.get_secret(hbys_service, hbys_password_account(owner.user_id, name));
+        if (!password) return false;
+        if (!*password) continue;
+        keys::wipe(**password);
+        held.push_back(name);
+    }
+    if (held.size() == 1) {
         auto active = store.get_secret(hbys_service, hbys_active_account(owner.user_id));
         if (!active) return false;
-        if (!*active) {
-            auto password = store.get_secret(hbys_service, hbys_password_account(owner.user_id, moved.front()));
-            if (!password) return false;
-            if (*password) {
-                keys::wipe(**password);
-                if (!store.set_secret(hbys_service, hbys_active_account(owner.user_id), moved.front())) return false;
-            }
+        if (!*active && !store.set_secret(hbys_service, hbys_active_account(owner.user_id), held.front())) {
+            return false;
         }
     }
     plan.actives_settled.insert(owner.user_id);

@@ -653,12 +653,14 @@ TEST_F(EarlierPasswords, TheMoveOnEveryCommandThatReadsTheStoreAndItsFailures) {
     EXPECT_EQ(memory_->peek(hbys_service, "ahmet"), "Geri-Gelen");
 }
 
-// The earlier active name was Ayşe's: Mehmet, whose one earlier password moved to him, has it as his active account
-// all the same (automatic login and the re-login use it), once; a clinician with two moved passwords is not given
-// one of them by guess.
+// The earlier active name was Ayşe's: Mehmet, who holds the password of exactly one of his earlier names once they
+// moved to him, has it as his active account all the same (automatic login and the re-login use it), once; a
+// clinician with two moved passwords is not given one of them by guess. His earlier index may mark as saved a name
+// whose password the earlier store no longer held: what counts is the passwords he has.
 TEST_F(EarlierPasswords, AClinicianWithOneMovedPasswordHasItAsTheActiveAccount) {
-    // What the earlier version left: Ayşe's "ahmet" (the earlier active name) and Mehmet's own names.
-    const auto lay_out = [&](const std::vector<std::string>& his) {
+    // What the earlier version left: Ayşe's "ahmet" (the earlier active name) and Mehmet's own names, each marked
+    // saved in his index; the earlier store holds the passwords of `stored` only.
+    const auto lay_out = [&](const std::vector<std::string>& his, const std::vector<std::string>& stored) {
         reset();
         earlier(kAyse, records_of(kAyse), R"({"ahmet": true})");
         json rows = json::array();
@@ -666,23 +668,29 @@ TEST_F(EarlierPasswords, AClinicianWithOneMovedPasswordHasItAsTheActiveAccount) 
         for (const std::string& name : his) {
             rows.push_back({{"username", name}, {"birimAdi", "Acil"}, {"ownerUserId", kMehmet}});
             index[name] = true;
-            memory_->put(hbys_service, name, "Mehmet-Eski");
         }
+        for (const std::string& name : stored) memory_->put(hbys_service, name, "Mehmet-Eski");
         earlier(kMehmet, rows.dump(), index.dump());
         earlier_store();
     };
     struct Case {
         const char* what;
         std::vector<std::string> his;
+        std::vector<std::string> stored;
         json his_login;
     };
     const std::vector<Case> cases = {
-        {"one of his", {"mehmet.h"}, json::array({"mehmet.h", "Mehmet-Eski"})},
-        {"two of his", {"mehmet.h", "mehmet.y"}, nullptr},
+        {"one of his", {"mehmet.h"}, {"mehmet.h"}, json::array({"mehmet.h", "Mehmet-Eski"})},
+        {"two of his", {"mehmet.h", "mehmet.y"}, {"mehmet.h", "mehmet.y"}, nullptr},
+        {"two marked saved, one in the store",
+         {"mehmet.h", "mehmet.y"},
+         {"mehmet.y"},
+         json::array({"mehmet.y", "Mehmet-Eski"})},
+        {"marked saved, none in the store", {"mehmet.h"}, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        lay_out(c.his);
+        lay_out(c.his, c.stored);
         as(kMehmet);
         EXPECT_EQ(ok_value("hbys_credentials_for_engine"), c.his_login);
         EXPECT_EQ(ok_value("hbys_get_credentials_info")["hasSaved"], !c.his_login.is_null());
@@ -694,7 +702,7 @@ TEST_F(EarlierPasswords, AClinicianWithOneMovedPasswordHasItAsTheActiveAccount) 
     }
 
     // Deleted by him, it stays deleted.
-    lay_out({"mehmet.h"});
+    lay_out({"mehmet.h"}, {"mehmet.h"});
     as(kMehmet);
     EXPECT_EQ(ok_value("hbys_delete_credentials"), nullptr);
     EXPECT_EQ(ok_value("hbys_credentials_for_engine"), nullptr);

@@ -144,6 +144,24 @@ TEST(PathId, ShownIdIsWholeUpToTheLongestIdThenCut) {
     EXPECT_EQ(shown_id(std::string(100000, 'u')), std::string(64, 'u') + "…");
 }
 
+// A user id is a folder name besides: it also may not carry white space at either end (the remembered user is read
+// back without it) nor name the device key's files ("default", in any letter case, as Windows reads file names).
+// Everything a path id refuses it refuses as well, with the same text.
+TEST(UserId, RefusesWhatWouldBeReadBackAsAnotherOrNameTheDevicesFiles) {
+    const std::vector<std::string> refused = {
+        " ayse",   "ayse\u00A0", "\u00A0ayse", "\u3000ayse", "ayse\u2003", "\u2028ayse", "ayse\u0085", "default",
+        "DEFAULT", "Default",    "dEfAuLt",    "",           "a/b",        "ayse.",      "CON",
+    };
+    for (const std::string& id : refused) {
+        EXPECT_FALSE(is_user_id(id)) << id;
+        EXPECT_EQ(check_user_id(id).error(), "Geçersiz kimlik: " + id);
+    }
+    for (const std::string id : {"ayse", "a b", "default-1", "defaults", "varsayılan", "\uFEFFayse", "ayse\u200B"}) {
+        EXPECT_TRUE(check_user_id(id).has_value()) << id;
+        EXPECT_TRUE(check_path_id(id).has_value()) << id;
+    }
+}
+
 // A path is cut by the system at its first NUL; such a path is refused whole, wherever the NUL stands.
 TEST(PathArgument, NulAnywhereIsRefusedAndEverythingElsePasses) {
     using namespace std::string_literals;

@@ -142,6 +142,45 @@ TEST(ConsultationFetch, ErrorsLeaveTheStoreAlone) {
     EXPECT_EQ(count_events(bridge, "session:auth_lost"), 0u);
 }
 
+// Ayşe asks for her unit's requests and hands the workstation to Mehmet before the hospital system answers. Her
+// list is nobody's once she has left: her call is told so without a word of it, and nothing of it reaches his list,
+// his count, his page or his alarms, nor hers when she comes back.
+TEST(ConsultationFetch, AListThatComesBackAfterItsClinicianLeftReachesNobody) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    set_hbys_url(bridge, "http://hbys.test/");
+    serve_clinician(bridge, "ayse");
+    hold_replies(bridge, "consultation.fetch");
+    const int hers = bridge.send("consultation_fetch_now", fetch_args);
+    const std::string asked = held_request(bridge, "consultation.fetch");
+    ASSERT_FALSE(asked.empty());
+
+    serve_clinician(bridge, "mehmet");
+    const json any_wait = {
+        {"id", "her"}, {"name", "Her bekleyen"}, {"conditions", {{{"type", "maxWait"}, {"op", "gt"}, {"value", 5}}}}};
+    ASSERT_TRUE(bridge.call("alarm_set_rules", {{"rules", {{"rules", {any_wait}}}}}).ok);
+    const std::size_t seen = bridge.lines().size();
+    answer_held(bridge, asked, {{"consultations", json::array({record("K-AYSE")})}});
+    auto answer = bridge.answer(hers);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->value, "Oturum açan kullanıcı değişti; konsültasyon listesi alınmadı.");
+    EXPECT_TRUE(log_comes_to_hold(bridge, "kimseye verilmedi"));
+
+    EXPECT_EQ(bridge.call("consultation_get_all").value, json::array());
+    EXPECT_EQ(bridge.call("consultation_pending_count").value, 0);
+    // A command that changes nothing runs one pass of the rules and answers the state it leaves.
+    EXPECT_EQ(bridge.call("alarm_cancel_snooze", {{"ruleId", "yok"}}).value,
+              json::parse(R"({"active":[],"snoozed":[]})"));
+    const auto lines = bridge.lines();
+    for (std::size_t i = seen; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].raw.find("K-AYSE"), std::string::npos) << lines[i].raw;
+    }
+    serve_clinician(bridge, "ayse");
+    EXPECT_EQ(bridge.call("consultation_get_all").value, json::array());
+}
+
 TEST(ConsultationFetch, StandInChecksThePayloadAndDropsSessions) {
     TempHome home;
     BridgeSession bridge(home.path());

@@ -235,6 +235,40 @@ std::vector<json> keep_awake_reports(BridgeSession& bridge) {
     return out;
 }
 
+// Ayşe's poll is waiting for the hospital system when Mehmet is served (her polling stops with her). What it brings
+// back afterwards is nobody's: it is dropped with a line in the log, and nothing of it reaches his list, his count,
+// his page or his alarms.
+TEST(ConsultationPolling, AReplyThatComesBackAfterItsClinicianLeftReachesNobody) {
+    TempHome home;
+    BridgeSession bridge(home.path(), fast_env());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    set_hbys_url(bridge, "http://hbys.test");
+    serve_clinician(bridge, "ayse");
+    hold_replies(bridge, "consultation.fetch");
+    ASSERT_TRUE(bridge.call("consultation_start_polling", start_args).ok);
+    const std::string asked = held_request(bridge, "consultation.fetch");
+    ASSERT_FALSE(asked.empty());
+
+    serve_clinician(bridge, "mehmet");
+    const json any_wait = {
+        {"id", "her"}, {"name", "Her bekleyen"}, {"conditions", {{{"type", "maxWait"}, {"op", "gt"}, {"value", 5}}}}};
+    ASSERT_TRUE(bridge.call("alarm_set_rules", {{"rules", {{"rules", {any_wait}}}}}).ok);
+    const std::size_t seen = bridge.lines().size();
+    answer_held(bridge, asked, {{"consultations", json::array({polled_record("K-AYSE")})}});
+    EXPECT_TRUE(log_comes_to_hold(bridge, "takibin kullanıcısı ayrıldıktan sonra gelen yanıt bırakıldı"));
+
+    EXPECT_EQ(bridge.call("consultation_get_all").value, json::array());
+    EXPECT_EQ(bridge.call("consultation_pending_count").value, 0);
+    EXPECT_EQ(bridge.call("alarm_cancel_snooze", {{"ruleId", "yok"}}).value,
+              json::parse(R"({"active":[],"snoozed":[]})"));
+    const auto lines = bridge.lines();
+    for (std::size_t i = seen; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].raw.find("K-AYSE"), std::string::npos) << lines[i].raw;
+        EXPECT_NE(lines[i].event(), "consultation:polled") << lines[i].raw;
+    }
+    EXPECT_EQ(received_events(bridge).size(), 1u) << "her stopped poll asked nothing more";
+}
+
 TEST(NightDuty, KeepAwakeIsHeldExactlyWhileNightDutyAndPollingAreOn) {
     test::PrivateBus bus;
     ASSERT_FALSE(bus.address().empty());

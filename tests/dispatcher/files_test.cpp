@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +115,120 @@ TEST(FileExists, FilesFoldersLinksAndNothing) {
         auto a = call_command("file_exists", {{"filePath", c.path}});
         EXPECT_TRUE(a.ok);
         EXPECT_EQ(a.json, c.exists ? "true" : "false") << c.path;
+    }
+}
+
+namespace {
+
+// Points one environment variable elsewhere for the scope.
+class EnvFor {
+public:
+    EnvFor(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvFor() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    EnvFor(const EnvFor&) = delete;
+    EnvFor& operator=(const EnvFor&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Works in another folder for the scope.
+class CwdFor {
+public:
+    explicit CwdFor(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+    ~CwdFor() { fs::current_path(old_); }
+    CwdFor(const CwdFor&) = delete;
+    CwdFor& operator=(const CwdFor&) = delete;
+
+private:
+    fs::path old_;
+};
+
+}  // namespace
+
+// The page writes, tests and opens the files its user chose (an export, a notes backup). The program's own folders are not
+// among them: the roaming folder (configuration, keys, log, resume points) and the data root with every clinician's
+// notes, rules and logins. A path into them, however spelled (through "..", a link, relatively), is refused in
+// Turkish and nothing there is written or told; everywhere else, folders that only begin like them included, the
+// commands work as before.
+TEST(ProgramData, ThePagesFileCommandsLeaveTheProgramsOwnFoldersAlone) {
+    TempDir dir;
+    const fs::path config = dir / "config";
+    const fs::path roaming = config / "helvo";
+    const fs::path data = dir / "veri";
+    EnvFor config_home("XDG_CONFIG_HOME", config.string());
+    EnvFor data_dir("HELVO_DATA_DIR", data.string());
+    const fs::path note = data / "users" / "u-ayse" / "patients" / "200001" / "notes.md";
+    const fs::path rules = data / "users" / "u-ayse" / "alarm-rules.json";
+    const fs::path key = roaming / "credentials" / ".master-user-u-ayse.primary";
+    for (const fs::path& file : {note, rules, key, roaming / "config.json"}) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "Ayşe'nin";
+    }
+    fs::create_directories(dir / "disari");
+    fs::create_symlink(data / "users" / "u-ayse", dir / "disari" / "kisayol");
+    CwdFor here(dir.path());
+
+    const std::vector<std::string> refused = {
+        note.string(),
+        rules.string(),
+        key.string(),
+        (roaming / "config.json").string(),
+        (data / "users" / "u-ayse" / "yeni.txt").string(),
+        (data / "users" / "u-mehmet" / "yok" / "notes.md").string(),
+        data.string(),
+        roaming.string(),
+        (dir / "disari" / ".." / "veri" / "users" / "u-ayse" / "alarm-rules.json").string(),
+        (dir / "disari" / "kisayol" / "alarm-rules.json").string(),
+        "veri/users/u-ayse/patients/200001/notes.md",
+        "./config/helvo/config.json",
+    };
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        auto written = call_command("write_text_file", {{"filePath", path}, {"content", "B yazdı"}});
+        EXPECT_FALSE(written.ok);
+        EXPECT_EQ(written.message(), helvo::commands::program_data_path_text);
+        auto exists = call_command("file_exists", {{"filePath", path}});
+        EXPECT_FALSE(exists.ok);
+        EXPECT_EQ(exists.message(), helvo::commands::program_data_path_text);
+        auto opened = call_command("open_path", {{"filePath", path}});
+        EXPECT_FALSE(opened.ok);
+        EXPECT_EQ(opened.message(), helvo::commands::program_data_path_text);
+    }
+    // open_path also takes "file:" addresses, which the desktop decodes before it opens them.
+    const std::string users = (data / "users").string();
+    for (const std::string& address :
+         {"file://" + users + "/u-ayse/alarm-rules.json", "FILE://localhost" + users + "/u-ayse",
+          "file://" + users + "/u-ay%73e/patients", "file://" + users + "/u-ayse/alarm-rules.json?x=1",
+          "file://" + users + "/u-ayse#notlar", "file://" + (dir / "disari" / "kisayol").string()}) {
+        SCOPED_TRACE(address);
+        auto opened = call_command("open_path", {{"filePath", address}});
+        EXPECT_FALSE(opened.ok);
+        EXPECT_EQ(opened.message(), helvo::commands::program_data_path_text);
+    }
+    EXPECT_EQ(call_command("open_path", {{"filePath", "file://" + users + "/u-ayse%00/x"}}).message(),
+              "Yol denetim karakteri içeriyor; açılmadı.");
+    for (const fs::path& file : {note, rules, key, roaming / "config.json"}) EXPECT_EQ(read_file(file), "Ayşe'nin");
+    EXPECT_FALSE(fs::exists(data / "users" / "u-ayse" / "yeni.txt"));
+    EXPECT_FALSE(fs::exists(data / "users" / "u-mehmet"));
+
+    for (const fs::path& path : {dir / "veri-kopya" / "rapor.html", dir / "config" / "rapor.html",
+                                 dir / "disari" / "notlar.md", fs::path("disari/goreli.txt")}) {
+        SCOPED_TRACE(path.string());
+        fs::create_directories(dir.path() / path.parent_path());
+        EXPECT_EQ(call_command("file_exists", {{"filePath", path.string()}}).json, "false");
+        EXPECT_TRUE(call_command("write_text_file", {{"filePath", path.string()}, {"content", "rapor"}}).ok);
+        EXPECT_EQ(call_command("file_exists", {{"filePath", path.string()}}).json, "true");
+        EXPECT_EQ(read_file(dir.path() / path), "rapor");
     }
 }
 

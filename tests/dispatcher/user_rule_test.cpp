@@ -305,5 +305,36 @@ TEST_F(UserRules, TheSignInFlowTheDeviceKeyAndIdsThatAreNoUsers) {
               (json{{"kind", "refusedId"}, {"message", "Geçersiz kimlik: a:b"}}));
 }
 
+// Ids the program would read back as another's: one with white space at either end comes back from the remembered
+// user's file without it (another clinician's id), and "default" names the device key's own files, the key that
+// seals every clinician's saved session. Neither can be served, remembered or named: each is refused with the id
+// check's text, and nothing of the machine is read or written.
+TEST_F(UserRules, IdsReadBackAsAnotherOrNamingTheDevicesFilesAreNoUsers) {
+    const std::vector<std::string> ids = {" " + kAyse,      kAyse + "\u00A0", "\u00A0" + kAyse,
+                                          "\u3000" + kAyse, kAyse + "\u2003", kAyse + "\n",
+                                          "default",        "Default",        "DEFAULT"};
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(json(id).dump());
+        const std::string refusal = "Geçersiz kimlik: " + id;
+        ASSERT_TRUE(services::user_data::set_current_user(kAyse, nullptr));
+        const auto before = machine();
+        EXPECT_EQ(call("set_current_user", {{"userId", id}}).message(), refusal);
+        EXPECT_EQ(services::user_data::current_user_id(), kAyse);
+        EXPECT_EQ(call("cloud_remember_last_user", {{"userId", id}}).message(), refusal);
+        ASSERT_TRUE(services::user_data::set_current_user(std::nullopt, nullptr));
+        for (const char* cmd : {"crypto_probe_key_state", "crypto_provision_master_key", "crypto_get_master_key"}) {
+            EXPECT_EQ(call(cmd, {{"userId", id}}).message(), refusal) << cmd;
+        }
+        EXPECT_EQ(json::parse(call("cloud_load_tokens", {{"userId", id}}).json),
+                  (json{{"kind", "refusedId"}, {"message", refusal}}));
+        EXPECT_EQ(machine(), before);
+        EXPECT_EQ(services::remembered_user(), kRemembered);
+    }
+    // Ids that only look alike are users of their own.
+    for (const std::string& id : std::vector<std::string>{"defaults", "default-2", "\uFEFF" + kAyse, "a b"}) {
+        EXPECT_TRUE(services::user_data::set_current_user(id, nullptr)) << id;
+    }
+}
+
 }  // namespace
 }  // namespace helvo::testing

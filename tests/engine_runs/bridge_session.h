@@ -308,4 +308,40 @@ private:
     int exit_code_ = -1;
 };
 
+// ---- answers the stand-in engine holds back until the test lets them go
+
+// Holds the engine's answers to requests of `type` back: each stays open until answer_held answers it.
+inline void hold_replies(BridgeSession& bridge, const std::string& type) {
+    auto held = bridge.standin("standin.configure", {{"handlers", {{type, {{"noReply", true}}}}}});
+    ASSERT_TRUE(held.ok) << held.value;
+}
+
+// The engine's own id of the `index`th request of `type` it has received, once it has (empty when it never came).
+inline std::string held_request(BridgeSession& bridge, const std::string& type, std::size_t index = 0) {
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        auto got = bridge.standin("standin.requests", {{"type", type}});
+        if (got.ok && got.value.size() > index) return got.value[index]["id"].get<std::string>();
+        if (std::chrono::steady_clock::now() > limit) return {};
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// The engine answers a held request now, with `payload`.
+inline void answer_held(BridgeSession& bridge, const std::string& engine_id, const json& payload) {
+    const std::string line = json{{"id", engine_id}, {"type", "result"}, {"payload", payload}}.dump();
+    auto sent = bridge.standin("standin.emit", {{"raw", {line}}});
+    ASSERT_TRUE(sent.ok) << sent.value;
+}
+
+// Whether helvo's log comes to hold `text` (waits for it).
+inline bool log_comes_to_hold(BridgeSession& bridge, const std::string& text) {
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (read_text(bridge.log_file()).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
 }  // namespace helvo::e2e

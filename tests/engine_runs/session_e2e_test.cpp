@@ -126,7 +126,7 @@ TEST(SessionCommands, AttachWaitsForTheEngineAndAnswersWhenItsOutputEnds) {
               attach_result(false, "Sidecar not running", "SIDECAR_NOT_READY"));
     EXPECT_EQ(bridge.call("auth_attach_target", {{"accountId", "hesap-a"}, {"url", "http://h/"}}).value,
               attach_result(false, "Sidecar not running", "SIDECAR_NOT_READY"));
-    for (const char* cmd : {"auth_logout", "auth_authorize", "auth_check_session"}) {
+    for (const char* cmd : {"auth_authorize", "auth_logout", "auth_check_session"}) {
         auto got = bridge.call(cmd, {{"accountId", "hesap-a"}});
         EXPECT_FALSE(got.ok) << cmd;
         EXPECT_EQ(got.value, "Sidecar not running") << cmd;
@@ -341,6 +341,176 @@ TEST(SessionCommands, ALeavingUsersHbysSessionsCloseWithThem) {
     ASSERT_TRUE(bridge.call("set_current_user", {{"userId", nullptr}}).ok);
     EXPECT_EQ(received(bridge, "session.close").size(), 2u);
     EXPECT_EQ(bridge.finish(), 0);
+}
+
+// Ayşe starts an authorisation that waits for her to log in to the HBYS in the engine's browser, and hands the
+// workstation to Mehmet before she confirms it. It ends with her: cancelled at the change of user, her call told
+// the user changed, nothing of it told to his page; he cannot confirm it, and nobody after him finds a session
+// open for it.
+TEST(SessionCommands, AnAuthorisationWaitingForItsClinicianEndsWhenSheLeaves) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    set_hbys_url(bridge, "http://hbys.test/");
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    const int hers =
+        bridge.send("auth_attach_target", {{"accountId", "hesap-ayse"}, {"url", "https://hbys.test/giris"}});
+    ASSERT_FALSE(held_request(bridge, "session.attach").empty());
+    ASSERT_TRUE(bridge.wait_event("sidecar:session_status", [](const json& p) {
+        return p["accountId"] == "hesap-ayse" && p["state"] == "awaiting_user_login";
+    }));
+
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-mehmet"}}).ok);
+    const std::size_t seen = bridge.lines().size();
+    auto answer = bridge.answer(hers);
+    EXPECT_TRUE(answer) << "her call never ended";
+    if (answer) {
+        EXPECT_EQ(answer->value,
+                  attach_result(false, "Oturum açan kullanıcı değişti; HBYS oturumu açılmadı.", "UNKNOWN"));
+    }
+    EXPECT_EQ(bridge.call("auth_authorize", {{"accountId", "hesap-ayse"}}).value, json(false));
+    EXPECT_TRUE(received(bridge, "session.authorize").empty()) << "his confirmation never reached the engine";
+
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-cemil"}}).ok);
+    EXPECT_EQ(bridge.call("auth_check_session", {{"accountId", "hesap-ayse"}}).value, (json{{"alive", false}}));
+    EXPECT_EQ(received(bridge, "session.attach.cancel").size(), 1u);
+    const auto lines = bridge.lines();
+    for (std::size_t i = seen; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].event(), "sidecar:session_status") << "her login is not shown as his: " << lines[i].raw;
+    }
+}
+
+// An engine that does not give up a waiting authorisation when asked to, and opens it after the change of user:
+// the session it opened for her is closed at once, and her call is told the user changed.
+TEST(SessionCommands, AnAuthorisationThatOpensAfterItsClinicianLeftIsClosedAgain) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    set_hbys_url(bridge, "http://hbys.test/");
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    hold_replies(bridge, "session.attach");
+    script(bridge, "session.attach.cancel", {{"reply", nullptr}});
+    const int hers =
+        bridge.send("auth_attach_target", {{"accountId", "hesap-ayse"}, {"url", "https://hbys.test/giris"}});
+    const std::string asked = held_request(bridge, "session.attach");
+    ASSERT_FALSE(asked.empty());
+
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-mehmet"}}).ok);
+    answer_held(bridge, asked, attach_result(true, nullptr, nullptr));
+    auto answer = bridge.answer(hers);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->value, attach_result(false, "Oturum açan kullanıcı değişti; HBYS oturumu açılmadı.", "UNKNOWN"));
+    // Closed once at the change of user and once more after it opened.
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (received(bridge, "session.close").size() < 2 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(20ms);
+    }
+    const json closed = received(bridge, "session.close");
+    ASSERT_EQ(closed.size(), 2u);
+    EXPECT_EQ(closed[1]["payload"], (json{{"accountId", "hesap-ayse"}}));
+}
+
+// ---- guided captures
+
+json capture(BridgeSession& bridge, const std::string& type, const json& payload) {
+    auto got = bridge.call("sidecar_request", {{"msgType", type}, {"payload", payload}});
+    return got.ok ? got.value : json{{"refused", got.value}};
+}
+
+// The requests of `type` the engine has received, once it has `count` of them.
+json received_at_least(BridgeSession& bridge, const std::string& type, std::size_t count) {
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    json got = received(bridge, type);
+    while (got.size() < count && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(20ms);
+        got = received(bridge, type);
+    }
+    return got;
+}
+
+const json kGuided = {{"accountId", "guided-capture"}};
+const json kRefused = {{"refused", "Bu gezinme kaydı oturum açmış kullanıcıya ait değil; işlem yapılmadı."}};
+
+// Ayşe records what she does in the engine's browser, keeps one record and is recording again when she hands the
+// workstation to Mehmet. Her captures end with her: the recording is stopped and thrown away, her kept record
+// discarded, and nothing of them is told to his page. Neither he nor anybody while nobody is served can see, stop,
+// read or discard them; his own capture is his as hers was.
+TEST(GuidedCapture, ACaptureIsItsClinicianAloneAndEndsWithHer) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    const json start = {{"accountId", "guided-capture"}, {"url", "https://hbys.test/hasta/200001"}};
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    EXPECT_EQ(capture(bridge, "capture.start", start)["success"], true);
+    const json kept = capture(bridge, "capture.stop", {{"accountId", "guided-capture"}, {"discard", false}});
+    ASSERT_TRUE(kept.contains("captureId")) << kept;
+    const json hers = {{"captureId", kept["captureId"]}};
+    EXPECT_EQ(capture(bridge, "capture.read", hers)["success"], true);
+    EXPECT_EQ(capture(bridge, "capture.start", start)["success"], true);
+    EXPECT_EQ(capture(bridge, "capture.status", kGuided)["recording"], true);
+
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-mehmet"}}).ok);
+    const std::size_t seen = bridge.lines().size();
+    const json stops = received_at_least(bridge, "capture.stop", 2);
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(stops[1]["payload"], (json{{"accountId", "guided-capture"}, {"discard", true}}));
+    const json discards = received_at_least(bridge, "capture.discard", 1);
+    ASSERT_EQ(discards.size(), 1u);
+    EXPECT_EQ(discards[0]["payload"], hers);
+    for (const std::string type : {"capture.status", "capture.stop"}) {
+        EXPECT_EQ(capture(bridge, type, kGuided), kRefused) << type;
+    }
+    for (const std::string type : {"capture.read", "capture.write", "capture.discard"}) {
+        EXPECT_EQ(capture(bridge, type, hers), kRefused) << type;
+    }
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", nullptr}}).ok);
+    EXPECT_EQ(capture(bridge, "capture.status", kGuided), kRefused);
+    EXPECT_EQ(capture(bridge, "capture.start", start), kRefused);
+
+    // His own.
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-mehmet"}}).ok);
+    EXPECT_EQ(capture(bridge, "capture.start", start)["success"], true);
+    const json his = capture(bridge, "capture.stop", {{"accountId", "guided-capture"}, {"discard", false}});
+    ASSERT_TRUE(his.contains("captureId")) << his;
+    EXPECT_EQ(capture(bridge, "capture.read", {{"captureId", his["captureId"]}})["success"], true);
+    EXPECT_EQ(capture(bridge, "capture.status", kGuided)["lastOutcome"]["captureId"], his["captureId"]);
+    ASSERT_TRUE(bridge.wait_event("sidecar:capture_completed",
+                                  [&](const json& p) { return p["captureId"] == his["captureId"]; }));
+    const auto lines = bridge.lines();
+    for (std::size_t i = seen; i < lines.size(); ++i) {
+        if (lines[i].event().rfind("sidecar:capture_", 0) != 0) continue;
+        EXPECT_EQ(lines[i].raw.find(kept["captureId"].get<std::string>()), std::string::npos) << lines[i].raw;
+        EXPECT_NE(lines[i].value["payload"]["state"], "discarded") << "her recording's end told to him";
+    }
+}
+
+// Her "keep it" is answered only after she has left: the record it names is nobody's, discarded at once, and her
+// call is told the user changed.
+TEST(GuidedCapture, ARecordKeptAfterItsClinicianLeftIsDiscarded) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    ASSERT_TRUE(bridge.wait_engine_ready());
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    EXPECT_EQ(
+        capture(bridge, "capture.start", {{"accountId", "guided-capture"}, {"url", "https://hbys.test/"}})["success"],
+        true);
+    hold_replies(bridge, "capture.stop");
+    const int keep =
+        bridge.send("sidecar_request",
+                    {{"msgType", "capture.stop"}, {"payload", {{"accountId", "guided-capture"}, {"discard", false}}}});
+    const std::string asked = held_request(bridge, "capture.stop");
+    ASSERT_FALSE(asked.empty());
+
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-mehmet"}}).ok);
+    answer_held(bridge, asked, {{"success", true}, {"error", nullptr}, {"captureId", "cap-gec"}});
+    auto answer = bridge.answer(keep);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->value, "Oturum açan kullanıcı değişti; gezinme kaydı kullanılamaz.");
+    const json discards = received_at_least(bridge, "capture.discard", 1);
+    ASSERT_EQ(discards.size(), 1u);
+    EXPECT_EQ(discards[0]["payload"], (json{{"captureId", "cap-gec"}}));
+    EXPECT_EQ(capture(bridge, "capture.read", {{"captureId", "cap-gec"}}), kRefused);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -336,6 +337,22 @@ TEST(WindowHost, AWindowOpenedLaterTakesTheViewMadeAhead) {
     for (const auto& line : h.logs) ADD_FAILURE() << "unexpected log line: " << line;
 }
 
+// Whether the view made ahead of the next window has its empty page up (its web process has started and answered).
+bool spare_page_is_up() {
+    bool up = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        if (!GTK_IS_OFFSCREEN_WINDOW(w->data)) continue;
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+        if (!child || !WEBKIT_IS_WEB_VIEW(child)) continue;
+        WebKitWebView* view = WEBKIT_WEB_VIEW(child);
+        const char* uri = webkit_web_view_get_uri(view);
+        if (!webkit_web_view_is_loading(view) && uri && std::string_view(uri) == "about:blank") up = true;
+    }
+    g_list_free(windows);
+    return up;
+}
+
 // A view made ahead whose process has ended (killed, or crashed) leaves no window blank: the window opens and
 // answers, whether the end was heard before the window was asked for (the view is dropped and a new one made) or
 // only after the window had taken the view and sent it its page (the page is loaded again, in a new process).
@@ -348,12 +365,13 @@ void window_opens_after_the_view_made_ahead_lost_its_process(bool heard_first) {
     json second_loaded;
     h.on_call = [&](const std::string& name, const json& args) {
         if (name == "loaded" && h.caller == "main") {
-            // (killed once it has started and gone idle: a process that ends while it starts takes the program
-            // with it)
+            // (killed once it has started, loaded its empty page and gone idle: a process that ends while it
+            // starts takes the program with it, and a process starved of the processor looks idle before it has
+            // started)
             h.when(
                 [settled = 0, ticks = -1L]() mutable {
                     const auto pids = web_processes();
-                    const long now = pids.size() == 2 ? cpu_ticks(pids[1]) : -1;
+                    const long now = pids.size() == 2 && spare_page_is_up() ? cpu_ticks(pids[1]) : -1;
                     settled = now > 0 && now == ticks ? settled + 1 : 0;
                     ticks = now;
                     return settled >= 10;

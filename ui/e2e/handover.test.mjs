@@ -89,16 +89,10 @@ async function nightDutyDialog(page) {
   return dialog;
 }
 
-// The page's HBYS session, opened the way the engine reports it.
+// The page's HBYS session, logged in for the user served now (the engine then reports it connected). What the engine
+// says of a session the previous user's page opened is not told to the next one until a login of its own.
 async function hbysConnected(page) {
-  await h.standin('standin.emit', {
-    events: [
-      {
-        type: 'session.status',
-        payload: { accountId: 'manual-session', state: 'connected', message: 'Giriş başarılı' },
-      },
-    ],
-  });
+  await h.command('auth_attach', { accountId: 'manual-session' });
   await hbysButton(page).waitFor();
 }
 

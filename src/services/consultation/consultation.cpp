@@ -189,15 +189,32 @@ ConsultationService::~ConsultationService() {
 }
 
 void ConsultationService::merge_consultations(const std::vector<Consultation>& fetched) {
+    auto store = lock_consultations();
+    merge_locked(*store, fetched);
+}
+
+bool ConsultationService::merge_fetched_for(const std::vector<Consultation>& fetched,
+                                            const std::function<bool()>& still_theirs) {
+    auto store = lock_consultations();
+    if (still_theirs && !still_theirs()) return false;
+    merge_locked(*store, fetched);
+    std::vector<ConsultationView> views;
+    views.reserve(store->size());
+    const UtcTime now = utc_now();
+    for (const auto& [id, c] : *store) views.push_back({c, age_minutes(c.received_at, now)});
+    emit_consultations_updated(views);
+    return true;
+}
+
+void ConsultationService::merge_locked(ConsultationMap& store, const std::vector<Consultation>& fetched) {
     std::unordered_set<std::string_view> fetched_ids;
     fetched_ids.reserve(fetched.size());
     for (const auto& c : fetched) fetched_ids.insert(c.id);
 
-    auto store = lock_consultations();
     for (const auto& c : fetched) {
-        auto it = store->find(c.id);
-        if (it == store->end()) {
-            auto added = store->emplace(c.id, c).first;
+        auto it = store.find(c.id);
+        if (it == store.end()) {
+            auto added = store.emplace(c.id, c).first;
             if (read_marks_.erase(c.id) > 0) added->second.notification_read = true;
             continue;
         }
@@ -213,7 +230,7 @@ void ConsultationService::merge_consultations(const std::vector<Consultation>& f
         kept.triage = c.triage;
         if (!c.istem_sebebi.empty()) kept.istem_sebebi = c.istem_sebebi;
     }
-    std::erase_if(*store, [&](const auto& entry) {
+    std::erase_if(store, [&](const auto& entry) {
         const bool gone = entry.second.status == ConsultationStatus::pending && !fetched_ids.contains(entry.first);
         if (gone && entry.second.notification_read) read_marks_.insert(entry.first);
         return gone;

@@ -7,7 +7,9 @@
 // store (read marks survive) and listed for the page as views (the record plus its age in minutes).
 //
 // Threading: the records, the poll settings, the keep-awake request and the re-login state each sit behind their
-// own short blocking lock; no two of them are held at once. The counters and the night-duty flag are atomics read
+// own short blocking lock; no two of them are held at once. merge_fetched_for asks whether its user is still served
+// and announces the list under the records' lock: the question takes only the served user's own lock, which is
+// never held across another. The counters and the night-duty flag are atomics read
 // without a lock.
 
 #include <atomic>
@@ -162,6 +164,11 @@ public:
     // stored one), new ids are inserted (read when the served user had read them before they were last forgotten),
     // pending records missing from the list are removed.
     void merge_consultations(const std::vector<Consultation>& fetched);
+    // The same for a list fetched for a user, while `still_theirs` says that user is served, announcing the store's
+    // list afterwards ("consultation:updated"): the check, the merge and the announcement hold the store's lock, so
+    // a change of user (which empties the store under it) comes wholly before or after. False, with nothing taken
+    // or told, once that user is gone: what was fetched for them is nobody's.
+    bool merge_fetched_for(const std::vector<Consultation>& fetched, const std::function<bool()>& still_theirs);
     std::vector<ConsultationView> list_consultations();
     std::vector<ConsultationView> list_consultations(UtcTime now);
     bool set_consultation_read(const std::string& id, bool read);
@@ -202,6 +209,8 @@ public:
     std::atomic<bool> keep_awake_failed{false};
 
 private:
+    void merge_locked(ConsultationMap& store, const std::vector<Consultation>& fetched);
+
     std::mutex consultations_mutex_;
     ConsultationMap consultations_;
     // Under consultations_mutex_: the ids the served user marked read that the store does not hold now, and those of

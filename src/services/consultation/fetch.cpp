@@ -1,6 +1,10 @@
 #include "services/consultation/fetch.h"
 
+#include "services/diagnostics/log.h"
+
 namespace helvo::services::consultation {
+
+namespace log = services::diagnostics;
 
 nlohmann::json fetch_payload(const std::string& account_id, const std::string& base_url, std::uint32_t birim_id) {
     return nlohmann::json{{"accountId", account_id}, {"baseUrl", base_url}, {"birimId", birim_id}};
@@ -17,11 +21,15 @@ std::expected<std::vector<Consultation>, FetchReadError> read_fetch_reply(const 
     return std::move(*read);
 }
 
-std::size_t apply_fetched(ConsultationService& service, const std::vector<Consultation>& fetched) {
-    const std::size_t pending = count_pending(fetched);
-    service.merge_consultations(fetched);
-    service.emit_consultations_updated(service.list_consultations());
-    return pending;
+std::optional<std::size_t> apply_fetched(ConsultationService& service, const std::vector<Consultation>& fetched,
+                                         const std::function<bool()>& still_theirs) {
+    if (!service.merge_fetched_for(fetched, still_theirs)) {
+        log::info(consultation_log_target,
+                  "[consultation] liste, istendiği kullanıcı ayrıldıktan sonra geldi — kimseye verilmedi ({} kayıt)",
+                  fetched.size());
+        return std::nullopt;
+    }
+    return count_pending(fetched);
 }
 
 }  // namespace helvo::services::consultation

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +32,14 @@ struct FetchReadError {
 // (an absent reply reads as null).
 std::expected<std::vector<Consultation>, FetchReadError> read_fetch_reply(const std::optional<nlohmann::json>& reply);
 
-// Counts the fetched list's pending records, merges it, announces the store's list; answers the count.
-std::size_t apply_fetched(ConsultationService& service, const std::vector<Consultation>& fetched);
+// The answer to a fetch whose list came back after its user left.
+inline constexpr std::string_view fetched_after_user_left_text =
+    "Oturum açan kullanıcı değişti; konsültasyon listesi alınmadı.";
+
+// Counts the fetched list's pending records, merges it and announces the store's list, while `still_theirs` says
+// the user it was fetched for is served (ConsultationService::merge_fetched_for); answers the count. Nothing, and
+// a line in the log, once that user has left: their list reaches nobody.
+std::optional<std::size_t> apply_fetched(ConsultationService& service, const std::vector<Consultation>& fetched,
+                                         const std::function<bool()>& still_theirs);
 
 }  // namespace helvo::services::consultation

@@ -93,11 +93,12 @@ Clock::time_point wake_time(std::uint64_t seconds, std::chrono::milliseconds sec
 class PollTask : public std::enable_shared_from_this<PollTask> {
 public:
     PollTask(std::shared_ptr<ConsultationService> service, std::shared_ptr<engine::SidecarManager> sidecar,
-             std::string account_id, std::uint64_t generation)
+             std::string account_id, std::uint64_t generation, std::function<bool()> still_theirs)
         : service_(std::move(service)),
           sidecar_(std::move(sidecar)),
           account_id_(std::move(account_id)),
-          generation_(generation) {}
+          generation_(generation),
+          still_theirs_(std::move(still_theirs)) {}
 
     void cycle() {
         PollConfig poll;
@@ -127,6 +128,12 @@ public:
 private:
     void handle(engine::EngineReply reply, const PollConfig& poll) {
         ConsultationService& service = *service_;
+        if (still_theirs_ && !still_theirs_()) {
+            // Its clinician left while the request was out: whatever the reply says is nobody's, and the task ends.
+            log::info(consultation_log_target,
+                      "[consultation] takibin kullanıcısı ayrıldıktan sonra gelen yanıt bırakıldı");
+            return;
+        }
         if (!reply) {
             const engine::SidecarError& error = reply.error();
             if (error.kind == engine::SidecarError::Kind::engine_error && error.code == "AUTH_SESSION_LOST" &&
@@ -168,8 +175,10 @@ private:
             wait(poll.interval_secs);
             return;
         }
-        const std::size_t pending = apply_fetched(service, *fetched);
-        emit(service, "consultation:polled", {{"at", now_text()}, {"pendingCount", pending}});
+        // Its user is asked again as the list is taken: they may leave between the check above and here.
+        const std::optional<std::size_t> pending = apply_fetched(service, *fetched, still_theirs_);
+        if (!pending) return;
+        emit(service, "consultation:polled", {{"at", now_text()}, {"pendingCount", *pending}});
         if (auto hooks = service.watchdog_hooks(); hooks.clear) hooks.clear();
         if (connection_lost_) {
             connection_lost_ = false;
@@ -198,6 +207,7 @@ private:
     std::shared_ptr<engine::SidecarManager> sidecar_;
     std::string account_id_;
     std::uint64_t generation_;
+    std::function<bool()> still_theirs_;
     bool connection_lost_ = false;  // touched by one cycle at a time
 };
 
@@ -230,7 +240,8 @@ std::uint64_t poll_tick(std::uint64_t n, const PollRandom& random) {
 }
 
 std::expected<void, std::string> start_polling(AppState& state, const std::string& account_id, std::uint32_t birim_id,
-                                               std::optional<std::uint64_t> interval_secs) {
+                                               std::optional<std::uint64_t> interval_secs,
+                                               std::function<bool()> still_theirs) {
     const std::string url = state.config ? services::config_snapshot(*state.config).hbys.url : std::string();
     if (unicode::trim_white_space(url).empty()) return std::unexpected(std::string("HBYS URL ayarlanmamış"));
     ConsultationService& service = *state.consultation;
@@ -240,7 +251,8 @@ std::expected<void, std::string> start_polling(AppState& state, const std::strin
     }
     const std::uint64_t generation = service.poll_generation.fetch_add(1) + 1;
     update_keep_awake(service);
-    auto task = std::make_shared<PollTask>(state.consultation, state.sidecar, account_id, generation);
+    auto task =
+        std::make_shared<PollTask>(state.consultation, state.sidecar, account_id, generation, std::move(still_theirs));
     shared_task_pool().spawn([task] { task->cycle(); });
     return {};
 }

@@ -30,9 +30,13 @@ std::uint64_t settle_poll_interval(std::optional<std::uint64_t> interval_secs);
 // away from zero), never below 5 and never wrapping for huge intervals.
 std::uint64_t poll_tick(std::uint64_t interval_secs, const PollRandom& random);
 
-// "HBYS URL ayarlanmamış" when no address is configured.
+// "HBYS URL ayarlanmamış" when no address is configured. The poll is for the user served now: `still_theirs` says
+// whether that user is still served. A reply that comes back once its user left is dropped with a line in the log:
+// nothing of it reaches the store, the page or the alarms (one that comes back after a stop or restart by the same
+// user is still taken once).
 std::expected<void, std::string> start_polling(AppState& state, const std::string& account_id, std::uint32_t birim_id,
-                                               std::optional<std::uint64_t> interval_secs);
+                                               std::optional<std::uint64_t> interval_secs,
+                                               std::function<bool()> still_theirs);
 void stop_polling(ConsultationService& service);
 
 }  // namespace helvo::services::consultation

@@ -349,9 +349,18 @@ void SidecarManager::unmute_session(const std::string& account_id) {
     muted_sessions_.erase(account_id);
 }
 
-void SidecarManager::note_page_session(const std::string& account_id) {
+bool SidecarManager::note_page_session(const std::string& account_id, std::uint64_t served_epoch) {
     std::lock_guard lock(muted_mutex_);
+    // A change of user moves the count on before it takes the accounts: one noted under the lock after the check
+    // is taken by that change.
+    if (!user_data::still_served(served_epoch)) return false;
     page_sessions_.insert(account_id);
+    return true;
+}
+
+bool SidecarManager::page_session_noted(std::string_view account_id) {
+    std::lock_guard lock(muted_mutex_);
+    return page_sessions_.find(account_id) != page_sessions_.end();
 }
 
 void SidecarManager::forget_page_session(std::string_view account_id) {
@@ -659,6 +668,11 @@ void handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::s
         shared_task_pool().spawn([dir = std::move(*verdict.stop_note)] { write_stop_note(dir); });
     }
     if (!verdict.forward) return;
+    // A capture's events are its user's: while another is served (or nobody) they stay here.
+    if (is_capture_message(message.type) &&
+        !manager.captures.event_for(message.type, message.payload, user_data::current_user_id())) {
+        return;
+    }
     if (message.type == "session.status" && message.payload && message.payload->is_object()) {
         if (auto account = message.payload->find("accountId");
             account != message.payload->end() && account->is_string() &&

@@ -35,6 +35,7 @@
 
 #include "common/process.h"
 #include "events.h"
+#include "services/engine/capture_owners.h"
 #include "services/engine/run_owners.h"
 
 namespace helvo::services::engine {
@@ -237,6 +238,8 @@ public:
 
     // Whose each running automation is; consulted for every engine event before it reaches the page.
     RunOwners runs;
+    // Whose each guided capture is; consulted for the page's capture messages and the engine's capture events.
+    CaptureOwners captures;
 
     // Accounts whose "session.status" events the page is not told of: a login of a user who has left may still
     // answer there (services/consultation/watchdog.h). The next attach for the account ends the silence.
@@ -245,9 +248,12 @@ public:
     bool session_muted(std::string_view account_id);
 
     // Accounts the page asked the engine to log in to HBYS (its attach commands): the sessions are the signed-in
-    // user's, closed when that user leaves (take_page_sessions answers them and forgets them).
-    void note_page_session(const std::string& account_id);
+    // user's, ended when that user leaves (take_page_sessions answers them and forgets them). An account is noted
+    // for the user served at `served_epoch` (user_data::current_served) only while no change of user came since:
+    // false otherwise, and nothing noted. page_session_noted: whether the served user's page asked for it.
+    bool note_page_session(const std::string& account_id, std::uint64_t served_epoch);
     void forget_page_session(std::string_view account_id);
+    bool page_session_noted(std::string_view account_id);
     std::vector<std::string> take_page_sessions();
 
     // Internal: reader bookkeeping and the time-out timer of asynchronous requests.

@@ -180,7 +180,7 @@ fs::path ensure_credentials_dir() {
 
 CryptoResult<void> check_user(UserId user) {
     if (!user) return {};
-    if (auto ok = check_path_id(*user); !ok) return std::unexpected(CryptoError::invalid_data(ok.error()));
+    if (auto ok = check_user_id(*user); !ok) return std::unexpected(CryptoError::invalid_data(ok.error()));
     return {};
 }
 

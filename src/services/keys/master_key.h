@@ -11,7 +11,7 @@
 //  - a key check never creates a key and never rewrites an existing key-check file, so a mismatch found at one
 //    start cannot be papered over by the next;
 //  - a key-check file is written all-or-nothing;
-//  - user ids pass the path-id check before any file or store access.
+//  - user ids pass the user id check (check_user_id) before any file or store access.
 //
 // Nothing is cached: every call reads the files (and the store) again. Functions take no lock of their own and may
 // run on any thread; they block on file operations and on store calls (up to the keyring time-out each).

@@ -18,6 +18,7 @@ namespace {
 struct CurrentUserSlot {
     std::mutex mutex;
     std::optional<std::string> user_id;
+    std::uint64_t epoch = 0;  // changes of user so far
 };
 
 CurrentUserSlot& current_user_slot() {
@@ -50,6 +51,18 @@ std::optional<std::string> current_user_id() {
     return slot.user_id;
 }
 
+Served current_served() {
+    auto& slot = current_user_slot();
+    std::lock_guard lock(slot.mutex);
+    return Served{slot.user_id, slot.epoch};
+}
+
+bool still_served(std::uint64_t epoch) {
+    auto& slot = current_user_slot();
+    std::lock_guard lock(slot.mutex);
+    return slot.epoch == epoch;
+}
+
 std::filesystem::path active_data_dir() {
     auto user = current_user_id();
     return user ? user_data_dir(*user) : data_root();
@@ -60,11 +73,12 @@ std::expected<void, std::string> set_current_user(std::optional<std::string> use
     // The id becomes a folder name under users/: an id with a separator or ".." would point every per-user
     // reader and writer outside the user's folder.
     if (user_id) {
-        if (auto checked = check_path_id(*user_id); !checked) return std::unexpected(std::move(checked.error()));
+        if (auto checked = check_user_id(*user_id); !checked) return std::unexpected(std::move(checked.error()));
     }
     {
         auto& slot = current_user_slot();
         std::lock_guard lock(slot.mutex);
+        if (slot.user_id != user_id) ++slot.epoch;
         slot.user_id = std::move(user_id);
     }
     if (user_changed) user_changed();

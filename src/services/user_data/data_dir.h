@@ -11,6 +11,7 @@
 // Threading: every function may be called from any thread. The slot's lock is held only to copy or replace the id,
 // never across file access or another lock.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -31,13 +32,24 @@ std::filesystem::path user_data_dir(std::string_view user_id);
 // A copy of the signed-in user's id; nothing while nobody is signed in.
 std::optional<std::string> current_user_id();
 
+// The user served and how many changes of user came before, read together. Work begun for a user keeps the count
+// of its time: what it brings back once the count moved on (the user left, even if they came back since) is
+// nobody's.
+struct Served {
+    std::optional<std::string> user_id;
+    std::uint64_t epoch = 0;
+};
+Served current_served();
+// Whether no change of user came since `epoch` was read.
+bool still_served(std::uint64_t epoch);
+
 // The current user's folder, or the data root while nobody is signed in.
 std::filesystem::path active_data_dir();
 
 // Makes `user_id` the current user (nothing: nobody), then calls `user_changed` (when given) outside the slot's
 // lock: the program reloads the alarm rules from the new active data folder there and empties the alarms. An id
-// that cannot be a folder name is refused with "Geçersiz kimlik: {id}" before anything changes, and the callback
-// is not called.
+// that cannot be a user's (check_user_id) is refused with "Geçersiz kimlik: {id}" before anything changes, and the
+// callback is not called.
 std::expected<void, std::string> set_current_user(std::optional<std::string> user_id,
                                                   const std::function<void()>& user_changed);
 

@@ -177,6 +177,33 @@ describe('a change of user', () => {
     await vi.waitFor(() => expect(consultationStore.getState()).toMatchObject({ loading: false, items: [] }));
     expect(consultationStore.getState().lastFetchedAt).not.toBeNull();
   });
+  it("a fetch answered after the change says nothing in the next user's log", async () => {
+    host.answer('consultation_get_all', []);
+    host.answer('consultation_clear', null);
+    host.answer('set_current_user', null);
+    startUserScope();
+    await started();
+    for (const outcome of ['answered', 'failed'] as const) {
+      let settleFetch: (n: number) => void = () => undefined;
+      let failFetch: (e: string) => void = () => undefined;
+      host.answer(
+        'consultation_fetch_now',
+        () =>
+          new Promise((resolve, reject) => {
+            settleFetch = resolve;
+            failFetch = reject;
+          }),
+      );
+      const asked = fetchNow();
+      const next = outcome === 'answered' ? 'u-mehmet' : 'u-ayse';
+      accountStore.setState({ user: { id: next, email: 'x@x', firstName: 'X', lastName: 'Y' } });
+      await settleProgramUser();
+      if (outcome === 'answered') settleFetch(3);
+      else failFetch('Oturum açan kullanıcı değişti; konsültasyon listesi alınmadı.');
+      await asked;
+      expect(messages()).toEqual([]);
+    }
+  });
 });
 
 describe('event-log lines and the banner', () => {

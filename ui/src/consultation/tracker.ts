@@ -82,14 +82,16 @@ export async function markRead(id: string, read: boolean): Promise<void> {
   }
 }
 
+// The outcome is the asking user's: it goes to nobody's log once they have left (the program drops the list).
 export async function fetchNow(): Promise<void> {
+  const userId = userScopeStore.getState().readyFor;
   const unit = trackedUnit();
   logEvent(`Sorgulanıyor: ${unitLabel(unit)}...`, 'info');
   try {
     const n = Number(await invokeCommand('consultation_fetch_now', { accountId: MANUAL_SESSION, birimId: unit.id }));
-    logEvent(`${n} bekleyen konsültasyon`, n > 0 ? 'success' : 'info');
+    if (scopeReady(userId)) logEvent(`${n} bekleyen konsültasyon`, n > 0 ? 'success' : 'info');
   } catch (err) {
-    logEvent(`Sorgu başarısız: ${errorText(err)}`, 'warning');
+    if (scopeReady(userId)) logEvent(`Sorgu başarısız: ${errorText(err)}`, 'warning');
   }
 }
 

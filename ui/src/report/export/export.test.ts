@@ -121,6 +121,18 @@ describe('notes backup', () => {
     expect(text).toContain('Anonim Hasta aradı');
     expect(text).not.toMatch(/Kaya|Demir|12345678901|P1|P3/);
   });
+
+  it("writes the heading's mask once when a patient's own name holds a word of the mask", () => {
+    const text = buildNotesBackup({
+      title: 'r',
+      patients: [p('P1', { ad: 'Okunamayan Hasta', oda: '5', yatak: '1' }), p('P2', { ad: 'Anonim Er' })],
+      notes: { P1: 'Hasta kan kültürü', P2: 'Okunamayan Hasta aradı' },
+      anonymize: true,
+      now: NOW,
+    });
+    expect(text.split('\n').filter((l) => l.startsWith('##'))).toEqual(['## Anonim Hasta (5/1)', '## Anonim Hasta']);
+    expect(text).toContain('Anonim Hasta aradı');
+  });
 });
 
 describe('notes backup as read', () => {

@@ -39,10 +39,12 @@ export function buildNotesBackup({ title, patients, notes, anonymize, now, match
   line('', '');
 
   const patientLines = (p: ExportPatient, level: string) => {
-    const name = anonymize ? MASKS.name : textOf(p.meta?.ad) || p.name || p.id;
     const room = roomText(p.meta);
     line('', '');
-    line(`${level} `, `${name}${room ? ` (${room})` : ''}`);
+    // masked, the heading's name is the mask itself, written as markup so that masking the text never reads it
+    // again (a patient named "… Hasta" would turn it into "Anonim Anonim Hasta")
+    if (anonymize) line(`${level} ${MASKS.name}`, room ? ` (${room})` : '');
+    else line(`${level} `, `${textOf(p.meta?.ad) || p.name || p.id}${room ? ` (${room})` : ''}`);
     line('', '');
     pieces.push(...notePieces(noteOf(notes, p)!), { kind: 'break' });
     line('', '');
