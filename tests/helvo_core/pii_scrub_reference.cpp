@@ -139,7 +139,6 @@ std::string english_key_words() {
                                   "requirepass",
                                   "storepass",
                                   "keypass",
-                                  "auth",
                                   "masterauth",
                                   "session_id",
                                   "sig",
