@@ -114,10 +114,6 @@ const std::vector<Inflected>& inflected_key_words() {
          {"i", "e", "te", "ten", "le", "in", "leri", "lere", "lerde", "lerden", "lerle", "lerin"},
          {{{"im", "in", "imiz", "iniz", "lerim", "lerin", "lerimiz", "leriniz"}, {"i", "e", "de", "den", "le", "in"}},
           {{"i", "leri"}, {"ni", "ne", "nde", "nden", "yle", "nin"}}}},
-        {"anahtar",
-         {"i", "a", "da", "dan", "la", "in", "lari", "lara", "larda", "lardan", "larla", "larin"},
-         {{{"im", "in", "imiz", "iniz", "larim", "larin", "larimiz", "lariniz"}, {"i", "a", "da", "dan", "la", "in"}},
-          {{"i", "lari"}, {"ni", "na", "nda", "ndan", "yla", "nin"}}}},
     };
     return words;
 }
@@ -173,7 +169,7 @@ std::string english_key_words() {
 std::string turkish_stems() {
     std::vector<std::string> words;
     for (const Inflected& word : inflected_key_words()) words.push_back(word_pattern(word.stem));
-    for (std::string_view plural : {"sifreler", "parolalar", "jetonlar", "belirtecler", "anahtarlar"}) {
+    for (std::string_view plural : {"sifreler", "parolalar", "jetonlar", "belirtecler"}) {
         words.push_back(word_pattern(plural));
     }
     words.push_back(word_pattern("pin"));

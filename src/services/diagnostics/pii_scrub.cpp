@@ -92,7 +92,7 @@
 // "tokens": a count), credentials, creds, apikey, api[_-]?key, key (standing alone or as the capitalised end of a name:
 // not in "monkey" or "Hotkey"), passkey, privatekey, secretkey, accesskey, masterkey, the headers whose whole value is
 // a secret (cookie, which Set-Cookie ends with, and authorization, whatever its scheme), pin (read like a Turkish stem:
-// "PIN 4821" goes), and the Turkish "şifre", "parola", "jeton", "belirteç" and "anahtar" with the endings a clinician
+// "PIN 4821" goes), and the Turkish "şifre", "parola", "jeton" and "belirteç" with the endings a clinician
 // writes them with: the plural (read like the stem, "parolalar"), the possessive of every person, after a plural or not
 // ("şifrem", "parolası", "jetonlarımız"), and the accusative, dative, locative, ablative, instrumental and genitive
 // after those or alone ("şifremi", "parolaya", "belirteçte", "şifremden", "şifresiyle", "jetonunun", "şifrelerde"),
@@ -307,11 +307,10 @@ struct TurkishStem {
 };
 
 constexpr TurkishStem turkish_stems[] = {
-    {"sifre", true, false, true, false},      // şifre
-    {"parola", false, false, true, false},    // parola
-    {"jeton", false, true, false, false},     // jeton
-    {"belirtec", true, false, false, true},   // belirteç (the ç that softens to c before a vowel folds alike)
-    {"anahtar", false, false, false, false},  // anahtar (a key)
+    {"sifre", true, false, true, false},     // şifre
+    {"parola", false, false, true, false},   // parola
+    {"jeton", false, true, false, false},    // jeton
+    {"belirtec", true, false, false, true},  // belirteç (the ç that softens to c before a vowel folds alike)
 };
 
 // The four-way vowel after the last vowel of `text` (folded).
