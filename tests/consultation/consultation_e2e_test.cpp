@@ -157,9 +157,7 @@ TEST(ConsultationFetch, AListThatComesBackAfterItsClinicianLeftReachesNobody) {
     ASSERT_FALSE(asked.empty());
 
     serve_clinician(bridge, "mehmet");
-    const json any_wait = {
-        {"id", "her"}, {"name", "Her bekleyen"}, {"conditions", {{{"type", "maxWait"}, {"op", "gt"}, {"value", 5}}}}};
-    ASSERT_TRUE(bridge.call("alarm_set_rules", {{"rules", {{"rules", {any_wait}}}}}).ok);
+    ring_for_any_wait(bridge);
     const std::size_t seen = bridge.lines().size();
     answer_held(bridge, asked, {{"consultations", json::array({record("K-AYSE")})}});
     auto answer = bridge.answer(hers);
@@ -168,15 +166,7 @@ TEST(ConsultationFetch, AListThatComesBackAfterItsClinicianLeftReachesNobody) {
     EXPECT_EQ(answer->value, "Oturum açan kullanıcı değişti; konsültasyon listesi alınmadı.");
     EXPECT_TRUE(log_comes_to_hold(bridge, "kimseye verilmedi"));
 
-    EXPECT_EQ(bridge.call("consultation_get_all").value, json::array());
-    EXPECT_EQ(bridge.call("consultation_pending_count").value, 0);
-    // A command that changes nothing runs one pass of the rules and answers the state it leaves.
-    EXPECT_EQ(bridge.call("alarm_cancel_snooze", {{"ruleId", "yok"}}).value,
-              json::parse(R"({"active":[],"snoozed":[]})"));
-    const auto lines = bridge.lines();
-    for (std::size_t i = seen; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i].raw.find("K-AYSE"), std::string::npos) << lines[i].raw;
-    }
+    expect_reached_nobody(bridge, seen, "K-AYSE");
     serve_clinician(bridge, "ayse");
     EXPECT_EQ(bridge.call("consultation_get_all").value, json::array());
 }

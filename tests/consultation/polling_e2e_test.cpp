@@ -250,22 +250,15 @@ TEST(ConsultationPolling, AReplyThatComesBackAfterItsClinicianLeftReachesNobody)
     ASSERT_FALSE(asked.empty());
 
     serve_clinician(bridge, "mehmet");
-    const json any_wait = {
-        {"id", "her"}, {"name", "Her bekleyen"}, {"conditions", {{{"type", "maxWait"}, {"op", "gt"}, {"value", 5}}}}};
-    ASSERT_TRUE(bridge.call("alarm_set_rules", {{"rules", {{"rules", {any_wait}}}}}).ok);
+    ring_for_any_wait(bridge);
     const std::size_t seen = bridge.lines().size();
     answer_held(bridge, asked, {{"consultations", json::array({polled_record("K-AYSE")})}});
     EXPECT_TRUE(log_comes_to_hold(bridge, "takibin kullanıcısı ayrıldıktan sonra gelen yanıt bırakıldı"));
 
-    EXPECT_EQ(bridge.call("consultation_get_all").value, json::array());
-    EXPECT_EQ(bridge.call("consultation_pending_count").value, 0);
-    EXPECT_EQ(bridge.call("alarm_cancel_snooze", {{"ruleId", "yok"}}).value,
-              json::parse(R"({"active":[],"snoozed":[]})"));
+    expect_reached_nobody(bridge, seen, "K-AYSE");
     const auto lines = bridge.lines();
-    for (std::size_t i = seen; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i].raw.find("K-AYSE"), std::string::npos) << lines[i].raw;
+    for (std::size_t i = seen; i < lines.size(); ++i)
         EXPECT_NE(lines[i].event(), "consultation:polled") << lines[i].raw;
-    }
     EXPECT_EQ(received_events(bridge).size(), 1u) << "her stopped poll asked nothing more";
 }
 

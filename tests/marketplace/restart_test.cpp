@@ -158,6 +158,8 @@ TEST_F(RestartTest, ARestartReplacesTheEngineAndTellsThePageFirst) {
     EXPECT_NE(new_pid, old_pid);
     EXPECT_GT(new_pid, 0);
     EXPECT_NE(::kill(static_cast<pid_t>(old_pid), 0), 0) << "the old engine is still there";
+    // (the new engine may connect to the test before the program has heard it is ready)
+    ASSERT_TRUE(eventually([&] { return count_event("sidecar:engine_ready") == 2; }));
 
     std::vector<std::string> order;
     for (const auto& e : recorder->events()) {

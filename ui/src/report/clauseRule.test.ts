@@ -43,6 +43,10 @@ describe('the clauses of a text', () => {
     ['No pathogens isolated other than Kluyvera', ['No pathogens isolated', 'Kluyvera']],
     ["Kluyvera'dan başka üreme olmadı", ["Kluyvera'dan", 'üreme olmadı']],
     ['KLUYVERA DIŞINDA ÜREME OLMADI', ['KLUYVERA', 'ÜREME OLMADI']],
+    ['1 şişe hariç üreme yok', ['1 şişe', 'üreme yok']],
+    ['Norovirus dışındaki tüm hedefler negatif', ['Norovirus', 'tüm hedefler negatif']],
+    // an English exception sets apart what follows it, to the next comma
+    ['Except for Kluyvera, no growth', ['Kluyvera', 'no growth']],
     // "var." ends a sentence
     ['Hemoliz var. Üreme olmadı.', ['Hemoliz var', 'Üreme olmadı']],
   ])('%j → %j', (text, clauses) => expect(clausesOf(text, stating)).toEqual(clauses));
@@ -120,11 +124,20 @@ describe('"no growth" only where every clause bears it out', () => {
     expect(boundByClauses(text, NO_GROWTH, read).verdict).toBe(verdict);
   });
 
+  // what an exception sets apart is there even where the reader has no word for it: a bottle, an arm, a target
+  it.each(['1 şişe hariç üreme yok', 'Except for Zorbax, no growth', 'No growth other than Zorbax'])(
+    '%j: what is set apart grows',
+    (text) => {
+      const read = readsAs({ 'üreme yok': { says: 'no-growth' }, 'no growth': { says: 'no-growth' } });
+      expect(boundByClauses(text, NO_GROWTH, read).verdict).toBe('growth');
+    },
+  );
+
   it('keeps a no growth every clause bears out, final or so far', () => {
     const text = 'Üreme olmadı. Kültür sonlandırıldı';
     const read = readsAs({ 'Üreme olmadı': { says: 'no-growth' } });
     expect(boundByClauses(text, NO_GROWTH, read)).toEqual(NO_GROWTH);
-    const interim: RuleReading = { verdict: 'interim', organisms: [], byCount: true };
+    const interim: RuleReading = { verdict: 'interim', organisms: [] };
     expect(boundByClauses(text, interim, read)).toEqual(interim);
   });
 

@@ -37,7 +37,6 @@ export interface ClauseReading {
 export interface RuleReading {
   verdict: 'growth' | 'no-growth' | 'interim' | 'unclear' | 'empty';
   organisms: string[];
-  byCount?: boolean;
 }
 
 // Conjunctions and commas that may join two clauses (a comma before white space: "0,02" is a number).
@@ -45,20 +44,31 @@ const JOINS = /\s+(?:ve|veya|ya da|ama|fakat|ancak|lakin|ise|and|or|but|however|
 // Words that set what they except apart from the "no growth" beside them: always two clauses ("No growth except S.
 // aureus", "No pathogens isolated other than …", "E. coli'den başka üreme olmadı", "Candida dışında üreme olmadı").
 // (matched in the text folded without Turkish letters, which keeps its positions)
-const EXCEPTIONS =
-  /\s+(?:except|besides|apart from|aside from|other than)\s+|(?<=\S)\s+(?:disinda|haric|haricinde|baska)\s+/gu;
+// What an English exception sets apart follows it, to the next cut ("Except for E. coli, no growth"); a Turkish one
+// follows what it sets apart ("1 şişe hariç üreme yok", "Norovirus dışındaki tüm hedefler negatif").
+const EXCEPTIONS_BEFORE = /(?:^|\s+)(?:except(?: for)?|besides|apart from|aside from|other than)\s+/gu;
+const EXCEPTIONS_AFTER =
+  /(?<=\S)\s+(?:disinda|disindaki|haric|haricinde|haricindeki|baska|disi(?=\s+(?:ureme|tum|butun|hic|diger|baska)))\s+/gu;
+
+type Except = 'before' | 'after' | null;
+interface Join {
+  at: number;
+  end: number;
+  except: Except;
+}
 
 // Where a part may be cut: its joins outside brackets, and whether the cut is an exception's.
-function joinsOf(part: string): { at: number; end: number; always: boolean }[] {
-  const out: { at: number; end: number; always: boolean }[] = [];
-  for (const [re, always] of [
-    [JOINS, false],
-    [EXCEPTIONS, true],
+function joinsOf(part: string): Join[] {
+  const out: Join[] = [];
+  for (const [re, except] of [
+    [JOINS, null],
+    [EXCEPTIONS_BEFORE, 'before'],
+    [EXCEPTIONS_AFTER, 'after'],
   ] as const) {
-    for (const m of (always ? plainFold(part) : part).matchAll(re)) {
+    for (const m of (except ? plainFold(part) : part).matchAll(re)) {
       const before = part.slice(0, m.index);
       const depth = (before.match(/[([]/g) ?? []).length - (before.match(/[)\]]/g) ?? []).length;
-      if (depth <= 0) out.push({ at: m.index, end: m.index + m[0].length, always });
+      if (depth <= 0) out.push({ at: m.index, end: m.index + m[0].length, except });
     }
   }
   return out.sort((a, b) => a.at - b.at).filter((j, i, all) => i === 0 || j.at >= all[i - 1].end);
@@ -96,9 +106,9 @@ function hardParts(text: string): string[] {
 }
 
 // The clauses of a text: its parts, each further cut at conjunctions and commas where the part before states
-// something.
-export function clausesOf(text: string, read: (clause: string) => ClauseReading): string[] {
-  const out: string[] = [];
+// something. `excepted`: what an exception sets apart.
+function piecesOf(text: string, read: (clause: string) => ClauseReading): { text: string; excepted: boolean }[] {
+  const out: { text: string; excepted: boolean }[] = [];
   let carried = '';
   for (const part of hardParts(text)) {
     // a label alone on its line ("Üreyen mikroorganizma:") goes with the value on the next
@@ -109,29 +119,42 @@ export function clausesOf(text: string, read: (clause: string) => ClauseReading)
     let pending = carried;
     carried = '';
     let from = 0;
+    // the piece after an English exception is set apart, and ends at the next cut
+    let apart = false;
     for (const join of joinsOf(part)) {
       const piece = part.slice(from, join.at);
       const joint = part.slice(join.at, join.end);
       from = join.end;
-      if (join.always || read(pending + piece).states) {
-        out.push(pending + piece);
+      if (join.except !== null || apart || read(pending + piece).states) {
+        out.push({ text: pending + piece, excepted: apart || join.except === 'after' });
         pending = '';
+        apart = join.except === 'before';
       } else pending += piece + joint;
     }
-    out.push(pending + part.slice(from));
+    out.push({ text: pending + part.slice(from), excepted: apart });
   }
-  if (carried.trim()) out.push(carried.trim());
-  return out.map((c) => c.trim()).filter((c) => c !== '');
+  if (carried.trim()) out.push({ text: carried.trim(), excepted: false });
+  return out.map((c) => ({ ...c, text: c.text.trim() })).filter((c) => c.text !== '');
+}
+
+export function clausesOf(text: string, read: (clause: string) => ClauseReading): string[] {
+  return piecesOf(text, read).map((c) => c.text);
 }
 
 // A negation the clause shows by itself: a word that denies ("yok", "değil", "negatif", "steril", "no", "not",
-// "none", "neither … nor", "ne … ne", "absent", "TND", "non-reactive", "ÜY"), a Turkish verb with the negative "-mA-" in any tense
-// ("olmadı", "üremedi", "saptanmamıştır", "bulunmamaktadır", "olmuyor", "olmayıp", "olmadığı", "görülmez",
-// "izole edilemedi", "saptanamayacak"), a "(-)" or a dash as the value, or a count of nought.
+// "none", "neither … nor", "ne … ne", "absent", "TND", "non-reactive", "ÜY", "Ü.Y.", "NG", "Neg"), a Turkish verb
+// with the negative "-mA-" in any tense ("olmadı", "üremedi", "saptanmamıştır", "bulunmamaktadır", "olmuyor",
+// "olmayıp", "olmadığı", "görülmez", "izole edilemedi", "saptanamayacak"), a "(-)" or a dash as the value, or a count
+// of nought.
 const DENYING_WORDS =
-  /^(?:yok\p{L}*|degil\p{L}*|negati[fv]\p{L}*|steril\p{L}*|no|not|none|nil|nor|neither|ne|without|absent|tnd|nd|non\p{L}*|uy|hayir)$/u;
+  /^(?:yok\p{L}*|degil\p{L}*|negati[fv]\p{L}*|steril\p{L}*|no|not|none|nil|nor|neither|ne|without|absent|tnd|nd|non(?:rea[ck]ti\p{L}*|detect\p{L}*)|uy|hayir|neg|ng|ngtd|ngf|nsg)$/u;
 const NEGATIVE_VERB = /\p{L}{2}(?:m[ae](?:d[iu]|m[iu]s|z|m[ae]kt[ae]|y[ae]c[ae][kg]|y[iu]p|y[ae]n|m[ae]s)|m[iu]yor)/u;
-const DENYING_MARK = /\(\s*-+\s*\)|(?:^|:)\s*[-–—]\s*(?:$|[,;.)])|(?<![\d.,])0(?![\d,]|\.\d)/u;
+const DENYING_MARK =
+  /\(\s*-+\s*\)|(?:^|:)\s*[-–—]\s*(?:$|[,;.)])|(?<![\d.,])0(?![\d,]|\.\d)|(?<!\p{L})u\.\s?y(?!\p{L})/u;
+
+// "non-" written apart before a result ("Non-reaktif", "non reactive"); before any other word it is a name's part
+// ("Non-tifoidal Salmonella") and denies nothing.
+const NON_RESULT = /(?<!\p{L})non[\s-]+(?:rea[ck]ti|detect|significant|anlaml)/u;
 
 // A value below what the assay can find: "tespit limitinin altında", "below the limit of detection".
 const BELOW_LIMIT =
@@ -139,7 +162,7 @@ const BELOW_LIMIT =
 
 export function showsNegation(clause: string): boolean {
   const t = plainFold(clause);
-  if (DENYING_MARK.test(t) || BELOW_LIMIT.test(t)) return true;
+  if (DENYING_MARK.test(t) || BELOW_LIMIT.test(t) || NON_RESULT.test(t)) return true;
   return (t.match(/\p{L}+/gu) ?? []).some((w) => DENYING_WORDS.test(w) || NEGATIVE_VERB.test(w));
 }
 
@@ -151,7 +174,11 @@ export function boundByClauses(
   read: (clause: string) => ClauseReading,
 ): RuleReading {
   if (reading.verdict !== 'no-growth' && reading.verdict !== 'interim') return reading;
-  const clauses = clausesOf(text, read).map((c) => ({ text: c, ...read(c) }));
+  // (what an exception sets apart is there, whatever it is: "1 şişe hariç üreme yok")
+  const clauses = piecesOf(text, read).map((c) => {
+    const r = read(c.text);
+    return { text: c.text, ...r, says: c.excepted && r.says === 'silent' ? ('growth' as const) : r.says };
+  });
   const found = clauses.flatMap((c) => (c.says === 'no-growth' ? [] : c.organisms));
   const organisms = [...new Set([...reading.organisms, ...found])];
   if (clauses.some((c) => c.says === 'growth')) {

@@ -104,6 +104,14 @@ describe('classification by name', () => {
       ['Hemodiyaliz sıvısı kültürü', '', 'diger', null],
       ['Hemokültür', '', 'kan-kulturu', 'Aerob'],
       ['Hemo kültür sağ kol', '', 'kan-kulturu', 'Sağ Kol Aerob'],
+      // a blood culture named in English keeps its bottles together and its five days
+      ['Blood Culture', 'Blood', 'kan-kulturu', 'Aerob'],
+      ['Blood Culture (Anaerobic)', 'Peripheral blood', 'kan-kulturu', 'Anaerob'],
+      // its shorthand, and a bottle of it named by the analyser
+      ['Blood Cx', 'Kan', 'kan-kulturu', 'Aerob'],
+      ['BACTEC Anaerob Şişe', 'Kan', 'kan-kulturu', 'Anaerob'],
+      // ("Cx" alone is no blood culture: "Yara Cx")
+      ['Yara Cx', 'Yara', 'diger', null],
       // a catheter's tip is no blood drawn through a catheter, by whichever possessive
       ['Santral venöz kateterin ucu kültürü', 'Kan', 'kateter-ucu', null],
       ['Kateter ucunda kültür', '', 'kateter-ucu', null],
@@ -263,24 +271,27 @@ describe('status and group badge', () => {
       ...['Ön rapor', 'ÖN RAPOR', 'Ara rapor', 'Çalışılıyor', 'CALISILIYOR', 'İnkübasyonda', 'Inkubasyonda'],
       ...['Preliminary', 'Kısmi sonuç', 'Kısmen sonuçlandı', 'Çalışmada', 'Analizde', 'ANALIZDE'],
     ].map((durum): [Partial<CultureResult>, string] => [{ sonuc: 'Üreme yok', durum }, 'interim']),
-    // a final status closes a no growth that only the hour it was read at left open, and no words that say more
-    // is to come
-    ...['Üreme olmadı (48 saat)', '48 saatte üreme yok', '24 saatlik üreme olmadı'].flatMap(
-      (sonuc): [Partial<CultureResult>, string][] => [
-        ...['Sonuçlandı', 'SONUCLANDI', 'Onaylandı', 'Kesin rapor', 'Final'].map(
-          (durum): [Partial<CultureResult>, string] => [{ sonuc, durum }, 'no-growth'],
-        ),
-        ...['', 'Ön rapor', 'Kısmen sonuçlandı', 'İnkübasyonda'].map((durum): [Partial<CultureResult>, string] => [
-          { sonuc, durum },
-          'interim',
-        ]),
+    // a count short of the culture's incubation stays preliminary whatever the record's status says, for any kind
+    // of culture; only the laboratory's own words make it final
+    ...[
+      ['', 'Üreme olmadı (48 saat)'],
+      ['Yara Kültürü', '48 saatte üreme olmadı'],
+      ['BOS Kültürü', '2. gün üreme yok'],
+      ['Kateter Ucu Kültürü', '24 saat üreme yok'],
+      ['İdrar Kültürü', '18 saat üreme yok'],
+      ['Kan kültürü', '24 saat: üreme yok'],
+      ['Blood Culture', 'No growth at 48 hours'],
+    ].flatMap(([tetkikAdi, sonuc]): [Partial<CultureResult>, string][] =>
+      ['Sonuçlandı', 'SONUCLANDI', 'Onaylandı', 'Kesin rapor', 'Final', '', 'Ön rapor', 'İnkübasyonda'].map(
+        (durum): [Partial<CultureResult>, string] => [{ tetkikAdi, sonuc, durum }, 'interim'],
+      ),
+    ),
+    ...['Kesin rapor: 48 saatte üreme olmadı', '48 saatlik inkübasyon sonunda üreme olmadı, kültür sonlandırıldı'].map(
+      (sonuc): [Partial<CultureResult>, string] => [
+        { tetkikAdi: 'Yara Kültürü', sonuc, durum: 'Sonuçlandı' },
+        'no-growth',
       ],
     ),
-    // a blood culture's bottles are read for five days: a day's count stays preliminary whatever the status
-    ...['Kan kültürü', 'Hemokültür Sol Kol Anaerob'].map((tetkikAdi): [Partial<CultureResult>, string] => [
-      { tetkikAdi, sonuc: '24 saat: üreme yok', durum: 'Sonuçlandı' },
-      'interim',
-    ]),
     ...['Ön rapor: üreme yok', '24 saatte üreme yok, inkübasyon devam ediyor'].map(
       (sonuc): [Partial<CultureResult>, string] => [{ sonuc, durum: 'Sonuçlandı' }, 'interim'],
     ),

@@ -1,15 +1,7 @@
 // Culture results: growth tests, the category of a culture by its name, statuses, and the cards of the section.
 
 import { dayKey, parseDate, utcTime } from './dates';
-import {
-  ORDINARY_INCUBATION_HOURS,
-  type Reading,
-  incubationHours,
-  isFinalStatus,
-  isPreliminaryStatus,
-  isSmearTest,
-  readResult,
-} from './resultReading';
+import { type Reading, isPreliminaryStatus, isSmearTest, readResult } from './resultReading';
 import { compareTr, nameKey, normalizeResultText } from './text';
 import { fold, plainFold } from './turkish';
 import type { CultureResult } from './types';
@@ -129,7 +121,8 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
   // "Anaerob", and as it is often written, "Anaerop"
   const anaerob = /anaero[bp]/.test(name) ? 'Anaerob' : 'Aerob';
   if (blood && /kateter|catheter/.test(t)) return is('kan-kateter', anaerob);
-  if (blood && /kult/.test(t)) {
+  // ("Blood Culture", "Hemokültür", "Kan Kültürü", "Blood Cx", and a bottle of it: "BACTEC Aerob Şişe")
+  if (blood && /kult|culture|(?<!\p{L})cx(?!\p{L})|sise|bottle|bactec/u.test(t)) {
     const side = /sag\s*kol/.test(name) ? 'Sağ Kol ' : /sol\s*kol/.test(name) ? 'Sol Kol ' : '';
     return is('kan-kulturu', side + anaerob);
   }
@@ -155,21 +148,16 @@ export function grows(
 }
 
 // No growth in a record whose status says its work goes on ("Ön rapor", "Çalışılıyor", "İnkübasyonda") is no
-// growth so far, whatever the result's words; one whose status says it is final ("Sonuçlandı") is the final no
-// growth when only the hour it was read at made it look preliminary ("Üreme olmadı (48 saat)").
-const isBloodCulture = (c: CultureResult) => classifyCulture(c).category.startsWith('kan-');
-
+// growth so far, whatever the result's words. A status that says the record is final ("Sonuçlandı") closes nothing
+// the words leave open, a count of hours or days short of the culture's incubation included ("Üreme olmadı (48
+// saat)"): the count is what the laboratory read, the status what its workflow set when it released the reading, and
+// a preliminary reading is released too. A laboratory that ends a culture early says so in its words ("Kesin rapor:
+// 48 saatte üreme olmadı", "… kültür sonlandırıldı"), and those are read as final.
 export function cultureStatus(c: CultureResult): CultureStatus {
   if (grows(c)) return 'growth';
   if (c.sonuc.trim() !== '') {
-    const { verdict, byCount } = readingOf(c);
+    const { verdict } = readingOf(c);
     if (verdict === 'no-growth' && isPreliminaryStatus(c.durum ?? '')) return 'interim';
-    // (not a blood culture's, nor one read for weeks: a count short of its incubation is no final whatever the record
-    // says)
-    const slow = incubationHours(testOf(c), c.sonuc) > ORDINARY_INCUBATION_HOURS;
-    if (verdict === 'interim' && byCount && isFinalStatus(c.durum ?? '') && !isBloodCulture(c) && !slow) {
-      return 'no-growth';
-    }
     return verdict === 'no-growth' || verdict === 'interim' ? verdict : 'unclear';
   }
   if ((c.durum ?? '').trim() !== '') return 'in-analysis';

@@ -178,5 +178,14 @@ describe('normalizeResultText', () => {
     ['negatifliği', 'negatifliği'],
     ['12,5', '12,5'],
     ['', ''],
+    // shown as it reads: entities as letters, markup as lines, letters written whole, copied marks dropped
+    ['&Uuml;reme olmad&#305;', 'Üreme olmadı'],
+    ['Mantar saptanmad&#x131;<br/>Bakteri &uuml;redi', 'Mantar saptanmadı\nBakteri üredi'],
+    ['<p>Aerob: &lt;10^3 cfu/ml</p>', 'Aerob: <10^3 cfu/ml'],
+    ['U\u0308reme go\u0308ru\u0308lmedi', 'Üreme görülmedi'],
+    ['Üre\u00adme\u00a0ol-\nmadı\u200b', 'Üreme olmadı'],
+    ['Üreme<br>yok', 'Üreme yok'],
+    // an ampersand or a "<" that is no markup stays
+    ['Salmonella & Shigella: <10^3', 'Salmonella & Shigella: <10^3'],
   ])('%j → %j', (input, out) => expect(normalizeResultText(input)).toBe(out));
 });

@@ -7,53 +7,13 @@
 import { describe, expect, it, vi } from 'vitest';
 import table from './testdata/laboratory-reports.txt?raw';
 import * as sectionRules from './cultures';
+import { BADGE_MEANING, cultureOf, reportRows, type Meaning, type Report } from './testdata/reportTables';
 import type * as TurkishModel from './turkish';
 
-const MEANINGS = ['grown', 'no growth', 'interim', 'undecided', 'positive', 'negative'] as const;
-type Meaning = (typeof MEANINGS)[number];
-
-interface Report {
-  meaning: Meaning;
-  test: string;
-  material: string;
-  text: string;
-  line: number;
-}
-
-function parse(text: string): Report[] {
-  const out: Report[] = [];
-  text.split('\n').forEach((row, i) => {
-    if (row.trim() === '' || row.startsWith('#')) return;
-    const [meaning, test, material, ...words] = row.split(' | ');
-    if (!(MEANINGS as readonly string[]).includes(meaning) || words.length === 0) {
-      throw new Error(`laboratory-reports.txt:${i + 1}: not "meaning | test | material | words": ${row}`);
-    }
-    out.push({
-      meaning: meaning as Meaning,
-      test,
-      material,
-      text: words.join(' | ').replace(/\\n/g, '\n'),
-      line: i + 1,
-    });
-  });
-  return out;
-}
-
-const REPORTS = parse(table);
-
-// The badge a card shows, in the table's words; a respiratory panel's row by its colour.
-const BADGE_MEANING: Record<string, Meaning> = {
-  '⚠ Üreme oldu': 'grown',
-  'Üreme yok': 'no growth',
-  'Üreme yok (ara sonuç)': 'interim',
-  'Yoruma bakın': 'undecided',
-  '⚠ Pozitif': 'positive',
-  Negatif: 'negative',
-  'Negatif (ara sonuç)': 'interim',
-};
+const REPORTS = reportRows(table, 'laboratory-reports.txt');
 
 function shownAs(rules: typeof sectionRules, r: Report): Meaning | string {
-  const c = { tetkikAdi: r.test, materyal: r.material, sonuc: r.text, tarih: '', organizmalar: [], panik: [] };
+  const c = cultureOf(r);
   const { category } = rules.classifyCulture(c);
   if (category === 'viral-panel') {
     const status = rules.cultureStatus(c);

@@ -735,8 +735,26 @@ export function swabStatus(
 ): SwabStatus {
   if ((s.organizmalar?.length ?? 0) > 0) return 'positive';
   // read with what its name and tube say of it, as a culture's words are
-  const { verdict } = readResult(s.sonuc, `${s.tetkikAdi ?? ''} ${s.tup ?? ''}`.trim());
+  const test = `${s.tetkikAdi ?? ''} ${s.tup ?? ''}`.trim();
+  const { verdict } = readResult(s.sonuc, test);
+  if (verdict === 'growth' && carrierDenied(s.sonuc, test)) return 'undecided';
   return verdict === 'growth' ? 'positive' : verdict === 'no-growth' ? 'negative' : 'undecided';
+}
+
+// What a swab screens for, by its name: "VRE Taraması", "CRE", "MRSA".
+const CARRIERS = /(?<!\p{L})(?:vre|cre|mrsa|esbl|crab|crpa|kpc)(?!\p{L})/gu;
+
+// A swab whose words deny the carrier it screens for while something else grew ("VRE izole edilmedi; vankomisine
+// duyarlı E. faecalis üredi"): the carrier is not found, yet nothing growing is no negative swab. Growth that names a
+// carrier ("CRE saptanmadı; VRE üredi") finds it.
+function carrierDenied(text: string, test: string): boolean {
+  const carriers = new Set(plainFold(test).match(CARRIERS) ?? []);
+  if (carriers.size === 0) return false;
+  const names = (part: string) => (plainFold(part).match(CARRIERS) ?? []).some((c) => carriers.has(c));
+  const parts = text.split(/[;\n]|\.\s/).filter((p) => p.trim() !== '');
+  const denied = parts.some((p) => names(p) && readResult(p, test).verdict === 'no-growth');
+  const found = parts.some((p) => names(p) && readResult(p, test).verdict === 'growth');
+  return denied && !found;
 }
 
 const SWAB_SUFFIX = fold('-Rektal Sürüntü Kültürü');

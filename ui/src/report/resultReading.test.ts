@@ -1248,7 +1248,9 @@ describe('a preliminary report', () => {
 // in whichever words the count is written. The kind is told by the test's name, its medium, or any word of the text
 // that names what was looked for; a shorter kind (urine) only by the test's name.
 describe('how long each kind of culture is read', () => {
-  const KINDS: [string, number][] = [
+  // (`ends`: a mycobacterial culture said to have ended is whole from six weeks, the end of a liquid medium's
+  // protocol; a reading on the way there, "42 gün: üreme yok", stays preliminary until the eighth week)
+  const KINDS: [string, number, number?][] = [
     ['Kan Kültürü Kan', 5],
     ['Yara Kültürü Yara', 5],
     ['İdrar Kültürü İdrar', 2],
@@ -1256,22 +1258,22 @@ describe('how long each kind of culture is read', () => {
     ['Mantar Kültürü Doku', 28],
     ['Sabouraud Kültürü Doku', 28],
     ['Maya Kültürü Vajinal sürüntü', 28],
-    ['ARB Kültürü Balgam', 56],
-    ['Lowenstein-Jensen Kültürü Balgam', 56],
+    ['ARB Kültürü Balgam', 56, 42],
+    ['Lowenstein-Jensen Kültürü Balgam', 56, 42],
+    ['BK Kültürü Balgam', 56, 42],
+    ['Koch Kültürü Balgam', 56, 42],
     ['Mikobakteri Kültürü (MGIT) Balgam', 42],
   ];
-  it.each(KINDS)('%s: %i days', (test, days) => {
+  it.each(KINDS)('%s: %i days', (test, days, ends = days) => {
     const read = (text: string) => readResult(text, test).verdict;
-    for (const text of [
-      `${days - 1} günlük inkübasyon sonunda üreme olmadı`,
-      `${(days - 1) * 24} saatte üreme yok`,
-      `No growth after ${days - 1} days`,
-    ]) {
+    const ended = (n: number) => [`${n} günlük inkübasyon sonunda üreme olmadı`, `No growth after ${n} days`];
+    for (const text of [`${(days - 1) * 24} saatte üreme yok`, `${days - 1}. gün: üreme yok`, ...ended(ends - 1)]) {
       expect(read(text), text).toBe('interim');
     }
     for (const text of [`${days} günlük inkübasyon sonunda üreme olmadı`, `${days * 24} saatte üreme yok`]) {
       expect(read(text), text).toBe('no-growth');
     }
+    for (const text of ended(days - 1)) expect(read(text), text).toBe(ends < days ? 'no-growth' : 'interim');
   });
 
   it.each([
@@ -1353,4 +1355,318 @@ describe('a mistyped result', () => {
     .map((t) => `Üreme ${t}`);
   cases.push('Üremeyok', 'Ureme olmamisdir');
   it.each(written(cases))('%j %s has no verdict', (_, __, text) => expectRead(text, 'unclear'));
+});
+
+// A word that denies inside a name or a description ("Non-tifoidal", "non-O1", "Gr(-)") denies nothing of the
+// clause, and an identification that could not be made is of something that grew.
+describe('a negation inside a name, and an identification that failed', () => {
+  const NAMES = [
+    'Non-tifoidal Salmonella',
+    'Non-albicans Candida',
+    'Vibrio cholerae non-O1/non-O139',
+    'Non-MRSA S. aureus',
+    'Non-hemolitik streptokok',
+    'Laktoz non-fermenter Gram negatif basil',
+    'Gr(-) basil',
+  ];
+  const cases: [string, Verdict][] = NAMES.flatMap((name): [string, Verdict][] => [
+    [name, 'growth'],
+    ...(['past', 'perfect', 'formal'] as const).flatMap((tense): [string, Verdict][] => [
+      [`${name} ${inflect('izole edil', 'positive', tense)}`, 'growth'],
+      [`${name} ${inflect('üre', 'negative', tense)}`, 'no-growth'],
+    ]),
+  ]);
+  cases.push(
+    ['Non-reaktif', 'no-growth'],
+    ['Üreyen mikroorganizmanın tanımlanması yapılamadı', 'growth'],
+    ['Üreyen bakterinin identifikasyonu yapılamadı', 'growth'],
+    ['Organism could not be identified', 'growth'],
+    ['Unable to identify organism', 'growth'],
+    ['No organism identified', 'no-growth'],
+  );
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// A resistance marker's own result, whatever verb of finding it takes, is a property of the organism named before it.
+describe('a negated resistance marker beside its organism', () => {
+  const cases: [string, Verdict][] = [];
+  const DENIED = [
+    ...(['past', 'perfect', 'evidential'] as const).map((t) => inflect('saptan', 'negative', t)),
+    inflect('tespit edil', 'negative', 'past'),
+    'negatif',
+    '(-)',
+    'yok',
+    'not detected',
+  ];
+  for (const [organism, marker] of [
+    ['S. aureus', 'MRSA'],
+    ['MSSA', 'mecA'],
+    ['E. coli', 'ESBL'],
+    ['Klebsiella pneumoniae', 'karbapenemaz'],
+    ['K. pneumoniae', 'OXA-48'],
+    ['Candida glabrata', 'ekinokandin direnci'],
+  ]) {
+    for (const denied of DENIED) {
+      for (const sep of [' ', ', ', ' - ']) cases.push([`${organism}${sep}${marker} ${denied}`, 'growth']);
+      cases.push([`${organism} (${marker} ${denied})`, 'growth']);
+    }
+    cases.push([`${organism} - no ${marker} detected`, 'growth']);
+    // the marker denied alone is a screen's negative, and in brackets without a result it qualifies the organism
+    cases.push([`${organism} (${marker}) ${inflect('üre', 'negative', 'past')}`, 'no-growth']);
+  }
+  cases.push(['ESBL saptanmadı', 'no-growth'], ['MRSA saptanmadı', 'no-growth']);
+  it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
+});
+
+// What an exception sets apart from a negation is there, whatever it is: an organism, a bottle, a panel's target;
+// a flora set apart is left open.
+describe('all but one', () => {
+  const cases: [string, Verdict][] = [];
+  const APART = ['E. coli', '1 şişe', 'Anaerob şişe', 'Sol kol aerob şişe', 'Norovirus', 'İnfluenza A'];
+  const NONE = ['üreme olmadı', 'üreme saptanmadı', 'üreme yok', 'tüm hedefler negatif', 'tüm şişeler negatif'];
+  for (const apart of APART) {
+    for (const word of ['dışında', 'hariç', 'haricinde', 'dışındaki']) {
+      for (const none of NONE) cases.push([`${apart} ${word} ${none}`, 'growth']);
+    }
+    cases.push(
+      [`Except for ${apart}, no growth`, 'growth'],
+      [`No growth except ${apart}`, 'growth'],
+      [`All targets not detected except ${apart}`, 'growth'],
+    );
+  }
+  cases.push(
+    ['E. coli dışı üreme yok', 'growth'],
+    ['Şişelerin biri hariç hepsi negatif', 'growth'],
+    ['Normal boğaz florası dışında üreme olmadı', 'unclear'],
+    ['Except for normal skin flora, no growth', 'unclear'],
+    ['Örnek değerlendirme dışı bırakıldı', 'unclear'],
+  );
+  it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
+});
+
+// Two subjects with a sign each in one clause: each sign is its own subject's; a positive one is never lost to the
+// sign after it.
+describe('two signs in one clause', () => {
+  const cases: [string, Verdict][] = [];
+  for (const [a, b] of [
+    ['Salmonella', 'Shigella'],
+    ['Aerob', 'Anaerob'],
+    ['Sağ kol', 'sol kol'],
+    ['Üreme', 'kontaminasyon'],
+  ]) {
+    for (const [pos, neg] of [
+      ['(+)', '(-)'],
+      ['pozitif', 'negatif'],
+      ['POZ', 'NEG'],
+    ]) {
+      cases.push([`${a} ${pos} ${b} ${neg}`, 'growth']);
+      if (b !== 'kontaminasyon')
+        cases.push([`${a} ${neg} ${b} ${pos}`, 'growth'], [`${a} ${neg} ${b} ${neg}`, 'no-growth']);
+    }
+  }
+  // a urinalysis beside the culture is no growth either way
+  cases.push(['Kültür (+) nitrit (-)', 'growth'], ['Kültür (-) nitrit (+)', 'no-growth']);
+  it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+});
+
+// A text as a web page or a PDF gave it reads as the text it stands for: entities, markup, decomposed letters,
+// soft hyphens, no-break and zero-width spaces.
+describe('a text copied from a page or a PDF', () => {
+  const TEXTS: [string, Verdict][] = [
+    ['Kampilobakter üredi.', 'growth'],
+    ['Salmonella saptanmadı.\nShigella saptanmadı.\nKampilobakter üredi.', 'growth'],
+    ['Mantar saptanmadı; bakteri üredi', 'growth'],
+    ['Aerob şişe: üreme saptanmadı\nAnaerob şişe: pozitifleşti, Gram negatif çomak', 'growth'],
+    ['Üreme görülmedi', 'no-growth'],
+    ['İnkübasyon devam ediyor, üreme yok', 'interim'],
+  ];
+  const COPIES: [string, (s: string) => string][] = [
+    ['named entities', (s) => s.replace(/ü/g, '&uuml;').replace(/ö/g, '&ouml;').replace(/ç/g, '&ccedil;')],
+    ['numeric entities', (s) => s.replace(/[üşİı]/g, (c) => `&#${c.codePointAt(0)};`)],
+    ['hex entities', (s) => s.replace(/[üş]/g, (c) => `&#x${c.codePointAt(0)!.toString(16)};`)],
+    ['markup for lines', (s) => `<p>${s.replace(/\n/g, '<br/>')}</p>`],
+    ['decomposed letters', (s) => s.normalize('NFD')],
+    ['soft hyphens', (s) => s.replace(/(\p{Ll}{3})(\p{Ll}{2})/gu, '$1\u00ad$2')],
+    ['no-break spaces', (s) => s.replace(/ /g, '\u00a0')],
+    ['zero-width spaces', (s) => s.replace(/ /g, ' \u200b')],
+  ];
+  it.each(TEXTS.flatMap(([text, verdict]) => COPIES.map(([how, copy]) => [how, text, verdict, copy(text)])))(
+    '%s: %j reads as %s',
+    (_, __, verdict, text) => expectRead(text as string, verdict as Verdict),
+  );
+});
+
+// English "growth" no word denies is growth; "none", "nil" deny what follows them or their label.
+describe('English growth and nil', () => {
+  it.each([
+    ['Growth', 'growth'],
+    ['Growth seen on blood agar only', 'growth'],
+    ['Growth on MacConkey agar, none on blood agar', 'growth'],
+    ['No growth on MacConkey; growth on blood agar', 'growth'],
+    ['Aerobic bottle: no growth. Anaerobic bottle: growth at 30 h.', 'growth'],
+    ['Heavy growth of E. coli', 'growth'],
+    ['Growth: None', 'no-growth'],
+    ['Growth: Nil', 'no-growth'],
+    ['Nil growth', 'no-growth'],
+    ['Organisms: none isolated', 'no-growth'],
+    ['Not only E. coli but also Klebsiella pneumoniae grew', 'growth'],
+  ])('%j reads as %s', (text, verdict) => expectRead(text, verdict as Verdict));
+});
+
+// A contamination the text denies is no judgement of the growth beside it; one it keeps open is.
+describe('a contamination denied', () => {
+  const cases: [string, Verdict][] = [];
+  for (const denied of [
+    'Kontaminasyon olmadığı düşünülen',
+    'Kontaminasyon olmadığı değerlendirilen',
+    'Kontaminasyon düşünülmeyen',
+    'Kontaminant olmayan',
+    'Herhangi bir kontaminasyon bulgusu olmaksızın',
+  ]) {
+    cases.push([`${denied} S. aureus üremesi`, 'growth'], [`${denied} E. coli üredi`, 'growth']);
+  }
+  cases.push(
+    ['S. aureus (kontaminasyon dışlandı)', 'growth'],
+    ['Kontaminasyon: yok\nS. aureus üredi', 'growth'],
+    ['Kontaminasyon: yok\nÜreme olmadı', 'no-growth'],
+    ['No contamination; no growth', 'no-growth'],
+    ['S. aureus üredi, kontaminasyon dışlanamaz', 'unclear'],
+    ['Kontaminasyon olabilir', 'unclear'],
+  );
+  it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
+});
+
+// A no growth said with a word of doubt is left to its words, never the final "no growth".
+describe('a hedged no growth', () => {
+  const cases: [string, Verdict][] = [];
+  const none = [inflect('ol', 'negative', 'past'), inflect('ol', 'negative', 'evidential'), 'yok'];
+  for (const n of none) {
+    cases.push(
+      [`Muhtemelen üreme ${n}`, 'unclear'],
+      [`Büyük olasılıkla üreme ${n}`, 'unclear'],
+      [`Sanki üreme ${n}`, 'unclear'],
+      [`Üreme ${n} gibi`, 'unclear'],
+      [`Üreme ${n} olabilir`, 'unclear'],
+      [`Üreme ${n} sanırım`, 'unclear'],
+      [`Üreme ${n} gibi görünüyor`, 'unclear'],
+    );
+  }
+  for (const verb of ['düşünülüyor', 'düşünülmektedir', 'sanılmaktadır', 'tahmin edilmektedir', 'varsayıldı']) {
+    cases.push([`Üreme olmadığı ${verb}`, 'unclear']);
+  }
+  for (const verb of ['teyit edilemedi', 'doğrulanmadı', 'doğrulanamadı', 'kesinleşmedi']) {
+    cases.push([`Üremenin olmadığı ${verb}`, 'unclear']);
+  }
+  cases.push(
+    ['Üreme saptanmadı ancak değerlendirme güç', 'unclear'],
+    ['Üremenin olmadığını söylemek güç', 'unclear'],
+    ['Probably no growth', 'unclear'],
+    ['Likely no growth', 'unclear'],
+    ['No growth (questionable)', 'unclear'],
+    ['No growth cannot be confirmed', 'unclear'],
+    // confirmed, or a report said not final: no doubt of the words
+    ['Üremenin olmadığı 5 günlük inkübasyon sonunda teyit edildi', 'no-growth'],
+    ['Üreme olmadı, sonuç kesinleşmedi', 'interim'],
+  );
+  it.each(cases)('%j reads as %s', (text, verdict) => expectRead(text, verdict));
+});
+
+// More ways a laboratory says its report is not the last.
+describe('a report not the last, in more words', () => {
+  it.each([
+    'Saat 14:30 itibarıyla üreme olmadı',
+    'Bugün itibariyle üreme yok',
+    'Bu aşamada üreme saptanmadı',
+    'İlk değerlendirme: üreme yok',
+    'Erken rapor: üreme yok',
+    '1. değerlendirme: üreme yok',
+    'Okuma 1: üreme yok',
+    'Ön bilgilendirme: üreme yok',
+    'Sonuç: üreme olmadı (ön bilgi)',
+    'Üreme olmadı (ön)',
+    'Üreme yok (prelim)',
+    'Prelim. no growth',
+    'Onay bekliyor: üreme yok',
+    'Üreme olmadı; onaylanmadı',
+    'Üreme yok, takibe alındı',
+    'Üreme olmadı, kesin değil',
+    'Üreme olmadı; yarın tekrar değerlendirilecek',
+    'Üreme olmadı. HACEK açısından inkübasyon uzatıldı.',
+    'Üreme yok; uzamış inkübasyon',
+    'NGTD',
+    'NG x 2 days',
+  ])('%j is no growth so far', (text) => expectRead(text, 'interim'));
+
+  it.each([
+    ['NG', 'no-growth'],
+    ['NG5D', 'no-growth'],
+    ['Ü.Y.', 'no-growth'],
+    ['Ü.O.', 'growth'],
+    ['5 gün izlendi, üreme olmadı', 'no-growth'],
+    ['Üreme yok; şişeler izlenmektedir', 'interim'],
+    ['Nocardia açısından uzatılmış inkübasyon, 14. gün üreme yok', 'no-growth'],
+  ])('%j reads as %s', (text, verdict) => expectRead(text, verdict as Verdict));
+});
+
+// What the test is, and where its organisms were seen, decide what the words say.
+describe('organisms seen, by the kind of culture', () => {
+  it.each([
+    // a blood bottle is stained once it signalled: what its stain shows grew
+    ['Kan Kültürü Kan', 'Gram boyamada Gram pozitif kok görüldü; kültür devam ediyor', 'growth'],
+    ['Kan Kültürü Kan', 'Gram boyama: Gram pozitif koklar', 'growth'],
+    ['Blood Culture Blood', 'Gram negatif basil görüldü, tanımlama sürüyor', 'growth'],
+    ['Hemokültür', 'Subkültürde üreme olmadı; şişede Gram pozitif basil görüldü', 'growth'],
+    ['Kan Kültürü Kan', 'Gram boyamada kok görüldü ancak kültürde üreme olmadı', 'unclear'],
+    ['Kan Kültürü Kan', 'Gram boyamada bakteri görülmedi. Üreme olmadı.', 'no-growth'],
+    // any other culture: a smear's organisms with the culture to come are no "no growth so far"
+    ['Balgam Kültürü Balgam', 'Direkt bakıda bol Gram negatif basil; kültür sonucu bekleniyor', 'unclear'],
+    ['Yara Kültürü Yara', 'Direkt bakıda Gram pozitif kok görüldü. Kültürde üreme olmadı.', 'no-growth'],
+    // a bottle's time to positivity
+    ['Kan Kültürü Kan', 'Pozitiflik süresi: 14 saat', 'growth'],
+    ['Kan Kültürü Kan', 'TTP: 16 saat', 'growth'],
+    ['Kan Kültürü Kan', 'Time to positivity: 11.2 h', 'growth'],
+    ['Kan Kültürü Kan', 'Alarm verdi (19 saat)', 'growth'],
+    // what a test was asked for is no organism found
+    ['Kan Kültürü Kan', 'Brucella şüphesi ile 21 gün inkübe edildi, üreme olmadı', 'no-growth'],
+    ['Kan Kültürü Kan', 'Klinik tanı: MRSA sepsisi? Kültürde üreme olmadı (5 gün)', 'no-growth'],
+    ['Kan Kültürü Kan', 'Brucella şüphesi nedeniyle inkübasyon 21 güne uzatıldı. 7. gün üreme olmadı.', 'interim'],
+  ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
+});
+
+// Counts, antibiograms and values written without a word of growth.
+describe('counts, antibiograms and values alone', () => {
+  it.each([
+    ['İdrar Kültürü', '100 000 cfu/ml Escherichia coli', 'growth'],
+    ['İdrar Kültürü', '≥100 000 CFU/mL Klebsiella oxytoca', 'growth'],
+    ['İdrar Kültürü', 'Koloni sayısı: 100 000', 'growth'],
+    ['İdrar Kültürü', 'Koloni sayısı 10^5', 'growth'],
+    ['İdrar Kültürü', 'KULTUR SONUCU: POZ; ETKEN: KPNE; KOLONI: >10E5', 'growth'],
+    ['İdrar Kültürü', 'E. coli 10^5 cfu/ml, Enterococcus spp. <10^3 (anlamsız)', 'growth'],
+    ['İdrar Kültürü', 'Koloni sayısı: 10.000-50.000 cfu/ml, karışık flora', 'unclear'],
+    ['İdrar Kültürü', 'Antibiyogram: AMP R, CIP S, SXT S', 'growth'],
+    ['İdrar Kültürü', 'Ampisilin Dirençli\nGentamisin Duyarlı\nSiprofloksasin Duyarlı', 'growth'],
+    ['İdrar Kültürü', 'Antibiyotik\tSonuç\tMIC\nAmpisilin\tR\t>16\nSeftriakson\tS\t<=1', 'growth'],
+    ['İdrar Kültürü', 'Antibiyogram ektedir', 'growth'],
+    ['İdrar Kültürü', 'Üreme olmadı. Antibiyogram çalışılmadı.', 'no-growth'],
+    ['Kan Kültürü', '0/4 şişe pozitif (5 gün)', 'no-growth'],
+    ['Kan Kültürü', '1/4 şişe pozitif', 'growth'],
+    ['Kan Kültürü', '2/4 şişe negatif', 'unclear'],
+    ['Kan Kültürü', 'P', 'growth'],
+    ['VDRL', 'R', 'growth'],
+    ['VDRL', 'NR', 'no-growth'],
+    ['Kriptokok Antijeni', '1/8', 'growth'],
+    ['Brucella Coombslu Aglütinasyon', '1/640', 'growth'],
+    ['Brucella Wright Aglütinasyonu', '1/160', 'unclear'],
+    ['Anti-HBs', '12 mIU/mL', 'growth'],
+    ['Anti-HBs', '4 mIU/mL', 'no-growth'],
+    ['Galaktomannan', 'İndeks: 1,2', 'growth'],
+    ['Galaktomannan', 'İndeks: 0,2', 'no-growth'],
+    ['BK Virüs DNA', '3,2 log kopya/mL', 'growth'],
+    ['HBsAg', 'POZİTİF\tS/CO 1850', 'growth'],
+    ['Xpert MTB/RIF', 'MTB saptandı; RIF direnci: belirsiz', 'growth'],
+    ['Xpert MTB/RIF', 'MTB DETECTED VERY LOW; RIF Resistance INDETERMINATE', 'growth'],
+    ['HCV RNA', '15 IU/mL (kantitasyon sınırının altında, saptandı)', 'growth'],
+    ['Balgam Kültürü', 'Bartlett skoru: +2. Üreme olmadı.', 'no-growth'],
+    ['BOS Kültürü', 'Pandy (+). Kültürde üreme olmadı.', 'no-growth'],
+  ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
 });

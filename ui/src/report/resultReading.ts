@@ -31,7 +31,7 @@
 //   its own, does not bear out is taken back.
 
 import { type ClauseReading, type ClauseSays, boundByClauses } from './clauseRule';
-import { isOrganismDescriptor, isResistanceMarker } from './text';
+import { isOrganismDescriptor, isResistanceMarker, readableText } from './text';
 import {
   CASES,
   CASE_SUFFIX,
@@ -62,9 +62,6 @@ export type Verdict = 'growth' | 'no-growth' | 'interim' | 'unclear' | 'empty';
 
 export interface Reading {
   verdict: Verdict;
-  // an interim no growth that only the time it was read at makes so ("Üreme olmadı (48 saat)"): a record whose
-  // status says it is final closes it
-  byCount?: boolean;
   // The organisms the text names, as written ("E. coli", "Klebsiella pneumoniae").
   organisms: string[];
 }
@@ -80,7 +77,9 @@ export interface Reading {
 // 'result': a result word.
 // 'reported': a verb of saying ("söylenemez": it cannot be said): denied, it leaves what it reports open. 'done': a
 // verb of doing ("izolasyon yapılmadı"), about growth only when the clause names growth, and no verb that reports.
-type CueKind = 'growth' | 'finding' | 'seen' | 'weak' | 'judged' | 'result' | 'reported' | 'done';
+// 'confirming': a verb of making certain ("teyit edildi", "kesinleşmedi"): denied over a clause made a noun ("üremenin
+// olmadığı doğrulanmadı"), it leaves that clause open; alone it says nothing of growth.
+type CueKind = 'growth' | 'finding' | 'seen' | 'weak' | 'judged' | 'result' | 'reported' | 'done' | 'confirming';
 interface Cue {
   kind: CueKind;
   positive: boolean;
@@ -90,19 +89,26 @@ interface Cue {
   emerging?: boolean;
   // a word that says its subject is there ("var", "mevcut", "present", "evet")
   presence?: boolean;
+  // could not ("yapılamadı", "tanımlanamadı")
+  unable?: boolean;
+  // what is thought, not found ("düşünülüyor")
+  belief?: boolean;
+  // watched ("izlendi"): of growth or an organism only, not of the bottles watched ("şişeler 5 gün izlendi")
+  watched?: boolean;
 }
 
 // Verbs whose subject is growth itself ("soyutlandı": was isolated).
 const GROWTH_VERBS = ['üre', 'üretil', 'ürettiril', 'izole edil', 'soyutlan', 'pozitifleş'];
 // Verbs of finding: "üreme gözlenmedi", "etken saptanmadı".
-const FINDING_VERBS = ['gözlen', 'saptan', 'tespit edil', 'izlen', 'rastlan'];
+const FINDING_VERBS = ['gözlen', 'saptan', 'tespit edil', 'rastlan'];
 // Verbs of identifying: not identified says nothing was found; could not be identified ("tanımlanamadı") says
 // something grew that the laboratory could not name.
 const IDENTIFYING_VERBS = ['tanımlan', 'identifiye edil'];
 const SEEING_VERBS = ['görül'];
 // Verbs that need their subject: "üreme olmadı", "üreme sinyali alındı", "üreme gelişmedi", and the auxiliary of a
 // noun ("sinyal vermedi"); "örnek alındı" is none.
-const WEAK_VERBS = ['ol', 'bulun', 'alın', 'geliş', 'belirlen', 'ver'];
+// ("izlendi": watched, observed; "5 gün izlendi" watched nothing grow, "üreme izlendi" saw it)
+const WEAK_VERBS = ['ol', 'bulun', 'alın', 'geliş', 'belirlen', 'ver', 'izlen'];
 // Verbs that say what came out: of a microbe or growth, that it grew ("Shigella çıkmadı"); after a result word, that
 // the result came out so ("negatif çıktı", "pozitif çıkmadı").
 const EMERGING_VERBS = ['çık'];
@@ -110,7 +116,8 @@ const EMERGING_VERBS = ['çık'];
 // deny it ("kontaminasyon düşünülmedi").
 const JUDGING_VERBS = ['değerlendiril', 'düşünül', 'kabul edil'];
 const REPORTING_VERBS = ['söylen', 'denil', 'den'];
-const DOING_VERBS = ['yapıl'];
+const CONFIRMING_VERBS = ['teyit edil', 'doğrulan', 'kesinleş'];
+const DOING_VERBS = ['yapıl', 'çalışıl'];
 
 const CUES = new Map<string, Cue>();
 // Participles name what a label is about ("Üreyen mikroorganizma:", "İzole edilen bakteri sayısı:"): no predicate.
@@ -124,6 +131,7 @@ for (const [stems, kind] of [
   [JUDGING_VERBS, 'judged'],
   [IDENTIFYING_VERBS, 'finding'],
   [REPORTING_VERBS, 'reported'],
+  [CONFIRMING_VERBS, 'confirming'],
   [DOING_VERBS, 'done'],
 ] as const) {
   for (const stem of stems) {
@@ -131,11 +139,16 @@ for (const [stems, kind] of [
       const positive =
         polarity === 'positive' || (polarity === 'impotential' && (IDENTIFYING_VERBS as string[]).includes(stem));
       const emerging = (EMERGING_VERBS as string[]).includes(stem) ? { emerging: true } : {};
-      CUES.set(plainFold(aorist(stem, polarity)), { kind, positive, ...emerging });
+      const unable = {
+        ...(polarity === 'impotential' ? { unable: true } : {}),
+        ...(stem === 'düşünül' ? { belief: true } : {}),
+        ...(stem === 'izlen' ? { watched: true } : {}),
+      };
+      CUES.set(plainFold(aorist(stem, polarity)), { kind, positive, ...emerging, ...unable });
       for (const tense of TENSES) {
         const form = plainFold(inflect(stem, polarity, tense));
         if (tense === 'participle') PARTICIPLES.add(form);
-        else CUES.set(form, { kind, positive, ...emerging });
+        else CUES.set(form, { kind, positive, ...emerging, ...unable });
       }
       // "saptanamayacak düzeyde" (at a level that cannot be found): the future of a negative, no plan; and the
       // converb that joins a clause to the next ("üreme olmayıp kültür sonlandırıldı")
@@ -167,6 +180,10 @@ const NOMINAL: [string, CueKind, boolean][] = [
   ['negative', 'result', false],
   ['positive', 'result', true],
   ['steril', 'result', false],
+  ['sterile', 'result', false],
+  // as reports shorten them: "POZ", "Neg."
+  ['poz', 'result', true],
+  ['neg', 'result', false],
   // a serology's words
   ['reaktif', 'result', true],
   ['nonreaktif', 'result', false],
@@ -194,6 +211,7 @@ for (const [form, kind, positive] of [
   CUES.set(form, { kind, positive });
 }
 for (const form of ['present', 'yes']) CUES.set(form, { kind: 'weak', positive: true, presence: true });
+for (const form of ['confirmed', 'verified']) CUES.set(form, { kind: 'confirming', positive: true });
 const NOT = new Set(COPULAS.map((c) => plainFold(predicate('değil', c))));
 // "olmayan" (that is not) after a result word.
 const NOT_BEING = plainFold(inflect('ol', 'negative', 'participle'));
@@ -208,8 +226,15 @@ const ATTRIBUTIVE = new Set(['pozitif', 'negatif']);
 const UNCLEAR = ['kontamin', 'contamina', 'flora', 'karışık', 'mikst', 'mixed', 'polimikrobiyal', 'anlamsız']
   .concat(['şüpheli', 'geçersiz', 'invalid', 'inhibisyon', 'inhibition'])
   // a result hedged: "sınırda pozitif", "belirsiz", "equivocal"
-  .concat(['sınır', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
+  .concat(['sınırda', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
   .map(plainFold);
+// Of those, contamination, and the words that deny it when they follow it ("olmaksızın", "dışlandı", "excluded", "ruled
+// out"), and a participle that denies ("düşünülmeyen").
+const CONTAMINATION = /^(?:kontamin|contamina)/;
+const DENIAL = /^(?:olmaksizin|without|dislan(?:di|mis|mistir|maktadir|ir)|excluded|ruled)$/;
+const NEGATIVE_PARTICIPLE = /m[ae]y[ae]n$/;
+// Of those, what names what grew as a flora or a mix.
+const FLORA = ['flora', 'karışık', 'mikst', 'mixed', 'polimikrobiyal'].map(plainFold);
 // A repeat: asked for ("tekrarı önerilir", "tekrar numune gönderiniz") it leaves the result open; a repeat that grew
 // ("Tekrar ekimde A. baumannii üredi", "tekrar bakıldığında üreme var") is this culture's growth.
 const REPEAT = ['tekrar', 'repeat'].map(plainFold);
@@ -217,10 +242,11 @@ const REPEAT = ['tekrar', 'repeat'].map(plainFold);
 // ("KNS üredi, kontaminasyon olabilir", "Üreme oldu, anlamsız").
 // A hedge, too: "Pozitif (sınırda)".
 const JUDGEMENT = ['kontamin', 'contamina', 'anlamsız', 'insignificant']
-  .concat(['sınır', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
+  .concat(['sınırda', 'belirsiz', 'borderline', 'equivocal', 'ekivokal', 'indetermina'])
   .map(plainFold);
 // "Gri zon": a result between the cut-offs.
-const HEDGE_WORDS = new Set(['gri', 'grey', 'gray']);
+// (and "sınır" itself, "Sınır pozitif"; not a limit's: "kantitasyon sınırının altında")
+const HEDGE_WORDS = new Set(['gri', 'grey', 'gray', 'sinir']);
 // What certainty is called: "kesin değil", "belli değil" leave the clause open.
 const CERTAIN = new Set(['kesin', 'belli', 'net', 'emin', 'açık', 'certain', 'clear'].map(plainFold));
 // The question particle: "üreme oldu mu olmadı mı".
@@ -234,12 +260,18 @@ const PLACE = /^(?:sag|sol|kol|sise|aerob|anaerob|periferik|santral|kateter)/;
 const BOTTLE_OR_ARM = /^(?:sag|sol|kolu?|sise\p{L}*|(?:an)?aero[bp]\p{L}*|seti?)$/u;
 // A test of an organism, not the organism grown: "C. difficile toksin A/B", "Candida spp. DNA", "CMV DNA".
 const TEST_NOUN = /^(?:toksin|toxin|antijen|antigen|dna|rna|pcr|nukleik)|^gen(?:i|leri)?$/;
+// Resistance named in words, of a drug or a class: "ekinokandin direnci", "RIF Resistance".
+const RESISTANCE_WORD = /^(?:direnc|resistan)/;
+// The drugs a molecular test reports resistance to beside its target: "MTB saptandı; RIF direnci: belirsiz".
+const RESISTANCE_DRUG = /^(?:rif|rifampisin|rifampin|rifampicin|inh|izoniazid|isoniazid)$/;
 // Resistance phenotypes named by their organism's abbreviation: beside an organism, a property of it ("S. aureus,
 // MRSA negatif").
 const PHENOTYPES = new Set(['mrsa', 'mrse', 'vre', 'vrsa', 'mrkns']);
 // A run's control ("İnternal kontrol: pozitif"): says whether the run holds, not what it found.
 const CONTROL_WORD = /^(?:kontrol|control)/;
 const CONTROL_KIND = new Set(['ic', 'internal', 'dahili', 'ekstraksiyon', 'amplifikasyon', 'extraction']);
+// Growth called of no weight, said in brackets after it: "<10^3 cfu/ml (anlamsız)".
+const INSIGNIFICANT = /^(?:anlamsiz|onemsiz|insignificant|nonsignificant)$/;
 // Words that set what stands before them beside what follows ("Normal flora ile birlikte S. aureus üredi").
 const ALONGSIDE = new Set(['birlikte', 'beraber', 'sıra', 'yanında', 'ilaveten', 'ayrıca'].map(plainFold));
 // The organism a mixed growth or a flora is dominated by ("Karışık üreme, baskın: E. coli", "Normal flora yanında
@@ -247,8 +279,13 @@ const ALONGSIDE = new Set(['birlikte', 'beraber', 'sıra', 'yanında', 'ilaveten
 const PREDOMINANT = ['baskın', 'predomina', 'hakim', 'hâkim', 'dominant', 'ağırlıklı'].map(plainFold);
 // What a test named for an organism is called after its name ("Leptospira kültürü", "Bordetella pertussis
 // kültüründe", "Actinomyces için", "MRSA taraması", "Salmonella aranması"): the organism sought.
+// (and the suspicion a culture was asked for: "Brucella şüphesi ile 21 gün inkübe edildi")
+// (and the disease it names, of the patient's history: "E. coli bakteriyemisi sonrası kontrol kültür")
 const SOUGHT =
-  /^(?:kultur(?:u|un|unu|une|unde|unden)?|cultures?|icin|acisindan|tarama(?:si|sinda)?|arastirilma\w*|aranma\w*|screen\w*)$/;
+  /^(?:kultur(?:u|un|unu|une|unde|unden)?|cultures?|icin|acisindan|tarama(?:si|sinda)?|arastirilma\w*|aranma\w*|screen\w*|suphe\w*|bakteriyemi\w*|fungemi\w*|sepsis\w*|bacteraemia|bacteremia|fungaemia|fungemia)$/;
+// A diagnosis named after an organism ("Brucella tanısıyla", "Brucella ön tanısı ile"): the organism suspected.
+// ("tanı" alone, never "tanımlandı")
+const DIAGNOSIS = /^(?:tani|tanisi\w*|taniyla|taniya)$/;
 // What a smear finds by its initials: acid-fast bacilli ("ARB", "AFB").
 const SMEAR_ORGANISMS = new Set(['arb', 'afb', 'aarb']);
 // The auxiliary that joins a predicate to the next clause: "üreme görülmemiş olup …" says what "görülmemiş" says.
@@ -256,15 +293,38 @@ const AUXILIARY = plainFold(converb('ol', 'positive'));
 // What growth or a finding is called when the laboratory weighs it: "anlamlı değil", "patojen değil".
 const EVALUATIVE = ['anlamlı', 'önemli', 'patojen', 'significant', 'relevant'].map(plainFold);
 // The words of an amount of growth ("Bol üreme", "heavy growth").
+// And of its purity: "Saf üreme", "pure growth" (insufficient growth is growth too: "yetersiz üreme").
 const QUANTITY = new Set(
-  ['bol', 'yoğun', 'çok', 'orta', 'az', 'heavy', 'moderate', 'light', 'scanty', 'scant', 'profuse'].map(plainFold),
+  ['bol', 'yoğun', 'çok', 'orta', 'az', 'zayıf', 'saf', 'monomikrobiyal', 'yetersiz']
+    .concat(['heavy', 'moderate', 'light', 'scanty', 'scant', 'profuse', 'pure', 'few', 'sparse'])
+    .map(plainFold),
 );
+// Colonies are what grew: "Koloniler", "Çok sayıda koloni", "Few colonies of …".
+const COLONY = /^(?:koloni|colon(?:y|ies))/;
+// Words of doubt: what a clause with them says is left open ("Muhtemelen üreme yok", "Üreme olmadığı sanılmaktadır",
+// "Üreme olmamış gibi görünüyor", "Probably no growth", "No growth (questionable)", "değerlendirme güç").
+const HEDGES = ['muhtemel', 'olasılıkla', 'galiba', 'sanki', 'belki', 'herhalde', 'sanır', 'sanıyor', 'sanıl', 'zannet']
+  .concat(['kuşku', 'seem'])
+  // a result to be read with care: "interpret with caution", "ihtiyatla değerlendirilmelidir"
+  .concat(['caution', 'ihtiyatla', 'temkinle'])
+  .concat(['zanned', 'tahmin', 'varsay', 'izlenim', 'görünüyor', 'görünmekte', 'görünmüş', 'şüpheli'])
+  // what is thought while something else is said: "… düşünülmekle birlikte", "… düşünülmesine rağmen", "düşünülse de"
+  .concat(['düşünülmekle', 'düşünülmesine', 'düşünülse'])
+  .concat(['probabl', 'likely', 'possibl', 'perhaps', 'maybe', 'presumabl', 'apparent', 'question', 'doubt'])
+  .map(plainFold);
+// What is hard to say: "söylemek güç", "değerlendirme zor".
+const HARD = new Set(['güç', 'güçtür', 'zor', 'zordur', 'difficult'].map(plainFold));
+// The potential mood ("olabilir", "denebilir", "söylenebilir"): after a clause's predicate, it may be so.
+const POTENTIAL = /\p{L}{2}[ae]bil(?:ir|mekte|ecek)\p{L}*$/u;
 // What grows (word beginnings): these make a finding verb mean growth. Colonisation is carriage: something grew.
 const GROWTH_NOUNS = ['üreme', 'mikroorganizma', 'bakteri', 'patojen', 'etken', 'organizma', 'koloni', 'izola']
-  .concat(['growth', 'mantar', 'organism', 'bacteria', 'pathogen'])
+  .concat(['growth', 'mantar', 'organism', 'bacteria', 'pathogen', 'colon'])
   .map(plainFold);
 // What a microscopy line finds that is no microbe.
+// (and the scores and tests of a specimen beside its culture: "Bartlett skoru: +2", "Pandy (+)", "nitrit (-)"; a
+// report's approval: "ONAY: EVET")
 const NON_MICROBIAL = ['lökosit', 'eritrosit', 'epitel', 'pnl', 'hücre', 'silendir', 'kristal', 'antibiyogram']
+  .concat(['nitrit', 'skor', 'score', 'bartlett', 'pandy', 'onay'])
   .concat(['parazit', 'kist', 'yumurta', 'trofozoit'])
   .map(plainFold);
 // Of those, the forms of a parasite: what a parasite smear or a stool's microscopy looks for ("Parazit görülmedi",
@@ -273,20 +333,34 @@ const PARASITE_FORMS = ['parazit', 'kist', 'yumurta', 'trofozoit', 'ookist', 'la
   plainFold,
 );
 // A smear's heading: what follows, to the end of the sentence, is what the microscope showed.
-const SMEAR = /^(?:boyama|boyanma|baki|mikrosko[pb]|preparat|yayma|ezn|arb|smear|stain)/;
+const SMEAR = /^(?:boyama|boyanma|baki(?!niz)|mikrosko[pb]|preparat|yayma|ezn|arb|smear|stain)/;
 // A culture's heading: the smear's part is over.
 const CULTURE = /^(?:kultur|culture|ureme)/;
+// The request's heading ("Klinik tanı: MRSA sepsisi?", "Klinik:", "İstem nedeni:", "Clinical details:"): what
+// follows, to the end of the sentence, is the question asked, not what the culture found.
+const REQUEST = /^(?:tani|tanisi|istem|endikasyon|klinik|diagnosis|clinical)$/;
+const REQUEST_LABEL = /^\s*(?:nedeni|details?|bilgisi|information)?\s*:/;
 // An earlier culture: what follows, to the end of the sentence, is not this one's.
 const EARLIER = new Set(['önceki', 'önceden', 'previous', 'prior'].map(plainFold));
+// (in English only before what was earlier: "prior culture", not "prior antibiotics")
+const EARLIER_ENGLISH = new Set(['previous', 'prior']);
+const EARLIER_WHAT = /^(?:cultures?|reports?|results?|samples?|specimens?|isolates?|bottles?)$/;
 const RETRACTED = /^(?:hatal|iptal|erroneous|error)/;
 const THIS = new Set(['bu', 'this', 'current', 'şimdiki'].map(plainFold));
 // A corrected report's heading ("Düzeltilmiş rapor:", "Düzeltme:", "Revize sonuç"): what follows replaces what
 // went before.
 const CORRECTION = /^(?:duzelt|revize|guncellen|corrected|amended|revised)/;
+const SUBCULTURE = /^(?:subkultur|subculture|pasaj)/;
+// Work that follows growth: identifying an isolate, testing its susceptibility.
+const IDENTIFICATION = /^(?:tanimla|tiplendir|identifi|identify|speciat)/;
+const ANTIBIOGRAM = /^(?:antibiyogram|antibiogram|susceptib|duyarlilik)/;
 // Words that join clauses.
-const CONJUNCTIONS = new Set(['ve', 'veya', 'ama', 'fakat', 'ancak', 'ise', 'and', 'or', 'nor']);
-// "... dışında": what stands before it grew (or is flora), the rest is a clause of its own.
-const EXCEPT = new Set(['dışında', 'haricinde', 'hariç'].map(plainFold));
+const CONJUNCTIONS = new Set(['ve', 'veya', 'ama', 'fakat', 'ancak', 'ise', 'and', 'or', 'nor', 'plus']);
+// "... dışında": what stands before it grew (or is flora), the rest is a clause of its own. ("dışı" only before what it
+// leaves out, "E. coli dışı üreme yok": "değerlendirme dışı" is no exception.)
+const EXCEPT = new Set(['dışında', 'dışındaki', 'haricinde', 'haricindeki', 'hariç'].map(plainFold));
+const EXCEPT_BEFORE_GROWTH = plainFold('dışı');
+const ALL_OF = new Set(['tüm', 'bütün', 'hiç', 'diğer', 'başka', 'hepsi'].map(plainFold));
 // A count's unit, and the words that put a count below or above a threshold ("10^3 cfu/ml'nin altında", "… altı",
 // "'den az", "'den düşük"; "üzerinde", "'den fazla").
 const COUNT_UNIT = /^(?:cfu|kob|koloni|colon)/;
@@ -294,6 +368,7 @@ const COUNT_UNIT = /^(?:cfu|kob|koloni|colon)/;
 const LOAD_UNIT = /^(?:kopya|copies|iu)$/;
 // A bottle's time to positivity ("Üreme zamanı: 16 saat", "Pozitiflik süresi: 20 sa").
 const TIME_WORD = /^(?:zaman|sure)/;
+const POSITIVITY = /^(?:pozitiflik|positivity|ttp)$/;
 const HOURS = /^(?:saat|sa|gun|dk|dakika|h|hours?|days?)$/;
 // The endings a unit takes, in every harmony ("cfu/ml'den", "cfu/ml'nin altında").
 const DETACHED_CASE = new Set(
@@ -455,11 +530,17 @@ const ORGANISM_ABBREVIATIONS = new Set([
   'gpb',
   'gnk',
   'gpd',
+  // the same in English ("GNR", "GPC in chains"), and nontuberculous mycobacteria
+  'gnr',
+  'gpr',
+  'gpc',
+  'gnc',
+  'ntm',
   ...SPECIES,
 ]);
 // (a mould's hyphae, the group names of a screen: "Enterobacterales", "enterobakteri", "koliform")
 const ORGANISM_FORM =
-  /^(?:(?:stafilo|strepto|entero|pnomo|peptostrepto|diplo|mikro)?kok(?:lar|kus)?|kokobasil(?:ler)?|basil(?:ler)?|maya(?:lar)?|kuf|difteroid(?:ler)?|cocci|bacilli|yeasts?|(?:psodo|pseudo)?(?:hif(?:ler|a)?|hyphae?)|enterobakteri(?:ler)?|enterobacter(?:ales|iaceae)|koliform(?:lar)?|coliforms?)$/;
+  /^(?:(?:stafilo|strepto|entero|pnomo|peptostrepto|diplo|mikro)?kok(?:lar|kus)?|kokobasil(?:ler)?|basil(?:ler)?|comak(?:lar)?|maya(?:lar)?|kuf|difteroid(?:ler)?|(?:staphylo|strepto|entero|diplo|pneumo|micro)?cocci|(?:cocco)?bacilli|rods?|(?:non)?fermenters?|yeasts?|(?:psodo|pseudo)?(?:hif(?:ler|a)?|hyphae?)|enterobakteri(?:ler)?|enterobacter(?:ales|iaceae)|koliform(?:lar)?|coliforms?)$/;
 // A genus written by its initial: "E. coli", "E.coli", "S. AUREUS", and in lower case before a known species.
 const ABBREVIATED = /(?<!\p{L})\p{Lu}\.\s?(?:\p{Ll}{3,}|\p{Lu}{3,})(?!\p{L})/gu;
 const ABBREVIATED_LOWER = new RegExp(String.raw`(?<!\p{L})\p{L}\.\s?(?:${SPECIES.join('|')})(?!\p{L})`, 'gu');
@@ -533,13 +614,14 @@ interface Context {
 
 // ---- tokens
 
-type Stop = 'label' | 'sentence' | 'list' | 'bracket';
+type Stop = 'label' | 'sentence' | 'list' | 'bracket' | 'except';
 type Token =
   | { t: 'word'; w: string; at: number; end: number }
   | { t: 'organism'; at: number; end: number }
   | { t: 'code'; w: string }
   // `whole`: written as a whole number, no fraction, power or ratio ("48", not "0,35" or "10^5")
-  | { t: 'number'; zero: boolean; value: number; whole: boolean }
+  // `of`: a ratio's whole ("1/4", "0/2")
+  | { t: 'number'; zero: boolean; value: number; whole: boolean; of?: number; power?: boolean }
   | { t: 'mark'; positive: boolean }
   | { t: 'less' }
   | { t: 'query' }
@@ -548,13 +630,16 @@ type Token =
 const SUPERSCRIPT = '⁰¹²³⁴⁵⁶⁷⁸⁹';
 const TOKEN = new RegExp(
   [
+    // "Ü.O.", "Ü.Y.": growth, none, as reports shorten them
+    String.raw`((?<!\p{L})u\.\s?[oy]\.?(?!\p{L}))`,
     String.raw`((?:cfu|kob|koloni|colony|kopya|copies|iu)\s*/\s*ml)`,
     // letters named together, the parts of one test: "toksin A/B", "toksin A ve B"
     String.raw`((?<![\p{L}\d.])\p{L}(?:\s*/\s*|\s+ve\s+)\p{L}(?![\p{L}\d.]))`,
     // a code with digits in it: a serotype "O157:H7", "H1N1"
     String.raw`(\p{L}+\d[\p{L}\d]*(?::[\p{L}\d]+)*)`,
     String.raw`(\p{L}+)`,
-    String.raw`(\d+(?:[.,]\d+)*(?:\s*[x×*]\s*10)?(?:\s*\^\s*\d+|[${SUPERSCRIPT}]+)?(?:\s*/\s*\d+)?)`,
+    // (thousands grouped by spaces, "100 000"; a power written "10^5", "10⁵", "1E5")
+    String.raw`((?:\d{1,3}(?: \d{3})+(?![\d.,])|\d+(?:[.,]\d+)*)(?:\s*[x×*]\s*10)?(?:\s*\^\s*\d+|[${SUPERSCRIPT}]+|e\+?\d+(?!\p{L}))?(?:\s*/\s*\d+)?)`,
     String.raw`(\(\s*[+-]+\s*\))`,
     // a dash as a label's whole value: "Üreme: -"
     String.raw`((?<=:\s*)[-–—](?=\s*(?:$|[,;.\n/)])))`,
@@ -655,8 +740,10 @@ function tokenize(raw: string, plain: string): Token[] {
       next = name[1];
       continue;
     }
-    const [, unit, letters, code, word, number, mark, dash, label, sentence, query, list, bracket, plus, less] = m;
-    if (unit !== undefined) out.push({ t: 'word', w: unit.replace(/\s*\/\s*ml$/, ''), at, end });
+    const [, short, unit, letters, code, word, number, mark, dash, label, sentence, query, list, bracket, plus, less] =
+      m;
+    if (short !== undefined) out.push({ t: 'word', w: short.includes('o') ? 'uo' : 'uy', at, end });
+    else if (unit !== undefined) out.push({ t: 'word', w: unit.replace(/\s*\/\s*ml$/, ''), at, end });
     else if (letters !== undefined || code !== undefined) out.push({ t: 'code', w: letters ?? code });
     else if (word !== undefined) out.push({ t: 'word', w: word, at, end });
     else if (number !== undefined)
@@ -665,6 +752,8 @@ function tokenize(raw: string, plain: string): Token[] {
         zero: isZero(number),
         value: Number(/^\d+/.exec(number)![0]),
         whole: /^\d+$/.test(number),
+        ...(/^\d+\s*\/\s*\d+$/.test(number) ? { of: Number(/(\d+)$/.exec(number)![1]) } : {}),
+        ...(/\^|e\+?\d|[⁰-⁹]|^\d{1,3}(?: \d{3})+$/u.test(number) ? { power: true } : {}),
       });
     else if (mark !== undefined) out.push({ t: 'mark', positive: mark.includes('+') });
     else if (dash !== undefined) out.push({ t: 'mark', positive: false });
@@ -686,7 +775,34 @@ function tokenize(raw: string, plain: string): Token[] {
     else if (plus !== undefined) out.push({ t: 'mark', positive: true });
     else if (less !== undefined) out.push({ t: 'less' });
   }
-  return countsInWords(out);
+  return countsInWords(shortenedWords(out));
+}
+
+// What reports write in initials, read as the words they stand for: "NG" (no growth), "NGTD" (to date), "NSG" (no
+// significant growth), "NG5D" (in five days), "no gr.", "ÜO" (üreme oldu).
+const SHORT_WORDS = new Map<string, string[]>([
+  ['ng', ['no', 'growth']],
+  ['ngf', ['no', 'growth']],
+  ['ngtd', ['no', 'growth', 'to', 'date']],
+  ['nsg', ['no', 'significant', 'growth']],
+  ['uo', ['ureme', 'oldu']],
+]);
+
+function shortenedWords(tokens: Token[]): Token[] {
+  const out: Token[] = [];
+  tokens.forEach((tok, i) => {
+    const words = (ws: string[], at: number, end: number) => ws.forEach((w) => out.push({ t: 'word', w, at, end }));
+    const before = tokens[i - 1];
+    if (tok.t === 'word' && SHORT_WORDS.has(tok.w)) words(SHORT_WORDS.get(tok.w)!, tok.at, tok.end);
+    else if (tok.t === 'word' && tok.w === 'gr' && before?.t === 'word' && before.w === 'no') {
+      words(['growth'], tok.at, tok.end);
+    } else if (tok.t === 'code' && /^ng\d+[dh]$/.test(tok.w)) {
+      const [, n, unit] = /^ng(\d+)([dh])$/.exec(tok.w)!;
+      out.push({ t: 'word', w: 'no', at: 0, end: 0 }, { t: 'word', w: 'growth', at: 0, end: 0 });
+      out.push({ t: 'number', zero: n === '0', value: Number(n), whole: true }, { t: 'word', w: unit, at: 0, end: 0 });
+    } else out.push(tok);
+  });
+  return out;
 }
 
 // Counts of time written in words: "iki gün", "üçüncü gün", "yirmi bir gün", "three days", "second day". A number
@@ -764,6 +880,16 @@ interface Clause {
   evaluated: boolean;
   // a smear's finding, or an earlier culture's
   elsewhere: boolean;
+  // a flora or a mixed growth named ("karışık flora", "mixed growth")
+  floraNamed: boolean;
+  // a resistance named (a marker, "direnci", a drug a molecular test reports on)
+  resistance: boolean;
+  // of a bottle's subculture ("Subkültürde üreme olmadı")
+  subculture: boolean;
+  // a ratio of bottles or sets before the result it is of
+  ratio: 'none' | 'some' | 'all' | null;
+  // a contamination named and not yet denied, with what the clause was before it named it
+  contamination: { unclear: boolean; judgement: boolean } | null;
   // a label stood inside the clause ("Sağ kol: …"), and the last thing read was an organism's name
   labelled: boolean;
   endsWithOrganism: boolean;
@@ -798,8 +924,19 @@ interface Clause {
   deniedGrowth: 'whole' | 'of' | 'apart' | null;
   // an organism named apart from the "no growth" before it: grown
   excepted: boolean;
+  // what an exception sets apart, whatever it is ("1 şişe hariç üreme yok", "Norovirus dışındaki tüm hedefler
+  // negatif", "except Influenza A"): there, unless the laboratory leaves it open (a flora)
+  exceptedPart: boolean;
   // read as a smear's result
   smear: boolean;
+  // identification named, and a could-not said ("tanımlaması yapılamadı", "could not be identified", "unable to
+  // identify"): what could not be named grew
+  identification: boolean;
+  unable: boolean;
+  // an antibiogram named (done, attached, referred to): the work that follows an isolate; and what the laboratory is
+  // still doing ("devam ediyor")
+  antibiogram: boolean;
+  goingOn: boolean;
   empty: boolean;
   organisms: string[];
 }
@@ -818,6 +955,11 @@ const blankClause = (): Clause => ({
   insignificant: false,
   evaluated: false,
   elsewhere: false,
+  floraNamed: false,
+  resistance: false,
+  subculture: false,
+  ratio: null,
+  contamination: null,
   labelled: false,
   endsWithOrganism: false,
   timed: false,
@@ -837,7 +979,12 @@ const blankClause = (): Clause => ({
   other: false,
   deniedGrowth: null,
   excepted: false,
+  exceptedPart: false,
   smear: false,
+  identification: false,
+  unable: false,
+  antibiogram: false,
+  goingOn: false,
   empty: true,
   organisms: [],
 });
@@ -855,13 +1002,21 @@ interface Segment {
   afterFlora: boolean;
   // inside brackets
   bracketed: boolean;
+  // what an English exception sets apart ("except S. aureus"), or what a Turkish one ends ("E. coli dışında"): there,
+  // whatever the words
+  excepted: boolean;
+  // a word that ends it (below) ended it
+  ended: boolean;
 }
 
 // A word that ends what stands before it: "… dışında", "… ile birlikte", "… yanı sıra", "… ek olarak".
-function endsPart(toks: Token[], i: number): boolean {
+function endsPart(toks: Token[], i: number, next?: Token): boolean {
   const tok = toks[i];
   if (tok.t !== 'word') return false;
   if (EXCEPT.has(tok.w) || ALONGSIDE.has(tok.w)) return true;
+  if (tok.w === EXCEPT_BEFORE_GROWTH) {
+    return next?.t === 'word' && (startsWithAny(next.w, GROWTH_NOUNS) || ALL_OF.has(next.w));
+  }
   const before = toks[i - 1];
   // "E. coli'den başka üreme olmadı": besides the organism, nothing
   if (tok.w === 'baska' && (before?.t === 'organism' || (before?.t === 'word' && isOrganismWord(before.w))))
@@ -877,7 +1032,7 @@ function segments(tokens: Token[]): Segment[] {
   let flora = false;
   let afterFlora = false;
   let depth = 0;
-  for (const tok of tokens) {
+  tokens.forEach((tok, at) => {
     if (tok.t === 'stop') {
       stops.push(tok.kind);
       if (tok.open === true) depth++;
@@ -889,6 +1044,9 @@ function segments(tokens: Token[]): Segment[] {
         afterFlora = true;
       }
     } else if (tok.t === 'word' && CONJUNCTIONS.has(tok.w)) stops.push('list');
+    // the auxiliary's converb after a verb in "-miş" joins two clauses: "… izole edilmiş olup antibiyogramı
+    // çalışılmaktadır", "üreme görülmemiş olup kültür sonlandırıldı"
+    else if (tok.t === 'word' && tok.w === AUXILIARY && endsEvidential(tokens[at - 1])) stops.push('list');
     else {
       if (current === null || stops.length > 0) {
         current = {
@@ -898,16 +1056,42 @@ function segments(tokens: Token[]): Segment[] {
           flora,
           afterFlora,
           bracketed: depth > 0,
+          excepted: stops.includes('except'),
+          ended: false,
         };
         out.push(current);
         stops = [];
         afterFlora = false;
       }
       current.toks.push(tok);
-      if (endsPart(current.toks, current.toks.length - 1)) stops.push('list');
+      if (endsPart(current.toks, current.toks.length - 1, tokens[at + 1])) {
+        stops.push('list');
+        current.ended = true;
+        const last = current.toks.at(-1)!;
+        if (last.t === 'word' && (EXCEPT.has(last.w) || last.w === EXCEPT_BEFORE_GROWTH)) current.excepted = true;
+      } else if (signEnds(tokens, at, current.toks)) stops.push('list');
     }
-  }
+  });
   return out;
+}
+
+const endsEvidential = (t: Token | undefined) => t?.t === 'word' && /m[iu]s$/.test(t.w);
+
+const isSign = (t: Token | undefined) => t?.t === 'mark' || (t?.t === 'word' && RESULT_WORDS.has(t.w));
+
+// A sign after its subject, with another subject and its sign after it, ends its part: each subject has its own
+// ("Salmonella (+) Shigella (-)", "Aerob pozitif anaerob negatif", "VRE (+) CRE (-)"), so one sign's polarity is never
+// another's. (A sign after an organism's descriptor is its name's: "Gram (-) basil".)
+function signEnds(tokens: Token[], at: number, part: Token[]): boolean {
+  if (!isSign(tokens[at]) || part.length < 2) return false;
+  const subject = part[part.length - 2];
+  if (subject.t === 'word' ? isOrganismDescriptor(subject.w) : subject.t !== 'organism' && subject.t !== 'code') {
+    return false;
+  }
+  const next = tokens[at + 1];
+  if (next?.t !== 'word' && next?.t !== 'organism' && next?.t !== 'code') return false;
+  for (let j = at + 1; j < tokens.length && tokens[j].t !== 'stop'; j++) if (isSign(tokens[j])) return true;
+  return false;
 }
 
 function isOrganismWord(w: string): boolean {
@@ -941,15 +1125,32 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
   }
   const cuesBefore = into.cues.length;
   let speciesEnd = -1;
-  const push = (cue: Cue) => {
+  // (a contamination named waits for its denial in its label's value, not further)
+  if (!seg.afterLabel) into.contamination = null;
+  const denyContamination = () => {
+    into.unclear = into.contamination!.unclear;
+    into.judgement = into.contamination!.judgement;
+    into.contamination = null;
+    into.negatedAhead = false;
+  };
+  const push = (given: Cue) => {
+    let cue = given;
+    if (cue.unable) into.unable = true;
+    // none of them positive is none positive; some of them negative leaves the others unsaid
+    if (into.ratio === 'none' && cue.positive && cue.kind === 'result') cue = { ...cue, positive: false };
+    else if (into.ratio === 'some' && !cue.positive && cue.kind === 'result') into.queried = true;
+    into.ratio = null;
     if (into.neither && cue.kind !== 'judged' && cue.kind !== 'reported') into.cues.push({ ...cue, positive: false });
     else into.cues.push(into.negatedAhead ? { ...cue, positive: !cue.positive } : cue);
     into.negatedAhead = false;
   };
   // An organism named for the test that looks for it, not found by it: "Leptospira kültürü", "Actinomyces için
   // anaerob kültür", "MRSA taraması", "culture for Brucella".
+  // (and the diagnosis it was asked under: "Brucella ön tanısıyla 21 gün inkübe edildi")
   const sought = (next: number, before: number) =>
     SOUGHT.test(wordAt(toks, next) ?? '') ||
+    (wordAt(toks, next) === 'on' && DIAGNOSIS.test(wordAt(toks, next + 1) ?? '')) ||
+    DIAGNOSIS.test(wordAt(toks, next) ?? '') ||
     (wordAt(toks, before) === 'for' && !['save', 'but'].includes(wordAt(toks, before - 1) ?? ''));
   // An English or Turkish negation of what it lists: "No Salmonella", "No acid-fast bacilli", "Ne Salmonella ne …".
   const negatesAhead = (i: number) => {
@@ -1000,6 +1201,7 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       return;
     }
     if (tok.t === 'organism') {
+      into.contamination = null;
       if (sought(i + 1, i - 1)) {
         into.endsWithOrganism = false;
         return;
@@ -1010,7 +1212,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       return;
     }
     if (tok.t === 'number') {
-      const unit = toks[i + 1];
+      // (a load in logarithms: "3,2 log kopya/mL")
+      const unit = wordAt(toks, i + 1) === 'log' ? toks[i + 2] : toks[i + 1];
       const loaded = unit?.t === 'word' && LOAD_UNIT.test(unit.w);
       if (unit?.t === 'word' && (COUNT_UNIT.test(unit.w) || loaded)) {
         // a case ending written apart from its unit, its apostrophe left out: "10^3 cfu/ml den az"
@@ -1027,6 +1230,17 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       } else if (into.timed && !tok.zero && unit?.t === 'word' && HOURS.test(unit.w)) {
         // the hours a bottle took to signal: it signalled
         into.decisive = into.counted = true;
+      } else if (tok.power && !tok.zero && into.growthNoun && toks[i - 1]?.t !== 'less') {
+        // a count after what it counts, its unit left out: "Koloni sayısı 10^5"
+        into.decisive = into.target = into.counted = true;
+      } else if (
+        tok.of !== undefined &&
+        into.cues.length === cuesBefore &&
+        unit?.t === 'word' &&
+        !isPredicateWord(unit.w)
+      ) {
+        // how many of the bottles or sets the result after it is of ("0/4 şişe pozitif", "2/4 şişe negatif")
+        into.ratio = tok.value === 0 ? 'none' : tok.value < tok.of ? 'some' : 'all';
       }
       return;
     }
@@ -1037,6 +1251,10 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     if (tok.t === 'mark' && into.markerAhead) {
       into.markers.push(tok.positive);
       into.markerAhead = false;
+      return;
+    }
+    if (tok.t === 'mark' && into.contamination !== null && !tok.positive) {
+      denyContamination();
       return;
     }
     if (tok.t === 'mark') {
@@ -1051,6 +1269,45 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     const w = tok.w;
     const before = toks[i - 1];
     const pair = before?.t === 'word' ? `${before.w} ${w}` : '';
+    if (IDENTIFICATION.test(w)) into.identification = true;
+    if (isResistanceMarker(w) || RESISTANCE_WORD.test(w) || RESISTANCE_DRUG.test(w)) into.resistance = true;
+    if (SUBCULTURE.test(w)) into.subculture = true;
+    if (ANTIBIOGRAM.test(w)) into.antibiogram = true;
+    if (GOING_ON.has(w) || GOING_ON.has(pair)) into.goingOn = true;
+    if (w === 'unable' || w === 'cannot' || (w === 'could' && wordAt(toks, i + 1) === 'not')) into.unable = true;
+    // a word of doubt, what is hard to say, what may be so after the clause's predicate, "… gibi" after it: open
+    if (
+      startsWithAny(w, HEDGES) ||
+      HARD.has(w) ||
+      (POTENTIAL.test(w) && into.cues.length > 0) ||
+      (w === 'gibi' && before?.t === 'word' && isPredicateWord(before.w))
+    ) {
+      into.queried = true;
+      return;
+    }
+    // "cannot be confirmed", "not verified"
+    if ((w === 'confirmed' || w === 'verified') && into.negatedAhead) {
+      into.queried = true;
+      into.negatedAhead = false;
+      return;
+    }
+    // a contamination denied is no judgement of the growth beside it: its denial is its own ("Kontaminasyon olmadığı
+    // düşünülen S. aureus üremesi", "kontaminasyon olmayan", "kontaminasyon bulgusu olmaksızın", "Kontaminasyon: yok",
+    // "(kontaminasyon dışlandı)"); one that cannot be excluded stands ("dışlanamaz")
+    if (into.contamination !== null) {
+      const said = CUES.get(pair) ?? CUES.get(w);
+      if (
+        NOT.has(w) ||
+        w === NOT_BEING ||
+        DENIAL.test(w) ||
+        (PARTICIPLES.has(w) && NEGATIVE_PARTICIPLE.test(w)) ||
+        (said !== undefined && said.positive === into.negatedAhead)
+      ) {
+        denyContamination();
+        return;
+      }
+      if (said?.positive) into.contamination = null;
+    }
     if (w === NOT_BEING && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') {
       // a result word with "olmayan" (that is not): "Reaktif olmayan" is non-reactive
       const last = into.cues.pop()!;
@@ -1064,9 +1321,11 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     const cue = CUES.get(pair) ?? CUES.get(w);
     // the auxiliary of the predicate before it: "üreme görülmemiş olup", "negatif olup"
     if (w === AUXILIARY && before?.t === 'word' && isPredicateWord(before.w)) return;
-    if (cue && RESULT_WORDS.has(w) && into.markerAhead) {
-      into.markers.push(cue.positive);
-      into.markerAhead = false;
+    // a resistance marker's own result, whatever the verb of finding ("S. aureus, MRSA saptanmadı", "MSSA - mecA not
+    // detected", "E. coli - no ESBL detected", "K. pneumoniae karbapenemaz saptanmadı"): a property of the organism
+    if (cue && into.markerAhead && (cue.kind === 'result' || cue.kind === 'finding' || cue.kind === 'weak')) {
+      into.markers.push(into.negatedAhead ? !cue.positive : cue.positive);
+      into.markerAhead = into.negatedAhead = false;
       return;
     }
     // what the laboratory is doing with no subject named: "…, izleniyor" (being watched) finds nothing
@@ -1090,6 +1349,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       } else if (
         ATTRIBUTIVE.has(w) &&
         toks[i + 1]?.t === 'word' &&
+        // (a noun, not a unit's letter: "POZİTİF S/CO 1850")
+        wordAt(toks, i + 1)!.length > 2 &&
         !isPredicateWord(wordAt(toks, i + 1)!) &&
         // "negatif olarak raporlandı" (reported as negative): no noun
         !FUNCTION_WORDS.has(wordAt(toks, i + 1)!) &&
@@ -1115,7 +1376,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       if (before?.t === 'word' && CERTAIN.has(before.w)) {
         // a report that is not final yet ("Sonuç kesin değildir", "Kesin rapor değildir") says what a preliminary one
         // says; what else is not certain is left open
-        const report = toks.some((t) => t.t === 'word' && REPORT.test(t.w));
+        // ("…, kesin değil" said alone of the report before it is the same)
+        const report = toks.some((t) => t.t === 'word' && REPORT.test(t.w)) || (i === 1 && into.cues.length === 0);
         if (!(report && (before.w === 'kesin' || before.w === 'final'))) into.queried = true;
         return;
       }
@@ -1128,13 +1390,31 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     // nor Shigella isolated"; so does the Turkish "ne … ne (de)", whatever its verb ("Ne Salmonella ne Shigella üredi")
     // ("Not:" heads a note in Turkish)
     const note = w === 'not' && raw.slice(tok.end).trimStart().startsWith(':');
-    if ((w === 'not' && !note) || w === 'non' || ((w === 'no' || w === 'neither') && negatesAhead(i))) {
+    // "non-" before a word that is no result is part of a name or a description, and denies nothing: "Non-tifoidal
+    // Salmonella", "Non-albicans Candida", "V. cholerae non-O1", "Non-MRSA S. aureus", "laktoz non-fermenter"; before
+    // a result it is the result's negative ("Non-reaktif", "non-significant"). "Not only … but also" denies nothing.
+    const next = wordAt(toks, i + 1);
+    const nonResult = w === 'non' && next !== null && (isPredicateWord(next) || startsWithAny(next, EVALUATIVE));
+    if (w === 'non' && !nonResult) return;
+    if (w === 'not' && next === 'only') return;
+    if (
+      (w === 'not' && !note) ||
+      w === 'cannot' ||
+      w === 'non' ||
+      ((w === 'no' || w === 'neither') && negatesAhead(i))
+    ) {
       into.negatedAhead = true;
       if (w === 'neither') into.neither = true;
       return;
     }
     if (w === 'ne' && negatesAhead(i)) {
       into.neither = true;
+      return;
+    }
+    if (w === 'none' || w === 'nil') {
+      // "none isolated", "nil growth" deny what follows; "Growth: None" its label
+      if (toks[i + 1]?.t === 'word' || toks[i + 1]?.t === 'organism') into.negatedAhead = true;
+      else push({ kind: 'weak', positive: false });
       return;
     }
     if (w === 'uy' || (w === 'no' && seg.afterLabel && i === toks.length - 1)) {
@@ -1154,10 +1434,15 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       // "üçten fazla", "üç ve daha fazla tipte": more kinds than one culture grows
       if (w === 'fazla') into.unclear = into.judgement = true;
       else into.many = true;
+    } else if (startsWithAny(w, UNCLEAR) && CONTAMINATION.test(w) && into.negatedAhead) {
+      // "no contamination"
+      into.negatedAhead = false;
     } else if (startsWithAny(w, UNCLEAR)) {
+      if (CONTAMINATION.test(w)) into.contamination = { unclear: into.unclear, judgement: into.judgement };
       into.unclear = true;
+      if (startsWithAny(w, FLORA)) into.floraNamed = true;
       if (startsWithAny(w, JUDGEMENT)) into.judgement = true;
-    } else if (into.organism && (PHENOTYPES.has(w) || isResistanceMarker(w))) {
+    } else if (into.organism && (PHENOTYPES.has(w) || isResistanceMarker(w) || RESISTANCE_WORD.test(w))) {
       // a property of the organism named before it: its result is no result of the culture
       into.markerAhead = into.endsWithOrganism = true;
     } else if (into.organism && TEST_NOUN.test(w)) {
@@ -1166,7 +1451,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       into.endsWithOrganism = true;
     } else if (CONTROL_WORD.test(w) && before?.t === 'word' && CONTROL_KIND.has(before.w)) {
       into.control = true;
-    } else if (TIME_WORD.test(w) && into.growthNoun) {
+    } else if ((TIME_WORD.test(w) && into.growthNoun) || POSITIVITY.test(w)) {
+      // a bottle's time to positivity ("Üreme zamanı:", "Pozitiflik süresi:", "TTP:", "Time to positivity:")
       into.timed = true;
     } else if (isOrganismWord(w) || (ctx.smear && SMEAR_ORGANISMS.has(w))) {
       // the genus with its species ("Klebsiella pneumoniae", "Candida spp.")
@@ -1186,16 +1472,45 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       }
     } else if (startsWithAny(w, PREDOMINANT)) {
       into.predominant = true;
-    } else if (w.startsWith('sinyal')) into.decisive = into.target = into.counted = true;
-    else if (startsWithAny(w, GROWTH_NOUNS)) {
+    } else if (QUANTITY.has(w) && seg.afterLabel && into.growthNoun) {
+      // a growth label's amount: "Üreme: bol"
+      into.decisive = true;
+    } else if ((w === 'saf' || w === 'pure') && CULTURE.test(wordAt(toks, i + 1) ?? '')) {
+      // a pure culture grew
+      into.decisive = into.target = true;
+    } else if (w.startsWith('sinyal') || w === 'alarm') {
+      // the analyser's "negatif sinyal": its protocol ended with nothing grown
+      if (before?.t === 'word' && before.w === 'negatif') push({ kind: 'result', positive: false });
+      else into.decisive = into.target = into.counted = true;
+    } else if (startsWithAny(w, GROWTH_NOUNS)) {
       if (into.negatedAhead && !into.organism && into.deniedGrowth === null) into.deniedGrowth = 'whole';
+      const negated = into.negatedAhead;
       into.target = into.growthNoun = true;
-      // growth by its amount: "Bol üreme", "Heavy growth", "Az miktarda üreme"
-      if (QUANTITY.has(previousWord(i) ?? '')) into.decisive = true;
+      // growth by its amount or purity ("Bol üreme", "Heavy growth", "Az miktarda üreme", "Üreme az", "Saf üreme");
+      // colonies, growth said to go on ("Üreme devam ediyor"), and an English "growth" no word denies ("Growth on
+      // blood agar", "growth at 30 h") are growth
+      // (not a label: "Growth: None", "KOLONİ;;")
+      const after = wordAt(toks, i + 1);
+      const label = /^\s*[:;=]/.test(raw.slice(tok.end));
+      const colonies = COLONY.test(w) && (/(?:ler|ies)$/.test(w) || i > 0);
+      if (
+        QUANTITY.has(previousWord(i) ?? '') ||
+        QUANTITY.has(after ?? '') ||
+        (!negated && !label && (colonies || w === 'growth' || (w === 'ureme' && after === 'devam')))
+      ) {
+        into.decisive = true;
+      }
     } else if (ctx.smear && startsWithAny(w, PARASITE_FORMS)) into.target = true;
     else if (startsWithAny(w, NON_MICROBIAL)) into.nonMicrobial = true;
-    else if (startsWithAny(w, REPEAT)) into.repeat = true;
-    else if (isResistanceMarker(w) || /^(?:direnc|resistan)/.test(w) || unknownAbbreviation(tok)) {
+    // (a repeat the laboratory will do itself is a reading still to come: "yarın tekrar değerlendirilecek")
+    else if (startsWithAny(w, REPEAT) && !toks.slice(i + 1).some((t) => t.t === 'word' && FUTURE.test(t.w))) {
+      into.repeat = true;
+    } else if (
+      isResistanceMarker(w) ||
+      RESISTANCE_WORD.test(w) ||
+      RESISTANCE_DRUG.test(w) ||
+      unknownAbbreviation(tok)
+    ) {
       // what a screen names, though no organism: "ESBL var", "Karbapenemaz: var", "karbapenem dirençli … var", "CRE
       // var", "EHEC: var", "OXA-48 var"
       into.target = true;
@@ -1206,6 +1521,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     // a bottle, an arm or a set is where growth is or is not: "Anaerob: Var", "Sol kol: yok"
     if (BOTTLE_OR_ARM.test(w)) into.target = true;
   });
+  // a marker in brackets with no result of its own qualifies the organism: "E. coli (ESBL) üremedi"
+  if (seg.bracketed) into.markerAhead = false;
   // what a participle's label names ("Üreyen mikroorganizma:", "İzole edilen bakteri:") is what grew, unless the
   // value says otherwise: "Üreyen mikroorganizma: KLEBSIELLA PNEUMONIAE"
   if (seg.afterLabel && into.heading && into.cues.length === cuesBefore && toks.some((t) => t.t === 'word')) {
@@ -1235,6 +1552,8 @@ function continuesList(seg: Token[]): boolean {
   const [first, second] = seg;
   if (first.t === 'organism' || first.t === 'mark') return true;
   if (first.t !== 'word') return false;
+  // a name's "non-" part after a slash: "V. cholerae non-O1/non-O139"
+  if (first.w === 'non' && !(second?.t === 'word' && isPredicateWord(second.w))) return true;
   return isOrganismWord(first.w) || CUES.has(first.w) || (second?.t === 'word' && CUES.has(`${first.w} ${second.w}`));
 }
 
@@ -1265,13 +1584,16 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
   let earlier = false;
   // where each correction's part begins
   const corrections: number[] = [];
+  // the segment before was a bracket that qualifies what it follows
+  let qualifying = false;
   for (const seg of segments(tokens)) {
     // a flora's members are the flora: what the clause says of it stands
     if (seg.flora) continue;
     // a result's measure in brackets says no more than the result: "Negatif (TB1-Nil: 0,02 IU/mL)", "Reaktif (S/CO:
     // 45,2)", "Pozitif (1/640)", "MTB saptandı (düşük)"
     const said = current.cues.at(-1)?.kind;
-    if (seg.bracketed && (said === 'result' || said === 'finding') && isMeasure(seg.toks)) continue;
+    // (an exception in brackets is no measure: "Tüm hedefler negatif (Rotavirus hariç)")
+    if (seg.bracketed && !seg.excepted && (said === 'result' || said === 'finding') && isMeasure(seg.toks)) continue;
     if (seg.newSentence) smear = earlier = false;
     // A finished clause, or an organism named on its own before a segment with a subject of its own; what goes on
     // listing organisms or brings the predicate belongs to it ("Salmonella, Shigella üremedi", "E. faecium (VRE)
@@ -1296,14 +1618,32 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
       (seg.newSentence && current.retracted);
     // (a sentence ends a clause that says anything: "No Salmonella; E. coli isolated" is two; and "no growth" with
     // its noun said is whole at any stop: "No growth in aerobic bottle, S. aureus in anaerobic bottle" is two)
-    const says = current.decisive || current.negatedAhead;
+    // (and a question ends its sentence's clause: "Asemptomatik bakteriüri? E. coli >10^5"; a bracket after an
+    // organism that states nothing qualifies it: "Streptococcus pyogenes (A grubu) üremedi")
+    const says = current.decisive || current.negatedAhead || current.queried;
     const denied = current.negatedAhead && current.growthNoun && !current.organism;
+    // (and so does one that names nothing of its own and says only how the laboratory weighs it: "10^3 cfu/ml
+    // (anlamsız)"; a label's value is its own: "Kontaminasyon: yok")
+    const states = seg.toks.some((t) => t.t === 'mark' || (t.t === 'word' && isPredicateWord(t.w)));
+    const weighs = seg.toks.every((t) => t.t === 'number' || (t.t === 'word' && INSIGNIFICANT.test(t.w)));
+    const doubts = seg.toks.some(
+      (t) => t.t === 'query' || (t.t === 'word' && [HEDGES, UNCLEAR, REPEAT].some((l) => startsWithAny(t.w, l))),
+    );
+    const qualifier: boolean =
+      (seg.bracketed && !states && ((current.endsWithOrganism && !doubts) || (!current.empty && weighs))) ||
+      // the rest of such a bracket: "Shigella (sonnei/flexneri) izole edilmedi"
+      (seg.bracketed && !seg.newSentence && qualifying && !states && !doubts) ||
+      (seg.afterLabel && !current.empty && current.cues.length === 0 && current.unclear && !current.decisive);
+    qualifying = qualifier && seg.bracketed;
     if (
       !seg.afterFlora &&
+      !qualifier &&
       (leftSmear ||
         hasPredicate(current) ||
         (says && seg.newSentence) ||
         denied ||
+        // (an organism with its count is whole: "E. coli 10^5 cfu/ml, Enterococcus spp. <10^3")
+        (current.counted && current.organism && !organismLabel) ||
         (current.decisive && !organismLabel && !continuesList(seg.toks)))
     ) {
       out.push(current);
@@ -1317,8 +1657,16 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
       // an earlier culture; under a correction's heading not the earlier report it corrects ("Düzeltme: Önceki
       // raporda 'üreme olmadı' olarak bildirilen kültürde K. pneumoniae üremiştir"); and this culture again ("…, bu
       // kültürde üreme olmadı")
-      if (EARLIER.has(tok.w) && !heading && !(corrections.length > 0 && REPORT.test(next))) earlier = true;
+      if (
+        EARLIER.has(tok.w) &&
+        !(EARLIER_ENGLISH.has(tok.w) && !EARLIER_WHAT.test(next)) &&
+        !heading &&
+        !(corrections.length > 0 && REPORT.test(next))
+      ) {
+        earlier = true;
+      }
       if (THIS.has(tok.w) && CULTURE.test(next)) earlier = false;
+      if (REQUEST.test(tok.w) && REQUEST_LABEL.test(raw.slice(tok.end))) earlier = true;
     });
     readSegment(seg, raw, current, ctx);
     if (smear || earlier) current.elsewhere = true;
@@ -1328,7 +1676,8 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
     if (seg.toks.some((t) => t.t === 'word' && RETRACTED.test(t.w))) {
       current.elsewhere = current.earlier = current.retracted = true;
     }
-    if (endsPart(seg.toks, seg.toks.length - 1)) {
+    if (seg.excepted) current.exceptedPart = true;
+    if (seg.ended) {
       out.push(current);
       current = newClause();
     }
@@ -1353,16 +1702,19 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
 // beklenmektedir", "5 gün bekletilecektir", "kesin sonuç için bekleyiniz"), one that gives the time it was read at
 // and no more ("24 saat: üreme yok", "3. gün üreme yok"). What is said last decides: "Ön rapor: üreme yok. Kesin
 // rapor: üreme olmadı." is final.
+// ("İlk değerlendirme", "Erken rapor", "Ön bilgi", and the word alone: "(ön)", "Prelim.")
 const PRELIMINARY = new Set(
-  ['ön', 'ara', 'geçici', 'kısmi', 'kısmen', 'preliminary', 'interim', 'partial', 'provisional', 'tentative'].map(
-    plainFold,
-  ),
+  ['ön', 'ara', 'geçici', 'kısmi', 'kısmen', 'ilk', 'erken']
+    .concat(['preliminary', 'prelim', 'interim', 'partial', 'provisional', 'tentative', 'initial', 'early'])
+    .map(plainFold),
 );
 const FINAL = new Set(['kesin', 'son', 'final'].map(plainFold));
-const REPORT = /^(?:rapor|sonu[cç]|degerlendirme|report|result)/;
+const REPORT = /^(?:rapor|sonu[cç]|degerlendirme|report|result|bilgi)/;
+// A reading numbered first of those to come: "1. değerlendirme", "Okuma 1", "Reading 1".
+const READING = /^(?:okuma|reading|degerlendirme|bakim)$/;
 // What the laboratory is still doing: the verbs in the tenses of now ("sürüyor", "takip ediliyor", "inkübe
 // edilmektedir", "çalışılıyor"), and in the future with what it will do then ("bekletilecektir", "verilecek").
-const ONGOING_VERBS = ['sür', 'takip edil', 'inkübe edil', 'izlen', 'beklet', 'bekletil', 'beklen', 'çalışıl'];
+const ONGOING_VERBS = ['sür', 'takip edil', 'inkübe edil', 'izlen', 'beklet', 'bekletil', 'beklen', 'bekle', 'çalışıl'];
 const TO_COME_VERBS = [...ONGOING_VERBS, 'ver', 'veril', 'bildiril', 'raporlan', 'sonuçlandırıl', 'değerlendiril'];
 const GOING_ON = new Set(
   [
@@ -1395,19 +1747,38 @@ const GOING_ON = new Set(
     'until now',
     'at present',
     'currently',
+    // as of a time, at this stage, taken into follow-up, for information only: "Saat 14:30 itibarıyla", "Bu aşamada",
+    // "takibe alındı", "(bilgi amaçlı)"
+    'itibarıyla',
+    'itibariyle',
+    'itibarı ile',
+    'bu aşamada',
+    'şu aşamada',
+    'takibe',
+    'bilgi amaçlı',
+    'bilgi için',
     ...ONGOING_VERBS.flatMap((stem) =>
       (['progressive', 'continuous', 'formal'] as const).map((t) => inflect(stem, 'positive', t)),
     ),
     ...TO_COME_VERBS.flatMap((stem) => [future(stem), future(stem, true)]),
     imperative('bekle'),
-    // where the culture is: "takipte", "inkübasyonda", "çalışmada", "analizde" (not after its length: "48 saatlik
+    // where the culture is: "takipte", "inkübasyonda", "çalışmada", "analizde", "cihazda" (not after its length: "48 saatlik
     // inkübasyonda" is the whole)
-    ...['takip', 'inkübasyon', 'izlem', 'çalışma', 'analiz', 'bekleme'].map((noun) =>
+    ...['takip', 'inkübasyon', 'izlem', 'çalışma', 'analiz', 'bekleme', 'cihaz'].map((noun) =>
       attach(noun, CASE_SUFFIX.locative),
     ),
   ].map(plainFold),
 );
 const TO_COME = /^(?:beklen|pending)/;
+// An incubation made longer ("HACEK açısından inkübasyon uzatıldı", "uzamış inkübasyon"): more is to come, until a
+// count of the time it was read at reaches the whole ("Nocardia açısından uzatılmış inkübasyon, 14. gün üreme yok").
+const EXTENDED = new Set(
+  [
+    'uzamış',
+    'extended',
+    ...(['past', 'perfect', 'evidential'] as const).map((t) => inflect('uzatıl', 'positive', t)),
+  ].map(plainFold),
+);
 // A count of hours, days or weeks: the time a plate or bottle was read at ("24 saat:", "48 saatte", "3. gün", "2.
 // günde", "72 saatlik", "3. hafta"). Short of its kind's full incubation (below) and with no word that ends it, more
 // is to come. ("saat" takes the front vowels: "saatte", "saatlik")
@@ -1465,12 +1836,22 @@ const TIME = new Map([...TIME_FORMS].map(([form, t]) => [plainFold(form), t]));
 // culture is read for two days; that shorter time only by the test's name and material (`byName`), never because a
 // text mentions urine.
 export const ORDINARY_INCUBATION_HOURS = 5 * 24;
-export const INCUBATION_BY_KIND: readonly { kind: string; hours: number; names: RegExp; byName?: true }[] = [
+// (`ends`: the shortest incubation that is the whole when the text says it ended there: a mycobacterial culture "42 gün
+// sonunda", "after 6 weeks", the end of a liquid medium's protocol; "6. hafta", "at 6 weeks" is a reading on the way.
+// Mycobacteria go by many names: "BK kültürü", "Koch kültürü", "TB kültürü".)
+export const INCUBATION_BY_KIND: readonly {
+  kind: string;
+  hours: number;
+  ends?: number;
+  names: RegExp;
+  byName?: true;
+}[] = [
   {
     kind: 'mikobakteri',
     hours: 8 * 7 * 24,
+    ends: 6 * 7 * 24,
     names:
-      /mikobakter|mycobacter|tuberkuloz|tuberculosis|(?<!\p{L})(?:arb|afb|aarb|tbc|tb|mtb|lj|mgit)(?!\p{L})|acid.fast|lowenstein/u,
+      /mikobakter|mycobacter|tuberkuloz|tuberculosis|(?<!\p{L})(?:arb|afb|aarb|tbc|tb|mtb|lj|mgit|koch|bk(?!\s*vir))(?!\p{L})|acid.fast|lowenstein/u,
   },
   {
     kind: 'mantar',
@@ -1485,15 +1866,18 @@ const LIQUID_MEDIUM = /(?<!\p{L})(?:mgit|bactec\s*(?:960|mgit))(?!\p{L})/u;
 const LIQUID_MEDIUM_HOURS = 42 * 24;
 const SOLID_MEDIUM = /lowenstein|(?<!\p{L})(?:lj|kati)(?!\p{L})/u;
 
-export function incubationHours(test: string, text: string): number {
-  const name = plainFold(test);
+function incubationOf(name: string, text: string): { hours: number; ends: number } {
   const both = `${name}\n${plainFold(text)}`;
   const kind = INCUBATION_BY_KIND.find((k) => k.names.test(k.byName ? name : both));
   if (kind?.kind === 'mikobakteri' && LIQUID_MEDIUM.test(both) && !SOLID_MEDIUM.test(both)) {
-    return LIQUID_MEDIUM_HOURS;
+    return { hours: LIQUID_MEDIUM_HOURS, ends: LIQUID_MEDIUM_HOURS };
   }
-  return kind?.hours ?? ORDINARY_INCUBATION_HOURS;
+  const hours = kind?.hours ?? ORDINARY_INCUBATION_HOURS;
+  return { hours, ends: kind?.ends ?? hours };
 }
+
+// What says a count is where the incubation ended: "42 gün sonunda", "6 haftalık inkübasyon sonunda", "after 6 weeks".
+const ENDED_AT = new Set(['sonunda', 'sonrasında', 'sonra', 'after', 'end'].map(plainFold));
 // The culture ended: "kültür sonlandırıldı", "inkübasyon tamamlandı"; or it did not: "tamamlanmamış rapor",
 // "inkübasyon tamamlanmadı".
 // ("inkübasyon süresi doldu / dolmadı": the time ran out, or not yet)
@@ -1503,19 +1887,12 @@ const FINISHED = new Set(
     (['past', 'perfect', 'evidential'] as const).map((t) => plainFold(inflect(stem, 'positive', t))),
   ),
 );
+// (not yet approved: "onaylanmadı")
 const UNFINISHED = new Set(
-  ENDING_VERBS.flatMap((stem) =>
+  [...ENDING_VERBS, 'onaylan'].flatMap((stem) =>
     (['past', 'perfect', 'evidential', 'participle'] as const).map((t) => plainFold(inflect(stem, 'negative', t))),
   ),
 );
-// A record's status that says its report is the last: "Sonuçlandı", "Onaylandı", "Kesin rapor", "Final".
-const FINAL_STATUS = new Set([
-  ...FINISHED,
-  ...['sonuçlan', 'onaylan'].flatMap((stem) =>
-    (['past', 'perfect', 'evidential'] as const).map((t) => plainFold(inflect(stem, 'positive', t))),
-  ),
-  ...['kesin', 'final', 'completed', 'finished'].map(plainFold),
-]);
 // A verb in the future: what the laboratory is still to do with the culture ("kontrol edilecek", "plaklar
 // saklanacak", "8 haftaya tamamlanacak", "bildirilecektir", "sonuç 5. günde kesinleşecek"). (The future of a negative
 // is no plan: "saptanamayacak düzeyde", "antibiyogram yapılmayacaktır".)
@@ -1535,14 +1912,15 @@ const DENYING = new Set(['no', 'not', 'none', 'nil', 'ne', 'neither', 'uy', 'hay
 const UNTIL = new Set(['kadar', 'içinde', 'until', 'within', 'by'].map(plainFold));
 
 // Whether a text's "no growth" is of a report that is not the last: words that say more is to come, or a count of
-// the hours, days or weeks the culture was read at short of its kind's incubation (`fullHours`). 'count': only a
-// count says so (a record whose status says it is final may close it). Every count short of the incubation opens
-// the report, whatever it is said to be ("48 saatlik inkübasyon sonunda" of a blood culture is two days of five);
+// the hours, days or weeks the culture was read at short of its kind's incubation (`fullHours`; from `endsHours` a
+// count said to be where the incubation ended is the whole). 'count': only a count (or an incubation made longer)
+// says so, no word of a culture going on. Every other count short of the incubation opens the report, whatever it is
+// said to be ("48 saatlik inkübasyon sonunda" of a blood culture is two days of five);
 // only a later count of the whole incubation in a sentence that reads the culture closes it again ("24. saat: üreme
 // yok. 5. gün: üreme yok"), not one that only says how long it runs ("plaklar 4 hafta saklanır"). A final report's
 // heading makes the count it heads the whole, unless what follows it is no result but the time the report is due
 // ("Üreme yok, kesin rapor 5. gün", "Final report after 5 days"): that report is still to come.
-function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS): 'count' | boolean {
+function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHours = fullHours): 'count' | boolean {
   let open = false;
   // opened by a count of time only: a later count of the full incubation closes it
   let byCount = false;
@@ -1586,7 +1964,10 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS): 'count
       return;
     }
     if (plan || final) return;
-    if (hours < fullHours) open = byCount = true;
+    const endsHere =
+      hours >= endsHours &&
+      (wordAfter(i - 1) === 'after' || [1, 2, 3, 4].some((k) => ENDED_AT.has(wordAfter(i + k) ?? '')));
+    if (hours < fullHours && !endsHere) open = byCount = true;
     else if (byCount && sentenceReads.has(sentenceOf[i])) open = byCount = false;
   };
   tokens.forEach((tok, i) => {
@@ -1623,12 +2004,25 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS): 'count
     const ofLength = before?.t === 'word' && TIME.get(before.w)?.length === true;
     // a report's heading: "Ön rapor", "Kesin sonuç", or the word alone as a label ("Final:"); one denied is no final
     // report ("Kesin rapor değildir", "Sonuç kesin değildir", "Not final")
+    // (a preliminary word alone, in brackets or as a sentence: "Üreme yok (prelim)", "Prelim. no growth")
+    const alone =
+      next === undefined ||
+      (next.t === 'stop' && (next.kind === 'sentence' || (next.kind === 'bracket' && !next.open)));
     const heading =
-      (next?.t === 'word' && REPORT.test(next.w)) || (next?.t === 'stop' && next.kind === 'label' && w !== 'son');
+      (next?.t === 'word' && REPORT.test(next.w)) ||
+      (next?.t === 'stop' && next.kind === 'label' && w !== 'son') ||
+      (alone && PRELIMINARY.has(w));
+    // the first of the readings to come
+    const numbered = (k: number) => {
+      const n = tokens[k];
+      return n?.t === 'number' && n.value === 1 && n.whole;
+    };
+    const firstReading =
+      READING.test(w) && (numbered(i + 1) || numbered(i - 1) || (before?.t === 'stop' && numbered(i - 2)));
     const denied =
       (w === 'kesin' || w === 'final') &&
       (wordAfter(i - 1) === 'not' || [1, 2].some((k) => NOT.has(wordAfter(i + k) ?? '')));
-    if (denied || UNFINISHED.has(w)) {
+    if (denied || UNFINISHED.has(w) || firstReading) {
       open = byWords = true;
       byCount = final = false;
     } else if (heading && (PRELIMINARY.has(w) || FINAL.has(w))) {
@@ -1649,6 +2043,7 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS): 'count
       open = byWords = true;
       byCount = false;
     } else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = byWords = true;
+    else if (EXTENDED.has(w)) open = byCount = true;
     else if (FINISHED.has(w)) open = byCount = byWords = false;
   });
   return open && !byWords ? 'count' : open;
@@ -1664,16 +2059,15 @@ export function isPreliminaryStatus(status: string): boolean {
   return interim(tokens) !== false;
 }
 
-export function isFinalStatus(status: string): boolean {
-  const raw = status.trim();
-  if (raw === '' || isPreliminaryStatus(raw)) return false;
-  return tokenize(raw, plainFold(raw)).some((t) => t.t === 'word' && FINAL_STATUS.has(t.w));
-}
-
 type ClauseVerdict = 'growth' | 'no-growth' | 'unclear' | 'none';
 
 function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
-  if (cue.kind === 'judged') return c.evaluated ? (positive ? 'growth' : 'unclear') : 'none';
+  if (cue.watched && !c.growthNoun && !c.organism) return 'none';
+  // (what an organism was judged to be is what grew: "NTM olarak değerlendirildi")
+  if (cue.kind === 'judged') {
+    if (c.evaluated) return positive ? 'growth' : 'unclear';
+    return c.organism && positive ? 'growth' : 'none';
+  }
   if (cue.kind === 'weak' && !c.target) return 'none';
   if (cue.kind === 'done' && !c.growthNoun) return 'none';
   // what is found of cells or of a urinalysis ("lökosit görülmedi", "lökosit esteraz pozitif") is no growth either way
@@ -1689,6 +2083,7 @@ function cueVerdict(c: Clause, cue: Cue, positive: boolean): ClauseVerdict {
 function clauseVerdict(c: Clause): ClauseVerdict {
   if (c.excepted && !c.elsewhere) return 'growth';
   const v = wordsVerdict(c);
+  if (c.exceptedPart && !c.elsewhere) return v === 'unclear' ? v : 'growth';
   if (c.repeat && !c.elsewhere && v !== 'growth') return 'unclear';
   return v;
 }
@@ -1698,7 +2093,7 @@ function clauseVerdict(c: Clause): ClauseVerdict {
 // a run's control.
 function statesPresence(c: Clause): boolean {
   if (c.elsewhere || c.control || (c.nonMicrobial && !c.target)) return false;
-  const deciding = c.cues.filter((k) => k.kind !== 'done' && k.kind !== 'reported').at(-1);
+  const deciding = c.cues.filter((k) => k.kind !== 'done' && k.kind !== 'reported' && k.kind !== 'confirming').at(-1);
   if (!deciding?.positive) return false;
   return deciding.kind === 'growth' || deciding.kind === 'result' || deciding.kind === 'finding' || !!deciding.presence;
 }
@@ -1707,13 +2102,16 @@ function wordsVerdict(c: Clause): ClauseVerdict {
   // a smear shows no growth: a verb of growing is the culture's ("Gram boyamada GPK görüldü, S. aureus üredi")
   if (c.elsewhere && (c.earlier || !c.cues.some((k) => k.kind === 'growth'))) return 'none';
   if (c.queried) return 'unclear';
+  // an identification that could not be made is of something that grew
+  if (c.identification && c.unable) return 'growth';
   // a run's control: invalid or failed leaves the run open, passed says nothing of the target
   if (c.control) return c.unclear || c.cues.some((k) => !k.positive) ? 'unclear' : 'none';
   if (c.insignificant) return 'unclear';
   // what is said of the clause: "üreme yok denilemez" (it cannot be said there is none) leaves it open
   const cues = [...c.cues];
-  while (cues.at(-1)?.kind === 'reported') {
-    if (!cues.pop()!.positive) return 'unclear';
+  while (cues.at(-1)?.kind === 'reported' || cues.at(-1)?.kind === 'confirming') {
+    const said = cues.pop()!;
+    if (!said.positive && (said.kind === 'reported' || cues.some((k) => k.embedded))) return 'unclear';
   }
   const last = cues[cues.length - 1];
   // what the words leave open, unless the clause denies it ("Kontaminasyon şüphesi yok")
@@ -1724,14 +2122,22 @@ function wordsVerdict(c: Clause): ClauseVerdict {
   if (c.predominant && (c.organism || (denying && !denying.positive))) {
     return denying && !denying.positive ? 'unclear' : 'growth';
   }
+  // a resistance left open is of the isolate or target found beside it, not whether it was found ("RIF direnci:
+  // belirsiz", "RIF Resistance INDETERMINATE")
+  if (c.resistance && c.unclear && !c.organism && !c.growthNoun && !c.counted) return 'none';
   if (c.unclear && (!denying || denying.positive)) return 'unclear';
+  // an antibiogram done, attached or referred to is an isolate's ("Antibiyogram ektedir", "Bakınız antibiyogram")
+  if (c.antibiogram && !c.goingOn && (!last || last.positive)) return 'growth';
   // a clause made a noun is what the verbs after it report: "üreme olmadığı gözlendi"
   let e = cues.length - 1;
   while (e >= 0 && !cues[e].embedded) e--;
   if (e >= 0) {
     // a verb of doing reports nothing: "üreme olmadığından antibiyogram yapılmadı"
+    // (what is only thought, "üreme olmadığı düşünülüyor", is left open too)
     const governing = cues.slice(e + 1).filter((g) => g.kind !== 'done');
-    if (governing.some((g) => !g.positive)) return 'unclear';
+    // a verb of growing after it has a subject of its own: "Üreme olmadığı bildirilen şişede S. aureus üredi"
+    if (governing.some((g) => g.kind === 'growth' && g.positive)) return 'growth';
+    if (governing.some((g) => !g.positive || g.belief)) return 'unclear';
     return cueVerdict(c, cues[e], cues[e].positive);
   }
   if (last) return cueVerdict(c, last, last.positive);
@@ -1739,6 +2145,23 @@ function wordsVerdict(c: Clause): ClauseVerdict {
   if (c.negatedAhead) return c.target ? 'no-growth' : 'none';
   if (!c.organism && c.markers.length > 0) return c.markers.includes(true) ? 'growth' : 'no-growth';
   return c.decisive ? 'growth' : 'none';
+}
+
+// A sample the laboratory calls unfit ("Örnek uygun değil", "numune sızdırmış", "sample inadequate", "specimen
+// rejected"): what did not grow from it is no finding (what grew still did).
+const SAMPLE = /^(?:ornek|numune|sample|specimen)/;
+const UNFIT = /^(?:uygunsuz|yetersiz|inadequate|unsuitable|insufficient|sizdir|leak|reddedil|rejected)/;
+
+function unfitSample(tokens: Token[]): boolean {
+  return tokens.some((tok, i) => {
+    if (tok.t !== 'word' || !SAMPLE.test(tok.w)) return false;
+    const after = tokens.slice(i + 1, i + 4).flatMap((t) => (t.t === 'word' ? [t.w] : []));
+    const before = tokens.slice(Math.max(0, i - 2), i).flatMap((t) => (t.t === 'word' ? [t.w] : []));
+    return (
+      [...before, ...after].some((w) => UNFIT.test(w)) ||
+      after.some((w, k) => w === 'uygun' && (after[k + 1] === 'degil' || after[k + 1] === 'degildir'))
+    );
+  });
 }
 
 // A two-step C. difficile test: the GDH antigen screens, the toxin confirms. GDH found with the toxin not found says
@@ -1793,6 +2216,10 @@ interface WordReading {
   // some clause says its subject is there, though the reader cannot tell of what ("Anaerob: Var" with the bottle
   // unknown, "XYZ var")
   present: boolean;
+  // an organism seen (in a smear, or "… görüldü"), and a clause of the culture itself that reads no growth (not a
+  // subculture's: "Subkültürde üreme olmadı")
+  seen: boolean;
+  cultureDenies: boolean;
 }
 
 // A template's label that offers both answers before its value ("Üreme var/yok: Yok", "Pozitif/Negatif: Negatif"):
@@ -1824,9 +2251,11 @@ function withExceptionsApart(tokens: Token[]): Token[] {
   for (let i = 0; i < tokens.length; i++) {
     const [a, b] = [tokens[i], tokens[i + 1]];
     const pair = a.t === 'word' && b?.t === 'word' ? `${a.w} ${b.w}` : '';
-    if (a.t === 'word' && (a.w === 'except' || a.w === 'besides')) out.push({ t: 'stop', kind: 'list' });
-    else if (pair === 'apart from' || pair === 'aside from' || pair === 'other than') {
-      out.push({ t: 'stop', kind: 'list' });
+    if (a.t === 'word' && (a.w === 'except' || a.w === 'besides')) {
+      out.push({ t: 'stop', kind: 'except' });
+      if (pair === 'except for') i++;
+    } else if (pair === 'apart from' || pair === 'aside from' || pair === 'other than') {
+      out.push({ t: 'stop', kind: 'except' });
       i++;
     } else out.push(a);
   }
@@ -1844,24 +2273,31 @@ function readWords(raw: string, ctx: Context, whole = true): WordReading {
   // kontaminasyon olabilir" is growth the laboratory leaves open (unlike "…, sol kol kontaminasyon olabilir"); so
   // are a template's two options left standing and a toxin test at odds with its antigen; and growth a correction
   // withdrew ("E. coli üredi. Düzeltme: üreme olmamıştır") is for the reader to weigh
+  // (a judgement of a flora or a mixed growth is of its own subject: "E. coli >10^5; ayrıca anlamsız sayıda karışık
+  // flora"); a count that is all that grew beside a flora is the flora's ("Koloni sayısı: 10.000-50.000 cfu/ml,
+  // karışık flora")
   const judged =
     bothOptions(tokens) ||
-    all.some((c, i) => verdicts[i] === 'unclear' && c.judgement && !c.organism && !c.place) ||
+    all.some((c, i) => verdicts[i] === 'unclear' && c.judgement && !c.organism && !c.place && !c.floraNamed) ||
     discordantToxin(tokens);
+  const floraCount =
+    all.some((c, i) => verdicts[i] === 'unclear' && c.floraNamed) &&
+    all.every((c, i) => verdicts[i] !== 'growth' || (c.counted && !c.organism));
   const withdrawn = all.some((c) => c.withdrawn);
   // no other growth ("Başka üreme olmadı", "No other growth") with nothing else named: what else grew is not said
   const otherOnly = whole && all.every((c, i) => verdicts[i] !== 'no-growth' || c.other);
-  const verdict = judged
-    ? 'unclear'
-    : verdicts.includes('growth')
-      ? 'growth'
-      : verdicts.includes('unclear') || withdrawn
-        ? 'unclear'
-        : verdicts.includes('no-growth')
-          ? otherOnly
-            ? 'unclear'
-            : 'no-growth'
-          : 'none';
+  const verdict =
+    judged || floraCount
+      ? 'unclear'
+      : verdicts.includes('growth')
+        ? 'growth'
+        : verdicts.includes('unclear') || withdrawn
+          ? 'unclear'
+          : verdicts.includes('no-growth')
+            ? otherOnly || unfitSample(tokens)
+              ? 'unclear'
+              : 'no-growth'
+            : 'none';
   const states = all.some(
     (c) =>
       c.cues.length > 0 ||
@@ -1874,7 +2310,16 @@ function readWords(raw: string, ctx: Context, whole = true): WordReading {
       c.repeat,
   );
   const present = all.some((c, i) => verdicts[i] === 'none' && statesPresence(c));
-  return { verdict, organisms, tokens, states, present };
+  const seen = all.some(
+    (c) =>
+      !c.earlier &&
+      !c.retracted &&
+      c.organism &&
+      (c.elsewhere || c.cues.some((k) => k.kind === 'seen' && k.positive)) &&
+      !c.cues.some((k) => !k.positive),
+  );
+  const cultureDenies = all.some((c, i) => verdicts[i] === 'no-growth' && !c.elsewhere && !c.subculture);
+  return { verdict, organisms, tokens, states, present, seen, cultureDenies };
 }
 
 // One clause read on its own, for the rule above the words (clauseRule.ts).
@@ -1895,12 +2340,64 @@ function clauseReading(clause: string, ctx: Context): ClauseReading {
 // The culture itself, or its incubation, as what goes on; and the work that only follows growth (identifying it,
 // its antibiogram): "Tanımlama devam ediyor" says something grew.
 const INCUBATED = /^(?:kultur|culture|inkubasyon|incubation)/;
+// An antibiogram's line: a drug and its category, with a MIC or none ("Ampisilin\tR\t>16", "AMP:R", "CIP S",
+// "Gentamisin Duyarlı"), a heading before it or none ("Antibiyogram: AMP R", "AST=AMP:R").
+const SUSCEPTIBILITY =
+  /^\s*(?:\p{L}[\p{L}\d./-]*\s*[:=]\s*)?\p{L}[\p{L}\d/-]{1,30}(?:[ \t]*[:=][ \t]*|[ \t]+)(?:s|i|r|duyarli|direncli|orta duyarli|hassas|sensitive|susceptible|intermediate|resistant)(?:[ \t]+[<>=≤≥]*[ \t]*[\d.,/]+)?\s*$/u;
+
+const SUSCEPTIBLE_HINT = /(?<!\p{L})[SIR](?!\p{L})|duyarl|diren|hassas|sensitive|susceptible|intermediate|resistant/iu;
+
+function susceptibilities(text: string): number {
+  return plainFold(text)
+    .split(/[\n;,]/)
+    .filter((item) => SUSCEPTIBILITY.test(item)).length;
+}
+// A result written as a value alone, with no word: a letter ("P", "R" reactive, "NR" non-reactive), a titre the test
+// reacted to ("1/640"; a Brucella agglutination only above its diagnostic 1/160, at or below it left to the words), or
+// a measure on a test whose cut-off is known (anti-HBs protects from 10 mIU/mL, a galactomannan index is positive from
+// 0.5).
+const TITRE_CUT_OFFS: readonly { name: RegExp; above: number }[] = [
+  { name: /bru[cs]el|wright|rose\s*bengal|coombs|tup\s*aglutinasyon/, above: 160 },
+];
+const CUT_OFFS: readonly { name: RegExp; from: number }[] = [
+  { name: /anti.?hbs(?!\p{L})/u, from: 10 },
+  { name: /gala[ck]tomannan/, from: 0.5 },
+];
+const MEASURE = /^(?:(?:indeks|index|odi|od)\s*:?\s*)?([<>≤≥]?)\s*(\d+(?:[.,]\d+)?)\s*(?:miu\s*\/\s*ml|iu\s*\/\s*l)?$/;
+
+const BARE =
+  /^(?:[PRN]|NR|[^\p{L}]*\d[^\p{L}]*|(?:İndeks|indeks|index|odi|od)\b.*|.*\d\s*(?:miu|iu)\s*\/\s*[lm]l?)\.?$/iu;
+
+function bareValue(raw: string, name: string): Verdict | null {
+  if (raw.length > 24 || !BARE.test(raw)) return null;
+  const t = plainFold(raw).replace(/\.$/, '').trim();
+  if (t === 'p' || t === 'r') return 'growth';
+  if (t === 'nr') return 'no-growth';
+  const titre = /^1\s*\/\s*(\d+)$/.exec(t);
+  if (titre) {
+    const above = TITRE_CUT_OFFS.find((c) => c.name.test(name))?.above ?? 1;
+    return Number(titre[1]) > above ? 'growth' : null;
+  }
+  const cut = CUT_OFFS.find((c) => c.name.test(name));
+  const m = cut ? MEASURE.exec(t) : null;
+  if (!cut || !m) return null;
+  const value = Number(m[2].replace(',', '.'));
+  if (m[1] === '<' || m[1] === '≤') return value <= cut.from ? 'no-growth' : null;
+  return value >= cut.from ? 'growth' : 'no-growth';
+}
+
+// A blood culture's bottle, by the test's name or material.
+const BLOOD_BOTTLE = /(?<!\p{L})(?:kan|blood|hemo)(?!\p{L})|hemo\s*kult/u;
 const GROWN_WORK = /^(?:tanimla|identifi|antibiyogram|duyarlilik|susceptib)/;
 
 function readUncached(text: string, test: string): Reading {
-  const raw = text.trim();
+  // (markup, entities and letters as a page or a PDF gave them read as the text they stand for)
+  const raw = readableText(text).trim();
   if (raw === '') return { verdict: 'empty', organisms: [] };
-  const ctx: Context = { smear: isSmearTest(test) };
+  const named = testFacts(test);
+  const bare = bareValue(raw, named.name);
+  if (bare !== null) return { verdict: bare, organisms: [] };
+  const ctx: Context = { smear: named.smear };
   const words = readWords(raw, ctx);
   // a text that says nothing of growth but that the culture goes on ("Kültür inkübasyonda", "Culture in progress",
   // "ARB (EZN) negatif. Kültür sonucu 6-8 hafta içinde bildirilecektir") is a culture with no growth reported so far,
@@ -1912,12 +2409,24 @@ function readUncached(text: string, test: string): Reading {
     words.tokens.some((t) => t.t === 'word' && INCUBATED.test(t.w)) &&
     !words.tokens.some((t) => t.t === 'word' && GROWN_WORK.test(t.w)) &&
     interim(words.tokens) === true;
-  const verdict: Verdict = pending ? 'no-growth' : words.verdict === 'none' ? 'unclear' : words.verdict;
-  const open = verdict === 'no-growth' ? interim(words.tokens, incubationHours(test, raw)) : false;
+  let verdict: Verdict = pending ? 'no-growth' : words.verdict === 'none' ? 'unclear' : words.verdict;
+  let open = false as 'count' | boolean;
+  if (verdict === 'no-growth') {
+    const incubation = incubationOf(named.name, raw);
+    open = interim(words.tokens, incubation.hours, incubation.ends);
+  }
+  // an antibiogram written out is an isolate's, its organism named or not
+  if (verdict !== 'growth' && SUSCEPTIBLE_HINT.test(raw) && susceptibilities(raw) >= 2) verdict = 'growth';
+  // Organisms seen while the culture goes on: a blood bottle is stained only once it signalled, so what its stain
+  // shows grew ("Gram boyamada Gram pozitif kok görüldü; kültür devam ediyor"), unless the culture itself says it
+  // grew nothing (then left open); in any other culture, a smear's organisms with its culture still to come are no
+  // "no growth so far".
+  if (words.seen && verdict !== 'growth' && (verdict !== 'no-growth' || open !== false || named.bottle)) {
+    verdict = named.bottle && !words.cultureDenies ? 'growth' : 'unclear';
+    open = false;
+  }
   const reading: Reading =
-    open === false
-      ? { verdict, organisms: words.organisms }
-      : { verdict: 'interim', organisms: words.organisms, ...(open === 'count' ? { byCount: true } : {}) };
+    open === false ? { verdict, organisms: words.organisms } : { verdict: 'interim', organisms: words.organisms };
   return boundByClauses(raw, reading, (clause) => clauseReading(clause, ctx));
 }
 
@@ -1930,6 +2439,21 @@ const SMEAR_TEST =
 export function isSmearTest(name: string): boolean {
   const n = plainFold(name);
   return SMEAR_TEST.test(n) && !/kultur|culture/.test(n);
+}
+
+// What a test's name and material say, read once per name: the name folded, a smear's, a blood bottle's.
+const testCache = new Map<string, { name: string; smear: boolean; bottle: boolean }>();
+
+function testFacts(test: string): { name: string; smear: boolean; bottle: boolean } {
+  let facts = testCache.get(test);
+  if (!facts) {
+    const name = plainFold(test);
+    const smear = isSmearTest(test);
+    facts = { name, smear, bottle: !smear && BLOOD_BOTTLE.test(name) };
+    if (testCache.size > 1_000) testCache.clear();
+    testCache.set(test, facts);
+  }
+  return facts;
 }
 
 // Result texts repeat (a few wordings across hundreds of cultures): each is read once.

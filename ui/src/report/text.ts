@@ -58,8 +58,12 @@ const RESISTANCE_MARKERS = [
 ];
 const RESISTANCE = new Set(RESISTANCE_MARKERS.map((w) => plainFold(w)));
 
+// (a reader asks of every word it reads: a word already folded is looked up as it is)
+const FOLDED = /^[a-z0-9-]*$/;
+const folded = (word: string) => (FOLDED.test(word) ? word : plainFold(word));
+
 export function isResistanceMarker(word: string): boolean {
-  return RESISTANCE.has(plainFold(word));
+  return RESISTANCE.has(folded(word));
 }
 
 // Test properties written before "negatif"/"pozitif" (or "(-)"/"(+)") to describe an organism: "Gram negatif
@@ -67,6 +71,10 @@ export function isResistanceMarker(word: string): boolean {
 const ORGANISM_DESCRIPTORS = new Set(
   [
     'gram',
+    // "Gr(-) basil"
+    'gr',
+    'lactose',
+    'catalase',
     'koagülaz',
     'coagulase',
     'oksidaz',
@@ -86,11 +94,81 @@ const ORGANISM_DESCRIPTORS = new Set(
 );
 
 export function isOrganismDescriptor(word: string): boolean {
-  return ORGANISM_DESCRIPTORS.has(plainFold(word));
+  return ORGANISM_DESCRIPTORS.has(folded(word));
 }
 
 // The word a phrase at `at` of a folded text follows, across spaces, hyphens and a number ("OXA-48 pozitif").
 const WORD_BEFORE = /(\p{L}+)[\s-]*(?:\d+[\s-]*)?$/u;
+
+// What a result text is read and shown as, made once from what the laboratory's system sent: markup as text (a line
+// break "<br>", a paragraph or a row as a new line, a table's cell as a tab, any other tag dropped; a line break
+// inside a sentence, between two lower-case letters, only wraps it: "Üreme<br>yok"), its entities as
+// the characters they stand for ("&uuml;", "&#252;", "&#xFC;", "&nbsp;"), letters written whole (a letter with a
+// combining mark, as a PDF gives it, is the letter: "u" and U+0308 are "ü"), the soft hyphens and zero-width spaces
+// copied from a page dropped, any no-break space a space, and a word hyphenated across a line joined ("ol-\nmadı").
+const NAMED_ENTITIES: Record<string, string> = {
+  amp: '&',
+  lt: '<',
+  gt: '>',
+  quot: '"',
+  apos: "'",
+  nbsp: ' ',
+  shy: '',
+  uuml: 'ü',
+  Uuml: 'Ü',
+  ouml: 'ö',
+  Ouml: 'Ö',
+  ccedil: 'ç',
+  Ccedil: 'Ç',
+  scedil: 'ş',
+  Scedil: 'Ş',
+  gbreve: 'ğ',
+  Gbreve: 'Ğ',
+  imath: 'ı',
+  inodot: 'ı',
+  Idot: 'İ',
+  acirc: 'â',
+  icirc: 'î',
+  ucirc: 'û',
+  auml: 'ä',
+  eacute: 'é',
+  deg: '°',
+  plusmn: '±',
+  times: '×',
+  micro: 'µ',
+  le: '≤',
+  ge: '≥',
+  ndash: '–',
+  mdash: '—',
+};
+const TAG = /<\/?([a-z][a-z0-9]*)(?:\s[^<>]*)?\/?>/gi;
+const LINE_TAGS = new Set(['br', 'p', 'div', 'tr', 'li', 'h1', 'h2', 'h3', 'h4', 'table']);
+const CELL_TAGS = new Set(['td', 'th']);
+const ENTITY = /&(?:#(\d{1,7})|#x([0-9a-f]{1,6})|([a-z][a-z0-9]{1,8}));/gi;
+
+export function readableText(value: string): string {
+  let t = value;
+  if (t.includes('<')) {
+    t = t.replace(TAG, (tag, name: string, at: number, all: string) => {
+      const n = name.toLowerCase();
+      if (n === 'br' && /\p{L}$/u.test(all.slice(0, at)) && /^\p{Ll}/u.test(all.slice(at + tag.length))) return ' ';
+      return LINE_TAGS.has(n) ? '\n' : CELL_TAGS.has(n) ? '\t' : '';
+    });
+  }
+  if (t.includes('&')) {
+    t = t.replace(ENTITY, (whole, dec: string | undefined, hex: string | undefined, name: string | undefined) => {
+      if (name !== undefined) return NAMED_ENTITIES[name] ?? whole;
+      const code = dec !== undefined ? Number(dec) : parseInt(hex!, 16);
+      return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : whole;
+    });
+  }
+  return t
+    .replace(/\r\n?/g, '\n')
+    .replace(/[\u00ad\u200b-\u200d\u2060\ufeff]/g, '')
+    .replace(/[\u00a0\u2007\u202f]/g, ' ')
+    .replace(/(\p{Ll})-\n(\p{Ll})/gu, '$1$2')
+    .normalize('NFC');
+}
 
 // Phrases a result text is written with, longest first (the order in which places are taken).
 const RESULT_PHRASES = [
@@ -116,7 +194,7 @@ const SENTENCE_START = /(?:^|[.!?\n])\s*$/;
 // kol: üreme yok", "E. coli O157:H7 saptanmadı"), and so does an organism's description ("Gram negatif basil"). The
 // text is trimmed.
 export function normalizeResultText(value: string): string {
-  const t = value.trim();
+  const t = readableText(value).trim();
   if (t === '') return t;
   const low = fold(t);
   const taken: { start: number; end: number; phrase: string }[] = [];

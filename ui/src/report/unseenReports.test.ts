@@ -10,18 +10,8 @@ import { buildCultureView, cultureStatus, resultBadge } from './cultures';
 import { minuteKey } from './dates';
 import { findPanelTests, mergeLabResults, swabStatus } from './labs';
 import { isScreeningCulture } from './normalize';
-import type { CultureResult, LabResult } from './types';
-
-const MEANINGS = ['grown', 'no growth', 'interim', 'undecided', 'positive', 'negative'] as const;
-type Meaning = (typeof MEANINGS)[number];
-
-interface Report {
-  line: number;
-  meaning: Meaning;
-  test: string;
-  material: string;
-  text: string;
-}
+import { BADGE_MEANING, cultureOf, reportRow, type Meaning, type Report } from './testdata/reportTables';
+import type { LabResult } from './types';
 
 interface Series {
   line: number;
@@ -60,38 +50,18 @@ function parse(text: string): { reports: Report[]; series: Series[] } {
       });
       return;
     }
-    const [meaning, test, material, ...words] = row.split(' | ');
-    if (!(MEANINGS as readonly string[]).includes(meaning) || words.length === 0) {
-      throw new Error(`unseen-reports.txt:${line}: not "meaning | test | material | words": ${row}`);
-    }
-    reports.push({ line, meaning: meaning as Meaning, test, material, text: words.join(' | ').replace(/\\n/g, '\n') });
+    reports.push(reportRow(row, 'unseen-reports.txt', line));
   });
   return { reports, series };
 }
 
 const { reports, series } = parse(table);
 
-const BADGE_MEANING: Record<string, Meaning> = {
-  '⚠ Üreme oldu': 'grown',
-  'Üreme yok': 'no growth',
-  'Üreme yok (ara sonuç)': 'interim',
-  'Yoruma bakın': 'undecided',
-  '⚠ Pozitif': 'positive',
-  Negatif: 'negative',
-  'Negatif (ara sonuç)': 'interim',
-};
 const STATUS_MEANING: Record<string, Meaning> = { growth: 'positive', 'no-growth': 'negative', unclear: 'undecided' };
 
 // What the page shows of one report, in the table's words (a badge it does not know, as written).
 function shownAs(r: Report): string {
-  const c: CultureResult = {
-    tetkikAdi: r.test,
-    materyal: r.material,
-    sonuc: r.text,
-    tarih: '10.03.2025 09:00',
-    organizmalar: [],
-    panik: [],
-  };
+  const c = cultureOf(r);
   if (isScreeningCulture(c)) {
     // a swab's tile says whether the carrier was found, for a culture and for a PCR of the swab alike
     const found = swabStatus({ ...c, tup: c.materyal });

@@ -112,6 +112,8 @@ describe('anonymizeText', () => {
     ['phone of the second key', '(0212) 555 11 22', '*** *** ** **'],
     // e-mail in any case (I is i, not ı)
     ['e-mail in capitals', 'AYSE.ISIKCI@HASTANE.TEST yazın', 'anonim@*** yazın'],
+    // another address whose local part holds the surname, which is no word of the language
+    ['a longer e-mail address that holds the surname', 'x.ayse.isikci@hastane.test.tr', 'anonim@***'],
     // doctors behind any run of titles, and without them; both keys
     ['doctor with his titles', 'Prof. Dr. Ata Kaya', 'Anonim Hekim'],
     ['doctor with other titles', 'Doç. Dr. ATA KAYA', 'Anonim Hekim'],
@@ -178,7 +180,6 @@ describe('anonymizeText', () => {
     ['a date that contains the birth date', '19.04.1957 · 1957-04-091'],
     ['a date whose year goes on', '09.04.19571'],
     ['a phone of other digits', '0532 123 45 68'],
-    ['a longer e-mail address', 'x.ayse.isikci@hastane.test.tr'],
     ['the masks themselves', 'Anonim Hasta · Anonim Hekim · ***********'],
     ['a surname that is a word alone, unmarked, and doctors named by one word', 'Işıkçı ve Kaya; Er ile'],
     ['a surname that is a word, with a suffix glued', 'Kayaya çıktı, Kayalar mevkii'],
@@ -331,9 +332,9 @@ describe('anonymizeText', () => {
         'Mme Anonim Hasta · Herr Anonim Hasta · Kak Anonim Hasta · Seyyid Anonim Hasta · Mr Anonim Hasta · Digin Anonim Hasta',
       ],
       [
-        '"adlı" after it, a word of kin before it in capitals',
-        'Sevgi adlı hasta; KIZI SEVGİ ARADI',
-        'Anonim Hasta adlı hasta; KIZI Anonim Hasta ARADI',
+        '"adlı" after it, also with a thing named later, a word of kin before it in capitals',
+        'Sevgi adlı hasta; Tekin adlı hastaya ilaç verildi; KIZI SEVGİ ARADI',
+        'Anonim Hasta adlı hasta; Anonim Hasta adlı hastaya ilaç verildi; KIZI Anonim Hasta ARADI',
       ],
       [
         'a name word the dictionary does not know, alone',
@@ -700,8 +701,12 @@ describe('maskTree', () => {
       'Anonim Hasta',
       'Anonim Hasta geldi',
     ]);
-    expect(mask("# Ayşegül Işıkçı\n\n**Işıkçı**'nın annesi\n<https://x.test/?h=Ayşegül.Işıkçı>\nIşıkçı aradı")).toBe(
-      "# Anonim Hasta\n\n**Anonim Hasta**'nın annesi\n<https://x.test/?h=Anonim%20Hasta>\nAnonim Hasta aradı",
+    // (a word of the name that is a word of the language, alone at a line's start after the name, is read as a word:
+    // "Hüseyin Sağ\nSağ alt kadranda")
+    expect(
+      mask("# Ayşegül Işıkçı\n\n**Işıkçı**'nın annesi\n<https://x.test/?h=Ayşegül.Işıkçı>\nAyşegül\nIşıkçı aradı"),
+    ).toBe(
+      "# Anonim Hasta\n\n**Anonim Hasta**'nın annesi\n<https://x.test/?h=Anonim%20Hasta>\nAnonim Hasta\nAnonim Hasta aradı",
     );
   });
 

@@ -33,7 +33,7 @@ import { BirthDateFinder } from './birthDates';
 import { readBirthDay } from './dates';
 import { NO_DICTIONARY, type Lexicon } from './lexicon';
 import { nameQuestions } from './nameForms';
-import { NameMatcher, TITLES, type Found } from './names';
+import { isKinWord, NameMatcher, TITLES, type Found } from './names';
 import { throwIfCancelled } from './progress';
 import { pacer, STEP_MS, type Steps } from './steps';
 import { endWithUnseen, ReaderBuffer, readerText } from './readerText';
@@ -112,14 +112,37 @@ export function identityOf(patient: ExportPatient): Identity {
     id[field] = collect(keys.map((k) => meta[k]));
   }
   const relatives = RELATIVE_KEYS.flatMap((k) => (Array.isArray(meta[k]) ? meta[k] : [meta[k]]) as unknown[]);
-  id.relative = collect(
-    relatives.map((r) => {
-      if (!r || typeof r !== 'object') return r;
-      const named = r as Record<string, unknown>;
-      return RELATIVE_NAME_KEYS.map((k) => named[k]).find((v) => textOf(v));
-    }),
-  );
+  // A relative's field holds the name, often with the kin word and a phone ("Oğlu Ahmet Kaya 0532 111 22 33",
+  // "Bahar Demir (eşi)"): the name without them, and the phone as one of the patient's (it reaches the family).
+  const names: unknown[] = [];
+  for (const r of relatives) {
+    const named = r && typeof r === 'object' ? (r as Record<string, unknown>) : null;
+    const value = textOf(named ? RELATIVE_NAME_KEYS.map((k) => named[k]).find((v) => textOf(v)) : r);
+    if (named) for (const k of RELATIVE_PHONE_KEYS) id.phone.push(...collect([named[k]]));
+    if (!value) continue;
+    const phones = value.match(PHONE_IN_TEXT) ?? [];
+    id.phone.push(...phones.map((v) => v.trim()));
+    names.push(relativeName(value.replace(PHONE_IN_TEXT, ' ')));
+  }
+  id.relative = collect(names);
+  id.phone = collect(id.phone);
   return id;
+}
+
+// A phone written in a relative's field: seven digits or more, in groups.
+const PHONE_IN_TEXT = /\+?\(?\d[\d\s().-]{5,}\d/g;
+const RELATIVE_PHONE_KEYS = ['tel', 'telefon', 'phone', 'gsm', 'cep'];
+
+// A relative's name without the words of kin beside it ("Kızı Gönül", "Bahar Demir (eşi)").
+function relativeName(value: string): string {
+  return value
+    .replace(/\(([^()]*)\)/g, (all, inner: string) =>
+      inner.split(/\s+/).every((w) => !w || isKinWord(fold(w))) ? ' ' : all,
+    )
+    .split(/\s+/)
+    .filter((w) => !isKinWord(fold(w).replace(/[^\p{L}]/gu, '')))
+    .join(' ')
+    .trim();
 }
 
 // The words the dictionary is asked about the names of the patients' records (nameForms.ts), once for an export.
@@ -425,10 +448,16 @@ const matcherIsEmpty = (m: IdentityMatcher) => m.names.empty && m.dates.empty &&
 // The places to mask in a folded text: every match of every field, those that overlap joined into one place that
 // takes the mask of its longest match.
 // `capital`: whether the folded text's unit at a place was written as a capital letter.
-function placesIn(folded: string, matcher: IdentityMatcher, capital: (at: number) => boolean): Found[] {
+// `otherScript`: whether it was read from a word of another script.
+function placesIn(
+  folded: string,
+  matcher: IdentityMatcher,
+  capital: (at: number) => boolean,
+  otherScript: (at: number) => boolean,
+): Found[] {
   const found: Found[] = [];
-  matcher.names.find(folded, found, capital);
-  if (found.length) emailsOfNames(folded, found);
+  matcher.names.find(folded, found, capital, otherScript);
+  emailsOfNames(folded, found, matcher.names);
   matcher.dates.find(folded, found);
   for (const { mask, pattern } of matcher.fields) {
     pattern.lastIndex = 0;
@@ -461,14 +490,20 @@ function placesIn(folded: string, matcher: IdentityMatcher, capital: (at: number
   return places;
 }
 
-// An e-mail address whose local part holds a name found is masked whole ("berfin.hepguler84@posta.test").
+// An e-mail address whose local part holds a name found, or a name word of a patient or relative of three letters or
+// more, whatever it is besides (in an address no word is used as a word: "demir1979@…"), is masked whole
+// ("berfin.hepguler84@posta.test").
 const EMAIL = /(?<![\p{L}\p{N}._%+-])[\p{L}\p{N}._%+-]+@[\p{L}\p{N}-]+(?:\.[\p{L}\p{N}-]+)+/gu;
-function emailsOfNames(folded: string, found: Found[]): void {
+function emailsOfNames(folded: string, found: Found[], names: NameMatcher): void {
   if (!folded.includes('@')) return;
-  const names = found.length;
+  const count = found.length;
   for (const m of folded.matchAll(EMAIL)) {
     const at = m.index + m[0].indexOf('@');
-    for (let k = 0; k < names; k++) {
+    if (names.holdsNameWord(folded.slice(m.index, at))) {
+      found.push({ start: m.index, end: m.index + m[0].length, mask: MASKS.email, whole: true });
+      continue;
+    }
+    for (let k = 0; k < count; k++) {
       if (found[k].start >= m.index && found[k].start < at) {
         found.push({ start: m.index, end: m.index + m[0].length, mask: MASKS.email, whole: true });
         break;
@@ -546,7 +581,12 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
     partEnd.push(buffer.length);
   }
   const folded = buffer.text();
-  const places = placesIn(folded, matcher, (at) => buffer.capital[at] === 1);
+  const places = placesIn(
+    folded,
+    matcher,
+    (at) => buffer.capital[at] === 1,
+    (at) => buffer.otherScript[at] === 1,
+  );
   if (places.length === 0) return parts.map((p) => p.text);
 
   // the part a folded position lies in (or the last one before it, when it lies in a joint)

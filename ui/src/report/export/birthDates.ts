@@ -21,7 +21,7 @@
 // with the birth days. (One expression per patient and form, tried at every character, cost seconds on a long
 // report.)
 
-import { MONTH_OF_ROMAN, MONTH_OF_WORD, type DayParts } from './dates';
+import { BIRTH_MONTH_OF_WORD as MONTH_OF_WORD, MONTH_OF_ROMAN, type DayParts } from './dates';
 import type { Found } from './names';
 
 const WORDS = [...MONTH_OF_WORD.keys()].sort((a, b) => b.length - a.length).join('|');

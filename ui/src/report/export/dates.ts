@@ -46,6 +46,30 @@ function monthWords(month: number): string[] {
 export const MONTH_OF_WORD: ReadonlyMap<string, number> = new Map(
   Array.from({ length: 12 }, (_, i) => monthWords(i + 1).map((w) => [foldUnmarked(w), i + 1] as const)).flat(),
 );
+// The months in the words of the papers patients bring, for reading a birth date: French, German, Russian (in the
+// Latin letters otherScripts.ts reads Cyrillic with, and as Latin transcriptions write them; the day's month
+// in the genitive, "23 июля" is "23 iyulya") and Arabic (the Levantine names and the Egyptian ones, as Latin
+// transcriptions write them, and the Levantine ones as otherScripts.ts reads the Arabic letters). Not for names:
+// some of them are names too ("Maya", "Marta").
+// prettier-ignore
+const FOREIGN_MONTHS: string[][] = [
+  ['janvier', 'janv', 'januar', 'janner', 'yanvar', 'yanvarya', 'janvarja', 'yanayir', 'yanayer'],
+  ['fevrier', 'fevr', 'fev', 'februar', 'fevral', 'fevralya', 'fevralja', 'shubat', 'subat', 'sbat', 'fibrayir', 'fabrayir'],
+  ['mars', 'marz', 'maerz', 'marta', 'adhar', 'azar', 'maris'],
+  ['avril', 'avr', 'aprel', 'aprelya', 'aprelja', 'abril', 'ibril'],
+  ['mai', 'maya', 'maja', 'ayyar', 'ayar', 'mayu', 'mayo'],
+  ['juin', 'juni', 'iyun', 'iyunya', 'ijunja', 'iyunia', 'yunyu', 'yunya', 'yunyo'],
+  ['juillet', 'juil', 'juli', 'iyul', 'iyulya', 'ijulja', 'iyulia', 'tammuz', 'tmuz', 'yulyu', 'yulya', 'yulyo'],
+  ['aout', 'avgust', 'avgusta', 'ab', 'aghustus', 'ughustus', 'agustus', 'ugustus'],
+  ['septembre', 'sentyabr', 'sentyabrya', 'sentjabrja', 'aylul', 'ailul', 'sibtambir', 'sabtambir', 'sebtember'],
+  ['octobre', 'okt', 'oktyabr', 'oktyabrya', 'oktjabrja', 'uktubar', 'oktobar', 'oktober'],
+  ['novembre', 'noyabr', 'noyabrya', 'nojabrja', 'nufambir', 'nuvambir', 'novambir', 'nofember'],
+  ['decembre', 'dezember', 'dez', 'dekabr', 'dekabrya', 'dekabrja', 'disambir', 'desember'],
+];
+export const BIRTH_MONTH_OF_WORD: ReadonlyMap<string, number> = new Map([
+  ...MONTH_OF_WORD,
+  ...FOREIGN_MONTHS.flatMap((words, i) => words.map((w) => [foldUnmarked(w), i + 1] as const)),
+]);
 // A Roman numeral in lower case → its month.
 export const MONTH_OF_ROMAN: ReadonlyMap<string, number> = new Map(
   ROMAN_MONTHS.map((r, i) => [r.toLowerCase(), i + 1]),

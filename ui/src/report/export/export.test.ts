@@ -16,7 +16,8 @@ import {
   type ExportRequest,
 } from './exportReport';
 import { buildExportDocument } from './document';
-import { hunspellAnswer } from '../testdata/hunspell';
+import { hunspellAnswer, lexiconFor } from '../testdata/hunspell';
+import { identityMatcher } from './anonymize';
 import type { ExportPatient } from './types';
 
 describe('export file names', () => {
@@ -120,6 +121,36 @@ describe('notes backup', () => {
     expect(text).toContain('Anonim Hasta, TC ***********');
     expect(text).toContain('Anonim Hasta aradı');
     expect(text).not.toMatch(/Kaya|Demir|12345678901|P1|P3/);
+  });
+
+  it('writes one mask for a patient whose name shares a word with the mask, and masks no mask again', () => {
+    // "Hasta", "Kader" and "Usta" are words of the language, capitalised inside the heading as a name is
+    const patients = [
+      p('P1', { ad: 'Kader Usta', oda: '4', yatak: '1' }),
+      p('P2', { ad: 'Okunamayan Hasta', oda: '5', yatak: '1' }),
+      p('P3', { oda: '5', yatak: '2' }),
+    ];
+    const text = buildNotesBackup({
+      title: 'r',
+      patients,
+      notes: { P1: 'Kader Usta aradı', P2: 'Okunamayan Hasta taburcu', P3: "Anonim Hasta'nın kültürü; Hasta Kader" },
+      anonymize: true,
+      now: NOW,
+      matcher: identityMatcher(patients, lexiconFor(patients)),
+    });
+    expect(
+      text
+        .split('\n')
+        .filter((l) => /^## |\w/.test(l))
+        .slice(3),
+    ).toEqual([
+      '## Anonim Hasta (4/1)',
+      'Anonim Hasta aradı',
+      '## Anonim Hasta (5/1)',
+      'Anonim Hasta taburcu',
+      '## Anonim Hasta (5/2)',
+      "Anonim Hasta'nın kültürü; Hasta Anonim Hasta",
+    ]);
   });
 
   it("writes the heading's mask once when a patient's own name holds a word of the mask", () => {

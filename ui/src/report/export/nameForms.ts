@@ -23,27 +23,91 @@ import {
   trLower,
 } from '../turkish';
 
-// Read in this order ("sch" before "ch").
+// Read in this order ("tsch" before "sch" before "ch", "kh" before "h"). The letters and pairs other alphabets
+// write a sound with that Turkish writes with one letter: German "sch", "ü" as "ue"; English and French "sh", "kh",
+// "gh", "ou", "j" (Turkish "c": "Jaber", "Cabir"); Russian and Georgian "ts", "dz" and "dž"; Greek "th", "ph";
+// and the "y" Turkish writes between an "i" and a vowel ("Demirjian", "Demirciyan"; "Mariam", "Meryem").
 const SKELETON: [RegExp, string][] = [
+  [/tsch/g, 'c'],
   [/sch/g, 's'],
   [/sh/g, 's'],
+  [/zh/g, 'j'],
+  [/kh/g, 'h'],
+  [/gh/g, 'g'],
+  [/ph/g, 'f'],
+  [/th/g, 't'],
   [/ch/g, 'c'],
+  [/dz/g, 'c'],
+  [/ts/g, 'c'],
   [/x/g, 'h'],
   [/w/g, 'v'],
   [/q/g, 'k'],
+  [/ou/g, 'u'],
   [/ue/g, 'u'],
   [/oe/g, 'o'],
   [/ae/g, 'a'],
   [/ß/g, 'ss'],
+  [/j/g, 'c'],
+  [/i(?=[aeou])/g, 'iy'],
 ];
-const FOREIGN = /sch|sh|ch|[xwqß]|ue|oe|ae/;
+const RESPELLED = /[hszxwqßj]|ou|ue|oe|ae|i[aeou]/;
+// Letters and pairs that no word of the language is written with: a word that holds one is a name's.
+const FOREIGN = /sch|sh|ch|kh|gh|[xwqß]|ou|ue|oe|ae/;
 
 // A folded word's key.
 export function skeleton(folded: string): string {
-  if (!FOREIGN.test(folded)) return folded;
+  if (!RESPELLED.test(folded)) return folded;
   let s = folded;
   for (const [from, to] of SKELETON) s = s.replace(from, to);
   return s;
+}
+
+// Whether a folded word is written with letters no word of the language is written with.
+export const foreignLetters = (folded: string) => FOREIGN.test(folded);
+
+// "ch" is "ç" in English and Turkish transcriptions, "ş" in French ("Chahine", "Aïcha") and "h" in Greek and
+// German ("Christos", "Bach"): a word that holds it has a key for each.
+export function readingsOf(folded: string): string[] {
+  const key = skeleton(folded);
+  if (!/(?<![ts]|ts)ch/.test(folded.replace(/tsch|sch/g, ''))) return [key];
+  // (a folded word is in lower case: capitals hold the places of "tsch" and "sch" meanwhile)
+  const plain = folded.replaceAll('tsch', 'T').replaceAll('sch', 'S');
+  const out = [key];
+  for (const other of ['s', 'h']) {
+    const read = skeleton(plain.replace(/ch/g, other).replaceAll('T', 'tsch').replaceAll('S', 'sch'));
+    if (!out.includes(read)) out.push(read);
+  }
+  return out;
+}
+
+// The Arabic article before a name ("Alhouda", "El-Halabi", "ul-Haq"), as a key begins with it: the name after it
+// is a name of its own ("Houda"), and with the article in its other vowels ("Nour El Houda", "Nourelhouda").
+const ARTICLE = /^(?:al|el|ul|il)(?=[^aeiouy])/;
+export function afterArticle(key: string): string | null {
+  return ARTICLE.test(key) && key.length - 2 >= 4 ? key.slice(2) : null;
+}
+export const ARTICLES = ['al', 'el', 'ul', 'il'];
+// The name after the article of a name word as written, in Turkish lower case ("Alhouda" → "huda"), or null.
+export function articleRest(written: string): string | null {
+  const m = /^(?:al|el|ul|il)(?=[^aeıioöuüy])(\p{L}{4,})$/u.exec(trLower(turkishForm(written)));
+  return m ? m[1] : null;
+}
+
+// A key read loosely, as the same name sounds in another transcription: consonants said alike are one (k, g and q;
+// t and d; p and b; v, f and w; s and z; c and j), a letter doubled is one ("Moussa", "Musa"), and (`vowels` false)
+// the vowels and "y" are left out, which reads "Mkrtchyan" as "Mıgırdıçyan", "Hakob" as "Hagop", "Youssef" as
+// "Yusuf" and "Mohamed" as "Muhammed" and as the Arabic letters' "mhmd".
+const LOOSE: Record<string, string> = { g: 'k', q: 'k', d: 't', b: 'p', f: 'v', w: 'v', z: 's', j: 'c' };
+export function looseKey(key: string, vowels: boolean): string {
+  let out = '';
+  let last = '';
+  for (const c of key) {
+    const x = LOOSE[c] ?? c;
+    if (x === last) continue;
+    last = x;
+    if (vowels || !'aeiouy'.includes(c)) out += x;
+  }
+  return out;
 }
 
 // The letters a folded text writes two Turkish letters with.
@@ -76,6 +140,10 @@ export function turkishForm(written: string): string {
   let s = trLower(written.normalize('NFC'));
   for (const [from, to] of [
     [/sch|sh/g, 'ş'],
+    [/kh/g, 'h'],
+    [/gh/g, 'ğ'],
+    [/ph/g, 'f'],
+    [/ou/g, 'u'],
     [/ch/g, 'ç'],
     [/x/g, 'h'],
     [/w/g, 'v'],
@@ -139,6 +207,13 @@ export function slipsOf(word: string): string[] {
   return [...out];
 }
 
+// A slip (in Turkish lower case) in the spellings a text may hold it in: as it is, and with the letters a folded
+// text writes two Turkish letters with read as either (at most five of them in doubt).
+export function slipSpellings(slip: string): string[] {
+  const folded = foldUnmarked(slip);
+  return folded === slip ? spellings(folded) : [slip, ...spellings(folded)];
+}
+
 // The two halves a word of five letters or more may be written apart in ("Ber fin"), each of two letters or more.
 export function halvesOf(word: string): [string, string][] {
   const c = [...word];
@@ -181,9 +256,12 @@ export function nameQuestions(written: string[], into: Set<string>, slips = true
     add(formsOf(w));
     const turkish = turkishForm(w);
     if (turkish !== trLower(w)) add(formsOf(turkish));
-    // a slip as it is: the many of a word are not asked in every spelling
-    if (slips) add(slipsOf(trLower(turkish)));
+    // a slip in every Turkish spelling of its letters, as a text without them writes a word ("basi" of Basri is
+    // "bası", "başı")
+    if (slips) for (const slip of slipsOf(trLower(turkish))) add(slipSpellings(slip));
     add(inflectedForms(trLower(turkish)));
+    const rest = articleRest(w);
+    if (rest !== null) add(formsOf(rest));
     for (const [a, b] of halvesOf(trLower(turkish))) add([...formsOf(a), ...formsOf(b)]);
   }
   const folded = words.map((w) => foldUnmarked(w));

@@ -27,7 +27,7 @@
 //   "Hanım"; Kurdish "Kak", "Birêz"; Arabic "Seyyid", "Ebu"; English "Mr", "Mrs"; French "Mme", "M."; German
 //   "Herr", "Frau"), or one after it, itself inflected ("Zeynep hanıma", "Korkmaz Bey'in", "Aram Axa");
 // - a label before it ("Soyadı:", "Nom:"), a word of kin before it ("kızı Sevgi aradı"), "adlı" or "isimli" after it
-//   ("Sevgi adlı hasta"), an initial beside it.
+//   ("Sevgi adlı hasta"; not before the noun of a thing: "Damla adlı göz ilacı"), an initial beside it.
 // Weaker marks count only for a word that is no ordinary word (and so, for a patient's, say nothing more): a suffix
 // glued without an apostrophe, "Hasta" before, a word of the family after ("Korkmaz ailesine"). A doctor's name
 // word alone is a colleague's only where such a mark says so. One word of a patient's name in the capitalised words
@@ -42,7 +42,22 @@
 import { foldUnmarked, trLower } from '../turkish';
 import { MONTH_OF_WORD } from './dates';
 import { NO_DICTIONARY, type Lexicon } from './lexicon';
-import { formsOf, inflectedForms, skeleton, SLIP_LENGTH, slipsOf, spellings, turkishForm } from './nameForms';
+import {
+  afterArticle,
+  ARTICLES,
+  articleRest,
+  foreignLetters,
+  formsOf,
+  inflectedForms,
+  looseKey,
+  readingsOf,
+  skeleton,
+  SLIP_LENGTH,
+  slipSpellings,
+  slipsOf,
+  spellings,
+  turkishForm,
+} from './nameForms';
 import { inflection, reinflect, reinflectLoose, suffixesOf } from './turkish';
 
 export interface Found {
@@ -60,23 +75,25 @@ export const TITLES = new Set(['prof', 'doc', 'dr', 'uzm', 'op', 'yrd', 'ogr', '
 // lecturer's ("Arş. Gör.") and a nurse's ("Hem.", "Hemş."). "Op." (an operation), "Uzm." (an expert's opinion) or
 // "Dt." alone are words of a note as often, and name no colleague.
 const COLLEAGUE_TITLES = new Set(['dr', 'doc', 'prof', 'gor', 'hem', 'hems']);
-// Honorifics and forms of address before a name, folded: Turkish; Kurdish ("Kak", "Mam", "Xal", "Birêz", "Apê",
-// "Xanim"); Arabic ("Seyyid", "Şeyh", "Hacı", "Ebu", "Ümmü", "Molla"); English; French ("M.", "Mme", "Mlle");
-// German ("Herr", "Frau", "Hr.", "Fr."); Armenian ("Baron", "Digin", "Oriord").
+// Honorifics and forms of address before a name, folded: Turkish ("Sayın", "Bay"; "Hanım" and "Bey" stand after
+// the name, and the word after them goes on with the sentence: "Ayşe Hanım sağ kolunu…"); Kurdish ("Kak", "Mam",
+// "Xal", "Birêz", "Apê"); Arabic ("Seyyid", "Şeyh", "Hacı", "Ebu", "Ümmü", "Molla"); English; French ("M.", "Mme",
+// "Mlle"); German ("Herr", "Frau", "Hr.", "Fr."); Armenian ("Baron", "Digin", "Oriord"); Greek ("Kyria", "Kirios").
 const BEFORE = new Set([
-  ...['sn', 'say', 'sayin', 'bay', 'bayan', 'bn', 'bsn', 'haci', 'hn', 'hnm', 'hanim', 'hanimefendi', 'beyefendi'],
-  ...['kak', 'kek', 'mam', 'xal', 'xale', 'birez', 'ape', 'apo', 'xanim', 'xatun', 'pirik'],
+  ...['sn', 'say', 'sayin', 'bay', 'bayan', 'bn', 'bsn', 'haci'],
+  ...['kak', 'kek', 'mam', 'xal', 'xale', 'birez', 'ape', 'apo', 'pirik'],
   ...['sayyid', 'sayyida', 'seyyid', 'seyyide', 'seyit', 'sheikh', 'seyh', 'haji', 'hajji', 'ebu', 'abu', 'umm'],
   ...['ummu', 'molla', 'mulla', 'ustaz', 'ustad', 'sidi'],
   ...['mr', 'mrs', 'ms', 'miss', 'mx', 'mister', 'madam'],
   ...['m', 'mme', 'mlle', 'monsieur', 'madame', 'mademoiselle'],
   ...['herr', 'frau', 'fraulein', 'frl', 'hr', 'fr'],
   ...['baron', 'digin', 'oriord', 'oriort'],
+  ...['kyria', 'kyrios', 'kiria', 'kirios'],
   ...TITLES,
 ]);
 // Abbreviations that are also words ("hem" both, "say" count, "op" the operation, "m" a metre): a title only with
 // their dot.
-const DOTTED = new Set(['hem', 'say', 'op', 'hn', 'hnm', 'm', 'hr', 'fr']);
+const DOTTED = new Set(['hem', 'say', 'op', 'm', 'hr', 'fr']);
 // Words before a name that call the person the patient, without a colon ("Hasta Korkmaz ajite", "Bebek Korkmaz").
 const PATIENT_WORDS = new Set(['hasta', 'hastamiz', 'hastanin', 'hastada', 'bebek']);
 // Words a newborn's record writes with the name ("BEBEK ZEYNEP KORKMAZ", "Zeynep Korkmaz Bebeği"): they say whose
@@ -92,8 +109,23 @@ const KIN_BEFORE = new Set([
   ...['keca', 'kure', 'jina', 'mere'],
   ...['wife', 'husband', 'daughter', 'mother', 'father', 'brother', 'sister'],
 ]);
+// Words of kin as a record's field of a relative writes them beside the name ("Bahar Demir (eşi)", "Oğlu Ahmet
+// Kaya", "Kızı Gönül"), folded: no name words of the relative.
+const KIN_NOUNS = new Set([
+  ...KIN_BEFORE,
+  ...['es', 'kiz', 'ogul', 'kari', 'koca', 'anne', 'baba', 'kardes', 'abla', 'abi', 'agabey', 'torun', 'gelin'],
+  ...['damat', 'yegen', 'amca', 'dayi', 'hala', 'teyze', 'kuzen', 'nine', 'dede', 'anneanne', 'babaanne'],
+  ...['refakatci', 'yakin', 'yakini', 'vasi', 'veli', 'velisi', 'enistesi', 'eniste', 'yenge', 'yengesi'],
+]);
+export const isKinWord = (folded: string) => KIN_NOUNS.has(folded);
+
 // Words after a name that say it is one ("Sevgi adlı hasta", "Tekin isimli refakatçi").
 const NAMED_AFTER = new Set(['adli', 'adinda', 'adindaki', 'isimli', 'isminde', 'ismindeki']);
+
+// The nouns of things a ward names with "adlı" or "isimli" (a drug, its form, a test, a device, a programme), folded,
+// with their suffixes: what such a word names is no person.
+const THING_NOUNS =
+  /^(?:ilac|krem|merhem|pomad|damla|surup|tablet|kapsul|ampul|flakon|preparat|urun|test|tetkik|cihaz|alet|program|protokol|solusyon|sprey|mama|diyet|sendrom|hastalik|bakteri|virus)/;
 
 // Words a letter before them qualifies ("D vitamini", "A planı", "B grubu", "C blok"), folded: with such a word
 // after it, a letter is no initial.
@@ -176,6 +208,8 @@ const ONLY_INFLECTED = new Set(['hala'].map(foldUnmarked));
 // Ordinary words that read as an honorific with a suffix ("beyin", the brain): a weak mark, as a word of kin.
 const NOT_AFTER = new Set(['beyin', 'beyni', 'beyne', 'beynin', 'beyinde', 'beyinden'].map(foldUnmarked));
 const AFTER_ABBREVIATIONS = new Set(['hn', 'hnm', 'hnf']);
+// Those that address the name after them only where they open a line or clause.
+const AFTER_FIRST = new Set([...AFTER_ABBREVIATIONS, 'hanim', 'hanimefendi', 'beyefendi', 'xanim', 'xatun']);
 // Words that label the name after them ("Hasta adı:", "Adı Soyadı:", "Soyadı:"; Kurdish "Nav:", French "Nom:",
 // German "Vorname:").
 const LABELS = new Set([
@@ -204,10 +238,24 @@ const LABELS = new Set([
   'familienname',
 ]);
 
+// Labels that name the name of what the word before them says ("Hasta adı", "İlaç adı"), and the words of a
+// person that own a name, folded.
+const NAME_OF = new Set(['ad', 'adi', 'isim', 'ismi', 'isimi', 'name', 'nom', 'nav', 'nave']);
+const PERSON_OWNERS = new Set([
+  ...['hasta', 'hastanin', 'hastamizin', 'anne', 'annenin', 'annesi', 'annesinin', 'baba', 'babanin', 'babasi'],
+  ...['babasinin', 'es', 'esin', 'esinin', 'esi', 'yakin', 'yakini', 'yakininin', 'refakatci', 'refakatcinin'],
+  ...['veli', 'velinin', 'velisi', 'vasi', 'vasinin', 'vasisi', 'bebek', 'bebegin', 'cocuk', 'cocugun', 'kisi'],
+  ...['kisinin', 'hekim', 'hekimin', 'doktor', 'doktorun', 'hemsire', 'hemsirenin', 'kizlik', 'ilk', 'ikinci'],
+  ...['patient', 'first', 'last', 'given', 'family', 'middle', 'maiden', 'full'],
+]);
+
 // Between the words of one name: marks a reader reads through, a Markdown hard break ("\\" at a line's end), and
 // any run of spaces (a column padded with them), as one.
 const NAME_GAP = /^[\s,._+*~`/\\|;:^()[\]{}<>"“”„«»‹›=&·•-]{1,8}$/;
 const nameGap = (gap: string) => NAME_GAP.test(gap.replace(/[ \t]{2,}/g, ' '));
+// Within one run of text: spaces on one line, emphasis marks, a hyphen or caret joining two words ("Hans-Peter",
+// "KORKMAZ^ZEYNEP").
+const CLOSE_GAP = /^(?:[ \t\u00a0*_~`]+|[*_~`]*[-^_][*_~`]*)$/;
 // Between an honorific or title and the name ("Sn. Korkmaz", "Doç.Dr.Tan", "Sayın (Korkmaz)").
 const BEFORE_GAP = /^[.\s*_~`|]{1,6}[(["“«]{0,2}[*_~`]*$/;
 // Between a name and the honorific after it ("Korkmaz Hanım", "(Zeynep) Hanım").
@@ -242,6 +290,8 @@ interface Person {
   words: Map<string, string>;
   // the keys of the name words that are ordinary words of the language, as a text in Turkish letters writes them
   ordinary: Set<string>;
+  // the other keys a name word is read with (other readings of its letters, the name after its article) → its key
+  aliases: Map<string, string>;
   initials: Set<string>;
   kind: PersonKind;
   doctor: boolean;
@@ -249,7 +299,7 @@ interface Person {
 
 // What a token of text is of a person.
 interface Role {
-  kind: 'word' | 'inflected' | 'joined' | 'user' | 'initial';
+  kind: 'word' | 'inflected' | 'joined' | 'user' | 'initial' | 'article';
   // how many of the person's name words it holds
   count: number;
   // a join of short words only ("nurcan"), which alone is rather another person's name
@@ -269,6 +319,8 @@ interface Role {
   ordinary?: boolean;
   // read through a slip of dictation of a name word
   slip?: boolean;
+  // read through the loose key only (another transcription of the name): a name only where a mark says so
+  loose?: boolean;
   // a user name that a slip reads too ("korkmazz57", "korkmazz"): the slip's reading where no digits follow
   fallback?: Role;
 }
@@ -281,6 +333,18 @@ interface Token {
   suffix?: { start: number; end: number; word: string };
   // a word written in two halves that are each an ordinary word, apart by a space ("hep güler")
   wordsApart?: boolean;
+}
+
+// The Arabic article written apart from the name after it.
+const ARTICLE_WORDS = new Set(['al', 'el', 'ul', 'il']);
+
+// Whether a word of consonants is an abbreviation of a name word's key: its first letter, then others of its
+// consonants in order ("mhd", "mhmd" of "mohamed").
+function abbreviates(short: string, key: string): boolean {
+  if (short[0] !== key[0]) return false;
+  let at = 1;
+  for (const c of key.slice(1)) if (at < short.length && c === short[at]) at++;
+  return at === short.length;
 }
 
 // A word whose last letter may be a p, ç, t or k softened before a suffix (in the reader's folding), written hard;
@@ -367,6 +431,10 @@ export class NameMatcher {
   // language ("türkçe", "türkü" beside a name Türk), folded
   private readonly otherWords = new Set<string>();
   private readonly roles = new Map<string, Map<number, Role> | null>();
+  // the loose keys of the name words (nameForms.ts), with their vowels and (of words of five letters or more)
+  // without: a key → whose word it reads and which
+  private readonly byLooseVowels = new Map<string, { p: number; key: string }[]>();
+  private readonly byLoose = new Map<string, { p: number; key: string }[]>();
   // the name words of the persons added, as keys
   private readonly known = new Set<string>();
   // the beginnings of name words of five letters or more, where a word written in two halves may be cut
@@ -374,10 +442,17 @@ export class NameMatcher {
 
   // `masks`: what stands for a patient's name, a relative's and a doctor's; `lexicon`: the dictionary's answers
   // about the forms of the names (nameQuestions), none: no name word is an ordinary word
+  // the words of the masks, folded
+  private readonly maskPhrases: string[][];
+
   constructor(
     private readonly masks: { patient: string; doctor: string; relative?: string },
     private readonly lexicon: Lexicon = NO_DICTIONARY,
-  ) {}
+  ) {
+    this.maskPhrases = [masks.patient, masks.doctor, masks.relative ?? masks.patient].map((m) =>
+      foldUnmarked(m).split(/\s+/),
+    );
+  }
 
   private knownAny(words: string[]): boolean {
     return words.some((w) => this.lexicon.known(w));
@@ -423,21 +498,57 @@ export class NameMatcher {
     // "-in"); a name written in another alphabet's letters is one where its Turkish form is a word ("Qadir",
     // "kadir").
     const ordinary = new Set<string>();
+    const lex = this.lexicon;
+    const isWord = (written: string) =>
+      formsOf(written).some((w) => lex.headword(w)) ||
+      (turkishForm(written) !== trLower(written.normalize('NFC')) && this.knownAny(formsOf(turkishForm(written))));
+    for (const [k, written] of words) if (isWord(written)) ordinary.add(k);
+    // Each name word's other keys: the other readings of its letters ("Chahine" as "Şahine"), and after an article
+    // the name that follows it, alone and with the article in its other vowels ("Alhouda": "Houda", "Elhouda").
+    const aliases = new Map<string, string>();
     for (const [k, written] of words) {
-      const own = fold(written) === k;
-      const lex = this.lexicon;
-      if (own ? formsOf(written).some((w) => lex.headword(w)) : this.knownAny(formsOf(turkishForm(written))))
-        ordinary.add(k);
+      for (const other of readingsOf(fold(written)).slice(1)) {
+        if (words.has(other)) continue;
+        aliases.set(other, k);
+        if (ordinary.has(k)) ordinary.add(other);
+      }
+      const rest = afterArticle(k);
+      if (rest === null || doctor) continue;
+      for (const a of ARTICLES) if (!words.has(a + rest)) aliases.set(a + rest, k);
+      if (words.has(rest)) continue;
+      aliases.set(rest, k);
+      const restWritten = articleRest(written);
+      if (restWritten !== null && isWord(restWritten)) ordinary.add(rest);
     }
     this.persons.push({
       mask,
       maskWord: mask.split(' ').pop()!,
       words,
       ordinary,
+      aliases,
       initials: new Set([...words].flatMap(([k, w]) => [k[0], fold(w)[0]])),
       kind,
       doctor,
     });
+    for (const [alias] of aliases) {
+      const list = this.byWord.get(alias);
+      if (list) list.push(index);
+      else this.byWord.set(alias, [index]);
+      this.heads.add(alias.slice(0, 2));
+    }
+    // the loose keys of every key, for a text that writes the name in another transcription (not a doctor's)
+    if (!doctor)
+      for (const k of [...words.keys(), ...aliases.keys()]) {
+        const own = aliases.get(k) ?? k;
+        const add = (map: Map<string, { p: number; key: string }[]>, loose: string) => {
+          const at = map.get(loose) ?? [];
+          if (!at.some((e) => e.p === index)) at.push({ p: index, key: own });
+          map.set(loose, at);
+        };
+        add(this.byLooseVowels, looseKey(k, true));
+        const consonants = looseKey(k, false);
+        if (k.length >= SLIP_LENGTH && consonants.length >= 2) add(this.byLoose, consonants);
+      }
     for (const [w, written] of words) {
       if (!ordinary.has(w)) {
         const lower = trLower(turkishForm(written));
@@ -453,7 +564,8 @@ export class NameMatcher {
       for (const slip of slipsOf(trLower(turkishForm(written)))) {
         const s = skeleton(fold(slip));
         if (s === w || s.length < 2) continue;
-        const ordinary = this.lexicon.known(slip);
+        // a word of the language in any spelling a text may hold it in ("bası", "başı" of Basri's "basi")
+        const ordinary = this.knownAny(slipSpellings(slip));
         const at = this.bySlip.get(s) ?? [];
         const same = at.find((e) => e.p === index && e.key === w);
         // two spellings of one slip (c and ç): a word if either is
@@ -477,8 +589,8 @@ export class NameMatcher {
     slips: boolean,
   ): { key: string; written: string; ordinary: boolean; slip?: boolean } | null {
     const person = this.persons[p];
-    const written = person.words.get(head);
-    if (written !== undefined) return { key: head, written, ordinary: person.ordinary.has(head) };
+    const key = person.words.has(head) ? head : person.aliases.get(head);
+    if (key !== undefined) return { key, written: person.words.get(key)!, ordinary: person.ordinary.has(head) };
     const slip = slips ? this.bySlip.get(head)?.find((e) => e.p === p) : undefined;
     return slip ? { key: slip.key, written: person.words.get(slip.key)!, ordinary: slip.ordinary, slip: true } : null;
   }
@@ -498,7 +610,7 @@ export class NameMatcher {
         kind: 'word',
         count: 1,
         stem: at.written,
-        keys: word,
+        keys: at.key,
         short: word.length <= 3,
         ordinary: at.ordinary,
         slip: at.slip,
@@ -524,7 +636,7 @@ export class NameMatcher {
             count: 1,
             stem: stem.written,
             suffix,
-            keys: head,
+            keys: stem.key,
             short: k <= 3,
             // a name word with a suffix that makes another word of the language ("türkçe") reads as that word
             ordinary: stem.ordinary || this.otherWords.has(word),
@@ -552,10 +664,52 @@ export class NameMatcher {
   private roleOf(folded: string): Map<number, Role> | null {
     let hit = this.roles.get(folded);
     if (hit !== undefined) return hit;
+    // each reading of the word's letters, the first that is someone's for each person
+    const readings = readingsOf(folded);
+    const out = this.rolesOf(readings[0]);
+    for (const other of readings.slice(1))
+      for (const [p, r] of this.rolesOf(other)) if (!out.has(p) && r.kind !== 'user') out.set(p, r);
+    // a name after the Arabic article, written as one word ("Elkhatib", "alhtib" of Arabic letters)
+    const rest = afterArticle(readings[0]);
+    if (rest !== null)
+      for (const [p, r] of this.rolesOf(rest)) if (!out.has(p) && r.kind === 'word' && !r.ordinary) out.set(p, r);
+    this.looseRoles(folded, readings, out);
+    // months and weekdays are words, whoever bears their name; a word written with another alphabet's letters is none
+    // (but read loosely it is still another's word unless a mark says whose)
+    if (CALENDAR.has(folded)) for (const r of out.values()) r.ordinary = true;
+    else if (foreignLetters(folded)) for (const r of out.values()) r.ordinary = r.loose === true;
+    hit = out.size ? out : null;
+    this.roles.set(folded, hit);
+    return hit;
+  }
+
+  // The persons whose name another transcription of a word (its keys) writes, but for those in `out`: through the
+  // loose keys (nameForms.ts), without vowels where the name word has five letters or more. Such a reading is a
+  // name only where a mark says so.
+  private looseRoles(folded: string, readings: string[], out: Map<number, Role>): void {
+    if (folded.length < 3) return;
+    const add = (e: { p: number; key: string }) => {
+      if (out.has(e.p)) return;
+      const person = this.persons[e.p];
+      out.set(e.p, {
+        kind: 'word',
+        count: 1,
+        stem: person.words.get(e.key),
+        keys: e.key,
+        ordinary: true,
+        loose: true,
+      });
+    };
+    for (const key of readings) {
+      for (const e of this.byLooseVowels.get(looseKey(key, true)) ?? []) add(e);
+      const consonants = looseKey(key, false);
+      if (consonants.length >= 2) for (const e of this.byLoose.get(consonants) ?? []) add(e);
+    }
+  }
+
+  // The persons a key of a word is a part of the name of, and how.
+  private rolesOf(word: string): Map<number, Role> {
     const out = new Map<number, Role>();
-    // a word written with another alphabet's letters is no word of the language
-    const word = skeleton(folded);
-    const foreign = word !== folded;
     if (word.length === 1) {
       this.persons.forEach((person, p) => {
         if (person.initials.has(word)) out.set(p, { kind: 'initial', count: 0 });
@@ -642,12 +796,20 @@ export class NameMatcher {
         }
       }
     }
-    // months and weekdays are words, whoever bears their name; a word written with another alphabet's letters is none
-    if (CALENDAR.has(folded)) for (const r of out.values()) r.ordinary = true;
-    else if (foreign) for (const r of out.values()) r.ordinary = false;
-    hit = out.size ? out : null;
-    this.roles.set(folded, hit);
-    return hit;
+    return out;
+  }
+
+  // Whether a text (an e-mail address's local part) holds a name word of a patient or relative of three letters or
+  // more as a word of its own, or with the initials of the person's other words glued to it ("demir1979",
+  // "s.kaya", "skaya61").
+  holdsNameWord(text: string): boolean {
+    for (const [w] of text.matchAll(/\p{L}{3,}/gu)) {
+      for (const [p, r] of this.roleOf(w) ?? []) {
+        if (this.persons[p].doctor || r.loose) continue;
+        if (r.kind === 'word' || r.kind === 'user' || (r.kind === 'joined' && !r.short)) return true;
+      }
+    }
+    return false;
   }
 
   // Whether a name word (as written) cut after `at` letters is two ordinary words ("hep güler").
@@ -665,8 +827,14 @@ export class NameMatcher {
     return false;
   }
 
-  // `capital`: whether the folded text's unit at a place was written as a capital letter (none, unless told).
-  find(text: string, found: Found[], capital: (at: number) => boolean = () => false): void {
+  // `capital`: whether the folded text's unit at a place was written as a capital letter (none, unless told);
+  // `otherScript`: whether it was read from a word of another script (readerText), which is no word of the language.
+  find(
+    text: string,
+    found: Found[],
+    capital: (at: number) => boolean = () => false,
+    otherScript: (at: number) => boolean = () => false,
+  ): void {
     if (this.empty) return;
     const hidden: [number, number][] = [];
     if (text.includes('](') || text.includes('<'))
@@ -710,11 +878,11 @@ export class NameMatcher {
     }
     // the running text first: the persons it names are read in its links' addresses
     const named = new Set<number>();
-    this.findIn(text, groups.get(-1)!, hidden, found, named, false, capital);
+    this.findIn(text, groups.get(-1)!, hidden, found, named, false, capital, otherScript);
     for (const [group, tokens] of groups) {
       // a Markdown link's address; what an HTML tag written as text holds is read on its own
       if (group !== -1)
-        this.findIn(text, tokens, hidden, found, named, text.startsWith('](', hidden[group][0]), capital);
+        this.findIn(text, tokens, hidden, found, named, text.startsWith('](', hidden[group][0]), capital, otherScript);
     }
   }
 
@@ -815,6 +983,7 @@ export class NameMatcher {
     named: Set<number>,
     address: boolean,
     capitalAt: (at: number) => boolean,
+    otherScriptAt: (at: number) => boolean,
   ): void {
     const tokens = this.merged(text, raw, hidden);
     const gap = (a: number, b: number) => NameMatcher.gapOf(text, tokens[a].end, tokens[b].start, hidden);
@@ -837,9 +1006,27 @@ export class NameMatcher {
       )
         return null;
       const read = softenedOnly(this.roleOf(t.word), t);
-      // a word written in two halves that are words of their own reads as those words ("hep güler")
-      return read && t.wordsApart ? new Map([...read].map(([p, r]) => [p, { ...r, ordinary: true }])) : read;
+      // a word written in two halves that are words of their own reads as those words ("hep güler"); a word of
+      // another script is none of the language
+      if (read && t.wordsApart) return new Map([...read].map(([p, r]) => [p, { ...r, ordinary: true }]));
+      if (read && otherScriptAt(t.start)) return new Map([...read].map(([p, r]) => [p, { ...r, ordinary: false }]));
+      return read;
     });
+    // an ordinary word before "ayı" is the name of a month ("Ramazan ayında", "Şaban ayı")
+    for (let k = 0; k + 1 < tokens.length; k++) {
+      const read = roles[k];
+      if (read && /^ay(?:i|ina|inda|indan|inin|ini)$/.test(tokens[k + 1].word) && /^ $/.test(gap(k, k + 1)))
+        if ([...read.values()].every((r) => r.ordinary)) roles[k] = null;
+    }
+    // a mask written already ("Anonim Hasta", the backup's heading for a patient) is the export's own wording: a
+    // word of it is nobody's name word, or a name would be masked twice over ("Anonim Anonim Hasta")
+    for (let k = 0; k < tokens.length; k++) {
+      for (const phrase of this.maskPhrases) {
+        const n = phrase.length;
+        if (k + n > tokens.length || phrase.some((w, d) => tokens[k + d].word !== w)) continue;
+        if (phrase.every((_, d) => d === 0 || /^ $/.test(gap(k + d - 1, k + d)))) roles.fill(null, k, k + n);
+      }
+    }
     const capital = (k: number) => capitalAt(tokens[k].start);
     // An initial without its dot beside a name word of the person that is no ordinary word, apart by spaces or by
     // one dot or underscore ("AHMET Y", "A Yılmaz", "YILMAZ.A" and "Yilmaz_A_" in a file name): an initial of
@@ -871,6 +1058,32 @@ export class NameMatcher {
       }
       if (bare.size) roles[k] = bare;
     }
+    // The Arabic article before a person's word goes with it ("Nour El Houda", "El-Hatip'in", "Al Khatib").
+    for (let k = 0; k + 1 < tokens.length; k++) {
+      const next = roles[k + 1];
+      if (roles[k] || !next || tokens[k].suffix || !ARTICLE_WORDS.has(tokens[k].word)) continue;
+      if (!/^(?:[ \t\u00a0]|-)$/.test(gap(k, k + 1))) continue;
+      const link = new Map<number, Role>();
+      for (const [p, r] of next)
+        if (r.kind !== 'initial' && !this.persons[p].doctor) link.set(p, { kind: 'article', count: 0, ordinary: true });
+      if (link.size) roles[k] = link;
+    }
+    // A name word's consonants written as its abbreviation, capitalised, beside another of the person's words
+    // ("Mhd El Khatib", "Mhmd Al-Khatib"): an initial of that word. A word of consonants alone ("ml", "KBB") is none.
+    for (let k = 0; k < tokens.length; k++) {
+      const w = tokens[k].word;
+      if (roles[k] || tokens[k].suffix || w.length < 3 || w.length > 4 || /[aeiouy]/.test(w) || !capital(k)) continue;
+      const short = new Map<number, Role>();
+      for (const n of [k - 1, k + 1]) {
+        if (n < 0 || n >= tokens.length || !plainSpace(Math.min(k, n), Math.max(k, n))) continue;
+        for (const [p, r] of roles[n] ?? []) {
+          if (r.kind === 'initial' || this.persons[p].doctor) continue;
+          if ([...this.persons[p].words.keys()].some((key) => abbreviates(w, key)))
+            short.set(p, { kind: 'initial', count: 0 });
+        }
+      }
+      if (short.size) roles[k] = short;
+    }
     const linked = (a: number) => a + 1 < tokens.length && !tokens[a].suffix && nameGap(gap(a, a + 1));
     // an abbreviation that is also a word ("hem", both) is a title only with its dot
     // (a letter is one only on its own: not a route's, "i.m.", nor an initial's, "A.M.")
@@ -880,24 +1093,52 @@ export class NameMatcher {
       BEFORE_GAP.test(gap(k - 1, k)) &&
       (!DOTTED.has(tokens[k - 1].word) || text[tokens[k - 1].end] === '.') &&
       (tokens[k - 1].word.length > 1 || (!route(k - 1) && !initialBefore(k - 1)));
-    // A name word of a patient's or relative's at k that is no ordinary word (or is written as a proper noun),
-    // beside a run.
-    const nameWordAt = (k: number) =>
-      k >= 0 &&
-      k < tokens.length &&
-      [...(roles[k] ?? [])].some(
-        ([p, r]) => !this.persons[p].doctor && r.kind !== 'initial' && (!r.ordinary || properNoun(k)),
-      );
+    // "Hanım", "Hn." and their like stand after a name; before a capitalised word they address it only where they
+    // open the line or clause ("Hanım Gül,"), not after a word they follow as its honorific ("Ayşe Hanım sağ…",
+    // "Hasta Hanım sağ kalçasından…").
+    const addressOpens = (k: number) => {
+      const h = k - 1;
+      if (h < 0 || !AFTER_FIRST.has(tokens[h].word) || !capital(k) || !BEFORE_GAP.test(gap(h, k))) return false;
+      if (AFTER_ABBREVIATIONS.has(tokens[h].word) && text[tokens[h].end] !== '.') return false;
+      return h === 0 || !/^[ \t\u00a0]+$/.test(gap(h - 1, h));
+    };
+    // A word that calls the words i..j a person: a title or honorific before, a label of a name, a word of kin
+    // before, an honorific or word of address after.
+    const callsPerson = (i: number, j: number) => {
+      if (titleBefore(i, BEFORE) || addressOpens(i)) return true;
+      if (i > 0) {
+        const before = tokens[i - 1].word;
+        const g = gap(i - 1, i);
+        if (LABELS.has(before) && !PATIENT_WORDS.has(before) && LABEL_GAP.test(g)) return true;
+        if (KIN_BEFORE.has(before) && capital(i) && /^[\s:,]{1,3}$/.test(g)) return true;
+      }
+      return j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) && afterWordOf(tokens[j + 1].word) === 'address';
+    };
+    // Whether the label at l names the words up to j. "Adı" and its like name a person's name only alone or after a
+    // word of a person ("Hasta adı:", "Adı:"; not "İlaç adı: Demir", "Test Adı: KAN ŞEKERİ"). "Hasta:" also opens a
+    // note about the patient ("Hasta: sağ hemiplejik", "Hasta: Ateşi yok"): it names only a name word as written,
+    // with a capital, that ends its field ("Hasta: Kaya", "Hasta: KAYA, 63Y").
+    const labelNames = (l: number, j: number, run: Role[]) => {
+      const label = tokens[l].word;
+      if (NAME_OF.has(label)) {
+        if (l === 0 || !/^[ \t\u00a0]+$/.test(gap(l - 1, l))) return true;
+        const owner = tokens[l - 1].word;
+        return PERSON_OWNERS.has(owner) || LABELS.has(owner);
+      }
+      if (!PATIENT_WORDS.has(label) || run.length > 1) return true;
+      const end = tokens[j].suffix?.end ?? tokens[j].end;
+      return run[0].kind === 'word' && capital(j) && !/^[ \t\u00a0]?[\p{L}\p{N}]/u.test(text.slice(end, end + 2));
+    };
     // A mark that says the words i..j are a name. `plainWords`: their name words are no ordinary words, and so a weak
     // mark (a suffix glued without an apostrophe, "Hasta" before, a word of kin after) says so too.
     const marked = (i: number, j: number, run: Role[], plainWords: boolean) => {
       const plain = plainWords && run.every((r) => r.kind === 'word' || r.kind === 'initial');
       for (let k = i; k <= j; k++) if (tokens[k].suffix) return true;
-      if (titleBefore(i, BEFORE)) return true;
+      if (titleBefore(i, BEFORE) || addressOpens(i)) return true;
       if (i > 0) {
         const before = tokens[i - 1].word;
         const g = gap(i - 1, i);
-        if (LABELS.has(before) && LABEL_GAP.test(g)) return true;
+        if (LABELS.has(before) && LABEL_GAP.test(g) && labelNames(i - 1, j, run)) return true;
         if (plain && PATIENT_WORDS.has(before) && PATIENT_GAP.test(g)) return true;
         // a word of kin before it, a capital on it ("kızı Sevgi aradı", "KIZI SEVGİ"; but "kızı temel
         // ihtiyaçlarını karşılıyor")
@@ -905,14 +1146,30 @@ export class NameMatcher {
       }
       // any initial before a name word marks it ("E. Korkmaz"); a name word beside it ("Dilan tekin")
       if (initialBefore(i)) return true;
-      if ((i > 0 && linked(i - 1) && nameWordAt(i - 1)) || (linked(j) && nameWordAt(j + 1))) return true;
       const after = j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) ? afterWordOf(tokens[j + 1].word) : 'none';
       if (after === 'address' || (plain && after === 'kin')) return true;
-      // "Sevgi adlı hasta"
-      if (j + 1 < tokens.length && NAMED_AFTER.has(tokens[j + 1].word) && /^\s{1,3}$/.test(gap(j, j + 1))) return true;
+      // "Sevgi adlı hasta"; not the name of a thing ("Damla adlı göz ilacı")
+      if (j + 1 < tokens.length && NAMED_AFTER.has(tokens[j + 1].word) && /^\s{1,3}$/.test(gap(j, j + 1)))
+        if (!thingNamed(j + 1)) return true;
       // a suffix glued to a name word of four letters or more ("Korkmazın", "Korkmazlara")
       const last = run[run.length - 1];
       return plainWords && last.kind === 'inflected' && last.stem!.length >= 4;
+    };
+    // Whether the words after "adlı" at k say a thing is named: a word of a thing before any word of a person, in
+    // the three words after it ("Damla adlı göz ilacı", "X isimli test"; but "Damla adlı hastaya ilaç").
+    const thingNamed = (k: number) => {
+      for (let n = k + 1; n < tokens.length && n <= k + 3 && /^[ \t\u00a0]+$/.test(gap(n - 1, n)); n++) {
+        const w = tokens[n].word;
+        if (
+          PERSON_OWNERS.has(w) ||
+          PATIENT_WORDS.has(w) ||
+          isKinWord(w) ||
+          /^(?:hasta|cocu|bebe|kisi|kadin|erkek)/.test(w)
+        )
+          return false;
+        if (THING_NOUNS.test(w)) return true;
+      }
+      return false;
     };
     // Words of a list of things ("Ferritin, demir, şeker normal"): a run of ordinary words apart by commas, with
     // another item of the list beside it.
@@ -953,21 +1210,81 @@ export class NameMatcher {
       !allCapitals(k) &&
       !allCapitals(k - 1) &&
       !CALENDAR.has(tokens[k].word) &&
-      /^[ \t\u00a0]+$/.test(gap(k - 1, k));
+      /^[ \t\u00a0]+$/.test(gap(k - 1, k)) &&
+      !otherProperNoun(k) &&
+      !thingsName(k);
+    // After the label of a thing's name ("İlacın adı Demir sülfat", "Tetkik adı Kan gazı") the capital is the name's.
+    const thingsName = (k: number) =>
+      k >= 2 &&
+      NAME_OF.has(tokens[k - 1].word) &&
+      /^[ \t\u00a0]+$/.test(gap(k - 2, k - 1)) &&
+      !PERSON_OWNERS.has(tokens[k - 2].word) &&
+      !LABELS.has(tokens[k - 2].word);
+    // An ordinary word with a capital before another capitalised word that is none of the person's name words nor a
+    // word of address: the two are the proper noun of something else ("Sarı Alan'da", "Kan Bankası'na").
+    const otherProperNoun = (k: number) => {
+      const n = k + 1;
+      if (n >= tokens.length || tokens[k].suffix || !capital(n) || !/^[ \t\u00a0]$/.test(gap(k, n))) return false;
+      const next = tokens[n].word;
+      if (afterWordOf(next) !== 'none' || NAMED_AFTER.has(next)) return false;
+      return ![...(roles[k] ?? new Map<number, Role>()).keys()].some((p) => roles[n]?.has(p));
+    };
     // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
     const startOf = (i: number, doctor: boolean) => {
       let k = i;
       while (k > 0 && (initialBefore(k) || (doctor && titleBefore(k, TITLES)))) k--;
       return tokens[k].start;
     };
+    // A run of one person's words: each next word apart from the last by a gap a reader reads through, and no word
+    // twice ("Damla damla idrar", "Hüseyin Sağ. Sağ kolunu", "Emine Ateş\nAteş: 38"). Two ordinary words of the
+    // language in lower case, apart by a mark, with words of the sentence on either side, are words of the sentence
+    // ("Akıntı sarı, damla şeklinde", "4x1 damla, sarı akıntı"); alone they are a name ("nur.ak", "sevgi, kaya").
+    const asName = (k: number, r: Role) => !r.ordinary || capital(k);
+    const inClause = (a: number, b: number) => {
+      const before = text.slice(Math.max(0, tokens[a].start - 40), tokens[a].start);
+      const end = tokens[b].suffix?.end ?? tokens[b].end;
+      if (!/[\p{L}\p{N}][ \t]+$/u.test(before) || !/^[ \t]+\p{L}/u.test(text.slice(end, end + 4))) return false;
+      const prev = a > 0 ? tokens[a - 1].word : '';
+      const next = b + 1 < tokens.length ? tokens[b + 1].word : '';
+      return (
+        ![LABELS, PATIENT_WORDS, KIN_BEFORE, BEFORE].some((set) => set.has(prev)) &&
+        afterWordOf(next) === 'none' &&
+        !NAMED_AFTER.has(next)
+      );
+    };
+    const keyOf = (r: Role) => (r.kind === 'initial' ? null : (r.keys ?? r.stem ?? null));
+    const joins = (j: number, p: number, keys: Set<string>) => {
+      const next = roles[j + 1]?.get(p);
+      if (!next || !linked(j)) return false;
+      const key = keyOf(next);
+      if (key !== null && keys.has(key)) return false;
+      const here = roles[j]!.get(p)!;
+      // another transcription in lower case is a word of the sentence ("Umut damar yolu")
+      if ((here.loose && !capital(j)) || (next.loose && !capital(j + 1))) return false;
+      if (CLOSE_GAP.test(gap(j, j + 1))) return true;
+      return !here.ordinary || !next.ordinary || asName(j, here) || asName(j + 1, next) || !inClause(j, j + 1);
+    };
+    // the persons whose run takes each token up to there
+    const covered = new Map<number, number>();
     for (let i = 0; i < tokens.length; i++) {
       const own = roles[i];
       if (!own) continue;
       for (const p of own.keys()) {
         // only where a run of the person's words begins
-        if (i > 0 && linked(i - 1) && roles[i - 1]?.has(p)) continue;
+        if ((covered.get(p) ?? -1) >= i) continue;
         let j = i;
-        while (linked(j) && roles[j + 1]?.has(p)) j++;
+        const keys = new Set<string>();
+        const first = keyOf(own.get(p)!);
+        if (first !== null) keys.add(first);
+        while (joins(j, p, keys)) {
+          j++;
+          const key = keyOf(roles[j]!.get(p)!);
+          if (key !== null) keys.add(key);
+        }
+        covered.set(p, j);
+        // an article goes with the name after it, never ends one
+        while (j > i && roles[j]!.get(p)!.kind === 'article') j--;
+        if (own.get(p)!.kind === 'article' && j === i) continue;
         const person = this.persons[p];
         // a user name without its digits that a slip reads too is that slip ("korkmazz")
         const run = roles.slice(i, j + 1).map((r, d) => {
@@ -995,7 +1312,9 @@ export class NameMatcher {
         // a join of short words alone is rather another person's name, whatever marks it ("Dr. Nurcan")
         if (run.length === 1 && run[0].kind === 'joined' && run[0].short) continue;
         // no ordinary word of the language as the text writes it
-        const plain = run.every((r, d) => r.kind === 'initial' || !r.ordinary || properNoun(i + d));
+        const plain = run.every(
+          (r, d) => r.kind === 'initial' || r.kind === 'article' || !r.ordinary || (!r.loose && properNoun(i + d)),
+        );
         // ordinary words in a list of things or in two sentences, unmarked, are words
         if (
           run.length >= 2 &&
@@ -1008,15 +1327,20 @@ export class NameMatcher {
         // letters: "Ak", "Er").
         const alone =
           !person.doctor && plain && run.some((r, d) => r.kind !== 'initial' && tokens[i + d].word.length >= 3);
+        // another transcription alone is the person's only beside another of their words or behind a word that
+        // calls a person (a title, an honorific, a label, a word of kin): "Rania Şaban", "Aişa Hanım"
+        const loose = run.every((r) => r.loose || r.kind === 'article');
         const ok =
           person.doctor && person.words.size === 1
             ? run.some((r) => r.kind === 'word') || marked(i, j, run, plain)
-            : alone ||
-              full >= 2 ||
-              initials > 0 ||
-              marked(i, j, run, plain) ||
-              // in an address beside a link's text that names the person ("[Zeynep](…?ad=Zeynep) Korkmaz")
-              (address && named.has(p) && run.some((r) => r.kind === 'word'));
+            : loose
+              ? alone || full >= 2 || initials > 0 || callsPerson(i, j)
+              : alone ||
+                full >= 2 ||
+                initials > 0 ||
+                marked(i, j, run, plain) ||
+                // in an address beside a link's text that names the person ("[Zeynep](…?ad=Zeynep) Korkmaz")
+                (address && named.has(p) && run.some((r) => r.kind === 'word'));
         if (!ok) continue;
         named.add(p);
         const last = run[run.length - 1];

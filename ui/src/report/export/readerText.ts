@@ -11,6 +11,11 @@
 // text is a place in the original.
 
 import { fold } from '../turkish';
+import { digitOf, readOtherScript } from './otherScripts';
+
+// Letters of the scripts otherScripts.ts reads.
+const OTHER_SCRIPT =
+  /[\u0370-\u03ff\u0400-\u052f\u0531-\u058f\u0600-\u06ff\u0750-\u077f\u10a0-\u10ff\u1c90-\u1cbf\u1f00-\u1fff]/u;
 
 const APOSTROPHES = new Set([
   '\u2018',
@@ -66,6 +71,7 @@ export function foldPoint(c: string): string {
     else if (UNSEEN.test(c)) f = '';
     else if (DASH.test(c)) f = '-';
     else if (APOSTROPHES.has(c)) f = "'";
+    else if (digitOf(c) !== null) f = digitOf(c)!;
     else {
       f = [...c.normalize('NFKD').replace(/[\p{M}\p{Cf}]/gu, '')].map((x) => LOOKALIKES[x] ?? x).join('');
       f = fold(f).replace(/[\p{Pd}\u2212]/gu, '-');
@@ -177,6 +183,8 @@ export class ReaderBuffer {
   from: Int32Array;
   to: Int32Array;
   capital: Uint8Array;
+  // whether each unit was read from a word of another script (otherScripts.ts): no word of the language
+  otherScript: Uint8Array;
   length = 0;
 
   constructor(capacity = 64) {
@@ -184,9 +192,10 @@ export class ReaderBuffer {
     this.from = new Int32Array(capacity);
     this.to = new Int32Array(capacity);
     this.capital = new Uint8Array(capacity);
+    this.otherScript = new Uint8Array(capacity);
   }
 
-  private push(code: number, from: number, to: number, capital = false): void {
+  private push(code: number, from: number, to: number, capital = false, otherScript = false): void {
     if (this.length === this.codes.length) {
       const cap = this.codes.length * 2;
       const codes = new Uint16Array(cap);
@@ -201,11 +210,28 @@ export class ReaderBuffer {
       const c = new Uint8Array(cap);
       c.set(this.capital);
       this.capital = c;
+      const o = new Uint8Array(cap);
+      o.set(this.otherScript);
+      this.otherScript = o;
     }
     this.capital[this.length] = capital ? 1 : 0;
+    this.otherScript[this.length] = otherScript ? 1 : 0;
     this.codes[this.length] = code;
     this.from[this.length] = from;
     this.to[this.length++] = to;
+  }
+
+  // The words of `source` written wholly in another script, read in Latin letters: the first unit of each → the
+  // reading of each of its units.
+  private static otherScriptWords(source: string): Map<number, string[]> | null {
+    if (!OTHER_SCRIPT.test(source)) return null;
+    const out = new Map<number, string[]>();
+    for (const m of source.matchAll(/[\p{L}\p{M}]+/gu)) {
+      if (!OTHER_SCRIPT.test(m[0])) continue;
+      const read = readOtherScript(m[0], (c) => LOOKALIKES[c] !== undefined);
+      if (read) out.set(m.index, read);
+    }
+    return out;
   }
 
   // Text read as it stands, standing for nothing of a piece (what joins the pieces).
@@ -222,9 +248,19 @@ export class ReaderBuffer {
     else if (escapes)
       for (const m of source.matchAll(/\S+/g)) if (isAddress(m[0])) ranges.push([m.index, m.index + m[0].length]);
     const entities = source.includes('&');
+    const other = ReaderBuffer.otherScriptWords(source);
     let r = 0;
     for (let i = 0; i < source.length;) {
       const unit = source.charCodeAt(i);
+      const read = other?.get(i);
+      if (read) {
+        read.forEach((letters, k) => {
+          const capital = isCapitalUnit(source.charCodeAt(i + k));
+          for (let n = 0; n < letters.length; n++) this.push(letters.charCodeAt(n), i + k, i + k + 1, capital, true);
+        });
+        i += read.length;
+        continue;
+      }
       // plain ASCII other than the starts of escapes and entities: its lower case
       if (unit < 0x80 && unit !== 37 && unit !== 38) {
         this.push(unit >= 65 && unit <= 90 ? unit + 32 : unit, i, i + 1, unit >= 65 && unit <= 90);
@@ -245,15 +281,15 @@ export class ReaderBuffer {
           continue;
         }
       }
-      let read: { c: string; length: number } | null = null;
+      let escaped: { c: string; length: number } | null = null;
       if (unit === 37 && escapes) {
         while (r < ranges.length && ranges[r][1] <= i) r++;
         const inAddress = r < ranges.length && ranges[r][0] <= i;
-        if (inAddress || !isPercentage(source, i)) read = percentAt(source, i);
-      } else if (unit === 38 && entities) read = entityAt(source, i);
+        if (inAddress || !isPercentage(source, i)) escaped = percentAt(source, i);
+      } else if (unit === 38 && entities) escaped = entityAt(source, i);
       const code = source.codePointAt(i)!;
-      const c = read?.c ?? String.fromCodePoint(code);
-      const length = read?.length ?? (code > 0xffff ? 2 : 1);
+      const c = escaped?.c ?? String.fromCodePoint(code);
+      const length = escaped?.length ?? (code > 0xffff ? 2 : 1);
       const f = foldPoint(c);
       const capital = /\p{Lu}/u.test(c);
       for (let k = 0; k < f.length; k++) this.push(f.charCodeAt(k), i, i + length, capital);
