@@ -7,11 +7,19 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "../tests/helvo_core/pii_scrub_reference.h"
+#include "commands/frontend_log.h"
+#include "services/diagnostics/diagnostics.h"
+#include "services/diagnostics/log.h"
 #include "services/diagnostics/pii_scrub.h"
 
 namespace {
@@ -108,5 +116,97 @@ void BM_ScrubAdversarialLine(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }
 BENCHMARK(BM_ScrubAdversarialLine)->Unit(benchmark::kMillisecond);
+
+// Lines that each announce a value on the line below and none that brings it: a helper that asks "Password:" again
+// and again with its input closed. The value is looked for once per line, however many announce it.
+std::string repeated(std::string_view piece, std::int64_t times) {
+    std::string text;
+    text.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (std::int64_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+void BM_ScrubAnnouncingLines(benchmark::State& state, std::string_view line) {
+    const std::string text = repeated(line, state.range(0));
+    for (auto _ : state) {
+        auto scrubbed = helvo::services::diagnostics::scrub_pii(text);
+        benchmark::DoNotOptimize(scrubbed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+// (a carriage return ends a line for the scrubber, not for a reader of lines: one line of the engine's output)
+BENCHMARK_CAPTURE(BM_ScrubAnnouncingLines, Colon, "password:\n")
+    ->RangeMultiplier(4)
+    ->Range(1000, 64000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrubAnnouncingLines, Scheme, "Authorization: Basic\n")
+    ->RangeMultiplier(4)
+    ->Range(1000, 64000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrubAnnouncingLines, CarriageReturns, "password:\r")
+    ->RangeMultiplier(4)
+    ->Range(1000, 64000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrubAnnouncingLines, BareWord, "token\n")
+    ->RangeMultiplier(4)
+    ->Range(1000, 64000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrubAnnouncingLines, OneLine, "password: ")
+    ->RangeMultiplier(4)
+    ->Range(1000, 64000)
+    ->Unit(benchmark::kMillisecond);
+
+// The same lines through the holding of output that comes a line at a time (the engine's standard error).
+void BM_HeldAnnouncingLines(benchmark::State& state) {
+    for (auto _ : state) {
+        std::size_t written = 0;
+        helvo::services::diagnostics::HeldLines held([&](std::string_view text) { written += text.size(); });
+        for (std::int64_t i = 0; i < state.range(0); ++i) held.push("password:");
+        held.flush();
+        benchmark::DoNotOptimize(written);
+    }
+    state.SetItemsProcessed(state.range(0) * state.iterations());
+}
+BENCHMARK(BM_HeldAnnouncingLines)->RangeMultiplier(4)->Range(500, 32000)->Unit(benchmark::kMillisecond);
+
+// One page batch at its limits: 200 entries of 2000 characters, each a hundred announcing lines.
+void BM_PageBatchOfAnnouncements(benchmark::State& state) {
+    nlohmann::json entries = nlohmann::json::array();
+    for (int i = 0; i < 200; ++i) {
+        entries.push_back({{"level", "info"}, {"scope", "login"}, {"message", repeated("password:\n", 200)}});
+    }
+    for (auto _ : state) {
+        std::size_t written = 0;
+        helvo::commands::write_frontend_log_batch(
+            entries, [&](std::string_view, std::string_view, std::string_view message) { written += message.size(); });
+        benchmark::DoNotOptimize(written);
+    }
+}
+BENCHMARK(BM_PageBatchOfAnnouncements)->Unit(benchmark::kMillisecond);
+
+// A problem report's bundle built from a log whose tail holds one engine line of announcements 160 KB long.
+void BM_BundleFromAnnouncingLog(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "helvo-bench-bundle-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const fs::path dir = pattern;
+    {
+        std::ofstream log(dir / "helvo.log", std::ios::binary);
+        for (int i = 0; i < 250; ++i) log << "2026-12-01T08:00:00.000Z [INFO] [app:sidecar] satır " << i << "\n";
+        log << "2026-12-01T08:00:00.000Z [STDERR] [engine] " << repeated("password:\r", 16000) << "\n";
+        for (int i = 0; i < 249; ++i) log << "2026-12-01T08:00:00.000Z [INFO] [ui:login] satır " << i << "\n";
+    }
+    for (auto _ : state) {
+        auto bundle = helvo::services::diagnostics::build_diagnostic_bundle_from(dir / "helvo.log", 500, std::nullopt,
+                                                                                 helvo::utc_now());
+        benchmark::DoNotOptimize(bundle);
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+BENCHMARK(BM_BundleFromAnnouncingLog)->Unit(benchmark::kMillisecond);
 
 }  // namespace

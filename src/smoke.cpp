@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "services/diagnostics/log.h"
+#include "services/diagnostics/pii_scrub.h"
 #include "services/engine/launch.h"
 #include "platform/known_folders.h"
 
@@ -87,14 +89,23 @@ bool has_non_ascii(std::string_view text) {
     return false;
 }
 
-// Logs every line of the engine's standard error, blank ones included, until the stream ends.
+// Logs every line of the engine's standard error, blank ones included, until the stream ends; scrubbed as the
+// program's log scrubs them (a value on the line after its name with it).
 void smoke_read_lines(PipeEnd stderr_pipe, std::shared_ptr<SmokeLog> log) {
     LineReader reader(stderr_pipe, 8192);
+    services::diagnostics::HeldLines held([&log](std::string_view scrubbed) {
+        for (std::size_t from = 0; from <= scrubbed.size();) {
+            const std::size_t end = std::min(scrubbed.find('\n', from), scrubbed.size());
+            smoke_log(*log, fmt::format("[smoke stderr] {}", scrubbed.substr(from, end - from)));
+            from = end + 1;
+        }
+    });
     for (;;) {
         auto line = reader.next();
-        if (!line || !*line) return;
-        smoke_log(*log, fmt::format("[smoke stderr] {}", **line));
+        if (!line || !*line) break;
+        held.push(std::move(**line));
     }
+    held.flush();
 }
 
 bool agent_probe(SmokeLog& log, const SmokeSettings& settings, const std::optional<std::string>& agent) {
@@ -219,7 +230,7 @@ int engine_probe(const std::shared_ptr<SmokeLog>& log, const SmokeSettings& sett
                 break;
             }
             if (line.find_first_not_of(" \t\r\n\f\v") == std::string::npos) continue;
-            smoke_log(*log, fmt::format("[smoke <--] {}", line));
+            smoke_log(*log, fmt::format("[smoke <--] {}", services::diagnostics::scrub_pii(line)));
             if (!ready) {
                 if (!contains(line, "\"type\":\"engine.ready\"")) continue;
                 ready = true;

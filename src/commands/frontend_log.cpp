@@ -1,5 +1,7 @@
 #include "commands/frontend_log.h"
 
+#include <map>
+
 #include "common/typed_json.h"
 #include "common/unicode.h"
 #include "common/utf8.h"
@@ -72,28 +74,38 @@ FrontendLogLine frontend_log_line(const nlohmann::json& entry) {
     Entry e = read_entry(entry).value();
     // The scope is the page's text like the message, and is written into the file beside it: scrubbed as it came
     // (before its marks are dropped, which would join a secret to its name), then cleaned.
-    return {level_name(e.level), "ui:" + clean_scope(log::scrub_pii(e.scope)),
-            first_code_points(e.message, kFrontendLogMaxMessage)};
+    // A message too long is scrubbed before it is cut: a secret known by its shape and cut below that shape's
+    // length would be known no more.
+    std::string message = first_code_points(e.message, kFrontendLogMaxMessage);
+    if (message.size() < e.message.size())
+        message = first_code_points(log::scrub_pii(e.message), kFrontendLogMaxMessage);
+    return {level_name(e.level), "ui:" + clean_scope(log::scrub_pii(e.scope)), std::move(message)};
 }
 
 void write_frontend_log_batch(const nlohmann::json& entries, const LogLineWriter& write) {
-    // Entries of one level and place that follow each other are lines of one output: a line that ends where a
-    // secret's value would start ("password:") is held and written with the next ones, scrubbed as one text.
-    std::optional<log::HeldLines> held;
-    std::string level, target;
+    // The entries of one place are lines of one output, whatever their level and whatever other places write
+    // between them: a line that ends where a secret's value would start ("password:") is held and written with the
+    // next ones of its place, scrubbed as one text, at the level of the last of them.
+    struct Place {
+        std::string level;
+        std::optional<log::HeldLines> held;
+    };
+    std::map<std::string, Place, std::less<>> places;
     std::size_t written = 0;
     for (const auto& entry : entries) {
         if (written++ == kFrontendLogMaxEntries) break;
         auto line = frontend_log_line(entry);
-        if (!held || line.level != level || line.target != target) {
-            if (held) held->flush();
-            level = line.level;
-            target = line.target;
-            held.emplace([&write, level, target](std::string_view scrubbed) { write(level, target, scrubbed); });
+        auto [found, added] = places.try_emplace(line.target);
+        Place& place = found->second;
+        place.level = line.level;
+        if (added) {
+            place.held.emplace([&write, &place, &target = found->first](std::string_view scrubbed) {
+                write(place.level, target, scrubbed);
+            });
         }
-        held->push(std::move(line.message));
+        place.held->push(std::move(line.message));
     }
-    if (held) held->flush();
+    for (auto& [target, place] : places) place.held->flush();
 }
 
 CommandOutcome cmd_frontend_log_batch(CommandContext& ctx) {

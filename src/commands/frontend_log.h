@@ -33,7 +33,8 @@ FrontendLogLine frontend_log_line(const nlohmann::json& entry);
 using LogLineWriter = std::function<void(std::string_view level, std::string_view target, std::string_view message)>;
 
 // Writes the first 200 entries of a checked batch, in order, their messages scrubbed; an entry that ends where a
-// secret's value would start is written with the entries of its level and target after it (log::HeldLines).
+// secret's value would start is written with the entries of its target after it (log::HeldLines), whatever their
+// level and whatever other targets write between.
 void write_frontend_log_batch(const nlohmann::json& entries, const LogLineWriter& write);
 
 // frontend_log_batch: straight to the log file's writer, past the level filter of the program's own records.

@@ -15,6 +15,7 @@
 
 #include "../helvo_core/test_support.h"
 #include "../test_paths.h"
+#include "common/utf8.h"
 #include "commands/frontend_log.h"
 #include "services/diagnostics/diagnostics.h"
 #include "services/diagnostics/log.h"
@@ -218,6 +219,113 @@ TEST(SecretCorpus, InnocentLinesComeOutWhole) {
         std::string page;
         for (const std::string& line : lines_of(block.text)) page += line + "\n";
         EXPECT_EQ(through_page_log(block.text, file), block.text + "\n" + page) << "the page's log";
+    }
+}
+
+// The second corpus (scrub_independent_corpus.tsv), written apart from the first by someone who read neither the rules nor
+// their word lists: one case a line, a secret that must not survive or an innocent line that must come out whole.
+struct Case {
+    std::string id;
+    bool secret = false;
+    std::string value;
+    std::string text;
+};
+
+// "\\" "\n" "\r" "\t" "\xNN" (a byte) and "\uNNNN" (a code point) as the file writes them.
+std::string unescape(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        if (c == 'n') {
+            out += '\n';
+        } else if (c == 'r') {
+            out += '\r';
+        } else if (c == 't') {
+            out += '\t';
+        } else if (c == 'x') {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else if (c == 'u') {
+            utf8::append(out, static_cast<char32_t>(std::stoi(std::string(text.substr(i + 1, 4)), nullptr, 16)));
+            i += 4;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::vector<Case> read_cases() {
+    std::ifstream in(helvo::testing::source_path("/tests/helvo_core/fixtures/scrub_independent_corpus.tsv"));
+    EXPECT_TRUE(in.good());
+    std::vector<Case> cases;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line.starts_with("#")) continue;
+        std::vector<std::string> fields;
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos) break;
+            from = tab + 1;
+        }
+        EXPECT_GE(fields.size(), 6u) << line;
+        if (fields.size() < 6) continue;
+        cases.push_back({fields[0], fields[1] == "S", unescape(fields[4]), unescape(fields[5])});
+    }
+    return cases;
+}
+
+TEST(IndependentCorpus, NoSecretSurvivesAnyWayOut) {
+    const std::vector<Case> cases = read_cases();
+    ASSERT_GT(cases.size(), 300u);
+    for (const Outlet& outlet : outlets()) {
+        for (const Case& c : cases) {
+            if (!c.secret) continue;
+            testing::TempDir dir;
+            const std::string out = outlet.out(c.text, dir.path());
+            const std::string seen = outlet.name == "the page's log scope" ? as_in_a_scope(c.value) : c.value;
+            EXPECT_EQ(out.find(seen), std::string::npos)
+                << outlet.name << " let through case " << c.id << " \"" << c.value << "\" of:\n"
+                << c.text << "\n-- wrote:\n"
+                << out;
+        }
+    }
+}
+
+// The log file's writer scrubs again what the held lines wrote scrubbed: a second pass changes nothing.
+TEST(IndependentCorpus, ScrubbingTwiceChangesNothing) {
+    for (const Case& c : read_cases()) {
+        const std::string once = diagnostics::scrub_pii(c.text);
+        EXPECT_EQ(diagnostics::scrub_pii(once), once) << "case " << c.id << ":\n" << c.text;
+    }
+    // A masked value the second pass took for one running to the end of its line: the rest of the entry was lost.
+    testing::TempDir dir;
+    diagnostics::LogFileWriter file(dir.path() / "helvo.log");
+    const std::string masked = R"({"pin": [REDACTED-SECRET], "user": "rapor", "birim": "Kardiyoloji"})";
+    // (the page's log writes the text as one entry, then an entry a line)
+    EXPECT_EQ(through_page_log(R"({"pin": 4821, "user": "rapor", "birim": "Kardiyoloji"})", file),
+              masked + "\n" + masked + "\n");
+    EXPECT_NE(read_file(file.path()).find("] " + masked + "\n"), std::string::npos) << read_file(file.path());
+}
+
+TEST(IndependentCorpus, InnocentLinesComeOutWhole) {
+    for (const Case& c : read_cases()) {
+        if (c.secret) continue;
+        SCOPED_TRACE("case " + c.id + ":\n" + c.text);
+        testing::TempDir dir;
+        EXPECT_EQ(diagnostics::scrub_pii(c.text), c.text) << "the scrubber";
+        diagnostics::SubmitDiagnosticArgs args{c.text, false, "user_report", std::nullopt, std::nullopt};
+        EXPECT_EQ(diagnostics::diagnostic_request_body(args, dir.path() / "yok.log", utc_now())["description"], c.text)
+            << "a problem report's description";
+        diagnostics::LogFileWriter file(dir.path() / "helvo.log");
+        EXPECT_EQ(through_engine_stderr(c.text, file), c.text + "\n") << "the engine's standard error";
+        std::string page;
+        for (const std::string& line : lines_of(c.text)) page += line + "\n";
+        EXPECT_EQ(through_page_log(c.text, file), c.text + "\n" + page) << "the page's log";
     }
 }
 

@@ -69,16 +69,25 @@ TEST(FrontendLog, LevelsScopesAndMessages) {
     }
 }
 
-// Entries of one level and scope that follow each other are lines of one output: a name that ends its entry is
-// written with the entries that bring its value, scrubbed as one text; another level or scope ends the wait.
+// The entries of one scope are lines of one output: a name that ends its entry is written with the entries that
+// bring its value, scrubbed as one text, at the level of the last; neither another level nor another scope's
+// entries between end the wait. A message too long for the file is scrubbed before it is cut.
 TEST(FrontendLog, AValueInTheNextEntryIsScrubbedWithItsName) {
     const auto batch = write_batch(
         json::array({json::array({"error", "console", "Authorization: Basic"}),
                      json::array({"error", "console", "YXlzZTpHaXpsaQ=="}),
-                     json::array({"error", "console", "password:"}), json::array({"warn", "console", "Gizli.42"})}));
+                     json::array({"info", "console", "password:"}), json::array({"warn", "console", "Gizli.42"})}));
     EXPECT_EQ(batch, (std::vector<Written>{{"ERROR", "ui:console", "Authorization: Basic\n[REDACTED-SECRET]"},
-                                           {"ERROR", "ui:console", "password:"},
-                                           {"WARN", "ui:console", "Gizli.42"}}));
+                                           {"WARN", "ui:console", "password:\n[REDACTED-SECRET]"}}));
+    const auto interleaved =
+        write_batch(json::array({json::array({"info", "login", "password:"}), json::array({"info", "timer", "tick"}),
+                                 json::array({"error", "login", "Interleave_15xyz"})}));
+    EXPECT_EQ(interleaved, (std::vector<Written>{{"INFO", "ui:timer", "tick"},
+                                                 {"ERROR", "ui:login", "password:\n[REDACTED-SECRET]"}}));
+    const std::string key = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    const auto cut = write_batch(json::array({json::array({"info", "x", repeat("x", 1968) + " " + key})}));
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].message.find(key.substr(0, 16)), std::string::npos) << cut[0].message;
 }
 
 TEST(FrontendLog, FirstTwoHundredInOrder) {

@@ -464,14 +464,17 @@ TEST_F(EngineOutput, MalformedBlankAndUnclaimedLinesAreSkippedAndCrlfIsRead) {
     start();
     ASSERT_TRUE(standin("standin.configure", Json{{"lineEnding", "\r\n"}}).ok);
     emit(Json{{"raw",
-               {"", "   \t", "this is not json", R"({"payload":1})", R"({"type":"x"} trailing)",
-                R"({"id":"nobody-waits","type":"result","payload":"lost"})"}},
+               {"", "   \t", "this is not json", "password:", "E2E_Stdout_05", R"({"payload":1})",
+                R"({"type":"x"} trailing)", R"({"id":"nobody-waits","type":"result","payload":"lost"})"}},
               {"events", {{{"type", "after.garbage"}, {"payload", "ok"}}}}});
     ASSERT_TRUE(recorder->wait_for_event("sidecar:after_garbage"));
     EXPECT_EQ(recorder->find_event("sidecar:after_garbage")->payload, R"("ok")");
     EXPECT_TRUE(log_contains("stdout parse error: "));
     EXPECT_TRUE(log_contains("| line=this is not json"));
     EXPECT_TRUE(log_contains(R"(| line={"type":"x"} trailing)"));
+    // (a value printed on the line after its name is scrubbed with it, as on the standard error)
+    EXPECT_FALSE(log_contains("E2E_Stdout_05"));
+    EXPECT_TRUE(log_contains("| line=password:"));
     // engine_ready and after_garbage only: the unclaimed reply produced nothing.
     EXPECT_EQ(recorder->events().size(), 2u);
     EXPECT_EQ(engine::ping_sidecar(*manager), engine::CommandResult(Json("pong")));

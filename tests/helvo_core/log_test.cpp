@@ -179,7 +179,36 @@ TEST(HeldLines, AValueOnALaterLineIsScrubbedWithItsName) {
     key.insert(key.end(), {"", "ab1=", "-----END PRIVATE KEY-----", "sonra"});
     const std::vector<std::string> writes = held_writes(key, 3);
     EXPECT_EQ(writes, (std::vector<std::string>{"anahtar dosyası:", "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]",
-                                                "", "-----END PRIVATE KEY-----", "sonra"}));
+                                                "-----END PRIVATE KEY-----", "sonra"}));
+}
+
+// Past what it holds, HeldLines keeps only what a value still needs: a private key's opening line however long the
+// line it ends, and the last announcing lines of a long run of them (a helper asking "Password:" again and again).
+// A quoted key header that opens no key, or a key cut short, gives back the lines that are no key's.
+TEST(HeldLines, WhatIsKeptPastTheHeldLinesStaysSmallAndSound) {
+    std::vector<std::string> key = {std::string(17000, 'y') + " -----BEGIN RSA PRIVATE KEY-----"};
+    for (int i = 0; i < 18; ++i)
+        key.push_back("MIIEpAIBAAKCAQEAu1SU1LfVLPHCozMxH2Mo4lgOEePzNm0tRgeLezV6ffAt0gu" + std::to_string(i));
+    key.insert(key.end(), {"Short1LastLine2w==", "-----END RSA PRIVATE KEY-----", "motor durdu"});
+    std::string written;
+    for (const std::string& w : held_writes(key)) written += w + "\n";
+    EXPECT_EQ(written.find("Short1LastLine2w=="), std::string::npos) << written;
+    EXPECT_EQ(written.find("MIIEpAIBAAKCAQEA"), std::string::npos) << written;
+    EXPECT_NE(written.find("-----END RSA PRIVATE KEY-----\nmotor durdu\n"), std::string::npos) << written;
+
+    std::vector<std::string> asked(3000, "Password:");
+    asked.push_back("Tekrar_2024!");
+    asked.push_back("bitti");
+    const std::vector<std::string> answered = held_writes(asked);
+    ASSERT_GE(answered.size(), 2u);
+    EXPECT_EQ(answered.back(), "bitti");
+    EXPECT_EQ(answered[answered.size() - 2], "[REDACTED-SECRET]");
+
+    std::vector<std::string> quoted = {R"(key file must start with "-----BEGIN PRIVATE KEY-----")"};
+    for (int i = 0; i < 10; ++i) quoted.push_back("[engine] step " + std::to_string(i) + " went well");
+    std::string later;
+    for (const std::string& w : held_writes(quoted)) later += w + "\n";
+    EXPECT_NE(later.find("[engine] step 9 went well\n"), std::string::npos) << later;
 }
 
 TEST(LogDir, RoamingFolderElseRelativeLogs) {

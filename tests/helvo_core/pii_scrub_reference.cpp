@@ -131,8 +131,23 @@ std::string english_key_words() {
                                   "passcode",
                                   "pass",
                                   "pwd",
+                                  "pw",
+                                  "requirepass",
+                                  "storepass",
+                                  "keypass",
+                                  "masterauth",
+                                  "session_id",
+                                  "sig",
+                                  "signature",
                                   "secret",
                                   "token",
+                                  "passwords",
+                                  "passphrases",
+                                  "secrets",
+                                  "apikeys",
+                                  "api_keys",
+                                  "credentials",
+                                  "creds",
                                   "apikey",
                                   "api_key",
                                   "api-key",
@@ -254,7 +269,7 @@ std::vector<Rule> build_rules() {
     const std::string no_announcement = fmt::format(R"((?!{}(?:[\r\n]|$)))", announcer);
     // A word that is no secret where a value would be, and a JSON number.
     const std::string literal =
-        fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)))",
+        fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-))",
                     ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined"}));
     const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";
     // A value's first word, and where it ends.
@@ -293,7 +308,7 @@ std::vector<Rule> build_rules() {
     const std::vector<Source> sources = {
         // A private key's block as a whole, whatever its body holds over however many lines; a block not closed
         // (a key printed line by line, cut short) to the end of the text.
-        {R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----)|[\s\S]+))",
+        {R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+))",
          "$1[REDACTED-SECRET]$2"},
         // A password given to a client on its command line: "-p" after a database or remote-login client or a user
         // option "-u NAME", "-P" after the SQL Server clients and zip, "-p" glued to its value after the archivers,

@@ -230,9 +230,10 @@ TEST(ScrubPii, LongerNamesHoldingAKeyWord) {
             }
         }
     }
-    // A key word that runs on into small letters is another word.
-    cases.push_back({"other words", "keyboard: tr, tokens=3, passwords: 2 adet, Keychain: yok",
-                     "keyboard: tr, tokens=3, passwords: 2 adet, Keychain: yok"});
+    // A key word that runs on into small letters is another word, "tokens" (a count) among them; the plural of
+    // "password" is the key word's own, what follows it goes like a password's value.
+    cases.push_back({"other words", "keyboard: tr, tokens=3, Keychain: yok", "keyboard: tr, tokens=3, Keychain: yok"});
+    cases.push_back({"a plural", "passwords: Pwds_208, Pwds_209", "passwords: [REDACTED-SECRET]"});
     expect_scrubbed(cases);
 }
 
@@ -315,7 +316,7 @@ TEST(ScrubPii, PrivateKeyBlocksAsAWhole) {
         "Proc-Type: 4,ENCRYPTED|DEK-Info: AES-128-CBC,3F17F5316E2BAC89||bm90IGEga2V5IGF0IGFsbA==|c2hvcnQ",
         "gizli parola 1234, hasta 10000000146|-----END CERTIFICATE-----|abc def",
     };
-    const std::string_view arounds[][2] = {{"", ""}, {"anahtar:\n", "\nsonra devam"}, {"{\"k\":\"", "\"}"}};
+    const std::string_view arounds[][2] = {{"", ""}, {"anahtar dosyası:\n", "\nsonra devam"}, {"{\"k\":\"", "\"}"}};
     std::vector<ScrubCase> cases;
     for (std::string_view kind : kinds) {
         for (std::string_view br : breaks) {

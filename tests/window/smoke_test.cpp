@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "services/diagnostics/pii_scrub.h"
 #include "smoke.h"
 
 namespace helvo {
@@ -14,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using services::diagnostics::scrub_pii;
 
 constexpr const char* agent_ok = R"(#!/bin/sh
 echo '{"id":null,"type":"agent.ready","payload":{"pid":1}}'
@@ -107,10 +109,11 @@ TEST_F(SmokeFixture, PassesWithAnAgentThatGreetsAndAnEngineThatAnswersThePing) {
              "[smoke] masaüstü ajanı = " + agent,
              std::string("[smoke] masaüstü ajanı hello yanıtı verdi"),
              std::string("[smoke] engine.ready alındı; ping gönderiliyor"),
-             "[smoke stderr] starting " + (resources / "engine.bundle.cjs").string(),
+             // (the engine's lines as the program's log writes them: scrubbed, the test folder's number too)
+             "[smoke stderr] " + scrub_pii("starting " + (resources / "engine.bundle.cjs").string()),
              std::string("[smoke stderr] "),
-             "[smoke stderr] got {\"id\":\"smoke-1\",\"type\":\"ping\"} agent=" + agent +
-                 " modules=" + (resources / "node_modules").string(),
+             "[smoke stderr] " + scrub_pii("got {\"id\":\"smoke-1\",\"type\":\"ping\"} agent=" + agent +
+                                           " modules=" + (resources / "node_modules").string()),
              std::string("[smoke] PASS — engine.ready + ping/pong"),
          }) {
         EXPECT_TRUE(has_line(log, line)) << "missing: " << line << "\n" << log;

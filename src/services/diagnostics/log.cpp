@@ -40,6 +40,37 @@ bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r
 
 constexpr std::string_view whole_value_marker = "[REDACTED-SECRET]";
 
+// Whether `text` ends inside a private key: an opening line ("-----BEGIN … PRIVATE KEY", "---- BEGIN SSH2 …
+// PRIVATE KEY", "… PRIVATE KEY BLOCK") after which no closing line stands.
+bool opens_private_key(std::string_view text) {
+    constexpr std::size_t none = std::string_view::npos;
+    const std::size_t dashes = text.rfind("-----BEGIN "), spaced = text.rfind("---- BEGIN ");
+    const std::size_t begin = dashes == none ? spaced : spaced == none ? dashes : std::max(dashes, spaced);
+    if (begin == none) return false;
+    const std::string_view from = text.substr(begin);
+    const std::size_t line_end = from.find('\n');
+    if (from.substr(0, line_end).find("PRIVATE KEY") == std::string_view::npos) return false;
+    return from.find("-----END ") == std::string_view::npos && from.find("---- END ") == std::string_view::npos;
+}
+
+// A line a printed key is made of: its base64 body, an armour header ("Proc-Type: 4,ENCRYPTED", "Comment: …"),
+// a checksum ("=Xy9z") or nothing.
+bool is_key_line(std::string_view line) {
+    std::size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos) return true;
+    line = line.substr(start);
+    const std::size_t colon = line.find(": ");
+    if (colon != std::string_view::npos && colon > 0 &&
+        line.substr(0, colon).find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-") ==
+            std::string_view::npos) {
+        return true;
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\\'))
+        line.remove_suffix(1);
+    return line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") ==
+           std::string_view::npos;
+}
+
 }  // namespace
 
 HeldLines::HeldLines(Writer write, std::size_t most_held) : write_(std::move(write)), most_held_(most_held) {}
@@ -50,6 +81,10 @@ HeldLines::~HeldLines() {
 }
 
 void HeldLines::push(std::string line) {
+    if (in_key_) {
+        continue_key(std::move(line));
+        return;
+    }
     if (next_is_value_ && !is_blank_line(line)) {
         next_is_value_ = false;
         wipe(line);
@@ -72,13 +107,49 @@ void HeldLines::push(std::string line) {
     // Held long enough: written, and what follows is read after it.
     std::string scrubbed = scrub_pii(held_);
     write_(scrubbed);
+    keep_awaiting(held_, std::move(scrubbed));
     wipe(held_);
     held_lines_ = 0;
-    if (scrubbed.size() <= most_kept) {
-        kept_ = std::move(scrubbed);
+}
+
+void HeldLines::keep_awaiting(std::string_view text, std::string scrubbed) {
+    if (opens_private_key(text)) {
+        // The key's lines go unwritten until its closing line, however many: a flag, not the text, says so.
+        in_key_ = true;
+        wipe(scrubbed);
+        return;
+    }
+    // Lines that announce a value follow each other: the last of them are all a later value needs to be found, so
+    // what is read after stays short and each line costs the same however long the wait.
+    std::size_t from = scrubbed.size();
+    for (std::size_t lines = 0; lines < most_held_ && from > 0; ++lines) {
+        const std::size_t cut = scrubbed.rfind('\n', from - 1);
+        from = cut == std::string::npos ? 0 : cut;
+        if (cut == std::string::npos) break;
+    }
+    if (from > 0) ++from;
+    if (scrubbed.size() - from <= most_kept) {
+        kept_ = scrubbed.substr(from);
     } else {
         next_is_value_ = true;
     }
+    wipe(scrubbed);
+}
+
+void HeldLines::continue_key(std::string line) {
+    const std::string_view text = line;
+    if (text.find("-----END ") != std::string_view::npos || text.find("---- END ") != std::string_view::npos) {
+        in_key_ = false;
+        write_(scrub_pii(text));
+    } else if (!is_key_line(text)) {
+        // Not a key's line: the key was cut short (its writer ended or a quoted header opened none); what comes
+        // now is read as it comes.
+        in_key_ = false;
+        std::string rest = std::move(line);
+        push(std::move(rest));
+        return;
+    }
+    wipe(line);
 }
 
 void HeldLines::continue_after_kept(std::string line) {
@@ -99,14 +170,9 @@ void HeldLines::continue_after_kept(std::string line) {
     }
     // Nothing is written when the line went into what was written already (a private key's marker).
     const bool awaited = awaits_secret_value(text);
-    wipe(text);
     wipe(kept_);
-    if (!awaited) return;
-    if (scrubbed.size() <= most_kept) {
-        kept_ = std::move(scrubbed);
-    } else {
-        next_is_value_ = true;
-    }
+    if (awaited) keep_awaiting(text, std::move(scrubbed));
+    wipe(text);
 }
 
 void HeldLines::flush() {

@@ -86,8 +86,9 @@ void append_log_lines(std::string_view level, std::string_view target, std::stri
 // ends where a secret's value would start ("password:", "Authorization: Basic", a pair's name, a private key's
 // opening line; awaits_secret_value) is held and scrubbed with the lines after it, so that a value on a later line
 // goes like one on the same line. At most `most_held` lines are held: when the value is still awaited then, the
-// held lines are written and what comes next is scrubbed after their scrubbed text, which is kept (and never
-// written again) until the value has come (a private key's lines until its closing line).
+// held lines are written and what comes next is scrubbed after the last of their scrubbed lines, which are kept (and
+// never written again) until the value has come; a private key's lines go unwritten until its closing line (or the
+// first line that is no key's).
 // Threading: one owner at a time; not shared between threads.
 class HeldLines {
 public:
@@ -109,6 +110,9 @@ private:
     static constexpr std::size_t most_kept = 16 * 1024;
 
     void continue_after_kept(std::string line);
+    // After held lines are written with the value still awaited: `text` as read and `scrubbed` as written.
+    void keep_awaiting(std::string_view text, std::string scrubbed);
+    void continue_key(std::string line);
 
     Writer write_;
     std::size_t most_held_;
@@ -116,6 +120,7 @@ private:
     std::size_t held_lines_ = 0;
     std::string kept_;  // written already (scrubbed), the value still awaited after it
     bool next_is_value_ = false;
+    bool in_key_ = false;  // inside a private key written already: its lines go unwritten until its closing line
 };
 
 // "helvo/logs" in the roaming folder, else "./logs"; created (with its parents) at every call, a failure ignored.

@@ -20,9 +20,9 @@
 // The rules, in the order they apply, each seeing the output of the ones before (%< stands for "no word character
 // before", %> for "none after", %b for a change between word and non-word; "word" and the classes \d, \s, \p{Ll}
 // and \p{Lu} are Unicode's; B is [A-Za-z0-9_-]; EOL is the end of the line, before "\r" or "\n"):
-//   P. a private key's block as a whole: ((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----\r?\n?))(?:[\s\S]*?
-//      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY-----)|[\s\S]+), its body across lines; a block never closed (a key
-//      printed line by line, cut short) to the end of the text (private_key_blocks, before the scan)
+//   P. a private key's block as a whole: ((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?
+//      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+), its body across lines; a block never closed
+//      (a key printed line by line, cut short) to the end of the text (private_key_blocks, before the scan)
 //                                                                                   -> $1[REDACTED-SECRET]$2
 //   C. a password given to a client on its command line (password_options, before the scan, one kind after the
 //      other): after the client's name (in either case, ".exe" or not, after a path or not, closing a quoted path
@@ -62,9 +62,10 @@
 //      that announces none ("Authorization: Basic", the credential on the next line).
 //      A value that opens with a quote runs to the same quote written the same way and not after a backslash
 //      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds,
-//      except: a line that announces a value is none, nor is a literal (true false null none nil undefined, in
-//      either case, followed by white space, one of ,;}])&"'< or the end); the member of a structure (K's name
-//      quoted) holding an object ("{") has none, and one holding a JSON number (before , } ] or EOL) just that.
+//      except: a line that announces a value is none, nor is a marker ("[REDACTED-") or a literal (true false null
+//      none nil undefined, in either case, followed by white space, one of ,;}])&"'< or the end); the member of a
+//      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
+//      or EOL) just that.
 //   6x. <name …>value, the element's name holding a key word                      -> <name …>[REDACTED-SECRET]
 //      (?:<[^\s<>/"'=]*K[^\s<>/"'=]*(?:[^\S\r\n][^<>\r\n]*)?>)[^<\r\n]+
 //   7. (?i)%<(bearer|basic)(?:\s|%20)+[A-Za-z0-9._\-+/=]{8,}, not a run of small letters a-z alone (a word of
@@ -83,18 +84,19 @@
 //       or the start), or followed by lines that announce a value, keeps nothing.
 //   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345")                     -> [REDACTED-ID]
 //
-// Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes
-// (İ I ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind
-// engines take for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID,
-// hazelcast.?sessionId, sessionId, password, passwd, passphrase, passcode, pass, pwd, secret, token, apikey,
-// api[_-]?key, key (standing alone or as the capitalised end of a name: not in "monkey" or "Hotkey"), passkey,
-// privatekey, secretkey, accesskey, masterkey, the headers whose whole value is a secret (cookie, which Set-Cookie ends with, and
-// authorization, whatever its scheme), pin (read like a Turkish stem: "PIN 4821" goes), and the Turkish "şifre",
-// "parola", "jeton" and "belirteç" with the endings a clinician writes them with: the plural (read like the stem,
-// "parolalar"), the possessive of every person, after a plural or not ("şifrem", "parolası", "jetonlarımız"), and
-// the accusative, dative, locative, ablative, instrumental and genitive after those or alone ("şifremi", "parolaya",
-// "belirteçte", "şifremden", "şifresiyle", "jetonunun", "şifrelerde"), each by vowel harmony and with its buffer
-// letter (turkish_key_forms).
+// Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes (İ I
+// ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind engines take
+// for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID, hazelcast.?sessionId,
+// sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, storepass, keypass, masterauth,
+// session_id, sig, signature, secret, token, the plurals passwords, passphrases, secrets, apikeys and api_keys (not
+// "tokens": a count), credentials, creds, apikey, api[_-]?key, key (standing alone or as the capitalised end of a name:
+// not in "monkey" or "Hotkey"), passkey, privatekey, secretkey, accesskey, masterkey, the headers whose whole value is
+// a secret (cookie, which Set-Cookie ends with, and authorization, whatever its scheme), pin (read like a Turkish stem:
+// "PIN 4821" goes), and the Turkish "şifre", "parola", "jeton" and "belirteç" with the endings a clinician
+// writes them with: the plural (read like the stem, "parolalar"), the possessive of every person, after a plural or not
+// ("şifrem", "parolası", "jetonlarımız"), and the accusative, dative, locative, ablative, instrumental and genitive
+// after those or alone ("şifremi", "parolaya", "belirteçte", "şifremden", "şifresiyle", "jetonunun", "şifrelerde"),
+// each by vowel harmony and with its buffer letter (turkish_key_forms).
 // Other derivations ("şifreli", "şifresiz", "şifreleme") are not key words.
 //
 // The text is read once. The scan cuts it into segments at places no match of any rule can cross: line breaks, and,
@@ -401,8 +403,25 @@ constexpr std::string_view bare_key_words[] = {
     "passcode",
     "pass",
     "pwd",
+    "pw",
+    "requirepass",
+    "storepass",
+    "keypass",
+    // a URL's query and a service's own names for a credential
+    "masterauth",
+    "session_id",
+    "sig",
+    "signature",
     "secret",
     "token",
+    // the English plurals, and the words for a user's name and password together
+    "passwords",
+    "passphrases",
+    "secrets",
+    "apikeys",
+    "api_keys",
+    "credentials",
+    "creds",
     "apikey",
     "api_key",
     "api-key",
@@ -783,6 +802,9 @@ struct Segment {
     }
 
     mutable Line line_{};
+    // Where the lines that announce a value end, from a place where one may start: each line is read once, however
+    // many key words above it look past it.
+    mutable std::unordered_map<std::size_t, std::size_t> past_announcements_{};
 };
 
 // A match: [start, end) of the segment is replaced by `keep` (the rule's kept part of it) and `marker`.
@@ -1176,19 +1198,31 @@ std::size_t announcement_end(const Segment& seg, std::size_t pos) {
 // Past the lines from `pos` that announce a value, each with its line break and the white space after it.
 std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed) {
     const std::string_view s = seg.s;
+    std::vector<std::size_t> walked;  // places passed over whose answer is the one found at the end
+    std::size_t at = pos;
     for (;;) {
-        const std::size_t end = announcement_end(seg, pos);
-        if (end == std::string_view::npos || end >= s.size()) return pos;
+        if (const auto known = seg.past_announcements_.find(at); known != seg.past_announcements_.end()) {
+            at = known->second;
+            break;
+        }
+        const std::size_t end = announcement_end(seg, at);
+        if (end == std::string_view::npos || end >= s.size()) break;
+        walked.push_back(at);
         std::size_t next = end + 1;
         if (s[end] == '\r' && next < s.size() && s[next] == '\n') ++next;
-        pos = seg.skip_space(next);
-        passed = true;
+        at = seg.skip_space(next);
     }
+    for (const std::size_t place : walked) seg.past_announcements_.emplace(place, at);
+    if (at != pos) passed = true;
+    return at;
 }
 
 // Whether a word that holds no secret stands at `pos` where a value would: true, false, null, none, nil or
-// undefined, in either case, followed by white space, a mark that ends a value, or the end of the text.
+// undefined, in either case, followed by white space, a mark that ends a value, or the end of the text; or a
+// marker of a value masked already ("[REDACTED-").
 bool literal_at(const Segment& seg, std::size_t pos) {
+    // (a value masked already: the text is scrubbed a second time, by the log file's writer after the held lines)
+    if (seg.s.substr(pos).starts_with("[REDACTED-")) return true;
     for (std::string_view word : {"true", "false", "null", "none", "nil", "undefined"}) {
         if (!equals_ascii_caseless(seg.s, pos, word)) continue;
         const char32_t next = seg.at(pos + word.size());
@@ -2029,14 +2063,18 @@ void scrub_strings(Json& value) {
 // ---- Rule P: a private key's block
 
 // The end of a PEM marker line's label at `pos` of `s` ("-----BEGIN " or "-----END " read already): a run of
-// [A-Z0-9 ] that ends with "PRIVATE KEY", then "-----". Answers the end of the "-----", or npos.
+// [A-Z0-9 ] that ends with "PRIVATE KEY" or "PRIVATE KEY BLOCK", then "-----". Answers the end of the "-----", or npos.
 std::size_t private_key_label_end(std::string_view s, std::size_t pos) {
     std::size_t end = pos;
     while (end < s.size() && ((s[end] >= 'A' && s[end] <= 'Z') || (s[end] >= '0' && s[end] <= '9') || s[end] == ' '))
         ++end;
-    constexpr std::string_view label = "PRIVATE KEY";
+    // (an OpenPGP key's armour names it "PRIVATE KEY BLOCK")
+    constexpr std::string_view label = "PRIVATE KEY", block = "PRIVATE KEY BLOCK";
     constexpr std::string_view dashes = "-----";
-    if (end - pos < label.size() || s.substr(end - label.size(), label.size()) != label) return std::string_view::npos;
+    const auto ends_with = [&](std::string_view word) {
+        return end - pos >= word.size() && s.substr(end - word.size(), word.size()) == word;
+    };
+    if (!ends_with(label) && !ends_with(block)) return std::string_view::npos;
     if (s.substr(end, dashes.size()) != dashes) return std::string_view::npos;
     return end + dashes.size();
 }

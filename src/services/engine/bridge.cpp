@@ -322,6 +322,10 @@ private:
     // Touched only by the role's holder.
     std::vector<char> chunk_;
     std::string partial_;  // the start of a line whose end has not been read yet
+    std::string stray_error_;
+    log::HeldLines stray_{[this](std::string_view scrubbed) {
+        sidecar_log(LogLevel::error, fmt::format("stdout parse error: {} | line={}", stray_error_, scrubbed));
+    }};
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -615,11 +619,15 @@ void engine_request_async(SidecarManager& manager, std::string_view type, std::o
 
 namespace {
 
-void handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::string_view line) {
+// `stray` holds the lines that are no protocol message, as the standard error's lines are held: a value printed
+// on the line after its name is scrubbed with it; `stray_error` is what the last of them failed on.
+void handle_engine_line(SidecarManager& manager, const SidecarHost& host, std::string_view line, log::HeldLines& stray,
+                        std::string& stray_error) {
     if (is_blank(line)) return;
     auto parsed = parse_sidecar_message(line);
     if (!parsed) {
-        sidecar_log(LogLevel::error, fmt::format("stdout parse error: {} | line={}", parsed.error(), line));
+        stray_error = parsed.error();
+        stray.push(std::string(line));
         return;
     }
     SidecarMessage& message = *parsed;
@@ -760,7 +768,7 @@ bool EngineOutput::handle_line(SidecarManager& manager, std::string_view line) {
         return false;
     }
     try {
-        handle_engine_line(manager, host_, line);
+        handle_engine_line(manager, host_, line, stray_, stray_error_);
     } catch (const std::exception& e) {
         // One bad event must not leave every later reply undelivered.
         sidecar_log(LogLevel::error, fmt::format("engine output handling failed: {}", e.what()));
@@ -848,6 +856,8 @@ void EngineOutput::run_reader(SidecarManager& manager) {
         read_once(manager, std::nullopt, wait);
         release_role();
     }
+    // (no one reads any more: what is held goes, its value never came)
+    stray_.flush();
     pipe_.close();
 }
 
@@ -902,15 +912,24 @@ void engine_stderr_reader(PipeEnd stderr_pipe) {
     LineReader lines(stderr_pipe, 8192);
     // Lines that end where a secret's value would start ("password:", "Authorization: Basic", a private key's
     // opening line) are held and written with the lines after them, scrubbed as one text (log::HeldLines).
-    log::HeldLines held([](std::string_view scrubbed) { log::append_log_lines("STDERR", "engine", scrubbed); });
+    // The program's own standard error gets the same scrubbed lines: whatever keeps it (a launcher, a service's
+    // journal) keeps no secret either.
+    log::HeldLines held([](std::string_view scrubbed) {
+        log::append_log_lines("STDERR", "engine", scrubbed);
+        std::string console;
+        for (std::size_t from = 0; from <= scrubbed.size();) {
+            const std::size_t end = std::min(scrubbed.find('\n', from), scrubbed.size());
+            console.append("[engine] ").append(scrubbed.substr(from, end - from)).append("\n");
+            from = end + 1;
+        }
+        std::fwrite(console.data(), 1, console.size(), stderr);
+    });
     for (;;) {
         auto line = lines.next();
         if (!line || !line->has_value()) break;
         // A line that is not UTF-8 is read with U+FFFD in place of its bad bytes; the engine goes on being read.
         std::string text = utf8::is_valid(**line) ? std::move(**line) : utf8::decode_lossy(**line);
         keys::wipe(**line);
-        std::string console = "[engine] " + text + "\n";
-        std::fwrite(console.data(), 1, console.size(), stderr);
         held.push(std::move(text));
     }
     held.flush();
