@@ -193,7 +193,10 @@ function unreadValue(clause: string, read: (clause: string) => ClauseReading): b
   return clause.split(/[()[\]|]|\s+\/\s+|,\s*/).some((piece) => {
     const p = piece.trim();
     const m = LABELLED.exec(p);
+    // the value, and what is read to know whether the reader has a word for it (a target's name before its value
+    // may hold a digit: "HSV-1 pos")
     let value: string;
+    let words = p;
     if (m) {
       if (
         plainFold(m[1])
@@ -201,13 +204,13 @@ function unreadValue(clause: string, read: (clause: string) => ClauseReading): b
           .some((w) => FIELD.test(w))
       )
         return false;
-      value = m[2].trim();
+      value = words = m[2].trim();
     } else {
-      const words = p.split(/\s+/);
-      if (words.length < 2 || !RESULT_SHAPE.test(plainFold(words.at(-1)!).replace(/\.$/, ''))) return false;
-      value = p;
+      const all = p.split(/\s+/);
+      value = all.at(-1)!;
+      if (all.length < 2 || !RESULT_SHAPE.test(plainFold(value).replace(/\.$/, ''))) return false;
     }
-    return !/\d/.test(value) && !showsNegation(value) && !read(value).states;
+    return !/\d/.test(value) && !showsNegation(words) && !read(words).states;
   });
 }
 
