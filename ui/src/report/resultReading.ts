@@ -2407,6 +2407,8 @@ function bareValue(raw: string, name: string): Verdict | null {
 // A blood culture's bottle, by the test's name or material.
 const BLOOD_BOTTLE = /(?<!\p{L})(?:kan|blood|hemo)(?!\p{L})|hemo\s*kult/u;
 const GROWN_WORK = /^(?:tanimla|identifi|antibiyogram|duyarlilik|susceptib)/;
+// A conjunction that sets one finding against another.
+const CONTRAST = /(?<!\p{L})(?:ancak|ama|fakat|lakin|but|however)(?!\p{L})/u;
 
 function readUncached(text: string, test: string): Reading {
   // (markup, entities and letters as a page or a PDF gave them read as the text they stand for)
@@ -2438,8 +2440,10 @@ function readUncached(text: string, test: string): Reading {
   // Organisms seen while the culture goes on: a blood bottle is stained only once it signalled, so what its stain
   // shows grew ("Gram boyamada Gram pozitif kok görüldü; kültür devam ediyor"), unless the culture itself says it
   // grew nothing (then left open); in any other culture, a smear's organisms with its culture still to come are no
-  // "no growth so far".
-  if (words.seen && verdict !== 'growth' && (verdict !== 'no-growth' || open !== false || named.bottle)) {
+  // "no growth so far". Set against the culture's no growth by "ancak", "ama", "but" ("Üreme olmadı, ancak direkt
+  // bakıda bol maya görüldü"), what the smear saw is weighed against it: left open.
+  const contrasted = words.seen && CONTRAST.test(plainFold(raw));
+  if (words.seen && verdict !== 'growth' && (verdict !== 'no-growth' || open !== false || named.bottle || contrasted)) {
     verdict = named.bottle && !words.cultureDenies ? 'growth' : 'unclear';
     open = false;
   }
