@@ -341,3 +341,59 @@ describe('a clause that says something is there, whatever it names, is never sil
     (text) => expect(readResult(text).verdict).toBe('no-growth'),
   );
 });
+
+// A target given a value that no word list holds (made-up values here, as the next laboratory's spelling may be)
+// says something of that target: a negative about another target beside it decides nothing of this one.
+describe('a target whose value the reader cannot read is never decided by a negative beside it', () => {
+  const UNREAD = ['Blorf', 'QXV', 'pozitivo'];
+  const cases: string[] = [];
+  for (const v of UNREAD) {
+    cases.push(
+      `VRE: Neg / CRE: ${v}`,
+      `Aerob şişe: Neg\nAnaerob şişe: ${v}`,
+      `Flu A: Not detected; RSV: ${v}`,
+      `Influenza A = ${v}, Influenza B = negatif`,
+      `Salmonella: Neg\nCampylobacter: ${v}\nNorovirüs: Neg`,
+    );
+  }
+  // a target followed by a word shaped like a result, in brackets or after a negative
+  cases.push(
+    'HSV-1 pozitivo, HSV-2 neg',
+    'HBsAg seropozitivo (anti-HBs negatif)',
+    'Diğer hedefler negatif. GII pozitivo.',
+  );
+  it.each(cases)('%j', (text) => expect(['no-growth', 'interim']).not.toContain(readResult(text).verdict));
+
+  it.each([
+    'VRE: Neg / CRE: Neg',
+    'Materyal: Rektal sürüntü. VRE: negatif',
+    'Gram boyama: bol PNL\nKültür: üreme olmadı',
+    'HSV-1 DNA: Negatif\nİnternal kontrol: Geçerli',
+    'Aerob şişe: NG\nAnaerob şişe: NG',
+  ])('%j: every value read as a negative, or a field that is no target, stays negative', (text) =>
+    expect(readResult(text).verdict).toBe('no-growth'),
+  );
+});
+
+describe('short, misspelt and noun forms of a positive, and "NG" that names the gonococcus', () => {
+  it.each([
+    ['VRE: Neg / CRE: Pos', ''],
+    ['Aerob şişe: Neg\nAnaerob şişe: Pos', 'Kan Kültürü'],
+    ['Influenza A: Pozitf\nInfluenza B: Negatif', ''],
+    ['Flu A: Not detected; RSV: DET', ''],
+    ['HSV-1 pos, HSV-2 neg', ''],
+    ['HBsAg seropozitifliği (anti-HBs negatif)', 'HBsAg'],
+    ['Aerob şişe: üreme yok. Anaerob şişe: üreme sağlandı, tanımlama sürüyor.', 'Kan Kültürü'],
+    ['NG pozitif', 'CT/NG PCR'],
+    ['CT negatif, NG +', 'CT/NG PCR'],
+    ['NG DNA detected', 'N. gonorrhoeae PCR'],
+    ['CT: Neg / NG: Pos', 'Chlamydia trachomatis / N. gonorrhoeae PCR'],
+    ['CT: Neg / NG: Pos', ''],
+  ])('%j (%s) is growth', (text, test) => expect(readResult(text, test).verdict).toBe('growth'));
+
+  it.each([
+    ['Aerob şişe: NG\nAnaerob şişe: NG', 'Kan Kültürü'],
+    ['NG 5 gün', 'Kan Kültürü'],
+    ['CT: negatif, NG: negatif', 'CT/NG PCR'],
+  ])('%j (%s) is no growth', (text, test) => expect(readResult(text, test).verdict).toBe('no-growth'));
+});

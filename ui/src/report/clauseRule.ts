@@ -44,7 +44,7 @@ export interface RuleReading {
 }
 
 // Conjunctions and commas that may join two clauses (a comma before white space: "0,02" is a number).
-const JOINS = /\s+(?:ve|veya|ya da|ama|fakat|ancak|lakin|ise|and|or|but|however|whereas)\s+|\s*,\s+/giu;
+const JOINS = /\s+(?:ve|veya|ya da|ama|fakat|ancak|lakin|ise|and|or|but|however|whereas)\s+|\s*,\s+|\s+\/\s+/giu;
 // Words that set what they except apart from the "no growth" beside them: always two clauses ("No growth except S.
 // aureus", "No pathogens isolated other than …", "E. coli'den başka üreme olmadı", "Candida dışında üreme olmadı").
 // (matched in the text folded without Turkish letters, which keeps its positions)
@@ -170,6 +170,50 @@ export function showsNegation(clause: string): boolean {
   return (t.match(/\p{L}+/gu) ?? []).some((w) => DENYING_WORDS.test(w) || NEGATIVE_VERB.test(w));
 }
 
+// ---- a value the reader could not read
+//
+// A target given a value ("CRE: Pos", "RSV = DET", "HSV-1 pos", "HBsAg seropozitifliği") says something of that
+// target, whether or not the reader knows the value's word: it never says nothing, and a negative about another
+// target beside it decides nothing of this one. Only a value read as a negative leaves it with the negatives, and
+// one read as positive makes it a finding.
+
+// A word shaped like a result's value (folded): "pos", "POZ", "pozitf", "Pozitiv", "seropozitifliği", "DET",
+// "detected", "reaktif".
+export const RESULT_SHAPE = /^(?:sero)?(?:pos|poz)(?:i?t\p{L}*)?$|^det(?:ected)?$|^rea[ck]ti\p{L}*$/u;
+// A label and its value, at a colon or an equals sign.
+const LABELLED = /^([^:=]*\p{L}[^:=]*?)\s*[:=]\s*(\S[^:=]*)$/u;
+// Labels of what is no target: the sample, the method, the request, the report's own fields ("Materyal: İdrar",
+// "Klinik: …", "Onay: Uzm. Dr.", "Düzeltme: …"), and a smear's, whose findings the reader weighs ("Gram boyama: bol PNL").
+const FIELD =
+  /^(?:materyal|malzeme|ornek|numune|specimen|sample|source|kaynak|yontem|metod|method|tarih|date|saat|time|test|tetkik|istem|tani|klinik|clinical|diagnosis|not|note|nb|aciklama|comment|yorum|onay|rapor|report|kod|code|duzeltme|correction|birim|unit|bolum|servis|doktor|hekim|dr|gram|boyama|baki|mikroskop|smear|stain|hucre|cells?|internal|ic|dahili|kontrol|control)\p{L}*$/u;
+
+// The target-and-value pieces of a clause (apart at brackets, commas, " / " and "|") whose value the reader could not
+// read: no word of it the reader knows, no negation, no number (a time or a count is the reader's to weigh).
+function unreadValue(clause: string, read: (clause: string) => ClauseReading): boolean {
+  return clause.split(/[()[\]|]|\s+\/\s+|,\s*/).some((piece) => {
+    const p = piece.trim();
+    const m = LABELLED.exec(p);
+    // the value, and what is read to know whether the reader has a word for it (a target's name before its value
+    // may hold a digit: "HSV-1 pos")
+    let value: string;
+    let words = p;
+    if (m) {
+      if (
+        plainFold(m[1])
+          .split(/\s+/)
+          .some((w) => FIELD.test(w))
+      )
+        return false;
+      value = words = m[2].trim();
+    } else {
+      const all = p.split(/\s+/);
+      value = all.at(-1)!;
+      if (all.length < 2 || !RESULT_SHAPE.test(plainFold(value).replace(/\.$/, ''))) return false;
+    }
+    return !/\d/.test(value) && !showsNegation(words) && !read(words).states;
+  });
+}
+
 // ---- growth stated by the verb's own word
 //
 // The verbs a laboratory states growth or a finding with, by the word that starts with the stem (folded as
@@ -184,6 +228,7 @@ const GROWTH_VERBS: readonly { stem: string; after?: RegExp }[] = [
   { stem: 'edil', after: /^(?:izole|tespit|identifiye|idantifiye)$/ }, // izole edildi, tespit edilmiştir
   { stem: 'ol', after: /^ureme(?:si|leri)?$/ }, // üreme oldu, üremesi olmuştur
   { stem: 'ver', after: /^sinyal(?:i)?$/ }, // sinyal verdi
+  { stem: 'saglan', after: /^ureme(?:si|leri)?$/ }, // üreme sağlandı
 ];
 // What follows the stem in a positive finite form: the past "-DI", "-mIş", "-mIştIr", "-mIştI", the present "-Iyor",
 // "-mAktAdIr", with a plural after it. A negative ("üremedi", "saptanamadı", "izole edilmemiştir") has "-(y)AmA-"
@@ -264,7 +309,10 @@ export function boundByClauses(
     const r = read(c.text);
     const says = c.excepted && r.says === 'silent' ? ('growth' as const) : r.says;
     // (a verb that states growth makes the clause grown where the reader reads it so, else open)
-    return { text: c.text, ...r, says: says !== 'growth' && statesGrowth(c.text) ? ('open' as const) : says };
+    if (says !== 'growth' && statesGrowth(c.text)) return { text: c.text, ...r, says: 'open' as const };
+    // (a target's value the reader could not read leaves the clause open)
+    const unread = (says === 'silent' || says === 'no-growth') && unreadValue(c.text, read);
+    return { text: c.text, ...r, says: unread ? ('open' as const) : says };
   });
   const found = clauses.flatMap((c) => (c.says === 'no-growth' ? [] : c.organisms));
   const organisms = [...new Set([...reading.organisms, ...found])];

@@ -30,7 +30,7 @@
 // - What the words add up to is checked by the rule above them (clauseRule.ts): a "no growth" each clause, read on
 //   its own, does not bear out is taken back.
 
-import { type ClauseReading, type ClauseSays, boundByClauses } from './clauseRule';
+import { type ClauseReading, type ClauseSays, RESULT_SHAPE, boundByClauses } from './clauseRule';
 import { isOrganismDescriptor, isResistanceMarker, readableText } from './text';
 import {
   CASES,
@@ -107,8 +107,9 @@ const IDENTIFYING_VERBS = ['tanımlan', 'identifiye edil'];
 const SEEING_VERBS = ['görül'];
 // Verbs that need their subject: "üreme olmadı", "üreme sinyali alındı", "üreme gelişmedi", and the auxiliary of a
 // noun ("sinyal vermedi"); "örnek alındı" is none.
-// ("izlendi": watched, observed; "5 gün izlendi" watched nothing grow, "üreme izlendi" saw it)
-const WEAK_VERBS = ['ol', 'bulun', 'alın', 'geliş', 'belirlen', 'ver', 'izlen'];
+// ("izlendi": watched, observed; "5 gün izlendi" watched nothing grow, "üreme izlendi" saw it; "üreme sağlandı":
+// growth was obtained)
+const WEAK_VERBS = ['ol', 'bulun', 'alın', 'geliş', 'belirlen', 'ver', 'izlen', 'sağlan'];
 // Verbs that say what came out: of a microbe or growth, that it grew ("Shigella çıkmadı"); after a result word, that
 // the result came out so ("negatif çıktı", "pozitif çıkmadı").
 const EMERGING_VERBS = ['çık'];
@@ -181,8 +182,12 @@ const NOMINAL: [string, CueKind, boolean][] = [
   ['positive', 'result', true],
   ['steril', 'result', false],
   ['sterile', 'result', false],
-  // as reports shorten them: "POZ", "Neg."
+  // as reports shorten and spell them: "POZ", "Pos", "Neg.", "Pozitiv", the slip "pozitf", a serology's "seropozitif"
   ['poz', 'result', true],
+  ['pos', 'result', true],
+  ['pozitiv', 'result', true],
+  ['pozitf', 'result', true],
+  ['seropozitif', 'result', true],
   ['neg', 'result', false],
   // a serology's words
   ['reaktif', 'result', true],
@@ -210,6 +215,8 @@ for (const [form, kind, positive] of [
 ] as const) {
   CUES.set(form, { kind, positive });
 }
+// a positivity named as the result ("HBsAg seropozitifliği", "anti-HBc pozitifliği"); an analyser's "DET"
+for (const form of ['pozitifligi', 'seropozitifligi', 'det']) CUES.set(form, { kind: 'result', positive: true });
 for (const form of ['present', 'yes']) CUES.set(form, { kind: 'weak', positive: true, presence: true });
 for (const form of ['confirmed', 'verified']) CUES.set(form, { kind: 'confirming', positive: true });
 const NOT = new Set(COPULAS.map((c) => plainFold(predicate('değil', c))));
@@ -610,6 +617,8 @@ const CONTEXT_WORDS = new Set(['kan', 'kol', 'kolu', 'sağ', 'sol', 'gün', 'saa
 // are beside it).
 interface Context {
   smear: boolean;
+  // the test looks for the gonococcus ("CT/NG PCR", "N. gonorrhoeae"): its "NG" names the organism
+  gonococcal?: boolean;
 }
 
 // ---- tokens
@@ -714,7 +723,7 @@ function latinName(genus: string, epithet: string): boolean {
   );
 }
 
-function tokenize(raw: string, plain: string): Token[] {
+function tokenize(raw: string, plain: string, gonococcal = false): Token[] {
   // organisms written as names first: their dot is no clause end, their words no predicate
   const named: [number, number][] = [];
   for (const m of raw.matchAll(ABBREVIATED)) {
@@ -775,11 +784,14 @@ function tokenize(raw: string, plain: string): Token[] {
     else if (plus !== undefined) out.push({ t: 'mark', positive: true });
     else if (less !== undefined) out.push({ t: 'less' });
   }
-  return countsInWords(shortenedWords(out));
+  return countsInWords(shortenedWords(out, gonococcal));
 }
 
 // What reports write in initials, read as the words they stand for: "NG" (no growth), "NGTD" (to date), "NSG" (no
 // significant growth), "NG5D" (in five days), "no gr.", "ÜO" (üreme oldu).
+// "NG" is no growth only standing as a value ("Aerob şişe: NG", "NG 5 gün"): followed by a value of its own ("NG:
+// Pos", "NG pozitif", "NG +", "NG DNA detected") it is the gonococcus a test names, and so it always is on a test
+// that looks for the gonococcus.
 const SHORT_WORDS = new Map<string, string[]>([
   ['ng', ['no', 'growth']],
   ['ngf', ['no', 'growth']],
@@ -788,12 +800,18 @@ const SHORT_WORDS = new Map<string, string[]>([
   ['uo', ['ureme', 'oldu']],
 ]);
 
-function shortenedWords(tokens: Token[]): Token[] {
+function labelsValue(next: Token | undefined): boolean {
+  if (next?.t === 'mark' || (next?.t === 'stop' && next.kind === 'label')) return true;
+  return next?.t === 'word' && (CUES.has(next.w) || TEST_NOUN.test(next.w) || RESULT_SHAPE.test(next.w));
+}
+
+function shortenedWords(tokens: Token[], gonococcal: boolean): Token[] {
   const out: Token[] = [];
   tokens.forEach((tok, i) => {
     const words = (ws: string[], at: number, end: number) => ws.forEach((w) => out.push({ t: 'word', w, at, end }));
     const before = tokens[i - 1];
-    if (tok.t === 'word' && SHORT_WORDS.has(tok.w)) words(SHORT_WORDS.get(tok.w)!, tok.at, tok.end);
+    const gonococcus = tok.t === 'word' && tok.w === 'ng' && (gonococcal || labelsValue(tokens[i + 1]));
+    if (tok.t === 'word' && SHORT_WORDS.has(tok.w) && !gonococcus) words(SHORT_WORDS.get(tok.w)!, tok.at, tok.end);
     else if (tok.t === 'word' && tok.w === 'gr' && before?.t === 'word' && before.w === 'no') {
       words(['growth'], tok.at, tok.end);
     } else if (tok.t === 'code' && /^ng\d+[dh]$/.test(tok.w)) {
@@ -2265,7 +2283,7 @@ function withExceptionsApart(tokens: Token[]): Token[] {
 // What the words of a text say, clause by clause, put together. `whole`: the text is all there is (not a clause
 // read on its own for the rule above the words).
 function readWords(raw: string, ctx: Context, whole = true): WordReading {
-  const tokens = withExceptionsApart(withoutOfferedAnswers(tokenize(raw, plainFold(raw))));
+  const tokens = withExceptionsApart(withoutOfferedAnswers(tokenize(raw, plainFold(raw), ctx.gonococcal)));
   const all = clauses(tokens, raw, ctx);
   const verdicts = all.map(clauseVerdict);
   const organisms = [...new Set(all.filter((c) => !c.elsewhere).flatMap((c) => c.organisms))];
@@ -2389,6 +2407,8 @@ function bareValue(raw: string, name: string): Verdict | null {
 // A blood culture's bottle, by the test's name or material.
 const BLOOD_BOTTLE = /(?<!\p{L})(?:kan|blood|hemo)(?!\p{L})|hemo\s*kult/u;
 const GROWN_WORK = /^(?:tanimla|identifi|antibiyogram|duyarlilik|susceptib)/;
+// A conjunction that sets one finding against another.
+const CONTRAST = /(?<!\p{L})(?:ancak|ama|fakat|lakin|but|however)(?!\p{L})/u;
 
 function readUncached(text: string, test: string): Reading {
   // (markup, entities and letters as a page or a PDF gave them read as the text they stand for)
@@ -2397,7 +2417,7 @@ function readUncached(text: string, test: string): Reading {
   const named = testFacts(test);
   const bare = bareValue(raw, named.name);
   if (bare !== null) return { verdict: bare, organisms: [] };
-  const ctx: Context = { smear: named.smear };
+  const ctx: Context = { smear: named.smear, gonococcal: named.gonococcal };
   const words = readWords(raw, ctx);
   // a text that says nothing of growth but that the culture goes on ("Kültür inkübasyonda", "Culture in progress",
   // "ARB (EZN) negatif. Kültür sonucu 6-8 hafta içinde bildirilecektir") is a culture with no growth reported so far,
@@ -2420,8 +2440,10 @@ function readUncached(text: string, test: string): Reading {
   // Organisms seen while the culture goes on: a blood bottle is stained only once it signalled, so what its stain
   // shows grew ("Gram boyamada Gram pozitif kok görüldü; kültür devam ediyor"), unless the culture itself says it
   // grew nothing (then left open); in any other culture, a smear's organisms with its culture still to come are no
-  // "no growth so far".
-  if (words.seen && verdict !== 'growth' && (verdict !== 'no-growth' || open !== false || named.bottle)) {
+  // "no growth so far". Set against the culture's no growth by "ancak", "ama", "but" ("Üreme olmadı, ancak direkt
+  // bakıda bol maya görüldü"), what the smear saw is weighed against it: left open.
+  const contrasted = words.seen && CONTRAST.test(plainFold(raw));
+  if (words.seen && verdict !== 'growth' && (verdict !== 'no-growth' || open !== false || named.bottle || contrasted)) {
     verdict = named.bottle && !words.cultureDenies ? 'growth' : 'unclear';
     open = false;
   }
@@ -2442,14 +2464,23 @@ export function isSmearTest(name: string): boolean {
 }
 
 // What a test's name and material say, read once per name: the name folded, a smear's, a blood bottle's.
-const testCache = new Map<string, { name: string; smear: boolean; bottle: boolean }>();
+interface TestFacts {
+  name: string;
+  smear: boolean;
+  bottle: boolean;
+  gonococcal: boolean;
+}
+const testCache = new Map<string, TestFacts>();
 
-function testFacts(test: string): { name: string; smear: boolean; bottle: boolean } {
+// A test that looks for the gonococcus: "N. gonorrhoeae PCR", "CT/NG", "Gonokok", "Neisseria gonorrhoeae".
+const GONOCOCCAL = /gonor|gonok|gonoc|(?<!\p{L})(?:ct\s*[/-]\s*ng|ng\s*[/-]\s*ct)(?!\p{L})/u;
+
+function testFacts(test: string): TestFacts {
   let facts = testCache.get(test);
   if (!facts) {
     const name = plainFold(test);
     const smear = isSmearTest(test);
-    facts = { name, smear, bottle: !smear && BLOOD_BOTTLE.test(name) };
+    facts = { name, smear, bottle: !smear && BLOOD_BOTTLE.test(name), gonococcal: GONOCOCCAL.test(name) };
     if (testCache.size > 1_000) testCache.clear();
     testCache.set(test, facts);
   }
