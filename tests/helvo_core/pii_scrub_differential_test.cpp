@@ -480,10 +480,23 @@ private:
                                         "C:\\Tools\\PuTTY\\plink.exe",
                                         "\"C:\\Program Files\\7-Zip\\7z.exe\"",
                                         "redis-cli",
-                                        "7z'"};
+                                        "7z'",
+                                        "curl",
+                                        "lftp",
+                                        "smbclient",
+                                        "ldapsearch",
+                                        "openssl",
+                                        "ipmitool",
+                                        "schtasks",
+                                        "xcurl"};
         static const char* middles[] = {" ", " -S db -U sa ", " a -mx9 ", " -ssh ayse@hbys ", " x.zip ", "\t"};
-        static const char* options[] = {"-P", "-p", "-pw", "-P ", "-p ", "-pw ", "-P-x", "-p\t", "-Pw", "-a ", "-a"};
-        static const char* values[] = {"Gizli123 -Q \"x\"", "'a b'", "-h", "", "x\nnext"};
+        static const char* options[] = {"-P",   "-p",  "-pw",    "-P ",     "-p ",          "-pw ", "-P-x",
+                                        "-p\t", "-Pw", "-a ",    "-a",      "-hp",          "-u ",  "-u",
+                                        "-U ",  "-w ", "-k ",    "-kfile ", "--user ",      "/rp ", "/RP ",
+                                        "/rp",  "-W ", "--user", "-w",      "--user-agent "};
+        static const char* values[] = {
+            "Gizli123 -Q \"x\"", "'a b'",        "-h",     "",         "x\nnext", "rapor:Gizli1 https://h",
+            "rapor,Gizli1 ftp",  "rapor%Gizli1", "rapor:", "rapor: x", ":x",      "rapor%-x"};
         return one_of(clients) + one_of(middles) + one_of(options) + one_of(values);
     }
 

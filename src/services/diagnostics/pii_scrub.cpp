@@ -26,14 +26,17 @@
 //                                                                                   -> $1[REDACTED-SECRET]$2
 //   C. a password given to a client on its command line (password_options, before the scan, one kind after the
 //      other): after the client's name (in either case, ".exe" or not, after a path or not, closing a quoted path
-//      or not) anywhere before it on the line, the option glued to its value or before blanks, a value not starting
-//      with "-":
+//      or not) anywhere before it on the line, the option glued to its value or before blanks (GAP, see
+//      password_clients: glued "", apart [ \t]+, either [ \t]*), a value not starting with "-":
 //        "-p" after mysql, mysqldump, mysqladmin, mariadb and sshpass, or right after a user option "-u NAME";
-//        "-P" after sqlcmd, bcp, osql, isql, zip and unzip; "-p" glued to its value after 7z, 7za, 7zr, 7zz, rar,
-//        unrar and winrar; "-pw" after plink, pscp, psftp and putty; "-a" after redis-cli
+//        "-P" after sqlcmd, bcp, osql, isql, zip, unzip and ipmitool; "-p" glued to its value after 7z, 7za, 7zr,
+//        7zz, rar, unrar and winrar, "-P" after the 7-Zip ones, "-hp" after the rar ones; "-pw" after plink, pscp,
+//        psftp and putty; "-a" after redis-cli; "-w" after the LDAP tools; "-k" apart after openssl; "/rp" and
+//        "/RP" apart after schtasks; and a user's name, a mark and the password: "-u" and "--user" (apart) after
+//        curl with ":", "-u" after lftp with ",", "-U" after smbclient, rpcclient and smbcacls with "%"
 //                                                                                   -> option, blanks, [REDACTED-SECRET]
 //      (?<keep>(?:(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?(?=[ \t])[^\r\n]*?|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n-][^ \t\r\n]*)
-//      [ \t]+-p[ \t]*)(?=[^ \t\r\n-])[^\r\n]+
+//      [ \t]+-p GAP)(?=[^ \t\r\n-])[^\r\n]+, with a mark: …GAP(?=[^ \t\r\n-])[^ \t\r\nMARK]*MARK)(?=[^ \t\r\n])[^\r\n]+
 //   C2. a Windows program's password option "/p:" after a blank or at a line's start, its value's first word
 //      without "=" ("/p:Name=Value" is a build property) (slash_password_options, before the scan)
 //      (?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+     -> "/p:" [REDACTED-SECRET]
@@ -2135,26 +2138,55 @@ bool private_key_blocks(std::string_view text, std::string& out) {
 // ---- Rules C: a password given to a client on its command line
 
 // A kind of client and how it takes a password: its names (in either case, as Windows takes them, after a path or
-// not, ".exe" or not), the option, whether
-// the value must be glued to it ("7z -pGizli"; "7z -p arsiv.7z" asks for it), and whether a user option "-u NAME"
-// right before the option counts like the client's name.
+// not, ".exe" or not), the option, whether the value must be glued to it ("7z -pGizli"; "7z -p arsiv.7z" asks for
+// it), stand apart from it ("openssl enc -k Gizli", not "-keyform") or either, whether a user option "-u NAME"
+// right before the option counts like the client's name, and the mark that parts a user's name from the password
+// in a value that holds both ("curl -u rapor:Gizli", "smbclient -U rapor%Gizli": the name stays, a value without
+// the mark is a name alone).
+enum class Glue : std::uint8_t { glued, apart, either };
+
 struct PasswordClients {
     std::span<const std::string_view> names;
     std::string_view option;
-    bool glued_only;
+    Glue glue;
     bool after_user_option;
+    char user_mark = 0;
 };
 
 constexpr std::string_view login_clients[] = {"mysql", "mysqldump", "mysqladmin", "mariadb", "sshpass"};
 constexpr std::string_view sql_server_clients[] = {"sqlcmd", "bcp", "osql", "isql", "zip", "unzip"};
 constexpr std::string_view archivers[] = {"7z", "7za", "7zr", "7zz", "rar", "unrar", "winrar"};
+constexpr std::string_view seven_zip[] = {"7z", "7za", "7zr", "7zz"};
+constexpr std::string_view rar_archivers[] = {"rar", "unrar", "winrar"};
 constexpr std::string_view putty_tools[] = {"plink", "pscp", "psftp", "putty"};
 constexpr std::string_view redis_clients[] = {"redis-cli"};
+constexpr std::string_view web_clients[] = {"curl"};
+constexpr std::string_view ftp_clients[] = {"lftp"};
+constexpr std::string_view smb_clients[] = {"smbclient", "rpcclient", "smbcacls"};
+constexpr std::string_view ldap_tools[] = {"ldapsearch", "ldapmodify", "ldapadd",    "ldapdelete",
+                                           "ldapmodrdn", "ldappasswd", "ldapwhoami", "ldapcompare"};
+constexpr std::string_view openssl_tools[] = {"openssl"};
+constexpr std::string_view bmc_tools[] = {"ipmitool"};
+constexpr std::string_view task_tools[] = {"schtasks"};
 
 // In the order they apply.
 constexpr PasswordClients password_clients[] = {
-    {login_clients, "-p", false, true}, {sql_server_clients, "-P", false, false}, {archivers, "-p", true, false},
-    {putty_tools, "-pw", false, false}, {redis_clients, "-a", false, false},
+    {login_clients, "-p", Glue::either, true},
+    {sql_server_clients, "-P", Glue::either, false},
+    {archivers, "-p", Glue::glued, false},
+    {seven_zip, "-P", Glue::glued, false},  // (7-Zip's switches are read in either case)
+    {rar_archivers, "-hp", Glue::glued, false},
+    {putty_tools, "-pw", Glue::either, false},
+    {redis_clients, "-a", Glue::either, false},
+    {web_clients, "-u", Glue::either, false, ':'},
+    {web_clients, "--user", Glue::apart, false, ':'},
+    {ftp_clients, "-u", Glue::either, false, ','},
+    {smb_clients, "-U", Glue::either, false, '%'},
+    {ldap_tools, "-w", Glue::either, false},
+    {openssl_tools, "-k", Glue::apart, false},
+    {bmc_tools, "-P", Glue::either, false},
+    {task_tools, "/rp", Glue::apart, false},
+    {task_tools, "/RP", Glue::apart, false},
 };
 
 bool equals_ascii_caseless_word(std::string_view a, std::string_view lower) {
@@ -2176,15 +2208,24 @@ bool is_password_client(std::string_view token, const PasswordClients& clients) 
     return false;
 }
 
-// The start of the value of the option at `pos` of `line` (glued to it, or after blanks where that is allowed), or
-// npos when none follows (the line ends, or the next word is another option: "-p -h db" asks for the password).
+// The start of the value of the option at `pos` of `line` (glued to it, or after blanks where that is allowed; after
+// the user's name and its mark where the kind has one), or npos when none follows (the line ends, the next word is
+// another option: "-p -h db" asks for the password; a user's name without a password after it).
 std::size_t password_option_value(std::string_view line, std::size_t pos, const PasswordClients& clients) {
     if (!line.substr(pos).starts_with(clients.option)) return std::string_view::npos;
     std::size_t value = pos + clients.option.size();
-    if (!clients.glued_only) {
+    if (clients.glue == Glue::apart && (value == line.size() || !is_blank(line[value]))) return std::string_view::npos;
+    if (clients.glue != Glue::glued) {
         while (value < line.size() && is_blank(line[value])) ++value;
     }
     if (value == line.size() || line[value] == '-' || is_blank(line[value])) return std::string_view::npos;
+    if (clients.user_mark != 0) {
+        while (value < line.size() && !is_blank(line[value]) && line[value] != clients.user_mark) ++value;
+        if (value + 1 >= line.size() || line[value] != clients.user_mark || is_blank(line[value + 1])) {
+            return std::string_view::npos;
+        }
+        ++value;
+    }
     return value;
 }
 
@@ -2515,9 +2556,8 @@ std::string scrub_pii(std::string_view text) {
         text = without_keys;
     }
     std::array<std::string, std::size(password_clients)> without_options;
-    // (every kind's option starts "-p", "-P" or "-a")
-    const bool options = text.find("-p") != std::string_view::npos || text.find("-P") != std::string_view::npos ||
-                         text.find("-a") != std::string_view::npos;
+    // (every kind's option starts with "-" or "/")
+    const bool options = text.find_first_of("-/") != std::string_view::npos;
     for (std::size_t i = 0; options && i < std::size(password_clients); ++i) {
         if (password_options(text, without_options[i], password_clients[i])) text = without_options[i];
     }
