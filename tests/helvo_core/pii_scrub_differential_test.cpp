@@ -500,6 +500,31 @@ private:
         return one_of(clients) + one_of(middles) + one_of(options) + one_of(values);
     }
 
+    // A password a phrase gives: "net use", a statement's "IDENTIFIED BY", ConvertTo-SecureString, an option's name
+    // in quotes in an argument list; and the near misses of each.
+    std::string phrase_command() {
+        static const char* heads[] = {"",          "CREATE USER r ", "grant all to r ", "patient ",
+                                      "x_user ",   "net use ",       "net use Z: ",     "NET USE * ",
+                                      "xnet use ", "args=[",         "$p = ",           "User\n"};
+        static const char* phrases[] = {"IDENTIFIED BY ",
+                                        "identified  by ",
+                                        "Identified by\t",
+                                        "\\\\fs01\\r ",
+                                        "\\\\fs01\\r /user:a\\b ",
+                                        "ConvertTo-SecureString ",
+                                        "ConvertTo-SecureString -String ",
+                                        "\"--password\",",
+                                        "'--token', ",
+                                        "\"--password\"',",
+                                        "x\"--secret\",",
+                                        "\"--api-key\" , ",
+                                        "\"--passwords\","};
+        static const char* values[] = {
+            "'Gizli 1'", "\"\"",        "Gz;x",  "-x",    "'a",        "\"b\" identified by c",
+            "* /user:a", "/persistent", "Z: pw", "pw2 x", "x\nuser a", "[REDACTED-SECRET]"};
+        return one_of(heads) + one_of(phrases) + one_of(values);
+    }
+
     std::string odd_character() {
         static const char32_t odd[] = {0x00B2, 0x0301, 0x0307, 0x00A0,  0x0085,   0x2028, 0x3000, 0x200B, 0x180E,
                                        0xFEFF, 0x203F, 0xFF3F, 0x1F600, 0x10FFFF, 0xFFFD, 0x00AD, 0x0130, 0x0131};
@@ -586,6 +611,7 @@ private:
                 return one_of(std::array{"HATA-", "E-", "Ş-", "a-", "-", "ÇA-", "X--", "H-"}) + digits(pick(4, 12));
             case 14: return pair();
             case 15: return client_command();
+            case 16: return phrase_command();
             default: return one_of(words);
         }
     }

@@ -239,6 +239,18 @@ std::string client_option(std::string_view clients, std::string_view option, std
     return fmt::format(R"((?<keep>(?:{}{})[ \t]+{}{})(?=[^ \t\r\n\-])[^\r\n]+)", client, user, option, gap);
 }
 
+// After `phrase` (blanks or its separator included), a password: a quoted run to the same quote or the line's end,
+// else a word up to a blank, "," or ";"; not starting with a blank, "-" or a quote.
+std::string phrase_password(std::string_view phrase) {
+    return fmt::format(
+        R"((?<keep>{}(?:(?<q>["'])|(?!["'])))(?=[^ \t\r\n\-"'])(?(<q>)(?:(?!\k<q>)[^\r\n])+|[^ \t\r\n,;]+))", phrase);
+}
+
+// An option's name in quotes in an argument list, and the comma after it: ["--password", "x"].
+std::string quoted_option(std::string_view name) {
+    return fmt::format(R"((?<![A-Za-z0-9_])(?<oq>["']){}\k<oq>[ \t]*,[ \t]*)", ascii_caseless(name));
+}
+
 std::vector<Rule> build_rules() {
     // %< %> %b stand for the word boundaries, %w for a word character and %% for a literal "%" (see
     // expand_boundaries).
@@ -350,6 +362,26 @@ std::vector<Rule> build_rules() {
         {client_option(ascii_caseless_alternatives({"schtasks"}), "/RP", apart), "${keep}[REDACTED-SECRET]"},
         // A Windows program's password option "/p:", unless its value is a property "Name=Value".
         {R"((?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+)", "${keep}[REDACTED-SECRET]"},
+        // The password of "net use \\server\share PASSWORD /user:…": the first word after the share that is no
+        // option; before the share only options, a drive or "*".
+        {R"((?<keep>(?<![^ \t\r\n])[nN][eE][tT][ \t]+[uU][sS][eE](?:[ \t]++(?:/[^ \t\r\n]*+|[A-Za-z]:(?![^ \t\r\n])|\*(?![^ \t\r\n])))*+)"
+         R"([ \t]++\\\\[^ \t\r\n]*+(?:[ \t]++/[^ \t\r\n]*+)*+[ \t]++)(?=[^ \t\r\n/*])[^ \t\r\n]+)",
+         "${keep}[REDACTED-SECRET]"},
+        // A password a phrase gives: "IDENTIFIED BY" after a statement's word on its line, ConvertTo-SecureString,
+        // an option's name in quotes in an argument list.
+        {phrase_password(fmt::format(R"((?<![A-Za-z0-9_]){}(?![A-Za-z0-9_])[^\r\n]*?(?<![A-Za-z0-9_]){}[ \t]+)",
+                                     ascii_caseless_alternatives({"user", "login", "role", "grant"}),
+                                     ascii_caseless("identified by"))),
+         "${keep}[REDACTED-SECRET]"},
+        {phrase_password(R"((?<![A-Za-z0-9_]))" + ascii_caseless("convertto-securestring") + "[ \t]+"),
+         "${keep}[REDACTED-SECRET]"},
+        {phrase_password(R"((?<![A-Za-z0-9_]))" + ascii_caseless("convertto-securestring -string") + "[ \t]+"),
+         "${keep}[REDACTED-SECRET]"},
+        {phrase_password(quoted_option("--password")), "${keep}[REDACTED-SECRET]"},
+        {phrase_password(quoted_option("--passwd")), "${keep}[REDACTED-SECRET]"},
+        {phrase_password(quoted_option("--token")), "${keep}[REDACTED-SECRET]"},
+        {phrase_password(quoted_option("--secret")), "${keep}[REDACTED-SECRET]"},
+        {phrase_password(quoted_option("--api-key")), "${keep}[REDACTED-SECRET]"},
         // A pair whose name holds a key word: its value goes, wherever in the pair it stands (the same object or
         // element, at most four line breaks on, no other pair's name between).
         {defines +

@@ -553,6 +553,38 @@ TEST(ScrubPii, PasswordAfterAUsersNameOnACommandLine) {
     expect_scrubbed(cases);
 }
 
+// A password a command or statement gives after a phrase, not through an option: "net use" (the first word after
+// the share that is no option), "IDENTIFIED BY" in a statement about a user, ConvertTo-SecureString, an option's name
+// in quotes in an argument list (the program's own spawn line). Only the password goes; prose keeps its words.
+TEST(ScrubPii, PasswordsPhrasesGive) {
+    const std::vector<ScrubCase> cases = {
+        {"net use", "net use \\\\fs01\\rapor Gizli123 /user:HBYS\\rapor",
+         "net use \\\\fs01\\rapor [REDACTED-SECRET] /user:HBYS\\rapor"},
+        {"net use, after the user", "NET USE Z: \\\\fs01\\yedek /user:HBYS\\yedek Gizli123 /persistent:no",
+         "NET USE Z: \\\\fs01\\yedek /user:HBYS\\yedek [REDACTED-SECRET] /persistent:no"},
+        {"net use asking", "net use Z: \\\\fs01\\yedek * /user:HBYS\\yedek",
+         "net use Z: \\\\fs01\\yedek * /user:HBYS\\yedek"},
+        {"net use, no password", "net use Z: /delete", "net use Z: /delete"},
+        {"SQL, quoted", "CREATE USER rapor IDENTIFIED BY 'Gizli 123';",
+         "CREATE USER rapor IDENTIFIED BY '[REDACTED-SECRET]';"},
+        {"SQL, bare", "alter user hbys identified by Gizli123;", "alter user hbys identified by [REDACTED-SECRET];"},
+        {"SQL, grant", "GRANT ALL ON hbys.* TO 'r'@'%' IDENTIFIED BY \"Gizli123\"",
+         "GRANT ALL ON hbys.* TO 'r'@'%' IDENTIFIED BY \"[REDACTED-SECRET]\""},
+        {"prose", "patient identified by wristband barcode", "patient identified by wristband barcode"},
+        {"PowerShell", "$p = ConvertTo-SecureString \"Gizli123\" -AsPlainText -Force",
+         "$p = ConvertTo-SecureString \"[REDACTED-SECRET]\" -AsPlainText -Force"},
+        {"PowerShell, named", "ConvertTo-SecureString -String 'Gizli123' -AsPlainText",
+         "ConvertTo-SecureString -String '[REDACTED-SECRET]' -AsPlainText"},
+        {"PowerShell, from a pipe", "$s | ConvertTo-SecureString -AsPlainText -Force",
+         "$s | ConvertTo-SecureString -AsPlainText -Force"},
+        {"argument list", R"(spawning sidecar: command=node args=["engine.js","--password","Gizli123"])",
+         R"(spawning sidecar: command=node args=["engine.js","--password","[REDACTED-SECRET]"])"},
+        {"argument list, Python", "['--token', 'Gizli123', '-v']", "['--token', '[REDACTED-SECRET]', '-v']"},
+        {"argument list, no value", R"(args=["--password-file","/run/s"])", R"(args=["--password-file","/run/s"])"},
+    };
+    expect_scrubbed(cases);
+}
+
 // A Windows program's options: "/p:" and "/password:" take the rest of the line; a build property "/p:Name=Value"
 // stays. Generated: option × letter case × what follows.
 TEST(ScrubPii, SlashPasswordOptionsOfWindowsPrograms) {
