@@ -480,11 +480,49 @@ private:
                                         "C:\\Tools\\PuTTY\\plink.exe",
                                         "\"C:\\Program Files\\7-Zip\\7z.exe\"",
                                         "redis-cli",
-                                        "7z'"};
+                                        "7z'",
+                                        "curl",
+                                        "lftp",
+                                        "smbclient",
+                                        "ldapsearch",
+                                        "openssl",
+                                        "ipmitool",
+                                        "schtasks",
+                                        "xcurl"};
         static const char* middles[] = {" ", " -S db -U sa ", " a -mx9 ", " -ssh ayse@hbys ", " x.zip ", "\t"};
-        static const char* options[] = {"-P", "-p", "-pw", "-P ", "-p ", "-pw ", "-P-x", "-p\t", "-Pw", "-a ", "-a"};
-        static const char* values[] = {"Gizli123 -Q \"x\"", "'a b'", "-h", "", "x\nnext"};
+        static const char* options[] = {"-P",   "-p",  "-pw",    "-P ",     "-p ",          "-pw ", "-P-x",
+                                        "-p\t", "-Pw", "-a ",    "-a",      "-hp",          "-u ",  "-u",
+                                        "-U ",  "-w ", "-k ",    "-kfile ", "--user ",      "/rp ", "/RP ",
+                                        "/rp",  "-W ", "--user", "-w",      "--user-agent "};
+        static const char* values[] = {
+            "Gizli123 -Q \"x\"", "'a b'",        "-h",     "",         "x\nnext", "rapor:Gizli1 https://h",
+            "rapor,Gizli1 ftp",  "rapor%Gizli1", "rapor:", "rapor: x", ":x",      "rapor%-x"};
         return one_of(clients) + one_of(middles) + one_of(options) + one_of(values);
+    }
+
+    // A password a phrase gives: "net use", a statement's "IDENTIFIED BY", ConvertTo-SecureString, an option's name
+    // in quotes in an argument list; and the near misses of each.
+    std::string phrase_command() {
+        static const char* heads[] = {"",          "CREATE USER r ", "grant all to r ", "patient ",
+                                      "x_user ",   "net use ",       "net use Z: ",     "NET USE * ",
+                                      "xnet use ", "args=[",         "$p = ",           "User\n"};
+        static const char* phrases[] = {"IDENTIFIED BY ",
+                                        "identified  by ",
+                                        "Identified by\t",
+                                        "\\\\fs01\\r ",
+                                        "\\\\fs01\\r /user:a\\b ",
+                                        "ConvertTo-SecureString ",
+                                        "ConvertTo-SecureString -String ",
+                                        "\"--password\",",
+                                        "'--token', ",
+                                        "\"--password\"',",
+                                        "x\"--secret\",",
+                                        "\"--api-key\" , ",
+                                        "\"--passwords\","};
+        static const char* values[] = {
+            "'Gizli 1'", "\"\"",        "Gz;x",  "-x",    "'a",        "\"b\" identified by c",
+            "* /user:a", "/persistent", "Z: pw", "pw2 x", "x\nuser a", "[REDACTED-SECRET]"};
+        return one_of(heads) + one_of(phrases) + one_of(values);
     }
 
     std::string odd_character() {
@@ -573,6 +611,7 @@ private:
                 return one_of(std::array{"HATA-", "E-", "Ş-", "a-", "-", "ÇA-", "X--", "H-"}) + digits(pick(4, 12));
             case 14: return pair();
             case 15: return client_command();
+            case 16: return phrase_command();
             default: return one_of(words);
         }
     }

@@ -224,15 +224,31 @@ std::string ascii_caseless_alternatives(std::initializer_list<std::string_view> 
 
 // A password given to a client on its command line: after the client's name (in either case as Windows takes it,
 // ".exe" or not, after a path or not, closing a quoted path or not) anywhere before it on the line, the option (glued
-// to its value, or also before blanks), a value not starting with "-", to the end of the line.
-std::string client_option(std::string_view clients, std::string_view option, bool glued_only,
-                          std::string_view user_option = {}) {
+// to its value, apart from it, or either: `gap`), a value not starting with "-", to the end of the line; with a
+// `user_mark`, the value is a user's name, the mark and a password, and the password goes.
+std::string client_option(std::string_view clients, std::string_view option, std::string_view gap,
+                          std::string_view user_option = {}, std::string_view user_mark = {}) {
     const std::string client =
         fmt::format(R"((?<![^ \t\r\n/\\]){}(?:\.[eE][xX][eE])?["']?(?=[ \t])[^\r\n]*?)", clients);
     const std::string user =
         user_option.empty() ? "" : fmt::format(R"(|(?<![^ \t\r\n]){}[ \t]*[^ \t\r\n\-][^ \t\r\n]*)", user_option);
-    return fmt::format(R"((?<keep>(?:{}{})[ \t]+{}{})(?=[^ \t\r\n\-])[^\r\n]+)", client, user, option,
-                       glued_only ? "" : "[ \t]*");
+    if (!user_mark.empty()) {
+        return fmt::format(R"((?<keep>(?:{}{})[ \t]+{}{}(?=[^ \t\r\n\-])[^ \t\r\n{}]*{})(?=[^ \t\r\n])[^\r\n]+)",
+                           client, user, option, gap, user_mark, user_mark);
+    }
+    return fmt::format(R"((?<keep>(?:{}{})[ \t]+{}{})(?=[^ \t\r\n\-])[^\r\n]+)", client, user, option, gap);
+}
+
+// After `phrase` (blanks or its separator included), a password: a quoted run to the same quote or the line's end,
+// else a word up to a blank, "," or ";"; not starting with a blank, "-" or a quote.
+std::string phrase_password(std::string_view phrase) {
+    return fmt::format(
+        R"((?<keep>{}(?:(?<q>["'])|(?!["'])))(?=[^ \t\r\n\-"'])(?(<q>)(?:(?!\k<q>)[^\r\n])+|[^ \t\r\n,;]+))", phrase);
+}
+
+// An option's name in quotes in an argument list, and the comma after it: ["--password", "x"].
+std::string quoted_option(std::string_view name) {
+    return fmt::format(R"((?<![A-Za-z0-9_])(?<oq>["']){}\k<oq>[ \t]*,[ \t]*)", ascii_caseless(name));
 }
 
 std::vector<Rule> build_rules() {
@@ -305,26 +321,67 @@ std::vector<Rule> build_rules() {
         std::string pattern;
         std::string_view replacement;
     };
+    // How a command line's option stands to its value.
+    constexpr std::string_view glued = "", apart = "[ \t]+", either = "[ \t]*";
     const std::vector<Source> sources = {
         // A private key's block as a whole, whatever its body holds over however many lines; a block not closed
         // (a key printed line by line, cut short) to the end of the text.
         {R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+))",
          "$1[REDACTED-SECRET]$2"},
         // A password given to a client on its command line: "-p" after a database or remote-login client or a user
-        // option "-u NAME", "-P" after the SQL Server clients and zip, "-p" glued to its value after the archivers,
-        // "-pw" after the PuTTY tools, "-a" after redis-cli.
+        // option "-u NAME", "-P" after the SQL Server clients and zip, "-p" glued to its value after the archivers
+        // (and "-P" after 7-Zip, "-hp" after rar), "-pw" after the PuTTY tools, "-a" after redis-cli, "-w" after the
+        // LDAP tools, "-k" after openssl, "-P" after ipmitool, "/rp" after schtasks; the password after a user's
+        // name in curl's "-u name:x", lftp's "-u name,x" and smbclient's "-U name%x".
         {client_option(ascii_caseless_alternatives({"mysql", "mysqldump", "mysqladmin", "mariadb", "sshpass"}), "-p",
-                       false, "-u"),
+                       either, "-u"),
          "${keep}[REDACTED-SECRET]"},
-        {client_option(ascii_caseless_alternatives({"sqlcmd", "bcp", "osql", "isql", "zip", "unzip"}), "-P", false),
+        {client_option(ascii_caseless_alternatives({"sqlcmd", "bcp", "osql", "isql", "zip", "unzip"}), "-P", either),
          "${keep}[REDACTED-SECRET]"},
-        {client_option(ascii_caseless_alternatives({"7z", "7za", "7zr", "7zz", "rar", "unrar", "winrar"}), "-p", true),
+        {client_option(ascii_caseless_alternatives({"7z", "7za", "7zr", "7zz", "rar", "unrar", "winrar"}), "-p", glued),
          "${keep}[REDACTED-SECRET]"},
-        {client_option(ascii_caseless_alternatives({"plink", "pscp", "psftp", "putty"}), "-pw", false),
+        {client_option(ascii_caseless_alternatives({"7z", "7za", "7zr", "7zz"}), "-P", glued),
          "${keep}[REDACTED-SECRET]"},
-        {client_option(ascii_caseless_alternatives({"redis-cli"}), "-a", false), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"rar", "unrar", "winrar"}), "-hp", glued),
+         "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"plink", "pscp", "psftp", "putty"}), "-pw", either),
+         "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"redis-cli"}), "-a", either), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"curl"}), "-u", either, {}, ":"), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"curl"}), "--user", apart, {}, ":"), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"lftp"}), "-u", either, {}, ","), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"smbclient", "rpcclient", "smbcacls"}), "-U", either, {}, "%"),
+         "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"ldapsearch", "ldapmodify", "ldapadd", "ldapdelete", "ldapmodrdn",
+                                                    "ldappasswd", "ldapwhoami", "ldapcompare"}),
+                       "-w", either),
+         "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"openssl"}), "-k", apart), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"ipmitool"}), "-P", either), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"schtasks"}), "/rp", apart), "${keep}[REDACTED-SECRET]"},
+        {client_option(ascii_caseless_alternatives({"schtasks"}), "/RP", apart), "${keep}[REDACTED-SECRET]"},
         // A Windows program's password option "/p:", unless its value is a property "Name=Value".
         {R"((?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+)", "${keep}[REDACTED-SECRET]"},
+        // The password of "net use \\server\share PASSWORD /user:…": the first word after the share that is no
+        // option; before the share only options, a drive or "*".
+        {R"((?<keep>(?<![^ \t\r\n])[nN][eE][tT][ \t]+[uU][sS][eE](?:[ \t]++(?:/[^ \t\r\n]*+|[A-Za-z]:(?![^ \t\r\n])|\*(?![^ \t\r\n])))*+)"
+         R"([ \t]++\\\\[^ \t\r\n]*+(?:[ \t]++/[^ \t\r\n]*+)*+[ \t]++)(?=[^ \t\r\n/*])[^ \t\r\n]+)",
+         "${keep}[REDACTED-SECRET]"},
+        // A password a phrase gives: "IDENTIFIED BY" after a statement's word on its line, ConvertTo-SecureString,
+        // an option's name in quotes in an argument list.
+        {phrase_password(fmt::format(R"((?<![A-Za-z0-9_]){}(?![A-Za-z0-9_])[^\r\n]*?(?<![A-Za-z0-9_]){}[ \t]+)",
+                                     ascii_caseless_alternatives({"user", "login", "role", "grant"}),
+                                     ascii_caseless("identified by"))),
+         "${keep}[REDACTED-SECRET]"},
+        {phrase_password(R"((?<![A-Za-z0-9_]))" + ascii_caseless("convertto-securestring") + "[ \t]+"),
+         "${keep}[REDACTED-SECRET]"},
+        {phrase_password(R"((?<![A-Za-z0-9_]))" + ascii_caseless("convertto-securestring -string") + "[ \t]+"),
+         "${keep}[REDACTED-SECRET]"},
+        {phrase_password(quoted_option("--password")), "${keep}[REDACTED-SECRET]"},
+        {phrase_password(quoted_option("--passwd")), "${keep}[REDACTED-SECRET]"},
+        {phrase_password(quoted_option("--token")), "${keep}[REDACTED-SECRET]"},
+        {phrase_password(quoted_option("--secret")), "${keep}[REDACTED-SECRET]"},
+        {phrase_password(quoted_option("--api-key")), "${keep}[REDACTED-SECRET]"},
         // A pair whose name holds a key word: its value goes, wherever in the pair it stands (the same object or
         // element, at most four line breaks on, no other pair's name between).
         {defines +

@@ -490,11 +490,16 @@ TEST(ScrubPii, ShortPasswordOptionOfDatabaseAndLoginClients) {
     expect_scrubbed(cases);
 }
 
-// The password options of other clients: "-P" after the SQL Server tools and zip, "-p" glued to it after the
-// archivers (after a blank it asks), "-pw" after the PuTTY tools; the client named in any case, after a path or
+// The password options of other clients: "-P" after the SQL Server tools, zip and ipmitool, "-p" glued to it after
+// the archivers (after a blank it asks; "-P" after 7-Zip, "-hp" after rar), "-pw" after the PuTTY tools, "-w"
+// after the LDAP tools, "-k" after openssl, "/rp" after schtasks; the client named in any case, after a path or
 // not. Generated: client × option as written × what follows.
 TEST(ScrubPii, PasswordOptionsOfOtherClients) {
-    const std::string_view clients[][2] = {{"sqlcmd -S db -U sa", "-P"},
+    const std::string_view clients[][2] = {{"ldapsearch -x -H ldap://dc01 -D \"cn=admin,dc=hbys\"", "-w"},
+                                           {"openssl enc -aes-256-cbc -salt -in a.txt", "-k"},
+                                           {"ipmitool -I lanplus -H 10.0.0.50 -U ADMIN", "-P"},
+                                           {"schtasks /create /tn Yedek /ru HBYS\\svc", "/rp"},
+                                           {"sqlcmd -S db -U sa", "-P"},
                                            {"SQLCMD.EXE -S db", "-P"},
                                            {"/opt/mssql-tools/bin/bcp x out f.dat", "-P"},
                                            {"osql -U sa", "-P"},
@@ -504,10 +509,12 @@ TEST(ScrubPii, PasswordOptionsOfOtherClients) {
                                            {"C:\\Tools\\7Z.exe x", "-p"},
                                            {"rar a", "-p"},
                                            {"plink -ssh hbys.hastane", "-pw"},
-                                           {"PSCP.EXE", "-pw"}};
+                                           {"PSCP.EXE", "-pw"},
+                                           {"7z a -tzip", "-P"},
+                                           {"rar a", "-hp"}};
     std::vector<ScrubCase> cases;
     for (const auto& [client, option] : clients) {
-        const bool glued = option == "-p";
+        const bool glued = option == "-p" || option == "-hp" || (option == "-P" && client.starts_with("7z"));
         for (std::string_view tail : {"", " -Q \"select 1\"", "\nsonraki satır"}) {
             const std::string head = std::string(client) + " " + std::string(option) + (glued ? "" : " ");
             const std::string rest = tail.starts_with('\n') ? std::string(tail) : "";
@@ -517,9 +524,64 @@ TEST(ScrubPii, PasswordOptionsOfOtherClients) {
     }
     for (std::string_view kept :
          {"7z x -p arsiv.7z", "unzip -l yedek.zip", "zip -r -q yedek.zip rapor", "plink -P 2222 hbys.hastane",
-          "bcp x out f.dat -S db -T", "xsqlcmd -P x", "sqlcmd -P -S db", "rar.sh -px"}) {
+          "bcp x out f.dat -S db -T", "xsqlcmd -P x", "sqlcmd -P -S db", "rar.sh -px",
+          "openssl req -new -keyout k.pem -out r.csr", "ldapsearch -W -x -b dc=hbys", "ipmitool -p 623 -H bmc01",
+          "schtasks /query /fo list /rpx 1", "mysql -h db -P 3306 -u rapor", "ssh -p 2222 hbys.hastane"}) {
         cases.push_back({"not a password", std::string(kept), std::string(kept)});
     }
+    expect_scrubbed(cases);
+}
+
+// A user's name and password in one value: curl's "-u name:x" and "--user name:x", lftp's "-u name,x", smbclient's
+// "-U name%x". The password goes, the name stays; a name alone (the client asks for the password) is kept.
+TEST(ScrubPii, PasswordAfterAUsersNameOnACommandLine) {
+    std::vector<ScrubCase> cases;
+    for (std::string_view head : {"curl -u rapor:", "curl -urapor:", "curl --user rapor:", "CURL.EXE -u rapor:",
+                                  "lftp -u yedek,", "smbclient //fs01/rapor -U rapor%", "smbclient -Urapor%"}) {
+        for (std::string_view tail : {"", " https://hbys.local/api", "\nsonraki satır"}) {
+            const std::string rest = tail.starts_with('\n') ? std::string(tail) : "";
+            cases.push_back({"a password after a user's name", std::string(head) + "Gizli123" + std::string(tail),
+                             std::string(head) + "[REDACTED-SECRET]" + rest});
+        }
+    }
+    for (std::string_view kept : {"curl -u rapor https://hbys.local/api", "curl -u rapor: https://hbys.local/api",
+                                  "curl --user-agent hbys/1.0 https://hbys.local", "curl -v https://hbys.local:8443/a",
+                                  "lftp -u yedek ftp.hbys.local", "smbclient -U rapor //fs01/rapor", "wget -u rapor:x",
+                                  "curl --userx rapor:x"}) {
+        cases.push_back({"no password", std::string(kept), std::string(kept)});
+    }
+    expect_scrubbed(cases);
+}
+
+// A password a command or statement gives after a phrase, not through an option: "net use" (the first word after
+// the share that is no option), "IDENTIFIED BY" in a statement about a user, ConvertTo-SecureString, an option's name
+// in quotes in an argument list (the program's own spawn line). Only the password goes; prose keeps its words.
+TEST(ScrubPii, PasswordsPhrasesGive) {
+    const std::vector<ScrubCase> cases = {
+        {"net use", "net use \\\\fs01\\rapor Gizli123 /user:HBYS\\rapor",
+         "net use \\\\fs01\\rapor [REDACTED-SECRET] /user:HBYS\\rapor"},
+        {"net use, after the user", "NET USE Z: \\\\fs01\\yedek /user:HBYS\\yedek Gizli123 /persistent:no",
+         "NET USE Z: \\\\fs01\\yedek /user:HBYS\\yedek [REDACTED-SECRET] /persistent:no"},
+        {"net use asking", "net use Z: \\\\fs01\\yedek * /user:HBYS\\yedek",
+         "net use Z: \\\\fs01\\yedek * /user:HBYS\\yedek"},
+        {"net use, no password", "net use Z: /delete", "net use Z: /delete"},
+        {"SQL, quoted", "CREATE USER rapor IDENTIFIED BY 'Gizli 123';",
+         "CREATE USER rapor IDENTIFIED BY '[REDACTED-SECRET]';"},
+        {"SQL, bare", "alter user hbys identified by Gizli123;", "alter user hbys identified by [REDACTED-SECRET];"},
+        {"SQL, grant", "GRANT ALL ON hbys.* TO 'r'@'%' IDENTIFIED BY \"Gizli123\"",
+         "GRANT ALL ON hbys.* TO 'r'@'%' IDENTIFIED BY \"[REDACTED-SECRET]\""},
+        {"prose", "patient identified by wristband barcode", "patient identified by wristband barcode"},
+        {"PowerShell", "$p = ConvertTo-SecureString \"Gizli123\" -AsPlainText -Force",
+         "$p = ConvertTo-SecureString \"[REDACTED-SECRET]\" -AsPlainText -Force"},
+        {"PowerShell, named", "ConvertTo-SecureString -String 'Gizli123' -AsPlainText",
+         "ConvertTo-SecureString -String '[REDACTED-SECRET]' -AsPlainText"},
+        {"PowerShell, from a pipe", "$s | ConvertTo-SecureString -AsPlainText -Force",
+         "$s | ConvertTo-SecureString -AsPlainText -Force"},
+        {"argument list", R"(spawning sidecar: command=node args=["engine.js","--password","Gizli123"])",
+         R"(spawning sidecar: command=node args=["engine.js","--password","[REDACTED-SECRET]"])"},
+        {"argument list, Python", "['--token', 'Gizli123', '-v']", "['--token', '[REDACTED-SECRET]', '-v']"},
+        {"argument list, no value", R"(args=["--password-file","/run/s"])", R"(args=["--password-file","/run/s"])"},
+    };
     expect_scrubbed(cases);
 }
 

@@ -26,17 +26,27 @@
 //                                                                                   -> $1[REDACTED-SECRET]$2
 //   C. a password given to a client on its command line (password_options, before the scan, one kind after the
 //      other): after the client's name (in either case, ".exe" or not, after a path or not, closing a quoted path
-//      or not) anywhere before it on the line, the option glued to its value or before blanks, a value not starting
-//      with "-":
+//      or not) anywhere before it on the line, the option glued to its value or before blanks (GAP, see
+//      password_clients: glued "", apart [ \t]+, either [ \t]*), a value not starting with "-":
 //        "-p" after mysql, mysqldump, mysqladmin, mariadb and sshpass, or right after a user option "-u NAME";
-//        "-P" after sqlcmd, bcp, osql, isql, zip and unzip; "-p" glued to its value after 7z, 7za, 7zr, 7zz, rar,
-//        unrar and winrar; "-pw" after plink, pscp, psftp and putty; "-a" after redis-cli
+//        "-P" after sqlcmd, bcp, osql, isql, zip, unzip and ipmitool; "-p" glued to its value after 7z, 7za, 7zr,
+//        7zz, rar, unrar and winrar, "-P" after the 7-Zip ones, "-hp" after the rar ones; "-pw" after plink, pscp,
+//        psftp and putty; "-a" after redis-cli; "-w" after the LDAP tools; "-k" apart after openssl; "/rp" and
+//        "/RP" apart after schtasks; and a user's name, a mark and the password: "-u" and "--user" (apart) after
+//        curl with ":", "-u" after lftp with ",", "-U" after smbclient, rpcclient and smbcacls with "%"
 //                                                                                   -> option, blanks, [REDACTED-SECRET]
 //      (?<keep>(?:(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?(?=[ \t])[^\r\n]*?|(?<![^ \t\r\n])-u[ \t]*[^ \t\r\n-][^ \t\r\n]*)
-//      [ \t]+-p[ \t]*)(?=[^ \t\r\n-])[^\r\n]+
+//      [ \t]+-p GAP)(?=[^ \t\r\n-])[^\r\n]+, with a mark: …GAP(?=[^ \t\r\n-])[^ \t\r\nMARK]*MARK)(?=[^ \t\r\n])[^\r\n]+
 //   C2. a Windows program's password option "/p:" after a blank or at a line's start, its value's first word
 //      without "=" ("/p:Name=Value" is a build property) (slash_password_options, before the scan)
 //      (?<keep>(?<![^ \t\r\n])/[pP]:)(?=[^ \t\r\n=]++(?![^ \t\r\n]))[^\r\n]+     -> "/p:" [REDACTED-SECRET]
+//   C3. a password a phrase gives (phrase_passwords, before the scan, one after the other): the first word after
+//      the share of "net use" that is no option (before the share only options, a drive or "*"; see
+//      net_use_password); then, after each of password_phrases (in either ASCII case, after no [A-Za-z0-9_]; "identified
+//      by" only after one of user, login, role, grant as a whole word on its line; an option's name only in quotes
+//      in an argument list, the same quote around it and a comma after), blanks, and a value not starting with a
+//      blank, "-" or a quote: a quoted run to its quote or EOL, else up to a blank, "," or ";"
+//                                                                                   -> [REDACTED-SECRET]
 //   N. the value of a pair whose name member holds a key word ending the name (with its tail): {"name":
 //      "DB_PASSWORD", "value": "x"}, <add key="DbPassword" value="x"/>, <setting name="P"><value>x</value>,
 //      <entry name="db.password">x</entry>; the value a member or attribute named [prefix]value, a <value>
@@ -2135,26 +2145,55 @@ bool private_key_blocks(std::string_view text, std::string& out) {
 // ---- Rules C: a password given to a client on its command line
 
 // A kind of client and how it takes a password: its names (in either case, as Windows takes them, after a path or
-// not, ".exe" or not), the option, whether
-// the value must be glued to it ("7z -pGizli"; "7z -p arsiv.7z" asks for it), and whether a user option "-u NAME"
-// right before the option counts like the client's name.
+// not, ".exe" or not), the option, whether the value must be glued to it ("7z -pGizli"; "7z -p arsiv.7z" asks for
+// it), stand apart from it ("openssl enc -k Gizli", not "-keyform") or either, whether a user option "-u NAME"
+// right before the option counts like the client's name, and the mark that parts a user's name from the password
+// in a value that holds both ("curl -u rapor:Gizli", "smbclient -U rapor%Gizli": the name stays, a value without
+// the mark is a name alone).
+enum class Glue : std::uint8_t { glued, apart, either };
+
 struct PasswordClients {
     std::span<const std::string_view> names;
     std::string_view option;
-    bool glued_only;
+    Glue glue;
     bool after_user_option;
+    char user_mark = 0;
 };
 
 constexpr std::string_view login_clients[] = {"mysql", "mysqldump", "mysqladmin", "mariadb", "sshpass"};
 constexpr std::string_view sql_server_clients[] = {"sqlcmd", "bcp", "osql", "isql", "zip", "unzip"};
 constexpr std::string_view archivers[] = {"7z", "7za", "7zr", "7zz", "rar", "unrar", "winrar"};
+constexpr std::string_view seven_zip[] = {"7z", "7za", "7zr", "7zz"};
+constexpr std::string_view rar_archivers[] = {"rar", "unrar", "winrar"};
 constexpr std::string_view putty_tools[] = {"plink", "pscp", "psftp", "putty"};
 constexpr std::string_view redis_clients[] = {"redis-cli"};
+constexpr std::string_view web_clients[] = {"curl"};
+constexpr std::string_view ftp_clients[] = {"lftp"};
+constexpr std::string_view smb_clients[] = {"smbclient", "rpcclient", "smbcacls"};
+constexpr std::string_view ldap_tools[] = {"ldapsearch", "ldapmodify", "ldapadd",    "ldapdelete",
+                                           "ldapmodrdn", "ldappasswd", "ldapwhoami", "ldapcompare"};
+constexpr std::string_view openssl_tools[] = {"openssl"};
+constexpr std::string_view bmc_tools[] = {"ipmitool"};
+constexpr std::string_view task_tools[] = {"schtasks"};
 
 // In the order they apply.
 constexpr PasswordClients password_clients[] = {
-    {login_clients, "-p", false, true}, {sql_server_clients, "-P", false, false}, {archivers, "-p", true, false},
-    {putty_tools, "-pw", false, false}, {redis_clients, "-a", false, false},
+    {login_clients, "-p", Glue::either, true},
+    {sql_server_clients, "-P", Glue::either, false},
+    {archivers, "-p", Glue::glued, false},
+    {seven_zip, "-P", Glue::glued, false},  // (7-Zip's switches are read in either case)
+    {rar_archivers, "-hp", Glue::glued, false},
+    {putty_tools, "-pw", Glue::either, false},
+    {redis_clients, "-a", Glue::either, false},
+    {web_clients, "-u", Glue::either, false, ':'},
+    {web_clients, "--user", Glue::apart, false, ':'},
+    {ftp_clients, "-u", Glue::either, false, ','},
+    {smb_clients, "-U", Glue::either, false, '%'},
+    {ldap_tools, "-w", Glue::either, false},
+    {openssl_tools, "-k", Glue::apart, false},
+    {bmc_tools, "-P", Glue::either, false},
+    {task_tools, "/rp", Glue::apart, false},
+    {task_tools, "/RP", Glue::apart, false},
 };
 
 bool equals_ascii_caseless_word(std::string_view a, std::string_view lower) {
@@ -2176,15 +2215,24 @@ bool is_password_client(std::string_view token, const PasswordClients& clients) 
     return false;
 }
 
-// The start of the value of the option at `pos` of `line` (glued to it, or after blanks where that is allowed), or
-// npos when none follows (the line ends, or the next word is another option: "-p -h db" asks for the password).
+// The start of the value of the option at `pos` of `line` (glued to it, or after blanks where that is allowed; after
+// the user's name and its mark where the kind has one), or npos when none follows (the line ends, the next word is
+// another option: "-p -h db" asks for the password; a user's name without a password after it).
 std::size_t password_option_value(std::string_view line, std::size_t pos, const PasswordClients& clients) {
     if (!line.substr(pos).starts_with(clients.option)) return std::string_view::npos;
     std::size_t value = pos + clients.option.size();
-    if (!clients.glued_only) {
+    if (clients.glue == Glue::apart && (value == line.size() || !is_blank(line[value]))) return std::string_view::npos;
+    if (clients.glue != Glue::glued) {
         while (value < line.size() && is_blank(line[value])) ++value;
     }
     if (value == line.size() || line[value] == '-' || is_blank(line[value])) return std::string_view::npos;
+    if (clients.user_mark != 0) {
+        while (value < line.size() && !is_blank(line[value]) && line[value] != clients.user_mark) ++value;
+        if (value + 1 >= line.size() || line[value] != clients.user_mark || is_blank(line[value + 1])) {
+            return std::string_view::npos;
+        }
+        ++value;
+    }
     return value;
 }
 
@@ -2507,6 +2555,215 @@ bool pair_values(std::string_view text, std::string& out) {
     return true;
 }
 
+// ---- Rules C3: a password a phrase of a command or statement gives
+
+// A phrase after which a password follows as the next word or quoted run: its words in small ASCII letters (matched
+// in either case, after no letter, digit or "_"), whether the phrase is an option's name written in quotes in an
+// argument list (["--password", "x"]: the same quote around it, then a comma; otherwise blanks after it), and
+// whether a statement's word (sql_statement_words, a whole word) must stand before it on its line, after the value
+// of the phrase before it there: "identified by" is a password only in a statement about a user, not in prose
+// ("patient identified by wristband").
+struct PasswordPhrase {
+    std::string_view words;
+    bool quoted_option;
+    bool in_statement;
+};
+
+constexpr std::string_view sql_statement_words[] = {"user", "login", "role", "grant"};
+
+constexpr PasswordPhrase password_phrases[] = {
+    {"identified by", false, true},                    // SQL: CREATE USER … IDENTIFIED BY 'x'
+    {"convertto-securestring", false, false},          // PowerShell: ConvertTo-SecureString "x" -AsPlainText
+    {"convertto-securestring -string", false, false},  // … -String "x"
+    {"--password", true, false},
+    {"--passwd", true, false},
+    {"--token", true, false},
+    {"--secret", true, false},
+    {"--api-key", true, false},
+};
+
+bool equals_ascii_caseless_at(std::string_view text, std::size_t pos, std::string_view lower) {
+    return pos + lower.size() <= text.size() && equals_ascii_caseless_word(text.substr(pos, lower.size()), lower);
+}
+
+// The value of the password a phrase gives, from `pos` on (after the phrase and its separator): a quoted run to the
+// same quote or the line's end, else a word up to a blank, "," or ";". Its start and end, or npos when none stands
+// there (a line's end, a blank, "-" or a quote first: an option, or nothing given).
+std::pair<std::size_t, std::size_t> phrase_value(std::string_view text, std::size_t pos) {
+    constexpr auto none = std::pair{std::string_view::npos, std::string_view::npos};
+    const auto stops = [](char c, std::string_view more) {
+        return c == '\r' || c == '\n' || more.find(c) != more.npos;
+    };
+    char quote = 0;
+    if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) quote = text[pos++];
+    if (pos == text.size() || stops(text[pos], " \t-\"'")) return none;
+    std::size_t end = pos;
+    if (quote != 0) {
+        while (end < text.size() && !stops(text[end], std::string_view(&quote, 1))) ++end;
+    } else {
+        while (end < text.size() && !stops(text[end], " \t,;")) ++end;
+    }
+    return {pos, end};
+}
+
+// Where the password of "net use \\server\share PASSWORD /user:…" starts and ends: the first word after the share
+// that is no option ("/user:…", "/persistent:no"), the words before the share being options, a drive ("Z:") or
+// "*"; or npos. `pos` is where "net" starts.
+std::pair<std::size_t, std::size_t> net_use_password(std::string_view text, std::size_t pos) {
+    constexpr auto none = std::pair{std::string_view::npos, std::string_view::npos};
+    const auto blanks_end = [&](std::size_t at) {
+        while (at < text.size() && is_blank(text[at])) ++at;
+        return at;
+    };
+    const auto word_end = [&](std::size_t at) {
+        while (at < text.size() && !is_blank(text[at]) && text[at] != '\r' && text[at] != '\n') ++at;
+        return at;
+    };
+    std::size_t at = pos + 3;
+    std::size_t next = blanks_end(at);
+    if (next == at || !equals_ascii_caseless_at(text, next, "use")) return none;
+    at = next + 3;
+    bool share = false;
+    for (;;) {
+        next = blanks_end(at);
+        if (next == at) return none;
+        const std::size_t end = word_end(next);
+        if (end == next) return none;
+        const std::string_view word = text.substr(next, end - next);
+        const bool device = !share && (word == "*" || (word.size() == 2 && word[1] == ':' && is_ascii_letter(word[0])));
+        if (word.starts_with('/') || device) {
+            at = end;
+        } else if (!share && word.starts_with("\\\\")) {
+            share = true;
+            at = end;
+        } else if (share && !word.starts_with('*')) {
+            return {next, end};
+        } else {
+            return none;
+        }
+    }
+}
+
+// Replaces each of `values` (in order, none overlapping) in `text` by the marker.
+std::string with_values_masked(std::string_view text, std::span<const std::pair<std::size_t, std::size_t>> values) {
+    std::string out;
+    std::size_t copied = 0;
+    for (const auto& [start, end] : values) {
+        out.append(text.substr(copied, start - copied));
+        out += secret_marker;
+        copied = end;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+// The values the phrase gives in `text` (`lower` being `text` in small ASCII letters), in order: a phrase standing
+// inside the value before it gives none.
+std::vector<std::pair<std::size_t, std::size_t>> phrase_values(std::string_view text, std::string_view lower,
+                                                               const PasswordPhrase& phrase) {
+    // The first whole statement word in `lower` from `from` to `to`, or npos.
+    const auto statement_word = [&](std::size_t from, std::size_t to) {
+        const std::string_view region = lower.substr(0, to);
+        std::size_t first = std::string::npos;
+        for (std::string_view word : sql_statement_words) {
+            for (std::size_t at = region.find(word, from); at != std::string::npos; at = region.find(word, at + 1)) {
+                const std::size_t after = at + word.size();
+                if ((at > 0 && is_identifier_byte(text[at - 1])) ||
+                    (after < text.size() && is_identifier_byte(text[after]))) {
+                    continue;
+                }
+                first = std::min(first, at);
+                break;
+            }
+        }
+        return first;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    std::size_t line_end = 0, statement_from = 0;  // (the line of the last hit, and where its next search starts)
+    std::size_t taken = 0;                         // (the end of the last value)
+    for (std::size_t hit = lower.find(phrase.words); hit != std::string::npos;
+         hit = lower.find(phrase.words, hit + 1)) {
+        if (hit < taken) continue;
+        std::size_t at = hit + phrase.words.size();
+        if (phrase.in_statement) {
+            if (hit >= line_end) {
+                const std::size_t line_start = text.find_last_of("\r\n", hit);
+                statement_from = std::max(taken, line_start == std::string_view::npos ? 0 : line_start + 1);
+                line_end = std::min(text.find_first_of("\r\n", hit), text.size());
+            }
+            // (each line searched once over: from where the last search on it ended)
+            if (statement_word(statement_from, hit) == std::string::npos) {
+                statement_from = hit;
+                continue;
+            }
+        }
+        if (phrase.quoted_option) {
+            if (hit == 0 || (text[hit - 1] != '"' && text[hit - 1] != '\'') || at == text.size() ||
+                text[at] != text[hit - 1] || (hit > 1 && is_identifier_byte(text[hit - 2]))) {
+                continue;
+            }
+            ++at;
+            while (at < text.size() && is_blank(text[at])) ++at;
+            if (at == text.size() || text[at] != ',') continue;
+            ++at;
+            while (at < text.size() && is_blank(text[at])) ++at;
+        } else {
+            if (hit > 0 && is_identifier_byte(text[hit - 1])) continue;
+            const std::size_t words_end = at;
+            while (at < text.size() && is_blank(text[at])) ++at;
+            if (at == words_end) continue;
+        }
+        const auto value = phrase_value(text, at);
+        if (value.first == std::string_view::npos) continue;
+        values.push_back(value);
+        taken = statement_from = value.second;
+    }
+    return values;
+}
+
+// Rules C3 on `text` into `out`, one after the other ("net use", then password_phrases in their order): each
+// password a phrase gives replaced by the marker. False (and nothing written) when there is none.
+bool phrase_passwords(std::string_view text, std::string& out) {
+    // (every phrase holds "net", "by", "-s" or "--" in some letter case: most texts hold none of them)
+    const auto small = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    bool may_hold = false;
+    for (std::size_t i = 1; i < text.size() && !may_hold; ++i) {
+        const char a = small(text[i - 1]), b = small(text[i]);
+        may_hold = (a == 'b' && b == 'y') || (a == '-' && (b == 's' || b == '-')) ||
+                   (a == 'n' && b == 'e' && i + 1 < text.size() && small(text[i + 1]) == 't');
+    }
+    if (!may_hold) return false;
+    const auto lowered = [](std::string_view from) {
+        std::string lower(from);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return lower;
+    };
+    std::string lower = lowered(text);
+    std::string current;
+    bool replaced = false;
+    const auto apply = [&](const std::vector<std::pair<std::size_t, std::size_t>>& values) {
+        if (values.empty()) return;
+        current = with_values_masked(text, values);
+        text = current;
+        lower = lowered(text);
+        replaced = true;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> net_use;
+    for (std::size_t hit = lower.find("net"); hit != std::string::npos; hit = lower.find("net", hit + 1)) {
+        if (!net_use.empty() && hit < net_use.back().second) continue;
+        if (hit > 0 && !is_blank(text[hit - 1]) && text[hit - 1] != '\r' && text[hit - 1] != '\n') continue;
+        const auto value = net_use_password(text, hit);
+        if (value.first != std::string_view::npos) net_use.push_back(value);
+    }
+    apply(net_use);
+    for (const PasswordPhrase& phrase : password_phrases) apply(phrase_values(text, lower, phrase));
+    if (!replaced) return false;
+    out = std::move(current);
+    return true;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -2515,14 +2772,15 @@ std::string scrub_pii(std::string_view text) {
         text = without_keys;
     }
     std::array<std::string, std::size(password_clients)> without_options;
-    // (every kind's option starts "-p", "-P" or "-a")
-    const bool options = text.find("-p") != std::string_view::npos || text.find("-P") != std::string_view::npos ||
-                         text.find("-a") != std::string_view::npos;
+    // (every kind's option starts with "-" or "/")
+    const bool options = text.find_first_of("-/") != std::string_view::npos;
     for (std::size_t i = 0; options && i < std::size(password_clients); ++i) {
         if (password_options(text, without_options[i], password_clients[i])) text = without_options[i];
     }
     std::string without_slash_options;
     if (slash_password_options(text, without_slash_options)) text = without_slash_options;
+    std::string without_phrases;
+    if (phrase_passwords(text, without_phrases)) text = without_phrases;
     std::string decoded_for_pairs, without_pairs;
     if (may_hold_pair(text)) {
         // (read character by character: decoded first when it is not valid UTF-8)
