@@ -47,6 +47,7 @@ import {
   ARTICLES,
   articleRest,
   foreignLetters,
+  capitalised,
   formsOf,
   inflectedForms,
   looseKey,
@@ -290,6 +291,8 @@ interface Person {
   words: Map<string, string>;
   // the keys of the name words that are ordinary words of the language, as a text in Turkish letters writes them
   ordinary: Set<string>;
+  // the keys of the name words the dictionary holds as proper names only, written with no dotless "ı" ("Sabri")
+  proper: Set<string>;
   // the other keys a name word is read with (other readings of its letters, the name after its article) → its key
   aliases: Map<string, string>;
   initials: Set<string>;
@@ -471,7 +474,13 @@ export class NameMatcher {
     const doctor = kind === 'doctor';
     const words = new Map<string, string>();
     for (const v of values) {
-      for (const [w] of v.normalize('NFC').matchAll(/[\p{L}\p{M}]+/gu)) {
+      const nfc = v.normalize('NFC');
+      // a name word with an apostrophe after its first letter ("O'Brien", "D’Souza") is one word, written with it
+      // or without ("OBrien"), as its rest is a word of the name too
+      const oneLetter = [...nfc.matchAll(/(?<![\p{L}\p{M}])(\p{L})['’‘`ʼ](\p{L}[\p{L}\p{M}]*)/gu)].map((m) => [
+        m[1] + m[2],
+      ]);
+      for (const [w] of [...oneLetter, ...nfc.matchAll(/[\p{L}\p{M}]+/gu)]) {
         const f = fold(w);
         if (f.length < 2 || !/^\p{L}+$/u.test(f)) continue;
         const key = skeleton(f);
@@ -499,10 +508,15 @@ export class NameMatcher {
     // "kadir").
     const ordinary = new Set<string>();
     const lex = this.lexicon;
+    // A name the dictionary holds as a proper name only ("Sabri", which it does not know in lower case) is a name,
+    // though another spelling of its letters is a word ("sabrı").
+    const properName = (written: string) =>
+      lex.known(capitalised(written)) && !lex.known(trLower(written.normalize('NFC')));
     const isWord = (written: string) =>
-      formsOf(written).some((w) => lex.headword(w)) ||
+      (!properName(written) && formsOf(written).some((w) => lex.headword(w))) ||
       (turkishForm(written) !== trLower(written.normalize('NFC')) && this.knownAny(formsOf(turkishForm(written))));
     for (const [k, written] of words) if (isWord(written)) ordinary.add(k);
+    const proper = new Set([...words].filter(([, w]) => properName(w) && !trLower(w).includes('ı')).map(([k]) => k));
     // Each name word's other keys: the other readings of its letters ("Chahine" as "Şahine"), and after an article
     // the name that follows it, alone and with the article in its other vowels ("Alhouda": "Houda", "Elhouda").
     const aliases = new Map<string, string>();
@@ -525,6 +539,7 @@ export class NameMatcher {
       maskWord: mask.split(' ').pop()!,
       words,
       ordinary,
+      proper,
       aliases,
       initials: new Set([...words].flatMap(([k, w]) => [k[0], fold(w)[0]])),
       kind,
@@ -834,6 +849,7 @@ export class NameMatcher {
     found: Found[],
     capital: (at: number) => boolean = () => false,
     otherScript: (at: number) => boolean = () => false,
+    dotless: (at: number) => boolean = () => false,
   ): void {
     if (this.empty) return;
     const hidden: [number, number][] = [];
@@ -855,6 +871,20 @@ export class NameMatcher {
       // a suffix after an apostrophe (or a backtick standing for one) belongs to the word before it, also where
       // markup stands between them ("<b>Korkmaz</b>'ın", "**Korkmaz**'ın")
       const between = last ? t.start - last.end : 0;
+      // a letter before an apostrophe that begins a name word ("O'Brien", "D'Souza", "N'Diaye"): the letter, the
+      // apostrophe and the rest are one word, never a word and its suffix
+      if (
+        last &&
+        !last.suffix &&
+        between === 1 &&
+        last.word.length === 1 &&
+        (text[last.end] === "'" || text[last.end] === '`') &&
+        this.byWord.has(skeleton(last.word + t.word))
+      ) {
+        last.end = t.end;
+        last.word += t.word;
+        continue;
+      }
       if (
         last &&
         !last.suffix &&
@@ -878,11 +908,21 @@ export class NameMatcher {
     }
     // the running text first: the persons it names are read in its links' addresses
     const named = new Set<number>();
-    this.findIn(text, groups.get(-1)!, hidden, found, named, false, capital, otherScript);
+    this.findIn(text, groups.get(-1)!, hidden, found, named, false, capital, otherScript, dotless);
     for (const [group, tokens] of groups) {
       // a Markdown link's address; what an HTML tag written as text holds is read on its own
       if (group !== -1)
-        this.findIn(text, tokens, hidden, found, named, text.startsWith('](', hidden[group][0]), capital, otherScript);
+        this.findIn(
+          text,
+          tokens,
+          hidden,
+          found,
+          named,
+          text.startsWith('](', hidden[group][0]),
+          capital,
+          otherScript,
+          dotless,
+        );
     }
   }
 
@@ -984,6 +1024,7 @@ export class NameMatcher {
     address: boolean,
     capitalAt: (at: number) => boolean,
     otherScriptAt: (at: number) => boolean,
+    dotlessAt: (at: number) => boolean,
   ): void {
     const tokens = this.merged(text, raw, hidden);
     const gap = (a: number, b: number) => NameMatcher.gapOf(text, tokens[a].end, tokens[b].start, hidden);
@@ -1010,6 +1051,19 @@ export class NameMatcher {
       // another script is none of the language
       if (read && t.wordsApart) return new Map([...read].map(([p, r]) => [p, { ...r, ordinary: true }]));
       if (read && otherScriptAt(t.start)) return new Map([...read].map(([p, r]) => [p, { ...r, ordinary: false }]));
+      // a proper name the text writes with a dotless "ı" is the word of that spelling ("Sabrı kalmamış" beside a
+      // patient Sabri)
+      if (read && [...read].some(([p, r]) => r.keys !== undefined && this.persons[p].proper.has(r.keys))) {
+        let dotted = true;
+        for (let at = t.start; at < t.end && dotted; at++) dotted = !dotlessAt(at);
+        if (!dotted)
+          return new Map(
+            [...read].map(([p, r]) => [
+              p,
+              r.keys !== undefined && this.persons[p].proper.has(r.keys) ? { ...r, ordinary: true } : r,
+            ]),
+          );
+      }
       return read;
     });
     // an ordinary word before "ayı" is the name of a month ("Ramazan ayında", "Şaban ayı")
