@@ -610,6 +610,21 @@ export class NameMatcher {
     return slip ? { key: slip.key, written: person.words.get(slip.key)!, ordinary: slip.ordinary, slip: true } : null;
   }
 
+  // Whether the token and the next, uninflected and apart by a space, are two name words of one person ("Cuma
+  // Sabah"): two name words together are the name, also where they read as a weekday and a time of day.
+  private pairBegins(text: string, tokens: Token[], k: number): boolean {
+    const [t, next] = [tokens[k], tokens[k + 1]];
+    if (!next || t.suffix || !/^[ \t\u00a0]+$/.test(text.slice(t.end, next.start))) return false;
+    const first = this.roleOf(t.word);
+    const second = this.roleOf(next.word);
+    if (!first || !second) return false;
+    for (const [p, r] of first) {
+      const s = second.get(p);
+      if (r.kind === 'word' && s?.kind === 'word' && r.keys !== s.keys) return true;
+    }
+    return false;
+  }
+
   // Whether name words run together make an ordinary word ("kanser" of Kan and Ser): then no join.
   private joinIsWord(keys: string): boolean {
     return this.knownAny(spellings(keys));
@@ -1043,7 +1058,7 @@ export class NameMatcher {
     const roles = tokens.map((t, k) => {
       if (
         (t.word.length === 1 && ((text[t.end] !== '.' && text[t.start - 1] !== '^') || route(k))) ||
-        inDate(text, tokens, k)
+        (inDate(text, tokens, k) && !this.pairBegins(text, tokens, k))
       )
         return null;
       const read = softenedOnly(this.roleOf(t.word), t);
