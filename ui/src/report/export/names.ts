@@ -95,6 +95,9 @@ const BEFORE = new Set([
 // Abbreviations that are also words ("hem" both, "say" count, "op" the operation, "m" a metre): a title only with
 // their dot.
 const DOTTED = new Set(['hem', 'say', 'op', 'm', 'hr', 'fr']);
+// A newborn's word after the name of the family it is named for, folded, with its suffixes ("bebeğinin"), and its
+// abbreviation.
+const BABY_AFTER = /^(?:bebek|bebeg(?:i|in|inin|ine|ini|inde|inden)|bebes(?:i|inin|ine|ini)|bb)$/;
 // Words before a name that call the person the patient, without a colon ("Hasta Korkmaz ajite", "Bebek Korkmaz").
 const PATIENT_WORDS = new Set(['hasta', 'hastamiz', 'hastanin', 'hastada', 'bebek']);
 // Words a newborn's record writes with the name ("BEBEK ZEYNEP KORKMAZ", "Zeynep Korkmaz Bebeği"): they say whose
@@ -291,6 +294,8 @@ interface Person {
   words: Map<string, string>;
   // the keys of the name words that are ordinary words of the language, as a text in Turkish letters writes them
   ordinary: Set<string>;
+  // a newborn named for its family ("Yağmur Kuru Bebeği"): a name word of it before a word of a baby is the name
+  newborn: boolean;
   // the keys of the name words the dictionary holds as proper names only, written with no dotless "ı" ("Sabri")
   proper: Set<string>;
   // the other keys a name word is read with (other readings of its letters, the name after its article) → its key
@@ -439,7 +444,7 @@ export class NameMatcher {
   private readonly byLooseVowels = new Map<string, { p: number; key: string }[]>();
   private readonly byLoose = new Map<string, { p: number; key: string }[]>();
   // the name words of the persons added, as keys
-  private readonly known = new Set<string>();
+  private readonly known = new Map<string, number>();
   // the beginnings of name words of five letters or more, where a word written in two halves may be cut
   private readonly prefixes = new Set<string>();
 
@@ -473,6 +478,7 @@ export class NameMatcher {
   add(values: string[], kind: PersonKind, min: number, fold: (s: string) => string): void {
     const doctor = kind === 'doctor';
     const words = new Map<string, string>();
+    let newborn = false;
     for (const v of values) {
       const nfc = v.normalize('NFC');
       // a name word with an apostrophe after its first letter ("O'Brien", "D’Souza") is one word, written with it
@@ -485,6 +491,7 @@ export class NameMatcher {
         if (f.length < 2 || !/^\p{L}+$/u.test(f)) continue;
         const key = skeleton(f);
         if (words.has(key)) continue;
+        if (!doctor && NEWBORN.has(f)) newborn = true;
         if (doctor ? TITLES.has(f) : NEWBORN.has(f)) continue;
         words.set(key, w);
       }
@@ -494,8 +501,13 @@ export class NameMatcher {
     if (words.size === 0 || (words.size === 1 && [...words.keys()][0].length < min)) return;
     // two people of one name are one person here (every place found once)
     const key = `${kind[0]}:${[...words.keys()].sort().join(' ')}`;
-    if (this.known.has(key)) return;
-    this.known.add(key);
+    const same = this.known.get(key);
+    if (same !== undefined) {
+      // a newborn named for its mother is hers too ("Yağmur Kuru Bebeği")
+      this.persons[same].newborn ||= newborn;
+      return;
+    }
+    this.known.set(key, this.persons.length);
     const index = this.persons.length;
     const mask =
       kind === 'doctor'
@@ -540,6 +552,7 @@ export class NameMatcher {
       words,
       ordinary,
       proper,
+      newborn,
       aliases,
       initials: new Set([...words].flatMap(([k, w]) => [k[0], fold(w)[0]])),
       kind,
@@ -1224,6 +1237,14 @@ export class NameMatcher {
       const last = run[run.length - 1];
       return plainWords && last.kind === 'inflected' && last.stem!.length >= 4;
     };
+    // A newborn's word after the name word at j, where the record is a newborn's named for its family ("Kuru
+    // bebeği", "KURU BB", "Yağmur bebeğinin"); but "bebek" before a noun it qualifies is the baby's thing ("Kuru bebek cildi", "bebek bezi").
+    const babyAfter = (j: number) => {
+      const w = tokens[j + 1].word;
+      if (!BABY_AFTER.test(w) || !/^[ \t\u00a0]{1,3}$/.test(gap(j, j + 1))) return false;
+      if (w !== 'bebek' || tokens[j + 1].suffix || j + 2 >= tokens.length) return true;
+      return !(/^[ \t\u00a0]$/.test(gap(j + 1, j + 2)) && /(?:i|u)$/.test(tokens[j + 2].word));
+    };
     // Whether the words after "adlı" at k say a thing is named: a word of a thing before any word of a person, in
     // the three words after it ("Damla adlı göz ilacı", "X isimli test"; but "Damla adlı hastaya ilaç").
     const thingNamed = (k: number) => {
@@ -1408,6 +1429,8 @@ export class NameMatcher {
                 full >= 2 ||
                 initials > 0 ||
                 marked(i, j, run, plain) ||
+                // a newborn's name word before its word of a baby ("Kuru bebeği")
+                (person.newborn && j + 1 < tokens.length && babyAfter(j)) ||
                 // in an address beside a link's text that names the person ("[Zeynep](…?ad=Zeynep) Korkmaz")
                 (address && named.has(p) && run.some((r) => r.kind === 'word'));
         if (!ok) continue;
