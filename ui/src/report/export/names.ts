@@ -253,13 +253,13 @@ const PERSON_OWNERS = new Set([
   ...['patient', 'first', 'last', 'given', 'family', 'middle', 'maiden', 'full'],
 ]);
 
-// Between the words of one name: marks a reader reads through, a Markdown hard break ("\\" at a line's end), and
-// any run of spaces (a column padded with them), as one.
-const NAME_GAP = /^[\s,._+*~`/\\|;:^()[\]{}<>"“”„«»‹›=&·•-]{1,8}$/;
+// Between the words of one name: marks a reader reads through, a Markdown hard break ("\\" at a line's end), any
+// run of spaces (a column padded with them), as one, and nothing (a word in camel case).
+const NAME_GAP = /^[\s,._+*~`/\\|;:^()[\]{}<>"“”„«»‹›=&·•-]{1,8}$|^$/;
 const nameGap = (gap: string) => NAME_GAP.test(gap.replace(/[ \t]{2,}/g, ' '));
-// Within one run of text: spaces on one line, emphasis marks, a hyphen or caret joining two words ("Hans-Peter",
-// "KORKMAZ^ZEYNEP").
-const CLOSE_GAP = /^(?:[ \t\u00a0*_~`]+|[*_~`]*[-^_][*_~`]*)$/;
+// Within one run of text: nothing (a word in camel case), spaces on one line, emphasis marks, a hyphen or caret
+// joining two words ("Hans-Peter", "KORKMAZ^ZEYNEP").
+const CLOSE_GAP = /^(?:[ \t\u00a0*_~`]*|[*_~`]*[-^_][*_~`]*)$/;
 // Between an honorific or title and the name ("Sn. Korkmaz", "Doç.Dr.Tan", "Sayın (Korkmaz)").
 const BEFORE_GAP = /^[.\s*_~`|]{1,6}[(["“«]{0,2}[*_~`]*$/;
 // Between a name and the honorific after it ("Korkmaz Hanım", "(Zeynep) Hanım").
@@ -417,6 +417,14 @@ function inDate(text: string, tokens: Token[], k: number): boolean {
   if (/\d[.\s]{0,2}$/.test(text.slice(Math.max(0, t.start - 3), t.start))) return true;
   if (/^[\s,.]{1,2}'?\d{2,4}(?!\d)/.test(text.slice(end, end + 8))) return true;
   return /^ay(?:i|in|ina|inda|indan|inin)?$/.test(nextWord);
+}
+
+// Where a word written in camel case ("DenizYildiz") begins its second word: a capital after small letters, each
+// part two letters or more; -1 for any other word.
+function camelCut(t: Token, capital: (at: number) => boolean): number {
+  const cuts: number[] = [];
+  for (let at = t.start + 2; at <= t.end - 2; at++) if (capital(at) && !capital(at - 1)) cuts.push(at);
+  return cuts.length === 1 && !capital(t.start + 1) ? cuts[0] : -1;
 }
 
 // A token's roles without those of a softened name word that no suffix beginning with a vowel follows; a word of
@@ -930,6 +938,14 @@ export class NameMatcher {
             (last.word.length === 1 && text.slice(last.end, t.start) === ".'"))
       ) {
         last.suffix = { start: t.start, end: t.end, word: t.word };
+        continue;
+      }
+      // a word joined in camel case that reads as nobody's word as a whole ("DenizYildiz", a user or file name) is
+      // its words, with nothing between them
+      const inner = this.roleOf(t.word) === null ? camelCut(t, capital) : -1;
+      if (inner > 0) {
+        list.push({ start: t.start, end: inner, word: text.slice(t.start, inner) });
+        list.push({ start: inner, end: t.end, word: text.slice(inner, t.end) });
         continue;
       }
       list.push(t);
