@@ -8,21 +8,30 @@
 //   in two by a space or hyphen ("Ber fin", "Kara oğlu"), its letters spaced apart ("K o r k m a z"), written with
 //   another alphabet's letters ("Xelil", "Shirin", "Mueller"; nameForms.ts), slipped in dictation (a letter dropped,
 //   doubled or swapped in a word of five letters or more: "Mehmt"), or as a user name: initials glued to a word
-//   of five letters or more ("zkorkmaz"), or to a shorter one with digits after it ("yakin12");
+//   of five letters or more ("zkorkmaz"), or to a shorter one with digits after it ("yakin12"), or joined to
+//   another of the person's words in camel case ("DenizYildiz");
 // - as an initial with its dot ("Z.", "Z.A."), before or after the person's other words; letters with dots that
 //   write a route of dosing ("i.v.", "p.o.") are no initials.
 //
+// A name word with an apostrophe after its first letter ("O'Brien", "N'Diaye") is one word, with the apostrophe or
+// without; the apostrophe after the letter opens no suffix.
+//
 // A patient's or relative's name word is masked wherever it stands, alone as well, unless it is an ordinary word of
 // the language used as a word. Whether it is one the dictionary says (lexicon.ts), never a list of ours: a name word
-// it knows as a word of its own ("sevgi", "tekin", "kaya"), or a form of another word it knows (a slip that makes
-// "oran", a join that makes "kanser", a user name that makes "yakın", two halves that are words: "hep güler"), is
-// read as that word unless a mark makes it a name:
+// it knows only as a proper name ("Sabri") is none, though another spelling of its letters is a word ("sabrı": only
+// a text that writes that spelling, "Sabrı kalmamış", reads so); a name word it knows as a word of its own
+// ("sevgi", "tekin", "kaya"), or a form of another word it knows (a slip that makes "oran", a join that makes
+// "kanser", a user name that makes "yakın", two halves that are words: "hep güler"), is read as that word unless a
+// mark makes it a name:
 // - a capital inside a sentence ("Hasta Tekin taburcu"; not at its start, nor in a text of capitals; never a
 //   month or a weekday, which are words);
 // - a suffix after an apostrophe or a hyphen, also set apart by a space ("Tekin'in", "Tekin 'in", "Tekin-in");
-// - another name word beside it: two of the person's words together are always the name (but words of a list of
-//   things apart by commas are those things: "Ferritin, demir, şeker normal"), and one of anybody's that is no
-//   ordinary word marks its neighbour ("Dilan tekin");
+// - another name word beside it: two of the person's words together are always the name, also where they read as
+//   a weekday and a time of day ("Cuma Sabah"; but words of a list of things apart by commas are those things:
+//   "Ferritin, demir, şeker normal"), and one of anybody's that is no ordinary word marks its neighbour ("Dilan
+//   tekin");
+// - for a newborn's record named for its family ("Yağmur Kuru Bebeği"), a word of a baby after it ("Kuru bebeği",
+//   "KURU BB"; not "bebek" before a noun it qualifies: "Kuru bebek cildi");
 // - an honorific or form of address before it, of the languages the hospital hears (Turkish "Sn.", "Sayın",
 //   "Hanım"; Kurdish "Kak", "Birêz"; Arabic "Seyyid", "Ebu"; English "Mr", "Mrs"; French "Mme", "M."; German
 //   "Herr", "Frau"), or one after it, itself inflected ("Zeynep hanıma", "Korkmaz Bey'in", "Aram Axa");
