@@ -448,15 +448,16 @@ const matcherIsEmpty = (m: IdentityMatcher) => m.names.empty && m.dates.empty &&
 // The places to mask in a folded text: every match of every field, those that overlap joined into one place that
 // takes the mask of its longest match.
 // `capital`: whether the folded text's unit at a place was written as a capital letter.
-// `otherScript`: whether it was read from a word of another script.
+// `otherScript`: whether it was read from a word of another script; `dotless`: whether from a dotless "ı".
 function placesIn(
   folded: string,
   matcher: IdentityMatcher,
   capital: (at: number) => boolean,
   otherScript: (at: number) => boolean,
+  dotless: (at: number) => boolean,
 ): Found[] {
   const found: Found[] = [];
-  matcher.names.find(folded, found, capital, otherScript);
+  matcher.names.find(folded, found, capital, otherScript, dotless);
   emailsOfNames(folded, found, matcher.names);
   matcher.dates.find(folded, found);
   for (const { mask, pattern } of matcher.fields) {
@@ -586,6 +587,7 @@ export function maskParts(parts: TextPart[], matcher: IdentityMatcher): string[]
     matcher,
     (at) => buffer.capital[at] === 1,
     (at) => buffer.otherScript[at] === 1,
+    (at) => buffer.dotless[at] === 1,
   );
   if (places.length === 0) return parts.map((p) => p.text);
 

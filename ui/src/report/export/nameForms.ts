@@ -21,6 +21,7 @@ import {
   soften,
   soundOf,
   trLower,
+  trUpper,
 } from '../turkish';
 
 // Read in this order ("tsch" before "sch" before "ch", "kh" before "h"). The letters and pairs other alphabets
@@ -133,6 +134,13 @@ const TURKISH_LETTERS = /[çğıöşüâîû]/;
 export function formsOf(written: string): string[] {
   const lower = trLower(written.normalize('NFC'));
   return TURKISH_LETTERS.test(lower) ? [lower] : spellings(foldUnmarked(lower));
+}
+
+// The name word with its first letter a capital and the rest in lower case, as the dictionary holds a proper name
+// ("Sabri", "Hüseyin"): a word it knows only so is a name, not an ordinary word.
+export function capitalised(written: string): string {
+  const lower = trLower(written.normalize('NFC'));
+  return trUpper(lower.slice(0, 1)) + lower.slice(1);
 }
 
 // The name word in Turkish letters where it is written with another alphabet's ("qadir" → "kadir").
@@ -254,6 +262,7 @@ export function nameQuestions(written: string[], into: Set<string>, slips = true
   const add = (list: string[]) => list.forEach((w) => into.add(w));
   for (const w of words) {
     add(formsOf(w));
+    add([capitalised(w), trLower(w)]);
     const turkish = turkishForm(w);
     if (turkish !== trLower(w)) add(formsOf(turkish));
     // a slip in every Turkish spelling of its letters, as a text without them writes a word ("basi" of Basri is

@@ -8,21 +8,30 @@
 //   in two by a space or hyphen ("Ber fin", "Kara oğlu"), its letters spaced apart ("K o r k m a z"), written with
 //   another alphabet's letters ("Xelil", "Shirin", "Mueller"; nameForms.ts), slipped in dictation (a letter dropped,
 //   doubled or swapped in a word of five letters or more: "Mehmt"), or as a user name: initials glued to a word
-//   of five letters or more ("zkorkmaz"), or to a shorter one with digits after it ("yakin12");
+//   of five letters or more ("zkorkmaz"), or to a shorter one with digits after it ("yakin12"), or joined to
+//   another of the person's words in camel case ("DenizYildiz");
 // - as an initial with its dot ("Z.", "Z.A."), before or after the person's other words; letters with dots that
 //   write a route of dosing ("i.v.", "p.o.") are no initials.
 //
+// A name word with an apostrophe after its first letter ("O'Brien", "N'Diaye") is one word, with the apostrophe or
+// without; the apostrophe after the letter opens no suffix.
+//
 // A patient's or relative's name word is masked wherever it stands, alone as well, unless it is an ordinary word of
 // the language used as a word. Whether it is one the dictionary says (lexicon.ts), never a list of ours: a name word
-// it knows as a word of its own ("sevgi", "tekin", "kaya"), or a form of another word it knows (a slip that makes
-// "oran", a join that makes "kanser", a user name that makes "yakın", two halves that are words: "hep güler"), is
-// read as that word unless a mark makes it a name:
+// it knows only as a proper name ("Sabri") is none, though another spelling of its letters is a word ("sabrı": only
+// a text that writes that spelling, "Sabrı kalmamış", reads so); a name word it knows as a word of its own
+// ("sevgi", "tekin", "kaya"), or a form of another word it knows (a slip that makes "oran", a join that makes
+// "kanser", a user name that makes "yakın", two halves that are words: "hep güler"), is read as that word unless a
+// mark makes it a name:
 // - a capital inside a sentence ("Hasta Tekin taburcu"; not at its start, nor in a text of capitals; never a
 //   month or a weekday, which are words);
 // - a suffix after an apostrophe or a hyphen, also set apart by a space ("Tekin'in", "Tekin 'in", "Tekin-in");
-// - another name word beside it: two of the person's words together are always the name (but words of a list of
-//   things apart by commas are those things: "Ferritin, demir, şeker normal"), and one of anybody's that is no
-//   ordinary word marks its neighbour ("Dilan tekin");
+// - another name word beside it: two of the person's words together are always the name, also where they read as
+//   a weekday and a time of day ("Cuma Sabah"; but words of a list of things apart by commas are those things:
+//   "Ferritin, demir, şeker normal"), and one of anybody's that is no ordinary word marks its neighbour ("Dilan
+//   tekin");
+// - for a newborn's record named for its family ("Yağmur Kuru Bebeği"), a word of a baby after it ("Kuru bebeği",
+//   "KURU BB"; not "bebek" before a noun it qualifies: "Kuru bebek cildi");
 // - an honorific or form of address before it, of the languages the hospital hears (Turkish "Sn.", "Sayın",
 //   "Hanım"; Kurdish "Kak", "Birêz"; Arabic "Seyyid", "Ebu"; English "Mr", "Mrs"; French "Mme", "M."; German
 //   "Herr", "Frau"), or one after it, itself inflected ("Zeynep hanıma", "Korkmaz Bey'in", "Aram Axa");
@@ -47,6 +56,7 @@ import {
   ARTICLES,
   articleRest,
   foreignLetters,
+  capitalised,
   formsOf,
   inflectedForms,
   looseKey,
@@ -94,6 +104,9 @@ const BEFORE = new Set([
 // Abbreviations that are also words ("hem" both, "say" count, "op" the operation, "m" a metre): a title only with
 // their dot.
 const DOTTED = new Set(['hem', 'say', 'op', 'm', 'hr', 'fr']);
+// A newborn's word after the name of the family it is named for, folded, with its suffixes ("bebeğinin"), and its
+// abbreviation.
+const BABY_AFTER = /^(?:bebek|bebeg(?:i|in|inin|ine|ini|inde|inden)|bebes(?:i|inin|ine|ini)|bb)$/;
 // Words before a name that call the person the patient, without a colon ("Hasta Korkmaz ajite", "Bebek Korkmaz").
 const PATIENT_WORDS = new Set(['hasta', 'hastamiz', 'hastanin', 'hastada', 'bebek']);
 // Words a newborn's record writes with the name ("BEBEK ZEYNEP KORKMAZ", "Zeynep Korkmaz Bebeği"): they say whose
@@ -249,13 +262,13 @@ const PERSON_OWNERS = new Set([
   ...['patient', 'first', 'last', 'given', 'family', 'middle', 'maiden', 'full'],
 ]);
 
-// Between the words of one name: marks a reader reads through, a Markdown hard break ("\\" at a line's end), and
-// any run of spaces (a column padded with them), as one.
-const NAME_GAP = /^[\s,._+*~`/\\|;:^()[\]{}<>"“”„«»‹›=&·•-]{1,8}$/;
+// Between the words of one name: marks a reader reads through, a Markdown hard break ("\\" at a line's end), any
+// run of spaces (a column padded with them), as one, and nothing (a word in camel case).
+const NAME_GAP = /^[\s,._+*~`/\\|;:^()[\]{}<>"“”„«»‹›=&·•-]{1,8}$|^$/;
 const nameGap = (gap: string) => NAME_GAP.test(gap.replace(/[ \t]{2,}/g, ' '));
-// Within one run of text: spaces on one line, emphasis marks, a hyphen or caret joining two words ("Hans-Peter",
-// "KORKMAZ^ZEYNEP").
-const CLOSE_GAP = /^(?:[ \t\u00a0*_~`]+|[*_~`]*[-^_][*_~`]*)$/;
+// Within one run of text: nothing (a word in camel case), spaces on one line, emphasis marks, a hyphen or caret
+// joining two words ("Hans-Peter", "KORKMAZ^ZEYNEP").
+const CLOSE_GAP = /^(?:[ \t\u00a0*_~`]*|[*_~`]*[-^_][*_~`]*)$/;
 // Between an honorific or title and the name ("Sn. Korkmaz", "Doç.Dr.Tan", "Sayın (Korkmaz)").
 const BEFORE_GAP = /^[.\s*_~`|]{1,6}[(["“«]{0,2}[*_~`]*$/;
 // Between a name and the honorific after it ("Korkmaz Hanım", "(Zeynep) Hanım").
@@ -290,6 +303,10 @@ interface Person {
   words: Map<string, string>;
   // the keys of the name words that are ordinary words of the language, as a text in Turkish letters writes them
   ordinary: Set<string>;
+  // a newborn named for its family ("Yağmur Kuru Bebeği"): a name word of it before a word of a baby is the name
+  newborn: boolean;
+  // the keys of the name words the dictionary holds as proper names only, written with no dotless "ı" ("Sabri")
+  proper: Set<string>;
   // the other keys a name word is read with (other readings of its letters, the name after its article) → its key
   aliases: Map<string, string>;
   initials: Set<string>;
@@ -411,6 +428,14 @@ function inDate(text: string, tokens: Token[], k: number): boolean {
   return /^ay(?:i|in|ina|inda|indan|inin)?$/.test(nextWord);
 }
 
+// Where a word written in camel case ("DenizYildiz") begins its second word: a capital after small letters, each
+// part two letters or more; -1 for any other word.
+function camelCut(t: Token, capital: (at: number) => boolean): number {
+  const cuts: number[] = [];
+  for (let at = t.start + 2; at <= t.end - 2; at++) if (capital(at) && !capital(at - 1)) cuts.push(at);
+  return cuts.length === 1 && !capital(t.start + 1) ? cuts[0] : -1;
+}
+
 // A token's roles without those of a softened name word that no suffix beginning with a vowel follows; a word of
 // five letters or more written so is a slip of dictation ("Ahmed", "Sirvard"), and stays.
 function softenedOnly(roles: Map<number, Role> | null, t: Token): Map<number, Role> | null {
@@ -436,7 +461,7 @@ export class NameMatcher {
   private readonly byLooseVowels = new Map<string, { p: number; key: string }[]>();
   private readonly byLoose = new Map<string, { p: number; key: string }[]>();
   // the name words of the persons added, as keys
-  private readonly known = new Set<string>();
+  private readonly known = new Map<string, number>();
   // the beginnings of name words of five letters or more, where a word written in two halves may be cut
   private readonly prefixes = new Set<string>();
 
@@ -470,12 +495,20 @@ export class NameMatcher {
   add(values: string[], kind: PersonKind, min: number, fold: (s: string) => string): void {
     const doctor = kind === 'doctor';
     const words = new Map<string, string>();
+    let newborn = false;
     for (const v of values) {
-      for (const [w] of v.normalize('NFC').matchAll(/[\p{L}\p{M}]+/gu)) {
+      const nfc = v.normalize('NFC');
+      // a name word with an apostrophe after its first letter ("O'Brien", "D’Souza") is one word, written with it
+      // or without ("OBrien"), as its rest is a word of the name too
+      const oneLetter = [...nfc.matchAll(/(?<![\p{L}\p{M}])(\p{L})['’‘`ʼ](\p{L}[\p{L}\p{M}]*)/gu)].map((m) => [
+        m[1] + m[2],
+      ]);
+      for (const [w] of [...oneLetter, ...nfc.matchAll(/[\p{L}\p{M}]+/gu)]) {
         const f = fold(w);
         if (f.length < 2 || !/^\p{L}+$/u.test(f)) continue;
         const key = skeleton(f);
         if (words.has(key)) continue;
+        if (!doctor && NEWBORN.has(f)) newborn = true;
         if (doctor ? TITLES.has(f) : NEWBORN.has(f)) continue;
         words.set(key, w);
       }
@@ -485,8 +518,13 @@ export class NameMatcher {
     if (words.size === 0 || (words.size === 1 && [...words.keys()][0].length < min)) return;
     // two people of one name are one person here (every place found once)
     const key = `${kind[0]}:${[...words.keys()].sort().join(' ')}`;
-    if (this.known.has(key)) return;
-    this.known.add(key);
+    const same = this.known.get(key);
+    if (same !== undefined) {
+      // a newborn named for its mother is hers too ("Yağmur Kuru Bebeği")
+      this.persons[same].newborn ||= newborn;
+      return;
+    }
+    this.known.set(key, this.persons.length);
     const index = this.persons.length;
     const mask =
       kind === 'doctor'
@@ -499,10 +537,15 @@ export class NameMatcher {
     // "kadir").
     const ordinary = new Set<string>();
     const lex = this.lexicon;
+    // A name the dictionary holds as a proper name only ("Sabri", which it does not know in lower case) is a name,
+    // though another spelling of its letters is a word ("sabrı").
+    const properName = (written: string) =>
+      lex.known(capitalised(written)) && !lex.known(trLower(written.normalize('NFC')));
     const isWord = (written: string) =>
-      formsOf(written).some((w) => lex.headword(w)) ||
+      (!properName(written) && formsOf(written).some((w) => lex.headword(w))) ||
       (turkishForm(written) !== trLower(written.normalize('NFC')) && this.knownAny(formsOf(turkishForm(written))));
     for (const [k, written] of words) if (isWord(written)) ordinary.add(k);
+    const proper = new Set([...words].filter(([, w]) => properName(w) && !trLower(w).includes('ı')).map(([k]) => k));
     // Each name word's other keys: the other readings of its letters ("Chahine" as "Şahine"), and after an article
     // the name that follows it, alone and with the article in its other vowels ("Alhouda": "Houda", "Elhouda").
     const aliases = new Map<string, string>();
@@ -525,6 +568,8 @@ export class NameMatcher {
       maskWord: mask.split(' ').pop()!,
       words,
       ordinary,
+      proper,
+      newborn,
       aliases,
       initials: new Set([...words].flatMap(([k, w]) => [k[0], fold(w)[0]])),
       kind,
@@ -593,6 +638,21 @@ export class NameMatcher {
     if (key !== undefined) return { key, written: person.words.get(key)!, ordinary: person.ordinary.has(head) };
     const slip = slips ? this.bySlip.get(head)?.find((e) => e.p === p) : undefined;
     return slip ? { key: slip.key, written: person.words.get(slip.key)!, ordinary: slip.ordinary, slip: true } : null;
+  }
+
+  // Whether the token and the next, uninflected and apart by a space, are two name words of one person ("Cuma
+  // Sabah"): two name words together are the name, also where they read as a weekday and a time of day.
+  private pairBegins(text: string, tokens: Token[], k: number): boolean {
+    const [t, next] = [tokens[k], tokens[k + 1]];
+    if (!next || t.suffix || !/^[ \t\u00a0]+$/.test(text.slice(t.end, next.start))) return false;
+    const first = this.roleOf(t.word);
+    const second = this.roleOf(next.word);
+    if (!first || !second) return false;
+    for (const [p, r] of first) {
+      const s = second.get(p);
+      if (r.kind === 'word' && s?.kind === 'word' && r.keys !== s.keys) return true;
+    }
+    return false;
   }
 
   // Whether name words run together make an ordinary word ("kanser" of Kan and Ser): then no join.
@@ -834,6 +894,7 @@ export class NameMatcher {
     found: Found[],
     capital: (at: number) => boolean = () => false,
     otherScript: (at: number) => boolean = () => false,
+    dotless: (at: number) => boolean = () => false,
   ): void {
     if (this.empty) return;
     const hidden: [number, number][] = [];
@@ -855,6 +916,20 @@ export class NameMatcher {
       // a suffix after an apostrophe (or a backtick standing for one) belongs to the word before it, also where
       // markup stands between them ("<b>Korkmaz</b>'ın", "**Korkmaz**'ın")
       const between = last ? t.start - last.end : 0;
+      // a letter before an apostrophe that begins a name word ("O'Brien", "D'Souza", "N'Diaye"): the letter, the
+      // apostrophe and the rest are one word, never a word and its suffix
+      if (
+        last &&
+        !last.suffix &&
+        between === 1 &&
+        last.word.length === 1 &&
+        (text[last.end] === "'" || text[last.end] === '`') &&
+        this.byWord.has(skeleton(last.word + t.word))
+      ) {
+        last.end = t.end;
+        last.word += t.word;
+        continue;
+      }
       if (
         last &&
         !last.suffix &&
@@ -874,15 +949,33 @@ export class NameMatcher {
         last.suffix = { start: t.start, end: t.end, word: t.word };
         continue;
       }
+      // a word joined in camel case that reads as nobody's word as a whole ("DenizYildiz", a user or file name) is
+      // its words, with nothing between them
+      const inner = this.roleOf(t.word) === null ? camelCut(t, capital) : -1;
+      if (inner > 0) {
+        list.push({ start: t.start, end: inner, word: text.slice(t.start, inner) });
+        list.push({ start: inner, end: t.end, word: text.slice(inner, t.end) });
+        continue;
+      }
       list.push(t);
     }
     // the running text first: the persons it names are read in its links' addresses
     const named = new Set<number>();
-    this.findIn(text, groups.get(-1)!, hidden, found, named, false, capital, otherScript);
+    this.findIn(text, groups.get(-1)!, hidden, found, named, false, capital, otherScript, dotless);
     for (const [group, tokens] of groups) {
       // a Markdown link's address; what an HTML tag written as text holds is read on its own
       if (group !== -1)
-        this.findIn(text, tokens, hidden, found, named, text.startsWith('](', hidden[group][0]), capital, otherScript);
+        this.findIn(
+          text,
+          tokens,
+          hidden,
+          found,
+          named,
+          text.startsWith('](', hidden[group][0]),
+          capital,
+          otherScript,
+          dotless,
+        );
     }
   }
 
@@ -984,6 +1077,7 @@ export class NameMatcher {
     address: boolean,
     capitalAt: (at: number) => boolean,
     otherScriptAt: (at: number) => boolean,
+    dotlessAt: (at: number) => boolean,
   ): void {
     const tokens = this.merged(text, raw, hidden);
     const gap = (a: number, b: number) => NameMatcher.gapOf(text, tokens[a].end, tokens[b].start, hidden);
@@ -1002,7 +1096,7 @@ export class NameMatcher {
     const roles = tokens.map((t, k) => {
       if (
         (t.word.length === 1 && ((text[t.end] !== '.' && text[t.start - 1] !== '^') || route(k))) ||
-        inDate(text, tokens, k)
+        (inDate(text, tokens, k) && !this.pairBegins(text, tokens, k))
       )
         return null;
       const read = softenedOnly(this.roleOf(t.word), t);
@@ -1010,6 +1104,19 @@ export class NameMatcher {
       // another script is none of the language
       if (read && t.wordsApart) return new Map([...read].map(([p, r]) => [p, { ...r, ordinary: true }]));
       if (read && otherScriptAt(t.start)) return new Map([...read].map(([p, r]) => [p, { ...r, ordinary: false }]));
+      // a proper name the text writes with a dotless "ı" is the word of that spelling ("Sabrı kalmamış" beside a
+      // patient Sabri)
+      if (read && [...read].some(([p, r]) => r.keys !== undefined && this.persons[p].proper.has(r.keys))) {
+        let dotted = true;
+        for (let at = t.start; at < t.end && dotted; at++) dotted = !dotlessAt(at);
+        if (!dotted)
+          return new Map(
+            [...read].map(([p, r]) => [
+              p,
+              r.keys !== undefined && this.persons[p].proper.has(r.keys) ? { ...r, ordinary: true } : r,
+            ]),
+          );
+      }
       return read;
     });
     // an ordinary word before "ayı" is the name of a month ("Ramazan ayında", "Şaban ayı")
@@ -1154,6 +1261,14 @@ export class NameMatcher {
       // a suffix glued to a name word of four letters or more ("Korkmazın", "Korkmazlara")
       const last = run[run.length - 1];
       return plainWords && last.kind === 'inflected' && last.stem!.length >= 4;
+    };
+    // A newborn's word after the name word at j, where the record is a newborn's named for its family ("Kuru
+    // bebeği", "KURU BB", "Yağmur bebeğinin"); but "bebek" before a noun it qualifies is the baby's thing ("Kuru bebek cildi", "bebek bezi").
+    const babyAfter = (j: number) => {
+      const w = tokens[j + 1].word;
+      if (!BABY_AFTER.test(w) || !/^[ \t\u00a0]{1,3}$/.test(gap(j, j + 1))) return false;
+      if (w !== 'bebek' || tokens[j + 1].suffix || j + 2 >= tokens.length) return true;
+      return !(/^[ \t\u00a0]$/.test(gap(j + 1, j + 2)) && /(?:i|u)$/.test(tokens[j + 2].word));
     };
     // Whether the words after "adlı" at k say a thing is named: a word of a thing before any word of a person, in
     // the three words after it ("Damla adlı göz ilacı", "X isimli test"; but "Damla adlı hastaya ilaç").
@@ -1339,6 +1454,8 @@ export class NameMatcher {
                 full >= 2 ||
                 initials > 0 ||
                 marked(i, j, run, plain) ||
+                // a newborn's name word before its word of a baby ("Kuru bebeği")
+                (person.newborn && j + 1 < tokens.length && babyAfter(j)) ||
                 // in an address beside a link's text that names the person ("[Zeynep](…?ad=Zeynep) Korkmaz")
                 (address && named.has(p) && run.some((r) => r.kind === 'word'));
         if (!ok) continue;

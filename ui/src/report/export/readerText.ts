@@ -185,7 +185,11 @@ export class ReaderBuffer {
   capital: Uint8Array;
   // whether each unit was read from a word of another script (otherScripts.ts): no word of the language
   otherScript: Uint8Array;
+  // whether each unit was read from a dotless "ı" (folded as "i"): the text writes the word in Turkish letters
+  dotless: Uint8Array;
   length = 0;
+  // the piece being read
+  private source: string | null = null;
 
   constructor(capacity = 64) {
     this.codes = new Uint16Array(capacity);
@@ -193,6 +197,7 @@ export class ReaderBuffer {
     this.to = new Int32Array(capacity);
     this.capital = new Uint8Array(capacity);
     this.otherScript = new Uint8Array(capacity);
+    this.dotless = new Uint8Array(capacity);
   }
 
   private push(code: number, from: number, to: number, capital = false, otherScript = false): void {
@@ -213,7 +218,11 @@ export class ReaderBuffer {
       const o = new Uint8Array(cap);
       o.set(this.otherScript);
       this.otherScript = o;
+      const d = new Uint8Array(cap);
+      d.set(this.dotless);
+      this.dotless = d;
     }
+    this.dotless[this.length] = from >= 0 && this.source?.charCodeAt(from) === 0x131 ? 1 : 0;
     this.capital[this.length] = capital ? 1 : 0;
     this.otherScript[this.length] = otherScript ? 1 : 0;
     this.codes[this.length] = code;
@@ -236,12 +245,14 @@ export class ReaderBuffer {
 
   // Text read as it stands, standing for nothing of a piece (what joins the pieces).
   appendRaw(text: string): void {
+    this.source = null;
     for (let i = 0; i < text.length; i++) this.push(text.charCodeAt(i), -1, -1);
   }
 
   // `decode`: 'all' reads every percent-escape (an attribute value), 'addresses' those of addresses and those that
   // do not read as a percentage (running text), 'none' none (HTML entities are read in every case).
   append(source: string, decode: 'all' | 'addresses' | 'none' = 'addresses'): void {
+    this.source = source;
     const ranges: [number, number][] = [];
     const escapes = decode !== 'none' && source.includes('%');
     if (decode === 'all') ranges.push([0, source.length]);
