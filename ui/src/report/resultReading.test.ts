@@ -1670,3 +1670,26 @@ describe('counts, antibiograms and values alone', () => {
     ['BOS Kültürü', 'Pandy (+). Kültürde üreme olmadı.', 'no-growth'],
   ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
 });
+
+// An antibody's value in international units is no viral load: without the kit's cut-off or a result word it is
+// open, and a negative of another antibody beside it decides nothing of it.
+describe("an antibody's value and what a test looked for", () => {
+  it.each([
+    ['Toxoplasma IgG', '0,3 IU/mL', 'unclear'],
+    ['Rubella IgG', '45 IU/mL', 'unclear'],
+    ['Toxoplasma IgG / IgM', 'IgM: negatif\nIgG: 45 IU/mL', 'unclear'],
+    ['Toxoplasma IgG / IgM', 'IgM: negatif\nIgG: 0,3 IU/mL (negatif <1)', 'no-growth'],
+    ['Rubella IgG', '85 IU/mL Pozitif', 'growth'],
+    ['Toxoplasma IgG / IgM', 'IgM: pozitif\nIgG: 0,3 IU/mL', 'growth'],
+    ['CMV DNA', '2.450 IU/mL', 'growth'],
+    // a list of what was looked for is no find; a list that gives each target its value is read as written
+    ['İdrar Kültürü', 'Üreme olmadı. (Aranan: E. coli, Klebsiella spp., Proteus spp.)', 'no-growth'],
+    ['İdrar Kültürü', 'Üreme olmadı (E. coli, Klebsiella, Enterococcus, Candida aranmıştır).', 'no-growth'],
+    ['Solunum PCR', 'Negatif. Çalışılan hedefler: Influenza A, Influenza B, RSV.', 'no-growth'],
+    ['Solunum PCR', 'Test edilen hedefler: Influenza A pozitif, RSV negatif.', 'growth'],
+    ['Solunum PCR', 'Çalışılan hedefler: Influenza A: Pos, RSV: Neg', 'growth'],
+    ['Yara Kültürü', 'Aranan etkenler: S. aureus. S. aureus üredi.', 'growth'],
+    ['Yara Kültürü', 'Üreme olmadı. Aranan: S. aureus\nPseudomonas aeruginosa üredi.', 'growth'],
+    ['İdrar Kültürü', '(E. coli üredi, Klebsiella aranmıştır)', 'growth'],
+  ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
+});
