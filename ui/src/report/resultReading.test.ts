@@ -1693,3 +1693,21 @@ describe("an antibody's value and what a test looked for", () => {
     ['İdrar Kültürü', '(E. coli üredi, Klebsiella aranmıştır)', 'growth'],
   ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
 });
+
+// A list of organisms before one negated verb is all negated, an organism's kind before its name included; a count
+// of bottles in brackets is no organism.
+describe('a list of organisms before its verb, and the bottles of both sets', () => {
+  it.each([
+    ['Yara Kültürü', 'S. aureus, beta hemolitik streptokok izole edilmedi.', 'no-growth'],
+    [
+      'Yara Kültürü',
+      'S. aureus, beta hemolitik streptokok, Enterobacterales ve Pseudomonas spp. izole edilmedi.',
+      'no-growth',
+    ],
+    ['Yara Kültürü', 'S. aureus, beta hemolitik streptokok izole edildi.', 'growth'],
+    ['Yara Kültürü', 'S. aureus üredi, beta hemolitik streptokok izole edilmedi.', 'growth'],
+    ['Kan Kültürü', 'Her iki set (4 şişe) negatif.', 'no-growth'],
+    ['Kan Kültürü', 'Her iki set (4 şişe) 5 gün sonunda negatif.', 'no-growth'],
+    ['Kan Kültürü', 'Her iki set (4 şişe) pozitif.', 'growth'],
+  ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
+});

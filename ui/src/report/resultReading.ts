@@ -687,7 +687,7 @@ const VERB_FIRST_WORDS = new Set(
 // Words that join or qualify, in Turkish and English: never a species after a genus, never a Latin name's part
 // ("Shigella not isolated", "Bottles are still incubating", "Ne Salmonella ne de Shigella").
 const FUNCTION_WORDS = new Set(
-  ['ne', 'de', 'da', 'ile', 'gibi', 'için', 'olarak', 'daha', 'çok', 'az', 'bol', 'orta', 'nadir']
+  ['ne', 'de', 'da', 'ile', 'her', 'iki', 'gibi', 'için', 'olarak', 'daha', 'çok', 'az', 'bol', 'orta', 'nadir']
     .concat(['not', 'no', 'nor', 'neither', 'the', 'of', 'for', 'with', 'from', 'in', 'on', 'at', 'to', 'by'])
     .concat(['is', 'are', 'was', 'were', 'be', 'been', 'has', 'have', 'after', 'before', 'both', 'other', 'any'])
     .concat(['seen', 'found', 'final', 'further', 'will', 'follow', 'date', 'far', 'still', 'moderate', 'heavy'])
@@ -1584,8 +1584,12 @@ function continuesList(seg: Token[]): boolean {
   if (first.t !== 'word') return false;
   // a name's "non-" part after a slash: "V. cholerae non-O1/non-O139"
   if (first.w === 'non' && !(second?.t === 'word' && isPredicateWord(second.w))) return true;
+  // an organism named with its kind before it: "S. aureus, beta hemolitik streptokok izole edilmedi"
+  const organism = (t: Token) => t.t === 'organism' || (t.t === 'word' && isOrganismWord(t.w));
+  if (KIND_OF_ORGANISM.has(first.w) && seg.some(organism)) return true;
   return isOrganismWord(first.w) || CUES.has(first.w) || (second?.t === 'word' && CUES.has(`${first.w} ${second.w}`));
 }
+const KIND_OF_ORGANISM = new Set(['beta', 'alfa', 'alpha', 'gama', 'gamma', 'grup', 'group']);
 
 // A segment that is a correction's heading: the word of correcting with a report's word or alone, or what says the
 // earlier report was corrected ("Önceki rapor düzeltilmiştir:").
