@@ -1711,3 +1711,22 @@ describe('a list of organisms before its verb, and the bottles of both sets', ()
     ['Kan Kültürü', 'Her iki set (4 şişe) pozitif.', 'growth'],
   ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
 });
+
+// A positive the laboratory takes back by a retest or a correction is left open; one a retest or a correction finds
+// stands.
+describe('a retest and a correction', () => {
+  it.each([
+    ['Anti-HIV 1/2', 'İlk çalışmada reaktif, tekrar çalışmada nonreaktif. Yeni örnek önerilir.', 'unclear'],
+    ['Anti-HIV 1/2', 'Tekrar çalışmada nonreaktif (ilk çalışma reaktif).', 'unclear'],
+    ['Anti-HIV 1/2', 'İlk çalışmada nonreaktif, tekrar çalışmada reaktif.', 'growth'],
+    ['Anti-HIV 1/2', 'İlk çalışmada reaktif, tekrar çalışmada reaktif.', 'growth'],
+    ['Yara Kültürü', 'Üreme oldu yazılmıştı, düzeltilmiştir; sonuç tekrar değerlendirilecek.', 'unclear'],
+    [
+      'İdrar Kültürü',
+      'Düzeltme: "E. coli üredi" ifadesi başka hastaya ait olup sehven girilmiştir. Bu hastanın kültüründe üreme olmamıştır.',
+      'unclear',
+    ],
+    ['İdrar Kültürü', 'Üreme olmadı yazılmıştı, düzeltilmiştir: E. coli üremiştir.', 'growth'],
+    ['İdrar Kültürü', 'Üreme oldu yazılmıştı, düzeltilmiştir. Klebsiella pneumoniae üredi.', 'growth'],
+  ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
+});

@@ -2486,6 +2486,24 @@ function unweighedTitre(text: string, ctx: Context): boolean {
   );
 }
 
+// A positive the laboratory itself takes back, left for the reader to weigh: a first run set against a retest that
+// reads negative ("İlk çalışmada reaktif, tekrar çalışmada nonreaktif", "Tekrar çalışmada nonreaktif (ilk çalışma
+// reaktif)"), or a growth it says was written before, or by mistake, and corrected ("Üreme oldu yazılmıştı,
+// düzeltilmiştir", '"E. coli üredi" ifadesi başka hastaya ait olup sehven girilmiştir'). Only where no other part
+// states growth: a retest or a correction that finds it ("tekrar çalışmada reaktif", "Düzeltme: … üremiştir") stands.
+const RETEST =
+  /(?<!\p{L})(?:tekrar|ikinci|yinelenen|repeat(?:ed)?|retest(?:ed)?)\s+(?:calisma|test|bakim|analiz|run|assay)/u;
+const WRITTEN_BEFORE = /(?<!\p{L})(?:yazilmisti|bildirilmisti|girilmisti|raporlanmisti|sehven)(?!\p{L})/u;
+
+function takenBack(text: string, ctx: Context): boolean {
+  const grows = (part: string) => growthStated(part) || readWords(part, ctx, false).verdict === 'growth';
+  const retests = text.split(/[.;()\n,]/).filter((p) => RETEST.test(plainFold(p)));
+  if (retests.length > 0) return retests.some(showsNegation) && !retests.some(grows);
+  const parts = text.split(/[;\n]|\.\s/);
+  const withdrawn = parts.filter((p) => WRITTEN_BEFORE.test(plainFold(p)) && grows(p));
+  return withdrawn.length > 0 && parts.every((p) => withdrawn.includes(p) || !grows(p));
+}
+
 function readUncached(text: string, test: string): Reading {
   // (markup, entities and letters as a page or a PDF gave them read as the text they stand for)
   const whole = readableText(text).trim();
@@ -2526,6 +2544,7 @@ function readUncached(text: string, test: string): Reading {
     open = false;
   }
   if (verdict === 'no-growth' && unweighedTitre(raw, ctx)) verdict = 'unclear';
+  if (verdict === 'growth' && takenBack(raw, ctx)) verdict = 'unclear';
   const reading: Reading =
     open === false ? { verdict, organisms: words.organisms } : { verdict: 'interim', organisms: words.organisms };
   return boundByClauses(raw, reading, (clause) => clauseReading(clause, ctx));
