@@ -1728,5 +1728,13 @@ describe('a retest and a correction', () => {
     ],
     ['İdrar Kültürü', 'Üreme olmadı yazılmıştı, düzeltilmiştir: E. coli üremiştir.', 'growth'],
     ['İdrar Kültürü', 'Üreme oldu yazılmıştı, düzeltilmiştir. Klebsiella pneumoniae üredi.', 'growth'],
+    // a signal the laboratory calls false is never a growth, nor a no growth it leaves unweighed
+    [
+      'Kan Kültürü',
+      'Üreme olmadı (5 gün). Not: Şişe 2. günde yanlış pozitif sinyal verdi; alt kültürde üreme olmadı.',
+      'unclear',
+    ],
+    ['Kan Kültürü', 'Şişe yanlış pozitif sinyal verdi; subkültürde E. coli üredi.', 'growth'],
+    ['Kan Kültürü', 'Şişe 2. günde pozitif sinyal verdi.', 'growth'],
   ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
 });

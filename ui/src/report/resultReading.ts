@@ -1052,6 +1052,16 @@ function endsPart(toks: Token[], i: number, next?: Token): boolean {
   return tok.w === 'olarak' && before?.t === 'word' && before.w === 'ek';
 }
 
+const FALSE_WORD = new Set(['yanlis', 'false']);
+const SIGNAL = /^(?:sinyal|signal)/;
+function falseSignal(toks: Token[]): boolean {
+  const words = toks.flatMap((t) => (t.t === 'word' ? [t.w] : []));
+  return (
+    words.some((w, i) => FALSE_WORD.has(w) && /^(?:pozitif|positive)/.test(words[i + 1] ?? '')) &&
+    words.some((w) => SIGNAL.test(w))
+  );
+}
+
 // Cuts the tokens into segments at stops and conjunctions ("dışında" ends a segment too, and is kept).
 function segments(tokens: Token[]): Segment[] {
   const out: Segment[] = [];
@@ -1707,7 +1717,8 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
     if (earlier) current.earlier = true;
     // growth the report itself calls an error ("… Pseudomonas aeruginosa üremesi hatalıdır"): no growth of this
     // culture's
-    if (seg.toks.some((t) => t.t === 'word' && RETRACTED.test(t.w))) {
+    // (and a bottle's signal it calls false: "Şişe 2. günde yanlış pozitif sinyal verdi", "false positive signal")
+    if (seg.toks.some((t) => t.t === 'word' && RETRACTED.test(t.w)) || falseSignal(seg.toks)) {
       current.elsewhere = current.earlier = current.retracted = true;
     }
     if (seg.excepted) current.exceptedPart = true;
