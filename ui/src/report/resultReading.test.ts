@@ -1670,3 +1670,71 @@ describe('counts, antibiograms and values alone', () => {
     ['BOS Kültürü', 'Pandy (+). Kültürde üreme olmadı.', 'no-growth'],
   ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
 });
+
+// An antibody's value in international units is no viral load: without the kit's cut-off or a result word it is
+// open, and a negative of another antibody beside it decides nothing of it.
+describe("an antibody's value and what a test looked for", () => {
+  it.each([
+    ['Toxoplasma IgG', '0,3 IU/mL', 'unclear'],
+    ['Rubella IgG', '45 IU/mL', 'unclear'],
+    ['Toxoplasma IgG / IgM', 'IgM: negatif\nIgG: 45 IU/mL', 'unclear'],
+    ['Toxoplasma IgG / IgM', 'IgM: negatif\nIgG: 0,3 IU/mL (negatif <1)', 'no-growth'],
+    ['Rubella IgG', '85 IU/mL Pozitif', 'growth'],
+    ['Toxoplasma IgG / IgM', 'IgM: pozitif\nIgG: 0,3 IU/mL', 'growth'],
+    ['CMV DNA', '2.450 IU/mL', 'growth'],
+    // a list of what was looked for is no find; a list that gives each target its value is read as written
+    ['İdrar Kültürü', 'Üreme olmadı. (Aranan: E. coli, Klebsiella spp., Proteus spp.)', 'no-growth'],
+    ['İdrar Kültürü', 'Üreme olmadı (E. coli, Klebsiella, Enterococcus, Candida aranmıştır).', 'no-growth'],
+    ['Solunum PCR', 'Negatif. Çalışılan hedefler: Influenza A, Influenza B, RSV.', 'no-growth'],
+    ['Solunum PCR', 'Test edilen hedefler: Influenza A pozitif, RSV negatif.', 'growth'],
+    ['Solunum PCR', 'Çalışılan hedefler: Influenza A: Pos, RSV: Neg', 'growth'],
+    ['Yara Kültürü', 'Aranan etkenler: S. aureus. S. aureus üredi.', 'growth'],
+    ['Yara Kültürü', 'Üreme olmadı. Aranan: S. aureus\nPseudomonas aeruginosa üredi.', 'growth'],
+    ['İdrar Kültürü', '(E. coli üredi, Klebsiella aranmıştır)', 'growth'],
+  ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
+});
+
+// A list of organisms before one negated verb is all negated, an organism's kind before its name included; a count
+// of bottles in brackets is no organism.
+describe('a list of organisms before its verb, and the bottles of both sets', () => {
+  it.each([
+    ['Yara Kültürü', 'S. aureus, beta hemolitik streptokok izole edilmedi.', 'no-growth'],
+    [
+      'Yara Kültürü',
+      'S. aureus, beta hemolitik streptokok, Enterobacterales ve Pseudomonas spp. izole edilmedi.',
+      'no-growth',
+    ],
+    ['Yara Kültürü', 'S. aureus, beta hemolitik streptokok izole edildi.', 'growth'],
+    ['Yara Kültürü', 'S. aureus üredi, beta hemolitik streptokok izole edilmedi.', 'growth'],
+    ['Kan Kültürü', 'Her iki set (4 şişe) negatif.', 'no-growth'],
+    ['Kan Kültürü', 'Her iki set (4 şişe) 5 gün sonunda negatif.', 'no-growth'],
+    ['Kan Kültürü', 'Her iki set (4 şişe) pozitif.', 'growth'],
+  ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
+});
+
+// A positive the laboratory takes back by a retest or a correction is left open; one a retest or a correction finds
+// stands.
+describe('a retest and a correction', () => {
+  it.each([
+    ['Anti-HIV 1/2', 'İlk çalışmada reaktif, tekrar çalışmada nonreaktif. Yeni örnek önerilir.', 'unclear'],
+    ['Anti-HIV 1/2', 'Tekrar çalışmada nonreaktif (ilk çalışma reaktif).', 'unclear'],
+    ['Anti-HIV 1/2', 'İlk çalışmada nonreaktif, tekrar çalışmada reaktif.', 'growth'],
+    ['Anti-HIV 1/2', 'İlk çalışmada reaktif, tekrar çalışmada reaktif.', 'growth'],
+    ['Yara Kültürü', 'Üreme oldu yazılmıştı, düzeltilmiştir; sonuç tekrar değerlendirilecek.', 'unclear'],
+    [
+      'İdrar Kültürü',
+      'Düzeltme: "E. coli üredi" ifadesi başka hastaya ait olup sehven girilmiştir. Bu hastanın kültüründe üreme olmamıştır.',
+      'unclear',
+    ],
+    ['İdrar Kültürü', 'Üreme olmadı yazılmıştı, düzeltilmiştir: E. coli üremiştir.', 'growth'],
+    ['İdrar Kültürü', 'Üreme oldu yazılmıştı, düzeltilmiştir. Klebsiella pneumoniae üredi.', 'growth'],
+    // a signal the laboratory calls false is never a growth, nor a no growth it leaves unweighed
+    [
+      'Kan Kültürü',
+      'Üreme olmadı (5 gün). Not: Şişe 2. günde yanlış pozitif sinyal verdi; alt kültürde üreme olmadı.',
+      'unclear',
+    ],
+    ['Kan Kültürü', 'Şişe yanlış pozitif sinyal verdi; subkültürde E. coli üredi.', 'growth'],
+    ['Kan Kültürü', 'Şişe 2. günde pozitif sinyal verdi.', 'growth'],
+  ])('%s: %j reads as %s', (test, text, verdict) => expect(readResult(text, test).verdict).toBe(verdict));
+});

@@ -30,7 +30,14 @@
 // - What the words add up to is checked by the rule above them (clauseRule.ts): a "no growth" each clause, read on
 //   its own, does not bear out is taken back.
 
-import { type ClauseReading, type ClauseSays, RESULT_SHAPE, boundByClauses } from './clauseRule';
+import {
+  type ClauseReading,
+  type ClauseSays,
+  RESULT_SHAPE,
+  boundByClauses,
+  showsNegation,
+  statesGrowth as growthStated,
+} from './clauseRule';
 import { isOrganismDescriptor, isResistanceMarker, readableText } from './text';
 import {
   CASES,
@@ -617,6 +624,9 @@ const CONTEXT_WORDS = new Set(['kan', 'kol', 'kolu', 'sağ', 'sol', 'gün', 'saa
 // are beside it).
 interface Context {
   smear: boolean;
+  // the test measures an antibody ("Toxoplasma IgG", "Rubella IgG"): its IU/mL is a titre whose cut-off is the
+  // kit's, not a viral load
+  antibody?: boolean;
   // the test looks for the gonococcus ("CT/NG PCR", "N. gonorrhoeae"): its "NG" names the organism
   gonococcal?: boolean;
 }
@@ -677,7 +687,7 @@ const VERB_FIRST_WORDS = new Set(
 // Words that join or qualify, in Turkish and English: never a species after a genus, never a Latin name's part
 // ("Shigella not isolated", "Bottles are still incubating", "Ne Salmonella ne de Shigella").
 const FUNCTION_WORDS = new Set(
-  ['ne', 'de', 'da', 'ile', 'gibi', 'için', 'olarak', 'daha', 'çok', 'az', 'bol', 'orta', 'nadir']
+  ['ne', 'de', 'da', 'ile', 'her', 'iki', 'gibi', 'için', 'olarak', 'daha', 'çok', 'az', 'bol', 'orta', 'nadir']
     .concat(['not', 'no', 'nor', 'neither', 'the', 'of', 'for', 'with', 'from', 'in', 'on', 'at', 'to', 'by'])
     .concat(['is', 'are', 'was', 'were', 'be', 'been', 'has', 'have', 'after', 'before', 'both', 'other', 'any'])
     .concat(['seen', 'found', 'final', 'further', 'will', 'follow', 'date', 'far', 'still', 'moderate', 'heavy'])
@@ -1042,6 +1052,16 @@ function endsPart(toks: Token[], i: number, next?: Token): boolean {
   return tok.w === 'olarak' && before?.t === 'word' && before.w === 'ek';
 }
 
+const FALSE_WORD = new Set(['yanlis', 'false']);
+const SIGNAL = /^(?:sinyal|signal)/;
+function falseSignal(toks: Token[]): boolean {
+  const words = toks.flatMap((t) => (t.t === 'word' ? [t.w] : []));
+  return (
+    words.some((w, i) => FALSE_WORD.has(w) && /^(?:pozitif|positive)/.test(words[i + 1] ?? '')) &&
+    words.some((w) => SIGNAL.test(w))
+  );
+}
+
 // Cuts the tokens into segments at stops and conjunctions ("dışında" ends a segment too, and is kept).
 function segments(tokens: Token[]): Segment[] {
   const out: Segment[] = [];
@@ -1243,6 +1263,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
           (after === 'daha' && BELOW.has(wordAt(toks, at + 1) ?? ''));
         // a load below the assay's limit ("<137 IU/mL") says nothing alone: the words beside it decide
         if (below) into.unclear ||= !loaded;
+        // an antibody's value is no load: what it means is the kit's cut-off's (see unweighedTitre)
+        else if (loaded && ctx.antibody) return;
         else if (tok.zero) into.cues.push({ kind: 'result', positive: false });
         else into.decisive = into.target = into.counted = true;
       } else if (into.timed && !tok.zero && unit?.t === 'word' && HOURS.test(unit.w)) {
@@ -1572,8 +1594,12 @@ function continuesList(seg: Token[]): boolean {
   if (first.t !== 'word') return false;
   // a name's "non-" part after a slash: "V. cholerae non-O1/non-O139"
   if (first.w === 'non' && !(second?.t === 'word' && isPredicateWord(second.w))) return true;
+  // an organism named with its kind before it: "S. aureus, beta hemolitik streptokok izole edilmedi"
+  const organism = (t: Token) => t.t === 'organism' || (t.t === 'word' && isOrganismWord(t.w));
+  if (KIND_OF_ORGANISM.has(first.w) && seg.some(organism)) return true;
   return isOrganismWord(first.w) || CUES.has(first.w) || (second?.t === 'word' && CUES.has(`${first.w} ${second.w}`));
 }
+const KIND_OF_ORGANISM = new Set(['beta', 'alfa', 'alpha', 'gama', 'gamma', 'grup', 'group']);
 
 // A segment that is a correction's heading: the word of correcting with a report's word or alone, or what says the
 // earlier report was corrected ("Önceki rapor düzeltilmiştir:").
@@ -1691,7 +1717,8 @@ function clauses(tokens: Token[], raw: string, ctx: Context): Clause[] {
     if (earlier) current.earlier = true;
     // growth the report itself calls an error ("… Pseudomonas aeruginosa üremesi hatalıdır"): no growth of this
     // culture's
-    if (seg.toks.some((t) => t.t === 'word' && RETRACTED.test(t.w))) {
+    // (and a bottle's signal it calls false: "Şişe 2. günde yanlış pozitif sinyal verdi", "false positive signal")
+    if (seg.toks.some((t) => t.t === 'word' && RETRACTED.test(t.w)) || falseSignal(seg.toks)) {
       current.elsewhere = current.earlier = current.retracted = true;
     }
     if (seg.excepted) current.exceptedPart = true;
@@ -2410,14 +2437,94 @@ const GROWN_WORK = /^(?:tanimla|identifi|antibiyogram|duyarlilik|susceptib)/;
 // A conjunction that sets one finding against another.
 const CONTRAST = /(?<!\p{L})(?:ancak|ama|fakat|lakin|but|however)(?!\p{L})/u;
 
+// A list of what the test looked for, beside its result: "Aranan: E. coli, Klebsiella spp.", "Çalışılan hedefler:
+// …", "Panel hedefleri: …", "Test edilen hedefler: …", "(E. coli, Klebsiella, Candida aranmıştır)". What was looked
+// for is no find: the list is set aside, to its sentence's end, when its items carry no value of their own (a list
+// that gives each target its result, "Test edilen hedefler: Influenza A pozitif", is read as written).
+const SOUGHT_LABEL =
+  /(?<![\p{L}\d])(?:(?:aranan|arastirilan|calisilan|test\s+edilen|taranan|bakilan)(?:\s+(?:hedef|etken|mikroorganizma|organizma|patojen|mekanizma|gen|parametre)\p{L}*)?|(?:panel|test)\s+hedefleri|hedefler|targets?(?:\s+tested)?|tested\s+targets?)\s*:/gu;
+const SOUGHT_BRACKET =
+  /\(([^()]*?)\s+(?:aranmistir|aranmis|aranmaktadir|arastirilmistir|arastirilmis|calisilmistir)\.?\s*\)/gu;
+
+// Where a list that starts at `from` ends: at a line break, a ";", a bracket it did not open, or a full stop before
+// the next sentence's capital ("Aranan: VRE, CRE. Sonuç: Negatif"; not a genus initial's: "E. coli").
+function listEnd(text: string, from: number): number {
+  let depth = 0;
+  for (let i = from; i < text.length; i++) {
+    const c = text[i];
+    if (c === '(') depth++;
+    else if (c === ')' && depth-- === 0) return i;
+    else if (c === '\n' || c === ';') return i;
+    else if (c === '.' && /^\s+\p{Lu}/u.test(text.slice(i + 1)) && !/(?<![\p{L}\d])\p{L}$/u.test(text.slice(0, i)))
+      return i + 1;
+  }
+  return text.length;
+}
+
+function withoutSoughtLists(text: string, ctx: Context): string {
+  const folded = plainFold(text);
+  // (plainFold keeps each letter's place, so a match in the folded text marks the same span in the text)
+  if (folded.length !== text.length) return text;
+  const spans: [number, number][] = [];
+  const plain = (items: string, span: string) =>
+    !readWords(items, ctx, false).states &&
+    !showsNegation(items) &&
+    !growthStated(span) &&
+    !items.split(/\s+/).some((w) => RESULT_SHAPE.test(plainFold(w).replace(/[.,]$/, '')));
+  for (const m of folded.matchAll(SOUGHT_LABEL)) {
+    const end = listEnd(text, m.index + m[0].length);
+    const items = text.slice(m.index + m[0].length, end);
+    if (items.trim() !== '' && plain(items, text.slice(m.index, end))) spans.push([m.index, end]);
+  }
+  for (const m of folded.matchAll(SOUGHT_BRACKET)) {
+    if (plain(text.slice(m.index + 1, m.index + 1 + m[1].length), m[0])) spans.push([m.index, m.index + m[0].length]);
+  }
+  let out = text;
+  for (const [a, b] of spans.sort((x, y) => y[0] - x[0])) out = out.slice(0, a) + out.slice(b);
+  return out.trim();
+}
+
+// An antibody's value in international units on a line that says nothing of it ("IgG: 0,3 IU/mL", "4 IU/mL"): only
+// the kit's cut-off, not written, tells what it means, so a negative beside it ("IgM: negatif") decides nothing of it.
+const TITRE_VALUE = /\d\s*m?iu\s*\/\s*m?l/u;
+
+function unweighedTitre(text: string, ctx: Context): boolean {
+  return (
+    !!ctx.antibody &&
+    text
+      .split(/[\n;]/)
+      .some((line) => TITRE_VALUE.test(plainFold(line)) && !readWords(line, ctx, false).states && !showsNegation(line))
+  );
+}
+
+// A positive the laboratory itself takes back, left for the reader to weigh: a first run set against a retest that
+// reads negative ("İlk çalışmada reaktif, tekrar çalışmada nonreaktif", "Tekrar çalışmada nonreaktif (ilk çalışma
+// reaktif)"), or a growth it says was written before, or by mistake, and corrected ("Üreme oldu yazılmıştı,
+// düzeltilmiştir", '"E. coli üredi" ifadesi başka hastaya ait olup sehven girilmiştir'). Only where no other part
+// states growth: a retest or a correction that finds it ("tekrar çalışmada reaktif", "Düzeltme: … üremiştir") stands.
+const RETEST =
+  /(?<!\p{L})(?:tekrar|ikinci|yinelenen|repeat(?:ed)?|retest(?:ed)?)\s+(?:calisma|test|bakim|analiz|run|assay)/u;
+const WRITTEN_BEFORE = /(?<!\p{L})(?:yazilmisti|bildirilmisti|girilmisti|raporlanmisti|sehven)(?!\p{L})/u;
+
+function takenBack(text: string, ctx: Context): boolean {
+  const grows = (part: string) => growthStated(part) || readWords(part, ctx, false).verdict === 'growth';
+  const retests = text.split(/[.;()\n,]/).filter((p) => RETEST.test(plainFold(p)));
+  if (retests.length > 0) return retests.some(showsNegation) && !retests.some(grows);
+  const parts = text.split(/[;\n]|\.\s/);
+  const withdrawn = parts.filter((p) => WRITTEN_BEFORE.test(plainFold(p)) && grows(p));
+  return withdrawn.length > 0 && parts.every((p) => withdrawn.includes(p) || !grows(p));
+}
+
 function readUncached(text: string, test: string): Reading {
   // (markup, entities and letters as a page or a PDF gave them read as the text they stand for)
-  const raw = readableText(text).trim();
-  if (raw === '') return { verdict: 'empty', organisms: [] };
+  const whole = readableText(text).trim();
+  if (whole === '') return { verdict: 'empty', organisms: [] };
   const named = testFacts(test);
-  const bare = bareValue(raw, named.name);
+  const bare = bareValue(whole, named.name);
   if (bare !== null) return { verdict: bare, organisms: [] };
-  const ctx: Context = { smear: named.smear, gonococcal: named.gonococcal };
+  const ctx: Context = { smear: named.smear, gonococcal: named.gonococcal, antibody: named.antibody };
+  const raw = withoutSoughtLists(whole, ctx);
+  if (raw === '') return { verdict: 'unclear', organisms: [] };
   const words = readWords(raw, ctx);
   // a text that says nothing of growth but that the culture goes on ("Kültür inkübasyonda", "Culture in progress",
   // "ARB (EZN) negatif. Kültür sonucu 6-8 hafta içinde bildirilecektir") is a culture with no growth reported so far,
@@ -2447,6 +2554,8 @@ function readUncached(text: string, test: string): Reading {
     verdict = named.bottle && !words.cultureDenies ? 'growth' : 'unclear';
     open = false;
   }
+  if (verdict === 'no-growth' && unweighedTitre(raw, ctx)) verdict = 'unclear';
+  if (verdict === 'growth' && takenBack(raw, ctx)) verdict = 'unclear';
   const reading: Reading =
     open === false ? { verdict, organisms: words.organisms } : { verdict: 'interim', organisms: words.organisms };
   return boundByClauses(raw, reading, (clause) => clauseReading(clause, ctx));
@@ -2469,10 +2578,15 @@ interface TestFacts {
   smear: boolean;
   bottle: boolean;
   gonococcal: boolean;
+  antibody: boolean;
 }
 const testCache = new Map<string, TestFacts>();
 
 // A test that looks for the gonococcus: "N. gonorrhoeae PCR", "CT/NG", "Gonokok", "Neisseria gonorrhoeae".
+// A test of an antibody ("Toxoplasma IgG", "Anti-HEV", "Rubella Antikoru"), not of a nucleic acid ("HBV DNA").
+const ANTIBODY = /(?<!\p{L})(?:ig[gma]|anti(?=[-\s]))(?!\p{L})|antikor|antibod/u;
+const NUCLEIC = /(?<!\p{L})(?:dna|rna|pcr|naat)(?!\p{L})|viral\s*yuk|viral\s*load/u;
+
 const GONOCOCCAL = /gonor|gonok|gonoc|(?<!\p{L})(?:ct\s*[/-]\s*ng|ng\s*[/-]\s*ct)(?!\p{L})/u;
 
 function testFacts(test: string): TestFacts {
@@ -2480,7 +2594,13 @@ function testFacts(test: string): TestFacts {
   if (!facts) {
     const name = plainFold(test);
     const smear = isSmearTest(test);
-    facts = { name, smear, bottle: !smear && BLOOD_BOTTLE.test(name), gonococcal: GONOCOCCAL.test(name) };
+    facts = {
+      name,
+      smear,
+      bottle: !smear && BLOOD_BOTTLE.test(name),
+      gonococcal: GONOCOCCAL.test(name),
+      antibody: ANTIBODY.test(name) && !NUCLEIC.test(name),
+    };
     if (testCache.size > 1_000) testCache.clear();
     testCache.set(test, facts);
   }
