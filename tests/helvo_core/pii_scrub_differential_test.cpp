@@ -354,6 +354,17 @@ private:
                                      "\"->",
                                      "-->",
                                      "->\n",
+                                     "<-",
+                                     " <- \"",
+                                     "<--",
+                                     " → ",
+                                     "⇒",
+                                     " ➜\n",
+                                     "⟶ '",
+                                     " ← ",
+                                     "：",
+                                     " ：\n",
+                                     "→→",
                                      ":\nAuthorization: Basic\n",
                                      ":\nŞifre:\n"};
         // the rest of a longer name, or what is none ("keyboard", "tokens")

@@ -262,7 +262,7 @@ std::vector<Rule> build_rules() {
     const std::string tail = R"((?:(?:[0-9_.\-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.\-]*+))";
     // A quote: escaped by backslashes or not, as a JSON escape, or URL-encoded.
     const std::string quote = R"((?:\\*["']|\\+u00(?:22|27)|%%2[27]))";
-    const std::string separator = "(?::=|=>|->|%%3[aAdD]|[:=])";
+    const std::string separator = "(?::=|=>|->|<-|%%3[aAdD]|[:=\u2192\u21D2\u279C\u27F6\u2190\uFF1A])";
     // A value: up to the same quote written the same way and not after a backslash, or to the end of the line.
     const std::string quoted_value = R"((?:(?!(?<!\\)\k<q>)[^\r\n])+)";
     const std::string value = fmt::format(R"((?(<q>){}|[^\r\n]+))", quoted_value);

@@ -118,6 +118,14 @@ TEST(ScrubPii, SecretsInTheFormsTheyAreWritten) {
         {"a dash arrow", "Şifre -> Kedi42, parola->x1", "Şifre -> [REDACTED-SECRET]"},
         {"a dash arrow after a longer name", "PASSWORD_HBYS -> x1\ntoken_2->y",
          "PASSWORD_HBYS -> [REDACTED-SECRET]\ntoken_2->y"},
+        {"the arrows of Unicode and R's assignment",
+         "şifre → Kedi42\npassword ⇒ a1\ntoken ➜ b2\nsecret⟶c3\npassword ← d4\npassword <- \"e5\"",
+         "şifre → [REDACTED-SECRET]\npassword ⇒ [REDACTED-SECRET]\ntoken ➜ "
+         "[REDACTED-SECRET]\nsecret⟶[REDACTED-SECRET]\n"
+         "password ← [REDACTED-SECRET]\npassword <- \"[REDACTED-SECRET]\""},
+        {"a fullwidth colon", "şifre：Kedi42 ve PAROLA ： x1", "şifre：[REDACTED-SECRET]"},
+        {"arrows that follow no key word", "Hasta → Servis ⇒ Yatış：12 <- geri", "Hasta → Servis ⇒ Yatış：12 <- geri"},
+        {"a value announced across an arrow on the line before", "şifre →\nKedi42", "şifre →\n[REDACTED-SECRET]"},
         {"assignment", "password := hunter2", "password := [REDACTED-SECRET]"},
         {"JSON quotes as escapes", R"({\u0022password\u0022:\u0022hunter2\u0022})",
          R"({\u0022password\u0022:\u0022[REDACTED-SECRET]\u0022})"},
