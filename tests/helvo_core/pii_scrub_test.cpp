@@ -123,6 +123,12 @@ TEST(ScrubPii, SecretsInTheFormsTheyAreWritten) {
          "şifre → [REDACTED-SECRET]\npassword ⇒ [REDACTED-SECRET]\ntoken ➜ "
          "[REDACTED-SECRET]\nsecret⟶[REDACTED-SECRET]\n"
          "password ← [REDACTED-SECRET]\npassword <- \"[REDACTED-SECRET]\""},
+        {"a value after is or was",
+         "The password is PwIs_206\ntemporary password is 'PwIs_207', please change it\nold token was 4821",
+         "The password is [REDACTED-SECRET]\ntemporary password is '[REDACTED-SECRET]', please change it\n"
+         "old token was [REDACTED-SECRET]"},
+        {"a word or a time after is or was", "password is incorrect\nToken is EXPIRED.\ntoken was 12:30",
+         "password is incorrect\nToken is EXPIRED.\ntoken was 12:30"},
         {"a fullwidth colon", "şifre：Kedi42 ve PAROLA ： x1", "şifre：[REDACTED-SECRET]"},
         {"arrows that follow no key word", "Hasta → Servis ⇒ Yatış：12 <- geri", "Hasta → Servis ⇒ Yatış：12 <- geri"},
         {"a value announced across an arrow on the line before", "şifre →\nKedi42", "şifre →\n[REDACTED-SECRET]"},

@@ -88,6 +88,7 @@
 //       "olarak") keeps a value the program writes of itself: a first word in one letter case (\p{Ll}+ or \p{Lu}+,
 //       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*; after a Turkish stem only a date or time, one
 //       with a mark: "şifre 1234" goes) or marks without a word character ("—", "->").
+//       After "is" or "was" and white space ("password is X"), the value keeps only what a Turkish stem keeps.
 //       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
 //       Without "olarak" and unless an option, a value that starts with a verb of what happened to a password
 //       (password_verbs: "Şifremi unuttum", "şifre değiştir") is none.
@@ -1614,6 +1615,15 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             olarak != std::string_view::npos && olarak < n && is_space(seg.at(olarak))) {
             after_olarak = seg.skip_space(olarak);
         }
+        // "password is X", "token was X": the value after the verb on its line, when it is no plain word or time.
+        std::size_t after_is = std::string_view::npos;
+        for (std::string_view verb : {std::string_view("is"), std::string_view("was")}) {
+            std::size_t at = folded_word_end(s, value_pos, verb);
+            if (at == std::string_view::npos) continue;
+            const std::size_t verb_end = at;
+            while (at < n && is_space(seg.at(at)) && !is_line_break(seg.at(at))) at += decode_at(s, at).length;
+            if (at > verb_end) after_is = at;
+        }
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t start = starts[k].start;
             const char32_t before = seg.before(start);
@@ -1629,6 +1639,10 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             }
             SpacedValue value;
             if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, Plain::none, false);
+            if (after_is != std::string_view::npos) {
+                value = spaced_value(seg, after_is, announced ? Plain::none : Plain::words_and_times,
+                                     !option && !announced);
+            }
             if (value.start == std::string_view::npos) {
                 const KeyForm form = starts[k].form;
                 const Plain keeps = !standalone || option || announced ? Plain::none
