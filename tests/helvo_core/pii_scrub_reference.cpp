@@ -435,13 +435,14 @@ std::vector<Rule> build_rules() {
         // (a command line's option, "--password x", keeps nothing)
         {defines +
              fmt::format(
-                 R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|{2}))"
+                 R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|(?<pw>{13}(?!%w))|{2}))"
                  R"((?<sep>\s++(?>(?<ann>(?:{10}(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
-                 R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<is>)(?!{6})|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?!{7})))))))"
+                 R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<is>)(?!{6})|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?(<pw>)(?!{6})|(?!{7}))))))))"
                  R"((?(<ann>)|(?(<ol>)|(?(<opt>)|(?!{9}))))){11}{8})",
                  "(?&infl)", "(?&stems)", "(?&eng)", word_pattern("olarak"), quote, word_char, plain_words, plain,
                  value, password_verbs(), announcer, no_announcement,
-                 alternatives({word_pattern("is"), word_pattern("was")})),
+                 alternatives({word_pattern("is"), word_pattern("was")}),
+                 alternatives({word_pattern("password"), word_pattern("passwd"), word_pattern("passcode")})),
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")

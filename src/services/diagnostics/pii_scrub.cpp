@@ -88,6 +88,7 @@
 //       "olarak") keeps a value the program writes of itself: a first word in one letter case (\p{Ll}+ or \p{Lu}+,
 //       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*; after a Turkish stem only a date or time, one
 //       with a mark: "şifre 1234" goes) or marks without a word character ("—", "->").
+//       After "password", "passwd" or "passcode" a number goes as after a Turkish stem ("password 1234").
 //       After "is" or "was" and white space ("password is X"), the value keeps only what a Turkish stem keeps.
 //       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
 //       Without "olarak" and unless an option, a value that starts with a verb of what happened to a password
@@ -1570,6 +1571,9 @@ bool starts_with_password_verb(const Segment& seg, std::size_t pos) {
     });
 }
 
+// The English words of a password, after which a number goes as after a Turkish stem.
+constexpr std::string_view password_words[] = {"password", "passwd", "passcode"};
+
 // `verbs_kept`: a value that starts with a password verb is none.
 SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool verbs_kept) {
     const std::string_view s = seg.s;
@@ -1645,7 +1649,11 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             }
             if (value.start == std::string_view::npos) {
                 const KeyForm form = starts[k].form;
+                // (a password's word keeps no number: "password 1234" is a PIN)
+                const bool names_a_password = std::ranges::any_of(
+                    password_words, [&](std::string_view word) { return folded_word_end(s, start, word) == ws; });
                 const Plain keeps = !standalone || option || announced ? Plain::none
+                                    : names_a_password                 ? Plain::words_and_times
                                     : form == KeyForm::bare            ? Plain::words_and_numbers
                                     : form == KeyForm::stem            ? Plain::words_and_times
                                                                        : Plain::none;
