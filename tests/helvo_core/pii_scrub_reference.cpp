@@ -262,7 +262,7 @@ std::vector<Rule> build_rules() {
     const std::string tail = R"((?:(?:[0-9_.\-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.\-]*+))";
     // A quote: escaped by backslashes or not, as a JSON escape, or URL-encoded.
     const std::string quote = R"((?:\\*["']|\\+u00(?:22|27)|%%2[27]))";
-    const std::string separator = "(?::=|=>|->|%%3[aAdD]|[:=])";
+    const std::string separator = "(?::=|=>|->|<-|%%3[aAdD]|[:=\u2192\u21D2\u279C\u27F6\u2190\uFF1A])";
     // A value: up to the same quote written the same way and not after a backslash, or to the end of the line.
     const std::string quoted_value = R"((?:(?!(?<!\\)\k<q>)[^\r\n])+)";
     const std::string value = fmt::format(R"((?(<q>){}|[^\r\n]+))", quoted_value);
@@ -430,17 +430,19 @@ std::vector<Rule> build_rules() {
          "$1 [REDACTED-SECRET]"},
         {R"(%<((?i:digest))(?:\s|%%20)++(?=[A-Za-z0-9_\-]+\s*=)[^\r\n]+)", "$1 [REDACTED-SECRET]"},
         // A key word, white space and the value: standing alone (bw) and bare, without "olarak", it keeps a plain
-        // first word (a Turkish stem, ts, not a number). Lines that announce a value are passed over to the value
+        // first word (a Turkish stem, ts, not a number); after "is" or "was" it keeps what a stem keeps. Lines that announce a value are passed over to the value
         // below them, which goes whatever it is.
         // (a command line's option, "--password x", keeps nothing)
         {defines +
              fmt::format(
-                 R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|{2}))"
-                 R"((?<sep>\s++(?>(?<ann>(?:{10}(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++)?(?>(?<q>{4})?)))"
-                 R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?!{7}))))))"
+                 R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|(?<pw>{13}(?!%w))|{2}))"
+                 R"((?<sep>\s++(?>(?<ann>(?:{10}(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
+                 R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<is>)(?!{6})|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?(<pw>)(?!{6})|(?!{7}))))))))"
                  R"((?(<ann>)|(?(<ol>)|(?(<opt>)|(?!{9}))))){11}{8})",
                  "(?&infl)", "(?&stems)", "(?&eng)", word_pattern("olarak"), quote, word_char, plain_words, plain,
-                 value, password_verbs(), announcer, no_announcement),
+                 value, password_verbs(), announcer, no_announcement,
+                 alternatives({word_pattern("is"), word_pattern("was")}),
+                 alternatives({word_pattern("password"), word_pattern("passwd"), word_pattern("passcode")})),
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")

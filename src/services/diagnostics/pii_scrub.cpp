@@ -67,7 +67,8 @@
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
 //      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
 //      "PASSWORD_HBYS"; see key_word_with_tail_before).
-//      K a key word (below), Q a quote: \\*["'], \\+u0022, \\+u0027, %22 or %27; SEP := => -> %3A %3D : or =.
+//      K a key word (below), Q a quote: \\*["'], \\+u0022, \\+u0027, %22 or %27; SEP := => -> <- %3A %3D : = or
+//      one of the arrows → ⇒ ➜ ⟶ ← and the fullwidth colon ：.
 //      Lines that announce a value (see "Lines that announce a value") are passed over to the first line below
 //      that announces none ("Authorization: Basic", the credential on the next line).
 //      A value that opens with a quote runs to the same quote written the same way and not after a backslash
@@ -87,6 +88,8 @@
 //       "olarak") keeps a value the program writes of itself: a first word in one letter case (\p{Ll}+ or \p{Lu}+,
 //       one of . : ) after it), a number or time (\d[\d.:/+TZ-]*; after a Turkish stem only a date or time, one
 //       with a mark: "şifre 1234" goes) or marks without a word character ("—", "->").
+//       After "password", "passwd" or "passcode" a number goes as after a Turkish stem ("password 1234").
+//       After "is" or "was" and white space ("password is X"), the value keeps only what a Turkish stem keeps.
 //       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
 //       Without "olarak" and unless an option, a value that starts with a verb of what happened to a password
 //       (password_verbs: "Şifremi unuttum", "şifre değiştir") is none.
@@ -1101,10 +1104,30 @@ bool equals_ascii_caseless(std::string_view s, std::size_t pos, std::string_view
     return true;
 }
 
-// The length of the separator at `pos`: ":=", "=>", "->", "%3A", "%3D" (either case), ":" or "="; 0 when none is
-// there.
+// The separators written with a character of their own: the arrows "→", "⇒", "➜", "⟶" and "←", and the
+// fullwidth colon "：" that a Turkish input method gives.
+constexpr std::string_view wide_separators[] = {"\u2192", "\u21D2", "\u279C", "\u27F6", "\u2190", "\uFF1A"};
+
+// The length of the wide separator at `pos`, or 0.
+std::size_t wide_separator_length(std::string_view s, std::size_t pos) {
+    if (pos >= s.size() || (s[pos] != '\xE2' && s[pos] != '\xEF')) return 0;
+    for (std::string_view separator : wide_separators) {
+        if (s.substr(pos, separator.size()) == separator) return separator.size();
+    }
+    return 0;
+}
+
+// Whether `cp` is a wide separator.
+bool is_wide_separator(char32_t cp) {
+    return cp == 0x2192 || cp == 0x21D2 || cp == 0x279C || cp == 0x27F6 || cp == 0x2190 || cp == 0xFF1A;
+}
+
+// The length of the separator at `pos`: ":=", "=>", "->", "<-", "%3A", "%3D" (either case), ":", "=" or a wide
+// separator; 0 when none is there.
 std::size_t separator_length(std::string_view s, std::size_t pos) {
     if (pos >= s.size()) return 0;
+    if (s[pos] == '<') return pos + 1 < s.size() && s[pos + 1] == '-' ? 2 : 0;
+    if (const std::size_t wide = wide_separator_length(s, pos); wide > 0) return wide;
     if (s[pos] == ':') return pos + 1 < s.size() && s[pos + 1] == '=' ? 2 : 1;
     if (s[pos] == '=') return pos + 1 < s.size() && s[pos + 1] == '>' ? 2 : 1;
     if (s[pos] == '-') return pos + 1 < s.size() && s[pos + 1] == '>' ? 2 : 0;
@@ -1161,7 +1184,8 @@ void add_standing_key_words(const Segment& seg, std::size_t end, std::size_t lim
     }
 }
 
-constexpr std::string_view separator_texts[] = {":=", "=>", "->", "%3a", "%3d", ":", "="};
+constexpr std::string_view separator_texts[] = {":=", "=>",     "->",     "<-",     "%3a",    "%3d",    ":",
+                                                "=",  "\u2192", "\u21D2", "\u279C", "\u27F6", "\u2190", "\uFF1A"};
 
 // Where on `line` (the blanks at its end left out) what announces a value starts.
 void find_announcers(const Segment& seg, Segment::Line& line) {
@@ -1325,8 +1349,9 @@ std::size_t name_end_before_separator(std::string_view s, std::size_t separator,
 Match key_and_value(const Segment& seg, std::size_t from) {
     const std::string_view s = seg.s;
     std::size_t tried_up_to = from;  // places before this cannot start a match any more
-    for (std::size_t separator = find_byte<':', '=', '%', '-'>(s, from); separator != std::string_view::npos;
-         separator = find_byte<':', '=', '%', '-'>(s, separator + 1)) {
+    for (std::size_t separator = find_byte<':', '=', '%', '-', '<', '\xE2', '\xEF'>(s, from);
+         separator != std::string_view::npos;
+         separator = find_byte<':', '=', '%', '-', '<', '\xE2', '\xEF'>(s, separator + 1)) {
         const std::size_t separator_size = separator_length(s, separator);
         if (separator_size == 0) continue;
         const std::size_t word_end = name_end_before_separator(s, separator, tried_up_to);
@@ -1546,6 +1571,9 @@ bool starts_with_password_verb(const Segment& seg, std::size_t pos) {
     });
 }
 
+// The English words of a password, after which a number goes as after a Turkish stem.
+constexpr std::string_view password_words[] = {"password", "passwd", "passcode"};
+
 // `verbs_kept`: a value that starts with a password verb is none.
 SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool verbs_kept) {
     const std::string_view s = seg.s;
@@ -1591,6 +1619,15 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             olarak != std::string_view::npos && olarak < n && is_space(seg.at(olarak))) {
             after_olarak = seg.skip_space(olarak);
         }
+        // "password is X", "token was X": the value after the verb on its line, when it is no plain word or time.
+        std::size_t after_is = std::string_view::npos;
+        for (std::string_view verb : {std::string_view("is"), std::string_view("was")}) {
+            std::size_t at = folded_word_end(s, value_pos, verb);
+            if (at == std::string_view::npos) continue;
+            const std::size_t verb_end = at;
+            while (at < n && is_space(seg.at(at)) && !is_line_break(seg.at(at))) at += decode_at(s, at).length;
+            if (at > verb_end) after_is = at;
+        }
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t start = starts[k].start;
             const char32_t before = seg.before(start);
@@ -1606,9 +1643,17 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             }
             SpacedValue value;
             if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, Plain::none, false);
+            if (after_is != std::string_view::npos) {
+                value = spaced_value(seg, after_is, announced ? Plain::none : Plain::words_and_times,
+                                     !option && !announced);
+            }
             if (value.start == std::string_view::npos) {
                 const KeyForm form = starts[k].form;
+                // (a password's word keeps no number: "password 1234" is a PIN)
+                const bool names_a_password = std::ranges::any_of(
+                    password_words, [&](std::string_view word) { return folded_word_end(s, start, word) == ws; });
                 const Plain keeps = !standalone || option || announced ? Plain::none
+                                    : names_a_password                 ? Plain::words_and_times
                                     : form == KeyForm::bare            ? Plain::words_and_numbers
                                     : form == KeyForm::stem            ? Plain::words_and_times
                                                                        : Plain::none;
@@ -1876,6 +1921,9 @@ bool scrub_valid(std::string_view text, std::string& out) {
             length = d.length;
             const std::uint8_t cls = classes_of(d.cp);
             kind = (cls & digit_class) ? 1 : (cls & space_class) ? 2 : 0;
+            if (!triggers.separator && is_wide_separator(d.cp)) {
+                triggers.separator = key_word_before_separator(text, pos);
+            }
         }
         if (kind == 1) {
             switch (byte) {
@@ -1901,6 +1949,10 @@ bool scrub_valid(std::string_view text, std::string& out) {
                 }
                 case '<':
                     if (!triggers.element) triggers.element = element_named_like_a_key(text, pos);
+                    // (and the arrow "<-")
+                    if (!triggers.separator && next_byte(pos, 1) == '-') {
+                        triggers.separator = key_word_before_separator(text, pos);
+                    }
                     break;
                 case 'b':
                 case 'B': {
@@ -1968,7 +2020,10 @@ bool scrub_valid(std::string_view text, std::string& out) {
             const char32_t previous = char_before(run_start);
             const bool taken =
                 after_key_word || after_scheme_word || next == ':' || next == '=' || next == '%' || is_digit(next) ||
-                (next == '-' && next_byte(pos, 1) == '>') || previous == ':' || previous == '=' || previous == '>' ||
+                (next == '-' && next_byte(pos, 1) == '>') || (next == '<' && next_byte(pos, 1) == '-') ||
+                is_wide_separator(next) || is_wide_separator(previous) ||
+                (previous == '-' && run_start >= 2 && text[run_start - 2] == '<') || previous == ':' ||
+                previous == '=' || previous == '>' ||
                 // a number's groups and an area code: "100 - 000", "0 (532)", "tel (532)"
                 (is_digit(previous) && (next == '-' || next == '.' || (next >= 0x2010 && next <= 0x2015))) ||
                 (next == '(' && next_byte(pos, 1) == '5') ||
