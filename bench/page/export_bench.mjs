@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { AYSE, CHROMIUM, launchBrowser, makeCertDir, newPage } from '../../ui/e2e/browser.mjs';
+import { AYSE, CHROMIUM, PASSWORD, launchBrowser, makeCertDir, menu, newPage, signIn } from '../../ui/e2e/browser.mjs';
 import { startHarness } from '../../ui/harness/harness.mjs';
 import { buildSample } from '../../ui/e2e/sampleBundle.mjs';
 
@@ -93,6 +93,10 @@ const viewer = {};
 try {
   const { page: vp } = await newPage(viewerBrowser, h, { width: 1400, height: 900 });
   await vp.addInitScript(() => localStorage.setItem('helvo:notes-drawer-collapsed', '0'));
+  // the notes are the signed-in clinician's: the viewer reads them only once the program serves her
+  await vp.goto(h.url);
+  await signIn(vp, AYSE.email, PASSWORD);
+  await menu(vp).waitFor();
   await vp.goto(`${h.url}?reportRun=bench`);
   await vp.getByRole('textbox', { name: /Doktor notu/ }).waitFor();
   const measure = (action) =>
