@@ -1395,6 +1395,40 @@ describe('a mistyped result', () => {
   ] as [string, Verdict][])('the slip %j reads as %s', (text, verdict) => expectRead(text, verdict));
 });
 
+// What stands beside a result and says nothing of its own: the bound of a no growth's count, a stool's normal
+// flora, the patient's earlier culture, a titre's dilution, a promise of what any growth will get; and English
+// that names its label or its kinds.
+describe('words beside a result that add no finding', () => {
+  it.each([
+    ['İdrar Kültürü', 'Kültürde üreme yok (<1000 cfu/mL)', 'no-growth'],
+    ['İdrar Kültürü', 'E. coli üremedi (<1000 cfu/mL)', 'unclear'],
+    ['İdrar Kültürü', '<1000 cfu/mL', 'unclear'],
+    ['İdrar Kültürü', 'Üreme yok (<1000 cfu/mL karışık flora)', 'unclear'],
+    ['Gaita Kültürü', 'Patojen üremedi. Normal barsak florası.', 'no-growth'],
+    ['Stool culture', 'Normal fecal flora. No Salmonella, Shigella or Campylobacter isolated.', 'no-growth'],
+    ['Gaita Kültürü', 'Normal barsak florası.', 'unclear'],
+    ['Gaita Kültürü', 'Normal flora saptanmadı. Patojen üremedi.', 'unclear'],
+    ['Gaita Kültürü', 'Normal barsak florası. Salmonella spp. üredi.', 'growth'],
+    ['Balgam Kültürü', 'Patojen üremedi. Normal flora.', 'unclear'],
+    ['Kan Kültürü', 'Üreme olmadı. Hastanın önceki kültüründe VRE saptanmıştır.', 'no-growth'],
+    ['Blood culture', "No growth. The patient's previous culture grew MRSA.", 'no-growth'],
+    ['Kan Kültürü', 'Üreme olmadı. Hastanın kültüründe VRE saptanmıştır.', 'growth'],
+    ['Brucella Wright Aglütinasyonu', '1/20 titrede negatif', 'no-growth'],
+    ['Brucella Wright Aglütinasyonu', '1/320 titrede pozitif', 'growth'],
+    ['Wound culture', 'Organisms isolated: none', 'no-growth'],
+    ['Wound culture', 'Organisms isolated: Staphylococcus aureus', 'growth'],
+    ['Wound culture', 'Nothing grew', 'no-growth'],
+    ['Wound culture', 'Any organism isolated will be reported', 'unclear'],
+    ['Wound culture', 'No growth to date. Any organism isolated will be reported.', 'interim'],
+    ['Urine culture', 'Growth of >3 organisms, none predominant. Please repeat if clinically indicated.', 'unclear'],
+    ['Urine culture', 'Growth of 3 organisms', 'unclear'],
+    ['Urine culture', 'Growth of 2 organisms: E. coli and Enterococcus faecalis', 'growth'],
+    ['Anti-HBc Total', 'Anti-HBc pozitifliği mevcut; HBsAg negatif.', 'growth'],
+  ] as [string, string, Verdict][])('%s: %j reads as %s', (test, text, verdict) =>
+    expect(readResult(text, test).verdict).toBe(verdict),
+  );
+});
+
 // A test turned negative ("Negatifleşti"), a result found so ("Negatif bulunmuştur"), an agent that could not be
 // shown ("gösterilemedi").
 describe('a result become, found or shown', () => {

@@ -227,10 +227,13 @@ for (const [word, kind, positive] of NOMINAL) {
     if (kind === 'result') RESULT_WORDS.add(form);
   }
 }
+// English participles that name what a label is about ("Organisms isolated:", "Pathogens detected:").
+const ENGLISH_PARTICIPLES = new Set(['isolated', 'detected', 'identified', 'grown', 'recovered']);
 // An analyser's English.
 for (const [form, kind, positive] of [
   ['detected', 'finding', true],
   ['isolated', 'growth', true],
+  ['grew', 'growth', true],
   ['identified', 'finding', true],
   ['absent', 'weak', false],
   // "target not detected"
@@ -285,6 +288,10 @@ const QUESTION = new Set(['mı', 'mi', 'mu', 'mü'].map(plainFold));
 const MANY = new Set(
   ['iki', 'üç', 'dört', ...['bir', 'iki', 'üç', 'dört'].map((n) => attach(n, CASE_SUFFIX.ablative))].map(plainFold),
 );
+// A dilution's words: "1/20 titrede", "1/160 dilüsyonda".
+const TITRE_WORD = /^(?:titre|titer|dilusyon|dilution|sulandirim)/;
+// What kinds of organism are counted by: "3 organisms", "3 types", "3 species".
+const MIXED_KINDS = /^(?:organisms|types|species|kinds|different)$/;
 // Where one arm's or bottle's result stands: a clause that names it is about that arm only.
 const PLACE = /^(?:sag|sol|kol|sise|aerob|anaerob|periferik|santral|kateter)/;
 const BOTTLE_OR_ARM = /^(?:sag|sol|kolu?|sise\p{L}*|(?:an)?aero[bp]\p{L}*|seti?)$/u;
@@ -646,6 +653,8 @@ interface Context {
   antibody?: boolean;
   // the test looks for the gonococcus ("CT/NG PCR", "N. gonorrhoeae"): its "NG" names the organism
   gonococcal?: boolean;
+  // the test is a stool's ("Gaita Kültürü"): its normal bowel flora is what every stool grows, no finding
+  stool?: boolean;
 }
 
 // ---- tokens
@@ -946,6 +955,12 @@ interface Clause {
   many: boolean;
   place: boolean;
   control: boolean;
+  // a count below a threshold ("<1000 cfu/mL")
+  belowCount?: boolean;
+  // a stool's normal bowel flora
+  normalFlora?: boolean;
+  // said of whatever may grow ("Any organism isolated …")
+  conditional?: boolean;
   // a kit's control named by the result it must give ("Negatif kontrol"): what it gave, to be that result
   controlSign?: boolean;
   queried: boolean;
@@ -1269,6 +1284,13 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       return;
     }
     if (tok.t === 'number') {
+      // three kinds or more of organism in one culture, in English: mixed growth ("Growth of >3 organisms", "3 or
+      // more organisms", "≥3 types of bacteria")
+      const kinds = wordAt(toks, i + 1) === 'or' && wordAt(toks, i + 2) === 'more' ? i + 3 : i + 1;
+      if (tok.whole && tok.value >= 3 && MIXED_KINDS.test(wordAt(toks, kinds) ?? '')) {
+        into.unclear = into.many = true;
+        return;
+      }
       // (a load in logarithms: "3,2 log kopya/mL")
       const unit = wordAt(toks, i + 1) === 'log' ? toks[i + 2] : toks[i + 1];
       const loaded = unit?.t === 'word' && LOAD_UNIT.test(unit.w);
@@ -1281,7 +1303,10 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
           (after !== null && BELOW.has(after)) ||
           (after === 'daha' && BELOW.has(wordAt(toks, at + 1) ?? ''));
         // a load below the assay's limit ("<137 IU/mL") says nothing alone: the words beside it decide
-        if (below) into.unclear ||= !loaded;
+        if (below) {
+          into.unclear ||= !loaded;
+          into.belowCount ||= !loaded;
+        }
         // an antibody's value is no load: what it means is the kit's cut-off's (see unweighedTitre)
         else if (loaded && ctx.antibody) return;
         else if (tok.zero) into.cues.push({ kind: 'result', positive: false });
@@ -1296,7 +1321,9 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
         tok.of !== undefined &&
         into.cues.length === cuesBefore &&
         unit?.t === 'word' &&
-        !isPredicateWord(unit.w)
+        !isPredicateWord(unit.w) &&
+        // (a dilution is no count: "1/20 titrede negatif")
+        !TITRE_WORD.test(unit.w)
       ) {
         // how many of the bottles or sets the result after it is of ("0/4 şişe pozitif", "2/4 şişe negatif")
         into.ratio = tok.value === 0 ? 'none' : tok.value < tok.of ? 'some' : 'all';
@@ -1373,7 +1400,10 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       into.cues.push({ ...last, positive: !last.positive });
       return;
     }
-    if (PARTICIPLES.has(w) || PARTICIPLES.has(pair)) {
+    // (and an English participle heading its label, of no organism named: "Organisms isolated: none")
+    const englishLabel =
+      ENGLISH_PARTICIPLES.has(w) && !into.organism && tok.t === 'word' && /^\s*:/.test(raw.slice(tok.end));
+    if (PARTICIPLES.has(w) || PARTICIPLES.has(pair) || englishLabel) {
       into.target = into.heading = true;
       return;
     }
@@ -1389,6 +1419,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     }
     // what the laboratory is doing with no subject named: "…, izleniyor" (being watched) finds nothing
     if (cue?.positive && GOING_ON.has(w) && !into.target) return;
+    // a positivity named as a noun and said to be there: "Anti-HBc pozitifliği mevcut" is the result itself
+    if (cue?.presence && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') return;
     if (cue?.emerging && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') {
       // what a result came out as: "negatif çıktı", "pozitif çıkmadı"; "negatif çıkmadı" (it did not come out
       // negative) says no result plainly
@@ -1472,7 +1504,12 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       into.neither = true;
       return;
     }
-    if (w === 'none' || w === 'nil') {
+    if (w === 'any' && (toks[i + 1]?.t === 'word' || toks[i + 1]?.t === 'organism')) {
+      // what the laboratory will do with whatever grows: "Any organism isolated will be reported" finds nothing
+      into.conditional = true;
+      return;
+    }
+    if (w === 'none' || w === 'nil' || w === 'nothing') {
       // "none isolated", "nil growth" deny what follows; "Growth: None" its label
       if (toks[i + 1]?.t === 'word' || toks[i + 1]?.t === 'organism') into.negatedAhead = true;
       else push({ kind: 'weak', positive: false });
@@ -1498,6 +1535,9 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     } else if (startsWithAny(w, UNCLEAR) && CONTAMINATION.test(w) && into.negatedAhead) {
       // "no contamination"
       into.negatedAhead = false;
+    } else if (ctx.stool && w.startsWith('flora') && [1, 2].some((k) => wordAt(toks, i - k) === 'normal')) {
+      // a stool's normal bowel flora ("Normal barsak florası", "Normal fekal flora")
+      into.normalFlora = true;
     } else if (startsWithAny(w, UNCLEAR)) {
       if (CONTAMINATION.test(w)) into.contamination = { unclear: into.unclear, judgement: into.judgement };
       into.unclear = true;
@@ -2163,13 +2203,16 @@ function clauseVerdict(c: Clause): ClauseVerdict {
 // subject, unless the subject is known to be no microbe (cells, a urinalysis), a smear's or an earlier culture's, or
 // a run's control.
 function statesPresence(c: Clause): boolean {
-  if (c.elsewhere || c.control || (c.nonMicrobial && !c.target)) return false;
+  if (c.elsewhere || c.control || c.conditional || (c.nonMicrobial && !c.target)) return false;
   const deciding = c.cues.filter((k) => k.kind !== 'done' && k.kind !== 'reported' && k.kind !== 'confirming').at(-1);
   if (!deciding?.positive) return false;
   return deciding.kind === 'growth' || deciding.kind === 'result' || deciding.kind === 'finding' || !!deciding.presence;
 }
 
 function wordsVerdict(c: Clause): ClauseVerdict {
+  if (c.conditional && !c.organism) return 'none';
+  // a stool's normal flora, whatever is said of it, names no pathogen (its absence, though, is no normal stool)
+  if (c.normalFlora && !c.organism) return !c.unclear && c.cues.every((k) => k.positive) ? 'none' : 'unclear';
   // a smear shows no growth: a verb of growing is the culture's ("Gram boyamada GPK görüldü, S. aureus üredi")
   if (c.elsewhere && (c.earlier || !c.cues.some((k) => k.kind === 'growth'))) return 'none';
   if (c.queried) return 'unclear';
@@ -2344,6 +2387,15 @@ function readWords(raw: string, ctx: Context, whole = true): WordReading {
   const tokens = withExceptionsApart(withoutOfferedAnswers(tokenize(raw, plainFold(raw), ctx.gonococcal)));
   const all = clauses(tokens, raw, ctx);
   const verdicts = all.map(clauseVerdict);
+  // a count below a threshold alone after "no growth" is how little the laboratory could have missed, no growth of
+  // its own: "Kültürde üreme yok (<1000 cfu/mL)"
+  all.forEach((c, i) => {
+    const bound =
+      c.belowCount && !c.organism && c.cues.length === 0 && !c.floraNamed && !c.judgement && !c.contamination;
+    if (bound && i > 0 && verdicts[i] === 'unclear' && verdicts[i - 1] === 'no-growth' && all[i - 1].growthNoun) {
+      verdicts[i] = 'none';
+    }
+  });
   const organisms = [...new Set(all.filter((c) => !c.elsewhere).flatMap((c) => c.organisms))];
   // the laboratory's judgement with no subject of its own is said of the growth beside it: "KNS üredi,
   // kontaminasyon olabilir" is growth the laboratory leaves open (unlike "…, sol kol kontaminasyon olabilir"); so
@@ -2635,7 +2687,12 @@ function readUncached(text: string, test: string): Reading {
   const named = testFacts(test);
   const bare = bareValue(whole, named.name);
   if (bare !== null) return { verdict: bare, organisms: [] };
-  const ctx: Context = { smear: named.smear, gonococcal: named.gonococcal, antibody: named.antibody };
+  const ctx: Context = {
+    smear: named.smear,
+    gonococcal: named.gonococcal,
+    antibody: named.antibody,
+    stool: named.stool,
+  };
   const raw = withoutSoughtLists(whole, ctx);
   if (raw === '') return { verdict: 'unclear', organisms: [] };
   const words = readWords(raw, ctx);
@@ -2692,6 +2749,7 @@ interface TestFacts {
   bottle: boolean;
   gonococcal: boolean;
   antibody: boolean;
+  stool: boolean;
 }
 const testCache = new Map<string, TestFacts>();
 
@@ -2700,6 +2758,7 @@ const testCache = new Map<string, TestFacts>();
 const ANTIBODY = /(?<!\p{L})(?:ig[gma]|anti(?=[-\s]))(?!\p{L})|antikor|antibod/u;
 const NUCLEIC = /(?<!\p{L})(?:dna|rna|pcr|naat)(?!\p{L})|viral\s*yuk|viral\s*load/u;
 
+const STOOL = /gaita|diski|stool|f(?:a)?eces|f(?:a)?ecal/;
 const GONOCOCCAL = /gonor|gonok|gonoc|(?<!\p{L})(?:ct\s*[/-]\s*ng|ng\s*[/-]\s*ct)(?!\p{L})/u;
 
 function testFacts(test: string): TestFacts {
@@ -2713,6 +2772,7 @@ function testFacts(test: string): TestFacts {
       bottle: !smear && BLOOD_BOTTLE.test(name),
       gonococcal: GONOCOCCAL.test(name),
       antibody: ANTIBODY.test(name) && !NUCLEIC.test(name),
+      stool: STOOL.test(name),
     };
     if (testCache.size > 1_000) testCache.clear();
     testCache.set(test, facts);
