@@ -1424,6 +1424,13 @@ describe('words beside a result that add no finding', () => {
     ['Urine culture', 'Growth of 3 organisms', 'unclear'],
     ['Urine culture', 'Growth of 2 organisms: E. coli and Enterococcus faecalis', 'growth'],
     ['Anti-HBc Total', 'Anti-HBc pozitifliği mevcut; HBsAg negatif.', 'growth'],
+    // a test named for a carrier that denies it beside another finding leaves that finding for the reader to weigh
+    ['MRSA PCR', 'MRSA saptanmadı. (S. aureus DNA saptandı, mecA negatif - MSSA)', 'unclear'],
+    ['MRSA PCR', 'MRSA saptanmadı; S. aureus saptandı', 'unclear'],
+    ['MRSA PCR', 'MRSA saptandı', 'growth'],
+    ['MRSA PCR', 'MRSA saptanmadı.', 'no-growth'],
+    ['MRSA PCR', 'S. aureus DNA saptandı', 'growth'],
+    ['Burun Kültürü', 'MRSA saptanmadı. S. aureus üredi.', 'growth'],
   ] as [string, string, Verdict][])('%s: %j reads as %s', (test, text, verdict) =>
     expect(readResult(text, test).verdict).toBe(verdict),
   );

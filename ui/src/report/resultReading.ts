@@ -2680,6 +2680,20 @@ function withSlipsMended(text: string): string {
   return text.replace(/\p{L}+/gu, (word) => meantWord(plainFold(word)) ?? word);
 }
 
+// A test named for a carrier ("MRSA PCR", "VRE Taraması") whose words deny that carrier while another finding
+// stands beside it ("MRSA saptanmadı. (S. aureus DNA saptandı, mecA negatif - MSSA)"): the carrier is not found, yet
+// what was is no negative; left for the reader to weigh. A part that finds the carrier finds it.
+const CARRIER_NAMES = /(?<!\p{L})(?:mrsa|vre|cre|esbl|crab|crpa|kpc)(?!\p{L})/gu;
+
+function carrierDeniedBeside(text: string, name: string, ctx: Context): boolean {
+  const carriers = new Set(name.match(CARRIER_NAMES) ?? []);
+  if (carriers.size === 0) return false;
+  const names = (part: string) => (plainFold(part).match(CARRIER_NAMES) ?? []).some((c) => carriers.has(c));
+  const parts = text.split(/[;\n()]|\.\s/).filter((p) => p.trim() !== '' && names(p));
+  const verdicts = parts.map((p) => readWords(p, ctx, false).verdict);
+  return verdicts.includes('no-growth') && !verdicts.includes('growth');
+}
+
 function readUncached(text: string, test: string): Reading {
   // (markup, entities and letters as a page or a PDF gave them read as the text they stand for)
   const whole = withSlipsMended(readableText(text).trim());
@@ -2725,7 +2739,7 @@ function readUncached(text: string, test: string): Reading {
     open = false;
   }
   if (verdict === 'no-growth' && unweighedTitre(raw, ctx)) verdict = 'unclear';
-  if (verdict === 'growth' && takenBack(raw, ctx)) verdict = 'unclear';
+  if (verdict === 'growth' && (takenBack(raw, ctx) || carrierDeniedBeside(raw, named.name, ctx))) verdict = 'unclear';
   const reading: Reading =
     open === false ? { verdict, organisms: words.organisms } : { verdict: 'interim', organisms: words.organisms };
   return boundByClauses(raw, reading, (clause) => clauseReading(clause, ctx));
