@@ -2631,6 +2631,12 @@ for (const [form, cue] of CUES) {
   else SLIP_TARGETS.push({ form, negative: true });
 }
 SLIP_TARGETS.push({ form: plainFold('üreme'), negative: false });
+// (by their first two letters, which a slip leaves as they are)
+const SLIP_TARGETS_BY_START = new Map<string, { form: string; negative: boolean }[]>();
+for (const t of SLIP_TARGETS) {
+  const start = t.form.slice(0, 2);
+  SLIP_TARGETS_BY_START.set(start, [...(SLIP_TARGETS_BY_START.get(start) ?? []), t]);
+}
 
 // Letters Turkish itself alternates in a suffix: a vowel for another by harmony, a consonant for its voiced or
 // voiceless pair ("-dı/-tı", "-mış/-muş"). Which one a form takes is the model's to say (turkish.ts), so a word that
@@ -2666,8 +2672,8 @@ function meantWord(w: string): string | null {
   if (w.length < 4 || knownWord(w) || isOrganismWord(w)) return null;
   // (a slip inside the word: its first letters are its own, so "dolmadı" is no "olmadı"; and its last, where a
   // suffix more or less is another form, not a slip: "saptanmamıştır" is no slip of "saptanmamıştı")
-  const near = SLIP_TARGETS.filter(
-    (t) => t.form.startsWith(w.slice(0, 2)) && t.form.endsWith(w.slice(-2)) && slipDistance(w, t.form, 1) === 1,
+  const near = (SLIP_TARGETS_BY_START.get(w.slice(0, 2)) ?? []).filter(
+    (t) => t.form.endsWith(w.slice(-2)) && slipDistance(w, t.form, 1) === 1,
   );
   if (near.length === 0) return null;
   // (the noun says nothing of itself, its verb does: one a single letter from it may not be a verb that states)
