@@ -151,7 +151,7 @@ export function clausesOf(text: string, read: (clause: string) => ClauseReading)
 // "olmayıp", "olmadığı", "görülmez", "izole edilemedi", "saptanamayacak"), a "(-)" or a dash as the value, or a count
 // of nought.
 const DENYING_WORDS =
-  /^(?:yok\p{L}*|degil\p{L}*|negati[fv]\p{L}*|steril\p{L}*|no|not|none|nil|nor|neither|ne|without|absent|tnd|nd|non(?:rea[ck]ti\p{L}*|detect\p{L}*)|uy|hayir|neg|ng|ngtd|ngf|nsg)$/u;
+  /^(?:yok\p{L}*|degil\p{L}*|negati[fv]\p{L}*|steril\p{L}*|no|not|none|nothing|nil|nor|neither|ne|without|absent|tnd|nd|non(?:rea[ck]ti\p{L}*|detect\p{L}*)|uy|hayir|neg|ng|ngtd|ngf|nsg)$/u;
 const NEGATIVE_VERB = /\p{L}{2}(?:m[ae](?:d[iu]|m[iu]s|z|m[ae]kt[ae]|y[ae]c[ae][kg]|y[iu]p|y[ae]n|m[ae]s)|m[iu]yor)/u;
 const DENYING_MARK =
   /\(\s*-+\s*\)|(?:^|:)\s*[-–—]\s*(?:$|[,;.)])|(?<![\d.,])0(?![\d,]|\.\d)|(?<!\p{L})u\.\s?y(?!\p{L})/u;
@@ -243,9 +243,10 @@ const FINDING = new Set(['saptan', 'edil']);
 const NEGATIVE_COMPLEMENT = /m[ae](?:d[iu][gk]|m[ae]s)|^yoklu/;
 const CONTROL = /^(?:ic|internal|interne|dahili|kontrol\p{L}*|controls?)$/u;
 // A clause about an earlier culture, by its opening words, when it does not name this one and holds no join to a
-// clause of its own ("Önceki kültür (12.03): E. coli üredi", "Önceki kültürde E. coli üremişti").
+// clause of its own ("Önceki kültür (12.03): E. coli üredi", "Önceki kültürde E. coli üremişti", "Hastanın önceki
+// kültüründe VRE saptanmıştır").
 const EARLIER_OPENING =
-  /^(?:onceki|previous|prior)\s+(?:kultur|ornek|numune|rapor|sonuc|sise|culture|sample|specimen|report|result|bottle)/;
+  /^(?:hastanin\s+|(?:the\s+)?patient'?s?\s+)?(?:onceki|previous|prior)\s+(?:kultur|ornek|numune|rapor|sonuc|sise|culture|sample|specimen|report|result|bottle)/;
 const THIS_ONE = /(?<!\p{L})(?:bu|this|current|simdiki)(?!\p{L})/u;
 // A wording a correction quotes to call it wrong ('"üreme oldu" hatalı girilmiştir') is not stated.
 const RETRACTING = /(?<!\p{L})(?:hatal|yanlis|iptal|erroneous|incorrect|wrong)/u;

@@ -953,6 +953,17 @@ describe('screening', () => {
     ['VRE yok, CRE yok', 'negative'],
   ])('swab %j is %s', (sonuc, status) => expect(swabStatus({ sonuc })).toBe(status));
 
+  // growth of the carrier's organism whose resistance, the carrier's mark, is still being tested is no carrier yet;
+  // named, or on a swab that screens for none, it stands
+  it.each([
+    ['VRE Taraması', 'Enterokok üredi, vankomisin duyarlılığı çalışılıyor.', 'undecided'],
+    ['MRSA Taraması', 'S. aureus üredi; metisilin direnci çalışılmaktadır', 'undecided'],
+    ['CRE Taraması', 'Klebsiella pneumoniae izole edildi, karbapenem duyarlılığı devam ediyor', 'undecided'],
+    ['VRE Taraması', 'VRE üredi (E. faecium), antibiyogram devam ediyor', 'positive'],
+    ['VRE Taraması', 'Enterococcus faecium üredi, vankomisin dirençli', 'positive'],
+    ['Rektal sürüntü', 'Enterokok üredi, vankomisin duyarlılığı çalışılıyor.', 'positive'],
+  ])('%s: %j is %s', (tetkikAdi, sonuc, status) => expect(swabStatus({ sonuc, tetkikAdi })).toBe(status));
+
   it('a swab with an empty text and an organism that grew is positive', () => {
     const kpc = { organizma: 'Klebsiella pneumoniae (KPC)', antibiyogramlar: [] };
     expect(swabStatus({ sonuc: '', organizmalar: [kpc] })).toBe('positive');

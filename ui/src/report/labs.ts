@@ -737,7 +737,7 @@ export function swabStatus(
   // read with what its name and tube say of it, as a culture's words are
   const test = `${s.tetkikAdi ?? ''} ${s.tup ?? ''}`.trim();
   const { verdict } = readResult(s.sonuc, test);
-  if (verdict === 'growth' && carrierDenied(s.sonuc, test)) return 'undecided';
+  if (verdict === 'growth' && (carrierDenied(s.sonuc, test) || carrierPending(s.sonuc, test))) return 'undecided';
   return verdict === 'growth' ? 'positive' : verdict === 'no-growth' ? 'negative' : 'undecided';
 }
 
@@ -755,6 +755,18 @@ function carrierDenied(text: string, test: string): boolean {
   const denied = parts.some((p) => names(p) && readResult(p, test).verdict === 'no-growth');
   const found = parts.some((p) => names(p) && readResult(p, test).verdict === 'growth');
   return denied && !found;
+}
+
+// A swab on which something grew whose resistance, the carrier's mark, is still being tested, the carrier not named
+// ("Enterokok üredi, vankomisin duyarlılığı çalışılıyor"): an enterococcus is no VRE until its vancomycin result is in.
+const SUSCEPTIBILITY_PENDING =
+  /(?:duyarlil|direnc|antibiyogram|susceptibilit|resistance)\p{L}*\s+(?:\p{L}+\s+)?(?:calisiliyor|calisilmaktadir|calisilacak|devam|bekleniyor|pending|in\s+progress|to\s+follow)/u;
+
+function carrierPending(text: string, test: string): boolean {
+  const carriers = new Set(plainFold(test).match(CARRIERS) ?? []);
+  if (carriers.size === 0) return false;
+  const t = plainFold(text);
+  return SUSCEPTIBILITY_PENDING.test(t) && !(t.match(CARRIERS) ?? []).some((c) => carriers.has(c));
 }
 
 const SWAB_SUFFIX = fold('-Rektal Sürüntü Kültürü');

@@ -945,6 +945,22 @@ describe("a run's internal control", () => {
     }
   }
   it.each(writtenCases(cases))('%j %s reads as %s', (_, __, verdict, text) => expectRead(text, verdict));
+
+  // a kit's positive and negative controls pass when each gives the result it is named by ("geçerli": passed)
+  it.each([
+    [
+      'Pozitif kontrol: geçerli. Negatif kontrol: geçerli. İnternal kontrol: geçerli.\nHasta sonucu: NEGATİF',
+      'no-growth',
+    ],
+    ['Pozitif kontrol: pozitif. Negatif kontrol: negatif.\nHasta sonucu: NEGATİF', 'no-growth'],
+    ['Positive control: valid; negative control: valid; patient result: negative', 'no-growth'],
+    ['İç kontrol: Geçerli\nHSV-1 DNA: Negatif', 'no-growth'],
+    ['Pozitif kontrol: geçerli\nHasta sonucu: POZİTİF', 'growth'],
+    ['Pozitif kontrol: negatif. Negatif kontrol: negatif.\nHasta sonucu: NEGATİF', 'unclear'],
+    ['Negatif kontrol: pozitif\nHasta sonucu: NEGATİF', 'unclear'],
+    ['Negatif kontrol: geçersiz\nHasta sonucu: NEGATİF', 'unclear'],
+    ['Pozitif kontrol: geçerli', 'unclear'],
+  ] as [string, Verdict][])('%j reads as %s', (text, verdict) => expectRead(text, verdict));
 });
 
 // Said to be unsayable, uncertain, asked or hedged: open, whichever way the words lean.
@@ -1341,7 +1357,8 @@ describe('growth named apart from a "no growth" said whole', () => {
   ])('%j reads as %s', (text, verdict) => expect(readResult(text, 'Gaita Kültürü').verdict).toBe(verdict));
 });
 
-// A mistyped verb is no verb the reader knows: it is shown as written ("Yoruma bakın"), never guessed either way.
+// A mistyped verb is no verb the reader knows: it is shown as written ("Yoruma bakın"), never guessed either way,
+// unless it is a slip inside a word of denial that no word that states is near (below).
 describe('a mistyped result', () => {
   const mistyped = new Set<string>();
   for (const tense of CLAUSE_TENSES) {
@@ -1355,6 +1372,84 @@ describe('a mistyped result', () => {
     .map((t) => `Üreme ${t}`);
   cases.push('Üremeyok', 'Ureme olmamisdir');
   it.each(written(cases))('%j %s has no verdict', (_, __, text) => expectRead(text, 'unclear'));
+
+  // A slip inside a word of denial (two letters swapped, one dropped, added or struck for a neighbour) is the
+  // denial, where every word that states something is at least three letters away; a word as near a positive, a
+  // letter Turkish itself alternates (a vowel, "t"/"d"), a word's first or last letters, or a real word of its own
+  // stay unread.
+  it.each([
+    ['Üreme olmamşıtır', 'no-growth'],
+    ['Üreme saptanmamışır.', 'no-growth'],
+    ['ÜREME SAPTNAMAMIŞTIR', 'no-growth'],
+    ['Ürme olmadı', 'no-growth'],
+    ['Üreme olmamıştıır', 'no-growth'],
+    ['Negativ', 'no-growth'],
+    ['Ürmedi', 'unclear'],
+    ['Üreme olmadı mı', 'unclear'],
+    ['Neagtif', 'unclear'],
+    ['Üreme olmamışdır', 'unclear'],
+    ['Üreme olmamıştr', 'unclear'],
+    ['Üreme olmamıştırr', 'unclear'],
+    ['Üreme yok, inkübasyon süresi dolmadı', 'interim'],
+    ['E. coli ürmeştir', 'growth'],
+  ] as [string, Verdict][])('the slip %j reads as %s', (text, verdict) => expectRead(text, verdict));
+});
+
+// What stands beside a result and says nothing of its own: the bound of a no growth's count, a stool's normal
+// flora, the patient's earlier culture, a titre's dilution, a promise of what any growth will get; and English
+// that names its label or its kinds.
+describe('words beside a result that add no finding', () => {
+  it.each([
+    ['İdrar Kültürü', 'Kültürde üreme yok (<1000 cfu/mL)', 'no-growth'],
+    ['İdrar Kültürü', 'E. coli üremedi (<1000 cfu/mL)', 'unclear'],
+    ['İdrar Kültürü', '<1000 cfu/mL', 'unclear'],
+    ['İdrar Kültürü', 'Üreme yok (<1000 cfu/mL karışık flora)', 'unclear'],
+    ['Gaita Kültürü', 'Patojen üremedi. Normal barsak florası.', 'no-growth'],
+    ['Stool culture', 'Normal fecal flora. No Salmonella, Shigella or Campylobacter isolated.', 'no-growth'],
+    ['Gaita Kültürü', 'Normal barsak florası.', 'unclear'],
+    ['Gaita Kültürü', 'Normal flora saptanmadı. Patojen üremedi.', 'unclear'],
+    ['Gaita Kültürü', 'Normal barsak florası. Salmonella spp. üredi.', 'growth'],
+    ['Balgam Kültürü', 'Patojen üremedi. Normal flora.', 'unclear'],
+    ['Kan Kültürü', 'Üreme olmadı. Hastanın önceki kültüründe VRE saptanmıştır.', 'no-growth'],
+    ['Blood culture', "No growth. The patient's previous culture grew MRSA.", 'no-growth'],
+    ['Kan Kültürü', 'Üreme olmadı. Hastanın kültüründe VRE saptanmıştır.', 'growth'],
+    ['Brucella Wright Aglütinasyonu', '1/20 titrede negatif', 'no-growth'],
+    ['Brucella Wright Aglütinasyonu', '1/320 titrede pozitif', 'growth'],
+    ['Wound culture', 'Organisms isolated: none', 'no-growth'],
+    ['Wound culture', 'Organisms isolated: Staphylococcus aureus', 'growth'],
+    ['Wound culture', 'Nothing grew', 'no-growth'],
+    ['Wound culture', 'Any organism isolated will be reported', 'unclear'],
+    ['Wound culture', 'No growth to date. Any organism isolated will be reported.', 'interim'],
+    ['Urine culture', 'Growth of >3 organisms, none predominant. Please repeat if clinically indicated.', 'unclear'],
+    ['Urine culture', 'Growth of 3 organisms', 'unclear'],
+    ['Urine culture', 'Growth of 2 organisms: E. coli and Enterococcus faecalis', 'growth'],
+    ['Anti-HBc Total', 'Anti-HBc pozitifliği mevcut; HBsAg negatif.', 'growth'],
+    // a test named for a carrier that denies it beside another finding leaves that finding for the reader to weigh
+    ['MRSA PCR', 'MRSA saptanmadı. (S. aureus DNA saptandı, mecA negatif - MSSA)', 'unclear'],
+    ['MRSA PCR', 'MRSA saptanmadı; S. aureus saptandı', 'unclear'],
+    ['MRSA PCR', 'MRSA saptandı', 'growth'],
+    ['MRSA PCR', 'MRSA saptanmadı.', 'no-growth'],
+    ['MRSA PCR', 'S. aureus DNA saptandı', 'growth'],
+    ['Burun Kültürü', 'MRSA saptanmadı. S. aureus üredi.', 'growth'],
+  ] as [string, string, Verdict][])('%s: %j reads as %s', (test, text, verdict) =>
+    expect(readResult(text, test).verdict).toBe(verdict),
+  );
+});
+
+// A test turned negative ("Negatifleşti"), a result found so ("Negatif bulunmuştur"), an agent that could not be
+// shown ("gösterilemedi").
+describe('a result become, found or shown', () => {
+  it.each([
+    ['Negatifleşti.', 'no-growth'],
+    ['Kontrol PCR negatifleşmiştir', 'no-growth'],
+    ['Negatifleşmedi.', 'growth'],
+    ['Negatif bulunmuştur.', 'no-growth'],
+    ['Pozitif bulundu.', 'growth'],
+    ['Pozitif bulunmadı.', 'no-growth'],
+    ['Üreme bulunmadı', 'no-growth'],
+    ['Kültürde etken mikroorganizma gösterilemedi.', 'no-growth'],
+    ['Kültürde etken mikroorganizma gösterildi: E. coli', 'growth'],
+  ] as [string, Verdict][])('%j reads as %s', (text, verdict) => expectRead(text, verdict));
 });
 
 // A word that denies inside a name or a description ("Non-tifoidal", "non-O1", "Gr(-)") denies nothing of the
@@ -1661,6 +1756,24 @@ describe('counts, antibiograms and values alone', () => {
     ['Anti-HBs', '4 mIU/mL', 'no-growth'],
     ['Galaktomannan', 'İndeks: 1,2', 'growth'],
     ['Galaktomannan', 'İndeks: 0,2', 'no-growth'],
+    // a signal-to-cut-off ratio: reactive from 1, non-reactive below 0.9, the grey zone between left open; a
+    // competitive assay's ratio (anti-HBc) reads the other way round on some analysers, so it is left to the words
+    ['Anti-HCV', '12,4 S/CO', 'growth'],
+    ['Anti-HCV', '0,05 S/CO', 'no-growth'],
+    ['Anti-HCV', '0,95 S/CO', 'unclear'],
+    ['Anti-HCV', '<0,9 S/CO', 'no-growth'],
+    ['Anti-HCV', '<1,0 S/CO', 'unclear'],
+    ['HBsAg', '1,00 COI', 'growth'],
+    ['Anti-HIV 1/2', '0,3 COI', 'no-growth'],
+    ['Anti-HBc Total', '0,05 S/CO', 'unclear'],
+    ['Toxoplasma IgG', '12,4 S/CO', 'unclear'],
+    // a sign that is the whole result of a present-or-absent test; a culture's field left at a dash is no result
+    ['HBsAg', '-', 'no-growth'],
+    ['HBsAg', '(-)', 'no-growth'],
+    ['HBsAg', '+', 'growth'],
+    ['VRE Taraması Rektal sürüntü', '–', 'no-growth'],
+    ['Kan Kültürü', '-', 'unclear'],
+    ['HBsAg', '- -', 'unclear'],
     ['BK Virüs DNA', '3,2 log kopya/mL', 'growth'],
     ['HBsAg', 'POZİTİF\tS/CO 1850', 'growth'],
     ['Xpert MTB/RIF', 'MTB saptandı; RIF direnci: belirsiz', 'growth'],

@@ -106,8 +106,8 @@ interface Cue {
 
 // Verbs whose subject is growth itself ("soyutlandı": was isolated).
 const GROWTH_VERBS = ['üre', 'üretil', 'ürettiril', 'izole edil', 'soyutlan', 'pozitifleş'];
-// Verbs of finding: "üreme gözlenmedi", "etken saptanmadı".
-const FINDING_VERBS = ['gözlen', 'saptan', 'tespit edil', 'rastlan'];
+// Verbs of finding: "üreme gözlenmedi", "etken saptanmadı", "etken mikroorganizma gösterilemedi" (could not be shown).
+const FINDING_VERBS = ['gözlen', 'saptan', 'tespit edil', 'rastlan', 'gösteril'];
 // Verbs of identifying: not identified says nothing was found; could not be identified ("tanımlanamadı") says
 // something grew that the laboratory could not name.
 const IDENTIFYING_VERBS = ['tanımlan', 'identifiye edil'];
@@ -120,6 +120,9 @@ const WEAK_VERBS = ['ol', 'bulun', 'alın', 'geliş', 'belirlen', 'ver', 'izlen'
 // Verbs that say what came out: of a microbe or growth, that it grew ("Shigella çıkmadı"); after a result word, that
 // the result came out so ("negatif çıktı", "pozitif çıkmadı").
 const EMERGING_VERBS = ['çık'];
+// After a result word, a verb of being found says the result was found so too ("Negatif bulunmuştur", "pozitif
+// bulundu"); of growth it is a weak verb ("üreme bulunmadı").
+const FOUND_AS = ['bulun'];
 // Verbs of judging: what they judge is no growth or no growth ("kontaminasyon olarak değerlendirildi"); denied, they
 // deny it ("kontaminasyon düşünülmedi").
 const JUDGING_VERBS = ['değerlendiril', 'düşünül', 'kabul edil'];
@@ -146,7 +149,7 @@ for (const [stems, kind] of [
     for (const polarity of POLARITIES) {
       const positive =
         polarity === 'positive' || (polarity === 'impotential' && (IDENTIFYING_VERBS as string[]).includes(stem));
-      const emerging = (EMERGING_VERBS as string[]).includes(stem) ? { emerging: true } : {};
+      const emerging = [...EMERGING_VERBS, ...FOUND_AS].includes(stem) ? { emerging: true } : {};
       const unable = {
         ...(polarity === 'impotential' ? { unable: true } : {}),
         ...(stem === 'düşünül' ? { belief: true } : {}),
@@ -175,6 +178,15 @@ for (const [stems, kind] of [
     }
   }
 }
+// Becoming negative ("Negatifleşti": a positive test turned negative) says the opposite of becoming positive; not
+// yet ("negatifleşmedi") says it is still there.
+for (const polarity of POLARITIES) {
+  const cue = { kind: 'result' as const, positive: polarity !== 'positive' };
+  CUES.set(plainFold(aorist('negatifleş', polarity)), cue);
+  for (const tense of TENSES) {
+    if (tense !== 'participle') CUES.set(plainFold(inflect('negatifleş', polarity, tense)), cue);
+  }
+}
 // Nominal predicates, each with its copulas ("yoktur", "mevcuttur", "negatiftir").
 const NOMINAL: [string, CueKind, boolean][] = [
   ['yok', 'weak', false],
@@ -189,10 +201,14 @@ const NOMINAL: [string, CueKind, boolean][] = [
   ['positive', 'result', true],
   ['steril', 'result', false],
   ['sterile', 'result', false],
+  // a run's control passed ("İç kontrol: geçerli", "Internal control: valid"): of nothing else, it says nothing
+  ['geçerli', 'weak', true],
+  ['valid', 'weak', true],
   // as reports shorten and spell them: "POZ", "Pos", "Neg.", "Pozitiv", the slip "pozitf", a serology's "seropozitif"
   ['poz', 'result', true],
   ['pos', 'result', true],
   ['pozitiv', 'result', true],
+  ['negativ', 'result', false],
   ['pozitf', 'result', true],
   ['seropozitif', 'result', true],
   ['neg', 'result', false],
@@ -211,10 +227,13 @@ for (const [word, kind, positive] of NOMINAL) {
     if (kind === 'result') RESULT_WORDS.add(form);
   }
 }
+// English participles that name what a label is about ("Organisms isolated:", "Pathogens detected:").
+const ENGLISH_PARTICIPLES = new Set(['isolated', 'detected', 'identified', 'grown', 'recovered']);
 // An analyser's English.
 for (const [form, kind, positive] of [
   ['detected', 'finding', true],
   ['isolated', 'growth', true],
+  ['grew', 'growth', true],
   ['identified', 'finding', true],
   ['absent', 'weak', false],
   // "target not detected"
@@ -269,6 +288,10 @@ const QUESTION = new Set(['mı', 'mi', 'mu', 'mü'].map(plainFold));
 const MANY = new Set(
   ['iki', 'üç', 'dört', ...['bir', 'iki', 'üç', 'dört'].map((n) => attach(n, CASE_SUFFIX.ablative))].map(plainFold),
 );
+// A dilution's words: "1/20 titrede", "1/160 dilüsyonda".
+const TITRE_WORD = /^(?:titre|titer|dilusyon|dilution|sulandirim)/;
+// What kinds of organism are counted by: "3 organisms", "3 types", "3 species".
+const MIXED_KINDS = /^(?:organisms|types|species|kinds|different)$/;
 // Where one arm's or bottle's result stands: a clause that names it is about that arm only.
 const PLACE = /^(?:sag|sol|kol|sise|aerob|anaerob|periferik|santral|kateter)/;
 const BOTTLE_OR_ARM = /^(?:sag|sol|kolu?|sise\p{L}*|(?:an)?aero[bp]\p{L}*|seti?)$/u;
@@ -284,6 +307,7 @@ const PHENOTYPES = new Set(['mrsa', 'mrse', 'vre', 'vrsa', 'mrkns']);
 // A run's control ("İnternal kontrol: pozitif"): says whether the run holds, not what it found.
 const CONTROL_WORD = /^(?:kontrol|control)/;
 const CONTROL_KIND = new Set(['ic', 'internal', 'dahili', 'ekstraksiyon', 'amplifikasyon', 'extraction']);
+const CONTROL_SIGN = new Set(['pozitif', 'negatif', 'positive', 'negative']);
 // Growth called of no weight, said in brackets after it: "<10^3 cfu/ml (anlamsız)".
 const INSIGNIFICANT = /^(?:anlamsiz|onemsiz|insignificant|nonsignificant)$/;
 // Words that set what stands before them beside what follows ("Normal flora ile birlikte S. aureus üredi").
@@ -629,6 +653,8 @@ interface Context {
   antibody?: boolean;
   // the test looks for the gonococcus ("CT/NG PCR", "N. gonorrhoeae"): its "NG" names the organism
   gonococcal?: boolean;
+  // the test is a stool's ("Gaita Kültürü"): its normal bowel flora is what every stool grows, no finding
+  stool?: boolean;
 }
 
 // ---- tokens
@@ -929,6 +955,14 @@ interface Clause {
   many: boolean;
   place: boolean;
   control: boolean;
+  // a count below a threshold ("<1000 cfu/mL")
+  belowCount?: boolean;
+  // a stool's normal bowel flora
+  normalFlora?: boolean;
+  // said of whatever may grow ("Any organism isolated …")
+  conditional?: boolean;
+  // a kit's control named by the result it must give ("Negatif kontrol"): what it gave, to be that result
+  controlSign?: boolean;
   queried: boolean;
   // a resistance phenotype or marker named after the clause's organism, waiting for its result
   markerAhead: boolean;
@@ -1250,6 +1284,13 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       return;
     }
     if (tok.t === 'number') {
+      // three kinds or more of organism in one culture, in English: mixed growth ("Growth of >3 organisms", "3 or
+      // more organisms", "≥3 types of bacteria")
+      const kinds = wordAt(toks, i + 1) === 'or' && wordAt(toks, i + 2) === 'more' ? i + 3 : i + 1;
+      if (tok.whole && tok.value >= 3 && MIXED_KINDS.test(wordAt(toks, kinds) ?? '')) {
+        into.unclear = into.many = true;
+        return;
+      }
       // (a load in logarithms: "3,2 log kopya/mL")
       const unit = wordAt(toks, i + 1) === 'log' ? toks[i + 2] : toks[i + 1];
       const loaded = unit?.t === 'word' && LOAD_UNIT.test(unit.w);
@@ -1262,7 +1303,10 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
           (after !== null && BELOW.has(after)) ||
           (after === 'daha' && BELOW.has(wordAt(toks, at + 1) ?? ''));
         // a load below the assay's limit ("<137 IU/mL") says nothing alone: the words beside it decide
-        if (below) into.unclear ||= !loaded;
+        if (below) {
+          into.unclear ||= !loaded;
+          into.belowCount ||= !loaded;
+        }
         // an antibody's value is no load: what it means is the kit's cut-off's (see unweighedTitre)
         else if (loaded && ctx.antibody) return;
         else if (tok.zero) into.cues.push({ kind: 'result', positive: false });
@@ -1277,7 +1321,9 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
         tok.of !== undefined &&
         into.cues.length === cuesBefore &&
         unit?.t === 'word' &&
-        !isPredicateWord(unit.w)
+        !isPredicateWord(unit.w) &&
+        // (a dilution is no count: "1/20 titrede negatif")
+        !TITRE_WORD.test(unit.w)
       ) {
         // how many of the bottles or sets the result after it is of ("0/4 şişe pozitif", "2/4 şişe negatif")
         into.ratio = tok.value === 0 ? 'none' : tok.value < tok.of ? 'some' : 'all';
@@ -1354,7 +1400,10 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       into.cues.push({ ...last, positive: !last.positive });
       return;
     }
-    if (PARTICIPLES.has(w) || PARTICIPLES.has(pair)) {
+    // (and an English participle heading its label, of no organism named: "Organisms isolated: none")
+    const englishLabel =
+      ENGLISH_PARTICIPLES.has(w) && !into.organism && tok.t === 'word' && /^\s*:/.test(raw.slice(tok.end));
+    if (PARTICIPLES.has(w) || PARTICIPLES.has(pair) || englishLabel) {
       into.target = into.heading = true;
       return;
     }
@@ -1370,6 +1419,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     }
     // what the laboratory is doing with no subject named: "…, izleniyor" (being watched) finds nothing
     if (cue?.positive && GOING_ON.has(w) && !into.target) return;
+    // a positivity named as a noun and said to be there: "Anti-HBc pozitifliği mevcut" is the result itself
+    if (cue?.presence && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') return;
     if (cue?.emerging && into.cues.length > cuesBefore && into.cues.at(-1)?.kind === 'result') {
       // what a result came out as: "negatif çıktı", "pozitif çıkmadı"; "negatif çıkmadı" (it did not come out
       // negative) says no result plainly
@@ -1382,6 +1433,8 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     }
     if (cue) {
       const d = previousWord(i);
+      // a kit's positive or negative control ("Pozitif kontrol: geçerli"): its sign names it, it is no result
+      if (CONTROL_SIGN.has(w) && toks[i + 1]?.t === 'word' && CONTROL_WORD.test(wordAt(toks, i + 1)!)) return;
       if (RESULT_WORDS.has(w) && d !== null && isOrganismDescriptor(d)) {
         // a property of an organism, or the result of a resistance test named alone
         if (isResistanceMarker(d)) into.markers.push(cue.positive);
@@ -1451,7 +1504,12 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       into.neither = true;
       return;
     }
-    if (w === 'none' || w === 'nil') {
+    if (w === 'any' && (toks[i + 1]?.t === 'word' || toks[i + 1]?.t === 'organism')) {
+      // what the laboratory will do with whatever grows: "Any organism isolated will be reported" finds nothing
+      into.conditional = true;
+      return;
+    }
+    if (w === 'none' || w === 'nil' || w === 'nothing') {
       // "none isolated", "nil growth" deny what follows; "Growth: None" its label
       if (toks[i + 1]?.t === 'word' || toks[i + 1]?.t === 'organism') into.negatedAhead = true;
       else push({ kind: 'weak', positive: false });
@@ -1477,6 +1535,9 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
     } else if (startsWithAny(w, UNCLEAR) && CONTAMINATION.test(w) && into.negatedAhead) {
       // "no contamination"
       into.negatedAhead = false;
+    } else if (ctx.stool && w.startsWith('flora') && [1, 2].some((k) => wordAt(toks, i - k) === 'normal')) {
+      // a stool's normal bowel flora ("Normal barsak florası", "Normal fekal flora")
+      into.normalFlora = true;
     } else if (startsWithAny(w, UNCLEAR)) {
       if (CONTAMINATION.test(w)) into.contamination = { unclear: into.unclear, judgement: into.judgement };
       into.unclear = true;
@@ -1489,8 +1550,13 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       // a test of the organism: its result decides, the organism's name says nothing grew
       into.decisive = false;
       into.endsWithOrganism = true;
-    } else if (CONTROL_WORD.test(w) && before?.t === 'word' && CONTROL_KIND.has(before.w)) {
+    } else if (
+      CONTROL_WORD.test(w) &&
+      before?.t === 'word' &&
+      (CONTROL_KIND.has(before.w) || CONTROL_SIGN.has(before.w))
+    ) {
       into.control = true;
+      if (CONTROL_SIGN.has(before.w)) into.controlSign = CUES.get(before.w)!.positive;
     } else if ((TIME_WORD.test(w) && into.growthNoun) || POSITIVITY.test(w)) {
       // a bottle's time to positivity ("Üreme zamanı:", "Pozitiflik süresi:", "TTP:", "Time to positivity:")
       into.timed = true;
@@ -2137,20 +2203,28 @@ function clauseVerdict(c: Clause): ClauseVerdict {
 // subject, unless the subject is known to be no microbe (cells, a urinalysis), a smear's or an earlier culture's, or
 // a run's control.
 function statesPresence(c: Clause): boolean {
-  if (c.elsewhere || c.control || (c.nonMicrobial && !c.target)) return false;
+  if (c.elsewhere || c.control || c.conditional || (c.nonMicrobial && !c.target)) return false;
   const deciding = c.cues.filter((k) => k.kind !== 'done' && k.kind !== 'reported' && k.kind !== 'confirming').at(-1);
   if (!deciding?.positive) return false;
   return deciding.kind === 'growth' || deciding.kind === 'result' || deciding.kind === 'finding' || !!deciding.presence;
 }
 
 function wordsVerdict(c: Clause): ClauseVerdict {
+  if (c.conditional && !c.organism) return 'none';
+  // a stool's normal flora, whatever is said of it, names no pathogen (its absence, though, is no normal stool)
+  if (c.normalFlora && !c.organism) return !c.unclear && c.cues.every((k) => k.positive) ? 'none' : 'unclear';
   // a smear shows no growth: a verb of growing is the culture's ("Gram boyamada GPK görüldü, S. aureus üredi")
   if (c.elsewhere && (c.earlier || !c.cues.some((k) => k.kind === 'growth'))) return 'none';
   if (c.queried) return 'unclear';
   // an identification that could not be made is of something that grew
   if (c.identification && c.unable) return 'growth';
   // a run's control: invalid or failed leaves the run open, passed says nothing of the target
-  if (c.control) return c.unclear || c.cues.some((k) => !k.positive) ? 'unclear' : 'none';
+  // (a kit's positive or negative control passes when it gives the result it is named by: "Negatif kontrol: negatif")
+  if (c.control) {
+    const failed = (k: Cue) =>
+      c.controlSign !== undefined && k.kind === 'result' ? k.positive !== c.controlSign : !k.positive;
+    return c.unclear || c.cues.some(failed) ? 'unclear' : 'none';
+  }
   if (c.insignificant) return 'unclear';
   // what is said of the clause: "üreme yok denilemez" (it cannot be said there is none) leaves it open
   const cues = [...c.cues];
@@ -2313,6 +2387,15 @@ function readWords(raw: string, ctx: Context, whole = true): WordReading {
   const tokens = withExceptionsApart(withoutOfferedAnswers(tokenize(raw, plainFold(raw), ctx.gonococcal)));
   const all = clauses(tokens, raw, ctx);
   const verdicts = all.map(clauseVerdict);
+  // a count below a threshold alone after "no growth" is how little the laboratory could have missed, no growth of
+  // its own: "Kültürde üreme yok (<1000 cfu/mL)"
+  all.forEach((c, i) => {
+    const bound =
+      c.belowCount && !c.organism && c.cues.length === 0 && !c.floraNamed && !c.judgement && !c.contamination;
+    if (bound && i > 0 && verdicts[i] === 'unclear' && verdicts[i - 1] === 'no-growth' && all[i - 1].growthNoun) {
+      verdicts[i] = 'none';
+    }
+  });
   const organisms = [...new Set(all.filter((c) => !c.elsewhere).flatMap((c) => c.organisms))];
   // the laboratory's judgement with no subject of its own is said of the growth beside it: "KNS üredi,
   // kontaminasyon olabilir" is growth the laboratory leaves open (unlike "…, sol kol kontaminasyon olabilir"); so
@@ -2409,11 +2492,30 @@ const CUT_OFFS: readonly { name: RegExp; from: number }[] = [
   { name: /gala[ck]tomannan/, from: 0.5 },
 ];
 const MEASURE = /^(?:(?:indeks|index|odi|od)\s*:?\s*)?([<>≤≥]?)\s*(\d+(?:[.,]\d+)?)\s*(?:miu\s*\/\s*ml|iu\s*\/\s*l)?$/;
+// A signal-to-cut-off ratio ("12,4 S/CO", "0,05 COI") on a screening immunoassay whose ratio rises with the
+// antigen or antibody: reactive from 1.0, non-reactive below 0.9, and between them the grey zone some kits keep.
+// (Only the sandwich assays: a competitive one, anti-HBc or anti-HBe on some analysers, reads the other way round,
+// so it is left to the words.)
+const RATIO_TESTS = /anti.?hcv|hcv\s*ab|hbsag|anti.?hiv|hiv\s*(?:1\s*\/\s*2|ag|ab|antijen|antikor)|hiv\s*combo/u;
+const RATIO = /^([<>≤≥]?)\s*(\d+(?:[.,]\d+)?)\s*(?:s\s*\/\s*co|coi)$/;
+const RATIO_GREY_FROM = 0.9;
+const RATIO_CUT_OFF = 1;
 
 const BARE =
   /^(?:[PRN]|NR|[^\p{L}]*\d[^\p{L}]*|(?:İndeks|indeks|index|odi|od)\b.*|.*\d\s*(?:miu|iu)\s*\/\s*[lm]l?)\.?$/iu;
 
 function bareValue(raw: string, name: string): Verdict | null {
+  // a sign that is the whole result of a test read as present or absent: "-", "(-)", "+", "(+)" (a culture's field
+  // left at a dash is no result written)
+  const sign = /^\(?\s*([-–—+])\s*\)?$/u.exec(raw);
+  if (sign && !/kultur|culture/.test(name)) return sign[1] === '+' ? 'growth' : 'no-growth';
+  const ratio = RATIO.exec(plainFold(raw).replace(/\.$/, '').trim());
+  if (ratio && RATIO_TESTS.test(name)) {
+    const value = Number(ratio[2].replace(',', '.'));
+    if (ratio[1] === '<' || ratio[1] === '≤') return value <= RATIO_GREY_FROM ? 'no-growth' : null;
+    if (ratio[1] === '>' || ratio[1] === '≥') return value >= RATIO_CUT_OFF ? 'growth' : null;
+    return value >= RATIO_CUT_OFF ? 'growth' : value < RATIO_GREY_FROM ? 'no-growth' : null;
+  }
   if (raw.length > 24 || !BARE.test(raw)) return null;
   const t = plainFold(raw).replace(/\.$/, '').trim();
   if (t === 'p' || t === 'r') return 'growth';
@@ -2515,14 +2617,102 @@ function takenBack(text: string, ctx: Context): boolean {
   return withdrawn.length > 0 && parts.every((p) => withdrawn.includes(p) || !grows(p));
 }
 
+// A slip of the keyboard in a word of denial ("Üreme olmamşıtır", "saptanmamışır", "Neagtif", "Negativ", "Ürme
+// olmadı") is read as the word meant, and only where it cannot be another: the word is none the reader knows or
+// names a microbe with, one letter away (a letter more, less, changed, or two swapped) from a denial, and at least
+// three from every word that states something is there and from "değil" (so "Ürmedi", as near "üremedi" as "üredi",
+// stays unread, and so open; "Neagtif", two from "reaktif", too). The noun of growth ("Ürme olmadı") says nothing of
+// itself, its verb does: a word one letter from it is read as it where no word that states is as near.
+const SLIP_TARGETS: { form: string; negative: boolean }[] = [];
+const SLIP_GUARDS: string[] = [...NOT];
+for (const [form, cue] of CUES) {
+  if (form.includes(' ') || form.length < 4) continue;
+  if (cue.positive) SLIP_GUARDS.push(form);
+  else SLIP_TARGETS.push({ form, negative: true });
+}
+SLIP_TARGETS.push({ form: plainFold('üreme'), negative: false });
+// (by their first two letters, which a slip leaves as they are)
+const SLIP_TARGETS_BY_START = new Map<string, { form: string; negative: boolean }[]>();
+for (const t of SLIP_TARGETS) {
+  const start = t.form.slice(0, 2);
+  SLIP_TARGETS_BY_START.set(start, [...(SLIP_TARGETS_BY_START.get(start) ?? []), t]);
+}
+
+// Letters Turkish itself alternates in a suffix: a vowel for another by harmony, a consonant for its voiced or
+// voiceless pair ("-dı/-tı", "-mış/-muş"). Which one a form takes is the model's to say (turkish.ts), so a word that
+// differs from a denial only there is left unread: a fault in the model then shows, never mended away.
+const VOICING = ['td', 'kg', 'pb', 'cç', 'fv', 'sz'];
+function alternates(x: string, y: string): boolean {
+  const vowels = 'aeıioöuü';
+  return (vowels.includes(x) && vowels.includes(y)) || VOICING.some((p) => p.includes(x) && p.includes(y));
+}
+
+// The edit distance with a swap of two neighbours as one edit, up to `limit` (more is `limit` + 1); as a `slip`, a
+// letter changed for one it alternates with is none (more than `limit`). (How near a word that states is, is the plain
+// distance: "Neagtif" is two letters from "reaktif".)
+function slipDistance(a: string, b: string, limit: number, slip = true): number {
+  if (Math.abs(a.length - b.length) > limit) return limit + 1;
+  let before: number[] = [];
+  let prev = Array.from({ length: b.length + 1 }, (_, j) => j);
+  for (let i = 1; i <= a.length; i++) {
+    const row = [i];
+    for (let j = 1; j <= b.length; j++) {
+      const cost = a[i - 1] === b[j - 1] ? 0 : slip && alternates(a[i - 1], b[j - 1]) ? limit + 1 : 1;
+      let d = Math.min(prev[j] + 1, row[j - 1] + 1, prev[j - 1] + cost);
+      if (i > 1 && j > 1 && a[i - 1] === b[j - 2] && a[i - 2] === b[j - 1]) d = Math.min(d, before[j - 2] + 1);
+      row.push(d);
+    }
+    if (Math.min(...row) > limit) return limit + 1;
+    [before, prev] = [prev, row];
+  }
+  return Math.min(prev[b.length], limit + 1);
+}
+
+function meantWord(w: string): string | null {
+  if (w.length < 4 || knownWord(w) || isOrganismWord(w)) return null;
+  // (a slip inside the word: its first letters are its own, so "dolmadı" is no "olmadı"; and its last, where a
+  // suffix more or less is another form, not a slip: "saptanmamıştır" is no slip of "saptanmamıştı")
+  const near = (SLIP_TARGETS_BY_START.get(w.slice(0, 2)) ?? []).filter(
+    (t) => t.form.endsWith(w.slice(-2)) && slipDistance(w, t.form, 1) === 1,
+  );
+  if (near.length === 0) return null;
+  // (the noun says nothing of itself, its verb does: one a single letter from it may not be a verb that states)
+  const reach = near.some((t) => t.negative) ? 2 : 1;
+  if (SLIP_GUARDS.some((g) => slipDistance(w, g, reach, false) <= reach)) return null;
+  return near[0].form;
+}
+
+function withSlipsMended(text: string): string {
+  return text.replace(/\p{L}+/gu, (word) => meantWord(plainFold(word)) ?? word);
+}
+
+// A test named for a carrier ("MRSA PCR", "VRE Taraması") whose words deny that carrier while another finding
+// stands beside it ("MRSA saptanmadı. (S. aureus DNA saptandı, mecA negatif - MSSA)"): the carrier is not found, yet
+// what was is no negative; left for the reader to weigh. A part that finds the carrier finds it.
+const CARRIER_NAMES = /(?<!\p{L})(?:mrsa|vre|cre|esbl|crab|crpa|kpc)(?!\p{L})/gu;
+
+function carrierDeniedBeside(text: string, name: string, ctx: Context): boolean {
+  const carriers = new Set(name.match(CARRIER_NAMES) ?? []);
+  if (carriers.size === 0) return false;
+  const names = (part: string) => (plainFold(part).match(CARRIER_NAMES) ?? []).some((c) => carriers.has(c));
+  const parts = text.split(/[;\n()]|\.\s/).filter((p) => p.trim() !== '' && names(p));
+  const verdicts = parts.map((p) => readWords(p, ctx, false).verdict);
+  return verdicts.includes('no-growth') && !verdicts.includes('growth');
+}
+
 function readUncached(text: string, test: string): Reading {
   // (markup, entities and letters as a page or a PDF gave them read as the text they stand for)
-  const whole = readableText(text).trim();
+  const whole = withSlipsMended(readableText(text).trim());
   if (whole === '') return { verdict: 'empty', organisms: [] };
   const named = testFacts(test);
   const bare = bareValue(whole, named.name);
   if (bare !== null) return { verdict: bare, organisms: [] };
-  const ctx: Context = { smear: named.smear, gonococcal: named.gonococcal, antibody: named.antibody };
+  const ctx: Context = {
+    smear: named.smear,
+    gonococcal: named.gonococcal,
+    antibody: named.antibody,
+    stool: named.stool,
+  };
   const raw = withoutSoughtLists(whole, ctx);
   if (raw === '') return { verdict: 'unclear', organisms: [] };
   const words = readWords(raw, ctx);
@@ -2555,7 +2745,7 @@ function readUncached(text: string, test: string): Reading {
     open = false;
   }
   if (verdict === 'no-growth' && unweighedTitre(raw, ctx)) verdict = 'unclear';
-  if (verdict === 'growth' && takenBack(raw, ctx)) verdict = 'unclear';
+  if (verdict === 'growth' && (takenBack(raw, ctx) || carrierDeniedBeside(raw, named.name, ctx))) verdict = 'unclear';
   const reading: Reading =
     open === false ? { verdict, organisms: words.organisms } : { verdict: 'interim', organisms: words.organisms };
   return boundByClauses(raw, reading, (clause) => clauseReading(clause, ctx));
@@ -2579,6 +2769,7 @@ interface TestFacts {
   bottle: boolean;
   gonococcal: boolean;
   antibody: boolean;
+  stool: boolean;
 }
 const testCache = new Map<string, TestFacts>();
 
@@ -2587,6 +2778,7 @@ const testCache = new Map<string, TestFacts>();
 const ANTIBODY = /(?<!\p{L})(?:ig[gma]|anti(?=[-\s]))(?!\p{L})|antikor|antibod/u;
 const NUCLEIC = /(?<!\p{L})(?:dna|rna|pcr|naat)(?!\p{L})|viral\s*yuk|viral\s*load/u;
 
+const STOOL = /gaita|diski|stool|f(?:a)?eces|f(?:a)?ecal/;
 const GONOCOCCAL = /gonor|gonok|gonoc|(?<!\p{L})(?:ct\s*[/-]\s*ng|ng\s*[/-]\s*ct)(?!\p{L})/u;
 
 function testFacts(test: string): TestFacts {
@@ -2600,6 +2792,7 @@ function testFacts(test: string): TestFacts {
       bottle: !smear && BLOOD_BOTTLE.test(name),
       gonococcal: GONOCOCCAL.test(name),
       antibody: ANTIBODY.test(name) && !NUCLEIC.test(name),
+      stool: STOOL.test(name),
     };
     if (testCache.size > 1_000) testCache.clear();
     testCache.set(test, facts);
