@@ -405,6 +405,7 @@ describe('anonymizeText', () => {
       { id: 'F', meta: { ad: 'Fatma Kılıç' } },
       { id: 'S', meta: { ad: 'Sakin Tok' } },
       { id: 'C', meta: { ad: 'Bahar Çiçek' } },
+      { id: 'O', meta: { ad: 'Chinedu Okafor' } },
     ];
     const lexicon = lexiconFor(patients);
     it.each<[string, string]>([
@@ -416,12 +417,18 @@ describe('anonymizeText', () => {
       ['a word that reads as a name that is no word with a suffix', 'L4-L5 arası disk hernisi; öğün arası atıştırma'],
       ['ordinary words in a list, or the first with a case suffix', 'Hasta sakin, tok. Baharda çiçek polenine alerji.'],
       ["the label of a relative's field", 'Kızlık soyadı bilinmiyor; soyadı değişmiş.'],
+      ['a word in camel case that begins with a name word that is a word', 'Sipariş AliExpress üzerinden verildi'],
     ])('keeps %s', (_, text) => {
       expect(anonymizeText(text, patients, lexicon)).toBe(text);
     });
 
     it.each<[string, string, string]>([
       ['a name beside a word of the language', 'Berfinoğlu alınmış', 'Anonim Hasta alınmış'],
+      [
+        'a word in camel case with a name word that is no word, whole',
+        'OkaforKlinik raporu; ChineduOkafor dosyası',
+        'Anonim Hasta raporu; Anonim Hasta dosyası',
+      ],
       [
         'a verb form that is a surname, marked',
         "Korkmaz Hanım; HASTAMIZ KORKMAZ; Korkmazın eşi; Korkmaz'a; hn. korkmaz",

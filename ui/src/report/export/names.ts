@@ -946,6 +946,9 @@ export class NameMatcher {
       return h < hidden.length && hidden[h][0] <= pos ? h : -1;
     };
     const groups = new Map<number, Token[]>([[-1, []]]);
+    // the words cut in camel case of which one part only may be a name: a place that ends or begins at the cut
+    // takes the whole word
+    const cuts: [number, number, number][] = [];
     for (const m of text.matchAll(/\p{L}+/gu)) {
       const t: Token = { start: m.index, end: m.index + m[0].length, word: m[0] };
       const group = hidden.length ? inHidden(t.start) : -1;
@@ -989,15 +992,26 @@ export class NameMatcher {
         continue;
       }
       // a word joined in camel case that reads as nobody's word as a whole ("DenizYildiz", a user or file name) is
-      // its words, with nothing between them
+      // its words, with nothing between them, where both are one person's; where one is a name word that is no word
+      // of the language ("OkaforKlinik", "McDonald") the whole word is masked, never a part of it ("AliExpress"
+      // stays whole: "Ali" is a word)
       const inner = this.roleOf(t.word) === null ? camelCut(t, capital) : -1;
       if (inner > 0) {
-        list.push({ start: t.start, end: inner, word: text.slice(t.start, inner) });
-        list.push({ start: inner, end: t.end, word: text.slice(inner, t.end) });
-        continue;
+        const head = this.roleOf(text.slice(t.start, inner));
+        const tail = this.roleOf(text.slice(inner, t.end));
+        const noWord = (r: Map<number, Role> | null) =>
+          [...(r?.values() ?? [])].some((x) => x.kind !== 'initial' && !x.ordinary && !x.loose);
+        const one = head !== null && tail !== null && [...head.keys()].some((p) => tail.has(p));
+        if (one || noWord(head) || noWord(tail)) {
+          if (!one) cuts.push([t.start, inner, t.end]);
+          list.push({ start: t.start, end: inner, word: text.slice(t.start, inner) });
+          list.push({ start: inner, end: t.end, word: text.slice(inner, t.end) });
+          continue;
+        }
       }
       list.push(t);
     }
+    const from = found.length;
     // the running text first: the persons it names are read in its links' addresses
     const named = new Set<number>();
     this.findIn(text, groups.get(-1)!, hidden, found, named, false, capital, otherScript, dotless);
@@ -1016,6 +1030,12 @@ export class NameMatcher {
           dotless,
         );
     }
+    for (const [start, cut, end] of cuts)
+      for (let k = from; k < found.length; k++) {
+        const f = found[k];
+        if (f.end === cut && f.start >= start) found[k] = { ...f, end };
+        else if (f.start === cut && f.end <= end) found[k] = { ...f, start };
+      }
   }
 
   // The text between two places with the hidden markup taken out.
