@@ -393,6 +393,65 @@ describe('anonymizeText', () => {
     });
   });
 
+  describe('a word the dictionary reads another way than as a name', () => {
+    const patients: ExportPatient[] = [
+      { id: 'A', meta: { ad: 'Ali Rahimi' } },
+      { id: 'B', meta: { ad: 'Ali Berfinoğlu' } },
+      { id: 'Z', meta: { ad: 'Zeynep Korkmaz', yakin: 'Kızlık soyadı: Yılmaz' } },
+      { id: 'M', meta: { ad: 'Mehmet Kalır' } },
+      { id: 'U', meta: { ad: 'Dursun Akar' } },
+      { id: 'K', meta: { ad: 'Kader Gelmez' } },
+      { id: 'R', meta: { ad: 'Aras Uzun' } },
+      { id: 'F', meta: { ad: 'Fatma Kılıç' } },
+      { id: 'S', meta: { ad: 'Sakin Tok' } },
+      { id: 'C', meta: { ad: 'Bahar Çiçek' } },
+      { id: 'O', meta: { ad: 'Chinedu Okafor' } },
+    ];
+    const lexicon = lexiconFor(patients);
+    it.each<[string, string]>([
+      // a mask covers whole words: no name read into the word beside it, no suffix left of a word it ate
+      ['a word beside a name that reads as a name word with a suffix no name takes', 'Rahimi alınmış, over korunmuş.'],
+      ['verb forms that are surnames', 'Burnu akar, hapşırık var; hasta korkmaz; ödem kalır ise diüretik artırılacak'],
+      ['such a verb form opening a sentence', 'Korkmaz ve sakin bir şekilde bekledi. Kalır mı, bilinmiyor.'],
+      ['words that read as a slip of a name with a suffix', 'Karın sert, karını ağrılı; onur kırıcı davranış yok'],
+      ['a word that reads as a name that is no word with a suffix', 'L4-L5 arası disk hernisi; öğün arası atıştırma'],
+      ['ordinary words in a list, or the first with a case suffix', 'Hasta sakin, tok. Baharda çiçek polenine alerji.'],
+      ["the label of a relative's field", 'Kızlık soyadı bilinmiyor; soyadı değişmiş.'],
+      ['a word in camel case that begins with a name word that is a word', 'Sipariş AliExpress üzerinden verildi'],
+    ])('keeps %s', (_, text) => {
+      expect(anonymizeText(text, patients, lexicon)).toBe(text);
+    });
+
+    it.each<[string, string, string]>([
+      ['a name beside a word of the language', 'Berfinoğlu alınmış', 'Anonim Hasta alınmış'],
+      [
+        'a word in camel case with a name word that is no word, whole',
+        'OkaforKlinik raporu; ChineduOkafor dosyası',
+        'Anonim Hasta raporu; Anonim Hasta dosyası',
+      ],
+      [
+        'a verb form that is a surname, marked',
+        "Korkmaz Hanım; HASTAMIZ KORKMAZ; Korkmazın eşi; Korkmaz'a; hn. korkmaz",
+        "Anonim Hasta Hanım; HASTAMIZ Anonim Hasta; Anonim Hasta'nın eşi; Anonim Hasta'ya; hn. Anonim Hasta",
+      ],
+      [
+        'a verb form the dictionary also holds as a proper name, with a capital',
+        'Dursun ajite.',
+        'Anonim Hasta ajite.',
+      ],
+      ['a verb form beside a name word that is no word', 'Zeynep korkmaz geldi', 'Anonim Hasta geldi'],
+      ['a verb form that is a surname, alone as a value', 'Rahimi\n- Kalır', 'Anonim Hasta\n- Anonim Hasta'],
+      ["the relative's name after its label", 'Yılmaz ailesi aradı', 'Anonim Yakın ailesi aradı'],
+      [
+        'a slip with an apostrophe suffix, a slip alone',
+        "Kadr'ın eşi; Kılıç'ı",
+        "Anonim Hasta'nın eşi; Anonim Hasta'yı",
+      ],
+    ])('masks %s', (_, text, masked) => {
+      expect(anonymizeText(text, patients, lexicon)).toBe(masked);
+    });
+  });
+
   // The records' numbers written as the text writes them, each form of its own kind of writing.
   describe('numbers and addresses in their other forms', () => {
     const patients: ExportPatient[] = [

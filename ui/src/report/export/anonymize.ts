@@ -33,7 +33,7 @@ import { BirthDateFinder } from './birthDates';
 import { readBirthDay } from './dates';
 import { NO_DICTIONARY, type Lexicon } from './lexicon';
 import { nameQuestions } from './nameForms';
-import { isKinWord, NameMatcher, TITLES, type Found } from './names';
+import { isKinWord, isNameLabel, NameMatcher, TITLES, type Found } from './names';
 import { throwIfCancelled } from './progress';
 import { pacer, STEP_MS, type Steps } from './steps';
 import { endWithUnseen, ReaderBuffer, readerText } from './readerText';
@@ -133,9 +133,13 @@ export function identityOf(patient: ExportPatient): Identity {
 const PHONE_IN_TEXT = /\+?\(?\d[\d\s().-]{5,}\d/g;
 const RELATIVE_PHONE_KEYS = ['tel', 'telefon', 'phone', 'gsm', 'cep'];
 
-// A relative's name without the words of kin beside it ("Kızı Gönül", "Bahar Demir (eşi)").
+// A relative's name without the words of kin beside it ("Kızı Gönül", "Bahar Demir (eşi)") or the label of the name
+// before a colon ("Kızlık soyadı: Yılmaz").
 function relativeName(value: string): string {
   return value
+    .replace(/(?<![\p{L}\p{M}])([\p{L}\p{M}]+(?:\s+[\p{L}\p{M}]+){0,3})\s*:/gu, (all, label: string) =>
+      label.split(/\s+/).every((w) => isNameLabel(fold(w)) || isKinWord(fold(w))) ? ' ' : all,
+    )
     .replace(/\(([^()]*)\)/g, (all, inner: string) =>
       inner.split(/\s+/).every((w) => !w || isKinWord(fold(w))) ? ' ' : all,
     )

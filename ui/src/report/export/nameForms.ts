@@ -267,7 +267,13 @@ export function nameQuestions(written: string[], into: Set<string>, slips = true
     if (turkish !== trLower(w)) add(formsOf(turkish));
     // a slip in every Turkish spelling of its letters, as a text without them writes a word ("basi" of Basri is
     // "bası", "başı")
-    if (slips) for (const slip of slipsOf(trLower(turkish))) add(slipSpellings(slip));
+    // and in the letters of its key, as a text writes it ("kaer" of Kader is read "kar")
+    if (slips)
+      for (const slip of slipsOf(trLower(turkish))) {
+        add(slipSpellings(slip));
+        const key = skeleton(foldUnmarked(slip));
+        if (key !== foldUnmarked(slip)) add(spellings(key));
+      }
     add(inflectedForms(trLower(turkish)));
     const rest = articleRest(w);
     if (rest !== null) add(formsOf(rest));

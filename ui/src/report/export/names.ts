@@ -28,8 +28,8 @@
 // - a suffix after an apostrophe or a hyphen, also set apart by a space ("Tekin'in", "Tekin 'in", "Tekin-in");
 // - another name word beside it: two of the person's words together are always the name, also where they read as
 //   a weekday and a time of day ("Cuma Sabah"; but words of a list of things apart by commas are those things:
-//   "Ferritin, demir, şeker normal"), and one of anybody's that is no ordinary word marks its neighbour ("Dilan
-//   tekin");
+//   "Ferritin, demir, şeker normal", "Hasta sakin, tok."), and one of anybody's that is no ordinary word marks its
+//   neighbour ("Dilan tekin");
 // - for a newborn's record named for its family ("Yağmur Kuru Bebeği"), a word of a baby after it ("Kuru bebeği",
 //   "KURU BB"; not "bebek" before a noun it qualifies: "Kuru bebek cildi");
 // - an honorific or form of address before it, of the languages the hospital hears (Turkish "Sn.", "Sayın",
@@ -37,6 +37,14 @@
 //   "Herr", "Frau"), or one after it, itself inflected ("Zeynep hanıma", "Korkmaz Bey'in", "Aram Axa");
 // - a label before it ("Soyadı:", "Nom:"), a word of kin before it ("kızı Sevgi aradı"), "adlı" or "isimli" after it
 //   ("Sevgi adlı hasta"; not before the noun of a thing: "Damla adlı göz ilacı"), an initial beside it.
+// A name word the dictionary knows only as another word inflected ("akar", "kalır", "korkmaz": verbs; "rahimi") is
+// that word as it stands, in lower case or opening a sentence ("Burnu akar", "Korkmaz ve sakin bekledi"); with a
+// capital inside a sentence, or opening one where the dictionary holds it as a proper name too ("Dursun ajite"), or
+// alone on its line as a value ("- Rahimi"), it is the name, and the weak marks below make it one too. A slip read
+// with a suffix glued ("karın" beside a Kader, "kırıcı" beside a Kılıç) is a word the dictionary was never asked, and
+// so a name only where a mark says so; a name with a suffix glued that the dictionary reads as another word ("arası"
+// beside an Aras) is that word. Only a name's last word takes a suffix ("Baharda çiçek" is no name), and a name takes
+// a first or second person's possessive only as its last suffix ("alınmış" is no Ali's).
 // Weaker marks count only for a word that is no ordinary word (and so, for a patient's, say nothing more): a suffix
 // glued without an apostrophe, "Hasta" before, a word of the family after ("Korkmaz ailesine"). A doctor's name
 // word alone is a colleague's only where such a mark says so. One word of a patient's name in the capitalised words
@@ -251,6 +259,9 @@ const LABELS = new Set([
   'familienname',
 ]);
 
+// Whether a word (folded) labels a name in a record's field ("Kızlık soyadı:", "Anne adı:").
+export const isNameLabel = (folded: string) => LABELS.has(folded) || NAME_OF.has(folded) || PERSON_OWNERS.has(folded);
+
 // Labels that name the name of what the word before them says ("Hasta adı", "İlaç adı"), and the words of a
 // person that own a name, folded.
 const NAME_OF = new Set(['ad', 'adi', 'isim', 'ismi', 'isimi', 'name', 'nom', 'nav', 'nave']);
@@ -303,6 +314,11 @@ interface Person {
   words: Map<string, string>;
   // the keys of the name words that are ordinary words of the language, as a text in Turkish letters writes them
   ordinary: Set<string>;
+  // the keys of the name words the dictionary knows only as another word inflected ("akar", "korkmaz"): ordinary
+  // words as they stand, never with a suffix glued
+  inflectedWord: Set<string>;
+  // those the dictionary also holds as a proper name ("Dursun"): with a capital they are the name
+  properToo: Set<string>;
   // a newborn named for its family ("Yağmur Kuru Bebeği"): a name word of it before a word of a baby is the name
   newborn: boolean;
   // the keys of the name words the dictionary holds as proper names only, written with no dotless "ı" ("Sabri")
@@ -336,6 +352,9 @@ interface Role {
   ordinary?: boolean;
   // read through a slip of dictation of a name word
   slip?: boolean;
+  // a name word the dictionary knows only as another word inflected ("korkmaz", "akar"), as written: an ordinary
+  // word that the weak marks still make a name ("Korkmaz ailesine", "HASTAMIZ KORKMAZ")
+  inflectedWord?: boolean;
   // read through the loose key only (another transcription of the name): a name only where a mark says so
   loose?: boolean;
   // a user name that a slip reads too ("korkmazz57", "korkmazz"): the slip's reading where no digits follow
@@ -488,7 +507,10 @@ export class NameMatcher {
   private anotherWord(form: string, lower: string): boolean {
     if (!this.lexicon.known(form)) return false;
     const stems = this.lexicon.stems(form).map(trLower);
-    return stems.length === 0 || stems.some((stem) => stem !== lower && !lower.startsWith(stem));
+    // a shorter word the name begins with reads the name's own inflection only where the name is itself read as
+    // that word ("selin" is "sel" with "-in"); of a name no word ("aras"), the form is the other word ("arası")
+    const nameIsWord = this.lexicon.known(lower);
+    return stems.length === 0 || stems.some((stem) => stem !== lower && (!lower.startsWith(stem) || !nameIsWord));
   }
 
   // `values`: the person's names as the records write them (folded by `fold`).
@@ -545,6 +567,16 @@ export class NameMatcher {
       (!properName(written) && formsOf(written).some((w) => lex.headword(w))) ||
       (turkishForm(written) !== trLower(written.normalize('NFC')) && this.knownAny(formsOf(turkishForm(written))));
     for (const [k, written] of words) if (isWord(written)) ordinary.add(k);
+    // A name word the dictionary knows only as another word inflected ("akar", "kalır", "korkmaz", "soyadı"): as it
+    // stands it is that word, though with a suffix glued ("Korkmazın") it is still the name's.
+    const inflectedWord = new Set(
+      [...words]
+        .filter(([k, w]) => !ordinary.has(k) && !properName(w) && lex.known(trLower(w.normalize('NFC'))))
+        .map(([k]) => k),
+    );
+    // of those, the ones it also holds as a proper name ("Dursun", "Yılmaz"): with a capital, also at the start of a
+    // sentence, the name
+    const properToo = new Set([...inflectedWord].filter((k) => lex.headword(capitalised(words.get(k)!))));
     const proper = new Set([...words].filter(([, w]) => properName(w) && !trLower(w).includes('ı')).map(([k]) => k));
     // Each name word's other keys: the other readings of its letters ("Chahine" as "Şahine"), and after an article
     // the name that follows it, alone and with the article in its other vowels ("Alhouda": "Houda", "Elhouda").
@@ -568,6 +600,8 @@ export class NameMatcher {
       maskWord: mask.split(' ').pop()!,
       words,
       ordinary,
+      inflectedWord,
+      properToo,
       proper,
       newborn,
       aliases,
@@ -610,7 +644,8 @@ export class NameMatcher {
         const s = skeleton(fold(slip));
         if (s === w || s.length < 2) continue;
         // a word of the language in any spelling a text may hold it in ("bası", "başı" of Basri's "basi")
-        const ordinary = this.knownAny(slipSpellings(slip));
+        // (or in the letters of its key, as the text writes it: "kar" of Kader's slip "kaer")
+        const ordinary = this.knownAny(slipSpellings(slip)) || this.knownAny(spellings(s));
         const at = this.bySlip.get(s) ?? [];
         const same = at.find((e) => e.p === index && e.key === w);
         // two spellings of one slip (c and ç): a word if either is
@@ -665,6 +700,7 @@ export class NameMatcher {
   // words as written read nothing ("Çiçeğin" is Çiçek's, not the slip "Çiçeg" inflected).
   private made(word: string, p: number, depth: number, slips = false): Role | null {
     const at = this.stemAt(p, word, slips);
+    const inflectedWord = at !== null && !at.ordinary && !at.slip && this.persons[p].inflectedWord.has(at.key);
     if (at)
       return {
         kind: 'word',
@@ -672,7 +708,8 @@ export class NameMatcher {
         stem: at.written,
         keys: at.key,
         short: word.length <= 3,
-        ordinary: at.ordinary,
+        ordinary: at.ordinary || inflectedWord,
+        inflectedWord,
         slip: at.slip,
       };
     let best: Role | null = null;
@@ -698,8 +735,10 @@ export class NameMatcher {
             suffix,
             keys: stem.key,
             short: k <= 3,
-            // a name word with a suffix that makes another word of the language ("türkçe") reads as that word
-            ordinary: stem.ordinary || this.otherWords.has(word),
+            // a name word with a suffix that makes another word of the language ("türkçe") reads as that word; a
+            // slip read with a suffix glued is a reading of a word the dictionary was never asked ("karın" is no
+            // Kader's), and so a name only where a mark says so
+            ordinary: stem.ordinary || stem.slip === true || this.otherWords.has(word),
             slip: stem.slip,
           };
       }
@@ -907,6 +946,9 @@ export class NameMatcher {
       return h < hidden.length && hidden[h][0] <= pos ? h : -1;
     };
     const groups = new Map<number, Token[]>([[-1, []]]);
+    // the words cut in camel case of which one part only may be a name: a place that ends or begins at the cut
+    // takes the whole word
+    const cuts: [number, number, number][] = [];
     for (const m of text.matchAll(/\p{L}+/gu)) {
       const t: Token = { start: m.index, end: m.index + m[0].length, word: m[0] };
       const group = hidden.length ? inHidden(t.start) : -1;
@@ -950,15 +992,26 @@ export class NameMatcher {
         continue;
       }
       // a word joined in camel case that reads as nobody's word as a whole ("DenizYildiz", a user or file name) is
-      // its words, with nothing between them
+      // its words, with nothing between them, where both are one person's; where one is a name word that is no word
+      // of the language ("OkaforKlinik", "McDonald") the whole word is masked, never a part of it ("AliExpress"
+      // stays whole: "Ali" is a word)
       const inner = this.roleOf(t.word) === null ? camelCut(t, capital) : -1;
       if (inner > 0) {
-        list.push({ start: t.start, end: inner, word: text.slice(t.start, inner) });
-        list.push({ start: inner, end: t.end, word: text.slice(inner, t.end) });
-        continue;
+        const head = this.roleOf(text.slice(t.start, inner));
+        const tail = this.roleOf(text.slice(inner, t.end));
+        const noWord = (r: Map<number, Role> | null) =>
+          [...(r?.values() ?? [])].some((x) => x.kind !== 'initial' && !x.ordinary && !x.loose);
+        const one = head !== null && tail !== null && [...head.keys()].some((p) => tail.has(p));
+        if (one || noWord(head) || noWord(tail)) {
+          if (!one) cuts.push([t.start, inner, t.end]);
+          list.push({ start: t.start, end: inner, word: text.slice(t.start, inner) });
+          list.push({ start: inner, end: t.end, word: text.slice(inner, t.end) });
+          continue;
+        }
       }
       list.push(t);
     }
+    const from = found.length;
     // the running text first: the persons it names are read in its links' addresses
     const named = new Set<number>();
     this.findIn(text, groups.get(-1)!, hidden, found, named, false, capital, otherScript, dotless);
@@ -977,6 +1030,12 @@ export class NameMatcher {
           dotless,
         );
     }
+    for (const [start, cut, end] of cuts)
+      for (let k = from; k < found.length; k++) {
+        const f = found[k];
+        if (f.end === cut && f.start >= start) found[k] = { ...f, end };
+        else if (f.start === cut && f.end <= end) found[k] = { ...f, start };
+      }
   }
 
   // The text between two places with the hidden markup taken out.
@@ -1091,6 +1150,10 @@ export class NameMatcher {
     const route = (k: number) => (k > 0 && dotted(k - 1, k)) || (k + 1 < tokens.length && dotted(k, k + 1));
     const initialBefore = (k: number) =>
       k > 0 && tokens[k - 1].word.length === 1 && !route(k - 1) && INITIAL_GAP.test(gap(k - 1, k));
+    // whether token k opens a sentence, a line or the text
+    // (a separate value of the text begins after a barrier, read as a line break)
+    const lineBreaks = (s: string) => s.replaceAll('\u0000', '\n');
+    const opensSentence = (k: number) => k === 0 || /[.!?:;\n]/.test(lineBreaks(gap(k - 1, k)));
     // an initial is one only with its dot, or between the carets of an HL7 name ("KORKMAZ^ZEYNEP^A"); a month word
     // in a date is the date's
     const roles = tokens.map((t, k) => {
@@ -1104,6 +1167,17 @@ export class NameMatcher {
       // another script is none of the language
       if (read && t.wordsApart) return new Map([...read].map(([p, r]) => [p, { ...r, ordinary: true }]));
       if (read && otherScriptAt(t.start)) return new Map([...read].map(([p, r]) => [p, { ...r, ordinary: false }]));
+      // a word the dictionary knows only inflected as another word is the name with a capital, but at a sentence's
+      // start ("Korkmaz ve sakin"), unless the dictionary holds it as a proper name too ("Dursun ajite")
+      if (read && capitalAt(t.start) && [...read.values()].some((r) => r.inflectedWord))
+        return new Map(
+          [...read].map(([p, r]) => [
+            p,
+            r.inflectedWord && (this.persons[p].properToo.has(r.keys!) || !opensSentence(k))
+              ? { ...r, ordinary: false }
+              : r,
+          ]),
+        );
       // a proper name the text writes with a dotless "ı" is the word of that spelling ("Sabrı kalmamış" beside a
       // patient Sabri)
       if (read && [...read].some(([p, r]) => r.keys !== undefined && this.persons[p].proper.has(r.keys))) {
@@ -1147,7 +1221,9 @@ export class NameMatcher {
       /\d/.test(text[tokens[k].end] ?? '') ||
       (k + 1 < tokens.length && !tokens[k].suffix && plainSpace(k, k + 1) && qualified(tokens[k + 1].word));
     const beginsName = (k: number) =>
-      k === 0 || !plainSpace(k - 1, k) || [LABELS, PATIENT_WORDS, BEFORE].some((set) => set.has(tokens[k - 1].word));
+      k === 0 ||
+      !plainSpace(k - 1, k) ||
+      [LABELS, PATIENT_WORDS, BEFORE, AFTER_FIRST].some((set) => set.has(tokens[k - 1].word));
     for (let k = 0; k < tokens.length; k++) {
       const letter = tokens[k].word;
       if (letter.length !== 1 || roles[k] || route(k) || qualifier(k)) continue;
@@ -1158,7 +1234,7 @@ export class NameMatcher {
         if (tokens[a].suffix || !BARE_INITIAL_GAP.test(gap(a, b))) continue;
         for (const [p, r] of roles[n] ?? []) {
           // beside a name word that is no ordinary word, or one written as a name ("KEMAL D", "Kemal D")
-          if (r.kind !== 'word' || (r.ordinary && !capital(n))) continue;
+          if (r.kind !== 'word' || (r.ordinary && !r.inflectedWord && !capital(n))) continue;
           if ([...this.persons[p].words].some(([f, w]) => w !== r.stem && f[0] === letter))
             bare.set(p, { kind: 'initial', count: 0 });
         }
@@ -1239,20 +1315,29 @@ export class NameMatcher {
     // A mark that says the words i..j are a name. `plainWords`: their name words are no ordinary words, and so a weak
     // mark (a suffix glued without an apostrophe, "Hasta" before, a word of kin after) says so too.
     const marked = (i: number, j: number, run: Role[], plainWords: boolean) => {
-      const plain = plainWords && run.every((r) => r.kind === 'word' || r.kind === 'initial');
+      // words the dictionary knows only inflected as another word ("korkmaz"): the weak marks say they are a name,
+      // but "Hasta" before only a capitalised one ("HASTAMIZ KORKMAZ"; "Hasta korkmaz, …" is the word)
+      const verbs = !plainWords && run.every((r) => r.kind === 'initial' || r.inflectedWord === true);
+      const plain = (plainWords || verbs) && run.every((r) => r.kind === 'word' || r.kind === 'initial');
       for (let k = i; k <= j; k++) if (tokens[k].suffix) return true;
       if (titleBefore(i, BEFORE) || addressOpens(i)) return true;
       if (i > 0) {
         const before = tokens[i - 1].word;
         const g = gap(i - 1, i);
+        // an honorific's abbreviation with its dot before it, in any case ("hn. korkmaz")
+        if (verbs && AFTER_ABBREVIATIONS.has(before) && text[tokens[i - 1].end] === '.' && BEFORE_GAP.test(g))
+          return true;
         if (LABELS.has(before) && LABEL_GAP.test(g) && labelNames(i - 1, j, run)) return true;
-        if (plain && PATIENT_WORDS.has(before) && PATIENT_GAP.test(g)) return true;
+        if (plain && PATIENT_WORDS.has(before) && PATIENT_GAP.test(g) && (!verbs || capital(i))) return true;
         // a word of kin before it, a capital on it ("kızı Sevgi aradı", "KIZI SEVGİ"; but "kızı temel
         // ihtiyaçlarını karşılıyor")
         if (KIN_BEFORE.has(before) && capital(i) && /^[\s:,]{1,3}$/.test(g)) return true;
       }
       // any initial before a name word marks it ("E. Korkmaz"); a name word beside it ("Dilan tekin")
       if (initialBefore(i)) return true;
+      // a name word written with a capital alone on its line, as a field's value or a list's item ("- Rahimi"), that
+      // the dictionary knows only as another word inflected (not a word of its own: a cell "Demir" is the test)
+      if (verbs && aloneOnLine(i, j)) return true;
       const after = j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) ? afterWordOf(tokens[j + 1].word) : 'none';
       if (after === 'address' || (plain && after === 'kin')) return true;
       // "Sevgi adlı hasta"; not the name of a thing ("Damla adlı göz ilacı")
@@ -1261,6 +1346,18 @@ export class NameMatcher {
       // a suffix glued to a name word of four letters or more ("Korkmazın", "Korkmazlara")
       const last = run[run.length - 1];
       return plainWords && last.kind === 'inflected' && last.stem!.length >= 4;
+    };
+    const aloneOnLine = (i: number, j: number) => {
+      if (!capital(i)) return false;
+      const start = tokens[i].start;
+      const end = tokens[j].suffix?.end ?? tokens[j].end;
+      // what stands between the name and the line's ends (or the ends of the text, or of a separate value)
+      const from = Math.max(0, start - 12);
+      const before = lineBreaks(text.slice(from, start));
+      const after = lineBreaks(text.slice(end, end + 12));
+      return (
+        (from === 0 ? /(?:^|\n)[ \t*_~>#•·-]*$/ : /\n[ \t*_~>#•·-]*$/).test(before) && /^[ \t*_~.]*(?:\n|$)/.test(after)
+      );
     };
     // A newborn's word after the name word at j, where the record is a newborn's named for its family ("Kuru
     // bebeği", "KURU BB", "Yağmur bebeğinin"); but "bebek" before a noun it qualifies is the baby's thing ("Kuru bebek cildi", "bebek bezi").
@@ -1325,7 +1422,7 @@ export class NameMatcher {
       !allCapitals(k) &&
       !allCapitals(k - 1) &&
       !CALENDAR.has(tokens[k].word) &&
-      /^[ \t\u00a0]+$/.test(gap(k - 1, k)) &&
+      /^[ \t\u00a0]+[(["“]?$/.test(gap(k - 1, k)) &&
       !otherProperNoun(k) &&
       !thingsName(k);
     // After the label of a thing's name ("İlacın adı Demir sülfat", "Tetkik adı Kan gazı") the capital is the name's.
@@ -1342,6 +1439,8 @@ export class NameMatcher {
       if (n >= tokens.length || tokens[k].suffix || !capital(n) || !/^[ \t\u00a0]$/.test(gap(k, n))) return false;
       const next = tokens[n].word;
       if (afterWordOf(next) !== 'none' || NAMED_AFTER.has(next)) return false;
+      // before anybody's name word, capitalised, it is a name among names ("Ayşe Yılmaz Korkmaz")
+      if ([...(roles[n]?.values() ?? [])].some((r) => r.kind !== 'initial' && !r.loose)) return false;
       return ![...(roles[k] ?? new Map<number, Role>()).keys()].some((p) => roles[n]?.has(p));
     };
     // Where a name found from token i on begins: with the initials before it, and for a doctor the titles.
@@ -1367,6 +1466,21 @@ export class NameMatcher {
         !NAMED_AFTER.has(next)
       );
     };
+    // Ordinary words in lower case apart by a comma, with a word of the sentence before or after them, are a list of
+    // the sentence's words ("Hasta sakin, tok.", "Uyanık, derin uykuda"); alone they are a name ("sevgi, kaya").
+    // written in lower case, but for the capital that opens a sentence
+    const lowerCase = (k: number) => !allCapitals(k) && (!capital(k) || opensSentence(k));
+    const listed = (a: number, b: number) => {
+      if (!gap(a, b).includes(',')) return false;
+      const before = text.slice(Math.max(0, tokens[a].start - 40), tokens[a].start);
+      const end = tokens[b].suffix?.end ?? tokens[b].end;
+      const prev = a > 0 ? tokens[a - 1].word : '';
+      const next = b + 1 < tokens.length ? tokens[b + 1].word : '';
+      const wordBefore = /[\p{L}\p{N}][ \t]+$/u.test(before) && ![KIN_BEFORE, BEFORE].some((set) => set.has(prev));
+      const wordAfter =
+        /^[ \t]+\p{L}/u.test(text.slice(end, end + 4)) && afterWordOf(next) === 'none' && !NAMED_AFTER.has(next);
+      return wordBefore || wordAfter;
+    };
     const keyOf = (r: Role) => (r.kind === 'initial' ? null : (r.keys ?? r.stem ?? null));
     const joins = (j: number, p: number, keys: Set<string>) => {
       const next = roles[j + 1]?.get(p);
@@ -1376,7 +1490,10 @@ export class NameMatcher {
       const here = roles[j]!.get(p)!;
       // another transcription in lower case is a word of the sentence ("Umut damar yolu")
       if ((here.loose && !capital(j)) || (next.loose && !capital(j + 1))) return false;
+      // a suffix glued ends a name: only its last word takes one ("Baharda çiçek" is no Bahar Çiçek)
+      if (here.suffix !== undefined) return false;
       if (CLOSE_GAP.test(gap(j, j + 1))) return true;
+      if (here.ordinary && next.ordinary && lowerCase(j) && lowerCase(j + 1) && listed(j, j + 1)) return false;
       return !here.ordinary || !next.ordinary || asName(j, here) || asName(j + 1, next) || !inClause(j, j + 1);
     };
     // the persons whose run takes each token up to there

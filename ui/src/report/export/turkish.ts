@@ -41,6 +41,12 @@ function sequences(): Morpheme[][] {
   for (const head of heads) {
     for (const poss of [null, ...Object.values(POSSESSIVE)]) {
       const withPoss = poss ? [...head, poss] : head;
+      // a name takes the first or second person's possessive only as the last suffix ("Ali" with "-n" and "-miş"
+      // is "alınmış", a word of the language, never a name inflected)
+      if (poss && poss !== POSSESSIVE.third) {
+        out.push(withPoss);
+        continue;
+      }
       const cases = poss === POSSESSIVE.third ? CASE_SUFFIX_AFTER_POSSESSIVE : CASE_SUFFIX;
       for (const c of [null, ...CASES]) {
         const withCase = c ? [...withPoss, cases[c]] : withPoss;
