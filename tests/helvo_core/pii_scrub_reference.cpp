@@ -324,6 +324,8 @@ std::vector<Rule> build_rules() {
     // How a command line's option stands to its value.
     constexpr std::string_view glued = "", apart = "[ \t]+", either = "[ \t]*";
     const std::vector<Source> sources = {
+        // A terminal's colour and weight codes are dropped: a key word printed in colour is the key word.
+        {R"(\x1b\[[0-9;]*m)", ""},
         // A private key's block as a whole, whatever its body holds over however many lines; a block not closed
         // (a key printed line by line, cut short) to the end of the text.
         {R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+))",
@@ -382,6 +384,20 @@ std::vector<Rule> build_rules() {
         {phrase_password(quoted_option("--token")), "${keep}[REDACTED-SECRET]"},
         {phrase_password(quoted_option("--secret")), "${keep}[REDACTED-SECRET]"},
         {phrase_password(quoted_option("--api-key")), "${keep}[REDACTED-SECRET]"},
+        // A table's row (a line starting with "|"): the text of the first cell after a cell holding a key word
+        // alone.
+        {defines + fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+\|(?:[^|\r\n]*+\|)*?[ \t]*+{0}{1}?[ \t]*+\|[ \t]*+))"
+                               R"([^| \t\r\n](?:[^|\r\n]*[^| \t\r\n])?)",
+                               key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        // A YAML block scalar under a name holding a key word ("db_password: |"): the lines more indented than the
+        // name's, and the blank lines between them.
+        {defines +
+             fmt::format(R"((?<keep>(?<![^\r\n])(?<ind>[ \t]*+)(?:-[ \t]++)?(?<yq>["']?)(?:[A-Za-z0-9]++[_.\-])*+)"
+                         R"({0}{1}?\k<yq>[ \t]*+:[ \t]*+[|>][+\-]?[0-9]?[+\-]?[ \t]*+(?:\r\n?|\n)))"
+                         R"(\k<ind>[ \t]++[^\r\n]*+(?:(?:\r\n?|\n)(?:[ \t]*+(?:\r\n?|\n))*+\k<ind>[ \t]++[^\r\n]*+)*+)",
+                         key, tail),
+         "${keep}[REDACTED-SECRET]"},
         // A pair whose name holds a key word: its value goes, wherever in the pair it stands (the same object or
         // element, at most four line breaks on, no other pair's name between).
         {defines +

@@ -760,6 +760,29 @@ TEST(ScrubPii, PairsWhoseNameHoldsAKeyWord) {
     expect_scrubbed(cases);
 }
 
+// A key word printed in colour, a table's cell after a key word's cell, a YAML block under a key word's name.
+TEST(ScrubPii, ColouredKeyWordsTableCellsAndYamlBlocks) {
+    const ScrubCase cases[] = {
+        {"a coloured key word", "\x1b[33mpassword\x1b[0m: Gizli 123", "password: [REDACTED-SECRET]"},
+        {"colours dropped from a line holding no secret", "\x1b[1;32mOK\x1b[0m 3 test", "OK 3 test"},
+        {"an escape that is no colour stays", "\x1b[2J temiz", "\x1b[2J temiz"},
+        {"a table's row", "| password | Gizli 123 |", "| password | [REDACTED-SECRET] |"},
+        {"a later row, a longer name", "|host|db01|\n| password2 | Gizli 123 | not |",
+         "|host|db01|\n| password2 | [REDACTED-SECRET] | not |"},
+        {"an indented row, no closing pipe", "  | Şifre | Gizli 123", "  | Şifre | [REDACTED-SECRET]"},
+        {"a pipe inside a line is no table", "grep password | wc -l", "grep password | wc -l"},
+        {"a cell holding more than a key word", "| password policy | 8 karakter |", "| password policy | 8 karakter |"},
+        {"a YAML block", "db:\n  password: |\n    Gizli 123\n\n    devam\n  user: ayse",
+         "db:\n  password: [REDACTED-SECRET]\n[REDACTED-SECRET]\n  user: ayse"},
+        {"a folded block in a list, quoted name", "- \"api-key\": >-\n   Gizli 123",
+         "- \"api-key\": [REDACTED-SECRET]\n[REDACTED-SECRET]"},
+        {"no block below the name: the line below is no deeper", "password: |\nuser: ayse",
+         "password: [REDACTED-SECRET]\nuser: ayse"},
+        {"a block under another name", "aciklama: |\n  Şifre politikası", "aciklama: |\n  Şifre politikası"},
+    };
+    expect_scrubbed(cases);
+}
+
 // JSON inside a JSON string (a request body logged as text): the quotes around the key word and the value are
 // escaped, once or at every level of nesting; the escaping backslashes stay, the value goes whole.
 TEST(ScrubPii, SecretsBehindEscapedQuotes) {

@@ -20,6 +20,8 @@
 // The rules, in the order they apply, each seeing the output of the ones before (%< stands for "no word character
 // before", %> for "none after", %b for a change between word and non-word; "word" and the classes \d, \s, \p{Ll}
 // and \p{Lu} are Unicode's; B is [A-Za-z0-9_-]; EOL is the end of the line, before "\r" or "\n"):
+//   A. a terminal's colour and weight codes \x1b\[[0-9;]*m dropped, so a key word printed in colour is the key word
+//      (without_colour_codes, first of all)                                        -> nothing
 //   P. a private key's block as a whole: ((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?
 //      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+), its body across lines; a block never closed
 //      (a key printed line by line, cut short) to the end of the text (private_key_blocks, before the scan)
@@ -47,6 +49,13 @@
 //      in an argument list, the same quote around it and a comma after), blanks, and a value not starting with a
 //      blank, "-" or a quote: a quoted run to its quote or EOL, else up to a blank, "," or ";"
 //                                                                                   -> [REDACTED-SECRET]
+//   T. a table's row, a line starting with "|" after blanks: the text of the cell right after the first cell holding
+//      a key word and its name's tail alone (between blanks) whose next cell holds something (table_cells, before
+//      the scan)                                                                   -> the cell's blanks, [REDACTED-SECRET]
+//   Y. a YAML block scalar ("|" or ">" with their indicators ending the line) under a name that is a key word and
+//      its tail, after words of [A-Za-z0-9] each ending in "_", "." or "-", quoted or not, after a list item's "- "
+//      or not: the lines indented deeper than the name's line, with the blank lines between them (yaml_blocks,
+//      before the scan)                                                            -> [REDACTED-SECRET] for them all
 //   N. the value of a pair whose name member holds a key word ending the name (with its tail): {"name":
 //      "DB_PASSWORD", "value": "x"}, <add key="DbPassword" value="x"/>, <setting name="P"><value>x</value>,
 //      <entry name="db.password">x</entry>; the value a member or attribute named [prefix]value, a <value>
@@ -2819,9 +2828,173 @@ bool phrase_passwords(std::string_view text, std::string& out) {
     return true;
 }
 
+// ---- Rules A, T and Y (before the scan)
+
+// Rule A: a terminal's colour and weight codes (ESC "[", digits and ";", "m") are dropped, so that a key word
+// printed in colour reads as the same key word ("\x1b[33mpassword\x1b[0m: x"). False when there is none.
+bool without_colour_codes(std::string_view text, std::string& out) {
+    if (text.find('\x1b') == std::string_view::npos) return false;
+    bool dropped = false;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find('\x1b'); at != std::string_view::npos; at = text.find('\x1b', at + 1)) {
+        if (at + 1 >= text.size() || text[at + 1] != '[') continue;
+        std::size_t end = at + 2;
+        while (end < text.size() && (is_ascii_digit(text[end]) || text[end] == ';')) ++end;
+        if (end == text.size() || text[end] != 'm') continue;
+        out.append(text.substr(copied, at - copied));
+        copied = end + 1;
+        at = end;
+        dropped = true;
+    }
+    if (!dropped) return false;
+    out.append(text.substr(copied));
+    return true;
+}
+
+// The end of the line holding `pos`: its first "\r" or "\n" from `pos` on, or the end of the text.
+std::size_t line_end_from(std::string_view text, std::size_t pos) {
+    const std::size_t end = text.find_first_of("\r\n", pos);
+    return end == std::string_view::npos ? text.size() : end;
+}
+
+// The place after the line break at `pos` (one of "\r\n", "\r", "\n").
+std::size_t after_line_break(std::string_view text, std::size_t pos) {
+    if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') return pos + 2;
+    return pos + 1;
+}
+
+// Whether [start, end) of `text` is a key word and the tail of its name, nothing before it.
+bool is_key_name(std::string_view text, std::size_t start, std::size_t end) {
+    if (start >= end) return false;
+    const char32_t before = start == 0 ? no_char : decode_at(text, char_start_before(text, start)).cp;
+    return key_word_with_tail_before(text, end, start, before) == start;
+}
+
+// Rule T: a table's row, a line starting with "|" after blanks: the text of the first cell that follows a cell
+// holding a key word alone (with its name's tail, between blanks), the row's pipes and blanks around it kept
+// ("| password | x |"). A pipe inside a line ("grep password | wc") is no table. False when there is none.
+bool table_cells(std::string_view text, std::string& out) {
+    if (text.find('|') == std::string_view::npos) return false;
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t line = 0; line <= text.size();) {
+        const std::size_t end = line_end_from(text, line);
+        std::size_t at = line;
+        while (at < end && is_blank(text[at])) ++at;
+        if (at < end && text[at] == '|') {
+            bool after_key = false;
+            for (std::size_t cell = at + 1; cell <= end;) {
+                const std::size_t bar = std::min(text.find('|', cell), end);
+                std::size_t a = cell, b = bar;
+                while (a < b && is_blank(text[a])) ++a;
+                while (b > a && is_blank(text[b - 1])) --b;
+                if (after_key && a < b) {
+                    values.emplace_back(a, b);
+                    break;
+                }
+                if (bar == end) break;
+                after_key = is_key_name(text, a, b);
+                cell = bar + 1;
+            }
+        }
+        if (end == text.size()) break;
+        line = after_line_break(text, end);
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
+// Rule Y: a YAML block scalar under a name holding a key word ("password: |", "db_password: >-"): the lines more
+// indented than the name's, with the blank lines between them, as one value. The name is the key word and its
+// tail, after words of letters and digits each ending in "_", "." or "-" ("db_"), quoted or not, after a list
+// item's "- " or not. False when there is none.
+bool yaml_blocks(std::string_view text, std::string& out) {
+    if (text.find_first_of("|>") == std::string_view::npos) return false;
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t line = 0; line < text.size();) {
+        const std::size_t end = line_end_from(text, line);
+        const std::size_t next = end == text.size() ? end : after_line_break(text, end);
+        const auto block = [&]() -> std::size_t {  // where the block's body starts, or npos
+            std::size_t at = line;
+            while (at < end && is_blank(text[at])) ++at;
+            const std::string_view indent = text.substr(line, at - line);
+            if (at < end && text[at] == '-') {
+                std::size_t item = at + 1;
+                while (item < end && is_blank(text[item])) ++item;
+                if (item > at + 1) at = item;
+            }
+            char quote = 0;
+            if (at < end && is_quote_byte(text[at])) quote = text[at++];
+            // (words of letters and digits, each ending in "_", "." or "-", taken as long as they go)
+            for (;;) {
+                std::size_t word = at;
+                while (word < end && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
+                if (word == at || word == end || (text[word] != '_' && text[word] != '.' && text[word] != '-')) break;
+                at = word + 1;
+            }
+            const std::size_t colon = text.substr(0, end).find(':', at);
+            if (colon == std::string_view::npos) return std::string_view::npos;
+            std::size_t name_end = colon;
+            while (name_end > at && is_blank(text[name_end - 1])) --name_end;
+            if (quote != 0) {
+                if (name_end == at || text[name_end - 1] != quote) return std::string_view::npos;
+                --name_end;
+            }
+            if (!is_key_name(text, at, name_end)) return std::string_view::npos;
+            std::size_t mark = colon + 1;
+            while (mark < end && is_blank(text[mark])) ++mark;
+            if (mark == end || (text[mark] != '|' && text[mark] != '>')) return std::string_view::npos;
+            ++mark;
+            if (mark < end && (text[mark] == '+' || text[mark] == '-')) ++mark;
+            if (mark < end && is_ascii_digit(text[mark])) ++mark;
+            if (mark < end && (text[mark] == '+' || text[mark] == '-')) ++mark;
+            while (mark < end && is_blank(text[mark])) ++mark;
+            if (mark != end || end == text.size()) return std::string_view::npos;
+            // an indented line: the indent, then one blank or more
+            const auto indented = [&](std::size_t pos) {
+                return text.substr(pos).starts_with(indent) && pos + indent.size() < text.size() &&
+                       is_blank(text[pos + indent.size()]);
+            };
+            return indented(next) ? next : std::string_view::npos;
+        }();
+        if (block == std::string_view::npos) {
+            line = next;
+            if (end == text.size()) break;
+            continue;
+        }
+        const std::string_view indent = text.substr(line, std::min(text.find_first_not_of(" \t", line), end) - line);
+        const auto indented = [&](std::size_t pos) {
+            return text.substr(pos).starts_with(indent) && pos + indent.size() < text.size() &&
+                   is_blank(text[pos + indent.size()]);
+        };
+        std::size_t body_end = line_end_from(text, block);
+        for (;;) {
+            if (body_end == text.size()) break;
+            std::size_t at = after_line_break(text, body_end);
+            // (blank lines, as many as there are)
+            for (;;) {
+                std::size_t blank = at;
+                while (blank < text.size() && is_blank(text[blank])) ++blank;
+                if (blank == text.size() || (text[blank] != '\r' && text[blank] != '\n')) break;
+                at = after_line_break(text, blank);
+            }
+            if (at >= text.size() || !indented(at)) break;
+            body_end = line_end_from(text, at);
+        }
+        values.emplace_back(block, body_end);
+        if (body_end == text.size()) break;
+        line = after_line_break(text, body_end);
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
+    std::string without_colours;
+    if (without_colour_codes(text, without_colours)) text = without_colours;
     std::string without_keys;
     if (text.find("-----BEGIN ") != std::string_view::npos && private_key_blocks(text, without_keys)) {
         text = without_keys;
@@ -2836,6 +3009,15 @@ std::string scrub_pii(std::string_view text) {
     if (slash_password_options(text, without_slash_options)) text = without_slash_options;
     std::string without_phrases;
     if (phrase_passwords(text, without_phrases)) text = without_phrases;
+    // (read character by character from here on: decoded first when it is not valid UTF-8)
+    std::string decoded_early;
+    if (text.find_first_of("|>") != std::string_view::npos && !utf8::is_valid(text)) {
+        decoded_early = utf8::decode_lossy(text);
+        text = decoded_early;
+    }
+    std::string without_cells, without_blocks;
+    if (table_cells(text, without_cells)) text = without_cells;
+    if (yaml_blocks(text, without_blocks)) text = without_blocks;
     std::string decoded_for_pairs, without_pairs;
     if (may_hold_pair(text)) {
         // (read character by character: decoded first when it is not valid UTF-8)
@@ -2864,13 +3046,21 @@ bool awaits_secret_value(std::string_view line) {
         for (std::size_t at = text.find(value); at != std::string_view::npos; at = text.find(value, at + 1)) ++n;
         return n;
     };
-    for (std::string_view probe : probes) {
+    const auto taken = [&](std::string_view probe, std::string_view indent = {}) {
         std::string text(line);
         text += '\n';
+        text += indent;
         text += probe;
-        if (count(scrub_pii(text)) < count(text)) return true;
+        return count(scrub_pii(text)) < count(text);
+    };
+    for (std::string_view probe : probes) {
+        if (taken(probe)) return true;
     }
-    return false;
+    // (a block of YAML below its name, indented deeper than the name's line)
+    if (line.find_first_of("|>") == std::string_view::npos) return false;
+    std::string indent(line.substr(0, std::min(line.find_first_not_of(" \t"), line.size())));
+    indent += "  ";
+    return taken(value, indent);
 }
 
 bool holds_key_word(std::string_view name) {
