@@ -136,6 +136,7 @@ std::string english_key_words() {
                                   "storepass",
                                   "keypass",
                                   "masterauth",
+                                  "auth",
                                   "session_id",
                                   "sig",
                                   "signature",
@@ -172,7 +173,7 @@ std::string turkish_stems() {
     for (std::string_view plural : {"sifreler", "parolalar", "jetonlar", "belirtecler"}) {
         words.push_back(word_pattern(plural));
     }
-    words.push_back(word_pattern("pin"));
+    for (std::string_view word : {"pin", "anahtar", "anahtari", "anahtarlar"}) words.push_back(word_pattern(word));
     return alternatives(words);
 }
 

@@ -110,11 +110,12 @@
 // ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind engines take
 // for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID, hazelcast.?sessionId,
 // sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, storepass, keypass, masterauth,
-// session_id, sig, signature, secret, token, the plurals passwords, passphrases, secrets, apikeys and api_keys (not
+// auth ("?auth=", npm's "_auth"), session_id, sig, signature, secret, token, the plurals passwords, passphrases, secrets, apikeys and api_keys (not
 // "tokens": a count), credentials, creds, apikey, api[_-]?key, key (standing alone or as the capitalised end of a name:
 // not in "monkey" or "Hotkey"), passkey, privatekey, secretkey, accesskey, masterkey, the headers whose whole value is
 // a secret (cookie, which Set-Cookie ends with, and authorization, whatever its scheme), pin (read like a Turkish stem:
-// "PIN 4821" goes), and the Turkish "şifre", "parola", "jeton" and "belirteç" with the endings a clinician
+// "PIN 4821" goes; so are "anahtar", "anahtarı" and "anahtarlar", whose other endings are a door's key in a
+// sentence), and the Turkish "şifre", "parola", "jeton" and "belirteç" with the endings a clinician
 // writes them with: the plural (read like the stem, "parolalar"), the possessive of every person, after a plural or not
 // ("şifrem", "parolası", "jetonlarımız"), and the accusative, dative, locative, ablative, instrumental and genitive
 // after those or alone ("şifremi", "parolaya", "belirteçte", "şifremden", "şifresiyle", "jetonunun", "şifrelerde"),
@@ -431,6 +432,7 @@ constexpr std::string_view bare_key_words[] = {
     "keypass",
     // a URL's query and a service's own names for a credential
     "masterauth",
+    "auth",
     "session_id",
     "sig",
     "signature",
@@ -462,6 +464,11 @@ constexpr std::string_view bare_key_words[] = {
 // Key words that are no Turkish stem but are read like one: a number after them is the secret ("PIN 4821").
 constexpr std::string_view number_key_words[] = {
     "pin",
+    // "anahtar" (a key) as it stands, its plural and the possessive of a name ("API anahtarı"): its other endings
+    // are those of a door's or a cupboard's key in a sentence ("cihaz anahtarına taşındı")
+    "anahtar",
+    "anahtari",
+    "anahtarlar",
 };
 
 // A trie of the key words over their symbols, read forwards or backwards.
