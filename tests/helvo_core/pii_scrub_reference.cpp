@@ -399,6 +399,12 @@ std::vector<Rule> build_rules() {
                          R"(\k<ind>[ \t]++[^\r\n]*+(?:(?:\r\n?|\n)(?:[ \t]*+(?:\r\n?|\n))*+\k<ind>[ \t]++[^\r\n]*+)*+)",
                          key, tail),
          "${keep}[REDACTED-SECRET]"},
+        // A quoted name holding a key word, then the quoted value after it in a call, a list or an index:
+        // setProperty("password", "x"), os.environ["TOKEN"] = "x".
+        {defines + fmt::format(R"((?<keep>(?<cq>["'])(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?\k<cq>[ \t]*+(?:,|\][ \t]*+=))"
+                               R"([ \t]*+(?<vq>["']))[^"'\r\n]++(?=\k<vq>(?![ \t]*+:)))",
+                               key, tail),
+         "${keep}[REDACTED-SECRET]"},
         // A pair whose name holds a key word: its value goes, wherever in the pair it stands (the same object or
         // element, at most four line breaks on, no other pair's name between).
         {defines +

@@ -783,6 +783,22 @@ TEST(ScrubPii, ColouredKeyWordsTableCellsAndYamlBlocks) {
     expect_scrubbed(cases);
 }
 
+// A quoted name holding a key word, then its quoted value: a call's arguments, a list, an index set.
+TEST(ScrubPii, QuotedNamesInCallsListsAndIndexes) {
+    const ScrubCase cases[] = {
+        {"a setter", R"(props.setProperty("password", "Gizli 123");)",
+         R"(props.setProperty("password", "[REDACTED-SECRET]");)"},
+        {"a constant", "define('DB_PASSWORD','Gizli');", "define('DB_PASSWORD','[REDACTED-SECRET]');"},
+        {"an index set", R"(os.environ["HBYS_TOKEN"] = 'Gizli')", R"(os.environ["HBYS_TOKEN"] = '[REDACTED-SECRET]')"},
+        {"a list", R"(["şifre", "Gizli", "x"])", R"(["şifre", "[REDACTED-SECRET]", "x"])"},
+        {"a member's name after it is a pair's", R"({"name": "user", "value": "ayse"})",
+         R"({"name": "user", "value": "ayse"})"},
+        {"a name that only holds a key word", R"(get("hasPassword", "evet"))", R"(get("hasPassword", "evet"))"},
+        {"an index read", R"(x = env["TOKEN"] or "yok")", R"(x = env["TOKEN"] or "yok")"},
+    };
+    expect_scrubbed(cases);
+}
+
 // JSON inside a JSON string (a request body logged as text): the quotes around the key word and the value are
 // escaped, once or at every level of nesting; the escaping backslashes stay, the value goes whole.
 TEST(ScrubPii, SecretsBehindEscapedQuotes) {

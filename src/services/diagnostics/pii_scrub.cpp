@@ -56,6 +56,10 @@
 //      its tail, after words of [A-Za-z0-9] each ending in "_", "." or "-", quoted or not, after a list item's "- "
 //      or not: the lines indented deeper than the name's line, with the blank lines between them (yaml_blocks,
 //      before the scan)                                                            -> [REDACTED-SECRET] for them all
+//   Q. a quoted name that is a key word and its tail (after words of [A-Za-z0-9] each ending in "_", "." or "-"),
+//      then "," or "]" and "=" between blanks, then a quoted value without quotes or line breaks, no ":" after it:
+//      setProperty("password", "x"), ["password", "x"], os.environ["TOKEN"] = "x" (quoted_name_values, before the
+//      scan)                                                                       -> the quotes, [REDACTED-SECRET]
 //   N. the value of a pair whose name member holds a key word ending the name (with its tail): {"name":
 //      "DB_PASSWORD", "value": "x"}, <add key="DbPassword" value="x"/>, <setting name="P"><value>x</value>,
 //      <entry name="db.password">x</entry>; the value a member or attribute named [prefix]value, a <value>
@@ -2997,6 +3001,60 @@ bool yaml_blocks(std::string_view text, std::string& out) {
     return true;
 }
 
+// Rule Q: a quoted name holding a key word and the quoted value after it in a call's arguments, a list or an
+// index: setProperty("password", "x"), define('DB_PASSWORD', 'x'), ["password", "x"], os.environ["TOKEN"] = "x".
+// The name is the key word and its tail after words of [A-Za-z0-9] each ending in "_", "." or "-"; then "," or
+// "]" and "=", blanks around; the value runs to its quote, holding no quote and no line break. False when there
+// is none.
+bool quoted_name_values(std::string_view text, std::string& out) {
+    if (text.find_first_of("\"'") == std::string_view::npos) return false;
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto stops = [&](std::size_t pos, char quote) {
+        return pos >= text.size() || text[pos] == quote || text[pos] == '\r' || text[pos] == '\n';
+    };
+    const auto blanks_end = [&](std::size_t pos) {
+        while (pos < text.size() && is_blank(text[pos])) ++pos;
+        return pos;
+    };
+    for (std::size_t open = 0; open < text.size(); ++open) {
+        const char quote = text[open];
+        if (!is_quote_byte(quote)) continue;
+        std::size_t name = open + 1;
+        for (;;) {
+            std::size_t word = name;
+            while (word < text.size() && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
+            if (word == name || word == text.size() || (text[word] != '_' && text[word] != '.' && text[word] != '-')) {
+                break;
+            }
+            name = word + 1;
+        }
+        std::size_t close = name;
+        while (!stops(close, quote)) ++close;
+        if (close == text.size() || text[close] != quote || !is_key_name(text, name, close)) continue;
+        std::size_t at = blanks_end(close + 1);
+        if (at < text.size() && text[at] == ']') {
+            at = blanks_end(at + 1);
+            if (at == text.size() || text[at] != '=') continue;
+        } else if (at == text.size() || text[at] != ',') {
+            continue;
+        }
+        at = blanks_end(at + 1);
+        if (at == text.size() || !is_quote_byte(text[at])) continue;
+        const std::size_t start = at + 1;
+        std::size_t end = start;
+        while (end < text.size() && !is_quote_byte(text[end]) && text[end] != '\r' && text[end] != '\n') ++end;
+        if (end == start || end == text.size() || text[end] != text[at]) continue;
+        // (a member's name: {"name": "password", "value": …} is a pair's, rule N's)
+        const std::size_t after = blanks_end(end + 1);
+        if (after < text.size() && text[after] == ':') continue;
+        values.emplace_back(start, end);
+        open = end - 1;  // (its closing quote may open a name)
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -3025,6 +3083,8 @@ std::string scrub_pii(std::string_view text) {
     std::string without_cells, without_blocks;
     if (table_cells(text, without_cells)) text = without_cells;
     if (yaml_blocks(text, without_blocks)) text = without_blocks;
+    std::string without_quoted_names;
+    if (quoted_name_values(text, without_quoted_names)) text = without_quoted_names;
     std::string decoded_for_pairs, without_pairs;
     if (may_hold_pair(text)) {
         // (read character by character: decoded first when it is not valid UTF-8)
