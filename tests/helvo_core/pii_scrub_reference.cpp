@@ -405,6 +405,20 @@ std::vector<Rule> build_rules() {
                                R"([ \t]*+(?<vq>["']))[^"'\r\n]++(?=\k<vq>(?![ \t]*+:)))",
                                key, tail),
          "${keep}[REDACTED-SECRET]"},
+        // The text of an element named with a key word: in CDATA, on a line of its own below it, and a plist's
+        // <string> after its <key>.
+        {defines +
+             fmt::format(R"((?<keep><(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?>[ \t\r\n]*+<!\[CDATA\[)(?:(?!\]\]>)[^\r\n])++)",
+                         key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        {defines +
+             fmt::format(R"((?<keep><(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?>[ \t]*+[\r\n][ \t\r\n]*+)[^<\r\n]++)", key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        {defines +
+             fmt::format(
+                 R"((?<keep><key>[ \t]*+(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?[ \t]*+</key>[ \t\r\n]*+<string>)[^<\r\n]++)",
+                 key, tail),
+         "${keep}[REDACTED-SECRET]"},
         // A pair whose name holds a key word: its value goes, wherever in the pair it stands (the same object or
         // element, at most four line breaks on, no other pair's name between).
         {defines +

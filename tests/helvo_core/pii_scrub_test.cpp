@@ -799,6 +799,23 @@ TEST(ScrubPii, QuotedNamesInCallsListsAndIndexes) {
     expect_scrubbed(cases);
 }
 
+// An element named with a key word whose text the element rule does not reach: CDATA, a line of its own, and a
+// plist's string after its key.
+TEST(ScrubPii, ElementTextsInCdataOnTheirOwnLineAndInPlists) {
+    const ScrubCase cases[] = {
+        {"CDATA", "<password><![CDATA[Gizli <123>]]></password>", "<password><![CDATA[[REDACTED-SECRET]]]></password>"},
+        {"a line of its own", "<db_password>\n\n    Gizli 123\n</db_password>",
+         "<db_password>\n\n    [REDACTED-SECRET]\n</db_password>"},
+        {"a plist's string below its key", "<key>Password</key>\n\t<string>Gizli 123</string>",
+         "<key>[REDACTED-SECRET]</key>\n\t<string>[REDACTED-SECRET]</string>"},
+        {"another element below is no text", "<password>\n  <value>x</value>", "<password>\n  <value>x</value>"},
+        {"a plist's other key", "<key>Label</key><string>hbys</string>",
+         "<key>[REDACTED-SECRET]</key><string>hbys</string>"},
+        {"an element only holding a key word", "<hasPassword>\n  evet", "<hasPassword>\n  evet"},
+    };
+    expect_scrubbed(cases);
+}
+
 // JSON inside a JSON string (a request body logged as text): the quotes around the key word and the value are
 // escaped, once or at every level of nesting; the escaping backslashes stay, the value goes whole.
 TEST(ScrubPii, SecretsBehindEscapedQuotes) {

@@ -60,6 +60,10 @@
 //      then "," or "]" and "=" between blanks, then a quoted value without quotes or line breaks, no ":" after it:
 //      setProperty("password", "x"), ["password", "x"], os.environ["TOKEN"] = "x" (quoted_name_values, before the
 //      scan)                                                                       -> the quotes, [REDACTED-SECRET]
+//   X. the text of an element named with a key word and its tail (after words of [A-Za-z0-9] each ending in "_",
+//      "." or "-"), one form after the other: in CDATA right after it (to "]]>" or EOL), on a line of its own below
+//      it (to "<" or EOL), and a plist's <string> after <key>NAME</key> (key_element_texts, before the scan)
+//                                                                                  -> [REDACTED-SECRET]
 //   N. the value of a pair whose name member holds a key word ending the name (with its tail): {"name":
 //      "DB_PASSWORD", "value": "x"}, <add key="DbPassword" value="x"/>, <setting name="P"><value>x</value>,
 //      <entry name="db.password">x</entry>; the value a member or attribute named [prefix]value, a <value>
@@ -3055,6 +3059,103 @@ bool quoted_name_values(std::string_view text, std::string& out) {
     return true;
 }
 
+// Rules X: the text of an element named with a key word and its tail (after words of [A-Za-z0-9] each ending in
+// "_", "." or "-"), in the forms the scan's element rule does not read, one form after the other:
+enum class ElementForm : std::uint8_t {
+    cdata,     // <password><![CDATA[x]]>: to "]]>" or the line's end
+    own_line,  // <password>, a line break, then x on a line of its own (after blank lines or not), to its line's end
+    plist,     // <key>Password</key> then <string>x</string>, on the same line or below
+};
+
+// Where the name of an element opened at `open` ("<") ends when it is a key word and its tail (at the ">"), or npos.
+std::size_t key_element_name_end(std::string_view text, std::size_t open) {
+    std::size_t name = open + 1;
+    for (;;) {
+        std::size_t word = name;
+        while (word < text.size() && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
+        if (word == name || word == text.size() || (text[word] != '_' && text[word] != '.' && text[word] != '-')) break;
+        name = word + 1;
+    }
+    std::size_t end = name;
+    while (end < text.size() && text[end] != '>' && text[end] != '<' && !is_blank(text[end]) && text[end] != '\r' &&
+           text[end] != '\n') {
+        ++end;
+    }
+    if (end == text.size() || text[end] != '>' || !is_key_name(text, name, end)) return std::string_view::npos;
+    return end;
+}
+
+bool key_element_texts(std::string_view text, std::string& out, ElementForm form) {
+    const auto spaces_end = [&](std::size_t pos) {  // blanks and line breaks
+        while (pos < text.size() && (is_blank(text[pos]) || text[pos] == '\r' || text[pos] == '\n')) ++pos;
+        return pos;
+    };
+    const auto blanks_end = [&](std::size_t pos) {
+        while (pos < text.size() && is_blank(text[pos])) ++pos;
+        return pos;
+    };
+    const auto line_text_end = [&](std::size_t pos) {
+        while (pos < text.size() && text[pos] != '<' && text[pos] != '\r' && text[pos] != '\n') ++pos;
+        return pos;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t open = text.find('<'); open != std::string_view::npos; open = text.find('<', open + 1)) {
+        std::size_t start = std::string_view::npos, end = std::string_view::npos;
+        if (form == ElementForm::plist) {
+            if (!text.substr(open).starts_with("<key>")) continue;
+            const std::size_t name = blanks_end(open + 5);
+            std::size_t name_end = name;
+            while (name_end < text.size() && text[name_end] != '<' && text[name_end] != '\r' &&
+                   text[name_end] != '\n') {
+                ++name_end;
+            }
+            if (!text.substr(name_end).starts_with("</key>")) continue;
+            const std::size_t after = name_end + 6;
+            while (name_end > name && is_blank(text[name_end - 1])) --name_end;
+            // (the name: words ending in "_", "." or "-", then the key word and its tail)
+            std::size_t key = name;
+            for (;;) {
+                std::size_t word = key;
+                while (word < name_end && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
+                if (word == key || word == name_end || (text[word] != '_' && text[word] != '.' && text[word] != '-')) {
+                    break;
+                }
+                key = word + 1;
+            }
+            if (!is_key_name(text, key, name_end)) continue;
+            const std::size_t string = spaces_end(after);
+            if (!text.substr(string).starts_with("<string>")) continue;
+            start = string + 8;
+            end = line_text_end(start);
+        } else {
+            const std::size_t name_end = key_element_name_end(text, open);
+            if (name_end == std::string_view::npos) continue;
+            if (form == ElementForm::cdata) {
+                const std::size_t cdata = spaces_end(name_end + 1);
+                if (!text.substr(cdata).starts_with("<![CDATA[")) continue;
+                start = cdata + 9;
+                end = start;
+                while (end < text.size() && text[end] != '\r' && text[end] != '\n' &&
+                       !text.substr(end).starts_with("]]>")) {
+                    ++end;
+                }
+            } else {
+                const std::size_t line_end = blanks_end(name_end + 1);
+                if (line_end == text.size() || (text[line_end] != '\r' && text[line_end] != '\n')) continue;
+                start = spaces_end(line_end);
+                if (start < text.size() && text[start] == '<') continue;
+                end = line_text_end(start);
+            }
+        }
+        if (end == start) continue;
+        values.emplace_back(start, end);
+        open = end - 1;
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -3085,6 +3186,14 @@ std::string scrub_pii(std::string_view text) {
     if (yaml_blocks(text, without_blocks)) text = without_blocks;
     std::string without_quoted_names;
     if (quoted_name_values(text, without_quoted_names)) text = without_quoted_names;
+    std::array<std::string, 3> without_elements;
+    const ElementForm element_forms[] = {ElementForm::cdata, ElementForm::own_line, ElementForm::plist};
+    for (std::size_t i = 0; i < std::size(element_forms); ++i) {
+        if (text.find('<') != std::string_view::npos &&
+            key_element_texts(text, without_elements[i], element_forms[i])) {
+            text = without_elements[i];
+        }
+    }
     std::string decoded_for_pairs, without_pairs;
     if (may_hold_pair(text)) {
         // (read character by character: decoded first when it is not valid UTF-8)
@@ -3123,6 +3232,8 @@ bool awaits_secret_value(std::string_view line) {
     for (std::string_view probe : probes) {
         if (taken(probe)) return true;
     }
+    // (a plist's string below its key)
+    if (line.find("</key>") != std::string_view::npos && taken("<string>Xq1=Yq2Zq3</string>")) return true;
     // (a block of YAML below its name, indented deeper than the name's line)
     if (line.find_first_of("|>") == std::string_view::npos) return false;
     std::string indent(line.substr(0, std::min(line.find_first_not_of(" \t"), line.size())));
