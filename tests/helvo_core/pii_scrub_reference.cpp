@@ -405,6 +405,9 @@ std::vector<Rule> build_rules() {
                                R"([ \t]*+(?<vq>["']))[^"'\r\n]++(?=\k<vq>(?![ \t]*+:)))",
                                key, tail),
          "${keep}[REDACTED-SECRET]"},
+        // The password of an Oracle "thin" address: thin:user/password@host.
+        {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
+         "${keep}[REDACTED-SECRET]"},
         // The text of an element named with a key word: in CDATA, on a line of its own below it, and a plist's
         // <string> after its <key>.
         {defines +

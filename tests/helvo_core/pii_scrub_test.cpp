@@ -276,6 +276,12 @@ TEST(ScrubPii, PasswordsInAUrlsUserPart) {
         }
     }
     cases.push_back({"a port, then an @ in the path", "https://hbys:8443/a/@/b", "https://hbys:8443/a/@/b"});
+    // (an Oracle "thin" address writes user/password@host)
+    cases.push_back({"an Oracle thin address", "jdbc:oracle:THIN:hbys/Gi!zli#1@//db01:1521/ORCL",
+                     "jdbc:oracle:THIN:hbys/[REDACTED-SECRET]@//db01:1521/ORCL"});
+    cases.push_back(
+        {"a thin address without a user", "jdbc:oracle:thin:@//db01:1521/ORCL", "jdbc:oracle:thin:@//db01:1521/ORCL"});
+    cases.push_back({"a blank before the @", "thin:a/b c@", "thin:a/b c@"});
     expect_scrubbed(cases);
 }
 

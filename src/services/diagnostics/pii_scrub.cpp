@@ -64,6 +64,9 @@
 //      "." or "-"), one form after the other: in CDATA right after it (to "]]>" or EOL), on a line of its own below
 //      it (to "<" or EOL), and a plist's <string> after <key>NAME</key> (key_element_texts, before the scan)
 //                                                                                  -> [REDACTED-SECRET]
+//   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
+//      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
+//                                                                                  -> thin:USER/[REDACTED-SECRET]
 //   N. the value of a pair whose name member holds a key word ending the name (with its tail): {"name":
 //      "DB_PASSWORD", "value": "x"}, <add key="DbPassword" value="x"/>, <setting name="P"><value>x</value>,
 //      <entry name="db.password">x</entry>; the value a member or attribute named [prefix]value, a <value>
@@ -3156,6 +3159,33 @@ bool key_element_texts(std::string_view text, std::string& out, ElementForm form
     return true;
 }
 
+// Rule O: the password of an Oracle "thin" address, "thin:user/password@host" (oracle_thin_passwords, before the
+// scan). False when there is none.
+bool oracle_thin_passwords(std::string_view text, std::string& out) {
+    const auto stops = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '/' || c == '@' ||
+               c == '"' || c == '\'';
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = 0; at + 5 <= text.size(); ++at) {
+        if ((text[at] != 't' && text[at] != 'T') || !equals_ascii_caseless_at(text, at, "thin:") ||
+            (at > 0 && is_identifier_byte(text[at - 1]))) {
+            continue;
+        }
+        std::size_t user = at + 5;
+        while (user < text.size() && !stops(text[user]) && text[user] != ':') ++user;
+        if (user == at + 5 || user == text.size() || text[user] != '/') continue;
+        std::size_t end = user + 1;
+        while (end < text.size() && !stops(text[end])) ++end;
+        if (end == user + 1 || end == text.size() || text[end] != '@') continue;
+        values.emplace_back(user + 1, end);
+        at = end - 1;
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -3186,6 +3216,8 @@ std::string scrub_pii(std::string_view text) {
     if (yaml_blocks(text, without_blocks)) text = without_blocks;
     std::string without_quoted_names;
     if (quoted_name_values(text, without_quoted_names)) text = without_quoted_names;
+    std::string without_thin;
+    if (oracle_thin_passwords(text, without_thin)) text = without_thin;
     std::array<std::string, 3> without_elements;
     const ElementForm element_forms[] = {ElementForm::cdata, ElementForm::own_line, ElementForm::plist};
     for (std::size_t i = 0; i < std::size(element_forms); ++i) {
