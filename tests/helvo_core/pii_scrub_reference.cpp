@@ -331,6 +331,9 @@ std::vector<Rule> build_rules() {
         // (a key printed line by line, cut short) to the end of the text.
         {R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+))",
          "$1[REDACTED-SECRET]$2"},
+        // (an SSH2 key's armour)
+        {R"(((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----\r?\n?))(?:[\s\S]*?(\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|[\s\S]+))",
+         "$1[REDACTED-SECRET]$2"},
         // A password given to a client on its command line: "-p" after a database or remote-login client or a user
         // option "-u NAME", "-P" after the SQL Server clients and zip, "-p" glued to its value after the archivers
         // (and "-P" after 7-Zip, "-hp" after rar), "-pw" after the PuTTY tools, "-a" after redis-cli, "-w" after the

@@ -394,6 +394,14 @@ TEST(ScrubPii, PrivateKeyBlocksAsAWhole) {
          }) {
         cases.push_back({"not a private key's block", std::string(kept), std::string(kept)});
     }
+    // (an SSH2 key's armour: four dashes and blanks around its label)
+    cases.push_back({"an SSH2 key",
+                     "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\nComment: \"rsa-key\"\nP2/56wAAAi4AAAA3\nAAAAgQDf\n"
+                     "---- END SSH2 ENCRYPTED PRIVATE KEY ----\nsonra",
+                     "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\n[REDACTED-SECRET]\n"
+                     "---- END SSH2 ENCRYPTED PRIVATE KEY ----\nsonra"});
+    cases.push_back({"an SSH2 public key stays", "---- BEGIN SSH2 PUBLIC KEY ----\nAAAAB3NzaC1yc2E\n",
+                     "---- BEGIN SSH2 PUBLIC KEY ----\nAAAAB3NzaC1yc2E\n"});
     expect_scrubbed(cases);
 }
 

@@ -26,6 +26,8 @@
 //      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+), its body across lines; a block never closed
 //      (a key printed line by line, cut short) to the end of the text (private_key_blocks, before the scan)
 //                                                                                   -> $1[REDACTED-SECRET]$2
+//   P2. the same for an SSH2 key's armour: ((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----\r?\n?))(?:[\s\S]*?
+//      (\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|[\s\S]+)                          -> $1[REDACTED-SECRET]$2
 //   C. a password given to a client on its command line (password_options, before the scan, one kind after the
 //      other): after the client's name (in either case, ".exe" or not, after a path or not, closing a quoted path
 //      or not) anywhere before it on the line, the option glued to its value or before blanks (GAP, see
@@ -2156,27 +2158,35 @@ void scrub_strings(Json& value) {
 
 // The end of a PEM marker line's label at `pos` of `s` ("-----BEGIN " or "-----END " read already): a run of
 // [A-Z0-9 ] that ends with "PRIVATE KEY" or "PRIVATE KEY BLOCK", then "-----". Answers the end of the "-----", or npos.
-std::size_t private_key_label_end(std::string_view s, std::size_t pos) {
+// A private key's armour: its opening and closing heads, and what ends their label. PEM's "-----BEGIN RSA PRIVATE
+// KEY-----" (an OpenPGP key's armour names it "PRIVATE KEY BLOCK"), and an SSH2 key's "---- BEGIN SSH2 ENCRYPTED
+// PRIVATE KEY ----", its label ending in a blank before the dashes.
+struct KeyArmour {
+    std::string_view begin, end;
+    std::string_view label, block_label;  // (block_label empty: none)
+    std::string_view dashes;
+};
+constexpr KeyArmour pem_armour{"-----BEGIN ", "-----END ", "PRIVATE KEY", "PRIVATE KEY BLOCK", "-----"};
+constexpr KeyArmour ssh2_armour{"---- BEGIN ", "---- END ", "PRIVATE KEY ", "", "----"};
+
+std::size_t private_key_label_end(std::string_view s, std::size_t pos, const KeyArmour& armour) {
     std::size_t end = pos;
     while (end < s.size() && ((s[end] >= 'A' && s[end] <= 'Z') || (s[end] >= '0' && s[end] <= '9') || s[end] == ' '))
         ++end;
-    // (an OpenPGP key's armour names it "PRIVATE KEY BLOCK")
-    constexpr std::string_view label = "PRIVATE KEY", block = "PRIVATE KEY BLOCK";
-    constexpr std::string_view dashes = "-----";
     const auto ends_with = [&](std::string_view word) {
-        return end - pos >= word.size() && s.substr(end - word.size(), word.size()) == word;
+        return !word.empty() && end - pos >= word.size() && s.substr(end - word.size(), word.size()) == word;
     };
-    if (!ends_with(label) && !ends_with(block)) return std::string_view::npos;
-    if (s.substr(end, dashes.size()) != dashes) return std::string_view::npos;
-    return end + dashes.size();
+    if (!ends_with(armour.label) && !ends_with(armour.block_label)) return std::string_view::npos;
+    if (s.substr(end, armour.dashes.size()) != armour.dashes) return std::string_view::npos;
+    return end + armour.dashes.size();
 }
 
 // The next marker line `head` ("-----BEGIN " or "-----END ") of a private key at or after `from`: where it starts
 // and where its "-----" ends, or npos. (The head cannot overlap itself, so each occurrence is read once.)
-std::pair<std::size_t, std::size_t> find_private_key_marker(std::string_view s, std::size_t from,
-                                                            std::string_view head) {
+std::pair<std::size_t, std::size_t> find_private_key_marker(std::string_view s, std::size_t from, std::string_view head,
+                                                            const KeyArmour& armour) {
     for (std::size_t at = s.find(head, from); at != std::string_view::npos; at = s.find(head, at + head.size())) {
-        const std::size_t end = private_key_label_end(s, at + head.size());
+        const std::size_t end = private_key_label_end(s, at + head.size(), armour);
         if (end != std::string_view::npos) return {at, end};
     }
     return {std::string_view::npos, std::string_view::npos};
@@ -2194,14 +2204,14 @@ std::size_t past_optional_line_break(std::string_view s, std::size_t pos) {
 // line by line and cut short, or still being printed) loses everything after its opening line. False (and nothing
 // written) when there is no block with a body. Every byte is looked at a bounded number of times: once no closing
 // line follows an opening one, none follows a later one either.
-bool private_key_blocks(std::string_view text, std::string& out) {
+bool private_key_blocks(std::string_view text, std::string& out, const KeyArmour& armour) {
     std::size_t copied = 0;
     std::size_t from = 0;
     while (true) {
-        const auto [open, open_end] = find_private_key_marker(text, from, "-----BEGIN ");
+        const auto [open, open_end] = find_private_key_marker(text, from, armour.begin, armour);
         if (open == std::string_view::npos) break;
         const std::size_t body = past_optional_line_break(text, open_end);
-        const auto [close, close_end] = find_private_key_marker(text, body, "-----END ");
+        const auto [close, close_end] = find_private_key_marker(text, body, armour.end, armour);
         if (close == std::string_view::npos) {
             if (body < text.size()) {
                 out.append(text.substr(copied, body - copied));
@@ -3191,9 +3201,13 @@ bool oracle_thin_passwords(std::string_view text, std::string& out) {
 std::string scrub_pii(std::string_view text) {
     std::string without_colours;
     if (without_colour_codes(text, without_colours)) text = without_colours;
-    std::string without_keys;
-    if (text.find("-----BEGIN ") != std::string_view::npos && private_key_blocks(text, without_keys)) {
+    std::string without_keys, without_ssh2_keys;
+    if (text.find("-----BEGIN ") != std::string_view::npos && private_key_blocks(text, without_keys, pem_armour)) {
         text = without_keys;
+    }
+    if (text.find("---- BEGIN ") != std::string_view::npos &&
+        private_key_blocks(text, without_ssh2_keys, ssh2_armour)) {
+        text = without_ssh2_keys;
     }
     std::array<std::string, std::size(password_clients)> without_options;
     // (every kind's option starts with "-" or "/")
