@@ -2881,7 +2881,7 @@ bool without_colour_codes(std::string_view text, std::string& out) {
 
 // The end of the line holding `pos`: its first "\r" or "\n" from `pos` on, or the end of the text.
 std::size_t line_end_from(std::string_view text, std::size_t pos) {
-    const std::size_t end = text.find_first_of("\r\n", pos);
+    const std::size_t end = find_byte<'\r', '\n'>(text, pos);
     return end == std::string_view::npos ? text.size() : end;
 }
 
@@ -2937,7 +2937,7 @@ bool table_cells(std::string_view text, std::string& out) {
 // tail, after words of letters and digits each ending in "_", "." or "-" ("db_"), quoted or not, after a list
 // item's "- " or not. False when there is none.
 bool yaml_blocks(std::string_view text, std::string& out) {
-    if (text.find_first_of("|>") == std::string_view::npos) return false;
+    if (find_byte<'|', '>'>(text, 0) == std::string_view::npos) return false;
     std::vector<std::pair<std::size_t, std::size_t>> values;
     for (std::size_t line = 0; line < text.size();) {
         const std::size_t end = line_end_from(text, line);
@@ -2968,7 +2968,6 @@ bool yaml_blocks(std::string_view text, std::string& out) {
                 if (name_end == at || text[name_end - 1] != quote) return std::string_view::npos;
                 --name_end;
             }
-            if (!is_key_name(text, at, name_end)) return std::string_view::npos;
             std::size_t mark = colon + 1;
             while (mark < end && is_blank(text[mark])) ++mark;
             if (mark == end || (text[mark] != '|' && text[mark] != '>')) return std::string_view::npos;
@@ -2977,7 +2976,7 @@ bool yaml_blocks(std::string_view text, std::string& out) {
             if (mark < end && is_ascii_digit(text[mark])) ++mark;
             if (mark < end && (text[mark] == '+' || text[mark] == '-')) ++mark;
             while (mark < end && is_blank(text[mark])) ++mark;
-            if (mark != end || end == text.size()) return std::string_view::npos;
+            if (mark != end || end == text.size() || !is_key_name(text, at, name_end)) return std::string_view::npos;
             // an indented line: the indent, then one blank or more
             const auto indented = [&](std::size_t pos) {
                 return text.substr(pos).starts_with(indent) && pos + indent.size() < text.size() &&
@@ -3024,7 +3023,7 @@ bool yaml_blocks(std::string_view text, std::string& out) {
 // "]" and "=", blanks around; the value runs to its quote, holding no quote and no line break. False when there
 // is none.
 bool quoted_name_values(std::string_view text, std::string& out) {
-    if (text.find_first_of("\"'") == std::string_view::npos) return false;
+    if (find_byte<'"', '\''>(text, 0) == std::string_view::npos) return false;
     std::vector<std::pair<std::size_t, std::size_t>> values;
     const auto stops = [&](std::size_t pos, char quote) {
         return pos >= text.size() || text[pos] == quote || text[pos] == '\r' || text[pos] == '\n';
@@ -3047,8 +3046,10 @@ bool quoted_name_values(std::string_view text, std::string& out) {
         }
         std::size_t close = name;
         while (!stops(close, quote)) ++close;
-        if (close == text.size() || text[close] != quote || !is_key_name(text, name, close)) continue;
+        if (close == text.size() || text[close] != quote) continue;
         std::size_t at = blanks_end(close + 1);
+        // (what follows first: it is cheaper to look at than the name)
+        if (at == text.size() || (text[at] != ']' && text[at] != ',') || !is_key_name(text, name, close)) continue;
         if (at < text.size() && text[at] == ']') {
             at = blanks_end(at + 1);
             if (at == text.size() || text[at] != '=') continue;
@@ -3081,7 +3082,7 @@ enum class ElementForm : std::uint8_t {
 };
 
 // Where the name of an element opened at `open` ("<") ends when it is a key word and its tail (at the ">"), or npos.
-std::size_t key_element_name_end(std::string_view text, std::size_t open) {
+std::size_t key_element_name_end(std::string_view text, std::size_t open, ElementForm form) {
     std::size_t name = open + 1;
     for (;;) {
         std::size_t word = name;
@@ -3094,7 +3095,17 @@ std::size_t key_element_name_end(std::string_view text, std::size_t open) {
            text[end] != '\n') {
         ++end;
     }
-    if (end == text.size() || text[end] != '>' || !is_key_name(text, name, end)) return std::string_view::npos;
+    if (end == text.size() || text[end] != '>') return std::string_view::npos;
+    // (what follows the tag first: it is cheaper to look at than the name)
+    std::size_t after = end + 1;
+    if (form == ElementForm::cdata) {
+        while (after < text.size() && (is_blank(text[after]) || text[after] == '\r' || text[after] == '\n')) ++after;
+        if (!text.substr(after).starts_with("<![CDATA[")) return std::string_view::npos;
+    } else {
+        while (after < text.size() && is_blank(text[after])) ++after;
+        if (after == text.size() || (text[after] != '\r' && text[after] != '\n')) return std::string_view::npos;
+    }
+    if (!is_key_name(text, name, end)) return std::string_view::npos;
     return end;
 }
 
@@ -3141,7 +3152,7 @@ bool key_element_texts(std::string_view text, std::string& out, ElementForm form
             start = string + 8;
             end = line_text_end(start);
         } else {
-            const std::size_t name_end = key_element_name_end(text, open);
+            const std::size_t name_end = key_element_name_end(text, open, form);
             if (name_end == std::string_view::npos) continue;
             if (form == ElementForm::cdata) {
                 const std::size_t cdata = spaces_end(name_end + 1);
@@ -3221,7 +3232,7 @@ std::string scrub_pii(std::string_view text) {
     if (phrase_passwords(text, without_phrases)) text = without_phrases;
     // (read character by character from here on: decoded first when it is not valid UTF-8)
     std::string decoded_early;
-    if (text.find_first_of("|>") != std::string_view::npos && !utf8::is_valid(text)) {
+    if (find_byte<'|', '>'>(text, 0) != std::string_view::npos && !utf8::is_valid(text)) {
         decoded_early = utf8::decode_lossy(text);
         text = decoded_early;
     }
@@ -3281,7 +3292,7 @@ bool awaits_secret_value(std::string_view line) {
     // (a plist's string below its key)
     if (line.find("</key>") != std::string_view::npos && taken("<string>Xq1=Yq2Zq3</string>")) return true;
     // (a block of YAML below its name, indented deeper than the name's line)
-    if (line.find_first_of("|>") == std::string_view::npos) return false;
+    if (find_byte<'|', '>'>(line, 0) == std::string_view::npos) return false;
     std::string indent(line.substr(0, std::min(line.find_first_not_of(" \t"), line.size())));
     indent += "  ";
     return taken(value, indent);
