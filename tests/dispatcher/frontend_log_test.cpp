@@ -47,7 +47,7 @@ TEST(FrontendLog, LevelsScopesAndMessages) {
         {json::array({"warn", repeat("a", 60), "m"}), {"WARN", "ui:" + repeat("a", 48), "m"}},
         {json::array({"warn", " / /  ", "m"}), {"WARN", "ui:ui", "m"}},
         {json::array({"warn", "", "m"}), {"WARN", "ui:ui", "m"}},
-        {json::array({"info", "cloud auth:token/refresh", "m"}), {"INFO", "ui:cloudauthtokenrefresh", "m"}},
+        {json::array({"info", "cloud sync:queue/retry", "m"}), {"INFO", "ui:cloudsyncqueueretry", "m"}},
         {json::array({"info", "şık-ı.2_Ⅷ²", "m"}), {"INFO", "ui:şık-ı.2_Ⅷ²", "m"}},
         {json::array({"info", "a\tb\u0301🙂\nc", "m"}), {"INFO", "ui:abc", "m"}},
         // 48 kept characters counted as characters, not bytes; what follows them is not looked at

@@ -136,6 +136,7 @@ std::string english_key_words() {
                                   "storepass",
                                   "keypass",
                                   "masterauth",
+                                  "auth",
                                   "session_id",
                                   "sig",
                                   "signature",
@@ -172,7 +173,7 @@ std::string turkish_stems() {
     for (std::string_view plural : {"sifreler", "parolalar", "jetonlar", "belirtecler"}) {
         words.push_back(word_pattern(plural));
     }
-    words.push_back(word_pattern("pin"));
+    for (std::string_view word : {"pin", "anahtar", "anahtari", "anahtarlar"}) words.push_back(word_pattern(word));
     return alternatives(words);
 }
 
@@ -324,9 +325,14 @@ std::vector<Rule> build_rules() {
     // How a command line's option stands to its value.
     constexpr std::string_view glued = "", apart = "[ \t]+", either = "[ \t]*";
     const std::vector<Source> sources = {
+        // A terminal's colour and weight codes are dropped: a key word printed in colour is the key word.
+        {R"(\x1b\[[0-9;]*m)", ""},
         // A private key's block as a whole, whatever its body holds over however many lines; a block not closed
         // (a key printed line by line, cut short) to the end of the text.
         {R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+))",
+         "$1[REDACTED-SECRET]$2"},
+        // (an SSH2 key's armour)
+        {R"(((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----\r?\n?))(?:[\s\S]*?(\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|[\s\S]+))",
          "$1[REDACTED-SECRET]$2"},
         // A password given to a client on its command line: "-p" after a database or remote-login client or a user
         // option "-u NAME", "-P" after the SQL Server clients and zip, "-p" glued to its value after the archivers
@@ -382,6 +388,43 @@ std::vector<Rule> build_rules() {
         {phrase_password(quoted_option("--token")), "${keep}[REDACTED-SECRET]"},
         {phrase_password(quoted_option("--secret")), "${keep}[REDACTED-SECRET]"},
         {phrase_password(quoted_option("--api-key")), "${keep}[REDACTED-SECRET]"},
+        // A table's row (a line starting with "|"): the text of the first cell after a cell holding a key word
+        // alone.
+        {defines + fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+\|(?:[^|\r\n]*+\|)*?[ \t]*+{0}{1}?[ \t]*+\|[ \t]*+))"
+                               R"([^| \t\r\n](?:[^|\r\n]*[^| \t\r\n])?)",
+                               key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        // A YAML block scalar under a name holding a key word ("db_password: |"): the lines more indented than the
+        // name's, and the blank lines between them.
+        {defines +
+             fmt::format(R"((?<keep>(?<![^\r\n])(?<ind>[ \t]*+)(?:-[ \t]++)?(?<yq>["']?)(?:[A-Za-z0-9]++[_.\-])*+)"
+                         R"({0}{1}?\k<yq>[ \t]*+:[ \t]*+[|>][+\-]?[0-9]?[+\-]?[ \t]*+(?:\r\n?|\n)))"
+                         R"(\k<ind>[ \t]++[^\r\n]*+(?:(?:\r\n?|\n)(?:[ \t]*+(?:\r\n?|\n))*+\k<ind>[ \t]++[^\r\n]*+)*+)",
+                         key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        // A quoted name holding a key word, then the quoted value after it in a call, a list or an index:
+        // setProperty("password", "x"), os.environ["TOKEN"] = "x".
+        {defines + fmt::format(R"((?<keep>(?<cq>["'])(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?\k<cq>[ \t]*+(?:,|\][ \t]*+=))"
+                               R"([ \t]*+(?<vq>["']))[^"'\r\n]++(?=\k<vq>(?![ \t]*+:)))",
+                               key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        // The password of an Oracle "thin" address: thin:user/password@host.
+        {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
+         "${keep}[REDACTED-SECRET]"},
+        // The text of an element named with a key word: in CDATA, on a line of its own below it, and a plist's
+        // <string> after its <key>.
+        {defines +
+             fmt::format(R"((?<keep><(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?>[ \t\r\n]*+<!\[CDATA\[)(?:(?!\]\]>)[^\r\n])++)",
+                         key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        {defines +
+             fmt::format(R"((?<keep><(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?>[ \t]*+[\r\n][ \t\r\n]*+)[^<\r\n]++)", key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        {defines +
+             fmt::format(
+                 R"((?<keep><key>[ \t]*+(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?[ \t]*+</key>[ \t\r\n]*+<string>)[^<\r\n]++)",
+                 key, tail),
+         "${keep}[REDACTED-SECRET]"},
         // A pair whose name holds a key word: its value goes, wherever in the pair it stands (the same object or
         // element, at most four line breaks on, no other pair's name between).
         {defines +

@@ -276,6 +276,12 @@ TEST(ScrubPii, PasswordsInAUrlsUserPart) {
         }
     }
     cases.push_back({"a port, then an @ in the path", "https://hbys:8443/a/@/b", "https://hbys:8443/a/@/b"});
+    // (an Oracle "thin" address writes user/password@host)
+    cases.push_back({"an Oracle thin address", "jdbc:oracle:THIN:hbys/Gi!zli#1@//db01:1521/ORCL",
+                     "jdbc:oracle:THIN:hbys/[REDACTED-SECRET]@//db01:1521/ORCL"});
+    cases.push_back(
+        {"a thin address without a user", "jdbc:oracle:thin:@//db01:1521/ORCL", "jdbc:oracle:thin:@//db01:1521/ORCL"});
+    cases.push_back({"a blank before the @", "thin:a/b c@", "thin:a/b c@"});
     expect_scrubbed(cases);
 }
 
@@ -388,6 +394,14 @@ TEST(ScrubPii, PrivateKeyBlocksAsAWhole) {
          }) {
         cases.push_back({"not a private key's block", std::string(kept), std::string(kept)});
     }
+    // (an SSH2 key's armour: four dashes and blanks around its label)
+    cases.push_back({"an SSH2 key",
+                     "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\nComment: \"rsa-key\"\nP2/56wAAAi4AAAA3\nAAAAgQDf\n"
+                     "---- END SSH2 ENCRYPTED PRIVATE KEY ----\nsonra",
+                     "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\n[REDACTED-SECRET]\n"
+                     "---- END SSH2 ENCRYPTED PRIVATE KEY ----\nsonra"});
+    cases.push_back({"an SSH2 public key stays", "---- BEGIN SSH2 PUBLIC KEY ----\nAAAAB3NzaC1yc2E\n",
+                     "---- BEGIN SSH2 PUBLIC KEY ----\nAAAAB3NzaC1yc2E\n"});
     expect_scrubbed(cases);
 }
 
@@ -757,6 +771,62 @@ TEST(ScrubPii, PairsWhoseNameHoldsAKeyWord) {
          }) {
         cases.push_back({"not the pair's value", std::string(kept), std::string(kept)});
     }
+    expect_scrubbed(cases);
+}
+
+// A key word printed in colour, a table's cell after a key word's cell, a YAML block under a key word's name.
+TEST(ScrubPii, ColouredKeyWordsTableCellsAndYamlBlocks) {
+    const ScrubCase cases[] = {
+        {"a coloured key word", "\x1b[33mpassword\x1b[0m: Gizli 123", "password: [REDACTED-SECRET]"},
+        {"colours dropped from a line holding no secret", "\x1b[1;32mOK\x1b[0m 3 test", "OK 3 test"},
+        {"an escape that is no colour stays", "\x1b[2J temiz", "\x1b[2J temiz"},
+        {"a table's row", "| password | Gizli 123 |", "| password | [REDACTED-SECRET] |"},
+        {"a later row, a longer name", "|host|db01|\n| password2 | Gizli 123 | not |",
+         "|host|db01|\n| password2 | [REDACTED-SECRET] | not |"},
+        {"an indented row, no closing pipe", "  | Şifre | Gizli 123", "  | Şifre | [REDACTED-SECRET]"},
+        {"a pipe inside a line is no table", "grep password | wc -l", "grep password | wc -l"},
+        {"a cell holding more than a key word", "| password policy | 8 karakter |", "| password policy | 8 karakter |"},
+        {"a YAML block", "db:\n  password: |\n    Gizli 123\n\n    devam\n  user: ayse",
+         "db:\n  password: [REDACTED-SECRET]\n[REDACTED-SECRET]\n  user: ayse"},
+        {"a folded block in a list, quoted name", "- \"api-key\": >-\n   Gizli 123",
+         "- \"api-key\": [REDACTED-SECRET]\n[REDACTED-SECRET]"},
+        {"no block below the name: the line below is no deeper", "password: |\nuser: ayse",
+         "password: [REDACTED-SECRET]\nuser: ayse"},
+        {"a block under another name", "aciklama: |\n  Şifre politikası", "aciklama: |\n  Şifre politikası"},
+    };
+    expect_scrubbed(cases);
+}
+
+// A quoted name holding a key word, then its quoted value: a call's arguments, a list, an index set.
+TEST(ScrubPii, QuotedNamesInCallsListsAndIndexes) {
+    const ScrubCase cases[] = {
+        {"a setter", R"(props.setProperty("password", "Gizli 123");)",
+         R"(props.setProperty("password", "[REDACTED-SECRET]");)"},
+        {"a constant", "define('DB_PASSWORD','Gizli');", "define('DB_PASSWORD','[REDACTED-SECRET]');"},
+        {"an index set", R"(os.environ["HBYS_TOKEN"] = 'Gizli')", R"(os.environ["HBYS_TOKEN"] = '[REDACTED-SECRET]')"},
+        {"a list", R"(["şifre", "Gizli", "x"])", R"(["şifre", "[REDACTED-SECRET]", "x"])"},
+        {"a member's name after it is a pair's", R"({"name": "user", "value": "ayse"})",
+         R"({"name": "user", "value": "ayse"})"},
+        {"a name that only holds a key word", R"(get("hasPassword", "evet"))", R"(get("hasPassword", "evet"))"},
+        {"an index read", R"(x = env["TOKEN"] or "yok")", R"(x = env["TOKEN"] or "yok")"},
+    };
+    expect_scrubbed(cases);
+}
+
+// An element named with a key word whose text the element rule does not reach: CDATA, a line of its own, and a
+// plist's string after its key.
+TEST(ScrubPii, ElementTextsInCdataOnTheirOwnLineAndInPlists) {
+    const ScrubCase cases[] = {
+        {"CDATA", "<password><![CDATA[Gizli <123>]]></password>", "<password><![CDATA[[REDACTED-SECRET]]]></password>"},
+        {"a line of its own", "<db_password>\n\n    Gizli 123\n</db_password>",
+         "<db_password>\n\n    [REDACTED-SECRET]\n</db_password>"},
+        {"a plist's string below its key", "<key>Password</key>\n\t<string>Gizli 123</string>",
+         "<key>[REDACTED-SECRET]</key>\n\t<string>[REDACTED-SECRET]</string>"},
+        {"another element below is no text", "<password>\n  <value>x</value>", "<password>\n  <value>x</value>"},
+        {"a plist's other key", "<key>Label</key><string>hbys</string>",
+         "<key>[REDACTED-SECRET]</key><string>hbys</string>"},
+        {"an element only holding a key word", "<hasPassword>\n  evet", "<hasPassword>\n  evet"},
+    };
     expect_scrubbed(cases);
 }
 

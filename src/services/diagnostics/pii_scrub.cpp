@@ -20,10 +20,14 @@
 // The rules, in the order they apply, each seeing the output of the ones before (%< stands for "no word character
 // before", %> for "none after", %b for a change between word and non-word; "word" and the classes \d, \s, \p{Ll}
 // and \p{Lu} are Unicode's; B is [A-Za-z0-9_-]; EOL is the end of the line, before "\r" or "\n"):
+//   A. a terminal's colour and weight codes \x1b\[[0-9;]*m dropped, so a key word printed in colour is the key word
+//      (without_colour_codes, first of all)                                        -> nothing
 //   P. a private key's block as a whole: ((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?
 //      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+), its body across lines; a block never closed
 //      (a key printed line by line, cut short) to the end of the text (private_key_blocks, before the scan)
 //                                                                                   -> $1[REDACTED-SECRET]$2
+//   P2. the same for an SSH2 key's armour: ((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----\r?\n?))(?:[\s\S]*?
+//      (\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|[\s\S]+)                          -> $1[REDACTED-SECRET]$2
 //   C. a password given to a client on its command line (password_options, before the scan, one kind after the
 //      other): after the client's name (in either case, ".exe" or not, after a path or not, closing a quoted path
 //      or not) anywhere before it on the line, the option glued to its value or before blanks (GAP, see
@@ -47,6 +51,24 @@
 //      in an argument list, the same quote around it and a comma after), blanks, and a value not starting with a
 //      blank, "-" or a quote: a quoted run to its quote or EOL, else up to a blank, "," or ";"
 //                                                                                   -> [REDACTED-SECRET]
+//   T. a table's row, a line starting with "|" after blanks: the text of the cell right after the first cell holding
+//      a key word and its name's tail alone (between blanks) whose next cell holds something (table_cells, before
+//      the scan)                                                                   -> the cell's blanks, [REDACTED-SECRET]
+//   Y. a YAML block scalar ("|" or ">" with their indicators ending the line) under a name that is a key word and
+//      its tail, after words of [A-Za-z0-9] each ending in "_", "." or "-", quoted or not, after a list item's "- "
+//      or not: the lines indented deeper than the name's line, with the blank lines between them (yaml_blocks,
+//      before the scan)                                                            -> [REDACTED-SECRET] for them all
+//   Q. a quoted name that is a key word and its tail (after words of [A-Za-z0-9] each ending in "_", "." or "-"),
+//      then "," or "]" and "=" between blanks, then a quoted value without quotes or line breaks, no ":" after it:
+//      setProperty("password", "x"), ["password", "x"], os.environ["TOKEN"] = "x" (quoted_name_values, before the
+//      scan)                                                                       -> the quotes, [REDACTED-SECRET]
+//   X. the text of an element named with a key word and its tail (after words of [A-Za-z0-9] each ending in "_",
+//      "." or "-"), one form after the other: in CDATA right after it (to "]]>" or EOL), on a line of its own below
+//      it (to "<" or EOL), and a plist's <string> after <key>NAME</key> (key_element_texts, before the scan)
+//                                                                                  -> [REDACTED-SECRET]
+//   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
+//      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
+//                                                                                  -> thin:USER/[REDACTED-SECRET]
 //   N. the value of a pair whose name member holds a key word ending the name (with its tail): {"name":
 //      "DB_PASSWORD", "value": "x"}, <add key="DbPassword" value="x"/>, <setting name="P"><value>x</value>,
 //      <entry name="db.password">x</entry>; the value a member or attribute named [prefix]value, a <value>
@@ -101,11 +123,12 @@
 // ı to i, ş to s, ç to c, ğ to g, ö to o, ü to u; also the Kelvin sign and the long s, which case-blind engines take
 // for k and s), so "ŞİFRE", "Şifre", "sifre" and "SIFRE" are one word. They are JSESSIONID, hazelcast.?sessionId,
 // sessionId, password, passwd, passphrase, passcode, pass, pwd, pw, requirepass, storepass, keypass, masterauth,
-// session_id, sig, signature, secret, token, the plurals passwords, passphrases, secrets, apikeys and api_keys (not
+// auth ("?auth=", npm's "_auth"), session_id, sig, signature, secret, token, the plurals passwords, passphrases, secrets, apikeys and api_keys (not
 // "tokens": a count), credentials, creds, apikey, api[_-]?key, key (standing alone or as the capitalised end of a name:
 // not in "monkey" or "Hotkey"), passkey, privatekey, secretkey, accesskey, masterkey, the headers whose whole value is
 // a secret (cookie, which Set-Cookie ends with, and authorization, whatever its scheme), pin (read like a Turkish stem:
-// "PIN 4821" goes), and the Turkish "şifre", "parola", "jeton" and "belirteç" with the endings a clinician
+// "PIN 4821" goes; so are "anahtar", "anahtarı" and "anahtarlar", whose other endings are a door's key in a
+// sentence), and the Turkish "şifre", "parola", "jeton" and "belirteç" with the endings a clinician
 // writes them with: the plural (read like the stem, "parolalar"), the possessive of every person, after a plural or not
 // ("şifrem", "parolası", "jetonlarımız"), and the accusative, dative, locative, ablative, instrumental and genitive
 // after those or alone ("şifremi", "parolaya", "belirteçte", "şifremden", "şifresiyle", "jetonunun", "şifrelerde"),
@@ -422,6 +445,7 @@ constexpr std::string_view bare_key_words[] = {
     "keypass",
     // a URL's query and a service's own names for a credential
     "masterauth",
+    "auth",
     "session_id",
     "sig",
     "signature",
@@ -453,6 +477,11 @@ constexpr std::string_view bare_key_words[] = {
 // Key words that are no Turkish stem but are read like one: a number after them is the secret ("PIN 4821").
 constexpr std::string_view number_key_words[] = {
     "pin",
+    // "anahtar" (a key) as it stands, its plural and the possessive of a name ("API anahtarı"): its other endings
+    // are those of a door's or a cupboard's key in a sentence ("cihaz anahtarına taşındı")
+    "anahtar",
+    "anahtari",
+    "anahtarlar",
 };
 
 // A trie of the key words over their symbols, read forwards or backwards.
@@ -2129,27 +2158,35 @@ void scrub_strings(Json& value) {
 
 // The end of a PEM marker line's label at `pos` of `s` ("-----BEGIN " or "-----END " read already): a run of
 // [A-Z0-9 ] that ends with "PRIVATE KEY" or "PRIVATE KEY BLOCK", then "-----". Answers the end of the "-----", or npos.
-std::size_t private_key_label_end(std::string_view s, std::size_t pos) {
+// A private key's armour: its opening and closing heads, and what ends their label. PEM's "-----BEGIN RSA PRIVATE
+// KEY-----" (an OpenPGP key's armour names it "PRIVATE KEY BLOCK"), and an SSH2 key's "---- BEGIN SSH2 ENCRYPTED
+// PRIVATE KEY ----", its label ending in a blank before the dashes.
+struct KeyArmour {
+    std::string_view begin, end;
+    std::string_view label, block_label;  // (block_label empty: none)
+    std::string_view dashes;
+};
+constexpr KeyArmour pem_armour{"-----BEGIN ", "-----END ", "PRIVATE KEY", "PRIVATE KEY BLOCK", "-----"};
+constexpr KeyArmour ssh2_armour{"---- BEGIN ", "---- END ", "PRIVATE KEY ", "", "----"};
+
+std::size_t private_key_label_end(std::string_view s, std::size_t pos, const KeyArmour& armour) {
     std::size_t end = pos;
     while (end < s.size() && ((s[end] >= 'A' && s[end] <= 'Z') || (s[end] >= '0' && s[end] <= '9') || s[end] == ' '))
         ++end;
-    // (an OpenPGP key's armour names it "PRIVATE KEY BLOCK")
-    constexpr std::string_view label = "PRIVATE KEY", block = "PRIVATE KEY BLOCK";
-    constexpr std::string_view dashes = "-----";
     const auto ends_with = [&](std::string_view word) {
-        return end - pos >= word.size() && s.substr(end - word.size(), word.size()) == word;
+        return !word.empty() && end - pos >= word.size() && s.substr(end - word.size(), word.size()) == word;
     };
-    if (!ends_with(label) && !ends_with(block)) return std::string_view::npos;
-    if (s.substr(end, dashes.size()) != dashes) return std::string_view::npos;
-    return end + dashes.size();
+    if (!ends_with(armour.label) && !ends_with(armour.block_label)) return std::string_view::npos;
+    if (s.substr(end, armour.dashes.size()) != armour.dashes) return std::string_view::npos;
+    return end + armour.dashes.size();
 }
 
 // The next marker line `head` ("-----BEGIN " or "-----END ") of a private key at or after `from`: where it starts
 // and where its "-----" ends, or npos. (The head cannot overlap itself, so each occurrence is read once.)
-std::pair<std::size_t, std::size_t> find_private_key_marker(std::string_view s, std::size_t from,
-                                                            std::string_view head) {
+std::pair<std::size_t, std::size_t> find_private_key_marker(std::string_view s, std::size_t from, std::string_view head,
+                                                            const KeyArmour& armour) {
     for (std::size_t at = s.find(head, from); at != std::string_view::npos; at = s.find(head, at + head.size())) {
-        const std::size_t end = private_key_label_end(s, at + head.size());
+        const std::size_t end = private_key_label_end(s, at + head.size(), armour);
         if (end != std::string_view::npos) return {at, end};
     }
     return {std::string_view::npos, std::string_view::npos};
@@ -2167,14 +2204,14 @@ std::size_t past_optional_line_break(std::string_view s, std::size_t pos) {
 // line by line and cut short, or still being printed) loses everything after its opening line. False (and nothing
 // written) when there is no block with a body. Every byte is looked at a bounded number of times: once no closing
 // line follows an opening one, none follows a later one either.
-bool private_key_blocks(std::string_view text, std::string& out) {
+bool private_key_blocks(std::string_view text, std::string& out, const KeyArmour& armour) {
     std::size_t copied = 0;
     std::size_t from = 0;
     while (true) {
-        const auto [open, open_end] = find_private_key_marker(text, from, "-----BEGIN ");
+        const auto [open, open_end] = find_private_key_marker(text, from, armour.begin, armour);
         if (open == std::string_view::npos) break;
         const std::size_t body = past_optional_line_break(text, open_end);
-        const auto [close, close_end] = find_private_key_marker(text, body, "-----END ");
+        const auto [close, close_end] = find_private_key_marker(text, body, armour.end, armour);
         if (close == std::string_view::npos) {
             if (body < text.size()) {
                 out.append(text.substr(copied, body - copied));
@@ -2819,12 +2856,369 @@ bool phrase_passwords(std::string_view text, std::string& out) {
     return true;
 }
 
+// ---- Rules A, T and Y (before the scan)
+
+// Rule A: a terminal's colour and weight codes (ESC "[", digits and ";", "m") are dropped, so that a key word
+// printed in colour reads as the same key word ("\x1b[33mpassword\x1b[0m: x"). False when there is none.
+bool without_colour_codes(std::string_view text, std::string& out) {
+    if (text.find('\x1b') == std::string_view::npos) return false;
+    bool dropped = false;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find('\x1b'); at != std::string_view::npos; at = text.find('\x1b', at + 1)) {
+        if (at + 1 >= text.size() || text[at + 1] != '[') continue;
+        std::size_t end = at + 2;
+        while (end < text.size() && (is_ascii_digit(text[end]) || text[end] == ';')) ++end;
+        if (end == text.size() || text[end] != 'm') continue;
+        out.append(text.substr(copied, at - copied));
+        copied = end + 1;
+        at = end;
+        dropped = true;
+    }
+    if (!dropped) return false;
+    out.append(text.substr(copied));
+    return true;
+}
+
+// The end of the line holding `pos`: its first "\r" or "\n" from `pos` on, or the end of the text.
+std::size_t line_end_from(std::string_view text, std::size_t pos) {
+    const std::size_t end = find_byte<'\r', '\n'>(text, pos);
+    return end == std::string_view::npos ? text.size() : end;
+}
+
+// The place after the line break at `pos` (one of "\r\n", "\r", "\n").
+std::size_t after_line_break(std::string_view text, std::size_t pos) {
+    if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') return pos + 2;
+    return pos + 1;
+}
+
+// Whether [start, end) of `text` is a key word and the tail of its name, nothing before it.
+bool is_key_name(std::string_view text, std::size_t start, std::size_t end) {
+    if (start >= end) return false;
+    const char32_t before = start == 0 ? no_char : decode_at(text, char_start_before(text, start)).cp;
+    return key_word_with_tail_before(text, end, start, before) == start;
+}
+
+// Rule T: a table's row, a line starting with "|" after blanks: the text of the first cell that follows a cell
+// holding a key word alone (with its name's tail, between blanks), the row's pipes and blanks around it kept
+// ("| password | x |"). A pipe inside a line ("grep password | wc") is no table. False when there is none.
+bool table_cells(std::string_view text, std::string& out) {
+    if (text.find('|') == std::string_view::npos) return false;
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t line = 0; line <= text.size();) {
+        const std::size_t end = line_end_from(text, line);
+        std::size_t at = line;
+        while (at < end && is_blank(text[at])) ++at;
+        if (at < end && text[at] == '|') {
+            bool after_key = false;
+            for (std::size_t cell = at + 1; cell <= end;) {
+                const std::size_t bar = std::min(text.find('|', cell), end);
+                std::size_t a = cell, b = bar;
+                while (a < b && is_blank(text[a])) ++a;
+                while (b > a && is_blank(text[b - 1])) --b;
+                if (after_key && a < b) {
+                    values.emplace_back(a, b);
+                    break;
+                }
+                if (bar == end) break;
+                after_key = is_key_name(text, a, b);
+                cell = bar + 1;
+            }
+        }
+        if (end == text.size()) break;
+        line = after_line_break(text, end);
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
+// Rule Y: a YAML block scalar under a name holding a key word ("password: |", "db_password: >-"): the lines more
+// indented than the name's, with the blank lines between them, as one value. The name is the key word and its
+// tail, after words of letters and digits each ending in "_", "." or "-" ("db_"), quoted or not, after a list
+// item's "- " or not. False when there is none.
+bool yaml_blocks(std::string_view text, std::string& out) {
+    if (find_byte<'|', '>'>(text, 0) == std::string_view::npos) return false;
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t line = 0; line < text.size();) {
+        const std::size_t end = line_end_from(text, line);
+        const std::size_t next = end == text.size() ? end : after_line_break(text, end);
+        const auto block = [&]() -> std::size_t {  // where the block's body starts, or npos
+            std::size_t at = line;
+            while (at < end && is_blank(text[at])) ++at;
+            const std::string_view indent = text.substr(line, at - line);
+            if (at < end && text[at] == '-') {
+                std::size_t item = at + 1;
+                while (item < end && is_blank(text[item])) ++item;
+                if (item > at + 1) at = item;
+            }
+            char quote = 0;
+            if (at < end && is_quote_byte(text[at])) quote = text[at++];
+            // (words of letters and digits, each ending in "_", "." or "-", taken as long as they go)
+            for (;;) {
+                std::size_t word = at;
+                while (word < end && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
+                if (word == at || word == end || (text[word] != '_' && text[word] != '.' && text[word] != '-')) break;
+                at = word + 1;
+            }
+            const std::size_t colon = text.substr(0, end).find(':', at);
+            if (colon == std::string_view::npos) return std::string_view::npos;
+            std::size_t name_end = colon;
+            while (name_end > at && is_blank(text[name_end - 1])) --name_end;
+            if (quote != 0) {
+                if (name_end == at || text[name_end - 1] != quote) return std::string_view::npos;
+                --name_end;
+            }
+            std::size_t mark = colon + 1;
+            while (mark < end && is_blank(text[mark])) ++mark;
+            if (mark == end || (text[mark] != '|' && text[mark] != '>')) return std::string_view::npos;
+            ++mark;
+            if (mark < end && (text[mark] == '+' || text[mark] == '-')) ++mark;
+            if (mark < end && is_ascii_digit(text[mark])) ++mark;
+            if (mark < end && (text[mark] == '+' || text[mark] == '-')) ++mark;
+            while (mark < end && is_blank(text[mark])) ++mark;
+            if (mark != end || end == text.size() || !is_key_name(text, at, name_end)) return std::string_view::npos;
+            // an indented line: the indent, then one blank or more
+            const auto indented = [&](std::size_t pos) {
+                return text.substr(pos).starts_with(indent) && pos + indent.size() < text.size() &&
+                       is_blank(text[pos + indent.size()]);
+            };
+            return indented(next) ? next : std::string_view::npos;
+        }();
+        if (block == std::string_view::npos) {
+            line = next;
+            if (end == text.size()) break;
+            continue;
+        }
+        const std::string_view indent = text.substr(line, std::min(text.find_first_not_of(" \t", line), end) - line);
+        const auto indented = [&](std::size_t pos) {
+            return text.substr(pos).starts_with(indent) && pos + indent.size() < text.size() &&
+                   is_blank(text[pos + indent.size()]);
+        };
+        std::size_t body_end = line_end_from(text, block);
+        for (;;) {
+            if (body_end == text.size()) break;
+            std::size_t at = after_line_break(text, body_end);
+            // (blank lines, as many as there are)
+            for (;;) {
+                std::size_t blank = at;
+                while (blank < text.size() && is_blank(text[blank])) ++blank;
+                if (blank == text.size() || (text[blank] != '\r' && text[blank] != '\n')) break;
+                at = after_line_break(text, blank);
+            }
+            if (at >= text.size() || !indented(at)) break;
+            body_end = line_end_from(text, at);
+        }
+        values.emplace_back(block, body_end);
+        if (body_end == text.size()) break;
+        line = after_line_break(text, body_end);
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
+// Rule Q: a quoted name holding a key word and the quoted value after it in a call's arguments, a list or an
+// index: setProperty("password", "x"), define('DB_PASSWORD', 'x'), ["password", "x"], os.environ["TOKEN"] = "x".
+// The name is the key word and its tail after words of [A-Za-z0-9] each ending in "_", "." or "-"; then "," or
+// "]" and "=", blanks around; the value runs to its quote, holding no quote and no line break. False when there
+// is none.
+bool quoted_name_values(std::string_view text, std::string& out) {
+    if (find_byte<'"', '\''>(text, 0) == std::string_view::npos) return false;
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto stops = [&](std::size_t pos, char quote) {
+        return pos >= text.size() || text[pos] == quote || text[pos] == '\r' || text[pos] == '\n';
+    };
+    const auto blanks_end = [&](std::size_t pos) {
+        while (pos < text.size() && is_blank(text[pos])) ++pos;
+        return pos;
+    };
+    for (std::size_t open = 0; open < text.size(); ++open) {
+        const char quote = text[open];
+        if (!is_quote_byte(quote)) continue;
+        std::size_t name = open + 1;
+        for (;;) {
+            std::size_t word = name;
+            while (word < text.size() && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
+            if (word == name || word == text.size() || (text[word] != '_' && text[word] != '.' && text[word] != '-')) {
+                break;
+            }
+            name = word + 1;
+        }
+        std::size_t close = name;
+        while (!stops(close, quote)) ++close;
+        if (close == text.size() || text[close] != quote) continue;
+        std::size_t at = blanks_end(close + 1);
+        // (what follows first: it is cheaper to look at than the name)
+        if (at == text.size() || (text[at] != ']' && text[at] != ',') || !is_key_name(text, name, close)) continue;
+        if (at < text.size() && text[at] == ']') {
+            at = blanks_end(at + 1);
+            if (at == text.size() || text[at] != '=') continue;
+        } else if (at == text.size() || text[at] != ',') {
+            continue;
+        }
+        at = blanks_end(at + 1);
+        if (at == text.size() || !is_quote_byte(text[at])) continue;
+        const std::size_t start = at + 1;
+        std::size_t end = start;
+        while (end < text.size() && !is_quote_byte(text[end]) && text[end] != '\r' && text[end] != '\n') ++end;
+        if (end == start || end == text.size() || text[end] != text[at]) continue;
+        // (a member's name: {"name": "password", "value": …} is a pair's, rule N's)
+        const std::size_t after = blanks_end(end + 1);
+        if (after < text.size() && text[after] == ':') continue;
+        values.emplace_back(start, end);
+        open = end - 1;  // (its closing quote may open a name)
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
+// Rules X: the text of an element named with a key word and its tail (after words of [A-Za-z0-9] each ending in
+// "_", "." or "-"), in the forms the scan's element rule does not read, one form after the other:
+enum class ElementForm : std::uint8_t {
+    cdata,     // <password><![CDATA[x]]>: to "]]>" or the line's end
+    own_line,  // <password>, a line break, then x on a line of its own (after blank lines or not), to its line's end
+    plist,     // <key>Password</key> then <string>x</string>, on the same line or below
+};
+
+// Where the name of an element opened at `open` ("<") ends when it is a key word and its tail (at the ">"), or npos.
+std::size_t key_element_name_end(std::string_view text, std::size_t open, ElementForm form) {
+    std::size_t name = open + 1;
+    for (;;) {
+        std::size_t word = name;
+        while (word < text.size() && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
+        if (word == name || word == text.size() || (text[word] != '_' && text[word] != '.' && text[word] != '-')) break;
+        name = word + 1;
+    }
+    std::size_t end = name;
+    while (end < text.size() && text[end] != '>' && text[end] != '<' && !is_blank(text[end]) && text[end] != '\r' &&
+           text[end] != '\n') {
+        ++end;
+    }
+    if (end == text.size() || text[end] != '>') return std::string_view::npos;
+    // (what follows the tag first: it is cheaper to look at than the name)
+    std::size_t after = end + 1;
+    if (form == ElementForm::cdata) {
+        while (after < text.size() && (is_blank(text[after]) || text[after] == '\r' || text[after] == '\n')) ++after;
+        if (!text.substr(after).starts_with("<![CDATA[")) return std::string_view::npos;
+    } else {
+        while (after < text.size() && is_blank(text[after])) ++after;
+        if (after == text.size() || (text[after] != '\r' && text[after] != '\n')) return std::string_view::npos;
+    }
+    if (!is_key_name(text, name, end)) return std::string_view::npos;
+    return end;
+}
+
+bool key_element_texts(std::string_view text, std::string& out, ElementForm form) {
+    const auto spaces_end = [&](std::size_t pos) {  // blanks and line breaks
+        while (pos < text.size() && (is_blank(text[pos]) || text[pos] == '\r' || text[pos] == '\n')) ++pos;
+        return pos;
+    };
+    const auto blanks_end = [&](std::size_t pos) {
+        while (pos < text.size() && is_blank(text[pos])) ++pos;
+        return pos;
+    };
+    const auto line_text_end = [&](std::size_t pos) {
+        while (pos < text.size() && text[pos] != '<' && text[pos] != '\r' && text[pos] != '\n') ++pos;
+        return pos;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t open = text.find('<'); open != std::string_view::npos; open = text.find('<', open + 1)) {
+        std::size_t start = std::string_view::npos, end = std::string_view::npos;
+        if (form == ElementForm::plist) {
+            if (!text.substr(open).starts_with("<key>")) continue;
+            const std::size_t name = blanks_end(open + 5);
+            std::size_t name_end = name;
+            while (name_end < text.size() && text[name_end] != '<' && text[name_end] != '\r' &&
+                   text[name_end] != '\n') {
+                ++name_end;
+            }
+            if (!text.substr(name_end).starts_with("</key>")) continue;
+            const std::size_t after = name_end + 6;
+            while (name_end > name && is_blank(text[name_end - 1])) --name_end;
+            // (the name: words ending in "_", "." or "-", then the key word and its tail)
+            std::size_t key = name;
+            for (;;) {
+                std::size_t word = key;
+                while (word < name_end && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
+                if (word == key || word == name_end || (text[word] != '_' && text[word] != '.' && text[word] != '-')) {
+                    break;
+                }
+                key = word + 1;
+            }
+            if (!is_key_name(text, key, name_end)) continue;
+            const std::size_t string = spaces_end(after);
+            if (!text.substr(string).starts_with("<string>")) continue;
+            start = string + 8;
+            end = line_text_end(start);
+        } else {
+            const std::size_t name_end = key_element_name_end(text, open, form);
+            if (name_end == std::string_view::npos) continue;
+            if (form == ElementForm::cdata) {
+                const std::size_t cdata = spaces_end(name_end + 1);
+                if (!text.substr(cdata).starts_with("<![CDATA[")) continue;
+                start = cdata + 9;
+                end = start;
+                while (end < text.size() && text[end] != '\r' && text[end] != '\n' &&
+                       !text.substr(end).starts_with("]]>")) {
+                    ++end;
+                }
+            } else {
+                const std::size_t line_end = blanks_end(name_end + 1);
+                if (line_end == text.size() || (text[line_end] != '\r' && text[line_end] != '\n')) continue;
+                start = spaces_end(line_end);
+                if (start < text.size() && text[start] == '<') continue;
+                end = line_text_end(start);
+            }
+        }
+        if (end == start) continue;
+        values.emplace_back(start, end);
+        open = end - 1;
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
+// Rule O: the password of an Oracle "thin" address, "thin:user/password@host" (oracle_thin_passwords, before the
+// scan). False when there is none.
+bool oracle_thin_passwords(std::string_view text, std::string& out) {
+    const auto stops = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '/' || c == '@' ||
+               c == '"' || c == '\'';
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = 0; at + 5 <= text.size(); ++at) {
+        if ((text[at] != 't' && text[at] != 'T') || !equals_ascii_caseless_at(text, at, "thin:") ||
+            (at > 0 && is_identifier_byte(text[at - 1]))) {
+            continue;
+        }
+        std::size_t user = at + 5;
+        while (user < text.size() && !stops(text[user]) && text[user] != ':') ++user;
+        if (user == at + 5 || user == text.size() || text[user] != '/') continue;
+        std::size_t end = user + 1;
+        while (end < text.size() && !stops(text[end])) ++end;
+        if (end == user + 1 || end == text.size() || text[end] != '@') continue;
+        values.emplace_back(user + 1, end);
+        at = end - 1;
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
-    std::string without_keys;
-    if (text.find("-----BEGIN ") != std::string_view::npos && private_key_blocks(text, without_keys)) {
+    std::string without_colours;
+    if (without_colour_codes(text, without_colours)) text = without_colours;
+    std::string without_keys, without_ssh2_keys;
+    if (text.find("-----BEGIN ") != std::string_view::npos && private_key_blocks(text, without_keys, pem_armour)) {
         text = without_keys;
+    }
+    if (text.find("---- BEGIN ") != std::string_view::npos &&
+        private_key_blocks(text, without_ssh2_keys, ssh2_armour)) {
+        text = without_ssh2_keys;
     }
     std::array<std::string, std::size(password_clients)> without_options;
     // (every kind's option starts with "-" or "/")
@@ -2836,6 +3230,27 @@ std::string scrub_pii(std::string_view text) {
     if (slash_password_options(text, without_slash_options)) text = without_slash_options;
     std::string without_phrases;
     if (phrase_passwords(text, without_phrases)) text = without_phrases;
+    // (read character by character from here on: decoded first when it is not valid UTF-8)
+    std::string decoded_early;
+    if (find_byte<'|', '>'>(text, 0) != std::string_view::npos && !utf8::is_valid(text)) {
+        decoded_early = utf8::decode_lossy(text);
+        text = decoded_early;
+    }
+    std::string without_cells, without_blocks;
+    if (table_cells(text, without_cells)) text = without_cells;
+    if (yaml_blocks(text, without_blocks)) text = without_blocks;
+    std::string without_quoted_names;
+    if (quoted_name_values(text, without_quoted_names)) text = without_quoted_names;
+    std::string without_thin;
+    if (oracle_thin_passwords(text, without_thin)) text = without_thin;
+    std::array<std::string, 3> without_elements;
+    const ElementForm element_forms[] = {ElementForm::cdata, ElementForm::own_line, ElementForm::plist};
+    for (std::size_t i = 0; i < std::size(element_forms); ++i) {
+        if (text.find('<') != std::string_view::npos &&
+            key_element_texts(text, without_elements[i], element_forms[i])) {
+            text = without_elements[i];
+        }
+    }
     std::string decoded_for_pairs, without_pairs;
     if (may_hold_pair(text)) {
         // (read character by character: decoded first when it is not valid UTF-8)
@@ -2864,13 +3279,23 @@ bool awaits_secret_value(std::string_view line) {
         for (std::size_t at = text.find(value); at != std::string_view::npos; at = text.find(value, at + 1)) ++n;
         return n;
     };
-    for (std::string_view probe : probes) {
+    const auto taken = [&](std::string_view probe, std::string_view indent = {}) {
         std::string text(line);
         text += '\n';
+        text += indent;
         text += probe;
-        if (count(scrub_pii(text)) < count(text)) return true;
+        return count(scrub_pii(text)) < count(text);
+    };
+    for (std::string_view probe : probes) {
+        if (taken(probe)) return true;
     }
-    return false;
+    // (a plist's string below its key)
+    if (line.find("</key>") != std::string_view::npos && taken("<string>Xq1=Yq2Zq3</string>")) return true;
+    // (a block of YAML below its name, indented deeper than the name's line)
+    if (find_byte<'|', '>'>(line, 0) == std::string_view::npos) return false;
+    std::string indent(line.substr(0, std::min(line.find_first_not_of(" \t"), line.size())));
+    indent += "  ";
+    return taken(value, indent);
 }
 
 bool holds_key_word(std::string_view name) {
