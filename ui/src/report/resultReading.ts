@@ -38,6 +38,7 @@ import {
   showsNegation,
   statesGrowth as growthStated,
 } from './clauseRule';
+import { apartFromScale } from './resultScale';
 import { isOrganismDescriptor, isResistanceMarker, readableText } from './text';
 import {
   CASES,
@@ -2520,10 +2521,13 @@ function readUncached(text: string, test: string): Reading {
   const whole = readableText(text).trim();
   if (whole === '') return { verdict: 'empty', organisms: [] };
   const named = testFacts(test);
-  const bare = bareValue(whole, named.name);
+  // (a reference column and the kit's scale beside the result are no part of it: resultScale.ts)
+  const scale = apartFromScale(whole, named.name);
+  if (scale.verdict !== null) return { verdict: scale.verdict === 'positive' ? 'growth' : 'no-growth', organisms: [] };
+  const bare = bareValue(scale.words, named.name);
   if (bare !== null) return { verdict: bare, organisms: [] };
   const ctx: Context = { smear: named.smear, gonococcal: named.gonococcal, antibody: named.antibody };
-  const raw = withoutSoughtLists(whole, ctx);
+  const raw = withoutSoughtLists(scale.words, ctx);
   if (raw === '') return { verdict: 'unclear', organisms: [] };
   const words = readWords(raw, ctx);
   // a text that says nothing of growth but that the culture goes on ("Kültür inkübasyonda", "Culture in progress",
