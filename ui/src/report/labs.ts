@@ -67,7 +67,9 @@ export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi' | 'birim'>): s
 const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi|kantitatif|quantitative|serum|plazma|plasma)`;
 // (an equation is how an estimate was reached: "e-GFR (CKD-EPI)" is the e-GFR; one of a creatinine clearance in
 // mL/dk is kept apart by its unit)
-const METHOD = String.raw`(?:ckd-?epi|mdrd|(?:imm?uno)?(?:turbidimetri|nefelometri|nephelometri)(?:k|c)|kinetik|kinetic|enzimatik|enzymatic|jaffe(?:\s+kinetik)?|kolorimetrik|colorimetric|(?:spektro)?fotometrik|(?:spectro)?photometric|ifcc|(?:elektro)?kemil[uü]minesans|(?:electro)?chemiluminescen(?:ce|t)|eclia|ecl|clia|cmia|elfa|elisa|eia|immunoassay|imm[uü]noassay|otomatik|automated|p5p'?\s*(?:siz|li|suz|lu)?)`;
+// (the method's noun as its adjective: "Nefelometri", "Türbidimetri", "Lateks Türbidimetri"; a count by impedance or
+// by optics; a creatinine "IDMS izlenebilir", an ALT "P5P ile")
+const METHOD = String.raw`(?:ckd-?epi(?:\s*\(?(?:19|20)\d\d\)?)?|mdrd|(?:lateks\s+|latex\s+)?(?:imm?uno)?(?:turbidimetri|nefelometri|nephelometri)(?:k|c)?|lateks|latex|empedans|impedans|impedance|optik|optical|idms(?:\s+(?:izlenebilir|traceable))?|kinetik|kinetic|enzimatik|enzymatic|(?:kompanse\s+|compensated\s+)?jaffe(?:\s+kinetik)?|kolorimetrik|colorimetric|(?:spektro)?fotometrik|(?:spectro)?photometric|ifcc|(?:elektro)?kemil[uü]minesans|(?:electro)?chemiluminescen(?:ce|t)|eclia|ecl|clia|cmia|elfa|elisa|eia|immunoassay|imm[uü]noassay|otomatik|automated|p5p'?\s*(?:siz|li|suz|lu|ile|with|without)?)`;
 const BLOOD = String.raw`(?:${QUALIFIER}|${METHOD}|kan)`;
 const QUALIFIED = [
   new RegExp(String.raw`\s*[([]\s*${BLOOD}(?:\s*[,;/]\s*${BLOOD})*\s*[)\]]`, 'g'),
@@ -83,7 +85,7 @@ const BLOOD_COUNTS = ['WBC', 'NEU#', 'LYM#', 'PLT'];
 // (case, Turkish letters, qualifiers). Only names of the one measure: "Nötrofil" alone may be the percentage.
 const TEST_NAMES: Record<string, string[]> = {
   CRP: ['C-Reaktif Protein', 'C Reaktif Protein', 'C-Reactive Protein'],
-  WBC: ['Lökosit', 'Lökosit sayısı', 'Beyaz küre'],
+  WBC: ['Lökosit', 'Lökosit sayısı', 'Beyaz küre', 'White Blood Cell', 'White Blood Cells', 'White Blood Cell Count'],
   // (an analyser's "NE#", "LY#"; "Nötrofil (#)", "Nötrofil (Mutlak)" are "Nötrofil#")
   'NEU#': ['Nötrofil#', 'Nötrofil sayısı', 'Mutlak nötrofil sayısı', 'NEUT#', 'NE#', 'ANC'],
   'LYM#': ['Lenfosit#', 'Lenfosit sayısı', 'Mutlak lenfosit sayısı', 'LYMPH#', 'LY#'],
@@ -91,9 +93,10 @@ const TEST_NAMES: Record<string, string[]> = {
   // "PCT" alone is the plateletcrit of a blood count (in %), never procalcitonin
   Procalcitonin: ['Prokalsitonin', 'Prokalsitonin (PCT)'],
   Kreatinin: ['Creatinine'],
-  'e-GFR': ['eGFR', 'Tahmini GFR'],
+  // ("GFR (CKD-EPI)": a GFR by an equation is the estimate)
+  'e-GFR': ['eGFR', 'Tahmini GFR', 'GFR'],
   ALT: ['SGPT', 'GPT', 'ALAT', 'Alanin aminotransferaz'],
-  LDH: ['Laktat dehidrogenaz', 'LD'],
+  LDH: ['Laktat dehidrogenaz', 'Laktik dehidrogenaz', 'Lactate dehydrogenase', 'LD'],
   // not a panel test: the international normalised ratio is of the prothrombin time, however it is named
   INR: ['PT-INR', 'PT INR', 'PT/INR', 'INR (PT)'],
 };
