@@ -154,7 +154,9 @@ export function namesOf(panelName: string): string[] {
 
 // The name a test is known by: the shared folding of names, without the qualifiers of how it was ordered or of the
 // blood it was measured in, a name of the table as its panel test's.
-export function testName(name: string): string {
+export function testName(name: string, birim?: string): string {
+  const byUnit = procalcitoninByUnit(name, birim);
+  if (byUnit !== null) return byUnit;
   const n = plainTestName(name);
   const known = SYNONYMS.get(n);
   if (known !== undefined) return known;
@@ -165,6 +167,14 @@ export function testName(name: string): string {
     if (a === b) return a;
   }
   return n;
+}
+
+// "PCT" is the plateletcrit of a blood count (in %); in a mass concentration ("PCT 9,8 ng/mL", "PCT (ECLIA)" in ng/mL)
+// it is the procalcitonin.
+const MASS_CONCENTRATION = /^(?:ng|pg|µg|μg|ug|mcg)\/(?:ml|l|dl)$/;
+function procalcitoninByUnit(name: string, birim?: string): string | null {
+  if (!birim || !MASS_CONCENTRATION.test(foldUnit(birim)) || plainTestName(name) !== 'pct') return null;
+  return testName('Procalcitonin');
 }
 
 // A long history repeats a few names, tubes and units thousands of times: each is folded once.
@@ -181,7 +191,7 @@ function memo(f: (s: string) => string): (s: string) => string {
 }
 const testKey = memo((tupNameUnit) => {
   const [tup, name, birim] = tupNameUnit.split('\u0000');
-  return `${specimenOf({ tup, tetkikAdi: name, birim })}\u0000${testName(name)}`;
+  return `${specimenOf({ tup, tetkikAdi: name, birim })}\u0000${testName(name, birim)}`;
 });
 // A name ending in an abbreviation in brackets: "C-Reaktif Protein (CRP)", "Sodyum (Na)".
 const BRACKETED = /^.+?\s*\(([^()]+)\)$/;
@@ -264,7 +274,7 @@ function sameTestGroups(results: LabResult[]): LabResult[][] {
       continue;
     }
     // each unit, newest first, joins the first series whose unit it turns into
-    const test = testName(group[0].tetkikAdi);
+    const test = testName(group[0].tetkikAdi, group[0].birim);
     const series: { unit: string; members: LabResult[] }[] = [];
     const seriesOf = (unit: string) => series.find((x) => unitFactor(unit, x.unit, test) !== null);
     for (const r of newestFirst(group)) {
@@ -284,7 +294,7 @@ function sameTestGroups(results: LabResult[]): LabResult[][] {
 // without one), null when no factor is known.
 export function historyFactor(lab: Pick<MergedLab, 'tetkikAdi' | 'birim'>, h: HistoryEntry): number | null {
   if (!h.birim || !lab.birim) return 1;
-  return unitFactor(h.birim, lab.birim, testName(lab.tetkikAdi));
+  return unitFactor(h.birim, lab.birim, testName(lab.tetkikAdi, lab.birim));
 }
 
 // The same list is merged for the table and for the chart: the answer is kept per list.
@@ -409,7 +419,7 @@ export function findPanelTests<
   const p = panelKey(panelName);
   const ranked = results
     .map((r, i) => {
-      const k = panelKey(r.tetkikAdi);
+      const k = procalcitoninByUnit(r.tetkikAdi, r.birim) ?? panelKey(r.tetkikAdi);
       const how = k === p ? 'exact' : goesOn(k, p);
       const blood = specimenOf(r) === '';
       const rank = [blood ? 1 : 0, hasValue(r.sonuc ?? '') ? 1 : 0, minuteKey(r.tarih ?? ''), how === 'exact' ? 1 : 0];
@@ -436,8 +446,8 @@ const PANEL_KEYS = LAB_PANEL.map((p) => testName(p));
 
 // The name a test is shown by: the panel's name when the laboratory's is the same test written otherwise
 // ("KREATİNİN", "CRP (Acil)"), else the laboratory's own ("CRP (hs)", "Kreatinin, serum", "Glukoz").
-export function shownName(name: string): string {
-  const i = PANEL_KEYS.indexOf(panelKey(name));
+export function shownName(name: string, birim?: string): string {
+  const i = PANEL_KEYS.indexOf(procalcitoninByUnit(name, birim) ?? panelKey(name));
   return i >= 0 ? LAB_PANEL[i] : name;
 }
 
