@@ -99,7 +99,7 @@ function buildTrendTests(results: LabResult[]): TrendTest[] {
   return [...merged]
     .sort(
       (a, b) =>
-        panelPosition(a.tetkikAdi) - panelPosition(b.tetkikAdi) ||
+        panelPosition(a.tetkikAdi, a.birim) - panelPosition(b.tetkikAdi, b.birim) ||
         compareTr(a.tetkikAdi, b.tetkikAdi) ||
         minuteKey(b.tarih) - minuteKey(a.tarih),
     )

@@ -451,8 +451,8 @@ export function shownName(name: string, birim?: string): string {
   return i >= 0 ? LAB_PANEL[i] : name;
 }
 
-export function panelPosition(name: string): number {
-  const n = panelKey(name);
+export function panelPosition(name: string, birim?: string): number {
+  const n = procalcitoninByUnit(name, birim) ?? panelKey(name);
   const exact = PANEL_KEYS.indexOf(n);
   if (exact >= 0) return exact;
   const prefixed = PANEL_KEYS.findIndex((p) => beginsWith(n, p));
