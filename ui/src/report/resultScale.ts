@@ -126,6 +126,9 @@ function scaleOf(part: string, reference: boolean): { rest: string; bounds: Boun
     for (const [a, b] of spans.reverse()) rest = rest.slice(0, a) + ' ' + rest.slice(b);
   };
   cut(SIDE_FIRST, (m) => {
+    // a verdict and its value after a target's label is that target's result ("HBsAg: Pozitif >250 IU/mL; Anti-HBs:
+    // Negatif <10"), not a scale
+    if (!reference && TARGET_LABEL.test(folded().slice(0, m.index))) return [];
     const side = sideOf(m[1].replace(/\s+/g, ' '));
     if (m[2]) return [bound(side, m[2], m[3])];
     const [lo, hi] = [numberOf(m[4]), numberOf(m[5])];
@@ -166,6 +169,9 @@ function tidy(text: string): string {
     .join('\n')
     .trim();
 }
+
+// a target's label at the start of a line or after a ";" or ",": "IgM:", "HBsAg:", "TB1-Nil:" (not "Sonuç: 14,2 S/CO")
+const TARGET_LABEL = /(?:^|[;,\n])\s*\p{L}[\p{L}\d /-]*:\s*$/u;
 
 const oneSide = (bounds: Bound[]) => new Set(bounds.map((b) => b.side)).size === 1;
 
