@@ -41,6 +41,7 @@ describe("the kit's scale is no result: the laboratory's word decides, a value a
       ['IgM: Pozitif >1,1\nIgG: 0,3 (Negatif <0,9)', 'Toxoplasma IgG/IgM', 'growth'],
       ['HBsAg: Pozitif >250 IU/mL; Anti-HBs: Negatif <10', 'Hepatit B Paneli', 'growth'],
       ['Sonuç: Negatif <1', 'Anti-HCV', 'no-growth'],
+      ['Sonuç negatif: 0,3 (Negatif <1)', 'Anti-HCV', 'no-growth'],
       // a value alone, strictly on one side and away from the bounds
       ['36,4 S/CO (Negatif <1)', 'Anti-HIV 1/2', 'growth'],
       ['11.2 S/CO (Nonreactive <1.0)', 'Anti-HCV', 'growth'],

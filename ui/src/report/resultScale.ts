@@ -240,6 +240,7 @@ const VALUE_ALONE = new RegExp(
   String.raw`^((?:[^:\d\n]*\p{L}[\p{L}\d -]*:\s*)?)(${COMPARISON})?\s*(${NUMBER})(?![\d])\s*(?:\(?\s*[\p{L}µ%][\p{L}µ%/³]*(?:\s*\/\s*[\p{L}µ³]+)?\s*\)?)?\.?$`,
   'u',
 );
+const VERDICT_WORD = new RegExp(String.raw`(?<!\p{L})${SIDE_WORD}|ureme|growth|saptan|detected|tespit`, 'u');
 // A test whose low values are the finding (a low avidity is a recent infection): no side of its scale is assumed.
 const LOW_IS_FINDING = /avidit/;
 
@@ -251,7 +252,8 @@ const NEAR = 0.1;
 function againstScale(words: string, bounds: Bound[], test: string): 'positive' | 'negative' | null {
   if (bounds.length === 0 || LOW_IS_FINDING.test(plainFold(test))) return null;
   const m = VALUE_ALONE.exec(plainFold(words).trim());
-  if (!m) return null;
+  // (a label with a verdict word in it is the laboratory's word: "Sonuç negatif: 1,45", left to the reader)
+  if (!m || VERDICT_WORD.test(m[1])) return null;
   const n = numberOf(m[3].replace(/\s+/g, ''));
   if (!n) return null;
   const written = m[2] ? COMPARISONS[m[2]] : null;
