@@ -44,6 +44,7 @@ describe("the kit's scale is no result: the laboratory's word decides, a value a
       ['Sonuç negatif: 0,3 (Negatif <1)', 'Anti-HCV', 'no-growth'],
       // a value alone, strictly on one side and away from the bounds
       ['36,4 S/CO (Negatif <1)', 'Anti-HIV 1/2', 'growth'],
+      ['36,4 S/CO (Negatif <1) *', 'Anti-HIV 1/2', 'growth'],
       ['11.2 S/CO (Nonreactive <1.0)', 'Anti-HCV', 'growth'],
       ['1/640 (Negatif: <1/80)', 'Brusella Aglütinasyon (Wright)', 'growth'],
       ['TB1-Nil: 1,45 IU/mL (Negatif <0,35)', 'QuantiFERON-TB Gold Plus', 'growth'],

@@ -235,9 +235,9 @@ export function apartFromScale(text: string, test: string): ScaleReading {
 }
 
 // A value written alone, with a label before it or none and a unit after it or none: "36,4 S/CO", "1/640", "TB1-Nil:
-// 1,45 IU/mL", ">250 IU/mL", "0,2 İndeks".
+// 1,45 IU/mL", ">250 IU/mL", "0,2 İndeks"; a mark a system prints after it ("*", "↑", "¦") is no word.
 const VALUE_ALONE = new RegExp(
-  String.raw`^((?:[^:\d\n]*\p{L}[\p{L}\d -]*:\s*)?)(${COMPARISON})?\s*(${NUMBER})(?![\d])\s*(?:\(?\s*[\p{L}µ%][\p{L}µ%/³]*(?:\s*\/\s*[\p{L}µ³]+)?\s*\)?)?\.?$`,
+  String.raw`^((?:[^:\d\n]*\p{L}[\p{L}\d -]*:\s*)?)(${COMPARISON})?\s*(${NUMBER})(?![\d])\s*(?:\(?\s*[\p{L}µ%][\p{L}µ%/³]*(?:\s*\/\s*[\p{L}µ³]+)?\s*\)?)?[\s.*!¦|↑↓#]*$`,
   'u',
 );
 const VERDICT_WORD = new RegExp(String.raw`(?<!\p{L})${SIDE_WORD}|ureme|growth|saptan|detected|tespit`, 'u');
