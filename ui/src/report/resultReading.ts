@@ -2530,7 +2530,10 @@ function readUncached(text: string, test: string): Reading {
   const named = testFacts(test);
   // (a reference column and the kit's scale beside the result are no part of it: resultScale.ts)
   const scale = apartFromScale(whole, named.name);
-  if (scale.verdict !== null) return { verdict: scale.verdict === 'positive' ? 'growth' : 'no-growth', organisms: [] };
+  if (scale.verdict !== null) {
+    const verdict = scale.verdict === 'positive' ? 'growth' : scale.verdict === 'negative' ? 'no-growth' : 'unclear';
+    return { verdict, organisms: [] };
+  }
   const bare = bareValue(scale.words, named.name);
   if (bare !== null) return { verdict: bare, organisms: [] };
   const ctx: Context = { smear: named.smear, gonococcal: named.gonococcal, antibody: named.antibody };

@@ -55,6 +55,10 @@ describe("the kit's scale is no result: the laboratory's word decides, a value a
       ['0,09 S/CO (cut-off 1,00)', 'Anti-HCV', 'no-growth'],
       ['3,2 (cut-off: 1,0)', 'Toxoplasma IgM', 'growth'],
       ['IgM: negatif\nIgG: 0,3 IU/mL (negatif <1)', 'Toxoplasma IgG / IgM', 'no-growth'],
+      // a value written with its own comparison, all of it beyond the bound or not
+      ['>250 IU/mL (Negatif <0,05)', 'HBsAg', 'growth'],
+      ['<0,5 (Pozitif ≥1,0)', 'Toxoplasma IgM', 'no-growth'],
+      ['>0,5 (Pozitif ≥1,0)', 'Toxoplasma IgM', 'unclear'],
       // at or near a bound, between the sides, in the grey zone: open
       ['1,05 S/CO (Negatif <1)', 'Anti-HCV', 'unclear'],
       ['0,95 (cut-off 1,0)', 'Toxoplasma IgM', 'unclear'],

@@ -173,6 +173,8 @@ function tidy(text: string): string {
 // a target's label at the start of a line or after a ";" or ",": "IgM:", "HBsAg:", "TB1-Nil:" (not "Sonuç: 14,2 S/CO")
 const TARGET_LABEL = /(?:^|[;,\n])\s*\p{L}[\p{L}\d /-]*:\s*$/u;
 
+type Weighed = 'positive' | 'negative' | 'open';
+
 const oneSide = (bounds: Bound[]) => new Set(bounds.map((b) => b.side)).size === 1;
 
 // One line with its reference column and its kit's scale set apart.
@@ -205,8 +207,9 @@ export interface ScaleReading {
   // the result's own words, a value that its line's scale decides written as that verdict ("IgG: 0,3 IU/mL (negatif
   // <1)" read as "IgG: negatif")
   words: string;
-  // the verdict of a text that is a value alone, weighed against every bound the text states
-  verdict: 'positive' | 'negative' | null;
+  // the verdict of a text that is a value alone, weighed against every bound the text states ('open': the stated
+  // scale leaves it open, whatever else a reader knows of the test)
+  verdict: Weighed | null;
 }
 
 // A result text with its reference columns and its kit's scales set apart, and its values weighed against them.
@@ -229,7 +232,9 @@ export function apartFromScale(text: string, test: string): ScaleReading {
   if (verdict) return { words: rest, verdict };
   const weighed = lines.map((l) => {
     const v = l.bounds.length > 0 ? againstScale(l.rest, l.bounds, test) : null;
-    return v ? `${VALUE_ALONE.exec(plainFold(l.rest))?.[1] ?? ''}${v === 'positive' ? 'pozitif' : 'negatif'}` : l.rest;
+    return v === 'positive' || v === 'negative'
+      ? `${VALUE_ALONE.exec(plainFold(l.rest))?.[1] ?? ''}${v === 'positive' ? 'pozitif' : 'negatif'}`
+      : l.rest;
   });
   return { words: tidy(weighed.join('\n')), verdict: null };
 }
@@ -248,8 +253,9 @@ const LOW_IS_FINDING = /avidit/;
 const NEAR = 0.1;
 
 // The result's value weighed against the scale: 'positive' or 'negative' only where the value lies strictly on one
-// side, away from every bound; null when the words are not a value alone, there is no scale, or any doubt.
-function againstScale(words: string, bounds: Bound[], test: string): 'positive' | 'negative' | null {
+// side, away from every bound; 'open' for a value alone at or near a bound, between the sides, or in any doubt; null
+// when the words are not a value alone or there is no scale to weigh it against.
+function againstScale(words: string, bounds: Bound[], test: string): Weighed | null {
   if (bounds.length === 0 || LOW_IS_FINDING.test(plainFold(test))) return null;
   const m = VALUE_ALONE.exec(plainFold(words).trim());
   // (a label with a verdict word in it is the laboratory's word: "Sonuç negatif: 1,45", left to the reader)
@@ -258,14 +264,14 @@ function againstScale(words: string, bounds: Bound[], test: string): 'positive' 
   if (!n) return null;
   const written = m[2] ? COMPARISONS[m[2]] : null;
   const usable = bounds.filter((b) => b.titre === n.titre);
-  if (usable.length !== bounds.length) return null;
+  if (usable.length !== bounds.length) return 'open';
   const v = n.value;
   const near = (c: number) => Math.abs(v - c) <= NEAR * c;
   const sides = new Set<Side>();
   for (const b of usable) {
     if (b.comparison === 'range') {
-      if (near(b.value) && b.value > 0) return null;
-      if (near(b.upper!)) return null;
+      if (near(b.value) && b.value > 0) return 'open';
+      if (near(b.upper!)) return 'open';
       if (v >= b.value && v <= b.upper!) sides.add(b.side);
       continue;
     }
@@ -273,16 +279,19 @@ function againstScale(words: string, bounds: Bound[], test: string): 'positive' 
     const below = written === '<' || written === '≤';
     const above = written === '>' || written === '≥';
     if (near(b.value) && !(below && v <= b.value && b.comparison.startsWith('<'))) {
-      if (!(above && v >= b.value && b.comparison.startsWith('>'))) return null;
+      if (!(above && v >= b.value && b.comparison.startsWith('>'))) return 'open';
     }
     const within = b.comparison.startsWith('<') ? v < b.value || (b.comparison === '≤' && v === b.value) : v > b.value;
     if (within && !(b.comparison.startsWith('<') ? above : below)) sides.add(b.side);
   }
-  if (sides.size > 1 || sides.has('grey')) return null;
+  if (sides.size > 1 || sides.has('grey')) return 'open';
   if (sides.size === 1) return sides.has('positive') ? 'positive' : 'negative';
   // on no stated side: beyond the only side stated is the other one; between a negative and a positive side, or
   // where the value's own comparison leaves it open, no reading
   const stated = new Set(usable.map((b) => b.side));
-  if (stated.has('grey') || stated.size !== 1 || written) return null;
+  if (stated.has('grey') || stated.size !== 1) return 'open';
+  // (a value written "<x" or ">x" only where all it stands for lies beyond: ">250" beside "Negatif <0,05")
+  const beyond = (b: Bound) => (b.side === 'negative' ? v >= b.value : v <= b.value);
+  if (written && !(usable.every(beyond) && (stated.has('negative') ? '>≥' : '<≤').includes(written))) return 'open';
   return stated.has('negative') ? 'positive' : 'negative';
 }
