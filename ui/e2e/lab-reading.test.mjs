@@ -87,6 +87,8 @@ function misreadExtras() {
       crp('CRP (İmmünoturbidimetrik)', '18', 'mg/L', '2026-03-14 06:00'),
       { ...PCT_M, sonuc: '2,1', birim: 'µg/L', tarih: '2026-03-12 06:00' },
       { ...PCT_M, sonuc: '0,8', birim: 'ng/mL', tarih: '2026-03-14 06:00' },
+      // the newest under its abbreviation alone, in ng/mL: the procalcitonin (in % it would be the plateletcrit)
+      { ...PCT_M, tetkikAdi: 'PCT', sonuc: '5,6', birim: 'ng/mL', tarih: '2026-03-15 06:00' },
       // an estimated clearance not indexed to the body's surface: no factor joins it to the indexed rate
       egfr('68', 'mL/dk', '2026-03-10 06:00'),
       egfr('70', 'mL/dk', '2026-03-11 06:00'),
@@ -128,6 +130,11 @@ function misreadExtras() {
       single('Menenjit/Ensefalit Paneli', 'BOS', 'Streptococcus pneumoniae: Pozitif', 1),
       single('HBsAg', 'Serum', 'Zayıf reaktif', 1),
       single('Kalın Damla (Sıtma)', 'Kan', 'Plasmodium vivax trofozoitleri görüldü', 1),
+      // the reference column and the kit's scale printed into the result, a test of the stool that is no culture
+      single('Anti-HCV', 'Serum', 'Pozitif   Referans: Negatif', 1),
+      single('Anti-HIV 1/2', 'Serum', '36,4 S/CO (Negatif <1)', 1),
+      single('CMV IgM', 'Serum', '0,3 Negatif (Pozitif >1,1)', 1),
+      single('Dışkıda Gizli Kan', 'Dışkı', 'Pozitif', 1),
     ],
     screening: [
       { tetkikAdi: 'VRE-Rektal Sürüntü Kültürü', sonuc: 'No VRE isolated.', tarih: '2026-03-13' },
@@ -394,6 +401,10 @@ const EXPECTED_CARDS_M = [
   ['PCR / antijen testi — Menenjit/Ensefalit Paneli', '⚠ Pozitif', null, 'Streptococcus pneumoniae: Pozitif', []],
   ['Seroloji / immünoloji testi — HBsAg', '⚠ Pozitif', null, 'Zayıf reaktif', []],
   ['Mikroskopi — Kalın Damla (Sıtma)', '⚠ Pozitif', null, 'Plasmodium vivax trofozoitleri görüldü', []],
+  ['Seroloji / immünoloji testi — Anti-HCV', '⚠ Pozitif', null, 'Pozitif   Referans: Negatif', []],
+  ['Seroloji / immünoloji testi — Anti-HIV 1/2', '⚠ Pozitif', null, '36,4 S/CO (Negatif <1)', []],
+  ['Seroloji / immünoloji testi — CMV IgM', 'Negatif', null, '0,3 Negatif (Pozitif >1,1)', []],
+  ['PCR / antijen testi — Dışkıda Gizli Kan', '⚠ Pozitif', null, null, []],
 ];
 const EXPECTED_SWABS_M = [
   ['VRE', 'swab-negative', null, 'No VRE isolated.', null],
@@ -426,7 +437,7 @@ function labRows(page, root) {
 const EXPECTED_LABS_M = [
   ['CRP', ['18', '4,2 mg/dL', '6,4 mg/dL', '120', '180']],
   ['NEU#', ['0,4', '1,2']],
-  ['Procalcitonin', ['0,8', '2,1 µg/L']],
+  ['Procalcitonin', ['5,6', '0,8', '2,1 µg/L']],
   ['e-GFR (mL/dk/1,73m²)', ['65']],
   ['e-GFR (mL/dk)', ['72', '70', '68']],
 ];
@@ -611,6 +622,11 @@ describe('culture and lab results as the laboratory wrote them', () => {
     await chartM.getByRole('option', { name: /^Sodyum/ }).click();
     assert.equal(await chartM.locator('circle.trend-point').count(), 3);
     assert.equal(await chartM.locator('.trend-latest').textContent(), '135 mmol/L ↓');
+    // the procalcitonin, its newest value under "PCT" in ng/mL, one series of three
+    await chartM.getByRole('button', { name: 'Sodyum ▾' }).click();
+    await chartM.getByRole('option', { name: /^Procalcitonin/ }).click();
+    assert.equal(await chartM.locator('circle.trend-point').count(), 3);
+    assert.equal(await chartM.locator('.trend-latest').textContent(), '5,6 ng/mL ↑');
     await page.locator('.report-main [data-frame="Laboratuvar"]').scrollIntoViewIfNeeded();
     await shot(page, 'lab-reading-split-labs');
     await page.locator('.report-main .culture-card', { hasText: 'ARB (EZN) Bakısı' }).scrollIntoViewIfNeeded();
@@ -682,14 +698,7 @@ describe('culture and lab results as the laboratory wrote them', () => {
     assert.deepEqual(await labRows(ex, '#hasta-h2'), EXPECTED_LABS_M);
     assert.deepEqual(
       await ex.locator('#hasta-h2 [data-trend-select] option').evaluateAll((all) => all.map((o) => o.textContent)),
-      [
-        'CRP',
-        'NEU# · veri yok',
-        'Procalcitonin · veri yok',
-        'e-GFR (mL/dk/1,73m²) · veri yok',
-        'e-GFR (mL/dk)',
-        'Sodyum',
-      ],
+      ['CRP', 'NEU# · veri yok', 'Procalcitonin', 'e-GFR (mL/dk/1,73m²) · veri yok', 'e-GFR (mL/dk)', 'Sodyum'],
     );
     const crpM = ex.locator('#hasta-h2 [data-trend-chart]').first();
     assert.equal(await crpM.locator('.trend-latest').textContent(), '18 mg/L ↓');

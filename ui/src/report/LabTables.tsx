@@ -103,7 +103,7 @@ function ValueDate({ tarih }: { tarih: string }) {
 // `apart`: one of several series of a panel test, told by its unit (or its own name)
 function LabRow(props: { lab: MergedLab; chips?: boolean; apart?: boolean }) {
   const { lab } = props;
-  const shown = shownName(lab.tetkikAdi);
+  const shown = shownName(lab.tetkikAdi, lab.birim);
   const name = props.apart ? `${shown} (${lab.birim || lab.tetkikAdi})` : shown;
   const history = tableHistory(lab);
   const range = lab.referansAralik;
@@ -196,7 +196,7 @@ export function LabSection(props: { results: LabResult[] }) {
 
 // Whether a series' name alone tells it from the others of its row (no other series of the same shown name).
 function sameName(labs: MergedLab[], lab: MergedLab): boolean {
-  return labs.filter((l) => shownName(l.tetkikAdi) === shownName(lab.tetkikAdi)).length === 1;
+  return labs.filter((l) => shownName(l.tetkikAdi, l.birim) === shownName(lab.tetkikAdi, lab.birim)).length === 1;
 }
 
 const organismNames = (organisms: Organism[]) => [

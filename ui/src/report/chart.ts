@@ -87,9 +87,10 @@ function buildTrendTests(results: LabResult[]): TrendTest[] {
   const merged = mergeLabResults(results);
   // One name, two series (in different units, or a body fluid's): each is told by what sets it apart.
   const counts = new Map<string, number>();
-  for (const lab of merged) counts.set(shownName(lab.tetkikAdi), (counts.get(shownName(lab.tetkikAdi)) ?? 0) + 1);
+  const shown = (lab: MergedLab) => shownName(lab.tetkikAdi, lab.birim);
+  for (const lab of merged) counts.set(shown(lab), (counts.get(shown(lab)) ?? 0) + 1);
   const nameOf = (lab: MergedLab) => {
-    const name = shownName(lab.tetkikAdi);
+    const name = shown(lab);
     if (counts.get(name) === 1) return name;
     const apart = specimenOf(lab) ? lab.tup || specimenOf(lab) : lab.birim || lab.tup;
     return apart ? `${name} (${apart})` : name;
@@ -98,7 +99,7 @@ function buildTrendTests(results: LabResult[]): TrendTest[] {
   return [...merged]
     .sort(
       (a, b) =>
-        panelPosition(a.tetkikAdi) - panelPosition(b.tetkikAdi) ||
+        panelPosition(a.tetkikAdi, a.birim) - panelPosition(b.tetkikAdi, b.birim) ||
         compareTr(a.tetkikAdi, b.tetkikAdi) ||
         minuteKey(b.tarih) - minuteKey(a.tarih),
     )
@@ -114,7 +115,7 @@ export function initialTest(tests: TrendTest[], wanted?: string): TrendTest | un
   let w = tests.find((t) => t.name === wanted && t.chartable);
   if (!w && wanted !== undefined) {
     const key = testName(wanted);
-    w = tests.find((t) => t.chartable && testName(t.name) === key);
+    w = tests.find((t) => t.chartable && testName(t.name, t.lab.birim) === key);
   }
   return w ?? tests.find((t) => t.chartable);
 }

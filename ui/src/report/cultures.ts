@@ -98,6 +98,21 @@ const SEROLOGY_NAME = /marker|belirtec|torch|hepatit|sifiliz|syphilis/u;
 const NOT_RESPIRATORY =
   /(?<!\p{L})(?:gaita|diski|stool|bos|csf|beyin omurilik|kan|blood|serum|plazma|plasma|idrar|urine)(?!\p{L})/u;
 
+// Tests that are no culture and that the kinds above do not name:
+// - a look through the microscope: a stain of tissue ("Doku Mantar Boyası (PAS)", "GMS", "Giemsa"), a direct
+//   fluorescent antibody ("Pneumocystis DFA"), a stool's ova and parasites ("Stool Ova and Parasites", "O&P");
+// - a test of the immune response: a skin test ("Tüberkülin Deri Testi", "PPD", "Mantoux"), an indirect
+//   haemagglutination or immunofluorescence ("Hidatik Kist IHA", "ANA (IFA)"), an antibody's dipstick ("Leishmania
+//   rK39", "Brucellacapt");
+// - an antigen or molecular test: a stool's occult blood or calprotectin ("Gaitada Gizli Kan", "FOBT"), a sequencing
+//   ("16S rRNA Dizileme").
+const STAIN =
+  /boyasi|(?<!\p{L})(?:pas|gms|grocott|giemsa|dfa|o\s*&\s*p)(?!\p{L})|parasit|ova\s+(?:and|&|ve)\s+parazit/u;
+const IMMUNE_TEST =
+  /tuberkulin|tuberculin|mantoux|(?<!\p{L})(?:ppd|iha|ifa|ana|rk\s*-?\s*39)(?!\p{L})|brucellacapt|hemaglutinasyon/u;
+const OTHER_TEST =
+  /gizli\s+kan|occult\s+blood|(?<!\p{L})fobt(?!\p{L})|kalprotektin|calprotectin|(?<!\p{L})16s(?!\p{L})|dizileme|sekanslama|sequencing/u;
+
 export interface Classified {
   category: CultureCategory;
   sub: string | null;
@@ -111,8 +126,9 @@ export function classifyCulture(c: Pick<CultureResult, 'tetkikAdi' | 'materyal'>
     RESPIRATORY.test(t) || /viral\s*panel/.test(t) || W_VIRAL.some((w) => w.test(t)) || VIRUSES.test(t);
   if (respiratory && (RESPIRATORY.test(t) || !NOT_RESPIRATORY.test(t))) return is('viral-panel');
   if (!CULTURE_WORD.test(t) || MOLECULAR.test(name)) {
-    if (isSmearTest(c.tetkikAdi)) return is('mikroskopi');
-    if (SEROLOGY.test(t)) return is('seroloji');
+    if (isSmearTest(c.tetkikAdi) || STAIN.test(name)) return is('mikroskopi');
+    if (SEROLOGY.test(t) || IMMUNE_TEST.test(name)) return is('seroloji');
+    if (OTHER_TEST.test(name)) return is('pcr');
     if (ANTIGEN_OR_MOLECULAR.test(t) || respiratory) return is('pcr');
     if (TEST_NAME.test(name)) return is(SEROLOGY_NAME.test(name) ? 'seroloji' : 'pcr');
   }

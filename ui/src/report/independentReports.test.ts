@@ -3,9 +3,11 @@
 // nor the two earlier tables: each text shown as the page shows it (a rectal, VRE or CRE swab as its screening tile,
 // a respiratory panel by its status, any other as its card's badge) and judged against the meaning a microbiologist
 // gives it. Rows the tester found arguable carry the meaning settled for them, and why. A fourth table
-// (testdata/probe-reports.txt), by another such tester, is read the same way.
+// (testdata/probe-reports.txt), by another such tester, is read the same way, and so is a fifth
+// (testdata/fifth-tester-reports.txt).
 import { describe, expect, it } from 'vitest';
 import table from './testdata/independent-reports.txt?raw';
+import fifthTable from './testdata/fifth-tester-reports.txt?raw';
 import probeTable from './testdata/probe-reports.txt?raw';
 import { classifyCulture, cultureStatus, resultBadge } from './cultures';
 import { swabStatus } from './labs';
@@ -14,6 +16,7 @@ import { BADGE_MEANING, cultureOf, reportRows, type Meaning, type Report } from 
 
 const REPORTS = reportRows(table, 'independent-reports.txt');
 const PROBES = reportRows(probeTable, 'probe-reports.txt');
+const FIFTH = reportRows(fifthTable, 'fifth-tester-reports.txt');
 
 // The table's meanings as the page can show them: a test that is no culture is positive or negative, a culture grows
 // or not; the table writes either pair for either.
@@ -55,6 +58,13 @@ describe('texts of a tester who never saw the reader, shown with the meaning a m
 
 describe('texts of a fourth tester: unread values beside negatives, gonococcal PCRs, bottle lines', () => {
   it.each(PROBES.map((r) => [r.line, r.meaning, r.test, r.text, r]))('line %i: %s — %s: %j', (...args) => {
+    const r = args[4] as Report;
+    expect(shownAs(r)).toBe(SAME[r.meaning]);
+  });
+});
+
+describe('texts of a fifth tester: reference columns, stated cut-offs, long incubations, tests that are no culture', () => {
+  it.each(FIFTH.map((r) => [r.line, r.meaning, r.test, r.text, r]))('line %i: %s — %s: %j', (...args) => {
     const r = args[4] as Report;
     expect(shownAs(r)).toBe(SAME[r.meaning]);
   });

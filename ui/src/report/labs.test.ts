@@ -669,6 +669,40 @@ describe('one series in units a known factor joins', () => {
     expect([merged[0].sonuc, merged[0].birim]).toEqual(['4,2', 'mg/dL']);
     expect(trendTests(results).map((t) => [t.name, t.points.map((p) => p.value)])).toEqual([['CRP', [18, 12, 6, 4.2]]]);
   });
+
+  // Names and methods as other laboratories write them: the newest value, under such a name, leads the panel row and
+  // the chart of its test. A manual count and a point-of-care result are series of their own, as laboratories keep
+  // them, each in the row (newest first) with too few points to chart; a plateletcrit in % is no procalcitonin.
+  it.each([
+    ['Procalcitonin', 'PCT', 'ng/mL', 1, ['3']],
+    ['Procalcitonin', 'PCT (ECLIA)', 'ng/mL', 1, ['3']],
+    ['Procalcitonin', 'PCT', '%', 2, ['2']],
+    ['e-GFR', 'GFR (CKD-EPI)', 'mL/dk/1,73m²', 1, ['3']],
+    ['e-GFR', 'eGFR-CKD-EPI 2021', 'mL/dk/1,73m²', 1, ['3']],
+    ['LDH', 'Laktik Dehidrogenaz', 'U/L', 1, ['3']],
+    ['WBC', 'White Blood Cell', '10^3/µL', 1, ['3']],
+    ['Kreatinin', 'Kreatinin (Kompanse Jaffe)', 'mg/dL', 1, ['3']],
+    ['Kreatinin', 'Kreatinin (IDMS izlenebilir)', 'mg/dL', 1, ['3']],
+    ['CRP', 'CRP (Lateks)', 'mg/L', 1, ['3']],
+    ['CRP', 'CRP (Nefelometri)', 'mg/L', 1, ['3']],
+    ['CRP', 'CRP (Lateks Türbidimetri)', 'mg/L', 1, ['3']],
+    ['PLT', 'PLT (Empedans)', '10^3/µL', 1, ['3']],
+    ['PLT', 'PLT (Optik)', '10^3/µL', 1, ['3']],
+    ['ALT', 'ALT (P5P ile)', 'U/L', 1, ['3']],
+    ['WBC', 'WBC (Manuel)', '10^3/µL', 2, ['3', '2']],
+    ['Kreatinin', 'Kreatinin (POCT)', 'mg/dL', 2, ['3', '2']],
+  ])('%s, then %j in %s: %i series, the row %j', (panel, name, birim, series, row) => {
+    const results = [
+      lab({ tetkikAdi: panel, birim, sonuc: '1', tarih: '2026-03-10 06:00' }),
+      lab({ tetkikAdi: panel, birim, sonuc: '2', tarih: '2026-03-11 06:00' }),
+      lab({ tetkikAdi: name, birim, sonuc: '3', tarih: '2026-03-12 06:00' }),
+    ];
+    const merged = mergeLabResults(results);
+    expect(merged).toHaveLength(series);
+    expect(findPanelTests(merged, panel).map((r) => r.sonuc)).toEqual(row);
+    const chart = trendTests(results).find((t) => t.chartable);
+    expect(chart?.points.map((p) => p.value)).toEqual(series === 1 ? [1, 2, 3] : undefined);
+  });
 });
 
 describe('reference classification', () => {

@@ -67,7 +67,9 @@ export function specimenOf(r: Pick<LabResult, 'tup' | 'tetkikAdi' | 'birim'>): s
 const QUALIFIER = String.raw`(?:acil|stat|urgent|cito|ivedi|kantitatif|quantitative|serum|plazma|plasma)`;
 // (an equation is how an estimate was reached: "e-GFR (CKD-EPI)" is the e-GFR; one of a creatinine clearance in
 // mL/dk is kept apart by its unit)
-const METHOD = String.raw`(?:ckd-?epi|mdrd|(?:imm?uno)?(?:turbidimetri|nefelometri|nephelometri)(?:k|c)|kinetik|kinetic|enzimatik|enzymatic|jaffe(?:\s+kinetik)?|kolorimetrik|colorimetric|(?:spektro)?fotometrik|(?:spectro)?photometric|ifcc|(?:elektro)?kemil[uü]minesans|(?:electro)?chemiluminescen(?:ce|t)|eclia|ecl|clia|cmia|elfa|elisa|eia|immunoassay|imm[uü]noassay|otomatik|automated|p5p'?\s*(?:siz|li|suz|lu)?)`;
+// (the method's noun as its adjective: "Nefelometri", "Türbidimetri", "Lateks Türbidimetri"; a count by impedance or
+// by optics; a creatinine "IDMS izlenebilir", an ALT "P5P ile")
+const METHOD = String.raw`(?:ckd-?epi(?:\s*\(?(?:19|20)\d\d\)?)?|mdrd|(?:lateks\s+|latex\s+)?(?:imm?uno)?(?:turbidimetri|nefelometri|nephelometri)(?:k|c)?|lateks|latex|empedans|impedans|impedance|optik|optical|idms(?:\s+(?:izlenebilir|traceable))?|kinetik|kinetic|enzimatik|enzymatic|(?:kompanse\s+|compensated\s+)?jaffe(?:\s+kinetik)?|kolorimetrik|colorimetric|(?:spektro)?fotometrik|(?:spectro)?photometric|ifcc|(?:elektro)?kemil[uü]minesans|(?:electro)?chemiluminescen(?:ce|t)|eclia|ecl|clia|cmia|elfa|elisa|eia|immunoassay|imm[uü]noassay|otomatik|automated|p5p'?\s*(?:siz|li|suz|lu|ile|with|without)?)`;
 const BLOOD = String.raw`(?:${QUALIFIER}|${METHOD}|kan)`;
 const QUALIFIED = [
   new RegExp(String.raw`\s*[([]\s*${BLOOD}(?:\s*[,;/]\s*${BLOOD})*\s*[)\]]`, 'g'),
@@ -83,7 +85,7 @@ const BLOOD_COUNTS = ['WBC', 'NEU#', 'LYM#', 'PLT'];
 // (case, Turkish letters, qualifiers). Only names of the one measure: "Nötrofil" alone may be the percentage.
 const TEST_NAMES: Record<string, string[]> = {
   CRP: ['C-Reaktif Protein', 'C Reaktif Protein', 'C-Reactive Protein'],
-  WBC: ['Lökosit', 'Lökosit sayısı', 'Beyaz küre'],
+  WBC: ['Lökosit', 'Lökosit sayısı', 'Beyaz küre', 'White Blood Cell', 'White Blood Cells', 'White Blood Cell Count'],
   // (an analyser's "NE#", "LY#"; "Nötrofil (#)", "Nötrofil (Mutlak)" are "Nötrofil#")
   'NEU#': ['Nötrofil#', 'Nötrofil sayısı', 'Mutlak nötrofil sayısı', 'NEUT#', 'NE#', 'ANC'],
   'LYM#': ['Lenfosit#', 'Lenfosit sayısı', 'Mutlak lenfosit sayısı', 'LYMPH#', 'LY#'],
@@ -91,9 +93,10 @@ const TEST_NAMES: Record<string, string[]> = {
   // "PCT" alone is the plateletcrit of a blood count (in %), never procalcitonin
   Procalcitonin: ['Prokalsitonin', 'Prokalsitonin (PCT)'],
   Kreatinin: ['Creatinine'],
-  'e-GFR': ['eGFR', 'Tahmini GFR'],
+  // ("GFR (CKD-EPI)": a GFR by an equation is the estimate)
+  'e-GFR': ['eGFR', 'Tahmini GFR', 'GFR'],
   ALT: ['SGPT', 'GPT', 'ALAT', 'Alanin aminotransferaz'],
-  LDH: ['Laktat dehidrogenaz', 'LD'],
+  LDH: ['Laktat dehidrogenaz', 'Laktik dehidrogenaz', 'Lactate dehydrogenase', 'LD'],
   // not a panel test: the international normalised ratio is of the prothrombin time, however it is named
   INR: ['PT-INR', 'PT INR', 'PT/INR', 'INR (PT)'],
 };
@@ -151,7 +154,9 @@ export function namesOf(panelName: string): string[] {
 
 // The name a test is known by: the shared folding of names, without the qualifiers of how it was ordered or of the
 // blood it was measured in, a name of the table as its panel test's.
-export function testName(name: string): string {
+export function testName(name: string, birim?: string): string {
+  const byUnit = procalcitoninByUnit(name, birim);
+  if (byUnit !== null) return byUnit;
   const n = plainTestName(name);
   const known = SYNONYMS.get(n);
   if (known !== undefined) return known;
@@ -162,6 +167,14 @@ export function testName(name: string): string {
     if (a === b) return a;
   }
   return n;
+}
+
+// "PCT" is the plateletcrit of a blood count (in %); in a mass concentration ("PCT 9,8 ng/mL", "PCT (ECLIA)" in ng/mL)
+// it is the procalcitonin.
+const MASS_CONCENTRATION = /^(?:ng|pg|µg|μg|ug|mcg)\/(?:ml|l|dl)$/;
+function procalcitoninByUnit(name: string, birim?: string): string | null {
+  if (!birim || !MASS_CONCENTRATION.test(foldUnit(birim)) || plainTestName(name) !== 'pct') return null;
+  return testName('Procalcitonin');
 }
 
 // A long history repeats a few names, tubes and units thousands of times: each is folded once.
@@ -178,7 +191,7 @@ function memo(f: (s: string) => string): (s: string) => string {
 }
 const testKey = memo((tupNameUnit) => {
   const [tup, name, birim] = tupNameUnit.split('\u0000');
-  return `${specimenOf({ tup, tetkikAdi: name, birim })}\u0000${testName(name)}`;
+  return `${specimenOf({ tup, tetkikAdi: name, birim })}\u0000${testName(name, birim)}`;
 });
 // A name ending in an abbreviation in brackets: "C-Reaktif Protein (CRP)", "Sodyum (Na)".
 const BRACKETED = /^.+?\s*\(([^()]+)\)$/;
@@ -261,7 +274,7 @@ function sameTestGroups(results: LabResult[]): LabResult[][] {
       continue;
     }
     // each unit, newest first, joins the first series whose unit it turns into
-    const test = testName(group[0].tetkikAdi);
+    const test = testName(group[0].tetkikAdi, group[0].birim);
     const series: { unit: string; members: LabResult[] }[] = [];
     const seriesOf = (unit: string) => series.find((x) => unitFactor(unit, x.unit, test) !== null);
     for (const r of newestFirst(group)) {
@@ -281,7 +294,7 @@ function sameTestGroups(results: LabResult[]): LabResult[][] {
 // without one), null when no factor is known.
 export function historyFactor(lab: Pick<MergedLab, 'tetkikAdi' | 'birim'>, h: HistoryEntry): number | null {
   if (!h.birim || !lab.birim) return 1;
-  return unitFactor(h.birim, lab.birim, testName(lab.tetkikAdi));
+  return unitFactor(h.birim, lab.birim, testName(lab.tetkikAdi, lab.birim));
 }
 
 // The same list is merged for the table and for the chart: the answer is kept per list.
@@ -406,7 +419,7 @@ export function findPanelTests<
   const p = panelKey(panelName);
   const ranked = results
     .map((r, i) => {
-      const k = panelKey(r.tetkikAdi);
+      const k = procalcitoninByUnit(r.tetkikAdi, r.birim) ?? panelKey(r.tetkikAdi);
       const how = k === p ? 'exact' : goesOn(k, p);
       const blood = specimenOf(r) === '';
       const rank = [blood ? 1 : 0, hasValue(r.sonuc ?? '') ? 1 : 0, minuteKey(r.tarih ?? ''), how === 'exact' ? 1 : 0];
@@ -433,13 +446,13 @@ const PANEL_KEYS = LAB_PANEL.map((p) => testName(p));
 
 // The name a test is shown by: the panel's name when the laboratory's is the same test written otherwise
 // ("KREATİNİN", "CRP (Acil)"), else the laboratory's own ("CRP (hs)", "Kreatinin, serum", "Glukoz").
-export function shownName(name: string): string {
-  const i = PANEL_KEYS.indexOf(panelKey(name));
+export function shownName(name: string, birim?: string): string {
+  const i = PANEL_KEYS.indexOf(procalcitoninByUnit(name, birim) ?? panelKey(name));
   return i >= 0 ? LAB_PANEL[i] : name;
 }
 
-export function panelPosition(name: string): number {
-  const n = panelKey(name);
+export function panelPosition(name: string, birim?: string): number {
+  const n = procalcitoninByUnit(name, birim) ?? panelKey(name);
   const exact = PANEL_KEYS.indexOf(n);
   if (exact >= 0) return exact;
   const prefixed = PANEL_KEYS.findIndex((p) => beginsWith(n, p));

@@ -38,6 +38,7 @@ import {
   showsNegation,
   statesGrowth as growthStated,
 } from './clauseRule';
+import { apartFromScale } from './resultScale';
 import { isOrganismDescriptor, isResistanceMarker, readableText } from './text';
 import {
   CASES,
@@ -1505,8 +1506,9 @@ function readSegment(seg: Segment, raw: string, into: Clause, ctx: Context): voi
       return;
     }
     if (w === 'any' && (toks[i + 1]?.t === 'word' || toks[i + 1]?.t === 'organism')) {
-      // what the laboratory will do with whatever grows: "Any organism isolated will be reported" finds nothing
-      into.conditional = true;
+      // what the laboratory will do with whatever grows: "Any organism isolated will be reported" finds nothing;
+      // after a negation it is the negation's ("Neither bottle grew any organism")
+      if (!into.negatedAhead && !into.neither) into.conditional = true;
       return;
     }
     if (w === 'none' || w === 'nil' || w === 'nothing') {
@@ -1940,10 +1942,10 @@ const TIME = new Map([...TIME_FORMS].map(([form, t]) => [plainFold(form), t]));
 
 // How long each kind of culture is read before its "no growth" is final, the longest of its usual media (mycobacteria
 // eight weeks on solid media, six in a liquid medium's system alone; moulds, dimorphic fungi and yeasts up to four
-// weeks; Brucella three weeks); any other five days. The kind is told by the test's name and material, by its
-// medium ("MGIT", "Löwenstein-Jensen", "Sabouraud") there or in the text, or by the text naming it at all: what a
-// report names beside "no growth" is what was looked for ("Brucella açısından", "Brusella şüphesi", "Mantar
-// açısından", "ARB kültürü"), and a culture that looks for it is read for as long as it takes to grow. A urine
+// weeks; Brucella three weeks; Leptospira up to thirteen weeks; Actinomyces two weeks); any other five days. The kind
+// is told by the test's name and material, by its medium ("MGIT", "Löwenstein-Jensen", "Sabouraud") there or in the
+// text, or by the text naming it at all: what a report names beside "no growth" is what was looked for ("Brucella
+// açısından", "Brusella şüphesi", "Mantar açısından", "ARB kültürü"), and a culture that looks for it is read for as long as it takes to grow. A urine
 // culture is read for two days; that shorter time only by the test's name and material (`byName`), never because a
 // text mentions urine.
 export const ORDINARY_INCUBATION_HOURS = 5 * 24;
@@ -1970,6 +1972,9 @@ export const INCUBATION_BY_KIND: readonly {
     names: /mantar|(?<!\p{L})fung|(?<!\p{L})(?:kuf|maya|yeast)(?!\p{L})|dermatofit|mikoloj|mycolog|sabouraud/u,
   },
   { kind: 'brucella', hours: 3 * 7 * 24, names: /(?<!\p{L})bru[cs]el/u },
+  // (Leptospira is held for weeks, ended from the sixth; Actinomyces for 14 days, ended from the tenth)
+  { kind: 'leptospira', hours: 13 * 7 * 24, ends: 6 * 7 * 24, names: /(?<!\p{L})leptospir/u },
+  { kind: 'aktinomises', hours: 14 * 24, ends: 10 * 24, names: /(?<!\p{L})(?:aktinomi[sc]|actinomy[cs])/u },
   { kind: 'idrar', hours: 2 * 24, names: /(?<!\p{L})(?:idrar|urine?)(?!\p{L})|idrar\s*k/u, byName: true },
 ];
 // A mycobacterial culture in a liquid medium's system alone, read for its protocol's 42 days.
@@ -2112,7 +2117,9 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
       return;
     }
     const before = tokens[i - 1];
-    const ofLength = before?.t === 'word' && TIME.get(before.w)?.length === true;
+    // (a word may stand between: "14 günlük anaerob inkübasyonda")
+    const lengthWord = (t?: Token) => t?.t === 'word' && TIME.get(t.w)?.length === true;
+    const ofLength = lengthWord(before) || (before?.t === 'word' && lengthWord(tokens[i - 2]));
     // a report's heading: "Ön rapor", "Kesin sonuç", or the word alone as a label ("Final:"); one denied is no final
     // report ("Kesin rapor değildir", "Sonuç kesin değildir", "Not final")
     // (a preliminary word alone, in brackets or as a sentence: "Üreme yok (prelim)", "Prelim. no growth")
@@ -2155,6 +2162,8 @@ function interim(tokens: Token[], fullHours = ORDINARY_INCUBATION_HOURS, endsHou
       byCount = false;
     } else if (w === 'ana' && next?.t === 'word' && next.w === 'kadar') open = byWords = true;
     else if (EXTENDED.has(w)) open = byCount = true;
+    // the report called final after a count, alone ("Negative at 42 days (final)"): the count is the whole
+    else if (alone && byCount && !byWords && FINAL.has(w) && w !== 'son') open = byCount = false;
     else if (FINISHED.has(w)) open = byCount = byWords = false;
   });
   return open && !byWords ? 'count' : open;
@@ -2695,7 +2704,11 @@ function carrierDeniedBeside(text: string, name: string, ctx: Context): boolean 
   const carriers = new Set(name.match(CARRIER_NAMES) ?? []);
   if (carriers.size === 0) return false;
   const names = (part: string) => (plainFold(part).match(CARRIER_NAMES) ?? []).some((c) => carriers.has(c));
-  const parts = text.split(/[;\n()]|\.\s/).filter((p) => p.trim() !== '' && names(p));
+  // (what a bracket adds belongs to its part: "CRE (E. cloacae, NDM) isolated" finds the carrier)
+  const parts = text
+    .split(/[;\n]|\.\s/)
+    .map((p) => p.replace(/\([^()]*\)/g, ' '))
+    .filter((p) => p.trim() !== '' && names(p));
   const verdicts = parts.map((p) => readWords(p, ctx, false).verdict);
   return verdicts.includes('no-growth') && !verdicts.includes('growth');
 }
@@ -2705,7 +2718,13 @@ function readUncached(text: string, test: string): Reading {
   const whole = withSlipsMended(readableText(text).trim());
   if (whole === '') return { verdict: 'empty', organisms: [] };
   const named = testFacts(test);
-  const bare = bareValue(whole, named.name);
+  // (a reference column and the kit's scale beside the result are no part of it: resultScale.ts)
+  const scale = apartFromScale(whole, named.name);
+  if (scale.verdict !== null) {
+    const verdict = scale.verdict === 'positive' ? 'growth' : scale.verdict === 'negative' ? 'no-growth' : 'unclear';
+    return { verdict, organisms: [] };
+  }
+  const bare = bareValue(scale.words, named.name);
   if (bare !== null) return { verdict: bare, organisms: [] };
   const ctx: Context = {
     smear: named.smear,
@@ -2713,7 +2732,7 @@ function readUncached(text: string, test: string): Reading {
     antibody: named.antibody,
     stool: named.stool,
   };
-  const raw = withoutSoughtLists(whole, ctx);
+  const raw = withoutSoughtLists(scale.words, ctx);
   if (raw === '') return { verdict: 'unclear', organisms: [] };
   const words = readWords(raw, ctx);
   // a text that says nothing of growth but that the culture goes on ("Kültür inkübasyonda", "Culture in progress",
