@@ -229,6 +229,9 @@ const ONLY_INFLECTED = new Set(['hala'].map(foldUnmarked));
 // Ordinary words that read as an honorific with a suffix ("beyin", the brain): a weak mark, as a word of kin.
 const NOT_AFTER = new Set(['beyin', 'beyni', 'beyne', 'beynin', 'beyinde', 'beyinden'].map(foldUnmarked));
 const AFTER_ABBREVIATIONS = new Set(['hn', 'hnm', 'hnf']);
+// The shortest abbreviations of "Hanım" and "Bey" after a name ("Yıldız H.", "Umut By.", "Kaya B."): one only as a
+// capital with its dot, as a letter alone is an initial or a word of another language otherwise.
+const SHORT_AFTER = new Set(['h', 'b', 'by']);
 // Those that address the name after them only where they open a line or clause.
 const AFTER_FIRST = new Set([...AFTER_ABBREVIATIONS, 'hanim', 'hanimefendi', 'beyefendi', 'xanim', 'xatun']);
 // Words that label the name after them ("Hasta adı:", "Adı Soyadı:", "Soyadı:"; Kurdish "Nav:", French "Nom:",
@@ -1209,6 +1212,12 @@ export class NameMatcher {
       }
     }
     const capital = (k: number) => capitalAt(tokens[k].start);
+    // what the word at n is as a word after a name
+    const afterAt = (n: number): After => {
+      if (n >= tokens.length) return 'none';
+      if (!SHORT_AFTER.has(tokens[n].word)) return afterWordOf(tokens[n].word);
+      return capital(n) && text[tokens[n].end] === '.' ? 'address' : 'none';
+    };
     // An initial without its dot beside a name word of the person that is no ordinary word, apart by spaces or by
     // one dot or underscore ("AHMET Y", "A Yılmaz", "YILMAZ.A" and "Yilmaz_A_" in a file name): an initial of
     // another of the person's words. Only a letter that is a word of its own, never one glued to digits ("B12"),
@@ -1295,7 +1304,7 @@ export class NameMatcher {
         if (LABELS.has(before) && !PATIENT_WORDS.has(before) && LABEL_GAP.test(g)) return true;
         if (KIN_BEFORE.has(before) && capital(i) && /^[\s:,]{1,3}$/.test(g)) return true;
       }
-      return j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) && afterWordOf(tokens[j + 1].word) === 'address';
+      return j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) && afterAt(j + 1) === 'address';
     };
     // Whether the label at l names the words up to j. "Adı" and its like name a person's name only alone or after a
     // word of a person ("Hasta adı:", "Adı:"; not "İlaç adı: Demir", "Test Adı: KAN ŞEKERİ"). "Hasta:" also opens a
@@ -1338,7 +1347,7 @@ export class NameMatcher {
       // a name word written with a capital alone on its line, as a field's value or a list's item ("- Rahimi"), that
       // the dictionary knows only as another word inflected (not a word of its own: a cell "Demir" is the test)
       if (verbs && aloneOnLine(i, j)) return true;
-      const after = j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) ? afterWordOf(tokens[j + 1].word) : 'none';
+      const after = j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) ? afterAt(j + 1) : 'none';
       if (after === 'address' || (plain && after === 'kin')) return true;
       // "Sevgi adlı hasta"; not the name of a thing ("Damla adlı göz ilacı")
       if (j + 1 < tokens.length && NAMED_AFTER.has(tokens[j + 1].word) && /^\s{1,3}$/.test(gap(j, j + 1)))
@@ -1438,7 +1447,7 @@ export class NameMatcher {
       const n = k + 1;
       if (n >= tokens.length || tokens[k].suffix || !capital(n) || !/^[ \t\u00a0]$/.test(gap(k, n))) return false;
       const next = tokens[n].word;
-      if (afterWordOf(next) !== 'none' || NAMED_AFTER.has(next)) return false;
+      if (afterAt(n) !== 'none' || NAMED_AFTER.has(next)) return false;
       // before anybody's name word, capitalised, it is a name among names ("Ayşe Yılmaz Korkmaz")
       if ([...(roles[n]?.values() ?? [])].some((r) => r.kind !== 'initial' && !r.loose)) return false;
       return ![...(roles[k] ?? new Map<number, Role>()).keys()].some((p) => roles[n]?.has(p));
@@ -1462,7 +1471,7 @@ export class NameMatcher {
       const next = b + 1 < tokens.length ? tokens[b + 1].word : '';
       return (
         ![LABELS, PATIENT_WORDS, KIN_BEFORE, BEFORE].some((set) => set.has(prev)) &&
-        afterWordOf(next) === 'none' &&
+        afterAt(b + 1) === 'none' &&
         !NAMED_AFTER.has(next)
       );
     };
@@ -1478,7 +1487,7 @@ export class NameMatcher {
       const next = b + 1 < tokens.length ? tokens[b + 1].word : '';
       const wordBefore = /[\p{L}\p{N}][ \t]+$/u.test(before) && ![KIN_BEFORE, BEFORE].some((set) => set.has(prev));
       const wordAfter =
-        /^[ \t]+\p{L}/u.test(text.slice(end, end + 4)) && afterWordOf(next) === 'none' && !NAMED_AFTER.has(next);
+        /^[ \t]+\p{L}/u.test(text.slice(end, end + 4)) && afterAt(b + 1) === 'none' && !NAMED_AFTER.has(next);
       return wordBefore || wordAfter;
     };
     const keyOf = (r: Role) => (r.kind === 'initial' ? null : (r.keys ?? r.stem ?? null));
