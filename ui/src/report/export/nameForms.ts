@@ -40,6 +40,8 @@ const SKELETON: [RegExp, string][] = [
   [/ch/g, 'c'],
   [/dz/g, 'c'],
   [/ts/g, 'c'],
+  // Albanian "xh" is the Turkish "c" ("Hoxha", "Hoca"; "Xhemal", "Cemal")
+  [/xh/g, 'c'],
   [/x/g, 'h'],
   [/w/g, 'v'],
   [/q/g, 'k'],
@@ -275,6 +277,9 @@ export function nameQuestions(written: string[], into: Set<string>, slips = true
         if (key !== foldUnmarked(slip)) add(spellings(key));
       }
     add(inflectedForms(trLower(turkish)));
+    // the key written in Turkish letters, which may be a word ("can" of "Jan")
+    const keyed = skeleton(foldUnmarked(w));
+    if (keyed !== foldUnmarked(w)) add(spellings(keyed));
     const rest = articleRest(w);
     if (rest !== null) add(formsOf(rest));
     for (const [a, b] of halvesOf(trLower(turkish))) add([...formsOf(a), ...formsOf(b)]);

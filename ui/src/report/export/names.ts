@@ -322,6 +322,9 @@ interface Person {
   inflectedWord: Set<string>;
   // those the dictionary also holds as a proper name ("Dursun"): with a capital they are the name
   properToo: Set<string>;
+  // the keys of the name words another language's letters write, whose key is an ordinary word ("Jan", key "can"):
+  // a text that writes the key's letters writes the word
+  respelled: Set<string>;
   // a newborn named for its family ("Yağmur Kuru Bebeği"): a name word of it before a word of a baby is the name
   newborn: boolean;
   // the keys of the name words the dictionary holds as proper names only, written with no dotless "ı" ("Sabri")
@@ -581,6 +584,11 @@ export class NameMatcher {
     // sentence, the name
     const properToo = new Set([...inflectedWord].filter((k) => lex.headword(capitalised(words.get(k)!))));
     const proper = new Set([...words].filter(([, w]) => properName(w) && !trLower(w).includes('ı')).map(([k]) => k));
+    const respelled = new Set(
+      [...words]
+        .filter(([k, w]) => !ordinary.has(k) && k !== fold(w) && this.knownAny(spellings(k)))
+        .map(([k]) => k),
+    );
     // Each name word's other keys: the other readings of its letters ("Chahine" as "Şahine"), and after an article
     // the name that follows it, alone and with the article in its other vowels ("Alhouda": "Houda", "Elhouda").
     const aliases = new Map<string, string>();
@@ -605,6 +613,7 @@ export class NameMatcher {
       ordinary,
       inflectedWord,
       properToo,
+      respelled,
       proper,
       newborn,
       aliases,
@@ -776,6 +785,10 @@ export class NameMatcher {
     if (rest !== null)
       for (const [p, r] of this.rolesOf(rest)) if (!out.has(p) && r.kind === 'word' && !r.ordinary) out.set(p, r);
     this.looseRoles(folded, readings, out);
+    // a word written in the letters of a key that is a word of the language is that word ("can", "canı" beside a
+    // patient Jan): another transcription reads only letters the language does not write
+    if (readings[0] === folded)
+      for (const [p, r] of out) if (r.keys !== undefined && this.persons[p].respelled.has(r.keys)) r.ordinary = true;
     // months and weekdays are words, whoever bears their name; a word written with another alphabet's letters is none
     // (but read loosely it is still another's word unless a mark says whose)
     if (CALENDAR.has(folded)) for (const r of out.values()) r.ordinary = true;
