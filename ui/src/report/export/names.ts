@@ -85,6 +85,8 @@ export interface Found {
   // it holds a whole value of the records (a whole name, a number), and so says more surely whose it is than a
   // part of another person's name that it overlaps
   whole: boolean;
+  // a suffix written again after a name's mask: the mask it is written for
+  after?: string;
 }
 
 // Titles of a doctor (masked with the name), and the honorifics written before a name.
@@ -1631,8 +1633,8 @@ export class NameMatcher {
         const said = last.kind === 'initial' ? letterName(tokens[j].word) : last.stem;
         if (sfx && said && last.suffix === undefined) {
           const again = reinflectLoose(sfx.word, said, person.maskWord);
-          if (again !== null && again !== sfx.word)
-            found.push({ start: sfx.start, end: sfx.end, mask: again, whole: false });
+          if (again !== null)
+            found.push({ start: sfx.start, end: sfx.end, mask: again, whole: false, after: mask });
         }
       }
     }
