@@ -468,7 +468,9 @@ function placesIn(
     pattern.lastIndex = 0;
     let m: RegExpExecArray | null;
     while ((m = pattern.exec(folded)) !== null) {
-      found.push({ start: m.index, end: m.index + m[0].length, mask, whole: true });
+      // a bracket the value does not close is the text's own ("aradı (0533 210 44 08)"), kept with the text
+      const open = m[0].startsWith('(') && !m[0].includes(')') ? 1 : 0;
+      found.push({ start: m.index + open, end: m.index + m[0].length, mask, whole: true });
       // a match may hide another that starts inside it (two patients' numbers overlapping)
       pattern.lastIndex = m.index + 1;
     }
