@@ -1579,6 +1579,18 @@ export class NameMatcher {
           !marked(i, j, run, false)
         )
           continue;
+        // ordinary words one of which reads as a name word only through a slip or another transcription, not all
+        // written with a capital, are words without a mark ("Kan şekeri" beside a Kaan Şeker, "Umut kırıcı" beside an
+        // Umut Kılıç; but "Şirin Kerimi" is Shirin Karimi)
+        if (
+          run.length >= 2 &&
+          run.some((r) => (r.slip || r.loose) && r.ordinary) &&
+          run.every((r) => r.kind === 'initial' || r.ordinary) &&
+          run.some((_, d) => d > 0 && !capital(i + d)) &&
+          !marked(i, j, run, false) &&
+          !callsPerson(i, j)
+        )
+          continue;
         // A patient's or relative's name word that is no ordinary word is theirs wherever it stands (not one of two
         // letters: "Ak", "Er").
         const alone =
