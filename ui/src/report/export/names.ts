@@ -74,6 +74,7 @@ import {
   slipSpellings,
   slipsOf,
   spellings,
+  languageName,
   turkishForm,
 } from './nameForms';
 import { inflection, reinflect, reinflectLoose, suffixesOf } from './turkish';
@@ -482,6 +483,8 @@ export class NameMatcher {
   // the forms of name words that are no ordinary words which, with a suffix glued, are another word of the
   // language ("türkçe", "türkü" beside a name Türk), folded
   private readonly otherWords = new Set<string>();
+  // the names of languages made of name words ("arnavutca"), folded
+  private readonly languages = new Set<string>();
   private readonly roles = new Map<string, Map<number, Role> | null>();
   // the loose keys of the name words (nameForms.ts), with their vowels and (of words of five letters or more)
   // without: a key → whose word it reads and which
@@ -646,6 +649,10 @@ export class NameMatcher {
       if (!ordinary.has(w)) {
         const lower = trLower(turkishForm(written));
         for (const form of inflectedForms(lower)) if (this.anotherWord(form, lower)) this.otherWords.add(fold(form));
+        // the name of a language the dictionary holds as a word of its own ("Arnavutça" beside a surname Arnavut),
+        // written with a capital wherever it stands
+        const language = languageName(lower);
+        if (this.lexicon.headword(language)) this.languages.add(fold(language));
       }
       const list = this.byWord.get(w);
       if (list) list.push(index);
@@ -1177,7 +1184,8 @@ export class NameMatcher {
     const roles = tokens.map((t, k) => {
       if (
         (t.word.length === 1 && ((text[t.end] !== '.' && text[t.start - 1] !== '^') || route(k))) ||
-        (inDate(text, tokens, k) && !this.pairBegins(text, tokens, k))
+        (inDate(text, tokens, k) && !this.pairBegins(text, tokens, k)) ||
+        this.languages.has(t.word)
       )
         return null;
       const read = softenedOnly(this.roleOf(t.word), t);
