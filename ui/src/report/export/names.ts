@@ -232,6 +232,8 @@ const ONLY_INFLECTED = new Set(['hala'].map(foldUnmarked));
 // Ordinary words that read as an honorific with a suffix ("beyin", the brain): a weak mark, as a word of kin.
 const NOT_AFTER = new Set(['beyin', 'beyni', 'beyne', 'beynin', 'beyinde', 'beyinden'].map(foldUnmarked));
 const AFTER_ABBREVIATIONS = new Set(['hn', 'hnm', 'hnf']);
+// The possessive of the third person glued to a word, folded ("Bayramı", "Kuzusu").
+const POSSESSED = new Set(['i', 'u', 'si', 'su']);
 // The shortest abbreviations of "Hanım" and "Bey" after a name ("Yıldız H.", "Umut By.", "Kaya B."): one only as a
 // capital with its dot, as a letter alone is an initial or a word of another language otherwise.
 const SHORT_AFTER = new Set(['h', 'b', 'by']);
@@ -1235,6 +1237,16 @@ export class NameMatcher {
       }
     }
     const capital = (k: number) => capitalAt(tokens[k].start);
+    // An ordinary word with a capital and the possessive glued, after another capitalised word that is none of the
+    // same person's, is the head of a compound name of something ("Kurban Bayramı'nda", "Şeker Bayramı"): no name.
+    for (let k = 1; k < tokens.length; k++) {
+      const read = roles[k];
+      if (!read || !capital(k) || !capital(k - 1) || tokens[k - 1].suffix || !/^ $/.test(gap(k - 1, k))) continue;
+      const prev = tokens[k - 1].word;
+      if ([LABELS, PATIENT_WORDS, BEFORE, TITLES, KIN_BEFORE].some((set) => set.has(prev))) continue;
+      if (![...read.values()].every((r) => r.kind === 'inflected' && r.ordinary && POSSESSED.has(r.suffix!))) continue;
+      if (![...read.keys()].some((p) => roles[k - 1]?.has(p))) roles[k] = null;
+    }
     // what the word at n is as a word after a name
     const afterAt = (n: number): After => {
       if (n >= tokens.length) return 'none';
