@@ -1647,7 +1647,11 @@ export class NameMatcher {
         if (last.kind === 'initial' && text[end] === '.') end++;
         // a suffix glued to the name goes with it, written again after the mask ("Korkmaza" → "Anonim Hasta'ya")
         if (last.suffix !== undefined && last.stem) {
-          mask = `${mask}'${reinflect(last.suffix, last.stem, person.maskWord) ?? last.suffix}`;
+          // with more of it after an apostrophe, the whole suffix once ("Bayramı'nda" → "Anonim Yakın'ında")
+          const more = tokens[j].suffix;
+          const whole = more ? reinflect(last.suffix + more.word, last.stem, person.maskWord) : null;
+          if (whole !== null) end = more!.end;
+          mask = `${mask}'${whole ?? reinflect(last.suffix, last.stem, person.maskWord) ?? last.suffix}`;
         }
         let start = startOf(i, person.doctor);
         // a bracket opened or closed inside the name is closed or opened with it ("Korkmaz (Zeynep)"); not a link's
