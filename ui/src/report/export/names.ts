@@ -592,9 +592,7 @@ export class NameMatcher {
     const properToo = new Set([...inflectedWord].filter((k) => lex.headword(capitalised(words.get(k)!))));
     const proper = new Set([...words].filter(([, w]) => properName(w) && !trLower(w).includes('ı')).map(([k]) => k));
     const respelled = new Set(
-      [...words]
-        .filter(([k, w]) => !ordinary.has(k) && k !== fold(w) && this.knownAny(spellings(k)))
-        .map(([k]) => k),
+      [...words].filter(([k, w]) => !ordinary.has(k) && k !== fold(w) && this.knownAny(spellings(k))).map(([k]) => k),
     );
     // Each name word's other keys: the other readings of its letters ("Chahine" as "Şahine"), and after an article
     // the name that follows it, alone and with the article in its other vowels ("Alhouda": "Houda", "Elhouda").
@@ -1669,8 +1667,7 @@ export class NameMatcher {
         const said = last.kind === 'initial' ? letterName(tokens[j].word) : last.stem;
         if (sfx && said && last.suffix === undefined) {
           const again = reinflectLoose(sfx.word, said, person.maskWord);
-          if (again !== null)
-            found.push({ start: sfx.start, end: sfx.end, mask: again, whole: false, after: mask });
+          if (again !== null) found.push({ start: sfx.start, end: sfx.end, mask: again, whole: false, after: mask });
         }
       }
     }
