@@ -1377,6 +1377,7 @@ export class NameMatcher {
       }
       // any initial before a name word marks it ("E. Korkmaz"); a name word beside it ("Dilan tekin")
       if (initialBefore(i)) return true;
+      if (roomEntry(i, j)) return true;
       // a name word written with a capital alone on its line, as a field's value or a list's item ("- Rahimi"), that
       // the dictionary knows only as another word inflected (not a word of its own: a cell "Demir" is the test)
       if (verbs && aloneOnLine(i, j)) return true;
@@ -1388,6 +1389,18 @@ export class NameMatcher {
       // a suffix glued to a name word of four letters or more ("Korkmazın", "Korkmazlara")
       const last = run[run.length - 1];
       return plainWords && last.kind === 'inflected' && last.stem!.length >= 4;
+    };
+    // A ward list's entry: a room's or bed's number and a colon, then one name word with a capital, then the
+    // diagnosis in brackets or the end of the line ("Oda 312: Deniz (KOAH)", "Yatak 4 - Umut").
+    const roomEntry = (i: number, j: number) => {
+      if (i !== j || !capital(i)) return false;
+      const start = tokens[i].start;
+      const end = tokens[j].suffix?.end ?? tokens[j].end;
+      const before = lineBreaks(text.slice(Math.max(0, start - 30), start));
+      return (
+        /(?<![\p{L}\p{N}])(?:oda|yatak|salon)(?: no)?\.?[ \t]*\d{1,4}[a-z]?[ \t]*[:-][ \t]*$/u.test(before) &&
+        /^[ \t]*(?:\(|\n|$)/.test(lineBreaks(text.slice(end, end + 3)))
+      );
     };
     const aloneOnLine = (i: number, j: number) => {
       if (!capital(i)) return false;
