@@ -452,6 +452,27 @@ describe('anonymizeText', () => {
     });
   });
 
+  // What a mask leaves around it: the suffix in the mask's harmony, the text's own brackets.
+  describe('the text around a mask', () => {
+    const patients: ExportPatient[] = [
+      { id: 'D', meta: { ad: 'Deniz Ak', anneAdi: 'Yağmur Demir', babaAdi: 'Bayram Kuzu' } },
+      { id: 'Y', meta: { ad: 'Yağmur Taş', telefon: '0533 210 44 08' } },
+    ];
+    const lexicon = lexiconFor(patients);
+    it.each<[string, string, string[]]>([
+      // a name two persons bear takes the suffix of the mask it gets, whichever that is
+      ['a suffix after a name a patient and a relative bear', "Yağmur'a", ["Anonim Hasta'ya", "Anonim Yakın'a"]],
+      [
+        'a suffix glued with more after an apostrophe, once',
+        "Babası Bayramı'nda kaldı",
+        ["Babası Anonim Yakın'ında kaldı"],
+      ],
+      ['a bracket the number does not close', 'Kızı aradı (0533 210 44 08).', ['Kızı aradı (*** *** ** **).']],
+    ])('keeps %s', (_, text, masked) => {
+      expect(masked).toContain(anonymizeText(text, patients, lexicon));
+    });
+  });
+
   // The records' numbers written as the text writes them, each form of its own kind of writing.
   describe('numbers and addresses in their other forms', () => {
     const patients: ExportPatient[] = [

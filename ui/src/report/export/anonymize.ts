@@ -468,12 +468,30 @@ function placesIn(
     pattern.lastIndex = 0;
     let m: RegExpExecArray | null;
     while ((m = pattern.exec(folded)) !== null) {
-      found.push({ start: m.index, end: m.index + m[0].length, mask, whole: true });
+      // a bracket the value does not close is the text's own ("aradı (0533 210 44 08)"), kept with the text
+      const open = m[0].startsWith('(') && !m[0].includes(')') ? 1 : 0;
+      found.push({ start: m.index + open, end: m.index + m[0].length, mask, whole: true });
       // a match may hide another that starts inside it (two patients' numbers overlapping)
       pattern.lastIndex = m.index + 1;
     }
   }
   found.sort((a, b) => a.start - b.start || b.end - a.end);
+  // a suffix after a name goes with the mask the name takes, where two persons read the name ("Yağmur'a" of a patient
+  // and of a relative: "Anonim Yakın'a", never "Anonim Yakın'ya")
+  const suffixes = found.filter((f) => f.after !== undefined);
+  const places = merged(found.filter((f) => f.after === undefined));
+  const again = new Map<number, Found>();
+  for (const f of suffixes) {
+    if (places.some((p) => p.start < f.end && f.start < p.end)) continue;
+    const name = [...places].reverse().find((p) => p.end <= f.start);
+    const other = again.get(f.start);
+    if (!other || (other.after !== name?.mask && f.after === name?.mask)) again.set(f.start, f);
+  }
+  return [...places, ...again.values()].sort((a, b) => a.start - b.start);
+}
+
+// Overlapping places merged into one: the mask of a whole value before a part's, then the longest's.
+function merged(found: Found[]): Found[] {
   const places: Found[] = [];
   // the match whose mask the last place takes: a whole value before a part, then the longest
   let best: Found | null = null;

@@ -40,6 +40,8 @@ const SKELETON: [RegExp, string][] = [
   [/ch/g, 'c'],
   [/dz/g, 'c'],
   [/ts/g, 'c'],
+  // Albanian "xh" is the Turkish "c" ("Hoxha", "Hoca"; "Xhemal", "Cemal")
+  [/xh/g, 'c'],
   [/x/g, 'h'],
   [/w/g, 'v'],
   [/q/g, 'k'],
@@ -253,6 +255,12 @@ export function inflectedForms(lower: string): string[] {
   });
 }
 
+// The name of a language made of a word (Turkish lower case), as the dictionary holds it, with a capital
+// ("Arnavutça" of "Arnavut", "Gürcüce" of "Gürcü").
+export function languageName(lower: string): string {
+  return capitalised(lower + realizeAll([CASE_SUFFIX.equative], soundOf(lower)));
+}
+
 // The words the dictionary is asked about one person's name words (as written): each word, its slips, its Turkish
 // form, its halves and its common inflected forms; every two of them joined ("Kan" and "Ser" make "kanser"); and the user names of the person
 // (initials of the other words glued to a word, before or after: "y" and "Akın" make "yakın").
@@ -275,6 +283,10 @@ export function nameQuestions(written: string[], into: Set<string>, slips = true
         if (key !== foldUnmarked(slip)) add(spellings(key));
       }
     add(inflectedForms(trLower(turkish)));
+    add([languageName(trLower(turkish))]);
+    // the key written in Turkish letters, which may be a word ("can" of "Jan")
+    const keyed = skeleton(foldUnmarked(w));
+    if (keyed !== foldUnmarked(w)) add(spellings(keyed));
     const rest = articleRest(w);
     if (rest !== null) add(formsOf(rest));
     for (const [a, b] of halvesOf(trLower(turkish))) add([...formsOf(a), ...formsOf(b)]);

@@ -74,6 +74,7 @@ import {
   slipSpellings,
   slipsOf,
   spellings,
+  languageName,
   turkishForm,
 } from './nameForms';
 import { inflection, reinflect, reinflectLoose, suffixesOf } from './turkish';
@@ -85,6 +86,8 @@ export interface Found {
   // it holds a whole value of the records (a whole name, a number), and so says more surely whose it is than a
   // part of another person's name that it overlaps
   whole: boolean;
+  // a suffix written again after a name's mask: the mask it is written for
+  after?: string;
 }
 
 // Titles of a doctor (masked with the name), and the honorifics written before a name.
@@ -229,6 +232,11 @@ const ONLY_INFLECTED = new Set(['hala'].map(foldUnmarked));
 // Ordinary words that read as an honorific with a suffix ("beyin", the brain): a weak mark, as a word of kin.
 const NOT_AFTER = new Set(['beyin', 'beyni', 'beyne', 'beynin', 'beyinde', 'beyinden'].map(foldUnmarked));
 const AFTER_ABBREVIATIONS = new Set(['hn', 'hnm', 'hnf']);
+// The possessive of the third person glued to a word, folded ("Bayramı", "Kuzusu").
+const POSSESSED = new Set(['i', 'u', 'si', 'su']);
+// The shortest abbreviations of "Hanım" and "Bey" after a name ("Yıldız H.", "Umut By.", "Kaya B."): one only as a
+// capital with its dot, as a letter alone is an initial or a word of another language otherwise.
+const SHORT_AFTER = new Set(['h', 'b', 'by']);
 // Those that address the name after them only where they open a line or clause.
 const AFTER_FIRST = new Set([...AFTER_ABBREVIATIONS, 'hanim', 'hanimefendi', 'beyefendi', 'xanim', 'xatun']);
 // Words that label the name after them ("Hasta adı:", "Adı Soyadı:", "Soyadı:"; Kurdish "Nav:", French "Nom:",
@@ -319,6 +327,9 @@ interface Person {
   inflectedWord: Set<string>;
   // those the dictionary also holds as a proper name ("Dursun"): with a capital they are the name
   properToo: Set<string>;
+  // the keys of the name words another language's letters write, whose key is an ordinary word ("Jan", key "can"):
+  // a text that writes the key's letters writes the word
+  respelled: Set<string>;
   // a newborn named for its family ("Yağmur Kuru Bebeği"): a name word of it before a word of a baby is the name
   newborn: boolean;
   // the keys of the name words the dictionary holds as proper names only, written with no dotless "ı" ("Sabri")
@@ -474,6 +485,8 @@ export class NameMatcher {
   // the forms of name words that are no ordinary words which, with a suffix glued, are another word of the
   // language ("türkçe", "türkü" beside a name Türk), folded
   private readonly otherWords = new Set<string>();
+  // the names of languages made of name words ("arnavutca"), folded
+  private readonly languages = new Set<string>();
   private readonly roles = new Map<string, Map<number, Role> | null>();
   // the loose keys of the name words (nameForms.ts), with their vowels and (of words of five letters or more)
   // without: a key → whose word it reads and which
@@ -578,6 +591,9 @@ export class NameMatcher {
     // sentence, the name
     const properToo = new Set([...inflectedWord].filter((k) => lex.headword(capitalised(words.get(k)!))));
     const proper = new Set([...words].filter(([, w]) => properName(w) && !trLower(w).includes('ı')).map(([k]) => k));
+    const respelled = new Set(
+      [...words].filter(([k, w]) => !ordinary.has(k) && k !== fold(w) && this.knownAny(spellings(k))).map(([k]) => k),
+    );
     // Each name word's other keys: the other readings of its letters ("Chahine" as "Şahine"), and after an article
     // the name that follows it, alone and with the article in its other vowels ("Alhouda": "Houda", "Elhouda").
     const aliases = new Map<string, string>();
@@ -602,6 +618,7 @@ export class NameMatcher {
       ordinary,
       inflectedWord,
       properToo,
+      respelled,
       proper,
       newborn,
       aliases,
@@ -632,6 +649,10 @@ export class NameMatcher {
       if (!ordinary.has(w)) {
         const lower = trLower(turkishForm(written));
         for (const form of inflectedForms(lower)) if (this.anotherWord(form, lower)) this.otherWords.add(fold(form));
+        // the name of a language the dictionary holds as a word of its own ("Arnavutça" beside a surname Arnavut),
+        // written with a capital wherever it stands
+        const language = languageName(lower);
+        if (this.lexicon.headword(language)) this.languages.add(fold(language));
       }
       const list = this.byWord.get(w);
       if (list) list.push(index);
@@ -773,6 +794,10 @@ export class NameMatcher {
     if (rest !== null)
       for (const [p, r] of this.rolesOf(rest)) if (!out.has(p) && r.kind === 'word' && !r.ordinary) out.set(p, r);
     this.looseRoles(folded, readings, out);
+    // a word written in the letters of a key that is a word of the language is that word ("can", "canı" beside a
+    // patient Jan): another transcription reads only letters the language does not write
+    if (readings[0] === folded)
+      for (const [p, r] of out) if (r.keys !== undefined && this.persons[p].respelled.has(r.keys)) r.ordinary = true;
     // months and weekdays are words, whoever bears their name; a word written with another alphabet's letters is none
     // (but read loosely it is still another's word unless a mark says whose)
     if (CALENDAR.has(folded)) for (const r of out.values()) r.ordinary = true;
@@ -1159,7 +1184,8 @@ export class NameMatcher {
     const roles = tokens.map((t, k) => {
       if (
         (t.word.length === 1 && ((text[t.end] !== '.' && text[t.start - 1] !== '^') || route(k))) ||
-        (inDate(text, tokens, k) && !this.pairBegins(text, tokens, k))
+        (inDate(text, tokens, k) && !this.pairBegins(text, tokens, k)) ||
+        this.languages.has(t.word)
       )
         return null;
       const read = softenedOnly(this.roleOf(t.word), t);
@@ -1209,6 +1235,22 @@ export class NameMatcher {
       }
     }
     const capital = (k: number) => capitalAt(tokens[k].start);
+    // An ordinary word with a capital and the possessive glued, after another capitalised word that is none of the
+    // same person's, is the head of a compound name of something ("Kurban Bayramı'nda", "Şeker Bayramı"): no name.
+    for (let k = 1; k < tokens.length; k++) {
+      const read = roles[k];
+      if (!read || !capital(k) || !capital(k - 1) || tokens[k - 1].suffix || !/^ $/.test(gap(k - 1, k))) continue;
+      const prev = tokens[k - 1].word;
+      if ([LABELS, PATIENT_WORDS, BEFORE, TITLES, KIN_BEFORE].some((set) => set.has(prev))) continue;
+      if (![...read.values()].every((r) => r.kind === 'inflected' && r.ordinary && POSSESSED.has(r.suffix!))) continue;
+      if (![...read.keys()].some((p) => roles[k - 1]?.has(p))) roles[k] = null;
+    }
+    // what the word at n is as a word after a name
+    const afterAt = (n: number): After => {
+      if (n >= tokens.length) return 'none';
+      if (!SHORT_AFTER.has(tokens[n].word)) return afterWordOf(tokens[n].word);
+      return capital(n) && text[tokens[n].end] === '.' ? 'address' : 'none';
+    };
     // An initial without its dot beside a name word of the person that is no ordinary word, apart by spaces or by
     // one dot or underscore ("AHMET Y", "A Yılmaz", "YILMAZ.A" and "Yilmaz_A_" in a file name): an initial of
     // another of the person's words. Only a letter that is a word of its own, never one glued to digits ("B12"),
@@ -1295,7 +1337,7 @@ export class NameMatcher {
         if (LABELS.has(before) && !PATIENT_WORDS.has(before) && LABEL_GAP.test(g)) return true;
         if (KIN_BEFORE.has(before) && capital(i) && /^[\s:,]{1,3}$/.test(g)) return true;
       }
-      return j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) && afterWordOf(tokens[j + 1].word) === 'address';
+      return j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) && afterAt(j + 1) === 'address';
     };
     // Whether the label at l names the words up to j. "Adı" and its like name a person's name only alone or after a
     // word of a person ("Hasta adı:", "Adı:"; not "İlaç adı: Demir", "Test Adı: KAN ŞEKERİ"). "Hasta:" also opens a
@@ -1335,10 +1377,11 @@ export class NameMatcher {
       }
       // any initial before a name word marks it ("E. Korkmaz"); a name word beside it ("Dilan tekin")
       if (initialBefore(i)) return true;
+      if (roomEntry(i, j)) return true;
       // a name word written with a capital alone on its line, as a field's value or a list's item ("- Rahimi"), that
       // the dictionary knows only as another word inflected (not a word of its own: a cell "Demir" is the test)
       if (verbs && aloneOnLine(i, j)) return true;
-      const after = j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) ? afterWordOf(tokens[j + 1].word) : 'none';
+      const after = j + 1 < tokens.length && AFTER_GAP.test(gap(j, j + 1)) ? afterAt(j + 1) : 'none';
       if (after === 'address' || (plain && after === 'kin')) return true;
       // "Sevgi adlı hasta"; not the name of a thing ("Damla adlı göz ilacı")
       if (j + 1 < tokens.length && NAMED_AFTER.has(tokens[j + 1].word) && /^\s{1,3}$/.test(gap(j, j + 1)))
@@ -1346,6 +1389,18 @@ export class NameMatcher {
       // a suffix glued to a name word of four letters or more ("Korkmazın", "Korkmazlara")
       const last = run[run.length - 1];
       return plainWords && last.kind === 'inflected' && last.stem!.length >= 4;
+    };
+    // A ward list's entry: a room's or bed's number and a colon, then one name word with a capital, then the
+    // diagnosis in brackets or the end of the line ("Oda 312: Deniz (KOAH)", "Yatak 4 - Umut").
+    const roomEntry = (i: number, j: number) => {
+      if (i !== j || !capital(i)) return false;
+      const start = tokens[i].start;
+      const end = tokens[j].suffix?.end ?? tokens[j].end;
+      const before = lineBreaks(text.slice(Math.max(0, start - 30), start));
+      return (
+        /(?<![\p{L}\p{N}])(?:oda|yatak|salon)(?: no)?\.?[ \t]*\d{1,4}[a-z]?[ \t]*[:-][ \t]*$/u.test(before) &&
+        /^[ \t]*(?:\(|\n|$)/.test(lineBreaks(text.slice(end, end + 3)))
+      );
     };
     const aloneOnLine = (i: number, j: number) => {
       if (!capital(i)) return false;
@@ -1438,7 +1493,7 @@ export class NameMatcher {
       const n = k + 1;
       if (n >= tokens.length || tokens[k].suffix || !capital(n) || !/^[ \t\u00a0]$/.test(gap(k, n))) return false;
       const next = tokens[n].word;
-      if (afterWordOf(next) !== 'none' || NAMED_AFTER.has(next)) return false;
+      if (afterAt(n) !== 'none' || NAMED_AFTER.has(next)) return false;
       // before anybody's name word, capitalised, it is a name among names ("Ayşe Yılmaz Korkmaz")
       if ([...(roles[n]?.values() ?? [])].some((r) => r.kind !== 'initial' && !r.loose)) return false;
       return ![...(roles[k] ?? new Map<number, Role>()).keys()].some((p) => roles[n]?.has(p));
@@ -1462,7 +1517,7 @@ export class NameMatcher {
       const next = b + 1 < tokens.length ? tokens[b + 1].word : '';
       return (
         ![LABELS, PATIENT_WORDS, KIN_BEFORE, BEFORE].some((set) => set.has(prev)) &&
-        afterWordOf(next) === 'none' &&
+        afterAt(b + 1) === 'none' &&
         !NAMED_AFTER.has(next)
       );
     };
@@ -1478,7 +1533,7 @@ export class NameMatcher {
       const next = b + 1 < tokens.length ? tokens[b + 1].word : '';
       const wordBefore = /[\p{L}\p{N}][ \t]+$/u.test(before) && ![KIN_BEFORE, BEFORE].some((set) => set.has(prev));
       const wordAfter =
-        /^[ \t]+\p{L}/u.test(text.slice(end, end + 4)) && afterWordOf(next) === 'none' && !NAMED_AFTER.has(next);
+        /^[ \t]+\p{L}/u.test(text.slice(end, end + 4)) && afterAt(b + 1) === 'none' && !NAMED_AFTER.has(next);
       return wordBefore || wordAfter;
     };
     const keyOf = (r: Role) => (r.kind === 'initial' ? null : (r.keys ?? r.stem ?? null));
@@ -1555,6 +1610,18 @@ export class NameMatcher {
           !marked(i, j, run, false)
         )
           continue;
+        // ordinary words one of which reads as a name word only through a slip or another transcription, not all
+        // written with a capital, are words without a mark ("Kan şekeri" beside a Kaan Şeker, "Umut kırıcı" beside an
+        // Umut Kılıç; but "Şirin Kerimi" is Shirin Karimi)
+        if (
+          run.length >= 2 &&
+          run.some((r) => (r.slip || r.loose) && r.ordinary) &&
+          run.every((r) => r.kind === 'initial' || r.ordinary) &&
+          run.some((_, d) => d > 0 && !capital(i + d)) &&
+          !marked(i, j, run, false) &&
+          !callsPerson(i, j)
+        )
+          continue;
         // A patient's or relative's name word that is no ordinary word is theirs wherever it stands (not one of two
         // letters: "Ak", "Er").
         const alone =
@@ -1591,7 +1658,11 @@ export class NameMatcher {
         if (last.kind === 'initial' && text[end] === '.') end++;
         // a suffix glued to the name goes with it, written again after the mask ("Korkmaza" → "Anonim Hasta'ya")
         if (last.suffix !== undefined && last.stem) {
-          mask = `${mask}'${reinflect(last.suffix, last.stem, person.maskWord) ?? last.suffix}`;
+          // with more of it after an apostrophe, the whole suffix once ("Bayramı'nda" → "Anonim Yakın'ında")
+          const more = tokens[j].suffix;
+          const whole = more ? reinflect(last.suffix + more.word, last.stem, person.maskWord) : null;
+          if (whole !== null) end = more!.end;
+          mask = `${mask}'${whole ?? reinflect(last.suffix, last.stem, person.maskWord) ?? last.suffix}`;
         }
         let start = startOf(i, person.doctor);
         // a bracket opened or closed inside the name is closed or opened with it ("Korkmaz (Zeynep)"); not a link's
@@ -1609,8 +1680,7 @@ export class NameMatcher {
         const said = last.kind === 'initial' ? letterName(tokens[j].word) : last.stem;
         if (sfx && said && last.suffix === undefined) {
           const again = reinflectLoose(sfx.word, said, person.maskWord);
-          if (again !== null && again !== sfx.word)
-            found.push({ start: sfx.start, end: sfx.end, mask: again, whole: false });
+          if (again !== null) found.push({ start: sfx.start, end: sfx.end, mask: again, whole: false, after: mask });
         }
       }
     }

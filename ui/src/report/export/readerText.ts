@@ -54,6 +54,8 @@ const LOOKALIKES: Record<string, string> = {
   Α: 'A', Β: 'B', Ε: 'E', Ζ: 'Z', Η: 'H', Ι: 'I', Κ: 'K', Μ: 'M', Ν: 'N', Ο: 'O', Ρ: 'P', Τ: 'T',
   Υ: 'Y', Χ: 'X', Ϲ: 'C', Ϳ: 'J',
   α: 'a', ε: 'e', ι: 'i', κ: 'k', ν: 'v', ο: 'o', ρ: 'p', υ: 'u', χ: 'x', ϲ: 'c', ϳ: 'j', γ: 'y',
+  // the Azerbaijani schwa, which Turkish writes as e ("Məmmədova", "Memmedova")
+  Ə: 'E', ə: 'e',
   // Armenian
   օ: 'o', ս: 'u', ո: 'n', հ: 'h', ց: 'g', զ: 'q',
 };
