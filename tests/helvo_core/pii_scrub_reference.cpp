@@ -318,6 +318,12 @@ std::vector<Rule> build_rules() {
     const std::string pair_value_open =
         fmt::format(R"((?:(?<![A-Za-z0-9_])(?<mq>["']?){}\k<mq>[ \t]*+[:=][ \t]*+|<{}>|>(?=[^\s<])))", value_word,
                     ascii_caseless("value"));
+    // A key's opening line ends after its armour: blanks, then its line break or an escaped one ("\\n" in a
+    // string); a key never closed keeps only the lines of base64 or armour headers after it.
+    const std::string key_opening_end = R"([ \t]*+(?:\r\n|\r|\n|(?=\\)))";
+    const std::string key_line =
+        R"((?:[ \t]*+(?:(?:Proc-Type|DEK-Info|Comment): [^\r\n]*+|[A-Za-z0-9+/=\\]*+[ \t]*+)(?=[\r\n]|$)))";
+    const std::string unclosed_key_body = fmt::format(R"((?=[\s\S]){0}(?:(?>\r\n|\r|\n){0})*+)", key_line);
     struct Source {
         std::string pattern;
         std::string_view replacement;
@@ -329,10 +335,14 @@ std::vector<Rule> build_rules() {
         {R"(\x1b\[[0-9;]*m)", ""},
         // A private key's block as a whole, whatever its body holds over however many lines; a block not closed
         // (a key printed line by line, cut short) to the end of the text.
-        {R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+))",
+        {fmt::format(
+             R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----{0}))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|{1}))",
+             key_opening_end, unclosed_key_body),
          "$1[REDACTED-SECRET]$2"},
         // (an SSH2 key's armour)
-        {R"(((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----\r?\n?))(?:[\s\S]*?(\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|[\s\S]+))",
+        {fmt::format(
+             R"(((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----{0}))(?:[\s\S]*?(\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|{1}))",
+             key_opening_end, unclosed_key_body),
          "$1[REDACTED-SECRET]$2"},
         // A password given to a client on its command line: "-p" after a database or remote-login client or a user
         // option "-u NAME", "-P" after the SQL Server clients and zip, "-p" glued to its value after the archivers

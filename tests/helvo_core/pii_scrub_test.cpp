@@ -378,10 +378,26 @@ TEST(ScrubPii, PrivateKeyBlocksAsAWhole) {
                      "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]\n-----END PRIVATE KEY-----"});
     cases.push_back({"an empty body", "-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----",
                      "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]-----END PRIVATE KEY-----"});
-    // A block never closed (a key printed line by line and cut short, or its rest still to come) loses all after
-    // its opening line, the short last line of the key included; an opening line alone has nothing to lose.
+    // A block never closed (a key printed line by line and cut short, or its rest still to come) loses the key's
+    // lines after its opening line, the short last line of the key included, and not the lines after them; an
+    // opening line alone has nothing to lose.
     cases.push_back(
         {"a block not closed", "-----BEGIN PRIVATE KEY-----\nab1\n", "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]"});
+    cases.push_back(
+        {"a block not closed ends at the first line no key has",
+         "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n\nMIIEvQIB+/Ab\nAb1=\n"
+         "[run 8812] step 1 of 2 ok\nError: step 2 failed",
+         "-----BEGIN RSA PRIVATE KEY-----\n[REDACTED-SECRET]\n[run 8812] step 1 of 2 ok\nError: step 2 failed"});
+    // A message that names the header, in quotes or not, opens no block: the lines after it stay.
+    for (std::string_view named : {
+             "error: key file must begin with \"-----BEGIN PRIVATE KEY-----\"\nstep 1 of 3 ok\nstep 2 of 3 ok",
+             "error: key file must begin with '-----BEGIN PRIVATE KEY-----'.\nstep 1 of 3 ok\n-----END PRIVATE "
+             "KEY-----",
+             "expected -----BEGIN OPENSSH PRIVATE KEY----- or ---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----, got:\nab1",
+             "-----BEGIN PRIVATE KEY-----\nstep 1 of 3 ok",
+         }) {
+        cases.push_back({"a header named in a message", std::string(named), std::string(named)});
+    }
     cases.push_back({"a block not closed", "x -----BEGIN EC PRIVATE KEY-----\r\nMIIEvQIBADANBgkqhkiG9w0BAQ\r\nAb1=",
                      "x -----BEGIN EC PRIVATE KEY-----\r\n[REDACTED-SECRET]"});
     cases.push_back({"an opening line alone", "-----BEGIN PRIVATE KEY-----\n", "-----BEGIN PRIVATE KEY-----\n"});

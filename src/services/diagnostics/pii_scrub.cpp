@@ -22,12 +22,16 @@
 // and \p{Lu} are Unicode's; B is [A-Za-z0-9_-]; EOL is the end of the line, before "\r" or "\n"):
 //   A. a terminal's colour and weight codes \x1b\[[0-9;]*m dropped, so a key word printed in colour is the key word
 //      (without_colour_codes, first of all)                                        -> nothing
-//   P. a private key's block as a whole: ((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?
-//      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+), its body across lines; a block never closed
-//      (a key printed line by line, cut short) to the end of the text (private_key_blocks, before the scan)
-//                                                                                   -> $1[REDACTED-SECRET]$2
-//   P2. the same for an SSH2 key's armour: ((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----\r?\n?))(?:[\s\S]*?
-//      (\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|[\s\S]+)                          -> $1[REDACTED-SECRET]$2
+//   P. a private key's block as a whole: ((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----OPEN))(?:[\s\S]*?
+//      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|BODY), its body across lines. The armour opens a
+//      block only where it ends its line: OPEN is [ \t]*+(?:\r\n|\r|\n|(?=\\)), blanks and the line break, or an
+//      escaped line break in a string ("\\n"); a header named in a message ("must begin with \"-----BEGIN …\"")
+//      opens none. A block never closed (a key printed line by line, cut short) takes the key's lines after it and
+//      no more: BODY is (?=[\s\S])KL(?:(?>\r\n|\r|\n)KL)*+, KL a line of base64 (and "\\") between blanks or an
+//      armour header, [ \t]*+(?:(?:Proc-Type|DEK-Info|Comment): [^\r\n]*+|[A-Za-z0-9+/=\\]*+[ \t]*+)(?=[\r\n]|$)
+//      (private_key_blocks, before the scan)                                        -> $1[REDACTED-SECRET]$2
+//   P2. the same for an SSH2 key's armour: ((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----OPEN))(?:[\s\S]*?
+//      (\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|BODY)                             -> $1[REDACTED-SECRET]$2
 //   C. a password given to a client on its command line (password_options, before the scan, one kind after the
 //      other): after the client's name (in either case, ".exe" or not, after a path or not, closing a quoted path
 //      or not) anywhere before it on the line, the option glued to its value or before blanks (GAP, see
@@ -2168,6 +2172,8 @@ struct KeyArmour {
 };
 constexpr KeyArmour pem_armour{"-----BEGIN ", "-----END ", "PRIVATE KEY", "PRIVATE KEY BLOCK", "-----"};
 constexpr KeyArmour ssh2_armour{"---- BEGIN ", "---- END ", "PRIVATE KEY ", "", "----"};
+// The headers an armour may hold before a key's base64 (PEM's encryption headers, an SSH2 key's comment).
+constexpr std::string_view key_armour_headers[] = {"Proc-Type: ", "DEK-Info: ", "Comment: "};
 
 std::size_t private_key_label_end(std::string_view s, std::size_t pos, const KeyArmour& armour) {
     std::size_t end = pos;
@@ -2192,11 +2198,46 @@ std::pair<std::size_t, std::size_t> find_private_key_marker(std::string_view s, 
     return {std::string_view::npos, std::string_view::npos};
 }
 
-// The line breaks right after `pos` that rule P keeps with the opening line ("\r" then "\n", each optional).
-std::size_t past_optional_line_break(std::string_view s, std::size_t pos) {
-    if (pos < s.size() && s[pos] == '\r') ++pos;
-    if (pos < s.size() && s[pos] == '\n') ++pos;
-    return pos;
+// Where a key's body starts after an opening line that ends at `pos`: past the blanks and the line break ("\r\n",
+// "\r" or "\n") that end the opening line, or right there before an escaped line break ("\\n" in a string of
+// code or JSON). npos when anything else stands after the opening (a quote after it: a message that names the
+// header, "must begin with \"-----BEGIN PRIVATE KEY-----\"") or nothing does.
+std::size_t key_body_start(std::string_view s, std::size_t pos) {
+    while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
+    if (pos >= s.size()) return std::string_view::npos;
+    if (s[pos] == '\\') return pos;
+    if (s[pos] == '\r') return pos + 1 < s.size() && s[pos + 1] == '\n' ? pos + 2 : pos + 1;
+    if (s[pos] == '\n') return pos + 1;
+    return std::string_view::npos;
+}
+
+// Whether [start, end) is a line a printed key's body is made of: base64 (with the "\\" of escaped line breaks
+// and of a continued line) between blanks, or an armour header ("Proc-Type: 4,ENCRYPTED", "DEK-Info: …",
+// "Comment: …").
+bool is_key_body_line(std::string_view s, std::size_t start, std::size_t end) {
+    std::string_view line = s.substr(start, end - start);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    for (std::string_view header : key_armour_headers) {
+        if (line.starts_with(header)) return true;
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    return line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\\") ==
+           std::string_view::npos;
+}
+
+// The end of the body of a key never closed that starts at `body`: the run of lines from there that are a key's
+// (is_key_body_line), without the line break after the last; npos when the first is none.
+std::size_t unclosed_key_body_end(std::string_view s, std::size_t body) {
+    std::size_t end = std::string_view::npos;
+    std::size_t start = body;
+    while (true) {
+        std::size_t line_end = find_byte<'\r', '\n'>(s, start);
+        if (line_end == std::string_view::npos) line_end = s.size();
+        if (!is_key_body_line(s, start, line_end)) return end;
+        end = line_end;
+        if (line_end == s.size()) return end;
+        start = line_end + (s[line_end] == '\r' && line_end + 1 < s.size() && s[line_end + 1] == '\n' ? 2 : 1);
+    }
 }
 
 // Rule P on `text` into `out`: every block from an opening to the first closing line after it, its body
@@ -2207,18 +2248,29 @@ std::size_t past_optional_line_break(std::string_view s, std::size_t pos) {
 bool private_key_blocks(std::string_view text, std::string& out, const KeyArmour& armour) {
     std::size_t copied = 0;
     std::size_t from = 0;
+    bool closed_ahead = true;  // (once no closing line follows an opening one, none follows a later one)
     while (true) {
         const auto [open, open_end] = find_private_key_marker(text, from, armour.begin, armour);
         if (open == std::string_view::npos) break;
-        const std::size_t body = past_optional_line_break(text, open_end);
-        const auto [close, close_end] = find_private_key_marker(text, body, armour.end, armour);
+        const std::size_t body = key_body_start(text, open_end);
+        if (body == std::string_view::npos || body == text.size()) {
+            from = open_end;
+            continue;
+        }
+        auto [close, close_end] = closed_ahead ? find_private_key_marker(text, body, armour.end, armour)
+                                               : std::pair{std::string_view::npos, std::string_view::npos};
         if (close == std::string_view::npos) {
-            if (body < text.size()) {
-                out.append(text.substr(copied, body - copied));
-                out += secret_marker;
-                copied = text.size();
+            closed_ahead = false;
+            const std::size_t body_end = unclosed_key_body_end(text, body);
+            if (body_end == std::string_view::npos) {
+                from = open_end;
+                continue;
             }
-            break;
+            out.append(text.substr(copied, body - copied));
+            out += secret_marker;
+            copied = body_end;
+            from = std::max(body_end, open_end);
+            continue;
         }
         // The closing line keeps the line break before it ("\r\n", "\n" or "\r"), if it lies in the body.
         std::size_t body_end = close;
