@@ -515,9 +515,23 @@ private:
         return one_of(clients) + one_of(middles) + one_of(options) + one_of(values);
     }
 
+    // "user/password[@service]" after an Oracle client's name, and the near misses.
+    std::string oracle_login() {
+        static const char* heads[] = {
+            "sqlplus ",          "SQL> connect ", "CONN ",   "rman target ",         "imp userid=",
+            "sqlldr -s userid=", "exp ",          "expdp\t", "/u01/bin/sqlplus -L ", "sqlplus.exe ",
+            "xsqlplus ",         "connect to ",   "conn-",   "rman catalog  ",       "EXPDP USERID=",
+            "tkprof -x"};
+        static const char* users[] = {"hbys/", "sys/", "1x/", "a_b$#/", "/", "hbys", "h/", "ş/"};
+        static const char* passwords[] = {
+            "Hbys.2024!@oradb:1521/HBYS", "Gizli.Is!", "x", "", "@HBYS", "a/b@c", "p\"q", "Ş€ x", "a\tb"};
+        return one_of(heads) + one_of(users) + one_of(passwords);
+    }
+
     // A password a phrase gives: "net use", a statement's "IDENTIFIED BY", ConvertTo-SecureString, an option's name
     // in quotes in an argument list; and the near misses of each.
     std::string phrase_command() {
+        if (chance(30)) return oracle_login();
         static const char* heads[] = {"",          "CREATE USER r ", "grant all to r ", "patient ",
                                       "x_user ",   "net use ",       "net use Z: ",     "NET USE * ",
                                       "xnet use ", "args=[",         "$p = ",           "User\n"};

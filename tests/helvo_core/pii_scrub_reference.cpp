@@ -421,6 +421,14 @@ std::vector<Rule> build_rules() {
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
          "${keep}[REDACTED-SECRET]"},
+        // The password of "user/password[@service]" after an Oracle client's name: "sqlplus hbys/x@HBYS",
+        // "connect hbys/x", "rman target sys/x@HBYS", "imp userid=hbys/x".
+        {fmt::format(R"((?<keep>(?<![^ \t\r\n/\\]){0}(?:\.[eE][xX][eE])?[ \t]++(?:-[A-Za-z]++[ \t]++)*+)"
+                     R"((?:{1}[ \t]++|{2})?[A-Za-z][A-Za-z0-9_$#]*+/)[^ \t\r\n@"']++)",
+                     ascii_caseless_alternatives({"sqlplus", "connect", "conn", "rman", "exp", "imp", "expdp", "impdp",
+                                                  "sqlldr", "tkprof", "dgmgrl"}),
+                     ascii_caseless_alternatives({"target", "catalog", "auxiliary"}), ascii_caseless("userid=")),
+         "${keep}[REDACTED-SECRET]"},
         // The text of an element named with a key word: in CDATA, on a line of its own below it, and a plist's
         // <string> after its <key>.
         {defines +
@@ -464,7 +472,8 @@ std::vector<Rule> build_rules() {
         {R"(://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@))", "://$1:[REDACTED-SECRET]"},
         // E-mail address, its "@" written or URL-encoded; a host name without a dot counts.
         // (the Turkish letters count as letters of either part)
-        {R"(%b(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@|%%40)(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*%>)",
+        // (an "@" written as "%40" only before a host with a dot: "pass=P%40ss%26x" is a password's escapes)
+        {R"(%b(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*|%%40(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)+)%>)",
          "[REDACTED-EMAIL]"},
         // Key and value: the key word and separator stay, the value goes. Lines that announce a value (a key word
         // or an authorisation's scheme at their end) are passed over to the value below them. A member of a

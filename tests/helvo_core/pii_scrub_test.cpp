@@ -282,6 +282,26 @@ TEST(ScrubPii, PasswordsInAUrlsUserPart) {
     cases.push_back(
         {"a thin address without a user", "jdbc:oracle:thin:@//db01:1521/ORCL", "jdbc:oracle:thin:@//db01:1521/ORCL"});
     cases.push_back({"a blank before the @", "thin:a/b c@", "thin:a/b c@"});
+    // The Oracle clients take user/password[@service] on their command line and at their prompt.
+    for (const auto& [input, expected] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"sqlplus hbys/Hbys.2024!@oradb:1521/HBYS", "sqlplus hbys/[REDACTED-SECRET]@oradb:1521/HBYS"},
+             {"SQL> connect hbys/Gizli.Is!", "SQL> connect hbys/[REDACTED-SECRET]"},
+             {"CONN sys/Sys!2024zz AS SYSDBA", "CONN sys/[REDACTED-SECRET] AS SYSDBA"},
+             {"rman target sys/Sys.2024!@HBYS", "rman target sys/[REDACTED-SECRET]@HBYS"},
+             {"imp userid=hbys/Kx9.mP2q!@HBYS file=hbys.dmp", "imp userid=hbys/[REDACTED-SECRET]@HBYS file=hbys.dmp"},
+             {"exp hbys/Hbys#2024@HBYS file=hbys.dmp", "exp hbys/[REDACTED-SECRET]@HBYS file=hbys.dmp"},
+             {"/u01/app/bin/sqlplus -s hbys/a/b@HBYS", "/u01/app/bin/sqlplus -s hbys/[REDACTED-SECRET]@HBYS"},
+             {"sqlplus / as sysdba", "sqlplus / as sysdba"},
+             {"sqlplus -s /nolog @rapor.sql", "sqlplus -s /nolog @rapor.sql"},
+             {"could not connect to db01/HBYS", "could not connect to db01/HBYS"},
+             {"export hbys/rapor", "export hbys/rapor"},
+         }) {
+        cases.push_back({"an Oracle client's login", std::string(input), std::string(expected)});
+    }
+    // An "@" written "%40" before a host without a dot is a password's escapes: the whole value goes under its key.
+    cases.push_back(
+        {"an escaped @ in a password", "user=rapor&pass=P%40ss%26zgw", "user=rapor&pass=[REDACTED-SECRET]"});
+    cases.push_back({"an escaped @ of an address", "to=zeynep.demir%40hastane.gov.tr", "to=[REDACTED-EMAIL]"});
     expect_scrubbed(cases);
 }
 

@@ -73,6 +73,11 @@
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
+//   O2. the password of user/password after an Oracle client (oracle_client_passwords, before the scan):
+//      (?<keep>(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?[ \t]++(?:-[A-Za-z]++[ \t]++)*+(?:(?:target|catalog|auxiliary)[ \t]++
+//      |userid=)?[A-Za-z][A-Za-z0-9_$#]*+/)[^ \t\r\n@"']++, CLIENT one of oracle_clients, the words in either ASCII
+//      case ("sqlplus hbys/x@HBYS", "SQL> connect hbys/x", "rman target sys/x@HBYS", "imp userid=hbys/x@HBYS")
+//                                                                                  -> keep, [REDACTED-SECRET]
 //   N. the value of a pair whose name member holds a key word ending the name (with its tail): {"name":
 //      "DB_PASSWORD", "value": "x"}, <add key="DbPassword" value="x"/>, <setting name="P"><value>x</value>,
 //      <entry name="db.password">x</entry>; the value a member or attribute named [prefix]value, a <value>
@@ -88,8 +93,10 @@
 //      (S: \s . - and the dashes U+2010 to U+2015)                                -> [REDACTED-TC]
 //   4. (?i)%b(?:\+90|0)?\s?\(?5\d{2}\)?S{0,3}\d{3}S{0,3}\d{2}S{0,3}\d{2}%>          -> [REDACTED-PHONE]
 //   4u. ://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@)  (a URL's password)                  -> ://user:[REDACTED-SECRET]
-//   5. %bL+(?:@|%40)(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)*%>  (T: the Turkish letters çğıöşü and their capitals;
-//      L: [A-Za-z0-9._+-], T or a "%" not before "40"; D: [A-Za-z0-9-] or T; a host without a dot counts)                    -> [REDACTED-EMAIL]
+//   5. %bL+(?:@(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)*|%40(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)+)%>  (T: the Turkish letters
+//      çğıöşü and their capitals; L: [A-Za-z0-9._+-], T or a "%" not before "40"; D: [A-Za-z0-9-] or T; a host
+//      without a dot counts after a written "@", not after "%40": "pass=P%40ss%26x" is a password's escapes)
+//                                                                                   -> [REDACTED-EMAIL]
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
 //      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
 //      "PASSWORD_HBYS"; see key_word_with_tail_before).
@@ -1050,7 +1057,7 @@ bool is_label_char(char32_t cp) { return (cp < 0x80 && is_label_byte(static_cast
 
 // The end of the host whose name starts at `pos`, or npos: labels joined by dots, a letter among the first
 // characters that are no digit, dot or hyphen, and no word character after it. The longest such host is taken.
-std::size_t email_host_end(const Segment& seg, std::size_t pos) {
+std::size_t email_host_end(const Segment& seg, std::size_t pos, bool dotted) {
     const std::string_view s = seg.s;
     std::size_t look = pos;
     while (look < s.size() && (is_ascii_digit(s[look]) || s[look] == '.' || s[look] == '-')) ++look;
@@ -1067,7 +1074,10 @@ std::size_t email_host_end(const Segment& seg, std::size_t pos) {
             break;
         }
     }
-    for (std::size_t end = run_end; end > pos; end = char_start_before(s, end)) {
+    // (`dotted`: a host with a dot, after an "@" written as "%40")
+    const std::size_t first_dot = dotted ? find_byte<'.'>(s.substr(0, run_end), pos) : pos;
+    if (first_dot == std::string_view::npos) return std::string_view::npos;
+    for (std::size_t end = run_end; end > first_dot; end = char_start_before(s, end)) {
         if (s[end - 1] != '.' && seg.no_word_at(end)) return end;
     }
     return std::string_view::npos;
@@ -1089,7 +1099,7 @@ Match email_address(const Segment& seg, std::size_t from) {
             first = previous;
         }
         if (first == at) continue;
-        const std::size_t end = email_host_end(seg, at + at_length);
+        const std::size_t end = email_host_end(seg, at + at_length, at_length == 3);
         if (end == std::string_view::npos) continue;
         for (std::size_t start = first; start < at; start += seg.length_at(start)) {
             if (seg.boundary(start)) return {start, end, {}, email_marker};
@@ -3259,6 +3269,77 @@ bool oracle_thin_passwords(std::string_view text, std::string& out) {
     return true;
 }
 
+// Rule O2: the password of "user/password[@service]" given to an Oracle client on its command line or at its
+// prompt ("sqlplus hbys/x@HBYS", "SQL> connect hbys/x", "rman target sys/x@HBYS", "imp userid=hbys/x@HBYS").
+constexpr std::string_view oracle_clients[] = {"sqlplus", "connect", "conn",   "rman",   "exp",   "imp",
+                                               "expdp",   "impdp",   "sqlldr", "tkprof", "dgmgrl"};
+constexpr std::string_view oracle_login_words[] = {"target", "catalog", "auxiliary"};
+
+bool oracle_client_passwords(std::string_view text, std::string& out) {
+    const auto blank_run_end = [&](std::size_t pos) {
+        const std::size_t start = pos;
+        while (pos < text.size() && is_blank(text[pos])) ++pos;
+        return pos == start ? std::string_view::npos : pos;
+    };
+    // The end of the client's name at `at` and the blanks after it, or npos.
+    const auto client_end = [&](std::size_t at) {
+        for (std::string_view name : oracle_clients) {
+            if (!equals_ascii_caseless_at(text, at, name)) continue;
+            std::size_t end = at + name.size();
+            if (equals_ascii_caseless_at(text, end, ".exe")) end += 4;
+            const std::size_t past = blank_run_end(end);
+            if (past != std::string_view::npos) return past;
+        }
+        return std::string_view::npos;
+    };
+    // The start of the password after "user/" at `pos`, or npos.
+    const auto after_user = [&](std::size_t pos) {
+        if (pos >= text.size() || !is_ascii_letter(text[pos])) return std::string_view::npos;
+        ++pos;
+        while (pos < text.size() && (is_identifier_byte(text[pos]) || text[pos] == '$' || text[pos] == '#')) ++pos;
+        return pos < text.size() && text[pos] == '/' ? pos + 1 : std::string_view::npos;
+    };
+    const auto stops = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '@' || c == '"' || c == '\'';
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (at > 0 && !is_blank(text[at - 1]) && text[at - 1] != '\r' && text[at - 1] != '\n' && text[at - 1] != '/' &&
+            text[at - 1] != '\\') {
+            continue;
+        }
+        std::size_t pos = client_end(at);
+        if (pos == std::string_view::npos) continue;
+        // (options: "-s", "-L")
+        while (pos < text.size() && text[pos] == '-') {
+            std::size_t end = pos + 1;
+            while (end < text.size() && is_ascii_letter(text[end])) ++end;
+            const std::size_t past = end > pos + 1 ? blank_run_end(end) : std::string_view::npos;
+            if (past == std::string_view::npos) break;
+            pos = past;
+        }
+        std::size_t password = std::string_view::npos;
+        for (std::string_view word : oracle_login_words) {
+            if (!equals_ascii_caseless_at(text, pos, word)) continue;
+            const std::size_t past = blank_run_end(pos + word.size());
+            if (past != std::string_view::npos) password = after_user(past);
+        }
+        if (password == std::string_view::npos && equals_ascii_caseless_at(text, pos, "userid=")) {
+            password = after_user(pos + 7);
+        }
+        if (password == std::string_view::npos) password = after_user(pos);
+        if (password == std::string_view::npos) continue;
+        std::size_t end = password;
+        while (end < text.size() && !stops(text[end])) ++end;
+        if (end == password) continue;
+        values.emplace_back(password, end);
+        at = end - 1;
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -3295,6 +3376,8 @@ std::string scrub_pii(std::string_view text) {
     if (quoted_name_values(text, without_quoted_names)) text = without_quoted_names;
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
+    std::string without_oracle_logins;
+    if (oracle_client_passwords(text, without_oracle_logins)) text = without_oracle_logins;
     std::array<std::string, 3> without_elements;
     const ElementForm element_forms[] = {ElementForm::cdata, ElementForm::own_line, ElementForm::plist};
     for (std::size_t i = 0; i < std::size(element_forms); ++i) {
