@@ -283,7 +283,8 @@ private:
             "my secret-gizli", "a%22b%22 c", "\\u0022x y\\u0022 z", "\\\\u0022x\\u0022 y\\\\u0022", "%22%22x", "\"\"",
             "''x", "kedi123 ama giriş olmuyor", "yanlış", "unuttum", "Değiştir düğmesi", "SIFIRLAYAMIYORUM",
             "'unuttum' x", "unu", "yenİleme", "olarak Kedi.42 girdim", "olarak", "x\ny", "%3Dx", "%3a x", "> x", "=> x",
-            "\\\\\"x\\\" y\"", "'a\"b' c",
+            "\\\\\"x\\\" y\"", "'a\"b' c", "mi unuttunuz?", "MI", "mike12", "başarıyla değiştirildi.", "3 kez yanlış",
+            "3 keziz", "90 günde", "3kez", "90\tGÜN", "ve", "vex", "süresİ doldu", "482913",
             // literals, objects and numbers (kept in a structure)
             "true", "false,\"b\":1}", "null}", "True ", "NONE;", "nil)", "undefined&x=1", "truex", "{\"a\": 1}", "12,",
             "-3.5e2}", "7 ]", "12 x", "1.", "1e", "0.5\n",

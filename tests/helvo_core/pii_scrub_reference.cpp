@@ -195,12 +195,26 @@ std::string inflected_key_word_forms() {
     return alternatives(words);
 }
 
-// The verbs of what happened to a password ("Şifremi unuttum"), by their stems: the word after the key is none.
+// The verbs of what happened to a password ("Şifremi unuttum"), by their stems, the words of a program's messages
+// about one, whole ("Şifrenizi mi unuttunuz?", "Parolanız başarıyla değiştirildi."), and a count of times,
+// characters or days ("Şifre 3 kez yanlış girildi"): the word after the key is none.
 std::string password_verbs() {
     std::vector<std::string> verbs;
     for (std::string_view verb : {"unut", "degis", "sifirla", "yenile", "hatirla", "kaybet", "kilitle"}) {
         verbs.push_back(word_pattern(verb));
     }
+    for (std::string_view word :
+         {"mi",       "mu",        "ve",         "veya",      "ile",        "icin",   "en",        "cok",
+          "bos",      "da",        "de",         "ise",       "bir",        "lutfen", "tekrar",    "dogru",
+          "yanlis",   "hatali",    "gecersiz",   "zayif",     "guclu",      "farkli", "gerekli",   "gereklidir",
+          "olmali",   "olmalidir", "basariyla",  "basarili",  "giriniz",    "girin",  "girildi",   "girilmedi",
+          "girmeniz", "suresi",    "suresinin",  "doldu",     "dolmustur",  "sona",   "icinde",    "kaydedildi",
+          "kimseyle", "yonetici",  "eslesmiyor", "uyusmuyor", "gonderildi", "alani",  "kurallari", "politikasi"}) {
+        verbs.push_back(word_pattern(word) + "(?!%w)");
+    }
+    std::vector<std::string> counts;
+    for (std::string_view word : {"kez", "defa", "karakter", "gun"}) counts.push_back(word_pattern(word));
+    verbs.push_back(R"(\d++[ \t]++)" + alternatives(counts));
     return alternatives(verbs);
 }
 

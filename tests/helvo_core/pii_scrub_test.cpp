@@ -698,6 +698,31 @@ TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
     }
     cases.push_back({"a value after olarak", "şifremi olarak unutulmaz99 girdim", "şifremi olarak [REDACTED-SECRET]"});
     cases.push_back({"a value of another kind", "Şifremi Kedi.77 yaptım", "Şifremi [REDACTED-SECRET]"});
+    // The messages a program shows about a password: its word, then a particle, an adverb or a count.
+    for (std::string_view message : {
+             "Şifrenizi mi unuttunuz?",
+             "Parolanız başarıyla değiştirildi.",
+             "Lütfen şifrenizi giriniz.",
+             "Şifre 3 kez yanlış girildi, hesap 15 dakika kilitlendi.",
+             "Jetonun süresi doldu, yenileniyor.",
+             "Şifreniz 3 gün içinde sona erecek.",
+             "Parola 90 günde bir değiştirilmelidir.",
+             "Şifreniz yönetici tarafından sıfırlandı.",
+             "Parolanızı kimseyle paylaşmayınız.",
+             "ŞİFRENİZ EN AZ 8 KARAKTER OLMALIDIR",
+         }) {
+        cases.push_back({"a message about a password", std::string(message), std::string(message)});
+    }
+    // A code or a password after the word goes still, even when it starts like one of those words.
+    for (const auto& [input, expected] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"Şifreniz 482913", "Şifreniz [REDACTED-SECRET]"},
+             {"Tek kullanımlık şifreniz 482913", "Tek kullanımlık şifreniz [REDACTED-SECRET]"},
+             {"Şifreniz mike2024 olarak", "Şifreniz [REDACTED-SECRET]"},
+             {"Şifreniz 3kez", "Şifreniz [REDACTED-SECRET]"},
+             {"Şifremi ve123 yaptım", "Şifremi [REDACTED-SECRET]"},
+         }) {
+        cases.push_back({"a value after the word", std::string(input), std::string(expected)});
+    }
     expect_scrubbed(cases);
 }
 

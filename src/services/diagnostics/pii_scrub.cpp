@@ -125,7 +125,9 @@
 //       After "is" or "was" and white space ("password is X"), the value keeps only what a Turkish stem keeps.
 //       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
 //       Without "olarak" and unless an option, a value that starts with a verb of what happened to a password
-//       (password_verbs: "Şifremi unuttum", "şifre değiştir") is none.
+//       (password_verbs: "Şifremi unuttum", "şifre değiştir"), one of the words of a message about a password
+//       as a whole word (password_prose_words: "Şifrenizi mi unuttunuz?", "Parolanız başarıyla değiştirildi."), or
+//       a count, \d++[ \t]++ then one of password_count_words ("Şifre 3 kez yanlış girildi"), is none.
 //       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
 //       or the start), or followed by lines that announce a value, keeps nothing.
 //   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345")                     -> [REDACTED-ID]
@@ -1607,10 +1609,43 @@ struct SpacedValue {
 // "şifre değiştir", "parolamı sıfırlayamıyorum"), by their stems, folded: the word after is no secret.
 constexpr std::string_view password_verbs[] = {"unut", "degis", "sifirla", "yenile", "hatirla", "kaybet", "kilitle"};
 
-// Whether the word at `pos` starts with one of the password verbs (letters compared folded).
+// The words of the messages a program shows about a password, whole and folded ("Şifrenizi mi unuttunuz?",
+// "Parolanız başarıyla değiştirildi.", "Lütfen şifrenizi giriniz.", "Jetonun süresi doldu"): after the word of a
+// password they are no secret. (A closed list: a word not on it after the key word is still taken.)
+constexpr std::string_view password_prose_words[] = {
+    "mi",       "mu",        "ve",         "veya",      "ile",        "icin",   "en",        "cok",
+    "bos",      "da",        "de",         "ise",       "bir",        "lutfen", "tekrar",    "dogru",
+    "yanlis",   "hatali",    "gecersiz",   "zayif",     "guclu",      "farkli", "gerekli",   "gereklidir",
+    "olmali",   "olmalidir", "basariyla",  "basarili",  "giriniz",    "girin",  "girildi",   "girilmedi",
+    "girmeniz", "suresi",    "suresinin",  "doldu",     "dolmustur",  "sona",   "icinde",    "kaydedildi",
+    "kimseyle", "yonetici",  "eslesmiyor", "uyusmuyor", "gonderildi", "alani",  "kurallari", "politikasi",
+};
+// After a number, the words that make it a count ("Şifre 3 kez yanlış girildi", "Parola 90 günde bir"), by
+// their stems.
+constexpr std::string_view password_count_words[] = {"kez", "defa", "karakter", "gun"};
+
+// Whether the value at `pos` is a message's words about a password: it starts with one of the password verbs or
+// is one of the prose words (letters compared folded), or a number of times, characters or days.
 bool starts_with_password_verb(const Segment& seg, std::size_t pos) {
-    return std::ranges::any_of(password_verbs, [&](std::string_view verb) {
-        return folded_word_end(seg.s, pos, verb) != std::string_view::npos;
+    if (std::ranges::any_of(password_verbs, [&](std::string_view verb) {
+            return folded_word_end(seg.s, pos, verb) != std::string_view::npos;
+        })) {
+        return true;
+    }
+    if (std::ranges::any_of(password_prose_words, [&](std::string_view word) {
+            const std::size_t end = folded_word_end(seg.s, pos, word);
+            return end != std::string_view::npos && seg.no_word_at(end);
+        })) {
+        return true;
+    }
+    std::size_t at = pos;
+    while (at < seg.s.size() && is_digit(seg.at(at))) at += seg.length_at(at);
+    if (at == pos) return false;
+    const std::size_t digits_end = at;
+    while (at < seg.s.size() && is_blank(seg.s[at])) ++at;
+    if (at == digits_end) return false;
+    return std::ranges::any_of(password_count_words, [&](std::string_view word) {
+        return folded_word_end(seg.s, at, word) != std::string_view::npos;
     });
 }
 
