@@ -102,10 +102,11 @@ private:
     }
 
     std::string phone() {
-        static const char* prefixes[] = {"",   "0",    "+90",   "+90 ", "0 ", "(0", "90",
-                                         "+9", "+900", "+90 (", "0 (",  "(",  "x("};
+        static const char* prefixes[] = {"",    "0",  "+90",  "+90 ",  "0 ",  "(0", "90", "90 ", "(00",
+                                         "90(", "+9", "+900", "+90 (", "0 (", "(",  "x(", "0(0"};
+        static const char* codes[] = {"5", "5", "5", "2", "3", "4", "6", "1"};
         std::string out = one_of(prefixes);
-        out += chance(90) ? "5" : digit();
+        out += chance(90) ? one_of(codes) : digit();
         out += digits(2) + (chance(50) ? separator() : "") + (chance(10) ? ")" : "");
         out += digits(pick(2, 4)) + (chance(50) ? separator() : "");
         out += digits(2) + (chance(50) ? separator() : "") + digits(pick(1, 3));

@@ -479,8 +479,8 @@ std::vector<Rule> build_rules() {
          "[REDACTED-TC]"},
         {R"((?<!\d)\d{4}[\s.\-\x{2010}-\x{2015}]{1,3}\d{4}[\s.\-\x{2010}-\x{2015}]{1,3}\d{3}(?!\d))", "[REDACTED-TC]"},
         {R"((?<!\d)\d{3}[\s.\-\x{2010}-\x{2015}]{1,3}\d{4}[\s.\-\x{2010}-\x{2015}]{1,3}\d{4}(?!\d))", "[REDACTED-TC]"},
-        // Mobile number with or without +90 / 0, its area code in parentheses or not.
-        {R"((?i)%b(?:\+90|0)?\s?\(?5\d{2}\)?[\s.\-\x{2010}-\x{2015}]{0,3}\d{3}[\s.\-\x{2010}-\x{2015}]{0,3}\d{2}[\s.\-\x{2010}-\x{2015}]{0,3}\d{2}%>)",
+        // Mobile or landline number with or without +90, 90 or 0, its code in parentheses or not ("(0312)").
+        {R"((?i)%b(?:\+90|90|0)?\s?(?:\(0?)?[2-5]\d{2}\)?[\s.\-\x{2010}-\x{2015}]{0,3}\d{3}[\s.\-\x{2010}-\x{2015}]{0,3}\d{2}[\s.\-\x{2010}-\x{2015}]{0,3}\d{2}%>)",
          "[REDACTED-PHONE]"},
         // The password of a URL's user part.
         {R"(://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@))", "://$1:[REDACTED-SECRET]"},

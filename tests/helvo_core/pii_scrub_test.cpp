@@ -67,12 +67,18 @@ TEST(ScrubPii, MobileNumbers) {
         {"leading zero, hyphens", "0532-123-45-67", "[REDACTED-PHONE]"},
         // Eleven digits: the identity rule runs first.
         {"leading zero, no separators", "05321234567", "[REDACTED-TC]"},
-        // A space and "+" are both non-word characters, so the match starts at the space after "+90".
-        {"+90 then space", "Tel: +90 532 123 45 67", "Tel: +90[REDACTED-PHONE]"},
+        // A space and "+" are both non-word characters, so the match starts at "90" (the country code without its
+        // "+", as it is written too) and leaves the "+".
+        {"+90 then space", "Tel: +90 532 123 45 67", "Tel: +[REDACTED-PHONE]"},
+        {"90 then space", "Tel: 90 532 123 45 67", "Tel: [REDACTED-PHONE]"},
         // The match may begin at a space that follows a word character, and takes the space with it.
         {"after a word", "tel 532 123 45 67", "tel[REDACTED-PHONE]"},
-        // No boundary in front of "5" inside "+905...": the twelve digits fall to the digit-run rule.
-        {"+90 glued", "Tel: +905321234567", "Tel: +[REDACTED-ID]"},
+        {"+90 glued", "Tel: +905321234567", "Tel: +[REDACTED-PHONE]"},
+        // A landline: its area code starts with 2, 3 or 4, in parentheses with its 0 or not.
+        {"an area code in parentheses", "Tel: (0312) 555 12 34", "Tel: ([REDACTED-PHONE]"},
+        {"a 0, then the area code", "Tel: 0 (216) 555 12 34", "Tel: [REDACTED-PHONE]"},
+        {"the country code, then the area code", "Tel: 90 212 444 12 12", "Tel: [REDACTED-PHONE]"},
+        {"an area code of another digit", "Kod: 612 555 12 34", "Kod: 612 555 12 34"},
     };
     expect_scrubbed(cases);
 }
@@ -470,16 +476,17 @@ TEST(ScrubPii, NumbersInEveryGroupingAndSeparator) {
     for (const auto& groups : phone_groups) {
         for (std::string_view separator : separators) {
             for (std::string_view prefix : prefixes) {
-                // (a "+" after a blank has no boundary before it: the country code stays)
+                // (a "+" after a blank has no boundary before it: it stays, the country code goes)
                 cases.push_back({"a mobile number",
                                  "tel " + std::string(prefix) + grouped("5321234567", groups, separator),
-                                 prefix == "+90 " ? "tel +90[REDACTED-PHONE]" : "tel [REDACTED-PHONE]"});
+                                 prefix == "+90 " ? "tel +[REDACTED-PHONE]" : "tel [REDACTED-PHONE]"});
             }
-            // the area code in parentheses: the opening one stays where no word comes before it
+            // the area code in parentheses (a landline's too): the blank after a word goes with it
             const std::string rest = grouped("1234567", {3, 2, 2}, separator);
-            cases.push_back({"an area code in parentheses", "tel (0532) " + rest, "tel ([REDACTED-PHONE]"});
+            cases.push_back({"an area code in parentheses", "tel (0532) " + rest, "tel[REDACTED-PHONE]"});
+            cases.push_back({"an area code in parentheses", "tel (0312) " + rest, "tel[REDACTED-PHONE]"});
             cases.push_back({"an area code in parentheses", "tel 0 (532) " + rest, "tel [REDACTED-PHONE]"});
-            cases.push_back({"an area code in parentheses", "+90 (532) " + rest, "+90[REDACTED-PHONE]"});
+            cases.push_back({"an area code in parentheses", "+90 (532) " + rest, "+[REDACTED-PHONE]"});
         }
     }
     // Lab values, dates and times keep their shape.

@@ -91,7 +91,8 @@
 //   1. (?<!\d)\d{11}(?!\d)      (an identity number, also glued to letters: TCKN<…>) -> [REDACTED-TC]
 //   2. the same in groups 3 3 3 2, 3. in groups 4 4 3, 3b. in groups 3 4 4, joined by S{1,3}
 //      (S: \s . - and the dashes U+2010 to U+2015)                                -> [REDACTED-TC]
-//   4. (?i)%b(?:\+90|0)?\s?\(?5\d{2}\)?S{0,3}\d{3}S{0,3}\d{2}S{0,3}\d{2}%>          -> [REDACTED-PHONE]
+//   4. (?i)%b(?:\+90|90|0)?\s?(?:\(0?)?[2-5]\d{2}\)?S{0,3}\d{3}S{0,3}\d{2}S{0,3}\d{2}%>  (a mobile number, its
+//      code starting with 5, or a landline, its area code with 2, 3 or 4: "(0312) 555 12 34") -> [REDACTED-PHONE]
 //   4u. ://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@)  (a URL's password)                  -> ://user:[REDACTED-SECRET]
 //   5. %bL+(?:@(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)*|%40(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)+)%>  (T: the Turkish letters
 //      çğıöşü and their capitals; L: [A-Za-z0-9._+-], T or a "%" not before "40"; D: [A-Za-z0-9-] or T; a host
@@ -965,12 +966,18 @@ std::size_t mobile_number_end(const Segment& seg, std::size_t pos) {
     const std::string_view s = seg.s;
     if (s.substr(pos, 3) == "+90") {
         pos += 3;
+    } else if (s.substr(pos, 2) == "90") {
+        pos += 2;
     } else if (pos < s.size() && s[pos] == '0') {
         pos += 1;
     }
     if (pos < s.size() && is_space(seg.at(pos))) pos += seg.length_at(pos);
-    if (pos < s.size() && s[pos] == '(') ++pos;
-    if (pos >= s.size() || s[pos] != '5') return std::string_view::npos;
+    if (pos < s.size() && s[pos] == '(') {
+        ++pos;
+        if (pos < s.size() && s[pos] == '0') ++pos;  // "(0312)"
+    }
+    // (a mobile number's code starts with 5, a landline's area code with 2, 3 or 4)
+    if (pos >= s.size() || s[pos] < '2' || s[pos] > '5') return std::string_view::npos;
     ++pos;
     constexpr int groups[] = {2, 3, 2, 2};
     for (int g = 0; g < 4; ++g) {
@@ -985,7 +992,8 @@ std::size_t mobile_number_end(const Segment& seg, std::size_t pos) {
 Match mobile_number(const Segment& seg, std::size_t from) {
     for (std::size_t pos = from; pos < seg.s.size();) {
         const Decoded d = decode_at(seg.s, pos);
-        const bool can_start = d.cp == '+' || d.cp == '0' || d.cp == '5' || d.cp == '(' || is_space(d.cp);
+        const bool can_start =
+            d.cp == '+' || d.cp == '0' || d.cp == '9' || (d.cp >= '2' && d.cp <= '5') || d.cp == '(' || is_space(d.cp);
         if (can_start && seg.boundary(pos)) {
             const std::size_t end = mobile_number_end(seg, pos);
             if (end != std::string_view::npos) return {pos, end, {}, phone_marker};
@@ -1883,7 +1891,7 @@ public:
                 apply(grouped_identity<4, 4, 3>);
                 apply(grouped_identity<3, 4, 4>);
             }
-            if (current.find('5') != std::string_view::npos) apply(mobile_number);
+            if (current.find_first_of("2345") != std::string_view::npos) apply(mobile_number);
         }
         if (triggers.at_sign) {
             apply(url_password);
@@ -2104,7 +2112,7 @@ bool scrub_valid(std::string_view text, std::string& out) {
                 previous == '=' || previous == '>' ||
                 // a number's groups and an area code: "100 - 000", "0 (532)", "tel (532)"
                 (is_digit(previous) && (next == '-' || next == '.' || (next >= 0x2010 && next <= 0x2015))) ||
-                (next == '(' && next_byte(pos, 1) == '5') ||
+                (next == '(' && (next_byte(pos, 1) == '0' || (next_byte(pos, 1) >= '2' && next_byte(pos, 1) <= '5'))) ||
                 ((previous == 'a' || previous == 'A' || previous == 'd' || previous == 'D') && run_start >= 3 &&
                  text[run_start - 3] == '%' && text[run_start - 2] == '3') ||
                 ((previous == 'k' || previous == 'K' || previous == kelvin_sign) && ends_with_olarak(text, run_start));
