@@ -375,7 +375,10 @@ private:
                                      ":\nŞifre:\n"};
         // the rest of a longer name, or what is none ("keyboard", "tokens")
         static const char* tails[] = {"1", "_HBYS", "Confirm", "_confirmation", ".tekrar", "-x", "Tekrar", "_", "x",
-                                      "A", "board", "s",       "2_b.C-d",       "Ç",       "_ş"};
+                                      "A", "board", "s", "2_b.C-d", "Ç", "_ş",
+                                      // (a setting's word, whole or inside another)
+                                      "_size", "MinLength", "_history_count", "Ttl", "_sizeable", "Maxi", "_MAX",
+                                      "2max", "_ttl_x", "SECURE", "_Age-1", "Lenx"};
         const std::string tail = chance(25) ? one_of(tails) : "";
         return (chance(20) ? one_of(std::array{"db_", "HBYS_", "x", "yeni", "1", "-", "--", " --", "x-", "---"}) : "") +
                key_word() + tail + one_of(seps) + value();

@@ -274,7 +274,14 @@ std::vector<Rule> build_rules() {
     // announcing a value (below). Each pattern starts with `defines`.
     const std::string key = "(?&key)";
     // A key word may go on as a longer name: "password1", "PASSWORD_HBYS", "passwordConfirm".
-    const std::string tail = R"((?:(?:[0-9_.\-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.\-]*+))";
+    // (a tail that holds a setting's word is none: "key_size", "passwordMinLength")
+    const std::string setting_part = fmt::format(
+        R"((?:(?<=[_.\-0-9])|(?<=\p{{Ll}})(?=[A-Z])){}(?:(?=[_.\-0-9])|(?<=[a-z])(?=[A-Z])|(?![A-Za-z0-9_.\-])))",
+        ascii_caseless_alternatives({"size", "ttl", "length", "len", "min", "max", "count", "secure", "expiry",
+                                     "expires", "timeout", "attempts", "history", "lifetime", "age", "days", "retries",
+                                     "limit", "strength"}));
+    const std::string tail =
+        fmt::format(R"((?:(?![A-Za-z0-9_.\-]*?{})(?:[0-9_.\-]|(?<=\p{{Ll}})[A-Z])[A-Za-z0-9_.\-]*+))", setting_part);
     // A quote: escaped by backslashes or not, as a JSON escape, or URL-encoded.
     const std::string quote = R"((?:\\*["']|\\+u00(?:22|27)|%%2[27]))";
     const std::string separator = "(?::=|=>|->|<-|%%3[aAdD]|[:=\u2192\u21D2\u279C\u27F6\u2190\uFF1A])";

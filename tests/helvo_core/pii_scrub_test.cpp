@@ -782,14 +782,28 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"an object", R"({"passwordPolicy": {"minLength": 8, "password": "x"}})",
          R"({"passwordPolicy": {"minLength": 8, "password": "[REDACTED-SECRET]"}})"},
         {"a number alone", R"({"pin": 4821, "user": "ayse"})", R"({"pin": [REDACTED-SECRET], "user": "ayse"})"},
-        {"a number at the end of a pretty line", "  \"tokenTtl\": 3600,\n  \"x\": 1",
-         "  \"tokenTtl\": [REDACTED-SECRET],\n  \"x\": 1"},
+        {"a number at the end of a pretty line", "  \"tokenId\": 3600,\n  \"x\": 1",
+         "  \"tokenId\": [REDACTED-SECRET],\n  \"x\": 1"},
         {"a literal as a string", R"({"password": "true"})", R"({"password": "[REDACTED-SECRET]"})"},
         {"a word that begins like a literal", "password: truecrypt, nullable", "password: [REDACTED-SECRET]"},
         {"a number outside a structure", "pin: 4821, 7777", "pin: [REDACTED-SECRET]"},
         {"an array", R"({"password": ["a", "b"], "x": 1})", R"({"password": [REDACTED-SECRET])"},
     };
     expect_scrubbed(cases);
+    // A key word whose name goes on with a setting's word names a setting, whatever it holds.
+    const ScrubCase settings[] = {
+        {"a size", "key_size=2048", "key_size=2048"},
+        {"a lifetime", "token_ttl=3600 tokenTtl: 60", "token_ttl=3600 tokenTtl: 60"},
+        {"a count after a word", "max_password_attempts = 5", "max_password_attempts = 5"},
+        {"two words", "password_history_count: 5", "password_history_count: 5"},
+        {"camel case", R"({"passwordMinLength": 8, "passwordExpiryDays": 90})",
+         R"({"passwordMinLength": 8, "passwordExpiryDays": 90})"},
+        {"a flag", "session.cookie_secure = On", "session.cookie_secure = On"},
+        {"a setting's word inside another word", "password_sizeable=Gizli.42 passwordMaxi=Gizli.43",
+         "password_sizeable=[REDACTED-SECRET]"},
+        {"a setting's word before the key word", "max_password=Gizli.42", "max_password=[REDACTED-SECRET]"},
+    };
+    expect_scrubbed(settings);
 }
 
 // A pair whose name member holds a key word loses its value, however it is printed: JSON, XML attributes and

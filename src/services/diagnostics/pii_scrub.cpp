@@ -100,7 +100,10 @@
 //                                                                                   -> [REDACTED-EMAIL]
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
 //      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
-//      "PASSWORD_HBYS"; see key_word_with_tail_before).
+//      "PASSWORD_HBYS"; see key_word_with_tail_before). A tail holding a setting's word as a whole part of the
+//      name (setting_words: "key_size", "passwordMinLength", "cookie_secure") is none, in every rule that reads a
+//      name's tail: (?![A-Za-z0-9_.-]*?(?:(?<=[_.\-0-9])|(?<=\p{Ll})(?=[A-Z]))WORD(?:(?=[_.\-0-9])|(?<=[a-z])
+//      (?=[A-Z])|(?![A-Za-z0-9_.-]))) before it, WORD in either ASCII case.
 //      K a key word (below), Q a quote: \\*["'], \\+u0022, \\+u0027, %22 or %27; SEP := => -> <- %3A %3D : = or
 //      one of the arrows → ⇒ ➜ ⟶ ← and the fullwidth colon ：.
 //      Lines that announce a value (see "Lines that announce a value") are passed over to the first line below
@@ -645,18 +648,58 @@ inline bool is_name_tail_byte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
            c == '-';
 }
+
+// The words of a tail that make the name a setting's, not a secret's ("key_size", "token_ttl",
+// "passwordMinLength", "max_password_attempts", "cookie_secure"): compared in either ASCII case as a whole part of
+// the name (after "_", ".", "-", a digit or a small letter before a capital; before one of those, a capital after
+// a small letter, or the name's end).
+constexpr std::string_view setting_words[] = {
+    "size",    "ttl",      "length",  "len",      "min", "max",  "count",   "secure", "expiry",   "expires",
+    "timeout", "attempts", "history", "lifetime", "age", "days", "retries", "limit",  "strength",
+};
+
+// The start of the last setting word that is a part of the name run [from, end) of `s`, or npos.
+std::size_t last_setting_part(std::string_view s, std::size_t from, std::size_t end) {
+    const auto is_upper_ascii = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto is_lower_ascii = [](char c) { return c >= 'a' && c <= 'z'; };
+    for (std::size_t q = end; q-- > from;) {
+        if (q == 0) break;
+        const char prev = s[q - 1];
+        const bool starts = prev == '_' || prev == '.' || prev == '-' || (prev >= '0' && prev <= '9') ||
+                            (is_upper_ascii(s[q]) && is_lower(decode_at(s, char_start_before(s, q)).cp));
+        if (!starts) continue;
+        for (std::string_view word : setting_words) {
+            const std::size_t e = q + word.size();
+            if (e > end) continue;
+            bool same = true;
+            for (std::size_t k = 0; k < word.size() && same; ++k) same = (s[q + k] | 0x20) == word[k];
+            if (!same) continue;
+            const bool ends = e == end || s[e] == '_' || s[e] == '.' || s[e] == '-' || (s[e] >= '0' && s[e] <= '9') ||
+                              (is_upper_ascii(s[e]) && is_lower_ascii(s[e - 1]));
+            if (ends) return q;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Whether the tail from `p` to `end` holds a setting word (`last_setting` from last_setting_part).
+inline bool tail_names_a_setting(std::size_t p, std::size_t end, std::size_t last_setting) {
+    return p < end && last_setting != std::string_view::npos && last_setting >= p;
+}
+
 std::size_t key_word_with_tail_before(std::string_view s, std::size_t name_end, std::size_t limit,
                                       char32_t outside = no_char, bool tail_allowed = true) {
     std::size_t run_start = name_end;
     while (tail_allowed && run_start > limit && is_name_tail_byte(s[run_start - 1])) --run_start;
     std::array<KeyStart, most_key_starts> starts;
     std::size_t best = std::string_view::npos;
+    const std::size_t last_setting = last_setting_part(s, run_start, name_end);
     for (std::size_t p = run_start; p <= name_end; ++p) {
         if (p < name_end) {
             const char c = s[p];
             const bool opens = (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-' ||
                                (c >= 'A' && c <= 'Z' && p > 0 && is_lower(decode_at(s, char_start_before(s, p)).cp));
-            if (!opens) continue;
+            if (!opens || tail_names_a_setting(p, name_end, last_setting)) continue;
         }
         if (key_words_ending_at(s, p, limit, starts, outside) > 0) best = std::min(best, starts[0].start);
     }
@@ -1223,12 +1266,13 @@ void add_standing_key_words(const Segment& seg, std::size_t end, std::size_t lim
         while (run_start > limit && is_name_tail_byte(s[run_start - 1])) --run_start;
     }
     std::array<KeyStart, most_key_starts> starts;
+    const std::size_t last_setting = last_setting_part(s, run_start, end);
     for (std::size_t p = run_start; p <= end; ++p) {
         if (p < end) {
             const char c = s[p];
             const bool opens = (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-' ||
                                (c >= 'A' && c <= 'Z' && p > 0 && is_lower(decode_at(s, char_start_before(s, p)).cp));
-            if (!opens) continue;
+            if (!opens || tail_names_a_setting(p, end, last_setting)) continue;
         }
         const std::size_t count = key_words_ending_at(s, p, limit, starts, seg.before(0));
         for (std::size_t k = 0; k < count; ++k) {
