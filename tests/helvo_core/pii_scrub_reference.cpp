@@ -450,6 +450,10 @@ std::vector<Rule> build_rules() {
                                                   "sqlldr", "tkprof", "dgmgrl"}),
                      ascii_caseless_alternatives({"target", "catalog", "auxiliary"}), ascii_caseless("userid=")),
          "${keep}[REDACTED-SECRET]"},
+        // A PuTTY key file's private lines, the short last one too.
+        {R"((?<keep>(?<![^\r\n])Private-Lines:[ \t]*+[0-9]++[ \t]*+(?>\r\n|\r|\n))[A-Za-z0-9+/=]++(?=[\r\n]|$))"
+         R"((?:(?>\r\n|\r|\n)[A-Za-z0-9+/=]++(?=[\r\n]|$))*+)",
+         "${keep}[REDACTED-SECRET]"},
         // The text of an element named with a key word: in CDATA, on a line of its own below it, and a plist's
         // <string> after its <key>.
         {defines +

@@ -442,6 +442,15 @@ TEST(ScrubPii, PrivateKeyBlocksAsAWhole) {
                      "---- END SSH2 ENCRYPTED PRIVATE KEY ----\nsonra",
                      "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\n[REDACTED-SECRET]\n"
                      "---- END SSH2 ENCRYPTED PRIVATE KEY ----\nsonra"});
+    // A PuTTY key file's private lines go, the short last one too; its public lines and its MAC stay (its first
+    // line's value goes after "Key-File").
+    cases.push_back({"a PuTTY key file",
+                     "PuTTY-User-Key-File-3: ssh-rsa\nPublic-Lines: 1\nAAAAB3NzaC1yc2E\nPrivate-Lines: 2\r\n"
+                     "AAABAQCx9+q/Zz\r\nPpkPrivShort477==\r\nPrivate-MAC: 8a1b2c",
+                     "PuTTY-User-Key-File-3: [REDACTED-SECRET]\nPublic-Lines: 1\nAAAAB3NzaC1yc2E\nPrivate-Lines: 2\r\n"
+                     "[REDACTED-SECRET]\r\nPrivate-MAC: 8a1b2c"});
+    cases.push_back({"not a key file's line", "x Private-Lines: 2\nabc\nPrivate-Lines: 2\nab c",
+                     "x Private-Lines: 2\nabc\nPrivate-Lines: 2\nab c"});
     cases.push_back({"an SSH2 public key stays", "---- BEGIN SSH2 PUBLIC KEY ----\nAAAAB3NzaC1yc2E\n",
                      "---- BEGIN SSH2 PUBLIC KEY ----\nAAAAB3NzaC1yc2E\n"});
     expect_scrubbed(cases);

@@ -78,6 +78,9 @@
 //      |userid=)?[A-Za-z][A-Za-z0-9_$#]*+/)[^ \t\r\n@"']++, CLIENT one of oracle_clients, the words in either ASCII
 //      case ("sqlplus hbys/x@HBYS", "SQL> connect hbys/x", "rman target sys/x@HBYS", "imp userid=hbys/x@HBYS")
 //                                                                                  -> keep, [REDACTED-SECRET]
+//   K. a PuTTY key file's private lines (putty_private_lines, before the scan):
+//      (?<keep>(?<![^\r\n])Private-Lines:[ \t]*+[0-9]++[ \t]*+(?>\r\n|\r|\n))B64(?:(?>\r\n|\r|\n)B64)*+, B64 a line of
+//      base64 alone, [A-Za-z0-9+/=]++(?=[\r\n]|$)                                  -> keep, [REDACTED-SECRET]
 //   N. the value of a pair whose name member holds a key word ending the name (with its tail): {"name":
 //      "DB_PASSWORD", "value": "x"}, <add key="DbPassword" value="x"/>, <setting name="P"><value>x</value>,
 //      <entry name="db.password">x</entry>; the value a member or attribute named [prefix]value, a <value>
@@ -3356,6 +3359,54 @@ bool oracle_thin_passwords(std::string_view text, std::string& out) {
     return true;
 }
 
+// Rule K: the private lines of a PuTTY key file, the run of base64 lines under its "Private-Lines: N" line, the
+// short last one too.
+bool putty_private_lines(std::string_view text, std::string& out) {
+    constexpr std::string_view head = "Private-Lines:";
+    const auto is_base64 = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+               c == '=';
+    };
+    // The end of a line of base64 alone from `pos`, or npos.
+    const auto base64_line_end = [&](std::size_t pos) {
+        std::size_t end = pos;
+        while (end < text.size() && is_base64(text[end])) ++end;
+        if (end == pos || (end < text.size() && text[end] != '\r' && text[end] != '\n')) return std::string_view::npos;
+        return end;
+    };
+    const auto past_line_break = [&](std::size_t pos) {
+        if (pos >= text.size()) return std::string_view::npos;
+        if (text[pos] == '\r') return pos + 1 < text.size() && text[pos + 1] == '\n' ? pos + 2 : pos + 1;
+        return text[pos] == '\n' ? pos + 1 : std::string_view::npos;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = text.find(head); at != std::string_view::npos; at = text.find(head, at + 1)) {
+        if (at > 0 && text[at - 1] != '\r' && text[at - 1] != '\n') continue;
+        if (!values.empty() && at < values.back().second) continue;
+        std::size_t pos = at + head.size();
+        while (pos < text.size() && is_blank(text[pos])) ++pos;
+        const std::size_t digits = pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+        if (pos == digits) continue;
+        while (pos < text.size() && is_blank(text[pos])) ++pos;
+        const std::size_t body = past_line_break(pos);
+        if (body == std::string_view::npos) continue;
+        std::size_t end = base64_line_end(body);
+        if (end == std::string_view::npos) continue;
+        while (true) {
+            const std::size_t next = past_line_break(end);
+            if (next == std::string_view::npos) break;
+            const std::size_t next_end = base64_line_end(next);
+            if (next_end == std::string_view::npos) break;
+            end = next_end;
+        }
+        values.emplace_back(body, end);
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 // Rule O2: the password of "user/password[@service]" given to an Oracle client on its command line or at its
 // prompt ("sqlplus hbys/x@HBYS", "SQL> connect hbys/x", "rman target sys/x@HBYS", "imp userid=hbys/x@HBYS").
 constexpr std::string_view oracle_clients[] = {"sqlplus", "connect", "conn",   "rman",   "exp",   "imp",
@@ -3465,6 +3516,10 @@ std::string scrub_pii(std::string_view text) {
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
     std::string without_oracle_logins;
     if (oracle_client_passwords(text, without_oracle_logins)) text = without_oracle_logins;
+    std::string without_putty_lines;
+    if (text.find("Private-Lines:") != std::string_view::npos && putty_private_lines(text, without_putty_lines)) {
+        text = without_putty_lines;
+    }
     std::array<std::string, 3> without_elements;
     const ElementForm element_forms[] = {ElementForm::cdata, ElementForm::own_line, ElementForm::plist};
     for (std::size_t i = 0; i < std::size(element_forms); ++i) {
