@@ -288,7 +288,7 @@ private:
             "3 keziz", "90 günde", "3kez", "90\tGÜN", "ve", "vex", "süresİ doldu", "482913",
             // literals, objects and numbers (kept in a structure)
             "true", "false,\"b\":1}", "null}", "True ", "NONE;", "nil)", "undefined&x=1", "truex", "{\"a\": 1}", "12,",
-            "-3.5e2}", "7 ]", "12 x", "1.", "1e", "0.5\n",
+            "-3.5e2}", "7 ]", "12 x", "1.", "1e", "0.5\n", "YES)", "no ", "Nobody", "yes,x", "NO",
             // a scheme or key word announcing the value below
             "Basic\ndXNlcjpwYXNz", "Bearer \r\n  abcdefghij", "NTLM\n", "Negotiate\tx", "token:\nabc",
             "Yeni şifre\nKedi.42", "şifre\nparola:\n\nx y", "x_password\n1", "passwordX\ny", "PAROLA ->\nz",
@@ -378,7 +378,7 @@ private:
                                       "A", "board", "s", "2_b.C-d", "Ç", "_ş",
                                       // (a setting's word, whole or inside another)
                                       "_size", "MinLength", "_history_count", "Ttl", "_sizeable", "Maxi", "_MAX",
-                                      "2max", "_ttl_x", "SECURE", "_Age-1", "Lenx"};
+                                      "2max", "_ttl_x", "SECURE", "_Age-1", "Lenx", "Error", "_exceptions"};
         const std::string tail = chance(25) ? one_of(tails) : "";
         return (chance(20) ? one_of(std::array{"db_", "HBYS_", "x", "yeni", "1", "-", "--", " --", "x-", "---"}) : "") +
                key_word() + tail + one_of(seps) + value();

@@ -277,9 +277,9 @@ std::vector<Rule> build_rules() {
     // (a tail that holds a setting's word is none: "key_size", "passwordMinLength")
     const std::string setting_part = fmt::format(
         R"((?:(?<=[_.\-0-9])|(?<=\p{{Ll}})(?=[A-Z])){}(?:(?=[_.\-0-9])|(?<=[a-z])(?=[A-Z])|(?![A-Za-z0-9_.\-])))",
-        ascii_caseless_alternatives({"size", "ttl", "length", "len", "min", "max", "count", "secure", "expiry",
-                                     "expires", "timeout", "attempts", "history", "lifetime", "age", "days", "retries",
-                                     "limit", "strength"}));
+        ascii_caseless_alternatives({"size",   "ttl",    "length",  "len",     "min",      "max",     "count",
+                                     "secure", "expiry", "expires", "timeout", "attempts", "history", "lifetime",
+                                     "age",    "days",   "retries", "limit",   "strength", "error",   "exception"}));
     const std::string tail =
         fmt::format(R"((?:(?![A-Za-z0-9_.\-]*?{})(?:[0-9_.\-]|(?<=\p{{Ll}})[A-Z])[A-Za-z0-9_.\-]*+))", setting_part);
     // A quote: escaped by backslashes or not, as a JSON escape, or URL-encoded.
@@ -308,7 +308,7 @@ std::vector<Rule> build_rules() {
     // A word that is no secret where a value would be, and a JSON number.
     const std::string literal =
         fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-))",
-                    ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined"}));
+                    ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined", "yes", "no"}));
     const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";
     // A value's first word, and where it ends.
     const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";

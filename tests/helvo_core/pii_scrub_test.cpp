@@ -811,6 +811,9 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"a setting's word inside another word", "password_sizeable=Gizli.42 passwordMaxi=Gizli.43",
          "password_sizeable=[REDACTED-SECRET]"},
         {"a setting's word before the key word", "max_password=Gizli.42", "max_password=[REDACTED-SECRET]"},
+        {"an error's name", "KeyError: 'password'", "KeyError: 'password'"},
+        {"a yes or no", "Access denied for user 'root'@'localhost' (using password: YES)",
+         "Access denied for user 'root'@'localhost' (using password: YES)"},
     };
     expect_scrubbed(settings);
 }

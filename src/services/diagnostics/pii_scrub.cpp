@@ -114,7 +114,7 @@
 //      A value that opens with a quote runs to the same quote written the same way and not after a backslash
 //      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds,
 //      except: a line that announces a value is none, nor is a marker ("[REDACTED-") or a literal (true false null
-//      none nil undefined, in either case, followed by white space, one of ,;}])&"'< or the end); the member of a
+//      none nil undefined yes no, in either case, followed by white space, one of ,;}])&"'< or the end); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that.
 //   6x. <name …>value, the element's name holding a key word                      -> <name …>[REDACTED-SECRET]
@@ -657,8 +657,28 @@ inline bool is_name_tail_byte(char c) {
 // the name (after "_", ".", "-", a digit or a small letter before a capital; before one of those, a capital after
 // a small letter, or the name's end).
 constexpr std::string_view setting_words[] = {
-    "size",    "ttl",      "length",  "len",      "min", "max",  "count",   "secure", "expiry",   "expires",
-    "timeout", "attempts", "history", "lifetime", "age", "days", "retries", "limit",  "strength",
+    "size",
+    "ttl",
+    "length",
+    "len",
+    "min",
+    "max",
+    "count",
+    "secure",
+    "expiry",
+    "expires",
+    "timeout",
+    "attempts",
+    "history",
+    "lifetime",
+    "age",
+    "days",
+    "retries",
+    "limit",
+    "strength",
+    // (and the name of an error: "KeyError: 'password'")
+    "error",
+    "exception",
 };
 
 // The start of the last setting word that is a part of the name run [from, end) of `s`, or npos.
@@ -1351,13 +1371,13 @@ std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed
     return at;
 }
 
-// Whether a word that holds no secret stands at `pos` where a value would: true, false, null, none, nil or
-// undefined, in either case, followed by white space, a mark that ends a value, or the end of the text; or a
+// Whether a word that holds no secret stands at `pos` where a value would: true, false, null, none, nil,
+// undefined, yes or no ("(using password: YES)"), in either case, followed by white space, a mark that ends a value, or the end of the text; or a
 // marker of a value masked already ("[REDACTED-").
 bool literal_at(const Segment& seg, std::size_t pos) {
     // (a value masked already: the text is scrubbed a second time, by the log file's writer after the held lines)
     if (seg.s.substr(pos).starts_with("[REDACTED-")) return true;
-    for (std::string_view word : {"true", "false", "null", "none", "nil", "undefined"}) {
+    for (std::string_view word : {"true", "false", "null", "none", "nil", "undefined", "yes", "no"}) {
         if (!equals_ascii_caseless(seg.s, pos, word)) continue;
         const char32_t next = seg.at(pos + word.size());
         if (next == no_char || is_space(next) ||
