@@ -341,7 +341,10 @@ std::vector<Rule> build_rules() {
                     ascii_caseless("value"));
     // A key's opening line ends after its armour: blanks, then its line break or an escaped one ("\\n" in a
     // string); a key never closed keeps only the lines of base64 or armour headers after it.
-    const std::string key_opening_end = R"([ \t]*+(?:\r\n|\r|\n|(?=\\)))";
+    // (or a key written on one line, its closing marker on the same line)
+    const auto key_opening_end = [](std::string_view closing) {
+        return fmt::format(R"([ \t]*+(?:\r\n|\r|\n|(?=\\)|(?=[^\r\n]*?{})))", closing);
+    };
     const std::string key_line =
         R"((?:[ \t]*+(?:(?:Proc-Type|DEK-Info|Comment): [^\r\n]*+|[A-Za-z0-9+/=\\]*+[ \t]*+)(?=[\r\n]|$)))";
     const std::string unclosed_key_body = fmt::format(R"((?=[\s\S]){0}(?:(?>\r\n|\r|\n){0})*+)", key_line);
@@ -358,12 +361,12 @@ std::vector<Rule> build_rules() {
         // (a key printed line by line, cut short) to the end of the text.
         {fmt::format(
              R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----{0}))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|{1}))",
-             key_opening_end, unclosed_key_body),
+             key_opening_end(R"(-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)"), unclosed_key_body),
          "$1[REDACTED-SECRET]$2"},
         // (an SSH2 key's armour)
         {fmt::format(
              R"(((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----{0}))(?:[\s\S]*?(\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|{1}))",
-             key_opening_end, unclosed_key_body),
+             key_opening_end(R"(---- END [A-Z0-9 ]*PRIVATE KEY ----)"), unclosed_key_body),
          "$1[REDACTED-SECRET]$2"},
         // A password given to a client on its command line: "-p" after a database or remote-login client or a user
         // option "-u NAME", "-P" after the SQL Server clients and zip, "-p" glued to its value after the archivers

@@ -414,6 +414,10 @@ TEST(ScrubPii, PrivateKeyBlocksAsAWhole) {
          "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n\nMIIEvQIB+/Ab\nAb1=\n"
          "[run 8812] step 1 of 2 ok\nError: step 2 failed",
          "-----BEGIN RSA PRIVATE KEY-----\n[REDACTED-SECRET]\n[run 8812] step 1 of 2 ok\nError: step 2 failed"});
+    cases.push_back(
+        {"a key written on one line",
+         "cert load failed -----BEGIN PRIVATE KEY----- MIIEowIBAAKC OneLineShort479= -----END PRIVATE KEY-----",
+         "cert load failed -----BEGIN PRIVATE KEY----- [REDACTED-SECRET]-----END PRIVATE KEY-----"});
     // A message that names the header, in quotes or not, opens no block: the lines after it stay.
     for (std::string_view named : {
              "error: key file must begin with \"-----BEGIN PRIVATE KEY-----\"\nstep 1 of 3 ok\nstep 2 of 3 ok",

@@ -24,9 +24,10 @@
 //      (without_colour_codes, first of all)                                        -> nothing
 //   P. a private key's block as a whole: ((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----OPEN))(?:[\s\S]*?
 //      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|BODY), its body across lines. The armour opens a
-//      block only where it ends its line: OPEN is [ \t]*+(?:\r\n|\r|\n|(?=\\)), blanks and the line break, or an
-//      escaped line break in a string ("\\n"); a header named in a message ("must begin with \"-----BEGIN …\"")
-//      opens none. A block never closed (a key printed line by line, cut short) takes the key's lines after it and
+//      block only where it ends its line or its closing line stands on the same line: OPEN is
+//      [ \t]*+(?:\r\n|\r|\n|(?=\\)|(?=[^\r\n]*?END)), blanks and the line break, an escaped line break in a string
+//      ("\\n"), or a key written on one line (END the closing marker as below); a header named in a message
+//      ("must begin with \"-----BEGIN …\"") opens none. A block never closed (a key printed line by line, cut short) takes the key's lines after it and
 //      no more: BODY is (?=[\s\S])KL(?:(?>\r\n|\r|\n)KL)*+, KL a line of base64 (and "\\") between blanks or an
 //      armour header, [ \t]*+(?:(?:Proc-Type|DEK-Info|Comment): [^\r\n]*+|[A-Za-z0-9+/=\\]*+[ \t]*+)(?=[\r\n]|$)
 //      (private_key_blocks, before the scan)                                        -> $1[REDACTED-SECRET]$2
@@ -2369,10 +2370,27 @@ bool private_key_blocks(std::string_view text, std::string& out, const KeyArmour
     std::size_t copied = 0;
     std::size_t from = 0;
     bool closed_ahead = true;  // (once no closing line follows an opening one, none follows a later one)
+    std::size_t next_close = 0, next_break = 0;  // (at or after the place last looked from; 0: not looked for)
     while (true) {
         const auto [open, open_end] = find_private_key_marker(text, from, armour.begin, armour);
         if (open == std::string_view::npos) break;
-        const std::size_t body = key_body_start(text, open_end);
+        std::size_t body = key_body_start(text, open_end);
+        if (body == std::string_view::npos) {
+            // (a key written on one line, its closing marker on the same line after blanks: "-----BEGIN PRIVATE
+            // KEY----- MIIE… -----END PRIVATE KEY-----"; the next closing marker and line break are kept, each
+            // looked for once from where the last was)
+            std::size_t at = open_end;
+            while (at < text.size() && is_blank(text[at])) ++at;
+            if (next_close < at) {
+                next_close = find_private_key_marker(text, at, armour.end, armour).first;
+                if (next_close == std::string_view::npos) next_close = text.size();
+            }
+            if (next_break < at) {
+                next_break = find_byte<'\r', '\n'>(text, at);
+                if (next_break == std::string_view::npos) next_break = text.size();
+            }
+            if (next_close < next_break) body = at;
+        }
         if (body == std::string_view::npos || body == text.size()) {
             from = open_end;
             continue;
