@@ -117,6 +117,26 @@ void BM_ScrubAdversarialLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrubAdversarialLine)->Unit(benchmark::kMillisecond);
 
+// One line of 1 MiB for the rules that look ahead of a name or a marker: key headers with no closing marker
+// on their line, Oracle clients' names without a login, long names under a key word full of setting words,
+// PuTTY key heads and messages about a password; then the same as lines.
+void BM_ScrubLookAheads(benchmark::State& state, const char* joint) {
+    std::string text;
+    while (text.size() < (1 << 20)) {
+        text += "-----BEGIN PRIVATE KEY----- x sqlplus conn -s exp hbys password_max_size_min_ttl_count=";
+        text += joint;
+        text += "Private-Lines: 2 Şifreniz 3 kez mi ";
+        text += joint;
+    }
+    for (auto _ : state) {
+        auto scrubbed = helvo::services::diagnostics::scrub_pii(text);
+        benchmark::DoNotOptimize(scrubbed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+BENCHMARK_CAPTURE(BM_ScrubLookAheads, OneLine, " ")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScrubLookAheads, Lines, "\n")->Unit(benchmark::kMillisecond);
+
 // Lines that each announce a value on the line below and none that brings it: a helper that asks "Password:" again
 // and again with its input closed. The value is looked for once per line, however many announce it.
 std::string repeated(std::string_view piece, std::int64_t times) {

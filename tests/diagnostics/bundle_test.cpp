@@ -96,6 +96,35 @@ TEST(DiagnosticBundle, MembersInOrderCountCappedAndClientStateOnlyWhenGiven) {
     EXPECT_TRUE(bundle.contains("clientState"));
 }
 
+// The log tail is scrubbed source by source: a value awaited by a line of one source is read from that source's
+// next line, never from another's, and a message of one source's lines that names a key's header loses none of
+// the lines after it.
+TEST(DiagnosticBundle, LogTailIsScrubbedSourceBySource) {
+    TempDir dir;
+    write_file(dir.path() / "helvo.log",
+               "  password: Gizli.Devam42\n"  // (the rest of a message whose first line lies before the tail)
+               "2026-12-01T08:00:00.000Z [INFO] [ui:login] password:\n"
+               "2026-12-01T08:00:00.100Z [WARN] [app:sidecar] engine restarted after 2 s\n"
+               "2026-12-01T08:00:01.000Z [STDERR] [engine] Authorization: Basic\n"
+               "2026-12-01T08:00:01.100Z [STDERR] [engine]   YXlzZTpHaXpsaQ==\n"
+               "2026-12-01T08:00:02.000Z [ERROR] [app:keys] key file must begin with \"-----BEGIN PRIVATE KEY-----\"\n"
+               "2026-12-01T08:00:02.100Z [INFO] [app:run] step 1 of 2 ok\n"
+               "2026-12-01T08:00:02.200Z [INFO] [app:run] step 2 of 2 ok\n");
+    const auto tail = services::diagnostics::build_diagnostic_bundle_from(
+        dir.path() / "helvo.log", std::nullopt, std::nullopt, UtcTime::from_unix_millis(0))["helvoLogTail"];
+    EXPECT_EQ(tail, nlohmann::ordered_json::parse(R"([
+        "  password: [REDACTED-SECRET]",
+        "2026-12-01T08:00:00.000Z [INFO] [ui:login] password:",
+        "2026-12-01T08:00:00.100Z [WARN] [app:sidecar] engine restarted after 2 s",
+        "2026-12-01T08:00:01.000Z [STDERR] [engine] Authorization: Basic",
+        "2026-12-01T08:00:01.100Z [STDERR] [engine]   [REDACTED-SECRET]",
+        "2026-12-01T08:00:02.000Z [ERROR] [app:keys] key file must begin with \"-----BEGIN PRIVATE KEY-----\"",
+        "2026-12-01T08:00:02.100Z [INFO] [app:run] step 1 of 2 ok",
+        "2026-12-01T08:00:02.200Z [INFO] [app:run] step 2 of 2 ok"
+    ])"))
+        << tail.dump(2);
+}
+
 // The page's state can hold sign-in material; the bundle (the preview and the report alike) never carries a member
 // whose name says it is a secret, at any depth, while every other member stays as the page gave it.
 TEST(DiagnosticBundle, ClientStateLosesMembersNamedAsSecrets) {

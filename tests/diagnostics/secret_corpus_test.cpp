@@ -259,9 +259,13 @@ std::string unescape(std::string_view text) {
     return out;
 }
 
-std::vector<Case> read_cases() {
-    std::ifstream in(helvo::testing::source_path("/tests/helvo_core/fixtures/scrub_independent_corpus.tsv"));
-    EXPECT_TRUE(in.good());
+// The tables of cases: the first, and a second written later by another tester the same way (its own rows
+// numbered apart), both read by the same tests.
+constexpr const char* case_tables[] = {"scrub_independent_corpus.tsv", "scrub_independent_corpus_2.tsv"};
+
+std::vector<Case> read_cases(const std::string& name) {
+    std::ifstream in(helvo::testing::source_path("/tests/helvo_core/fixtures/") + name);
+    EXPECT_TRUE(in.good()) << name;
     std::vector<Case> cases;
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line.starts_with("#")) continue;
@@ -279,9 +283,8 @@ std::vector<Case> read_cases() {
     return cases;
 }
 
-TEST(IndependentCorpus, NoSecretSurvivesAnyWayOut) {
-    const std::vector<Case> cases = read_cases();
-    ASSERT_GT(cases.size(), 300u);
+// No secret of `cases` comes out of any way out.
+void expect_no_secret_survives(const std::vector<Case>& cases) {
     for (const Outlet& outlet : outlets()) {
         for (const Case& c : cases) {
             if (!c.secret) continue;
@@ -296,11 +299,22 @@ TEST(IndependentCorpus, NoSecretSurvivesAnyWayOut) {
     }
 }
 
+TEST(IndependentCorpus, NoSecretSurvivesAnyWayOut) {
+    for (const char* table : case_tables) {
+        SCOPED_TRACE(table);
+        const std::vector<Case> cases = read_cases(table);
+        ASSERT_GT(cases.size(), 300u);
+        expect_no_secret_survives(cases);
+    }
+}
+
 // The log file's writer scrubs again what the held lines wrote scrubbed: a second pass changes nothing.
 TEST(IndependentCorpus, ScrubbingTwiceChangesNothing) {
-    for (const Case& c : read_cases()) {
-        const std::string once = diagnostics::scrub_pii(c.text);
-        EXPECT_EQ(diagnostics::scrub_pii(once), once) << "case " << c.id << ":\n" << c.text;
+    for (const char* table : case_tables) {
+        for (const Case& c : read_cases(table)) {
+            const std::string once = diagnostics::scrub_pii(c.text);
+            EXPECT_EQ(diagnostics::scrub_pii(once), once) << table << " case " << c.id << ":\n" << c.text;
+        }
     }
     // A masked value the second pass took for one running to the end of its line: the rest of the entry was lost.
     testing::TempDir dir;
@@ -312,8 +326,11 @@ TEST(IndependentCorpus, ScrubbingTwiceChangesNothing) {
     EXPECT_NE(read_file(file.path()).find("] " + masked + "\n"), std::string::npos) << read_file(file.path());
 }
 
-TEST(IndependentCorpus, InnocentLinesComeOutWhole) {
-    for (const Case& c : read_cases()) {
+// Innocent lines come out whole: the scrubber, a report's description, the engine's standard error, the page's log,
+// and a report's log tail, read from a log an earlier version wrote unscrubbed (a line there loses nothing, nor
+// does any line after it).
+void expect_innocent_lines_whole(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
         if (c.secret) continue;
         SCOPED_TRACE("case " + c.id + ":\n" + c.text);
         testing::TempDir dir;
@@ -326,6 +343,31 @@ TEST(IndependentCorpus, InnocentLinesComeOutWhole) {
         std::string page;
         for (const std::string& line : lines_of(c.text)) page += line + "\n";
         EXPECT_EQ(through_page_log(c.text, file), c.text + "\n" + page) << "the page's log";
+        {
+            std::ofstream old(dir.path() / "eski.log", std::ios::binary);
+            for (const std::string& line : lines_of(c.text))
+                old << "2026-12-01T08:00:00.000Z [WARN] [app:x] " << line << "\n";
+            old << "2026-12-01T08:00:01.000Z [INFO] [app:sidecar] sonraki satır\n";
+        }
+        const std::string tail =
+            diagnostics::build_diagnostic_bundle_from(dir.path() / "eski.log", 2000, std::nullopt, utc_now())
+                .dump(-1, ' ', false, json::error_handler_t::replace);
+        std::vector<std::string> logged = lines_of(c.text);
+        for (std::string& line : logged) line.insert(0, "[app:x] ");
+        logged.emplace_back("[app:sidecar] sonraki satır");
+        for (const std::string& line : logged) {
+            const std::string written = json(line).dump(-1, ' ', false, json::error_handler_t::replace);
+            EXPECT_NE(tail.find(written.substr(1, written.size() - 2)), std::string::npos)
+                << "a problem report's log tail lost: " << line << "\n-- wrote:\n"
+                << tail;
+        }
+    }
+}
+
+TEST(IndependentCorpus, InnocentLinesComeOutWhole) {
+    for (const char* table : case_tables) {
+        SCOPED_TRACE(table);
+        expect_innocent_lines_whole(read_cases(table));
     }
 }
 

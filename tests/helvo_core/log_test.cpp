@@ -208,7 +208,9 @@ TEST(HeldLines, WhatIsKeptPastTheHeldLinesStaysSmallAndSound) {
     for (int i = 0; i < 10; ++i) quoted.push_back("[engine] step " + std::to_string(i) + " went well");
     std::string later;
     for (const std::string& w : held_writes(quoted)) later += w + "\n";
-    EXPECT_NE(later.find("[engine] step 9 went well\n"), std::string::npos) << later;
+    // (every line after it, the first ones held with it included)
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NE(later.find("[engine] step " + std::to_string(i) + " went well\n"), std::string::npos) << later;
 }
 
 TEST(LogDir, RoamingFolderElseRelativeLogs) {

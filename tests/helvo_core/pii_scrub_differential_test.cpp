@@ -102,10 +102,11 @@ private:
     }
 
     std::string phone() {
-        static const char* prefixes[] = {"",   "0",    "+90",   "+90 ", "0 ", "(0", "90",
-                                         "+9", "+900", "+90 (", "0 (",  "(",  "x("};
+        static const char* prefixes[] = {"",    "0",  "+90",  "+90 ",  "0 ",  "(0", "90", "90 ", "(00",
+                                         "90(", "+9", "+900", "+90 (", "0 (", "(",  "x(", "0(0"};
+        static const char* codes[] = {"5", "5", "5", "2", "3", "4", "6", "1"};
         std::string out = one_of(prefixes);
-        out += chance(90) ? "5" : digit();
+        out += chance(90) ? one_of(codes) : digit();
         out += digits(2) + (chance(50) ? separator() : "") + (chance(10) ? ")" : "");
         out += digits(pick(2, 4)) + (chance(50) ? separator() : "");
         out += digits(2) + (chance(50) ? separator() : "") + digits(pick(1, 3));
@@ -283,10 +284,11 @@ private:
             "my secret-gizli", "a%22b%22 c", "\\u0022x y\\u0022 z", "\\\\u0022x\\u0022 y\\\\u0022", "%22%22x", "\"\"",
             "''x", "kedi123 ama giriş olmuyor", "yanlış", "unuttum", "Değiştir düğmesi", "SIFIRLAYAMIYORUM",
             "'unuttum' x", "unu", "yenİleme", "olarak Kedi.42 girdim", "olarak", "x\ny", "%3Dx", "%3a x", "> x", "=> x",
-            "\\\\\"x\\\" y\"", "'a\"b' c",
+            "\\\\\"x\\\" y\"", "'a\"b' c", "mi unuttunuz?", "MI", "mike12", "başarıyla değiştirildi.", "3 kez yanlış",
+            "3 keziz", "90 günde", "3kez", "90\tGÜN", "ve", "vex", "süresİ doldu", "482913",
             // literals, objects and numbers (kept in a structure)
             "true", "false,\"b\":1}", "null}", "True ", "NONE;", "nil)", "undefined&x=1", "truex", "{\"a\": 1}", "12,",
-            "-3.5e2}", "7 ]", "12 x", "1.", "1e", "0.5\n",
+            "-3.5e2}", "7 ]", "12 x", "1.", "1e", "0.5\n", "YES)", "no ", "Nobody", "yes,x", "NO",
             // a scheme or key word announcing the value below
             "Basic\ndXNlcjpwYXNz", "Bearer \r\n  abcdefghij", "NTLM\n", "Negotiate\tx", "token:\nabc",
             "Yeni şifre\nKedi.42", "şifre\nparola:\n\nx y", "x_password\n1", "passwordX\ny", "PAROLA ->\nz",
@@ -373,7 +375,10 @@ private:
                                      ":\nŞifre:\n"};
         // the rest of a longer name, or what is none ("keyboard", "tokens")
         static const char* tails[] = {"1", "_HBYS", "Confirm", "_confirmation", ".tekrar", "-x", "Tekrar", "_", "x",
-                                      "A", "board", "s",       "2_b.C-d",       "Ç",       "_ş"};
+                                      "A", "board", "s", "2_b.C-d", "Ç", "_ş",
+                                      // (a setting's word, whole or inside another)
+                                      "_size", "MinLength", "_history_count", "Ttl", "_sizeable", "Maxi", "_MAX",
+                                      "2max", "_ttl_x", "SECURE", "_Age-1", "Lenx", "Error", "_exceptions"};
         const std::string tail = chance(25) ? one_of(tails) : "";
         return (chance(20) ? one_of(std::array{"db_", "HBYS_", "x", "yeni", "1", "-", "--", " --", "x-", "---"}) : "") +
                key_word() + tail + one_of(seps) + value();
@@ -515,9 +520,23 @@ private:
         return one_of(clients) + one_of(middles) + one_of(options) + one_of(values);
     }
 
+    // "user/password[@service]" after an Oracle client's name, and the near misses.
+    std::string oracle_login() {
+        static const char* heads[] = {
+            "sqlplus ",          "SQL> connect ", "CONN ",   "rman target ",         "imp userid=",
+            "sqlldr -s userid=", "exp ",          "expdp\t", "/u01/bin/sqlplus -L ", "sqlplus.exe ",
+            "xsqlplus ",         "connect to ",   "conn-",   "rman catalog  ",       "EXPDP USERID=",
+            "tkprof -x"};
+        static const char* users[] = {"hbys/", "sys/", "1x/", "a_b$#/", "/", "hbys", "h/", "ş/"};
+        static const char* passwords[] = {
+            "Hbys.2024!@oradb:1521/HBYS", "Gizli.Is!", "x", "", "@HBYS", "a/b@c", "p\"q", "Ş€ x", "a\tb"};
+        return one_of(heads) + one_of(users) + one_of(passwords);
+    }
+
     // A password a phrase gives: "net use", a statement's "IDENTIFIED BY", ConvertTo-SecureString, an option's name
     // in quotes in an argument list; and the near misses of each.
     std::string phrase_command() {
+        if (chance(30)) return oracle_login();
         static const char* heads[] = {"",          "CREATE USER r ", "grant all to r ", "patient ",
                                       "x_user ",   "net use ",       "net use Z: ",     "NET USE * ",
                                       "xnet use ", "args=[",         "$p = ",           "User\n"};
@@ -584,6 +603,9 @@ private:
                                       "-----END PRIVATE KEY-----",
                                       "-----END RSA PRIVATE KEY-----",
                                       "-----END PUBLIC KEY-----",
+                                      "Private-Lines: 2\nPpk+/Short==",
+                                      "Private-Lines:1 \r\nab\r\ncd",
+                                      "Private-Lines: x",
                                       "mysql",
                                       "/usr/bin/psql",
                                       "-u",

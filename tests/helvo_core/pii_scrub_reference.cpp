@@ -195,12 +195,26 @@ std::string inflected_key_word_forms() {
     return alternatives(words);
 }
 
-// The verbs of what happened to a password ("Şifremi unuttum"), by their stems: the word after the key is none.
+// The verbs of what happened to a password ("Şifremi unuttum"), by their stems, the words of a program's messages
+// about one, whole ("Şifrenizi mi unuttunuz?", "Parolanız başarıyla değiştirildi."), and a count of times,
+// characters or days ("Şifre 3 kez yanlış girildi"): the word after the key is none.
 std::string password_verbs() {
     std::vector<std::string> verbs;
     for (std::string_view verb : {"unut", "degis", "sifirla", "yenile", "hatirla", "kaybet", "kilitle"}) {
         verbs.push_back(word_pattern(verb));
     }
+    for (std::string_view word :
+         {"mi",       "mu",        "ve",         "veya",      "ile",        "icin",   "en",        "cok",
+          "bos",      "da",        "de",         "ise",       "bir",        "lutfen", "tekrar",    "dogru",
+          "yanlis",   "hatali",    "gecersiz",   "zayif",     "guclu",      "farkli", "gerekli",   "gereklidir",
+          "olmali",   "olmalidir", "basariyla",  "basarili",  "giriniz",    "girin",  "girildi",   "girilmedi",
+          "girmeniz", "suresi",    "suresinin",  "doldu",     "dolmustur",  "sona",   "icinde",    "kaydedildi",
+          "kimseyle", "yonetici",  "eslesmiyor", "uyusmuyor", "gonderildi", "alani",  "kurallari", "politikasi"}) {
+        verbs.push_back(word_pattern(word) + "(?!%w)");
+    }
+    std::vector<std::string> counts;
+    for (std::string_view word : {"kez", "defa", "karakter", "gun"}) counts.push_back(word_pattern(word));
+    verbs.push_back(R"(\d++[ \t]++)" + alternatives(counts));
     return alternatives(verbs);
 }
 
@@ -260,7 +274,14 @@ std::vector<Rule> build_rules() {
     // announcing a value (below). Each pattern starts with `defines`.
     const std::string key = "(?&key)";
     // A key word may go on as a longer name: "password1", "PASSWORD_HBYS", "passwordConfirm".
-    const std::string tail = R"((?:(?:[0-9_.\-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.\-]*+))";
+    // (a tail that holds a setting's word is none: "key_size", "passwordMinLength")
+    const std::string setting_part = fmt::format(
+        R"((?:(?<=[_.\-0-9])|(?<=\p{{Ll}})(?=[A-Z])){}(?:(?=[_.\-0-9])|(?<=[a-z])(?=[A-Z])|(?![A-Za-z0-9_.\-])))",
+        ascii_caseless_alternatives({"size",   "ttl",    "length",  "len",     "min",      "max",     "count",
+                                     "secure", "expiry", "expires", "timeout", "attempts", "history", "lifetime",
+                                     "age",    "days",   "retries", "limit",   "strength", "error",   "exception"}));
+    const std::string tail =
+        fmt::format(R"((?:(?![A-Za-z0-9_.\-]*?{})(?:[0-9_.\-]|(?<=\p{{Ll}})[A-Z])[A-Za-z0-9_.\-]*+))", setting_part);
     // A quote: escaped by backslashes or not, as a JSON escape, or URL-encoded.
     const std::string quote = R"((?:\\*["']|\\+u00(?:22|27)|%%2[27]))";
     const std::string separator = "(?::=|=>|->|<-|%%3[aAdD]|[:=\u2192\u21D2\u279C\u27F6\u2190\uFF1A])";
@@ -287,7 +308,7 @@ std::vector<Rule> build_rules() {
     // A word that is no secret where a value would be, and a JSON number.
     const std::string literal =
         fmt::format(R"((?!{}(?=[\s,;}}\])&"'<]|$)|\[REDACTED-))",
-                    ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined"}));
+                    ascii_caseless_alternatives({"true", "false", "null", "none", "nil", "undefined", "yes", "no"}));
     const std::string number = R"((?:-?[0-9]+(?:\.[0-9]+)?(?:[eE][+\-]?[0-9]+)?(?=[ \t]*+(?:[,}\]\r\n]|$))))";
     // A value's first word, and where it ends.
     const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";
@@ -318,6 +339,15 @@ std::vector<Rule> build_rules() {
     const std::string pair_value_open =
         fmt::format(R"((?:(?<![A-Za-z0-9_])(?<mq>["']?){}\k<mq>[ \t]*+[:=][ \t]*+|<{}>|>(?=[^\s<])))", value_word,
                     ascii_caseless("value"));
+    // A key's opening line ends after its armour: blanks, then its line break or an escaped one ("\\n" in a
+    // string); a key never closed keeps only the lines of base64 or armour headers after it.
+    // (or a key written on one line, its closing marker on the same line)
+    const auto key_opening_end = [](std::string_view closing) {
+        return fmt::format(R"([ \t]*+(?:\r\n|\r|\n|(?=\\)|(?=[^\r\n]*?{})))", closing);
+    };
+    const std::string key_line =
+        R"((?:[ \t]*+(?:(?:Proc-Type|DEK-Info|Comment): [^\r\n]*+|[A-Za-z0-9+/=\\]*+[ \t]*+)(?=[\r\n]|$)))";
+    const std::string unclosed_key_body = fmt::format(R"((?=[\s\S]){0}(?:(?>\r\n|\r|\n){0})*+)", key_line);
     struct Source {
         std::string pattern;
         std::string_view replacement;
@@ -329,10 +359,14 @@ std::vector<Rule> build_rules() {
         {R"(\x1b\[[0-9;]*m)", ""},
         // A private key's block as a whole, whatever its body holds over however many lines; a block not closed
         // (a key printed line by line, cut short) to the end of the text.
-        {R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+))",
+        {fmt::format(
+             R"(((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----{0}))(?:[\s\S]*?(\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|{1}))",
+             key_opening_end(R"(-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)"), unclosed_key_body),
          "$1[REDACTED-SECRET]$2"},
         // (an SSH2 key's armour)
-        {R"(((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----\r?\n?))(?:[\s\S]*?(\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|[\s\S]+))",
+        {fmt::format(
+             R"(((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----{0}))(?:[\s\S]*?(\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|{1}))",
+             key_opening_end(R"(---- END [A-Z0-9 ]*PRIVATE KEY ----)"), unclosed_key_body),
          "$1[REDACTED-SECRET]$2"},
         // A password given to a client on its command line: "-p" after a database or remote-login client or a user
         // option "-u NAME", "-P" after the SQL Server clients and zip, "-p" glued to its value after the archivers
@@ -411,6 +445,18 @@ std::vector<Rule> build_rules() {
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
          "${keep}[REDACTED-SECRET]"},
+        // The password of "user/password[@service]" after an Oracle client's name: "sqlplus hbys/x@HBYS",
+        // "connect hbys/x", "rman target sys/x@HBYS", "imp userid=hbys/x".
+        {fmt::format(R"((?<keep>(?<![^ \t\r\n/\\]){0}(?:\.[eE][xX][eE])?[ \t]++(?:-[A-Za-z]++[ \t]++)*+)"
+                     R"((?:{1}[ \t]++|{2})?[A-Za-z][A-Za-z0-9_$#]*+/)[^ \t\r\n@"']++)",
+                     ascii_caseless_alternatives({"sqlplus", "connect", "conn", "rman", "exp", "imp", "expdp", "impdp",
+                                                  "sqlldr", "tkprof", "dgmgrl"}),
+                     ascii_caseless_alternatives({"target", "catalog", "auxiliary"}), ascii_caseless("userid=")),
+         "${keep}[REDACTED-SECRET]"},
+        // A PuTTY key file's private lines, the short last one too.
+        {R"((?<keep>(?<![^\r\n])Private-Lines:[ \t]*+[0-9]++[ \t]*+(?>\r\n|\r|\n))[A-Za-z0-9+/=]++(?=[\r\n]|$))"
+         R"((?:(?>\r\n|\r|\n)[A-Za-z0-9+/=]++(?=[\r\n]|$))*+)",
+         "${keep}[REDACTED-SECRET]"},
         // The text of an element named with a key word: in CDATA, on a line of its own below it, and a plist's
         // <string> after its <key>.
         {defines +
@@ -447,14 +493,15 @@ std::vector<Rule> build_rules() {
          "[REDACTED-TC]"},
         {R"((?<!\d)\d{4}[\s.\-\x{2010}-\x{2015}]{1,3}\d{4}[\s.\-\x{2010}-\x{2015}]{1,3}\d{3}(?!\d))", "[REDACTED-TC]"},
         {R"((?<!\d)\d{3}[\s.\-\x{2010}-\x{2015}]{1,3}\d{4}[\s.\-\x{2010}-\x{2015}]{1,3}\d{4}(?!\d))", "[REDACTED-TC]"},
-        // Mobile number with or without +90 / 0, its area code in parentheses or not.
-        {R"((?i)%b(?:\+90|0)?\s?\(?5\d{2}\)?[\s.\-\x{2010}-\x{2015}]{0,3}\d{3}[\s.\-\x{2010}-\x{2015}]{0,3}\d{2}[\s.\-\x{2010}-\x{2015}]{0,3}\d{2}%>)",
+        // Mobile or landline number with or without +90, 90 or 0, its code in parentheses or not ("(0312)").
+        {R"((?i)%b(?:\+90|90|0)?\s?(?:\(0?)?[2-5]\d{2}\)?[\s.\-\x{2010}-\x{2015}]{0,3}\d{3}[\s.\-\x{2010}-\x{2015}]{0,3}\d{2}[\s.\-\x{2010}-\x{2015}]{0,3}\d{2}%>)",
          "[REDACTED-PHONE]"},
         // The password of a URL's user part.
         {R"(://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@))", "://$1:[REDACTED-SECRET]"},
         // E-mail address, its "@" written or URL-encoded; a host name without a dot counts.
         // (the Turkish letters count as letters of either part)
-        {R"(%b(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@|%%40)(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*%>)",
+        // (an "@" written as "%40" only before a host with a dot: "pass=P%40ss%26x" is a password's escapes)
+        {R"(%b(?:[A-Za-z0-9._+\-çğıöşüÇĞİÖŞÜ]|%%(?!40))+(?:@(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)*|%%40(?=[0-9.\-]*[A-Za-zçğıöşüÇĞİÖŞÜ])[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+(?:\.[A-Za-z0-9\-çğıöşüÇĞİÖŞÜ]+)+)%>)",
          "[REDACTED-EMAIL]"},
         // Key and value: the key word and separator stay, the value goes. Lines that announce a value (a key word
         // or an authorisation's scheme at their end) are passed over to the value below them. A member of a

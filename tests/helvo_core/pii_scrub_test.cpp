@@ -67,12 +67,18 @@ TEST(ScrubPii, MobileNumbers) {
         {"leading zero, hyphens", "0532-123-45-67", "[REDACTED-PHONE]"},
         // Eleven digits: the identity rule runs first.
         {"leading zero, no separators", "05321234567", "[REDACTED-TC]"},
-        // A space and "+" are both non-word characters, so the match starts at the space after "+90".
-        {"+90 then space", "Tel: +90 532 123 45 67", "Tel: +90[REDACTED-PHONE]"},
+        // A space and "+" are both non-word characters, so the match starts at "90" (the country code without its
+        // "+", as it is written too) and leaves the "+".
+        {"+90 then space", "Tel: +90 532 123 45 67", "Tel: +[REDACTED-PHONE]"},
+        {"90 then space", "Tel: 90 532 123 45 67", "Tel: [REDACTED-PHONE]"},
         // The match may begin at a space that follows a word character, and takes the space with it.
         {"after a word", "tel 532 123 45 67", "tel[REDACTED-PHONE]"},
-        // No boundary in front of "5" inside "+905...": the twelve digits fall to the digit-run rule.
-        {"+90 glued", "Tel: +905321234567", "Tel: +[REDACTED-ID]"},
+        {"+90 glued", "Tel: +905321234567", "Tel: +[REDACTED-PHONE]"},
+        // A landline: its area code starts with 2, 3 or 4, in parentheses with its 0 or not.
+        {"an area code in parentheses", "Tel: (0312) 555 12 34", "Tel: ([REDACTED-PHONE]"},
+        {"a 0, then the area code", "Tel: 0 (216) 555 12 34", "Tel: [REDACTED-PHONE]"},
+        {"the country code, then the area code", "Tel: 90 212 444 12 12", "Tel: [REDACTED-PHONE]"},
+        {"an area code of another digit", "Kod: 612 555 12 34", "Kod: 612 555 12 34"},
     };
     expect_scrubbed(cases);
 }
@@ -282,6 +288,26 @@ TEST(ScrubPii, PasswordsInAUrlsUserPart) {
     cases.push_back(
         {"a thin address without a user", "jdbc:oracle:thin:@//db01:1521/ORCL", "jdbc:oracle:thin:@//db01:1521/ORCL"});
     cases.push_back({"a blank before the @", "thin:a/b c@", "thin:a/b c@"});
+    // The Oracle clients take user/password[@service] on their command line and at their prompt.
+    for (const auto& [input, expected] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"sqlplus hbys/Hbys.2024!@oradb:1521/HBYS", "sqlplus hbys/[REDACTED-SECRET]@oradb:1521/HBYS"},
+             {"SQL> connect hbys/Gizli.Is!", "SQL> connect hbys/[REDACTED-SECRET]"},
+             {"CONN sys/Sys!2024zz AS SYSDBA", "CONN sys/[REDACTED-SECRET] AS SYSDBA"},
+             {"rman target sys/Sys.2024!@HBYS", "rman target sys/[REDACTED-SECRET]@HBYS"},
+             {"imp userid=hbys/Kx9.mP2q!@HBYS file=hbys.dmp", "imp userid=hbys/[REDACTED-SECRET]@HBYS file=hbys.dmp"},
+             {"exp hbys/Hbys#2024@HBYS file=hbys.dmp", "exp hbys/[REDACTED-SECRET]@HBYS file=hbys.dmp"},
+             {"/u01/app/bin/sqlplus -s hbys/a/b@HBYS", "/u01/app/bin/sqlplus -s hbys/[REDACTED-SECRET]@HBYS"},
+             {"sqlplus / as sysdba", "sqlplus / as sysdba"},
+             {"sqlplus -s /nolog @rapor.sql", "sqlplus -s /nolog @rapor.sql"},
+             {"could not connect to db01/HBYS", "could not connect to db01/HBYS"},
+             {"export hbys/rapor", "export hbys/rapor"},
+         }) {
+        cases.push_back({"an Oracle client's login", std::string(input), std::string(expected)});
+    }
+    // An "@" written "%40" before a host without a dot is a password's escapes: the whole value goes under its key.
+    cases.push_back(
+        {"an escaped @ in a password", "user=rapor&pass=P%40ss%26zgw", "user=rapor&pass=[REDACTED-SECRET]"});
+    cases.push_back({"an escaped @ of an address", "to=zeynep.demir%40hastane.gov.tr", "to=[REDACTED-EMAIL]"});
     expect_scrubbed(cases);
 }
 
@@ -378,10 +404,30 @@ TEST(ScrubPii, PrivateKeyBlocksAsAWhole) {
                      "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]\n-----END PRIVATE KEY-----"});
     cases.push_back({"an empty body", "-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----",
                      "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]-----END PRIVATE KEY-----"});
-    // A block never closed (a key printed line by line and cut short, or its rest still to come) loses all after
-    // its opening line, the short last line of the key included; an opening line alone has nothing to lose.
+    // A block never closed (a key printed line by line and cut short, or its rest still to come) loses the key's
+    // lines after its opening line, the short last line of the key included, and not the lines after them; an
+    // opening line alone has nothing to lose.
     cases.push_back(
         {"a block not closed", "-----BEGIN PRIVATE KEY-----\nab1\n", "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]"});
+    cases.push_back(
+        {"a block not closed ends at the first line no key has",
+         "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n\nMIIEvQIB+/Ab\nAb1=\n"
+         "[run 8812] step 1 of 2 ok\nError: step 2 failed",
+         "-----BEGIN RSA PRIVATE KEY-----\n[REDACTED-SECRET]\n[run 8812] step 1 of 2 ok\nError: step 2 failed"});
+    cases.push_back(
+        {"a key written on one line",
+         "cert load failed -----BEGIN PRIVATE KEY----- MIIEowIBAAKC OneLineShort479= -----END PRIVATE KEY-----",
+         "cert load failed -----BEGIN PRIVATE KEY----- [REDACTED-SECRET]-----END PRIVATE KEY-----"});
+    // A message that names the header, in quotes or not, opens no block: the lines after it stay.
+    for (std::string_view named : {
+             "error: key file must begin with \"-----BEGIN PRIVATE KEY-----\"\nstep 1 of 3 ok\nstep 2 of 3 ok",
+             "error: key file must begin with '-----BEGIN PRIVATE KEY-----'.\nstep 1 of 3 ok\n-----END PRIVATE "
+             "KEY-----",
+             "expected -----BEGIN OPENSSH PRIVATE KEY----- or ---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----, got:\nab1",
+             "-----BEGIN PRIVATE KEY-----\nstep 1 of 3 ok",
+         }) {
+        cases.push_back({"a header named in a message", std::string(named), std::string(named)});
+    }
     cases.push_back({"a block not closed", "x -----BEGIN EC PRIVATE KEY-----\r\nMIIEvQIBADANBgkqhkiG9w0BAQ\r\nAb1=",
                      "x -----BEGIN EC PRIVATE KEY-----\r\n[REDACTED-SECRET]"});
     cases.push_back({"an opening line alone", "-----BEGIN PRIVATE KEY-----\n", "-----BEGIN PRIVATE KEY-----\n"});
@@ -400,6 +446,15 @@ TEST(ScrubPii, PrivateKeyBlocksAsAWhole) {
                      "---- END SSH2 ENCRYPTED PRIVATE KEY ----\nsonra",
                      "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\n[REDACTED-SECRET]\n"
                      "---- END SSH2 ENCRYPTED PRIVATE KEY ----\nsonra"});
+    // A PuTTY key file's private lines go, the short last one too; its public lines and its MAC stay (its first
+    // line's value goes after "Key-File").
+    cases.push_back({"a PuTTY key file",
+                     "PuTTY-User-Key-File-3: ssh-rsa\nPublic-Lines: 1\nAAAAB3NzaC1yc2E\nPrivate-Lines: 2\r\n"
+                     "AAABAQCx9+q/Zz\r\nPpkPrivShort477==\r\nPrivate-MAC: 8a1b2c",
+                     "PuTTY-User-Key-File-3: [REDACTED-SECRET]\nPublic-Lines: 1\nAAAAB3NzaC1yc2E\nPrivate-Lines: 2\r\n"
+                     "[REDACTED-SECRET]\r\nPrivate-MAC: 8a1b2c"});
+    cases.push_back({"not a key file's line", "x Private-Lines: 2\nabc\nPrivate-Lines: 2\nab c",
+                     "x Private-Lines: 2\nabc\nPrivate-Lines: 2\nab c"});
     cases.push_back({"an SSH2 public key stays", "---- BEGIN SSH2 PUBLIC KEY ----\nAAAAB3NzaC1yc2E\n",
                      "---- BEGIN SSH2 PUBLIC KEY ----\nAAAAB3NzaC1yc2E\n"});
     expect_scrubbed(cases);
@@ -434,16 +489,17 @@ TEST(ScrubPii, NumbersInEveryGroupingAndSeparator) {
     for (const auto& groups : phone_groups) {
         for (std::string_view separator : separators) {
             for (std::string_view prefix : prefixes) {
-                // (a "+" after a blank has no boundary before it: the country code stays)
+                // (a "+" after a blank has no boundary before it: it stays, the country code goes)
                 cases.push_back({"a mobile number",
                                  "tel " + std::string(prefix) + grouped("5321234567", groups, separator),
-                                 prefix == "+90 " ? "tel +90[REDACTED-PHONE]" : "tel [REDACTED-PHONE]"});
+                                 prefix == "+90 " ? "tel +[REDACTED-PHONE]" : "tel [REDACTED-PHONE]"});
             }
-            // the area code in parentheses: the opening one stays where no word comes before it
+            // the area code in parentheses (a landline's too): the blank after a word goes with it
             const std::string rest = grouped("1234567", {3, 2, 2}, separator);
-            cases.push_back({"an area code in parentheses", "tel (0532) " + rest, "tel ([REDACTED-PHONE]"});
+            cases.push_back({"an area code in parentheses", "tel (0532) " + rest, "tel[REDACTED-PHONE]"});
+            cases.push_back({"an area code in parentheses", "tel (0312) " + rest, "tel[REDACTED-PHONE]"});
             cases.push_back({"an area code in parentheses", "tel 0 (532) " + rest, "tel [REDACTED-PHONE]"});
-            cases.push_back({"an area code in parentheses", "+90 (532) " + rest, "+90[REDACTED-PHONE]"});
+            cases.push_back({"an area code in parentheses", "+90 (532) " + rest, "+[REDACTED-PHONE]"});
         }
     }
     // Lab values, dates and times keep their shape.
@@ -662,6 +718,31 @@ TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
     }
     cases.push_back({"a value after olarak", "şifremi olarak unutulmaz99 girdim", "şifremi olarak [REDACTED-SECRET]"});
     cases.push_back({"a value of another kind", "Şifremi Kedi.77 yaptım", "Şifremi [REDACTED-SECRET]"});
+    // The messages a program shows about a password: its word, then a particle, an adverb or a count.
+    for (std::string_view message : {
+             "Şifrenizi mi unuttunuz?",
+             "Parolanız başarıyla değiştirildi.",
+             "Lütfen şifrenizi giriniz.",
+             "Şifre 3 kez yanlış girildi, hesap 15 dakika kilitlendi.",
+             "Jetonun süresi doldu, yenileniyor.",
+             "Şifreniz 3 gün içinde sona erecek.",
+             "Parola 90 günde bir değiştirilmelidir.",
+             "Şifreniz yönetici tarafından sıfırlandı.",
+             "Parolanızı kimseyle paylaşmayınız.",
+             "ŞİFRENİZ EN AZ 8 KARAKTER OLMALIDIR",
+         }) {
+        cases.push_back({"a message about a password", std::string(message), std::string(message)});
+    }
+    // A code or a password after the word goes still, even when it starts like one of those words.
+    for (const auto& [input, expected] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"Şifreniz 482913", "Şifreniz [REDACTED-SECRET]"},
+             {"Tek kullanımlık şifreniz 482913", "Tek kullanımlık şifreniz [REDACTED-SECRET]"},
+             {"Şifreniz mike2024 olarak", "Şifreniz [REDACTED-SECRET]"},
+             {"Şifreniz 3kez", "Şifreniz [REDACTED-SECRET]"},
+             {"Şifremi ve123 yaptım", "Şifremi [REDACTED-SECRET]"},
+         }) {
+        cases.push_back({"a value after the word", std::string(input), std::string(expected)});
+    }
     expect_scrubbed(cases);
 }
 
@@ -714,14 +795,31 @@ TEST(ScrubPii, MembersThatHoldNoSecretKeepTheirLine) {
         {"an object", R"({"passwordPolicy": {"minLength": 8, "password": "x"}})",
          R"({"passwordPolicy": {"minLength": 8, "password": "[REDACTED-SECRET]"}})"},
         {"a number alone", R"({"pin": 4821, "user": "ayse"})", R"({"pin": [REDACTED-SECRET], "user": "ayse"})"},
-        {"a number at the end of a pretty line", "  \"tokenTtl\": 3600,\n  \"x\": 1",
-         "  \"tokenTtl\": [REDACTED-SECRET],\n  \"x\": 1"},
+        {"a number at the end of a pretty line", "  \"tokenId\": 3600,\n  \"x\": 1",
+         "  \"tokenId\": [REDACTED-SECRET],\n  \"x\": 1"},
         {"a literal as a string", R"({"password": "true"})", R"({"password": "[REDACTED-SECRET]"})"},
         {"a word that begins like a literal", "password: truecrypt, nullable", "password: [REDACTED-SECRET]"},
         {"a number outside a structure", "pin: 4821, 7777", "pin: [REDACTED-SECRET]"},
         {"an array", R"({"password": ["a", "b"], "x": 1})", R"({"password": [REDACTED-SECRET])"},
     };
     expect_scrubbed(cases);
+    // A key word whose name goes on with a setting's word names a setting, whatever it holds.
+    const ScrubCase settings[] = {
+        {"a size", "key_size=2048", "key_size=2048"},
+        {"a lifetime", "token_ttl=3600 tokenTtl: 60", "token_ttl=3600 tokenTtl: 60"},
+        {"a count after a word", "max_password_attempts = 5", "max_password_attempts = 5"},
+        {"two words", "password_history_count: 5", "password_history_count: 5"},
+        {"camel case", R"({"passwordMinLength": 8, "passwordExpiryDays": 90})",
+         R"({"passwordMinLength": 8, "passwordExpiryDays": 90})"},
+        {"a flag", "session.cookie_secure = On", "session.cookie_secure = On"},
+        {"a setting's word inside another word", "password_sizeable=Gizli.42 passwordMaxi=Gizli.43",
+         "password_sizeable=[REDACTED-SECRET]"},
+        {"a setting's word before the key word", "max_password=Gizli.42", "max_password=[REDACTED-SECRET]"},
+        {"an error's name", "KeyError: 'password'", "KeyError: 'password'"},
+        {"a yes or no", "Access denied for user 'root'@'localhost' (using password: YES)",
+         "Access denied for user 'root'@'localhost' (using password: YES)"},
+    };
+    expect_scrubbed(settings);
 }
 
 // A pair whose name member holds a key word loses its value, however it is printed: JSON, XML attributes and

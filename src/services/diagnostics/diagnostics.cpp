@@ -222,8 +222,10 @@ std::vector<std::string> scrubbed_by_source(const std::vector<std::string>& line
     while (at < lines.size()) {
         const std::size_t first = log_line_prefix(lines[at]);
         if (first == 0) {
-            // (the rest of a message whose first line lies before the tail)
-            out.push_back(lines[at++]);
+            // (the rest of a message whose first line lies before the tail: its lines as one text)
+            std::vector<std::string> rest;
+            for (; at < lines.size() && log_line_prefix(lines[at]) == 0; ++at) rest.push_back(lines[at]);
+            for (std::string& line : scrubbed_as_one_text(rest)) out.push_back(std::move(line));
             continue;
         }
         const std::string_view source = std::string_view(lines[at]).substr(time_size, first - time_size);
@@ -296,10 +298,11 @@ nlohmann::ordered_json build_diagnostic_bundle_from(const fs::path& log_file, st
     bundle["appVersion"] = std::string(helvo_app_version);
     bundle["os"] = std::string(build_os);
     bundle["arch"] = std::string(build_arch);
-    // Scrubbed again on the way out, the messages of each source as one text and then the whole as one text: lines
-    // that an earlier version wrote passed its scrubber, which missed what this one takes (a secret behind an
-    // escaped quote, a value on the line after its name, a pair's value).
-    bundle["helvoLogTail"] = scrubbed_as_one_text(scrubbed_by_source(read_log_tail(log_file, count)));
+    // Scrubbed again on the way out, the messages of each source as one text: lines that an earlier version wrote
+    // passed its scrubber, which missed what this one takes (a secret behind an escaped quote, a value on the line
+    // after its name, a pair's value). Never the whole as one text: a line of another source is no value a line
+    // before it awaits ("[ui:login] password:", then a line of the program's own).
+    bundle["helvoLogTail"] = scrubbed_by_source(read_log_tail(log_file, count));
     bundle["sidecarLogTail"] = nlohmann::ordered_json::array();
     bundle["generatedAt"] = format_rfc3339_millis(now);
     if (client_state) {

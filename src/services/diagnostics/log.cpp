@@ -49,7 +49,12 @@ bool opens_private_key(std::string_view text) {
     if (begin == none) return false;
     const std::string_view from = text.substr(begin);
     const std::size_t line_end = from.find('\n');
-    if (from.substr(0, line_end).find("PRIVATE KEY") == std::string_view::npos) return false;
+    std::string_view opening = from.substr(0, line_end);
+    if (opening.find("PRIVATE KEY") == std::string_view::npos) return false;
+    // (the armour ends its line: a header named in a message, a quote after it, opens no key)
+    while (!opening.empty() && (opening.back() == ' ' || opening.back() == '\t' || opening.back() == '\r'))
+        opening.remove_suffix(1);
+    if (!opening.ends_with("----")) return false;
     return from.find("-----END ") == std::string_view::npos && from.find("---- END ") == std::string_view::npos;
 }
 

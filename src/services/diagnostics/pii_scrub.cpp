@@ -22,12 +22,17 @@
 // and \p{Lu} are Unicode's; B is [A-Za-z0-9_-]; EOL is the end of the line, before "\r" or "\n"):
 //   A. a terminal's colour and weight codes \x1b\[[0-9;]*m dropped, so a key word printed in colour is the key word
 //      (without_colour_codes, first of all)                                        -> nothing
-//   P. a private key's block as a whole: ((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----\r?\n?))(?:[\s\S]*?
-//      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|[\s\S]+), its body across lines; a block never closed
-//      (a key printed line by line, cut short) to the end of the text (private_key_blocks, before the scan)
-//                                                                                   -> $1[REDACTED-SECRET]$2
-//   P2. the same for an SSH2 key's armour: ((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----\r?\n?))(?:[\s\S]*?
-//      (\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|[\s\S]+)                          -> $1[REDACTED-SECRET]$2
+//   P. a private key's block as a whole: ((?>-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----OPEN))(?:[\s\S]*?
+//      (\r?\n?-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)|BODY), its body across lines. The armour opens a
+//      block only where it ends its line or its closing line stands on the same line: OPEN is
+//      [ \t]*+(?:\r\n|\r|\n|(?=\\)|(?=[^\r\n]*?END)), blanks and the line break, an escaped line break in a string
+//      ("\\n"), or a key written on one line (END the closing marker as below); a header named in a message
+//      ("must begin with \"-----BEGIN …\"") opens none. A block never closed (a key printed line by line, cut short) takes the key's lines after it and
+//      no more: BODY is (?=[\s\S])KL(?:(?>\r\n|\r|\n)KL)*+, KL a line of base64 (and "\\") between blanks or an
+//      armour header, [ \t]*+(?:(?:Proc-Type|DEK-Info|Comment): [^\r\n]*+|[A-Za-z0-9+/=\\]*+[ \t]*+)(?=[\r\n]|$)
+//      (private_key_blocks, before the scan)                                        -> $1[REDACTED-SECRET]$2
+//   P2. the same for an SSH2 key's armour: ((?>---- BEGIN [A-Z0-9 ]*PRIVATE KEY ----OPEN))(?:[\s\S]*?
+//      (\r?\n?---- END [A-Z0-9 ]*PRIVATE KEY ----)|BODY)                             -> $1[REDACTED-SECRET]$2
 //   C. a password given to a client on its command line (password_options, before the scan, one kind after the
 //      other): after the client's name (in either case, ".exe" or not, after a path or not, closing a quoted path
 //      or not) anywhere before it on the line, the option glued to its value or before blanks (GAP, see
@@ -69,6 +74,14 @@
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
+//   O2. the password of user/password after an Oracle client (oracle_client_passwords, before the scan):
+//      (?<keep>(?<![^ \t\r\n/\\])CLIENT(?:\.exe)?[ \t]++(?:-[A-Za-z]++[ \t]++)*+(?:(?:target|catalog|auxiliary)[ \t]++
+//      |userid=)?[A-Za-z][A-Za-z0-9_$#]*+/)[^ \t\r\n@"']++, CLIENT one of oracle_clients, the words in either ASCII
+//      case ("sqlplus hbys/x@HBYS", "SQL> connect hbys/x", "rman target sys/x@HBYS", "imp userid=hbys/x@HBYS")
+//                                                                                  -> keep, [REDACTED-SECRET]
+//   K. a PuTTY key file's private lines (putty_private_lines, before the scan):
+//      (?<keep>(?<![^\r\n])Private-Lines:[ \t]*+[0-9]++[ \t]*+(?>\r\n|\r|\n))B64(?:(?>\r\n|\r|\n)B64)*+, B64 a line of
+//      base64 alone, [A-Za-z0-9+/=]++(?=[\r\n]|$)                                  -> keep, [REDACTED-SECRET]
 //   N. the value of a pair whose name member holds a key word ending the name (with its tail): {"name":
 //      "DB_PASSWORD", "value": "x"}, <add key="DbPassword" value="x"/>, <setting name="P"><value>x</value>,
 //      <entry name="db.password">x</entry>; the value a member or attribute named [prefix]value, a <value>
@@ -82,13 +95,19 @@
 //   1. (?<!\d)\d{11}(?!\d)      (an identity number, also glued to letters: TCKN<…>) -> [REDACTED-TC]
 //   2. the same in groups 3 3 3 2, 3. in groups 4 4 3, 3b. in groups 3 4 4, joined by S{1,3}
 //      (S: \s . - and the dashes U+2010 to U+2015)                                -> [REDACTED-TC]
-//   4. (?i)%b(?:\+90|0)?\s?\(?5\d{2}\)?S{0,3}\d{3}S{0,3}\d{2}S{0,3}\d{2}%>          -> [REDACTED-PHONE]
+//   4. (?i)%b(?:\+90|90|0)?\s?(?:\(0?)?[2-5]\d{2}\)?S{0,3}\d{3}S{0,3}\d{2}S{0,3}\d{2}%>  (a mobile number, its
+//      code starting with 5, or a landline, its area code with 2, 3 or 4: "(0312) 555 12 34") -> [REDACTED-PHONE]
 //   4u. ://([^\s/?#@:,;}]*):[^\s/@,;}]+(?=@)  (a URL's password)                  -> ://user:[REDACTED-SECRET]
-//   5. %bL+(?:@|%40)(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)*%>  (T: the Turkish letters çğıöşü and their capitals;
-//      L: [A-Za-z0-9._+-], T or a "%" not before "40"; D: [A-Za-z0-9-] or T; a host without a dot counts)                    -> [REDACTED-EMAIL]
+//   5. %bL+(?:@(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)*|%40(?=[0-9.-]*[A-Za-zT])D+(?:\.D+)+)%>  (T: the Turkish letters
+//      çğıöşü and their capitals; L: [A-Za-z0-9._+-], T or a "%" not before "40"; D: [A-Za-z0-9-] or T; a host
+//      without a dot counts after a written "@", not after "%40": "pass=P%40ss%26x" is a password's escapes)
+//                                                                                   -> [REDACTED-EMAIL]
 //   6. K T? Q? \s* SEP \s* then a value                                            -> K, separator, [REDACTED-SECRET]
 //      T the rest of a longer name: (?:[0-9_.-]|(?<=\p{Ll})[A-Z])[A-Za-z0-9_.-]*  ("password1", "passwordConfirm",
-//      "PASSWORD_HBYS"; see key_word_with_tail_before).
+//      "PASSWORD_HBYS"; see key_word_with_tail_before). A tail holding a setting's word as a whole part of the
+//      name (setting_words: "key_size", "passwordMinLength", "cookie_secure") is none, in every rule that reads a
+//      name's tail: (?![A-Za-z0-9_.-]*?(?:(?<=[_.\-0-9])|(?<=\p{Ll})(?=[A-Z]))WORD(?:(?=[_.\-0-9])|(?<=[a-z])
+//      (?=[A-Z])|(?![A-Za-z0-9_.-]))) before it, WORD in either ASCII case.
 //      K a key word (below), Q a quote: \\*["'], \\+u0022, \\+u0027, %22 or %27; SEP := => -> <- %3A %3D : = or
 //      one of the arrows → ⇒ ➜ ⟶ ← and the fullwidth colon ：.
 //      Lines that announce a value (see "Lines that announce a value") are passed over to the first line below
@@ -96,7 +115,7 @@
 //      A value that opens with a quote runs to the same quote written the same way and not after a backslash
 //      (JSON's \" inside a "…" value is the value's), or to EOL; any other value runs to EOL, whatever it holds,
 //      except: a line that announces a value is none, nor is a marker ("[REDACTED-") or a literal (true false null
-//      none nil undefined, in either case, followed by white space, one of ,;}])&"'< or the end); the member of a
+//      none nil undefined yes no, in either case, followed by white space, one of ,;}])&"'< or the end); the member of a
 //      structure (K's name quoted) holding an object ("{") has none, and one holding a JSON number (before , } ]
 //      or EOL) just that.
 //   6x. <name …>value, the element's name holding a key word                      -> <name …>[REDACTED-SECRET]
@@ -114,7 +133,9 @@
 //       After "is" or "was" and white space ("password is X"), the value keeps only what a Turkish stem keeps.
 //       A value that starts with : = %3A or %3D is rule 6's                        -> K, white space, [REDACTED-SECRET]
 //       Without "olarak" and unless an option, a value that starts with a verb of what happened to a password
-//       (password_verbs: "Şifremi unuttum", "şifre değiştir") is none.
+//       (password_verbs: "Şifremi unuttum", "şifre değiştir"), one of the words of a message about a password
+//       as a whole word (password_prose_words: "Şifrenizi mi unuttunuz?", "Parolanız başarıyla değiştirildi."), or
+//       a count, \d++[ \t]++ then one of password_count_words ("Şifre 3 kez yanlış girildi"), is none.
 //       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
 //       or the start), or followed by lines that announce a value, keeps nothing.
 //   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345")                     -> [REDACTED-ID]
@@ -631,18 +652,78 @@ inline bool is_name_tail_byte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
            c == '-';
 }
+
+// The words of a tail that make the name a setting's, not a secret's ("key_size", "token_ttl",
+// "passwordMinLength", "max_password_attempts", "cookie_secure"): compared in either ASCII case as a whole part of
+// the name (after "_", ".", "-", a digit or a small letter before a capital; before one of those, a capital after
+// a small letter, or the name's end).
+constexpr std::string_view setting_words[] = {
+    "size",
+    "ttl",
+    "length",
+    "len",
+    "min",
+    "max",
+    "count",
+    "secure",
+    "expiry",
+    "expires",
+    "timeout",
+    "attempts",
+    "history",
+    "lifetime",
+    "age",
+    "days",
+    "retries",
+    "limit",
+    "strength",
+    // (and the name of an error: "KeyError: 'password'")
+    "error",
+    "exception",
+};
+
+// The start of the last setting word that is a part of the name run [from, end) of `s`, or npos.
+std::size_t last_setting_part(std::string_view s, std::size_t from, std::size_t end) {
+    const auto is_upper_ascii = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto is_lower_ascii = [](char c) { return c >= 'a' && c <= 'z'; };
+    for (std::size_t q = end; q-- > from;) {
+        if (q == 0) break;
+        const char prev = s[q - 1];
+        const bool starts = prev == '_' || prev == '.' || prev == '-' || (prev >= '0' && prev <= '9') ||
+                            (is_upper_ascii(s[q]) && is_lower(decode_at(s, char_start_before(s, q)).cp));
+        if (!starts) continue;
+        for (std::string_view word : setting_words) {
+            const std::size_t e = q + word.size();
+            if (e > end) continue;
+            bool same = true;
+            for (std::size_t k = 0; k < word.size() && same; ++k) same = (s[q + k] | 0x20) == word[k];
+            if (!same) continue;
+            const bool ends = e == end || s[e] == '_' || s[e] == '.' || s[e] == '-' || (s[e] >= '0' && s[e] <= '9') ||
+                              (is_upper_ascii(s[e]) && is_lower_ascii(s[e - 1]));
+            if (ends) return q;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Whether the tail from `p` to `end` holds a setting word (`last_setting` from last_setting_part).
+inline bool tail_names_a_setting(std::size_t p, std::size_t end, std::size_t last_setting) {
+    return p < end && last_setting != std::string_view::npos && last_setting >= p;
+}
+
 std::size_t key_word_with_tail_before(std::string_view s, std::size_t name_end, std::size_t limit,
                                       char32_t outside = no_char, bool tail_allowed = true) {
     std::size_t run_start = name_end;
     while (tail_allowed && run_start > limit && is_name_tail_byte(s[run_start - 1])) --run_start;
     std::array<KeyStart, most_key_starts> starts;
     std::size_t best = std::string_view::npos;
+    const std::size_t last_setting = last_setting_part(s, run_start, name_end);
     for (std::size_t p = run_start; p <= name_end; ++p) {
         if (p < name_end) {
             const char c = s[p];
             const bool opens = (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-' ||
                                (c >= 'A' && c <= 'Z' && p > 0 && is_lower(decode_at(s, char_start_before(s, p)).cp));
-            if (!opens) continue;
+            if (!opens || tail_names_a_setting(p, name_end, last_setting)) continue;
         }
         if (key_words_ending_at(s, p, limit, starts, outside) > 0) best = std::min(best, starts[0].start);
     }
@@ -952,12 +1033,18 @@ std::size_t mobile_number_end(const Segment& seg, std::size_t pos) {
     const std::string_view s = seg.s;
     if (s.substr(pos, 3) == "+90") {
         pos += 3;
+    } else if (s.substr(pos, 2) == "90") {
+        pos += 2;
     } else if (pos < s.size() && s[pos] == '0') {
         pos += 1;
     }
     if (pos < s.size() && is_space(seg.at(pos))) pos += seg.length_at(pos);
-    if (pos < s.size() && s[pos] == '(') ++pos;
-    if (pos >= s.size() || s[pos] != '5') return std::string_view::npos;
+    if (pos < s.size() && s[pos] == '(') {
+        ++pos;
+        if (pos < s.size() && s[pos] == '0') ++pos;  // "(0312)"
+    }
+    // (a mobile number's code starts with 5, a landline's area code with 2, 3 or 4)
+    if (pos >= s.size() || s[pos] < '2' || s[pos] > '5') return std::string_view::npos;
     ++pos;
     constexpr int groups[] = {2, 3, 2, 2};
     for (int g = 0; g < 4; ++g) {
@@ -972,7 +1059,8 @@ std::size_t mobile_number_end(const Segment& seg, std::size_t pos) {
 Match mobile_number(const Segment& seg, std::size_t from) {
     for (std::size_t pos = from; pos < seg.s.size();) {
         const Decoded d = decode_at(seg.s, pos);
-        const bool can_start = d.cp == '+' || d.cp == '0' || d.cp == '5' || d.cp == '(' || is_space(d.cp);
+        const bool can_start =
+            d.cp == '+' || d.cp == '0' || d.cp == '9' || (d.cp >= '2' && d.cp <= '5') || d.cp == '(' || is_space(d.cp);
         if (can_start && seg.boundary(pos)) {
             const std::size_t end = mobile_number_end(seg, pos);
             if (end != std::string_view::npos) return {pos, end, {}, phone_marker};
@@ -1046,7 +1134,7 @@ bool is_label_char(char32_t cp) { return (cp < 0x80 && is_label_byte(static_cast
 
 // The end of the host whose name starts at `pos`, or npos: labels joined by dots, a letter among the first
 // characters that are no digit, dot or hyphen, and no word character after it. The longest such host is taken.
-std::size_t email_host_end(const Segment& seg, std::size_t pos) {
+std::size_t email_host_end(const Segment& seg, std::size_t pos, bool dotted) {
     const std::string_view s = seg.s;
     std::size_t look = pos;
     while (look < s.size() && (is_ascii_digit(s[look]) || s[look] == '.' || s[look] == '-')) ++look;
@@ -1063,7 +1151,10 @@ std::size_t email_host_end(const Segment& seg, std::size_t pos) {
             break;
         }
     }
-    for (std::size_t end = run_end; end > pos; end = char_start_before(s, end)) {
+    // (`dotted`: a host with a dot, after an "@" written as "%40")
+    const std::size_t first_dot = dotted ? find_byte<'.'>(s.substr(0, run_end), pos) : pos;
+    if (first_dot == std::string_view::npos) return std::string_view::npos;
+    for (std::size_t end = run_end; end > first_dot; end = char_start_before(s, end)) {
         if (s[end - 1] != '.' && seg.no_word_at(end)) return end;
     }
     return std::string_view::npos;
@@ -1085,7 +1176,7 @@ Match email_address(const Segment& seg, std::size_t from) {
             first = previous;
         }
         if (first == at) continue;
-        const std::size_t end = email_host_end(seg, at + at_length);
+        const std::size_t end = email_host_end(seg, at + at_length, at_length == 3);
         if (end == std::string_view::npos) continue;
         for (std::size_t start = first; start < at; start += seg.length_at(start)) {
             if (seg.boundary(start)) return {start, end, {}, email_marker};
@@ -1199,12 +1290,13 @@ void add_standing_key_words(const Segment& seg, std::size_t end, std::size_t lim
         while (run_start > limit && is_name_tail_byte(s[run_start - 1])) --run_start;
     }
     std::array<KeyStart, most_key_starts> starts;
+    const std::size_t last_setting = last_setting_part(s, run_start, end);
     for (std::size_t p = run_start; p <= end; ++p) {
         if (p < end) {
             const char c = s[p];
             const bool opens = (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-' ||
                                (c >= 'A' && c <= 'Z' && p > 0 && is_lower(decode_at(s, char_start_before(s, p)).cp));
-            if (!opens) continue;
+            if (!opens || tail_names_a_setting(p, end, last_setting)) continue;
         }
         const std::size_t count = key_words_ending_at(s, p, limit, starts, seg.before(0));
         for (std::size_t k = 0; k < count; ++k) {
@@ -1280,13 +1372,13 @@ std::size_t past_announcements(const Segment& seg, std::size_t pos, bool& passed
     return at;
 }
 
-// Whether a word that holds no secret stands at `pos` where a value would: true, false, null, none, nil or
-// undefined, in either case, followed by white space, a mark that ends a value, or the end of the text; or a
+// Whether a word that holds no secret stands at `pos` where a value would: true, false, null, none, nil,
+// undefined, yes or no ("(using password: YES)"), in either case, followed by white space, a mark that ends a value, or the end of the text; or a
 // marker of a value masked already ("[REDACTED-").
 bool literal_at(const Segment& seg, std::size_t pos) {
     // (a value masked already: the text is scrubbed a second time, by the log file's writer after the held lines)
     if (seg.s.substr(pos).starts_with("[REDACTED-")) return true;
-    for (std::string_view word : {"true", "false", "null", "none", "nil", "undefined"}) {
+    for (std::string_view word : {"true", "false", "null", "none", "nil", "undefined", "yes", "no"}) {
         if (!equals_ascii_caseless(seg.s, pos, word)) continue;
         const char32_t next = seg.at(pos + word.size());
         if (next == no_char || is_space(next) ||
@@ -1593,10 +1685,43 @@ struct SpacedValue {
 // "şifre değiştir", "parolamı sıfırlayamıyorum"), by their stems, folded: the word after is no secret.
 constexpr std::string_view password_verbs[] = {"unut", "degis", "sifirla", "yenile", "hatirla", "kaybet", "kilitle"};
 
-// Whether the word at `pos` starts with one of the password verbs (letters compared folded).
+// The words of the messages a program shows about a password, whole and folded ("Şifrenizi mi unuttunuz?",
+// "Parolanız başarıyla değiştirildi.", "Lütfen şifrenizi giriniz.", "Jetonun süresi doldu"): after the word of a
+// password they are no secret. (A closed list: a word not on it after the key word is still taken.)
+constexpr std::string_view password_prose_words[] = {
+    "mi",       "mu",        "ve",         "veya",      "ile",        "icin",   "en",        "cok",
+    "bos",      "da",        "de",         "ise",       "bir",        "lutfen", "tekrar",    "dogru",
+    "yanlis",   "hatali",    "gecersiz",   "zayif",     "guclu",      "farkli", "gerekli",   "gereklidir",
+    "olmali",   "olmalidir", "basariyla",  "basarili",  "giriniz",    "girin",  "girildi",   "girilmedi",
+    "girmeniz", "suresi",    "suresinin",  "doldu",     "dolmustur",  "sona",   "icinde",    "kaydedildi",
+    "kimseyle", "yonetici",  "eslesmiyor", "uyusmuyor", "gonderildi", "alani",  "kurallari", "politikasi",
+};
+// After a number, the words that make it a count ("Şifre 3 kez yanlış girildi", "Parola 90 günde bir"), by
+// their stems.
+constexpr std::string_view password_count_words[] = {"kez", "defa", "karakter", "gun"};
+
+// Whether the value at `pos` is a message's words about a password: it starts with one of the password verbs or
+// is one of the prose words (letters compared folded), or a number of times, characters or days.
 bool starts_with_password_verb(const Segment& seg, std::size_t pos) {
-    return std::ranges::any_of(password_verbs, [&](std::string_view verb) {
-        return folded_word_end(seg.s, pos, verb) != std::string_view::npos;
+    if (std::ranges::any_of(password_verbs, [&](std::string_view verb) {
+            return folded_word_end(seg.s, pos, verb) != std::string_view::npos;
+        })) {
+        return true;
+    }
+    if (std::ranges::any_of(password_prose_words, [&](std::string_view word) {
+            const std::size_t end = folded_word_end(seg.s, pos, word);
+            return end != std::string_view::npos && seg.no_word_at(end);
+        })) {
+        return true;
+    }
+    std::size_t at = pos;
+    while (at < seg.s.size() && is_digit(seg.at(at))) at += seg.length_at(at);
+    if (at == pos) return false;
+    const std::size_t digits_end = at;
+    while (at < seg.s.size() && is_blank(seg.s[at])) ++at;
+    if (at == digits_end) return false;
+    return std::ranges::any_of(password_count_words, [&](std::string_view word) {
+        return folded_word_end(seg.s, at, word) != std::string_view::npos;
     });
 }
 
@@ -1834,7 +1959,7 @@ public:
                 apply(grouped_identity<4, 4, 3>);
                 apply(grouped_identity<3, 4, 4>);
             }
-            if (current.find('5') != std::string_view::npos) apply(mobile_number);
+            if (current.find_first_of("2345") != std::string_view::npos) apply(mobile_number);
         }
         if (triggers.at_sign) {
             apply(url_password);
@@ -2055,7 +2180,7 @@ bool scrub_valid(std::string_view text, std::string& out) {
                 previous == '=' || previous == '>' ||
                 // a number's groups and an area code: "100 - 000", "0 (532)", "tel (532)"
                 (is_digit(previous) && (next == '-' || next == '.' || (next >= 0x2010 && next <= 0x2015))) ||
-                (next == '(' && next_byte(pos, 1) == '5') ||
+                (next == '(' && (next_byte(pos, 1) == '0' || (next_byte(pos, 1) >= '2' && next_byte(pos, 1) <= '5'))) ||
                 ((previous == 'a' || previous == 'A' || previous == 'd' || previous == 'D') && run_start >= 3 &&
                  text[run_start - 3] == '%' && text[run_start - 2] == '3') ||
                 ((previous == 'k' || previous == 'K' || previous == kelvin_sign) && ends_with_olarak(text, run_start));
@@ -2168,6 +2293,8 @@ struct KeyArmour {
 };
 constexpr KeyArmour pem_armour{"-----BEGIN ", "-----END ", "PRIVATE KEY", "PRIVATE KEY BLOCK", "-----"};
 constexpr KeyArmour ssh2_armour{"---- BEGIN ", "---- END ", "PRIVATE KEY ", "", "----"};
+// The headers an armour may hold before a key's base64 (PEM's encryption headers, an SSH2 key's comment).
+constexpr std::string_view key_armour_headers[] = {"Proc-Type: ", "DEK-Info: ", "Comment: "};
 
 std::size_t private_key_label_end(std::string_view s, std::size_t pos, const KeyArmour& armour) {
     std::size_t end = pos;
@@ -2192,11 +2319,46 @@ std::pair<std::size_t, std::size_t> find_private_key_marker(std::string_view s, 
     return {std::string_view::npos, std::string_view::npos};
 }
 
-// The line breaks right after `pos` that rule P keeps with the opening line ("\r" then "\n", each optional).
-std::size_t past_optional_line_break(std::string_view s, std::size_t pos) {
-    if (pos < s.size() && s[pos] == '\r') ++pos;
-    if (pos < s.size() && s[pos] == '\n') ++pos;
-    return pos;
+// Where a key's body starts after an opening line that ends at `pos`: past the blanks and the line break ("\r\n",
+// "\r" or "\n") that end the opening line, or right there before an escaped line break ("\\n" in a string of
+// code or JSON). npos when anything else stands after the opening (a quote after it: a message that names the
+// header, "must begin with \"-----BEGIN PRIVATE KEY-----\"") or nothing does.
+std::size_t key_body_start(std::string_view s, std::size_t pos) {
+    while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
+    if (pos >= s.size()) return std::string_view::npos;
+    if (s[pos] == '\\') return pos;
+    if (s[pos] == '\r') return pos + 1 < s.size() && s[pos + 1] == '\n' ? pos + 2 : pos + 1;
+    if (s[pos] == '\n') return pos + 1;
+    return std::string_view::npos;
+}
+
+// Whether [start, end) is a line a printed key's body is made of: base64 (with the "\\" of escaped line breaks
+// and of a continued line) between blanks, or an armour header ("Proc-Type: 4,ENCRYPTED", "DEK-Info: …",
+// "Comment: …").
+bool is_key_body_line(std::string_view s, std::size_t start, std::size_t end) {
+    std::string_view line = s.substr(start, end - start);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    for (std::string_view header : key_armour_headers) {
+        if (line.starts_with(header)) return true;
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    return line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\\") ==
+           std::string_view::npos;
+}
+
+// The end of the body of a key never closed that starts at `body`: the run of lines from there that are a key's
+// (is_key_body_line), without the line break after the last; npos when the first is none.
+std::size_t unclosed_key_body_end(std::string_view s, std::size_t body) {
+    std::size_t end = std::string_view::npos;
+    std::size_t start = body;
+    while (true) {
+        std::size_t line_end = find_byte<'\r', '\n'>(s, start);
+        if (line_end == std::string_view::npos) line_end = s.size();
+        if (!is_key_body_line(s, start, line_end)) return end;
+        end = line_end;
+        if (line_end == s.size()) return end;
+        start = line_end + (s[line_end] == '\r' && line_end + 1 < s.size() && s[line_end + 1] == '\n' ? 2 : 1);
+    }
 }
 
 // Rule P on `text` into `out`: every block from an opening to the first closing line after it, its body
@@ -2207,18 +2369,46 @@ std::size_t past_optional_line_break(std::string_view s, std::size_t pos) {
 bool private_key_blocks(std::string_view text, std::string& out, const KeyArmour& armour) {
     std::size_t copied = 0;
     std::size_t from = 0;
+    bool closed_ahead = true;  // (once no closing line follows an opening one, none follows a later one)
+    std::size_t next_close = 0, next_break = 0;  // (at or after the place last looked from; 0: not looked for)
     while (true) {
         const auto [open, open_end] = find_private_key_marker(text, from, armour.begin, armour);
         if (open == std::string_view::npos) break;
-        const std::size_t body = past_optional_line_break(text, open_end);
-        const auto [close, close_end] = find_private_key_marker(text, body, armour.end, armour);
-        if (close == std::string_view::npos) {
-            if (body < text.size()) {
-                out.append(text.substr(copied, body - copied));
-                out += secret_marker;
-                copied = text.size();
+        std::size_t body = key_body_start(text, open_end);
+        if (body == std::string_view::npos) {
+            // (a key written on one line, its closing marker on the same line after blanks: "-----BEGIN PRIVATE
+            // KEY----- MIIE… -----END PRIVATE KEY-----"; the next closing marker and line break are kept, each
+            // looked for once from where the last was)
+            std::size_t at = open_end;
+            while (at < text.size() && is_blank(text[at])) ++at;
+            if (next_close < at) {
+                next_close = find_private_key_marker(text, at, armour.end, armour).first;
+                if (next_close == std::string_view::npos) next_close = text.size();
             }
-            break;
+            if (next_break < at) {
+                next_break = find_byte<'\r', '\n'>(text, at);
+                if (next_break == std::string_view::npos) next_break = text.size();
+            }
+            if (next_close < next_break) body = at;
+        }
+        if (body == std::string_view::npos || body == text.size()) {
+            from = open_end;
+            continue;
+        }
+        auto [close, close_end] = closed_ahead ? find_private_key_marker(text, body, armour.end, armour)
+                                               : std::pair{std::string_view::npos, std::string_view::npos};
+        if (close == std::string_view::npos) {
+            closed_ahead = false;
+            const std::size_t body_end = unclosed_key_body_end(text, body);
+            if (body_end == std::string_view::npos) {
+                from = open_end;
+                continue;
+            }
+            out.append(text.substr(copied, body - copied));
+            out += secret_marker;
+            copied = body_end;
+            from = std::max(body_end, open_end);
+            continue;
         }
         // The closing line keeps the line break before it ("\r\n", "\n" or "\r"), if it lies in the body.
         std::size_t body_end = close;
@@ -3207,6 +3397,125 @@ bool oracle_thin_passwords(std::string_view text, std::string& out) {
     return true;
 }
 
+// Rule K: the private lines of a PuTTY key file, the run of base64 lines under its "Private-Lines: N" line, the
+// short last one too.
+bool putty_private_lines(std::string_view text, std::string& out) {
+    constexpr std::string_view head = "Private-Lines:";
+    const auto is_base64 = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+               c == '=';
+    };
+    // The end of a line of base64 alone from `pos`, or npos.
+    const auto base64_line_end = [&](std::size_t pos) {
+        std::size_t end = pos;
+        while (end < text.size() && is_base64(text[end])) ++end;
+        if (end == pos || (end < text.size() && text[end] != '\r' && text[end] != '\n')) return std::string_view::npos;
+        return end;
+    };
+    const auto past_line_break = [&](std::size_t pos) {
+        if (pos >= text.size()) return std::string_view::npos;
+        if (text[pos] == '\r') return pos + 1 < text.size() && text[pos + 1] == '\n' ? pos + 2 : pos + 1;
+        return text[pos] == '\n' ? pos + 1 : std::string_view::npos;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = text.find(head); at != std::string_view::npos; at = text.find(head, at + 1)) {
+        if (at > 0 && text[at - 1] != '\r' && text[at - 1] != '\n') continue;
+        if (!values.empty() && at < values.back().second) continue;
+        std::size_t pos = at + head.size();
+        while (pos < text.size() && is_blank(text[pos])) ++pos;
+        const std::size_t digits = pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+        if (pos == digits) continue;
+        while (pos < text.size() && is_blank(text[pos])) ++pos;
+        const std::size_t body = past_line_break(pos);
+        if (body == std::string_view::npos) continue;
+        std::size_t end = base64_line_end(body);
+        if (end == std::string_view::npos) continue;
+        while (true) {
+            const std::size_t next = past_line_break(end);
+            if (next == std::string_view::npos) break;
+            const std::size_t next_end = base64_line_end(next);
+            if (next_end == std::string_view::npos) break;
+            end = next_end;
+        }
+        values.emplace_back(body, end);
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
+// Rule O2: the password of "user/password[@service]" given to an Oracle client on its command line or at its
+// prompt ("sqlplus hbys/x@HBYS", "SQL> connect hbys/x", "rman target sys/x@HBYS", "imp userid=hbys/x@HBYS").
+constexpr std::string_view oracle_clients[] = {"sqlplus", "connect", "conn",   "rman",   "exp",   "imp",
+                                               "expdp",   "impdp",   "sqlldr", "tkprof", "dgmgrl"};
+constexpr std::string_view oracle_login_words[] = {"target", "catalog", "auxiliary"};
+
+bool oracle_client_passwords(std::string_view text, std::string& out) {
+    const auto blank_run_end = [&](std::size_t pos) {
+        const std::size_t start = pos;
+        while (pos < text.size() && is_blank(text[pos])) ++pos;
+        return pos == start ? std::string_view::npos : pos;
+    };
+    // The end of the client's name at `at` and the blanks after it, or npos.
+    const auto client_end = [&](std::size_t at) {
+        for (std::string_view name : oracle_clients) {
+            if (!equals_ascii_caseless_at(text, at, name)) continue;
+            std::size_t end = at + name.size();
+            if (equals_ascii_caseless_at(text, end, ".exe")) end += 4;
+            const std::size_t past = blank_run_end(end);
+            if (past != std::string_view::npos) return past;
+        }
+        return std::string_view::npos;
+    };
+    // The start of the password after "user/" at `pos`, or npos.
+    const auto after_user = [&](std::size_t pos) {
+        if (pos >= text.size() || !is_ascii_letter(text[pos])) return std::string_view::npos;
+        ++pos;
+        while (pos < text.size() && (is_identifier_byte(text[pos]) || text[pos] == '$' || text[pos] == '#')) ++pos;
+        return pos < text.size() && text[pos] == '/' ? pos + 1 : std::string_view::npos;
+    };
+    const auto stops = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '@' || c == '"' || c == '\'';
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (at > 0 && !is_blank(text[at - 1]) && text[at - 1] != '\r' && text[at - 1] != '\n' && text[at - 1] != '/' &&
+            text[at - 1] != '\\') {
+            continue;
+        }
+        std::size_t pos = client_end(at);
+        if (pos == std::string_view::npos) continue;
+        // (options: "-s", "-L")
+        while (pos < text.size() && text[pos] == '-') {
+            std::size_t end = pos + 1;
+            while (end < text.size() && is_ascii_letter(text[end])) ++end;
+            const std::size_t past = end > pos + 1 ? blank_run_end(end) : std::string_view::npos;
+            if (past == std::string_view::npos) break;
+            pos = past;
+        }
+        std::size_t password = std::string_view::npos;
+        for (std::string_view word : oracle_login_words) {
+            if (!equals_ascii_caseless_at(text, pos, word)) continue;
+            const std::size_t past = blank_run_end(pos + word.size());
+            if (past != std::string_view::npos) password = after_user(past);
+        }
+        if (password == std::string_view::npos && equals_ascii_caseless_at(text, pos, "userid=")) {
+            password = after_user(pos + 7);
+        }
+        if (password == std::string_view::npos) password = after_user(pos);
+        if (password == std::string_view::npos) continue;
+        std::size_t end = password;
+        while (end < text.size() && !stops(text[end])) ++end;
+        if (end == password) continue;
+        values.emplace_back(password, end);
+        at = end - 1;
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -3243,6 +3552,12 @@ std::string scrub_pii(std::string_view text) {
     if (quoted_name_values(text, without_quoted_names)) text = without_quoted_names;
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
+    std::string without_oracle_logins;
+    if (oracle_client_passwords(text, without_oracle_logins)) text = without_oracle_logins;
+    std::string without_putty_lines;
+    if (text.find("Private-Lines:") != std::string_view::npos && putty_private_lines(text, without_putty_lines)) {
+        text = without_putty_lines;
+    }
     std::array<std::string, 3> without_elements;
     const ElementForm element_forms[] = {ElementForm::cdata, ElementForm::own_line, ElementForm::plist};
     for (std::size_t i = 0; i < std::size(element_forms); ++i) {
