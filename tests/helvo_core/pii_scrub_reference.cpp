@@ -478,6 +478,13 @@ std::vector<Rule> build_rules() {
                          naming, pair_stop, pair_value_open, fmt::format(R"((?:(?!{})[^\n])*?)", pair_stop),
                          quoted_value, named_object),
          "${keep}[REDACTED-SECRET]"},
+        // A pair printed with its value first: {"value": "x", "name": "password"}, <add value="x" key="P"/>; the
+        // name on the same line, no other value member or pair's end between.
+        {defines + fmt::format(
+                       R"((?<keep>(?<![A-Za-z0-9_])(?<fq>["']?){0}\k<fq>[ \t]*+[:=][ \t]*+(?<q>["'])))"
+                       R"((?>{1})(?=\k<q>)(?=(?:(?!{2}|(?<![A-Za-z0-9_])(?:"{0}"|'{0}'|{0})[ \t]*+[:=])[^\r\n])*?{3}))",
+                       value_word, quoted_value, pair_stop, naming),
+         "${keep}[REDACTED-SECRET]"},
         // A signed token by its shape: base64url parts, the first a JSON object's.
         {R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*)",
          "[REDACTED-SECRET]"},

@@ -859,7 +859,23 @@ TEST(ScrubPii, PairsWhoseNameHoldsAKeyWord) {
     cases.push_back({"the next item's value is its own",
                      "- name: DB_PASSWORD\n  valueFrom: secretRef\n- name: DB_USER\n  value: ayse",
                      "- name: DB_PASSWORD\n  [REDACTED-SECRET]\n- name: DB_USER\n  value: ayse"});
+    // The value first, its name after it on the same line.
+    const ScrubCase value_first[] = {
+        {"a JSON pair", R"({"value": "Gizli 123", "name": "password"})",
+         R"({"value": "[REDACTED-SECRET]", "name": "password"})"},
+        {"a cookie dump", R"({"domain":"hbys.local","value":"Gizli123","name":"ASP.NET_SessionId","path":"/"})",
+         R"({"domain":"hbys.local","value":"[REDACTED-SECRET]","name":"ASP.NET_SessionId","path":"/"})"},
+        // (a member named "key" is itself named like a secret)
+        {"attributes", R"(<add value="Gizli 123" key="SmtpPassword"/>)",
+         R"(<add value="[REDACTED-SECRET]" key="[REDACTED-SECRET]"/>)"},
+        {"only the value nearest the name", R"({"value": "ayse", "value": "Gizli", "name": "password"})",
+         R"({"value": "ayse", "value": "[REDACTED-SECRET]", "name": "password"})"},
+    };
+    cases.insert(cases.end(), std::begin(value_first), std::end(value_first));
     for (std::string_view kept : {
+             R"({"value": "ayse", "name": "user"})",
+             R"([{"value": "ayse"}, {"name": "password"}])",
+             "{\"value\": \"ayse\",\n\"name\": \"password\"}",
              R"({"name": "user", "value": "ayse"})",
              R"([{"name": "password"}, {"value": "ayse"}])",
              R"(<add name="Theme" value="dark"/>)",

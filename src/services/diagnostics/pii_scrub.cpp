@@ -88,6 +88,10 @@
 //      element or the naming element's text, at most four line breaks on, no "{", "}", "</", "/>", list item or
 //      other name between; a member whose quoted name ends with a key word and that holds an object ("{") names
 //      the value member in it (pair_values, before the scan)                     -> the value's quote, [REDACTED-SECRET]
+//   N2. a pair printed value first: a quoted value member or attribute named [prefix]value, then on the same line,
+//      no other value member or pair's end between (as for N), a naming member holding a key word ending the name:
+//      {"value": "x", "name": "password"}, <add value="x" key="SmtpPassword"/> (value_first_pairs, after N)
+//                                                                                  -> the value's quote, [REDACTED-SECRET]
 //   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)                -> [REDACTED-SECRET]
 //   0b. a key standing alone: (?<![B+/=.\\:])(?!/) then 32+ hex digits with a digit and a letter, or 40+ of
 //      [B+/] with two digits, a small and a capital letter, then ={0,2}, no [B+/=] after (standalone_key)
@@ -3207,6 +3211,40 @@ bool yaml_blocks(std::string_view text, std::string& out) {
     return true;
 }
 
+// Rule N2: a pair printed with its value first, the quoted value then its name on the same line:
+// {"value": "x", "name": "password"}, <add value="x" key="SmtpPassword"/>. From the value's closing quote to the
+// naming member no line break, no other value member and nothing that ends a pair (see pair_ends_at) stands.
+// False when there is none.
+bool value_first_pairs(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto names_secret_at = [&](std::size_t pos) {
+        const std::size_t named = pair_member_end(text, pos, naming_words);
+        return named != std::string_view::npos && name_with_key_word_end(text, named) != std::string_view::npos;
+    };
+    for (std::size_t start = 0; start < text.size(); ++start) {
+        if (!pair_start_bytes[static_cast<unsigned char>(text[start])] && text[start] != 'v' && text[start] != 'V') {
+            continue;
+        }
+        const std::size_t value = pair_member_end(text, start, value_words);
+        if (value == std::string_view::npos || value >= text.size() || !is_quote_byte(text[value])) continue;
+        const std::size_t end = pair_value_end(text, value);
+        if (end == std::string_view::npos || end >= text.size() || text[end] != text[value]) continue;
+        // (each scan stops at the next value member, so no character is scanned twice by it)
+        for (std::size_t pos = end; pos < text.size() && text[pos] != '\r' && text[pos] != '\n';
+             pos += decode_at(text, pos).length) {
+            if (names_secret_at(pos)) {
+                values.emplace_back(value + 1, end);
+                start = end - 1;
+                break;
+            }
+            if (pair_ends_at(text, pos) || pair_member_end(text, pos, value_words) != std::string_view::npos) break;
+        }
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 // Rule Q: a quoted name holding a key word and the quoted value after it in a call's arguments, a list or an
 // index: setProperty("password", "x"), define('DB_PASSWORD', 'x'), ["password", "x"], os.environ["TOKEN"] = "x".
 // The name is the key word and its tail after words of [A-Za-z0-9] each ending in "_", "." or "-"; then "," or
@@ -3566,7 +3604,7 @@ std::string scrub_pii(std::string_view text) {
             text = without_elements[i];
         }
     }
-    std::string decoded_for_pairs, without_pairs;
+    std::string decoded_for_pairs, without_pairs, without_value_first;
     if (may_hold_pair(text)) {
         // (read character by character: decoded first when it is not valid UTF-8)
         if (!utf8::is_valid(text)) {
@@ -3574,6 +3612,7 @@ std::string scrub_pii(std::string_view text) {
             text = decoded_for_pairs;
         }
         if (pair_values(text, without_pairs)) text = without_pairs;
+        if (value_first_pairs(text, without_value_first)) text = without_value_first;
     }
     std::string out;
     if (scrub_valid(text, out)) return out;
