@@ -471,6 +471,9 @@ std::vector<Rule> build_rules() {
                  R"((?<keep><key>[ \t]*+(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?[ \t]*+</key>[ \t\r\n]*+<string>)[^<\r\n]++)",
                  key, tail),
          "${keep}[REDACTED-SECRET]"},
+        {defines + fmt::format(R"((?<keep><(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?>[ \t\r\n]*+<{2}>)[^<\r\n]++)", key, tail,
+                               ascii_caseless("value")),
+         "${keep}[REDACTED-SECRET]"},
         // A pair whose name holds a key word: its value goes, wherever in the pair it stands (the same object or
         // element, at most four line breaks on, no other pair's name between).
         {defines +

@@ -927,8 +927,8 @@ TEST(ScrubPii, QuotedNamesInCallsListsAndIndexes) {
     expect_scrubbed(cases);
 }
 
-// An element named with a key word whose text the element rule does not reach: CDATA, a line of its own, and a
-// plist's string after its key.
+// An element named with a key word whose text the element rule does not reach: CDATA, a line of its own, a
+// plist's string after its key, and a value element inside it.
 TEST(ScrubPii, ElementTextsInCdataOnTheirOwnLineAndInPlists) {
     const ScrubCase cases[] = {
         {"CDATA", "<password><![CDATA[Gizli <123>]]></password>", "<password><![CDATA[[REDACTED-SECRET]]]></password>"},
@@ -936,7 +936,13 @@ TEST(ScrubPii, ElementTextsInCdataOnTheirOwnLineAndInPlists) {
          "<db_password>\n\n    [REDACTED-SECRET]\n</db_password>"},
         {"a plist's string below its key", "<key>Password</key>\n\t<string>Gizli 123</string>",
          "<key>[REDACTED-SECRET]</key>\n\t<string>[REDACTED-SECRET]</string>"},
-        {"another element below is no text", "<password>\n  <value>x</value>", "<password>\n  <value>x</value>"},
+        {"another element below is no text", "<password>\n  <PlainText>true</PlainText>",
+         "<password>\n  <PlainText>true</PlainText>"},
+        {"a value element below", "<AutoLogon>\n  <Password>\n    <Value>Gizli 123</Value>",
+         "<AutoLogon>\n  <Password>\n    <Value>[REDACTED-SECRET]</Value>"},
+        {"a value element on the same line", "<db.password><value>Gizli 123</value></db.password>",
+         "<db.password><value>[REDACTED-SECRET]</value></db.password>"},
+        {"a value element under another name", "<Theme>\n  <Value>dark</Value>", "<Theme>\n  <Value>dark</Value>"},
         {"a plist's other key", "<key>Label</key><string>hbys</string>",
          "<key>[REDACTED-SECRET]</key><string>hbys</string>"},
         {"an element only holding a key word", "<hasPassword>\n  evet", "<hasPassword>\n  evet"},

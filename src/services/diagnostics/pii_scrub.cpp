@@ -69,7 +69,8 @@
 //      scan)                                                                       -> the quotes, [REDACTED-SECRET]
 //   X. the text of an element named with a key word and its tail (after words of [A-Za-z0-9] each ending in "_",
 //      "." or "-"), one form after the other: in CDATA right after it (to "]]>" or EOL), on a line of its own below
-//      it (to "<" or EOL), and a plist's <string> after <key>NAME</key> (key_element_texts, before the scan)
+//      it (to "<" or EOL), a plist's <string> after <key>NAME</key>, and a <value> child right after it (after
+//      blanks and line breaks or none; its text to "<" or EOL) (key_element_texts, before the scan)
 //                                                                                  -> [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
@@ -3304,9 +3305,10 @@ bool quoted_name_values(std::string_view text, std::string& out) {
 // Rules X: the text of an element named with a key word and its tail (after words of [A-Za-z0-9] each ending in
 // "_", "." or "-"), in the forms the scan's element rule does not read, one form after the other:
 enum class ElementForm : std::uint8_t {
-    cdata,     // <password><![CDATA[x]]>: to "]]>" or the line's end
-    own_line,  // <password>, a line break, then x on a line of its own (after blank lines or not), to its line's end
-    plist,     // <key>Password</key> then <string>x</string>, on the same line or below
+    cdata,        // <password><![CDATA[x]]>: to "]]>" or the line's end
+    own_line,     // <password>, a line break, then x on a line of its own (after blank lines or not), to its line's end
+    plist,        // <key>Password</key> then <string>x</string>, on the same line or below
+    value_child,  // <Password> then <Value>x</Value>, on the same line or below (an answer file's account)
 };
 
 // Where the name of an element opened at `open` ("<") ends when it is a key word and its tail (at the ">"), or npos.
@@ -3326,9 +3328,12 @@ std::size_t key_element_name_end(std::string_view text, std::size_t open, Elemen
     if (end == text.size() || text[end] != '>') return std::string_view::npos;
     // (what follows the tag first: it is cheaper to look at than the name)
     std::size_t after = end + 1;
-    if (form == ElementForm::cdata) {
+    if (form == ElementForm::cdata || form == ElementForm::value_child) {
         while (after < text.size() && (is_blank(text[after]) || text[after] == '\r' || text[after] == '\n')) ++after;
-        if (!text.substr(after).starts_with("<![CDATA[")) return std::string_view::npos;
+        if (form == ElementForm::cdata ? !text.substr(after).starts_with("<![CDATA[")
+                                       : !equals_ascii_caseless_at(text, after, "<value>")) {
+            return std::string_view::npos;
+        }
     } else {
         while (after < text.size() && is_blank(text[after])) ++after;
         if (after == text.size() || (text[after] != '\r' && text[after] != '\n')) return std::string_view::npos;
@@ -3391,6 +3396,9 @@ bool key_element_texts(std::string_view text, std::string& out, ElementForm form
                        !text.substr(end).starts_with("]]>")) {
                     ++end;
                 }
+            } else if (form == ElementForm::value_child) {
+                start = spaces_end(name_end + 1) + 7;
+                end = line_text_end(start);
             } else {
                 const std::size_t line_end = blanks_end(name_end + 1);
                 if (line_end == text.size() || (text[line_end] != '\r' && text[line_end] != '\n')) continue;
@@ -3596,8 +3604,9 @@ std::string scrub_pii(std::string_view text) {
     if (text.find("Private-Lines:") != std::string_view::npos && putty_private_lines(text, without_putty_lines)) {
         text = without_putty_lines;
     }
-    std::array<std::string, 3> without_elements;
-    const ElementForm element_forms[] = {ElementForm::cdata, ElementForm::own_line, ElementForm::plist};
+    std::array<std::string, 4> without_elements;
+    const ElementForm element_forms[] = {ElementForm::cdata, ElementForm::own_line, ElementForm::plist,
+                                         ElementForm::value_child};
     for (std::size_t i = 0; i < std::size(element_forms); ++i) {
         if (text.find('<') != std::string_view::npos &&
             key_element_texts(text, without_elements[i], element_forms[i])) {
