@@ -438,9 +438,13 @@ std::vector<Rule> build_rules() {
          "${keep}[REDACTED-SECRET]"},
         // A quoted name holding a key word, then the quoted value after it in a call, a list or an index:
         // setProperty("password", "x"), os.environ["TOKEN"] = "x".
-        {defines + fmt::format(R"((?<keep>(?<cq>["'])(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?\k<cq>[ \t]*+(?:,|\][ \t]*+=))"
+        {defines + fmt::format(R"((?<keep>(?<cq>["'])@?(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?\k<cq>[ \t]*+(?:,|\][ \t]*+=))"
                                R"([ \t]*+(?<vq>["']))[^"'\r\n]++(?=\k<vq>(?![ \t]*+:)))",
                                key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        // The value of a multipart form's part named with a key word, below its headers' blank line.
+        {defines + fmt::format(R"((?<keep>{0}[ \t]*+{1}"(?:[A-Za-z0-9]++[_.\-])*+{2}{3}?"[ \t]*+\r?\n\r?\n)[^\r\n]++)",
+                               ascii_caseless("form-data;"), ascii_caseless("name="), key, tail),
          "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",

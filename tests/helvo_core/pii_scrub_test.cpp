@@ -919,6 +919,9 @@ TEST(ScrubPii, QuotedNamesInCallsListsAndIndexes) {
         {"a constant", "define('DB_PASSWORD','Gizli');", "define('DB_PASSWORD','[REDACTED-SECRET]');"},
         {"an index set", R"(os.environ["HBYS_TOKEN"] = 'Gizli')", R"(os.environ["HBYS_TOKEN"] = '[REDACTED-SECRET]')"},
         {"a list", R"(["şifre", "Gizli", "x"])", R"(["şifre", "[REDACTED-SECRET]", "x"])"},
+        {"a query's parameter", R"(cmd.Parameters.AddWithValue("@Sifre", "Gizli 123");)",
+         R"(cmd.Parameters.AddWithValue("@Sifre", "[REDACTED-SECRET]");)"},
+        {"a query's other parameter", R"(AddWithValue("@HastaNo", "12-A"))", R"(AddWithValue("@HastaNo", "12-A"))"},
         {"a member's name after it is a pair's", R"({"name": "user", "value": "ayse"})",
          R"({"name": "user", "value": "ayse"})"},
         {"a name that only holds a key word", R"(get("hasPassword", "evet"))", R"(get("hasPassword", "evet"))"},
@@ -946,6 +949,21 @@ TEST(ScrubPii, ElementTextsInCdataOnTheirOwnLineAndInPlists) {
         {"a plist's other key", "<key>Label</key><string>hbys</string>",
          "<key>[REDACTED-SECRET]</key><string>hbys</string>"},
         {"an element only holding a key word", "<hasPassword>\n  evet", "<hasPassword>\n  evet"},
+    };
+    expect_scrubbed(cases);
+}
+
+// A multipart form's part named with a key word: its value below the part's headers and their blank line.
+TEST(ScrubPii, MultipartFormParts) {
+    const ScrubCase cases[] = {
+        {"a browser's form", "--b\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\nGizli 123\r\n--b--",
+         "--b\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\n[REDACTED-SECRET]\r\n--b--"},
+        {"a name's tail, line feeds", "content-disposition: form-data; name=\"api_key\"\n\nGizli 123\n--b",
+         "content-disposition: form-data; name=\"api_key\"\n\n[REDACTED-SECRET]\n--b"},
+        {"another part's value stays", "Content-Disposition: form-data; name=\"username\"\n\nayse\n--b",
+         "Content-Disposition: form-data; name=\"username\"\n\nayse\n--b"},
+        {"a file's part: its headers go on", "Content-Disposition: form-data; name=\"token\"; filename=\"a.txt\"\n\nx",
+         "Content-Disposition: form-data; name=\"token\"; filename=\"a.txt\"\n\nx"},
     };
     expect_scrubbed(cases);
 }

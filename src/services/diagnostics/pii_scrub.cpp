@@ -65,8 +65,11 @@
 //      before the scan)                                                            -> [REDACTED-SECRET] for them all
 //   Q. a quoted name that is a key word and its tail (after words of [A-Za-z0-9] each ending in "_", "." or "-"),
 //      then "," or "]" and "=" between blanks, then a quoted value without quotes or line breaks, no ":" after it:
-//      setProperty("password", "x"), ["password", "x"], os.environ["TOKEN"] = "x" (quoted_name_values, before the
-//      scan)                                                                       -> the quotes, [REDACTED-SECRET]
+//      setProperty("password", "x"), ["password", "x"], os.environ["TOKEN"] = "x"; the name after an "@" or not
+//      (a query's parameter) (quoted_name_values, before the scan)                  -> the quotes, [REDACTED-SECRET]
+//   M. a multipart form's part whose name is a key word and its tail (after words of [A-Za-z0-9] each ending in "_",
+//      "." or "-"): (?<keep>form-data;[ \t]*+name="NAME"[ \t]*+\r?\n\r?\n)[^\r\n]++, "form-data;" and "name=" in
+//      either ASCII case (form_data_values, before the scan)                       -> keep, [REDACTED-SECRET]
 //   X. the text of an element named with a key word and its tail (after words of [A-Za-z0-9] each ending in "_",
 //      "." or "-"), one form after the other: in CDATA right after it (to "]]>" or EOL), on a line of its own below
 //      it (to "<" or EOL), a plist's <string> after <key>NAME</key>, and a <value> child right after it (after
@@ -3246,6 +3249,48 @@ bool value_first_pairs(std::string_view text, std::string& out) {
     return true;
 }
 
+// Rule M: the value of a multipart form's part named with a key word: "Content-Disposition: form-data;
+// name=\"password\"", its line's end, a blank line, then the value's line (the name: words of [A-Za-z0-9] each
+// ending in "_", "." or "-", then the key word and its tail). False when there is none.
+bool form_data_values(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto line_break_end = [&](std::size_t pos) {
+        if (pos < text.size() && text[pos] == '\r') ++pos;
+        return pos < text.size() && text[pos] == '\n' ? pos + 1 : std::string_view::npos;
+    };
+    for (std::size_t at = 0; at + 10 <= text.size(); ++at) {
+        if ((text[at] != 'f' && text[at] != 'F') || !equals_ascii_caseless_at(text, at, "form-data;")) continue;
+        std::size_t name = at + 10;
+        while (name < text.size() && is_blank(text[name])) ++name;
+        if (!equals_ascii_caseless_at(text, name, "name=\"")) continue;
+        name += 6;
+        for (;;) {
+            std::size_t word = name;
+            while (word < text.size() && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
+            if (word == name || word == text.size() || (text[word] != '_' && text[word] != '.' && text[word] != '-')) {
+                break;
+            }
+            name = word + 1;
+        }
+        std::size_t close = name;
+        while (close < text.size() && text[close] != '"' && text[close] != '\r' && text[close] != '\n') ++close;
+        if (close == text.size() || text[close] != '"') continue;
+        std::size_t after = close + 1;
+        while (after < text.size() && is_blank(text[after])) ++after;
+        after = line_break_end(after);
+        if (after != std::string_view::npos) after = line_break_end(after);
+        if (after == std::string_view::npos || !is_key_name(text, name, close)) continue;
+        std::size_t end = after;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        if (end == after) continue;
+        values.emplace_back(after, end);
+        at = end - 1;
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 // Rule Q: a quoted name holding a key word and the quoted value after it in a call's arguments, a list or an
 // index: setProperty("password", "x"), define('DB_PASSWORD', 'x'), ["password", "x"], os.environ["TOKEN"] = "x".
 // The name is the key word and its tail after words of [A-Za-z0-9] each ending in "_", "." or "-"; then "," or
@@ -3265,6 +3310,7 @@ bool quoted_name_values(std::string_view text, std::string& out) {
         const char quote = text[open];
         if (!is_quote_byte(quote)) continue;
         std::size_t name = open + 1;
+        if (name < text.size() && text[name] == '@') ++name;  // (a query's parameter: AddWithValue("@Sifre", "x"))
         for (;;) {
             std::size_t word = name;
             while (word < text.size() && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
@@ -3596,6 +3642,8 @@ std::string scrub_pii(std::string_view text) {
     if (yaml_blocks(text, without_blocks)) text = without_blocks;
     std::string without_quoted_names;
     if (quoted_name_values(text, without_quoted_names)) text = without_quoted_names;
+    std::string without_form_data;
+    if (form_data_values(text, without_form_data)) text = without_form_data;
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
     std::string without_oracle_logins;
