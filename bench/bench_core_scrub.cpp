@@ -119,13 +119,16 @@ BENCHMARK(BM_ScrubAdversarialLine)->Unit(benchmark::kMillisecond);
 
 // One line of 1 MiB for the rules that look ahead of a name or a marker: key headers with no closing marker
 // on their line, Oracle clients' names without a login, long names under a key word full of setting words,
-// PuTTY key heads and messages about a password; then the same as lines.
+// PuTTY key heads, messages about a password, value members waiting for their pair's name, form parts and
+// elements named with a key word, a query's parameters; then the same as lines.
 void BM_ScrubLookAheads(benchmark::State& state, const char* joint) {
     std::string text;
     while (text.size() < (1 << 20)) {
         text += "-----BEGIN PRIVATE KEY----- x sqlplus conn -s exp hbys password_max_size_min_ttl_count=";
         text += joint;
         text += "Private-Lines: 2 Şifreniz 3 kez mi ";
+        text += joint;
+        text += "\"value\":\"a value='b\" x form-data; name=\"pass\" <Password> AddWithValue(\"@Sifre ";
         text += joint;
     }
     for (auto _ : state) {

@@ -439,7 +439,7 @@ private:
         return one_of(schemes) + one_of(spaces) + one_of(params);
     }
 
-    // A pair whose name may hold a key word, its value member or element somewhere after it, written as JSON,
+    // A pair whose name may hold a key word, its value member or element somewhere after it or before it, written as JSON,
     // XML or YAML prints them, whole or broken.
     std::string pair() {
         static const char* namings[] = {"{\"name\": \"", "{\"Name\":\"",        "\"ParameterKey\": \"",
@@ -474,6 +474,11 @@ private:
                                       "\"value\": \"\"", "value = '"};
         static const char* values[] = {"Gizli123\"", "x y",   "\"", "12345678901", "a\\\"b\" c", "</value>",
                                        "",           "true}", "ş"};
+        // (or the value first, the name after it)
+        if (chance(30)) {
+            return one_of(opens) + one_of(values) + one_of(between) + one_of(namings) + one_of(names) +
+                   one_of(closings);
+        }
         return one_of(namings) + one_of(names) + one_of(closings) + one_of(between) + one_of(opens) + one_of(values);
     }
 

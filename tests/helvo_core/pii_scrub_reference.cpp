@@ -438,9 +438,13 @@ std::vector<Rule> build_rules() {
          "${keep}[REDACTED-SECRET]"},
         // A quoted name holding a key word, then the quoted value after it in a call, a list or an index:
         // setProperty("password", "x"), os.environ["TOKEN"] = "x".
-        {defines + fmt::format(R"((?<keep>(?<cq>["'])(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?\k<cq>[ \t]*+(?:,|\][ \t]*+=))"
+        {defines + fmt::format(R"((?<keep>(?<cq>["'])@?(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?\k<cq>[ \t]*+(?:,|\][ \t]*+=))"
                                R"([ \t]*+(?<vq>["']))[^"'\r\n]++(?=\k<vq>(?![ \t]*+:)))",
                                key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        // The value of a multipart form's part named with a key word, below its headers' blank line.
+        {defines + fmt::format(R"((?<keep>{0}[ \t]*+{1}"(?:[A-Za-z0-9]++[_.\-])*+{2}{3}?"[ \t]*+\r?\n\r?\n)[^\r\n]++)",
+                               ascii_caseless("form-data;"), ascii_caseless("name="), key, tail),
          "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
@@ -471,12 +475,22 @@ std::vector<Rule> build_rules() {
                  R"((?<keep><key>[ \t]*+(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?[ \t]*+</key>[ \t\r\n]*+<string>)[^<\r\n]++)",
                  key, tail),
          "${keep}[REDACTED-SECRET]"},
+        {defines + fmt::format(R"((?<keep><(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?>[ \t\r\n]*+<{2}>)[^<\r\n]++)", key, tail,
+                               ascii_caseless("value")),
+         "${keep}[REDACTED-SECRET]"},
         // A pair whose name holds a key word: its value goes, wherever in the pair it stands (the same object or
         // element, at most four line breaks on, no other pair's name between).
         {defines +
              fmt::format(R"((?<keep>(?:{0}|{5}){3}(?:(?!{1})\n{3}){{0,4}}?{2}(?>(?<q>["'])?))(?(<q>){4}|[^<\r\n]+))",
                          naming, pair_stop, pair_value_open, fmt::format(R"((?:(?!{})[^\n])*?)", pair_stop),
                          quoted_value, named_object),
+         "${keep}[REDACTED-SECRET]"},
+        // A pair printed with its value first: {"value": "x", "name": "password"}, <add value="x" key="P"/>; the
+        // name on the same line, no other value member or pair's end between.
+        {defines + fmt::format(
+                       R"((?<keep>(?<![A-Za-z0-9_])(?<fq>["']?){0}\k<fq>[ \t]*+[:=][ \t]*+(?<q>["'])))"
+                       R"((?>{1})(?=\k<q>)(?=(?:(?!{2}|(?<![A-Za-z0-9_])(?:"{0}"|'{0}'|{0})[ \t]*+[:=])[^\r\n])*?{3}))",
+                       value_word, quoted_value, pair_stop, naming),
          "${keep}[REDACTED-SECRET]"},
         // A signed token by its shape: base64url parts, the first a JSON object's.
         {R"((?<![A-Za-z0-9_-])eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]+)*)",

@@ -859,7 +859,23 @@ TEST(ScrubPii, PairsWhoseNameHoldsAKeyWord) {
     cases.push_back({"the next item's value is its own",
                      "- name: DB_PASSWORD\n  valueFrom: secretRef\n- name: DB_USER\n  value: ayse",
                      "- name: DB_PASSWORD\n  [REDACTED-SECRET]\n- name: DB_USER\n  value: ayse"});
+    // The value first, its name after it on the same line.
+    const ScrubCase value_first[] = {
+        {"a JSON pair", R"({"value": "Gizli 123", "name": "password"})",
+         R"({"value": "[REDACTED-SECRET]", "name": "password"})"},
+        {"a cookie dump", R"({"domain":"hbys.local","value":"Gizli123","name":"ASP.NET_SessionId","path":"/"})",
+         R"({"domain":"hbys.local","value":"[REDACTED-SECRET]","name":"ASP.NET_SessionId","path":"/"})"},
+        // (a member named "key" is itself named like a secret)
+        {"attributes", R"(<add value="Gizli 123" key="SmtpPassword"/>)",
+         R"(<add value="[REDACTED-SECRET]" key="[REDACTED-SECRET]"/>)"},
+        {"only the value nearest the name", R"({"value": "ayse", "value": "Gizli", "name": "password"})",
+         R"({"value": "ayse", "value": "[REDACTED-SECRET]", "name": "password"})"},
+    };
+    cases.insert(cases.end(), std::begin(value_first), std::end(value_first));
     for (std::string_view kept : {
+             R"({"value": "ayse", "name": "user"})",
+             R"([{"value": "ayse"}, {"name": "password"}])",
+             "{\"value\": \"ayse\",\n\"name\": \"password\"}",
              R"({"name": "user", "value": "ayse"})",
              R"([{"name": "password"}, {"value": "ayse"}])",
              R"(<add name="Theme" value="dark"/>)",
@@ -903,6 +919,9 @@ TEST(ScrubPii, QuotedNamesInCallsListsAndIndexes) {
         {"a constant", "define('DB_PASSWORD','Gizli');", "define('DB_PASSWORD','[REDACTED-SECRET]');"},
         {"an index set", R"(os.environ["HBYS_TOKEN"] = 'Gizli')", R"(os.environ["HBYS_TOKEN"] = '[REDACTED-SECRET]')"},
         {"a list", R"(["şifre", "Gizli", "x"])", R"(["şifre", "[REDACTED-SECRET]", "x"])"},
+        {"a query's parameter", R"(cmd.Parameters.AddWithValue("@Sifre", "Gizli 123");)",
+         R"(cmd.Parameters.AddWithValue("@Sifre", "[REDACTED-SECRET]");)"},
+        {"a query's other parameter", R"(AddWithValue("@HastaNo", "12-A"))", R"(AddWithValue("@HastaNo", "12-A"))"},
         {"a member's name after it is a pair's", R"({"name": "user", "value": "ayse"})",
          R"({"name": "user", "value": "ayse"})"},
         {"a name that only holds a key word", R"(get("hasPassword", "evet"))", R"(get("hasPassword", "evet"))"},
@@ -911,8 +930,8 @@ TEST(ScrubPii, QuotedNamesInCallsListsAndIndexes) {
     expect_scrubbed(cases);
 }
 
-// An element named with a key word whose text the element rule does not reach: CDATA, a line of its own, and a
-// plist's string after its key.
+// An element named with a key word whose text the element rule does not reach: CDATA, a line of its own, a
+// plist's string after its key, and a value element inside it.
 TEST(ScrubPii, ElementTextsInCdataOnTheirOwnLineAndInPlists) {
     const ScrubCase cases[] = {
         {"CDATA", "<password><![CDATA[Gizli <123>]]></password>", "<password><![CDATA[[REDACTED-SECRET]]]></password>"},
@@ -920,10 +939,31 @@ TEST(ScrubPii, ElementTextsInCdataOnTheirOwnLineAndInPlists) {
          "<db_password>\n\n    [REDACTED-SECRET]\n</db_password>"},
         {"a plist's string below its key", "<key>Password</key>\n\t<string>Gizli 123</string>",
          "<key>[REDACTED-SECRET]</key>\n\t<string>[REDACTED-SECRET]</string>"},
-        {"another element below is no text", "<password>\n  <value>x</value>", "<password>\n  <value>x</value>"},
+        {"another element below is no text", "<password>\n  <PlainText>true</PlainText>",
+         "<password>\n  <PlainText>true</PlainText>"},
+        {"a value element below", "<AutoLogon>\n  <Password>\n    <Value>Gizli 123</Value>",
+         "<AutoLogon>\n  <Password>\n    <Value>[REDACTED-SECRET]</Value>"},
+        {"a value element on the same line", "<db.password><value>Gizli 123</value></db.password>",
+         "<db.password><value>[REDACTED-SECRET]</value></db.password>"},
+        {"a value element under another name", "<Theme>\n  <Value>dark</Value>", "<Theme>\n  <Value>dark</Value>"},
         {"a plist's other key", "<key>Label</key><string>hbys</string>",
          "<key>[REDACTED-SECRET]</key><string>hbys</string>"},
         {"an element only holding a key word", "<hasPassword>\n  evet", "<hasPassword>\n  evet"},
+    };
+    expect_scrubbed(cases);
+}
+
+// A multipart form's part named with a key word: its value below the part's headers and their blank line.
+TEST(ScrubPii, MultipartFormParts) {
+    const ScrubCase cases[] = {
+        {"a browser's form", "--b\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\nGizli 123\r\n--b--",
+         "--b\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\n[REDACTED-SECRET]\r\n--b--"},
+        {"a name's tail, line feeds", "content-disposition: form-data; name=\"api_key\"\n\nGizli 123\n--b",
+         "content-disposition: form-data; name=\"api_key\"\n\n[REDACTED-SECRET]\n--b"},
+        {"another part's value stays", "Content-Disposition: form-data; name=\"username\"\n\nayse\n--b",
+         "Content-Disposition: form-data; name=\"username\"\n\nayse\n--b"},
+        {"a file's part: its headers go on", "Content-Disposition: form-data; name=\"token\"; filename=\"a.txt\"\n\nx",
+         "Content-Disposition: form-data; name=\"token\"; filename=\"a.txt\"\n\nx"},
     };
     expect_scrubbed(cases);
 }

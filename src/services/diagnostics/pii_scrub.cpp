@@ -65,11 +65,15 @@
 //      before the scan)                                                            -> [REDACTED-SECRET] for them all
 //   Q. a quoted name that is a key word and its tail (after words of [A-Za-z0-9] each ending in "_", "." or "-"),
 //      then "," or "]" and "=" between blanks, then a quoted value without quotes or line breaks, no ":" after it:
-//      setProperty("password", "x"), ["password", "x"], os.environ["TOKEN"] = "x" (quoted_name_values, before the
-//      scan)                                                                       -> the quotes, [REDACTED-SECRET]
+//      setProperty("password", "x"), ["password", "x"], os.environ["TOKEN"] = "x"; the name after an "@" or not
+//      (a query's parameter) (quoted_name_values, before the scan)                  -> the quotes, [REDACTED-SECRET]
+//   M. a multipart form's part whose name is a key word and its tail (after words of [A-Za-z0-9] each ending in "_",
+//      "." or "-"): (?<keep>form-data;[ \t]*+name="NAME"[ \t]*+\r?\n\r?\n)[^\r\n]++, "form-data;" and "name=" in
+//      either ASCII case (form_data_values, before the scan)                       -> keep, [REDACTED-SECRET]
 //   X. the text of an element named with a key word and its tail (after words of [A-Za-z0-9] each ending in "_",
 //      "." or "-"), one form after the other: in CDATA right after it (to "]]>" or EOL), on a line of its own below
-//      it (to "<" or EOL), and a plist's <string> after <key>NAME</key> (key_element_texts, before the scan)
+//      it (to "<" or EOL), a plist's <string> after <key>NAME</key>, and a <value> child right after it (after
+//      blanks and line breaks or none; its text to "<" or EOL) (key_element_texts, before the scan)
 //                                                                                  -> [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
@@ -88,6 +92,10 @@
 //      element or the naming element's text, at most four line breaks on, no "{", "}", "</", "/>", list item or
 //      other name between; a member whose quoted name ends with a key word and that holds an object ("{") names
 //      the value member in it (pair_values, before the scan)                     -> the value's quote, [REDACTED-SECRET]
+//   N2. a pair printed value first: a quoted value member or attribute named [prefix]value, then on the same line,
+//      no other value member or pair's end between (as for N), a naming member holding a key word ending the name:
+//      {"value": "x", "name": "password"}, <add value="x" key="SmtpPassword"/> (value_first_pairs, after N)
+//                                                                                  -> the value's quote, [REDACTED-SECRET]
 //   0. (?<!B)eyJB+\.B+\.B*(?:\.B+)*   (a signed token by its shape)                -> [REDACTED-SECRET]
 //   0b. a key standing alone: (?<![B+/=.\\:])(?!/) then 32+ hex digits with a digit and a letter, or 40+ of
 //      [B+/] with two digits, a small and a capital letter, then ={0,2}, no [B+/=] after (standalone_key)
@@ -3207,6 +3215,82 @@ bool yaml_blocks(std::string_view text, std::string& out) {
     return true;
 }
 
+// Rule N2: a pair printed with its value first, the quoted value then its name on the same line:
+// {"value": "x", "name": "password"}, <add value="x" key="SmtpPassword"/>. From the value's closing quote to the
+// naming member no line break, no other value member and nothing that ends a pair (see pair_ends_at) stands.
+// False when there is none.
+bool value_first_pairs(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto names_secret_at = [&](std::size_t pos) {
+        const std::size_t named = pair_member_end(text, pos, naming_words);
+        return named != std::string_view::npos && name_with_key_word_end(text, named) != std::string_view::npos;
+    };
+    for (std::size_t start = 0; start < text.size(); ++start) {
+        if (!pair_start_bytes[static_cast<unsigned char>(text[start])] && text[start] != 'v' && text[start] != 'V') {
+            continue;
+        }
+        const std::size_t value = pair_member_end(text, start, value_words);
+        if (value == std::string_view::npos || value >= text.size() || !is_quote_byte(text[value])) continue;
+        const std::size_t end = pair_value_end(text, value);
+        if (end == std::string_view::npos || end >= text.size() || text[end] != text[value]) continue;
+        // (each scan stops at the next value member, so no character is scanned twice by it)
+        for (std::size_t pos = end; pos < text.size() && text[pos] != '\r' && text[pos] != '\n';
+             pos += decode_at(text, pos).length) {
+            if (names_secret_at(pos)) {
+                values.emplace_back(value + 1, end);
+                start = end - 1;
+                break;
+            }
+            if (pair_ends_at(text, pos) || pair_member_end(text, pos, value_words) != std::string_view::npos) break;
+        }
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
+// Rule M: the value of a multipart form's part named with a key word: "Content-Disposition: form-data;
+// name=\"password\"", its line's end, a blank line, then the value's line (the name: words of [A-Za-z0-9] each
+// ending in "_", "." or "-", then the key word and its tail). False when there is none.
+bool form_data_values(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto line_break_end = [&](std::size_t pos) {
+        if (pos < text.size() && text[pos] == '\r') ++pos;
+        return pos < text.size() && text[pos] == '\n' ? pos + 1 : std::string_view::npos;
+    };
+    for (std::size_t at = 0; at + 10 <= text.size(); ++at) {
+        if ((text[at] != 'f' && text[at] != 'F') || !equals_ascii_caseless_at(text, at, "form-data;")) continue;
+        std::size_t name = at + 10;
+        while (name < text.size() && is_blank(text[name])) ++name;
+        if (!equals_ascii_caseless_at(text, name, "name=\"")) continue;
+        name += 6;
+        for (;;) {
+            std::size_t word = name;
+            while (word < text.size() && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
+            if (word == name || word == text.size() || (text[word] != '_' && text[word] != '.' && text[word] != '-')) {
+                break;
+            }
+            name = word + 1;
+        }
+        std::size_t close = name;
+        while (close < text.size() && text[close] != '"' && text[close] != '\r' && text[close] != '\n') ++close;
+        if (close == text.size() || text[close] != '"') continue;
+        std::size_t after = close + 1;
+        while (after < text.size() && is_blank(text[after])) ++after;
+        after = line_break_end(after);
+        if (after != std::string_view::npos) after = line_break_end(after);
+        if (after == std::string_view::npos || !is_key_name(text, name, close)) continue;
+        std::size_t end = after;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        if (end == after) continue;
+        values.emplace_back(after, end);
+        at = end - 1;
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 // Rule Q: a quoted name holding a key word and the quoted value after it in a call's arguments, a list or an
 // index: setProperty("password", "x"), define('DB_PASSWORD', 'x'), ["password", "x"], os.environ["TOKEN"] = "x".
 // The name is the key word and its tail after words of [A-Za-z0-9] each ending in "_", "." or "-"; then "," or
@@ -3226,6 +3310,7 @@ bool quoted_name_values(std::string_view text, std::string& out) {
         const char quote = text[open];
         if (!is_quote_byte(quote)) continue;
         std::size_t name = open + 1;
+        if (name < text.size() && text[name] == '@') ++name;  // (a query's parameter: AddWithValue("@Sifre", "x"))
         for (;;) {
             std::size_t word = name;
             while (word < text.size() && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
@@ -3266,9 +3351,10 @@ bool quoted_name_values(std::string_view text, std::string& out) {
 // Rules X: the text of an element named with a key word and its tail (after words of [A-Za-z0-9] each ending in
 // "_", "." or "-"), in the forms the scan's element rule does not read, one form after the other:
 enum class ElementForm : std::uint8_t {
-    cdata,     // <password><![CDATA[x]]>: to "]]>" or the line's end
-    own_line,  // <password>, a line break, then x on a line of its own (after blank lines or not), to its line's end
-    plist,     // <key>Password</key> then <string>x</string>, on the same line or below
+    cdata,        // <password><![CDATA[x]]>: to "]]>" or the line's end
+    own_line,     // <password>, a line break, then x on a line of its own (after blank lines or not), to its line's end
+    plist,        // <key>Password</key> then <string>x</string>, on the same line or below
+    value_child,  // <Password> then <Value>x</Value>, on the same line or below (an answer file's account)
 };
 
 // Where the name of an element opened at `open` ("<") ends when it is a key word and its tail (at the ">"), or npos.
@@ -3288,9 +3374,12 @@ std::size_t key_element_name_end(std::string_view text, std::size_t open, Elemen
     if (end == text.size() || text[end] != '>') return std::string_view::npos;
     // (what follows the tag first: it is cheaper to look at than the name)
     std::size_t after = end + 1;
-    if (form == ElementForm::cdata) {
+    if (form == ElementForm::cdata || form == ElementForm::value_child) {
         while (after < text.size() && (is_blank(text[after]) || text[after] == '\r' || text[after] == '\n')) ++after;
-        if (!text.substr(after).starts_with("<![CDATA[")) return std::string_view::npos;
+        if (form == ElementForm::cdata ? !text.substr(after).starts_with("<![CDATA[")
+                                       : !equals_ascii_caseless_at(text, after, "<value>")) {
+            return std::string_view::npos;
+        }
     } else {
         while (after < text.size() && is_blank(text[after])) ++after;
         if (after == text.size() || (text[after] != '\r' && text[after] != '\n')) return std::string_view::npos;
@@ -3353,6 +3442,9 @@ bool key_element_texts(std::string_view text, std::string& out, ElementForm form
                        !text.substr(end).starts_with("]]>")) {
                     ++end;
                 }
+            } else if (form == ElementForm::value_child) {
+                start = spaces_end(name_end + 1) + 7;
+                end = line_text_end(start);
             } else {
                 const std::size_t line_end = blanks_end(name_end + 1);
                 if (line_end == text.size() || (text[line_end] != '\r' && text[line_end] != '\n')) continue;
@@ -3550,6 +3642,8 @@ std::string scrub_pii(std::string_view text) {
     if (yaml_blocks(text, without_blocks)) text = without_blocks;
     std::string without_quoted_names;
     if (quoted_name_values(text, without_quoted_names)) text = without_quoted_names;
+    std::string without_form_data;
+    if (form_data_values(text, without_form_data)) text = without_form_data;
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
     std::string without_oracle_logins;
@@ -3558,15 +3652,16 @@ std::string scrub_pii(std::string_view text) {
     if (text.find("Private-Lines:") != std::string_view::npos && putty_private_lines(text, without_putty_lines)) {
         text = without_putty_lines;
     }
-    std::array<std::string, 3> without_elements;
-    const ElementForm element_forms[] = {ElementForm::cdata, ElementForm::own_line, ElementForm::plist};
+    std::array<std::string, 4> without_elements;
+    const ElementForm element_forms[] = {ElementForm::cdata, ElementForm::own_line, ElementForm::plist,
+                                         ElementForm::value_child};
     for (std::size_t i = 0; i < std::size(element_forms); ++i) {
         if (text.find('<') != std::string_view::npos &&
             key_element_texts(text, without_elements[i], element_forms[i])) {
             text = without_elements[i];
         }
     }
-    std::string decoded_for_pairs, without_pairs;
+    std::string decoded_for_pairs, without_pairs, without_value_first;
     if (may_hold_pair(text)) {
         // (read character by character: decoded first when it is not valid UTF-8)
         if (!utf8::is_valid(text)) {
@@ -3574,6 +3669,7 @@ std::string scrub_pii(std::string_view text) {
             text = decoded_for_pairs;
         }
         if (pair_values(text, without_pairs)) text = without_pairs;
+        if (value_first_pairs(text, without_value_first)) text = without_value_first;
     }
     std::string out;
     if (scrub_valid(text, out)) return out;
