@@ -968,6 +968,19 @@ TEST(ScrubPii, MultipartFormParts) {
     expect_scrubbed(cases);
 }
 
+// A form field named with a bracketed key word, as web frameworks nest a form's fields: its value up to "&".
+TEST(ScrubPii, BracketedFormFields) {
+    const ScrubCase cases[] = {
+        {"a login form's body", "login[password]=Gizli.123&login[user]=rapor",
+         "login[password]=[REDACTED-SECRET]&login[user]=rapor"},
+        {"a name's tail, then a blank", "POST user[api_key]=K9x!2 200", "POST user[api_key]=[REDACTED-SECRET] 200"},
+        {"another field stays", "login[user]=rapor&login[remember]=1", "login[user]=rapor&login[remember]=1"},
+        {"a comparison is no value", "if map[key]==x", "if map[key]==x"},
+        {"no base name before the bracket", "[password]=x", "[password]=x"},
+    };
+    expect_scrubbed(cases);
+}
+
 // JSON inside a JSON string (a request body logged as text): the quotes around the key word and the value are
 // escaped, once or at every level of nesting; the escaping backslashes stay, the value goes whole.
 TEST(ScrubPii, SecretsBehindEscapedQuotes) {
