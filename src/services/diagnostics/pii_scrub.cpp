@@ -78,6 +78,10 @@
 //   F. a form field's value under a bracketed name that is a key word and its tail (after words of [A-Za-z0-9] each
 //      ending in "_", "." or "-"): (?<keep>(?<=[A-Za-z0-9_])\[NAME\]=)(?!=)[^ \t\r\n&]++ ("login[password]=x")
 //      (bracketed_field_values, before the scan)                                   -> keep, [REDACTED-SECRET]
+//   S. the quoted value given to a setter: (?<keep>(?<![A-Za-z0-9_]|[^\x00-\x7F])[sS]et(?=[A-Z])NAME\([ \t]*+(?<q>["']))
+//      (?!(?:true|false|null)\k<q>)[^"'\r\n]++(?=\k<q>), NAME a key word and its tail, the literals in either ASCII
+//      case ("user.setPassword(\"x\")", "SetSifre('x')") (setter_values, before the scan)
+//                                                                                  -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -3334,6 +3338,50 @@ bool bracketed_field_values(std::string_view text, std::string& out) {
     return true;
 }
 
+// Rule S: the quoted value given to a setter named "set" and a key word with its tail, the name's first letter a
+// capital: user.setPassword("x"), setApiKey('x'), SetSifre("x"). "set" after no name character (ASCII word
+// characters, or any beyond ASCII); "(" glued, blanks, then a quoted run without quotes or line breaks, not a
+// literal ("true", "false", "null" in either case). False when there is none.
+bool setter_values(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto is_name_byte = [](char c) {
+        return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    };
+    const auto is_literal = [&](std::size_t start, std::size_t end) {
+        for (std::string_view word : {"true", "false", "null"}) {
+            if (end - start == word.size() && equals_ascii_caseless_at(text, start, word)) return true;
+        }
+        return false;
+    };
+    for (std::size_t at = 0; at + 4 < text.size(); ++at) {
+        if ((text[at] != 's' && text[at] != 'S') || text[at + 1] != 'e' || text[at + 2] != 't' || text[at + 3] < 'A' ||
+            text[at + 3] > 'Z' || (at > 0 && is_name_byte(text[at - 1]))) {
+            continue;
+        }
+        // (a name's run is passed over whole: no setter starts inside it)
+        const std::size_t name = at + 3;
+        std::size_t paren = name;
+        while (paren < text.size() && is_name_byte(text[paren])) ++paren;
+        at = paren - 1;
+        if (paren == text.size() || text[paren] != '(') continue;
+        std::size_t open = paren + 1;
+        while (open < text.size() && is_blank(text[open])) ++open;
+        if (open == text.size() || !is_quote_byte(text[open])) continue;
+        const std::size_t start = open + 1;
+        std::size_t end = start;
+        while (end < text.size() && !is_quote_byte(text[end]) && text[end] != '\r' && text[end] != '\n') ++end;
+        if (end == start || end == text.size() || text[end] != text[open] || is_literal(start, end) ||
+            !is_key_name(text, name, paren)) {
+            continue;
+        }
+        values.emplace_back(start, end);
+        at = end;
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 // Rule Q: a quoted name holding a key word and the quoted value after it in a call's arguments, a list or an
 // index: setProperty("password", "x"), define('DB_PASSWORD', 'x'), ["password", "x"], os.environ["TOKEN"] = "x".
 // The name is the key word and its tail after words of [A-Za-z0-9] each ending in "_", "." or "-"; then "," or
@@ -3691,6 +3739,8 @@ std::string scrub_pii(std::string_view text) {
     if (text.find("]=") != std::string_view::npos && bracketed_field_values(text, without_bracketed_fields)) {
         text = without_bracketed_fields;
     }
+    std::string without_setters;
+    if (setter_values(text, without_setters)) text = without_setters;
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
     std::string without_oracle_logins;
