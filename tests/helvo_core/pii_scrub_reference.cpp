@@ -446,6 +446,15 @@ std::vector<Rule> build_rules() {
         {defines + fmt::format(R"((?<keep>{0}[ \t]*+{1}"(?:[A-Za-z0-9]++[_.\-])*+{2}{3}?"[ \t]*+\r?\n\r?\n)[^\r\n]++)",
                                ascii_caseless("form-data;"), ascii_caseless("name="), key, tail),
          "${keep}[REDACTED-SECRET]"},
+        // The value of a form field named with a bracketed key word: login[password]=x.
+        {defines + fmt::format(R"((?<keep>(?<=[A-Za-z0-9_])\[(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?\]=)(?!=)[^ \t\r\n&]++)",
+                               key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        // The quoted value given to a setter named with a key word: user.setPassword("x"), SetSifre('x').
+        {defines + fmt::format(R"((?<keep>(?<![A-Za-z0-9_]|[^\x00-\x7F])[sS]et(?=[A-Z]){0}{1}?\([ \t]*+(?<sq>["'])))"
+                               R"((?!{2}\k<sq>)[^"'\r\n]++(?=\k<sq>))",
+                               key, tail, ascii_caseless_alternatives({"true", "false", "null"})),
+         "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
          "${keep}[REDACTED-SECRET]"},

@@ -968,6 +968,35 @@ TEST(ScrubPii, MultipartFormParts) {
     expect_scrubbed(cases);
 }
 
+// A form field named with a bracketed key word, as web frameworks nest a form's fields: its value up to "&".
+TEST(ScrubPii, BracketedFormFields) {
+    const ScrubCase cases[] = {
+        {"a login form's body", "login[password]=Gizli.123&login[user]=rapor",
+         "login[password]=[REDACTED-SECRET]&login[user]=rapor"},
+        {"a name's tail, then a blank", "POST user[api_key]=K9x!2 200", "POST user[api_key]=[REDACTED-SECRET] 200"},
+        {"another field stays", "login[user]=rapor&login[remember]=1", "login[user]=rapor&login[remember]=1"},
+        {"a comparison is no value", "if map[key]==x", "if map[key]==x"},
+        {"no base name before the bracket", "[password]=x", "[password]=x"},
+    };
+    expect_scrubbed(cases);
+}
+
+// A setter named with a key word: the quoted value it is given.
+TEST(ScrubPii, SettersNamedWithAKeyWord) {
+    const ScrubCase cases[] = {
+        {"a Java setter", "user.setPassword(\"Gizli.123\");", "user.setPassword(\"[REDACTED-SECRET]\");"},
+        {"single quotes, a compound key word", "client.setApiKey( 'K9x!2' )",
+         "client.setApiKey( '[REDACTED-SECRET]' )"},
+        {"a capitalised setter, a Turkish key word", "k.SetSifre(\"Bahar*26\")", "k.SetSifre(\"[REDACTED-SECRET]\")"},
+        {"a name's tail", "setPasswordHbys(\"x y\")", "setPasswordHbys(\"[REDACTED-SECRET]\")"},
+        {"a literal stays", "setPasswordVisible(\"true\")", "setPasswordVisible(\"true\")"},
+        {"another setter stays", "setUserName(\"rapor\")", "setUserName(\"rapor\")"},
+        {"a word ending in set is no setter", "resetPassword(\"x\") reset", "resetPassword(\"x\") reset"},
+        {"an unquoted argument stays", "setPassword(sifre)", "setPassword(sifre)"},
+    };
+    expect_scrubbed(cases);
+}
+
 // JSON inside a JSON string (a request body logged as text): the quotes around the key word and the value are
 // escaped, once or at every level of nesting; the escaping backslashes stay, the value goes whole.
 TEST(ScrubPii, SecretsBehindEscapedQuotes) {

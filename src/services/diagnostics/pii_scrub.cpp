@@ -75,6 +75,13 @@
 //      it (to "<" or EOL), a plist's <string> after <key>NAME</key>, and a <value> child right after it (after
 //      blanks and line breaks or none; its text to "<" or EOL) (key_element_texts, before the scan)
 //                                                                                  -> [REDACTED-SECRET]
+//   F. a form field's value under a bracketed name that is a key word and its tail (after words of [A-Za-z0-9] each
+//      ending in "_", "." or "-"): (?<keep>(?<=[A-Za-z0-9_])\[NAME\]=)(?!=)[^ \t\r\n&]++ ("login[password]=x")
+//      (bracketed_field_values, before the scan)                                   -> keep, [REDACTED-SECRET]
+//   S. the quoted value given to a setter: (?<keep>(?<![A-Za-z0-9_]|[^\x00-\x7F])[sS]et(?=[A-Z])NAME\([ \t]*+(?<q>["']))
+//      (?!(?:true|false|null)\k<q>)[^"'\r\n]++(?=\k<q>), NAME a key word and its tail, the literals in either ASCII
+//      case ("user.setPassword(\"x\")", "SetSifre('x')") (setter_values, before the scan)
+//                                                                                  -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -3291,6 +3298,90 @@ bool form_data_values(std::string_view text, std::string& out) {
     return true;
 }
 
+// Rule F: the value of a form field whose name ends with a bracketed key word: login[password]=x, user[api_key]=x
+// (the base name's word characters glued to "[", the bracketed name as for rule Q, "]=" glued, the value up to a
+// blank, "&" or the line's end, not "=": "a[key]==b" compares). False when there is none.
+bool bracketed_field_values(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto is_name_byte = [](char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; };
+    for (std::size_t open = find_byte<'['>(text, 0); open != std::string_view::npos;
+         open = find_byte<'['>(text, open + 1)) {
+        if (open == 0 || !is_name_byte(text[open - 1])) continue;
+        std::size_t name = open + 1;
+        for (;;) {
+            std::size_t word = name;
+            while (word < text.size() && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
+            if (word == name || word == text.size() || (text[word] != '_' && text[word] != '.' && text[word] != '-')) {
+                break;
+            }
+            name = word + 1;
+        }
+        // (the search stops at the next "[", so no byte is looked at twice)
+        std::size_t close = name;
+        while (close < text.size() && text[close] != ']' && text[close] != '[' && !is_blank(text[close]) &&
+               text[close] != '\r' && text[close] != '\n') {
+            ++close;
+        }
+        if (close + 1 >= text.size() || text[close] != ']' || text[close + 1] != '=') continue;
+        const std::size_t start = close + 2;
+        std::size_t end = start;
+        while (end < text.size() && !is_blank(text[end]) && text[end] != '&' && text[end] != '\r' &&
+               text[end] != '\n') {
+            ++end;
+        }
+        if (end == start || text[start] == '=' || !is_key_name(text, name, close)) continue;
+        values.emplace_back(start, end);
+        open = end - 1;
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
+// Rule S: the quoted value given to a setter named "set" and a key word with its tail, the name's first letter a
+// capital: user.setPassword("x"), setApiKey('x'), SetSifre("x"). "set" after no name character (ASCII word
+// characters, or any beyond ASCII); "(" glued, blanks, then a quoted run without quotes or line breaks, not a
+// literal ("true", "false", "null" in either case). False when there is none.
+bool setter_values(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    const auto is_name_byte = [](char c) {
+        return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    };
+    const auto is_literal = [&](std::size_t start, std::size_t end) {
+        for (std::string_view word : {"true", "false", "null"}) {
+            if (end - start == word.size() && equals_ascii_caseless_at(text, start, word)) return true;
+        }
+        return false;
+    };
+    for (std::size_t at = 0; at + 4 < text.size(); ++at) {
+        if ((text[at] != 's' && text[at] != 'S') || text[at + 1] != 'e' || text[at + 2] != 't' || text[at + 3] < 'A' ||
+            text[at + 3] > 'Z' || (at > 0 && is_name_byte(text[at - 1]))) {
+            continue;
+        }
+        // (a name's run is passed over whole: no setter starts inside it)
+        const std::size_t name = at + 3;
+        std::size_t paren = name;
+        while (paren < text.size() && is_name_byte(text[paren])) ++paren;
+        at = paren - 1;
+        if (paren == text.size() || text[paren] != '(') continue;
+        std::size_t open = paren + 1;
+        while (open < text.size() && is_blank(text[open])) ++open;
+        if (open == text.size() || !is_quote_byte(text[open])) continue;
+        const std::size_t start = open + 1;
+        std::size_t end = start;
+        while (end < text.size() && !is_quote_byte(text[end]) && text[end] != '\r' && text[end] != '\n') ++end;
+        if (end == start || end == text.size() || text[end] != text[open] || is_literal(start, end) ||
+            !is_key_name(text, name, paren)) {
+            continue;
+        }
+        values.emplace_back(start, end);
+        at = end;
+    }
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 // Rule Q: a quoted name holding a key word and the quoted value after it in a call's arguments, a list or an
 // index: setProperty("password", "x"), define('DB_PASSWORD', 'x'), ["password", "x"], os.environ["TOKEN"] = "x".
 // The name is the key word and its tail after words of [A-Za-z0-9] each ending in "_", "." or "-"; then "," or
@@ -3644,6 +3735,12 @@ std::string scrub_pii(std::string_view text) {
     if (quoted_name_values(text, without_quoted_names)) text = without_quoted_names;
     std::string without_form_data;
     if (form_data_values(text, without_form_data)) text = without_form_data;
+    std::string without_bracketed_fields;
+    if (text.find("]=") != std::string_view::npos && bracketed_field_values(text, without_bracketed_fields)) {
+        text = without_bracketed_fields;
+    }
+    std::string without_setters;
+    if (setter_values(text, without_setters)) text = without_setters;
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
     std::string without_oracle_logins;
