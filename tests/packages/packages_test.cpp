@@ -263,9 +263,14 @@ TEST_F(Checkpoints, ClearDeletesTheChosenKeysAfterCheckingEveryKey) {
 // user's run never finds it: it waits set aside until its user runs the automation again.
 TEST_F(Checkpoints, EachCheckpointIsTheUsersWhoseRunWroteIt) {
     const fs::path record = state() / std::string(packages::checkpoint_owners_file_name);
-    // Written by the run under way, just after it began.
+    // Written by the run under way, just after it began. Each run is made to have begun a second after the one
+    // before, some seconds ago: the file clock ticks coarsely (a few milliseconds), so runs noted within one tick
+    // would otherwise begin at the same time, a later one before the checkpoint an earlier one wrote.
+    auto began = fs::file_time_type::clock::now() - 10s;
     const auto written_now = [&](const fs::path& file) {
-        fs::last_write_time(file, fs::last_write_time(record) + 1ms);
+        began += 1s;
+        fs::last_write_time(record, began);
+        fs::last_write_time(file, began + 1ms);
     };
     const auto owners = [&] {
         std::map<std::string, std::string> out;
