@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "bridge_session.h"
@@ -354,10 +355,20 @@ TEST(RunOwnership, AQuestionFromARunBeingStoppedNeverReachesThePage) {
         if (answers.size() >= 2) break;
     }
     ASSERT_EQ(answers.size(), 2u) << answers;
-    EXPECT_EQ(answers[0]["payload"], (json{{"promptId", "soru-durdurulan"}, {"value", nullptr}}));
-    EXPECT_EQ(answers[1]["payload"], (json{{"promptId", "soru-adsiz"}, {"value", nullptr}}));
+    // Each question is answered on its own, so the two answers may reach the engine in either order.
+    std::set<json> answered;
+    for (const json& answer : answers) answered.insert(answer["payload"]);
+    EXPECT_EQ(answered, (std::set<json>{{{"promptId", "soru-durdurulan"}, {"value", nullptr}},
+                                        {{"promptId", "soru-adsiz"}, {"value", nullptr}}}));
     // Told to stop as she left, and again before each answer, so that the cancel ends the question.
     EXPECT_EQ(requests_received(bridge, "automation.cancel").size(), 1u + answers.size());
+    std::size_t cancels = 0, answered_so_far = 0;
+    for (const json& request : bridge.standin("standin.requests", json::object()).value) {
+        if (request["type"] == "automation.cancel") ++cancels;
+        if (request["type"] != "automation.promptResponse") continue;
+        ++answered_so_far;
+        EXPECT_GE(cancels, 1u + answered_so_far) << "an answer went before the cancel that closes its question";
+    }
     ASSERT_TRUE(bridge.end_engine());
     EXPECT_TRUE(bridge.answer(run));
 }
