@@ -2954,6 +2954,15 @@ std::string with_values_masked(std::string_view text, std::span<const std::pair<
     return out;
 }
 
+// A rule's answer: `text` with each of `values` masked written into `out`, or false (nothing written) when the rule
+// found none.
+bool masked_values(std::string_view text, std::span<const std::pair<std::size_t, std::size_t>> values,
+                   std::string& out) {
+    if (values.empty()) return false;
+    out = with_values_masked(text, values);
+    return true;
+}
+
 // The values the phrase gives in `text` (`lower` being `text` in small ASCII letters), in order: a phrase standing
 // inside the value before it gives none.
 std::vector<std::pair<std::size_t, std::size_t>> phrase_values(std::string_view text, std::string_view lower,
@@ -3132,9 +3141,7 @@ bool table_cells(std::string_view text, std::string& out) {
         if (end == text.size()) break;
         line = after_line_break(text, end);
     }
-    if (values.empty()) return false;
-    out = with_values_masked(text, values);
-    return true;
+    return masked_values(text, values, out);
 }
 
 // Rule Y: a YAML block scalar under a name holding a key word ("password: |", "db_password: >-"): the lines more
@@ -3217,9 +3224,7 @@ bool yaml_blocks(std::string_view text, std::string& out) {
         if (body_end == text.size()) break;
         line = after_line_break(text, body_end);
     }
-    if (values.empty()) return false;
-    out = with_values_masked(text, values);
-    return true;
+    return masked_values(text, values, out);
 }
 
 // Rule N2: a pair printed with its value first, the quoted value then its name on the same line:
@@ -3251,9 +3256,7 @@ bool value_first_pairs(std::string_view text, std::string& out) {
             if (pair_ends_at(text, pos) || pair_member_end(text, pos, value_words) != std::string_view::npos) break;
         }
     }
-    if (values.empty()) return false;
-    out = with_values_masked(text, values);
-    return true;
+    return masked_values(text, values, out);
 }
 
 // Rule M: the value of a multipart form's part named with a key word: "Content-Disposition: form-data;
@@ -3293,9 +3296,7 @@ bool form_data_values(std::string_view text, std::string& out) {
         values.emplace_back(after, end);
         at = end - 1;
     }
-    if (values.empty()) return false;
-    out = with_values_masked(text, values);
-    return true;
+    return masked_values(text, values, out);
 }
 
 // Rule F: the value of a form field whose name ends with a bracketed key word: login[password]=x, user[api_key]=x
@@ -3333,9 +3334,7 @@ bool bracketed_field_values(std::string_view text, std::string& out) {
         values.emplace_back(start, end);
         open = end - 1;
     }
-    if (values.empty()) return false;
-    out = with_values_masked(text, values);
-    return true;
+    return masked_values(text, values, out);
 }
 
 // Rule S: the quoted value given to a setter named "set" and a key word with its tail, the name's first letter a
@@ -3377,9 +3376,7 @@ bool setter_values(std::string_view text, std::string& out) {
         values.emplace_back(start, end);
         at = end;
     }
-    if (values.empty()) return false;
-    out = with_values_masked(text, values);
-    return true;
+    return masked_values(text, values, out);
 }
 
 // Rule Q: a quoted name holding a key word and the quoted value after it in a call's arguments, a list or an
@@ -3434,9 +3431,7 @@ bool quoted_name_values(std::string_view text, std::string& out) {
         values.emplace_back(start, end);
         open = end - 1;  // (its closing quote may open a name)
     }
-    if (values.empty()) return false;
-    out = with_values_masked(text, values);
-    return true;
+    return masked_values(text, values, out);
 }
 
 // Rules X: the text of an element named with a key word and its tail (after words of [A-Za-z0-9] each ending in
@@ -3548,9 +3543,7 @@ bool key_element_texts(std::string_view text, std::string& out, ElementForm form
         values.emplace_back(start, end);
         open = end - 1;
     }
-    if (values.empty()) return false;
-    out = with_values_masked(text, values);
-    return true;
+    return masked_values(text, values, out);
 }
 
 // Rule O: the password of an Oracle "thin" address, "thin:user/password@host" (oracle_thin_passwords, before the
@@ -3575,9 +3568,7 @@ bool oracle_thin_passwords(std::string_view text, std::string& out) {
         values.emplace_back(user + 1, end);
         at = end - 1;
     }
-    if (values.empty()) return false;
-    out = with_values_masked(text, values);
-    return true;
+    return masked_values(text, values, out);
 }
 
 // Rule K: the private lines of a PuTTY key file, the run of base64 lines under its "Private-Lines: N" line, the
@@ -3623,9 +3614,7 @@ bool putty_private_lines(std::string_view text, std::string& out) {
         }
         values.emplace_back(body, end);
     }
-    if (values.empty()) return false;
-    out = with_values_masked(text, values);
-    return true;
+    return masked_values(text, values, out);
 }
 
 // Rule O2: the password of "user/password[@service]" given to an Oracle client on its command line or at its
@@ -3694,9 +3683,7 @@ bool oracle_client_passwords(std::string_view text, std::string& out) {
         values.emplace_back(password, end);
         at = end - 1;
     }
-    if (values.empty()) return false;
-    out = with_values_masked(text, values);
-    return true;
+    return masked_values(text, values, out);
 }
 
 }  // namespace
