@@ -172,6 +172,12 @@ TEST(HeldLines, AValueOnALaterLineIsScrubbedWithItsName) {
               (std::vector<std::string>{"Authorization: Basic\n  [REDACTED-SECRET]", "istek gitti"}));
     // The text ends before the value comes: the name is written alone.
     EXPECT_EQ(held_writes({"token:"}), (std::vector<std::string>{"token:"}));
+    // A multi-line string's text and a variable's default come lines below their name.
+    EXPECT_EQ(held_writes({"password = '''", "Gizli-42", "'''", "port = 5432"}),
+              (std::vector<std::string>{"password = '''[REDACTED-SECRET]'''", "port = 5432"}));
+    EXPECT_EQ(held_writes({"variable \"db_password\" {", "  type = string", "  default = \"Gizli-42\"", "}"}),
+              (std::vector<std::string>{
+                  "variable \"db_password\" {\n  type = string\n  default = \"[REDACTED-SECRET]\"", "}"}));
 
     std::vector<std::string> key = {"anahtar dosyası:", "-----BEGIN PRIVATE KEY-----"};
     for (int i = 0; i < 30; ++i)

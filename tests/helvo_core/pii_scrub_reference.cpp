@@ -451,9 +451,57 @@ std::vector<Rule> build_rules() {
                                key, tail),
          "${keep}[REDACTED-SECRET]"},
         // The quoted value given to a setter named with a key word: user.setPassword("x"), SetSifre('x').
-        {defines + fmt::format(R"((?<keep>(?<![A-Za-z0-9_]|[^\x00-\x7F])[sS]et(?=[A-Z]){0}{1}?\([ \t]*+(?<sq>["'])))"
-                               R"((?!{2}\k<sq>)[^"'\r\n]++(?=\k<sq>))",
-                               key, tail, ascii_caseless_alternatives({"true", "false", "null"})),
+        {defines +
+             fmt::format(
+                 R"((?<keep>(?<![A-Za-z0-9_]|[^\x00-\x7F])[sS]et(?=[A-Z])(?:[A-Za-z0-9]*?[a-z0-9](?=[A-Z]))?{0}{1}?)"
+                 R"(\([ \t]*+(?<sq>["'])))"
+                 R"((?!{2}\k<sq>)[^"'\r\n]++(?=\k<sq>))",
+                 key, tail, ascii_caseless_alternatives({"true", "false", "null"})),
+         "${keep}[REDACTED-SECRET]"},
+        // A Dockerfile's ENV line naming a key word: "ENV PGPASSWORD x".
+        {defines + fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+ENV[ \t]++(?:[A-Za-z0-9_.\-]|[^\x00-\x7F])*?{0}{1}?)"
+                               R"([ \t]++)(?=[^ \t\r\n=])[^\r\n]++)",
+                               key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        // SQL's SET PASSWORD FOR user = 'x'.
+        {fmt::format(R"((?<keep>(?<![A-Za-z0-9_]){0}[ \t]++{1}[ \t]++{2}[ \t]++[^=\r\n]*+=[ \t]*+(?<lq>["'])))"
+                     R"([^"'\r\n]++(?=\k<lq>))",
+                     ascii_caseless("set"), ascii_caseless("password"), ascii_caseless("for")),
+         "${keep}[REDACTED-SECRET]"},
+        // A TOML multi-line string under a key word's name: password = """x""", '''x''' across lines.
+        {defines + fmt::format(R"((?<keep>(?<![A-Za-z0-9_.\-]|[^\x00-\x7F])(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?)"
+                               R"([ \t]*+=[ \t]*+(?<tq>"""|'''))(?:(?!\k<tq>)[\s\S])++(?=\k<tq>))",
+                               key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        // A deployment plan's change: ~ password = "old" -> "new" (the new value; the old one is the key's value).
+        {defines + fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+[~+\-][ \t]++(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?)"
+                               R"([ \t]*+=[ \t]*+"[^"\r\n]*+"[ \t]*+->[ \t]*+")[^"\r\n]++(?="))",
+                               key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        // A Terraform variable named with a key word: the default in its block.
+        {defines + fmt::format(R"((?<keep>(?<![^\r\n])[ \t]*+variable[ \t]++"(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?")"
+                               R"([ \t]*+\{{[^}}]*?(?<![^\r\n])[ \t]*+default[ \t]*+=[ \t]*+")[^"'\r\n]++(?="))",
+                               key, tail),
+         "${keep}[REDACTED-SECRET]"},
+        // A password field's value: {"type":"password","value":"x"}, <input type="password" value="x">.
+        {fmt::format(R"((?<keep>[{{<](?=[^{{}}<>]*?(?<![A-Za-z0-9_])["']?type["']?[ \t]*+[:=][ \t]*+["']?{0})"
+                     R"((?![A-Za-z0-9_]))[^{{}}<>]*?(?<![A-Za-z0-9_])["']?value["']?[ \t]*+[:=][ \t]*+(?<wq>["'])))"
+                     R"([^"'\r\n]++(?=\k<wq>))",
+                     ascii_caseless("password")),
+         "${keep}[REDACTED-SECRET]"},
+        // Names that are a secret's only before a separator: psk="x", Gizli: x, "gizliSoruCevabi": "x".
+        {fmt::format(
+             R"((?<keep>(?<![A-Za-z0-9_.\-]|[^\x00-\x7F])(?<nq>["']?))"
+             R"((?:(?:[A-Za-z0-9]++[_.\-])*+{0}|{1}(?:[_.\- ]?{2}[_.\- ]?{3})?)\k<nq>[ \t]*+[:=][ \t]*+(?<gq>["'])?))"
+             R"((?(<gq>)[^"'\r\n]++(?=\k<gq>)|(?!["'])(?!(?:{4})(?![A-Za-z0-9_]))[^\r\n]++))",
+             word_pattern("psk"), word_pattern("gizli"), word_pattern("soru"), word_pattern("cevabi"),
+             [] {
+                 std::string literals;
+                 for (std::string_view word : {"true", "false", "null", "yes", "no", "evet", "hayir"}) {
+                     literals += (literals.empty() ? "" : "|") + word_pattern(word);
+                 }
+                 return literals;
+             }()),
          "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
@@ -484,8 +532,10 @@ std::vector<Rule> build_rules() {
                  R"((?<keep><key>[ \t]*+(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?[ \t]*+</key>[ \t\r\n]*+<string>)[^<\r\n]++)",
                  key, tail),
          "${keep}[REDACTED-SECRET]"},
-        {defines + fmt::format(R"((?<keep><(?:[A-Za-z0-9]++[_.\-])*+{0}{1}?>[ \t\r\n]*+<{2}>)[^<\r\n]++)", key, tail,
-                               ascii_caseless("value")),
+        // (the value element's parent also after a name's words glued in camel case: AdministratorPassword)
+        {defines + fmt::format(R"((?<keep><(?:[A-Za-z0-9]++[_.\-])*+(?:[A-Za-z0-9]*?[a-z0-9](?=[A-Z]))?{0}{1}?>)"
+                               R"([ \t\r\n]*+<{2}>)[^<\r\n]++)",
+                               key, tail, ascii_caseless("value")),
          "${keep}[REDACTED-SECRET]"},
         // A pair whose name holds a key word: its value goes, wherever in the pair it stands (the same object or
         // element, at most four line breaks on, no other pair's name between).

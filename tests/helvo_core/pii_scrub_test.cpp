@@ -946,6 +946,9 @@ TEST(ScrubPii, ElementTextsInCdataOnTheirOwnLineAndInPlists) {
         {"a value element on the same line", "<db.password><value>Gizli 123</value></db.password>",
          "<db.password><value>[REDACTED-SECRET]</value></db.password>"},
         {"a value element under another name", "<Theme>\n  <Value>dark</Value>", "<Theme>\n  <Value>dark</Value>"},
+        {"a value element under a name whose words are glued", "<AdministratorPassword><Value>Gizli 123</Value>",
+         "<AdministratorPassword><Value>[REDACTED-SECRET]</Value>"},
+        {"glued words naming no secret", "<DisplayName><Value>Ayşe</Value>", "<DisplayName><Value>Ayşe</Value>"},
         {"a plist's other key", "<key>Label</key><string>hbys</string>",
          "<key>[REDACTED-SECRET]</key><string>hbys</string>"},
         {"an element only holding a key word", "<hasPassword>\n  evet", "<hasPassword>\n  evet"},
@@ -989,12 +992,70 @@ TEST(ScrubPii, SettersNamedWithAKeyWord) {
          "client.setApiKey( '[REDACTED-SECRET]' )"},
         {"a capitalised setter, a Turkish key word", "k.SetSifre(\"Bahar*26\")", "k.SetSifre(\"[REDACTED-SECRET]\")"},
         {"a name's tail", "setPasswordHbys(\"x y\")", "setPasswordHbys(\"[REDACTED-SECRET]\")"},
+        {"a name's words before the key word", "cfg.setDbPassword(\"Gizli.123\")",
+         "cfg.setDbPassword(\"[REDACTED-SECRET]\")"},
+        {"a key word inside a word after a name's word stays", "setUserBypass(\"x\") setCompass(\"N\")",
+         "setUserBypass(\"x\") setCompass(\"N\")"},
         {"a literal stays", "setPasswordVisible(\"true\")", "setPasswordVisible(\"true\")"},
         {"another setter stays", "setUserName(\"rapor\")", "setUserName(\"rapor\")"},
         {"a word ending in set is no setter", "resetPassword(\"x\") reset", "resetPassword(\"x\") reset"},
         {"an unquoted argument stays", "setPassword(sifre)", "setPassword(sifre)"},
     };
     expect_scrubbed(cases);
+}
+
+// Values that settings files, statements and forms give under a secret's name in forms of their own: a
+// Dockerfile's ENV, SQL's SET PASSWORD, TOML's multi-line strings, a deployment plan's change, a Terraform
+// variable's default, a form's password field, and names that are a secret's only before a separator.
+TEST(ScrubPii, SecretsInSettingsFilesStatementsAndForms) {
+    const ScrubCase cases[] = {
+        {"a Dockerfile's ENV", "ENV PGPASSWORD S3cr3t$whv\nENV PGUSER lis",
+         "ENV PGPASSWORD [REDACTED-SECRET]\nENV PGUSER lis"},
+        {"an ENV naming no secret", "ENV PATH /usr/local/bin", "ENV PATH /usr/local/bin"},
+        {"SET PASSWORD FOR", "SET PASSWORD FOR 'lis'@'%' = 'yaz2026kis';",
+         "SET PASSWORD FOR 'lis'@'%' = '[REDACTED-SECRET]';"},
+        {"a TOML multi-line string", "[database]\npassword = \"\"\"Mavi.Deniz\"\"\"\nuser = \"lis\"",
+         "[database]\npassword = \"\"\"[REDACTED-SECRET]\"\"\"\nuser = \"lis\""},
+        {"a literal multi-line string across lines", "db_password = '''\nHastane2026!\n'''\nport = 5432",
+         "db_password = '''[REDACTED-SECRET]'''\nport = 5432"},
+        {"a multi-line string never closed", "password = \"\"\"\nHastane2026!", "password = \"\"\"\nHastane2026!"},
+        {"a multi-line string under another name", "aciklama = \"\"\"\nŞifre politikası\n\"\"\"",
+         "aciklama = \"\"\"\nŞifre politikası\n\"\"\""},
+        {"a plan's change, both values", "  ~ password = \"eskiDeger\" -> \"Zeynep_1985\"",
+         "  ~ password = \"[REDACTED-SECRET]\" -> \"[REDACTED-SECRET]\""},
+        {"a plan's change of another setting", "  ~ instance_type = \"t3.small\" -> \"t3.large\"",
+         "  ~ instance_type = \"t3.small\" -> \"t3.large\""},
+        {"a Terraform variable's default",
+         "variable \"db_password\" {\n  type    = string\n  default = \"Kx9#mP2q\"\n}",
+         "variable \"db_password\" {\n  type    = string\n  default = \"[REDACTED-SECRET]\"\n}"},
+        {"another variable's default, and a default past the block",
+         "variable \"region\" {\n  default = \"eu\"\n}\nvariable \"api_token\" {\n}\n  default = \"x\"",
+         "variable \"region\" {\n  default = \"eu\"\n}\nvariable \"api_token\" {\n}\n  default = \"x\""},
+        {"a form's password field", R"({"id":"txtSifre","type":"password","value":"S3cr3t$j"})",
+         R"({"id":"txtSifre","type":"password","value":"[REDACTED-SECRET]"})"},
+        {"the value before the type, in a tag", R"(<input value='Gizli.1' type="PASSWORD">)",
+         R"(<input value='[REDACTED-SECRET]' type="PASSWORD">)"},
+        {"another field's value", R"({"type":"text","value":"ayse"},{"type":"password"})",
+         R"({"type":"text","value":"ayse"},{"type":"password"})"},
+        {"a field's type naming more than a password", R"({"type":"passwordConfirm","value":"x"})",
+         R"({"type":"passwordConfirm","value":"x"})"},
+    };
+    expect_scrubbed(cases);
+    // "gizli" (secret) and "psk" name a secret only before a separator; in a sentence they are words.
+    const ScrubCase separated[] = {
+        {"a Turkish label", "Gizli: Pamuk.2019", "Gizli: [REDACTED-SECRET]"},
+        {"a secret question's answer", R"({"gizliSoruCevabi": "Pamukkedi"})",
+         R"({"gizliSoruCevabi": "[REDACTED-SECRET]"})"},
+        {"the answer's words apart", "Gizli soru cevabı: Pamukkedi", "Gizli soru cevabı: [REDACTED-SECRET]"},
+        {"a network's key, quoted", "network={\n\tssid=\"Hastane\"\n\tpsk=\"hbys1234\"\n}",
+         "network={\n\tssid=\"Hastane\"\n\tpsk=\"[REDACTED-SECRET]\"\n}"},
+        {"a network's key after a name's word", "wpa_psk=hbys 1234", "wpa_psk=[REDACTED-SECRET]"},
+        {"a yes or no stays", "Gizli: Hayır\nGİZLİ = true", "Gizli: Hayır\nGİZLİ = true"},
+        {"a security mode", "Güvenlik: WPA2-PSK (AES)", "Güvenlik: WPA2-PSK (AES)"},
+        {"prose", "Gizli bilgi içermez, gizli sekme açıldı", "Gizli bilgi içermez, gizli sekme açıldı"},
+        {"a longer word", "gizlilik: kvkk", "gizlilik: kvkk"},
+    };
+    expect_scrubbed(separated);
 }
 
 // JSON inside a JSON string (a request body logged as text): the quotes around the key word and the value are

@@ -73,15 +73,36 @@
 //   X. the text of an element named with a key word and its tail (after words of [A-Za-z0-9] each ending in "_",
 //      "." or "-"), one form after the other: in CDATA right after it (to "]]>" or EOL), on a line of its own below
 //      it (to "<" or EOL), a plist's <string> after <key>NAME</key>, and a <value> child right after it (after
-//      blanks and line breaks or none; its text to "<" or EOL) (key_element_texts, before the scan)
+//      blanks and line breaks or none, the name also after words glued in camel case as for S: AdministratorPassword;
+//      its text to "<" or EOL) (key_element_texts, before the scan)
 //                                                                                  -> [REDACTED-SECRET]
 //   F. a form field's value under a bracketed name that is a key word and its tail (after words of [A-Za-z0-9] each
 //      ending in "_", "." or "-"): (?<keep>(?<=[A-Za-z0-9_])\[NAME\]=)(?!=)[^ \t\r\n&]++ ("login[password]=x")
 //      (bracketed_field_values, before the scan)                                   -> keep, [REDACTED-SECRET]
-//   S. the quoted value given to a setter: (?<keep>(?<![A-Za-z0-9_]|[^\x00-\x7F])[sS]et(?=[A-Z])NAME\([ \t]*+(?<q>["']))
-//      (?!(?:true|false|null)\k<q>)[^"'\r\n]++(?=\k<q>), NAME a key word and its tail, the literals in either ASCII
-//      case ("user.setPassword(\"x\")", "SetSifre('x')") (setter_values, before the scan)
+//   S. the quoted value given to a setter: (?<keep>(?<![A-Za-z0-9_]|[^\x00-\x7F])[sS]et(?=[A-Z])CAMEL?NAME\([ \t]*+
+//      (?<q>["']))(?!(?:true|false|null)\k<q>)[^"'\r\n]++(?=\k<q>), NAME a key word and its tail, CAMEL the words
+//      glued before it, [A-Za-z0-9]*?[a-z0-9](?=[A-Z]), the literals in either ASCII case ("user.setPassword(\"x\")",
+//      "SetSifre('x')", "setDbPassword(\"x\")") (setter_values, before the scan)  -> keep, [REDACTED-SECRET]
+//   Then, on text decoded first when it is not valid UTF-8, one after the other (before the scan), NAME being a key
+//   word and its tail after words of [A-Za-z0-9] each ending in "_", "." or "-":
+//   E. a Dockerfile's ENV: (?<keep>(?<![^\r\n])[ \t]*+ENV[ \t]++(?:[A-Za-z0-9_.-]|[^\x00-\x7F])*?K T?[ \t]++)
+//      (?=[^ \t\r\n=])[^\r\n]++ ("ENV PGPASSWORD x") (dockerfile_env_values)      -> keep, [REDACTED-SECRET]
+//   L. (?<keep>(?<![A-Za-z0-9_])SET[ \t]++PASSWORD[ \t]++FOR[ \t]++[^=\r\n]*+=[ \t]*+(?<q>["']))[^"'\r\n]++(?=\k<q>),
+//      the words in either ASCII case (set_password_statements)                  -> keep, [REDACTED-SECRET]
+//   3. a TOML multi-line string: (?<keep>(?<![A-Za-z0-9_.-]|[^\x00-\x7F])NAME[ \t]*+=[ \t]*+(?<q>"""|'''))
+//      (?:(?!\k<q>)[\s\S])++(?=\k<q>), across lines (triple_quoted_values)          -> keep, [REDACTED-SECRET]
+//   D. a deployment plan's change, the new value: (?<keep>(?<![^\r\n])[ \t]*+[~+-][ \t]++NAME[ \t]*+=[ \t]*+
+//      "[^"\r\n]*+"[ \t]*+->[ \t]*+")[^"\r\n]++(?=") (plan_change_values)          -> keep, [REDACTED-SECRET]
+//   H. a Terraform variable's default: (?<keep>(?<![^\r\n])[ \t]*+variable[ \t]++"NAME"[ \t]*+\{[^}]*?(?<![^\r\n])
+//      [ \t]*+default[ \t]*+=[ \t]*+")[^"'\r\n]++(?=") (hcl_variable_defaults)       -> keep, [REDACTED-SECRET]
+//   W. a form's password field: from "{" or "<", before the next of {}<>, a member or attribute "type" whose value
+//      is "password" (in either ASCII case, a whole word), and the first member or attribute "value" with a quoted
+//      value, each name after no [A-Za-z0-9_], quoted or not, then [ \t]*+[:=][ \t]*+ (password_field_values)
 //                                                                                  -> keep, [REDACTED-SECRET]
+//   G. names that are a secret's only before a separator: (?<keep>(?<![A-Za-z0-9_.-]|[^\x00-\x7F])(?<n>["']?)(?:WORDS
+//      psk|gizli(?:[_.\- ]?soru[_.\- ]?cevabi)?)\k<n>[ \t]*+[:=][ \t]*+) then a quoted run to its quote, or the rest
+//      of the line not starting with a quote nor a literal (true false null yes no evet hayir, a whole word), the
+//      words folded (separated_key_values)                                       -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -3112,6 +3133,22 @@ bool is_key_name(std::string_view text, std::size_t start, std::size_t end) {
     return key_word_with_tail_before(text, end, start, before) == start;
 }
 
+// Whether [start, end) of `text` is a key word and the tail of its name, after nothing or after ASCII letters and
+// digits whose last is small or a digit, the key word's first letter a capital ("DbPassword",
+// "AdministratorPassword"; not "Bypass").
+bool is_camel_key_name(std::string_view text, std::size_t start, std::size_t end) {
+    if (is_key_name(text, start, end)) return true;
+    if (start >= end) return false;
+    const std::size_t key = key_word_with_tail_before(text, end, start);
+    if (key == std::string_view::npos || key == start || text[key] < 'A' || text[key] > 'Z') return false;
+    const char last = text[key - 1];
+    if (!(last >= 'a' && last <= 'z') && !is_ascii_digit(last)) return false;
+    for (std::size_t at = start; at < key; ++at) {
+        if (!is_ascii_letter(text[at]) && !is_ascii_digit(text[at])) return false;
+    }
+    return true;
+}
+
 // Rule T: a table's row, a line starting with "|" after blanks: the text of the first cell that follows a cell
 // holding a key word alone (with its name's tail, between blanks), the row's pipes and blanks around it kept
 // ("| password | x |"). A pipe inside a line ("grep password | wc") is no table. False when there is none.
@@ -3370,7 +3407,7 @@ bool setter_values(std::string_view text, std::string& out) {
         std::size_t end = start;
         while (end < text.size() && !is_quote_byte(text[end]) && text[end] != '\r' && text[end] != '\n') ++end;
         if (end == start || end == text.size() || text[end] != text[open] || is_literal(start, end) ||
-            !is_key_name(text, name, paren)) {
+            !is_camel_key_name(text, name, paren)) {
             continue;
         }
         values.emplace_back(start, end);
@@ -3470,7 +3507,9 @@ std::size_t key_element_name_end(std::string_view text, std::size_t open, Elemen
         while (after < text.size() && is_blank(text[after])) ++after;
         if (after == text.size() || (text[after] != '\r' && text[after] != '\n')) return std::string_view::npos;
     }
-    if (!is_key_name(text, name, end)) return std::string_view::npos;
+    if (form == ElementForm::value_child ? !is_camel_key_name(text, name, end) : !is_key_name(text, name, end)) {
+        return std::string_view::npos;
+    }
     return end;
 }
 
@@ -3686,6 +3725,347 @@ bool oracle_client_passwords(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// ---- Rules E, L, 3, D, H, W and G: values that settings files, statements and forms give under a secret's name
+
+// The end of the line at `pos` (before "\r" or "\n").
+std::size_t line_text_end_from(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && text[pos] != '\r' && text[pos] != '\n') ++pos;
+    return pos;
+}
+
+// Past blanks from `pos`.
+std::size_t past_blanks(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && is_blank(text[pos])) ++pos;
+    return pos;
+}
+
+// Whether `pos` starts a line of `text`.
+bool at_line_start(std::string_view text, std::size_t pos) {
+    return pos == 0 || text[pos - 1] == '\r' || text[pos - 1] == '\n';
+}
+
+// The end of a name at `pos` that is a key word and its tail after words of [A-Za-z0-9] each ending in "_", "." or
+// "-" ("db_password", "wifi.psk" is none), its run of ASCII name characters and any beyond ASCII; npos otherwise.
+std::size_t key_name_end(std::string_view text, std::size_t pos) {
+    std::size_t name = pos;
+    for (;;) {
+        std::size_t word = name;
+        while (word < text.size() && (is_ascii_letter(text[word]) || is_ascii_digit(text[word]))) ++word;
+        if (word == name || word == text.size() || (text[word] != '_' && text[word] != '.' && text[word] != '-')) break;
+        name = word + 1;
+    }
+    std::size_t end = name;
+    while (end < text.size() && (is_name_tail_byte(text[end]) || static_cast<unsigned char>(text[end]) >= 0x80)) ++end;
+    return is_key_name(text, name, end) ? end : std::string_view::npos;
+}
+
+// The end of a quoted run opened at `open` (its quote's place): to the same quote, holding no quote of either kind
+// and no line break, not empty; npos otherwise.
+std::size_t quoted_run_end(std::string_view text, std::size_t open) {
+    if (open >= text.size() || !is_quote_byte(text[open])) return std::string_view::npos;
+    std::size_t end = open + 1;
+    while (end < text.size() && !is_quote_byte(text[end]) && text[end] != '\r' && text[end] != '\n') ++end;
+    if (end == open + 1 || end == text.size() || text[end] != text[open]) return std::string_view::npos;
+    return end;
+}
+
+// Rule E: a Dockerfile's "ENV NAME value" at a line's start (after blanks), the name a key word and its tail after
+// any name characters (ASCII [A-Za-z0-9_.-] and any beyond ASCII: "ENV PGPASSWORD x"): the value, to the line's end, not starting with "=". False when there is none.
+bool dockerfile_env_values(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = text.find("ENV"); at != std::string_view::npos; at = text.find("ENV", at + 1)) {
+        std::size_t line = at;
+        while (line > 0 && is_blank(text[line - 1])) --line;
+        if (!at_line_start(text, line)) continue;
+        const std::size_t name = past_blanks(text, at + 3);
+        if (name == at + 3) continue;
+        std::size_t name_end = name;
+        while (name_end < text.size() &&
+               (is_name_tail_byte(text[name_end]) || static_cast<unsigned char>(text[name_end]) >= 0x80)) {
+            ++name_end;
+        }
+        const std::size_t value = past_blanks(text, name_end);
+        if (name_end == name || value == name_end || value == text.size() || text[value] == '=' ||
+            text[value] == '\r' || text[value] == '\n' ||
+            key_word_with_tail_before(text, name_end, name, text[name - 1]) == std::string_view::npos) {
+            continue;
+        }
+        values.emplace_back(value, line_text_end_from(text, value));
+        at = values.back().second;
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule L: the password an SQL statement "SET PASSWORD FOR user = 'x'" gives (the words in either ASCII case, after
+// no name character): the quoted value after the first "=" on the line. False when there is none.
+bool set_password_statements(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = 0; at + 3 < text.size(); ++at) {
+        if ((text[at] != 's' && text[at] != 'S') || !equals_ascii_caseless_at(text, at, "set") ||
+            (at > 0 && is_identifier_byte(text[at - 1]))) {
+            continue;
+        }
+        std::size_t pos = past_blanks(text, at + 3);
+        if (pos == at + 3 || !equals_ascii_caseless_at(text, pos, "password")) continue;
+        const std::size_t after_password = pos + 8;
+        pos = past_blanks(text, after_password);
+        if (pos == after_password || !equals_ascii_caseless_at(text, pos, "for")) continue;
+        const std::size_t after_for = pos + 3;
+        pos = past_blanks(text, after_for);
+        if (pos == after_for) continue;
+        while (pos < text.size() && text[pos] != '=' && text[pos] != '\r' && text[pos] != '\n') ++pos;
+        if (pos == text.size() || text[pos] != '=') {
+            at = pos - 1;
+            continue;
+        }
+        const std::size_t open = past_blanks(text, pos + 1);
+        const std::size_t end = quoted_run_end(text, open);
+        if (end == std::string_view::npos) {
+            at = pos;
+            continue;
+        }
+        values.emplace_back(open + 1, end);
+        at = end;
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule 3: a TOML multi-line string under a name that is a key word and its tail: NAME = """x""" or '''x''', the
+// text between the quotes across lines. A string never closed is none. False when there is none.
+bool triple_quoted_values(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    // (once a kind of quotes is never closed after a place, it is closed after no later place)
+    bool unclosed[2] = {false, false};
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (!is_ascii_letter(c) && !is_ascii_digit(c) && static_cast<unsigned char>(c) < 0x80) continue;
+        if (at > 0 && (is_name_tail_byte(text[at - 1]) || static_cast<unsigned char>(text[at - 1]) >= 0x80)) continue;
+        const std::size_t name_end = key_name_end(text, at);
+        if (name_end == std::string_view::npos) continue;
+        std::size_t pos = past_blanks(text, name_end);
+        if (pos == text.size() || text[pos] != '=') continue;
+        pos = past_blanks(text, pos + 1);
+        const std::string_view quotes = text.substr(pos, 3);
+        if (quotes != R"(""")" && quotes != "'''") continue;
+        bool& never_closed = unclosed[quotes[0] == '"' ? 0 : 1];
+        if (never_closed) continue;
+        const std::size_t close = text.find(quotes, pos + 3);
+        if (close == std::string_view::npos) {
+            never_closed = true;
+            continue;
+        }
+        if (close > pos + 3) values.emplace_back(pos + 3, close);
+        at = close + 2;
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule D: the new value of a change a deployment plan prints, "~ NAME = "old" -> "new"" (a line starting, after
+// blanks, with "~", "+" or "-" and a blank; NAME a key word and its tail): the new value. (The old one is rule 6's.)
+// False when there is none.
+bool plan_change_values(std::string_view text, std::string& out) {
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t line = 0; line < text.size();) {
+        const std::size_t line_end = line_text_end_from(text, line);
+        const std::size_t mark = past_blanks(text, line);
+        const std::size_t name = past_blanks(text, mark + 1);
+        if (mark < line_end && (text[mark] == '~' || text[mark] == '+' || text[mark] == '-') && name > mark + 1) {
+            const std::size_t name_end = key_name_end(text, name);
+            std::size_t pos = name_end == std::string_view::npos ? line_end : past_blanks(text, name_end);
+            if (pos < line_end && text[pos] == '=') {
+                const std::size_t old_open = past_blanks(text, pos + 1);
+                std::size_t old_end = old_open < line_end && text[old_open] == '"' ? old_open + 1 : line_end;
+                while (old_end < line_end && text[old_end] != '"') ++old_end;
+                pos = old_end < line_end ? past_blanks(text, old_end + 1) : line_end;
+                if (pos + 1 < line_end && text.substr(pos, 2) == "->") {
+                    const std::size_t open = past_blanks(text, pos + 2);
+                    std::size_t end = open < line_end && text[open] == '"' ? open + 1 : line_end;
+                    while (end < line_end && text[end] != '"') ++end;
+                    if (end < line_end && end > open + 1) values.emplace_back(open + 1, end);
+                }
+            }
+        }
+        line = line_end == text.size() ? line_end : after_line_break(text, line_end);
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule H: the default of a Terraform variable named with a key word and its tail: variable "NAME" { … default =
+// "x" … }, the first line below the "{" and before the block's "}" that starts (after blanks) with "default", blanks,
+// "=", blanks and a quoted value. False when there is none.
+bool hcl_variable_defaults(std::string_view text, std::string& out) {
+    constexpr std::size_t npos = std::string_view::npos;
+    // The value of a default line starting at `pos`, or {npos, npos}.
+    const auto default_value = [&](std::size_t pos) -> std::pair<std::size_t, std::size_t> {
+        pos = past_blanks(text, pos);
+        if (!text.substr(pos).starts_with("default")) return {npos, npos};
+        pos = past_blanks(text, pos + 7);
+        if (pos == text.size() || text[pos] != '=') return {npos, npos};
+        pos = past_blanks(text, pos + 1);
+        const std::size_t end = pos < text.size() && text[pos] == '"' ? quoted_run_end(text, pos) : npos;
+        if (end == npos) return {npos, npos};
+        return {pos + 1, end};
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    // (the next "}" and the next default line are looked for forwards only, each from where the last look ended:
+    // the places asked about only grow)
+    std::size_t close = 0;
+    std::size_t line = 0;  // the start of the last line looked at
+    std::pair<std::size_t, std::size_t> found{npos, npos};
+    for (std::size_t at = text.find("variable"); at != npos; at = text.find("variable", at + 1)) {
+        std::size_t line_start = at;
+        while (line_start > 0 && is_blank(text[line_start - 1])) --line_start;
+        if (!at_line_start(text, line_start)) continue;
+        std::size_t pos = past_blanks(text, at + 8);
+        if (pos == at + 8 || pos == text.size() || text[pos] != '"') continue;
+        const std::size_t name_end = key_name_end(text, pos + 1);
+        if (name_end == npos || name_end == text.size() || text[name_end] != '"') continue;
+        pos = past_blanks(text, name_end + 1);
+        if (pos == text.size() || text[pos] != '{') continue;
+        const std::size_t block = pos + 1;
+        // (a block never closed runs to the text's end)
+        if (close < block) close = std::min(text.find('}', block), text.size());
+        if (found.first == npos || line <= block) {
+            if (line < block) line = block;
+            found = {npos, npos};
+            for (;;) {
+                const std::size_t end = line_text_end_from(text, line);
+                if (end == text.size()) break;
+                line = after_line_break(text, end);
+                found = default_value(line);
+                if (found.first != npos) break;
+            }
+        }
+        if (found.first == npos) break;
+        if (found.first > close) continue;
+        values.push_back(found);
+        at = found.second;
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule W: a password field's value in a form's description: in one object or tag (from "{" or "<" to the next of
+// "{", "}", "<" and ">"), a member or attribute "type" whose value is "password" (in either ASCII case), and the
+// first member or attribute "value" with a quoted value: {"type":"password","value":"x"}, <input type="password"
+// value="x">. Each name after no name character, quoted or not, then blanks, ":" or "=", blanks. False when there is
+// none.
+bool password_field_values(std::string_view text, std::string& out) {
+    constexpr std::size_t npos = std::string_view::npos;
+    // Past the member named `name` at `pos` and its separator, or npos.
+    const auto member_end = [&](std::size_t pos, std::string_view name) {
+        if (!text.substr(pos).starts_with(name) || is_identifier_byte(text[pos - 1])) return npos;
+        pos += name.size();
+        if (pos < text.size() && is_quote_byte(text[pos])) ++pos;
+        pos = past_blanks(text, pos);
+        if (pos == text.size() || (text[pos] != ':' && text[pos] != '=')) return npos;
+        return past_blanks(text, pos + 1);
+    };
+    const auto names_a_password = [&](std::size_t pos) {
+        std::size_t value = member_end(pos, "type");
+        if (value == npos) return false;
+        if (value < text.size() && is_quote_byte(text[value])) ++value;
+        return equals_ascii_caseless_at(text, value, "password") &&
+               (value + 8 == text.size() || !is_identifier_byte(text[value + 8]));
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t open = find_byte<'{', '<'>(text, 0); open != npos;) {
+        const std::size_t end = std::min(text.find_first_of("{}<>", open + 1), text.size());
+        bool password = false;
+        for (std::size_t at = open + 1; at < end && !password; ++at) password = text[at] == 't' && names_a_password(at);
+        std::size_t next = end;
+        for (std::size_t at = open + 1; password && at < end; ++at) {
+            const std::size_t value = text[at] == 'v' ? member_end(at, "value") : npos;
+            const std::size_t close = value == npos ? npos : quoted_run_end(text, value);
+            if (close == npos) continue;
+            values.emplace_back(value + 1, close);
+            next = std::max(end, close + 1);
+            break;
+        }
+        open = find_byte<'{', '<'>(text, next);
+    }
+    return masked_values(text, values, out);
+}
+
+// Rule G: a name that is a secret's only before a separator, "psk" (after words of [A-Za-z0-9] each ending in "_",
+// "." or "-": "wpa_psk") and the Turkish "gizli" (secret) alone or as "gizli soru cevabı" (the answer to a secret
+// question; its words apart, glued or joined by "_", "." or "-"), compared on folded letters, after no name
+// character, quoted or not: then blanks, ":" or "=", blanks and the value, a quoted run to its quote or else the
+// rest of the line, not a literal (true false null yes no evet hayır as a whole word). "WPA2-PSK (AES)" and "gizli
+// bilgi" name nothing. False when there is none.
+constexpr std::string_view separated_key_literals[] = {"true", "false", "null", "yes", "no", "evet", "hayir"};
+
+bool separated_key_values(std::string_view text, std::string& out) {
+    constexpr std::size_t npos = std::string_view::npos;
+    // Past one of "_", ".", "-" or a blank at `pos`, or `pos`.
+    const auto joint_end = [&](std::size_t pos) {
+        return pos < text.size() && (text[pos] == '_' || text[pos] == '.' || text[pos] == '-' || text[pos] == ' ')
+                   ? pos + 1
+                   : pos;
+    };
+    // The ends of the names at `pos`, the longer first (npos for none).
+    const auto name_ends = [&](std::size_t pos) -> std::array<std::size_t, 2> {
+        std::size_t word = pos;
+        for (std::size_t name = pos;;) {
+            std::size_t end = name;
+            while (end < text.size() && (is_ascii_letter(text[end]) || is_ascii_digit(text[end]))) ++end;
+            if (end == name || end == text.size() || (text[end] != '_' && text[end] != '.' && text[end] != '-')) {
+                word = name;
+                break;
+            }
+            name = end + 1;
+        }
+        const std::size_t psk = folded_word_end(text, word, "psk");
+        const std::size_t gizli = folded_word_end(text, pos, "gizli");
+        if (psk != npos) return {psk, npos};
+        if (gizli == npos) return {npos, npos};
+        std::size_t answer = folded_word_end(text, joint_end(gizli), "soru");
+        if (answer != npos) answer = folded_word_end(text, joint_end(answer), "cevabi");
+        return {answer, gizli};
+    };
+    const auto is_literal = [&](std::size_t pos) {
+        for (std::string_view word : separated_key_literals) {
+            const std::size_t end = folded_word_end(text, pos, word);
+            if (end != npos && (end == text.size() || !is_identifier_byte(text[end]))) return true;
+        }
+        return false;
+    };
+    // The value after the name ending at `end` (its quote `quote` or none), or {npos, npos}.
+    const auto value_after = [&](std::size_t end, char quote) -> std::pair<std::size_t, std::size_t> {
+        if (end == npos) return {npos, npos};
+        if (quote != '\0') {
+            if (end == text.size() || text[end] != quote) return {npos, npos};
+            ++end;
+        }
+        std::size_t pos = past_blanks(text, end);
+        if (pos == text.size() || (text[pos] != ':' && text[pos] != '=')) return {npos, npos};
+        pos = past_blanks(text, pos + 1);
+        if (pos == text.size()) return {npos, npos};
+        if (is_quote_byte(text[pos])) {
+            const std::size_t close = quoted_run_end(text, pos);
+            if (close == npos) return {npos, npos};
+            return {pos + 1, close};
+        }
+        const std::size_t line_end = line_text_end_from(text, pos);
+        if (line_end == pos || is_literal(pos)) return {npos, npos};
+        return {pos, line_end};
+    };
+    const auto is_name_byte = [](char c) { return is_name_tail_byte(c) || static_cast<unsigned char>(c) >= 0x80; };
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (at > 0 && is_name_byte(text[at - 1])) continue;
+        const char quote = is_quote_byte(text[at]) ? text[at] : '\0';
+        const std::size_t name = quote != '\0' ? at + 1 : at;
+        if (name == text.size() || !is_name_byte(text[name])) continue;
+        const auto ends = name_ends(name);
+        auto value = value_after(ends[0], quote);
+        if (value.first == npos) value = value_after(ends[1], quote);
+        if (value.first == npos) continue;
+        values.push_back(value);
+        at = value.second;
+    }
+    return masked_values(text, values, out);
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -3728,6 +4108,19 @@ std::string scrub_pii(std::string_view text) {
     }
     std::string without_setters;
     if (setter_values(text, without_setters)) text = without_setters;
+    // (the rules below read characters: decoded first when the text is not valid UTF-8)
+    std::string decoded_for_settings;
+    if (!utf8::is_valid(text)) {
+        decoded_for_settings = utf8::decode_lossy(text);
+        text = decoded_for_settings;
+    }
+    std::array<std::string, 7> without_settings;
+    constexpr bool (*settings_rules[])(std::string_view, std::string&) = {
+        dockerfile_env_values, set_password_statements, triple_quoted_values, plan_change_values,
+        hcl_variable_defaults, password_field_values,   separated_key_values};
+    for (std::size_t i = 0; i < std::size(settings_rules); ++i) {
+        if (settings_rules[i](text, without_settings[i])) text = without_settings[i];
+    }
     std::string without_thin;
     if (oracle_thin_passwords(text, without_thin)) text = without_thin;
     std::string without_oracle_logins;
@@ -3786,6 +4179,11 @@ bool awaits_secret_value(std::string_view line) {
     }
     // (a plist's string below its key)
     if (line.find("</key>") != std::string_view::npos && taken("<string>Xq1=Yq2Zq3</string>")) return true;
+    // (a multi-line string's text closed below its opening, a variable's default below its opening line)
+    for (std::string_view quotes : {R"(""")", "'''"}) {
+        if (line.find(quotes) != std::string_view::npos && taken(std::string(value) + std::string(quotes))) return true;
+    }
+    if (line.find("variable") != std::string_view::npos && taken("default = \"Xq1=Yq2Zq3\"")) return true;
     // (a block of YAML below its name, indented deeper than the name's line)
     if (find_byte<'|', '>'>(line, 0) == std::string_view::npos) return false;
     std::string indent(line.substr(0, std::min(line.find_first_not_of(" \t"), line.size())));
