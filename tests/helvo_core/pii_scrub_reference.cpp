@@ -200,7 +200,8 @@ std::string inflected_key_word_forms() {
 // characters or days ("Şifre 3 kez yanlış girildi"): the word after the key is none.
 std::string password_verbs() {
     std::vector<std::string> verbs;
-    for (std::string_view verb : {"unut", "degis", "sifirla", "yenile", "hatirla", "kaybet", "kilitle"}) {
+    for (std::string_view verb :
+         {"unut", "degis", "sifirla", "yenile", "hatirla", "kaybet", "kilitle", "goster", "gizle"}) {
         verbs.push_back(word_pattern(verb));
     }
     for (std::string_view word :
@@ -314,8 +315,10 @@ std::vector<Rule> build_rules() {
     const std::string word_char = R"((?:[^\s",;}'\\]|\\+(?![\\"'])))";
     const std::string word_end = R"((?:[\s",;}']|\\+["']|$))";
     // (after a Turkish stem a number goes unless it holds a mark of a date or time)
-    const std::string plain_words = fmt::format(
-        R"((?:\p{{Ll}}+|\p{{Lu}}+)[.:)]?{1}|(?:(?!%w){0})+{1}|\d+[.:/+TZ\-][\d.:/+TZ\-]*{1})", word_char, word_end);
+    const std::string plain_words =
+        fmt::format(R"((?:\p{{Ll}}+|\p{{Lu}}+)[.:)]?{1}|\((?:\p{{Ll}}+|\p{{Lu}}+)\){1}|(?:(?!%w){0})+{1}|)"
+                    R"(\d+[.:/+TZ\-][\d.:/+TZ\-]*{1})",
+                    word_char, word_end);
     const std::string plain = fmt::format(R"({0}|\d[\d.:/+TZ\-]*{1})", plain_words, word_end);
     // The two halves of a pair whose name member holds a key word: {"name": "DB_PASSWORD", "value": "x"},
     // <add key="DbPassword" value="x"/>, <setting name="Password"><value>x</value>, "- name: X\n  value: x".
@@ -609,7 +612,8 @@ std::vector<Rule> build_rules() {
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")
-        {R"((?<![A-Z]-)%<\d{5,}%>)", "[REDACTED-ID]"},
+        // (nor a build's number: "build 20261217")
+        {R"((?<![A-Z]-)(?<![bB][uU][iI][lL][dD] )%<\d{5,}%>)", "[REDACTED-ID]"},
     };
     std::vector<Rule> rules;
     rules.reserve(sources.size());

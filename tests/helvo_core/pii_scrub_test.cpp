@@ -53,6 +53,10 @@ TEST(ScrubPii, IdentityNumbersAndDigitRuns) {
         {"combining mark after digits", "12345\u0301 ve 67890", "12345\u0301 ve [REDACTED-ID]"},
         {"underscore glues", "id_12345", "id_12345"},
         {"error codes", "HATA-12345 oluştu, ERR-500123; E-99999", "HATA-12345 oluştu, ERR-500123; E-99999"},
+        {"a build's number", "Helvo 1.8.0 (build 20261217.3), Build 20261217",
+         "Helvo 1.8.0 (build 20261217.3), Build 20261217"},
+        {"a number after another word", "rebuild: 20261217, build  20261217",
+         "rebuild: [REDACTED-ID], build  [REDACTED-ID]"},
         {"not an error code", "hasta-12345, -12345, HATA - 12345, HATA-12345678901",
          "hasta-[REDACTED-ID], -[REDACTED-ID], HATA - [REDACTED-ID], HATA-[REDACTED-TC]"},
     };
@@ -708,7 +712,9 @@ TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
                                       "yenileme ekranı",
                                       "hatırlamıyorum",
                                       "kaybettim",
-                                      "kilitlendi"};
+                                      "kilitlendi",
+                                      "göster",
+                                      "Gizle"};
     std::vector<ScrubCase> cases;
     for (std::string_view key : keys) {
         for (std::string_view verb : verbs) {
@@ -718,6 +724,9 @@ TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
     }
     cases.push_back({"a value after olarak", "şifremi olarak unutulmaz99 girdim", "şifremi olarak [REDACTED-SECRET]"});
     cases.push_back({"a value of another kind", "Şifremi Kedi.77 yaptım", "Şifremi [REDACTED-SECRET]"});
+    // A form's label: a word in brackets after the key word.
+    cases.push_back({"a label in brackets", "Şifre (tekrar)\nPAROLA (YENİ)", "Şifre (tekrar)\nPAROLA (YENİ)"});
+    cases.push_back({"a value in brackets", "şifre (Kedi77)", "şifre [REDACTED-SECRET]"});
     // The messages a program shows about a password: its word, then a particle, an adverb or a count.
     for (std::string_view message : {
              "Şifrenizi mi unuttunuz?",

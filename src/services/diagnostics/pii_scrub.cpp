@@ -1025,7 +1025,15 @@ Match digit_run(const Segment& seg, std::size_t from) {
                 const char32_t letter = seg.before(start - 1);
                 return letter >= 'A' && letter <= 'Z';
             }();
-            if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos) && !error_code) {
+            // (nor is a build's number, "build 20261217")
+            const bool build_number = start >= 6 && seg.s[start - 1] == ' ' && [&] {
+                constexpr std::string_view build = "build";
+                for (std::size_t k = 0; k < build.size(); ++k) {
+                    if ((seg.s[start - 6 + k] | 0x20) != build[k]) return false;
+                }
+                return true;
+            }();
+            if (count >= 5 && seg.no_word_before(start) && seg.no_word_at(pos) && !error_code && !build_number) {
                 return {start, pos, {}, id_marker};
             }
         }
@@ -1704,10 +1712,14 @@ bool plain_word(const Segment& seg, std::size_t start, std::size_t end, bool num
         }
         return numbers || marked;
     }
-    bool (*const same_case)(char32_t) = is_lower(first) ? is_lower : is_upper;
-    std::size_t pos = start;
+    // (or such a word in brackets: "Şifre (tekrar)")
+    const bool bracketed = first == '(';
+    const std::size_t word = bracketed ? start + 1 : start;
+    bool (*const same_case)(char32_t) = is_lower(seg.at(word)) ? is_lower : is_upper;
+    std::size_t pos = word;
     while (pos < end && same_case(seg.at(pos))) pos += seg.length_at(pos);
-    if (pos == start) return false;
+    if (pos == word) return false;
+    if (bracketed) return pos + 1 == end && seg.at(pos) == ')';
     if (pos < end && is_closing_mark(seg.at(pos))) pos += seg.length_at(pos);
     return pos == end;
 }
@@ -1718,8 +1730,10 @@ struct SpacedValue {
     std::size_t end = std::string_view::npos;
 };
 // The verbs a clinician writes after the word of a password when telling what happened to it ("Şifremi unuttum",
-// "şifre değiştir", "parolamı sıfırlayamıyorum"), by their stems, folded: the word after is no secret.
-constexpr std::string_view password_verbs[] = {"unut", "degis", "sifirla", "yenile", "hatirla", "kaybet", "kilitle"};
+// "şifre değiştir", "parolamı sıfırlayamıyorum", "Şifreyi göster"), by their stems, folded: the word after is no
+// secret.
+constexpr std::string_view password_verbs[] = {"unut",   "degis",   "sifirla", "yenile", "hatirla",
+                                               "kaybet", "kilitle", "goster",  "gizle"};
 
 // The words of the messages a program shows about a password, whole and folded ("Şifrenizi mi unuttunuz?",
 // "Parolanız başarıyla değiştirildi.", "Lütfen şifrenizi giriniz.", "Jetonun süresi doldu"): after the word of a
