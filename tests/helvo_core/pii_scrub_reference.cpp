@@ -598,13 +598,15 @@ std::vector<Rule> build_rules() {
         // A key word, white space and the value: standing alone (bw) and bare, without "olarak", it keeps a plain
         // first word (a Turkish stem, ts, not a number); after "is" or "was" it keeps what a stem keeps. Lines that announce a value are passed over to the value
         // below them, which goes whatever it is.
-        // (a command line's option, "--password x", keeps nothing)
+        // (a command line's option, "--password x", keeps nothing; a key word in a path's part,
+        // "/run/secrets/db_password mounted", takes nothing: no match starts inside it)
         {defines +
              fmt::format(
+                 R"((?:[/\\](?:[A-Za-z0-9_.\-]|(?![\x00-\x7F])%w)*+(*SKIP)(*FAIL)|)"
                  R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|(?<pw>{13}(?!%w))|{2}))"
                  R"((?<sep>\s++(?>(?<ann>(?:{10}(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
                  R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<is>)(?!{6})|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?(<pw>)(?!{6})|(?!{7}))))))))"
-                 R"((?(<ann>)|(?(<ol>)|(?(<opt>)|(?!{9}))))){11}{8})",
+                 R"((?(<ann>)|(?(<ol>)|(?(<opt>)|(?!{9}))))){11}{8}))",
                  "(?&infl)", "(?&stems)", "(?&eng)", word_pattern("olarak"), quote, word_char, plain_words, plain,
                  value, password_verbs(), announcer, no_announcement,
                  alternatives({word_pattern("is"), word_pattern("was")}),

@@ -724,6 +724,10 @@ TEST(ScrubPii, TellingWhatHappenedToAPasswordKeepsTheSentence) {
     }
     cases.push_back({"a value after olarak", "şifremi olarak unutulmaz99 girdim", "şifremi olarak [REDACTED-SECRET]"});
     cases.push_back({"a value of another kind", "Şifremi Kedi.77 yaptım", "Şifremi [REDACTED-SECRET]"});
+    // A key word in a path's part names a file, not a value.
+    cases.push_back({"a path's part", "/run/secrets/db_password mounted, C:\\gizli\\şifre dosyası",
+                     "/run/secrets/db_password mounted, C:\\gizli\\şifre dosyası"});
+    cases.push_back({"a key word after a path", "/run/x password Kedi77", "/run/x password [REDACTED-SECRET]"});
     // A form's label: a word in brackets after the key word.
     cases.push_back({"a label in brackets", "Şifre (tekrar)\nPAROLA (YENİ)", "Şifre (tekrar)\nPAROLA (YENİ)"});
     cases.push_back({"a value in brackets", "şifre (Kedi77)", "şifre [REDACTED-SECRET]"});

@@ -174,6 +174,8 @@
 //       a count, \d++[ \t]++ then one of password_count_words ("Şifre 3 kez yanlış girildi"), is none.
 //       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
 //       or the start), or followed by lines that announce a value, keeps nothing.
+//       A key word in a path's part ("/run/secrets/db_password mounted": after "/" or "\" and name characters,
+//       [A-Za-z0-9_.-] and word characters beyond ASCII) takes no value.
 //   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345")                     -> [REDACTED-ID]
 //
 // Key words are compared on folded letters: ASCII case, and the Turkish letters written as their Latin look-alikes (İ I
@@ -1795,6 +1797,20 @@ SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool 
     return {start, end};
 }
 
+// Whether the name that ends at `end` (holding a key word) is a part of a path ("/run/secrets/db_password mounted"): its
+// name characters (ASCII [A-Za-z0-9_.-] and word characters beyond ASCII) follow a "/" or "\".
+bool in_a_path(const Segment& seg, std::size_t end) {
+    std::size_t pos = end;
+    while (pos > 0) {
+        const std::size_t prev = char_start_before(seg.s, pos);
+        const char32_t cp = decode_at(seg.s, prev).cp;
+        const bool name_char = cp < 0x80 ? is_name_tail_byte(static_cast<char>(cp)) : is_word(cp);
+        if (!name_char) return cp == '/' || cp == '\\';
+        pos = prev;
+    }
+    return seg.before_segment == '/' || seg.before_segment == '\\';
+}
+
 // A match of rule 7b ends its key word where white space starts; for each such place from left to right, the key
 // words that end there are tried from the leftmost, which finds the leftmost match as a scan of every place would.
 Match key_space_value(const Segment& seg, std::size_t from) {
@@ -1832,12 +1848,14 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             while (at < n && is_space(seg.at(at)) && !is_line_break(seg.at(at))) at += decode_at(s, at).length;
             if (at > verb_end) after_is = at;
         }
+        // (the key words that end here lie in one name: a path's part or not)
+        const bool path = in_a_path(seg, ws);
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t start = starts[k].start;
             const char32_t before = seg.before(start);
             const bool standalone = !is_word(before);
             const bool attached = before == '_' || (is_lower(before) && is_upper(seg.at(start)));
-            if (!standalone && !attached) continue;
+            if ((!standalone && !attached) || path) continue;
             // An option of a command line ("--password x", "-token x") is followed by its value, whatever it is.
             bool option = false;
             if (before == '-') {
