@@ -603,14 +603,21 @@ std::vector<Rule> build_rules() {
         {defines +
              fmt::format(
                  R"((?:[/\\](?:[A-Za-z0-9_.\-]|(?![\x00-\x7F])%w)*+(*SKIP)(*FAIL)|)"
-                 R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|(?<pw>{13}(?!%w))|{2}))"
+                 R"((?:(?<=^-|^--|\s-|\s--)(?<opt>)|(?<!%w)(?<!^-|^--|\s-|\s--)(?<bw>)|(?<=_)|(?<=\p{{Ll}})(?=\p{{Lu}}))(?<kw>(?<nat>{0})|(?<ts>{1})|(?<pw>{13}(?!%w))|{2}))"
                  R"((?<sep>\s++(?>(?<ann>(?:{10}(?:\r\n?|\n)\s*+)++)?)(?:(?<ol>{3})\s++|(?<is>{12})[^\S\r\n]++)?(?>(?<q>{4})?)))"
                  R"((?![:=]|%%3[aAdD])(?={5})(?(<ann>)|(?(<is>)(?!{6})|(?(<bw>)(?(<nat>)|(?(<ol>)|(?(<ts>)(?!{6})|(?(<pw>)(?!{6})|(?!{7}))))))))"
-                 R"((?(<ann>)|(?(<ol>)|(?(<opt>)|(?!{9}))))){11}{8}))",
+                 R"((?(<ann>)|(?(<ol>)|(?(<opt>)(?!{14})|(?!{9}|-[A-Za-z]))))){11}{8}))",
                  "(?&infl)", "(?&stems)", "(?&eng)", word_pattern("olarak"), quote, word_char, plain_words, plain,
                  value, password_verbs(), announcer, no_announcement,
                  alternatives({word_pattern("is"), word_pattern("was")}),
-                 alternatives({word_pattern("password"), word_pattern("passwd"), word_pattern("passcode")})),
+                 alternatives({word_pattern("password"), word_pattern("passwd"), word_pattern("passcode")}),
+                 // (an option naming a key file, or followed by a message's word about it)
+                 fmt::format(R"({0}*?\.{1}{2}|{3}(?!%w))", word_char,
+                             ascii_caseless_alternatives(
+                                 {"key", "pem", "crt", "cer", "csr", "der", "p12", "pfx", "jks", "pub"}),
+                             word_end,
+                             alternatives({word_pattern("via"), word_pattern("flag"), word_pattern("option"),
+                                           word_pattern("argument"), word_pattern("parameter")}))),
          "${kw}${sep}[REDACTED-SECRET]"},
         // Any other long digit run, taken as an identifier.
         // (not after a capital and "-": an error code, "HATA-12345")

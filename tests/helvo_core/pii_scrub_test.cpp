@@ -534,6 +534,18 @@ TEST(ScrubPii, SecretsGivenAsCommandLineOptions) {
         }
     }
     cases.push_back({"a hyphenated word", "api-key deposu, e-token yenilendi", "api-key deposu, e-token yenilendi"});
+    // An option naming a key file, or a message's word about the option, is no value.
+    for (std::string_view kept :
+         {"openssl req -new -key server.key -out server.csr", "curl --key /etc/ssl/istemci.PEM https://lab",
+          "WARNING! Using --password via the CLI is insecure. Use --password-stdin.", "--token flag is deprecated"}) {
+        cases.push_back({"no value after the option", std::string(kept), std::string(kept)});
+    }
+    cases.push_back({"a value that only ends like a file's name", "x --password Gizli.keys --user ayse",
+                     "x --password [REDACTED-SECRET]"});
+    cases.push_back({"a message's word inside a value", "x --token viaduct99", "x --token [REDACTED-SECRET]"});
+    // A key word that is no option, then the next option: no value between them.
+    cases.push_back({"the next option after a key word", "openssl pkey -in server.key -out pub.pem; token -v",
+                     "openssl pkey -in server.key -out pub.pem; token -v"});
     expect_scrubbed(cases);
 }
 

@@ -174,6 +174,10 @@
 //       a count, \d++[ \t]++ then one of password_count_words ("Şifre 3 kez yanlış girildi"), is none.
 //       A key word written as a command line's option ("--password", "-token": one or two "-" after white space
 //       or the start), or followed by lines that announce a value, keeps nothing.
+//       Without "olarak" and unless an option, a value that starts with "-" and an ASCII letter (the next option
+//       of a command line) is none either.
+//       Nor does an option naming a key file (a word ending in "." and one of key_file_extensions) or followed by
+//       one of option_prose_words as a whole word ("--password via the CLI").
 //       A key word in a path's part ("/run/secrets/db_password mounted": after "/" or "\" and name characters,
 //       [A-Za-z0-9_.-] and word characters beyond ASCII) takes no value.
 //   8. (?<![A-Z]-)%<\d{5,}%>   (not an error code: "HATA-12345")                     -> [REDACTED-ID]
@@ -1780,8 +1784,30 @@ bool starts_with_password_verb(const Segment& seg, std::size_t pos) {
 // The English words of a password, after which a number goes as after a Turkish stem.
 constexpr std::string_view password_words[] = {"password", "passwd", "passcode"};
 
-// `verbs_kept`: a value that starts with a password verb is none.
-SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool verbs_kept) {
+// What a command line's option names that is no secret: a key file's name ("openssl req -key server.key"), by
+// its extension in either ASCII case, and the words of a message about the option ("Using --password via the CLI
+// is insecure"), whole and folded.
+constexpr std::string_view key_file_extensions[] = {"key", "pem", "crt", "cer", "csr",
+                                                    "der", "p12", "pfx", "jks", "pub"};
+constexpr std::string_view option_prose_words[] = {"via", "flag", "option", "argument", "parameter"};
+
+bool option_names_no_secret(const Segment& seg, std::size_t pos) {
+    const std::size_t end = first_word_end(seg, pos);
+    for (std::string_view extension : key_file_extensions) {
+        if (end - pos > extension.size() && seg.s[end - extension.size() - 1] == '.' &&
+            equals_ascii_caseless(seg.s, end - extension.size(), extension)) {
+            return true;
+        }
+    }
+    return std::ranges::any_of(option_prose_words, [&](std::string_view word) {
+        const std::size_t word_end = folded_word_end(seg.s, pos, word);
+        return word_end != std::string_view::npos && seg.no_word_at(word_end);
+    });
+}
+
+// `verbs_kept`: a value that starts with a password verb or an option ("-" and a letter) is none; `option`: nor is what an option names that is no
+// secret.
+SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool verbs_kept, bool option = false) {
     const std::string_view s = seg.s;
     const std::size_t quote_size = quote_length(s, pos);
     const std::size_t start = pos + quote_size;
@@ -1789,6 +1815,9 @@ SpacedValue spaced_value(const Segment& seg, std::size_t pos, Plain keeps, bool 
     if (!word_starts_at(seg, start)) return {};
     if (announcement_end(seg, start) != std::string_view::npos) return {};
     if (verbs_kept && starts_with_password_verb(seg, start)) return {};
+    // (nor, after a key word that is no option, a command line's next option: "server.key -out x")
+    if (verbs_kept && seg.s[start] == '-' && start + 1 < seg.s.size() && is_ascii_letter(seg.s[start + 1])) return {};
+    if (option && option_names_no_secret(seg, start)) return {};
     if (keeps != Plain::none && plain_word(seg, start, first_word_end(seg, start), keeps == Plain::words_and_numbers)) {
         return {};
     }
@@ -1867,7 +1896,7 @@ Match key_space_value(const Segment& seg, std::size_t from) {
             if (after_olarak != std::string_view::npos) value = spaced_value(seg, after_olarak, Plain::none, false);
             if (after_is != std::string_view::npos) {
                 value = spaced_value(seg, after_is, announced ? Plain::none : Plain::words_and_times,
-                                     !option && !announced);
+                                     !option && !announced, option && !announced);
             }
             if (value.start == std::string_view::npos) {
                 const KeyForm form = starts[k].form;
@@ -1879,7 +1908,7 @@ Match key_space_value(const Segment& seg, std::size_t from) {
                                     : form == KeyForm::bare            ? Plain::words_and_numbers
                                     : form == KeyForm::stem            ? Plain::words_and_times
                                                                        : Plain::none;
-                value = spaced_value(seg, value_pos, keeps, !option && !announced);
+                value = spaced_value(seg, value_pos, keeps, !option && !announced, option && !announced);
             }
             if (value.start != std::string_view::npos) {
                 return {start, value.end, s.substr(start, value.start - start), secret_marker};
