@@ -4127,6 +4127,72 @@ bool separated_key_values(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
+// Which of rules E, L, 3, D, H, W and G (bit 0 to 6, in that order) the text may hold what they read for: one
+// look at its bytes, much cheaper than the rules.
+unsigned settings_that_may_apply(std::string_view text) {
+    const auto folded_at = [&](std::size_t pos, std::string_view word) {
+        // (the text not yet known to be valid UTF-8)
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            if (pos >= text.size()) return false;
+            const Decoded d = static_cast<unsigned char>(text[pos]) < 0x80
+                                  ? Decoded{static_cast<unsigned char>(text[pos]), 1}
+                                  : checked_decode_at(text, pos);
+            if (d.length == 0 || fold_symbol(d.cp) != symbol_of_ascii(word[k])) return false;
+            pos += d.length;
+        }
+        return true;
+    };
+    unsigned may = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        switch (text[at]) {
+            case 'E':
+                if (text.substr(at, 3) == "ENV") may |= 1U << 0;
+                break;
+            case 's':
+            case 'S':
+                if (at + 3 < text.size() && (text[at + 1] | 0x20) == 'e' && (text[at + 2] | 0x20) == 't' &&
+                    is_blank(text[at + 3])) {
+                    may |= 1U << 1;
+                }
+                break;
+            case 'p':
+            case 'P':
+                // (a cheap look at the next byte first: "s", or a letter beyond ASCII that may fold to it)
+                if (at + 1 < text.size() &&
+                    ((text[at + 1] | 0x20) == 's' || static_cast<unsigned char>(text[at + 1]) >= 0x80) &&
+                    folded_at(at, "psk")) {
+                    may |= 1U << 6;
+                }
+                break;
+            case '"':
+                if (text.substr(at, 3) == R"(""")") may |= 1U << 2;
+                break;
+            case '\'':
+                if (text.substr(at, 3) == "'''") may |= 1U << 2;
+                break;
+            case '>':
+                if (at > 0 && text[at - 1] == '-') may |= 1U << 3;
+                break;
+            case 'v':
+                if (text.substr(at, 8) == "variable") may |= 1U << 4;
+                break;
+            case 't':
+                if (text.substr(at, 4) == "type") may |= 1U << 5;
+                break;
+            case 'g':
+            case 'G':
+                if (at + 1 < text.size() &&
+                    ((text[at + 1] | 0x20) == 'i' || static_cast<unsigned char>(text[at + 1]) >= 0x80) &&
+                    folded_at(at, "gizli")) {
+                    may |= 1U << 6;
+                }
+                break;
+            default: break;
+        }
+    }
+    return may;
+}
+
 }  // namespace
 
 std::string scrub_pii(std::string_view text) {
@@ -4169,17 +4235,19 @@ std::string scrub_pii(std::string_view text) {
     }
     std::string without_setters;
     if (setter_values(text, without_setters)) text = without_setters;
-    // (the rules below read characters: decoded first when the text is not valid UTF-8)
     std::string decoded_for_settings;
-    if (!utf8::is_valid(text)) {
-        decoded_for_settings = utf8::decode_lossy(text);
-        text = decoded_for_settings;
-    }
     std::array<std::string, 7> without_settings;
     constexpr bool (*settings_rules[])(std::string_view, std::string&) = {
         dockerfile_env_values, set_password_statements, triple_quoted_values, plan_change_values,
         hcl_variable_defaults, password_field_values,   separated_key_values};
-    for (std::size_t i = 0; i < std::size(settings_rules); ++i) {
+    const unsigned may_apply = settings_that_may_apply(text);
+    for (std::size_t i = 0; may_apply != 0 && i < std::size(settings_rules); ++i) {
+        if ((may_apply & (1U << i)) == 0) continue;
+        // (the rules read characters: decoded first when the text is not valid UTF-8)
+        if (decoded_for_settings.empty() && !utf8::is_valid(text)) {
+            decoded_for_settings = utf8::decode_lossy(text);
+            text = decoded_for_settings;
+        }
         if (settings_rules[i](text, without_settings[i])) text = without_settings[i];
     }
     std::string without_thin;
