@@ -506,6 +506,8 @@ std::vector<Rule> build_rules() {
                  return literals;
              }()),
          "${keep}[REDACTED-SECRET]"},
+        // The answer typed at a key's passphrase prompt.
+        {R"((?<keep>Enter passphrase for key '[^'\r\n]*+':[ \t]*+)[^\r\n]++)", "${keep}[REDACTED-SECRET]"},
         // The password of an Oracle "thin" address: thin:user/password@host.
         {R"((?<keep>(?<![A-Za-z0-9_])[tT][hH][iI][nN]:[^ \t\r\n\f\x0b/@"':]++/)[^ \t\r\n\f\x0b/@"']++(?=@))",
          "${keep}[REDACTED-SECRET]"},

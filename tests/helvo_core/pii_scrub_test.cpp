@@ -1064,6 +1064,10 @@ TEST(ScrubPii, SecretsInSettingsFilesStatementsAndForms) {
          R"({"type":"text","value":"ayse"},{"type":"password"})"},
         {"a field's type naming more than a password", R"({"type":"passwordConfirm","value":"x"})",
          R"({"type":"passwordConfirm","value":"x"})"},
+        {"a passphrase typed at its prompt", "Enter passphrase for key '/root/.ssh/id_rsa': Pamuk.2019",
+         "Enter passphrase for key '[REDACTED-SECRET]': [REDACTED-SECRET]"},
+        {"the prompt alone",
+         "Enter passphrase for key '/root/.ssh/id_rsa': ", "Enter passphrase for key '[REDACTED-SECRET]': "},
     };
     expect_scrubbed(cases);
     // "gizli" (secret) and "psk" name a secret only before a separator; in a sentence they are words.

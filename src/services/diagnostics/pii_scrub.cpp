@@ -103,6 +103,8 @@
 //      psk|gizli(?:[_.\- ]?soru[_.\- ]?cevabi)?)\k<n>[ \t]*+[:=][ \t]*+) then a quoted run to its quote, or the rest
 //      of the line not starting with a quote nor a literal (true false null yes no evet hayir, a whole word), the
 //      words folded (separated_key_values)                                       -> keep, [REDACTED-SECRET]
+//   Y2. the answer at a key's passphrase prompt: (?<keep>Enter passphrase for key '[^'\r\n]*+':[ \t]*+)[^\r\n]++
+//      (passphrase_prompt_answers)                                                -> keep, [REDACTED-SECRET]
 //   O. an Oracle "thin" address's password: (?<![A-Za-z0-9_])thin:USER/ then the password up to "@", USER and the
 //      password without blanks, "/", "@" or quotes (USER without ":") (oracle_thin_passwords, before the scan)
 //                                                                                  -> thin:USER/[REDACTED-SECRET]
@@ -4127,7 +4129,26 @@ bool separated_key_values(std::string_view text, std::string& out) {
     return masked_values(text, values, out);
 }
 
-// Which of rules E, L, 3, D, H, W and G (bit 0 to 6, in that order) the text may hold what they read for: one
+// Rule Y2: the answer typed at a key's passphrase prompt, when its echo is logged: "Enter passphrase for key
+// 'PATH': x" (the prompt's words as the program writes them, PATH without "'" or a line break): the rest of the
+// line after blanks. False when there is none.
+bool passphrase_prompt_answers(std::string_view text, std::string& out) {
+    constexpr std::string_view prompt = "Enter passphrase for key '";
+    std::vector<std::pair<std::size_t, std::size_t>> values;
+    for (std::size_t at = text.find(prompt); at != std::string_view::npos; at = text.find(prompt, at + 1)) {
+        std::size_t pos = at + prompt.size();
+        while (pos < text.size() && text[pos] != '\'' && text[pos] != '\r' && text[pos] != '\n') ++pos;
+        if (pos + 1 >= text.size() || text[pos] != '\'' || text[pos + 1] != ':') continue;
+        const std::size_t value = past_blanks(text, pos + 2);
+        const std::size_t end = line_text_end_from(text, value);
+        if (end == value) continue;
+        values.emplace_back(value, end);
+        at = end - 1;
+    }
+    return masked_values(text, values, out);
+}
+
+// Which of rules E, L, 3, D, H, W, G and Y2 (bit 0 to 7, in that order) the text may hold what they read for: one
 // look at its bytes, much cheaper than the rules.
 unsigned settings_that_may_apply(std::string_view text) {
     const auto folded_at = [&](std::size_t pos, std::string_view word) {
@@ -4147,6 +4168,7 @@ unsigned settings_that_may_apply(std::string_view text) {
         switch (text[at]) {
             case 'E':
                 if (text.substr(at, 3) == "ENV") may |= 1U << 0;
+                if (text.substr(at, 16) == "Enter passphrase") may |= 1U << 7;
                 break;
             case 's':
             case 'S':
@@ -4236,10 +4258,10 @@ std::string scrub_pii(std::string_view text) {
     std::string without_setters;
     if (setter_values(text, without_setters)) text = without_setters;
     std::string decoded_for_settings;
-    std::array<std::string, 7> without_settings;
+    std::array<std::string, 8> without_settings;
     constexpr bool (*settings_rules[])(std::string_view, std::string&) = {
         dockerfile_env_values, set_password_statements, triple_quoted_values, plan_change_values,
-        hcl_variable_defaults, password_field_values,   separated_key_values};
+        hcl_variable_defaults, password_field_values,   separated_key_values, passphrase_prompt_answers};
     const unsigned may_apply = settings_that_may_apply(text);
     for (std::size_t i = 0; may_apply != 0 && i < std::size(settings_rules); ++i) {
         if ((may_apply & (1U << i)) == 0) continue;
