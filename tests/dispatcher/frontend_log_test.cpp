@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "call_helper.h"
 #include "commands/frontend_log.h"
+#include "common/rfc3339.h"
+#include "services/diagnostics/diagnostics.h"
+#include "services/diagnostics/log.h"
 
 using helvo::testing::call_command;
 using nlohmann::json;
@@ -14,6 +20,9 @@ namespace {
 struct Written {
     std::string level, target, message;
     bool operator==(const Written&) const = default;
+    friend void PrintTo(const Written& w, std::ostream* out) {
+        *out << "{" << w.level << ", " << w.target << ", \"" << w.message << "\"}";
+    }
 };
 
 std::vector<Written> write_batch(const json& entries) {
@@ -88,6 +97,80 @@ TEST(FrontendLog, AValueInTheNextEntryIsScrubbedWithItsName) {
     const auto cut = write_batch(json::array({json::array({"info", "x", repeat("x", 1968) + " " + key})}));
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(cut[0].message.find(key.substr(0, 16)), std::string::npos) << cut[0].message;
+}
+
+// The wait for a value outlives its batch: the page sends what it has every two seconds, so a name and its value
+// may come in two batches. The wait ends soundly: a batch of its page without its place, its page loading anew, a
+// change of user or the program's end write what is held as it stands, and a held line is never lost.
+TEST(FrontendLog, AWaitGoesOnIntoThePagesNextBatchAndEndsWithIt) {
+    struct Step {
+        enum { batch, reload, end } kind;
+        std::string page;
+        json entries = json::array();
+    };
+    struct Case {
+        std::string name;
+        std::vector<Step> steps;
+        std::vector<Written> lines;
+    };
+    const auto login = [](std::string level, std::string message) {
+        return json::array({std::move(level), "login", std::move(message)});
+    };
+    json eight = json::array();
+    for (int i = 0; i < 8; ++i) eight.push_back(login("info", "Parola:"));
+    const Case cases[] = {
+        {"the value at the start of the next batch",
+         {{Step::batch, "main", {login("info", "Parola:")}}, {Step::batch, "main", {login("warn", "TwoBatch_8106")}}},
+         {{"WARN", "ui:login", "Parola:\n[REDACTED-SECRET]"}}},
+        {"the next batch without the place: the name is written as it stands, after that batch's lines",
+         {{Step::batch, "main", {login("info", "Parola:")}},
+          {Step::batch, "main", {json::array({"info", "timer", "tick"})}},
+          {Step::batch, "main", {login("info", "Oturum açıldı")}}},
+         {{"INFO", "ui:timer", "tick"}, {"INFO", "ui:login", "Parola:"}, {"INFO", "ui:login", "Oturum açıldı"}}},
+        {"another window's batch neither brings the value nor ends the wait",
+         {{Step::batch, "main", {login("info", "password:")}},
+          {Step::batch, "report-7", {login("info", "Rapor hazır")}},
+          {Step::batch, "main", {login("info", "Gizli_8201")}}},
+         {{"INFO", "ui:login", "Rapor hazır"}, {"INFO", "ui:login", "password:\n[REDACTED-SECRET]"}}},
+        {"a page that loads anew: what the one before held is written, and the new page's first line is its own",
+         {{Step::batch, "main", {login("info", "password:")}},
+          {Step::reload, "report-7"},
+          {Step::reload, "main"},
+          {Step::batch, "main", {login("info", "Giriş ekranı")}}},
+         {{"INFO", "ui:login", "password:"}, {"INFO", "ui:login", "Giriş ekranı"}}},
+        {"a change of user or the program's end: every page's wait is written",
+         {{Step::batch, "main", {login("info", "password:")}},
+          {Step::batch, "report-7", {json::array({"warn", "cloud", "token:"})}},
+          {Step::end, ""},
+          {Step::batch, "main", {login("info", "Ayse_8202")}}},
+         {{"INFO", "ui:login", "password:"}, {"WARN", "ui:cloud", "token:"}, {"INFO", "ui:login", "Ayse_8202"}}},
+        {"names held long enough are written, and the value in the next batch still goes",
+         {{Step::batch, "main", eight}, {Step::batch, "main", {login("info", "Uzun_8203")}}},
+         {{"INFO", "ui:login", "Parola:\nParola:\nParola:\nParola:\nParola:\nParola:\nParola:\nParola:"},
+          {"INFO", "ui:login", "[REDACTED-SECRET]"}}},
+        {"a private key printed across two batches",
+         {{Step::batch,
+           "main",
+           {login("error", "-----BEGIN PRIVATE KEY-----"), login("error", "MIIEvQIBADANBgkqhkiG9w0BAQEFAASC")}},
+          {Step::batch,
+           "main",
+           {login("error", "BKcwggSjAgEAAoIBAQC7VJTUt9Us8cKj"), login("error", "-----END PRIVATE KEY-----")}}},
+         {{"ERROR", "ui:login", "-----BEGIN PRIVATE KEY-----\n[REDACTED-SECRET]\n-----END PRIVATE KEY-----"}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Written> lines;
+        {
+            helvo::commands::PageLogWaits waits([&](std::string_view l, std::string_view t, std::string_view m) {
+                lines.push_back({std::string(l), std::string(t), std::string(m)});
+            });
+            for (const Step& step : c.steps) {
+                if (step.kind == Step::batch) waits.write_batch(step.page, step.entries);
+                if (step.kind == Step::reload) waits.end_page(step.page);
+                if (step.kind == Step::end) waits.end_all();
+            }
+        }
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
 }
 
 TEST(FrontendLog, FirstTwoHundredInOrder) {
