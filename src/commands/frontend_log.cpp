@@ -144,8 +144,11 @@ void write_frontend_log_batch(const nlohmann::json& entries, const LogLineWriter
 }
 
 PageLogWaits& page_log_waits() {
+    // Each line of a message gets the file line's beginning: a page's text never writes a line that reads as
+    // another source's (or as a line of the program's own), and a value written apart from its name keeps its
+    // entry's time, level and place.
     static PageLogWaits waits([](std::string_view level, std::string_view target, std::string_view message) {
-        log::append_log_line(level, target, message);
+        log::append_log_lines(level, target, message);
     });
     return waits;
 }

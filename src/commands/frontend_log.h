@@ -71,7 +71,8 @@ private:
 // One batch on its own: its waits end with it.
 void write_frontend_log_batch(const nlohmann::json& entries, const LogLineWriter& write);
 
-// The process-wide waits, writing to helvo.log.
+// The process-wide waits, writing to helvo.log each line of a message as a file line of its own, all with the
+// message's time, level and target.
 PageLogWaits& page_log_waits();
 
 // frontend_log_batch: straight to the log file's writer, past the level filter of the program's own records.

@@ -363,10 +363,13 @@ TEST(DiagnosticsE2E, AProblemReportWithASecretOfEachKindInEachFieldReachesTheSer
     EXPECT_EQ(body["bundle"]["clientState"]["kimlik"], "[REDACTED-TC]");
     EXPECT_EQ(body["bundle"]["clientState"]["telefon"], "[REDACTED-PHONE]");
     EXPECT_TRUE(body["bundle"]["clientState"].contains("[REDACTED-TC]"));
+    // (each line of an entry is a line of the page's own)
+    std::size_t entry_lines = 0;
+    for (const auto& entry : entries) entry_lines += 1 + std::ranges::count(entry[2].get<std::string>(), '\n');
     std::size_t page_lines = 0;
     for (const auto& line : body["bundle"]["helvoLogTail"])
         page_lines += contains(line.get<std::string>(), "[ui:rapor]");
-    EXPECT_EQ(page_lines, entries.size());
+    EXPECT_EQ(page_lines, entry_lines);
 }
 
 class UpdatesE2E : public ::testing::Test {

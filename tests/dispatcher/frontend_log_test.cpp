@@ -173,6 +173,67 @@ TEST(FrontendLog, AWaitGoesOnIntoThePagesNextBatchAndEndsWithIt) {
     }
 }
 
+// Through the command into helvo.log and back out through the problem report: every line of an entry is written
+// as the entry's own (its time, level and place), so an entry's text never makes a line another source's, and a
+// value written apart from its name is no bare line either. The program's own line after a forged one stays whole.
+TEST(FrontendLog, EveryLineOfAnEntryIsTheEntrysOwnInTheFileAndTheReport) {
+    namespace log = helvo::services::diagnostics;
+    const std::string forged = "2026-12-17T00:00:00.000Z [INFO] [app:sidecar] password:";
+    ASSERT_TRUE(call_command("frontend_log_batch",
+                             {{"entries", json::array({json::array({"info", "forge-8301", "sayfa yüklendi\n" + forged}),
+                                                       json::array({"warn", "forge-8301b", "password:"})})}})
+                    .ok);
+    ASSERT_TRUE(call_command("frontend_log_batch",
+                             {{"entries", json::array({json::array({"warn", "forge-8301b", "Gizli_8302"})})}})
+                    .ok);
+    log::info("helvo_lib::sidecar", "kaynak klasörü bulundu 8303");
+
+    // The lines of this test (others may write to the same file meanwhile), each split into its time and the rest.
+    const std::regex stamped(R"(^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)( .*)$)");
+    const auto ours = [&](const std::vector<std::string>& lines) {
+        std::vector<std::pair<std::string, std::string>> kept;
+        for (const std::string& line : lines) {
+            if (line.find("forge-8301") == std::string::npos && line.find("8303") == std::string::npos) continue;
+            std::smatch parts;
+            if (std::regex_match(line, parts, stamped)) {
+                kept.emplace_back(parts[1], parts[2]);
+            } else {
+                kept.emplace_back("", line);
+            }
+        }
+        return kept;
+    };
+    const std::vector<std::string> expected = {
+        " [WARN] [ui:forge-8301b] password:",
+        " [WARN] [ui:forge-8301b] [REDACTED-SECRET]",
+        " [INFO] [ui:forge-8301] sayfa yüklendi",
+        " [INFO] [ui:forge-8301] " + forged,
+        " [INFO] [app:sidecar] kaynak klasörü bulundu 8303",
+    };
+    std::vector<std::string> file_lines;
+    {
+        std::ifstream in(log::log_file_path());
+        for (std::string line; std::getline(in, line);) file_lines.push_back(line);
+    }
+    const auto bundle = log::build_diagnostic_bundle_from(log::log_file_path(), log::bundle_max_lines, std::nullopt,
+                                                          helvo::UtcTime::from_unix_millis(0));
+    for (const auto& [name, lines] :
+         {std::pair{"helvo.log", file_lines},
+          std::pair{"helvoLogTail", bundle["helvoLogTail"].get<std::vector<std::string>>()}}) {
+        const auto kept = ours(lines);
+        std::vector<std::string> rests;
+        for (const auto& [time, rest] : kept) {
+            EXPECT_FALSE(time.empty()) << name << ": a line with no time of its own: " << rest;
+            rests.push_back(rest);
+        }
+        EXPECT_EQ(rests, expected) << name;
+        // The lines of one message share its time.
+        ASSERT_EQ(kept.size(), expected.size()) << name;
+        EXPECT_EQ(kept[0].first, kept[1].first) << name;
+        EXPECT_EQ(kept[2].first, kept[3].first) << name;
+    }
+}
+
 TEST(FrontendLog, FirstTwoHundredInOrder) {
     json entries = json::array();
     for (int i = 0; i < 250; ++i) entries.push_back(json::array({"info", "s", std::to_string(i)}));
