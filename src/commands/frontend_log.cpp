@@ -147,9 +147,11 @@ PageLogWaits& page_log_waits() {
     // Each line of a message gets the file line's beginning: a page's text never writes a line that reads as
     // another source's (or as a line of the program's own), and a value written apart from its name keeps its
     // entry's time, level and place.
-    static PageLogWaits waits([](std::string_view level, std::string_view target, std::string_view message) {
-        log::append_log_lines(level, target, message);
-    });
+    // Never destroyed: the log file's writer may be gone by then; the program's ends call end_all themselves.
+    static PageLogWaits& waits =
+        *new PageLogWaits([](std::string_view level, std::string_view target, std::string_view message) {
+            log::append_log_lines(level, target, message);
+        });
     return waits;
 }
 
