@@ -41,6 +41,7 @@
 #include "commands/updater.h"
 #include "common/json.h"
 #include "commands/dispatcher.h"
+#include "commands/frontend_log.h"
 #include "events.h"
 #include "invoke_call.h"
 #include "services/consultation/consultation.h"
@@ -179,12 +180,14 @@ int main() {
     app->state->updater->restart = [] {
         std::fflush(stdout);
         helvo::remove_crash_marker();
+        helvo::commands::page_log_waits().end_all();
         std::quick_exit(0);
     };
     app->events->set_sink(std::make_shared<BridgeEventSink>(out));
     helvo::setup_app(*app, {});
     const std::shared_ptr<helvo::AppState> state = app->state;
     end_on_signals([state](int) {
+        helvo::commands::page_log_waits().end_all();
         state->sidecar->shutdown();
         helvo::remove_crash_marker();
         std::fflush(stdout);
@@ -229,6 +232,7 @@ int main() {
     }
 
     open_calls.wait_all_closed();
+    helvo::commands::page_log_waits().end_all();
     state->sidecar->shutdown();
     // The end of input is the bridge's normal exit.
     helvo::remove_crash_marker();

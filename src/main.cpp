@@ -11,6 +11,7 @@
 #include "app_state.h"
 #include "asset_table.h"
 #include "commands/dispatcher.h"
+#include "commands/frontend_log.h"
 #include "commands/updater.h"
 #include "services/diagnostics/log.h"
 #include "services/engine/launch.h"
@@ -54,6 +55,8 @@ std::expected<int, helvo::StartupStop> open_window(helvo::StartedApp& app) {
     };
     helvo::platform::WindowHostOptions options;
     options.on_ready = [&app](helvo::platform::WindowHost& host) { helvo::setup_app(app, {.windows = &host}); };
+    // A page that says it is ready is a new page: what the one before it left waiting in the log is written.
+    options.on_page_ready = [](std::string_view label) { helvo::commands::page_log_waits().end_page(label); };
     options.log = [](const std::string& line) { helvo::services::diagnostics::warn("helvo_lib::window", "{}", line); };
 
     auto host = helvo::platform::make_window_host(*context, app.events, std::move(router), std::move(options));
@@ -65,6 +68,7 @@ std::expected<int, helvo::StartupStop> open_window(helvo::StartedApp& app) {
         // After a staged update: a normal exit's clean-up, then a fresh start of the new version.
         app.state->updater->restart = [weak = std::weak_ptr<helvo::platform::WindowHost>(*host)] {
             helvo::remove_crash_marker();
+            helvo::commands::page_log_waits().end_all();
             if (auto window_host = weak.lock()) {
                 const std::string failure = window_host->restart();
                 helvo::services::diagnostics::error(helvo::updater_log_target,
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
         if (std::string_view(argv[i]) == "--smoke") return run_smoke();
     }
     const int status = helvo::run_app(open_window);
+    helvo::commands::page_log_waits().end_all();
     // The services' tasks (the alarm ticker, the engine's readers) still run on other threads: the process ends
     // here without tearing down what they use.
     std::fflush(stdout);

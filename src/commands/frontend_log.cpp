@@ -82,15 +82,20 @@ FrontendLogLine frontend_log_line(const nlohmann::json& entry) {
     return {level_name(e.level), "ui:" + clean_scope(log::scrub_pii(e.scope)), std::move(message)};
 }
 
-void write_frontend_log_batch(const nlohmann::json& entries, const LogLineWriter& write) {
+PageLogWaits::PageLogWaits(LogLineWriter write) : write_(std::move(write)) {}
+
+PageLogWaits::~PageLogWaits() { end_all(); }
+
+void PageLogWaits::write_batch(std::string_view page, const nlohmann::json& entries) {
     // The entries of one place are lines of one output, whatever their level and whatever other places write
     // between them: a line that ends where a secret's value would start ("password:") is held and written with the
-    // next ones of its place, scrubbed as one text, at the level of the last of them.
-    struct Place {
-        std::string level;
-        std::optional<log::HeldLines> held;
-    };
-    std::map<std::string, Place, std::less<>> places;
+    // next ones of its place, scrubbed as one text, at the level of the last of them. The wait goes on into the
+    // page's next batch (the page sends what it has every two seconds, so a name and its value may be cut apart);
+    // a place that has nothing in that batch waits no longer and what it holds is written as it stands.
+    std::lock_guard lock(mutex_);
+    auto [found_page, page_added] = pages_.try_emplace(std::string(page));
+    Places& places = found_page->second;
+    for (auto& [target, place] : places) place.in_batch = false;
     std::size_t written = 0;
     for (const auto& entry : entries) {
         if (written++ == kFrontendLogMaxEntries) break;
@@ -98,21 +103,60 @@ void write_frontend_log_batch(const nlohmann::json& entries, const LogLineWriter
         auto [found, added] = places.try_emplace(line.target);
         Place& place = found->second;
         place.level = line.level;
+        place.in_batch = true;
         if (added) {
-            place.held.emplace([&write, &place, &target = found->first](std::string_view scrubbed) {
-                write(place.level, target, scrubbed);
+            place.held.emplace([this, &place, &target = found->first](std::string_view scrubbed) {
+                write_(place.level, target, scrubbed);
             });
         }
         place.held->push(std::move(line.message));
     }
-    for (auto& [target, place] : places) place.held->flush();
+    for (auto it = places.begin(); it != places.end();) {
+        if (it->second.in_batch) {
+            ++it;
+            continue;
+        }
+        it->second.held->flush();
+        it = places.erase(it);
+    }
+    if (places.empty()) pages_.erase(found_page);
+}
+
+void PageLogWaits::end_page(std::string_view page) {
+    std::lock_guard lock(mutex_);
+    auto found = pages_.find(page);
+    if (found == pages_.end()) return;
+    for (auto& [target, place] : found->second) place.held->flush();
+    pages_.erase(found);
+}
+
+void PageLogWaits::end_all() {
+    std::lock_guard lock(mutex_);
+    for (auto& [page, places] : pages_) {
+        for (auto& [target, place] : places) place.held->flush();
+    }
+    pages_.clear();
+}
+
+void write_frontend_log_batch(const nlohmann::json& entries, const LogLineWriter& write) {
+    PageLogWaits waits(write);
+    waits.write_batch("", entries);
+}
+
+PageLogWaits& page_log_waits() {
+    // Each line of a message gets the file line's beginning: a page's text never writes a line that reads as
+    // another source's (or as a line of the program's own), and a value written apart from its name keeps its
+    // entry's time, level and place.
+    // Never destroyed: the log file's writer may be gone by then; the program's ends call end_all themselves.
+    static PageLogWaits& waits =
+        *new PageLogWaits([](std::string_view level, std::string_view target, std::string_view message) {
+            log::append_log_lines(level, target, message);
+        });
+    return waits;
 }
 
 CommandOutcome cmd_frontend_log_batch(CommandContext& ctx) {
-    write_frontend_log_batch(ctx.args.value("entries"),
-                             [](std::string_view level, std::string_view target, std::string_view message) {
-                                 log::append_log_line(level, target, message);
-                             });
+    page_log_waits().write_batch(ctx.call.window_label, ctx.args.value("entries"));
     return answer_null();
 }
 

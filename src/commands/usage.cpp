@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/dispatcher.h"
+#include "commands/frontend_log.h"
 #include "services/alarm/alarm.h"
 #include "services/consultation/poller.h"
 #include "services/consultation/watchdog.h"
@@ -48,6 +49,9 @@ CommandOutcome cmd_set_current_user(CommandContext& ctx) {
     });
     if (!set) return fail_message(set.error());
     const std::optional<std::string> now = services::user_data::current_user_id();
+    // The page's log waits end with its user: a name the leaving user's page wrote never takes the next user's
+    // first line for its value, and what it held is written now.
+    if (before != now) page_log_waits().end_all();
     // Only the served user's automations run: those of the user who left stop before the next one is served.
     if (auto& sidecar = ctx.state->sidecar)
         services::engine::send_stop_order(*sidecar, sidecar->runs.stop_all_but(now));

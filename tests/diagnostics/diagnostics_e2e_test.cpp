@@ -175,6 +175,42 @@ TEST(DiagnosticsE2E, AProblemReportCarriesNoneOfThePagesSecrets) {
     for (const auto& secret : secrets) EXPECT_FALSE(contains(log, secret)) << secret;
 }
 
+// The page sends its log in batches: a name at the end of one batch has its value at the start of the next, and
+// neither the file nor the report carries the value. A change of user and the program's end write what is still
+// held, and the next user's first line is no value of the one before's name.
+TEST(DiagnosticsE2E, APageValueInTheBatchAfterItsNameReachesNeitherTheLogNorTheReport) {
+    TempHome home;
+    BridgeSession bridge(home.path());
+    const auto batch = [&](const char* level, const char* scope, const std::string& message) {
+        return bridge.call("frontend_log_batch", {{"entries", json::array({json::array({level, scope, message})})}}).ok;
+    };
+    ASSERT_TRUE(batch("info", "login", "Parola:"));
+    ASSERT_TRUE(batch("info", "login", "TwoBatch_8106"));
+    ASSERT_TRUE(batch("warn", "auth", "password:"));
+    ASSERT_TRUE(bridge.call("set_current_user", {{"userId", "u-ayse"}}).ok);
+    ASSERT_TRUE(batch("info", "auth", "Ayse_8401 oturumu açıldı"));
+    ASSERT_TRUE(batch("error", "exit", "token:"));
+    auto bundle = bridge.call("diagnostic_collect_bundle", {{"lines", 2000}});
+    ASSERT_TRUE(bundle.ok) << bundle.value;
+    EXPECT_FALSE(contains(bundle.value.dump(), "TwoBatch_8106"));
+    EXPECT_EQ(bridge.finish(), 0);
+
+    const std::string log = read_text(bridge.log_file());
+    std::vector<std::string> page_lines;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (contains(line, "[ui:")) page_lines.push_back(line.substr(line.find(" [")));
+    }
+    EXPECT_EQ(page_lines, (std::vector<std::string>{
+                              " [INFO] [ui:login] Parola:",
+                              " [INFO] [ui:login] [REDACTED-SECRET]",
+                              " [WARN] [ui:auth] password:",
+                              " [INFO] [ui:auth] Ayse_8401 oturumu açıldı",
+                              " [ERROR] [ui:exit] token:",
+                          }))
+        << log;
+}
+
 // The cloud stand-in as scripts/run starts it: a loopback proxy that tunnels the built-in host to itself.
 class CloudStandin {
 public:
@@ -363,10 +399,13 @@ TEST(DiagnosticsE2E, AProblemReportWithASecretOfEachKindInEachFieldReachesTheSer
     EXPECT_EQ(body["bundle"]["clientState"]["kimlik"], "[REDACTED-TC]");
     EXPECT_EQ(body["bundle"]["clientState"]["telefon"], "[REDACTED-PHONE]");
     EXPECT_TRUE(body["bundle"]["clientState"].contains("[REDACTED-TC]"));
+    // (each line of an entry is a line of the page's own)
+    std::size_t entry_lines = 0;
+    for (const auto& entry : entries) entry_lines += 1 + std::ranges::count(entry[2].get<std::string>(), '\n');
     std::size_t page_lines = 0;
     for (const auto& line : body["bundle"]["helvoLogTail"])
         page_lines += contains(line.get<std::string>(), "[ui:rapor]");
-    EXPECT_EQ(page_lines, entries.size());
+    EXPECT_EQ(page_lines, entry_lines);
 }
 
 class UpdatesE2E : public ::testing::Test {
